@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "platform/log_rate.h"
+#include "presentation/participant/dropped_input.h"
 
 // Submodule bits of the discovery module's mask pair.
 constexpr uint32_t DISCLog_SUBMODULE_BUILTIN = 0x1;  // field codecs and the discovery data types
@@ -63,6 +64,14 @@ extern const QEXLogMessage DISCLog_PLUGIN_ENABLE_TOPIC;                 // "!ena
     QEXLog_noteInputFault(FAULT);                         \
     DISC_logWarning((SUBMODULE), (METHOD), __VA_ARGS__);  \
   } while (0)
+
+// A drop of peer input that can come with every received datagram or sample: the first line at
+// once, later ones of the same MESSAGE counted into one line at most every 10 s, the rates the
+// participant's (presentation/participant/dropped_input.h). MESSAGE's format ends with "%s", which
+// receives the count; NOW is the reception time.
+#define DISC_logDroppedInput(PARTICIPANT, NOW, SUBMODULE, LEVEL, METHOD, MESSAGE, ...)                     \
+  QEXLog_emitRateLimited(PRESParticipant_getDroppedInputRate((PARTICIPANT), (MESSAGE)), (NOW), DISCLog_g_module, \
+                         (SUBMODULE), (LEVEL), (METHOD), (MESSAGE), __VA_ARGS__)
 
 // The argument check of the module: "!precondition: %s" with the expression text as the module's
 // messages name it, the hook, then ACTION.

@@ -18,9 +18,12 @@
 #include "containers/ordered_data_type.h"
 #include "discovery/disc_log.h"
 #include "discovery/manager/plugin_cookies.h"
+#include "discovery/manager/participant_plugin_services.h"
 #include "discovery/manager/plugin_manager.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/log_rate.h"
+#include "presentation/participant/dropped_input.h"
 #include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_dispatch.h"
@@ -74,10 +77,14 @@ const QEXLogMessage LOG_NON_SECURE_DISCOVERY_xxxxxxxs = {
     "remote endpoint %x (topic: %s)\n"};
 const QEXLogMessage LOG_ENTITY_IGNORED_s = {0x020C1039, "remote entity ignored by user: %s\n"};
 const QEXLogMessage LOG_ASSERT_FAILURE_s = {0x020C1041, "!assert remote endpoint: %s\n"};
+const QEXLogMessage LOG_WRITER_TABLE_FULL_sds = {0x020C1046,
+                                                 "remote writer %s dropped: remote endpoint maximum %d reached%s\n"};
+const QEXLogMessage LOG_READER_TABLE_FULL_sds = {0x020C1047,
+                                                 "remote reader %s dropped: remote endpoint maximum %d reached%s\n"};
 const QEXLogMessage LOG_REMOVE_FAILURE_s = {0x020C1042, "!remove remote endpoint: %s\n"};
 const QEXLogMessage LOG_UNREGISTER_FAILURE_s = {0x020C1043, "!unregister remote endpoint: %s\n"};
-const QEXLogMessage LOG_FOREIGN_ANNOUNCER_sx = {
-    0x020C1044, "remote endpoint announced by another participant's writer (dropped): %s, writer prefix %s\n"};
+const QEXLogMessage LOG_FOREIGN_ANNOUNCER_sss = {
+    0x020C1044, "remote endpoint announced by another participant's writer (dropped): %s, writer prefix %s%s\n"};
 
 #define EDS_logError(METHOD, ...) QEXLog_emit(DISCLog_g_module, SUBMODULE, QEXLog_LEVEL_ERROR, (METHOD), __VA_ARGS__)
 #define EDS_logWarning(METHOD, ...) \
@@ -338,9 +345,12 @@ int assertOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t enti
   if (cursor == nullptr) {
     return 0;
   }
-  const int ok = DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(me, failReason, entityKind, cursor, endpointData,
+  int reason = 1;
+  const int ok = DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(me, &reason, entityKind, cursor, endpointData,
                                                                   property, discoveredBy, cookieHandle, worker);
-  if (!ok) {
+  if (failReason != nullptr) *failReason = reason;
+  // A refusal at the table's ceiling has logged itself, rate-limited.
+  if (!ok && reason != DISC_FAIL_REASON_TABLE_FULL) {
     GuidText text(guid);
     EDS_logError(method, &LOG_ASSERT_FAILURE_s, text.c_str());
   }
@@ -613,7 +623,8 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
   if (discoveredBy != nullptr && !MIGRtpsGuidPrefix_equals(guid.prefix, discoveredBy->writerGuid.prefix)) {
     GuidText text(&guid);
     GuidText writer(&discoveredBy->writerGuid);
-    EDS_logWarning(METHOD, &LOG_FOREIGN_ANNOUNCER_sx, text.c_str(), writer.c_str());
+    DISC_logDroppedInput(manager->_participant, &stamps.reception, SUBMODULE, QEXLog_LEVEL_WARNING, METHOD,
+                         &LOG_FOREIGN_ANNOUNCER_sss, text.c_str(), writer.c_str());
     return 1;
   }
 
@@ -637,6 +648,22 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
   // An endpoint the manager did not know until now is taken back from the service when its
   // record or its cookie entry cannot be made: nothing would ever remove it otherwise.
   const bool knownBefore = REDACursor_gotoKeyEqual(remoteEndpointCursor, nullptr, &guid) != 0;
+  // A new endpoint takes a record only while the table is below its ceiling, so that a peer
+  // announcing ever new endpoints cannot grow it without bound: one line, then a count at most
+  // every 10 s. It is refused before anything hears of it, and taken when it is announced again
+  // once there is room.
+  const int32_t ceiling = entityKind == DISC_BUILTIN_TOPIC_KIND_PUBLICATION
+                              ? manager->property.remoteWriterAllocation.maximal
+                              : manager->property.remoteReaderAllocation.maximal;
+  if (!knownBefore && !DISCPluginManager_tableHasRoom(ceiling, remoteEndpointCursor)) {
+    GuidText text(&guid);
+    const QEXLogMessage *full =
+        entityKind == DISC_BUILTIN_TOPIC_KIND_PUBLICATION ? &LOG_WRITER_TABLE_FULL_sds : &LOG_READER_TABLE_FULL_sds;
+    QEXLog_emitRateLimited(PRESParticipant_getDroppedInputRate(manager->_participant, full), &stamps.reception,
+                           DISCLog_g_module, SUBMODULE, QEXLog_LEVEL_ERROR, METHOD, full, text.c_str(), ceiling);
+    if (failReason != nullptr) *failReason = DISC_FAIL_REASON_TABLE_FULL;
+    return 0;
+  }
   auto withdrawNewEndpoint = [&](bool recordMade) {
     if (knownBefore) return;
     if (recordMade) {

@@ -228,9 +228,9 @@ const DISCPluginManagerProperty DISC_PLUGIN_MANAGER_PROPERTY_DEFAULT = {
     {128, -1, -1},                                                  // cookieEntityAllocation
     {16, DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT, -1},  // remoteParticipantAllocation
     16,                                                             // remoteParticipantHashBuckets
-    {64, -1, -1},                                                   // remoteWriterAllocation
+    {64, DISC_PLUGIN_MANAGER_REMOTE_ENDPOINT_MAX_DEFAULT, -1},     // remoteWriterAllocation
     64,                                                             // remoteWriterHashBuckets
-    {64, -1, -1},                                                   // remoteReaderAllocation
+    {64, DISC_PLUGIN_MANAGER_REMOTE_ENDPOINT_MAX_DEFAULT, -1},     // remoteReaderAllocation
     64,                                                             // remoteReaderHashBuckets
     {16, -1, -1},                                                   // cookieAllocation
     -1,                                                             // cookieHashBuckets
@@ -514,12 +514,16 @@ int DISCPluginManager_delete(DISCPluginManager *me, REDAWorker *worker) {
   return 1;
 }
 
-int DISCPluginManager_canAddRemoteParticipant(const DISCPluginManager *me, REDACursor *cursor) {
-  if (me == nullptr || cursor == nullptr) return 0;
-  const int32_t maximum = me->property.remoteParticipantAllocation.maximal;
+int DISCPluginManager_tableHasRoom(int32_t maximum, REDACursor *cursor) {
+  if (cursor == nullptr) return 0;
   if (maximum < 0) return 1;
   const int count = REDACursor_getTableRecordCount(cursor);
   return count >= 0 && count < maximum ? 1 : 0;
+}
+
+int DISCPluginManager_canAddRemoteParticipant(const DISCPluginManager *me, REDACursor *cursor) {
+  if (me == nullptr) return 0;
+  return DISCPluginManager_tableHasRoom(me->property.remoteParticipantAllocation.maximal, cursor);
 }
 
 // ---------------------------------------------------------------------------------------------

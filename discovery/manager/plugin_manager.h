@@ -99,6 +99,13 @@ extern const QEXLogMessage DISCLog_SET_LOCAL_ENDPOINT_CONFIG_LISTENER_FAILURE;
 // The ceiling on remote participants a manager keeps by default: a peer that makes up participant
 // GUIDs cannot grow the tables (and what hangs off each record) without bound.
 constexpr int32_t DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT = 512;
+// The ceiling on remote writers, and the one on remote readers, a manager keeps by default: 8192
+// each, sixteen endpoints of a kind for each of the 512 participants, which no real system of that
+// size comes near (a peer with hundreds of endpoints still fits many times over), while a peer
+// that announces made-up endpoints can make the manager, the detectors and the service keep no
+// more than that: a new endpoint beyond it is refused with a rate-limited line that names it and
+// the ceiling, and is taken once an endpoint has gone.
+constexpr int32_t DISC_PLUGIN_MANAGER_REMOTE_ENDPOINT_MAX_DEFAULT = 8192;
 
 struct DISCPluginManagerProperty {
   MIGRtpsGuidPrefix participantGuidPrefix;  // the local participant's
@@ -111,12 +118,13 @@ struct DISCPluginManagerProperty {
   // ceiling) and the table's hash buckets [16].
   REDAFastBufferPoolGrowthProperty remoteParticipantAllocation;
   int32_t remoteParticipantHashBuckets;
-  // The remote writers [64, -1, -1] (the growth of "DISC_RemoteWriters"; no ceiling by default:
-  // a maximum set here bounds the publication detectors, which refuse the endpoints beyond it)
-  // and the table's hash buckets [64].
+  // The remote writers [64, 8192, -1] (the growth of "DISC_RemoteWriters" and its ceiling,
+  // DISC_PLUGIN_MANAGER_REMOTE_ENDPOINT_MAX_DEFAULT; the maximum also bounds the publication
+  // detectors, which refuse the endpoints beyond it; negative: no ceiling) and the table's hash
+  // buckets [64].
   REDAFastBufferPoolGrowthProperty remoteWriterAllocation;
   int32_t remoteWriterHashBuckets;
-  // The remote readers [64, -1, -1], as the writers (the subscription detectors), and the hash
+  // The remote readers [64, 8192, -1], as the writers (the subscription detectors), and the hash
   // buckets of "DISC_RemoteReaders" [64].
   REDAFastBufferPoolGrowthProperty remoteReaderAllocation;
   int32_t remoteReaderHashBuckets;
@@ -393,6 +401,9 @@ REDACursor *DISCPluginManager_startCursor(REDACursorPerWorker *cursorPerWorker, 
 // (always for a negative maximum), 0 once it is full or the count cannot be read. The table's
 // record pool grows without its own limit, so the assertion of a new participant asks this first.
 int DISCPluginManager_canAddRemoteParticipant(const DISCPluginManager *me, REDACursor *cursor);
+// The same for any table of the manager: 1 while the table the started cursor stands on holds
+// fewer records than maximum (always for a negative maximum).
+int DISCPluginManager_tableHasRoom(int32_t maximum, REDACursor *cursor);
 
 // The orders of the tables' areas: a remote participant's read-write area octet by octet, a
 // remote endpoint's read-only area (its leading word, then its weak reference) and read-write area

@@ -159,8 +159,8 @@ const QEXLogMessage DISCLog_SEDP_ANNOUNCING_MODIFIED_PUBLICATION_s = {QEXLog_mak
                                                                       "announcing modified publication: %s\n"};
 const QEXLogMessage DISCLog_SEDP_ANNOUNCING_MODIFIED_SUBSCRIPTION_s = {QEXLog_makeId(M, 2, 0x53),
                                                                        "announcing modified subscription: %s\n"};
-const QEXLogMessage DISCLog_SEDP_FOREIGN_ENDPOINT_ss = {
-    QEXLog_makeId(M, 2, 0x54), "dropped endpoint %s: not announced by its own participant (writer %s)\n"};
+const QEXLogMessage DISCLog_SEDP_FOREIGN_ENDPOINT_sss = {
+    QEXLog_makeId(M, 2, 0x54), "dropped endpoint %s: not announced by its own participant (writer %s)%s\n"};
 const QEXLogMessage DISCLog_SEDP_NO_ANNOUNCER = {QEXLog_makeId(M, 2, 0x55), "no announcer for the endpoint\n"};
 
 namespace {

@@ -78,7 +78,7 @@ extern const QEXLogMessage DISCLog_SEDP_ANNOUNCING_DISPOSED_SUBSCRIPTION_s;
 extern const QEXLogMessage DISCLog_SEDP_ANNOUNCING_MODIFIED_PUBLICATION_s;
 extern const QEXLogMessage DISCLog_SEDP_ANNOUNCING_MODIFIED_SUBSCRIPTION_s;
 // A warning: an announced endpoint whose GUID prefix is not its announcing writer's.
-extern const QEXLogMessage DISCLog_SEDP_FOREIGN_ENDPOINT_ss;
+extern const QEXLogMessage DISCLog_SEDP_FOREIGN_ENDPOINT_sss;
 // A local endpoint with the protected flag while the plug-in has no secure announcer.
 extern const QEXLogMessage DISCLog_SEDP_NO_ANNOUNCER;
 

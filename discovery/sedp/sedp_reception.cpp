@@ -9,6 +9,7 @@
 #include "discovery/disc_log.h"
 #include "discovery/manager/detector_purge.h"
 #include "discovery/manager/endpoint_plugin_services.h"
+#include "discovery/manager/participant_plugin_services.h"
 #include "discovery/manager/remote_participants.h"
 #include "discovery/sedp/sedp_plugin.h"
 #include "platform/clock.h"
@@ -29,10 +30,8 @@ constexpr int32_t INSTANCE_NO_WRITERS = 4;
 constexpr uint32_t ANY_STATE = static_cast<uint32_t>(PRES_ANY_STATE_MASK);
 constexpr uint32_t PARTICIPANT_OBJECT_ID = 0x000001C1;
 // An endpoint of the all-zero prefix (GUIDPREFIX_UNKNOWN) belongs to no participant.
-const QEXLogMessage UNKNOWN_PREFIX_DROPPED_ss = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x56),
-                                                 "dropped endpoint %s: the unknown GUID prefix (writer %s)\n"};
-// The rejection reason that names no instance.
-constexpr int32_t REJECTED_BY_INSTANCES_LIMIT = 1;
+const QEXLogMessage UNKNOWN_PREFIX_DROPPED_sss = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x56),
+                                                  "dropped endpoint %s: the unknown GUID prefix (writer %s)%s\n"};
 // A take lends at most the reader's samples per read: the detector is emptied in a few rounds.
 constexpr int TAKE_ROUNDS_MAX = 64;
 
@@ -90,7 +89,10 @@ int assertWithKeys(DISCEndpointDiscoveryPlugin *plugin, void *sample, const MIGR
   data->guid = key;
   data->participantGuid.prefix = key.prefix;
   data->participantGuid.objectId = PARTICIPANT_OBJECT_ID;
-  return Assert(plugin, nullptr, data, discoveredBy, nullptr, worker);
+  int failReason = 0;
+  const int asserted = Assert(plugin, &failReason, data, discoveredBy, nullptr, worker);
+  // A refusal at the manager's ceiling has logged itself, rate-limited.
+  return asserted || failReason == DISC_FAIL_REASON_TABLE_FULL ? 1 : 0;
 }
 
 const Kind PUBLICATIONS = {
@@ -116,6 +118,14 @@ const Kind SUBSCRIPTIONS = {
     &DISCEndpointDiscoveryPlugin_unregisterRemoteReader,
 };
 
+QEXNtpTime nowOf(const DISCSimpleEndpointDiscoveryPlugin *me) {
+  QEXNtpTime now{0, 0};
+  if (me->_facade != nullptr && me->_facade->internalClock != nullptr) {
+    me->_facade->internalClock->getTime(me->_facade->internalClock, &now);
+  }
+  return now;
+}
+
 // One taken sample.
 void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReader *reader, void *sample,
             const PRESSampleInfo &info, const QEXNtpTime &now, REDAWorker *worker) {
@@ -129,8 +139,8 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
   const DISCDiscoveredBy discoveredBy = discoveredByOf(info);
   if (MIGRtpsGuidPrefix_isUnknown(key.prefix)) {
     char endpoint[64], writer[64];
-    DISC_logWarning(SUB, kind.method, &UNKNOWN_PREFIX_DROPPED_ss, guidText(key, endpoint),
-                    guidText(discoveredBy.writerGuid, writer));
+    DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, kind.method, &UNKNOWN_PREFIX_DROPPED_sss,
+                         guidText(key, endpoint), guidText(discoveredBy.writerGuid, writer));
     return;
   }
   const DISCSimpleEndpointDiscoveryPluginProperty &p = me->_property;
@@ -142,8 +152,9 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
   // is dropped (the endpoint services drop such an assertion themselves).
   if (info.instanceState != INSTANCE_ALIVE && !PRESSampleInfo_speaksForParticipant(&info, key.prefix)) {
     char endpoint[64], writer[64];
-    DISC_logWarning(SUB, kind.method, &DISCLog_SEDP_FOREIGN_ENDPOINT_ss, guidText(key, endpoint),
-                    guidText(discoveredBy.writerGuid, writer));
+    DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, kind.method,
+                         &DISCLog_SEDP_FOREIGN_ENDPOINT_sss, guidText(key, endpoint),
+                         guidText(discoveredBy.writerGuid, writer));
     return;
   }
   switch (info.instanceState) {
@@ -184,10 +195,7 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
 
 void onDataAvailable(const Kind &kind, PRESPsReaderListener *listener, PRESPsReader *reader, REDAWorker *worker) {
   DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  QEXNtpTime now{0, 0};
-  if (me->_facade != nullptr && me->_facade->internalClock != nullptr) {
-    me->_facade->internalClock->getTime(me->_facade->internalClock, &now);
-  }
+  const QEXNtpTime now = nowOf(me);
   for (int round = 0; round < TAKE_ROUNDS_MAX; ++round) {
     void **data = nullptr;
     PRESSampleInfo **infos = nullptr;
@@ -217,33 +225,44 @@ void onDataAvailable(const Kind &kind, PRESPsReaderListener *listener, PRESPsRea
 
 uint32_t objectIdOf(const PRESPsReader *reader) { return reader->_parent.parent.guid.objectId; }
 
+// A detector's lost and rejected samples, which a peer's announcements can cause with each one:
+// rate-limited as every drop of peer input is.
+const QEXLogMessage SAMPLE_LOST_xdds = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x57), " %x; total %d, delta %d%s\n"};
+const QEXLogMessage SAMPLE_REJECTED_xXXXXxdds = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x58),
+                                                 " %x {%X,%X,%X,%X}; reason %x, total %d, delta %d%s\n"};
+
+
 void onSampleLost(const char *method, PRESPsReaderListener *listener, PRESPsReader *reader, const void *status) {
   DISC_precondition(SUB, method, listener == nullptr || reader == nullptr, "listener == NULL || reader == NULL",
                     return);
-  if (status == nullptr || !QEXLog_gate(&DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING)) return;
+  if (status == nullptr) return;
+  const DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
   const auto *s = static_cast<const PRESSampleLostStatus *>(status);
-  QEXLog_printf("%s: %x; total %d, delta %d\n", method, objectIdOf(reader), s->totalCount, s->totalCountChange);
+  const QEXNtpTime now = nowOf(me);
+  DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, method, &SAMPLE_LOST_xdds, objectIdOf(reader),
+                       s->totalCount, s->totalCountChange);
 }
 
-void onSampleRejected(const char *method, PRESPsReaderListener *listener, PRESPsReader *reader, const void *status,
-                      REDAWorker *worker) {
+void onSampleRejected(const char *method, PRESPsReaderListener *listener, PRESPsReader *reader, const void *status) {
   DISC_precondition(SUB, method, listener == nullptr || reader == nullptr, "listener == NULL || reader == NULL",
                     return);
   if (status == nullptr) return;
   const auto *s = static_cast<const PRESSampleRejectedStatus *>(status);
+  // The endpoint the refused announcement named: a detector's key hash is the endpoint's GUID
+  // (big-endian words), read from the handle itself. The refused sample may have left no
+  // instance behind to look the key up in.
   uint32_t key[4] = {0, 0, 0, 0};
-  if (s->lastReason != REJECTED_BY_INSTANCES_LIMIT && worker != nullptr) {
-    PRESTypePluginInstanceHandle handle;
-    static_assert(sizeof handle == sizeof s->lastInstanceHandle);
-    std::memcpy(&handle, &s->lastInstanceHandle, sizeof handle);
-    int failReason = 0;
-    if (!PRESPsReader_getReaderKey(reader, &failReason, key, &handle, worker)) {
-      DISC_logWarning(SUB, method, &DISCLog_PLUGIN_GET_KEY);
-    }
+  PRESTypePluginInstanceHandle handle;
+  static_assert(sizeof handle == sizeof s->lastInstanceHandle);
+  std::memcpy(&handle, &s->lastInstanceHandle, sizeof handle);
+  if (handle.isValid) {
+    for (int i = 0; i < 4; ++i) key[i] = MIGRtps_readBigEndian32(reinterpret_cast<const char *>(handle.keyHash) + 4 * i);
   }
-  if (!QEXLog_gate(&DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING)) return;
-  QEXLog_printf("%s: %x {%X,%X,%X,%X}; reason %x, total %d, delta %d\n", method, objectIdOf(reader), key[0], key[1],
-                key[2], key[3], static_cast<uint32_t>(s->lastReason), s->totalCount, s->totalCountChange);
+  const DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
+  const QEXNtpTime now = nowOf(me);
+  DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, method, &SAMPLE_REJECTED_xXXXXxdds,
+                       objectIdOf(reader), key[0], key[1], key[2], key[3], static_cast<uint32_t>(s->lastReason),
+                       s->totalCount, s->totalCountChange);
 }
 
 }  // namespace
@@ -277,13 +296,12 @@ void DISCSimpleEndpointDiscoveryPlugin_subscriptionOnSampleLost(PRESPsReaderList
 
 void DISCSimpleEndpointDiscoveryPlugin_publicationOnSampleRejected(PRESPsReaderListener *listener,
                                                                    PRESPsReader *reader, const void *status,
-                                                                   REDAWorker *worker) {
-  onSampleRejected("DISCSimpleEndpointDiscoveryPlugin_publicationOnSampleRejected", listener, reader, status, worker);
+                                                                   REDAWorker *) {
+  onSampleRejected("DISCSimpleEndpointDiscoveryPlugin_publicationOnSampleRejected", listener, reader, status);
 }
 
 void DISCSimpleEndpointDiscoveryPlugin_subscriptionOnSampleRejected(PRESPsReaderListener *listener,
                                                                     PRESPsReader *reader, const void *status,
-                                                                    REDAWorker *worker) {
-  onSampleRejected("DISCSimpleEndpointDiscoveryPlugin_subscriptionOnSampleRejected", listener, reader, status,
-                   worker);
+                                                                    REDAWorker *) {
+  onSampleRejected("DISCSimpleEndpointDiscoveryPlugin_subscriptionOnSampleRejected", listener, reader, status);
 }

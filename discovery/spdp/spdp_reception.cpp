@@ -31,10 +31,10 @@ constexpr uint32_t M = QEXLog_MODULE_DISC;
 
 #define DISC_SPDP_MESSAGE(NAME, NUMBER, FORMAT) \
   const QEXLogMessage NAME = {QEXLog_makeId(M, 2, NUMBER), FORMAT}
-DISC_SPDP_MESSAGE(SPDP_ONLY_PA_SERVER_IGNORED_xxx, 0x036,
-                  "SPDP-only mode, ignored PA server participant: host=0x%08X, app=0x%08X, instance=0x%08X\n");
-DISC_SPDP_MESSAGE(PA_ONLY_PARTICIPANT_IGNORED_xxx, 0x037,
-                  "PA-only mode, ignored discovered participant: host=0x%08X, app=0x%08X, instance=0x%08X\n");
+DISC_SPDP_MESSAGE(SPDP_ONLY_PA_SERVER_IGNORED_xxxs, 0x036,
+                  "SPDP-only mode, ignored PA server participant: host=0x%08X, app=0x%08X, instance=0x%08X%s\n");
+DISC_SPDP_MESSAGE(PA_ONLY_PARTICIPANT_IGNORED_xxxs, 0x037,
+                  "PA-only mode, ignored discovered participant: host=0x%08X, app=0x%08X, instance=0x%08X%s\n");
 DISC_SPDP_MESSAGE(DISCOVERED_NEW_xxx, 0x03C, "discovered new participant: host=0x%08X, app=0x%08X, instance=0x%08X\n");
 DISC_SPDP_MESSAGE(DISCOVERED_MODIFIED_xxx, 0x040,
                   "discovered modified participant: host=0x%08X, app=0x%08X, instance=0x%08X\n");
@@ -49,19 +49,19 @@ DISC_SPDP_MESSAGE(UNREGISTER_REMOTE_PARTICIPANT_FAILURE, 0x017, "!unregister rem
 DISC_SPDP_MESSAGE(UPDATE_LIVELINESS_FAILURE, 0x072, "!update remote participant liveliness\n");
 // A participant relayed on the proxy channel while authentication is on: the relay vouches for
 // nothing, so neither its announcements nor its removals are taken.
-DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxx, 0x070,
+DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxxs, 0x070,
                   "relayed participant refused, authentication is enabled: host=0x%08X, app=0x%08X, "
-                  "instance=0x%08X\n");
+                  "instance=0x%08X%s\n");
 // The all-zero GUID prefix (GUIDPREFIX_UNKNOWN) names no participant: such an announcement is
 // dropped before anything is asserted for it. The words are the prefix of the writer that sent it.
-DISC_SPDP_MESSAGE(UNKNOWN_PREFIX_DROPPED_xxx, 0x073,
+DISC_SPDP_MESSAGE(UNKNOWN_PREFIX_DROPPED_xxxs, 0x073,
                   "dropped participant announcement with the unknown GUID prefix, sent by host=0x%08X, "
-                  "app=0x%08X, instance=0x%08X\n");
+                  "app=0x%08X, instance=0x%08X%s\n");
 // A removal speaks only for its own participant: one sent by another participant's writer is
 // dropped. The words are the prefix the sample names, then the prefix of the writer that sent it.
-DISC_SPDP_MESSAGE(FOREIGN_REMOVAL_DROPPED_xxxxxx, 0x074,
+DISC_SPDP_MESSAGE(FOREIGN_REMOVAL_DROPPED_xxxxxxs, 0x074,
                   "dropped removal of participant host=0x%08X, app=0x%08X, instance=0x%08X: not sent by it "
-                  "(writer host=0x%08X, app=0x%08X, instance=0x%08X)\n");
+                  "(writer host=0x%08X, app=0x%08X, instance=0x%08X)%s\n");
 #undef DISC_SPDP_MESSAGE
 
 // Remote endpoint property values of the announcement channels.
@@ -94,6 +94,14 @@ MIGRtpsGuid guidOf(const MIGRtpsGuidPrefix &prefix, uint32_t objectId) {
 void logParticipant(int level, const char *method, const QEXLogMessage *message, const MIGRtpsGuid &guid) {
   QEXLog_emit(DISCLog_g_module, SUB, level, method, message, guid.prefix.hostId, guid.prefix.appId,
               guid.prefix.instanceId);
+}
+
+// A participant whose announcement is dropped, rate-limited per message: announcements come as
+// fast as a peer sends them.
+void logDroppedParticipant(DISCSimpleParticipantDiscoveryPlugin *me, const QEXNtpTime &now, const char *method,
+                           const QEXLogMessage *message, const MIGRtpsGuidPrefix &prefix) {
+  DISC_logDroppedInput(me->participant, &now, SUB, QEXLog_LEVEL_WARNING, method, message, prefix.hostId,
+                       prefix.appId, prefix.instanceId);
 }
 
 void logTime(const char *method, const QEXNtpTime &now) {
@@ -263,9 +271,9 @@ void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGu
   if (channel == Channel::Announcement && !PRESSampleInfo_speaksForParticipant(&info, guid.prefix)) {
     MIGRtpsGuid writer;
     PRESSampleInfo_getWriterGuid(&info, &writer);
-    QEXLog_emit(DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &FOREIGN_REMOVAL_DROPPED_xxxxxx,
-                guid.prefix.hostId, guid.prefix.appId, guid.prefix.instanceId, writer.prefix.hostId,
-                writer.prefix.appId, writer.prefix.instanceId);
+    DISC_logDroppedInput(me->participant, &now, SUB, QEXLog_LEVEL_WARNING, method, &FOREIGN_REMOVAL_DROPPED_xxxxxxs,
+                         guid.prefix.hostId, guid.prefix.appId, guid.prefix.instanceId, writer.prefix.hostId,
+                         writer.prefix.appId, writer.prefix.instanceId);
     return;
   }
   const bool disposed = info.instanceState == PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
@@ -276,7 +284,10 @@ void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGu
   const DISCDiscoveredBy by = discoveredByOf(guid, channel, info);
   const DISCParticipantSourceInfo options = optionsOf(channel);
   int failReason = 0;
-  if (disposed) {
+  // A participant that unregisters its own announcement says it is gone as much as one that
+  // disposes it: it is removed at once, not left until its lease runs out. A relay's
+  // unregistration withdraws only what the relay asserted.
+  if (disposed || channel == Channel::Announcement) {
     if (!DISCParticipantDiscoveryPlugin_removeRemoteParticipant(me->pluginHandle, &failReason, &guid, &by, &options,
                                                                 worker) &&
         failReason != PRES_RETCODE_NOT_FOUND) {
@@ -303,11 +314,11 @@ void onAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid 
   }
   if (isPAServer(parameter)) {
     if (!me->edsClientEndpoints) {
-      logParticipant(QEXLog_LEVEL_WARNING, method, &SPDP_ONLY_PA_SERVER_IGNORED_xxx, guid);
+      logDroppedParticipant(me, now, method, &SPDP_ONLY_PA_SERVER_IGNORED_xxxs, guid.prefix);
       return;
     }
   } else if (me->property.paOnlyMode) {
-    logParticipant(QEXLog_LEVEL_WARNING, method, &PA_ONLY_PARTICIPANT_IGNORED_xxx, guid);
+    logDroppedParticipant(me, now, method, &PA_ONLY_PARTICIPANT_IGNORED_xxxs, guid.prefix);
     return;
   }
   const bool isNew = logAnnouncement(guid, info, now, method);
@@ -391,13 +402,12 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
     if (MIGRtpsGuidPrefix_isUnknown(guid.prefix)) {
       MIGRtpsGuid writer;
       PRESSampleInfo_getWriterGuid(&info, &writer);
-      QEXLog_emit(DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &UNKNOWN_PREFIX_DROPPED_xxx,
-                  writer.prefix.hostId, writer.prefix.appId, writer.prefix.instanceId);
+      logDroppedParticipant(me, now, method, &UNKNOWN_PREFIX_DROPPED_xxxs, writer.prefix);
       continue;
     }
     if (MIGRtpsGuidPrefix_equals(guid.prefix, me->participantGuid.prefix)) continue;
     if (refuseRelayed) {
-      logParticipant(QEXLog_LEVEL_WARNING, method, &RELAYED_PARTICIPANT_REFUSED_xxx, guid);
+      logDroppedParticipant(me, now, method, &RELAYED_PARTICIPANT_REFUSED_xxxs, guid.prefix);
       continue;
     }
     if (channel == Channel::Announcement &&

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 
+#include "platform/log_rate.h"
 #include "cdr/stream.h"
 #include "cdr/type_plugin.h"
 #include "containers/buffer_pool.h"
@@ -586,6 +587,10 @@ struct PRESCstReaderCollator {
   PRESTypePlugin *_typePlugin;
   PRESTypePluginEndpointData _typePluginEndpointData;
   QEXClock *_clock;
+  // The virtual writers that announcements would add beyond the limit: logged rate-limited.
+  QEXLogRate _virtualWriterLimitLog;
+  // The limits on instances and their entries that received samples reach, one rate each.
+  QEXLogRateTable _limitLog;
   void *_reader;
   int32_t _listenerSet;
   PRESReaderQueueListener _listener;
@@ -1212,6 +1217,17 @@ int PRESCstReaderCollator_purgeInstance(PRESCstReaderCollator *me, int *failReas
 void PRESCstReaderCollator_removeNotAliveSample(PRESCstReaderCollator *me,
                                                 PRESCstReaderCollatorRegisteredInstance *instanceEntry,
                                                 uint32_t *queryConditionState);
+// A stateless reader's unregistration: the instance's writer without a queue (anonymousWriterGuid)
+// unregisters it; with no writer with a queue alive on it, it becomes NOT_ALIVE_NO_WRITERS as for
+// a queued writer's unregistration. 1 when the instance moved.
+int PRESCstReaderCollator_unregisterAnonymousWriterInstance(PRESCstReaderCollator *me,
+                                                            PRESCstReaderCollatorRegisteredInstance *instanceEntry,
+                                                            const MIGRtpsGuid *writerGuid,
+                                                            const QEXNtpTime *sourceTimestamp,
+                                                            const QEXNtpTime *receptionTimestamp,
+                                                            const QEXNtpTime *now, uint32_t *readConditionState,
+                                                            uint32_t *queryConditionState,
+                                                            const PRESSampleSignature *signature);
 int PRESCstReaderCollator_removeRemoteWriterInstance(PRESCstReaderCollator *me,
                                                      PRESCstReaderCollatorRegisteredInstance *instanceEntry,
                                                      PRESCstReaderCollatorRemoteWriterQueue *remoteWriterQueue,

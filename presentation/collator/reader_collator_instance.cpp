@@ -147,7 +147,7 @@ PRESCstReaderCollatorKeyedEntry *PRESCstReaderCollator_assertInstance(PRESCstRea
   if (keyed == nullptr) {
     REDASkiplistNode *node = PRESCstReaderCollator_addInstanceEntry(me, &entry->keyHash, keyIsValid, userData, timestamp);
     if (node == nullptr) {
-      PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ADD_FAILURE_s, "instance entry");
+      logGivenUp(me, METHOD, "add instance entry");
       return nullptr;
     }
     keyed = keyedEntryOfNode(node);
@@ -155,7 +155,7 @@ PRESCstReaderCollatorKeyedEntry *PRESCstReaderCollator_assertInstance(PRESCstRea
     if (alreadyExists != nullptr) *alreadyExists = 1;
     if (registerFlag && keyed->registeredInstance == nullptr) {
       if (PRESCstReaderCollator_addRegisteredInstanceEntry(me, keyed, keyIsValid, userData, timestamp) == nullptr) {
-        PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ADD_FAILURE_s, "instance entry");
+        logGivenUp(me, METHOD, "add instance entry");
         return nullptr;
       }
     } else if (keyed->registeredInstance != nullptr && alreadyRegistered != nullptr) {
@@ -189,14 +189,14 @@ REDASkiplistNode *PRESCstReaderCollator_addInstanceEntry(PRESCstReaderCollator *
     uint32_t readConditionState = 0;
     PRESCstReaderCollator_pruneAndUpdate(me, timestamp, 0, 0, nullptr, 0, nullptr, 0, &readConditionState, nullptr);
     if (me->_registeredInstanceCount >= maxInstances) {
-      PRES_COLLATOR_WARNING(METHOD, &PRESLog_COLLATOR_EXCEEDED_MAX_s, "total registered instances");
+      logLimit(me, METHOD, "total registered instances");
       return nullptr;
     }
   }
   KeyedEntry *keyed = nullptr;
   const int32_t maxTotal = me->_property.totalInstanceCount.maximal;
   if (maxTotal >= 0 && REDAHashedSkiplist_getNodeCount(me->_keyedList) >= maxTotal) {
-    PRES_COLLATOR_WARNING(METHOD, &PRESLog_COLLATOR_EXCEEDED_MAX_s, "total instances");
+    logLimit(me, METHOD, "total instances");
     auto *oldest = reinterpret_cast<KeyedEntry *>(REDAInlineList_getFirst(&me->_removedInstanceList));
     if (oldest == nullptr) {
       PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_s, "unexpected error");
@@ -272,7 +272,7 @@ PRESCstReaderCollatorRegisteredInstance *PRESCstReaderCollator_addRegisteredInst
                              return nullptr);
   const int32_t maxInstances = me->_property.instanceCount.maximal;
   if (maxInstances >= 0 && me->_registeredInstanceCount >= maxInstances) {
-    PRES_COLLATOR_WARNING(METHOD, &PRESLog_COLLATOR_EXCEEDED_MAX_s, "total registered instances");
+    logLimit(me, METHOD, "total registered instances");
     return nullptr;
   }
   auto *instance = static_cast<Instance *>(REDAFastBufferPool_getBuffer(me->_registeredInstancePool));
@@ -335,7 +335,7 @@ PRESCstReaderCollatorInstanceWriter *PRESCstReaderCollator_getInstanceVirtualWri
   }
   const int32_t max = me->_property.remoteVirtualWritersPerInstance.maximal;
   if (max >= 0 && REDASkiplist_getNodeCount(&instanceEntry->virtualWriterList) >= max) {
-    PRES_COLLATOR_WARNING(METHOD, &PRESLog_COLLATOR_EXCEEDED_MAX_s, "virtual writers per instance");
+    logLimit(me, METHOD, "virtual writers per instance");
     if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_VIRTUAL_WRITER;
     return nullptr;
   }
@@ -382,7 +382,7 @@ int PRESCstReaderCollator_assertRemoteWriterInstance(PRESCstReaderCollator *me,
   }
   const int32_t max = me->_property.remoteWritersPerInstance.maximal;
   if (!remoteWriterQueue->bypassResourceLimits && max >= 0 && instanceEntry->writerCount >= max) {
-    PRES_COLLATOR_WARNING(METHOD, &PRESLog_COLLATOR_EXCEEDED_MAX_s, "remoteWritersPerInstance");
+    logLimit(me, METHOD, "remoteWritersPerInstance");
     return 0;
   }
   auto *w = static_cast<PRESCstReaderCollatorRemoteWriterPerInstance *>(
@@ -413,7 +413,7 @@ int PRESCstReaderCollator_addEntryToInstance(PRESCstReaderCollator *me, int *fai
                              return 0);
   const int32_t max = me->_property.maxSamplesPerInstance;
   if (checkLimit && max >= 0 && instanceEntry->resourceSampleCount >= max) {
-    PRES_COLLATOR_WARNING(METHOD, &PRESLog_COLLATOR_EXCEEDED_MAX_s, "entriesPerInstance");
+    logLimit(me, METHOD, "entriesPerInstance");
     if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_LIMIT;
     return 0;
   }
@@ -873,7 +873,6 @@ int pres_collator::detachWriterFromInstance(PRESCstReaderCollator *me,
     return 0;
   }
   unlinkWriter(me, instanceEntry, w);
-  int moved = 0;
   uint32_t scratch = 0;
   uint32_t *rcs = readConditionState != nullptr ? readConditionState : &scratch;
   if (!remoteWriterQueue->isActive) {
@@ -886,6 +885,16 @@ int pres_collator::detachWriterFromInstance(PRESCstReaderCollator *me,
   if (isExclusive(me) && guidEquals(remoteWriterQueue->writerGuid, instanceEntry->ownerGuid)) {
     releaseOwnership(me, instanceEntry);
   }
+  return afterWriterLeft(me, instanceEntry, &remoteWriterQueue->writerGuid, &remoteWriterQueue->virtualGuid,
+                         sourceTimestamp, receptionTimestamp, now, rcs, queryConditionState, signature, kind);
+}
+
+int pres_collator::afterWriterLeft(PRESCstReaderCollator *me, PRESCstReaderCollatorRegisteredInstance *instanceEntry,
+                                   const MIGRtpsGuid *writerGuid, const MIGRtpsGuid *virtualGuid,
+                                   const QEXNtpTime *sourceTimestamp, const QEXNtpTime *receptionTimestamp,
+                                   const QEXNtpTime *now, uint32_t *rcs, uint32_t *queryConditionState,
+                                   const PRESSampleSignature *signature, DetachKind kind) {
+  int moved = 0;
   const bool queueReturn = kind != DetachKind::Unregister;
   const bool disposedToNoWriters = !queueReturn && me->_property.propagateUnregisterOfDisposedInstances &&
                                    instanceEntry->instanceState == PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
@@ -906,9 +915,8 @@ int pres_collator::detachWriterFromInstance(PRESCstReaderCollator *me,
     if (me->_indexCount > 0) {
       PRESCstReaderCollator_updateInstanceInIndexManager(me, instanceEntry);
     }
-    PRESCstReaderCollator_addNotAliveSample(me, instanceEntry, sourceTimestamp, receptionTimestamp, now,
-                                            &remoteWriterQueue->writerGuid, &remoteWriterQueue->virtualGuid, nullptr,
-                                            queryConditionState, signature);
+    PRESCstReaderCollator_addNotAliveSample(me, instanceEntry, sourceTimestamp, receptionTimestamp, now, writerGuid,
+                                            virtualGuid, nullptr, queryConditionState, signature);
     instanceEntry->lastAcceptedTime = kZeroTime;
     moved = 1;
     if (queueReturn) {
@@ -931,6 +939,29 @@ int pres_collator::detachWriterFromInstance(PRESCstReaderCollator *me,
   }
   applyPurgeVerdict(me, instanceEntry);
   return moved;
+}
+
+int PRESCstReaderCollator_unregisterAnonymousWriterInstance(PRESCstReaderCollator *me,
+                                                            PRESCstReaderCollatorRegisteredInstance *instanceEntry,
+                                                            const MIGRtpsGuid *writerGuid,
+                                                            const QEXNtpTime *sourceTimestamp,
+                                                            const QEXNtpTime *receptionTimestamp,
+                                                            const QEXNtpTime *now, uint32_t *readConditionState,
+                                                            uint32_t *queryConditionState,
+                                                            const PRESSampleSignature *signature) {
+  constexpr const char *METHOD = "PRESCstReaderCollator_unregisterAnonymousWriterInstance";
+  PRES_COLLATOR_PRECONDITION(METHOD, me == nullptr || instanceEntry == nullptr || now == nullptr || writerGuid == nullptr,
+                             "me == ((void *)0) || instanceEntry == ((void *)0) || now == ((void *)0) || writerGuid "
+                             "== ((void *)0)",
+                             return 0);
+  // Only the writer that registered the instance without a queue, and only while no writer with
+  // a queue keeps it alive.
+  if (!guidEquals(instanceEntry->anonymousWriterGuid, *writerGuid) || instanceEntry->activeWriterCount != 0) return 0;
+  instanceEntry->anonymousWriterGuid = MIGRtpsGuid{};
+  uint32_t scratch = 0;
+  return afterWriterLeft(me, instanceEntry, writerGuid, writerGuid, sourceTimestamp, receptionTimestamp, now,
+                         readConditionState != nullptr ? readConditionState : &scratch, queryConditionState, signature,
+                         DetachKind::Unregister);
 }
 
 int PRESCstReaderCollator_removeRemoteWriterInstance(PRESCstReaderCollator *me,

@@ -17,6 +17,8 @@
 
 // The collator's messages (presentation module, group 7).
 extern const QEXLogMessage PRESLog_COLLATOR_EXCEEDED_MAX_s;         // "exceeded max %s"
+// "exceeded max remote virtual writers: dropped what writer 0x%08X,0x%08X,0x%08X,0x%08X named%s"
+extern const QEXLogMessage PRESLog_COLLATOR_VIRTUAL_WRITERS_LIMIT_XXXXs;
 extern const QEXLogMessage PRESLog_COLLATOR_DESERIALIZE_ERROR_sss;  // "deserialize %s error in topic '%s' with type '%s'"
 extern const QEXLogMessage PRESLog_COLLATOR_BATCH_REJECTED_dsd;     // "Batch rejected. ..."
 extern const QEXLogMessage PRESLog_COLLATOR_QUERY_CONDITION_MEMORY; // "There was an error allocating memory ..."
@@ -721,6 +723,13 @@ int detachWriterFromInstance(PRESCstReaderCollator *me, PRESCstReaderCollatorReg
                              const QEXNtpTime *sourceTimestamp, const QEXNtpTime *receptionTimestamp,
                              const QEXNtpTime *now, uint32_t *readConditionState, uint32_t *queryConditionState,
                              const PRESSampleSignature *signature, DetachKind kind);
+// What follows a writer's leaving an instance it was the last alive writer of (writerGuid and
+// virtualGuid name it in the not-alive sample): the move to NOT_ALIVE_NO_WRITERS, the prune of an
+// unregistration, and the purge verdict.
+int afterWriterLeft(PRESCstReaderCollator *me, PRESCstReaderCollatorRegisteredInstance *instanceEntry,
+                    const MIGRtpsGuid *writerGuid, const MIGRtpsGuid *virtualGuid, const QEXNtpTime *sourceTimestamp,
+                    const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now, uint32_t *rcs,
+                    uint32_t *queryConditionState, const PRESSampleSignature *signature, DetachKind kind);
 
 // A virtual writer that a remote writer queue of the store writes for (its own or its group's).
 bool isQueueVirtualWriter(const PRESCstReaderCollator *me, const PRESReaderQueueVirtualWriter *virtualWriter);
@@ -1058,6 +1067,25 @@ inline MIGRtpsVirtualWriterInfo emptyVirtualWriterInfo() {
   return info;
 }
 
+// A limit on instances or their entries that a received sample reached (what: a literal naming
+// it), which every sample of a peer can reach: "exceeded max <what>", the first, then a count at
+// most every 10 s per limit.
+void logLimit(PRESCstReaderCollator *me, const char *method, const char *what);
+// What a caller gives up because of such a limit ("!<what>"), rate-limited in the same way.
+void logGivenUp(PRESCstReaderCollator *me, const char *method, const char *what);
+
+// A virtual writer refused at the store's limit, which a writer can name in every sample or
+// announcement: the first, then a count at most every 10 s (platform/log_rate.h), naming the
+// writer whose input named it.
+template <class Store>
+void logVirtualWriterLimit(Store *me, const MIGRtpsGuid &writer, uint32_t submodule, const char *method) {
+  QEXNtpTime now = {0, 0};
+  if (me->_clock != nullptr) me->_clock->getTime(me->_clock, &now);
+  QEXLog_emitRateLimited(&me->_virtualWriterLimitLog, &now, PRESLog_g_module, submodule, QEXLog_LEVEL_WARNING, method,
+                         &PRESLog_COLLATOR_VIRTUAL_WRITERS_LIMIT_XXXXs, writer.prefix.hostId, writer.prefix.appId,
+                         writer.prefix.instanceId, writer.objectId);
+}
+
 // Enters a store's remote writer queue as a physical writer of the virtual writer of one
 // announcement (the queue's own one when the GUIDs match) and links it to the queue, with the
 // writer's service kind; null when either cannot be asserted (logged under method). created
@@ -1080,7 +1108,7 @@ PRESReaderQueuePhysicalWriter *assertAnnouncedPhysicalWriter(Store *me, WriterQu
                                         &reason);
     if (vw == nullptr) {
       if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
-        PRES_COLLATOR_WARNING(method, &QEX_LOG_ANY_s, "exceeded max remote virtual writers");
+        logVirtualWriterLimit(me, queue->writerGuid, PRESLog_SUBMODULE_COLLATOR, method);
       } else if (reason != 0) {
         PRES_COLLATOR_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
       }

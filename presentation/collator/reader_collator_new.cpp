@@ -7,6 +7,31 @@
 #include "presentation/collator/reader_collator_internal.h"
 
 const QEXLogMessage PRESLog_COLLATOR_EXCEEDED_MAX_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 7, 0x001), "exceeded max %s\n"};
+const QEXLogMessage PRESLog_COLLATOR_EXCEEDED_MAX_ss = {QEXLog_makeId(QEXLog_MODULE_PRES, 7, 0x003),
+                                                       "exceeded max %s%s\n"};
+
+const QEXLogMessage PRESLog_COLLATOR_GIVEN_UP_ss = {QEXLog_makeId(QEXLog_MODULE_PRES, 7, 0x004), "!%s%s\n"};
+
+namespace {
+void logRepeated(PRESCstReaderCollator *me, const char *method, const QEXLogMessage *message, const char *what) {
+  QEXNtpTime now = {0, 0};
+  if (me->_clock != nullptr) me->_clock->getTime(me->_clock, &now);
+  QEXLog_emitRateLimited(QEXLogRateTable_find(&me->_limitLog, what), &now, PRESLog_g_module,
+                         PRESLog_SUBMODULE_COLLATOR, QEXLog_LEVEL_WARNING, method, message, what);
+}
+}  // namespace
+
+void pres_collator::logLimit(PRESCstReaderCollator *me, const char *method, const char *what) {
+  logRepeated(me, method, &PRESLog_COLLATOR_EXCEEDED_MAX_ss, what);
+}
+
+void pres_collator::logGivenUp(PRESCstReaderCollator *me, const char *method, const char *what) {
+  logRepeated(me, method, &PRESLog_COLLATOR_GIVEN_UP_ss, what);
+}
+
+const QEXLogMessage PRESLog_COLLATOR_VIRTUAL_WRITERS_LIMIT_XXXXs = {
+    QEXLog_makeId(QEXLog_MODULE_PRES, 7, 0x002),
+    "exceeded max remote virtual writers: dropped what writer 0x%08X,0x%08X,0x%08X,0x%08X named%s\n"};
 const QEXLogMessage PRESLog_COLLATOR_DESERIALIZE_ERROR_sss = {QEXLog_makeId(QEXLog_MODULE_PRES, 7, 0x002),
                                                               "deserialize %s error in topic '%s' with type '%s'\n"};
 const QEXLogMessage PRESLog_COLLATOR_BATCH_REJECTED_dsd = {

@@ -136,16 +136,21 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
     if (rejectedReason != nullptr) *rejectedReason = rejected;
     if (rejectedInstanceKeyHash != nullptr) handleFromKeyHash(rejectedInstanceKeyHash, keyHash, isValidWordOf(me));
   };
+  // An unregistration without a queue (a stateless reader's) is the writer's that registered the
+  // instance without one.
   auto removeWriterForUnregister = [&](bool withTimestamp) {
-    if (queue == nullptr || !(entry->messageKind & PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_UNREGISTER)) {
-      return;
-    }
+    if (!(entry->messageKind & PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_UNREGISTER)) return;
+    if (queue == nullptr && remoteWriterGuid == nullptr) return;
     KeyedEntry *k = PRESCstReaderCollator_findInstance(me, &entry->keyHash);
-    if (k != nullptr && k->registeredInstance != nullptr) {
-      *dataAvailable |= PRESCstReaderCollator_removeRemoteWriterInstance(
-          me, k->registeredInstance, queue, withTimestamp ? sourceTimestampOf(entry) : nullptr, &reception, now, rcs,
-          queryConditionState, entry->signature);
-    }
+    if (k == nullptr || k->registeredInstance == nullptr) return;
+    const QEXNtpTime *ts = withTimestamp ? sourceTimestampOf(entry) : nullptr;
+    *dataAvailable |= queue != nullptr
+                          ? PRESCstReaderCollator_removeRemoteWriterInstance(me, k->registeredInstance, queue, ts,
+                                                                             &reception, now, rcs, queryConditionState,
+                                                                             entry->signature)
+                          : PRESCstReaderCollator_unregisterAnonymousWriterInstance(
+                                me, k->registeredInstance, remoteWriterGuid, ts, &reception, now, rcs,
+                                queryConditionState, entry->signature);
   };
 
   // 1. An answer to another topic query.
@@ -168,7 +173,7 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
   if (queue != nullptr && me->_virtualWriterList != nullptr) {
     keyed = PRESCstReaderCollator_assertInstance(me, nullptr, nullptr, entry, nullptr, now, nullptr, 0);
     if (keyed == nullptr) {
-      PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "instance");
+      logGivenUp(me, METHOD, "assert instance");
       lose(PRES_SAMPLE_LOST_BY_INSTANCES_LIMIT, PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT, entry->keyHash);
       return dropSilently(false);
     }
@@ -235,7 +240,7 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
   keyed = PRESCstReaderCollator_assertInstance(me, &alreadyExists, nullptr, entry, nullptr, now,
                                                queue == nullptr ? remoteWriterGuid : nullptr, 1);
   if (keyed == nullptr || keyed->registeredInstance == nullptr) {
-    PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "instance");
+    logGivenUp(me, METHOD, "assert instance");
     lose(PRES_SAMPLE_LOST_BY_INSTANCES_LIMIT, PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT, entry->keyHash);
     return dropSilently(false);
   }
@@ -244,7 +249,7 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
   // 6. The writer of the instance; durable-data readers; duplicates.
   if (queue != nullptr) {
     if (!PRESCstReaderCollator_assertRemoteWriterInstance(me, instance, queue)) {
-      PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "remote writer instance");
+      logGivenUp(me, METHOD, "assert remote writer instance");
       lose(PRES_SAMPLE_LOST_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT,
            PRES_SAMPLE_REJECTED_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT, keyed->keyHash);
       return dropSilently(false);

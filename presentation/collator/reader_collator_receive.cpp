@@ -870,7 +870,7 @@ int PRESCstReaderCollator_addSample(PRESCstReaderCollator *me, int *dataAvailabl
   PRESCstReaderCollatorKeyedEntry *keyed =
       PRESCstReaderCollator_assertInstance(me, &alreadyExists, nullptr, entry, nullptr, now, nullptr, 1);
   if (keyed == nullptr || keyed->registeredInstance == nullptr) {
-    PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "instance");
+    logGivenUp(me, METHOD, "assert instance");
     *sampleLost = 1;
     if (lostReason != nullptr) *lostReason = PRES_SAMPLE_LOST_BY_INSTANCES_LIMIT;
     rejectWith(PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT, entry->keyHash);

@@ -103,7 +103,7 @@ int isDuplicate(Collator *me, Entry *entry, Sample *sample, PRESCstReaderCollato
       entry->hasData = hasData;
       entry->hasKey = hasKey;
       if (keyed == nullptr) {
-        PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "instance");
+        logGivenUp(me, METHOD, "assert instance");
         *sampleLost = 1;
         *lostReason = PRES_SAMPLE_LOST_BY_INSTANCES_LIMIT;
         *sampleRejected = 1;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/log_rate.h"
 #include "cdr/stream.h"
 #include "cdr/type_plugin.h"
 #include "containers/buffer_pool.h"
@@ -248,6 +249,9 @@ struct PRESPsReaderQueue {
   int32_t _deadlineEnabled;
   PRESContentFilterPolicy *_contentFilter;
   QEXClock *_clock;
+  // The virtual writers that samples or announcements would add beyond the limit: logged
+  // rate-limited.
+  QEXLogRate _virtualWriterLimitLog;
   const PRESSampleInfoHooks *_infoHooks;
   PRESReaderQueueVirtualWriterList *_virtualWriterList;
   int32_t _ownsVirtualWriterList;

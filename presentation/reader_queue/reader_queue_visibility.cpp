@@ -297,7 +297,8 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
         if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
           *lostCount = *rejectedCount = entry->sampleCount;
           *lostReason = *rejectedReason = LOST_BY_VIRTUAL_WRITERS_LIMIT;
-          PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+          logVirtualWriterLimit(me, queue != nullptr ? queue->writerGuid : entry->remoteWriterGuid,
+                                PRESLog_SUBMODULE_READER_QUEUE, METHOD);
           // A reliable writer's sample, which the protocol took as received.
           if (queue != nullptr && !queue->bestEffort &&
               me->_property.reliabilityQos.kind == PRES_RELIABLE_RELIABILITY_QOS) {

@@ -628,6 +628,60 @@ TEST_F(EndpointServicesTest, UnregisteringAParticipantsEndpointsLeavesTheNextPar
       << log_.text();
 }
 
+// The remote writers and readers a peer can make the manager keep are bounded by default, and a
+// new endpoint beyond the ceiling is refused: the first refusal is a line that names the endpoint
+// and the ceiling, later ones are counted into one line at most every 10 s; a known endpoint is
+// still re-asserted, and once one has gone the next new endpoint, of another peer, takes its place.
+TEST_F(EndpointServicesTest, ANewEndpointBeyondTheCeilingIsRefusedWithOneLinePlusACount) {
+  EXPECT_EQ(DISC_PLUGIN_MANAGER_REMOTE_ENDPOINT_MAX_DEFAULT, DISC_PLUGIN_MANAGER_PROPERTY_DEFAULT.remoteWriterAllocation.maximal);
+  EXPECT_EQ(DISC_PLUGIN_MANAGER_REMOTE_ENDPOINT_MAX_DEFAULT, DISC_PLUGIN_MANAGER_PROPERTY_DEFAULT.remoteReaderAllocation.maximal);
+  EXPECT_GT(DISC_PLUGIN_MANAGER_REMOTE_ENDPOINT_MAX_DEFAULT, 0);
+  struct Row {
+    const char *name;
+    int32_t kind;
+    const char *text;
+  };
+  const Row rows[] = {{"writers", DISC_BUILTIN_TOPIC_KIND_PUBLICATION, "remote writer "},
+                      {"readers", DISC_BUILTIN_TOPIC_KIND_SUBSCRIPTION, "remote reader "}};
+  constexpr int kCeiling = 3, kAnnounced = 40;
+  manager_->property.remoteWriterAllocation.maximal = kCeiling;
+  manager_->property.remoteReaderAllocation.maximal = kCeiling;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const bool writers = row.kind == DISC_BUILTIN_TOPIC_KIND_PUBLICATION;
+    auto guidOf = [&](const MIGRtpsGuidPrefix &p, uint32_t i) { return writers ? writerOf(p, i) : readerOf(p, i); };
+    auto assertOne = [&](const MIGRtpsGuid &g) { return writers ? assertWriter(first_, g) : assertReader(first_, g); };
+    log_.clear();
+    int refused = 0;
+    for (uint32_t i = 1; i <= kAnnounced; ++i) refused += assertOne(guidOf(kPeer, i)) == 0 ? 1 : 0;
+    EXPECT_EQ(kAnnounced - kCeiling, refused);
+    for (uint32_t i = 1; i <= kAnnounced; ++i) {
+      EXPECT_EQ(i <= kCeiling, record(row.kind, guidOf(kPeer, i))) << "endpoint " << i;
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "%s0X%X,0X%X,0X%X,0X", row.text, kPeer.hostId, kPeer.appId, kPeer.instanceId);
+    EXPECT_EQ(1, log_.count("remote endpoint maximum 3 reached")) << log_.text();
+    EXPECT_EQ(1, log_.count(line)) << log_.text();
+    EXPECT_EQ(0, log_.count("!assert remote endpoint")) << log_.text();
+    // A known endpoint is re-asserted at the ceiling.
+    EXPECT_EQ(1, assertOne(guidOf(kPeer, 1))) << log_.text();
+    // Room made: an endpoint of another peer is taken.
+    int failReason = 0;
+    const MIGRtpsGuid gone = guidOf(kPeer, 2);
+    ASSERT_EQ(1, writers ? DISCEndpointDiscoveryPlugin_removeRemoteWriter(first_, &failReason, &gone, nullptr, worker_)
+                         : DISCEndpointDiscoveryPlugin_removeRemoteReader(first_, &failReason, &gone, nullptr, worker_))
+        << log_.text();
+    const MIGRtpsGuid other = guidOf(kOtherPeer, 1);
+    EXPECT_EQ(1, assertOne(other)) << log_.text();
+    EXPECT_TRUE(record(row.kind, other));
+    // The refusals after the first are reported with the next one after the period.
+    manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+    EXPECT_EQ(0, assertOne(guidOf(kPeer, kAnnounced + 1)));
+    EXPECT_EQ(1, log_.count(std::to_string(kAnnounced - kCeiling) + " times in the last")) << log_.text();
+    EXPECT_EQ(2, log_.count("remote endpoint maximum 3 reached")) << log_.text();
+  }
+}
+
 TEST_F(EndpointServicesTest, TheParticipantAssertersAreCountedWithinTheCapacity) {
   const MIGRtpsGuid asserted = {kPeer, 0x1C1};
   // A remote participant asserted by the participant plug-ins at indexes 1 and 4.

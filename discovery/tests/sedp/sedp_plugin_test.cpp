@@ -281,9 +281,15 @@ class SedpPluginLimits : public SedpPlugin {
   }
 };
 
-TEST_F(SedpPluginLimits, ByDefaultOnlyTheManagersRemoteParticipantsHaveAMaximum) {
+// By default the manager's remote participants, writers and readers each have a finite ceiling,
+// which the detectors follow; the local announcers have none.
+TEST_F(SedpPluginLimits, ByDefaultTheManagersRemoteEntitiesHaveAMaximum) {
   constexpr int32_t participants = DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT;
-  expectLimits({64, -1, -1, -1, participants, -1}, {64, -1, -1, -1, participants, 1}, {16, -1}, {16, -1});
+  constexpr int32_t endpoints = DISC_PLUGIN_MANAGER_REMOTE_ENDPOINT_MAX_DEFAULT;
+  // Each announcer holds its share of twice the endpoints in the detector.
+  constexpr int32_t perAnnouncer = 2 * endpoints / participants;
+  expectLimits({64, endpoints, 2 * endpoints, perAnnouncer, participants, -1},
+               {64, endpoints, 2 * endpoints, perAnnouncer, participants, 1}, {16, -1}, {16, -1});
 }
 
 TEST_F(SedpPluginLimits, MaximaOfTheAllocationsBoundTheEndpoints) {

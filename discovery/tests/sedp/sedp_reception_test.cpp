@@ -88,6 +88,61 @@ TEST_F(SedpReception, EndpointWhosePrefixIsNotItsWritersIsDropped) {
   EXPECT_EQ(0, discLog_.count("discovered disposed publication")) << discLog_.text();
 }
 
+// Endpoint announcements are dropped as fast as a peer sends them: a flood of one kind of drop
+// writes its first line, counts the rest, and reports their number with the first drop after the
+// 10 s period, for each kind on its own.
+TEST_F(SedpReception, AFloodOfDroppedAnnouncementsWritesOneLineAndThenACount) {
+  constexpr int kFlood = 200;
+  uint32_t sn = 0, entity = 0x100;
+  const struct {
+    const char *name;
+    const char *line;
+    MIGRtpsGuidPrefix prefix;
+  } rows[] = {{"the unknown prefix", "the unknown GUID prefix (writer 0X1020304,0X5060708,0X90A0B0C,0X3C2)",
+               MIGRtpsGuidPrefix{0, 0, 0}},
+              {"another participant's endpoint", "remote endpoint announced by another participant's writer", THIRD}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+    discLog_.clear();
+    auto send = [&] { receivePublications({alive(++sn, guidOf(row.prefix, (++entity << 8) | 0x02))}); };
+    for (int i = 0; i < kFlood; ++i) send();
+    EXPECT_EQ(1, discLog_.count(row.line)) << discLog_.text();
+    manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+    send();
+    EXPECT_EQ(2, discLog_.count(row.line)) << discLog_.text();
+    EXPECT_EQ(1, discLog_.count(std::to_string(kFlood) + " times in the last 11 s")) << discLog_.text();
+    EXPECT_EQ(0, discRecordCount(true));
+  }
+}
+
+// Disposes of another participant's endpoints, sent by REMOTE, are dropped as they come: one line,
+// then a count; THIRD's endpoints stay.
+TEST_F(SedpReception, AFloodOfForeignDisposesWritesOneLineAndThenACount) {
+  constexpr int kFlood = 100;
+  discoverRemote(DISC_SEDP_BUILTIN_ENDPOINT_MASK, THIRD);
+  if (HasFatalFailure()) return;
+  std::vector<MIGRtpsGuid> endpoints;
+  std::vector<Announcement> announced;
+  for (int i = 0; i <= kFlood; ++i) {
+    endpoints.push_back(guidOf(THIRD, ((0x300u + i) << 8) | 0x02));
+    announced.push_back(alive(i + 1, endpoints.back()));
+  }
+  receivePublications(announced, nullptr, THIRD);
+  ASSERT_EQ(kFlood + 1, discRecordCount(true)) << discLog_.text();
+  manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+  discLog_.clear();
+  uint32_t sn = 0;
+  for (int i = 0; i < kFlood; ++i) receivePublications({disposed(++sn, endpoints[i])});
+  const char *line = "not announced by its own participant (writer 0X1020304,0X5060708,0X90A0B0C,0X3C2)";
+  EXPECT_EQ(1, discLog_.count(line)) << discLog_.text();
+  manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+  receivePublications({disposed(++sn, endpoints[kFlood])});
+  EXPECT_EQ(2, discLog_.count(line)) << discLog_.text();
+  EXPECT_EQ(1, discLog_.count(std::to_string(kFlood) + " times in the last 11 s")) << discLog_.text();
+  EXPECT_EQ(kFlood + 1, discRecordCount(true));
+}
+
 // An endpoint GUID with the all-zero prefix belongs to no participant: its announcement is dropped
 // with a warning that names the writer, before anything else looks at it. The detector keeps no
 // instance of it, so its later dispose finds nothing to report.
@@ -219,7 +274,44 @@ TEST_F(SedpDetectorLimits, AnEndpointThatGoesOrIsRefusedLeavesRoomForANewOne) {
   EXPECT_TRUE(serviceKnows(g[1]));
 }
 
-// Lost and rejected samples only write a line; a rejection for the instances limit names no key.
+// A peer announcing more writers than the detector holds (the manager's ceiling, two here): the
+// rest are refused, not acknowledged, with one line that names the first refused endpoint (and
+// so its participant); the table never holds more than the ceiling. Once another participant's
+// writer has gone, the refused writer that the peer's announcer sends again is taken.
+TEST_F(SedpDetectorLimits, EndpointsBeyondTheCeilingAreRefusedWithOneLineAndTakenOnceThereIsRoom) {
+  constexpr int kAnnounced = 40;
+  discoverRemote(DISC_SEDP_BUILTIN_ENDPOINT_MASK, THIRD);
+  if (HasFatalFailure()) return;
+  const MIGRtpsGuid third = guidOf(THIRD, 0x00000902);
+  receivePublications({alive(1, third)}, nullptr, THIRD);
+  ASSERT_TRUE(serviceKnows(third)) << discLog_.text();
+
+  std::vector<MIGRtpsGuid> g;
+  std::vector<Announcement> all;
+  for (int i = 0; i < kAnnounced; ++i) {
+    g.push_back(guidOf(REMOTE, (++entity_ << 8) | 0x02));
+    all.push_back(alive(++sn_, g.back()));
+  }
+  discLog_.clear();
+  for (const Announcement &a : all) receivePublications({a});
+  EXPECT_EQ(2, discRecordCount(true)) << discLog_.text();
+  EXPECT_TRUE(serviceKnows(g[0]));
+  EXPECT_FALSE(serviceKnows(g[1]));
+  EXPECT_EQ(1, discLog_.count("publicationOnSampleRejected:")) << discLog_.text();
+  EXPECT_EQ(1, discLog_.count("3c7 {1020304,5060708,90A0B0C,202}; reason 1")) << discLog_.text();
+  EXPECT_EQ(0, discLog_.count("!get key")) << discLog_.text();
+
+  // THIRD's writer goes; REMOTE's announcer repairs what was never acknowledged.
+  receivePublications({disposed(2, third)}, nullptr, THIRD);
+  EXPECT_FALSE(serviceKnows(third));
+  for (int i = 1; i < kAnnounced; ++i) receivePublications({all[i]});
+  EXPECT_EQ(2, discRecordCount(true)) << discLog_.text();
+  EXPECT_TRUE(serviceKnows(g[1])) << discLog_.text();
+  EXPECT_FALSE(serviceKnows(g[2]));
+}
+
+// Lost and rejected samples only write a line, rate-limited; a rejection for the instances limit
+// names no key.
 TEST_F(SedpReception, LostAndRejectedSamplesWriteAWarningLine) {
   PRESPsReaderListener *listener = &sedp_->_publicationDetectorListener._parent;
   discLog_.clear();
@@ -235,6 +327,22 @@ TEST_F(SedpReception, LostAndRejectedSamplesWriteAWarningLine) {
   EXPECT_EQ(1, discLog_.count("publicationOnSampleRejected: 3c7 {0,0,0,0}; reason 1, total 2, delta 1"))
       << discLog_.text();
   EXPECT_EQ(0, discRecordCount(true));
+
+  // Each refused announcement changes the status: a flood of them writes no line of its own, and
+  // the first change after the 10 s period reports how many there were.
+  constexpr int kFlood = 100;
+  for (int i = 0; i < kFlood; ++i) {
+    ++rejected.totalCount;
+    listener->onSampleRejected(listener, sedp_->_publicationDetector, &rejected, worker_);
+    ++lost.totalCount;
+    listener->onSampleLost(listener, sedp_->_publicationDetector, &lost, worker_);
+  }
+  EXPECT_EQ(1, discLog_.count("publicationOnSampleRejected:")) << discLog_.text();
+  EXPECT_EQ(1, discLog_.count("publicationOnSampleLost:")) << discLog_.text();
+  manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+  listener->onSampleRejected(listener, sedp_->_publicationDetector, &rejected, worker_);
+  listener->onSampleLost(listener, sedp_->_publicationDetector, &lost, worker_);
+  EXPECT_EQ(2, discLog_.count(std::to_string(kFlood + 1) + " times in the last 11 s")) << discLog_.text();
 }
 
 }  // namespace

@@ -143,7 +143,9 @@ TEST_F(SpdpReceptionTest, AnnouncementWithoutKeyHashFindsTheParticipant) {
 
 // A participant deleted cleanly disposes its announcement: it goes at once, with its announcer.
 // Whether the dispose names it by key hash or only by its serialized key (status info 3, no key
-// hash), it is found.
+// hash), it is found. A participant that only unregisters its announcement (status info 2, which
+// reaches the stateless detector as the instance's writer leaving it) says the same of itself: it
+// goes at once too, not when its lease runs out.
 TEST_F(SpdpReceptionTest, DisposedParticipantIsRemovedAtOnce) {
   struct Case {
     const char *name;
@@ -151,7 +153,8 @@ TEST_F(SpdpReceptionTest, DisposedParticipantIsRemovedAtOnce) {
     bool keyHash;
   };
   const Case cases[] = {{"dispose with key hash", Change::Disposed, true},
-                        {"dispose and unregister, serialized key only", Change::DisposedUnregistered, false}};
+                        {"dispose and unregister, serialized key only", Change::DisposedUnregistered, false},
+                        {"unregister without dispose", Change::Unregistered, true}};
   uint32_t host = 0x21000000;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,6 +168,7 @@ TEST_F(SpdpReceptionTest, DisposedParticipantIsRemovedAtOnce) {
     EXPECT_FALSE(remoteWriterKnown(prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID));
   }
   EXPECT_EQ(2, lines("discovered disposed participant"));
+  EXPECT_EQ(1, lines("discovered unregistered participant"));
   EXPECT_EQ(0, lines("!remove remote"));
 }
 
@@ -238,9 +242,56 @@ TEST_F(SpdpReceptionTest, AnnouncerAssertedOnceARefusedParticipantIsAccepted) {
 // GUIDPREFIX_UNKNOWN names no participant: an announcement whose participant GUID has the
 // all-zero prefix is dropped with a warning that names its sender, whatever prefix its message
 // header carries, and neither it nor its removal reaches the participant.
+// Announcements are dropped as fast as a peer sends them: a flood of one kind of drop writes its
+// first line, counts the rest, and reports their number with the first drop after the 10 s
+// period, for each kind on its own.
+TEST_F(SpdpReceptionTest, AFloodOfDroppedAnnouncementsWritesOneLineAndThenACount) {
+  constexpr int kFlood = 300;
+  uint32_t sn = 0;
+  announce(alive(PEER, ++sn));
+  ASSERT_TRUE(knownToParticipant(PEER)) << log_.text();
+  const MIGRtpsGuidPrefix unknown{0, 0, 0};
+  const struct {
+    const char *name;
+    const char *line;
+    std::function<void()> send;
+  } rows[] = {
+      {"the unknown prefix", "dropped participant announcement with the unknown GUID prefix, sent by host=0x01020304",
+       [&] {
+         receive(datagramOf(alive(unknown, ++sn), DISC_SPDP_ANNOUNCER_OBJECT_ID, DISC_SPDP_DETECTOR_OBJECT_ID, &PEER));
+       }},
+      {"a removal sent by another participant", "dropped removal of participant host=0x01020304",
+       [&] {
+         receive(datagramOf(gone(PEER, ++sn, Change::Disposed), DISC_SPDP_ANNOUNCER_OBJECT_ID,
+                            DISC_SPDP_DETECTOR_OBJECT_ID, &OTHER_PEER));
+         announce(alive(PEER, ++sn));
+       }},
+      {"a participant ignored in PA-only mode", "PA-only mode, ignored discovered participant: host=0x11121314",
+       [&] {
+         plugin_->property.paOnlyMode = 1;
+         announce(alive(OTHER_PEER, ++sn));
+         plugin_->property.paOnlyMode = 0;
+       }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+    discLog_.clear();
+    for (int i = 0; i < kFlood; ++i) row.send();
+    EXPECT_EQ(1, lines(row.line)) << discLog_.text();
+    manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+    row.send();
+    EXPECT_EQ(2, lines(row.line)) << discLog_.text();
+    EXPECT_EQ(1, lines(std::to_string(kFlood) + " times in the last 11 s")) << discLog_.text();
+  }
+  EXPECT_TRUE(knownToParticipant(PEER));
+}
+
 TEST_F(SpdpReceptionTest, AnAnnouncementOfTheUnknownPrefixIsDropped) {
   const MIGRtpsGuidPrefix unknown{0, 0, 0};
   announce(alive(unknown, 1));
+  // Past the drops' rate period: the second sender's drop has a line of its own.
+  manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
   receive(datagramOf(alive(unknown, 2), DISC_SPDP_ANNOUNCER_OBJECT_ID, DISC_SPDP_DETECTOR_OBJECT_ID, &PEER));
   EXPECT_FALSE(discovered(unknown)) << log_.text();
   EXPECT_FALSE(knownToParticipant(unknown));
@@ -274,6 +325,8 @@ TEST_F(SpdpReceptionTest, ARemovalSentByAnotherParticipantIsDropped) {
   for (const Case &c : cases) {
     SCOPED_TRACE(static_cast<int>(c.change));
     discLog_.clear();
+    // Past the drops' rate period: each case's drop has a line of its own.
+    manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
     receive(datagramOf(gone(PEER, ++sn, c.change), DISC_SPDP_ANNOUNCER_OBJECT_ID, DISC_SPDP_DETECTOR_OBJECT_ID,
                        &OTHER_PEER));
     EXPECT_TRUE(discovered(PEER)) << log_.text();
@@ -489,7 +542,11 @@ TEST_F(SpdpProxyReceptionTest, RelayedParticipantsAreRefusedWhileAuthenticationI
   announce(alive(OTHER_PEER, 1));
   ASSERT_TRUE(discovered(OTHER_PEER)) << log_.text();
   authentication(true);
-  relay({alive(PEER, 1), gone(OTHER_PEER, 2, Change::Disposed)});
+  // Each refusal names its participant; the second comes after the refusals' rate period, so
+  // that it has a line of its own.
+  relay({alive(PEER, 1)});
+  manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+  relay({gone(OTHER_PEER, 2, Change::Disposed)});
   authentication(false);
   EXPECT_FALSE(discovered(PEER)) << log_.text();
   EXPECT_FALSE(knownToParticipant(PEER));

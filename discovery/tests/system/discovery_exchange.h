@@ -48,9 +48,21 @@ struct DiscoveryExchange {
   PRESGroup *group = nullptr;
   PRESLocalEndpoint *endpoint = nullptr;
   bool isWriter = false;
+  // An exchange that shares another's topic (DiscoveryExchange_shareTopic) uses its type and
+  // leaves both to it.
+  TestType *sharedType = nullptr;
 
   PRESService *ops() const { return &side->service->_parent; }
+  TestType *typeOf() const { return sharedType != nullptr ? sharedType : type.get(); }
 };
+
+// A further endpoint on the topic of an exchange made with DiscoveryExchange_makeTopic, which must
+// outlive it.
+inline void DiscoveryExchange_shareTopic(DiscoveryExchange *me, const DiscoveryExchange &owner) {
+  me->side = owner.side;
+  me->sharedType = owner.typeOf();
+  me->topic = owner.topic;
+}
 
 // Registers the type and makes the topic; the name of what failed, or nullptr.
 inline const char *DiscoveryExchange_makeTopic(DiscoveryExchange *me, DiscoveryParticipant *side) {
@@ -95,7 +107,7 @@ inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool wr
     me->group = ops->createGroup(ops, &failReason, nullptr, 0x08, &g, nullptr, 0, nullptr, w);
     if (me->group == nullptr) return "publisher";
     me->endpoint = ops->createLocalEndpoint(ops, &failReason, nullptr, me->group, &me->topic->localTopicWR,
-                                            &me->type->plugin, 0x02, &e, nullptr, 0, w);
+                                            &me->typeOf()->plugin, 0x02, &e, nullptr, 0, w);
   } else {
     PRESPsReaderGroupProperty g;
     PRESPsReaderGroupProperty_initialize(&g);
@@ -108,7 +120,7 @@ inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool wr
     me->group = ops->createGroup(ops, &failReason, nullptr, 0x09, &g, nullptr, 0, nullptr, w);
     if (me->group == nullptr) return "subscriber";
     me->endpoint = ops->createLocalEndpoint(ops, &failReason, nullptr, me->group, &me->topic->localTopicWR,
-                                            &me->type->plugin, 0x07, &e, nullptr, 0, w);
+                                            &me->typeOf()->plugin, 0x07, &e, nullptr, 0, w);
   }
   if (me->endpoint == nullptr) return writer ? "writer" : "reader";
   if (ops->enableGroup(ops, &failReason, me->group, w) != 1) return "group enable";
@@ -157,6 +169,10 @@ inline bool DiscoveryExchange_destroyEndpoint(DiscoveryExchange *me) {
 inline bool DiscoveryExchange_destroy(DiscoveryExchange *me) {
   if (me->side == nullptr || me->side->participant == nullptr) return true;
   bool ok = DiscoveryExchange_destroyEndpoint(me);
+  if (me->sharedType != nullptr) {
+    me->topic = nullptr;
+    return ok;
+  }
   if (me->topic != nullptr) {
     ok = PRESParticipant_destroyTopic(me->side->participant, nullptr, me->topic, me->side->worker) == 1 && ok;
   }

@@ -28,6 +28,7 @@
 
 #include "discovery/tests/system/discovery_exchange.h"
 #include "discovery/tests/system/discovery_recorder.h"
+#include "discovery/tests/system/pair_capture.h"
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/remote/ignore_table.h"
 #include "presentation/tests/fixtures/process_pair.h"
@@ -50,12 +51,6 @@ constexpr int kDiscoveryWaitMs = 15000;
 std::string directoryOf(const std::string &file) { return file.substr(0, file.rfind('/')); }
 std::string eventsFile(const std::string &directory) { return directory + "/events"; }
 
-std::string prefixText(const MIGRtpsGuidPrefix &p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%08x.%08x.%08x", p.hostId, p.appId, p.instanceId);
-  return text;
-}
-
 // The settings of participant index (0: A, 1: B) of the pair on the test's ports.
 DiscoveryHarnessSettings pairSettings(uint32_t portBase, const MIGRtpsGuidPrefix prefixes[2], int index,
                                       bool multicast) {
@@ -74,39 +69,15 @@ DiscoveryHarnessSettings pairSettings(uint32_t portBase, const MIGRtpsGuidPrefix
   return s;
 }
 
-// Lines appended to the events file, each written whole.
-class EventLog {
- public:
-  explicit EventLog(const std::string &path) : path_(path) {}
-  void add(const std::string &line) {
-    std::lock_guard<std::mutex> g(mutex_);
-    std::ofstream out(path_, std::ios::app);
-    out << line << '\n';
-  }
-
- private:
-  std::string path_;
-  std::mutex mutex_;
-};
-
-std::vector<std::string> readLines(const std::string &path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 bool hasLine(const std::vector<std::string> &lines, const std::string &start) {
-  for (const std::string &l : lines) {
-    if (l.rfind(start, 0) == 0) return true;
-  }
-  return false;
+  return PairCapture_countLines(lines, start) > 0;
 }
 
 // The child: participant B with the reader, until released (then deleted cleanly) or killed.
 void runReaderChild(bool multicast) {
   const ProcessPairRole *role = ProcessPair_childRole();
   ASSERT_NE(nullptr, role);
-  EventLog events(eventsFile(directoryOf(role->releaseFile)));
+  PairEventLog events(eventsFile(directoryOf(role->releaseFile)));
   DiscoveryParticipant me;
   DiscoveryRecorder recorder;
   recorder.setPrinter([&events](const std::string &line) {
@@ -159,59 +130,9 @@ KORVANE_CHILD_MODE(discovery_unicast_child) {
   return ProcessPair_runChild(argc, argv, "TwoProcessDiscovery.DISABLED_UnicastChild");
 }
 
-// A HEARTBEAT or ACKNACK between the participant-message endpoints as a capture holds it: when it
-// was captured, the participant that sent it and the port it went to.
-struct ChannelSubmessage {
-  double at = 0;
-  uint32_t port = 0;
-  MIGRtpsGuidPrefix from{};
-  uint8_t id = 0;
-  uint8_t flags = 0;
-};
-constexpr uint32_t kParticipantMessageWriter = 0x000200C2;
-constexpr uint32_t kParticipantMessageReader = 0x000200C7;
 // The participant-message reader's default heartbeat suppression time: a HEARTBEAT that comes this
 // soon after one it answered goes unanswered.
 constexpr double kHeartbeatSuppressionSeconds = 1.0 / 16;
-
-// The capture's HEARTBEATs of participant-message writers and ACKNACKs to them, in capture order:
-// tshark lists the frames it reads as RTPS with their times, ports and octets, and the tests' own
-// walk reads the submessages of each.
-std::vector<ChannelSubmessage> channelSubmessages(WireCapture &capture, int *status) {
-  std::stringstream out(capture.dissect({"-Y", std::string("rtps && ") + WireCapture::kNotTransportPing, "-T",
-                                         "fields", "-e", "frame.time_relative", "-e", "udp.dstport", "-e",
-                                         "udp.payload"},
-                                        "frames.log", status));
-  std::vector<ChannelSubmessage> found;
-  for (std::string line; std::getline(out, line);) {
-    std::stringstream fields(line);
-    std::string at, port, payload;
-    if (!std::getline(fields, at, '\t') || !std::getline(fields, port, '\t') || !std::getline(fields, payload)) {
-      continue;
-    }
-    const std::vector<char> octets = fromHex(payload);
-    const std::vector<unsigned char> d(octets.begin(), octets.end());
-    WireHeader header{};
-    std::string error;
-    walkRtpsDatagram(d, &header, &error, [&](const WireSubmessage &s) {
-      if ((s.id != 0x07 && s.id != 0x06) || s.length < 8) return;
-      const uint32_t reader = wireEntity(s, 0), writer = wireEntity(s, 4);
-      if (writer != kParticipantMessageWriter || (reader != kParticipantMessageReader && reader != 0)) return;
-      ChannelSubmessage c;
-      c.at = std::stod(at);
-      c.port = static_cast<uint32_t>(std::stoul(port));
-      auto word = [&](int i) {
-        return (uint32_t{header.prefix[4 * i]} << 24) | (uint32_t{header.prefix[4 * i + 1]} << 16) |
-               (uint32_t{header.prefix[4 * i + 2]} << 8) | uint32_t{header.prefix[4 * i + 3]};
-      };
-      c.from = {word(0), word(1), word(2)};
-      c.id = s.id;
-      c.flags = s.flags;
-      found.push_back(c);
-    });
-  }
-  return found;
-}
 
 // A DATA of the publication announcer that the parent sent: its status info and key hash.
 struct PublicationDisposal {
@@ -222,11 +143,7 @@ struct PublicationDisposal {
 class TwoProcessDiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ports_ = DiscoveryHarness_claimTestPorts();
-    ASSERT_NE(0u, ports_) << "no block of test ports is free";
-    const uint32_t pid = static_cast<uint32_t>(getpid());
-    prefixes_[0] = {0x4b4f5201, pid, 0xA};
-    prefixes_[1] = {0x4b4f5201, pid, 0xB};
+    ASSERT_TRUE(PairCapture_claim(&ports_, prefixes_, 0x4b4f5201, 0xB)) << "no block of test ports is free";
   }
   void TearDown() override {
     if (exchange_.side != nullptr) {
@@ -243,16 +160,8 @@ class TwoProcessDiscoveryTest : public ::testing::Test {
   // Starts B in its child and makes A with its writer; both announce themselves. beforeEnable runs
   // once A's transport is there and before anything is sent through it (a send hook goes on then).
   void startPair(bool multicast, const std::function<void()> &beforeEnable = {}) {
-    ASSERT_EQ("", child_.prepare());
-    ProcessPairRole role;
-    role.index = 1;
-    role.portBase = ports_;
-    role.prefixes[0] = prefixes_[0];
-    role.prefixes[1] = prefixes_[1];
-    role.seed = 1;
-    role.releaseFile = child_.releaseFile();
-    role.parent = getpid();
-    ASSERT_TRUE(child_.start(multicast ? "discovery_multicast_child" : "discovery_unicast_child", role));
+    ASSERT_TRUE(PairCapture_startChild(&child_, multicast ? "discovery_multicast_child" : "discovery_unicast_child",
+                                       ports_, prefixes_));
     recorder_.setPrinter([](const std::string &line) {
       std::printf("A: %s\n", line.c_str());
       std::fflush(stdout);
@@ -265,7 +174,7 @@ class TwoProcessDiscoveryTest : public ::testing::Test {
     if (failed == nullptr) failed = DiscoveryExchange_makeEndpoint(&exchange_, true);
     ASSERT_EQ(nullptr, failed) << "A's " << failed;
   }
-  std::vector<std::string> childEvents() const { return readLines(eventsFile(directoryOf(child_.releaseFile()))); }
+  std::vector<std::string> childEvents() const { return PairCapture_readLines(eventsFile(directoryOf(child_.releaseFile()))); }
   // Starts a capture of the test's ports, then the pair by unicast peers, and waits until they
   // found each other and matched. Empty once that is done (or failed fatally); otherwise why the
   // capture could not start, and *skip tells a missing tool or permission (the test skips) from a
@@ -290,7 +199,7 @@ class TwoProcessDiscoveryTest : public ::testing::Test {
     ASSERT_TRUE(DiscoveryExchange_waitUntil(
         [&] { return recorder_.count(DiscoveryEvent::PARTICIPANT_DISCOVERED, prefixes_[1]) > 0; }, kDiscoveryWaitMs))
         << "A never discovered B";
-    const std::string aText = prefixText(prefixes_[0]);
+    const std::string aText = PairCapture_prefixText(prefixes_[0]);
     ASSERT_TRUE(DiscoveryExchange_waitUntil([&] { return childSaw("event participant discovered " + aText); },
                                             kDiscoveryWaitMs))
         << "B never discovered A";
@@ -445,7 +354,7 @@ TEST_F(TwoProcessDiscoveryTest, ByUnicastPeersTheyDiscoverEachOtherMatchExchange
   EXPECT_TRUE(DiscoveryExchange_waitUntil(disposed, kDiscoveryWaitMs))
       << "no DATA with status info 1 and the writer's GUID as key hash";
   char writerText[48];
-  std::snprintf(writerText, sizeof writerText, "%s.%08x", prefixText(writer.prefix).c_str(), writer.objectId);
+  std::snprintf(writerText, sizeof writerText, "%s.%08x", PairCapture_prefixText(writer.prefix).c_str(), writer.objectId);
   EXPECT_TRUE(DiscoveryExchange_waitUntil([&] { return childSaw(std::string("event endpoint lost ") + writerText); },
                                           kDiscoveryWaitMs))
       << "B never lost A's writer";
@@ -559,47 +468,24 @@ TEST_F(TwoProcessDiscoveryTest, TheParticipantMessageChannelIsReliableAndEveryHe
   std::string report;
   EXPECT_EQ(0, capture.stop(&report)) << report;
   int status = -1;
-  const std::vector<ChannelSubmessage> all = channelSubmessages(capture, &status);
+  const std::vector<CapturedReliability> all = PairCapture_reliability(capture, {kParticipantMessageWriter}, &status);
   EXPECT_EQ(0, status);
   const double end = all.empty() ? 0 : all.back().at;
   for (int side = 0; side < 2; ++side) {
-    SCOPED_TRACE(side == 0 ? "A's writer" : "B's writer");
-    const MIGRtpsGuidPrefix &writer = prefixes_[side];
-    const MIGRtpsGuidPrefix &reader = prefixes_[1 - side];
-    const uint32_t writerPort = DiscoveryHarness_testPorts(ports_, side).metatrafficUnicast;
-    const uint32_t readerPort = DiscoveryHarness_testPorts(ports_, 1 - side).metatrafficUnicast;
-    std::vector<double> heartbeats, asking, acks;
-    for (const ChannelSubmessage &c : all) {
-      if (c.id == 0x07 && MIGRtpsGuidPrefix_equals(c.from, writer) && c.port == readerPort) {
-        heartbeats.push_back(c.at);
-        if ((c.flags & 0x02) == 0) asking.push_back(c.at);
-      }
-      if (c.id == 0x06 && MIGRtpsGuidPrefix_equals(c.from, reader) && c.port == writerPort) acks.push_back(c.at);
-    }
-    std::printf("%s: %zu HEARTBEATs (%zu asking for an answer), %zu ACKNACKs over %.1f s\n",
-                side == 0 ? "A's writer" : "B's writer", heartbeats.size(), asking.size(), acks.size(), end);
+    const char *name = side == 0 ? "A's writer" : "B's writer";
+    const PairChannel channel = {name,
+                                 kParticipantMessageWriter,
+                                 prefixes_[side],
+                                 prefixes_[1 - side],
+                                 DiscoveryHarness_testPorts(ports_, side).metatrafficUnicast,
+                                 DiscoveryHarness_testPorts(ports_, 1 - side).metatrafficUnicast};
+    const PairChannelTraffic t = PairCapture_traffic(all, channel, end);
+    std::printf("%s: %zu HEARTBEATs (%zu asking for an answer), %zu ACKNACKs\n", name, t.heartbeats.size(),
+                t.asking.size(), t.acks.size());
     // A's writer heartbeats at least after its samples, B's after what it wrote first.
-    ASSERT_GE(heartbeats.size(), side == 0 ? 4u : 1u)
-        << "the participant-message writer does not heartbeat its reliable reader";
-    // Each HEARTBEAT that asks is answered before the writer's next HEARTBEAT (or the capture's
-    // end); one that comes within the reader's heartbeat suppression time of an answer needs none.
-    for (double hb : asking) {
-      double next = end;
-      for (double h : heartbeats) {
-        if (h > hb) {
-          next = h;
-          break;
-        }
-      }
-      if (next == end) continue;  // the last one, whose answer may not have been captured
-      bool answered = false;
-      for (double a : acks) answered = answered || (a >= hb - kHeartbeatSuppressionSeconds && a <= next);
-      EXPECT_TRUE(answered) << "the HEARTBEAT at " << hb << " s was not answered before " << next << " s";
-    }
-    // No storm: the reader answers the writer's HEARTBEATs, and no more than a few besides
-    // (those it sends when it first hears of the writer).
-    EXPECT_LE(acks.size(), heartbeats.size() + 4) << acks.size() << " ACKNACKs to " << heartbeats.size()
-                                                  << " HEARTBEATs";
+    EXPECT_GE(t.heartbeats.size(), side == 0 ? 4u : 1u)
+        << name << ": the participant-message writer does not heartbeat its reliable reader";
+    PairCapture_expectAnswered(t, name, kHeartbeatSuppressionSeconds);
   }
   if (HasFailure()) capture.keep();
 }

@@ -254,7 +254,8 @@ TEST_F(HostilePeer, AnnouncedVirtualWritersAreTakenOnlyFromRelaysWithinTheirLimi
     EXPECT_EQ(virtualWriterCount(), row.taken);
     EXPECT_EQ(writer->physicalWriterList._size, row.taken) << "a record in each virtual writer taken";
     EXPECT_EQ(fresh, 1) << "the writer became a physical writer of the other writer's virtual writer";
-    EXPECT_EQ(log_.contains("exceeded max remote virtual writers"), row.service == PRES_PERSISTENCE_SERVICE_QOS)
+    // The relay's thousands of refused names write one line.
+    EXPECT_EQ(log_.count("exceeded max remote virtual writers"), row.service == PRES_PERSISTENCE_SERVICE_QOS ? 1 : 0)
         << log_.text();
     // The same announcement again adds nothing.
     announce(writer, &a, &fresh);

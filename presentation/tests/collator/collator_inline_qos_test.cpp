@@ -630,9 +630,10 @@ class CollatorPayloadlessTest : public CollatorWireTest {
   static constexpr uint32_t kWriter = 1;
   // Stores a built DATA as the protocol hands it on: with the writer's queue, or as an anonymous
   // sample whose descriptor key hash is the writer's GUID.
-  StoreOutcome storeAs(bool anonymous, PRESCstReaderCollatorRemoteWriterQueue *queue, MIGGeneratorSample &data) {
+  StoreOutcome storeAs(bool anonymous, PRESCstReaderCollatorRemoteWriterQueue *queue, MIGGeneratorSample &data,
+                       uint32_t writerIndex = kWriter) {
     if (!anonymous) return store(queue, data);
-    const MIGRtpsGuid writer = guidOf(kWriter);
+    const MIGRtpsGuid writer = guidOf(writerIndex);
     const uint32_t words[4] = {writer.prefix.hostId, writer.prefix.appId, writer.prefix.instanceId, writer.objectId};
     for (int i = 0; i < 4; ++i) {
       for (int b = 0; b < 4; ++b) data.keyHash.value[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
@@ -684,6 +685,43 @@ TEST_F(CollatorPayloadlessTest, KeyHashStatusInfoAndSentinelAloneDisposeTheInsta
     EXPECT_EQ(taken[0].instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
     EXPECT_TRUE(std::memcmp(taken[0].instanceHandle.keyHash, keyHashOf(7).value, 16) == 0)
         << "the instance is the key hash's";
+  }
+}
+
+// An unregistration without dispose (status info 2) of the instance's only writer makes it
+// NOT_ALIVE_NO_WRITERS, also when the reader has no queue of that writer (a stateless reader, as
+// the participant announcements' is): the writer that registered the instance anonymously is its
+// writer. Another writer's unregistration leaves the instance alive and delivers nothing.
+TEST_F(CollatorPayloadlessTest, AnUnregistrationOfTheOnlyWriterLeavesTheInstanceWithNoWriters) {
+  const struct {
+    const char *name;
+    bool anonymous;
+    uint32_t unregisteringWriter;
+    bool noWriters;
+  } cases[] = {{"anonymous, the writer of the instance", true, kWriter, true},
+               {"anonymous, another writer", true, kWriter + 1, false},
+               {"a known writer", false, kWriter, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    destroyCollator();
+    ASSERT_TRUE(create());
+    PRESCstReaderCollatorRemoteWriterQueue *queue = c.anonymous ? nullptr : addWriter(kWriter);
+    ASSERT_TRUE(c.anonymous || queue != nullptr);
+    ASSERT_EQ(storeAs(c.anonymous, queue, build(dataSpec(1, 7, 42))).result, 1);
+    ASSERT_EQ(takeAll().size(), 1u);
+
+    DataSpec gone = dataSpec(2, 7, 0);
+    gone.noPayload = true;
+    gone.extraQos.keyHash(keyHashOf(7)).statusInfo(2);
+    EXPECT_EQ(storeAs(c.anonymous, queue, build(gone), c.unregisteringWriter).result, 1);
+    const std::vector<TakenSample> taken = takeAll();
+    if (!c.noWriters) {
+      EXPECT_TRUE(taken.empty()) << "another writer's unregistration was delivered";
+      continue;
+    }
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_FALSE(taken[0].validData);
+    EXPECT_EQ(taken[0].instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
   }
 }
 

@@ -29,6 +29,21 @@ class CollatorLimits : public StoreHarness {
     return {collator_->_sampleCount, collator_->_entryCount, collator_->_polledSampleCount,
             static_cast<int32_t>(instances().size())};
   }
+  // A KEEP_ALL collator (reliable or not) with the limit set, and writers 1 and 2 (writers[0] is
+  // unused).
+  void makeWithLimit(const std::function<void(PRESCstReaderCollatorProperty *)> &limit, bool reliable,
+                     PRESCstReaderCollatorRemoteWriterQueue *writers[3]) {
+    destroyCollator();
+    resetProperty();
+    if (reliable) makeReliable();
+    keepAll();
+    limit(&prop_);
+    ASSERT_TRUE(create());
+    writers[1] = addWriter(1);
+    writers[2] = addWriter(2);
+    ASSERT_NE(writers[1], nullptr);
+    ASSERT_NE(writers[2], nullptr);
+  }
   static std::string text(const Counts &c) {
     return "samples " + std::to_string(c.sampleCount) + ", entries " + std::to_string(c.entryCount) + ", visible " +
            std::to_string(c.polledSampleCount) + ", instances " + std::to_string(c.instances);
@@ -104,15 +119,9 @@ TEST_F(CollatorLimits, EachLimitGivesItsResultReasonsAndKeyHashAndChangesNothing
   for (const LimitRow &row : rows) {
     SCOPED_TRACE(row.name);
     say("-- %s", row.name);
-    destroyCollator();
-    resetProperty();
-    makeReliable();
-    keepAll();
-    row.limit(&prop_);
-    ASSERT_TRUE(create());
-    PRESCstReaderCollatorRemoteWriterQueue *writers[3] = {nullptr, addWriter(1), addWriter(2)};
-    ASSERT_NE(writers[1], nullptr);
-    ASSERT_NE(writers[2], nullptr);
+    PRESCstReaderCollatorRemoteWriterQueue *writers[3] = {};
+    makeWithLimit(row.limit, true, writers);
+    if (HasFatalFailure()) return;
     for (const auto &[w, sn, key] : row.fill) {
       const StoreOutcome o = write(writers[w], data(sn, key, static_cast<int32_t>(10 * w + sn)));
       say("writer %d DATA sn %lld key %u: %s", w, static_cast<long long>(sn), key, outcome(o).c_str());
@@ -320,6 +329,54 @@ TEST_F(CollatorLimits, PoolSizesFromLargeLegalLimitsDoNotOverflow) {
   prop_.outstandingReadCount = {70000, 1000000, -1};
   EXPECT_FALSE(create());
   say("initial (70000 + 1) x 70000 infos: creation refused");
+}
+
+// A writer whose every sample meets a limit of the reader (a new instance each time, or one more
+// writer of a full instance) writes one warning per limit, then a count with the first sample
+// after the 10 s period.
+TEST_F(CollatorLimits, AFloodOfSamplesAtALimitWritesOneLineAndThenACount) {
+  constexpr int kFlood = 100;
+  const struct {
+    const char *name;
+    std::function<void(PRESCstReaderCollatorProperty *)> limit;
+    int writer;           // of the flood; writer 1 fills the limit first
+    bool newInstances;    // each DATA of the flood a new instance, else instance 1
+    const char *line;
+  } rows[] = {{"max_instances 1",
+               [](PRESCstReaderCollatorProperty *p) {
+                 p->instanceCount = {1, 1, -1};
+                 p->totalInstanceCount = {1, 1, -1};
+               },
+               1, true, "exceeded max total"},
+              {"max_remote_writers_per_instance 1",
+               [](PRESCstReaderCollatorProperty *p) { p->remoteWritersPerInstance.maximal = 1; }, 2, false,
+               "exceeded max remoteWritersPerInstance"}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    PRESCstReaderCollatorRemoteWriterQueue *writers[3] = {};
+    makeWithLimit(row.limit, false, writers);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(write(writers[1], data(1, 1, 1)).rejectedCount, 0);
+    log_.clear();
+    int64_t sn = row.writer == 1 ? 1 : 0;
+    int rejected = 0;
+    auto flood = [&] {
+      ++sn;
+      rejected += write(writers[row.writer], data(sn, row.newInstances ? static_cast<uint8_t>(1 + sn) : 1, 7))
+                      .rejectedCount;
+    };
+    for (int i = 0; i < kFlood; ++i) flood();
+    EXPECT_EQ(kFlood, rejected);
+    // Nothing of the flood is written per sample: its lines are the limit's and those of what
+    // its callers gave up, each once.
+    const int kinds = static_cast<int>(log_.all().size());
+    EXPECT_LE(kinds, 4) << log_.text();
+    EXPECT_EQ(1, log_.count(row.line)) << log_.text();
+    manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+    flood();
+    EXPECT_EQ(2, log_.count(row.line)) << log_.text();
+    EXPECT_EQ(kinds, log_.count(std::to_string(kFlood) + " times in the last 11 s")) << log_.text();
+  }
 }
 
 }  // namespace

@@ -502,7 +502,8 @@ TEST_F(ReaderQueueReceiveTest, AnnouncedVirtualWritersAreTakenOnlyFromRelaysWith
     EXPECT_EQ(count(), row.taken);
     EXPECT_EQ(writer->physicalWriterList._size, row.taken) << "a record in each virtual writer taken";
     EXPECT_EQ(fresh, 1) << "the writer became a physical writer of the other writer's virtual writer";
-    EXPECT_EQ(log_.contains("exceeded max remote virtual writers"), row.service == PRES_PERSISTENCE_SERVICE_QOS)
+    // The relay's thousands of refused names write one line.
+    EXPECT_EQ(log_.count("exceeded max remote virtual writers"), row.service == PRES_PERSISTENCE_SERVICE_QOS ? 1 : 0)
         << log_.text();
     PRESPsReaderQueue_newWriterInfo(queue_, &lost, &lostReason, &rejected, &rejectedReason, &fresh, writer, &now, &now,
                                     &readConditionState_, queryConditionState_, a.list());

@@ -523,10 +523,30 @@ TEST_F(ReaderQueueVisibilityTest, ARelayPastTheVirtualWriterLimitLosesTheEntryWi
   EXPECT_EQ(r.lostReason, 7);
   EXPECT_EQ(rejected, 1);
   EXPECT_EQ(rejectedReason, 7);
-  EXPECT_EQ(log_.count("!assert virtual writer"), 1);
+  char line[128];
+  std::snprintf(line, sizeof line, "exceeded max remote virtual writers: dropped what writer 0x%08X,0x%08X,0x%08X,0x%08X",
+                relay->writerGuid.prefix.hostId, relay->writerGuid.prefix.appId, relay->writerGuid.prefix.instanceId,
+                relay->writerGuid.objectId);
+  EXPECT_EQ(log_.count(line), 1) << log_.text();
   EXPECT_EQ(deliver(relay, 3, 3).available, 1);  // its own samples
   EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3}));
   expectOracle("past the limit");
+
+  // A relay that names a new original writer in every sample writes one line, then a count with
+  // the first refusal after the 10 s period.
+  constexpr int kFlood = 50;
+  for (int i = 0; i <= kFlood; ++i) {
+    if (i == kFlood) manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+    const int64_t n = 4 + i;
+    claimOriginal(stored(relay, n, static_cast<int32_t>(n)), korvane::test::guidOf(static_cast<uint32_t>(100 + i)), 1);
+    const REDASequenceNumber next = sn(n);
+    const QEXNtpTime at = manual_.now;
+    PRESPsReaderQueue_commitData(queue_, &r.lost, &r.lostReason, &rejected, &rejectedReason, relay, &next, -1, &at,
+                                 &at, &readConditionState_, queryConditionState_, worker_);
+  }
+  EXPECT_EQ(log_.count(line), 2) << log_.text();
+  // The flood, and the refusal that reports it.
+  EXPECT_EQ(log_.count(std::to_string(kFlood + 1) + " times in the last 11 s"), 1) << log_.text();
 }
 
 // Under application acknowledgement a relay's sample makes the relay a physical writer of the
