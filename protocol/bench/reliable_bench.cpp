@@ -8,6 +8,7 @@
 //   the receive thread, and the benchmark's reader wakes the benchmark thread; a plain-socket round
 //   trip to the echo process in the same loop (which goes first alternates), so that both meet the
 //   same machine load. Medians and 99th percentiles of both, and their ratio;
+//   Both round trips also count the CPU time of each process per reliable round trip;
 // - RoundTripOnReceiveThread: the same, but the benchmark's receive thread writes the next sample
 //   as soon as it takes the echo of the last one (chains of 16), as an application answering from
 //   its data listener does: no hand-off to the benchmark thread in each round trip;
@@ -54,6 +55,7 @@
 #include <vector>
 
 #include "testsupport/loopback_address.h"
+#include "testsupport/proc_counters.h"
 #include "protocol/bench/reliable_bench_pair.h"
 
 extern char **environ;
@@ -465,9 +467,10 @@ bool reliableRoundTrip(Path path, const std::vector<char> &payload) {
   return g_side->on(path).write(payload.data(), payload.size()) && r.waitBeyond(before);
 }
 
-// The medians and 99th percentiles of both paths' round trips and the ratio of the medians.
+// The medians and 99th percentiles of both paths' round trips and the ratio of the medians, and
+// the CPU time of each process per reliable round trip.
 void reportRoundTrips(benchmark::State &state, std::vector<double> &reliableUs, std::vector<double> &socketUs,
-                      int64_t lost) {
+                      int64_t lost, const korvane::test::CpuOfLegs &cpu) {
   if (reliableUs.empty() || socketUs.empty()) {
     state.SkipWithError("no round trip came back");
     return;
@@ -479,6 +482,12 @@ void reportRoundTrips(benchmark::State &state, std::vector<double> &reliableUs, 
   state.counters["socket_p99_us"] = percentile(socketUs, 99);
   state.counters["median_ratio"] = reliableMedian / socketMedian;
   state.counters["lost"] = static_cast<double>(lost);
+  if (cpu.valid) {
+    const double n = static_cast<double>(reliableUs.size());
+    state.counters["reliable_own_cpu_us"] = cpu.own / n;
+    state.counters["reliable_echo_cpu_us"] = cpu.others / n;
+    state.counters["reliable_cpu_us"] = (cpu.own + cpu.others) / n;
+  }
 }
 
 // Round trips of a reliable sample and of a plain datagram in turn.
@@ -489,13 +498,17 @@ void roundTrip(benchmark::State &state, Path path) {
   std::vector<double> reliableUs, socketUs;
   const sockaddr_in to = loopbackTo(g_side->peerSocketPort);
   int64_t lost = 0;
+  korvane::test::CpuOfLegs cpu;
+  cpu.other = g_side->peer;
   bool reliableFirst = true;
   for (auto _ : state) {
     for (int leg = 0; leg < 2; ++leg) {
       const bool reliable = (leg == 0) == reliableFirst;
+      if (reliable) cpu.start();
       const Clock::time_point start = Clock::now();
       const bool ok = reliable ? reliableRoundTrip(path, payload) : plainRoundTrip(payload, buffer, to);
       const double us = microsecondsSince(start);
+      if (reliable) cpu.stop();
       if (ok) {
         (reliable ? reliableUs : socketUs).push_back(us);
       } else if (reliable) {
@@ -508,7 +521,7 @@ void roundTrip(benchmark::State &state, Path path) {
     }
     reliableFirst = !reliableFirst;
   }
-  reportRoundTrips(state, reliableUs, socketUs, lost);
+  reportRoundTrips(state, reliableUs, socketUs, lost, cpu);
 }
 
 void BM_RoundTrip_ReliableUDPv4_PlainSocket(benchmark::State &state) { roundTrip(state, Path::UDPv4); }
@@ -525,8 +538,13 @@ void roundTripChains(benchmark::State &state, Path path) {
   Returns &r = g_side->returnsOf(path);
   r.chain.us.clear();
   int64_t lost = 0;
+  korvane::test::CpuOfLegs cpu;
+  cpu.other = g_side->peer;
   for (auto _ : state) {
-    if (!r.runChain(g_side->on(path), payload, kChain)) {
+    cpu.start();
+    const bool ok = r.runChain(g_side->on(path), payload, kChain);
+    cpu.stop();
+    if (!ok) {
       state.SkipWithError("a reliable chain did not come back in time");
       return;
     }
@@ -544,7 +562,7 @@ void roundTripChains(benchmark::State &state, Path path) {
     std::lock_guard<std::mutex> g(r.mutex);
     reliableUs.swap(r.chain.us);
   }
-  reportRoundTrips(state, reliableUs, socketUs, lost);
+  reportRoundTrips(state, reliableUs, socketUs, lost, cpu);
 }
 
 void BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket(benchmark::State &state) {
