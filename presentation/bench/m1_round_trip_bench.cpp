@@ -61,6 +61,7 @@
 
 #include "testsupport/loopback_address.h"
 #include "testsupport/proc_counters.h"
+#include "testsupport/round_trip_chain.h"
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/tests/fixtures/process_pair.h"
@@ -187,46 +188,32 @@ struct ReplyListener {
   std::mutex mutex;
   std::condition_variable arrived;
   int32_t highest = -1;
-  struct Chain {
-    PRESLocalEndpoint *writer = nullptr;
-    TestTypeSample *sample = nullptr;  // the sample written, its value raised for each
-    int remaining = 0;                 // samples still to write after the one in flight
-    Clock::time_point sent{};
-    std::vector<double> us;  // the chain's round trips
-    bool broken = false;
-  };
-  Chain chain;  // written by the receive thread while a chain runs, read once it ended
-  bool chainRuns = false;
+  // The chain's writer and sample (its value raised for each), set before a chain starts.
+  PRESLocalEndpoint *chainWriter = nullptr;
+  TestTypeSample *chainSample = nullptr;
+  RoundTripChain chain;
   ReplyListener() {
     listener.onDataAvailable = [](PRESPsReaderListener *l, PRESPsReader *reader, REDAWorker *worker) {
       auto *me = reinterpret_cast<ReplyListener *>(l);
       int32_t highest = -1;
       takeEach(reader, worker, [&](const TestTypeSample &s) { highest = std::max(highest, s.value); });
       if (highest < 0) return;
-      bool more = false;
       {
         std::lock_guard<std::mutex> g(me->mutex);
         me->highest = std::max(me->highest, highest);
-        Chain &c = me->chain;
-        if (me->chainRuns && highest >= c.sample->value) {
-          const Clock::time_point now = Clock::now();
-          c.us.push_back(std::chrono::duration<double, std::micro>(now - c.sent).count());
-          more = c.remaining > 0;
-          if (more) {
-            --c.remaining;
-            ++c.sample->value;
-            c.sent = now;
-          } else {
-            me->chainRuns = false;
-          }
-        }
+      }
+      bool chained = false, more = false;
+      {
+        std::lock_guard<std::mutex> g(me->chain.mutex);
+        chained = me->chain.runs && highest >= me->chainSample->value;
+        if (chained) more = me->chain.replied();
+        if (more) ++me->chainSample->value;
       }
       if (more) {
-        if (writeSample(me->chain.writer, *me->chain.sample, worker) == 1) return;
-        std::lock_guard<std::mutex> g(me->mutex);
-        me->chain.broken = true;
-        me->chainRuns = false;
+        if (writeSample(me->chainWriter, *me->chainSample, worker) != 1) me->chain.breakOff();
+        return;
       }
+      if (chained) me->chain.ended.notify_one();
       me->arrived.notify_one();
     };
   }
@@ -237,23 +224,19 @@ struct ReplyListener {
   // Runs a chain of length round trips from the sample's next value on; false when a write
   // failed or a reply did not come back in time.
   bool runChain(PRESLocalEndpoint *writer, TestTypeSample *sample, int length, REDAWorker *worker) {
+    chainWriter = writer;
+    chainSample = sample;
     {
-      std::lock_guard<std::mutex> g(mutex);
-      chain.writer = writer;
-      chain.sample = sample;
-      chain.remaining = length - 1;
-      chain.broken = false;
+      std::lock_guard<std::mutex> g(chain.mutex);
       ++sample->value;
-      chain.sent = Clock::now();
-      chainRuns = true;
+      chain.begin(length);
     }
     if (writeSample(writer, *sample, worker) != 1) {
-      std::lock_guard<std::mutex> g(mutex);
-      chainRuns = false;
+      std::lock_guard<std::mutex> g(chain.mutex);
+      chain.runs = false;
       return false;
     }
-    std::unique_lock<std::mutex> g(mutex);
-    return arrived.wait_for(g, kReplyTimeout, [&] { return !chainRuns; }) && !chain.broken;
+    return chain.waitForEnd(kReplyTimeout);
   }
 };
 
@@ -379,7 +362,7 @@ class M1RoundTrip : public ProcessPairTest {
       // Chains of round trips, each reply taken and the next sample written by A's listener; the
       // iteration's time is the chain's mean round trip.
       constexpr int kChain = 16;
-      replies_.chain.us.clear();
+      replies_.chain.takeRoundTrips();
       sample->value = value_;  // every value above those of the runs before
       for (auto _ : state) {
         cpu.start();
@@ -395,8 +378,7 @@ class M1RoundTrip : public ProcessPairTest {
         for (int i = 0; i < kChain; ++i) plainRoundTrip();
       }
       value_ = sample->value;
-      std::lock_guard<std::mutex> g(replies_.mutex);
-      us.swap(replies_.chain.us);
+      us = replies_.chain.takeRoundTrips();
       if (state.error_occurred()) return;
     } else {
       for (auto _ : state) {

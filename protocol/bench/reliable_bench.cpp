@@ -56,6 +56,7 @@
 
 #include "testsupport/loopback_address.h"
 #include "testsupport/proc_counters.h"
+#include "testsupport/round_trip_chain.h"
 #include "protocol/bench/reliable_bench_pair.h"
 
 extern char **environ;
@@ -287,62 +288,45 @@ struct Returns {
   std::mutex mutex;
   std::condition_variable arrived;
   int64_t count = 0;
-  struct Chain {
-    ReliableParticipant *participant = nullptr;
-    const std::vector<char> *payload = nullptr;
-    int remaining = 0;  // samples still to write after the one in flight
-    Clock::time_point sent{};
-    std::vector<double> us;  // the chain's round trips
-    bool broken = false;
-  };
-  Chain chain;  // written by the receive thread while a chain runs, read once it ended
-  bool chainRuns = false;
+  // The chain's writer and sample; set before a chain starts, read by the receive thread.
+  ReliableParticipant *chainParticipant = nullptr;
+  const std::vector<char> *chainPayload = nullptr;
+  korvane::test::RoundTripChain chain;
   static void onSample(void *context, MIGGeneratorSample *, REDAWorker *worker) {
     auto *me = static_cast<Returns *>(context);
-    bool more = false;
     {
       std::lock_guard<std::mutex> g(me->mutex);
       ++me->count;
-      if (me->chainRuns) {
-        Chain &c = me->chain;
-        const Clock::time_point now = Clock::now();
-        c.us.push_back(std::chrono::duration<double, std::micro>(now - c.sent).count());
-        more = c.remaining > 0;
-        if (more) {
-          --c.remaining;
-          c.sent = now;
-        } else {
-          me->chainRuns = false;
-        }
-      }
+    }
+    bool chained = false, more = false;
+    {
+      std::lock_guard<std::mutex> g(me->chain.mutex);
+      chained = me->chain.runs;
+      if (chained) more = me->chain.replied();
     }
     if (more) {
-      Chain &c = me->chain;
-      if (c.participant->write(c.payload->data(), c.payload->size(), worker)) return;
-      std::lock_guard<std::mutex> g(me->mutex);
-      c.broken = true;
-      me->chainRuns = false;
+      if (!me->chainParticipant->write(me->chainPayload->data(), me->chainPayload->size(), worker)) {
+        me->chain.breakOff();
+      }
+      return;
     }
+    if (chained) me->chain.ended.notify_one();
     me->arrived.notify_one();
   }
   // Runs a chain of length round trips; false when it broke or stalled.
   bool runChain(ReliableParticipant &p, const std::vector<char> &payload, int length) {
+    chainParticipant = &p;
+    chainPayload = &payload;
     {
-      std::lock_guard<std::mutex> g(mutex);
-      chain.participant = &p;
-      chain.payload = &payload;
-      chain.remaining = length - 1;
-      chain.broken = false;
-      chain.sent = Clock::now();
-      chainRuns = true;
+      std::lock_guard<std::mutex> g(chain.mutex);
+      chain.begin(length);
     }
     if (!p.write(payload.data(), payload.size())) {
-      std::lock_guard<std::mutex> g(mutex);
-      chainRuns = false;
+      std::lock_guard<std::mutex> g(chain.mutex);
+      chain.runs = false;
       return false;
     }
-    std::unique_lock<std::mutex> l(mutex);
-    return arrived.wait_for(l, kReliableTimeout, [&] { return !chainRuns; }) && !chain.broken;
+    return chain.waitForEnd(kReliableTimeout);
   }
   int64_t now() {
     std::lock_guard<std::mutex> g(mutex);
@@ -536,7 +520,7 @@ void roundTripChains(benchmark::State &state, Path path) {
   std::vector<double> socketUs;
   const sockaddr_in to = loopbackTo(g_side->peerSocketPort);
   Returns &r = g_side->returnsOf(path);
-  r.chain.us.clear();
+  r.chain.takeRoundTrips();
   int64_t lost = 0;
   korvane::test::CpuOfLegs cpu;
   cpu.other = g_side->peer;
@@ -557,11 +541,7 @@ void roundTripChains(benchmark::State &state, Path path) {
       }
     }
   }
-  std::vector<double> reliableUs;
-  {
-    std::lock_guard<std::mutex> g(r.mutex);
-    reliableUs.swap(r.chain.us);
-  }
+  std::vector<double> reliableUs = r.chain.takeRoundTrips();
   reportRoundTrips(state, reliableUs, socketUs, lost, cpu);
 }
 
