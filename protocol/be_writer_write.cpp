@@ -570,9 +570,7 @@ int COMMENDBeWriterService_write(COMMENDWriterService *service, REDASequenceNumb
       rw->lastVirtualSn = rw->lastSn;
     }
     groups = COMMENDBeWriterService_startCursor(me->groupCursor, worker, method, GT, false);
-    readers = groups != nullptr ? COMMENDBeWriterService_startCursor(me->remoteReaderCursor, worker, method, RT, false)
-                                : nullptr;
-    if (readers == nullptr) break;
+    if (groups == nullptr) break;
     if (!REDACursor_gotoWeakReference(groups, nullptr, &rw->groupWR)) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, GT);
       break;
@@ -580,9 +578,11 @@ int COMMENDBeWriterService_write(COMMENDWriterService *service, REDASequenceNumb
     const COMMENDBeGroupKey *first = nullptr;
     if (REDACursor_gotoNext(groups)) first = static_cast<const COMMENDBeGroupKey *>(REDACursor_getKey(groups));
     if (first == nullptr || first->writerOid != oid) {
-      ok = true;  // no destination
+      ok = true;  // no destination: the readers' table is not needed
       break;
     }
+    readers = COMMENDBeWriterService_startCursor(me->remoteReaderCursor, worker, method, RT, false);
+    if (readers == nullptr) break;
     // The smallest destination decides whether the sample may need fragments at all.
     bool mayNeedFragments = false;
     for (int32_t i = 0; i < ro->encapsulationCount; ++i) {

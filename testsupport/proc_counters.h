@@ -1,12 +1,14 @@
 // What the kernel counts of a process and of the network namespace, for the benchmarks' counters
 // and the stream tests: the peak resident set of a process, the UDP counters of /proc/net/snmp
 // (inside the tests' private network namespace they count only the namespace's own sockets), the
-// largest receive buffer the kernel grants; and the placement of a process's threads on CPUs.
+// largest receive buffer the kernel grants; the CPU time of two processes over some legs of a
+// benchmark; and the placement of a process's threads on CPUs.
 #pragma once
 
 #include <dirent.h>
 #include <sched.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -91,5 +93,37 @@ inline bool placeProcessThreads(pid_t pid, const cpu_set_t &set) {
   closedir(d);
   return ok;
 }
+
+// The CPU time a process has used so far, in microseconds (this one's for pid 0); -1 when it
+// cannot be read. Another process's clock is read with one system call.
+inline double processCpuMicroseconds(pid_t pid = 0) {
+  clockid_t clock = CLOCK_PROCESS_CPUTIME_ID;
+  if (pid > 0 && clock_getcpuclockid(pid, &clock) != 0) return -1;
+  timespec t{};
+  if (clock_gettime(clock, &t) != 0) return -1;
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// The CPU time this process and another one spend on some legs of a benchmark, summed over the
+// legs: start() before a leg's clock starts, stop() after it stopped, so that the readings
+// themselves stay out of the timed legs.
+struct CpuOfLegs {
+  pid_t other = -1;
+  double own = 0, others = 0;  // sums, in microseconds
+  bool valid = true;           // false once a clock could not be read
+  void start() {
+    othersStart_ = processCpuMicroseconds(other);
+    ownStart_ = processCpuMicroseconds();
+  }
+  void stop() {
+    const double ownEnd = processCpuMicroseconds(), othersEnd = processCpuMicroseconds(other);
+    if (ownStart_ < 0 || othersStart_ < 0 || ownEnd < 0 || othersEnd < 0) valid = false;
+    own += ownEnd - ownStart_;
+    others += othersEnd - othersStart_;
+  }
+
+ private:
+  double ownStart_ = 0, othersStart_ = 0;
+};
 
 }  // namespace korvane::test

@@ -4,12 +4,20 @@
 // UDP datagram makes the same trip to a socket echo in the child, and the protocol layer's reliable
 // benchmark is run first (its own program, same placement) for its matching round trips.
 //
+//   BM_M1RoundTrip_BothOnReceiveThread_<path>/<size>  chains of 16 round trips with no hand-off on
+//                                               either side: B writes the reply from its reader
+//                                               listener, and A's reader listener writes the next
+//                                               sample as soon as it takes the reply, both on their
+//                                               receive threads (the protocol benchmark's
+//                                               RoundTripOnReceiveThread)
 //   BM_M1RoundTrip_ReceiveThread_<path>/<size>  B writes the reply from its reader listener's
-//                                               data available, on its receive thread; A is woken
-//                                               by its own reader listener
+//                                               data available, on its receive thread; A's reader
+//                                               listener wakes the benchmark's thread, which
+//                                               writes the next (the protocol benchmark's RoundTrip)
 //   BM_M1RoundTrip_WaitSet_<path>/<size>        each side's application thread waits on a wait set
 //                                               on its reader's status condition, takes, and (on
-//                                               B) writes the reply
+//                                               B) writes the reply; the wait sets have the status
+//                                               conditions attached only in this variant
 //
 // The path is UDPv4 loopback or shared memory (each process's participant reaches the other's on
 // that transport alone); the plain datagram goes over UDPv4 loopback in both.
@@ -18,14 +26,18 @@
 // the payload). The benchmark's time is the presentation round trip (manual time); each
 // repetition's counters hold the median and 99th percentile of the presentation round trips and
 // of the plain datagram's, the ratio of the presentation's median over the datagram's, and over
-// the protocol benchmark's matching median, and the peak resident set (VmHWM) of each process
-// after the repetition (a_vmhwm_MiB for this one, b_vmhwm_MiB for the echo's). With
-// --benchmark_repetitions the aggregates add the median and the 99th percentile over the
-// repetitions. No goal is checked here.
+// the protocol benchmark's matching median, the CPU time per presentation round trip of each
+// process (a_cpu_us for this one, b_cpu_us for the echo's, cpu_us for both) and its ratio over the
+// protocol benchmark's (cpu_over_protocol), and the peak resident set (VmHWM) of each process
+// after the repetition (a_vmhwm_MiB, b_vmhwm_MiB). With --benchmark_repetitions the aggregates
+// add the median and the 99th percentile over the repetitions. No goal is checked here.
 //
-// Both processes run pinned to the CPU this one starts on; --unpinned lets the scheduler place
-// every thread. The child is bound to this process (it dies with it) and is killed and reaped when
-// the run ends, whatever way it ends. KORVANE_BENCH_OWN_MAIN KORVANE_BENCH_TEST_FIXTURES
+// Placements (--placement=, handed to the protocol benchmark too): same-cpu, the default, puts
+// both processes on the CPU this one starts on; cpu-each puts the echo's process on the next CPU
+// this one may use; unpinned (--unpinned says the same) lets the scheduler place every thread.
+// The child is bound to this process (it dies with it), ends on this process's last datagram, and
+// is killed and reaped when the run ends, whatever way it ends. No thread of either process polls:
+// each waits for what it answers. KORVANE_BENCH_OWN_MAIN KORVANE_BENCH_TEST_FIXTURES
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -49,6 +61,7 @@
 
 #include "testsupport/loopback_address.h"
 #include "testsupport/proc_counters.h"
+#include "testsupport/round_trip_chain.h"
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/tests/fixtures/process_pair.h"
@@ -73,11 +86,20 @@ constexpr PRESStatusKind kDataAvailable = 0x0080;
 // next heartbeat: room for every sample of a run, one instance.
 constexpr PRESResourceLimitsQosPolicy kRoundTripLimits = {64, -1, -1, 1, -1, -1, -1, 1};
 
-bool g_unpinned = false;
-std::string g_placement = "one CPU";
+// The placement asked for (--placement=same-cpu, cpu-each or unpinned), handed to the protocol
+// benchmark as it stands, and the one in force, named beside every figure.
+std::string g_placementArgument = "same-cpu";
+std::string g_placement = "unpinned";
+// The variable that hands the echo's process its CPU in the cpu-each placement.
+constexpr const char *kEchoCpuVariable = "KORVANE_M1_BENCH_ECHO_CPU";
 
-// The protocol benchmark's medians of its round trips, by its benchmark name and size.
-std::map<std::string, double> g_protocolMedianUs;
+// The protocol benchmark's medians of its round trips and its CPU time per round trip (both
+// processes), by its benchmark name and size.
+struct ProtocolFigures {
+  double medianUs = 0;
+  double cpuUs = 0;
+};
+std::map<std::string, ProtocolFigures> g_protocol;
 
 double percentile(std::vector<double> v, int p) {
   if (v.empty()) return 0;
@@ -158,12 +180,18 @@ struct EchoListener {
 };
 
 // The benchmark side's reader listener: keeps the highest value that came back and wakes the
-// thread waiting for it.
+// thread waiting for it. While a chain runs, the listener itself writes the next sample as soon as
+// the reply to the last one is taken, on the receive thread that delivered it (as an application
+// answering from its data listener does), and wakes the waiting thread only at the chain's end.
 struct ReplyListener {
   PRESPsReaderListener listener{};  // first: the service hands its address
   std::mutex mutex;
   std::condition_variable arrived;
   int32_t highest = -1;
+  // The chain's writer and sample (its value raised for each), set before a chain starts.
+  PRESLocalEndpoint *chainWriter = nullptr;
+  TestTypeSample *chainSample = nullptr;
+  RoundTripChain chain;
   ReplyListener() {
     listener.onDataAvailable = [](PRESPsReaderListener *l, PRESPsReader *reader, REDAWorker *worker) {
       auto *me = reinterpret_cast<ReplyListener *>(l);
@@ -174,6 +202,18 @@ struct ReplyListener {
         std::lock_guard<std::mutex> g(me->mutex);
         me->highest = std::max(me->highest, highest);
       }
+      bool chained = false, more = false;
+      {
+        std::lock_guard<std::mutex> g(me->chain.mutex);
+        chained = me->chain.runs && highest >= me->chainSample->value;
+        if (chained) more = me->chain.replied();
+        if (more) ++me->chainSample->value;
+      }
+      if (more) {
+        if (writeSample(me->chainWriter, *me->chainSample, worker) != 1) me->chain.breakOff();
+        return;
+      }
+      if (chained) me->chain.ended.notify_one();
       me->arrived.notify_one();
     };
   }
@@ -181,40 +221,75 @@ struct ReplyListener {
     std::unique_lock<std::mutex> g(mutex);
     return arrived.wait_for(g, kReplyTimeout, [&] { return highest >= value; });
   }
+  // Runs a chain of length round trips from the sample's next value on; false when a write
+  // failed or a reply did not come back in time.
+  bool runChain(PRESLocalEndpoint *writer, TestTypeSample *sample, int length, REDAWorker *worker) {
+    chainWriter = writer;
+    chainSample = sample;
+    {
+      std::lock_guard<std::mutex> g(chain.mutex);
+      ++sample->value;
+      chain.begin(length);
+    }
+    if (writeSample(writer, *sample, worker) != 1) {
+      std::lock_guard<std::mutex> g(chain.mutex);
+      chain.runs = false;
+      return false;
+    }
+    return chain.waitForEnd(kReplyTimeout);
+  }
 };
 
 // How each side learns of a sample: from its reader listener on the receive thread (where the
-// echo also writes the reply), or on an application thread woken by a wait set on the reader's
-// status condition.
-enum class Wakeup { RECEIVE_THREAD, WAIT_SET };
+// echo also writes the reply, and where A writes the next sample in BOTH_ON_RECEIVE_THREAD), or on
+// an application thread woken by a wait set on the reader's status condition.
+enum class Wakeup { RECEIVE_THREAD, BOTH_ON_RECEIVE_THREAD, WAIT_SET };
 
-// The one-octet datagrams that switch the echo between the two (answered with the same octet
-// once done).
+// The one-octet datagrams that switch the echo between the two, and the one that lets it finish
+// (each answered with the same octet once done).
 constexpr char kSwitchToListener = 'R';
 constexpr char kSwitchToWaitSet = 'W';
+constexpr char kFinish = 'Q';
 
-// A wait set on the endpoint's status condition, enabled for data available alone, in an area of
-// its own.
+// A wait set, in an area of its own, on the endpoint's status condition (enabled for data
+// available alone) while attached, and on a guard condition that wakes its waiter. The status
+// condition is attached only while the wait set is in use: an attached wait set is signalled on
+// every status change of the reader, which costs the round trips that do not wait on it.
 struct StatusWaitSet {
   REDAWorkerFactory *factory = nullptr;
-  REDAExclusiveArea *ea = nullptr;
+  REDAExclusiveArea *ea = nullptr, *guardEa = nullptr;
   PRESWaitSet *waitSet = nullptr;
   PRESCondition *condition = nullptr;
+  PRESGuardCondition *guard = nullptr;
+  bool attached = false;
   bool make(REDAWorkerFactory *f, PRESLocalEndpoint *endpoint, REDAWorker *worker) {
     factory = f;
     ea = REDAWorkerFactory_createExclusiveArea(factory, 70);
+    guardEa = REDAWorkerFactory_createExclusiveArea(factory, 60);
     const QEXNtpTime noDelay{0, 0};
     waitSet = ea != nullptr ? PRESWaitSet_new(1, &noDelay, ea, worker) : nullptr;
+    guard = guardEa != nullptr ? PRESGuardCondition_new(this, guardEa, worker) : nullptr;
     PRESStatusCondition *status = &endpoint->parent.statusCondition;
     condition = &status->_base;
     // Data available alone: the statuses nobody reads here (the matches, say) would hold the
     // condition triggered and every wait would return at once.
-    return waitSet != nullptr &&
+    return waitSet != nullptr && guard != nullptr &&
            PRESStatusCondition_set_enabled_statuses(status, PRES_DATA_AVAILABLE_STATUS, status->triggeredStatuses,
                                                     worker) == PRES_RETCODE_OK &&
-           PRESWaitSet_attach_condition(waitSet, condition, worker) == PRES_RETCODE_OK;
+           PRESWaitSet_attach_condition(waitSet, &guard->_base, worker) == PRES_RETCODE_OK;
   }
-  // Waits (at most the seconds given) for the condition; true when it triggered.
+  // The status condition attached or detached; false when that failed.
+  bool attach(bool on, REDAWorker *worker) {
+    if (on == attached) return true;
+    const int32_t r = on ? PRESWaitSet_attach_condition(waitSet, condition, worker)
+                         : PRESWaitSet_detach_condition(waitSet, condition, worker);
+    if (r != PRES_RETCODE_OK) return false;
+    attached = on;
+    return true;
+  }
+  // Wakes the waiter (until the guard is reset).
+  void wake(bool on, REDAWorker *worker) { PRESGuardCondition_set_trigger_value(guard, on ? 1 : 0, worker); }
+  // Waits (at most the seconds given) for a condition; true when one triggered.
   bool wait(int32_t seconds, REDAWorker *worker) {
     const QEXNtpTime timeout{seconds, 0};
     if (PRESWaitSet_wait(waitSet, &timeout, worker) != PRES_RETCODE_OK) return false;
@@ -223,20 +298,25 @@ struct StatusWaitSet {
   }
   void destroy(REDAWorker *worker) {
     if (waitSet != nullptr) {
-      PRESWaitSet_detach_condition(waitSet, condition, worker);
+      attach(false, worker);
+      if (guard != nullptr) PRESWaitSet_detach_condition(waitSet, &guard->_base, worker);
       PRESWaitSet_delete(waitSet, worker);
     }
+    if (guard != nullptr) PRESGuardCondition_delete(guard, worker);
     if (ea != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory, ea);
+    if (guardEa != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory, guardEa);
     waitSet = nullptr;
-    ea = nullptr;
+    guard = nullptr;
+    ea = guardEa = nullptr;
   }
 };
+
 enum class Path { UDPv4, SHMEM };
 
-// The protocol benchmark's round trip that matches: answered on the receive thread, or by its
-// application thread.
+// The protocol benchmark's round trip that matches: its chains answered on the receive thread on
+// both sides, or its echo's answers waking its benchmark thread.
 const char *protocolBenchmarkOf(Wakeup wakeup, Path path) {
-  if (wakeup == Wakeup::RECEIVE_THREAD) {
+  if (wakeup == Wakeup::BOTH_ON_RECEIVE_THREAD) {
     return path == Path::UDPv4 ? "BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket"
                                : "BM_RoundTripOnReceiveThread_ReliableShmem_PlainSocket";
   }
@@ -266,23 +346,10 @@ class M1RoundTrip : public ProcessPairTest {
       state.SkipWithError("the echo did not switch its wake-up");
       return;
     }
-    for (auto _ : state) {
-      sample->value = ++value_;
-      const Clock::time_point start = Clock::now();
-      int32_t failReason = 0;
-      if (writeSample(a_.endpoint, *sample, worker_, &failReason) != 1) {
-        char why[96];
-        std::snprintf(why, sizeof why, "write %d failed (reason 0x%x)", value_, static_cast<unsigned>(failReason));
-        state.SkipWithError(why);
-        return;
-      }
-      if (!(wakeup == Wakeup::RECEIVE_THREAD ? replies_.waitFor(value_) : waitForReply(value_))) {
-        state.SkipWithError("a reply did not come back in time");
-        return;
-      }
-      const double t = std::chrono::duration<double>(Clock::now() - start).count();
-      state.SetIterationTime(t);
-      us.push_back(t * 1e6);
+    CpuOfLegs cpu;
+    cpu.other = child_.pid();
+    // A round trip of the plain datagram, beside each presentation round trip.
+    const auto plainRoundTrip = [&] {
       const Clock::time_point socketStart = Clock::now();
       sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
       if (recv(socket_, buffer.data(), buffer.size(), 0) == static_cast<ssize_t>(datagram.size())) {
@@ -290,10 +357,62 @@ class M1RoundTrip : public ProcessPairTest {
       } else {
         ++lost;
       }
+    };
+    if (wakeup == Wakeup::BOTH_ON_RECEIVE_THREAD) {
+      // Chains of round trips, each reply taken and the next sample written by A's listener; the
+      // iteration's time is the chain's mean round trip.
+      constexpr int kChain = 16;
+      replies_.chain.takeRoundTrips();
+      sample->value = value_;  // every value above those of the runs before
+      for (auto _ : state) {
+        cpu.start();
+        const Clock::time_point start = Clock::now();
+        const bool ok = replies_.runChain(a_.endpoint, sample.get(), kChain, worker_);
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        cpu.stop();
+        if (!ok) {
+          state.SkipWithError("a chain of round trips broke or did not come back in time");
+          break;
+        }
+        state.SetIterationTime(t / kChain);
+        for (int i = 0; i < kChain; ++i) plainRoundTrip();
+      }
+      value_ = sample->value;
+      us = replies_.chain.takeRoundTrips();
+      if (state.error_occurred()) return;
+    } else {
+      for (auto _ : state) {
+        sample->value = ++value_;
+        cpu.start();
+        const Clock::time_point start = Clock::now();
+        int32_t failReason = 0;
+        if (writeSample(a_.endpoint, *sample, worker_, &failReason) != 1) {
+          char why[96];
+          std::snprintf(why, sizeof why, "write %d failed (reason 0x%x)", value_, static_cast<unsigned>(failReason));
+          state.SkipWithError(why);
+          return;
+        }
+        if (!(wakeup == Wakeup::RECEIVE_THREAD ? replies_.waitFor(value_) : waitForReply(value_))) {
+          state.SkipWithError("a reply did not come back in time");
+          return;
+        }
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        cpu.stop();
+        state.SetIterationTime(t);
+        us.push_back(t * 1e6);
+        plainRoundTrip();
+      }
     }
     if (us.empty() || socketUs.empty()) {
       state.SkipWithError("no round trip came back");
       return;
+    }
+    const double roundTrips = static_cast<double>(us.size());
+    const double cpuUs = cpu.valid ? (cpu.own + cpu.others) / roundTrips : 0;
+    if (cpu.valid) {
+      state.counters["a_cpu_us"] = cpu.own / roundTrips;
+      state.counters["b_cpu_us"] = cpu.others / roundTrips;
+      state.counters["cpu_us"] = cpuUs;
     }
     const double median = percentile(us, 50), socketMedian = percentile(socketUs, 50);
     state.counters["median_us"] = median;
@@ -301,11 +420,15 @@ class M1RoundTrip : public ProcessPairTest {
     state.counters["udp_median_us"] = socketMedian;
     state.counters["udp_p99_us"] = percentile(socketUs, 99);
     state.counters["over_udp"] = median / socketMedian;
-    const auto protocol = g_protocolMedianUs.find(std::string(protocolBenchmarkOf(wakeup, path)) + "/" +
-                                                  std::to_string(size));
-    if (protocol != g_protocolMedianUs.end() && protocol->second > 0) {
-      state.counters["protocol_median_us"] = protocol->second;
-      state.counters["over_protocol"] = median / protocol->second;
+    const auto protocol =
+        g_protocol.find(std::string(protocolBenchmarkOf(wakeup, path)) + "/" + std::to_string(size));
+    if (protocol != g_protocol.end() && protocol->second.medianUs > 0) {
+      state.counters["protocol_median_us"] = protocol->second.medianUs;
+      state.counters["over_protocol"] = median / protocol->second.medianUs;
+      if (protocol->second.cpuUs > 0 && cpu.valid) {
+        state.counters["protocol_cpu_us"] = protocol->second.cpuUs;
+        state.counters["cpu_over_protocol"] = cpuUs / protocol->second.cpuUs;
+      }
     }
     state.counters["udp_lost"] = static_cast<double>(lost);
     // The peak resident set of each process so far (both grow over the variants that ran before).
@@ -319,17 +442,23 @@ class M1RoundTrip : public ProcessPairTest {
     pairLimits_ = &kRoundTripLimits;
   }
 
-  // Both sides to the wake-up given: A's reader listener set or taken away here, the echo's
-  // switched by a datagram it answers; false when the echo did not answer.
+  // Both sides to the wake-up given: A's reader listener set or taken away and its wait set
+  // attached or detached here, the echo's switched by a datagram it answers; false when
+  // something failed or the echo did not answer.
   bool switchTo(Wakeup wakeup) {
     int failReason = 0;
-    const bool listener = wakeup == Wakeup::RECEIVE_THREAD;
+    const bool listener = wakeup != Wakeup::WAIT_SET;
     if (replyA_.ops()->setLocalEndpointListener(replyA_.ops(), &failReason, replyA_.endpoint,
                                                 listener ? &replies_.listener : nullptr,
-                                                listener ? kDataAvailable : 0, worker_) != 1) {
+                                                listener ? kDataAvailable : 0, worker_) != 1 ||
+        !replyWaitSet_.attach(!listener, worker_)) {
       return false;
     }
-    const char word = listener ? kSwitchToListener : kSwitchToWaitSet;
+    return tellEcho(listener ? kSwitchToListener : kSwitchToWaitSet);
+  }
+  // Sends the word to the echo until it answers with it (a lost datagram is sent again); false
+  // when it never answered.
+  bool tellEcho(char word) {
     const sockaddr_in to = loopbackTo(echoPort_);
     for (int attempt = 0; attempt < 50; ++attempt) {
       sendto(socket_, &word, 1, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
@@ -378,6 +507,7 @@ class M1RoundTrip : public ProcessPairTest {
       replyA_.ops()->setLocalEndpointListener(replyA_.ops(), &failReason, replyA_.endpoint, nullptr, 0, worker_);
     }
     replyWaitSet_.destroy(worker_);
+    if (!isChild() && socket_ >= 0 && echoPort_ > 0) tellEcho(kFinish);
     if (socket_ >= 0) close(socket_);
     if (!isChild()) {
       child_.release();
@@ -420,10 +550,13 @@ void M1RoundTrip::registerBenchmarks(Path path) {
     Wakeup wakeup;
     Path path;
   };
-  for (const Variant &v : {Variant{"BM_M1RoundTrip_ReceiveThread_UDPv4", Wakeup::RECEIVE_THREAD, Path::UDPv4},
-                           Variant{"BM_M1RoundTrip_WaitSet_UDPv4", Wakeup::WAIT_SET, Path::UDPv4},
-                           Variant{"BM_M1RoundTrip_ReceiveThread_Shmem", Wakeup::RECEIVE_THREAD, Path::SHMEM},
-                           Variant{"BM_M1RoundTrip_WaitSet_Shmem", Wakeup::WAIT_SET, Path::SHMEM}}) {
+  for (const Variant &v :
+       {Variant{"BM_M1RoundTrip_BothOnReceiveThread_UDPv4", Wakeup::BOTH_ON_RECEIVE_THREAD, Path::UDPv4},
+        Variant{"BM_M1RoundTrip_ReceiveThread_UDPv4", Wakeup::RECEIVE_THREAD, Path::UDPv4},
+        Variant{"BM_M1RoundTrip_WaitSet_UDPv4", Wakeup::WAIT_SET, Path::UDPv4},
+        Variant{"BM_M1RoundTrip_BothOnReceiveThread_Shmem", Wakeup::BOTH_ON_RECEIVE_THREAD, Path::SHMEM},
+        Variant{"BM_M1RoundTrip_ReceiveThread_Shmem", Wakeup::RECEIVE_THREAD, Path::SHMEM},
+        Variant{"BM_M1RoundTrip_WaitSet_Shmem", Wakeup::WAIT_SET, Path::SHMEM}}) {
     if (v.path != path) continue;
     benchmark::RegisterBenchmark(v.name, [v](benchmark::State &state) { g_pair->roundTrips(state, v.wakeup, v.path); })
         ->Arg(64)
@@ -468,11 +601,15 @@ KORVANE_CHILD_MODE(m1_echo) { return ProcessPair_runChild(argc, argv, "M1RoundTr
 
 // The echo's side, run only in the child: every sample that arrives goes back, from the receive
 // thread or from an application thread woken by a wait set as the benchmark switches it, every
-// datagram from a thread of its own, until the parent lets it finish.
+// datagram from a thread of its own, until the parent lets it finish (or dies). No thread of the
+// echo wakes but for a sample, a datagram or a switch.
 TEST_F(M1RoundTripEcho, DISABLED_EchoInTheChild) {
   int port = 0;
   const int s = loopbackSocket(&port);
   ASSERT_GE(s, 0) << "no loopback socket";
+  // The echo's socket blocks until a datagram comes: the parent's last one lets it finish.
+  timeval forever{0, 0};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &forever, sizeof forever);
   startInChild([&] {
     echo_.replyWriter = replyB_.endpoint;
     int failReason = 0;
@@ -491,50 +628,93 @@ TEST_F(M1RoundTripEcho, DISABLED_EchoInTheChild) {
     out << port << '\n';
   }
   std::rename((resultFile() + ".part").c_str(), resultFile().c_str());
-  std::atomic<bool> released{false};
-  // Replies from the listener on the receive thread until a datagram says otherwise.
-  std::atomic<bool> onWaitSet{false};
+  // What the plain thread asks of the application thread, and what the latter has done.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  bool wantWaitSet = false;  // replies from the listener on the receive thread until told otherwise
+  bool onWaitSet = false;    // the application thread has the status condition attached
   std::atomic<int64_t> failures{0};
+  // Switches the application thread to the wait set or away from it, and waits until it did.
+  const auto switchApplication = [&](bool toWaitSet, REDAWorker *worker) {
+    std::unique_lock<std::mutex> g(mutex);
+    wantWaitSet = toWaitSet;
+    changed.notify_all();
+    if (!toWaitSet && onWaitSet) waitSet.wake(true, worker);  // out of its wait
+    changed.wait(g, [&] { return onWaitSet == toWaitSet; });
+  };
   std::thread plain([&] {
     REDAWorker *worker = REDAWorkerFactory_createWorker(factory_, "plain echo");
     std::vector<char> buffer(65536);
-    while (!released.load()) {
+    for (;;) {
       sockaddr_in from{};
       socklen_t l = sizeof from;
       const ssize_t n = recvfrom(s, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from), &l);
-      if (n == 1 && (buffer[0] == kSwitchToListener || buffer[0] == kSwitchToWaitSet)) {
-        const bool listener = buffer[0] == kSwitchToListener;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failures.fetch_add(1);
+        break;
+      }
+      const char word = n == 1 ? buffer[0] : '\0';
+      if (word == kSwitchToListener || word == kSwitchToWaitSet) {
+        const bool listener = word == kSwitchToListener;
         int failReason = 0;
+        // Away from the wait set before the listener is set, onto it after the listener is gone,
+        // so that every sample has one taker.
+        if (listener) switchApplication(false, worker);
         if (b_.ops()->setLocalEndpointListener(b_.ops(), &failReason, b_.endpoint, listener ? &echo_.listener : nullptr,
                                                listener ? kDataAvailable : 0, worker) != 1) {
           failures.fetch_add(1);
           continue;  // unanswered: the benchmark reports that the switch failed
         }
-        onWaitSet.store(!listener);
+        if (!listener) switchApplication(true, worker);
       }
-      if (n > 0) sendto(s, buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr *>(&from), l);
+      sendto(s, buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr *>(&from), l);
+      if (word == kFinish) break;
     }
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      released = true;
+      wantWaitSet = false;
+    }
+    changed.notify_all();
+    waitSet.wake(true, worker);
     REDAWorkerFactory_destroyWorker(factory_, worker);
   });
   // Replies from this application thread, woken by the wait set, while the echo is switched to it.
   std::thread application([&] {
     REDAWorker *worker = REDAWorkerFactory_createWorker(factory_, "wait set echo");
-    while (!released.load()) {
-      if (!onWaitSet.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
+    std::unique_lock<std::mutex> g(mutex);
+    for (;;) {
+      changed.wait(g, [&] { return released || wantWaitSet != onWaitSet; });
+      if (released) break;
+      if (!waitSet.attach(wantWaitSet, worker)) failures.fetch_add(1);
+      waitSet.wake(false, worker);
+      onWaitSet = wantWaitSet;
+      changed.notify_all();
+      if (!onWaitSet) continue;
+      g.unlock();
+      for (;;) {
+        waitSet.wait(3600, worker);
+        {
+          std::lock_guard<std::mutex> l(mutex);
+          if (!wantWaitSet || released) break;
+        }
+        const int taken = takeEach(reinterpret_cast<PRESPsReader *>(b_.endpoint), worker, [&](const TestTypeSample &sample) {
+          if (writeSample(replyB_.endpoint, sample, worker) != 1) failures.fetch_add(1);
+        });
+        if (taken < 0) failures.fetch_add(1);
       }
-      if (!waitSet.wait(1, worker)) continue;
-      const int taken = takeEach(reinterpret_cast<PRESPsReader *>(b_.endpoint), worker, [&](const TestTypeSample &sample) {
-        if (writeSample(replyB_.endpoint, sample, worker) != 1) failures.fetch_add(1);
-      });
-      if (taken < 0) failures.fetch_add(1);
+      g.lock();
     }
+    if (onWaitSet) waitSet.attach(false, worker);
+    onWaitSet = false;
+    changed.notify_all();
+    g.unlock();
     REDAWorkerFactory_destroyWorker(factory_, worker);
   });
-  // The whole run waits here; the child dies with the parent in any case.
-  EXPECT_TRUE(waitForRelease(3600 * 1000)) << "the benchmark's process did not let the echo finish";
-  released.store(true);
+  // The whole run waits here, until the parent's last datagram; the child dies with the parent in
+  // any case.
   plain.join();
   application.join();
   close(s);
@@ -565,7 +745,7 @@ void runProtocolBenchmark(const char *self, int argc, char **argv) {
   std::vector<std::string> args = {"--benchmark_filter=^BM_RoundTrip(OnReceiveThread)?_Reliable",
                                    "--benchmark_format=csv", std::string("--benchmark_out=") + pattern,
                                    "--benchmark_out_format=csv", "--benchmark_report_aggregates_only=true"};
-  if (g_unpinned) args.push_back("--unpinned");
+  args.push_back("--placement=" + g_placementArgument);
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) {
       args.push_back(argv[i]);
@@ -594,9 +774,15 @@ void runProtocolBenchmark(const char *self, int argc, char **argv) {
       continue;
     }
     if (columns.empty() || cells.empty()) continue;
-    const auto column = std::find(columns.begin(), columns.end(), "reliable_median_us");
-    const size_t at = static_cast<size_t>(column - columns.begin());
-    if (column == columns.end() || at >= cells.size() || cells[at].empty()) continue;
+    // The value of a column of the row; 0 when there is none.
+    const auto valueOf = [&](const char *columnName) {
+      const auto column = std::find(columns.begin(), columns.end(), columnName);
+      const size_t at = static_cast<size_t>(column - columns.begin());
+      if (column == columns.end() || at >= cells.size() || cells[at].empty()) return 0.0;
+      return std::strtod(cells[at].c_str(), nullptr);
+    };
+    const double medianUs = valueOf("reliable_median_us");
+    if (medianUs <= 0) continue;
     std::string name = cells[0];
     // A run's row (with /real_time), or an aggregate over repetitions: the median wins, the others
     // are left out.
@@ -608,12 +794,55 @@ void runProtocolBenchmark(const char *self, int argc, char **argv) {
     if (endsWith("_mean") || endsWith("_stddev") || endsWith("_cv") || endsWith("_p99")) continue;
     if (median) name.resize(name.size() - 7);
     if (const size_t t = name.find("/real_time"); t != std::string::npos) name.resize(t);
-    const double v = std::strtod(cells[at].c_str(), nullptr);
-    if (median || g_protocolMedianUs.find(name) == g_protocolMedianUs.end()) g_protocolMedianUs[name] = v;
+    if (median || g_protocol.find(name) == g_protocol.end()) g_protocol[name] = {medianUs, valueOf("reliable_cpu_us")};
   }
   std::remove(pattern);
-  for (const auto &[name, us] : g_protocolMedianUs) std::printf("protocol benchmark: %s median %.1f us\n", name.c_str(), us);
+  for (const auto &[name, figures] : g_protocol) {
+    std::printf("protocol benchmark: %s median %.1f us, CPU %.1f us per round trip\n", name.c_str(), figures.medianUs,
+                figures.cpuUs);
+  }
   std::fflush(stdout);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// Puts the calling thread (and every thread it starts later) on one CPU.
+bool pinTo(int cpu) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return cpu >= 0 && sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+// Places this process as asked, before any thread starts: same-cpu puts both processes on the CPU
+// this one runs on (the echo inherits it), cpu-each the echo's process on the next CPU this one
+// may use (named in the echo's environment); what the machine does not allow leaves both
+// unpinned, and says so. False for an unknown placement.
+bool place(const std::string &name) {
+  const bool same = name == "same-cpu", each = name == "cpu-each";
+  unsetenv(kEchoCpuVariable);
+  if (!same && !each) return name == "unpinned";
+  const int cpu = sched_getcpu();
+  int other = -1;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (each && cpu >= 0 && sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    for (int i = 1; i < CPU_SETSIZE && other < 0; ++i) {
+      if (CPU_ISSET((cpu + i) % CPU_SETSIZE, &allowed)) other = (cpu + i) % CPU_SETSIZE;
+    }
+  }
+  if (cpu < 0 || (each && other < 0) || !pinTo(cpu)) {
+    std::fprintf(stderr, "cannot place the processes as %s: running unpinned\n", name.c_str());
+    return true;
+  }
+  if (each) setenv(kEchoCpuVariable, std::to_string(other).c_str(), 1);
+  g_placement = same ? "same CPU " + std::to_string(cpu)
+                     : "one CPU each (" + std::to_string(cpu) + " and " + std::to_string(other) + ")";
+  return true;
 }
 
 }  // namespace
@@ -621,32 +850,35 @@ void runProtocolBenchmark(const char *self, int argc, char **argv) {
 
 int main(int argc, char **argv) {
   int exitCode = 0;
+  // The echo's process on its own CPU, before any of its threads starts.
+  if (const char *cpu = std::getenv(korvane::test::kEchoCpuVariable); cpu != nullptr) {
+    const int n = static_cast<int>(std::strtol(cpu, nullptr, 10));
+    if (!korvane::test::pinTo(n)) std::fprintf(stderr, "echo process: cannot run on CPU %d\n", n);
+  }
   if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
+  // --placement=same-cpu (the default), cpu-each or unpinned; --unpinned says the same as the last.
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--unpinned") == 0) {
-      korvane::test::g_unpinned = true;
+      korvane::test::g_placementArgument = "unpinned";
+    } else if (std::strncmp(argv[i], "--placement=", 12) == 0) {
+      korvane::test::g_placementArgument = argv[i] + 12;
     } else {
       argv[kept++] = argv[i];
     }
   }
   argc = kept;
   benchmark::Initialize(&argc, argv);
-  if (!korvane::test::g_unpinned) {
-    // This process and every thread and child it starts later, on the CPU it runs on.
-    const int cpu = sched_getcpu();
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    if (cpu >= 0) CPU_SET(cpu, &one);
-    if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
-      std::fprintf(stderr, "cannot pin to one CPU: running unpinned\n");
-      korvane::test::g_unpinned = true;
-    } else {
-      korvane::test::g_placement = "CPU " + std::to_string(cpu);
-    }
+  const std::string &asked = korvane::test::g_placementArgument;
+  if (asked != "same-cpu" && asked != "cpu-each" && asked != "unpinned") {
+    std::fprintf(stderr, "unknown placement %s (same-cpu, cpu-each or unpinned)\n", asked.c_str());
+    return 1;
   }
-  if (korvane::test::g_unpinned) korvane::test::g_placement = "unpinned";
+  // The protocol benchmark places its own two processes the same way, from the CPUs this process
+  // may use before it is pinned.
   korvane::test::runProtocolBenchmark(argv[0], argc, argv);
+  korvane::test::place(asked);
+  benchmark::AddCustomContext("placement", korvane::test::g_placement);
   std::string filter = "--gtest_filter=M1RoundTripUDPv4.DISABLED_Benchmarks:M1RoundTripShmem.DISABLED_Benchmarks";
   char program[] = "m1-round-trip";
   char alsoDisabled[] = "--gtest_also_run_disabled_tests";

@@ -22,13 +22,7 @@ constexpr uint8_t INFO_K = 0x20;  // serialized key
 
 bool isKeyed(const PRESWriterHistoryDriver *me) { return me->_pluginKeyKind == PRES_TYPEPLUGIN_USER_KEY; }
 
-bool isZero(const void *p, size_t n) {
-  const auto *b = static_cast<const unsigned char *>(p);
-  for (size_t i = 0; i < n; ++i) {
-    if (b[i] != 0) return false;
-  }
-  return true;
-}
+bool isZero(const void *p, size_t n) { return PRESWriterHistoryDriver_isZero(p, n); }
 
 bool perSampleTimestamps(const PRESWriterHistoryDriver *me) {
   return me->_property.batchSourceTimestampResolution.sec != QEX_NTP_TIME_SEC_MAX;

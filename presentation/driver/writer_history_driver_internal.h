@@ -1,6 +1,6 @@
 // What the driver's files share: the log helpers of the writer-history submodule, the messages of
 // the driver, the heap activity context kept around plug-in calls, and small sequence-number and
-// time helpers.
+// time helpers, and the test for an all-zero value (a GUID, an identity).
 #pragma once
 
 #include <cstdint>
@@ -159,3 +159,18 @@ int PRESWriterHistoryDriver_serializeStatusInfoValue(void *endpointData, const v
 int PRESWriterHistoryDriver_serializeOctetGuidValue(void *endpointData, const void *value, QEXCdrStream *stream,
                                                     int serializeEncapsulation, QEXEncapsulationId id,
                                                     int serializeSample, void *pluginQos);
+
+// True when the n octets at p are all zero: eight at a time, then the rest one by one.
+inline bool PRESWriterHistoryDriver_isZero(const void *p, size_t n) {
+  const auto *b = static_cast<const unsigned char *>(p);
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, b + i, sizeof word);
+    if (word != 0) return false;
+  }
+  for (; i < n; ++i) {
+    if (b[i] != 0) return false;
+  }
+  return true;
+}

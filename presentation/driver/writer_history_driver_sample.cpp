@@ -14,13 +14,7 @@ namespace {
 
 constexpr REDASequenceNumber kUnknownSn = {-1, 0xFFFFFFFFu};
 
-bool isZero(const void *p, size_t n) {
-  const auto *b = static_cast<const unsigned char *>(p);
-  for (size_t i = 0; i < n; ++i) {
-    if (b[i] != 0) return false;
-  }
-  return true;
-}
+bool isZero(const void *p, size_t n) { return PRESWriterHistoryDriver_isZero(p, n); }
 
 // Value serializers in the parameter writers' form.
 int serializeGuid(void *, const void *value, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {

@@ -335,17 +335,11 @@ struct WriteRoad {
   void fail(int32_t reason) {
     if (failReason != nullptr) *failReason = reason;
   }
-  // Starts the cursors and opens the writer's record; false after the logged failure.
+  // Starts the writer's cursor and opens its record; false after the logged failure.
   bool open() {
-    remoteReaderCursor = cursors.start(service->tables.remoteReaderCursor[PRES_PS_SERVICE_REMOTE_READER_CURSOR_WRITE],
-                                       PRES_PS_REMOTE_READER_TABLE_NAME, true);
-    if (remoteReaderCursor == nullptr) return false;
     writerCursor = cursors.start(service->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN],
                                  PRES_PS_WRITER_TABLE_NAME, false);
     if (writerCursor == nullptr) return false;
-    filteredCursor = cursors.start(service->tables.filteredWriterRemoteReaderCursor[FILTERED_CURSOR_WRITE],
-                                   PRES_PS_FILTERED_WRITER_REMOTE_READER_TABLE_NAME, true);
-    if (filteredCursor == nullptr) return false;
     if (!REDACursor_gotoWeakReference(writerCursor, nullptr, &writer->selfReference)) {
       PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
       return false;
@@ -361,6 +355,17 @@ struct WriteRoad {
       return false;
     }
     return true;
+  }
+  // Starts the cursors of writer-side filtering, only for a write that filters (starting a cursor
+  // holds no area, so it may come after the writer's record is open); false after the logged
+  // failure.
+  bool startFilterCursors() {
+    remoteReaderCursor = cursors.start(service->tables.remoteReaderCursor[PRES_PS_SERVICE_REMOTE_READER_CURSOR_WRITE],
+                                       PRES_PS_REMOTE_READER_TABLE_NAME, true);
+    if (remoteReaderCursor == nullptr) return false;
+    filteredCursor = cursors.start(service->tables.filteredWriterRemoteReaderCursor[FILTERED_CURSOR_WRITE],
+                                   PRES_PS_FILTERED_WRITER_REMOTE_READER_TABLE_NAME, true);
+    return filteredCursor != nullptr;
   }
   // Points the writer's filter status at the lists a filter optimization fills.
   void setFilterLists() {
@@ -445,6 +450,7 @@ bool filterNewSample(WriteRoad &road, const PRESPsServiceEndpointKey *writerKey,
   }
   ZOVA_WriterHistory_Sample *sample = rw->_endpoint->writeState.historySamples[0];
   if (sample == nullptr) return true;
+  if (!road.startFilterCursors()) return false;
   if (!serializedFiltering) {
     if (!PRESPsService_filterRemoteReaders(road.service, writerKey, road.remoteReaderCursor, road.filteredCursor, 0,
                                            instanceData, nullptr, metaData, rw, instance, road.worker)) {

@@ -8,6 +8,7 @@
 //   the receive thread, and the benchmark's reader wakes the benchmark thread; a plain-socket round
 //   trip to the echo process in the same loop (which goes first alternates), so that both meet the
 //   same machine load. Medians and 99th percentiles of both, and their ratio;
+//   Both round trips also count the CPU time of each process per reliable round trip;
 // - RoundTripOnReceiveThread: the same, but the benchmark's receive thread writes the next sample
 //   as soon as it takes the echo of the last one (chains of 16), as an application answering from
 //   its data listener does: no hand-off to the benchmark thread in each round trip;
@@ -54,6 +55,8 @@
 #include <vector>
 
 #include "testsupport/loopback_address.h"
+#include "testsupport/proc_counters.h"
+#include "testsupport/round_trip_chain.h"
 #include "protocol/bench/reliable_bench_pair.h"
 
 extern char **environ;
@@ -285,62 +288,45 @@ struct Returns {
   std::mutex mutex;
   std::condition_variable arrived;
   int64_t count = 0;
-  struct Chain {
-    ReliableParticipant *participant = nullptr;
-    const std::vector<char> *payload = nullptr;
-    int remaining = 0;  // samples still to write after the one in flight
-    Clock::time_point sent{};
-    std::vector<double> us;  // the chain's round trips
-    bool broken = false;
-  };
-  Chain chain;  // written by the receive thread while a chain runs, read once it ended
-  bool chainRuns = false;
+  // The chain's writer and sample; set before a chain starts, read by the receive thread.
+  ReliableParticipant *chainParticipant = nullptr;
+  const std::vector<char> *chainPayload = nullptr;
+  korvane::test::RoundTripChain chain;
   static void onSample(void *context, MIGGeneratorSample *, REDAWorker *worker) {
     auto *me = static_cast<Returns *>(context);
-    bool more = false;
     {
       std::lock_guard<std::mutex> g(me->mutex);
       ++me->count;
-      if (me->chainRuns) {
-        Chain &c = me->chain;
-        const Clock::time_point now = Clock::now();
-        c.us.push_back(std::chrono::duration<double, std::micro>(now - c.sent).count());
-        more = c.remaining > 0;
-        if (more) {
-          --c.remaining;
-          c.sent = now;
-        } else {
-          me->chainRuns = false;
-        }
-      }
+    }
+    bool chained = false, more = false;
+    {
+      std::lock_guard<std::mutex> g(me->chain.mutex);
+      chained = me->chain.runs;
+      if (chained) more = me->chain.replied();
     }
     if (more) {
-      Chain &c = me->chain;
-      if (c.participant->write(c.payload->data(), c.payload->size(), worker)) return;
-      std::lock_guard<std::mutex> g(me->mutex);
-      c.broken = true;
-      me->chainRuns = false;
+      if (!me->chainParticipant->write(me->chainPayload->data(), me->chainPayload->size(), worker)) {
+        me->chain.breakOff();
+      }
+      return;
     }
+    if (chained) me->chain.ended.notify_one();
     me->arrived.notify_one();
   }
   // Runs a chain of length round trips; false when it broke or stalled.
   bool runChain(ReliableParticipant &p, const std::vector<char> &payload, int length) {
+    chainParticipant = &p;
+    chainPayload = &payload;
     {
-      std::lock_guard<std::mutex> g(mutex);
-      chain.participant = &p;
-      chain.payload = &payload;
-      chain.remaining = length - 1;
-      chain.broken = false;
-      chain.sent = Clock::now();
-      chainRuns = true;
+      std::lock_guard<std::mutex> g(chain.mutex);
+      chain.begin(length);
     }
     if (!p.write(payload.data(), payload.size())) {
-      std::lock_guard<std::mutex> g(mutex);
-      chainRuns = false;
+      std::lock_guard<std::mutex> g(chain.mutex);
+      chain.runs = false;
       return false;
     }
-    std::unique_lock<std::mutex> l(mutex);
-    return arrived.wait_for(l, kReliableTimeout, [&] { return !chainRuns; }) && !chain.broken;
+    return chain.waitForEnd(kReliableTimeout);
   }
   int64_t now() {
     std::lock_guard<std::mutex> g(mutex);
@@ -465,9 +451,10 @@ bool reliableRoundTrip(Path path, const std::vector<char> &payload) {
   return g_side->on(path).write(payload.data(), payload.size()) && r.waitBeyond(before);
 }
 
-// The medians and 99th percentiles of both paths' round trips and the ratio of the medians.
+// The medians and 99th percentiles of both paths' round trips and the ratio of the medians, and
+// the CPU time of each process per reliable round trip.
 void reportRoundTrips(benchmark::State &state, std::vector<double> &reliableUs, std::vector<double> &socketUs,
-                      int64_t lost) {
+                      int64_t lost, const korvane::test::CpuOfLegs &cpu) {
   if (reliableUs.empty() || socketUs.empty()) {
     state.SkipWithError("no round trip came back");
     return;
@@ -479,6 +466,12 @@ void reportRoundTrips(benchmark::State &state, std::vector<double> &reliableUs, 
   state.counters["socket_p99_us"] = percentile(socketUs, 99);
   state.counters["median_ratio"] = reliableMedian / socketMedian;
   state.counters["lost"] = static_cast<double>(lost);
+  if (cpu.valid) {
+    const double n = static_cast<double>(reliableUs.size());
+    state.counters["reliable_own_cpu_us"] = cpu.own / n;
+    state.counters["reliable_echo_cpu_us"] = cpu.others / n;
+    state.counters["reliable_cpu_us"] = (cpu.own + cpu.others) / n;
+  }
 }
 
 // Round trips of a reliable sample and of a plain datagram in turn.
@@ -489,13 +482,17 @@ void roundTrip(benchmark::State &state, Path path) {
   std::vector<double> reliableUs, socketUs;
   const sockaddr_in to = loopbackTo(g_side->peerSocketPort);
   int64_t lost = 0;
+  korvane::test::CpuOfLegs cpu;
+  cpu.other = g_side->peer;
   bool reliableFirst = true;
   for (auto _ : state) {
     for (int leg = 0; leg < 2; ++leg) {
       const bool reliable = (leg == 0) == reliableFirst;
+      if (reliable) cpu.start();
       const Clock::time_point start = Clock::now();
       const bool ok = reliable ? reliableRoundTrip(path, payload) : plainRoundTrip(payload, buffer, to);
       const double us = microsecondsSince(start);
+      if (reliable) cpu.stop();
       if (ok) {
         (reliable ? reliableUs : socketUs).push_back(us);
       } else if (reliable) {
@@ -508,7 +505,7 @@ void roundTrip(benchmark::State &state, Path path) {
     }
     reliableFirst = !reliableFirst;
   }
-  reportRoundTrips(state, reliableUs, socketUs, lost);
+  reportRoundTrips(state, reliableUs, socketUs, lost, cpu);
 }
 
 void BM_RoundTrip_ReliableUDPv4_PlainSocket(benchmark::State &state) { roundTrip(state, Path::UDPv4); }
@@ -523,10 +520,15 @@ void roundTripChains(benchmark::State &state, Path path) {
   std::vector<double> socketUs;
   const sockaddr_in to = loopbackTo(g_side->peerSocketPort);
   Returns &r = g_side->returnsOf(path);
-  r.chain.us.clear();
+  r.chain.takeRoundTrips();
   int64_t lost = 0;
+  korvane::test::CpuOfLegs cpu;
+  cpu.other = g_side->peer;
   for (auto _ : state) {
-    if (!r.runChain(g_side->on(path), payload, kChain)) {
+    cpu.start();
+    const bool ok = r.runChain(g_side->on(path), payload, kChain);
+    cpu.stop();
+    if (!ok) {
       state.SkipWithError("a reliable chain did not come back in time");
       return;
     }
@@ -539,12 +541,8 @@ void roundTripChains(benchmark::State &state, Path path) {
       }
     }
   }
-  std::vector<double> reliableUs;
-  {
-    std::lock_guard<std::mutex> g(r.mutex);
-    reliableUs.swap(r.chain.us);
-  }
-  reportRoundTrips(state, reliableUs, socketUs, lost);
+  std::vector<double> reliableUs = r.chain.takeRoundTrips();
+  reportRoundTrips(state, reliableUs, socketUs, lost, cpu);
 }
 
 void BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket(benchmark::State &state) {

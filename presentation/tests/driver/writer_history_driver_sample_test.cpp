@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cdr/md5.h"
+#include "presentation/driver/writer_history_driver_internal.h"
 #include "presentation/tests/driver/driver_fixture.h"
 
 namespace korvane::test {
@@ -299,6 +300,28 @@ TEST_F(DriverSampleTest, AFailedSerializationIsAFailedAdd) {
   EXPECT_EQ(PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_ERROR, failReason);
   EXPECT_TRUE(log_.contains("serialize sample error in topic"));
   EXPECT_EQ(1, write(sample.get())) << "the history is left as it was";
+}
+
+// The all-zero test that decides whether a sample is directed and which identities it carries:
+// one non-zero octet anywhere (in a whole word, in the tail, at either end) makes a value non-zero,
+// whatever its length and alignment.
+TEST(DriverIsZero, OneNonZeroOctetAnywhereMakesAValueNonZero) {
+  alignas(8) unsigned char buffer[80] = {};
+  for (size_t offset : {0, 1, 3}) {
+    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 64}) {
+      unsigned char *value = buffer + offset;
+      EXPECT_TRUE(PRESWriterHistoryDriver_isZero(value, n)) << "offset " << offset << ", length " << n;
+      for (size_t i = 0; i < n; ++i) {
+        value[i] = 0x80;
+        EXPECT_FALSE(PRESWriterHistoryDriver_isZero(value, n)) << "offset " << offset << ", length " << n << ", octet " << i;
+        value[i] = 0;
+      }
+      // An octet just past the value is not the value's.
+      value[n] = 1;
+      EXPECT_TRUE(PRESWriterHistoryDriver_isZero(value, n)) << "offset " << offset << ", length " << n;
+      value[n] = 0;
+    }
+  }
 }
 
 }  // namespace
