@@ -11,7 +11,7 @@
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "presentation/service/reader_sample_listener.h"
+#include "presentation/reader/reader_sample_listener.h"
 #include "presentation/service/remote_endpoint_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

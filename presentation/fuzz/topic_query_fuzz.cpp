@@ -50,8 +50,8 @@
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_resend_events.h"
 #include "presentation/tests/service/remote_topic_query_fixture.h"
+#include "presentation/writer/writer_resend_events.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "presentation/reader/reader_conditions.h"
 #include "presentation/reader/reader_queue_index.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader/topic_query.h"
-#include "presentation/service/reader_record.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "presentation/entity.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_record_access.h"
 #include "presentation/reader_queue/reader_queue_virtual.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
 
 namespace {

@@ -7,21 +7,21 @@
 
 #include "containers/buffer_pool.h"
 #include "platform/heap.h"
-#include "presentation/participant/filters/content_filter_types.h"
-#include "presentation/participant/participant_table_access.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/entity.h"
+#include "presentation/participant/filters/content_filter_types.h"
+#include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/condition_trigger_state.h"
-#include "presentation/reader/reader_queue_operations.h"
-#include "presentation/reader/topic_query.h"
 #include "presentation/reader/reader_queue_index.h"
+#include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_record_access.h"
+#include "presentation/reader/topic_query.h"
 #include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/record_finalizers.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/service/record_finalizers.h"
 #include "presentation/service/service_access.h"
-#include "presentation/service/reader_record.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/reader_record.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/service_tables.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_queue_notification.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/listener_dispatch.h"
-#include "presentation/service/reader_queue_notification.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_event_frame.h"
 #include "presentation/service/service_event_time.h"
 #include "presentation/service/service_events.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;

@@ -9,8 +9,8 @@
 #include "containers/string.h"
 #include "platform/heap.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/values/property.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;

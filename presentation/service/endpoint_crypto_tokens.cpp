@@ -8,17 +8,17 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/listener_dispatch.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/pending_matches.h"
 #include "presentation/service/reader_matching.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_matching.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

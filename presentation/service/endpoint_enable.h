@@ -13,10 +13,10 @@
 #include "presentation/service/final_reader_property.h"
 #include "presentation/service/final_writer_property.h"
 #include "presentation/service/remote_endpoint_property.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/values/endpoint_qos_policy.h"
 #include "presentation/values/property.h"
 #include "presentation/values/qos_policy.h"
+#include "presentation/writer/writer_record.h"
 #include "rtps/guid.h"
 
 struct PRESParticipant;

@@ -5,6 +5,7 @@
 #include "presentation/participant/participant_pools.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/final_reader_property.h"
 #include "presentation/service/final_writer_property.h"
@@ -12,7 +13,6 @@
 #include "presentation/service/group_rematch.h"
 #include "presentation/service/matching_events.h"
 #include "presentation/service/reader_property_change.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_assertion.h"
 #include "presentation/service/remote_endpoint_property.h"
 #include "presentation/service/service_access.h"
@@ -20,7 +20,7 @@
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_property_change.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 #include "protocol/facade.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/listener_dispatch.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 // The state an operation needs of the endpoint.
 enum class PRESPsServiceEndpointStateRule {

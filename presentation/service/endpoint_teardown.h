@@ -6,11 +6,11 @@
 
 #include "platform/ntp_time.h"
 #include "presentation/collator/reader_collator.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/reader_record.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 #include "rtps/guid.h"
 
 struct PRESPsReaderQueue;

@@ -10,7 +10,7 @@
 #include "containers/inline_list.h"
 #include "containers/weak_reference.h"
 #include "presentation/participant/participant_types.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 // Key of "pres filtered type writer": the writer key, then the filter class name's record in the
 // participant's string table.

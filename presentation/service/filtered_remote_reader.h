@@ -9,8 +9,8 @@
 #include "presentation/service/filtered_record.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/values/filter_property.h"
+#include "presentation/writer/writer_record.h"
 
 struct REDACursor;
 struct REDAExclusiveArea;

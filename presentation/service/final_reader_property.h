@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/final_writer_property.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_property.h"
 
 struct PRESPsService;

@@ -13,7 +13,7 @@
 
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/remote_endpoint_property.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 struct PRESPsService;
 struct PRESPsServiceWriterGroupRW;

@@ -7,7 +7,7 @@
 #include "containers/cursor.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/service_access.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 // visit(cursor) handles the endpoint the cursor stands on and answers whether it could. A key that
 // cannot be read is logged ("!get %s" with the table's name). With stopOnFailure a failure ends

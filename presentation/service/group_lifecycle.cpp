@@ -9,16 +9,16 @@
 #include "presentation/conditions/status_condition.h"
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
-#include "presentation/reader/reader_conditions.h"
-#include "presentation/reader/topic_query.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_conditions.h"
+#include "presentation/reader/reader_record.h"
+#include "presentation/reader/topic_query.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/group_endpoint_walk.h"
 #include "presentation/service/group_record.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_groups.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/group_endpoint_walk.h"
 #include "presentation/service/group_record.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_events.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_record.h"
 
 const QEXLogMessage PRESLog_UNFREEZE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0x701), "!unfreeze %s\n"};
 

@@ -2,9 +2,9 @@
 #include "presentation/service/match_status.h"
 
 #include "presentation/participant/topics/topic.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/listener_dispatch.h"
-#include "presentation/service/reader_record.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/ntp_time.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 #include "rtps/guid.h"
 
 struct PRESRemoteParticipantInterceptorHandleNode;

@@ -9,9 +9,9 @@
 #include "platform/ntp_time.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_record.h"
 #include "rtps/guid.h"
 

@@ -15,9 +15,9 @@
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
 #include "platform/ntp_time.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_record.h"
 #include "rtps/guid.h"
 

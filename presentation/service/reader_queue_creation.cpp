@@ -16,15 +16,15 @@
 #include "presentation/collator/odbc_database_connection.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/participant/participant_core.h"
-#include "presentation/reader_queue/reader_queue.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/read_condition.h"
 #include "presentation/reader/reader_conditions.h"
+#include "presentation/reader/reader_queue_listener.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader_queue/reader_queue.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/reader_queue_listener.h"
 #include "presentation/values/property.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "presentation/service/reader_record.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/values/value_types.h"
 
 struct PRESPsService;

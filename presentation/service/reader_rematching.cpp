@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "containers/ordered_data_type.h"
 #include "platform/log.h"
 #include "platform/semaphore.h"
 #include "presentation/collator/reader_collator.h"
@@ -9,13 +10,13 @@
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/service_core.h"
 #include "presentation/reader/committal_info.h"
 #include "presentation/reader/condition_trigger_state.h"
+#include "presentation/reader/reader_queue_notification.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_sample_listener.h"
 #include "presentation/service/endpoint_compatibility.h"
 #include "presentation/service/filtered_remote_reader.h"
-#include "containers/ordered_data_type.h"
 #include "presentation/service/listener_dispatch.h"
 #include "presentation/service/match_security.h"
 #include "presentation/service/matching.h"
@@ -23,8 +24,7 @@
 #include "presentation/service/partition_table.h"
 #include "presentation/service/reader_matching.h"
 #include "presentation/service/reader_matching_walk.h"
-#include "presentation/service/reader_queue_notification.h"
-#include "presentation/service/reader_sample_listener.h"
+#include "presentation/service/service_core.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/sr_reader_service.h"
 

@@ -9,20 +9,20 @@
 #include "containers/buffer_pool.h"
 #include "platform/heap.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/values/pool_offsets.h"
 #include "presentation/values/property.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/facade.h"
 #include "protocol/writer_service.h"

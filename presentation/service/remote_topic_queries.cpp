@@ -22,10 +22,10 @@
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_events.h"
 #include "presentation/service/writer_matching.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
+#include "presentation/writer/writer_events.h"
+#include "presentation/writer/writer_record.h"
 #include "presentation/writer/writer_topic_query_publication.h"
 
 namespace {

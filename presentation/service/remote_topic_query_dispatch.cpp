@@ -9,8 +9,8 @@
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_queue_notification.h"
 #include "presentation/reader/reader_queue_operations.h"
-#include "presentation/service/reader_queue_notification.h"
-#include "presentation/service/reader_record.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_record.h"
 #include "protocol/facade.h"
 
 #include <atomic>

@@ -9,10 +9,10 @@
 
 #include "containers/cursor.h"
 #include "presentation/participant/participant_dispatch.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
-#include "presentation/service/reader_record.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 PRESLocalEndpoint *PRESPsService_createLocalEndpoint(PRESService *service, int *failReason, void *autoenable,
                                                      PRESGroup *group, const REDAWeakReference *localTopicWR,

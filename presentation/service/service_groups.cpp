@@ -10,16 +10,16 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/group_sample_list.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/partition_table.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/values/pool_offsets.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/participant_type_objects.h"
 #include "presentation/participant/topics/participant_topic_types.h"
+#include "presentation/pres_log.h"
+#include "presentation/reader/reader_record.h"
+#include "presentation/service/group_record.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/partition_table.h"
 #include "presentation/service/remote_endpoint_record.h"
-#include "types/type_object_factory.h"
-#include "presentation/pres_log.h"
-#include "presentation/service/group_record.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
+#include "types/type_object_factory.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "containers/string.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/filtered_record.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/match_record.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 const char *const PRES_PS_WRITER_TABLE_NAME = "pres psWriter";
 const char *const PRES_PS_READER_TABLE_NAME = "pres psReader";

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "presentation/entity.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/participant/topics/topic.h"
-#include "presentation/entity.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_compatibility.h"
 #include "presentation/service/endpoint_teardown.h"
@@ -26,9 +26,9 @@
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_ack_callbacks.h"
-#include "presentation/service/writer_callback_scope.h"
-#include "presentation/service/writer_queue_status.h"
+#include "presentation/writer/writer_ack_callbacks.h"
+#include "presentation/writer/writer_callback_scope.h"
+#include "presentation/writer/writer_queue_status.h"
 #include "protocol/anon_writer_service.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/writer_service.h"

@@ -14,8 +14,8 @@
 #include "presentation/service/matching.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/values/value_types.h"
+#include "presentation/writer/writer_record.h"
 #include "protocol/writer_records.h"
 #include "rtps/guid.h"
 

@@ -7,7 +7,7 @@
 #include "containers/inline_list.h"
 #include "presentation/driver/writer_history_query_iterator.h"
 #include "presentation/service/endpoint_status.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 #include "rtps/guid.h"
 
 struct PRESContentFilterPolicy;

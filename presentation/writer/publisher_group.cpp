@@ -9,17 +9,17 @@
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/service/deadline_events.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/local_endpoint.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/deadline_events.h"
-#include "presentation/service/writer_callback_scope.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_batch.h"
 #include "presentation/writer/writer_blocking.h"
+#include "presentation/writer/writer_callback_scope.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

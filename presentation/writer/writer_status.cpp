@@ -18,8 +18,8 @@
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_record.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/writer_service.h"
 

@@ -15,11 +15,11 @@
 #include "presentation/service/event_thread.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_events.h"
-#include "presentation/service/writer_callback_scope.h"
-#include "presentation/service/writer_events.h"
-#include "presentation/service/writer_resend_events.h"
 #include "presentation/values/filter_property.h"
 #include "presentation/writer/write_road.h"
+#include "presentation/writer/writer_callback_scope.h"
+#include "presentation/writer/writer_events.h"
+#include "presentation/writer/writer_resend_events.h"
 
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;

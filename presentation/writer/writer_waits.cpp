@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "containers/cursor.h"
 #include "containers/buffer_pool.h"
+#include "containers/cursor.h"
 #include "containers/inline_list.h"
 #include "containers/worker.h"
 #include "platform/semaphore.h"
@@ -19,11 +19,11 @@
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_callback_scope.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/values/property.h"
 #include "presentation/values/value_types.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_callback_scope.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

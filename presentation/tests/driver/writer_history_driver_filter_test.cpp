@@ -13,9 +13,9 @@
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/driver/driver_fixture.h"
 #include "presentation/tests/pres_log_capture.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

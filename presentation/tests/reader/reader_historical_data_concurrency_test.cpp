@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/semaphore.h"
-#include "presentation/service/reader_sample_listener.h"
-#include "presentation/service/reader_timed_events.h"
+#include "presentation/reader/reader_sample_listener.h"
+#include "presentation/reader/reader_timed_events.h"
 #include "presentation/service/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 

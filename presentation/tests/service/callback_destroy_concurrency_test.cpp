@@ -13,11 +13,11 @@
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
-#include "presentation/service/writer_ack_callbacks.h"
-#include "presentation/service/writer_events.h"
-#include "presentation/service/writer_queue_status.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_ack_callbacks.h"
+#include "presentation/writer/writer_events.h"
+#include "presentation/writer/writer_queue_status.h"
 #include "protocol/writer_records.h"
 
 namespace korvane::test {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "presentation/service/ps_service.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/pres_log_capture.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

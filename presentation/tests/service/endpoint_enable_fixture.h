@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "presentation/participant/topics/topic.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/final_reader_property.h"
 #include "presentation/service/final_writer_property.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_core.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/fixtures/service_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 

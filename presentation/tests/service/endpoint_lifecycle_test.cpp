@@ -11,15 +11,15 @@
 #include "presentation/conditions/condition.h"
 #include "presentation/conditions/status_condition.h"
 #include "presentation/reader/reader_conditions.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/group_record.h"
-#include "presentation/service/reader_record.h"
-#include "presentation/service/service_access.h"
-#include "presentation/service/service_groups.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/service/match_record.h"
+#include "presentation/service/service_access.h"
 #include "presentation/service/service_core.h"
+#include "presentation/service/service_groups.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

@@ -16,11 +16,11 @@
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/partition_table.h"
 #include "presentation/service/service_listener_records.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

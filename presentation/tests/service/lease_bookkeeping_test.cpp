@@ -7,10 +7,10 @@
 
 #include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/service_events.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/fixtures/service_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/listener_dispatch.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_core.h"
 #include "presentation/tests/participant_harness.h"
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "presentation/conditions/status_condition.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/listener_dispatch.h"
 #include "presentation/service/match_status.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_events.h"
-#include "presentation/service/writer_history_callbacks.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/writer/writer_history_callbacks.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "presentation/service/reader_queue_listener.h"
+#include "presentation/reader/reader_queue_listener.h"
 #include "presentation/service/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"

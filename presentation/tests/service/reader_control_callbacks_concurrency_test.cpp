@@ -9,7 +9,7 @@
 #include "platform/semaphore.h"
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_conditions.h"
-#include "presentation/service/reader_sample_listener.h"
+#include "presentation/reader/reader_sample_listener.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
 namespace korvane::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation/service/reader_sample_listener.h"
+#include "presentation/reader/reader_sample_listener.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
 namespace korvane::test {

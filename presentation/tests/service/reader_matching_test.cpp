@@ -8,9 +8,9 @@
 #include <string>
 
 #include "presentation/collator/virtual_writer_list.h"
-#include "presentation/service/reader_sample_listener.h"
-#include "protocol/sr_reader_service.h"
+#include "presentation/reader/reader_sample_listener.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
+#include "protocol/sr_reader_service.h"
 
 namespace korvane::test {
 namespace {

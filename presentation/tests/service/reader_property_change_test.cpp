@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "presentation/reader/condition_trigger_state.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_filters.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "presentation/tests/service/service_fixture.h"
 #include "protocol/sr_reader_service.h"

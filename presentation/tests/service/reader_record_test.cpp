@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation/service/reader_record.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/tests/service/service_fixture.h"
 
 namespace korvane::test {

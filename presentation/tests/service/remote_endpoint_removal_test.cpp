@@ -10,15 +10,15 @@
 
 #include "presentation/participant/filters/content_filter_types.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
-#include "presentation/service/matching_events.h"
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/service/filtered_remote_reader.h"
+#include "presentation/service/matching_events.h"
 #include "presentation/service/service_events.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 #include "presentation/tests/service/writer_matching_fixture.h"
+#include "presentation/writer/writer_record.h"
 #include "rtps/filter_status.h"
 
 namespace korvane::test {

@@ -14,10 +14,10 @@
 #include "presentation/service/remote_topic_query_dispatch.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/writer/topic_query_publication_fixture.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

@@ -23,10 +23,10 @@
 #include "presentation/service/remote_topic_queries.h"
 #include "presentation/service/remote_topic_query_dispatch.h"
 #include "presentation/service/service_events.h"
-#include "presentation/service/writer_events.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/tests/fixtures/received_sample_info.h"
 #include "presentation/tests/writer/topic_query_publication_fixture.h"
+#include "presentation/writer/writer_events.h"
 
 namespace korvane::test {
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/builtin_channel_forwarder.h"
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/endpoint_status.h"
@@ -13,11 +14,10 @@
 #include "presentation/service/match_record.h"
 #include "presentation/service/partition_table.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_property.h"
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

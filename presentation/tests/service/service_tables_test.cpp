@@ -8,15 +8,15 @@
 
 #include "containers/cursor.h"
 #include "presentation/participant/remote/participant_remote_tables.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/builtin_channel_forwarder.h"
 #include "presentation/service/filtered_record.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/match_record.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/service/service_fixture.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

@@ -2,7 +2,7 @@
 // acknowledgement reclaims and wakes a writer blocked on its "pres semaphore" record, a writer
 // that gave up already costs a warning, the send window rescales the watermarks and reports a
 // crossing once, and the keep-duration pacing keeps long and infinite durations.
-#include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/writer/writer_ack_callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "containers/cursor.h"
 #include "platform/semaphore.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_queue_status.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_queue_status.h"
 
 namespace korvane::test {
 namespace {

@@ -1,14 +1,14 @@
 // The writer's activity and status callbacks on the fixture writer: the NACK response delay table
 // over a match record, the acknowledgement mode handed to the history, writer locators offered to
 // the status listener, and unreachable destinations offered to the writer's listener.
-#include "presentation/service/writer_activity_callbacks.h"
+#include "presentation/writer/writer_activity_callbacks.h"
 
 #include <gtest/gtest.h>
 
-#include "presentation/service/match_record.h"
-#include "presentation/service/writer_ack_callbacks.h"
-#include "presentation/tests/fixtures/writer_fixture.h"
 #include "netio/locator.h"
+#include "presentation/service/match_record.h"
+#include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_ack_callbacks.h"
 
 namespace korvane::test {
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "presentation/service/service_core.h"
-#include "presentation/service/writer_ack_callbacks.h"
-#include "presentation/service/writer_queue_status.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_ack_callbacks.h"
+#include "presentation/writer/writer_queue_status.h"
 
 namespace korvane::test {
 namespace {

@@ -1,12 +1,12 @@
 // The reliable-queue status event: the switch into and out of the fast heartbeats at the
 // recording reliable writer service, and the report of the queue's status to the writer's
 // listener; from a watermark crossing of the real driver's counts to the switch.
-#include "presentation/service/writer_events.h"
+#include "presentation/writer/writer_events.h"
 
 #include <gtest/gtest.h>
 
-#include "presentation/service/writer_queue_status.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_queue_status.h"
 
 namespace korvane::test {
 namespace {

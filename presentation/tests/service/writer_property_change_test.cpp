@@ -13,10 +13,10 @@
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/final_writer_property.h"
 #include "presentation/service/group_record.h"
-#include "presentation/service/partition_table.h"
 #include "presentation/service/lease_bookkeeping.h"
-#include "presentation/service/writer_queue_status.h"
+#include "presentation/service/partition_table.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_queue_status.h"
 
 namespace korvane::test {
 namespace {

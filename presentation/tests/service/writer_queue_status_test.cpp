@@ -1,7 +1,7 @@
 // A writer's reliable queue: the watermarks scaled to the send window and the heartbeats per queue
 // size, the queue events a change of the non-reclaimable counts makes and the one status event per
 // writer that reports them, and the acknowledgement waiters woken over the real driver.
-#include "presentation/service/writer_queue_status.h"
+#include "presentation/writer/writer_queue_status.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/heap.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/service/service_fixture.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

@@ -9,10 +9,10 @@
 #include "netio/locator.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/writer_activity_callbacks.h"
-#include "presentation/service/writer_ack_callbacks.h"
-#include "presentation/service/writer_status_report.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_ack_callbacks.h"
+#include "presentation/writer/writer_activity_callbacks.h"
+#include "presentation/writer/writer_status_report.h"
 #include "protocol/writer_records.h"
 #include "protocol/writer_statistics.h"
 

@@ -2,7 +2,7 @@
 // driver and in-memory history: what the fake writer services are given per firing, when the chain
 // fires again and when it ends, the locator list going back to its pools; and the topic-query
 // dispatch event up to the publication pass that the topic-query work provides.
-#include "presentation/service/writer_resend_events.h"
+#include "presentation/writer/writer_resend_events.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include "containers/buffer_pool.h"
 #include "history/writer_history.h"
 #include "netio/locator.h"
-#include "presentation/service/writer_loaned_sample.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_loaned_sample.h"
 
 namespace korvane::test {
 namespace {

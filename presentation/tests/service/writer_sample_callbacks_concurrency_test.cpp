@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "containers/buffer_pool.h"
-#include "presentation/service/writer_ack_callbacks.h"
-#include "presentation/service/writer_loaned_sample.h"
-#include "presentation/service/writer_resend_events.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_ack_callbacks.h"
+#include "presentation/writer/writer_loaned_sample.h"
+#include "presentation/writer/writer_resend_events.h"
 
 namespace korvane::test {
 namespace {

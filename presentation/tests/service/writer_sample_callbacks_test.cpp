@@ -4,7 +4,7 @@
 // the writer's filter status, topic-query sessions without a reader filter, lazy serialization
 // through the application's cookie, encapsulations the sample lacks, the queue status at the end of
 // a loan, the writer-info list, and the views' pool outliving no writer.
-#include "presentation/service/writer_sample_callbacks.h"
+#include "presentation/writer/writer_sample_callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 
 #include "containers/buffer_pool.h"
 #include "history/writer_history.h"
-#include "presentation/service/writer_ack_callbacks.h"
-#include "presentation/service/writer_loaned_sample.h"
-#include "presentation/service/writer_queue_status.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_ack_callbacks.h"
+#include "presentation/writer/writer_loaned_sample.h"
+#include "presentation/writer/writer_queue_status.h"
 #include "rtps/filter_status.h"
 #include "rtps/generator.h"
 #include "rtps/tests/generator_fixture.h"

@@ -25,10 +25,10 @@
 #include "presentation/service/remote_topic_query_dispatch.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_events.h"
-#include "presentation/service/writer_resend_events.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/tests/writer/write_road_fixture.h"
+#include "presentation/writer/writer_events.h"
+#include "presentation/writer/writer_resend_events.h"
 #include "presentation/writer/writer_topic_query_publication.h"
 
 namespace korvane::test {

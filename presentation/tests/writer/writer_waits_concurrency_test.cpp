@@ -19,10 +19,10 @@
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/endpoint_status_access.h"
 #include "presentation/service/group_record.h"
-#include "presentation/service/writer_queue_status.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/values/property.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_queue_status.h"
 
 namespace korvane::test {
 namespace {

@@ -1,5 +1,5 @@
 // The writer activity and status callbacks.
-#include "presentation/service/writer_activity_callbacks.h"
+#include "presentation/writer/writer_activity_callbacks.h"
 
 #include <cstring>
 
@@ -8,8 +8,8 @@
 #include "presentation/service/match_record.h"
 #include "presentation/service/match_status.h"
 #include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/writer_callback_scope.h"
-#include "presentation/service/writer_status_report.h"
+#include "presentation/writer/writer_callback_scope.h"
+#include "presentation/writer/writer_status_report.h"
 #include "protocol/writer_records.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The reader queue listener and the availability time-outs.
-#include "presentation/service/reader_queue_listener.h"
+#include "presentation/reader/reader_queue_listener.h"
 
 #include <cstring>
 
@@ -9,13 +9,13 @@
 #include "presentation/collator/virtual_writer.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_queue_notification.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/listener_dispatch.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/reader_queue_notification.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_event_time.h"
 #include "presentation/service/service_events.h"

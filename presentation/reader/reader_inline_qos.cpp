@@ -6,8 +6,8 @@
 #include "platform/log.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_sample_listener.h"
 #include "presentation/service/partition_table.h"
-#include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/remote_endpoint_record.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The writer status report.
-#include "presentation/service/writer_status_report.h"
+#include "presentation/writer/writer_status_report.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -21,7 +21,7 @@
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 #include "protocol/writer_service.h"
 #include "protocol/writer_statistics.h"
 

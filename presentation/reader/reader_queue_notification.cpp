@@ -1,5 +1,5 @@
 // Reader queue change notification.
-#include "presentation/service/reader_queue_notification.h"
+#include "presentation/reader/reader_queue_notification.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,10 +11,10 @@
 #include "presentation/pres_log.h"
 #include "presentation/reader/committal_info.h"
 #include "presentation/reader/condition_trigger_state.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/listener_dispatch.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/values/worker_stat.h"
 #include "protocol/facade.h"
 

@@ -1,5 +1,5 @@
 // The writer's reliable-queue status event.
-#include "presentation/service/writer_events.h"
+#include "presentation/writer/writer_events.h"
 
 #include "containers/buffer_pool.h"
 #include "containers/cursor.h"
@@ -13,8 +13,8 @@
 #include "presentation/service/service_event_frame.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_queue_status.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_queue_status.h"
+#include "presentation/writer/writer_record.h"
 #include "protocol/writer_records.h"
 #include "protocol/writer_service.h"
 

@@ -15,12 +15,12 @@
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/endpoint_status.h"
 #include "presentation/service/local_endpoint.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/values/endpoint_qos_policy.h"
 #include "presentation/values/filter_property.h"
 #include "presentation/values/property.h"
 #include "presentation/values/qos_policy.h"
 #include "presentation/values/value_types.h"
+#include "presentation/writer/writer_record.h"
 #include "rtps/guid.h"
 
 struct PRESContentFilterPolicy;

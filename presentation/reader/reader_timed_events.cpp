@@ -1,5 +1,5 @@
 // The application-acknowledgement send and the retried commit of a reader.
-#include "presentation/service/reader_timed_events.h"
+#include "presentation/reader/reader_timed_events.h"
 
 #include <cstring>
 
@@ -9,13 +9,13 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/committal_info.h"
+#include "presentation/reader/reader_queue_notification.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
+#include "presentation/reader/reader_sample_listener.h"
 #include "presentation/reader/topic_query.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/service/reader_queue_notification.h"
-#include "presentation/service/reader_record.h"
-#include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_event_frame.h"
 #include "presentation/service/service_events.h"

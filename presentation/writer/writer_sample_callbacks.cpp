@@ -1,5 +1,5 @@
 // The sample callbacks of the writer sample listener.
-#include "presentation/service/writer_sample_callbacks.h"
+#include "presentation/writer/writer_sample_callbacks.h"
 
 #include <cstring>
 
@@ -14,10 +14,10 @@
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_callback_scope.h"
-#include "presentation/service/writer_loaned_sample.h"
-#include "presentation/service/writer_queue_status.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_callback_scope.h"
+#include "presentation/writer/writer_loaned_sample.h"
+#include "presentation/writer/writer_queue_status.h"
+#include "presentation/writer/writer_record.h"
 #include "rtps/filter_status.h"
 #include "rtps/writer_info.h"
 

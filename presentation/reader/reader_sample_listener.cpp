@@ -1,6 +1,6 @@
 // The reader sample listener: received data, commits, losses and virtual heartbeats at a local
 // reader.
-#include "presentation/service/reader_sample_listener.h"
+#include "presentation/reader/reader_sample_listener.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,14 +17,14 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/committal_info.h"
+#include "presentation/reader/reader_queue_notification.h"
+#include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/listener_dispatch.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/match_status.h"
-#include "presentation/reader/reader_queue_operations.h"
 #include "presentation/service/matching_remote_writer_queues.h"
-#include "presentation/service/reader_queue_notification.h"
-#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/service_event_time.h"
 #include "presentation/service/service_events.h"

@@ -1,5 +1,5 @@
 // The writer's resend and topic-query dispatch events.
-#include "presentation/service/writer_resend_events.h"
+#include "presentation/writer/writer_resend_events.h"
 
 #include <vector>
 
@@ -17,12 +17,12 @@
 #include "presentation/service/service_event_frame.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_callback_scope.h"
-#include "presentation/service/writer_events.h"
-#include "presentation/service/writer_loaned_sample.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/writer/write_road.h"
+#include "presentation/writer/writer_callback_scope.h"
+#include "presentation/writer/writer_events.h"
+#include "presentation/writer/writer_loaned_sample.h"
+#include "presentation/writer/writer_record.h"
 #include "protocol/anon_writer_service.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/writer_service.h"

@@ -10,8 +10,8 @@
 #include "presentation/service/listener_dispatch.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_ack_callbacks.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_ack_callbacks.h"
+#include "presentation/writer/writer_record.h"
 
 // Whether the writer object in the record is there and enabled.
 inline bool PRESPsServiceWriterRW_isEnabled(const PRESPsServiceWriterRW *rw) {

@@ -1,4 +1,4 @@
-#include "presentation/service/reader_record.h"
+#include "presentation/reader/reader_record.h"
 
 #include <cstring>
 

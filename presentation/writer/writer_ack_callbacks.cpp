@@ -1,5 +1,5 @@
 // The acknowledgement callbacks of the writer sample listener and the unblocking of a writer.
-#include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/writer/writer_ack_callbacks.h"
 
 #include <cstring>
 
@@ -10,9 +10,9 @@
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_callback_scope.h"
-#include "presentation/service/writer_queue_status.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_callback_scope.h"
+#include "presentation/writer/writer_queue_status.h"
+#include "presentation/writer/writer_record.h"
 #include "rtps/app_ack.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The writer-history driver's callbacks to the service.
-#include "presentation/service/writer_history_callbacks.h"
+#include "presentation/writer/writer_history_callbacks.h"
 
 #include <cstring>
 
@@ -14,8 +14,8 @@
 #include "presentation/service/listener_dispatch.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 #include <cstring>
 

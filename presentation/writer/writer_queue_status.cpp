@@ -1,6 +1,6 @@
 // A writer's reliable queue: scaled watermarks, queue events, completions, keep durations and the
 // acknowledgement waiters.
-#include "presentation/service/writer_queue_status.h"
+#include "presentation/writer/writer_queue_status.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include "presentation/pres_log.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_events.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 #include "protocol/facade.h"
 
 namespace {

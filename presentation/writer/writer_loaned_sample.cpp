@@ -1,5 +1,5 @@
 // The views of history samples that a writer lends its protocol writers.
-#include "presentation/service/writer_loaned_sample.h"
+#include "presentation/writer/writer_loaned_sample.h"
 
 #include "presentation/writer/write_road.h"
 
@@ -9,7 +9,7 @@
 #include "history/writer_history.h"
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 
