@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
-#include "presentation/collator/store_walk.h"
 #include "presentation/participant/dropped_input.h"
+#include "presentation/store/store_walk.h"
 
 using namespace pres_collator;
 

@@ -13,7 +13,6 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/condition_trigger_state.h"
-#include "presentation/reader/reader_queue_index.h"
 #include "presentation/reader/reader_queue_operations.h"
 #include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_record_access.h"
@@ -22,6 +21,7 @@
 #include "presentation/service/ps_service.h"
 #include "presentation/service/record_finalizers.h"
 #include "presentation/service/service_access.h"
+#include "presentation/store/reader_queue_index.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "containers/inline_list.h"
 #include "containers/worker.h"
 #include "presentation/collator/reader_collator.h"
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/conditions/status_condition.h"
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
@@ -23,6 +22,7 @@
 #include "presentation/service/service_cleanup.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/writer/writer_record.h"
 #include "protocol/facade.h"
 

@@ -6,7 +6,6 @@
 #include "containers/cursor.h"
 #include "platform/log.h"
 #include "presentation/collator/reader_collator.h"
-#include "presentation/collator/virtual_writer.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_queue_notification.h"
@@ -20,6 +19,7 @@
 #include "presentation/service/service_event_time.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/store/virtual_writer.h"
 #include "protocol/facade.h"
 
 namespace {

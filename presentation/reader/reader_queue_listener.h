@@ -12,7 +12,7 @@
 
 #include "containers/event_generator.h"
 #include "containers/weak_reference.h"
-#include "presentation/collator/virtual_writer_list.h"
+#include "presentation/store/virtual_writer_list.h"
 
 struct PRESPsService;
 struct PRESPsServiceReaderRW;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/entity.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/participant/participant_table_access.h"
@@ -31,6 +30,7 @@
 #include "presentation/service/service_event_frame.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/writer/writer_queue_status.h"
 #include "presentation/writer/writer_record.h"
 #include "protocol/be_reader_service.h"

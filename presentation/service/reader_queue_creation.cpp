@@ -13,7 +13,6 @@
 
 #include "platform/log.h"
 #include "platform/odbc_driver.h"
-#include "presentation/collator/odbc_database_connection.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/topics/topic.h"
@@ -25,6 +24,7 @@
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/store/odbc_database_connection.h"
 #include "presentation/values/property.h"
 
 namespace {

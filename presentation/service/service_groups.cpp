@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "platform/md5.h"
-#include "presentation/collator/odbc_database_connection.h"
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/group_sample_list.h"
@@ -18,6 +16,8 @@
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/store/odbc_database_connection.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/values/pool_offsets.h"
 #include "presentation/writer/writer_record.h"
 

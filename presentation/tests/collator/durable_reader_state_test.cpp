@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation/collator/odbc_database_connection.h"
+#include "presentation/store/odbc_database_connection.h"
 #include "presentation/tests/collator/virtual_writer_fixture.h"
 #include "testsupport/test_env.h"
 

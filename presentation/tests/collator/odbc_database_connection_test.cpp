@@ -1,7 +1,7 @@
 // The shared ODBC connections of durable reader state and the statements a virtual reader sets up,
 // over a driver table the test controls: dialects by product name, the lengths of the texts, the
 // connection's result codes, and the password kept out of the log.
-#include "presentation/collator/odbc_database_connection.h"
+#include "presentation/store/odbc_database_connection.h"
 
 #include <gtest/gtest.h>
 

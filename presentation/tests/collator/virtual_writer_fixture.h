@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "presentation/collator/app_ack_state.h"
-#include "presentation/collator/virtual_reader.h"
-#include "presentation/collator/virtual_writer.h"
-#include "presentation/collator/virtual_writer_list.h"
+#include "presentation/store/app_ack_state.h"
+#include "presentation/store/virtual_reader.h"
+#include "presentation/store/virtual_writer.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/tests/collator/virtual_writer_list_property.h"
 #include "presentation/tests/pres_log_capture.h"
 

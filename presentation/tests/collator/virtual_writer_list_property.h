@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "presentation/collator/virtual_writer_list.h"
+#include "presentation/store/virtual_writer_list.h"
 
 namespace korvane::test {
 

@@ -1,7 +1,7 @@
 // The reader-queue index manager: named indexes over opaque samples, index conditions counting the
 // samples that match them, the active and inactivated condition lists the reader's trigger update
 // reads, and a seeded random run checked against a plain model after every step.
-#include "presentation/reader/reader_queue_index.h"
+#include "presentation/store/reader_queue_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Decoding protected sample data through the harness's recording security forwarder: the
 // transform is told the buffer's capacity, a result that does not fit is refused, and a sample is
 // decoded once.
-#include "presentation/reader/reader_queue_security.h"
+#include "presentation/store/reader_queue_security.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/reader/reader_sample_listener.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 #include "protocol/sr_reader_service.h"
 

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "platform/tests/heap_failure.h"
-#include "presentation/collator/odbc_database_connection.h"
 #include "presentation/collator/reader_collator.h"
-#include "presentation/collator/virtual_reader.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/reader/reader_queue_listener.h"
 #include "presentation/reader/reader_record.h"
@@ -25,6 +23,8 @@
 #include "presentation/service/group_record.h"
 #include "presentation/service/reader_queue_creation.h"
 #include "presentation/service/service_access.h"
+#include "presentation/store/odbc_database_connection.h"
+#include "presentation/store/virtual_reader.h"
 #include "presentation/tests/fixtures/reader_store_creation.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "presentation/collator/virtual_writer.h"
 #include "presentation/reader/reader_queue_listener.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/service_events.h"
+#include "presentation/store/virtual_writer.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "presentation/reader/reader_queue_index.h"
+#include "presentation/store/reader_queue_index.h"
 
 #include <cstddef>
 #include <cstring>

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "presentation/collator/collator_common.h"
-#include "presentation/collator/virtual_reader.h"
-#include "presentation/collator/virtual_writer.h"
+#include "presentation/store/virtual_reader.h"
+#include "presentation/store/virtual_writer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "presentation/collator/app_ack_state.h"
+#include "presentation/store/app_ack_state.h"
 
 #include "presentation/collator/collator_common.h"
-#include "presentation/collator/virtual_reader.h"
-#include "presentation/collator/virtual_writer.h"
+#include "presentation/store/virtual_reader.h"
+#include "presentation/store/virtual_writer.h"
 
 namespace {
 

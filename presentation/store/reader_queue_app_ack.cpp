@@ -1,4 +1,4 @@
-#include "presentation/collator/reader_queue_app_ack.h"
+#include "presentation/store/reader_queue_app_ack.h"
 
 #include "containers/inline_list.h"
 #include "presentation/collator/collator_common.h"

@@ -1,5 +1,5 @@
 // Physical writers, virtual samples and the order in which virtual samples are committed.
-#include "presentation/collator/virtual_writer.h"
+#include "presentation/store/virtual_writer.h"
 
 #include <cstddef>
 #include <cstring>

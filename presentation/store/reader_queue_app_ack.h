@@ -9,10 +9,10 @@
 
 #include "platform/clock.h"
 #include "platform/ntp_time.h"
-#include "presentation/collator/app_ack_state.h"
-#include "presentation/collator/virtual_reader.h"
-#include "presentation/collator/virtual_writer.h"
-#include "presentation/collator/virtual_writer_list.h"
+#include "presentation/store/app_ack_state.h"
+#include "presentation/store/virtual_reader.h"
+#include "presentation/store/virtual_writer.h"
+#include "presentation/store/virtual_writer_list.h"
 
 // Counts n newly acknowledged samples for one remote writer queue of the owning store; returns 1
 // when the queue was put on its store's acknowledged-writer list (an APP_ACK is due).

@@ -1,4 +1,4 @@
-#include "presentation/collator/virtual_writer_list.h"
+#include "presentation/store/virtual_writer_list.h"
 
 #include <cstddef>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include "containers/skiplist_default_allocator.h"
 #include "platform/heap.h"
 #include "presentation/collator/collator_common.h"
-#include "presentation/collator/virtual_reader.h"
-#include "presentation/collator/virtual_writer.h"
+#include "presentation/store/virtual_reader.h"
+#include "presentation/store/virtual_writer.h"
 
 namespace {
 

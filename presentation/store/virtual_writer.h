@@ -14,7 +14,7 @@
 #include "containers/sequence_number_interval_list.h"
 #include "containers/skiplist.h"
 #include "platform/ntp_time.h"
-#include "presentation/collator/virtual_writer_list.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/values/qos_policy.h"
 #include "rtps/app_ack.h"
 #include "rtps/guid.h"

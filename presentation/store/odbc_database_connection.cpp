@@ -1,4 +1,4 @@
-#include "presentation/collator/odbc_database_connection.h"
+#include "presentation/store/odbc_database_connection.h"
 
 #include <sqlext.h>
 #include <strings.h>

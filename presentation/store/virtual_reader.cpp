@@ -1,4 +1,4 @@
-#include "presentation/collator/virtual_reader.h"
+#include "presentation/store/virtual_reader.h"
 
 #include <sqlext.h>
 
@@ -10,8 +10,8 @@
 #include "containers/skiplist_default_allocator.h"
 #include "platform/heap.h"
 #include "presentation/collator/collator_common.h"
-#include "presentation/collator/odbc_database_connection.h"
-#include "presentation/collator/virtual_writer.h"
+#include "presentation/store/odbc_database_connection.h"
+#include "presentation/store/virtual_writer.h"
 #include "presentation/values/value_types.h"
 
 namespace {

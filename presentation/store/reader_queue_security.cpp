@@ -1,4 +1,4 @@
-#include "presentation/reader/reader_queue_security.h"
+#include "presentation/store/reader_queue_security.h"
 
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_security.h"
