@@ -45,7 +45,7 @@
 #include "presentation/reader/group_sample_list.h"
 #include "presentation/reader/sample_info.h"
 #include "presentation/reader/topic_query_queue_info.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
 #include "presentation/store/app_ack_state.h"
 #include "presentation/store/reader_queue_index.h"
 #include "presentation/store/reader_queue_security.h"

@@ -10,7 +10,7 @@
 #include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_record_access.h"
 #include "presentation/reader_queue/reader_queue_virtual.h"
-#include "presentation/service/service_access.h"
+#include "presentation/service/core/service_access.h"
 #include "presentation/store/virtual_writer_list.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_record_access.h"
 #include "presentation/reader/topic_query.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/ps_service.h"
-#include "presentation/service/record_finalizers.h"
-#include "presentation/service/service_access.h"
+#include "presentation/service/core/callback_cursor_slots.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/records/record_finalizers.h"
 #include "presentation/store/reader_queue_index.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_sample_listener.h"
-#include "presentation/service/partition_table.h"
-#include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/matching/partition_table.h"
+#include "presentation/service/records/remote_endpoint_record.h"
 
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;

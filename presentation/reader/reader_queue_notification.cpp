@@ -12,9 +12,9 @@
 #include "presentation/reader/committal_info.h"
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader/reader_record.h"
-#include "presentation/service/endpoint_property.h"
-#include "presentation/service/listener_dispatch.h"
-#include "presentation/service/ps_service.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/records/endpoint_property.h"
+#include "presentation/service/status/listener_dispatch.h"
 #include "presentation/values/worker_stat.h"
 #include "protocol/facade.h"
 

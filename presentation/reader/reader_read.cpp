@@ -22,10 +22,10 @@
 #include "presentation/reader/sample_info.h"
 #include "presentation/reader/topic_query.h"
 #include "presentation/reader/topic_query_queue_info.h"
-#include "presentation/service/endpoint_teardown.h"
-#include "presentation/service/ps_service.h"
-#include "presentation/service/service_access.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/endpoints/endpoint_teardown.h"
+#include "presentation/service/events/service_events.h"
 #include "protocol/facade.h"
 
 namespace {

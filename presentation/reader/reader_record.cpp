@@ -4,9 +4,9 @@
 
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/local_endpoint.h"
-#include "presentation/service/ps_service.h"
-#include "presentation/service/record_copy.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/records/local_endpoint.h"
+#include "presentation/service/records/record_copy.h"
 
 namespace {
 

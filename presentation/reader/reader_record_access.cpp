@@ -5,7 +5,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_record.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/service_tables.h"
 
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;

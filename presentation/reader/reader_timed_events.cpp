@@ -14,12 +14,12 @@
 #include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_sample_listener.h"
 #include "presentation/reader/topic_query.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/ps_service.h"
-#include "presentation/service/service_access.h"
-#include "presentation/service/service_event_frame.h"
-#include "presentation/service/service_events.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/events/service_event_frame.h"
+#include "presentation/service/events/service_events.h"
+#include "presentation/service/records/match_record.h"
 #include "protocol/sr_reader_service.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "presentation/reader/reader_queue_operations.h"
 #include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_record_access.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/endpoint_teardown.h"
-#include "presentation/service/ps_service.h"
-#include "presentation/service/record_finalizers.h"
-#include "presentation/service/service_access.h"
+#include "presentation/service/core/callback_cursor_slots.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/endpoints/endpoint_teardown.h"
+#include "presentation/service/records/record_finalizers.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "presentation/collator/reader_collator_internal.h"
 #include "presentation/reader_queue/reader_queue_prune.h"
 #include "presentation/reader_queue/reader_queue_read.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
 #include "presentation/store/app_ack_state.h"
 #include "presentation/values/property.h"
 

@@ -2,7 +2,7 @@
 
 #include "containers/inline_list.h"
 #include "presentation/collator/collator_common.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
 
 namespace {
 

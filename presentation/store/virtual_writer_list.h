@@ -18,7 +18,7 @@
 #include "containers/skiplist.h"
 #include "platform/ntp_time.h"
 #include "presentation/reader/group_sample_list.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
 #include "presentation/values/endpoint_qos_policy.h"
 #include "presentation/values/qos_policy.h"
 #include "rtps/guid.h"

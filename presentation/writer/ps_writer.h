@@ -12,7 +12,7 @@
 #include "containers/sequence_number.h"
 #include "containers/weak_reference.h"
 #include "platform/ntp_time.h"
-#include "presentation/service/local_endpoint.h"
+#include "presentation/service/records/local_endpoint.h"
 #include "presentation/values/value_types.h"
 
 struct PRESWriterHistoryDriver;

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "presentation/participant/topics/topic.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/match_status.h"
-#include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/core/callback_cursor_slots.h"
+#include "presentation/service/records/match_record.h"
+#include "presentation/service/records/remote_endpoint_record.h"
+#include "presentation/service/status/match_status.h"
 #include "presentation/writer/writer_callback_scope.h"
 #include "presentation/writer/writer_status_report.h"
 #include "protocol/writer_records.h"

@@ -7,9 +7,9 @@
 #include "containers/cursor.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/listener_dispatch.h"
-#include "presentation/service/service_access.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/status/listener_dispatch.h"
 #include "presentation/writer/writer_ack_callbacks.h"
 #include "presentation/writer/writer_record.h"
 

@@ -12,7 +12,7 @@
 #include "containers/buffer.h"
 #include "containers/sequence_number.h"
 #include "presentation/driver/writer_history_driver.h"
-#include "presentation/service/endpoint_status.h"
+#include "presentation/service/status/endpoint_status.h"
 #include "presentation/values/value_types.h"
 #include "rtps/guid.h"
 #include "rtps/primitives.h"

@@ -6,8 +6,8 @@
 
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/ps_service.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/writer/writer_record.h"
 #include "protocol/facade.h"
 

@@ -21,9 +21,9 @@
 #include "presentation/participant/remote/remote_participant_table.h"
 #include "presentation/reader/reader_record.h"
 #include "presentation/reader/sample_info.h"
-#include "presentation/service/remote_endpoint_property.h"
-#include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/records/remote_endpoint_record.h"
+#include "presentation/service/remote/remote_endpoint_property.h"
 #include "presentation/tests/test_locators.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 

@@ -12,7 +12,7 @@
 #include "platform/semaphore.h"
 #include "presentation/reader/reader_sample_listener.h"
 #include "presentation/reader/reader_timed_events.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
 namespace korvane::test {

@@ -24,7 +24,7 @@
 #include "presentation/reader/sample_info.h"
 #include "presentation/reader/topic_query.h"
 #include "presentation/reader/topic_query_queue_info.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 #include "protocol/facade.h"

@@ -1,7 +1,7 @@
 // Slot 19: the built-in channel samples the service is handed, by channel and service id, and
 // what it does with samples that speak for another participant than the one whose writer
 // delivered them.
-#include "presentation/service/builtin_channel_dispatch.h"
+#include "presentation/service/channels/builtin_channel_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_security.h"
-#include "presentation/service/matching_events.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/service_events.h"
+#include "presentation/service/matching/matching_events.h"
 #include "presentation/tests/service/builtin_channel_dispatch_fixture.h"
 
 namespace korvane::test {

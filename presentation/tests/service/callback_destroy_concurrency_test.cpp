@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "presentation/service/match_record.h"
-#include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/service_core.h"
-#include "presentation/service/service_endpoints.h"
+#include "presentation/service/core/service_core.h"
+#include "presentation/service/endpoints/service_endpoints.h"
+#include "presentation/service/records/match_record.h"
+#include "presentation/service/records/remote_endpoint_record.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/writer_ack_callbacks.h"

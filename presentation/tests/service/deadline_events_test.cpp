@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "presentation/service/deadline_events.h"
-#include "presentation/service/lease_bookkeeping.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/deadline_events.h"
+#include "presentation/service/events/lease_bookkeeping.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"

@@ -1,7 +1,7 @@
 // The buffer settings of a writer's encapsulations from its fast-pool properties: one setting for
 // every encapsulation, lists of pairs, invalid settings skipped, unknown or unreadable
 // encapsulations refused, long values copied whole, and at most eight encapsulations.
-#include "presentation/service/encapsulation_settings.h"
+#include "presentation/service/endpoints/encapsulation_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation/service/ps_service.h"
+#include "presentation/service/core/ps_service.h"
 #include "presentation/tests/pres_log_capture.h"
 #include "presentation/writer/writer_record.h"
 

@@ -2,7 +2,7 @@
 // both directions (local writer with a remote reader, remote writer with a local reader) with what
 // each pair counts in the incompatible-QoS status, the protection masks, and the type test over
 // the participant's topic/type and TypeObject tables.
-#include "presentation/service/endpoint_compatibility.h"
+#include "presentation/service/matching/endpoint_compatibility.h"
 
 #include <gtest/gtest.h>
 

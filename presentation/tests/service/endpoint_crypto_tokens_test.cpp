@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "presentation/service/matching.h"
-#include "presentation/service/pending_matches.h"
+#include "presentation/service/channels/pending_matches.h"
+#include "presentation/service/matching/matching.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 #include "presentation/tests/service/secure_matching_fixture.h"
 #include "presentation/tests/service/writer_matching_fixture.h"

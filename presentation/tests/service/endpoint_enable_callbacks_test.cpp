@@ -3,8 +3,8 @@
 // writer into the lease bookkeeping, whose liveliness event then reports the lost lease once.
 #include <gtest/gtest.h>
 
-#include "presentation/service/lease_bookkeeping.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/lease_bookkeeping.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/tests/service/endpoint_enable_fixture.h"
 
 namespace korvane::test {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/tests/heap_failure.h"
-#include "presentation/service/matching_events.h"
-#include "presentation/service/endpoint_enable.h"
-#include "presentation/service/endpoint_lifecycle.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/endpoints/endpoint_enable.h"
+#include "presentation/service/endpoints/endpoint_lifecycle.h"
+#include "presentation/service/events/service_events.h"
+#include "presentation/service/matching/matching_events.h"
 #include "presentation/tests/service/endpoint_enable_fixture.h"
 #include "presentation/writer/write_road.h"
 

@@ -2,15 +2,15 @@
 // reader: what a disabled endpoint stores, what a destroyed one and an immutable change are
 // refused, the pool buffers of parts that come and go, and what an enabled matching writer's
 // change tells matching, endpoint discovery and its own remote image.
-#include "presentation/service/endpoint_property_change.h"
+#include "presentation/service/endpoints/endpoint_property_change.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "presentation/service/matching_events.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/service_events.h"
+#include "presentation/service/matching/matching_events.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "presentation/tests/service/service_fixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "containers/weak_reference.h"
 #include "platform/clock.h"
-#include "presentation/service/event_thread.h"
+#include "presentation/service/endpoints/event_thread.h"
 #include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {

@@ -1,7 +1,7 @@
 // Writer-side filtering of remote readers over a service's tables: the records of filtered type
 // writers and filtered readers made, found, updated and refused, the number of reader filters a
 // writer evaluates, and which channels of a writer a reader's filter can pass.
-#include "presentation/service/filtered_remote_reader.h"
+#include "presentation/service/matching/filtered_remote_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "containers/worker.h"
 #include "history/writer_history.h"
 #include "presentation/participant/filters/content_filter_types.h"
-#include "presentation/service/service_core.h"
-#include "presentation/service/service_tables.h"
-#include "presentation/service/writer_topic_queries.h"
+#include "presentation/service/core/service_core.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/topic_queries/writer_topic_queries.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 

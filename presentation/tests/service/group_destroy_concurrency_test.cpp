@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "presentation/service/event_thread.h"
-#include "presentation/service/local_endpoint.h"
+#include "presentation/service/endpoints/event_thread.h"
+#include "presentation/service/records/local_endpoint.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {

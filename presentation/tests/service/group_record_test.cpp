@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation/service/group_record.h"
+#include "presentation/service/records/group_record.h"
 #include "presentation/tests/service/service_fixture.h"
 
 namespace korvane::test {

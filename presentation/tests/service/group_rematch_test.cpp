@@ -3,7 +3,7 @@
 // (enabled or not) and re-evaluates the enabled reader's matches, so a remote writer in the old
 // partition is unmatched and matched again when the partition comes back; a topic-data change
 // re-announces the topic's writers before its readers and no endpoint of another topic.
-#include "presentation/service/group_rematch.h"
+#include "presentation/service/matching/group_rematch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "presentation/service/endpoint_lifecycle.h"
-#include "presentation/service/endpoint_property.h"
-#include "presentation/service/partition_table.h"
-#include "presentation/service/service_listener_records.h"
+#include "presentation/service/core/service_listener_records.h"
+#include "presentation/service/endpoints/endpoint_lifecycle.h"
+#include "presentation/service/matching/partition_table.h"
+#include "presentation/service/records/endpoint_property.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"

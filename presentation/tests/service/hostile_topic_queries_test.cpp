@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "platform/heap.h"
-#include "presentation/service/match_removal.h"
-#include "presentation/service/matching.h"
-#include "presentation/service/remote_topic_query_dispatch.h"
-#include "presentation/service/service_access.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/matching/match_removal.h"
+#include "presentation/service/matching/matching.h"
+#include "presentation/service/topic_queries/remote_topic_query_dispatch.h"
 #include "presentation/tests/service/remote_topic_query_fixture.h"
 
 namespace korvane::test {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "presentation/service/lease_bookkeeping.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/lease_bookkeeping.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/tests/fixtures/service_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 #include "presentation/writer/ps_writer.h"

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "presentation/reader/reader_record.h"
-#include "presentation/service/listener_dispatch.h"
-#include "presentation/service/service_core.h"
+#include "presentation/service/core/service_core.h"
+#include "presentation/service/status/listener_dispatch.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {

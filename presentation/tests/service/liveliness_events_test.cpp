@@ -13,9 +13,9 @@
 #include "platform/semaphore.h"
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/reader/reader_sample_listener.h"
-#include "presentation/service/lease_bookkeeping.h"
-#include "presentation/service/liveliness_events.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/lease_bookkeeping.h"
+#include "presentation/service/events/liveliness_events.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 

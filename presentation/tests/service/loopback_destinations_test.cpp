@@ -1,7 +1,7 @@
 // Redundant loopback destinations: with a shared-memory transport installed, each UDP transport
 // that leaves the loopback interface open has its loopback destinations ignored; without one,
 // neither is.
-#include "presentation/service/loopback_destinations.h"
+#include "presentation/service/endpoints/loopback_destinations.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "netio/tests/netio_fixture.h"
-#include "presentation/service/ps_service.h"
+#include "presentation/service/core/ps_service.h"
 #include "presentation/tests/pres_log_capture.h"
 #include "protocol/facade.h"
 #include "testsupport/test_env.h"

@@ -11,12 +11,12 @@
 
 #include "presentation/conditions/condition.h"
 #include "presentation/entity.h"
-#include "presentation/reader/reader_conditions.h"
-#include "presentation/service/match_removal.h"
-#include "presentation/service/match_status.h"
-#include "presentation/service/matching.h"
-#include "presentation/service/service_events.h"
 #include "presentation/participant/topics/topic.h"
+#include "presentation/reader/reader_conditions.h"
+#include "presentation/service/events/service_events.h"
+#include "presentation/service/matching/match_removal.h"
+#include "presentation/service/matching/matching.h"
+#include "presentation/service/status/match_status.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 

@@ -1,7 +1,7 @@
 // The crypto state of a new match on a participant without security plug-ins (nothing to do, the
 // match record untouched) and with them for the volatile-message-secure endpoints, whose matches
 // exchange no tokens; and the hand-over of a match's per-channel crypto nodes.
-#include "presentation/service/match_security.h"
+#include "presentation/service/matching/match_security.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "presentation/participant/remote/remote_participant_security.h"
-#include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/endpoints/endpoint_teardown.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {

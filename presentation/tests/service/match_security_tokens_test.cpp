@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "presentation/participant/security_channel.h"
-#include "presentation/service/match_security.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/service_events.h"
+#include "presentation/service/matching/match_security.h"
 #include "presentation/tests/service/secure_matching_fixture.h"
 #include "presentation/tests/service/writer_matching_fixture.h"
 

@@ -11,8 +11,8 @@
 
 #include "platform/semaphore.h"
 #include "presentation/participant/security_channel.h"
-#include "presentation/service/matching_events.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/service_events.h"
+#include "presentation/service/matching/matching_events.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
 #include "presentation/tests/service/writer_matching_fixture.h"

@@ -3,7 +3,7 @@
 // its limit skipped with a warning), activating them and giving them back.
 #include <gtest/gtest.h>
 
-#include "presentation/service/matching_remote_writer_queues.h"
+#include "presentation/service/matching/matching_remote_writer_queues.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
 namespace korvane::test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "containers/cursor.h"
-#include "presentation/service/partition_table.h"
+#include "presentation/service/matching/partition_table.h"
 #include "presentation/tests/service/service_fixture.h"
 #include "testsupport/test_env.h"
 

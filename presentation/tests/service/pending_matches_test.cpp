@@ -2,16 +2,16 @@
 // and dropping one pair's saved tokens, dropping a remote endpoint's, a local endpoint's and a
 // remote participant's, the per-participant cap over both tables, and the finalizer that gives the
 // saved samples back when the database lets the removed records go.
-#include "presentation/service/pending_matches.h"
+#include "presentation/service/channels/pending_matches.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "presentation/service/endpoint_lifecycle.h"
-#include "presentation/service/match_security.h"
-#include "presentation/service/matching_events.h"
+#include "presentation/service/endpoints/endpoint_lifecycle.h"
+#include "presentation/service/matching/match_security.h"
+#include "presentation/service/matching/matching_events.h"
 #include "presentation/tests/service/secure_matching_fixture.h"
 #include "presentation/tests/service/writer_matching_fixture.h"
 

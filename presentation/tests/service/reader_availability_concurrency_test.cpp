@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "presentation/reader/reader_queue_listener.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 

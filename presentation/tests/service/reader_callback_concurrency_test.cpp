@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "presentation/service/service_core.h"
+#include "presentation/service/core/service_core.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
 namespace korvane::test {

@@ -3,7 +3,7 @@
 // exactly one and reaches its RTPS reader; a refused immutable change leaves the record, its
 // buffers and the epoch as they were; query-condition states are taken for every filter index the
 // unkeyed reader's queue lists, the lowest to the highest.
-#include "presentation/service/reader_property_change.h"
+#include "presentation/service/endpoints/reader_property_change.h"
 
 #include <gtest/gtest.h>
 

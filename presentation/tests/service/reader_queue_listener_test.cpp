@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "presentation/reader/reader_queue_listener.h"
-#include "presentation/service/group_record.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/service_events.h"
+#include "presentation/service/records/group_record.h"
 #include "presentation/store/virtual_writer.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"

@@ -13,8 +13,8 @@
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_conditions.h"
 #include "presentation/reader/reader_sample_listener.h"
-#include "presentation/service/match_status.h"
-#include "presentation/service/service_core.h"
+#include "presentation/service/core/service_core.h"
+#include "presentation/service/status/match_status.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 #include "testsupport/test_env.h"
 

@@ -15,7 +15,7 @@
 #include "presentation/reader/reader_index_conditions.h"
 #include "presentation/reader/reader_queue_notification.h"
 #include "presentation/reader/reader_sample_listener.h"
-#include "presentation/service/partition_table.h"
+#include "presentation/service/matching/partition_table.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 

@@ -16,7 +16,7 @@
 #include "presentation/reader/reader_queue_listener.h"
 #include "presentation/reader/reader_sample_listener.h"
 #include "presentation/reader/reader_timed_events.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 

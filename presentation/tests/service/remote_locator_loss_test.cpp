@@ -1,7 +1,7 @@
 // The loss probability of remote locators: a reachability report marks each locator of the
 // reporting participant's remote readers and writers 0.0 or 1.0 and hands each endpoint whose
 // marks moved to matching again; the report's own service-request endpoints keep theirs.
-#include "presentation/service/remote_locator_loss.h"
+#include "presentation/service/remote/remote_locator_loss.h"
 
 #include <gtest/gtest.h>
 

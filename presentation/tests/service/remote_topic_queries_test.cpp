@@ -9,9 +9,9 @@
 #include "containers/cursor.h"
 #include "platform/heap.h"
 #include "presentation/participant/topics/topic.h"
-#include "presentation/service/remote_topic_queries.h"
-#include "presentation/service/remote_topic_query_dispatch.h"
-#include "presentation/service/service_access.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/topic_queries/remote_topic_queries.h"
+#include "presentation/service/topic_queries/remote_topic_query_dispatch.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/service/remote_topic_query_fixture.h"
 

@@ -11,9 +11,9 @@
 
 #include "containers/cursor.h"
 #include "presentation/participant/topics/topic.h"
-#include "presentation/service/remote_topic_query_dispatch.h"
-#include "presentation/service/service_access.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/topic_queries/remote_topic_query_dispatch.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/writer/topic_query_publication_fixture.h"
 #include "presentation/writer/ps_writer.h"

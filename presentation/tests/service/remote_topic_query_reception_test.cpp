@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "presentation/service/match_removal.h"
-#include "presentation/service/matching.h"
-#include "presentation/service/ps_service.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/matching/match_removal.h"
+#include "presentation/service/matching/matching.h"
 #include "presentation/tests/service/remote_topic_query_fixture.h"
 
 namespace korvane::test {

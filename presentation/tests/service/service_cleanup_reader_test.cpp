@@ -6,7 +6,7 @@
 
 #include "presentation/reader/reader_conditions.h"
 #include "presentation/reader_queue/reader_queue.h"
-#include "presentation/service/service_cleanup.h"
+#include "presentation/service/core/service_cleanup.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/fixtures/reader_store_creation.h"
 

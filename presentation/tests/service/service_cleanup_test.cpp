@@ -1,7 +1,7 @@
 // The service's clean-up pass on the injected clock: an enabled writer's samples whose lifespan
 // has run out leave its history in one pass although the writer never writes again; a writer
 // that is not enabled is passed over.
-#include "presentation/service/service_cleanup.h"
+#include "presentation/service/core/service_cleanup.h"
 
 #include <gtest/gtest.h>
 

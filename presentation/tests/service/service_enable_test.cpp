@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "history/memory_plugin.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/service_core.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/core/service_core.h"
+#include "presentation/service/events/service_events.h"
+#include "presentation/service/records/match_record.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 

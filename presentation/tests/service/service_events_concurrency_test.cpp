@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "presentation/participant/remote/remote_participant_records.h"
-#include "presentation/service/deadline_events.h"
-#include "presentation/service/lease_bookkeeping.h"
-#include "presentation/service/liveliness_events.h"
-#include "presentation/service/service_core.h"
-#include "presentation/service/service_events.h"
+#include "presentation/service/core/service_core.h"
+#include "presentation/service/events/deadline_events.h"
+#include "presentation/service/events/lease_bookkeeping.h"
+#include "presentation/service/events/liveliness_events.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "presentation/service/service_core.h"
+#include "presentation/service/core/service_core.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {

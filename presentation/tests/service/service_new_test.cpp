@@ -9,10 +9,10 @@
 
 #include "platform/heap.h"
 #include "platform/tests/heap_failure.h"
-#include "presentation/service/partition_table.h"
-#include "presentation/service/remote_topic_query_table.h"
-#include "presentation/service/service_core.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/service_core.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/matching/partition_table.h"
+#include "presentation/service/topic_queries/remote_topic_query_table.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {

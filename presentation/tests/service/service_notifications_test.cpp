@@ -3,7 +3,7 @@
 // reader is re-announced with its new filter property, a property too long for the record's
 // buffer leaves no stale filter text behind, a disabled reader stores without announcing, and a
 // reader being destroyed is left alone.
-#include "presentation/service/service_notifications.h"
+#include "presentation/service/status/service_notifications.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 #include "presentation/collator/reader_collator.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
-#include "presentation/service/final_reader_property.h"
-#include "presentation/service/service_listener_records.h"
+#include "presentation/service/core/service_listener_records.h"
+#include "presentation/service/endpoints/final_reader_property.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 
 namespace korvane::test {

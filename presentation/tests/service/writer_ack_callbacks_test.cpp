@@ -10,7 +10,7 @@
 
 #include "containers/cursor.h"
 #include "platform/semaphore.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/service_tables.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/writer_queue_status.h"
 

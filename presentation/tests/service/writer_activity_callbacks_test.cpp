@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "netio/locator.h"
-#include "presentation/service/match_record.h"
+#include "presentation/service/records/match_record.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/writer_ack_callbacks.h"
 

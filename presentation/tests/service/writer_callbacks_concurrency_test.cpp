@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "presentation/service/service_core.h"
+#include "presentation/service/core/service_core.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/writer_ack_callbacks.h"
 #include "presentation/writer/writer_queue_status.h"

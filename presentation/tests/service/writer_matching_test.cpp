@@ -2,7 +2,7 @@
 // side, the pair tests (topic, kinds, partitions, durability, QoS) with what each counts, the
 // writer services that take the reader per channel, re-evaluation from unmatched to matched and
 // back, one failing pair among several, the record limit, and the writer-matching iterator.
-#include "presentation/service/writer_matching.h"
+#include "presentation/service/matching/writer_matching.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "presentation/participant/topics/topic.h"
 #include "presentation/participant/filters/content_filter_types.h"
-#include "presentation/service/endpoint_teardown.h"
-#include "presentation/service/filtered_remote_reader.h"
-#include "rtps/filter_status.h"
+#include "presentation/participant/topics/topic.h"
+#include "presentation/service/endpoints/endpoint_teardown.h"
+#include "presentation/service/matching/filtered_remote_reader.h"
 #include "presentation/tests/fixtures/packed_filter_property.h"
 #include "presentation/tests/service/writer_matching_fixture.h"
+#include "rtps/filter_status.h"
 
 namespace korvane::test {
 namespace {

@@ -2,7 +2,7 @@
 // will call it around its copy: the immutable flow controller of a disabled writer, the
 // reliable-queue status at new watermarks, a lifespan-only change, and what the reliable writer
 // service is told.
-#include "presentation/service/writer_property_change.h"
+#include "presentation/service/endpoints/writer_property_change.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/participant/topics/topic.h"
-#include "presentation/service/endpoint_property.h"
-#include "presentation/service/final_writer_property.h"
-#include "presentation/service/group_record.h"
-#include "presentation/service/lease_bookkeeping.h"
-#include "presentation/service/partition_table.h"
+#include "presentation/service/endpoints/final_writer_property.h"
+#include "presentation/service/events/lease_bookkeeping.h"
+#include "presentation/service/matching/partition_table.h"
+#include "presentation/service/records/endpoint_property.h"
+#include "presentation/service/records/group_record.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/writer_queue_status.h"
 

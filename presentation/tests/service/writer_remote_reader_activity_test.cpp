@@ -7,8 +7,8 @@
 #include <string>
 
 #include "netio/locator.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/records/match_record.h"
+#include "presentation/service/records/remote_endpoint_record.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/writer_ack_callbacks.h"
 #include "presentation/writer/writer_activity_callbacks.h"

@@ -5,7 +5,7 @@
 
 #include "containers/buffer_pool.h"
 #include "containers/skiplist.h"
-#include "presentation/service/writer_topic_queries.h"
+#include "presentation/service/topic_queries/writer_topic_queries.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/service/topic_query_writer_fixture.h"
 #include "presentation/writer/writer_record.h"

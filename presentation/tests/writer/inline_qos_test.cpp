@@ -11,7 +11,7 @@
 
 #include "cdr/stream.h"
 #include "cdr/type_print.h"
-#include "presentation/service/partition_table.h"
+#include "presentation/service/matching/partition_table.h"
 #include "presentation/tests/pres_log_capture.h"
 #include "presentation/tests/service/service_fixture.h"
 #include "presentation/writer/inline_qos.h"
