@@ -42,7 +42,7 @@
 #include "presentation/service/channels/builtin_channel_dispatch.h"
 #include "presentation/service/matching/matching_events.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"
-#include "presentation/tests/service/builtin_channel_dispatch_fixture.h"
+#include "presentation/tests/service/channels/builtin_channel_dispatch_fixture.h"
 
 namespace {
 

@@ -50,7 +50,7 @@
 #include "presentation/service/core/service_tables.h"
 #include "presentation/service/matching/match_removal.h"
 #include "presentation/service/matching/matching.h"
-#include "presentation/tests/service/remote_topic_query_fixture.h"
+#include "presentation/tests/service/topic_queries/remote_topic_query_fixture.h"
 #include "presentation/writer/writer_resend_events.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "presentation/store/odbc_database_connection.h"
-#include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/tests/store/virtual_writer_fixture.h"
 #include "testsupport/test_env.h"
 
 KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY

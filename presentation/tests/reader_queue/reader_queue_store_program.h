@@ -12,7 +12,7 @@
 #include "presentation/store/virtual_reader.h"
 #include "presentation/store/virtual_writer.h"
 #include "presentation/store/virtual_writer_list.h"
-#include "presentation/tests/collator/virtual_writer_list_property.h"
+#include "presentation/tests/store/virtual_writer_list_property.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 
 namespace korvane::test {

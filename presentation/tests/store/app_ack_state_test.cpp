@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/tests/store/virtual_writer_fixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "presentation/store/virtual_reader.h"
 #include "presentation/store/virtual_writer.h"
 #include "presentation/store/virtual_writer_list.h"
-#include "presentation/tests/collator/virtual_writer_list_property.h"
 #include "presentation/tests/pres_log_capture.h"
+#include "presentation/tests/store/virtual_writer_list_property.h"
 
 namespace korvane::test {
 

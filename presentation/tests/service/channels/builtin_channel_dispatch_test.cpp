@@ -13,7 +13,7 @@
 #include "presentation/participant/participant_security.h"
 #include "presentation/service/events/service_events.h"
 #include "presentation/service/matching/matching_events.h"
-#include "presentation/tests/service/builtin_channel_dispatch_fixture.h"
+#include "presentation/tests/service/channels/builtin_channel_dispatch_fixture.h"
 
 namespace korvane::test {
 namespace {

@@ -13,7 +13,7 @@
 #include "presentation/service/endpoints/endpoint_lifecycle.h"
 #include "presentation/service/events/service_events.h"
 #include "presentation/service/matching/matching_events.h"
-#include "presentation/tests/service/endpoint_enable_fixture.h"
+#include "presentation/tests/service/endpoints/endpoint_enable_fixture.h"
 #include "presentation/writer/write_road.h"
 
 namespace korvane::test {

@@ -13,7 +13,7 @@
 #include "presentation/service/topic_queries/remote_topic_queries.h"
 #include "presentation/service/topic_queries/remote_topic_query_dispatch.h"
 #include "presentation/tests/participant_harness.h"
-#include "presentation/tests/service/remote_topic_query_fixture.h"
+#include "presentation/tests/service/topic_queries/remote_topic_query_fixture.h"
 
 namespace korvane::test {
 namespace {

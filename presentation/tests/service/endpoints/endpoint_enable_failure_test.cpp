@@ -10,7 +10,7 @@
 
 #include "platform/heap.h"
 #include "platform/tests/heap_failure.h"
-#include "presentation/tests/service/endpoint_enable_fixture.h"
+#include "presentation/tests/service/endpoints/endpoint_enable_fixture.h"
 #include "protocol/tests/facade_fixture.h"
 
 namespace korvane::test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "presentation/service/topic_queries/remote_topic_query_dispatch.h"
-#include "presentation/tests/service/remote_topic_query_fixture.h"
+#include "presentation/tests/service/topic_queries/remote_topic_query_fixture.h"
 #include "presentation/tests/writer/topic_query_publication_fixture.h"
 
 namespace korvane::test {

@@ -5,7 +5,7 @@
 
 #include "presentation/service/events/lease_bookkeeping.h"
 #include "presentation/service/events/service_events.h"
-#include "presentation/tests/service/endpoint_enable_fixture.h"
+#include "presentation/tests/service/endpoints/endpoint_enable_fixture.h"
 
 namespace korvane::test {
 namespace {

@@ -11,9 +11,9 @@
 #include "presentation/reader_queue/reader_queue_virtual.h"
 #include "presentation/store/reader_queue_app_ack.h"
 #include "presentation/store/virtual_writer_list.h"
-#include "presentation/tests/collator/virtual_writer_fixture.h"
 #include "presentation/tests/fixtures/reader_queue_fixture.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/store/virtual_writer_fixture.h"
 
 namespace korvane::test {
 namespace {

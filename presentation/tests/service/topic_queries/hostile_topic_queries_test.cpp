@@ -19,7 +19,7 @@
 #include "presentation/service/matching/match_removal.h"
 #include "presentation/service/matching/matching.h"
 #include "presentation/service/topic_queries/remote_topic_query_dispatch.h"
-#include "presentation/tests/service/remote_topic_query_fixture.h"
+#include "presentation/tests/service/topic_queries/remote_topic_query_fixture.h"
 
 namespace korvane::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/tests/store/virtual_writer_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "presentation/service/core/ps_service.h"
 #include "presentation/service/matching/match_removal.h"
 #include "presentation/service/matching/matching.h"
-#include "presentation/tests/service/remote_topic_query_fixture.h"
+#include "presentation/tests/service/topic_queries/remote_topic_query_fixture.h"
 
 namespace korvane::test {
 namespace {

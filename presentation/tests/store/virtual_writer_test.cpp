@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/tests/store/virtual_writer_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "presentation/tests/collator/fake_odbc_driver.h"
-#include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/tests/store/fake_odbc_driver.h"
+#include "presentation/tests/store/virtual_writer_fixture.h"
 
 namespace {
 
