@@ -351,7 +351,7 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
       }
       break;
     }
-    // Step 8: the entries held.
+    // Step 8: the samples the entries hold (_entryCount counts samples, not entries).
     auto overLimit = [&]() {
       return me->_maxSamples >= 0 && static_cast<int64_t>(me->_entryCount) - 1 + n - made >= me->_maxSamples;
     };
