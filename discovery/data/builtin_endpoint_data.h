@@ -9,8 +9,8 @@
 #include "platform/heap.h"
 
 #include "discovery/data/builtin_topic_data.h"
-#include "presentation/service/endpoint_property.h"
-#include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
+#include "presentation/service/remote/remote_endpoint_property.h"
 #include "types/type_code.h"
 #include "types/type_object_factory.h"
 

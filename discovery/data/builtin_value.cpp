@@ -5,7 +5,7 @@
 #include "discovery/data/builtin.h"
 #include "discovery/data/builtin_stream.h"
 #include "discovery/disc_log.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
 #include "rtps/primitives.h"
 
 namespace {

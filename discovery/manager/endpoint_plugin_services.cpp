@@ -30,9 +30,9 @@
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/participant/remote/remote_participant_table.h"
 #include "presentation/reader/reader_remote_writer_queues.h"
-#include "presentation/service/local_endpoint.h"
-#include "presentation/service/remote_endpoint_property.h"
-#include "presentation/service/remote_endpoint_assertion.h"
+#include "presentation/service/records/local_endpoint.h"
+#include "presentation/service/remote/remote_endpoint_assertion.h"
+#include "presentation/service/remote/remote_endpoint_property.h"
 #include "protocol/facade.h"
 
 namespace {

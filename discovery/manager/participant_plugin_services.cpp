@@ -14,7 +14,7 @@
 #include "presentation/participant/remote/remote_participant_table.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_remote_writer_queues.h"
-#include "presentation/service/local_endpoint.h"
+#include "presentation/service/records/local_endpoint.h"
 
 namespace {
 

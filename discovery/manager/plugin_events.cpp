@@ -6,8 +6,8 @@
 
 #include "discovery/disc_log.h"
 #include "discovery/manager/participant_removal_services.h"
-#include "presentation/service/final_reader_property.h"
-#include "presentation/service/final_writer_property.h"
+#include "presentation/service/endpoints/final_reader_property.h"
+#include "presentation/service/endpoints/final_writer_property.h"
 #include "protocol/facade.h"
 
 namespace {

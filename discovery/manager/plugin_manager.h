@@ -23,7 +23,7 @@
 #include "discovery/data/subscription_data.h"
 #include "discovery/manager/remote_participants.h"
 #include "presentation/participant/participant_types.h"
-#include "presentation/service/service_listener_records.h"
+#include "presentation/service/core/service_listener_records.h"
 #include "rtps/guid.h"
 
 struct COMMENDFacade;

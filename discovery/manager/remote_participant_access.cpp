@@ -10,7 +10,7 @@
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/reader/reader_remote_writer_queues.h"
-#include "presentation/service/local_endpoint.h"
+#include "presentation/service/records/local_endpoint.h"
 #include "protocol/facade.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "discovery/manager/plugin_manager.h"
 #include "platform/log.h"
-#include "presentation/service/endpoint_property.h"
-#include "presentation/service/endpoint_status.h"
+#include "presentation/service/records/endpoint_property.h"
+#include "presentation/service/status/endpoint_status.h"
 
 struct COMMENDFacade;
 struct PRESParticipant;

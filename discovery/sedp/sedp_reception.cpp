@@ -17,7 +17,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/reader/sample_info.h"
-#include "presentation/service/local_endpoint.h"
+#include "presentation/service/records/local_endpoint.h"
 #include "protocol/facade.h"
 
 namespace {

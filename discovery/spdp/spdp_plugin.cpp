@@ -22,7 +22,7 @@
 #include "presentation/participant/participant_services.h"
 #include "presentation/participant/topics/participant_local_topics.h"
 #include "presentation/participant/topics/topic.h"
-#include "presentation/service/local_endpoint.h"
+#include "presentation/service/records/local_endpoint.h"
 
 namespace {
 constexpr uint32_t M = QEXLog_MODULE_DISC;

@@ -19,7 +19,7 @@
 #include "presentation/participant/remote/participant_purge.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/reader/sample_info.h"
-#include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/remote/remote_endpoint_property.h"
 #include "presentation/writer/ps_writer.h"
 #include "presentation/writer/write_road.h"
 #include "protocol/facade.h"

@@ -46,7 +46,7 @@
 #include <vector>
 
 #include "presentation/reader/reader_read.h"
-#include "presentation/service/service_event_time.h"
+#include "presentation/service/events/service_event_time.h"
 #include "presentation/tests/fixtures/process_pair.h"
 #include "presentation/tests/fixtures/sample_exchange.h"
 #include "presentation/writer/write_road.h"

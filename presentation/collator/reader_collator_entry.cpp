@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
-#include "presentation/collator/store_walk.h"
 #include "presentation/participant/participant_local_types.h"
+#include "presentation/store/store_walk.h"
 
 using namespace pres_collator;
 

@@ -707,7 +707,7 @@ int dropVisibleSample(PRESCstReaderCollator *me, PRESCstReaderCollatorEntry *ent
 // marked removed, given back unless on loan (the purge verdict then applies to its instance).
 void removeEmptiedEntry(PRESCstReaderCollator *me, PRESCstReaderCollatorEntry *entry, const char *callingLocation);
 // Takes one sample out of an entry that is not visible yet: unlinked and given back, out of
-// _entryCount (counted entries) and _sampleCount.
+// _entryCount (the samples of counted entries) and _sampleCount.
 void removeSampleFromEntry(PRESCstReaderCollator *me, PRESCstReaderCollatorEntry *entry,
                            PRESCstReaderCollatorSample *sample);
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
-#include "presentation/collator/store_walk.h"
+#include "presentation/store/store_walk.h"
 
 using namespace pres_collator;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
-#include "presentation/collator/store_walk.h"
 #include "presentation/participant/dropped_input.h"
+#include "presentation/store/store_walk.h"
 
 using namespace pres_collator;
 
@@ -351,7 +351,7 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
       }
       break;
     }
-    // Step 8: the entries held.
+    // Step 8: the samples the entries hold (_entryCount counts samples, not entries).
     auto overLimit = [&]() {
       return me->_maxSamples >= 0 && static_cast<int64_t>(me->_entryCount) - 1 + n - made >= me->_maxSamples;
     };

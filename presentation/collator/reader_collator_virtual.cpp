@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
-#include "presentation/collator/reader_queue_app_ack.h"
+#include "presentation/store/reader_queue_app_ack.h"
 
 using namespace pres_collator;
 

@@ -35,7 +35,7 @@
 #include "platform/ntp_time.h"
 #include "platform/sample_hash.h"
 #include "presentation/participant/participant_types.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
 #include "presentation/values/property.h"
 #include "presentation/values/sample_signature.h"
 #include "presentation/values/value_types.h"

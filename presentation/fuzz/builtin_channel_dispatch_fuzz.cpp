@@ -39,10 +39,10 @@
 
 #include "presentation/fuzz/channel_type_support.h"
 #include "presentation/fuzz/fixture_world.h"
-#include "presentation/service/builtin_channel_dispatch.h"
-#include "presentation/service/matching_events.h"
+#include "presentation/service/channels/builtin_channel_dispatch.h"
+#include "presentation/service/matching/matching_events.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"
-#include "presentation/tests/service/builtin_channel_dispatch_fixture.h"
+#include "presentation/tests/service/channels/builtin_channel_dispatch_fixture.h"
 
 namespace {
 

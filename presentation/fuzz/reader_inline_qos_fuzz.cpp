@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "presentation/service/reader_sample_listener.h"
-#include "presentation/service/remote_endpoint_record.h"
+#include "presentation/reader/reader_sample_listener.h"
+#include "presentation/service/records/remote_endpoint_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 3) return 0;

@@ -45,13 +45,13 @@
 #include "platform/heap.h"
 #include "presentation/fuzz/channel_type_support.h"
 #include "presentation/fuzz/fixture_world.h"
-#include "presentation/service/match_removal.h"
-#include "presentation/service/matching.h"
-#include "presentation/service/ps_service.h"
-#include "presentation/service/service_access.h"
-#include "presentation/service/service_tables.h"
-#include "presentation/service/writer_resend_events.h"
-#include "presentation/tests/service/remote_topic_query_fixture.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/matching/match_removal.h"
+#include "presentation/service/matching/matching.h"
+#include "presentation/tests/service/topic_queries/remote_topic_query_fixture.h"
+#include "presentation/writer/writer_resend_events.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include <gtest/gtest.h>
 
 #include "presentation/collator/reader_collator.h"
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/fuzz/channel_type_support.h"
 #include "presentation/reader/reader_queue_operations.h"
 #include "presentation/reader_queue/reader_queue.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/tests/collator/collator_program.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 #include "rtps/writer_info.h"

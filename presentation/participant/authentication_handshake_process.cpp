@@ -18,8 +18,8 @@
 #include "presentation/participant/security_channel.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/sample_info.h"
-#include "presentation/service/builtin_channel_dispatch.h"
-#include "presentation/service/matching_events.h"
+#include "presentation/service/channels/builtin_channel_dispatch.h"
+#include "presentation/service/matching/matching_events.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "presentation/participant/topics/participant_local_topics.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/remote/remote_endpoint_property.h"
 #include "protocol/facade.h"
 
 namespace {

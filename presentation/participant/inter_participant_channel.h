@@ -14,7 +14,7 @@
 #include "platform/ntp_time.h"
 #include "presentation/channel_types/inter_participant_data.h"
 #include "presentation/participant/participant_core.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
 #include "rtps/guid.h"
 
 struct COMMENDFacade;

@@ -9,7 +9,7 @@
 
 #include "presentation/channel_types/inter_participant_data.h"
 #include "presentation/participant/participant_core.h"
-#include "presentation/service/endpoint_status.h"
+#include "presentation/service/status/endpoint_status.h"
 
 struct PRESInterParticipantProperty;
 struct PRESTopic;

@@ -14,12 +14,12 @@
 #include "presentation/participant/participant_local_types.h"
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/participant/participant_services.h"
-#include "presentation/participant/topics/topic.h"
 #include "presentation/participant/topics/participant_local_topics.h"
+#include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/builtin_channel_forwarder.h"
-#include "presentation/service/endpoint_property.h"
-#include "presentation/service/service_groups.h"
+#include "presentation/service/channels/builtin_channel_forwarder.h"
+#include "presentation/service/endpoints/service_groups.h"
+#include "presentation/service/records/endpoint_property.h"
 #include "protocol/facade.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "presentation/channel_types/locator_ping_message.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_types.h"
-#include "presentation/service/endpoint_property.h"
-#include "presentation/service/endpoint_status.h"
+#include "presentation/service/records/endpoint_property.h"
+#include "presentation/service/status/endpoint_status.h"
 
 struct PRESLocatorPingChannel;
 struct PRESPsWriter;

@@ -11,7 +11,7 @@
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/matching_events.h"
+#include "presentation/service/matching/matching_events.h"
 #include "presentation/values/sample_signature.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_security.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/builtin_channel_forwarder.h"
-#include "presentation/service/matching_events.h"
+#include "presentation/service/channels/builtin_channel_forwarder.h"
+#include "presentation/service/matching/matching_events.h"
 #include "presentation/writer/ps_writer.h"
 #include "presentation/writer/write_road.h"
 

@@ -88,7 +88,7 @@ int PRESSecurityChannel_shutdown(PRESSecurityChannel *me, REDAWorker *worker);
 void PRESSecurityChannel_delete(PRESSecurityChannel *me, REDAWorker *worker);
 // PRESSecurityChannel_getSample and PRESSecurityChannel_returnSample are declared in
 // presentation/participant/participant_security.h, PRESSecurityChannel_returnTrackedSample in
-// presentation/service/matching_events.h.
+// presentation/service/matching/matching_events.h.
 PRESSecurityChannelSample *PRESSecurityChannel_getTrackedSample(PRESSecurityChannel *me, int32_t messageKind,
                                                                 const void *data);
 // Stamps the sample's message identity (the writer's next number) and related identity (zero when

@@ -13,7 +13,7 @@
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/participant/security_channel.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/matching_events.h"
+#include "presentation/service/matching/matching_events.h"
 #include "protocol/facade.h"
 
 namespace {

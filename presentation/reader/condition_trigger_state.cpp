@@ -4,10 +4,10 @@
 #include "presentation/collator/reader_collator.h"
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_conditions.h"
-#include "presentation/reader/reader_queue_index.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader/topic_query.h"
-#include "presentation/service/reader_record.h"
+#include "presentation/store/reader_queue_index.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include "containers/buffer.h"
 #include "presentation/collator/reader_collator.h"
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/entity.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_record_access.h"
 #include "presentation/reader_queue/reader_queue_virtual.h"
-#include "presentation/service/reader_record.h"
-#include "presentation/service/service_access.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/store/virtual_writer_list.h"
 
 namespace {
 

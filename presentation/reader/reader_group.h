@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "containers/cursor.h"
-#include "presentation/service/endpoint_status.h"
-#include "presentation/service/local_endpoint.h"
+#include "presentation/service/records/local_endpoint.h"
+#include "presentation/service/status/endpoint_status.h"
 
 struct REDAExclusiveArea;
 struct REDAWorker;

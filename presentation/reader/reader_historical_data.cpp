@@ -10,12 +10,12 @@
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_record_access.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/reader_record.h"
-#include "presentation/service/reader_sample_listener.h"
-#include "presentation/service/service_access.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/reader/reader_sample_listener.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/records/match_record.h"
 
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;

@@ -9,11 +9,11 @@
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader/reader_conditions.h"
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_record_access.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/ps_service.h"
-#include "presentation/service/reader_record.h"
-#include "presentation/service/service_access.h"
+#include "presentation/service/core/callback_cursor_slots.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/core/service_access.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "presentation/reader/reader_queue_index.h"
+#include "presentation/store/reader_queue_index.h"
 
 struct PRESCondition;
 struct PRESPsReader;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "containers/cursor.h"
-#include "presentation/service/service_access.h"
+#include "presentation/service/core/service_access.h"
 
 struct PRESPsReader;
 struct PRESPsServiceReaderRW;

@@ -14,7 +14,7 @@
 
 #include "presentation/collator/reader_collator.h"
 #include "presentation/participant/participant_types.h"
-#include "presentation/service/endpoint_status.h"
+#include "presentation/service/status/endpoint_status.h"
 #include "protocol/reader_statistics.h"
 
 struct MIGRtpsGuid;

@@ -7,16 +7,16 @@
 #include "platform/heap.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/participant/participant_table_access.h"
+#include "presentation/pres_log.h"
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader/reader_queue_operations.h"
-#include "presentation/service/endpoint_teardown.h"
-#include "presentation/pres_log.h"
-#include "presentation/service/ps_service.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader/reader_record_access.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/record_finalizers.h"
-#include "presentation/service/reader_record.h"
-#include "presentation/service/service_access.h"
+#include "presentation/service/core/callback_cursor_slots.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/endpoints/endpoint_teardown.h"
+#include "presentation/service/records/record_finalizers.h"
 
 namespace {
 

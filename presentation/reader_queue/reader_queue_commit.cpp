@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "presentation/collator/app_ack_state.h"
 #include "presentation/collator/reader_collator_internal.h"
 #include "presentation/reader_queue/reader_queue_prune.h"
 #include "presentation/reader_queue/reader_queue_read.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
+#include "presentation/store/app_ack_state.h"
 #include "presentation/values/property.h"
 
 #include "platform/log.h"

@@ -4,17 +4,17 @@
 // samples and serialized-sample buffers taken and given back.
 //
 // The inline-QoS walk, the batch records' timestamps, numbers and parameters and the payload
-// decoding are the ones the keyed collator runs (presentation/collator/store_walk.h): everything
+// decoding are the ones the keyed collator runs (presentation/store/store_walk.h): everything
 // is read within its bounds, vendor-range ids only from this system's own senders, and an
 // original writer (0x0061) only from a relay of this system's own.
 #include <cstdint>
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
-#include "presentation/collator/store_walk.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_virtual.h"
+#include "presentation/store/store_walk.h"
 
 #define PRES_QUEUE_PRECONDITION(METHOD, COND, TEXT, ACTION) \
   PRES_precondition(PRESLog_SUBMODULE_READER_QUEUE, (METHOD), (COND), (TEXT), ACTION)

@@ -4,12 +4,12 @@
 #include "presentation/reader_queue/reader_queue_virtual.h"
 
 #include "presentation/collator/reader_collator_internal.h"
-#include "presentation/collator/reader_queue_app_ack.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/committal_info.h"
 #include "presentation/reader/group_sample_list.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_visibility.h"
+#include "presentation/store/reader_queue_app_ack.h"
 
 using pres_collator::addLost;
 using pres_collator::addRejected;

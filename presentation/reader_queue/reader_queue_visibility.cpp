@@ -14,7 +14,7 @@
 #include "presentation/reader_queue/reader_queue_prune.h"
 #include "presentation/reader_queue/reader_queue_read.h"
 #include "presentation/reader_queue/reader_queue_virtual.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
 
 using namespace pres_collator;
 

@@ -7,8 +7,8 @@
 #include "cdr/type_print.h"
 #include "containers/string.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/partition_table.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/service/matching/partition_table.h"
+#include "presentation/writer/writer_record.h"
 #include "rtps/guid.h"
 #include "rtps/primitives.h"
 

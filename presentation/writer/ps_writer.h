@@ -1,6 +1,6 @@
 // The presentation writer (PRESPsWriter): the handle the upper layers hold, which lives inside the
 // read-write area of its record in "pres psWriter" next to the rest of the writer's state
-// (PRESPsServiceWriterRW, presentation/service/writer_record.h); the write state that the write
+// (PRESPsServiceWriterRW, presentation/writer/writer_record.h); the write state that the write
 // road, batching and writer-side filtering keep beside the service's settings; and the write
 // parameters every write, dispose and unregister is given.
 #pragma once
@@ -12,7 +12,7 @@
 #include "containers/sequence_number.h"
 #include "containers/weak_reference.h"
 #include "platform/ntp_time.h"
-#include "presentation/service/local_endpoint.h"
+#include "presentation/service/records/local_endpoint.h"
 #include "presentation/values/value_types.h"
 
 struct PRESWriterHistoryDriver;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "presentation/service/endpoint_status.h"
+#include "presentation/service/status/endpoint_status.h"
 
 struct PRESPsWriter;
 struct PRESPsWriterGroup;

@@ -9,7 +9,7 @@
 #include "containers/sequence_number.h"
 #include "platform/ntp_time.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/endpoint_status.h"
+#include "presentation/service/status/endpoint_status.h"
 #include "presentation/values/value_types.h"
 #include "presentation/writer/ps_writer.h"
 

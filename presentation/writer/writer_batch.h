@@ -4,8 +4,8 @@
 // explicit flush, and the write used by a caller that already holds the writer's record.
 //
 // The flush proper, PRESPsWriter_flushBatchWithCursor, is declared with the deadline events
-// (presentation/service/deadline_events.h) and the batch flush event's listener,
-// PRESPsWriter_onFlushBatch, with enabling (presentation/service/endpoint_enable.h); both are
+// (presentation/service/events/deadline_events.h) and the batch flush event's listener,
+// PRESPsWriter_onFlushBatch, with enabling (presentation/service/endpoints/endpoint_enable.h); both are
 // defined in writer_batch.cpp.
 #pragma once
 
@@ -13,9 +13,9 @@
 
 #include "containers/weak_reference.h"
 #include "platform/ntp_time.h"
-#include "presentation/service/deadline_events.h"
-#include "presentation/service/endpoint_enable.h"
-#include "presentation/service/endpoint_status.h"
+#include "presentation/service/endpoints/endpoint_enable.h"
+#include "presentation/service/events/deadline_events.h"
+#include "presentation/service/status/endpoint_status.h"
 #include "presentation/values/value_types.h"
 #include "presentation/writer/ps_writer.h"
 

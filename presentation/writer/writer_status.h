@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "presentation/service/endpoint_status.h"
 #include "presentation/participant/participant_types.h"
+#include "presentation/service/status/endpoint_status.h"
 #include "protocol/writer_statistics.h"
 
 struct PRESPsWriter;

@@ -12,14 +12,14 @@
 #include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/topic_query_selection.h"
-#include "presentation/service/event_thread.h"
-#include "presentation/service/ps_service.h"
-#include "presentation/service/service_events.h"
-#include "presentation/service/writer_callback_scope.h"
-#include "presentation/service/writer_events.h"
-#include "presentation/service/writer_resend_events.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/endpoints/event_thread.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/values/filter_property.h"
 #include "presentation/writer/write_road.h"
+#include "presentation/writer/writer_callback_scope.h"
+#include "presentation/writer/writer_events.h"
+#include "presentation/writer/writer_resend_events.h"
 
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;

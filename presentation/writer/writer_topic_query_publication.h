@@ -1,12 +1,12 @@
 // A writer answering topic queries: compiling a query's selection into a content filter, adding
 // and cancelling active queries, and publishing one query's history in slices. The begin and the
 // publication pass over every active query are declared with the writer's topic-query lists in
-// presentation/service/writer_topic_queries.h.
+// presentation/service/topic_queries/writer_topic_queries.h.
 #pragma once
 
 #include <cstdint>
 
-#include "presentation/service/writer_topic_queries.h"
+#include "presentation/service/topic_queries/writer_topic_queries.h"
 
 // Compiles the selection into *filter for the writer's type: a selection without a class name
 // with the SQL filter "DDSSQL"; 0 with failReason when it cannot, and for a selection without an

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "containers/cursor.h"
 #include "containers/buffer_pool.h"
+#include "containers/cursor.h"
 #include "containers/inline_list.h"
 #include "containers/worker.h"
 #include "platform/semaphore.h"
@@ -12,18 +12,18 @@
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/endpoint_status_access.h"
-#include "presentation/service/group_endpoint_walk.h"
-#include "presentation/service/group_record.h"
-#include "presentation/service/service_access.h"
-#include "presentation/service/service_core.h"
-#include "presentation/service/service_tables.h"
-#include "presentation/service/writer_callback_scope.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/service/core/callback_cursor_slots.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/core/service_core.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/endpoints/group_endpoint_walk.h"
+#include "presentation/service/records/group_record.h"
+#include "presentation/service/status/endpoint_status_access.h"
 #include "presentation/values/property.h"
 #include "presentation/values/value_types.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_callback_scope.h"
+#include "presentation/writer/writer_record.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "containers/weak_reference.h"
 #include "platform/ntp_time.h"
-#include "presentation/service/writer_queue_status.h"
+#include "presentation/writer/writer_queue_status.h"
 
 struct PRESPsService;
 struct PRESPsServiceWriterRW;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "discovery/tests/fixtures/manager_fixture.h"
-#include "presentation/service/final_reader_property.h"
-#include "presentation/service/final_writer_property.h"
+#include "presentation/service/endpoints/final_reader_property.h"
+#include "presentation/service/endpoints/final_writer_property.h"
 
 namespace disctest {
 namespace {

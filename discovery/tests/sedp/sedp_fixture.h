@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "rtps/tests/interpreter_feed.h"
 #include "containers/cursor.h"
 #include "discovery/manager/endpoint_plugin_services.h"
 #include "discovery/manager/plugin_manager.h"
@@ -31,10 +30,11 @@
 #include "discovery/tests/fixtures/manager_fixture.h"
 #include "presentation/participant/participant_services.h"
 #include "presentation/participant/remote/remote_participant_table.h"
-#include "presentation/service/service_lookup.h"
+#include "presentation/service/core/service_lookup.h"
 #include "presentation/tests/participant_harness.h"
 #include "protocol/facade.h"
 #include "rtps/interpreter.h"
+#include "rtps/tests/interpreter_feed.h"
 
 namespace sedptest {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/tests/sedp/sedp_fixture.h"
-#include "presentation/service/service_endpoints.h"
+#include "presentation/service/endpoints/service_endpoints.h"
 
 using namespace sedptest;
 

@@ -5,7 +5,7 @@
 
 #include "discovery/sedp/sedp_reception.h"
 #include "discovery/tests/sedp/sedp_fixture.h"
-#include "presentation/service/endpoint_status.h"
+#include "presentation/service/status/endpoint_status.h"
 
 using namespace sedptest;
 

@@ -14,10 +14,10 @@
 #include "discovery/spdp/spdp_announcements.h"
 #include "discovery/spdp/spdp_plugin.h"
 #include "discovery/tests/fixtures/discovery_fixture.h"
+#include "presentation/participant/participant_dispatch.h"
+#include "presentation/service/records/endpoint_property.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/test_locators.h"
-#include "presentation/participant/participant_dispatch.h"
-#include "presentation/service/endpoint_property.h"
 
 namespace {
 

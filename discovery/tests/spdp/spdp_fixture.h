@@ -18,7 +18,7 @@
 #include "presentation/participant/participant_local_types.h"
 #include "presentation/participant/participant_services.h"
 #include "presentation/participant/topics/participant_local_topics.h"
-#include "presentation/service/ps_service.h"
+#include "presentation/service/core/ps_service.h"
 
 namespace korvane::test {
 

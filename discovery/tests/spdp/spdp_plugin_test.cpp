@@ -11,13 +11,13 @@
 
 #include <cstdint>
 
+#include "discovery/spdp/spdp_listener.h"
 #include "discovery/tests/spdp/spdp_fixture.h"
 #include "platform/heap.h"
-#include "discovery/spdp/spdp_listener.h"
 #include "presentation/channel_types/participant_state_sample.h"
 #include "presentation/tests/test_locators.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

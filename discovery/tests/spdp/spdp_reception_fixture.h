@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "rtps/tests/interpreter_feed.h"
 #include "discovery/disc_log.h"
 #include "discovery/spdp/spdp_announcements.h"
 #include "discovery/spdp/spdp_plugin.h"
@@ -21,12 +20,13 @@
 #include "discovery/tests/fixtures/pl_reference.h"
 #include "presentation/participant/area_levels.h"
 #include "presentation/participant/participant_services.h"
-#include "presentation/service/service_core.h"
+#include "presentation/service/core/service_core.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 #include "protocol/facade.h"
 #include "rtps/interpreter.h"
 #include "rtps/message_format.h"
+#include "rtps/tests/interpreter_feed.h"
 
 namespace spdptest {
 

@@ -8,7 +8,7 @@
 #include "discovery/spdp/spdp_reception.h"
 #include "discovery/tests/spdp/spdp_reception_fixture.h"
 #include "presentation/participant/remote/ignore_table.h"
-#include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/records/remote_endpoint_record.h"
 
 using namespace spdptest;
 

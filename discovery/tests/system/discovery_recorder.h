@@ -17,8 +17,8 @@
 #include "discovery/manager/plugin_manager.h"
 #include "netio/locator.h"
 #include "presentation/participant/participant_services.h"
-#include "presentation/service/service_listener_records.h"
-#include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/core/service_listener_records.h"
+#include "presentation/service/remote/remote_endpoint_property.h"
 #include "presentation/tests/fixtures/sample_exchange.h"
 
 namespace korvane::test {

@@ -18,7 +18,7 @@
 #include "presentation/participant/remote/remote_participant_channels.h"
 #include "presentation/participant/remote/remote_participant_table.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/remote/remote_endpoint_property.h"
 #include "presentation/values/property.h"
 
 const QEXLogMessage PRESLog_REMOTE_SECURITY_STATUS_xxxxxxs = {

@@ -11,8 +11,8 @@
 #include "containers/weak_reference.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/remote/remote_participant_records.h"
-#include "presentation/service/local_endpoint.h"
-#include "presentation/service/match_record.h"
+#include "presentation/service/records/local_endpoint.h"
+#include "presentation/service/records/match_record.h"
 #include "rtps/guid.h"
 
 // The kind of an endpoint by the low six bits of its entity id's last octet: 2 or 3 a writer; 4,

@@ -8,7 +8,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/remote/remote_participant_table.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/remote/remote_endpoint_property.h"
 
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation/collator/odbc_database_connection.h"
+#include "presentation/store/odbc_database_connection.h"
 #include "presentation/tests/collator/collator_fixture.h"
 #include "testsupport/test_env.h"
 

@@ -15,9 +15,9 @@
 
 #include "cdr/stream.h"
 #include "presentation/collator/reader_collator.h"
-#include "presentation/tests/collator/virtual_writer_fixture.h"
 #include "presentation/tests/fixtures/received_data_builder.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/store/virtual_writer_fixture.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 
 namespace korvane::test {

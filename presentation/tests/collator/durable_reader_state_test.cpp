@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "presentation/collator/odbc_database_connection.h"
-#include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/store/odbc_database_connection.h"
+#include "presentation/tests/store/virtual_writer_fixture.h"
 #include "testsupport/test_env.h"
 
 KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY

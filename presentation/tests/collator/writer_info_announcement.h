@@ -9,8 +9,8 @@
 
 #include "containers/inline_list.h"
 #include "presentation/collator/reader_collator.h"
-#include "presentation/collator/virtual_writer_list.h"
-#include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/store/virtual_writer_list.h"
+#include "presentation/tests/store/virtual_writer_fixture.h"
 #include "rtps/writer_info.h"
 
 namespace korvane::test {

@@ -9,13 +9,13 @@
 #include "presentation/driver/remote_reader_filter.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/participant/participant_table_access.h"
-#include "presentation/service/filtered_record.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/ps_service.h"
-#include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/records/filtered_record.h"
+#include "presentation/service/records/match_record.h"
+#include "presentation/service/records/remote_endpoint_record.h"
 #include "presentation/tests/driver/driver_fixture.h"
 #include "presentation/tests/pres_log_capture.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 namespace {

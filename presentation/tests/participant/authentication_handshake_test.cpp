@@ -18,7 +18,7 @@
 #include "presentation/participant/security_channel.h"
 #include "presentation/participant/security_channel_write_event.h"
 #include "presentation/reader/sample_info.h"
-#include "presentation/service/matching_events.h"
+#include "presentation/service/matching/matching_events.h"
 #include "presentation/tests/fixtures/generic_message_forwarder.h"
 #include "presentation/tests/fixtures/received_sample_info.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"

@@ -10,7 +10,7 @@
 #include "containers/cursor.h"
 #include "platform/sample_hash.h"
 #include "presentation/participant/remote/remote_participant_records.h"
-#include "presentation/service/matching_events.h"
+#include "presentation/service/matching/matching_events.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/values/sample_signature.h"
 

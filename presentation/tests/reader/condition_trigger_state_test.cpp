@@ -7,7 +7,7 @@
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader/reader_conditions.h"
-#include "presentation/service/reader_record.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "containers/sequence_number_interval_list.h"
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/reader/reader_app_ack.h"
 #include "presentation/reader_queue/reader_queue.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
 namespace korvane::test {

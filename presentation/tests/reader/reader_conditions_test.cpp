@@ -10,9 +10,9 @@
 
 #include "presentation/participant/filters/content_filter_types.h"
 #include "presentation/reader/reader_conditions.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader/topic_query.h"
-#include "presentation/service/reader_record.h"
-#include "presentation/service/service_endpoints.h"
+#include "presentation/service/endpoints/service_endpoints.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {

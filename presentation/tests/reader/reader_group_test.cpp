@@ -7,16 +7,16 @@
 #include <cstring>
 #include <vector>
 
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/conditions/status_condition.h"
+#include "presentation/participant/participant_table_access.h"
 #include "presentation/reader/group_sample_list.h"
 #include "presentation/reader/reader_group.h"
-#include "presentation/participant/participant_table_access.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/group_record.h"
-#include "presentation/service/service_core.h"
-#include "presentation/service/service_listener_records.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/callback_cursor_slots.h"
+#include "presentation/service/core/service_core.h"
+#include "presentation/service/core/service_listener_records.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/records/group_record.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/fixtures/reader_store_creation.h"
 

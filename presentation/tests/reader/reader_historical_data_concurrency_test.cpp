@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "platform/semaphore.h"
-#include "presentation/service/reader_sample_listener.h"
-#include "presentation/service/reader_timed_events.h"
-#include "presentation/service/service_events.h"
+#include "presentation/reader/reader_sample_listener.h"
+#include "presentation/reader/reader_timed_events.h"
+#include "presentation/service/events/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
 namespace korvane::test {

@@ -6,7 +6,7 @@
 
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/remote/remote_participant_records.h"
-#include "presentation/service/endpoint_property.h"
+#include "presentation/service/records/endpoint_property.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
 namespace korvane::test {

@@ -13,9 +13,9 @@
 #include "presentation/conditions/status_condition.h"
 #include "presentation/reader/reader_status.h"
 #include "presentation/reader/topic_query.h"
-#include "presentation/service/service_core.h"
-#include "presentation/tests/fixtures/status_getter_table.h"
+#include "presentation/service/core/service_core.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
+#include "presentation/tests/fixtures/status_getter_table.h"
 
 namespace korvane::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "presentation/collator/reader_collator.h"
 #include "presentation/entity.h"
 #include "presentation/participant/topics/topic.h"
-#include "presentation/service/reader_record.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/reader/topic_query.h"
 #include "presentation/tests/fixtures/reader_store_creation.h"
 #include "presentation/tests/participant_harness.h"

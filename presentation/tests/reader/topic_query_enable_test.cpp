@@ -8,12 +8,12 @@
 
 #include "platform/tests/heap_failure.h"
 #include "presentation/reader/condition_trigger_state.h"
-#include "presentation/reader/topic_query.h"
 #include "presentation/reader/reader_record_access.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/service_access.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/remote_endpoint_record.h"
+#include "presentation/reader/topic_query.h"
+#include "presentation/service/core/callback_cursor_slots.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/records/match_record.h"
+#include "presentation/service/records/remote_endpoint_record.h"
 #include "presentation/tests/reader/reader_store_fixture.h"
 #include "protocol/be_reader_service.h"
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "containers/skiplist_default_allocator.h"
-#include "presentation/collator/virtual_reader.h"
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_commit.h"
-#include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/store/virtual_reader.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/tests/pres_log_capture.h"
+#include "presentation/tests/store/virtual_writer_fixture.h"
 
 namespace korvane::test {
 

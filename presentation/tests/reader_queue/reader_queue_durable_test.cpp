@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "presentation/collator/odbc_database_connection.h"
 #include "presentation/collator/reader_collator_internal.h"
+#include "presentation/store/odbc_database_connection.h"
 #include "presentation/tests/fixtures/reader_queue_fixture.h"
 #include "testsupport/test_env.h"
 

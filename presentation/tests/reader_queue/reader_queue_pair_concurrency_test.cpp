@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "presentation/service/reader_record.h"
+#include "presentation/reader/reader_record.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "presentation/tests/fixtures/sample_exchange.h"
 

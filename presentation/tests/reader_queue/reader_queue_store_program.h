@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "containers/buffer_pool.h"
-#include "presentation/collator/virtual_reader.h"
-#include "presentation/collator/virtual_writer.h"
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/reader_queue/reader_queue.h"
-#include "presentation/tests/collator/virtual_writer_list_property.h"
+#include "presentation/store/virtual_reader.h"
+#include "presentation/store/virtual_writer.h"
+#include "presentation/store/virtual_writer_list.h"
+#include "presentation/tests/store/virtual_writer_list_property.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 
 namespace korvane::test {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "presentation/collator/odbc_database_connection.h"
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_filters.h"
 #include "presentation/reader_queue/reader_queue_virtual.h"
 #include "presentation/reader_queue/reader_queue_visibility.h"
+#include "presentation/store/odbc_database_connection.h"
 #include "presentation/tests/reader_queue/reader_queue_commit_fixture.h"
 #include "testsupport/test_env.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "presentation/service/service_access.h"
-#include "presentation/service/service_endpoints.h"
+#include "presentation/service/core/service_access.h"
+#include "presentation/service/endpoints/service_endpoints.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "protocol/reader_statistics.h"
 #include "protocol/sr_reader_service.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "presentation/participant/participant_dispatch.h"
-#include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/records/remote_endpoint_record.h"
 #include "testsupport/wire_capture.h"
 
 namespace korvane::test {

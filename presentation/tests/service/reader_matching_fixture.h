@@ -15,12 +15,12 @@
 #include "platform/heap.h"
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/participant/topics/participant_topic_types.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/matching.h"
-#include "presentation/service/matching_remote_writer_queues.h"
-#include "presentation/service/partition_table.h"
-#include "presentation/service/reader_matching.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/matching/matching.h"
+#include "presentation/service/matching/matching_remote_writer_queues.h"
+#include "presentation/service/matching/partition_table.h"
+#include "presentation/service/matching/reader_matching.h"
+#include "presentation/service/records/match_record.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
 namespace korvane::test {

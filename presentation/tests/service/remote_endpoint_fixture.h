@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "containers/cursor.h"
-#include "presentation/participant/remote/remote_participant_channels.h"
-#include "presentation/service/endpoint_teardown.h"
-#include "presentation/service/matching.h"
-#include "presentation/service/remote_endpoint_assertion.h"
-#include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/remote_endpoint_removal.h"
-#include "presentation/service/service_tables.h"
 #include "presentation/participant/locator_ping_channel.h"
+#include "presentation/participant/remote/remote_participant_channels.h"
+#include "presentation/service/core/service_tables.h"
+#include "presentation/service/endpoints/endpoint_teardown.h"
+#include "presentation/service/matching/matching.h"
+#include "presentation/service/records/remote_endpoint_record.h"
+#include "presentation/service/remote/remote_endpoint_assertion.h"
+#include "presentation/service/remote/remote_endpoint_removal.h"
 #include "presentation/tests/fixtures/service_fixture.h"
 #include "presentation/tests/test_locators.h"
 

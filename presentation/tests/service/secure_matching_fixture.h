@@ -23,9 +23,9 @@
 #include "presentation/participant/security_channel.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/reader/sample_info.h"
-#include "presentation/service/endpoint_crypto_tokens.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/pending_matches.h"
+#include "presentation/service/channels/endpoint_crypto_tokens.h"
+#include "presentation/service/channels/pending_matches.h"
+#include "presentation/service/records/match_record.h"
 #include "presentation/tests/fixtures/generic_message_forwarder.h"
 #include "presentation/tests/participant_harness.h"
 

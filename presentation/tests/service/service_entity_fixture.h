@@ -8,8 +8,8 @@
 
 #include "containers/cursor.h"
 #include "containers/worker.h"
-#include "presentation/service/partition_table.h"
-#include "presentation/service/ps_service.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/matching/partition_table.h"
 #include "protocol/facade.h"
 
 namespace korvane::test {

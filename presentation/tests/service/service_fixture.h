@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "presentation/service/partition_table.h"
-#include "presentation/service/ps_service.h"
+#include "presentation/service/core/ps_service.h"
+#include "presentation/service/matching/partition_table.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {

@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/writer/writer_record.h"
 
 namespace korvane::test {
 

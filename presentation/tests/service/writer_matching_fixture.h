@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "presentation/participant/topics/participant_topic_types.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/matching.h"
-#include "presentation/service/partition_table.h"
-#include "presentation/service/remote_endpoint_record.h"
-#include "presentation/service/writer_matching.h"
+#include "presentation/service/matching/matching.h"
+#include "presentation/service/matching/partition_table.h"
+#include "presentation/service/matching/writer_matching.h"
+#include "presentation/service/records/match_record.h"
+#include "presentation/service/records/remote_endpoint_record.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 
 namespace korvane::test {

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "presentation/service/service_event_time.h"
+#include "platform/time_utility.h"
+#include "presentation/service/events/service_event_time.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "presentation/tests/fixtures/process_pair.h"
 #include "presentation/tests/fixtures/sample_exchange.h"
-#include "platform/time_utility.h"
 #include "presentation/writer/publisher_group.h"
 #include "presentation/writer/writer_batch.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "containers/active_generator.h"
-#include "presentation/service/event_thread.h"
-#include "presentation/service/local_endpoint.h"
+#include "presentation/service/endpoints/event_thread.h"
+#include "presentation/service/records/local_endpoint.h"
 #include "presentation/tests/writer/write_road_fixture.h"
 #include "presentation/writer/writer_batch.h"
 

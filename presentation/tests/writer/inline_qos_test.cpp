@@ -11,11 +11,11 @@
 
 #include "cdr/stream.h"
 #include "cdr/type_print.h"
-#include "presentation/service/partition_table.h"
-#include "presentation/service/writer_record.h"
+#include "presentation/service/matching/partition_table.h"
 #include "presentation/tests/pres_log_capture.h"
 #include "presentation/tests/service/service_fixture.h"
 #include "presentation/writer/inline_qos.h"
+#include "presentation/writer/writer_record.h"
 #include "testsupport/hex.h"
 
 namespace korvane::test {

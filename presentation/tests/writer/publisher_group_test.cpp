@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "presentation/service/group_record.h"
-#include "presentation/service/service_event_time.h"
+#include "presentation/service/events/service_event_time.h"
+#include "presentation/service/records/group_record.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/tests/writer/batch_writer_fixture.h"
 

@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "presentation/tests/fixtures/process_pair.h"
 #include "presentation/tests/fixtures/sample_exchange.h"
+#include "presentation/writer/writer_record.h"
 #include "testsupport/proc_counters.h"
 #include "testsupport/test_env.h"
 #include "transports/udp_property.h"

@@ -14,7 +14,7 @@
 
 #include "containers/cursor.h"
 #include "platform/clock.h"
-#include "presentation/service/service_tables.h"
+#include "presentation/service/core/service_tables.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_blocking.h"

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/semaphore.h"
-#include "presentation/service/group_record.h"
-#include "presentation/service/service_event_time.h"
+#include "presentation/service/events/service_event_time.h"
+#include "presentation/service/records/group_record.h"
 #include "presentation/tests/writer/batch_writer_fixture.h"
 #include "presentation/writer/publisher_group.h"
 #include "presentation/writer/writer_instances.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "presentation/service/service_event_time.h"
+#include "presentation/service/events/service_event_time.h"
 #include "presentation/tests/writer/batch_writer_fixture.h"
 
 namespace korvane::test {

@@ -8,9 +8,9 @@
 #include <chrono>
 
 #include "platform/semaphore.h"
-#include "presentation/service/writer_queue_status.h"
-#include "presentation/service/writer_status_report.h"
 #include "presentation/tests/writer/write_road_fixture.h"
+#include "presentation/writer/writer_queue_status.h"
+#include "presentation/writer/writer_status_report.h"
 
 namespace korvane::test {
 namespace {

@@ -16,9 +16,9 @@
 #include "containers/buffer_pool.h"
 #include "platform/heap.h"
 #include "presentation/participant/participant_types.h"
-#include "presentation/service/match_record.h"
-#include "presentation/service/writer_resend_events.h"
+#include "presentation/service/records/match_record.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/writer_resend_events.h"
 
 namespace korvane::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "presentation/conditions/status_condition.h"
-#include "presentation/service/service_core.h"
+#include "presentation/service/core/service_core.h"
 #include "presentation/tests/fixtures/status_getter_table.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/writer_status.h"

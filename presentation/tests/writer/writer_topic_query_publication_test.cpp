@@ -9,10 +9,10 @@
 
 #include "containers/buffer_pool.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
-#include "presentation/service/writer_record.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/service/topic_query_writer_fixture.h"
 #include "presentation/tests/writer/topic_query_publication_fixture.h"
+#include "presentation/writer/writer_record.h"
 #include "presentation/writer/writer_topic_query_publication.h"
 
 namespace korvane::test {

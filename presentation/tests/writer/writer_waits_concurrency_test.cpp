@@ -14,15 +14,15 @@
 #include "containers/buffer_pool.h"
 #include "containers/worker.h"
 #include "platform/semaphore.h"
-#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/endpoint_lifecycle.h"
-#include "presentation/service/endpoint_status_access.h"
-#include "presentation/service/group_record.h"
-#include "presentation/service/writer_queue_status.h"
+#include "presentation/service/endpoints/endpoint_lifecycle.h"
+#include "presentation/service/records/group_record.h"
+#include "presentation/service/status/endpoint_status_access.h"
+#include "presentation/store/virtual_writer_list.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/values/property.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_queue_status.h"
 
 namespace korvane::test {
 namespace {
