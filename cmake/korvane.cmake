@@ -195,8 +195,10 @@ function(korvane_layer name)
         endif()
         target_link_libraries(${exe} PRIVATE korvane_testsupport GTest::gtest GTest::gmock)
       endif()
+      # A smoke run, whose numbers nothing checks: it runs beside the tests (on ports of its own,
+      # bound to port 0 or claimed as the tests claim theirs) rather than alone.
       add_test(NAME ${name}.bench.${base} COMMAND ${exe} --benchmark_min_time=0.01)
-      set_tests_properties(${name}.bench.${base} PROPERTIES LABELS "${name};bench" TIMEOUT 600 RUN_SERIAL TRUE)
+      set_tests_properties(${name}.bench.${base} PROPERTIES LABELS "${name};bench" TIMEOUT 600)
     endforeach()
   endif()
 endfunction()
