@@ -63,6 +63,13 @@ korvane_build() {
   # information (a test program is ninety per cent debug information at -g). A build configured
   # by hand keeps CMake's RelWithDebInfo flags.
   local flags="-O2 -g1 -DNDEBUG"
+  # The address build at -O1, as AddressSanitizer's own documentation advises: it finds the same,
+  # and its test programs compile in about half the time they take at -O2 (the build's largest
+  # cost). The thread build keeps -O2 (it gains a fifth, and its runs of the concurrency tests are
+  # slow enough), as does the fuzzing build, whose runs are worth more executions per second.
+  if [ "$san" = address ]; then
+    flags="-O1 -g1 -DNDEBUG"
+  fi
   # lld where it is installed: g++ and clang both take it, and it links in about half the time.
   local linker=()
   if command -v ld.lld >/dev/null 2>&1; then
