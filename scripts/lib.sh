@@ -135,18 +135,28 @@ korvane_run_fuzzers() {
   local works=()
   : >"$summary"
   mkdir -p "$dir"/findings
-  # Waits for one run to end and records its outcome (its own names: it sees the caller's).
+  # Waits for one run to end and records its outcome (its own names: it sees the caller's). It
+  # looks for an ended run by its process id and then takes that run's status with `wait <pid>`:
+  # `wait -n` misses a run that ended while the shell waited for something else (a command
+  # substitution of the pool's own), whose status bash has then already put aside.
   reap_one() {
-    local finished rc ended
-    wait -n -p finished
-    rc=$?
-    if [ -z "${finished:-}" ]; then
-      # No run is left to wait for, though some were counted as running.
-      echo "FAIL  fuzz: $running runs were lost" >>"$summary"
+    local finished="" rc=0 ended pid
+    if [ ${#names[@]} -eq 0 ]; then
       running=0
-      failed=1
       return 0
     fi
+    while [ -z "$finished" ]; do
+      for pid in "${!names[@]}"; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+          finished=$pid
+          break
+        fi
+      done
+      # The sleep also lets the shell collect the runs that ended meanwhile.
+      [ -n "$finished" ] || sleep 0.2
+    done
+    wait "$finished"
+    rc=$?
     ended=${names[$finished]}
     unset "names[$finished]"
     local took=${times[$finished]}
@@ -160,11 +170,12 @@ korvane_run_fuzzers() {
       failed=1
     fi
   }
-  # The list with each line's factor in front, the larger factors first (read before any run starts,
-  # so that the pool's waits see only the runs).
-  local ordered=() line
-  mapfile -t ordered < <(awk -F'|' '$1 != "" { f = ($4 ~ /^[1-9][0-9]*$/) ? $4 : 1; print f "|" $1 "|" $2 "|" $3 }' \
-                           "$dir/fuzzers.txt" | sort -t'|' -k1,1nr -s)
+  # The list with each line's factor in front, the larger factors first, made before the first
+  # run starts.
+  local ordered=() line list
+  list=$(awk -F'|' '$1 != "" { f = ($4 ~ /^[1-9][0-9]*$/) ? $4 : 1; print f "|" $1 "|" $2 "|" $3 }' \
+           "$dir/fuzzers.txt" | sort -t'|' -k1,1nr -s)
+  [ -z "$list" ] || mapfile -t ordered <<<"$list"
   echo "== fuzz each target for ${secs}s times its factor, $at_once at once"
   for line in "${ordered[@]}"; do
     IFS='|' read -r factor prog corpus dict <<<"$line"
