@@ -12,7 +12,9 @@
 #                            of those lower layers, so one double serves every layer above it
 #   <name>/tests/data/       test data, reachable through KORVANE_TEST_DATA_DIR
 #   <name>/fuzz/*_fuzz.cpp   libFuzzer targets (fuzzer build) and corpus replays (other builds);
-#                            corpus in <name>/fuzz/corpus/<target>/, dictionary <name>/fuzz/<target>.dict
+#                            corpus in <name>/fuzz/corpus/<target>/, dictionary <name>/fuzz/<target>.dict;
+#                            a target whose source says "KORVANE_FUZZ_TIME_FACTOR <n>" is fuzzed n
+#                            times as long as the others
 #   <name>/bench/*_bench.cpp Google Benchmark programs (normal build), run once as "<name>.bench.<file>"
 #   <name>/tools/            programs built with the tests (the top-level CMakeLists.txt names them)
 
@@ -134,6 +136,11 @@ function(korvane_layer name)
     string(REGEX REPLACE "_fuzz$" "" target ${base})
     set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${name}/fuzz/corpus/${target})
     file(STRINGS ${f} fuzz_with_fixtures REGEX "KORVANE_FUZZ_TEST_FIXTURES")
+    file(STRINGS ${f} fuzz_time_factor REGEX "KORVANE_FUZZ_TIME_FACTOR [1-9][0-9]*")
+    set(fuzz_factor 1)
+    if(fuzz_time_factor MATCHES "KORVANE_FUZZ_TIME_FACTOR ([1-9][0-9]*)")
+      set(fuzz_factor ${CMAKE_MATCH_1})
+    endif()
     set(fuzz_exe "")
     if(KORVANE_SANITIZE STREQUAL "fuzzer")
       set(fuzz_exe ${name}_${base})
@@ -141,7 +148,7 @@ function(korvane_layer name)
       target_link_options(${fuzz_exe} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(${fuzz_exe} PRIVATE korvane_${name})
       set_property(GLOBAL APPEND PROPERTY KORVANE_FUZZERS
-        "${name}_${base}|${corpus}|${CMAKE_CURRENT_SOURCE_DIR}/${name}/fuzz/${target}.dict")
+        "${name}_${base}|${corpus}|${CMAKE_CURRENT_SOURCE_DIR}/${name}/fuzz/${target}.dict|${fuzz_factor}")
       if(fuzz_with_fixtures)
         file(GLOB fuzz_doubles CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/doubles/*.cpp)
         target_sources(${fuzz_exe} PRIVATE ${fuzz_doubles})
@@ -188,13 +195,15 @@ function(korvane_layer name)
         endif()
         target_link_libraries(${exe} PRIVATE korvane_testsupport GTest::gtest GTest::gmock)
       endif()
+      # A smoke run, whose numbers nothing checks: it runs beside the tests (on ports of its own,
+      # bound to port 0 or claimed as the tests claim theirs) rather than alone.
       add_test(NAME ${name}.bench.${base} COMMAND ${exe} --benchmark_min_time=0.01)
-      set_tests_properties(${name}.bench.${base} PROPERTIES LABELS "${name};bench" TIMEOUT 600 RUN_SERIAL TRUE)
+      set_tests_properties(${name}.bench.${base} PROPERTIES LABELS "${name};bench" TIMEOUT 600)
     endforeach()
   endif()
 endfunction()
 
-# Writes the list of fuzz targets for scripts/test: one line "program|corpus|dictionary".
+# Writes the list of fuzz targets for scripts/test: one line "program|corpus|dictionary|factor".
 function(korvane_write_fuzzer_list)
   get_property(list GLOBAL PROPERTY KORVANE_FUZZERS)
   set(text "")

@@ -3,7 +3,8 @@
 # What the normal build needs (scripts/run), and what all builds and tests need (scripts/test);
 # tshark (with dumpcap) reads the captured traffic of the protocol tests, and cyclonedds-tools
 # brings ddsperf, a participant of an independent implementation that discovery meets in a test.
-KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
+# lld links the builds' five hundred programs in about half the time of the default linker.
+KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache lld libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev)
 KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev unixodbc unixodbc-dev libsqliteodbc
   iproute2 tshark cyclonedds-tools)
@@ -62,11 +63,24 @@ korvane_build() {
   # information (a test program is ninety per cent debug information at -g). A build configured
   # by hand keeps CMake's RelWithDebInfo flags.
   local flags="-O2 -g1 -DNDEBUG"
+  # The address build at -O1, as AddressSanitizer's own documentation advises: it finds the same,
+  # and its test programs compile in about half the time they take at -O2 (the build's largest
+  # cost). The thread build keeps -O2 (it gains a fifth, and its runs of the concurrency tests are
+  # slow enough), as does the fuzzing build, whose runs are worth more executions per second.
+  if [ "$san" = address ]; then
+    flags="-O1 -g1 -DNDEBUG"
+  fi
+  # lld where it is installed: g++ and clang both take it, and it links in about half the time.
+  local linker=()
+  if command -v ld.lld >/dev/null 2>&1; then
+    linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+      -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+  fi
   echo "== configure $dir ($cxx${san:+, sanitize=$san})"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DKORVANE_SANITIZE="$san" \
-    "${launcher[@]}" "$@" >/dev/null
+    "${launcher[@]}" "${linker[@]}" "$@" >/dev/null
   echo "== build $dir"
   cmake --build "$dir" -j "$(korvane_jobs)"
 }
@@ -96,72 +110,94 @@ korvane_in_test_namespace() {
   fi
 }
 
-# How many fuzz targets run at once: KORVANE_FUZZ_JOBS when set, else half the processors (at
-# least one), so that each has a processor of its own for its time and the rest of the machine
-# stays free for whatever else runs.
+# How many fuzz targets run at once: KORVANE_FUZZ_JOBS when set, else one per processor. The fuzz
+# phase comes after every test run, so the targets share the machine with nothing that keeps time,
+# and each still has a processor of its own for its time.
 korvane_fuzz_jobs() {
-  local n=${KORVANE_FUZZ_JOBS:-$(( $(korvane_jobs) / 2 ))}
+  local n=${KORVANE_FUZZ_JOBS:-$(korvane_jobs)}
   [ "$n" -ge 1 ] 2>/dev/null || n=1
   echo "$n"
 }
 
 # korvane_run_fuzzers DIR SECONDS AT_ONCE
-# Runs each fuzz target that DIR/fuzzers.txt lists ("program|corpus|dictionary") in the tests'
-# private namespace for SECONDS, AT_ONCE of them side by side (the next one starts when one
-# ends), each on a scratch copy of its corpus, its findings in DIR/findings; then replays each
-# committed corpus once. Each outcome is a line of DIR/fuzz-summary.txt ("PASS  fuzz <program>
-# (<seconds>s)", "FAIL  replay <program>: see <log>", ...). Fails when any run or replay failed.
+# Runs each fuzz target that DIR/fuzzers.txt lists ("program|corpus|dictionary|factor") in the
+# tests' private namespace for SECONDS times its factor (1 when the line gives none), AT_ONCE of
+# them side by side (the next one starts when one ends; those with the larger factor first, so
+# that the long runs do not come last), each on a scratch copy of its corpus, its findings in
+# DIR/findings; then replays each committed corpus once. Each outcome is a line of
+# DIR/fuzz-summary.txt ("PASS  fuzz <program> (<seconds>s)", "FAIL  replay <program>: see <log>",
+# ...). Fails when any run or replay failed.
 korvane_run_fuzzers() {
   local dir=$1 secs=$2 at_once=$3
   local summary=$dir/fuzz-summary.txt
-  local failed=0 running=0 prog corpus dict
-  local -A names=()
+  local failed=0 running=0 prog corpus dict factor
+  local -A names=() times=()
   local works=()
   : >"$summary"
   mkdir -p "$dir"/findings
-  # Waits for one run to end and records its outcome (its own names: it sees the caller's).
+  # Waits for one run to end and records its outcome (its own names: it sees the caller's). It
+  # looks for an ended run by its process id and then takes that run's status with `wait <pid>`:
+  # `wait -n` misses a run that ended while the shell waited for something else (a command
+  # substitution of the pool's own), whose status bash has then already put aside.
   reap_one() {
-    local finished rc ended
-    wait -n -p finished
-    rc=$?
-    if [ -z "${finished:-}" ]; then
-      # No run is left to wait for, though some were counted as running.
-      echo "FAIL  fuzz: $running runs were lost" >>"$summary"
+    local finished="" rc=0 ended pid
+    if [ ${#names[@]} -eq 0 ]; then
       running=0
-      failed=1
       return 0
     fi
+    while [ -z "$finished" ]; do
+      for pid in "${!names[@]}"; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+          finished=$pid
+          break
+        fi
+      done
+      # The sleep also lets the shell collect the runs that ended meanwhile.
+      [ -n "$finished" ] || sleep 0.2
+    done
+    wait "$finished"
+    rc=$?
     ended=${names[$finished]}
     unset "names[$finished]"
+    local took=${times[$finished]}
+    unset "times[$finished]"
     running=$((running - 1))
     if [ "$rc" -eq 0 ]; then
-      echo "PASS  fuzz $ended (${secs}s)" >>"$summary"
+      echo "PASS  fuzz $ended (${took}s)" >>"$summary"
     else
       echo "FAIL  fuzz $ended: see $dir/$ended.log" >>"$summary"
       tail -n 40 "$dir/$ended.log"
       failed=1
     fi
   }
-  echo "== fuzz each target for ${secs}s, $at_once at once"
-  while IFS='|' read -r prog corpus dict; do
+  # The list with each line's factor in front, the larger factors first, made before the first
+  # run starts.
+  local ordered=() line list
+  list=$(awk -F'|' '$1 != "" { f = ($4 ~ /^[1-9][0-9]*$/) ? $4 : 1; print f "|" $1 "|" $2 "|" $3 }' \
+           "$dir/fuzzers.txt" | sort -t'|' -k1,1nr -s)
+  [ -z "$list" ] || mapfile -t ordered <<<"$list"
+  echo "== fuzz each target for ${secs}s times its factor, $at_once at once"
+  for line in "${ordered[@]}"; do
+    IFS='|' read -r factor prog corpus dict <<<"$line"
     [ -n "$prog" ] || continue
     while [ "$running" -ge "$at_once" ]; do reap_one; done
     local work
     work=$(mktemp -d)
     works+=("$work")
-    local args=(-max_total_time="$secs" -print_final_stats=1 -artifact_prefix="$dir/findings/$prog-")
+    local args=(-max_total_time="$((secs * factor))" -print_final_stats=1 -artifact_prefix="$dir/findings/$prog-")
     [ -f "$dict" ] && args+=(-dict="$dict")
-    echo "== fuzz $prog"
+    echo "== fuzz $prog for $((secs * factor))s"
     korvane_in_test_namespace "$dir/$prog" "${args[@]}" "$work" "$corpus" </dev/null >"$dir/$prog.log" 2>&1 &
     names[$!]=$prog
+    times[$!]=$((secs * factor))
     running=$((running + 1))
-  done <"$dir/fuzzers.txt"
+  done
   while [ "$running" -gt 0 ]; do reap_one; done
   unset -f reap_one
   # The inputs each run found beyond the corpus go with its work directory.
   [ ${#works[@]} -eq 0 ] || rm -rf "${works[@]}"
   # The committed corpus once more, under the fuzzing build's instrumentation.
-  while IFS='|' read -r prog corpus dict; do
+  while IFS='|' read -r prog corpus dict factor; do
     [ -n "$prog" ] || continue
     if "$dir/$prog" -runs=0 "$corpus" </dev/null >"$dir/$prog.replay.log" 2>&1; then
       echo "PASS  replay $prog" >>"$summary"

@@ -1,5 +1,7 @@
 // Fuzz target over the security-token reader, with a pool and with the heap: a token read writes
 // again with its exact size, and its block goes back where it came from.
+// KORVANE_FUZZ_TIME_FACTOR 2: what any peer on the network sends first, through readers with the most
+// forms to cover, so fuzzed twice as long as the other targets.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

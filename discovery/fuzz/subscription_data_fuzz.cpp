@@ -1,5 +1,7 @@
 // Fuzz target over the subscription data reader, under this system's vendor id and another's: what it
 // reads it writes, and reads back the same.
+// KORVANE_FUZZ_TIME_FACTOR 2: what any peer on the network sends first, through readers with the most
+// forms to cover, so fuzzed twice as long as the other targets.
 #include <cstddef>
 #include <cstdint>
 

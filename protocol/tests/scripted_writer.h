@@ -166,11 +166,16 @@ class ScriptedWriter {
       int64_t seen = me->ackBase_.load();
       while (base > seen && !me->ackBase_.compare_exchange_weak(seen, base)) {
       }
-      int asked = 0;
+      // The request is counted before any repair goes out: a test that sees a repair arrive then
+      // also sees the request that asked for it counted.
+      std::vector<int64_t> asked;
       for (int32_t i = 0; i < set.bitCount; ++i) {
-        if (((set.bits[i / 32] >> (31 - i % 32)) & 1) == 0) continue;
-        ++asked;
-        const std::vector<char> *payload = me->find(base + i);
+        if (((set.bits[i / 32] >> (31 - i % 32)) & 1) != 0) asked.push_back(base + i);
+      }
+      if (!asked.empty()) me->negativeAcknacks.fetch_add(1);
+      me->nackedSamples.fetch_add(static_cast<int>(asked.size()));
+      for (int64_t sn : asked) {
+        const std::vector<char> *payload = me->find(sn);
         if (payload == nullptr) {
           me->badRequests.fetch_add(1);
           continue;
@@ -178,10 +183,8 @@ class ScriptedWriter {
         if (me->fragmentSize_ != 0 && payload->size() > static_cast<size_t>(me->fragmentSize_)) {
           me->wholeFragmentedRepairs.fetch_add(1);
         }
-        me->send(base + i, *payload, 1, 0, worker, true);
+        me->send(sn, *payload, 1, 0, worker, true);
       }
-      if (asked > 0) me->negativeAcknacks.fetch_add(1);
-      me->nackedSamples.fetch_add(asked);
     } else if (context->submessageId == MIG_RTPS_NACK_FRAG) {
       REDASequenceNumber sn{};
       MIGRtpsBitmap set{};

@@ -420,12 +420,16 @@ KORVANE_CHILD_MODE(m1_reader) { return ProcessPair_runChild(argc, argv, "M1TwoPr
 // process and written back on its writer of the way back, taken here.
 constexpr int kRoundTrips = 20;
 constexpr int kFirstEcho = 1000;
+// The wait for each round trip, and the reader's process echoes for as long as all of them may take.
+constexpr int kRoundTripWaitSeconds = 30;
 
 class M1TwoProcesses : public M1Pair<ProcessPairTest> {
  protected:
   M1TwoProcesses() { withReply_ = true; }
 
-  // The round trips, each waited for (at most 5 s); their times in microseconds, sorted.
+  // The round trips, each waited for (at most 30 s: through the lossy reader a round trip may take
+  // a repair, a heartbeat period each time the sample is dropped again, and more on a loaded
+  // machine); their times in microseconds, sorted.
   std::vector<double> roundTrips() {
     std::vector<double> us;
     std::vector<Arrival> echoes;
@@ -434,7 +438,7 @@ class M1TwoProcesses : public M1Pair<ProcessPairTest> {
       int32_t failReason = 0;
       EXPECT_EQ(1, writeSample(a_.endpoint, kFirstEcho + k, &sentNs, worker_, &failReason)) << std::hex << failReason;
       // Polled every 100 us: a round trip is far shorter than the fixture's wait steps.
-      const auto deadline = Clock::now() + std::chrono::seconds(5);
+      const auto deadline = Clock::now() + std::chrono::seconds(kRoundTripWaitSeconds);
       bool back = false;
       while (!back && Clock::now() < deadline) {
         const size_t before = echoes.size();
@@ -549,7 +553,7 @@ TEST_F(M1TwoProcesses, DISABLED_ReaderInTheChild) {
   }
   writeArrivals(resultFile(), arrivals);
   // Then every sample that comes goes back on the way back, until the parent lets go.
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  const auto deadline = Clock::now() + std::chrono::seconds(kRoundTrips * kRoundTripWaitSeconds);
   while (!released() && Clock::now() < deadline) {
     std::vector<Arrival> pings;
     ASSERT_GE(takeAvailable(b_.endpoint, &pings, worker_), 0) << "the take failed";

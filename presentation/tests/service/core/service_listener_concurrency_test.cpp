@@ -27,9 +27,12 @@ TEST_F(ServiceListenerConcurrencyTest, ReadersSeeTheListenerWithItsOwnMask) {
   std::atomic<bool> done{false};
   std::atomic<int> mismatches{0};
   std::atomic<long> reads{0};
+  std::atomic<int> readersRunning{0};
+  constexpr int kReaders = 3;
   std::vector<std::thread> readers;
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < kReaders; ++r) {
     readers.emplace_back([&] {
+      bool counted = false;
       while (!done.load(std::memory_order_acquire)) {
         const PRESPsServiceListener *listener = nullptr;
         PRESStatusKind mask = 0;
@@ -38,10 +41,15 @@ TEST_F(ServiceListenerConcurrencyTest, ReadersSeeTheListenerWithItsOwnMask) {
                                 (listener == &second && mask == SECOND_MASK);
         if (!consistent) mismatches.fetch_add(1, std::memory_order_relaxed);
         reads.fetch_add(1, std::memory_order_relaxed);
+        if (!counted) readersRunning.fetch_add(1, std::memory_order_release);
+        counted = true;
       }
     });
   }
   std::thread setter([&] {
+    // The changes start once every reader reads, so that on a loaded machine they still overlap
+    // the reads (a wait with no time limit: the readers are already started).
+    while (readersRunning.load(std::memory_order_acquire) < kReaders) std::this_thread::yield();
     for (int i = 0; i < 200000; ++i) {
       ops()->setServiceListener(ops(), (i & 1) != 0 ? &first : &second, (i & 1) != 0 ? FIRST_MASK : SECOND_MASK);
     }
