@@ -3,8 +3,7 @@
 # What the normal build needs (scripts/run), and what all builds and tests need (scripts/test);
 # tshark (with dumpcap) reads the captured traffic of the protocol tests, and cyclonedds-tools
 # brings ddsperf, a participant of an independent implementation that discovery meets in a test.
-# lld links the builds' five hundred programs in about half the time of the default linker.
-KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache lld libgtest-dev libgmock-dev libbenchmark-dev
+KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev)
 KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev unixodbc unixodbc-dev libsqliteodbc
   iproute2 tshark cyclonedds-tools)
@@ -70,11 +69,12 @@ korvane_build() {
   if [ "$san" = address ]; then
     flags="-O1 -g1 -DNDEBUG"
   fi
-  # lld where it is installed: g++ and clang both take it, and it links in about half the time.
+  # gold, binutils' second linker (build-essential brings it), where it is there: g++ and clang both
+  # take it, and it links the builds' five hundred programs in about two thirds of the time.
   local linker=()
-  if command -v ld.lld >/dev/null 2>&1; then
-    linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
-      -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+  if command -v ld.gold >/dev/null 2>&1; then
+    linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=gold
+      -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=gold)
   fi
   echo "== configure $dir ($cxx${san:+, sanitize=$san})"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -110,11 +110,11 @@ korvane_in_test_namespace() {
   fi
 }
 
-# How many fuzz targets run at once: KORVANE_FUZZ_JOBS when set, else one per processor. The fuzz
-# phase comes after every test run, so the targets share the machine with nothing that keeps time,
-# and each still has a processor of its own for its time.
+# How many fuzz targets run at once: KORVANE_FUZZ_JOBS when set, else half the processors (at
+# least one), so that each has a processor of its own for its time, also where two processors
+# share a core.
 korvane_fuzz_jobs() {
-  local n=${KORVANE_FUZZ_JOBS:-$(korvane_jobs)}
+  local n=${KORVANE_FUZZ_JOBS:-$(( $(korvane_jobs) / 2 ))}
   [ "$n" -ge 1 ] 2>/dev/null || n=1
   echo "$n"
 }
