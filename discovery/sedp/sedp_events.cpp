@@ -63,14 +63,6 @@ bool fromParticipantProxy(const DISCRemoteParticipantInfo *info) {
   return info != nullptr && info->value[0] == SOURCE_KIND_SIMPLE_PARTICIPANT_DISCOVERY && info->value[2] != 0;
 }
 
-// The time of a log line, from the facade's clock.
-QEXNtpTime nowOf(const DISCSimpleEndpointDiscoveryPlugin *me) {
-  QEXNtpTime now{0, 0};
-  if (me->_facade != nullptr && me->_facade->internalClock != nullptr) {
-    me->_facade->internalClock->getTime(me->_facade->internalClock, &now);
-  }
-  return now;
-}
 
 // A log line with a GUID, then the time line, at the level given.
 void logWithGuid(int level, const char *method, const QEXLogMessage &message, const MIGRtpsGuid &guid,
@@ -185,7 +177,7 @@ template <typename Data>
 void announceLocal(DISCEndpointDiscoveryPluginPDFListener *listener, const MIGRtpsGuid &guid, const Data *data,
                    int protectedFlag, const char *method, const QEXLogMessage &message, REDAWorker *worker) {
   DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  logWithGuid(QEXLog_LEVEL_STATUS_LOCAL, method, message, guid, nowOf(me));
+  logWithGuid(QEXLog_LEVEL_STATUS_LOCAL, method, message, guid, DISCSimpleEndpointDiscoveryPlugin_now(me));
   constexpr bool publication = std::is_same_v<Data, DISCBuiltinTopicPublicationData>;
   PRESPsWriter *announcer = publication
                                 ? (protectedFlag ? me->_securePublicationAnnouncer : me->_publicationAnnouncer)

@@ -17,6 +17,7 @@
 #include "presentation/participant/participant_services.h"
 #include "presentation/participant/topics/participant_local_topics.h"
 #include "presentation/participant/topics/topic.h"
+#include "protocol/facade.h"
 
 namespace {
 
@@ -466,4 +467,12 @@ void DISCSimpleEndpointDiscoveryPlugin_finalizeTypePlugins() {
     DISCBuiltinTopicSubscriptionDataPlugin_delete(*slot);
     *slot = nullptr;
   }
+}
+
+QEXNtpTime DISCSimpleEndpointDiscoveryPlugin_now(const DISCSimpleEndpointDiscoveryPlugin *me) {
+  QEXNtpTime now{0, 0};
+  if (me->_facade != nullptr && me->_facade->internalClock != nullptr) {
+    me->_facade->internalClock->getTime(me->_facade->internalClock, &now);
+  }
+  return now;
 }

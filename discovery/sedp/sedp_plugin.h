@@ -12,6 +12,7 @@
 
 #include "discovery/manager/plugin_manager.h"
 #include "platform/log.h"
+#include "platform/ntp_time.h"
 #include "presentation/service/records/endpoint_property.h"
 #include "presentation/service/status/endpoint_status.h"
 
@@ -202,6 +203,9 @@ PRESPsReader *DISCSimpleEndpointDiscoveryPlugin_getSubscriptionDetector(DISCSimp
 // Deletes the process-wide publication and subscription type plug-ins, so that the next creation
 // builds them anew.
 void DISCSimpleEndpointDiscoveryPlugin_finalizeTypePlugins();
+// The time of the plug-in's log lines and rate-limited drops, from the facade's clock (zero
+// without one).
+QEXNtpTime DISCSimpleEndpointDiscoveryPlugin_now(const DISCSimpleEndpointDiscoveryPlugin *me);
 
 // Creation steps: the four detectors, then the four announcers (1 on success).
 int DISCSimpleEndpointDiscoveryPlugin_createDetectors(DISCSimpleEndpointDiscoveryPlugin *me, REDAWorker *worker);

@@ -118,13 +118,6 @@ const Kind SUBSCRIPTIONS = {
     &DISCEndpointDiscoveryPlugin_unregisterRemoteReader,
 };
 
-QEXNtpTime nowOf(const DISCSimpleEndpointDiscoveryPlugin *me) {
-  QEXNtpTime now{0, 0};
-  if (me->_facade != nullptr && me->_facade->internalClock != nullptr) {
-    me->_facade->internalClock->getTime(me->_facade->internalClock, &now);
-  }
-  return now;
-}
 
 // One taken sample.
 void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReader *reader, void *sample,
@@ -195,7 +188,7 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
 
 void onDataAvailable(const Kind &kind, PRESPsReaderListener *listener, PRESPsReader *reader, REDAWorker *worker) {
   DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  const QEXNtpTime now = nowOf(me);
+  const QEXNtpTime now = DISCSimpleEndpointDiscoveryPlugin_now(me);
   for (int round = 0; round < TAKE_ROUNDS_MAX; ++round) {
     void **data = nullptr;
     PRESSampleInfo **infos = nullptr;
@@ -238,7 +231,7 @@ void onSampleLost(const char *method, PRESPsReaderListener *listener, PRESPsRead
   if (status == nullptr) return;
   const DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
   const auto *s = static_cast<const PRESSampleLostStatus *>(status);
-  const QEXNtpTime now = nowOf(me);
+  const QEXNtpTime now = DISCSimpleEndpointDiscoveryPlugin_now(me);
   DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, method, &SAMPLE_LOST_xdds, objectIdOf(reader),
                        s->totalCount, s->totalCountChange);
 }
@@ -259,7 +252,7 @@ void onSampleRejected(const char *method, PRESPsReaderListener *listener, PRESPs
     for (int i = 0; i < 4; ++i) key[i] = MIGRtps_readBigEndian32(reinterpret_cast<const char *>(handle.keyHash) + 4 * i);
   }
   const DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  const QEXNtpTime now = nowOf(me);
+  const QEXNtpTime now = DISCSimpleEndpointDiscoveryPlugin_now(me);
   DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, method, &SAMPLE_REJECTED_xXXXXxdds,
                        objectIdOf(reader), key[0], key[1], key[2], key[3], static_cast<uint32_t>(s->lastReason),
                        s->totalCount, s->totalCountChange);

@@ -22,8 +22,6 @@ constexpr uint8_t INFO_K = 0x20;  // serialized key
 
 bool isKeyed(const PRESWriterHistoryDriver *me) { return me->_pluginKeyKind == PRES_TYPEPLUGIN_USER_KEY; }
 
-bool isZero(const void *p, size_t n) { return PRESWriterHistoryDriver_isZero(p, n); }
-
 bool perSampleTimestamps(const PRESWriterHistoryDriver *me) {
   return me->_property.batchSourceTimestampResolution.sec != QEX_NTP_TIME_SEC_MAX;
 }
@@ -548,10 +546,10 @@ int PRESWriterHistoryDriver_serializeSampleInBatch(
   if (!timesRead) {
     readTimes(me, sourceTimestamp, &now, &source);
   }
-  const int hasGuid[3] = {writeParams != nullptr && !isZero(writeParams->relatedReaderGuid.value, 16),
-                          writeParams != nullptr && !isZero(writeParams->sourceGuid.value, 16),
-                          writeParams != nullptr && !isZero(writeParams->relatedSourceGuid.value, 16)};
-  const bool directed = readerGuid != nullptr && !isZero(readerGuid, sizeof(*readerGuid));
+  const int hasGuid[3] = {writeParams != nullptr && !PRESWriterHistoryDriver_isZero(writeParams->relatedReaderGuid.value, 16),
+                          writeParams != nullptr && !PRESWriterHistoryDriver_isZero(writeParams->sourceGuid.value, 16),
+                          writeParams != nullptr && !PRESWriterHistoryDriver_isZero(writeParams->relatedSourceGuid.value, 16)};
+  const bool directed = readerGuid != nullptr && !PRESWriterHistoryDriver_isZero(readerGuid, sizeof(*readerGuid));
   ZOVA_WriterHistory_Sample *open = me->_batchInProgress[0];
   if (open != nullptr) {
     // 7. The sample must start a fresh batch when its coherence, direction or priority differs.

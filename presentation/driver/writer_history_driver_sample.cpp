@@ -14,8 +14,6 @@ namespace {
 
 constexpr REDASequenceNumber kUnknownSn = {-1, 0xFFFFFFFFu};
 
-bool isZero(const void *p, size_t n) { return PRESWriterHistoryDriver_isZero(p, n); }
-
 // Value serializers in the parameter writers' form.
 int serializeGuid(void *, const void *value, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
   return MIGRtpsGuid_serialize(nullptr, static_cast<const MIGRtpsGuid *>(value), stream);
@@ -276,8 +274,8 @@ int PRESWriterHistoryDriver_initializeSample(ZOVA_WriterHistory_Listener *listen
         break;
     }
   }
-  const bool directed = !isZero(&sample->readerGuid, sizeof(sample->readerGuid));
-  const bool writeParamGuids = writeParams != nullptr && !isZero(writeParams->identity, sizeof(writeParams->identity));
+  const bool directed = !PRESWriterHistoryDriver_isZero(&sample->readerGuid, sizeof(sample->readerGuid));
+  const bool writeParamGuids = writeParams != nullptr && !PRESWriterHistoryDriver_isZero(writeParams->identity, sizeof(writeParams->identity));
   if (!(originalWriterInfo != nullptr || relatedOriginalWriterInfo != nullptr || coherentSet || keyHash ||
         statusInfo != 0 || directed || writeParamGuids || p.computeSampleSignature)) {
     return 0;
@@ -340,7 +338,7 @@ int PRESWriterHistoryDriver_initializeSample(ZOVA_WriterHistory_Listener *listen
                    {PRES_INLINE_QOS_PID_RELATED_SOURCE_GUID, "serialize related source GUID"},
                    {PRES_INLINE_QOS_PID_TOPIC_QUERY_GUID, "serialize TopicQuery GUID"}};
     for (int k = 0; k < 4; ++k) {
-      if (!isZero(writeParams->identity[k], 16) &&
+      if (!PRESWriterHistoryDriver_isZero(writeParams->identity[k], 16) &&
           !put(writeParams->identity[k], PRESWriterHistoryDriver_serializeOctetGuidValue, kGuids[k].id, kGuids[k].text)) {
         return 2;
       }
