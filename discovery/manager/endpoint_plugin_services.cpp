@@ -345,12 +345,12 @@ int assertOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t enti
   if (cursor == nullptr) {
     return 0;
   }
-  int reason = 1;
-  const int ok = DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(me, &reason, entityKind, cursor, endpointData,
+  int ownReason = 0;
+  int *reason = failReason != nullptr ? failReason : &ownReason;
+  const int ok = DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(me, reason, entityKind, cursor, endpointData,
                                                                   property, discoveredBy, cookieHandle, worker);
-  if (failReason != nullptr) *failReason = reason;
   // A refusal at the table's ceiling has logged itself, rate-limited.
-  if (!ok && reason != DISC_FAIL_REASON_TABLE_FULL) {
+  if (!ok && *reason != DISC_FAIL_REASON_TABLE_FULL) {
     GuidText text(guid);
     EDS_logError(method, &LOG_ASSERT_FAILURE_s, text.c_str());
   }
