@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -118,8 +119,7 @@ void sendProbe(uint32_t port) {
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(port));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  static const char kProbe[] = "korvane capture probe";
-  sendto(s, kProbe, sizeof kProbe - 1, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+  sendto(s, WireCapture::kCaptureProbe, std::strlen(WireCapture::kCaptureProbe), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
   close(s);
 }
 
@@ -204,7 +204,9 @@ std::vector<std::string> WireCapture::lines(const std::string &filter, int *stat
 }
 
 std::vector<std::string> WireCapture::faultyFrames(int *status) {
-  return lines(std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + kNotTransportPing, status);
+  return lines(std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + kNotTransportPing + " && " +
+                   kNotCaptureProbe,
+               status);
 }
 
 void WireCapture::keep() { keep_ = true; }

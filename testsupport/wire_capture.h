@@ -43,6 +43,12 @@ class WireCapture {
   // 2.1, the vendor id, "ZOVAPING"), which is no RTPS message.
   static constexpr const char *kNotTransportPing =
       "!(udp.length == 24 && udp.payload == 52:54:50:53:02:01:0f:01:5a:4f:56:41:50:49:4e:47)";
+  // The datagram start sends until dumpcap counts it (a short text, no RTPS), and a display
+  // filter that leaves it out: sent from an ephemeral port, it can come from a port that some
+  // dissector claims for its own protocol (41170, say), which then finds it malformed.
+  static constexpr const char *kCaptureProbe = "korvane capture probe";
+  static constexpr const char *kNotCaptureProbe =
+      "!(udp.payload == 6b:6f:72:76:61:6e:65:20:63:61:70:74:75:72:65:20:70:72:6f:62:65)";
   // What start found.
   enum class Start { CAPTURING, NOT_PERMITTED, FAILED };
 
@@ -74,8 +80,8 @@ class WireCapture {
   // The lines tshark prints for the display filter (one per selected frame); status as above.
   std::vector<std::string> lines(const std::string &filter, int *status = nullptr);
 
-  // The frames tshark finds malformed or reports an error in, leaving out the transport's ping;
-  // status as above.
+  // The frames tshark finds malformed or reports an error in, leaving out the transport's ping and
+  // the capture's probe; status as above.
   std::vector<std::string> faultyFrames(int *status = nullptr);
 
   // Keeps the capture and the logs (a failed test's evidence); the directory is printed.

@@ -9,6 +9,9 @@
 //
 // The test skips, saying why, only where tshark or dumpcap is missing or capturing is not
 // permitted (outside the private network namespace that scripts/test makes as root).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -157,7 +160,9 @@ TEST_F(WireCapture, EndToEndTrafficHasNoMalformedPacketAndNoExpertFinding) {
 
   // Every malformed packet and expert finding of warning or above, the ping left out.
   const std::string problems =
-      dissect({"-Y", std::string("(_ws.malformed || _ws.expert.severity >= warning) && ") + kNotPing, "-T", "fields",
+      dissect({"-Y", std::string("(_ws.malformed || _ws.expert.severity >= warning) && ") + kNotPing + " && " +
+                         korvane::test::WireCapture::kNotCaptureProbe,
+               "-T", "fields",
                "-E", "separator=/t", "-E", "occurrence=a", "-e", "frame.number", "-e", "udp.srcport", "-e",
                "udp.dstport", "-e", "_ws.col.Info", "-e", "_ws.expert.message"},
               "tshark.log");
@@ -203,6 +208,44 @@ TEST_F(WireCapture, EndToEndTrafficHasNoMalformedPacketAndNoExpertFinding) {
   EXPECT_GT(flagged(0x15, 0x02), 0) << "DATA with an inline QoS";
   EXPECT_GT(seen.statusInfo.count(1), 0u) << "a dispose's status info";
   EXPECT_GT(seen.statusInfo.count(2), 0u) << "an unregister's status info";
+}
+
+}  // namespace
+
+namespace {
+
+// The capture's probe from the port that a dissector claims for its own protocol (MANOLITO's
+// 41170, an ephemeral port like any other): a capture that holds it has no faulty frame.
+TEST_F(WireCapture, TheCaptureProbeIsNoFaultWhateverPortItComesFrom) {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_port = htons(41170);
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(s, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0) {
+    close(s);
+    GTEST_SKIP() << "port 41170 is taken here";
+  }
+  startCapture();
+  if (IsSkipped() || HasFatalFailure()) {
+    close(s);
+    return;
+  }
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kPortBase);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const char *probe = korvane::test::WireCapture::kCaptureProbe;
+  EXPECT_EQ(static_cast<ssize_t>(std::strlen(probe)),
+            sendto(s, probe, std::strlen(probe), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to));
+  close(s);
+  stopCapture();
+  EXPECT_FALSE(capture.lines("udp.srcport == 41170").empty()) << "the probe from 41170 is not in the capture";
+  int status = -1;
+  const std::vector<std::string> faults = capture.faultyFrames(&status);
+  EXPECT_EQ(0, status);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faulty frames, the first: " << faults.front();
 }
 
 }  // namespace

@@ -198,8 +198,7 @@ TEST_F(em_loopback, TheFirstExchangeIsCleanRtpsOnTheWire) {
   EXPECT_EQ(0, capture.stop(&report)) << report;
 
   int status = -1;
-  const std::vector<std::string> problems = capture.lines(
-      std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + WireCapture::kNotTransportPing, &status);
+  const std::vector<std::string> problems = capture.faultyFrames(&status);
   EXPECT_EQ(0, status);
   EXPECT_TRUE(problems.empty()) << problems.size() << " frames with a fault, the first: " << problems.front();
   EXPECT_FALSE(capture.lines("rtps.sm.id == 0x07").empty()) << "no HEARTBEAT captured";
