@@ -67,11 +67,14 @@ function(korvane_layer name)
   endif()
   target_include_directories(korvane_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(korvane_${name} PRIVATE ${KORVANE_WARNINGS})
+  # Declaration order is the layering rule: a layer links only layers declared before it, so a
+  # dependency that is no target yet (a later layer, a misspelt name) stops the configure step.
   set(deps "")
   foreach(d ${L_DEPS})
-    if(TARGET korvane_${d})
-      list(APPEND deps korvane_${d})
+    if(NOT TARGET korvane_${d})
+      message(FATAL_ERROR "Layer ${name}: dependency '${d}' is not a layer declared before it")
     endif()
+    list(APPEND deps korvane_${d})
   endforeach()
   target_link_libraries(korvane_${name} PUBLIC ${deps} ${L_LIBS})
 
