@@ -104,7 +104,10 @@ TYPED_TEST(SequenceTemplate, EveryRefusalLogsItsTextUnderItsOperationAndChangesN
        "!assert buffer must be loaned"},
       {"allocation parameters with slots", [](S &s) { ASSERT_TRUE(Ops::set_maximum(&s, 1)); },
        [](S &s) {
-         DDS_TypeAllocationParams_t p{0, 1, 0};
+         DDS_TypeAllocationParams_t p;
+         p.allocate_pointers = 0;
+         p.allocate_optional_members = 1;
+         p.allocate_memory = 0;
          return Ops::set_element_allocation_params(&s, &p) != 0;
        },
        "set_element_allocation_params",
