@@ -1,5 +1,5 @@
-// Test helper: the log capture with the function interface's masks open as well (every submodule,
-// every level); the masks as they were come back afterwards. Lines read "<method>:<text>".
+// Test helper: the log capture with the function interface's masks fully open too, restored
+// afterwards.
 #pragma once
 
 #include "korvane/dds_log.h"
