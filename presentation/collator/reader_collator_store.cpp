@@ -533,8 +533,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
     entry->writerStrength = writerStrength;
     Sample &stamp = entry->firstSample;
     if (localData != nullptr) {
-      const uint64_t ns = localData->timestamp.nanosec;
-      stamp.sourceTimestamp = QEXNtpTime{localData->timestamp.sec, static_cast<uint32_t>((ns * 0x89705F41ull) >> 29)};
+      PRESDdsTime_toNtpTime(&stamp.sourceTimestamp, &localData->timestamp);
       stamp.hasSourceTimestamp = 1;
     } else if (data->flags2 & MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID) {
       stamp.sourceTimestamp = data->sourceTimestamp;

@@ -225,8 +225,7 @@ int PRESPsReader_addSampleToRemoteWriterQueue(PRESPsReader *reader, PRESCstReade
   // The sample's time: the caller's source timestamp, or now, which the caller then sees.
   QEXNtpTime sampleTime{0, 0};
   if (localData->timestamp.sec != PRES_DDS_TIME_INVALID.sec || localData->timestamp.nanosec != PRES_DDS_TIME_INVALID.nanosec) {
-    sampleTime = QEXNtpTime{localData->timestamp.sec,
-                            static_cast<uint32_t>((static_cast<uint64_t>(localData->timestamp.nanosec) * 0x89705F41ull) >> 29)};
+    PRESDdsTime_toNtpTime(&sampleTime, &localData->timestamp);
   } else {
     sampleTime = clockNow(service);
     PRESDdsTime_fromNtpTime(&localData->timestamp, &sampleTime);

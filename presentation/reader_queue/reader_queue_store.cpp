@@ -603,9 +603,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
       }
       Sample *sample = &entry->firstSample;
       if (localData != nullptr) {
-        const uint64_t ns = localData->timestamp.nanosec;
-        sample->sourceTimestamp =
-            QEXNtpTime{localData->timestamp.sec, static_cast<uint32_t>((ns * 0x89705F41ull) >> 29)};
+        PRESDdsTime_toNtpTime(&sample->sourceTimestamp, &localData->timestamp);
         sample->hasSourceTimestamp = 1;
       } else if (data->flags2 & MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID) {
         sample->sourceTimestamp = data->sourceTimestamp;
