@@ -8,6 +8,9 @@
 #include "api/tests/seq/sequence_fixtures.h"
 #include "korvane/dds_allocation_params_ops.h"
 #include "korvane/dds_builtin_topic_reader_resource_limits.h"
+#include "korvane/dds_query_condition_params.h"
+#include "korvane/dds_string.h"
+#include "platform/heap.h"
 
 namespace {
 
@@ -88,6 +91,87 @@ TEST(BuiltinTopicReaderResourceLimits, Defaults) {
   EXPECT_EQ(256, l.max_fragmented_samples_per_remote_writer);
   EXPECT_EQ(-1, l.max_fragments_per_sample);
   EXPECT_EQ(1, l.dynamically_allocate_fragmented_samples);
+}
+
+void setParameters(DDS_QueryConditionParams &p, const std::vector<const char *> &texts) {
+  ASSERT_TRUE(DDS_StringSeq_from_string_array(&p.query_parameters, texts.data(), static_cast<DDS_Long>(texts.size())));
+}
+
+TEST(QueryConditionParams, DefaultsAndComparison) {
+  DDS_QueryConditionParams a, b;
+  EXPECT_EQ(0xFFFFu, a.sample_states);
+  EXPECT_EQ(0xFFFFu, a.view_states);
+  EXPECT_EQ(0xFFFFu, a.instance_states);
+  EXPECT_EQ(0xFFFFu, a.stream_kinds);
+  EXPECT_EQ(nullptr, a.query_expression);
+  EXPECT_EQ(0, a.query_parameters.length());
+  EXPECT_TRUE(DDS_QueryConditionParams_equals(&a, &b));
+  EXPECT_TRUE(DDS_QueryConditionParams_equals(nullptr, nullptr));
+  EXPECT_FALSE(DDS_QueryConditionParams_equals(&a, nullptr));
+
+  a.query_expression = DDS_String_dup("x > 1");
+  EXPECT_FALSE(DDS_QueryConditionParams_equals(&a, &b)) << "an expression against none";
+  DDS_String_replace(&a.query_expression, "a");
+  b.query_expression = DDS_String_dup("a");
+  EXPECT_TRUE(DDS_QueryConditionParams_equals(&a, &b)) << "equal texts, not the same pointer";
+  setParameters(a, {"1", "2"});
+  EXPECT_FALSE(DDS_QueryConditionParams_equals(&a, &b));
+  setParameters(b, {"1", "2"});
+  EXPECT_TRUE(DDS_QueryConditionParams_equals(&a, &b));
+  for (DDS_UnsignedLong DDS_QueryConditionParams::*mask :
+       {&DDS_QueryConditionParams::sample_states, &DDS_QueryConditionParams::view_states,
+        &DDS_QueryConditionParams::instance_states, &DDS_QueryConditionParams::stream_kinds}) {
+    b.*mask = 0x1;
+    EXPECT_FALSE(DDS_QueryConditionParams_equals(&a, &b));
+    b.*mask = 0xFFFFu;
+  }
+
+  // Finalize releases the expression and parameters; a second finalize finds nothing.
+  DDS_QueryConditionParams_finalize(&a);
+  EXPECT_EQ(nullptr, a.query_expression);
+  EXPECT_EQ(0, a.query_parameters.maximum());
+  DDS_QueryConditionParams_finalize(&a);
+}
+
+TEST(QueryConditionParams, ACopyThatLosesTheExpressionOrParametersFails) {
+  DDS_QueryConditionParams src;
+  src.sample_states = 1;
+  src.query_expression = DDS_String_dup("price > %0");
+  setParameters(src, {"10", "20"});
+
+  DDS_QueryConditionParams copy;
+  ASSERT_TRUE(DDS_QueryConditionParams_copy(&copy, &src));
+  EXPECT_TRUE(DDS_QueryConditionParams_equals(&copy, &src));
+  EXPECT_NE(copy.query_expression, src.query_expression);
+
+  // Every allocation of the copy failed in turn: the copy says so.
+  for (int64_t countdown = 0;; ++countdown) {
+    DDS_QueryConditionParams target;
+    ApiLogCapture log;
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    const bool copied = DDS_QueryConditionParams_copy(&target, &src) != 0;
+    const bool failedOne = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (!failedOne) {
+      ASSERT_TRUE(copied);
+      EXPECT_GE(countdown, 3) << "the expression and two parameter texts at least";
+      break;
+    }
+    EXPECT_FALSE(copied) << "allocation " << countdown;
+    EXPECT_TRUE(log.contains("ERROR: Failed to copy query_")) << log.text();
+  }
+
+  // A null source expression clears the target's.
+  DDS_QueryConditionParams none;
+  ASSERT_TRUE(DDS_QueryConditionParams_copy(&copy, &none));
+  EXPECT_EQ(nullptr, copy.query_expression);
+  EXPECT_EQ(0, copy.query_parameters.length());
+
+  ApiLogCapture log;
+  EXPECT_FALSE(DDS_QueryConditionParams_copy(&copy, nullptr));
+  EXPECT_FALSE(DDS_QueryConditionParams_initialize(nullptr));
+  EXPECT_TRUE(log.logged("DDS_QueryConditionParams_copy", "ERROR: Bad parameter: src"));
+  EXPECT_TRUE(log.logged("DDS_QueryConditionParams_initialize", "ERROR: Bad parameter: self"));
 }
 
 TEST(OctetSeqPresentation, LendingDescribesTheBufferWithoutCopying) {
