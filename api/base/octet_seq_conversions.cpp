@@ -36,20 +36,13 @@ int DDS_OctetSeq_from_presentation_sequenceI(DDS_OctetSeq *self, const PRESSeque
     return 0;
   }
   if (src->_length == 0) {
-    if (!DDS_OctetSeq_set_length(self, 0)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length to 0");
-      return 1;
-    }
-    return 0;
+    return DDSSequence_setLengthOrLog(self, 0, SUB, METHOD, "length to 0") ? 0 : 1;
   }
   if (static_cast<uint32_t>(DDS_OctetSeq_get_maximum(self)) < src->_length) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "buffer not large enough");
     return 1;
   }
-  if (!DDS_OctetSeq_set_length(self, static_cast<DDS_Long>(src->_length))) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-    return 1;
-  }
+  if (!DDSSequence_setLengthOrLog(self, static_cast<DDS_Long>(src->_length), SUB, METHOD, "length")) return 1;
   int result = 0;
   for (uint32_t i = 0; i < src->_length; ++i) {
     DDS_Octet *octet = DDS_OctetSeq_get_reference(self, static_cast<DDS_Long>(i));

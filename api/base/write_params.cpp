@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdint>
 
 #include "api/base/api_log.h"
@@ -24,13 +23,6 @@ bool isUnknownSequenceNumber(const DDS_SequenceNumber_t &sn) {
 }
 
 bool guidsEqual(const DDS_GUID_t &a, const DDS_GUID_t &b) { return DDS_GUID_equals(&a, &b) != 0; }
-
-void copyHandle(DDS_InstanceHandle_t *dst, const DDS_InstanceHandle_t *src) {
-  dst->isValid = src->isValid;
-  dst->length = src->length;
-  const uint32_t n = std::min<uint32_t>(src->length, sizeof(src->keyHash));
-  for (uint32_t i = 0; i < n; ++i) dst->keyHash[i] = src->keyHash[i];
-}
 
 void setUnknownIdentity(PRESOriginalWriterInfo *identity) {
   identity->writerGuid = MIGRtpsGuid{};
@@ -97,7 +89,7 @@ DDS_WriteParams_t *DDS_WriteParams_copy(DDS_WriteParams_t *self, const DDS_Write
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "cookie");
     return nullptr;
   }
-  copyHandle(&self->handle, &src->handle);
+  (void)DDS_InstanceHandle_tcopy_from_pres_instance_handle(&self->handle, &src->handle);
   self->priority = src->priority;
   self->reserved_boolean = src->reserved_boolean;
   self->flag = src->flag;

@@ -80,20 +80,13 @@ DDS_ReturnCode_t DDS_LocatorSeq_from_presentation_qos_policy(DDS_LocatorSeq *sel
   }
   // An empty list empties the target: what it held belongs to whatever it described before.
   if (count == 0) {
-    if (!DDS_LocatorSeq_set_length(self, 0)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length to 0");
-      return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return DDSSequence_setLengthOrLog(self, 0, SUB, METHOD, "length to 0") ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
   }
   if (DDS_LocatorSeq_get_maximum(self) < count) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "buffer not large enough");
     return DDS_RETCODE_ERROR;
   }
-  if (!DDS_LocatorSeq_set_length(self, count)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-    return DDS_RETCODE_ERROR;
-  }
+  if (!DDSSequence_setLengthOrLog(self, count, SUB, METHOD, "length")) return DDS_RETCODE_ERROR;
   for (int32_t i = 0; i < count; ++i) {
     DDS_Locator_t *to = DDS_LocatorSeq_get_reference(self, i);
     if (to == nullptr) {

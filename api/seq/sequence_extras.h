@@ -47,3 +47,13 @@ inline DDS_Boolean DDSSequence_equals(const Seq *left, const Seq *right, Equal e
   }
   return DDS_BOOLEAN_TRUE;
 }
+
+// Sets the length of a sequence that a conversion fills; on failure logs "ERROR: Failed to set
+// <what>" under method in submodule and gives false.
+template <typename Seq>
+inline bool DDSSequence_setLengthOrLog(Seq *seq, DDS_Long n, uint32_t submodule, const char *method,
+                                       const char *what) {
+  if (DDSSequenceOps<Seq>::set_length(seq, n)) return true;
+  DDSLog_error(submodule, method, &DDS_LOG_SET_FAILURE_s, what);
+  return false;
+}

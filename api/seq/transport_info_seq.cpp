@@ -11,7 +11,8 @@
 DDS_SEQUENCE_DEFINE(DDS_TransportInfoSeq);
 
 // The sequence lends its own buffer to the presentation list: the two name one element type.
-static_assert(std::is_same_v<DDS_TransportInfoSeq::Element, std::remove_pointer_t<decltype(PRESTransportInfoSeq::_buffer)>>);
+static_assert(
+    std::is_same_v<DDS_TransportInfoSeq::Element, std::remove_pointer_t<decltype(PRESTransportInfoSeq::_buffer)>>);
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_INFRASTRUCTURE;
@@ -84,11 +85,7 @@ DDS_ReturnCode_t DDS_TransportInfoSeq_from_presentation_sequence(DDS_TransportIn
   }
   DDS_Long n = static_cast<DDS_Long>(std::min<uint32_t>(src->_length, INT32_MAX));
   if (n == 0) {
-    if (!DDS_TransportInfoSeq_set_length(self, 0)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length to 0");
-      return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return DDSSequence_setLengthOrLog(self, 0, SUB, METHOD, "length to 0") ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
   }
   if (DDS_TransportInfoSeq_has_ownership(self)) {
     if (!DDS_TransportInfoSeq_ensure_length(self, n, n)) {
@@ -102,10 +99,7 @@ DDS_ReturnCode_t DDS_TransportInfoSeq_from_presentation_sequence(DDS_TransportIn
       DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s,
                      "not enough room for all transport info, only copying some values");
     }
-    if (!DDS_TransportInfoSeq_set_length(self, n)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-      return DDS_RETCODE_ERROR;
-    }
+    if (!DDSSequence_setLengthOrLog(self, n, SUB, METHOD, "length")) return DDS_RETCODE_ERROR;
   }
   for (DDS_Long i = 0; i < n; ++i) {
     DDS_TransportInfo_t *to = DDS_TransportInfoSeq_get_reference(self, i);

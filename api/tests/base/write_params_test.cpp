@@ -171,7 +171,8 @@ TEST_F(WriteParamsToPresentation, DefaultsGiveNoTimeStampAndUnknownIdentities) {
     EXPECT_EQ(-1, id->sn.high);
     EXPECT_EQ(0xFFFFFFFFu, id->sn.low);
   }
-  for (const PRESOctetGuid *g : {&dst.relatedReaderGuid, &dst.sourceGuid, &dst.relatedSourceGuid, &dst.topicQueryGuid}) {
+  for (const PRESOctetGuid *g :
+       {&dst.relatedReaderGuid, &dst.sourceGuid, &dst.relatedSourceGuid, &dst.topicQueryGuid}) {
     EXPECT_TRUE(PRESOctetGuid_isZero(g));
   }
   EXPECT_EQ(nullptr, dst.locatorList);
@@ -369,19 +370,13 @@ TEST(WriteParamsSampleInfo, TheRecordGoesIntoASampleInformationAndComesBack) {
   DDS_WriteParams_t back;
   back.priority = -1;
   DDS_WriteParams_from_sample_info(&back, &info);
-  EXPECT_TRUE(DDS_SampleIdentity_equals(&back.identity, &p.identity));
-  EXPECT_TRUE(DDS_SampleIdentity_equals(&back.related_sample_identity, &p.related_sample_identity));
-  EXPECT_EQ(7, back.source_timestamp.sec);
-  EXPECT_TRUE(DDS_InstanceHandle_equals(&back.handle, &p.handle));
-  EXPECT_EQ(0x0A0B, back.flag);
-  EXPECT_TRUE(sameGuid(back.source_guid, p.source_guid));
-  EXPECT_TRUE(sameGuid(back.related_source_guid, p.related_source_guid));
-  EXPECT_TRUE(sameGuid(back.related_reader_guid, p.related_reader_guid));
-  EXPECT_TRUE(sameGuid(back.reserved_guid, p.reserved_guid));
-  EXPECT_FALSE(back.replace_auto);
-  EXPECT_EQ(-1, back.priority);
-  EXPECT_FALSE(back.reserved_boolean);
-  EXPECT_EQ(0, DDS_OctetSeq_get_length(&back.cookie.value));
+  DDS_WriteParams_t expected;
+  ASSERT_NE(nullptr, DDS_WriteParams_copy(&expected, &p));
+  expected.replace_auto = DDS_BOOLEAN_FALSE;
+  expected.priority = -1;
+  expected.reserved_boolean = DDS_BOOLEAN_FALSE;
+  DDS_Cookie_t_finalize(&expected.cookie);
+  EXPECT_TRUE(DDS_WriteParams_equals(&back, &expected));
 
   // A time stamp with negative seconds is the invalid one, whatever its nanoseconds.
   p.source_timestamp = {-3, 99u};

@@ -163,9 +163,14 @@ TEST(LocatorSeq, EqualityComparesEveryFieldAndTreatsNoIdsAsTheCdrDefaults) {
     bool equal;
   };
   const Case cases[] = {
-      {"[] = [0]", {}, {0}, true},   {"[] = [1]", {}, {1}, true},           {"[] != [2]", {}, {2}, false},
-      {"[] != [0,1]", {}, {0, 1}, false}, {"[0,1] = [0,1]", {0, 1}, {0, 1}, true}, {"[0,1] != [1,0]", {0, 1}, {1, 0}, false},
-      {"[0] != [1]", {0}, {1}, false}, {"[] = []", {}, {}, true},
+      {"[] = [0]", {}, {0}, true},
+      {"[] = [1]", {}, {1}, true},
+      {"[] != [2]", {}, {2}, false},
+      {"[] != [0,1]", {}, {0, 1}, false},
+      {"[0,1] = [0,1]", {0, 1}, {0, 1}, true},
+      {"[0,1] != [1,0]", {0, 1}, {1, 0}, false},
+      {"[0] != [1]", {0}, {1}, false},
+      {"[] = []", {}, {}, true},
   };
   for (const Case &c : cases) {
     DDS_LocatorSeq a, b;
