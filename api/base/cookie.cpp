@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "api/base/api_log.h"
 #include "api/base/cookie_conversions.h"
@@ -7,6 +9,9 @@
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_INFRASTRUCTURE;
+static_assert(std::is_standard_layout_v<DDS_Cookie_t> && offsetof(DDS_Cookie_t, value) == 0 &&
+              sizeof(DDS_Cookie_t) == sizeof(DDS_OctetSeq));
+
 }  // namespace
 
 void DDS_Cookie_t_initialize(DDS_Cookie_t *self) {

@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "api/base/api_log.h"
 #include "api/seq/encapsulation_id_seq.h"
@@ -6,6 +8,9 @@
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_INFRASTRUCTURE;
+static_assert(std::is_standard_layout_v<DDS_Locator_t> && offsetof(DDS_Locator_t, address) == 8 &&
+              offsetof(DDS_Locator_t, encapsulations) == 24);
+
 }  // namespace
 
 void DDS_Locator_t_initialize(DDS_Locator_t *self) {

@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <cstring>
 
 #include "api/base/api_log.h"
@@ -9,6 +11,10 @@
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_SUBSCRIPTION;
 constexpr DDS_UnsignedLong kAny = 0xFFFFu;
+static_assert(std::is_standard_layout_v<DDS_QueryConditionParams> &&
+              offsetof(DDS_QueryConditionParams, query_expression) == 16 &&
+              offsetof(DDS_QueryConditionParams, query_parameters) == 24);
+
 }  // namespace
 
 DDS_Boolean DDS_QueryConditionParams_initialize(DDS_QueryConditionParams *self) {

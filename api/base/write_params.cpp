@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <type_traits>
 
 #include "api/base/api_log.h"
 #include "api/base/cookie_conversions.h"
@@ -13,6 +14,8 @@ constexpr uint32_t kApplicationFlagBits = 0xFFFFu;
 // flag of such a handle.
 constexpr DDS_Long kProtectedDataKind = 2;
 constexpr int32_t kSecureHandle = 2;
+
+static_assert(std::is_standard_layout_v<DDS_WriteParams_t>);
 
 bool isUnknownIdentity(const DDS_SampleIdentity_t &identity) {
   return DDS_SampleIdentity_equals(&identity, &DDS_UNKNOWN_SAMPLE_IDENTITY) != 0;
