@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "api/seq/sequence_template.h"
 #include "korvane/dds_qos_policy_count_seq.h"
 #include "presentation/service/status/endpoint_status.h"
 

@@ -12,7 +12,7 @@
 
 #include "korvane/dds_qos_policy_count_seq.h"
 #include "korvane/dds_qos_policy_id.h"
-#include "korvane/dds_sequences.h"
+#include "korvane/dds_primitive_sequences.h"
 #include "korvane/dds_time.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_writer_cache_event_count.h"
