@@ -132,23 +132,93 @@ DDS_ReturnCode_t DDS_OfferedIncompatibleQosStatus_copy(DDS_OfferedIncompatibleQo
 // ---------------------------------------------------------------------------------------------
 // Conversions
 // ---------------------------------------------------------------------------------------------
-void DDS_InconsistentTopicStatus_from_presentation_status(DDS_InconsistentTopicStatus *self,
-                                                          const PRESInconsistentTopicStatus *presentation) {
+namespace {
+
+// The two counts most records begin with.
+template <class S, class P>
+void totalsFromPresentation(S *self, const P *presentation) {
   self->total_count = presentation->totalCount;
   self->total_count_change = presentation->totalCountChange;
 }
 
-void DDS_InconsistentTopicStatus_to_presentation_status(const DDS_InconsistentTopicStatus *self,
-                                                        PRESInconsistentTopicStatus *presentation) {
+template <class S, class P>
+void totalsToPresentation(const S *self, P *presentation) {
   presentation->totalCount = self->total_count;
   presentation->totalCountChange = self->total_count_change;
 }
 
+// The deadline-missed twins: the two counts and the last instance.
+template <class S, class P>
+void deadlineFromPresentation(S *self, const P *presentation) {
+  totalsFromPresentation(self, presentation);
+  self->last_instance_handle = presentation->lastInstanceHandle;
+}
+
+template <class S, class P>
+void deadlineToPresentation(const S *self, P *presentation) {
+  totalsToPresentation(self, presentation);
+  presentation->lastInstanceHandle = self->last_instance_handle;
+}
+
+// The matched twins: the counts, the current count with its peak and change, and the last remote
+// endpoint (the handle members given).
+template <auto Handle, auto PresentationHandle, class S, class P>
+void matchedFromPresentation(S *self, const P *presentation) {
+  totalsFromPresentation(self, presentation);
+  self->current_count = presentation->currentCount;
+  self->current_count_peak = presentation->currentCountPeak;
+  self->current_count_change = presentation->currentCountChange;
+  self->*Handle = presentation->*PresentationHandle;
+}
+
+template <auto Handle, auto PresentationHandle, class S, class P>
+void matchedToPresentation(const S *self, P *presentation) {
+  totalsToPresentation(self, presentation);
+  presentation->currentCount = self->current_count;
+  presentation->currentCountPeak = self->current_count_peak;
+  presentation->currentCountChange = self->current_count_change;
+  presentation->*PresentationHandle = self->*Handle;
+}
+
+// The liveliness-changed and reader-activity statuses share one presentation record: the four
+// counts (the members given, in the record's order) and the last handle, which crosses through the
+// handle conversions. The record's two transition counts are neither read nor written.
+template <auto Up, auto Down, auto UpChange, auto DownChange, auto Handle, class S>
+void activityFromPresentation(S *self, const PRESLivelinessChangedStatus *presentation) {
+  self->*Up = presentation->aliveCount;
+  self->*Down = presentation->notAliveCount;
+  self->*UpChange = presentation->aliveCountChange;
+  self->*DownChange = presentation->notAliveCountChange;
+  DDS_InstanceHandle_tcopy_from_pres_instance_handle(&(self->*Handle), &presentation->lastHandle);
+}
+
+template <auto Up, auto Down, auto UpChange, auto DownChange, auto Handle, class S>
+void activityToPresentation(const S *self, PRESLivelinessChangedStatus *presentation) {
+  presentation->aliveCount = self->*Up;
+  presentation->notAliveCount = self->*Down;
+  presentation->aliveCountChange = self->*UpChange;
+  presentation->notAliveCountChange = self->*DownChange;
+  DDS_InstanceHandle_tcopy_to_pres_instance_handle(&(self->*Handle), &presentation->lastHandle);
+}
+
+using Liveliness = DDS_LivelinessChangedStatus;
+using Activity = DDS_ReliableReaderActivityChangedStatus;
+
+}  // namespace
+
+void DDS_InconsistentTopicStatus_from_presentation_status(DDS_InconsistentTopicStatus *self,
+                                                          const PRESInconsistentTopicStatus *presentation) {
+  totalsFromPresentation(self, presentation);
+}
+
+void DDS_InconsistentTopicStatus_to_presentation_status(const DDS_InconsistentTopicStatus *self,
+                                                        PRESInconsistentTopicStatus *presentation) {
+  totalsToPresentation(self, presentation);
+}
+
 DDS_ReturnCode_t DDS_SampleRejectedStatus_from_presentation_status(DDS_SampleRejectedStatus *self,
                                                                    const PRESSampleRejectedStatus *presentation) {
-  self->total_count = presentation->totalCount;
-  self->total_count_change = presentation->totalCountChange;
-  self->last_instance_handle = presentation->lastInstanceHandle;
+  deadlineFromPresentation(self, presentation);
   if (presentation->lastReason < 0 || presentation->lastReason > kLastSampleRejectedReason) {
     DDSLog_error(kReader, "DDS_SampleRejectedStatus_from_presentation_status", &DDS_LOG_GET_FAILURE_s,
                  "SampleRejectedStatus (unknown kind)");
@@ -161,9 +231,7 @@ DDS_ReturnCode_t DDS_SampleRejectedStatus_from_presentation_status(DDS_SampleRej
 
 DDS_ReturnCode_t DDS_SampleRejectedStatus_to_presentation_status(const DDS_SampleRejectedStatus *self,
                                                                  PRESSampleRejectedStatus *presentation) {
-  presentation->totalCount = self->total_count;
-  presentation->totalCountChange = self->total_count_change;
-  presentation->lastInstanceHandle = self->last_instance_handle;
+  deadlineToPresentation(self, presentation);
   if (self->last_reason < 0 || self->last_reason > kLastSampleRejectedReason) {
     DDSLog_error(kReader, "DDS_SampleRejectedStatus_to_presentation_status", &DDS_LOG_SET_FAILURE_s,
                  "SampleRejectedStatus (unknown kind)");
@@ -176,8 +244,7 @@ DDS_ReturnCode_t DDS_SampleRejectedStatus_to_presentation_status(const DDS_Sampl
 
 DDS_ReturnCode_t DDS_SampleLostStatus_from_presentation_status(DDS_SampleLostStatus *self,
                                                                const PRESSampleLostStatus *presentation) {
-  self->total_count = presentation->totalCount;
-  self->total_count_change = presentation->totalCountChange;
+  totalsFromPresentation(self, presentation);
   if (presentation->lastReason < 0 || presentation->lastReason > kLastSampleLostReason) {
     DDSLog_error(kReader, "DDS_SampleLostStatus_from_presentation_status", &DDS_LOG_GET_FAILURE_s,
                  "SampleLostStatus (unknown kind)");
@@ -190,8 +257,7 @@ DDS_ReturnCode_t DDS_SampleLostStatus_from_presentation_status(DDS_SampleLostSta
 
 DDS_ReturnCode_t DDS_SampleLostStatus_to_presentation_status(const DDS_SampleLostStatus *self,
                                                              PRESSampleLostStatus *presentation) {
-  presentation->totalCount = self->total_count;
-  presentation->totalCountChange = self->total_count_change;
+  totalsToPresentation(self, presentation);
   if (self->last_reason < 0 || self->last_reason > kLastSampleLostReason) {
     // Both directions report a "get" failure.
     DDSLog_error(kReader, "DDS_SampleLostStatus_to_presentation_status", &DDS_LOG_GET_FAILURE_s,
@@ -205,34 +271,26 @@ DDS_ReturnCode_t DDS_SampleLostStatus_to_presentation_status(const DDS_SampleLos
 
 void DDS_RequestedDeadlineMissedStatus_from_presentation_status(
     DDS_RequestedDeadlineMissedStatus *self, const PRESRequestedDeadlineMissedStatus *presentation) {
-  self->total_count = presentation->totalCount;
-  self->total_count_change = presentation->totalCountChange;
-  self->last_instance_handle = presentation->lastInstanceHandle;
+  deadlineFromPresentation(self, presentation);
 }
 
 void DDS_RequestedDeadlineMissedStatus_to_presentation_status(const DDS_RequestedDeadlineMissedStatus *self,
                                                               PRESRequestedDeadlineMissedStatus *presentation) {
-  presentation->totalCount = self->total_count;
-  presentation->totalCountChange = self->total_count_change;
-  presentation->lastInstanceHandle = self->last_instance_handle;
+  deadlineToPresentation(self, presentation);
 }
 
 void DDS_LivelinessChangedStatus_from_presentation_status(DDS_LivelinessChangedStatus *self,
                                                           const PRESLivelinessChangedStatus *presentation) {
-  self->alive_count = presentation->aliveCount;
-  self->not_alive_count = presentation->notAliveCount;
-  self->alive_count_change = presentation->aliveCountChange;
-  self->not_alive_count_change = presentation->notAliveCountChange;
-  DDS_InstanceHandle_tcopy_from_pres_instance_handle(&self->last_publication_handle, &presentation->lastHandle);
+  activityFromPresentation<&Liveliness::alive_count, &Liveliness::not_alive_count, &Liveliness::alive_count_change,
+                           &Liveliness::not_alive_count_change, &Liveliness::last_publication_handle>(self,
+                                                                                                      presentation);
 }
 
 void DDS_LivelinessChangedStatus_to_presentation_status(const DDS_LivelinessChangedStatus *self,
                                                         PRESLivelinessChangedStatus *presentation) {
-  presentation->aliveCount = self->alive_count;
-  presentation->notAliveCount = self->not_alive_count;
-  presentation->aliveCountChange = self->alive_count_change;
-  presentation->notAliveCountChange = self->not_alive_count_change;
-  DDS_InstanceHandle_tcopy_to_pres_instance_handle(&self->last_publication_handle, &presentation->lastHandle);
+  activityToPresentation<&Liveliness::alive_count, &Liveliness::not_alive_count, &Liveliness::alive_count_change,
+                         &Liveliness::not_alive_count_change, &Liveliness::last_publication_handle>(self,
+                                                                                                    presentation);
 }
 
 DDS_ReturnCode_t DDS_RequestedIncompatibleQosStatus_from_presentation_status(
@@ -247,48 +305,34 @@ DDS_ReturnCode_t DDS_RequestedIncompatibleQosStatus_to_presentation_status(
 
 void DDS_SubscriptionMatchedStatus_from_presentation_status(DDS_SubscriptionMatchedStatus *self,
                                                             const PRESSubscriptionMatchStatus *presentation) {
-  self->total_count = presentation->totalCount;
-  self->total_count_change = presentation->totalCountChange;
-  self->current_count = presentation->currentCount;
-  self->current_count_peak = presentation->currentCountPeak;
-  self->current_count_change = presentation->currentCountChange;
-  self->last_publication_handle = presentation->lastPublicationHandle;
+  matchedFromPresentation<&DDS_SubscriptionMatchedStatus::last_publication_handle,
+                          &PRESSubscriptionMatchStatus::lastPublicationHandle>(self, presentation);
 }
 
 void DDS_SubscriptionMatchedStatus_to_presentation_status(const DDS_SubscriptionMatchedStatus *self,
                                                           PRESSubscriptionMatchStatus *presentation) {
-  presentation->totalCount = self->total_count;
-  presentation->totalCountChange = self->total_count_change;
-  presentation->currentCount = self->current_count;
-  presentation->currentCountPeak = self->current_count_peak;
-  presentation->currentCountChange = self->current_count_change;
-  presentation->lastPublicationHandle = self->last_publication_handle;
+  matchedToPresentation<&DDS_SubscriptionMatchedStatus::last_publication_handle,
+                        &PRESSubscriptionMatchStatus::lastPublicationHandle>(self, presentation);
 }
 
 void DDS_LivelinessLostStatus_from_presentation_status(DDS_LivelinessLostStatus *self,
                                                        const PRESLivelinessLostStatus *presentation) {
-  self->total_count = presentation->totalCount;
-  self->total_count_change = presentation->totalCountChange;
+  totalsFromPresentation(self, presentation);
 }
 
 void DDS_LivelinessLostStatus_to_presentation_status(const DDS_LivelinessLostStatus *self,
                                                      PRESLivelinessLostStatus *presentation) {
-  presentation->totalCount = self->total_count;
-  presentation->totalCountChange = self->total_count_change;
+  totalsToPresentation(self, presentation);
 }
 
 void DDS_OfferedDeadlineMissedStatus_from_presentation_status(DDS_OfferedDeadlineMissedStatus *self,
                                                               const PRESOfferedDeadlineMissedStatus *presentation) {
-  self->total_count = presentation->totalCount;
-  self->total_count_change = presentation->totalCountChange;
-  self->last_instance_handle = presentation->lastInstanceHandle;
+  deadlineFromPresentation(self, presentation);
 }
 
 void DDS_OfferedDeadlineMissedStatus_to_presentation_status(const DDS_OfferedDeadlineMissedStatus *self,
                                                             PRESOfferedDeadlineMissedStatus *presentation) {
-  presentation->totalCount = self->total_count;
-  presentation->totalCountChange = self->total_count_change;
-  presentation->lastInstanceHandle = self->last_instance_handle;
+  deadlineToPresentation(self, presentation);
 }
 
 DDS_ReturnCode_t DDS_OfferedIncompatibleQosStatus_from_presentation_status(
@@ -303,40 +347,26 @@ DDS_ReturnCode_t DDS_OfferedIncompatibleQosStatus_to_presentation_status(
 
 void DDS_PublicationMatchedStatus_from_presentation_status(DDS_PublicationMatchedStatus *self,
                                                            const PRESPublicationMatchStatus *presentation) {
-  self->total_count = presentation->totalCount;
-  self->total_count_change = presentation->totalCountChange;
-  self->current_count = presentation->currentCount;
-  self->current_count_peak = presentation->currentCountPeak;
-  self->current_count_change = presentation->currentCountChange;
-  self->last_subscription_handle = presentation->lastSubscriptionHandle;
+  matchedFromPresentation<&DDS_PublicationMatchedStatus::last_subscription_handle,
+                          &PRESPublicationMatchStatus::lastSubscriptionHandle>(self, presentation);
 }
 
 void DDS_PublicationMatchedStatus_to_presentation_status(const DDS_PublicationMatchedStatus *self,
                                                          PRESPublicationMatchStatus *presentation) {
-  presentation->totalCount = self->total_count;
-  presentation->totalCountChange = self->total_count_change;
-  presentation->currentCount = self->current_count;
-  presentation->currentCountPeak = self->current_count_peak;
-  presentation->currentCountChange = self->current_count_change;
-  presentation->lastSubscriptionHandle = self->last_subscription_handle;
+  matchedToPresentation<&DDS_PublicationMatchedStatus::last_subscription_handle,
+                        &PRESPublicationMatchStatus::lastSubscriptionHandle>(self, presentation);
 }
 
 void DDS_ReliableReaderActivityChangedStatus_from_presentation_status(
     DDS_ReliableReaderActivityChangedStatus *self, const PRESLivelinessChangedStatus *presentation) {
-  self->active_count = presentation->aliveCount;
-  self->inactive_count = presentation->notAliveCount;
-  self->active_count_change = presentation->aliveCountChange;
-  self->inactive_count_change = presentation->notAliveCountChange;
-  DDS_InstanceHandle_tcopy_from_pres_instance_handle(&self->last_instance_handle, &presentation->lastHandle);
+  activityFromPresentation<&Activity::active_count, &Activity::inactive_count, &Activity::active_count_change,
+                           &Activity::inactive_count_change, &Activity::last_instance_handle>(self, presentation);
 }
 
 void DDS_ReliableReaderActivityChangedStatus_to_presentation_status(
     const DDS_ReliableReaderActivityChangedStatus *self, PRESLivelinessChangedStatus *presentation) {
-  presentation->aliveCount = self->active_count;
-  presentation->notAliveCount = self->inactive_count;
-  presentation->aliveCountChange = self->active_count_change;
-  presentation->notAliveCountChange = self->inactive_count_change;
-  DDS_InstanceHandle_tcopy_to_pres_instance_handle(&self->last_instance_handle, &presentation->lastHandle);
+  activityToPresentation<&Activity::active_count, &Activity::inactive_count, &Activity::active_count_change,
+                         &Activity::inactive_count_change, &Activity::last_instance_handle>(self, presentation);
 }
 
 namespace {
@@ -384,8 +414,7 @@ void DDS_ReliableWriterCacheChangedStatus_to_presentation_status(const DDS_Relia
 
 void DDS_ServiceRequestAcceptedStatus_from_presentation_status(DDS_ServiceRequestAcceptedStatus *self,
                                                                const PRESServiceRequestAcceptedStatus *presentation) {
-  self->total_count = presentation->totalCount;
-  self->total_count_change = presentation->totalCountChange;
+  totalsFromPresentation(self, presentation);
   self->current_count = presentation->currentCount;
   self->current_count_change = presentation->currentCountChange;
   self->last_request_handle = presentation->lastRequestHandle;
@@ -394,8 +423,7 @@ void DDS_ServiceRequestAcceptedStatus_from_presentation_status(DDS_ServiceReques
 
 void DDS_ServiceRequestAcceptedStatus_to_presentation_status(const DDS_ServiceRequestAcceptedStatus *self,
                                                              PRESServiceRequestAcceptedStatus *presentation) {
-  presentation->totalCount = self->total_count;
-  presentation->totalCountChange = self->total_count_change;
+  totalsToPresentation(self, presentation);
   presentation->currentCount = self->current_count;
   presentation->currentCountChange = self->current_count_change;
   presentation->lastRequestHandle = self->last_request_handle;
