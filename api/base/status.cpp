@@ -1,8 +1,10 @@
 #include <array>
 
 #include "api/base/api_log.h"
+#include "api/base/octet_seq_conversions.h"
 #include "api/base/status_conversions.h"
 #include "api/base/status_value.h"
+#include "korvane/dds_octet_seq.h"
 #include "api/qos/qos_policy_id.h"
 #include "api/qos/writer_cache_event_count.h"
 #include "api/seq/qos_policy_count_seq_conversions.h"
@@ -430,3 +432,49 @@ void DDS_ServiceRequestAcceptedStatus_to_presentation_status(const DDS_ServiceRe
   presentation->serviceId = self->service_id;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Acknowledgment response data
+// ---------------------------------------------------------------------------------------------
+namespace {
+constexpr uint32_t kInfrastructure = DDS_SUBMODULE_MASK_INFRASTRUCTURE;
+}  // namespace
+
+void DDS_AckResponseData_t_initialize(DDS_AckResponseData_t *self) {
+  DDSLog_checkParameter(kInfrastructure, "DDS_AckResponseData_t_initialize", self == nullptr, "self", return);
+  DDS_OctetSeq_initialize(&self->value);
+}
+
+void DDS_AckResponseData_t_finalize(DDS_AckResponseData_t *self) {
+  DDSLog_checkParameter(kInfrastructure, "DDS_AckResponseData_t_finalize", self == nullptr, "self", return);
+  if (!DDS_OctetSeq_finalize(&self->value)) {
+    DDSLog_error(kInfrastructure, "DDS_AckResponseData_t_finalize", &DDS_LOG_SET_FAILURE_s, "maximum to 0");
+  }
+}
+
+DDS_AckResponseData_t *DDS_AckResponseData_t_copy(DDS_AckResponseData_t *self, const DDS_AckResponseData_t *src) {
+  DDSLog_checkParameter(kInfrastructure, "DDS_AckResponseData_t_copy", self == nullptr, "self", return nullptr);
+  DDSLog_checkParameter(kInfrastructure, "DDS_AckResponseData_t_copy", src == nullptr, "src", return nullptr);
+  if (DDS_OctetSeq_copy(&self->value, &src->value) == nullptr) {
+    DDSLog_error(kInfrastructure, "DDS_AckResponseData_t_copy", &DDS_LOG_COPY_FAILURE_s, "value");
+    return nullptr;
+  }
+  return self;
+}
+
+DDS_Boolean DDS_AckResponseData_t_equals(const DDS_AckResponseData_t *left, const DDS_AckResponseData_t *right) {
+  if (left == nullptr || right == nullptr) {
+    return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  }
+  return DDS_OctetSeq_equals(&left->value, &right->value);
+}
+
+void DDS_AckResponseData_t_to_presentation_dataI(DDS_AckResponseData_t *self, PRESSequenceOctet *destination) {
+  DDS_OctetSeq_to_presentation_sequenceI(&self->value, destination);
+}
+
+DDS_ReturnCode_t DDS_AckResponseData_t_loan_from_presentation_dataI(DDS_AckResponseData_t *self,
+                                                                    const PRESSequenceOctet *source) {
+  return DDS_OctetSeq_loan_contiguous(&self->value, source->_buffer, source->_length, source->_maximum)
+             ? DDS_RETCODE_OK
+             : DDS_RETCODE_ERROR;
+}

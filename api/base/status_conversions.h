@@ -91,7 +91,7 @@ void DDS_ServiceRequestAcceptedStatus_to_presentation_status(const DDS_ServiceRe
                                                              PRESServiceRequestAcceptedStatus *presentation);
 
 // The presentation form points at the value's octets without copying them.
-void DDS_AckResponseData_t_to_presentation_dataI(const DDS_AckResponseData_t *self, PRESSequenceOctet *destination);
+void DDS_AckResponseData_t_to_presentation_dataI(DDS_AckResponseData_t *self, PRESSequenceOctet *destination);
 // Lends the presentation octets to the value: DDS_RETCODE_OK, or DDS_RETCODE_ERROR when the value
 // refuses the loan (it owns octets already). The borrower unloans before finalizing.
 DDS_ReturnCode_t DDS_AckResponseData_t_loan_from_presentation_dataI(DDS_AckResponseData_t *self,
