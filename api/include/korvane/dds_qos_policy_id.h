@@ -69,3 +69,7 @@ enum DDS_QosPolicyId_t : int32_t {
   DDS_TOPICQUERYDISPATCH_QOS_POLICY_ID = 1038,
 };
 static_assert(sizeof(DDS_QosPolicyId_t) == 4);
+
+// The policy's name ("Reliability", "TransportPriority", ...); "Unknown" for 0 and every
+// unassigned number.
+const char *DDS_QosPolicyId_to_string(DDS_QosPolicyId_t id);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "api/qos/qos_policy_id.h"
 #include "api/qos/writer_cache_event_count.h"
@@ -72,6 +73,28 @@ TEST(QosPolicyId, TheLinesAreInfrastructureErrors) {
   DDS_Log_set_bitmaps(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ~QEXLog_LEVEL_ERROR);
   EXPECT_EQ(DDS_QosPolicyId_from_presentation_idI(15), -1);
   EXPECT_TRUE(log.all().empty());
+}
+
+TEST(QosPolicyId, NamesOfTheSixtyAssignedIds) {
+  EXPECT_STREQ(DDS_QosPolicyId_to_string(DDS_INVALID_QOS_POLICY_ID), "Unknown");
+  EXPECT_STREQ(DDS_QosPolicyId_to_string(DDS_RELIABILITY_QOS_POLICY_ID), "Reliability");
+  EXPECT_STREQ(DDS_QosPolicyId_to_string(DDS_TYPE_CONSISTENCY_ENFORCEMENT_QOS_POLICY_ID), "TypeConsistencyEnforcement");
+  EXPECT_STREQ(DDS_QosPolicyId_to_string(DDS_LOCATORFILTER_QOS_POLICY_ID), "LocatorFilter");
+  EXPECT_STREQ(DDS_QosPolicyId_to_string(DDS_TOPICQUERYDISPATCH_QOS_POLICY_ID), "TopicQueryDispatch");
+  int named = 0;
+  std::set<std::string> names;
+  for (int32_t id = -2; id < 1100; ++id) {
+    const std::string name = DDS_QosPolicyId_to_string(static_cast<DDS_QosPolicyId_t>(id));
+    if (name != "Unknown") {
+      ++named;
+      names.insert(name);
+    }
+  }
+  EXPECT_EQ(named, 60);  // besides 0, whose name is "Unknown"
+  EXPECT_EQ(names.size(), 60u);
+  for (int32_t unassigned : {23, 1002, 1024, 1039, -1}) {
+    EXPECT_STREQ(DDS_QosPolicyId_to_string(static_cast<DDS_QosPolicyId_t>(unassigned)), "Unknown");
+  }
 }
 
 TEST(ReliableWriterCacheEventCount, CountsCrossWithTheLevelIndex) {
