@@ -53,6 +53,12 @@ TEST(AckResponseData, ThePresentationFormPointsAtTheOctets) {
   EXPECT_EQ(presentation._buffer, DDS_OctetSeq_get_contiguous_buffer(&a.data.value));
   EXPECT_EQ(presentation._length, 4u);
   EXPECT_EQ(presentation._maximum, static_cast<uint32_t>(DDS_OctetSeq_get_maximum(&a.data.value)));
+
+  // And back: lent to another value, the same octets.
+  Response b;
+  ASSERT_EQ(DDS_AckResponseData_t_loan_from_presentation_dataI(&b.data, &presentation), DDS_RETCODE_OK);
+  EXPECT_TRUE(DDS_AckResponseData_t_equals(&a.data, &b.data));
+  ASSERT_TRUE(DDS_OctetSeq_unloan(&b.data.value));
 }
 
 TEST(AckResponseData, PresentationOctetsAreLentAndAnOwningValueRefusesThem) {
