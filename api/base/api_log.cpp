@@ -21,6 +21,10 @@ const QEXLogMessage DDS_LOG_FIELD_UNEQUAL_s = {QEXLog_makeId(M, 0, 0x09), "ERROR
 const QEXLogMessage DDS_LOG_MEMORY_ALLOCATION_dd = {QEXLog_makeId(M, 0, 0x0A), "memory allocation: original %d, new %d\n"};
 const QEXLogMessage DDS_LOG_COPY_FAILURE_s = {QEXLog_makeId(M, 0, 0x21), "ERROR: Failed to copy %s\n"};
 const QEXLogMessage DDS_LOG_ANY_s = {QEXLog_makeId(M, 0, 0x36), "%s\n"};
+// The sequences' ownership refusal shares the id of the bad-parameter template.
+const QEXLogMessage DDS_LOG_SEQUENCE_NOT_OWNER = {QEXLog_makeId(M, 0, 0x00), "ERROR: Sequence does not own element buffer\n"};
+const QEXLogMessage DDS_LOG_SEQUENCE_SET_LENGTH_FAILURE_sd = {QEXLog_makeId(M, 0, 0x37),
+                                                              "ERROR: error setting %s sequence length to %d\n"};
 
 void DDS_Log_get_bitmaps(uint32_t *submoduleMask, uint32_t *instrumentationMask) {
   QEXLog_getModuleBitmaps(&DDSLog_g_module, submoduleMask, instrumentationMask);

@@ -1,0 +1,21 @@
+// The sequences of the primitive types: elements copied by value, as many bytes as the type is
+// wide. Types that share an element type (octets and booleans, unsigned longs and wide characters)
+// are distinct sequence types and log under their own names.
+#pragma once
+
+#include "korvane/dds_sequence.h"
+#include "korvane/dds_types.h"
+
+DDS_SEQUENCE_DECLARE(DDS_BooleanSeq, DDSPlainElement<DDS_Boolean>);
+DDS_SEQUENCE_DECLARE(DDS_CharSeq, DDSPlainElement<DDS_Char>);
+DDS_SEQUENCE_DECLARE(DDS_DoubleSeq, DDSPlainElement<DDS_Double>);
+DDS_SEQUENCE_DECLARE(DDS_FloatSeq, DDSPlainElement<DDS_Float>);
+DDS_SEQUENCE_DECLARE(DDS_LongDoubleSeq, DDSPlainElement<DDS_LongDouble>);
+DDS_SEQUENCE_DECLARE(DDS_LongLongSeq, DDSPlainElement<DDS_LongLong>);
+DDS_SEQUENCE_DECLARE(DDS_LongSeq, DDSPlainElement<DDS_Long>);
+DDS_SEQUENCE_DECLARE(DDS_OctetSeq, DDSPlainElement<DDS_Octet>);
+DDS_SEQUENCE_DECLARE(DDS_ShortSeq, DDSPlainElement<DDS_Short>);
+DDS_SEQUENCE_DECLARE(DDS_UnsignedLongLongSeq, DDSPlainElement<DDS_UnsignedLongLong>);
+DDS_SEQUENCE_DECLARE(DDS_UnsignedLongSeq, DDSPlainElement<DDS_UnsignedLong>);
+DDS_SEQUENCE_DECLARE(DDS_UnsignedShortSeq, DDSPlainElement<DDS_UnsignedShort>);
+DDS_SEQUENCE_DECLARE(DDS_WcharSeq, DDSPlainElement<DDS_Wchar>);
