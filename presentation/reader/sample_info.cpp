@@ -22,6 +22,11 @@ void PRESDdsTime_fromNtpTime(PRESDdsTime *out, const QEXNtpTime *in) {
   out->nanosec = static_cast<uint32_t>(nanosec);
 }
 
+void PRESDdsTime_toNtpTime(QEXNtpTime *out, const PRESDdsTime *in) {
+  out->sec = in->sec;
+  out->frac = static_cast<uint32_t>((static_cast<uint64_t>(in->nanosec) * kFractionPerNanosecondShifted) >> 29);
+}
+
 bool PRESSampleInfo_getWriterGuid(const PRESSampleInfo *info, MIGRtpsGuid *writer) {
   if (writer == nullptr) return false;
   *writer = GUID_UNKNOWN;

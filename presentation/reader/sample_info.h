@@ -30,6 +30,9 @@ constexpr PRESDdsTime PRES_DDS_TIME_INVALID = {-1, 0};
 // unless the fraction is 0 or exactly 0x89705F41 (which rounds the conversion back to the same
 // fraction); 1000000000 nanoseconds or more carry into the seconds unless they are infinite.
 void PRESDdsTime_fromNtpTime(PRESDdsTime *out, const QEXNtpTime *in);
+// Seconds and nanoseconds as a core time: the seconds as they are, fraction = the low 32 bits of
+// nanoseconds x 0x89705F41 / 2^29 (truncated; nanoseconds are not normalized first).
+void PRESDdsTime_toNtpTime(QEXNtpTime *out, const PRESDdsTime *in);
 
 struct PRESSampleInfo {
   int32_t sampleState;

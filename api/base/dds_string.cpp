@@ -1,0 +1,218 @@
+#include "korvane/dds_string.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "api/base/api_log.h"
+#include "platform/heap.h"
+
+namespace {
+
+constexpr uint32_t SUB = DDS_SUBMODULE_MASK_STRING;
+
+// Where value lies inside the old text (terminator included), its offset; else -1. A replacement
+// taken from the string it replaces is moved to the front before the buffer is reallocated, which
+// can move or shrink it.
+template <typename C>
+ptrdiff_t offsetInside(const C *old, size_t oldLength, const C *value) {
+  if (old == nullptr) {
+    return -1;
+  }
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(old);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(old + oldLength + 1);
+  const uintptr_t v = reinterpret_cast<uintptr_t>(value);
+  if (v < begin || v >= end) {
+    return -1;
+  }
+  return static_cast<ptrdiff_t>((v - begin) / sizeof(C));
+}
+
+size_t wideLength(const DDS_Wchar *s) {
+  size_t n = 0;
+  while (s[n] != 0) {
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+char *DDS_String_alloc(size_t length) {
+  char *s = nullptr;
+  return QEXOsapiHeap_allocateString(&s, length);
+}
+
+DDS_Boolean DDS_String_alloc_if_necessary(char **string_ptr, size_t length, const char *log_method_name,
+                                          const char *log_field_name) {
+  DDSLog_precondition(SUB, "DDS_String_alloc_if_necessary",
+                      string_ptr == ((void *)0) || log_method_name == ((void *)0) || log_field_name == ((void *)0),
+                      return DDS_BOOLEAN_FALSE);
+  if (*string_ptr != nullptr) {
+    return DDS_BOOLEAN_TRUE;
+  }
+  *string_ptr = DDS_String_alloc(length);
+  if (*string_ptr == nullptr) {
+    DDSLog_error(SUB, log_method_name, &QEX_LOG_CREATION_FAILURE_s, log_field_name);
+    return DDS_BOOLEAN_FALSE;
+  }
+  return DDS_BOOLEAN_TRUE;
+}
+
+char *DDS_String_dup(const char *string) {
+  if (string == nullptr) {
+    return nullptr;
+  }
+  const size_t n = strlen(string);
+  char *s = DDS_String_alloc(n);
+  if (s != nullptr) {
+    memcpy(s, string, n + 1);
+  }
+  return s;
+}
+
+void DDS_String_free(char *string) {
+  if (string != nullptr) {
+    QEXOsapiHeap_freeString(string);
+  }
+}
+
+char *DDS_String_replace(char **string_ptr, const char *value) {
+  if (string_ptr == nullptr) {
+    return nullptr;
+  }
+  if (value == nullptr) {
+    DDS_String_free(*string_ptr);
+    *string_ptr = nullptr;
+    return nullptr;
+  }
+  const size_t n = strlen(value);
+  char *old = *string_ptr;
+  if (old != nullptr && offsetInside(old, strlen(old), value) >= 0) {
+    // The new text is part of the old one, which has room for it: shift it to the front.
+    memmove(old, value, n + 1);
+    return old;
+  }
+  char *grown = old;
+  if ((old == nullptr ? QEXOsapiHeap_allocateString(&grown, n) : QEXOsapiHeap_reallocateString(&grown, n)) == nullptr) {
+    return nullptr;
+  }
+  memcpy(grown, value, n + 1);
+  *string_ptr = grown;
+  return grown;
+}
+
+void DDS_String_safe_replace(char **string_ptr, const char *value, const char *log_method_name,
+                             const char *log_field_name) {
+  DDSLog_precondition(SUB, "DDS_String_safe_replace",
+                      string_ptr == ((void *)0) || log_method_name == ((void *)0) || log_field_name == ((void *)0),
+                      return);
+  if (*string_ptr == nullptr) {
+    if (value != nullptr) {
+      *string_ptr = DDS_String_dup(value);
+    }
+    return;
+  }
+  if (value != nullptr) {
+    // The caller sized the buffer for the new text; an overlapping one is moved as a whole.
+    memmove(*string_ptr, value, strlen(value) + 1);
+    return;
+  }
+  uint32_t submodules = 0;
+  uint32_t levels = 0;
+  DDS_Log_get_bitmaps(&submodules, &levels);
+  if ((levels & QEXLog_LEVEL_WARNING) != 0) {
+    QEXLog_printf("%s: potentially leaking %s (%d bytes)\n", log_method_name, log_field_name,
+                  static_cast<int>(strlen(*string_ptr) + 1));
+  }
+  *string_ptr = nullptr;
+}
+
+DDS_Wchar *DDS_Wstring_alloc(size_t length) {
+  DDS_Wchar *s = nullptr;
+  if (length != SIZE_MAX) {
+    QEXOsapiHeap_allocateArray(&s, length + 1, "DDS_Wchar");
+  }
+  char text[24];
+  snprintf(text, sizeof text, "%zu", length);
+  DDSLog_local(SUB, "DDS_Wstring_alloc", &DDS_LOG_ANY_s, text);
+  return s;
+}
+
+DDS_UnsignedLong DDS_Wstring_length(const DDS_Wchar *string) {
+  DDSLog_checkParameter(SUB, "DDS_Wstring_length", string == nullptr, "string", return 0);
+  return static_cast<DDS_UnsignedLong>(wideLength(string));
+}
+
+DDS_Wchar *DDS_Wstring_copy(DDS_Wchar *dst, const DDS_Wchar *src) {
+  DDSLog_checkParameter(SUB, "DDS_Wstring_copy", dst == nullptr, "dst", return nullptr);
+  DDSLog_checkParameter(SUB, "DDS_Wstring_copy", src == nullptr, "src", return nullptr);
+  memmove(dst, src, (wideLength(src) + 1) * sizeof(DDS_Wchar));
+  return dst;
+}
+
+DDS_Wchar *DDS_Wstring_copy_and_widen(DDS_Wchar *dst, const char *src) {
+  DDSLog_checkParameter(SUB, "DDS_Wstring_copy_and_widen", dst == nullptr, "dst", return nullptr);
+  DDSLog_checkParameter(SUB, "DDS_Wstring_copy_and_widen", src == nullptr, "src", return nullptr);
+  // Each byte is the code point of its value (Latin-1), whatever the signedness of char.
+  size_t i = 0;
+  do {
+    dst[i] = static_cast<unsigned char>(src[i]);
+  } while (src[i++] != '\0');
+  return dst;
+}
+
+DDS_Wchar *DDS_Wstring_dup(const DDS_Wchar *string) {
+  if (string == nullptr) {
+    return nullptr;
+  }
+  DDS_Wchar *s = DDS_Wstring_alloc(wideLength(string));
+  if (s == nullptr) {
+    DDSLog_error(SUB, "DDS_Wstring_dup", &DDS_LOG_OUT_OF_RESOURCES_s, "allocating string");
+    return nullptr;
+  }
+  return DDS_Wstring_copy(s, string);
+}
+
+DDS_Wchar *DDS_Wstring_dup_and_widen(const char *string) {
+  if (string == nullptr) {
+    return nullptr;
+  }
+  DDS_Wchar *s = DDS_Wstring_alloc(strlen(string));
+  if (s == nullptr) {
+    DDSLog_error(SUB, "DDS_Wstring_dup_and_widen", &DDS_LOG_OUT_OF_RESOURCES_s, "allocating string");
+    return nullptr;
+  }
+  return DDS_Wstring_copy_and_widen(s, string);
+}
+
+void DDS_Wstring_free(DDS_Wchar *string) {
+  if (string != nullptr) {
+    QEXOsapiHeap_freeArray(string);
+  }
+}
+
+DDS_Wchar *DDS_Wstring_replace(DDS_Wchar **string_ptr, const DDS_Wchar *value) {
+  DDSLog_checkParameter(SUB, "DDS_Wstring_replace", string_ptr == nullptr, "string_ptr", return nullptr);
+  if (value == nullptr) {
+    DDS_Wstring_free(*string_ptr);
+    *string_ptr = nullptr;
+    return nullptr;
+  }
+  const size_t n = wideLength(value);
+  DDS_Wchar *old = *string_ptr;
+  if (old != nullptr && offsetInside(old, wideLength(old), value) >= 0) {
+    // As for narrow strings: the new text is part of the old one.
+    memmove(old, value, (n + 1) * sizeof(DDS_Wchar));
+    return old;
+  }
+  DDS_Wchar *grown = old;
+  if ((old == nullptr ? QEXOsapiHeap_allocateArray(&grown, n + 1, "DDS_Wchar")
+                      : QEXOsapiHeap_reallocateArray(&grown, n + 1, "DDS_Wchar")) == nullptr) {
+    DDSLog_error(SUB, "DDS_Wstring_replace", &DDS_LOG_OUT_OF_RESOURCES_s, "reallocating string");
+    return nullptr;
+  }
+  memcpy(grown, value, (n + 1) * sizeof(DDS_Wchar));
+  *string_ptr = grown;
+  return grown;
+}
