@@ -48,7 +48,7 @@ void DISCDetectorPurge_note(DISCDetectorPurge *me, DISCPluginManager *manager, i
   for (int32_t i = 0; i < infoCount; ++i) {
     if (infoArray[i] == nullptr) continue;
     // An instance noted twice (two samples of it) is purged once: the second purge finds nothing.
-    const PRESTypePluginInstanceHandle &handle = infoArray[i]->instanceHandle;
+    const PRESTypePluginInstanceHandle &handle = infoArray[i]->instance_handle;
     MIGRtpsGuid key{};
     int failReason = 0;
     if (!PRESPsReader_getReaderKey(detector, &failReason, &key, &handle, worker)) continue;

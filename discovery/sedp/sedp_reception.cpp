@@ -45,8 +45,8 @@ DISCDiscoveredBy discoveredByOf(const PRESSampleInfo &info) {
   DISCDiscoveredBy d;
   std::memset(&d, 0, sizeof d);
   PRESSampleInfo_getWriterGuid(&info, &d.writerGuid);
-  d.sourceTimestamp.sec = info.sourceTimestamp.sec;
-  d.sourceTimestamp.frac = static_cast<uint32_t>((uint64_t{info.sourceTimestamp.nanosec} * 0x89705F41ull) >> 29);
+  d.sourceTimestamp.sec = info.source_timestamp.sec;
+  d.sourceTimestamp.frac = static_cast<uint32_t>((uint64_t{info.source_timestamp.nanosec} * 0x89705F41ull) >> 29);
   return d;
 }
 
@@ -125,7 +125,7 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
   MIGRtpsGuid key;
   std::memset(&key, 0, sizeof key);
   int failReason = 0;
-  if (!PRESPsReader_getReaderKey(reader, &failReason, &key, &info.instanceHandle, worker)) {
+  if (!PRESPsReader_getReaderKey(reader, &failReason, &key, &info.instance_handle, worker)) {
     DISC_logError(SUB, kind.method, &DISCLog_PLUGIN_GET_KEY);
     return;
   }
@@ -143,25 +143,25 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
   // An announcement speaks only for the participant of the writer that sent it: nothing relays
   // endpoint announcements, so a dispose or unregistration naming another participant's endpoint
   // is dropped (the endpoint services drop such an assertion themselves).
-  if (info.instanceState != INSTANCE_ALIVE && !PRESSampleInfo_speaksForParticipant(&info, key.prefix)) {
+  if (info.instance_state != INSTANCE_ALIVE && !PRESSampleInfo_speaksForParticipant(&info, key.prefix)) {
     char endpoint[64], writer[64];
     DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, kind.method,
                          &DISCLog_SEDP_FOREIGN_ENDPOINT_sss, guidText(key, endpoint),
                          guidText(discoveredBy.writerGuid, writer));
     return;
   }
-  switch (info.instanceState) {
+  switch (info.instance_state) {
     case INSTANCE_ALIVE:
       // The instance's state is alive also for an earlier dispose of the same take that a new
       // announcement followed: only a sample that carries data is asserted.
-      if (!info.validData || sample == nullptr) return;
+      if (!info.valid_data || sample == nullptr) return;
       logRemote(kind.method, *kind.discovered, key, now);
       if (!kind.assertEndpoint(me->_plugin, sample, key, &discoveredBy, worker)) {
         DISC_logError(SUB, kind.method, &DISCLog_PLUGIN_ASSERT_REMOTE_ENDPOINT);
       }
       return;
     case INSTANCE_DISPOSED: {
-      if (info.sampleRank != 0) return;  // a later sample of the instance in this take acts
+      if (info.sample_rank != 0) return;  // a later sample of the instance in this take acts
       logRemote(kind.method, *kind.disposed, key, now);
       int reason = 0;
       if (!kind.removeEndpoint(me->_plugin, kind.quietWhenUnknown ? &reason : nullptr, &key, &discoveredBy, worker) &&
@@ -171,7 +171,7 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
       return;
     }
     case INSTANCE_NO_WRITERS: {
-      if (info.sampleRank != 0) return;
+      if (info.sample_rank != 0) return;
       logRemote(kind.method, *kind.unregistered, key, now);
       int reason = 0;
       if (!kind.unregisterEndpoint(me->_plugin, kind.quietWhenUnknown ? &reason : nullptr, &key, &discoveredBy,

@@ -123,9 +123,9 @@ DISCDiscoveredBy discoveredByOf(const MIGRtpsGuid &guid, Channel channel, const 
   DISCDiscoveredBy by;
   std::memset(&by, 0, sizeof by);
   by.writerGuid = guidOf(guid.prefix, announcerObjectIdOf(channel));
-  by.sourceTimestamp.sec = info.sourceTimestamp.sec;
+  by.sourceTimestamp.sec = info.source_timestamp.sec;
   by.sourceTimestamp.frac =
-      static_cast<uint32_t>((static_cast<uint64_t>(info.sourceTimestamp.nanosec) * 0x89705F41ull) >> 29);
+      static_cast<uint32_t>((static_cast<uint64_t>(info.source_timestamp.nanosec) * 0x89705F41ull) >> 29);
   return by;
 }
 
@@ -252,7 +252,7 @@ bool removeAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
 // The line of an alive announcement: a new participant with the time, or a modified one. True
 // for a new one.
 bool logAnnouncement(const MIGRtpsGuid &guid, const PRESSampleInfo &info, const QEXNtpTime &now, const char *method) {
-  if (info.viewState == PRES_NEW_VIEW_STATE) {
+  if (info.view_state == PRES_NEW_VIEW_STATE) {
     logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_NEW_xxx, guid);
     logTime(method, now);
     return true;
@@ -267,7 +267,7 @@ bool logAnnouncement(const MIGRtpsGuid &guid, const PRESSampleInfo &info, const 
 // writer sent is dropped (on the proxy channel the server relays the removals of others).
 void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid &guid, Channel channel,
                        const PRESSampleInfo &info, const QEXNtpTime &now, const char *method, REDAWorker *worker) {
-  if (info.sampleRank != 0) return;
+  if (info.sample_rank != 0) return;
   if (channel == Channel::Announcement && !PRESSampleInfo_speaksForParticipant(&info, guid.prefix)) {
     MIGRtpsGuid writer;
     PRESSampleInfo_getWriterGuid(&info, &writer);
@@ -276,7 +276,7 @@ void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGu
                          writer.prefix.appId, writer.prefix.instanceId);
     return;
   }
-  const bool disposed = info.instanceState == PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
+  const bool disposed = info.instance_state == PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
   logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, disposed ? &DISCOVERED_DISPOSED_xxx : &DISCOVERED_UNREGISTERED_xxx,
                  guid);
   logTime(method, now);
@@ -305,8 +305,8 @@ void onAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid 
                     DISCBuiltinTopicParticipantData *sample, const PRESSampleInfo &info, const QEXNtpTime &now,
                     const char *method, REDAWorker *worker) {
   sample->guid = guid;
-  sample->sampleHash = &info.sampleHash;
-  sample->signature = info.sampleSignature;
+  sample->sampleHash = &info.sample_hash;
+  sample->signature = info.sample_signature;
   const PRESParticipantParameter *parameter = sample->parameter;
   if (!me->acceptUnknownPeers && !DISCSimpleParticipantDiscoveryPlugin_inDestinationList(&me->destinations, parameter,
                                                                                          worker)) {
@@ -395,7 +395,7 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
   for (int32_t i = 0; i < infoCount; ++i) {
     const PRESSampleInfo &info = *infoArray[i];
     MIGRtpsGuid guid;
-    if (!PRESPsReader_getReaderKey(reader, &failReason, &guid, &info.instanceHandle, worker)) {
+    if (!PRESPsReader_getReaderKey(reader, &failReason, &guid, &info.instance_handle, worker)) {
       DISC_logError(SUB, method, &DISCLog_PLUGIN_GET_KEY);
       continue;
     }
@@ -412,15 +412,15 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
     }
     if (channel == Channel::Announcement &&
         !DISCParticipantDiscoveryPlugin_verifyRemoteParticipantDiscoverySampleSignatureI(
-            me->pluginHandle, &guid, &info.sampleHash, info.sampleSignature, info.instanceState, worker)) {
+            me->pluginHandle, &guid, &info.sample_hash, info.sample_signature, info.instance_state, worker)) {
       continue;
     }
     auto *sample = i < dataCount ? static_cast<DISCBuiltinTopicParticipantData *>(dataArray[i]) : nullptr;
-    switch (info.instanceState) {
+    switch (info.instance_state) {
       case PRES_ALIVE_INSTANCE_STATE:
         // The instance state is the instance's, not the sample's: a dispose that a newer
         // announcement followed in this take reads alive, and carries no data.
-        if (!info.validData || sample == nullptr || sample->parameter == nullptr) break;
+        if (!info.valid_data || sample == nullptr || sample->parameter == nullptr) break;
         if (channel == Channel::Announcement) {
           onAnnouncement(me, guid, sample, info, now, method, worker);
         } else {

@@ -156,7 +156,7 @@ int takeEach(PRESPsReader *reader, REDAWorker *worker, Use use) {
     return -1;
   }
   for (int32_t i = 0; i < infoCount && i < dataCount; ++i) {
-    if (info[i]->validData && data[i] != nullptr) use(*static_cast<const TestTypeSample *>(data[i]));
+    if (info[i]->valid_data && data[i] != nullptr) use(*static_cast<const TestTypeSample *>(data[i]));
   }
   if (infoCount > 0) PRESPsReader_finish(reader, data, dataCount, info, infoCount, 0, worker);
   return infoCount;

@@ -110,18 +110,19 @@ template <class Sample, class Entry>
 void PRESStore_fillSampleIdentity(PRESSampleInfo *info, const Sample *sample, const Entry *entry,
                                   const REDASequenceNumber &originalVirtualSn) {
   if (entry != nullptr) {
-    info->publicationSequenceNumber = entry->sn;
-    info->receptionSequenceNumber = entry->receptionSn;
-    PRESOctetGuid_fromRtpsGuid(&info->publicationVirtualGuid, &entry->remoteVirtualWriterGuid);
-    PRESOctetGuid_fromRtpsGuid(&info->originalPublicationVirtualGuid, &entry->originalVirtualWriterGuid);
+    info->publication_sequence_number = entry->sn;
+    info->reception_sequence_number = entry->receptionSn;
+    PRESOctetGuid_fromRtpsGuid(&info->publication_virtual_guid, &entry->remoteVirtualWriterGuid);
+    PRESOctetGuid_fromRtpsGuid(&info->original_publication_virtual_guid, &entry->originalVirtualWriterGuid);
   }
-  info->publicationVirtualSequenceNumber = sample->sn;
-  info->originalPublicationVirtualSequenceNumber = originalVirtualSn;
-  PRESOctetGuid_fromRtpsGuid(&info->relatedOriginalPublicationVirtualGuid, &sample->relatedOriginalVirtualWriterGuid);
-  info->relatedOriginalPublicationVirtualSequenceNumber = sample->relatedOriginalVirtualSn;
-  PRESOctetGuid_fromRtpsGuid(&info->relatedSubscriptionGuid, &sample->relatedReaderGuid);
-  PRESOctetGuid_fromRtpsGuid(&info->relatedSourceGuid, &sample->relatedSourceGuid);
-  PRESOctetGuid_fromRtpsGuid(&info->sourceGuid, &sample->sourceGuid);
+  info->publication_virtual_sequence_number = sample->sn;
+  info->original_publication_virtual_sequence_number = originalVirtualSn;
+  PRESOctetGuid_fromRtpsGuid(&info->related_original_publication_virtual_guid,
+                             &sample->relatedOriginalVirtualWriterGuid);
+  info->related_original_publication_virtual_sequence_number = sample->relatedOriginalVirtualSn;
+  PRESOctetGuid_fromRtpsGuid(&info->related_subscription_guid, &sample->relatedReaderGuid);
+  PRESOctetGuid_fromRtpsGuid(&info->related_source_guid, &sample->relatedSourceGuid);
+  PRESOctetGuid_fromRtpsGuid(&info->source_guid, &sample->sourceGuid);
   info->sample = const_cast<Sample *>(sample);
 }
 
@@ -143,38 +144,38 @@ void PRESStore_fillSampleInfo(Store *me, PRESSampleInfo *info, const Sample *sam
                               const PRESTypePluginInstanceHandle &instanceHandle, bool writerKnown, bool validData,
                               const REDASequenceNumber &originalVirtualSn) {
   std::memset(static_cast<void *>(info), 0, offsetof(PRESSampleInfo, extension));
-  info->sampleState = sample->sampleState;
-  info->viewState = viewState;
-  info->instanceState = instanceState;
+  info->sample_state = sample->sampleState;
+  info->view_state = viewState;
+  info->instance_state = instanceState;
   if (sample->hasSourceTimestamp) {
-    PRESDdsTime_fromNtpTime(&info->sourceTimestamp, &sample->sourceTimestamp);
+    PRESDdsTime_fromNtpTime(&info->source_timestamp, &sample->sourceTimestamp);
   } else {
-    info->sourceTimestamp = PRES_DDS_TIME_INVALID;
+    info->source_timestamp = PRES_DDS_TIME_INVALID;
   }
-  info->instanceHandle = instanceHandle;
+  info->instance_handle = instanceHandle;
   if (writerKnown) {
-    PRESStore_writerHandle(&info->publicationHandle, entry->remoteWriterGuid);
+    PRESStore_writerHandle(&info->publication_handle, entry->remoteWriterGuid);
   } else {
-    info->publicationHandle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
+    info->publication_handle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
   }
-  info->disposedGenerationCount = entry->disposedGeneration;
-  info->noWritersGenerationCount = entry->noWritersGeneration;
-  info->validData = validData ? 1 : 0;
-  PRESDdsTime_fromNtpTime(&info->receptionTimestamp, &entry->receptionTime);
+  info->disposed_generation_count = entry->disposedGeneration;
+  info->no_writers_generation_count = entry->noWritersGeneration;
+  info->valid_data = validData ? 1 : 0;
+  PRESDdsTime_fromNtpTime(&info->reception_timestamp, &entry->receptionTime);
   PRESStore_fillSampleIdentity(info, sample, entry, originalVirtualSn);
   if (!writerKnown) {
-    std::memset(&info->publicationVirtualGuid, 0, sizeof info->publicationVirtualGuid);
-    std::memset(&info->originalPublicationVirtualGuid, 0, sizeof info->originalPublicationVirtualGuid);
+    std::memset(&info->publication_virtual_guid, 0, sizeof info->publication_virtual_guid);
+    std::memset(&info->original_publication_virtual_guid, 0, sizeof info->original_publication_virtual_guid);
   }
   info->flag = static_cast<int32_t>(sample->statusFlags);
-  info->topicQueryGuid = me->_property.topicQueryGuid;
+  info->topic_query_guid = me->_property.topicQueryGuid;
   if (me->_computeSampleHash) {
-    PRESSampleHash_copy(&info->sampleHash, &sample->sampleHash);
+    PRESSampleHash_copy(&info->sample_hash, &sample->sampleHash);
   } else {
-    PRESSampleHash_initialize(&info->sampleHash);
-    PRESSampleHash_setInvalid(&info->sampleHash);
+    PRESSampleHash_initialize(&info->sample_hash);
+    PRESSampleHash_setInvalid(&info->sample_hash);
   }
-  info->sampleSignature = entry->signature;
+  info->sample_signature = entry->signature;
   info->owner = me;
 }
 
@@ -185,7 +186,7 @@ template <class Store>
 int PRESStore_copyOutNextSample(Store *me, int *validSample, void *data, PRESSampleInfo *info,
                                 const PRESSampleInfo *record, void *lentData, uint32_t submodule,
                                 const char *method) {
-  if (record->validData && !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, data, lentData)) {
+  if (record->valid_data && !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, data, lentData)) {
     PRES_logError(submodule, method, &QEX_LOG_ANY_FAILURE_s, "copy");
     return 0;
   }

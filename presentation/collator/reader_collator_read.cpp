@@ -380,10 +380,10 @@ void PRESCstReaderCollator_loanedSampleInfoFromSample(PRESSampleInfo *loanedSamp
                              loanedSampleInfo == nullptr || sample == nullptr,
                              "loanedSampleInfo == ((void *)0) || sample == ((void *)0)", return);
   const Entry *entry = sample->entry;
-  loanedSampleInfo->sampleState = sample->sampleState;
+  loanedSampleInfo->sample_state = sample->sampleState;
   if (entry != nullptr && entry->instance != nullptr) {
-    loanedSampleInfo->viewState = entry->instance->viewState;
-    loanedSampleInfo->instanceState = entry->instance->instanceState;
+    loanedSampleInfo->view_state = entry->instance->viewState;
+    loanedSampleInfo->instance_state = entry->instance->instanceState;
   }
   PRESStore_fillSampleIdentity(loanedSampleInfo, sample, entry, sample->originalVirtualSn);
 }
@@ -683,12 +683,12 @@ int PRESCstReaderCollator_readOrTake(PRESCstReaderCollator *me, int32_t *success
     auto *info = static_cast<PRESSampleInfo *>((*infoArray)[i]);
     auto *sample = static_cast<Sample *>(info->sample);
     Instance *instance = sample->entry->instance;
-    info->sampleRank = --instance->collectionCount;
-    const int32_t recordSum = info->disposedGenerationCount + info->noWritersGenerationCount;
-    info->generationRank =
+    info->sample_rank = --instance->collectionCount;
+    const int32_t recordSum = info->disposed_generation_count + info->no_writers_generation_count;
+    info->generation_rank =
         instance->lastCollectionDisposedGeneration + instance->lastCollectionNoWritersGeneration - recordSum;
-    info->absoluteGenerationRank = instance->disposedGeneration + instance->noWritersGeneration - recordSum;
-    if (info->absoluteGenerationRank == 0 && instance->viewState != PRES_NOT_NEW_VIEW_STATE) {
+    info->absolute_generation_rank = instance->disposedGeneration + instance->noWritersGeneration - recordSum;
+    if (info->absolute_generation_rank == 0 && instance->viewState != PRES_NOT_NEW_VIEW_STATE) {
       PRESCstReaderCollator_changeInstanceState(me, instance, PRES_NOT_NEW_VIEW_STATE, instance->instanceState,
                                                 queryConditionState, "readOrTake exit ->NOT_NEW");
       if (me->_indexCount > 0) {
@@ -959,7 +959,7 @@ void PRESCstReaderCollator_finish(PRESCstReaderCollator *me, void **dataArray, i
       if (entry == nullptr || entry->originalVirtualWriter == nullptr) continue;
       int modified = 0;
       if (!PRESCstReaderCollator_acknowledgeVirtualSample(me, &modified, entry->originalVirtualWriter, nullptr,
-                                                          &info->originalPublicationVirtualSequenceNumber, nullptr,
+                                                          &info->original_publication_virtual_sequence_number, nullptr,
                                                           0)) {
         PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_s, "error acknowledging sample");
       } else if (modified && usesOdbc(me)) {
@@ -1030,7 +1030,7 @@ void PRESCstReaderCollator_finish(PRESCstReaderCollator *me, void **dataArray, i
       }
       applyPurgeVerdict(me, instance);
     }
-    int32_t *budget = info->validData ? &me->_maxInfos : &me->_maxInvalidDataInfos;
+    int32_t *budget = info->valid_data ? &me->_maxInfos : &me->_maxInvalidDataInfos;
     if (*budget >= 0) ++*budget;
     REDAFastBufferPool_returnBuffer(me->_infoPool, info);
     infoArray[i] = nullptr;

@@ -125,7 +125,7 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
 
   PRESSampleInfo infoOf(uint8_t writerOctet, const MIGRtpsGuidPrefix &writer, uint32_t objectId, uint8_t flags) {
     PRESSampleInfo info = infoFrom({writer, objectId}, (flags & 1) == 0, (flags & 2) == 0);
-    if (writerOctet >= 0xF0) info.publicationHandle = PRESTypePluginInstanceHandle{};
+    if (writerOctet >= 0xF0) info.publication_handle = PRESTypePluginInstanceHandle{};
     return info;
   }
 
@@ -158,7 +158,7 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
         const MIGRtpsGuidPrefix &claimed = received.stamped.messageIdentitySource.prefix;
         mayChange = PRESSampleInfo_speaksForParticipant(&lastInfo_, claimed);
         // A repeated message is delivered as it was the first time.
-        acted = (lastInfo_.instanceState & 1) != 0 && lastInfo_.validData != 0;
+        acted = (lastInfo_.instance_state & 1) != 0 && lastInfo_.valid_data != 0;
         if (acted && (flags & 4) != 0) check(result == 0);  // a failed transform is a failure
         break;
       }

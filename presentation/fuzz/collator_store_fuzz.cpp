@@ -75,7 +75,7 @@ int32_t readThenTake(PRESCstReaderCollator *collator, uint32_t *readState, uint3
       int32_t validHere = 0;
       for (int32_t i = 0; i < infoCount; ++i) {
         const auto *sampleInfo = static_cast<const PRESSampleInfo *>(infos[i]);
-        if (sampleInfo->validData) ++validHere;
+        if (sampleInfo->valid_data) ++validHere;
       }
       if (take != 0) valid = validHere;
       if (infoCount > 0 || samples != nullptr || infos != nullptr) {

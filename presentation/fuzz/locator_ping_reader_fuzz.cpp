@@ -171,14 +171,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       ping.locator = world.ownLocator(ping.locator.port);
     }
     PRESSampleInfo info{};
-    info.validData = (flags & 0x01) ? 1 : 0;
+    info.valid_data = (flags & 0x01) ? 1 : 0;
     bool fromNamed = false;
     if (flags & 0x02) {
       MIGRtpsGuid writer = {ping.guid.prefix, PRES_LOCATOR_PING_WRITER_OID};
       if (!(flags & 0x04)) {
         std::memcpy(&writer.prefix, &ping.locator.address, sizeof writer.prefix);
       }
-      PRESTopic_guidToInstanceHandle(&info.publicationHandle, &writer);
+      PRESTopic_guidToInstanceHandle(&info.publication_handle, &writer);
       fromNamed = MIGRtpsGuidPrefix_equals(writer.prefix, ping.guid.prefix);
     }
 
@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const MIGRtpsGuid local = world.localGuid();
     const bool self = MIGRtpsGuid_compare(&ping.guid, &local) == 0;
-    if (self || !fromNamed || !info.validData) check(sameRows(before, after));
+    if (self || !fromNamed || !info.valid_data) check(sameRows(before, after));
   }
   world.stop();
   return 0;

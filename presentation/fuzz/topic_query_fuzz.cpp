@@ -105,7 +105,7 @@ class World : public korvane::test::RemoteTopicQueryFixture {
         const bool noWriter = o[3] >= 0xF0;
         const uint32_t sender = o[3] < 0x80 ? participant : 1 + o[3] % 6;
         PRESSampleInfo info = infoFrom(senderOf(sender), !cancellation, (o[0] & 7) == 0);
-        if (noWriter) info.publicationHandle = PRESTypePluginInstanceHandle{{}, 16, 0};
+        if (noWriter) info.publication_handle = PRESTypePluginInstanceHandle{{}, 16, 0};
         if (!cancellation && !noWriter && sender == participant) legitimate_.insert(r.topicQueryGuid);
         const bool storedBefore = isStored(r.topicQueryGuid);
         failing([&] { receive(r, info); });

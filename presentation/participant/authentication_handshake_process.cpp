@@ -89,7 +89,7 @@ bool failsPrecondition(const char *method, bool failed, const char *text) {
 
 // The duplicate check needs the hash that the receiving reader computed.
 const PRESSampleHash *hashOf(const PRESSampleInfo &info) {
-  return PRESSampleHash_isValid(&info.sampleHash) ? &info.sampleHash : nullptr;
+  return PRESSampleHash_isValid(&info.sample_hash) ? &info.sample_hash : nullptr;
 }
 
 // What a handshake step leaves to do once the record is no longer open.

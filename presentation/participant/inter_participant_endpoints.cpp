@@ -445,7 +445,7 @@ void PRESInterParticipantReaderListener_onDataAvailable(PRESPsReaderListener *li
   }
   for (int32_t i = 0; i < infoCount && i < dataCount; ++i) {
     // Written data only: dispose and unregister notifications carry no liveliness.
-    if (info[i] == nullptr || !info[i]->validData || data[i] == nullptr) continue;
+    if (info[i] == nullptr || !info[i]->valid_data || data[i] == nullptr) continue;
     const PRESInterParticipantKey &key = static_cast<const PRESInterParticipantData *>(data[i])->key;
     if (key.kind != PRES_INTER_PARTICIPANT_KIND_AUTOMATIC && key.kind != PRES_INTER_PARTICIPANT_KIND_MANUAL) continue;
     // Only a participant's own writer speaks for it: a sample naming another participant would

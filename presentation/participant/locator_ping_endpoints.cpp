@@ -349,7 +349,7 @@ int PRESLocatorPingReader_processPing(PRESLocatorPingReader *me, const PRESLocat
                                       const PRESSampleInfo *info, REDAWorker *worker) {
   const char *const METHOD = "PRESLocatorPingReaderGroupListener_onDataAvailable";
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
-  if (info == nullptr || !info->validData || ping == nullptr) return 0;
+  if (info == nullptr || !info->valid_data || ping == nullptr) return 0;
   MIGRtpsGuid local{};
   PRESParticipant_getGuid(me->participant, &local);
   if (MIGRtpsGuid_compare(&ping->guid, &local) == 0) return 0;  // our own ping

@@ -31,7 +31,7 @@ bool PRESSampleInfo_getWriterGuid(const PRESSampleInfo *info, MIGRtpsGuid *write
   if (writer == nullptr) return false;
   *writer = GUID_UNKNOWN;
   if (info == nullptr) return false;
-  const PRESTypePluginInstanceHandle &h = info->publicationHandle;
+  const PRESTypePluginInstanceHandle &h = info->publication_handle;
   if (h.isValid != 1 || h.length != 16) return false;
   const char *octets = reinterpret_cast<const char *>(h.keyHash);
   writer->prefix = MIGRtpsGuidPrefix_readBigEndian(octets);

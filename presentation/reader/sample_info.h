@@ -35,36 +35,36 @@ void PRESDdsTime_fromNtpTime(PRESDdsTime *out, const QEXNtpTime *in);
 void PRESDdsTime_toNtpTime(QEXNtpTime *out, const PRESDdsTime *in);
 
 struct PRESSampleInfo {
-  int32_t sampleState;
-  int32_t viewState;
-  int32_t instanceState;
-  PRESDdsTime sourceTimestamp;  // PRES_DDS_TIME_INVALID when unknown
-  PRESTypePluginInstanceHandle instanceHandle;
+  int32_t sample_state;
+  int32_t view_state;
+  int32_t instance_state;
+  PRESDdsTime source_timestamp;  // PRES_DDS_TIME_INVALID when unknown
+  PRESTypePluginInstanceHandle instance_handle;
   // The writer GUID, each word most significant octet first, length 16, valid 1; the nil handle
   // (16 zero octets, length 16, valid 0) when the writer is unknown.
-  PRESTypePluginInstanceHandle publicationHandle;
-  int32_t disposedGenerationCount;
-  int32_t noWritersGenerationCount;
-  int32_t sampleRank;
-  int32_t generationRank;
-  int32_t absoluteGenerationRank;
-  uint8_t validData;  // 1 for a real sample, 0 for an instance-state pseudo-sample
-  PRESDdsTime receptionTimestamp;
-  REDASequenceNumber publicationSequenceNumber;
-  REDASequenceNumber receptionSequenceNumber;
-  PRESOctetGuid publicationVirtualGuid;
-  REDASequenceNumber publicationVirtualSequenceNumber;
-  PRESOctetGuid originalPublicationVirtualGuid;
-  REDASequenceNumber originalPublicationVirtualSequenceNumber;
-  PRESOctetGuid relatedOriginalPublicationVirtualGuid;
-  REDASequenceNumber relatedOriginalPublicationVirtualSequenceNumber;
+  PRESTypePluginInstanceHandle publication_handle;
+  int32_t disposed_generation_count;
+  int32_t no_writers_generation_count;
+  int32_t sample_rank;
+  int32_t generation_rank;
+  int32_t absolute_generation_rank;
+  uint8_t valid_data;  // 1 for a real sample, 0 for an instance-state pseudo-sample
+  PRESDdsTime reception_timestamp;
+  REDASequenceNumber publication_sequence_number;
+  REDASequenceNumber reception_sequence_number;
+  PRESOctetGuid publication_virtual_guid;
+  REDASequenceNumber publication_virtual_sequence_number;
+  PRESOctetGuid original_publication_virtual_guid;
+  REDASequenceNumber original_publication_virtual_sequence_number;
+  PRESOctetGuid related_original_publication_virtual_guid;
+  REDASequenceNumber related_original_publication_virtual_sequence_number;
   int32_t flag;
-  PRESOctetGuid sourceGuid;
-  PRESOctetGuid relatedSourceGuid;
-  PRESOctetGuid relatedSubscriptionGuid;
-  PRESOctetGuid topicQueryGuid;
-  PRESSampleHash sampleHash;             // marked not computed unless the store computes sample hashes
-  PRESSampleSignature *sampleSignature;  // the entry's, valid while the loan lasts
+  PRESOctetGuid source_guid;
+  PRESOctetGuid related_source_guid;
+  PRESOctetGuid related_subscription_guid;
+  PRESOctetGuid topic_query_guid;
+  PRESSampleHash sample_hash;            // marked not computed unless the store computes sample hashes
+  PRESSampleSignature *sample_signature;  // the entry's, valid while the loan lasts
   // Private to the presentation layer.
   void *extension;  // reserved for the store's info-pool listener; read and take leave it alone
   void *sample;     // the lent sample; null for an instance-state pseudo-sample

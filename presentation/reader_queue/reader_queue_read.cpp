@@ -285,31 +285,31 @@ bool lendPseudoSample(Walk &w) {
     return false;
   }
   std::memset(static_cast<void *>(info), 0, offsetof(PRESSampleInfo, extension));
-  info->sampleState = me->_pseudoSampleState;
-  info->viewState = me->_viewState;
-  info->instanceState = me->_instanceState;
-  info->validData = 0;
-  info->sourceTimestamp = PRES_DDS_TIME_INVALID;
-  info->instanceHandle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
-  info->publicationSequenceNumber = UNKNOWN_SN;
-  info->publicationVirtualSequenceNumber = UNKNOWN_SN;
-  info->originalPublicationVirtualSequenceNumber = UNKNOWN_SN;
-  info->relatedOriginalPublicationVirtualSequenceNumber = UNKNOWN_SN;
-  info->receptionSequenceNumber = me->_pseudoSampleReceptionSn;
-  PRESDdsTime_fromNtpTime(&info->receptionTimestamp, &me->_notAliveTime);
+  info->sample_state = me->_pseudoSampleState;
+  info->view_state = me->_viewState;
+  info->instance_state = me->_instanceState;
+  info->valid_data = 0;
+  info->source_timestamp = PRES_DDS_TIME_INVALID;
+  info->instance_handle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
+  info->publication_sequence_number = UNKNOWN_SN;
+  info->publication_virtual_sequence_number = UNKNOWN_SN;
+  info->original_publication_virtual_sequence_number = UNKNOWN_SN;
+  info->related_original_publication_virtual_sequence_number = UNKNOWN_SN;
+  info->reception_sequence_number = me->_pseudoSampleReceptionSn;
+  PRESDdsTime_fromNtpTime(&info->reception_timestamp, &me->_notAliveTime);
   if (me->_pseudoSampleHasWriterGuid) {
-    PRESStore_writerHandle(&info->publicationHandle, me->_pseudoSampleWriterGuid);
-    PRESOctetGuid_fromRtpsGuid(&info->publicationVirtualGuid, &me->_pseudoSampleWriterVirtualGuid);
-    PRESOctetGuid_fromRtpsGuid(&info->originalPublicationVirtualGuid, &me->_pseudoSampleWriterVirtualGuid);
-    PRESOctetGuid_fromRtpsGuid(&info->relatedOriginalPublicationVirtualGuid, &me->_pseudoSampleWriterVirtualGuid);
+    PRESStore_writerHandle(&info->publication_handle, me->_pseudoSampleWriterGuid);
+    PRESOctetGuid_fromRtpsGuid(&info->publication_virtual_guid, &me->_pseudoSampleWriterVirtualGuid);
+    PRESOctetGuid_fromRtpsGuid(&info->original_publication_virtual_guid, &me->_pseudoSampleWriterVirtualGuid);
+    PRESOctetGuid_fromRtpsGuid(&info->related_original_publication_virtual_guid, &me->_pseudoSampleWriterVirtualGuid);
   } else {
-    info->publicationHandle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
+    info->publication_handle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
   }
-  info->disposedGenerationCount = me->_disposedGenerationCount;
-  info->noWritersGenerationCount = me->_noWritersGenerationCount;
-  PRESSampleHash_initialize(&info->sampleHash);
-  PRESSampleHash_setInvalid(&info->sampleHash);
-  info->topicQueryGuid = me->_property.topicQueryGuid;
+  info->disposed_generation_count = me->_disposedGenerationCount;
+  info->no_writers_generation_count = me->_noWritersGenerationCount;
+  PRESSampleHash_initialize(&info->sample_hash);
+  PRESSampleHash_setInvalid(&info->sample_hash);
+  info->topic_query_guid = me->_property.topicQueryGuid;
   info->sample = nullptr;
   info->owner = me;
   w.data[w.n] = me->_deserializationSample;
@@ -515,16 +515,16 @@ int PRESPsReaderQueue_readOrTake(PRESPsReaderQueue *me, int32_t *failReason, voi
   // Ranks, and the view state: NOT_NEW once a sample of the current generation was returned.
   if (w.n > first) {
     const auto *lastInfo = static_cast<PRESSampleInfo *>((*infoArray)[w.n - 1]);
-    const int32_t lastSum = lastInfo->disposedGenerationCount + lastInfo->noWritersGenerationCount;
+    const int32_t lastSum = lastInfo->disposed_generation_count + lastInfo->no_writers_generation_count;
     const int32_t queueSum = me->_disposedGenerationCount + me->_noWritersGenerationCount;
     bool current = false;
     for (int32_t k = first; k < w.n; ++k) {
       auto *info = static_cast<PRESSampleInfo *>((*infoArray)[k]);
-      const int32_t sum = info->disposedGenerationCount + info->noWritersGenerationCount;
-      info->sampleRank = w.n - 1 - k;
-      info->generationRank = lastSum - sum;
-      info->absoluteGenerationRank = queueSum - sum;
-      current |= info->absoluteGenerationRank == 0;
+      const int32_t sum = info->disposed_generation_count + info->no_writers_generation_count;
+      info->sample_rank = w.n - 1 - k;
+      info->generation_rank = lastSum - sum;
+      info->absolute_generation_rank = queueSum - sum;
+      current |= info->absolute_generation_rank == 0;
     }
     if (current && me->_viewState != PRES_NOT_NEW_VIEW_STATE) {
       me->_viewState = PRES_NOT_NEW_VIEW_STATE;
@@ -732,7 +732,8 @@ void PRESPsReaderQueue_finish(PRESPsReaderQueue *me, void **dataArray, int32_t d
       if (entry == nullptr || entry->originalVirtualWriter == nullptr) continue;
       int modified = 0;
       if (!PRESPsReaderQueue_acknowledgeVirtualSample(me, &modified, entry->originalVirtualWriter, nullptr,
-                                                      &info->originalPublicationVirtualSequenceNumber, nullptr, 0)) {
+                                                      &info->original_publication_virtual_sequence_number, nullptr,
+                                                      0)) {
         PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_s, "error acknowledging sample");
         continue;
       }
@@ -838,9 +839,9 @@ void PRESPsReaderQueue_loanedSampleInfoFromSample(PRESPsReaderQueue *me, PRESSam
   PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_loanedSampleInfoFromSample",
                           me == nullptr || loanedSampleInfo == nullptr || sample == nullptr,
                           "me == ((void *)0) || loanedSampleInfo == ((void *)0) || sample == ((void *)0)", return);
-  loanedSampleInfo->sampleState = sample->sampleState;
-  loanedSampleInfo->viewState = me->_viewState;
-  loanedSampleInfo->instanceState = me->_instanceState;
+  loanedSampleInfo->sample_state = sample->sampleState;
+  loanedSampleInfo->view_state = me->_viewState;
+  loanedSampleInfo->instance_state = me->_instanceState;
   PRESStore_fillSampleIdentity(loanedSampleInfo, sample, sample->entry, sample->virtualSn);
 }
 

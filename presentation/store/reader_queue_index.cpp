@@ -55,8 +55,8 @@ size_t userObjectOffset(const Index *index) {
 }
 
 bool statesMatch(const PRESSampleInfo &info, const PRESPsIndexCondition *condition) {
-  return (info.sampleState & condition->sampleStateMask) != 0 && (info.viewState & condition->viewStateMask) != 0 &&
-         (info.instanceState & condition->instanceStateMask) != 0;
+  return (info.sample_state & condition->sampleStateMask) != 0 && (info.view_state & condition->viewStateMask) != 0 &&
+         (info.instance_state & condition->instanceStateMask) != 0;
 }
 
 // A condition whose count left 0: off the inactivated list, untagged, at the front of the active list.
@@ -211,17 +211,17 @@ void setFailReason(int *failReason, int value) {
 // ---------------------------------------------------------------------------------------------
 
 void PRESReaderQueueIndex_copySampleInfo(PRESSampleInfo *out, const PRESSampleInfo *in) {
-  out->sampleState = in->sampleState;
-  out->viewState = in->viewState;
-  out->instanceState = in->instanceState;
-  out->publicationSequenceNumber = in->publicationSequenceNumber;
-  out->receptionSequenceNumber = in->receptionSequenceNumber;
-  out->publicationVirtualGuid = in->publicationVirtualGuid;
-  out->publicationVirtualSequenceNumber = in->publicationVirtualSequenceNumber;
-  out->originalPublicationVirtualGuid = in->originalPublicationVirtualGuid;
-  out->originalPublicationVirtualSequenceNumber = in->originalPublicationVirtualSequenceNumber;
-  out->relatedOriginalPublicationVirtualGuid = in->relatedOriginalPublicationVirtualGuid;
-  out->relatedOriginalPublicationVirtualSequenceNumber = in->relatedOriginalPublicationVirtualSequenceNumber;
+  out->sample_state = in->sample_state;
+  out->view_state = in->view_state;
+  out->instance_state = in->instance_state;
+  out->publication_sequence_number = in->publication_sequence_number;
+  out->reception_sequence_number = in->reception_sequence_number;
+  out->publication_virtual_guid = in->publication_virtual_guid;
+  out->publication_virtual_sequence_number = in->publication_virtual_sequence_number;
+  out->original_publication_virtual_guid = in->original_publication_virtual_guid;
+  out->original_publication_virtual_sequence_number = in->original_publication_virtual_sequence_number;
+  out->related_original_publication_virtual_guid = in->related_original_publication_virtual_guid;
+  out->related_original_publication_virtual_sequence_number = in->related_original_publication_virtual_sequence_number;
 }
 
 void PRESReaderQueueIndexSample_initialize(PRESReaderQueueIndexSample *me, void *sample,
@@ -229,8 +229,8 @@ void PRESReaderQueueIndexSample_initialize(PRESReaderQueueIndexSample *me, void 
   *me = PRESReaderQueueIndexSample{};
   me->sample = sample;
   PRESReaderQueueIndex_copySampleInfo(&me->sampleInfo, sampleInfo);
-  me->receptionSequenceNumberKey = sampleInfo->receptionSequenceNumber;
-  me->publicationVirtualSequenceNumberKey = sampleInfo->publicationVirtualSequenceNumber;
+  me->receptionSequenceNumberKey = sampleInfo->reception_sequence_number;
+  me->publicationVirtualSequenceNumberKey = sampleInfo->publication_virtual_sequence_number;
 }
 
 int PRESReaderQueueIndex_indexedSampleCompare(const void *left, const void *right, void *compareUserData) {
@@ -470,9 +470,9 @@ int PRESReaderQueueIndex_updateSample(PRESReaderQueueIndex *me, const PRESSample
       countDown(me, c);
     }
   });
-  entry->sampleInfo.sampleState = sampleInfo->sampleState;
-  entry->sampleInfo.viewState = sampleInfo->viewState;
-  entry->sampleInfo.instanceState = sampleInfo->instanceState;
+  entry->sampleInfo.sample_state = sampleInfo->sample_state;
+  entry->sampleInfo.view_state = sampleInfo->view_state;
+  entry->sampleInfo.instance_state = sampleInfo->instance_state;
   return 1;
 }
 

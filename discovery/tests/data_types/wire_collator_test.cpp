@@ -135,19 +135,19 @@ class WireCollator : public korvane::test::CollatorTest {
       int taken = 0;
       lendEach(true, [&](const PRESSampleInfo *info, const void *data) {
         ++taken;
-        EXPECT_EQ(hex(key->value), handleText(info->instanceHandle));
-        EXPECT_EQ(hex(guidOctets(writerGuid)), handleText(info->publicationHandle));
+        EXPECT_EQ(hex(key->value), handleText(info->instance_handle));
+        EXPECT_EQ(hex(guidOctets(writerGuid)), handleText(info->publication_handle));
         if (keyOnly) {
           ++pass.disposes;
-          pass.disposed.insert(handleText(info->instanceHandle));
-          EXPECT_EQ(0, info->validData);
-          EXPECT_EQ(PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE, info->instanceState);
+          pass.disposed.insert(handleText(info->instance_handle));
+          EXPECT_EQ(0, info->valid_data);
+          EXPECT_EQ(PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE, info->instance_state);
           return;
         }
         ++pass.announcements;
-        pass.announced.insert(handleText(info->instanceHandle));
-        EXPECT_EQ(1, info->validData);
-        EXPECT_EQ(PRES_ALIVE_INSTANCE_STATE, info->instanceState);
+        pass.announced.insert(handleText(info->instance_handle));
+        EXPECT_EQ(1, info->valid_data);
+        EXPECT_EQ(PRES_ALIVE_INSTANCE_STATE, info->instance_state);
         ASSERT_NE(nullptr, data);
         // What the collator stored equals what the plug-in reads from the payload alone, and
         // agrees with the tests' own decoder.
@@ -241,7 +241,7 @@ TEST_F(WireCollator, TheHeadersVendorDecidesWithoutTheVendorIdParameter) {
     int taken = 0;
     lendEach(true, [&](const PRESSampleInfo *info, const void *data) {
       ++taken;
-      ASSERT_EQ(1, info->validData);
+      ASSERT_EQ(1, info->valid_data);
       const auto *s = static_cast<const DISCBuiltinTopicSubscriptionData *>(data);
       EXPECT_EQ(c.accessScope, s->parameter->presentationQosPolicy.accessScope);
       EXPECT_EQ(c.header, s->parameter->vendorId);

@@ -257,10 +257,10 @@ class EndpointServicesTest : public ManagerTest {
     for (int32_t i = 0; i < infoCount; ++i) {
       const auto *info = static_cast<const PRESSampleInfo *>(infos[i]);
       Taken t;
-      t.validData = info->validData;
-      t.instanceState = info->instanceState;
-      t.sourceTimestamp = info->sourceTimestamp;
-      if (info->validData && i < dataCount) t.guid = static_cast<const korvane::test::TestTypeSample *>(data[i])->guid;
+      t.validData = info->valid_data;
+      t.instanceState = info->instance_state;
+      t.sourceTimestamp = info->source_timestamp;
+      if (info->valid_data && i < dataCount) t.guid = static_cast<const korvane::test::TestTypeSample *>(data[i])->guid;
       out.push_back(t);
     }
     if (infoCount > 0 || data != nullptr || infos != nullptr) {

@@ -71,7 +71,7 @@ constexpr int32_t ALIVE_INSTANCE_STATE = 1;
 
 // A sample worth acting on: an alive instance with real data.
 bool aliveWithData(const PRESSampleInfo &info) {
-  return (info.instanceState & ALIVE_INSTANCE_STATE) != 0 && info.validData != 0;
+  return (info.instance_state & ALIVE_INSTANCE_STATE) != 0 && info.valid_data != 0;
 }
 
 const char *securityLogText(int32_t serviceId) {

@@ -312,7 +312,7 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
     MIGRtpsGuid writer;
     PRESSampleInfo_getWriterGuid(&info, &writer);
     const MIGRtpsGuidPrefix &sender = writer.prefix;
-    if ((info.instanceState & ALIVE_INSTANCE_STATE) == 0) {
+    if ((info.instance_state & ALIVE_INSTANCE_STATE) == 0) {
       QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &RECEIVED_CANCELLATION);
       MIGRtpsGuid owner{};
       REDACursor *cursor = nullptr;
@@ -329,7 +329,7 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
       } else {
         result = 1;
       }
-    } else if (!info.validData) {
+    } else if (!info.valid_data) {
       result = 1;
       reason = FAIL_OK;
     } else if (!PRESSampleInfo_speaksForParticipant(&info, dispatchInfo.relatedReaderGuid.prefix)) {

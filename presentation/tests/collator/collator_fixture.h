@@ -90,17 +90,17 @@ struct TakenSample {
 // One lent sample of a test type and its info, copied.
 inline TakenSample takenSampleOf(const PRESSampleInfo *info, const void *data) {
   TakenSample t;
-  t.validData = info->validData != 0;
-  t.sampleState = info->sampleState;
-  t.viewState = info->viewState;
-  t.instanceState = info->instanceState;
-  t.sampleRank = info->sampleRank;
-  t.generationRank = info->generationRank;
-  t.absoluteGenerationRank = info->absoluteGenerationRank;
-  t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
-  t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
-  t.instanceHandle = info->instanceHandle;
-  t.publicationHandle = info->publicationHandle;
+  t.validData = info->valid_data != 0;
+  t.sampleState = info->sample_state;
+  t.viewState = info->view_state;
+  t.instanceState = info->instance_state;
+  t.sampleRank = info->sample_rank;
+  t.generationRank = info->generation_rank;
+  t.absoluteGenerationRank = info->absolute_generation_rank;
+  t.sn = REDASequenceNumber_toInt64(info->publication_sequence_number);
+  t.receptionSn = REDASequenceNumber_toInt64(info->reception_sequence_number);
+  t.instanceHandle = info->instance_handle;
+  t.publicationHandle = info->publication_handle;
   t.info = *info;
   const auto *sample = static_cast<const TestTypeSample *>(data);
   if (t.validData && sample != nullptr) {

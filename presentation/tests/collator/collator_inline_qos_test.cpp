@@ -142,34 +142,34 @@ TEST_F(CollatorInlineQosTest, ParameterWalkTable) {
        [](InlineQos &q, CollatorWireTest &) { q.add(0x8011, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
        true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.sourceGuid), kNamedGuid));
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.source_guid), kNamedGuid));
        }},
       {"source GUID 0x8011 from another vendor is not: the source is the writer",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x8011, guidValue(kNamedGuid)); }, kForeignVendor, true, true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.sourceGuid), guidOf(1)));
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.source_guid), guidOf(1)));
        }},
       {"related reader GUID 0x8010 from this system is read",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x8010, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
        true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedSubscriptionGuid), kNamedGuid));
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.related_subscription_guid), kNamedGuid));
        }},
       {"related reader GUID 0x8010 from another vendor is not",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x8010, guidValue(kNamedGuid)); }, kForeignVendor, true, true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedSubscriptionGuid), GUID_UNKNOWN));
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.related_subscription_guid), GUID_UNKNOWN));
        }},
       {"related source GUID 0x8012 from this system is read",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x8012, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
        true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedSourceGuid), kNamedGuid));
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.related_source_guid), kNamedGuid));
        }},
       {"related source GUID 0x8012 from another vendor is not",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x8012, guidValue(kNamedGuid)); }, kForeignVendor, true, true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_FALSE(sameGuid(guidOfOctets(t.info.relatedSourceGuid), kNamedGuid));
+         EXPECT_FALSE(sameGuid(guidOfOctets(t.info.related_source_guid), kNamedGuid));
        }},
       {"a topic query's answer 0x8013 from this system is not for this reader",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x8013, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
@@ -186,8 +186,9 @@ TEST_F(CollatorInlineQosTest, ParameterWalkTable) {
        },
        MIG_RTPS_OWN_VENDOR_ID, true, true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedOriginalPublicationVirtualGuid), kNamedGuid));
-         EXPECT_EQ(REDASequenceNumber_toInt64(t.info.relatedOriginalPublicationVirtualSequenceNumber), 0x100000005LL);
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.related_original_publication_virtual_guid), kNamedGuid));
+         EXPECT_EQ(REDASequenceNumber_toInt64(t.info.related_original_publication_virtual_sequence_number),
+                   0x100000005LL);
        }},
       {"related original writer 0x800F from another vendor is not",
        [](InlineQos &q, CollatorWireTest &) {
@@ -198,7 +199,7 @@ TEST_F(CollatorInlineQosTest, ParameterWalkTable) {
        },
        kForeignVendor, true, true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_FALSE(sameGuid(guidOfOctets(t.info.relatedOriginalPublicationVirtualGuid), kNamedGuid));
+         EXPECT_FALSE(sameGuid(guidOfOctets(t.info.related_original_publication_virtual_guid), kNamedGuid));
        }},
       {"a related original writer of 8 octets from this system is left out",
        [](InlineQos &q, CollatorWireTest &) {
@@ -207,14 +208,14 @@ TEST_F(CollatorInlineQosTest, ParameterWalkTable) {
        },
        MIG_RTPS_OWN_VENDOR_ID, true, true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedOriginalPublicationVirtualGuid), GUID_UNKNOWN))
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.related_original_publication_virtual_guid), GUID_UNKNOWN))
              << "half a GUID was taken";
        }},
       {"a related original writer without its number is left out",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x800F, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
        true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedOriginalPublicationVirtualGuid), GUID_UNKNOWN));
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.related_original_publication_virtual_guid), GUID_UNKNOWN));
        }},
       {"a directed-write GUID of 8 octets is left out: the DATA is for every reader",
        [](InlineQos &q, CollatorWireTest &) {
@@ -434,14 +435,14 @@ TEST_F(CollatorBatchTest, ExtensionParametersOfRecordsByVendor) {
       continue;
     }
     ASSERT_EQ(valuesOf(taken), (std::vector<int32_t>{10, 11, 12}));
-    EXPECT_TRUE(sameGuid(guidOfOctets(taken[0].info.sourceGuid), guidOf(1))) << "another vendor names no source";
+    EXPECT_TRUE(sameGuid(guidOfOctets(taken[0].info.source_guid), guidOf(1))) << "another vendor names no source";
   }
   BatchSpec b = threeSamples(sn);
   b.samples[0].qos.add(0x8011, guidValue(kNamedGuid));
   writeBatch(writer, b);
   const std::vector<TakenSample> taken = takeAll();
   ASSERT_EQ(valuesOf(taken), (std::vector<int32_t>{10, 11, 12}));
-  EXPECT_TRUE(sameGuid(guidOfOctets(taken[0].info.sourceGuid), kNamedGuid)) << "this system's source GUID is read";
+  EXPECT_TRUE(sameGuid(guidOfOctets(taken[0].info.source_guid), kNamedGuid)) << "this system's source GUID is read";
 }
 
 // Sample numbers of a batch count on from the DATA's by each record's offset: a batch that ends

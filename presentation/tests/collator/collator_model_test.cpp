@@ -487,11 +487,11 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
         ASSERT_EQ(ok, 1) << where;
         ASSERT_EQ(valid, next.empty() ? 0 : 1) << where;
         if (!next.empty()) {
-          ASSERT_EQ(std::memcmp(info.instanceHandle.keyHash, keyHashOf(next[0].key).value, 16), 0) << where;
-          ASSERT_EQ(info.validData ? copy.value : -1, next[0].value) << where;
-          ASSERT_EQ(info.viewState, next[0].viewState) << where;
-          ASSERT_EQ(info.instanceState, next[0].instanceState) << where;
-          ASSERT_EQ(info.sampleState, PRES_NOT_READ_SAMPLE_STATE) << where;
+          ASSERT_EQ(std::memcmp(info.instance_handle.keyHash, keyHashOf(next[0].key).value, 16), 0) << where;
+          ASSERT_EQ(info.valid_data ? copy.value : -1, next[0].value) << where;
+          ASSERT_EQ(info.view_state, next[0].viewState) << where;
+          ASSERT_EQ(info.instance_state, next[0].instanceState) << where;
+          ASSERT_EQ(info.sample_state, PRES_NOT_READ_SAMPLE_STATE) << where;
         }
         compare(where);
         checkCounts(where);

@@ -43,7 +43,7 @@ int32_t pickMask(std::mt19937_64 &random, const int32_t (&table)[N]) {
 
 // Orders samples by the virtual GUID of their writer (the index's compare function).
 inline int compareByWriter(const PRESSampleInfo *a, const PRESSampleInfo *b) {
-  return std::memcmp(&a->publicationVirtualGuid, &b->publicationVirtualGuid, sizeof(a->publicationVirtualGuid));
+  return std::memcmp(&a->publication_virtual_guid, &b->publication_virtual_guid, sizeof(a->publication_virtual_guid));
 }
 
 // An open loan: what a read or take lent, until giveBack().
@@ -147,7 +147,7 @@ class CollatorReadTest : public CollatorTest {
                                         int32_t instanceMask = PRES_ANY_STATE_MASK) {
     PRESSampleInfo reference{};
     const MIGRtpsGuid guid = guidOf(n);
-    PRESOctetGuid_fromRtpsGuid(&reference.publicationVirtualGuid, &guid);
+    PRESOctetGuid_fromRtpsGuid(&reference.publication_virtual_guid, &guid);
     return PRESCstReaderCollator_createIndexCondition(collator_, &owner_, "by writer", &reference, sampleMask,
                                                       viewMask, instanceMask);
   }
@@ -304,10 +304,10 @@ class CollatorReadTest : public CollatorTest {
     while (REDASkiplist_gotoNextNode(&index->indexedSampleList, &node)) {
       const auto *kept = static_cast<const PRESReaderQueueIndexSample *>(node->userData);
       const auto *s = static_cast<const PRESCstReaderCollatorSample *>(kept->sample);
-      ASSERT_EQ(kept->sampleInfo.sampleState, s->sampleState) << where << ": index keeps an old sample state";
-      ASSERT_EQ(kept->sampleInfo.viewState, s->entry->instance->viewState)
+      ASSERT_EQ(kept->sampleInfo.sample_state, s->sampleState) << where << ": index keeps an old sample state";
+      ASSERT_EQ(kept->sampleInfo.view_state, s->entry->instance->viewState)
           << where << ": index keeps an old view state";
-      ASSERT_EQ(kept->sampleInfo.instanceState, s->entry->instance->instanceState)
+      ASSERT_EQ(kept->sampleInfo.instance_state, s->entry->instance->instanceState)
           << where << ": index keeps an old instance state";
     }
   }

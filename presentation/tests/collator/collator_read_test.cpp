@@ -236,12 +236,12 @@ TEST_F(CollatorReadTestCase, NextInstanceVisitsEveryBucketInTableOrder) {
       if (dataCount == 0) break;
       const auto *info = static_cast<const PRESSampleInfo *>(infoArray[0]);
       for (int32_t i = 1; i < infoCount; ++i) {
-        EXPECT_EQ(std::memcmp(static_cast<const PRESSampleInfo *>(infoArray[i])->instanceHandle.keyHash,
-                              info->instanceHandle.keyHash, 16),
+        EXPECT_EQ(std::memcmp(static_cast<const PRESSampleInfo *>(infoArray[i])->instance_handle.keyHash,
+                              info->instance_handle.keyHash, 16),
                   0)
             << "one instance per call";
       }
-      handle = info->instanceHandle;
+      handle = info->instance_handle;
       seen.emplace_back(handle.keyHash, handle.keyHash + 16);
       PRESCstReaderCollator_finish(collator_, dataArray, dataCount, infoArray, infoCount, &readConditionState_,
                                    queryConditionState_, worker_);

@@ -152,7 +152,7 @@ class AuthenticationHandshakeRace : public ParticipantPairTest {
     r.meta.messageIdentitySource = {b_.guid.prefix, PRES_STATELESS_MESSAGE_WRITER_ENTITY_ID};
     r.meta.messageIdentitySequenceNumber = sn;
     r.info = receivedSampleInfo(r.meta.messageIdentitySource);
-    PRESSampleHash_compute(&r.info.sampleHash, r.sample.data, static_cast<int>(std::strlen(r.sample.data)));
+    PRESSampleHash_compute(&r.info.sample_hash, r.sample.data, static_cast<int>(std::strlen(r.sample.data)));
     return r;
   }
   void handshakeOnA(const Received &r, REDAWorker *worker) {

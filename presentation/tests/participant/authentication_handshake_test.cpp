@@ -208,7 +208,7 @@ class AuthenticationHandshakeTest : public SecurityRecordTest {
     r.meta.messageIdentitySequenceNumber = sn;
     const MIGRtpsGuid writer = {sender != nullptr ? *sender : remote_, PRES_STATELESS_MESSAGE_WRITER_ENTITY_ID};
     r.info = receivedSampleInfo(writer);
-    PRESSampleHash_compute(&r.info.sampleHash, text, static_cast<int>(std::strlen(text)));
+    PRESSampleHash_compute(&r.info.sample_hash, text, static_cast<int>(std::strlen(text)));
     return r;
   }
   void handshake(const Received &r) {
@@ -308,7 +308,7 @@ TEST_F(AuthenticationHandshakeTest, AMessageNotSentByTheParticipantItNamesIsDrop
   EXPECT_TRUE(pluginCalls().empty());
   EXPECT_EQ(2, log_.count("ignoring received message whose source is not the participant that sent it")) << log_.text();
   Received unknownWriter = received("REQ", 3);
-  unknownWriter.info.publicationHandle.isValid = 0;
+  unknownWriter.info.publication_handle.isValid = 0;
   handshake(unknownWriter);
   EXPECT_NE(nullptr, readRemote()) << "a message of an unknown writer is dropped too";
 }

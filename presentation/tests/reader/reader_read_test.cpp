@@ -55,7 +55,7 @@ struct Loan {
     std::vector<Got> out;
     for (int32_t i = 0; i < infoCount; ++i) {
       const auto *sample = static_cast<const TestTypeSample *>(data[i]);
-      out.push_back({sample->key[0], sample->value, info[i]->sampleState});
+      out.push_back({sample->key[0], sample->value, info[i]->sample_state});
     }
     return out;
   }
@@ -324,7 +324,7 @@ TEST_F(ReaderReadTest, NextInstanceTakesTheSmallestHandleAcrossStores) {
     ASSERT_EQ(1, l.result) << log_.text();
     if (l.infoCount == 0) break;
     order.push_back(l.got().front().key);
-    previous = l.info[0]->instanceHandle;
+    previous = l.info[0]->instance_handle;
     finish(l);
   }
   std::vector<uint8_t> keys;

@@ -21,34 +21,34 @@ TEST(SampleInfoLayout, PublicPartHasTheFunctionInterfaceOffsets) {
 #define FIELD(NAME, EXPECTED) \
   { #NAME, offsetof(PRESSampleInfo, NAME), EXPECTED }
   const Field fields[] = {
-      FIELD(sampleState, 0),
-      FIELD(viewState, 4),
-      FIELD(instanceState, 8),
-      FIELD(sourceTimestamp, 12),
-      FIELD(instanceHandle, 20),
-      FIELD(publicationHandle, 44),
-      FIELD(disposedGenerationCount, 68),
-      FIELD(noWritersGenerationCount, 72),
-      FIELD(sampleRank, 76),
-      FIELD(generationRank, 80),
-      FIELD(absoluteGenerationRank, 84),
-      FIELD(validData, 88),
-      FIELD(receptionTimestamp, 92),
-      FIELD(publicationSequenceNumber, 100),
-      FIELD(receptionSequenceNumber, 108),
-      FIELD(publicationVirtualGuid, 116),
-      FIELD(publicationVirtualSequenceNumber, 132),
-      FIELD(originalPublicationVirtualGuid, 140),
-      FIELD(originalPublicationVirtualSequenceNumber, 156),
-      FIELD(relatedOriginalPublicationVirtualGuid, 164),
-      FIELD(relatedOriginalPublicationVirtualSequenceNumber, 180),
+      FIELD(sample_state, 0),
+      FIELD(view_state, 4),
+      FIELD(instance_state, 8),
+      FIELD(source_timestamp, 12),
+      FIELD(instance_handle, 20),
+      FIELD(publication_handle, 44),
+      FIELD(disposed_generation_count, 68),
+      FIELD(no_writers_generation_count, 72),
+      FIELD(sample_rank, 76),
+      FIELD(generation_rank, 80),
+      FIELD(absolute_generation_rank, 84),
+      FIELD(valid_data, 88),
+      FIELD(reception_timestamp, 92),
+      FIELD(publication_sequence_number, 100),
+      FIELD(reception_sequence_number, 108),
+      FIELD(publication_virtual_guid, 116),
+      FIELD(publication_virtual_sequence_number, 132),
+      FIELD(original_publication_virtual_guid, 140),
+      FIELD(original_publication_virtual_sequence_number, 156),
+      FIELD(related_original_publication_virtual_guid, 164),
+      FIELD(related_original_publication_virtual_sequence_number, 180),
       FIELD(flag, 188),
-      FIELD(sourceGuid, 192),
-      FIELD(relatedSourceGuid, 208),
-      FIELD(relatedSubscriptionGuid, 224),
-      FIELD(topicQueryGuid, 240),
-      FIELD(sampleHash, 256),
-      FIELD(sampleSignature, 280),
+      FIELD(source_guid, 192),
+      FIELD(related_source_guid, 208),
+      FIELD(related_subscription_guid, 224),
+      FIELD(topic_query_guid, 240),
+      FIELD(sample_hash, 256),
+      FIELD(sample_signature, 280),
       // The private words follow the public part.
       FIELD(extension, 288),
       FIELD(sample, 296),
@@ -105,9 +105,9 @@ TEST(SampleInfoWriter, TheHandleNamesTheWriterAndItsParticipantOnly) {
   PRESSampleInfo info{};
   const unsigned char octets[16] = {0x01, 0x0F, 0x7F, 0x01, 0xAA, 0xBB, 0xCC, 0xDD,
                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0xC2};
-  std::memcpy(info.publicationHandle.keyHash, octets, sizeof octets);
-  info.publicationHandle.length = 16;
-  info.publicationHandle.isValid = 1;
+  std::memcpy(info.publication_handle.keyHash, octets, sizeof octets);
+  info.publication_handle.length = 16;
+  info.publication_handle.isValid = 1;
   MIGRtpsGuid writer{};
   ASSERT_TRUE(PRESSampleInfo_getWriterGuid(&info, &writer));
   EXPECT_EQ(0x010F7F01u, writer.prefix.hostId);
@@ -125,8 +125,8 @@ TEST(SampleInfoWriter, TheHandleNamesTheWriterAndItsParticipantOnly) {
   for (const Case &c : {Case{"not valid", 16, 0}, Case{"short", 12, 1}}) {
     SCOPED_TRACE(c.name);
     PRESSampleInfo unknown = info;
-    unknown.publicationHandle.length = c.length;
-    unknown.publicationHandle.isValid = c.isValid;
+    unknown.publication_handle.length = c.length;
+    unknown.publication_handle.isValid = c.isValid;
     EXPECT_FALSE(PRESSampleInfo_getWriterGuid(&unknown, &writer));
     EXPECT_TRUE(MIGRtpsGuidPrefix_isUnknown(writer.prefix) && writer.objectId == 0);
     EXPECT_FALSE(PRESSampleInfo_speaksForParticipant(&unknown, MIGRtpsGuidPrefix{0x010F7F01u, 0xAABBCCDDu, 0}));

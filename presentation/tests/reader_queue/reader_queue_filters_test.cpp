@@ -203,7 +203,7 @@ class ReaderQueueFilterUpkeepTest : public ReaderQueueCommitTest {
   PRESPsIndexCondition *writerCondition(uint32_t n, int32_t instanceMask) {
     PRESSampleInfo reference{};
     const MIGRtpsGuid guid = korvane::test::guidOf(n);
-    PRESOctetGuid_fromRtpsGuid(&reference.publicationVirtualGuid, &guid);
+    PRESOctetGuid_fromRtpsGuid(&reference.publication_virtual_guid, &guid);
     PRESPsIndexCondition *c =
         PRESPsReaderQueue_createIndexCondition(queue_, &owner_, "by writer", &reference, -1, -1, instanceMask);
     if (c != nullptr) conditions_.push_back(c);

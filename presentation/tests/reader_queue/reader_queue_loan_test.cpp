@@ -59,15 +59,15 @@ TEST_F(ReaderQueueLoanTest, ReadLendsInCommitOrderWithRanksAndMakesTheInstanceNo
   ASSERT_EQ(loan.count, 3);
   for (int32_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(loan.at(k)->sampleState, PRES_NOT_READ_SAMPLE_STATE);
-    EXPECT_EQ(loan.at(k)->viewState, PRES_NEW_VIEW_STATE);
-    EXPECT_EQ(loan.at(k)->sampleRank, 2 - k);
-    EXPECT_EQ(loan.at(k)->absoluteGenerationRank, 0);
-    EXPECT_EQ(loan.at(k)->validData, 1);
+    EXPECT_EQ(loan.at(k)->sample_state, PRES_NOT_READ_SAMPLE_STATE);
+    EXPECT_EQ(loan.at(k)->view_state, PRES_NEW_VIEW_STATE);
+    EXPECT_EQ(loan.at(k)->sample_rank, 2 - k);
+    EXPECT_EQ(loan.at(k)->absolute_generation_rank, 0);
+    EXPECT_EQ(loan.at(k)->valid_data, 1);
     EXPECT_EQ(loan.at(k)->owner, &q());
   }
-  EXPECT_EQ(REDASequenceNumber_toInt64(loan.at(0)->receptionSequenceNumber), 1);
-  EXPECT_EQ(REDASequenceNumber_toInt64(loan.at(2)->receptionSequenceNumber), 2);
+  EXPECT_EQ(REDASequenceNumber_toInt64(loan.at(0)->reception_sequence_number), 1);
+  EXPECT_EQ(REDASequenceNumber_toInt64(loan.at(2)->reception_sequence_number), 2);
   EXPECT_EQ(q()._viewState, PRES_NOT_NEW_VIEW_STATE);
   EXPECT_EQ(q()._outstandingLoanCount, 3);
   EXPECT_EQ(q()._readEntryCount, 2);
@@ -85,7 +85,7 @@ TEST_F(ReaderQueueLoanTest, ReadLendsInCommitOrderWithRanksAndMakesTheInstanceNo
   EXPECT_EQ(unread.count, 0);
   Loan again = readOrTake(0, 2);
   ASSERT_EQ(again.count, 2);
-  EXPECT_EQ(again.at(0)->sampleState, PRES_READ_SAMPLE_STATE);
+  EXPECT_EQ(again.at(0)->sample_state, PRES_READ_SAMPLE_STATE);
   finish(again);
 }
 
@@ -95,7 +95,7 @@ TEST_F(ReaderQueueLoanTest, ReadingOnlyAnOlderGenerationLeavesTheInstanceNew) {
   q()._noWritersGenerationCount = 1;  // the instance came back since: the sample is of an older generation
   Loan loan = readOrTake(0);
   ASSERT_EQ(loan.count, 1);
-  EXPECT_EQ(loan.at(0)->absoluteGenerationRank, 1);
+  EXPECT_EQ(loan.at(0)->absolute_generation_rank, 1);
   EXPECT_EQ(q()._viewState, PRES_NEW_VIEW_STATE);
   finish(loan);
 }
@@ -136,14 +136,14 @@ TEST_F(ReaderQueueLoanTest, PseudoSampleIsReadOnceAsNotReadThenTakenAndGone) {
   Loan read = readOrTake(0);
   ASSERT_EQ(read.result, 1);
   ASSERT_EQ(read.count, 1);
-  EXPECT_EQ(read.at(0)->validData, 0);
+  EXPECT_EQ(read.at(0)->valid_data, 0);
   EXPECT_EQ(read.data[0], &sharedSample_);
   EXPECT_EQ(read.at(0)->sample, nullptr);
-  EXPECT_EQ(read.at(0)->sampleState, PRES_NOT_READ_SAMPLE_STATE);
-  EXPECT_EQ(read.at(0)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
-  EXPECT_EQ(read.at(0)->publicationSequenceNumber.high, -1);
-  EXPECT_EQ(read.at(0)->sourceTimestamp.sec, -1);
-  EXPECT_EQ(read.at(0)->publicationHandle.isValid, 1);
+  EXPECT_EQ(read.at(0)->sample_state, PRES_NOT_READ_SAMPLE_STATE);
+  EXPECT_EQ(read.at(0)->instance_state, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  EXPECT_EQ(read.at(0)->publication_sequence_number.high, -1);
+  EXPECT_EQ(read.at(0)->source_timestamp.sec, -1);
+  EXPECT_EQ(read.at(0)->publication_handle.isValid, 1);
   EXPECT_EQ(q()._pseudoSampleState, PRES_READ_SAMPLE_STATE);
   EXPECT_EQ(q()._readEntryCount, 1);
   EXPECT_EQ(q()._unreadEntryCount, 0);
@@ -152,7 +152,7 @@ TEST_F(ReaderQueueLoanTest, PseudoSampleIsReadOnceAsNotReadThenTakenAndGone) {
   EXPECT_EQ(unread.count, 0);
   Loan take = readOrTake(1);
   ASSERT_EQ(take.count, 1);
-  EXPECT_EQ(take.at(0)->sampleState, PRES_READ_SAMPLE_STATE);
+  EXPECT_EQ(take.at(0)->sample_state, PRES_READ_SAMPLE_STATE);
   EXPECT_EQ(q()._pseudoSamplePresent, 0);
   EXPECT_EQ(q()._pseudoSampleHasWriterGuid, 0);
   EXPECT_EQ(q()._readEntryCount, 0);

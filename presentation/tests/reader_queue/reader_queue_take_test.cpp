@@ -334,7 +334,7 @@ TEST_F(ReaderQueueTakeTest, NextSampleCopiesTheNextUnreadSampleAndNothingForTheP
             1);
   EXPECT_EQ(valid, 1);
   EXPECT_EQ(copy.value, 10);
-  EXPECT_EQ(info.sampleState, PRES_NOT_READ_SAMPLE_STATE);
+  EXPECT_EQ(info.sample_state, PRES_NOT_READ_SAMPLE_STATE);
   ASSERT_EQ(PRESPsReaderQueue_takeNextSample(queue_, &valid, &copy, &info, &readConditionState_,
                                              queryConditionState_, worker_),
             1);
@@ -346,7 +346,7 @@ TEST_F(ReaderQueueTakeTest, NextSampleCopiesTheNextUnreadSampleAndNothingForTheP
                                              queryConditionState_, worker_),
             1);
   EXPECT_EQ(valid, 1);
-  EXPECT_EQ(info.validData, 0);
+  EXPECT_EQ(info.valid_data, 0);
   EXPECT_EQ(copy.value, -7) << "no data copied for the pseudo-sample";
   EXPECT_EQ(q()._outstandingLoanCount, 0);
   EXPECT_EQ(infosInUse(), 0);
@@ -459,7 +459,7 @@ TEST_F(ReaderQueueTakeTest, AnIndexConditionSelectsItsWritersSamplesInIndexOrder
   ASSERT_EQ(1, PRESPsReaderQueue_createIndex(queue_, "by writer", &compareByWriter, nullptr, 0, 1));
   PRESSampleInfo reference{};
   const MIGRtpsGuid second = guidOf(2);
-  PRESOctetGuid_fromRtpsGuid(&reference.publicationVirtualGuid, &second);
+  PRESOctetGuid_fromRtpsGuid(&reference.publication_virtual_guid, &second);
   int owner = 0;
   PRESPsIndexCondition *condition = PRESPsReaderQueue_createIndexCondition(
       queue_, &owner, "by writer", &reference, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK);

@@ -165,10 +165,10 @@ class SecureMatchingFixtureOn : public Base {
     header.sourceEndpointGuid = sender;
     header.destinationEndpointGuid = {this->participant_->_parent.guid.prefix, localObjectId};
     PRESSampleInfo info{};
-    info.instanceState = 1;
-    info.validData = 1;
+    info.instance_state = 1;
+    info.valid_data = 1;
     const MIGRtpsGuid writer = {delivering, 0xFF0202C3u};
-    PRESTopic_guidToInstanceHandle(&info.publicationHandle, &writer);
+    PRESTopic_guidToInstanceHandle(&info.publication_handle, &writer);
     int failReason = 0;
     const int result = this->ops()->dispatchBuiltinChannelSample(this->ops(), &failReason,
                                                                  "[ParticipantGenericMessage]", kind, nullptr,

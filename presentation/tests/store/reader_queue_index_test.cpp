@@ -29,7 +29,7 @@ constexpr int32_t ALIVE = 1, DISPOSED = 2, NO_WRITERS = 4;
 constexpr int32_t ANY = -1;
 
 // The samples' compare key sits in the publication sequence number, a field the index copies.
-int64_t keyOf(const PRESSampleInfo *info) { return REDASequenceNumber_toInt64(info->publicationSequenceNumber); }
+int64_t keyOf(const PRESSampleInfo *info) { return REDASequenceNumber_toInt64(info->publication_sequence_number); }
 int byKey(const PRESSampleInfo *a, const PRESSampleInfo *b) {
   const int64_t x = keyOf(a), y = keyOf(b);
   return x < y ? -1 : (x > y ? 1 : 0);
@@ -43,14 +43,14 @@ struct States {
 
 PRESSampleInfo infoOf(int64_t key, int64_t receptionSn, int64_t virtualSn, States states = {}) {
   PRESSampleInfo info{};
-  info.sampleState = states.sample;
-  info.viewState = states.view;
-  info.instanceState = states.instance;
-  info.publicationSequenceNumber = REDASequenceNumber_fromInt64(key);
-  info.receptionSequenceNumber = REDASequenceNumber_fromInt64(receptionSn);
-  info.publicationVirtualSequenceNumber = REDASequenceNumber_fromInt64(virtualSn);
+  info.sample_state = states.sample;
+  info.view_state = states.view;
+  info.instance_state = states.instance;
+  info.publication_sequence_number = REDASequenceNumber_fromInt64(key);
+  info.reception_sequence_number = REDASequenceNumber_fromInt64(receptionSn);
+  info.publication_virtual_sequence_number = REDASequenceNumber_fromInt64(virtualSn);
   // Fields the index does not keep: a compare reading them would see zero.
-  info.sampleRank = 77;
+  info.sample_rank = 77;
   info.flag = 5;
   return info;
 }
@@ -418,17 +418,17 @@ TEST(IndexSampleInfo, TheCopyHoldsExactlyTheFieldsAnIndexKeeps) {
 #define FIELD(NAME) \
   { offsetof(PRESSampleInfo, NAME), sizeof(PRESSampleInfo::NAME) }
   const Field kept[] = {
-      FIELD(sampleState),
-      FIELD(viewState),
-      FIELD(instanceState),
-      FIELD(publicationSequenceNumber),
-      FIELD(receptionSequenceNumber),
-      FIELD(publicationVirtualGuid),
-      FIELD(publicationVirtualSequenceNumber),
-      FIELD(originalPublicationVirtualGuid),
-      FIELD(originalPublicationVirtualSequenceNumber),
-      FIELD(relatedOriginalPublicationVirtualGuid),
-      FIELD(relatedOriginalPublicationVirtualSequenceNumber),
+      FIELD(sample_state),
+      FIELD(view_state),
+      FIELD(instance_state),
+      FIELD(publication_sequence_number),
+      FIELD(reception_sequence_number),
+      FIELD(publication_virtual_guid),
+      FIELD(publication_virtual_sequence_number),
+      FIELD(original_publication_virtual_guid),
+      FIELD(original_publication_virtual_sequence_number),
+      FIELD(related_original_publication_virtual_guid),
+      FIELD(related_original_publication_virtual_sequence_number),
   };
 #undef FIELD
   PRESSampleInfo in;
@@ -446,10 +446,10 @@ TEST(IndexSampleInfo, TheCopyHoldsExactlyTheFieldsAnIndexKeeps) {
   PRESReaderQueueIndexSample sample;
   PRESReaderQueueIndexSample_initialize(&sample, &in, &in);
   EXPECT_EQ(&in, sample.sample);
-  EXPECT_EQ(0, REDASequenceNumber_compare(in.receptionSequenceNumber, sample.receptionSequenceNumberKey));
-  EXPECT_EQ(0, REDASequenceNumber_compare(in.publicationVirtualSequenceNumber,
+  EXPECT_EQ(0, REDASequenceNumber_compare(in.reception_sequence_number, sample.receptionSequenceNumberKey));
+  EXPECT_EQ(0, REDASequenceNumber_compare(in.publication_virtual_sequence_number,
                                           sample.publicationVirtualSequenceNumberKey));
-  EXPECT_EQ(0, sample.sampleInfo.sampleRank);
+  EXPECT_EQ(0, sample.sampleInfo.sample_rank);
 }
 
 TEST(IndexedSampleIterator, WalksTheHandedOutSamplesOnce) {

@@ -239,7 +239,7 @@ TEST_F(LocatorReachabilityDispatchTest, AReportThatIsNotAppliedIsStillGivenBack)
     // Nothing reachable: a report applied would mark every locator 1.0.
     TestReachabilityReport report = reportOf(b_, {});
     PRESSampleInfo info = infoFrom(serviceRequestWriterOf(c.sender), c.alive);
-    if (MIGRtpsGuidPrefix_isUnknown(c.sender)) info.publicationHandle = PRESTypePluginInstanceHandle{};
+    if (MIGRtpsGuidPrefix_isUnknown(c.sender)) info.publication_handle = PRESTypePluginInstanceHandle{};
     EXPECT_EQ(c.result, dispatch(SERVICE_REQUEST, 2, &report, &info)) << log_.text();
     EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 0.0f}), marks());
     EXPECT_EQ(c.transforms, forwarder_.reportTransforms);
@@ -314,7 +314,7 @@ TEST_F(GenericMessageDispatchTest, AMessageIsDroppedUnlessItsWriterIsOfThePartic
     m.stamped.destinationParticipantGuid = {c.destination, MIGRtpsGuidPrefix_isUnknown(c.destination) ? 0u : 0x1C1u};
     m.stamped.sourceEndpointGuid.prefix = c.sourceEndpoint;
     PRESSampleInfo info = infoFrom(messageWriterOf(c.writer, c.kind));
-    if (MIGRtpsGuidPrefix_isUnknown(c.writer)) info.publicationHandle = PRESTypePluginInstanceHandle{};
+    if (MIGRtpsGuidPrefix_isUnknown(c.writer)) info.publication_handle = PRESTypePluginInstanceHandle{};
     int reason = 0;
     // Through the participant, which hands it to its services' slot 19.
     EXPECT_EQ(1, PRESParticipant_dispatchBuiltinChannelSample(participant_, &reason, GENERIC_MESSAGE, c.kind, nullptr,

@@ -303,7 +303,7 @@ TEST_P(HostileTopicQueriesTest, IsHandledAsTheTableSays) {
   if (row.senderParticipant != NO_SAMPLE) {
     TopicQueryRequest r = row.request ? row.request() : request(2, 1);
     PRESSampleInfo info = infoFrom(senderOf(row.senderParticipant), !row.cancellation, !row.cancellation);
-    if (row.senderParticipant == NO_WRITER) info.publicationHandle = PRESTypePluginInstanceHandle{{}, 16, 0};
+    if (row.senderParticipant == NO_WRITER) info.publication_handle = PRESTypePluginInstanceHandle{{}, 16, 0};
     const int returns = forwarder_.returns;
     EXPECT_EQ(row.result, receive(r, info)) << log_.text().substr(0, 4000);
     EXPECT_EQ(row.failReason, failReason_);

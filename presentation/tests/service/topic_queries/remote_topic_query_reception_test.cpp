@@ -181,8 +181,8 @@ TEST_F(RemoteTopicQueryReceptionTest, TheForwardersLoanAlwaysGoesBack) {
   EXPECT_EQ(1, receive(noData, info));
   EXPECT_EQ(3, forwarder_.returns);
   ASSERT_TRUE(forwarder_.transformHadInfo) << "the sample info is the context";
-  EXPECT_EQ(0, std::memcmp(&info.publicationHandle, &forwarder_.transformInfo.publicationHandle,
-                           sizeof info.publicationHandle));
+  EXPECT_EQ(0, std::memcmp(&info.publication_handle, &forwarder_.transformInfo.publication_handle,
+                           sizeof info.publication_handle));
   EXPECT_EQ("none", stored(noData.topicQueryGuid));
 
   const int transforms = forwarder_.transforms;

@@ -1,0 +1,3 @@
+#include "api/seq/encapsulation_id_seq.h"
+
+DDS_SEQUENCE_DEFINE(DDS_EncapsulationIdSeq);
