@@ -2,8 +2,11 @@
 // never followed, records copied whole, and the zero-filled instance-handle slot that is not nil.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <set>
 #include <string>
+#include <typeindex>
 
 #include "api/seq/typed_sequences.h"
 #include "korvane/dds_log.h"
@@ -149,9 +152,9 @@ TEST(SampleInfoSeq, RecordsAreCopiedWholeAndTheTokensOnlyKept) {
   }
   // Two records lent by a reader, discontiguously, then copied into an empty sequence.
   DDS_SampleInfo lent[2] = {};
-  lent[0].sampleRank = 7;
-  lent[1].instanceHandle.keyHash[3] = 9;
-  lent[1].validData = 1;
+  lent[0].sample_rank = 7;
+  lent[1].instance_handle.keyHash[3] = 9;
+  lent[1].valid_data = 1;
   DDS_SampleInfo *pointers[2] = {&lent[1], &lent[0]};
   DDS_SampleInfoSeq loaned;
   ASSERT_TRUE(DDS_SampleInfoSeq_loan_discontiguous(&loaned, pointers, 2, 2));
@@ -162,7 +165,7 @@ TEST(SampleInfoSeq, RecordsAreCopiedWholeAndTheTokensOnlyKept) {
   EXPECT_TRUE(DDS_SampleInfoSeq_has_ownership(&copy));
   EXPECT_EQ(DDS_SampleInfoSeq_get_maximum(&copy), 2);
   EXPECT_EQ(std::memcmp(DDS_SampleInfoSeq_get_reference(&copy, 0), &lent[1], sizeof(DDS_SampleInfo)), 0);
-  EXPECT_EQ(DDS_SampleInfoSeq_get(&copy, 1).sampleRank, 7);
+  EXPECT_EQ(DDS_SampleInfoSeq_get(&copy, 1).sample_rank, 7);
   EXPECT_NE(DDS_SampleInfoSeq_get_reference(&copy, 1), &lent[0]);
   // The copy holds no loan; the lent sequence keeps its tokens through unloan.
   void *t1 = &copy, *t2 = &copy;
@@ -177,7 +180,7 @@ TEST(SampleInfoSeq, RecordsAreCopiedWholeAndTheTokensOnlyKept) {
   // Shrinking keeps the first records.
   ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&copy, 1));
   EXPECT_EQ(DDS_SampleInfoSeq_get_length(&copy), 1);
-  EXPECT_EQ(DDS_SampleInfoSeq_get(&copy, 0).validData, 1);
+  EXPECT_EQ(DDS_SampleInfoSeq_get(&copy, 0).valid_data, 1);
 }
 
 TEST(InstanceHandleSeq, AZeroFilledSlotIsNotValidYetIsNotTheNilHandle) {
@@ -216,6 +219,52 @@ TEST(InstanceHandleSeq, CopiesGrowToTheSourceMaximumAndAreIndependent) {
   ASSERT_TRUE(DDS_InstanceHandleSeq_set_maximum(&src, 2));
   EXPECT_EQ(DDS_InstanceHandleSeq_get_length(&src), 2);
   EXPECT_EQ(DDS_InstanceHandleSeq_get(&src, 1).keyHash[15], 2);
+}
+
+// Every sequence type of these families, with its element type.
+#define TYPED_SEQUENCES(X)                                  \
+  X(DDS_FlowControllerSeq, DDS_FlowController *)            \
+  X(DDS_TopicQuerySeq, DDS_TopicQuery *)                    \
+  X(DDS_ReadConditionSeq, DDS_ReadCondition *)              \
+  X(DDS_DomainParticipantSeq, DDS_DomainParticipant *)      \
+  X(DDS_PublisherSeq, DDS_Publisher *)                      \
+  X(DDS_SubscriberSeq, DDS_Subscriber *)                    \
+  X(DDS_TopicSeq, DDS_Topic *)                              \
+  X(DDS_ContentFilteredTopicSeq, DDS_ContentFilteredTopic *) \
+  X(DDS_DataReaderSeq, DDS_DataReader *)                    \
+  X(DDS_DataWriterSeq, DDS_DataWriter *)                    \
+  X(DDS_ConditionSeq, DDS_Condition *)                      \
+  X(DDS_SampleInfoSeq, DDS_SampleInfo)                      \
+  X(DDS_InstanceHandleSeq, DDS_InstanceHandle_t)
+
+TEST(TypedSequences, EachIsADistinctHeaderTypeThatLogsUnderItsOwnName) {
+  Capture log;
+  std::set<std::type_index> types;
+  int rows = 0;
+#define CHECK_ROW(SEQ, ELEMENT)                                                                  \
+  {                                                                                              \
+    static_assert(std::is_same_v<SEQ::Element, ELEMENT>);                                        \
+    static_assert(std::is_standard_layout_v<SEQ> && sizeof(SEQ) == sizeof(QEXCdrSequenceHeader)); \
+    static_assert(offsetof(SEQ, _contiguous_buffer) == offsetof(QEXCdrSequenceHeader, _contiguous_buffer)); \
+    static_assert(offsetof(SEQ, _absolute_maximum) == offsetof(QEXCdrSequenceHeader, _absolute_maximum)); \
+    ++rows;                                                                                      \
+    types.insert(std::type_index(typeid(SEQ)));                                                  \
+    EXPECT_STREQ(SEQ::sequence_names.sequence, #SEQ);                                            \
+    EXPECT_EQ(sizeof(SEQ::Element), sizeof(ELEMENT)) << #SEQ;                                    \
+    SEQ s;                                                                                       \
+    log.clear();                                                                                 \
+    EXPECT_FALSE(SEQ##_set_maximum(&s, -1));                                                     \
+    EXPECT_TRUE(log.contains(#SEQ "_set_maximum:!assert max size must be positive")) << #SEQ;    \
+    EXPECT_FALSE(SEQ##_set_absolute_maximum(&s, -1) && SEQ##_set_maximum(&s, 1) &&               \
+                 SEQ##_set_absolute_maximum(&s, 0));                                             \
+    EXPECT_TRUE(log.contains(#SEQ "_set_maximum:!assert new absolute max cannot be smaller than max")) << #SEQ; \
+  }
+  TYPED_SEQUENCES(CHECK_ROW)
+#undef CHECK_ROW
+  EXPECT_EQ(types.size(), static_cast<size_t>(rows));
+  EXPECT_EQ(sizeof(DDS_SampleInfoSeq::Element), sizeof(PRESSampleInfo));
+  EXPECT_EQ(sizeof(DDS_InstanceHandleSeq::Element), 24u);
+  EXPECT_EQ(sizeof(DDS_TopicSeq::Element), sizeof(void *));
 }
 
 }  // namespace
