@@ -162,18 +162,23 @@ TEST_F(PrimitiveSequences, ElementParametersAndReadTokens) {
   ASSERT_TRUE(DDS_OctetSeq_set_element_pointers_allocation(&s, DDS_BOOLEAN_FALSE));
   EXPECT_FALSE(DDS_OctetSeq_get_element_pointers_allocation(&s));
   EXPECT_FALSE(s._elementDeallocParams.delete_pointers);
-  const DDS_TypeAllocationParams_t alloc{1, 1, 0};
+  DDS_TypeAllocationParams_t alloc;
+  alloc.allocate_optional_members = 1;
+  alloc.allocate_memory = 0;
   ASSERT_TRUE(DDS_OctetSeq_set_element_allocation_params(&s, &alloc));
-  DDS_TypeAllocationParams_t readBack{9, 9, 9};
+  DDS_TypeAllocationParams_t readBack;
+  readBack.allocate_pointers = readBack.allocate_optional_members = readBack.allocate_memory = 9;
   DDS_OctetSeq_get_element_allocation_params(&s, &readBack);
   EXPECT_EQ(1, readBack.allocate_pointers);
   EXPECT_EQ(1, readBack.allocate_optional_members);
   EXPECT_EQ(0, readBack.allocate_memory);
   ASSERT_TRUE(DDS_OctetSeq_set_maximum(&s, 4));
   // The release flags may change at any time; the setter names the getter's messages.
-  const DDS_TypeDeallocationParams_t dealloc{0, 1};
+  DDS_TypeDeallocationParams_t dealloc;
+  dealloc.delete_pointers = 0;
   EXPECT_TRUE(DDS_OctetSeq_set_element_deallocation_params(&s, &dealloc));
-  DDS_TypeDeallocationParams_t deallocBack{9, 9};
+  DDS_TypeDeallocationParams_t deallocBack;
+  deallocBack.delete_pointers = deallocBack.delete_optional_members = 9;
   DDS_OctetSeq_get_element_deallocation_params(&s, &deallocBack);
   EXPECT_EQ(0, deallocBack.delete_pointers);
   EXPECT_EQ(1, deallocBack.delete_optional_members);

@@ -117,7 +117,8 @@ TYPED_TEST(SequenceTemplate, EveryRefusalLogsItsTextUnderItsOperationAndChangesN
        "!assert buffer must be loaned"},
       {"allocation parameters with slots", [](S &s) { ASSERT_TRUE(Ops::set_maximum(&s, 1)); },
        [](S &s) {
-         DDS_TypeAllocationParams_t p{0, 1, 0};
+         DDS_TypeAllocationParams_t p;
+         p.allocate_optional_members = 1;
          return Ops::set_element_allocation_params(&s, &p) != 0;
        },
        "set_element_allocation_params",
