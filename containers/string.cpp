@@ -198,10 +198,21 @@ char *REDAString_replace(char **holder, const char *source) {
     return nullptr;
   }
   const size_t length = std::strlen(source);
+  char *held = *holder;
+  if (held != nullptr) {
+    // A source inside the held text (all of it, or its tail) already has room there; moved to the
+    // front it stays valid, where a reallocation could move or free the block it lies in.
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(held);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(source);
+    if (at >= begin && at <= begin + std::strlen(held)) {
+      std::memmove(held, source, length + 1);
+      return held;
+    }
+  }
   if (QEXOsapiHeap_reallocateString(holder, length) == nullptr) {
     return nullptr;
   }
-  std::memmove(*holder, source, length + 1);
+  std::memcpy(*holder, source, length + 1);
   return *holder;
 }
 

@@ -39,7 +39,8 @@ typedef int (*REDAStringCompareFunction)(const char *a, const char *b, void *par
 // Copies, tokens, comparison.
 char *REDAString_duplicate(const char *text);
 // Makes *holder (a heap text or null) a copy of source and returns it; a null source frees the
-// held text and clears the holder. Null when holder is null or the allocation fails.
+// held text and clears the holder. Null when holder is null or the allocation fails (the held text
+// is then kept). The source may lie inside the held text.
 char *REDAString_replace(char **holder, const char *source);
 // The start of the next token (just after the first delimiter) with the length of the current
 // token in *length; null for the last token, whose length is then the whole text's.

@@ -11,6 +11,22 @@ namespace korvane::test {
 // so a failing run can be repeated.
 uint64_t seed();
 
+// True in the instrumented builds (address, undefined or thread sanitizer), where a test that walks
+// a large space exhaustively walks a seeded sample of it instead.
+constexpr bool instrumentedBuild() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
 // True inside the private network and mount namespace that scripts/test makes: loopback is up with
 // multicast on and a route for 224.0.0.0/4, and /dev/shm is a fresh tmpfs.
 bool inPrivateNamespace();

@@ -5,27 +5,32 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
+#include "containers/string.h"
 #include "platform/heap.h"
 
 namespace {
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_STRING;
 
-// Where value lies inside the old text (terminator included), its offset; else -1. A replacement
-// taken from the string it replaces is moved to the front before the buffer is reallocated, which
-// can move or shrink it.
-template <typename C>
-ptrdiff_t offsetInside(const C *old, size_t oldLength, const C *value) {
-  if (old == nullptr) {
-    return -1;
-  }
+// Whether value lies inside the old text, terminator included: such a replacement is moved to the
+// front of the buffer, where a reallocation could move or free the block it lies in.
+bool inside(const DDS_Wchar *old, size_t oldLength, const DDS_Wchar *value) {
   const uintptr_t begin = reinterpret_cast<uintptr_t>(old);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(old + oldLength + 1);
-  const uintptr_t v = reinterpret_cast<uintptr_t>(value);
-  if (v < begin || v >= end) {
-    return -1;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(value);
+  return at >= begin && at <= reinterpret_cast<uintptr_t>(old + oldLength);
+}
+
+// A new wide string of length units filled by copy from source; null after the out-of-resources
+// message under method.
+template <typename Source>
+DDS_Wchar *duplicate(const char *method, size_t length, DDS_Wchar *(*copy)(DDS_Wchar *, const Source *),
+                     const Source *source) {
+  DDS_Wchar *s = DDS_Wstring_alloc(length);
+  if (s == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, "allocating string");
+    return nullptr;
   }
-  return static_cast<ptrdiff_t>((v - begin) / sizeof(C));
+  return copy(s, source);
 }
 
 size_t wideLength(const DDS_Wchar *s) {
@@ -59,17 +64,7 @@ DDS_Boolean DDS_String_alloc_if_necessary(char **string_ptr, size_t length, cons
   return DDS_BOOLEAN_TRUE;
 }
 
-char *DDS_String_dup(const char *string) {
-  if (string == nullptr) {
-    return nullptr;
-  }
-  const size_t n = strlen(string);
-  char *s = DDS_String_alloc(n);
-  if (s != nullptr) {
-    memcpy(s, string, n + 1);
-  }
-  return s;
-}
+char *DDS_String_dup(const char *string) { return REDAString_duplicate(string); }
 
 void DDS_String_free(char *string) {
   if (string != nullptr) {
@@ -77,30 +72,7 @@ void DDS_String_free(char *string) {
   }
 }
 
-char *DDS_String_replace(char **string_ptr, const char *value) {
-  if (string_ptr == nullptr) {
-    return nullptr;
-  }
-  if (value == nullptr) {
-    DDS_String_free(*string_ptr);
-    *string_ptr = nullptr;
-    return nullptr;
-  }
-  const size_t n = strlen(value);
-  char *old = *string_ptr;
-  if (old != nullptr && offsetInside(old, strlen(old), value) >= 0) {
-    // The new text is part of the old one, which has room for it: shift it to the front.
-    memmove(old, value, n + 1);
-    return old;
-  }
-  char *grown = old;
-  if ((old == nullptr ? QEXOsapiHeap_allocateString(&grown, n) : QEXOsapiHeap_reallocateString(&grown, n)) == nullptr) {
-    return nullptr;
-  }
-  memcpy(grown, value, n + 1);
-  *string_ptr = grown;
-  return grown;
-}
+char *DDS_String_replace(char **string_ptr, const char *value) { return REDAString_replace(string_ptr, value); }
 
 void DDS_String_safe_replace(char **string_ptr, const char *value, const char *log_method_name,
                              const char *log_field_name) {
@@ -163,27 +135,12 @@ DDS_Wchar *DDS_Wstring_copy_and_widen(DDS_Wchar *dst, const char *src) {
 }
 
 DDS_Wchar *DDS_Wstring_dup(const DDS_Wchar *string) {
-  if (string == nullptr) {
-    return nullptr;
-  }
-  DDS_Wchar *s = DDS_Wstring_alloc(wideLength(string));
-  if (s == nullptr) {
-    DDSLog_error(SUB, "DDS_Wstring_dup", &DDS_LOG_OUT_OF_RESOURCES_s, "allocating string");
-    return nullptr;
-  }
-  return DDS_Wstring_copy(s, string);
+  return string == nullptr ? nullptr : duplicate("DDS_Wstring_dup", wideLength(string), &DDS_Wstring_copy, string);
 }
 
 DDS_Wchar *DDS_Wstring_dup_and_widen(const char *string) {
-  if (string == nullptr) {
-    return nullptr;
-  }
-  DDS_Wchar *s = DDS_Wstring_alloc(strlen(string));
-  if (s == nullptr) {
-    DDSLog_error(SUB, "DDS_Wstring_dup_and_widen", &DDS_LOG_OUT_OF_RESOURCES_s, "allocating string");
-    return nullptr;
-  }
-  return DDS_Wstring_copy_and_widen(s, string);
+  return string == nullptr ? nullptr
+                           : duplicate("DDS_Wstring_dup_and_widen", strlen(string), &DDS_Wstring_copy_and_widen, string);
 }
 
 void DDS_Wstring_free(DDS_Wchar *string) {
@@ -201,7 +158,7 @@ DDS_Wchar *DDS_Wstring_replace(DDS_Wchar **string_ptr, const DDS_Wchar *value) {
   }
   const size_t n = wideLength(value);
   DDS_Wchar *old = *string_ptr;
-  if (old != nullptr && offsetInside(old, wideLength(old), value) >= 0) {
+  if (old != nullptr && inside(old, wideLength(old), value)) {
     // As for narrow strings: the new text is part of the old one.
     memmove(old, value, (n + 1) * sizeof(DDS_Wchar));
     return old;

@@ -405,6 +405,11 @@ TEST(StringCopyTest, DuplicateAndReplace) {
   EXPECT_STREQ("a much longer text than before", held);
   ASSERT_NE(nullptr, REDAString_replace(&held, "s"));
   EXPECT_STREQ("s", held);
+  // A source taken from the held text itself: the whole of it, then its tail.
+  ASSERT_NE(nullptr, REDAString_replace(&held, "prefix-tail"));
+  EXPECT_STREQ("prefix-tail", REDAString_replace(&held, held));
+  EXPECT_STREQ("tail", REDAString_replace(&held, held + 7));
+  EXPECT_STREQ("", REDAString_replace(&held, held + 4));
   EXPECT_EQ(nullptr, REDAString_replace(&held, nullptr));
   EXPECT_EQ(nullptr, held);
 }
