@@ -6,12 +6,13 @@
 
 #include "object_api/seq/object_sequences.h"
 #include "object_api/tests/failing_new.h"
-#include "object_api/tests/object_log_capture.h"
+#include "api/tests/api_log_capture.h"
+#include "api/tests/seq/element_params.h"
 
 namespace {
 
 using korvane::test::FailingNew;
-using korvane::test::ObjectLogCapture;
+using korvane::test::ApiLogCapture;
 
 template <typename Seq>
 struct SeqName;
@@ -46,7 +47,7 @@ class EntitySequence : public ::testing::Test {
     }
   }
 
-  ObjectLogCapture log_;
+  ApiLogCapture log_;
   char objects_[16] = {};
 };
 
@@ -65,8 +66,7 @@ TYPED_TEST(EntitySequence, ConstructedEmptyWithTheInitialHeaderAndDestroyedSilen
     EXPECT_EQ(s._absolute_maximum, 2147483647);
     EXPECT_EQ(s._sequence_init, 0x7344);
     EXPECT_TRUE(s.element_pointers_allocation());
-    DDS_TypeAllocationParams_t a = s.element_allocation_params();
-    EXPECT_EQ((a.allocate_pointers << 2) | (a.allocate_optional_members << 1) | a.allocate_memory, 0b101);
+    EXPECT_EQ(korvane::test::allocationBits(s.element_allocation_params()), 0b101);
     DDS_TypeDeallocationParams_t d = s.element_deallocation_params();
     EXPECT_TRUE(d.delete_pointers && d.delete_optional_members);
   }
@@ -236,13 +236,9 @@ TYPED_TEST(EntitySequence, TheAbsoluteMaximumBoundsTheMaximumBothWays) {
 
 TYPED_TEST(EntitySequence, ElementFlagsAreSetOnlyWhileTheMaximumIsZero) {
   TypeParam s;
-  DDS_TypeAllocationParams_t a;
-  a.allocate_pointers = 0;
-  a.allocate_optional_members = 1;
-  a.allocate_memory = 0;
+  const DDS_TypeAllocationParams_t a = korvane::test::allocationParams(0, 1, 0);
   ASSERT_TRUE(s.element_allocation_params(a));
-  DDS_TypeAllocationParams_t back = s.element_allocation_params();
-  EXPECT_EQ((back.allocate_pointers << 2) | (back.allocate_optional_members << 1) | back.allocate_memory, 0b010);
+  EXPECT_EQ(korvane::test::allocationBits(s.element_allocation_params()), 0b010);
   ASSERT_TRUE(s.maximum(1));
   EXPECT_FALSE(s.element_pointers_allocation(true));
   EXPECT_TRUE(this->log_.contains(this->at(
@@ -252,10 +248,7 @@ TYPED_TEST(EntitySequence, ElementFlagsAreSetOnlyWhileTheMaximumIsZero) {
   EXPECT_FALSE(s.element_allocation_params(a));
   EXPECT_TRUE(this->log_.contains(this->at("set_element_allocation_params", "!assert Member allocation parameters")));
   // The deallocation flags may change at any maximum; their getter logs under the setter's name.
-  DDS_TypeDeallocationParams_t d;
-  d.delete_pointers = 0;
-  d.delete_optional_members = 1;
-  ASSERT_TRUE(s.element_deallocation_params(d));
+  ASSERT_TRUE(s.element_deallocation_params(korvane::test::deallocationParams(0, 1)));
   EXPECT_FALSE(s.element_deallocation_params().delete_pointers);
   DDSSequenceOps<TypeParam>::get_element_deallocation_params(&s, nullptr);
   EXPECT_TRUE(this->log_.contains(this->at("set_element_deallocation_params", "ERROR: Bad parameter: params")));
@@ -328,7 +321,7 @@ TYPED_TEST(EntitySequence, TheFreeFunctionsLogUnderTheirClassNames) {
 
 // The named free functions are the same operations as the members.
 TEST(EntitySequenceFunctions, NamedOperationsForwardToTheFamily) {
-  ObjectLogCapture log;
+  ApiLogCapture log;
   DDSConditionSeq s;
   EXPECT_TRUE(DDSConditionSeq_set_maximum(&s, 3));
   EXPECT_TRUE(DDSConditionSeq_set_length(&s, 2));

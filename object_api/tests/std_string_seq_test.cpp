@@ -6,19 +6,19 @@
 
 #include "object_api/seq/object_sequences.h"
 #include "object_api/tests/failing_new.h"
-#include "object_api/tests/object_log_capture.h"
+#include "api/tests/api_log_capture.h"
 
 namespace {
 
 using korvane::test::FailingNew;
-using korvane::test::ObjectLogCapture;
+using korvane::test::ApiLogCapture;
 
 // Longer than any short-string buffer, so that copying it allocates.
 const std::string kLong(64, 'x');
 
 class StdStringSeq : public ::testing::Test {
  protected:
-  ObjectLogCapture log_;
+  ApiLogCapture log_;
 };
 
 TEST_F(StdStringSeq, GrowingKeepsTheTextsAndGivesEmptyNewSlots) {

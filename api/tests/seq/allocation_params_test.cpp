@@ -3,14 +3,12 @@
 
 #include <type_traits>
 
+#include "api/tests/seq/element_params.h"
 #include "korvane/dds_allocation_params.h"
 
 namespace {
 
-// The three flags as bits: allocate pointers, allocate optional members, allocate memory.
-int bits(const DDS_TypeAllocationParams_t &p) {
-  return (p.allocate_pointers << 2) | (p.allocate_optional_members << 1) | p.allocate_memory;
-}
+using korvane::test::allocationBits;
 
 TEST(AllocationParams, ConstructionGivesTheDefaultsAndCopiesCopyTheFlags) {
   static_assert(std::is_trivially_copyable_v<DDS_TypeAllocationParams_t> &&
@@ -19,14 +17,14 @@ TEST(AllocationParams, ConstructionGivesTheDefaultsAndCopiesCopyTheFlags) {
   static_assert(defaults.allocate_pointers == 1 && defaults.allocate_optional_members == 0 &&
                 defaults.allocate_memory == 1);
   DDS_TypeAllocationParams_t a;
-  EXPECT_EQ(bits(a), 0b101);
+  EXPECT_EQ(allocationBits(a), 0b101);
   a.allocate_pointers = 0;
   a.allocate_optional_members = 1;
   DDS_TypeAllocationParams_t copied(a);
-  EXPECT_EQ(bits(copied), 0b011);
+  EXPECT_EQ(allocationBits(copied), 0b011);
   DDS_TypeAllocationParams_t assigned;
   assigned = a;
-  EXPECT_EQ(bits(assigned), 0b011);
+  EXPECT_EQ(allocationBits(assigned), 0b011);
 
   DDS_TypeDeallocationParams_t d;
   EXPECT_EQ(d.delete_pointers, 1);

@@ -9,16 +9,13 @@
 #include <typeindex>
 
 #include "api/seq/typed_sequences.h"
-#include "korvane/dds_log.h"
+#include "api/tests/api_log_capture.h"
+#include "api/tests/seq/element_params.h"
 #include "platform/heap.h"
-#include "platform/tests/log_capture.h"
 
 namespace {
 
-class Capture : public korvane::test::LogCapture {
- public:
-  Capture() { openModule(&DDS_Log_get_bitmaps, &DDS_Log_set_bitmaps); }
-};
+using Capture = korvane::test::ApiLogCapture;
 
 template <typename Seq>
 struct Named;
@@ -107,15 +104,8 @@ TYPED_TEST(EntityHandles, ADiscontiguousLoanDesignatesTheLendersSlots) {
 
 TYPED_TEST(EntityHandles, ElementFlagsSteerNothing) {
   TypeParam s;
-  DDS_TypeAllocationParams_t a;
-  a.allocate_pointers = 0;
-  a.allocate_optional_members = 1;
-  a.allocate_memory = 0;
-  ASSERT_TRUE(s.element_allocation_params(a));
-  DDS_TypeDeallocationParams_t d;
-  d.delete_pointers = 0;
-  d.delete_optional_members = 0;
-  ASSERT_TRUE(s.element_deallocation_params(d));
+  ASSERT_TRUE(s.element_allocation_params(korvane::test::allocationParams(0, 1, 0)));
+  ASSERT_TRUE(s.element_deallocation_params(korvane::test::deallocationParams(0, 0)));
   EXPECT_EQ(s.element_allocation_params().allocate_optional_members, 1);
   EXPECT_EQ(s.element_deallocation_params().delete_pointers, 0);
   ASSERT_TRUE(s.maximum(2));
