@@ -18,6 +18,18 @@ struct DDS_DataReader;
 struct DDS_DataWriter;
 struct DDS_Condition;
 
+struct DDS_FlowControllerSeq;
+struct DDS_TopicQuerySeq;
+struct DDS_ReadConditionSeq;
+struct DDS_DomainParticipantSeq;
+struct DDS_PublisherSeq;
+struct DDS_SubscriberSeq;
+struct DDS_TopicSeq;
+struct DDS_ContentFilteredTopicSeq;
+struct DDS_DataReaderSeq;
+struct DDS_DataWriterSeq;
+struct DDS_ConditionSeq;
+
 DDS_SEQUENCE_DECLARE(DDS_FlowControllerSeq, DDSPlainElement<DDS_FlowController *>);
 DDS_SEQUENCE_DECLARE(DDS_TopicQuerySeq, DDSPlainElement<DDS_TopicQuery *>);
 DDS_SEQUENCE_DECLARE(DDS_ReadConditionSeq, DDSPlainElement<DDS_ReadCondition *>);
