@@ -11,6 +11,7 @@
 // elements cannot be copied, releases the new buffer and leaves the sequence as it was.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -383,12 +384,24 @@ struct DDSSequenceOps {
       return DDS_BOOLEAN_FALSE;
     }
     if (dst == src) return sound(dst, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    // The slots of either side, whichever of its two buffers each uses.
-    for (uint32_t i = 0; i < n; ++i) {
-      if (!copyElement(slot(dst, i), slot(src, i))) {
-        DDS_SEQ_ERROR(method, &DDS_LOG_COPY_FAILURE_s, "element");
-        return DDS_BOOLEAN_FALSE;
+    uint32_t copied = 0;
+    if (dst->_discontiguous_buffer == nullptr && src->_discontiguous_buffer == nullptr) {
+      // Both contiguous: one loop over the two arrays.
+      T *to = contiguous(dst);
+      const T *from = contiguous(src);
+      if constexpr (Kind::hooked) {
+        while (copied < n && Kind::copy(&to[copied], &from[copied])) ++copied;
+      } else {
+        std::copy_n(from, n, to);
+        copied = n;
       }
+    } else {
+      // Either side discontiguous: element by element through its pointers.
+      while (copied < n && copyElement(slot(dst, copied), slot(src, copied))) ++copied;
+    }
+    if (copied < n) {
+      DDS_SEQ_ERROR(method, &DDS_LOG_COPY_FAILURE_s, "element");
+      return DDS_BOOLEAN_FALSE;
     }
     return sound(dst, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }

@@ -14,6 +14,7 @@
 
 #include "api/seq/primitive_sequences.h"
 #include "api/seq/sequence_template.h"
+#include "api/seq/string_seq.h"
 #include "korvane/dds_log.h"
 #include "platform/heap.h"
 #include "platform/tests/log_capture.h"
@@ -130,6 +131,18 @@ struct Traits<CountedItemSeq> {
     release(*slot);
     *slot = make(v);
   }
+};
+
+template <>
+struct Traits<DDS_StringSeq> {
+  static constexpr int kBlank = -1;
+  static char *make(int v) { return DDS_String_dup(std::to_string(v).c_str()); }
+  static void release(char *&e) {
+    DDS_String_free(e);
+    e = nullptr;
+  }
+  static int read(const char *e) { return e == nullptr ? kBlank : std::atoi(e); }
+  static void store(char **slot, int v) { ASSERT_NE(nullptr, DDS_String_replace(slot, std::to_string(v).c_str())); }
 };
 
 // The numbers of a sequence's elements, 0 to its length.

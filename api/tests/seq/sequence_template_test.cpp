@@ -1,6 +1,5 @@
-// The sequence template over every kind of element: a plain 4-byte value, a 16-byte opaque value
-// and an element with counting hooks that owns heap memory (the string sequence has its own
-// program, with the same table).
+// The sequence template over every kind of element: a plain 4-byte value, a 16-byte opaque value,
+// heap strings and an element with counting hooks that owns heap memory.
 #include "api/tests/seq/sequence_fixtures.h"
 
 #include <algorithm>
@@ -35,7 +34,7 @@ class SequenceTemplate : public ::testing::Test {
   int64_t blocksAtStart_ = 0;
 };
 
-using Kinds = ::testing::Types<DDS_LongSeq, DDS_LongDoubleSeq, CountedItemSeq>;
+using Kinds = ::testing::Types<DDS_LongSeq, DDS_LongDoubleSeq, DDS_StringSeq, CountedItemSeq>;
 TYPED_TEST_SUITE(SequenceTemplate, Kinds);
 
 TYPED_TEST(SequenceTemplate, AHeaderWithoutTheMarkerIsGivenTheInitialHeaderFirst) {
