@@ -391,6 +391,8 @@ struct DDSSequenceOps {
       const T *from = contiguous(src);
       if constexpr (Kind::hooked) {
         while (copied < n && Kind::copy(&to[copied], &from[copied])) ++copied;
+      } else if constexpr (!std::is_nothrow_copy_assignable_v<T>) {
+        while (copied < n && copyElement(&to[copied], &from[copied])) ++copied;
       } else {
         std::copy_n(from, n, to);
         copied = n;
