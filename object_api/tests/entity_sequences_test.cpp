@@ -2,7 +2,9 @@
 // (the class's own log names included), with array allocations that can be made to fail.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <typeindex>
 
 #include "object_api/seq/object_sequences.h"
 #include "object_api/tests/failing_new.h"
@@ -340,6 +342,40 @@ TEST(EntitySequenceFunctions, NamedOperationsForwardToTheFamily) {
   EXPECT_TRUE(DDSConditionSeq_finalize(&s));
   EXPECT_EQ(DDSConditionSeq_get_maximum(&s), 0);
   EXPECT_EQ(DDSConditionSeq_get_length(&other), 2);
+}
+
+// Every object sequence type, its element and its function-interface twin (the header alone for
+// the standard strings, which have none).
+#define OBJECT_SEQUENCES(X)                                               \
+  X(DDSConditionSeq, DDSCondition *, DDS_ConditionSeq)                    \
+  X(DDSDomainParticipantSeq, DDSDomainParticipant *, DDS_DomainParticipantSeq) \
+  X(DDSPublisherSeq, DDSPublisher *, DDS_PublisherSeq)                    \
+  X(DDSSubscriberSeq, DDSSubscriber *, DDS_SubscriberSeq)                 \
+  X(DDSDataReaderSeq, DDSDataReader *, DDS_DataReaderSeq)                 \
+  X(DDS_StdStringSeq, std::string, QEXCdrSequenceHeader)
+
+TEST(ObjectSequences, EachIsADistinctTypeWithItsTwinsLayoutAndItsOwnLogNames) {
+  ApiLogCapture log;
+  std::set<std::type_index> types;
+  int rows = 0;
+#define CHECK_ROW(SEQ, ELEMENT, TWIN)                                                              \
+  {                                                                                                \
+    static_assert(std::is_same_v<SEQ::Element, ELEMENT> && std::is_standard_layout_v<SEQ>);        \
+    static_assert(sizeof(SEQ) == sizeof(TWIN) && offsetof(SEQ, _read_token2) == offsetof(TWIN, _read_token2)); \
+    ++rows;                                                                                        \
+    types.insert(std::type_index(typeid(SEQ)));                                                    \
+    EXPECT_STREQ(SEQ::sequence_names.sequence, #SEQ);                                              \
+    SEQ s;                                                                                         \
+    log.clear();                                                                                   \
+    EXPECT_FALSE(SEQ##_loan_contiguous(&s, nullptr, 0, 1));                                        \
+    EXPECT_TRUE(log.contains(#SEQ "_loan_contiguous:!assert NULL buffer can't have non-zero maximum")) << #SEQ; \
+    EXPECT_FALSE(SEQ##_unloan(&s));                                                                \
+    EXPECT_TRUE(log.contains(#SEQ "_unloan:!assert buffer must be loaned")) << #SEQ;               \
+  }
+  OBJECT_SEQUENCES(CHECK_ROW)
+#undef CHECK_ROW
+  EXPECT_EQ(types.size(), static_cast<size_t>(rows));
+  EXPECT_EQ(sizeof(DDSConditionSeq::Element), sizeof(DDS_ConditionSeq::Element));
 }
 
 }  // namespace
