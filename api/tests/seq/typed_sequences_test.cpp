@@ -71,7 +71,15 @@ TYPED_TEST(EntityHandles, NewSlotsAreNullAndCopiesShareTheEntities) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(copy[i], this->entity(i));
   }
-  ASSERT_TRUE(copy.maximum(0));
+  ASSERT_TRUE(DDSSequenceOps<TypeParam>::finalize(&copy));
+  EXPECT_EQ(copy._contiguous_buffer, nullptr);
+  EXPECT_EQ(copy._discontiguous_buffer, nullptr);
+  EXPECT_EQ(copy.maximum(), 0);
+  EXPECT_EQ(copy.length(), 0);
+  EXPECT_EQ(s[2], this->entity(2));
+  // Lowering the length and raising it again within the maximum shows the same handles.
+  ASSERT_TRUE(s.length(1));
+  ASSERT_TRUE(s.length(3));
   EXPECT_EQ(s[2], this->entity(2));
   // Shrinking to 1 keeps the first handle; the slots beyond come back null after a reallocation.
   ASSERT_TRUE(s.maximum(1));
