@@ -48,3 +48,14 @@ static_assert(offsetof(QEXCdrSequenceHeader, _contiguous_buffer) == sizeof(void 
 static_assert(offsetof(QEXCdrSequenceHeader, _maximum) == 3 * sizeof(void *));
 static_assert(offsetof(QEXCdrSequenceHeader, _length) == 3 * sizeof(void *) + 4);
 static_assert(offsetof(QEXCdrSequenceHeader, _sequence_init) == 3 * sizeof(void *) + 8);
+
+// The empty owning state: no buffers, maximum and length 0, the marker, both read tokens 0, the
+// pointer flags of both element records set and the absolute maximum. The other element flags keep
+// what they held: each family sets them as it needs.
+void QEXCdrSequenceHeader_reset(QEXCdrSequenceHeader *h);
+
+// The first rule of a sound header that h breaks, as the text the families log, or null when it
+// breaks none: the marker is there; not both buffers; the length within the maximum; no
+// discontiguous buffer while owning; a buffer for a maximum above 0; and, with
+// withAbsoluteMaximum, the maximum within the absolute maximum (compared as unsigned).
+const char *QEXCdrSequenceHeader_brokenInvariant(const QEXCdrSequenceHeader *h, bool withAbsoluteMaximum);

@@ -58,19 +58,7 @@ namespace qex_cdr_type_object_sequence {
 
 // The empty owning state that initialization writes; the three flags the families do not read keep
 // what they held.
-inline void resetRecord(QEXCdrSequenceHeader *h) {
-  h->_owned = true;
-  h->_contiguous_buffer = nullptr;
-  h->_discontiguous_buffer = nullptr;
-  h->_maximum = 0;
-  h->_length = 0;
-  h->_sequence_init = QEX_CDR_SEQUENCE_MAGIC_NUMBER;
-  h->_read_token1 = nullptr;
-  h->_read_token2 = nullptr;
-  h->_elementAllocParams.allocate_pointers = true;
-  h->_elementDeallocParams.delete_pointers = true;
-  h->_absolute_maximum = QEX_CDR_SEQUENCE_ABSOLUTE_MAXIMUM;
-}
+inline void resetRecord(QEXCdrSequenceHeader *h) { QEXCdrSequenceHeader_reset(h); }
 
 inline void initializeIfRaw(QEXCdrSequenceHeader *h) {
   if (h->_sequence_init != QEX_CDR_SEQUENCE_MAGIC_NUMBER) {

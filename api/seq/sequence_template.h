@@ -40,20 +40,10 @@ constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_SEQUENCE;
 
 // The initial header: owning, no buffer, marker set, default element parameters.
 inline void writeInitialHeader(QEXCdrSequenceHeader *h) {
-  h->_owned = true;
-  h->_contiguous_buffer = nullptr;
-  h->_discontiguous_buffer = nullptr;
-  h->_maximum = 0;
-  h->_length = 0;
-  h->_sequence_init = QEX_CDR_SEQUENCE_MAGIC_NUMBER;
-  h->_read_token1 = nullptr;
-  h->_read_token2 = nullptr;
-  h->_elementAllocParams.allocate_pointers = true;
+  QEXCdrSequenceHeader_reset(h);
   h->_elementAllocParams.allocate_optional_members = false;
   h->_elementAllocParams.allocate_memory = true;
-  h->_elementDeallocParams.delete_pointers = true;
   h->_elementDeallocParams.delete_optional_members = true;
-  h->_absolute_maximum = QEX_CDR_SEQUENCE_ABSOLUTE_MAXIMUM;
 }
 
 inline void initializeIfRaw(QEXCdrSequenceHeader *h) {

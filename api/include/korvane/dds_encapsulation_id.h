@@ -7,4 +7,5 @@
 
 typedef DDS_UnsignedShort DDS_EncapsulationId_t;
 
+struct DDS_EncapsulationIdSeq;
 DDS_SEQUENCE_DECLARE(DDS_EncapsulationIdSeq, DDSPlainElement<DDS_EncapsulationId_t>);

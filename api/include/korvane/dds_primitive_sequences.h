@@ -6,6 +6,20 @@
 #include "korvane/dds_sequence.h"
 #include "korvane/dds_types.h"
 
+struct DDS_BooleanSeq;
+struct DDS_CharSeq;
+struct DDS_DoubleSeq;
+struct DDS_FloatSeq;
+struct DDS_LongDoubleSeq;
+struct DDS_LongLongSeq;
+struct DDS_LongSeq;
+struct DDS_OctetSeq;
+struct DDS_ShortSeq;
+struct DDS_UnsignedLongLongSeq;
+struct DDS_UnsignedLongSeq;
+struct DDS_UnsignedShortSeq;
+struct DDS_WcharSeq;
+
 DDS_SEQUENCE_DECLARE(DDS_BooleanSeq, DDSPlainElement<DDS_Boolean>);
 DDS_SEQUENCE_DECLARE(DDS_CharSeq, DDSPlainElement<DDS_Char>);
 DDS_SEQUENCE_DECLARE(DDS_DoubleSeq, DDSPlainElement<DDS_Double>);

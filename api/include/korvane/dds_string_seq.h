@@ -12,6 +12,8 @@
 #include "korvane/dds_string.h"
 #include "korvane/dds_types.h"
 
+struct DDS_StringSeq;
+
 // The element hooks: a new slot holds null; a copy replaces the destination's string with a copy
 // of the source's (null frees it), and gives null when the heap cannot hold the copy; an old slot's
 // string is freed.

@@ -11,16 +11,7 @@ namespace {
 
 using namespace seqtest;
 
-class PrimitiveSequences : public ::testing::Test {
- protected:
-  void SetUp() override { blocks_ = outstandingBlocks(); }
-  void TearDown() override {
-    QEXOsapiHeap_setFailureCountdown(-1);
-    EXPECT_EQ(blocks_, outstandingBlocks()) << "heap blocks left behind";
-  }
-  ApiLogCapture log_;
-  int64_t blocks_ = 0;
-};
+using PrimitiveSequences = HeapCheckedTest;
 
 struct InstanceRow {
   std::string name;

@@ -29,6 +29,9 @@ class ApiLogCapture : public korvane::test::LogCapture {
   bool logged(const std::string &method, const std::string &text) const { return contains(method + ":" + text); }
 };
 
+// Heap blocks handed out and not yet released, process-wide.
+inline int64_t outstandingBlocks() { return QEXOsapiHeap_g_outstandingAllocations.load(); }
+
 // An element that owns a heap string, with hooks that count their calls and fail on request.
 struct CountedItem {
   char *text;
@@ -79,6 +82,22 @@ DDS_SEQUENCE_DECLARE_INTERNAL(CountedItemSeq);
 DDS_SEQUENCE_DEFINE(CountedItemSeq);
 
 namespace seqtest {
+
+// A test that must release all it makes: the heap's blocks are counted before and after, and
+// neither a failure injection nor the hook counters outlive it.
+class HeapCheckedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_hooks.reset();
+    blocks_ = outstandingBlocks();
+  }
+  void TearDown() override {
+    QEXOsapiHeap_setFailureCountdown(-1);
+    EXPECT_EQ(blocks_, outstandingBlocks()) << "heap blocks left behind";
+  }
+  ApiLogCapture log_;
+  int64_t blocks_ = 0;
+};
 
 // Elements as numbers: make gives an element that owns what it holds (release frees it), read
 // gives its number (kBlank for a fresh slot), store replaces a slot's element in place.
@@ -188,7 +207,5 @@ inline std::vector<uint8_t> headerBytes(const QEXCdrSequenceHeader &h) {
   return b;
 }
 
-// Heap blocks handed out and not yet released, process-wide.
-inline int64_t outstandingBlocks() { return QEXOsapiHeap_g_outstandingAllocations.load(); }
 
 }  // namespace seqtest

@@ -8,19 +8,7 @@ using namespace seqtest;
 using Ops = DDSSequenceOps<CountedItemSeq>;
 using Tr = Traits<CountedItemSeq>;
 
-class SequenceHooks : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_hooks.reset();
-    blocks_ = outstandingBlocks();
-  }
-  void TearDown() override {
-    QEXOsapiHeap_setFailureCountdown(-1);
-    EXPECT_EQ(blocks_, outstandingBlocks()) << "heap blocks left behind";
-  }
-  ApiLogCapture log_;
-  int64_t blocks_ = 0;
-};
+using SequenceHooks = HeapCheckedTest;
 
 TEST_F(SequenceHooks, GrowingFromTwoToFourInitializesFourCopiesTwoAndFinalizesTwo) {
   CountedItemSeq s;

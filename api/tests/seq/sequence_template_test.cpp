@@ -13,25 +13,13 @@ namespace {
 using namespace seqtest;
 
 template <typename S>
-class SequenceTemplate : public ::testing::Test {
+class SequenceTemplate : public HeapCheckedTest {
  protected:
   using Ops = DDSSequenceOps<S>;
   using T = typename S::Element;
   using Tr = Traits<S>;
 
-  void SetUp() override {
-    g_hooks.reset();
-    blocksAtStart_ = outstandingBlocks();
-  }
-  void TearDown() override {
-    QEXOsapiHeap_setFailureCountdown(-1);
-    // Every test releases all it made: nothing of the elements or the buffers is left.
-    EXPECT_EQ(blocksAtStart_, outstandingBlocks()) << "heap blocks left behind";
-  }
   std::string name(const char *operation) const { return std::string(S::sequence_names.sequence) + "_" + operation; }
-
-  ApiLogCapture log_;
-  int64_t blocksAtStart_ = 0;
 };
 
 using Kinds = ::testing::Types<DDS_LongSeq, DDS_LongDoubleSeq, DDS_StringSeq, CountedItemSeq>;

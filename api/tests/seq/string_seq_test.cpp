@@ -13,13 +13,8 @@ namespace {
 
 using namespace seqtest;
 
-class StringSeq : public ::testing::Test {
+class StringSeq : public HeapCheckedTest {
  protected:
-  void SetUp() override { blocks_ = outstandingBlocks(); }
-  void TearDown() override {
-    QEXOsapiHeap_setFailureCountdown(-1);
-    EXPECT_EQ(blocks_, outstandingBlocks()) << "heap blocks left behind";
-  }
   static std::vector<std::string> texts(DDS_StringSeq &s) {
     std::vector<std::string> out;
     for (DDS_Long i = 0; i < DDS_StringSeq_get_length(&s); ++i) {
@@ -28,8 +23,6 @@ class StringSeq : public ::testing::Test {
     }
     return out;
   }
-  ApiLogCapture log_;
-  int64_t blocks_ = 0;
 };
 
 using Texts = std::vector<std::string>;
@@ -310,7 +303,7 @@ TEST_F(StringSeq, MembersOwnWhatIsStoredIntoThem) {
 class PeersList : public StringSeq {
  protected:
   void SetUp() override {
-    StringSeq::SetUp();
+    HeapCheckedTest::SetUp();
     char cwd[4096];
     ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
     previous_ = cwd;
@@ -330,7 +323,7 @@ class PeersList : public StringSeq {
     } else {
       unsetenv(kName);
     }
-    StringSeq::TearDown();
+    HeapCheckedTest::TearDown();
   }
   DDS_ReturnCode_t read(DDS_StringSeq &s) {
     return DDS_StringSeq_from_environment_variable_or_file(&s, kName, kName, ',', ';');
