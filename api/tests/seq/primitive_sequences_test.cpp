@@ -154,6 +154,7 @@ TEST_F(PrimitiveSequences, ElementParametersAndReadTokens) {
   EXPECT_FALSE(DDS_OctetSeq_get_element_pointers_allocation(&s));
   EXPECT_FALSE(s._elementDeallocParams.delete_pointers);
   DDS_TypeAllocationParams_t alloc;
+  alloc.allocate_pointers = 1;
   alloc.allocate_optional_members = 1;
   alloc.allocate_memory = 0;
   ASSERT_TRUE(DDS_OctetSeq_set_element_allocation_params(&s, &alloc));
@@ -167,6 +168,7 @@ TEST_F(PrimitiveSequences, ElementParametersAndReadTokens) {
   // The release flags may change at any time; the setter names the getter's messages.
   DDS_TypeDeallocationParams_t dealloc;
   dealloc.delete_pointers = 0;
+  dealloc.delete_optional_members = 1;
   EXPECT_TRUE(DDS_OctetSeq_set_element_deallocation_params(&s, &dealloc));
   DDS_TypeDeallocationParams_t deallocBack;
   deallocBack.delete_pointers = deallocBack.delete_optional_members = 9;
@@ -276,6 +278,51 @@ TEST_F(PrimitiveSequences, AnIndexOutOfBoundsYieldsAPerTypeDummyAndStoresNothing
   EXPECT_EQ(5, octets.get_at(1));
   const DDS_OctetSeq &view = octets;
   EXPECT_EQ(5, view[1]);
+}
+
+// The six rules of a sound header, each broken alone, in the order they are checked; the message
+// carries the name the caller gave.
+TEST_F(PrimitiveSequences, EachBrokenInvariantIsNamedUnderTheCallersName) {
+  DDS_Long slots[4] = {};
+  DDS_Long *pointers[4] = {&slots[0], &slots[1], &slots[2], &slots[3]};
+  struct Case {
+    const char *text;
+    void (*breakIt)(DDS_LongSeq &, DDS_Long *, DDS_Long **);
+  };
+  const Case cases[] = {
+      {"invariant: uninitialized", [](DDS_LongSeq &s, DDS_Long *, DDS_Long **) { s._sequence_init = 0; }},
+      {"invariant: both buffers are non-NULL",
+       [](DDS_LongSeq &s, DDS_Long *b, DDS_Long **p) {
+         s._owned = false;
+         s._contiguous_buffer = b;
+         s._discontiguous_buffer = reinterpret_cast<void **>(p);
+         s._maximum = 4;
+       }},
+      {"invariant: length > maximum", [](DDS_LongSeq &s, DDS_Long *, DDS_Long **) { s._length = 1; }},
+      {"invariant: sequence owns memory but has discontiguous buffer",
+       [](DDS_LongSeq &s, DDS_Long *, DDS_Long **p) {
+         s._discontiguous_buffer = reinterpret_cast<void **>(p);
+         s._maximum = 4;
+       }},
+      {"invariant: maximum > 0 but buffer is NULL", [](DDS_LongSeq &s, DDS_Long *, DDS_Long **) { s._maximum = 2; }},
+      {"invariant: maximum > absolute_maximum",
+       [](DDS_LongSeq &s, DDS_Long *b, DDS_Long **) {
+         s._owned = false;
+         s._contiguous_buffer = b;
+         s._maximum = 4;
+         s._absolute_maximum = 3;
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    DDS_LongSeq s;
+    EXPECT_TRUE(DDS_LongSeq_check_invariantsI(&s, "caller"));
+    c.breakIt(s, slots, pointers);
+    log_.clear();
+    EXPECT_FALSE(DDS_LongSeq_check_invariantsI(&s, "caller"));
+    EXPECT_EQ((std::vector<std::string>{std::string("caller:!assert ") + c.text + "\n"}), log_.all());
+    DDSSequenceOps<DDS_LongSeq>::initialize(&s);  // forgets the buffer it was given
+  }
 }
 
 // The encapsulation ids are unsigned 16-bit values with zeroed new slots.

@@ -105,7 +105,9 @@ TYPED_TEST(SequenceTemplate, EveryRefusalLogsItsTextUnderItsOperationAndChangesN
       {"allocation parameters with slots", [](S &s) { ASSERT_TRUE(Ops::set_maximum(&s, 1)); },
        [](S &s) {
          DDS_TypeAllocationParams_t p;
+         p.allocate_pointers = 0;
          p.allocate_optional_members = 1;
+         p.allocate_memory = 0;
          return Ops::set_element_allocation_params(&s, &p) != 0;
        },
        "set_element_allocation_params",
