@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "api/base/api_log.h"
 #include "korvane/dds_sequence.h"
@@ -123,9 +124,37 @@ struct DDSSequenceOps {
     if (to == nullptr || from == nullptr) return false;
     if constexpr (Kind::hooked) {
       return Kind::copy(to, from);
+    } else if constexpr (!std::is_nothrow_copy_assignable_v<T>) {
+      // An element object whose copy allocates (a standard string): a failed copy fails the
+      // operation, no exception leaves it.
+      try {
+        *to = *from;
+      } catch (const std::bad_alloc &) {
+        return false;
+      }
+      return true;
     } else {
       *to = *from;
       return true;
+    }
+  }
+
+  // Owned buffers: from the middleware heap (zeroed, slots set up by initializeSlots), or, for an
+  // element kind that makes its own (the object interface's array new, every slot constructed),
+  // from the kind. Both give null, not an exception, when out of memory.
+  static constexpr bool kindBuffers = requires(T **out) { Kind::allocateBuffer(out, uint32_t{}); };
+  static bool allocateBuffer(T **out, uint32_t count) {
+    if constexpr (kindBuffers) {
+      return Kind::allocateBuffer(out, count);
+    } else {
+      return QEXOsapiHeap_allocateArray(out, count, "T") != nullptr;
+    }
+  }
+  static void releaseBuffer(T *buffer) {
+    if constexpr (kindBuffers) {
+      Kind::releaseBuffer(buffer);
+    } else {
+      QEXOsapiHeap_freeArray(buffer);
     }
   }
 
@@ -234,13 +263,12 @@ struct DDSSequenceOps {
     T *fresh = nullptr;
     if (newMax > 0) {
       size_t bytes = 0;
-      if (!QEXOsapiHeap_multiplySize(newMax, sizeof(T), &bytes) ||
-          QEXOsapiHeap_allocateArray(&fresh, newMax, "T") == nullptr) {
+      if (!QEXOsapiHeap_multiplySize(newMax, sizeof(T), &bytes) || !allocateBuffer(&fresh, newMax)) {
         DDS_SEQ_ERROR(method, &QEX_LOG_MALLOC_FAILURE_l, static_cast<unsigned long>(bytes != 0 ? bytes : SIZE_MAX));
         return DDS_BOOLEAN_FALSE;
       }
       if (!initializeSlots(fresh, newMax, h)) {
-        QEXOsapiHeap_freeArray(fresh);
+        releaseBuffer(fresh);
         DDS_SEQ_ERROR(method, &DDS_LOG_INITIALIZE_FAILURE_s, "element");
         return DDS_BOOLEAN_FALSE;
       }
@@ -250,7 +278,7 @@ struct DDSSequenceOps {
     // A new array whose kept elements could not be set up goes back; the sequence stays.
     auto discard = [&]() {
       finalizeSlots(fresh, newMax, h);
-      QEXOsapiHeap_freeArray(fresh);
+      releaseBuffer(fresh);
     };
     if (keep > 0 && old == nullptr) {
       discard();
@@ -269,7 +297,7 @@ struct DDSSequenceOps {
     h->_length = keep;
     if (old != nullptr) {
       finalizeSlots(old, oldMax, h);
-      QEXOsapiHeap_freeArray(old);
+      releaseBuffer(old);
     }
     return sound(h, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }
@@ -300,7 +328,16 @@ struct DDSSequenceOps {
       i = 0;
     }
     const T *from = slot(h, i);
-    return from != nullptr ? T(*from) : T{};
+    if constexpr (!std::is_nothrow_copy_constructible_v<T>) {
+      try {
+        return from != nullptr ? T(*from) : T{};
+      } catch (const std::bad_alloc &) {
+        DDS_SEQ_ERROR(method, &DDS_LOG_COPY_FAILURE_s, "element");
+        return T{};
+      }
+    } else {
+      return from != nullptr ? T(*from) : T{};
+    }
   }
 
   static T *get_reference(Seq *h, DDS_Long index) {
@@ -344,6 +381,8 @@ struct DDSSequenceOps {
       const T *from = contiguous(src);
       if constexpr (Kind::hooked) {
         while (copied < n && Kind::copy(&to[copied], &from[copied])) ++copied;
+      } else if constexpr (!std::is_nothrow_copy_assignable_v<T>) {
+        while (copied < n && copyElement(&to[copied], &from[copied])) ++copied;
       } else {
         std::copy_n(from, n, to);
         copied = n;
@@ -633,7 +672,16 @@ template <typename Derived, typename Kind>
 typename Kind::Element &DDSSequence<Derived, Kind>::set_at(int32_t i, const Element &value) {
   Element *e = DDSSequenceOps<Derived>::get_reference(self(), i);
   if (e == nullptr) return dummy();
-  *e = value;
+  if constexpr (std::is_nothrow_copy_assignable_v<Element>) {
+    *e = value;
+  } else {
+    // An assignment that allocates and fails leaves the element as it was.
+    try {
+      *e = value;
+    } catch (const std::bad_alloc &) {
+      return *e;
+    }
+  }
   e = DDSSequenceOps<Derived>::get_reference(self(), i);
   return e != nullptr ? *e : dummy();
 }

@@ -1,0 +1,15 @@
+#include "api/seq/typed_sequences.h"
+
+DDS_SEQUENCE_DEFINE(DDS_FlowControllerSeq);
+DDS_SEQUENCE_DEFINE(DDS_TopicQuerySeq);
+DDS_SEQUENCE_DEFINE(DDS_ReadConditionSeq);
+DDS_SEQUENCE_DEFINE(DDS_DomainParticipantSeq);
+DDS_SEQUENCE_DEFINE(DDS_PublisherSeq);
+DDS_SEQUENCE_DEFINE(DDS_SubscriberSeq);
+DDS_SEQUENCE_DEFINE(DDS_TopicSeq);
+DDS_SEQUENCE_DEFINE(DDS_ContentFilteredTopicSeq);
+DDS_SEQUENCE_DEFINE(DDS_DataReaderSeq);
+DDS_SEQUENCE_DEFINE(DDS_DataWriterSeq);
+DDS_SEQUENCE_DEFINE(DDS_ConditionSeq);
+DDS_SEQUENCE_DEFINE(DDS_SampleInfoSeq);
+DDS_SEQUENCE_DEFINE(DDS_InstanceHandleSeq);
