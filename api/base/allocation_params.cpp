@@ -1,4 +1,4 @@
-#include "korvane/dds_allocation_params_ops.h"
+#include "korvane/dds_allocation_params.h"
 
 #include <cstdint>
 

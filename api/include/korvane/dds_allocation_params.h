@@ -6,27 +6,50 @@
 
 #include "korvane/dds_types.h"
 
-// Plain values that own nothing: construction gives the defaults, copies copy the three flags
-// and destruction releases nothing.
+struct DDS_TypeAllocationParams_t;
+struct DDS_TypeDeallocationParams_t;
+
+void DDS_TypeAllocationParams_initialize(DDS_TypeAllocationParams_t *self);
+// Nothing to release: only the argument check.
+void DDS_TypeAllocationParams_finalize(DDS_TypeAllocationParams_t *self);
+DDS_TypeAllocationParams_t *DDS_TypeAllocationParams_copy(DDS_TypeAllocationParams_t *self,
+                                                          const DDS_TypeAllocationParams_t *src);
+// Both null: true; one null: false; else all three flags equal.
+DDS_Boolean DDS_TypeAllocationParams_equals(const DDS_TypeAllocationParams_t *left,
+                                            const DDS_TypeAllocationParams_t *right);
+
+void DDS_TypeDeallocationParams_initialize(DDS_TypeDeallocationParams_t *self);
+void DDS_TypeDeallocationParams_finalize(DDS_TypeDeallocationParams_t *self);
+DDS_TypeDeallocationParams_t *DDS_TypeDeallocationParams_copy(DDS_TypeDeallocationParams_t *self,
+                                                              const DDS_TypeDeallocationParams_t *src);
+DDS_Boolean DDS_TypeDeallocationParams_equals(const DDS_TypeDeallocationParams_t *left,
+                                              const DDS_TypeDeallocationParams_t *right);
+
+// Plain values that own nothing: construction is the initialize operation (the defaults), a copy
+// is initialize then copy, and destruction (finalize) releases nothing.
 struct DDS_TypeAllocationParams_t {
   DDS_Boolean allocate_pointers;
   DDS_Boolean allocate_optional_members;
   DDS_Boolean allocate_memory;
 
-  constexpr DDS_TypeAllocationParams_t()
-      : allocate_pointers(DDS_BOOLEAN_TRUE), allocate_optional_members(DDS_BOOLEAN_FALSE),
-        allocate_memory(DDS_BOOLEAN_TRUE) {}
-  constexpr DDS_TypeAllocationParams_t(const DDS_TypeAllocationParams_t &src) = default;
-  constexpr DDS_TypeAllocationParams_t &operator=(const DDS_TypeAllocationParams_t &src) = default;
-  ~DDS_TypeAllocationParams_t() = default;
+  DDS_TypeAllocationParams_t() { DDS_TypeAllocationParams_initialize(this); }
+  DDS_TypeAllocationParams_t(const DDS_TypeAllocationParams_t &src) {
+    DDS_TypeAllocationParams_initialize(this);
+    DDS_TypeAllocationParams_copy(this, &src);
+  }
+  DDS_TypeAllocationParams_t &operator=(const DDS_TypeAllocationParams_t &src) = default;
+  ~DDS_TypeAllocationParams_t() { DDS_TypeAllocationParams_finalize(this); }
 };
 
 struct DDS_TypeDeallocationParams_t {
   DDS_Boolean delete_pointers;
   DDS_Boolean delete_optional_members;
 
-  constexpr DDS_TypeDeallocationParams_t() : delete_pointers(DDS_BOOLEAN_TRUE), delete_optional_members(DDS_BOOLEAN_TRUE) {}
-  constexpr DDS_TypeDeallocationParams_t(const DDS_TypeDeallocationParams_t &src) = default;
-  constexpr DDS_TypeDeallocationParams_t &operator=(const DDS_TypeDeallocationParams_t &src) = default;
-  ~DDS_TypeDeallocationParams_t() = default;
+  DDS_TypeDeallocationParams_t() { DDS_TypeDeallocationParams_initialize(this); }
+  DDS_TypeDeallocationParams_t(const DDS_TypeDeallocationParams_t &src) {
+    DDS_TypeDeallocationParams_initialize(this);
+    DDS_TypeDeallocationParams_copy(this, &src);
+  }
+  DDS_TypeDeallocationParams_t &operator=(const DDS_TypeDeallocationParams_t &src) = default;
+  ~DDS_TypeDeallocationParams_t() { DDS_TypeDeallocationParams_finalize(this); }
 };

@@ -6,7 +6,7 @@
 
 #include "api/base/octet_seq_conversions.h"
 #include "api/tests/seq/sequence_fixtures.h"
-#include "korvane/dds_allocation_params_ops.h"
+#include "korvane/dds_allocation_params.h"
 #include "korvane/dds_builtin_topic_reader_resource_limits.h"
 #include "korvane/dds_query_condition_params.h"
 #include "korvane/dds_string.h"
@@ -24,12 +24,17 @@ Octets octetsOf(DDS_OctetSeq &s) {
 }
 
 TEST(AllocationParams, DefaultsCopiesAndComparison) {
-  DDS_TypeAllocationParams_t a{0, 1, 0};
+  DDS_TypeAllocationParams_t a;
+  a.allocate_pointers = 0;
+  a.allocate_optional_members = 1;
+  a.allocate_memory = 0;
   DDS_TypeAllocationParams_initialize(&a);
   EXPECT_EQ(1, a.allocate_pointers);
   EXPECT_EQ(0, a.allocate_optional_members) << "optional members are not allocated by default";
   EXPECT_EQ(1, a.allocate_memory);
-  DDS_TypeDeallocationParams_t d{0, 0};
+  DDS_TypeDeallocationParams_t d;
+  d.delete_pointers = 0;
+  d.delete_optional_members = 0;
   DDS_TypeDeallocationParams_initialize(&d);
   EXPECT_EQ(1, d.delete_pointers);
   EXPECT_EQ(1, d.delete_optional_members);

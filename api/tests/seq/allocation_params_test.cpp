@@ -11,11 +11,8 @@ namespace {
 using korvane::test::allocationBits;
 
 TEST(AllocationParams, ConstructionGivesTheDefaultsAndCopiesCopyTheFlags) {
-  static_assert(std::is_trivially_copyable_v<DDS_TypeAllocationParams_t> &&
-                std::is_trivially_copyable_v<DDS_TypeDeallocationParams_t>);
-  constexpr DDS_TypeAllocationParams_t defaults;
-  static_assert(defaults.allocate_pointers == 1 && defaults.allocate_optional_members == 0 &&
-                defaults.allocate_memory == 1);
+  static_assert(std::is_standard_layout_v<DDS_TypeAllocationParams_t> &&
+                std::is_standard_layout_v<DDS_TypeDeallocationParams_t>);
   DDS_TypeAllocationParams_t a;
   EXPECT_EQ(allocationBits(a), 0b101);
   a.allocate_pointers = 0;
