@@ -74,21 +74,27 @@ void DDS_String_free(char *string) {
 
 char *DDS_String_replace(char **string_ptr, const char *value) { return REDAString_replace(string_ptr, value); }
 
-void DDS_String_safe_replace(char **string_ptr, const char *value, const char *log_method_name,
-                             const char *log_field_name) {
+DDS_Boolean DDS_String_safe_replace(char **string_ptr, const char *value, size_t capacity,
+                                    const char *log_method_name, const char *log_field_name) {
   DDSLog_precondition(SUB, "DDS_String_safe_replace",
                       string_ptr == ((void *)0) || log_method_name == ((void *)0) || log_field_name == ((void *)0),
-                      return);
+                      return DDS_BOOLEAN_FALSE);
   if (*string_ptr == nullptr) {
     if (value != nullptr) {
       *string_ptr = DDS_String_dup(value);
     }
-    return;
+    return DDS_BOOLEAN_TRUE;
   }
   if (value != nullptr) {
-    // The caller sized the buffer for the new text; an overlapping one is moved as a whole.
-    memmove(*string_ptr, value, strlen(value) + 1);
-    return;
+    // The buffer keeps its size: a text that does not fit it (terminator included) is refused
+    // and the buffer left as it was. An overlapping text is moved as a whole.
+    const size_t bytes = strlen(value) + 1;
+    if (bytes > capacity) {
+      DDSLog_error(SUB, log_method_name, &DDS_LOG_OUT_OF_RESOURCES_s, log_field_name);
+      return DDS_BOOLEAN_FALSE;
+    }
+    memmove(*string_ptr, value, bytes);
+    return DDS_BOOLEAN_TRUE;
   }
   uint32_t submodules = 0;
   uint32_t levels = 0;
@@ -98,6 +104,7 @@ void DDS_String_safe_replace(char **string_ptr, const char *value, const char *l
                   static_cast<int>(strlen(*string_ptr) + 1));
   }
   *string_ptr = nullptr;
+  return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Wchar *DDS_Wstring_alloc(size_t length) {

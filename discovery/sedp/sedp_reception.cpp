@@ -45,8 +45,7 @@ DISCDiscoveredBy discoveredByOf(const PRESSampleInfo &info) {
   DISCDiscoveredBy d;
   std::memset(&d, 0, sizeof d);
   PRESSampleInfo_getWriterGuid(&info, &d.writerGuid);
-  d.sourceTimestamp.sec = info.source_timestamp.sec;
-  d.sourceTimestamp.frac = static_cast<uint32_t>((uint64_t{info.source_timestamp.nanosec} * 0x89705F41ull) >> 29);
+  PRESDdsTime_toNtpTime(&d.sourceTimestamp, &info.source_timestamp);
   return d;
 }
 

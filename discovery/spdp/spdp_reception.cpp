@@ -123,9 +123,7 @@ DISCDiscoveredBy discoveredByOf(const MIGRtpsGuid &guid, Channel channel, const 
   DISCDiscoveredBy by;
   std::memset(&by, 0, sizeof by);
   by.writerGuid = guidOf(guid.prefix, announcerObjectIdOf(channel));
-  by.sourceTimestamp.sec = info.source_timestamp.sec;
-  by.sourceTimestamp.frac =
-      static_cast<uint32_t>((static_cast<uint64_t>(info.source_timestamp.nanosec) * 0x89705F41ull) >> 29);
+  PRESDdsTime_toNtpTime(&by.sourceTimestamp, &info.source_timestamp);
   return by;
 }
 

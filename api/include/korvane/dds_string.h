@@ -21,11 +21,13 @@ void DDS_String_free(char *string);
 // Reallocates *string_ptr to fit value and copies it; a null value frees *string_ptr. Gives the new
 // *string_ptr, or null (with *string_ptr untouched) when the heap cannot grow it.
 char *DDS_String_replace(char **string_ptr, const char *value);
-// Copies value into the existing buffer of *string_ptr, which the caller sized for it, without
-// reallocating; duplicates into a null *string_ptr; a null value clears the pointer without
-// freeing (with a warning about the leak).
-void DDS_String_safe_replace(char **string_ptr, const char *value, const char *log_method_name,
-                             const char *log_field_name);
+// Copies value into the existing buffer of *string_ptr, capacity bytes long, without
+// reallocating; a value that does not fit with its terminator is refused (false, "Out of
+// resources for <field>" under log_method_name) and the buffer kept as it was. Duplicates into a
+// null *string_ptr; a null value clears the pointer without freeing (with a warning about the
+// leak). False only for a refusal or a failed argument check.
+DDS_Boolean DDS_String_safe_replace(char **string_ptr, const char *value, size_t capacity,
+                                    const char *log_method_name, const char *log_field_name);
 
 // A wide string of length units and its zero unit, zero-filled.
 DDS_Wchar *DDS_Wstring_alloc(size_t length);

@@ -169,7 +169,7 @@ TEST(DdsString, AllocIfNecessaryKeepsAnExistingBuffer) {
   EXPECT_FALSE(DDS_String_alloc_if_necessary(&s, 1, nullptr, "f"));
   EXPECT_FALSE(DDS_String_alloc_if_necessary(&s, 1, "m", nullptr));
   EXPECT_EQ(3, log.count("DDS_String_alloc_if_necessary:" + precondition));
-  DDS_String_safe_replace(&s, "x", "m", nullptr);
+  EXPECT_FALSE(DDS_String_safe_replace(&s, "x", 2, "m", nullptr));
   EXPECT_EQ(1, log.count("DDS_String_safe_replace:" + precondition));
   EXPECT_EQ(nullptr, s);
 }
@@ -178,34 +178,49 @@ TEST(DdsString, SafeReplaceCopiesInPlaceAndWarnsOfALeak) {
   ApiLogCapture log;
   char *s = DDS_String_alloc(10);
   char *const buffer = s;
-  DDS_String_safe_replace(&s, "abc", "Owner_set", "name");
+  EXPECT_TRUE(DDS_String_safe_replace(&s, "abc", 11, "Owner_set", "name"));
   EXPECT_EQ(buffer, s);  // never reallocated
   EXPECT_STREQ("abc", s);
 
-  DDS_String_safe_replace(&s, nullptr, "Owner_set", "name");
+  DDS_String_safe_replace(&s, nullptr, 0, "Owner_set", "name");
   EXPECT_EQ(nullptr, s);
   EXPECT_EQ(1, log.count("Owner_set: potentially leaking name (4 bytes)"));
   DDS_String_free(buffer);  // the caller still owns the old buffer
 
   log.clear();
-  DDS_String_safe_replace(&s, nullptr, "Owner_set", "name");  // null over null: nothing at all
+  DDS_String_safe_replace(&s, nullptr, 0, "Owner_set", "name");  // null over null: nothing at all
   EXPECT_EQ(nullptr, s);
   EXPECT_TRUE(log.all().empty());
 
-  DDS_String_safe_replace(&s, "dup", "Owner_set", "name");  // over null: a duplicate
+  EXPECT_TRUE(DDS_String_safe_replace(&s, "dup", 0, "Owner_set", "name"));  // over null: a duplicate
   ASSERT_NE(nullptr, s);
   EXPECT_STREQ("dup", s);
 
   // The warning follows the warning level alone, whatever the submodules.
   char *const kept = s;
   DDS_Log_set_bitmaps(0, QEXLog_LEVEL_WARNING);
-  DDS_String_safe_replace(&s, nullptr, "Owner_set", "other");
+  DDS_String_safe_replace(&s, nullptr, 0, "Owner_set", "other");
   EXPECT_EQ(1, log.count("Owner_set: potentially leaking other (4 bytes)"));
   DDS_Log_set_bitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR);
   s = kept;
-  DDS_String_safe_replace(&s, nullptr, "Owner_set", "third");
+  DDS_String_safe_replace(&s, nullptr, 0, "Owner_set", "third");
   EXPECT_EQ(0, log.count("third"));
   DDS_String_free(kept);
+}
+
+// A text longer than the buffer it is to be copied into (names that come from peers) is refused,
+// never written past the buffer's end; one that fits exactly is copied.
+TEST(DdsString, SafeReplaceRefusesATextLongerThanTheBuffer) {
+  ApiLogCapture log;
+  char *s = DDS_String_alloc(3);  // room for three characters and the terminator
+  char *const buffer = s;
+  ASSERT_TRUE(DDS_String_safe_replace(&s, "abc", 4, "DDS_TopicBuiltinTopicData_copy", "name"));
+  EXPECT_STREQ("abc", s);
+  EXPECT_FALSE(DDS_String_safe_replace(&s, "abcd", 4, "DDS_TopicBuiltinTopicData_copy", "name"));
+  EXPECT_EQ(buffer, s);
+  EXPECT_STREQ("abc", s) << "a refused text leaves the buffer as it was";
+  EXPECT_EQ(1, log.count("DDS_TopicBuiltinTopicData_copy:ERROR: Out of resources for name"));
+  DDS_String_free(s);
 }
 
 // Bytes widen to the code points of their values (Latin-1), terminator included, never to
