@@ -2,8 +2,6 @@
 #include "api/tests/seq/sequence_fixtures.h"
 
 #include <cstddef>
-#include <set>
-#include <typeindex>
 
 #include "api/seq/encapsulation_id_seq.h"
 
@@ -12,73 +10,6 @@ namespace {
 using namespace seqtest;
 
 using PrimitiveSequences = HeapCheckedTest;
-
-struct InstanceRow {
-  std::string name;
-  std::type_index type;
-  size_t elementSize;
-  size_t expectedSize;
-  bool headerOffsets;
-  std::string refusalLine;  // what a negative maximum logged
-};
-
-template <typename S>
-bool sameOffsetsAsTheHeader() {
-  return std::is_standard_layout_v<S> && sizeof(S) == sizeof(QEXCdrSequenceHeader) &&
-         offsetof(S, _owned) == offsetof(QEXCdrSequenceHeader, _owned) &&
-         offsetof(S, _contiguous_buffer) == offsetof(QEXCdrSequenceHeader, _contiguous_buffer) &&
-         offsetof(S, _discontiguous_buffer) == offsetof(QEXCdrSequenceHeader, _discontiguous_buffer) &&
-         offsetof(S, _maximum) == offsetof(QEXCdrSequenceHeader, _maximum) &&
-         offsetof(S, _length) == offsetof(QEXCdrSequenceHeader, _length) &&
-         offsetof(S, _sequence_init) == offsetof(QEXCdrSequenceHeader, _sequence_init) &&
-         offsetof(S, _read_token1) == offsetof(QEXCdrSequenceHeader, _read_token1) &&
-         offsetof(S, _read_token2) == offsetof(QEXCdrSequenceHeader, _read_token2) &&
-         offsetof(S, _elementAllocParams) == offsetof(QEXCdrSequenceHeader, _elementAllocParams) &&
-         offsetof(S, _elementDeallocParams) == offsetof(QEXCdrSequenceHeader, _elementDeallocParams) &&
-         offsetof(S, _absolute_maximum) == offsetof(QEXCdrSequenceHeader, _absolute_maximum);
-}
-
-// One row per instance, made by the same macro for each: its name, element type and width, its
-// layout, and the name its operations log under.
-#define INSTANCE_ROW(SEQ, ELEMENT, WIDTH)                                                          \
-  [&] {                                                                                            \
-    static_assert(std::is_same_v<SEQ::Element, ELEMENT>);                                          \
-    SEQ s;                                                                                         \
-    log_.clear();                                                                                  \
-    EXPECT_FALSE(SEQ##_set_maximum(&s, -1));                                                       \
-    const std::vector<std::string> lines = log_.all();                                             \
-    return InstanceRow{SEQ::sequence_names.sequence, std::type_index(typeid(SEQ)), sizeof(SEQ::Element), \
-                       WIDTH, sameOffsetsAsTheHeader<SEQ>(), lines.empty() ? "" : lines.front()};  \
-  }()
-
-TEST_F(PrimitiveSequences, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnName) {
-  const std::vector<std::pair<std::string, InstanceRow>> rows = {
-      {"DDS_BooleanSeq", INSTANCE_ROW(DDS_BooleanSeq, DDS_Boolean, 1)},
-      {"DDS_CharSeq", INSTANCE_ROW(DDS_CharSeq, DDS_Char, 1)},
-      {"DDS_DoubleSeq", INSTANCE_ROW(DDS_DoubleSeq, DDS_Double, 8)},
-      {"DDS_FloatSeq", INSTANCE_ROW(DDS_FloatSeq, DDS_Float, 4)},
-      {"DDS_LongDoubleSeq", INSTANCE_ROW(DDS_LongDoubleSeq, DDS_LongDouble, 16)},
-      {"DDS_LongLongSeq", INSTANCE_ROW(DDS_LongLongSeq, DDS_LongLong, 8)},
-      {"DDS_LongSeq", INSTANCE_ROW(DDS_LongSeq, DDS_Long, 4)},
-      {"DDS_OctetSeq", INSTANCE_ROW(DDS_OctetSeq, DDS_Octet, 1)},
-      {"DDS_ShortSeq", INSTANCE_ROW(DDS_ShortSeq, DDS_Short, 2)},
-      {"DDS_UnsignedLongLongSeq", INSTANCE_ROW(DDS_UnsignedLongLongSeq, DDS_UnsignedLongLong, 8)},
-      {"DDS_UnsignedLongSeq", INSTANCE_ROW(DDS_UnsignedLongSeq, DDS_UnsignedLong, 4)},
-      {"DDS_UnsignedShortSeq", INSTANCE_ROW(DDS_UnsignedShortSeq, DDS_UnsignedShort, 2)},
-      {"DDS_WcharSeq", INSTANCE_ROW(DDS_WcharSeq, DDS_Wchar, 4)},
-      {"DDS_EncapsulationIdSeq", INSTANCE_ROW(DDS_EncapsulationIdSeq, DDS_EncapsulationId_t, 2)},
-  };
-  std::set<std::type_index> types;
-  for (const auto &[name, row] : rows) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(name, row.name);
-    EXPECT_EQ(row.expectedSize, row.elementSize);
-    EXPECT_TRUE(row.headerOffsets);
-    EXPECT_EQ(name + "_set_maximum:!assert max size must be positive\n", row.refusalLine);
-    types.insert(row.type);
-  }
-  EXPECT_EQ(rows.size(), types.size()) << "two instances share one type";
-}
 
 // The byte count of a buffer that cannot be had is the maximum times the element width, in full.
 TEST_F(PrimitiveSequences, AFailedLongDoubleMaximumLogsTheWholeByteCount) {

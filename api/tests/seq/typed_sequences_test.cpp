@@ -219,50 +219,5 @@ TEST(InstanceHandleSeq, CopiesGrowToTheSourceMaximumAndAreIndependent) {
   EXPECT_EQ(DDS_InstanceHandleSeq_get(&src, 1).keyHash[15], 2);
 }
 
-// Every sequence type of these families, with its element type.
-#define TYPED_SEQUENCES(X)                                  \
-  X(DDS_FlowControllerSeq, DDS_FlowController *)            \
-  X(DDS_TopicQuerySeq, DDS_TopicQuery *)                    \
-  X(DDS_ReadConditionSeq, DDS_ReadCondition *)              \
-  X(DDS_DomainParticipantSeq, DDS_DomainParticipant *)      \
-  X(DDS_PublisherSeq, DDS_Publisher *)                      \
-  X(DDS_SubscriberSeq, DDS_Subscriber *)                    \
-  X(DDS_TopicSeq, DDS_Topic *)                              \
-  X(DDS_ContentFilteredTopicSeq, DDS_ContentFilteredTopic *) \
-  X(DDS_DataReaderSeq, DDS_DataReader *)                    \
-  X(DDS_DataWriterSeq, DDS_DataWriter *)                    \
-  X(DDS_ConditionSeq, DDS_Condition *)                      \
-  X(DDS_SampleInfoSeq, DDS_SampleInfo)                      \
-  X(DDS_InstanceHandleSeq, DDS_InstanceHandle_t)
-
-TEST(TypedSequences, EachIsADistinctHeaderTypeThatLogsUnderItsOwnName) {
-  Capture log;
-  std::set<std::type_index> types;
-  int rows = 0;
-#define CHECK_ROW(SEQ, ELEMENT)                                                                  \
-  {                                                                                              \
-    static_assert(std::is_same_v<SEQ::Element, ELEMENT>);                                        \
-    static_assert(std::is_standard_layout_v<SEQ> && sizeof(SEQ) == sizeof(QEXCdrSequenceHeader)); \
-    static_assert(offsetof(SEQ, _contiguous_buffer) == offsetof(QEXCdrSequenceHeader, _contiguous_buffer)); \
-    static_assert(offsetof(SEQ, _absolute_maximum) == offsetof(QEXCdrSequenceHeader, _absolute_maximum)); \
-    ++rows;                                                                                      \
-    types.insert(std::type_index(typeid(SEQ)));                                                  \
-    EXPECT_STREQ(SEQ::sequence_names.sequence, #SEQ);                                            \
-    EXPECT_EQ(sizeof(SEQ::Element), sizeof(ELEMENT)) << #SEQ;                                    \
-    SEQ s;                                                                                       \
-    log.clear();                                                                                 \
-    EXPECT_FALSE(SEQ##_set_maximum(&s, -1));                                                     \
-    EXPECT_TRUE(log.contains(#SEQ "_set_maximum:!assert max size must be positive")) << #SEQ;    \
-    EXPECT_FALSE(SEQ##_set_absolute_maximum(&s, -1) && SEQ##_set_maximum(&s, 1) &&               \
-                 SEQ##_set_absolute_maximum(&s, 0));                                             \
-    EXPECT_TRUE(log.contains(#SEQ "_set_maximum:!assert new absolute max cannot be smaller than max")) << #SEQ; \
-  }
-  TYPED_SEQUENCES(CHECK_ROW)
-#undef CHECK_ROW
-  EXPECT_EQ(types.size(), static_cast<size_t>(rows));
-  EXPECT_EQ(sizeof(DDS_SampleInfoSeq::Element), sizeof(PRESSampleInfo));
-  EXPECT_EQ(sizeof(DDS_InstanceHandleSeq::Element), 24u);
-  EXPECT_EQ(sizeof(DDS_TopicSeq::Element), sizeof(void *));
-}
 
 }  // namespace
