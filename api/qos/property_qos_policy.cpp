@@ -10,6 +10,7 @@
 #include "api/seq/property_seq.h"
 #include "api/seq/sequence_extras.h"
 #include "korvane/dds_string.h"
+#include "korvane/dds_xml_helper.h"
 
 namespace {
 
@@ -121,6 +122,32 @@ DDS_Boolean DDS_PropertyQosPolicy_is_consistentI(const DDS_PropertyQosPolicy *se
                   "property_string_max_length");
   }
   return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_PropertyQosPolicy_save(const DDS_PropertyQosPolicy *self, const DDS_PropertyQosPolicy *base,
+                                QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_PropertyQosPolicy_save";
+  (void)base;
+  if (self == nullptr || dst == nullptr) {
+    DDSLog_error(SUB, METHOD, &QEX_LOG_PRECONDITION_s, "(self == (0) || dst == (0))");
+    QEXLog_onPreconditionFailed();
+    return;
+  }
+  const uint32_t n = DDSSequence_lengthOf(&self->value);
+  if (dst->failed != 0 || n == 0) return;
+  // "<property><value>" on one line, the elements one level deeper, "</value></property>".
+  DDS_XMLHelper_save_tag("property", DDS_XML_TAG_INDENT, dst);
+  DDS_XMLHelper_save_tag("value", DDS_XML_TAG_NEWLINE | DDS_XML_TAG_INCREMENT_DEPTH, dst);
+  for (uint32_t i = 0; i < n; ++i) {
+    const DDS_Property_t *p = DDSSequence_elementOf(&self->value, i);
+    if (p == nullptr || p->name == nullptr || p->value == nullptr) continue;
+    DDS_XMLHelper_save_tag("element", DDS_XML_TAG_BLOCK_OPEN, dst);
+    DDS_XMLHelper_save_string("name", p->name, dst);
+    DDS_XMLHelper_save_string("value", p->value, dst);
+    DDS_XMLHelper_save_tag("element", DDS_XML_TAG_BLOCK_CLOSE, dst);
+  }
+  DDS_XMLHelper_save_tag("value", DDS_XML_TAG_DECREMENT_DEPTH | DDS_XML_TAG_INDENT | DDS_XML_TAG_CLOSE, dst);
+  DDS_XMLHelper_save_tag("property", DDS_XML_TAG_VALUE_CLOSE, dst);
 }
 
 DDS_ReturnCode_t DDS_PropertyQosPolicy_to_presentation_qos_policy(const DDS_PropertyQosPolicy *self,

@@ -7,6 +7,7 @@
 
 #include "korvane/dds_property.h"
 #include "korvane/dds_types.h"
+#include "xml/save_context.h"
 
 struct DDS_PropertyQosPolicy {
   DDS_PropertySeq value;
@@ -31,6 +32,11 @@ DDS_PropertyQosPolicy *DDS_PropertyQosPolicy_copy(DDS_PropertyQosPolicy *self, c
 // Both null: true; one null: false; else DDS_PropertySeq_equals of the lists with the flag.
 DDS_Boolean DDS_PropertyQosPolicy_equals(const DDS_PropertyQosPolicy *left, const DDS_PropertyQosPolicy *right,
                                          DDS_Boolean ignore_unpropagated);
+// The list as XML: a "property" element holding a "value" block with one "element" (its "name" and
+// "value") per property that has both; propagate is not written. Nothing for an empty list or a
+// context that has failed. The base is not consulted: the whole list is written.
+void DDS_PropertyQosPolicy_save(const DDS_PropertyQosPolicy *self, const DDS_PropertyQosPolicy *base,
+                                QEXXMLSaveContext *dst);
 
 // Appends a property. BAD_PARAMETER for a null argument, PRECONDITION_NOT_MET when the name is
 // already there, OUT_OF_RESOURCES when a string cannot be allocated, ERROR when the list cannot

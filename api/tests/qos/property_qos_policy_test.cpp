@@ -1,6 +1,7 @@
 // The property policy: default, copy, equality, the consistency check against the participant's
 // limits with its exact lines, the conversions through the presentation twin, and the helper
 // operations (add, assert, remove, look-ups, extraction by prefix, pointer properties).
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -15,6 +16,7 @@
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_string.h"
+#include "xml/save_context.h"
 #include "platform/heap.h"
 #include "presentation/values/property.h"
 
@@ -327,6 +329,73 @@ TEST_F(PropertyPolicyTest, PointerPropertiesHoldTheWholeAddress) {
   EXPECT_STREQ("0xffff8000deadbeef", DDS_PropertyQosPolicyHelper_lookup_property(&p, "create_function_ptr")->value);
   EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET,
             DDS_PropertyQosPolicyHelper_add_pointer_property(&p, "create_function_ptr", low));
+}
+
+struct Saved {
+  Saved() : buffer(4096, '\0') {
+    QEXXMLSaveContext_initialize(&context);
+    context.outputBuffer = buffer.data();
+    context.bufferSize = static_cast<uint32_t>(buffer.size());
+  }
+  std::string text() const { return std::string(buffer.data(), context.length); }
+  std::vector<char> buffer;
+  QEXXMLSaveContext context{};
+};
+
+bool wellFormed(const std::string &fragment) {
+  const std::string doc = "<root>" + fragment + "</root>";
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  const bool ok = XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return ok;
+}
+
+TEST_F(PropertyPolicyTest, SaveWritesEveryPropertyWithBothStringsEscaped) {
+  DDS_PropertyQosPolicy p;
+  Saved empty;
+  DDS_PropertyQosPolicy_save(&p, nullptr, &empty.context);
+  EXPECT_EQ("", empty.text());
+
+  add(p, "dds.a", "x<y & \"z\"", true);
+  add(p, "b", "");
+  add(p, "c", "gone");
+  DDS_Property_t *c = DDS_PropertyQosPolicyHelper_lookup_property(&p, "c");
+  DDS_String_free(c->value);
+  c->value = nullptr;  // an element without a value is not written
+  Saved out;
+  out.context.depth = 2;
+  DDS_PropertyQosPolicy_save(&p, &p, &out.context);
+  EXPECT_EQ("        <property><value>\n"
+            "            <element>\n"
+            "                <name>dds.a</name>\n"
+            "                <value>x&lt;y &amp; &quot;z&quot;</value>\n"
+            "            </element>\n"
+            "            <element>\n"
+            "                <name>b</name>\n"
+            "                <value></value>\n"
+            "            </element>\n"
+            "        </value></property>\n",
+            out.text());
+  EXPECT_EQ(2, out.context.depth);
+  EXPECT_TRUE(wellFormed(out.text()));
+
+  // One property: six lines.
+  DDS_PropertyQosPolicy one;
+  add(one, "n", "v");
+  Saved six;
+  DDS_PropertyQosPolicy_save(&one, nullptr, &six.context);
+  EXPECT_EQ(std::string("<property><value>\n    <element>\n        <name>n</name>\n        <value>v</value>\n"
+                        "    </element>\n</value></property>\n"),
+            six.text());
+
+  Saved failed;
+  failed.context.failed = 1;
+  DDS_PropertyQosPolicy_save(&one, nullptr, &failed.context);
+  EXPECT_EQ(0u, failed.context.length);
+  log_.clear();
+  DDS_PropertyQosPolicy_save(nullptr, nullptr, &failed.context);
+  EXPECT_EQ(std::vector<std::string>({"DDS_PropertyQosPolicy_save:!precondition: (self == (0) || dst == (0))\n"}),
+            lines());
 }
 
 // Members: construction allocates nothing, destruction frees everything, a borrowed list is left
