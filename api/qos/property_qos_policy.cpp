@@ -200,41 +200,68 @@ DDS_Property_t *lookup(DDS_PropertyQosPolicy *policy, const char *name, const ch
   return nullptr;
 }
 
-// Appends (name, value, propagate) to the list; the list is as it was on a failure.
-DDS_ReturnCode_t append(DDS_PropertyQosPolicy *policy, const char *name, const char *value, DDS_Boolean propagate,
-                        const char *method) {
-  DDS_PropertySeq *seq = &policy->value;
+// The step at which an append failed.
+enum class AppendFailure { none, length, reference, name, value };
+
+// Appends (name, value, propagate) to seq, which grows to room more entries when it is full; on a
+// failure seq is as it was and the failed step is given.
+AppendFailure appendProperty(DDS_PropertySeq *seq, DDS_Long room, const char *name, const char *value,
+                             DDS_Boolean propagate) {
   const DDS_Long n = Ops::get_length(seq);
-  if (!Ops::ensure_length(seq, n + 1, n + 10)) {
-    DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "length");
-    return DDS_RETCODE_ERROR;
-  }
+  if (!Ops::ensure_length(seq, n + 1, n + room)) return AppendFailure::length;
   DDS_Property_t *p = Ops::get_reference(seq, n);
+  AppendFailure failure = AppendFailure::none;
   if (p == nullptr) {
-    (void)Ops::set_length(seq, n);
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "reference");
-    return DDS_RETCODE_ERROR;
-  }
-  if (!DDS_PropertySeq_fill_stringI(&p->name, name)) {
-    (void)Ops::set_length(seq, n);
-    DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, "name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  if (!DDS_PropertySeq_fill_stringI(&p->value, value)) {
+    failure = AppendFailure::reference;
+  } else if (!DDS_PropertySeq_fill_stringI(&p->name, name)) {
+    failure = AppendFailure::name;
+  } else if (!DDS_PropertySeq_fill_stringI(&p->value, value)) {
     DDS_String_free(p->name);
     p->name = nullptr;
+    failure = AppendFailure::value;
+  }
+  if (failure != AppendFailure::none) {
     (void)Ops::set_length(seq, n);
-    DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, "value");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
+    return failure;
   }
   p->propagate = propagate ? 1 : 0;
-  return DDS_RETCODE_OK;
+  return AppendFailure::none;
 }
 
-// The text of a pointer, the whole address: false when it does not fit.
-bool pointerText(const void *pointer, char (&text)[32]) {
+// The helper's append: ten more entries at a time, each failure logged and given its code.
+DDS_ReturnCode_t append(DDS_PropertyQosPolicy *policy, const char *name, const char *value, DDS_Boolean propagate,
+                        const char *method) {
+  switch (appendProperty(&policy->value, 10, name, value, propagate)) {
+    case AppendFailure::none:
+      return DDS_RETCODE_OK;
+    case AppendFailure::length:
+      DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "length");
+      return DDS_RETCODE_ERROR;
+    case AppendFailure::reference:
+      DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "reference");
+      return DDS_RETCODE_ERROR;
+    case AppendFailure::name:
+      DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, "name");
+      return DDS_RETCODE_OUT_OF_RESOURCES;
+    case AppendFailure::value:
+      break;
+  }
+  DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, "value");
+  return DDS_RETCODE_OUT_OF_RESOURCES;
+}
+
+// Adds or asserts the pointer's text (the whole address) with propagate false; ERROR, after the
+// message, when the text does not fit.
+template <typename Store>
+DDS_ReturnCode_t storePointer(DDS_PropertyQosPolicy *policy, const char *name, const void *pointer,
+                              const char *method, Store store) {
+  char text[32];
   const int written = std::snprintf(text, sizeof text, "%p", pointer);
-  return written > 0 && static_cast<size_t>(written) < sizeof text;
+  if (written <= 0 || static_cast<size_t>(written) >= sizeof text) {
+    DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "pointer text");
+    return DDS_RETCODE_ERROR;
+  }
+  return store(policy, name, text, DDS_BOOLEAN_FALSE);
 }
 
 }  // namespace
@@ -280,23 +307,14 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_assert_property(DDS_PropertyQosPoli
 
 DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_add_pointer_property(DDS_PropertyQosPolicy *policy, const char *name,
                                                                   const void *pointer) {
-  char text[32];
-  if (!pointerText(pointer, text)) {
-    DDSLog_error(SUB, "DDS_PropertyQosPolicyHelper_add_pointer_property", &DDS_LOG_SET_FAILURE_s, "pointer text");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_PropertyQosPolicyHelper_add_property(policy, name, text, DDS_BOOLEAN_FALSE);
+  return storePointer(policy, name, pointer, "DDS_PropertyQosPolicyHelper_add_pointer_property",
+                      &DDS_PropertyQosPolicyHelper_add_property);
 }
 
 DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_assert_pointer_property(DDS_PropertyQosPolicy *policy,
                                                                      const char *name, const void *pointer) {
-  char text[32];
-  if (!pointerText(pointer, text)) {
-    DDSLog_error(SUB, "DDS_PropertyQosPolicyHelper_assert_pointer_property", &DDS_LOG_SET_FAILURE_s,
-                 "pointer text");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_PropertyQosPolicyHelper_assert_property(policy, name, text, DDS_BOOLEAN_FALSE);
+  return storePointer(policy, name, pointer, "DDS_PropertyQosPolicyHelper_assert_pointer_property",
+                      &DDS_PropertyQosPolicyHelper_assert_property);
 }
 
 DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_remove_property(DDS_PropertyQosPolicy *policy, const char *name) {
@@ -431,29 +449,12 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_without_prefix(const
                                                                               DDS_BOOLEAN_FALSE, ignore_case);
   // The prefix itself travels as one more property (not when there is none to give).
   if (properties == nullptr || name_prefix == nullptr) return result;
-  const DDS_Long n = Ops::get_length(properties);
-  if (!Ops::ensure_length(properties, n + 1, n + 1)) {
-    DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "error allocating space for prefix property");
-    return result;
+  static const char *const kFailures[] = {nullptr, "error allocating space for prefix property",
+                                           "error adding prefix property", "error adding name of the prefix property",
+                                           "error associating a value for the prefix property"};
+  const AppendFailure failure = appendProperty(properties, 1, "prefix", name_prefix, DDS_BOOLEAN_FALSE);
+  if (failure != AppendFailure::none) {
+    DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, kFailures[static_cast<int>(failure)]);
   }
-  DDS_Property_t *p = Ops::get_reference(properties, n);
-  if (p == nullptr) {
-    (void)Ops::set_length(properties, n);
-    DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "error adding prefix property");
-    return result;
-  }
-  if (!DDS_PropertySeq_fill_stringI(&p->name, "prefix")) {
-    (void)Ops::set_length(properties, n);
-    DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "error adding name of the prefix property");
-    return result;
-  }
-  if (!DDS_PropertySeq_fill_stringI(&p->value, name_prefix)) {
-    DDS_String_free(p->name);
-    p->name = nullptr;
-    (void)Ops::set_length(properties, n);
-    DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "error associating a value for the prefix property");
-    return result;
-  }
-  p->propagate = 0;
   return result;
 }

@@ -14,6 +14,7 @@
 #include "api/qos/property_qos_policy.h"
 #include "api/seq/property_seq.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/save_buffer.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_string.h"
 #include "xml/save_context.h"
@@ -331,16 +332,7 @@ TEST_F(PropertyPolicyTest, PointerPropertiesHoldTheWholeAddress) {
             DDS_PropertyQosPolicyHelper_add_pointer_property(&p, "create_function_ptr", low));
 }
 
-struct Saved {
-  Saved() : buffer(4096, '\0') {
-    QEXXMLSaveContext_initialize(&context);
-    context.outputBuffer = buffer.data();
-    context.bufferSize = static_cast<uint32_t>(buffer.size());
-  }
-  std::string text() const { return std::string(buffer.data(), context.length); }
-  std::vector<char> buffer;
-  QEXXMLSaveContext context{};
-};
+using Saved = korvane::test::SaveBuffer;
 
 bool wellFormed(const std::string &fragment) {
   const std::string doc = "<root>" + fragment + "</root>";

@@ -46,6 +46,14 @@ std::vector<std::string> texts(const DDS_PropertySeq &s) {
   return out;
 }
 
+// The sequence's properties as the presentation layer keeps them: lent, then copied into block.
+void copyIntoBlock(const DDS_PropertySeq &s, PRESPropertyQosPolicy &block) {
+  PRESPropertyQosPolicy lent{};
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_PropertySeq_to_presentation_sequence(&s, &lent));
+  ASSERT_TRUE(PRESPropertyQosPolicy_copy(&block, &lent));
+  QEXOsapiHeap_freeArray(lent._buffer);
+}
+
 TEST_F(PropertySeqTest, NewSlotsAreEmptyAndFinalizeFreesEverySlotWhateverTheLength) {
   DDS_PropertySeq s;
   ASSERT_TRUE(DDS_PropertySeq_set_maximum(&s, 3));
@@ -214,10 +222,7 @@ TEST_F(PropertySeqTest, SetupBlockFilledByThePresentationCopyComesBackEqual) {
   fillProps(original, {{"dds.transport.UDPv4.builtin.parent.message_size_max", "65507", true},
                        {"dds.sys_info.hostname", "station-7", true},
                        {"empty", "", false}});
-  PRESPropertyQosPolicy lent{};
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_PropertySeq_to_presentation_sequence(&original, &lent));
-  ASSERT_TRUE(PRESPropertyQosPolicy_copy(&block, &lent));
-  QEXOsapiHeap_freeArray(lent._buffer);
+  copyIntoBlock(original, block);
   ASSERT_EQ(3u, block._length);
   // The copies lie in the block's string area.
   EXPECT_GE(block._buffer[0].name, block._string_buffer);
@@ -286,10 +291,7 @@ TEST_F(PropertySeqTest, TheNoCopyViewBorrowsAndIsDroppedByUnloan) {
   ASSERT_EQ(DDS_RETCODE_OK, DDS_PropertySeq_setup_presentation_qosI(&block, 4, 64));
   DDS_PropertySeq original;
   fillProps(original, {{"a", "1", true}, {"bb", "22", false}});
-  PRESPropertyQosPolicy lent{};
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_PropertySeq_to_presentation_sequence(&original, &lent));
-  ASSERT_TRUE(PRESPropertyQosPolicy_copy(&block, &lent));
-  QEXOsapiHeap_freeArray(lent._buffer);
+  copyIntoBlock(original, block);
 
   DDS_PropertySeq view;
   ASSERT_TRUE(DDS_PropertySeq_set_maximum(&view, 0));
