@@ -9,6 +9,7 @@
 #include "api/qos/qos_policy.h"
 #include "api/qos/qos_policy_id.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/save_buffer.h"
 #include "korvane/dds_time.h"
 
 namespace {
@@ -179,16 +180,7 @@ void TestKindPolicy_save(const TestKindPolicy *self, QEXXMLSaveContext *dst) {
   DDS_QosPolicy_save_closeI("test_kind", dst);
 }
 
-struct Out {
-  Out() : buffer(4096, '\0') {
-    QEXXMLSaveContext_initialize(&context);
-    context.outputBuffer = buffer.data();
-    context.bufferSize = static_cast<uint32_t>(buffer.size());
-  }
-  std::string text() const { return std::string(buffer.data(), context.length); }
-  std::vector<char> buffer;
-  QEXXMLSaveContext context{};
-};
+using Out = korvane::test::SaveBuffer;
 
 TEST(QosPolicyFamily, APolicySaveWritesOneElement) {
   Out out;

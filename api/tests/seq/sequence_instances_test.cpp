@@ -11,6 +11,7 @@
 #include "api/seq/typed_sequences.h"
 #include "korvane/dds_cookie.h"
 #include "korvane/dds_locator.h"
+#include "korvane/dds_property.h"
 #include "korvane/dds_qos_policy_count_seq.h"
 #include "korvane/dds_transport_info.h"
 
@@ -98,6 +99,7 @@ TEST_F(SequenceInstances, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnN
       {"DDS_LocatorSeq", INSTANCE_ROW(DDS_LocatorSeq, DDS_Locator_t, sizeof(DDS_Locator_t))},
       {"DDS_TransportInfoSeq", INSTANCE_ROW(DDS_TransportInfoSeq, DDS_TransportInfo_t, sizeof(PRESTransportInfo))},
       {"DDS_QosPolicyCountSeq", INSTANCE_ROW(DDS_QosPolicyCountSeq, DDS_QosPolicyCount, 8)},
+      {"DDS_PropertySeq", INSTANCE_ROW(DDS_PropertySeq, DDS_Property_t, 2 * sizeof(char *) + 8)},
   };
   std::set<std::type_index> types;
   for (const auto &[name, row] : rows) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/save_buffer.h"
 #include "api/xml/xml_helper.h"
 #include "korvane/dds_xml_helper.h"
 #include "xml/parser.h"
@@ -338,16 +339,7 @@ TEST(XmlValueForms, ReportsInsideADocumentNameTheLine) {
 // ---------------------------------------------------------------------------------------------
 
 // A save context over a buffer of the given size (and the text it holds).
-struct BufferContext {
-  explicit BufferContext(uint32_t size = 4096) : buffer(size, '\0') {
-    QEXXMLSaveContext_initialize(&context);
-    context.outputBuffer = buffer.data();
-    context.bufferSize = size;
-  }
-  std::string text() const { return std::string(buffer.data(), std::min<size_t>(context.length, buffer.size())); }
-  std::vector<char> buffer;
-  QEXXMLSaveContext context{};
-};
+using BufferContext = korvane::test::SaveBuffer;
 
 TEST(XmlWriters, EscapingOfTheFiveCharacters) {
   BufferContext out;
