@@ -310,3 +310,43 @@ int DDS_PartitionQosPolicy_from_presentation_qos_policy_w_loansI(DDS_PartitionQo
   DDS_StringSeq_set_length(&self->name, stored);
   return 0;
 }
+
+// ---------------------------------------------------------------------------------------------
+// XML output
+// ---------------------------------------------------------------------------------------------
+namespace {
+constexpr const char *kZeroPrecondition = "(self == (0) || dst == (0))";
+
+template <typename Policy>
+void dataSave(const char *method, const char *tag, const Policy *self, QEXXMLSaveContext *dst) {
+  if (!DDS_QosPolicy_save_openI(method, self == nullptr || dst == nullptr, kZeroPrecondition, tag, dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_octet_seq("value", &self->value, dst);
+  DDS_QosPolicy_save_closeI(tag, dst);
+}
+}  // namespace
+
+void DDS_UserDataQosPolicy_save(const DDS_UserDataQosPolicy *self, const DDS_UserDataQosPolicy *,
+                                QEXXMLSaveContext *dst) {
+  dataSave("DDS_UserDataPolicy_save", "user_data", self, dst);
+}
+void DDS_TopicDataQosPolicy_save(const DDS_TopicDataQosPolicy *self, const DDS_TopicDataQosPolicy *,
+                                 QEXXMLSaveContext *dst) {
+  dataSave("DDS_TopicDataQosPolicy_save", "topic_data", self, dst);
+}
+void DDS_GroupDataQosPolicy_save(const DDS_GroupDataQosPolicy *self, const DDS_GroupDataQosPolicy *,
+                                 QEXXMLSaveContext *dst) {
+  dataSave("DDS_GroupDataQosPolicy_save", "group_data", self, dst);
+}
+
+void DDS_PartitionQosPolicy_save(const DDS_PartitionQosPolicy *self, const DDS_PartitionQosPolicy *,
+                                 QEXXMLSaveContext *dst) {
+  constexpr const char *TAG = "partition";
+  if (!DDS_QosPolicy_save_openI("DDS_PartitionQosPolicy_save", self == nullptr || dst == nullptr, kZeroPrecondition,
+                                TAG, dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_string_seq("name", &self->name, dst);
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}

@@ -537,3 +537,121 @@ DDS_ReturnCode_t DDS_DestinationOrderQosPolicy_from_presentation_qos_policy(DDS_
   DDS_Duration_from_ntp_time(&self->source_timestamp_tolerance, &src->sourceTimestampTolerance);
   return rc;
 }
+
+// ---------------------------------------------------------------------------------------------
+// XML output
+// ---------------------------------------------------------------------------------------------
+namespace {
+constexpr const char *kVoidPrecondition = "(self == ((void *)0) || dst == ((void *)0))";
+constexpr const char *kZeroPrecondition = "(self == (0) || dst == (0))";
+constexpr const char *const kDurabilityKinds[] = {"VOLATILE_DURABILITY_QOS", "TRANSIENT_LOCAL_DURABILITY_QOS",
+                                                  "TRANSIENT_DURABILITY_QOS", "PERSISTENT_DURABILITY_QOS"};
+constexpr const char *const kHistoryKinds[] = {"KEEP_LAST_HISTORY_QOS", "KEEP_ALL_HISTORY_QOS"};
+constexpr const char *const kRefilterKinds[] = {"NONE_REFILTER_QOS", "ALL_REFILTER_QOS", "ON_DEMAND_REFILTER_QOS"};
+constexpr const char *const kReliabilityKinds[] = {"BEST_EFFORT_RELIABILITY_QOS", "RELIABLE_RELIABILITY_QOS"};
+constexpr const char *const kAcknowledgmentKinds[] = {
+    "PROTOCOL_ACKNOWLEDGMENT_MODE", "APPLICATION_AUTO_ACKNOWLEDGMENT_MODE", "APPLICATION_ORDERED_ACKNOWLEDGMENT_MODE",
+    "APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE"};
+constexpr const char *const kDestinationOrderKinds[] = {"BY_RECEPTION_TIMESTAMP_DESTINATIONORDER_QOS",
+                                                        "BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS"};
+constexpr const char *const kDestinationOrderScopes[] = {"INSTANCE_SCOPE_DESTINATIONORDER_QOS",
+                                                         "TOPIC_SCOPE_DESTINATIONORDER_QOS"};
+}  // namespace
+
+void DDS_DurabilityQosPolicy_save(const DDS_DurabilityQosPolicy *self, const DDS_DurabilityQosPolicy *base,
+                                  QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_DurabilityQosPolicy_save";
+  constexpr const char *TAG = "durability";
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, kZeroPrecondition, TAG, dst)) {
+    return;
+  }
+  if ((base == nullptr || base->kind != self->kind) &&
+      !DDS_QosPolicy_save_enumI(METHOD, TAG, "kind", self->kind, kDurabilityKinds, dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_bool("direct_communication", self->direct_communication, dst);
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}
+
+void DDS_DurabilityServiceQosPolicy_save(const DDS_DurabilityServiceQosPolicy *self,
+                                         const DDS_DurabilityServiceQosPolicy *, QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_DurabilityServiceQosPolicy_save";
+  constexpr const char *TAG = "durability_service";
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, kZeroPrecondition, TAG, dst)) {
+    return;
+  }
+  if (!DDS_QosPolicy_save_enumI(METHOD, TAG, "history_kind", self->history_kind, kHistoryKinds, dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_long("history_depth", self->history_depth, dst);
+  DDS_XMLHelper_save_length("max_samples", self->max_samples, dst);
+  DDS_XMLHelper_save_length("max_instances", self->max_instances, dst);
+  DDS_XMLHelper_save_length("max_samples_per_instance", self->max_samples_per_instance, dst);
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}
+
+void DDS_ReliabilityQosPolicy_save(const DDS_ReliabilityQosPolicy *self, const DDS_ReliabilityQosPolicy *,
+                                   QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_ReliabilityQosPolicy_save";
+  constexpr const char *TAG = "reliability";
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, kZeroPrecondition, TAG, dst)) {
+    return;
+  }
+  if (!DDS_QosPolicy_save_enumI(METHOD, TAG, "kind", self->kind, kReliabilityKinds, dst)) {
+    return;
+  }
+  DDS_Duration_save("max_blocking_time", &self->max_blocking_time, dst);
+  if (!DDS_QosPolicy_save_enumI(METHOD, TAG, "acknowledgment_kind", self->acknowledgment_kind, kAcknowledgmentKinds,
+                                dst)) {
+    return;
+  }
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}
+
+void DDS_HistoryQosPolicy_save(const DDS_HistoryQosPolicy *self, const DDS_HistoryQosPolicy *,
+                               QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_HistoryQosPolicy_save";
+  constexpr const char *TAG = "history";
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, kVoidPrecondition, TAG, dst)) {
+    return;
+  }
+  if (!DDS_QosPolicy_save_enumI(METHOD, TAG, "kind", self->kind, kHistoryKinds, dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_long("depth", self->depth, dst);
+  if (!DDS_QosPolicy_save_enumI(METHOD, TAG, "refilter", self->refilter, kRefilterKinds, dst)) {
+    return;
+  }
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}
+
+void DDS_ResourceLimitsQosPolicy_save(const DDS_ResourceLimitsQosPolicy *self, const DDS_ResourceLimitsQosPolicy *,
+                                      QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_ResourceLimitsQosPolicy_save";
+  constexpr const char *TAG = "resource_limits";
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, kVoidPrecondition, TAG, dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_length("max_samples", self->max_samples, dst);
+  DDS_XMLHelper_save_length("max_instances", self->max_instances, dst);
+  DDS_XMLHelper_save_length("max_samples_per_instance", self->max_samples_per_instance, dst);
+  DDS_XMLHelper_save_long("initial_samples", self->initial_samples, dst);
+  DDS_XMLHelper_save_long("initial_instances", self->initial_instances, dst);
+  DDS_XMLHelper_save_long("instance_hash_buckets", self->instance_hash_buckets, dst);
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}
+
+void DDS_DestinationOrderQosPolicy_save(const DDS_DestinationOrderQosPolicy *self,
+                                        const DDS_DestinationOrderQosPolicy *, QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_DestinationOrderQosPolicy_save";
+  constexpr const char *TAG = "destination_order";
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, kZeroPrecondition, TAG, dst)) {
+    return;
+  }
+  if (!DDS_QosPolicy_save_enumI(METHOD, TAG, "kind", self->kind, kDestinationOrderKinds, dst) ||
+      !DDS_QosPolicy_save_enumI(METHOD, TAG, "scope", self->scope, kDestinationOrderScopes, dst)) {
+    return;
+  }
+  DDS_Duration_save("source_timestamp_tolerance", &self->source_timestamp_tolerance, dst);
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}

@@ -356,3 +356,158 @@ DDS_ReturnCode_t DDS_ReaderDataLifecycleQosPolicy_from_presentation_qos_policy(
   DDS_Duration_from_ntp_time(&self->autopurge_disposed_instances_delay, &src->autopurgeDisposedInstancesDelay);
   return DDS_RETCODE_OK;
 }
+
+// ---------------------------------------------------------------------------------------------
+// XML output
+// ---------------------------------------------------------------------------------------------
+namespace {
+constexpr const char *kVoidPrecondition = "(self == ((void *)0) || dst == ((void *)0))";
+constexpr const char *kZeroPrecondition = "(self == (0) || dst == (0))";
+constexpr const char *const kLivelinessKinds[] = {"AUTOMATIC_LIVELINESS_QOS", "MANUAL_BY_PARTICIPANT_LIVELINESS_QOS",
+                                                  "MANUAL_BY_TOPIC_LIVELINESS_QOS"};
+constexpr const char *const kOwnershipKinds[] = {"SHARED_OWNERSHIP_QOS", "EXCLUSIVE_OWNERSHIP_QOS"};
+constexpr const char *const kAccessScopes[] = {"INSTANCE_PRESENTATION_QOS", "TOPIC_PRESENTATION_QOS",
+                                               "GROUP_PRESENTATION_QOS", "HIGHEST_OFFERED_PRESENTATION_QOS"};
+
+// A policy of one duration field.
+void saveOneDuration(const char *method, const char *tag, const char *field, const DDS_Duration_t *value,
+                     bool missing, QEXXMLSaveContext *dst) {
+  if (!DDS_QosPolicy_save_openI(method, missing, kZeroPrecondition, tag, dst)) {
+    return;
+  }
+  DDS_Duration_save(field, value, dst);
+  DDS_QosPolicy_save_closeI(tag, dst);
+}
+
+// A policy of one integer field.
+void saveOneLong(const char *method, const char *precondition, const char *tag, DDS_Long value, bool missing,
+                 QEXXMLSaveContext *dst) {
+  if (!DDS_QosPolicy_save_openI(method, missing, precondition, tag, dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_long("value", value, dst);
+  DDS_QosPolicy_save_closeI(tag, dst);
+}
+}  // namespace
+
+void DDS_DeadlineQosPolicy_save(const DDS_DeadlineQosPolicy *self, const DDS_DeadlineQosPolicy *,
+                                QEXXMLSaveContext *dst) {
+  saveOneDuration("DDS_DeadlineQosPolicy_save", "deadline", "period", self != nullptr ? &self->period : nullptr,
+                  self == nullptr || dst == nullptr, dst);
+}
+
+void DDS_LatencyBudgetQosPolicy_save(const DDS_LatencyBudgetQosPolicy *self, const DDS_LatencyBudgetQosPolicy *,
+                                     QEXXMLSaveContext *dst) {
+  saveOneDuration("DDS_LatencyBudgetQosPolicy_save", "latency_budget", "duration",
+                  self != nullptr ? &self->duration : nullptr, self == nullptr || dst == nullptr, dst);
+}
+
+void DDS_LifespanQosPolicy_save(const DDS_LifespanQosPolicy *self, const DDS_LifespanQosPolicy *,
+                                QEXXMLSaveContext *dst) {
+  saveOneDuration("DDS_LifespanQosPolicy_save", "lifespan", "duration", self != nullptr ? &self->duration : nullptr,
+                  self == nullptr || dst == nullptr, dst);
+}
+
+void DDS_TimeBasedFilterQosPolicy_save(const DDS_TimeBasedFilterQosPolicy *self,
+                                       const DDS_TimeBasedFilterQosPolicy *, QEXXMLSaveContext *dst) {
+  saveOneDuration("DDS_TimeBasedFilterQosPolicy_save", "time_based_filter", "minimum_separation",
+                  self != nullptr ? &self->minimum_separation : nullptr, self == nullptr || dst == nullptr, dst);
+}
+
+void DDS_LivelinessQosPolicy_save(const DDS_LivelinessQosPolicy *self, const DDS_LivelinessQosPolicy *,
+                                  QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_LivelinessQosPolicy_save";
+  constexpr const char *TAG = "liveliness";
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, kVoidPrecondition, TAG, dst)) {
+    return;
+  }
+  if (!DDS_QosPolicy_save_enumI(METHOD, TAG, "kind", self->kind, kLivelinessKinds, dst)) {
+    return;
+  }
+  DDS_Duration_save("lease_duration", &self->lease_duration, dst);
+  DDS_XMLHelper_save_long("assertions_per_lease_duration", self->assertions_per_lease_duration, dst);
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}
+
+void DDS_OwnershipQosPolicy_save(const DDS_OwnershipQosPolicy *self, const DDS_OwnershipQosPolicy *,
+                                 QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_OwnershipQosPolicy_save";
+  constexpr const char *TAG = "ownership";
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, kZeroPrecondition, TAG, dst)) {
+    return;
+  }
+  if (!DDS_QosPolicy_save_enumI(METHOD, TAG, "kind", self->kind, kOwnershipKinds, dst)) {
+    return;
+  }
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}
+
+void DDS_OwnershipStrengthQosPolicy_save(const DDS_OwnershipStrengthQosPolicy *self,
+                                         const DDS_OwnershipStrengthQosPolicy *, QEXXMLSaveContext *dst) {
+  saveOneLong("DDS_OwnershipStrengthQosPolicy_save", kVoidPrecondition, "ownership_strength",
+              self != nullptr ? self->value : 0, self == nullptr || dst == nullptr, dst);
+}
+
+void DDS_TransportPriorityQosPolicy_save(const DDS_TransportPriorityQosPolicy *self,
+                                         const DDS_TransportPriorityQosPolicy *, QEXXMLSaveContext *dst) {
+  saveOneLong("DDS_TransportPriorityQosPolicy_save", kZeroPrecondition, "transport_priority",
+              self != nullptr ? self->value : 0, self == nullptr || dst == nullptr, dst);
+}
+
+void DDS_PresentationQosPolicy_save(const DDS_PresentationQosPolicy *self, const DDS_PresentationQosPolicy *,
+                                    QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_PresentationQosPolicy_save";
+  constexpr const char *TAG = "presentation";
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, kZeroPrecondition, TAG, dst)) {
+    return;
+  }
+  if (!DDS_QosPolicy_save_enumI(METHOD, TAG, "access_scope", self->access_scope, kAccessScopes, dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_bool("coherent_access", self->coherent_access, dst);
+  DDS_XMLHelper_save_bool("ordered_access", self->ordered_access, dst);
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}
+
+void DDS_EntityFactoryQosPolicy_save(const DDS_EntityFactoryQosPolicy *self, const DDS_EntityFactoryQosPolicy *,
+                                     QEXXMLSaveContext *dst) {
+  constexpr const char *TAG = "entity_factory";
+  if (!DDS_QosPolicy_save_openI("DDS_EntityFactoryPolicy_save", self == nullptr || dst == nullptr, kZeroPrecondition,
+                                TAG, dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_bool("autoenable_created_entities", self->autoenable_created_entities, dst);
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}
+
+void DDS_WriterDataLifecycleQosPolicy_save(const char *tag, const DDS_WriterDataLifecycleQosPolicy *self,
+                                           const DDS_WriterDataLifecycleQosPolicy *, QEXXMLSaveContext *dst) {
+  if (!DDS_QosPolicy_save_openI("DDS_WriterDataLifecycleQosPolicy_save",
+                                tag == nullptr || self == nullptr || dst == nullptr, kZeroPrecondition, tag, dst)) {
+    return;
+  }
+  auto written = [](const DDS_Duration_t &d) {
+    return d.sec != DDS_DURATION_INFINITE_SEC && d.nanosec != DDS_DURATION_INFINITE_NSEC;
+  };
+  DDS_XMLHelper_save_bool("autodispose_unregistered_instances", self->autodispose_unregistered_instances, dst);
+  if (written(self->autopurge_unregistered_instances_delay)) {
+    DDS_Duration_save("autopurge_unregistered_instances_delay", &self->autopurge_unregistered_instances_delay, dst);
+  }
+  if (written(self->autopurge_disposed_instances_delay)) {
+    DDS_Duration_save("autopurge_disposed_instances_delay", &self->autopurge_disposed_instances_delay, dst);
+  }
+  DDS_QosPolicy_save_closeI(tag, dst);
+}
+
+void DDS_ReaderDataLifecycleQosPolicy_save(const DDS_ReaderDataLifecycleQosPolicy *self,
+                                           const DDS_ReaderDataLifecycleQosPolicy *, QEXXMLSaveContext *dst) {
+  constexpr const char *TAG = "reader_data_lifecycle";
+  if (!DDS_QosPolicy_save_openI("DDS_ReaderDataLifecycleQosPolicy_save", self == nullptr || dst == nullptr,
+                                kZeroPrecondition, TAG, dst)) {
+    return;
+  }
+  DDS_Duration_save("autopurge_nowriter_samples_delay", &self->autopurge_nowriter_samples_delay, dst);
+  DDS_Duration_save("autopurge_disposed_samples_delay", &self->autopurge_disposed_samples_delay, dst);
+  DDS_Duration_save("autopurge_disposed_instances_delay", &self->autopurge_disposed_instances_delay, dst);
+  DDS_QosPolicy_save_closeI(TAG, dst);
+}

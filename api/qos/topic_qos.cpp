@@ -275,3 +275,26 @@ DDS_ReturnCode_t DDS_TopicQos_setup_presentation_qosI(DDS_TopicQos *self, PRESTo
   return DDS_TopicDataQosPolicy_setup_presentation_policyI(&self->topic_data, &property->mutable_part.topicData,
                                                            maximum);
 }
+
+void DDS_TopicQos_save(const DDS_TopicQos *self, const DDS_TopicQos *base, QEXXMLSaveContext *dst) {
+  DDSLog_precondition(SUB, "DDS_TopicQos_save", self == (0) || dst == (0), return);
+  // Each member only where it differs from base's, with base's member as its base.
+#define DDS_TOPIC_QOS_SAVE(Policy, member)                                  \
+  if (base == nullptr || !Policy##_equals(&self->member, &base->member)) { \
+    Policy##_save(&self->member, base != nullptr ? &base->member : nullptr, dst); \
+  }
+  DDS_TOPIC_QOS_SAVE(DDS_TopicDataQosPolicy, topic_data)
+  DDS_TOPIC_QOS_SAVE(DDS_DurabilityQosPolicy, durability)
+  DDS_TOPIC_QOS_SAVE(DDS_DurabilityServiceQosPolicy, durability_service)
+  DDS_TOPIC_QOS_SAVE(DDS_DeadlineQosPolicy, deadline)
+  DDS_TOPIC_QOS_SAVE(DDS_LatencyBudgetQosPolicy, latency_budget)
+  DDS_TOPIC_QOS_SAVE(DDS_LivelinessQosPolicy, liveliness)
+  DDS_TOPIC_QOS_SAVE(DDS_ReliabilityQosPolicy, reliability)
+  DDS_TOPIC_QOS_SAVE(DDS_DestinationOrderQosPolicy, destination_order)
+  DDS_TOPIC_QOS_SAVE(DDS_HistoryQosPolicy, history)
+  DDS_TOPIC_QOS_SAVE(DDS_ResourceLimitsQosPolicy, resource_limits)
+  DDS_TOPIC_QOS_SAVE(DDS_TransportPriorityQosPolicy, transport_priority)
+  DDS_TOPIC_QOS_SAVE(DDS_LifespanQosPolicy, lifespan)
+  DDS_TOPIC_QOS_SAVE(DDS_OwnershipQosPolicy, ownership)
+#undef DDS_TOPIC_QOS_SAVE
+}
