@@ -10,27 +10,18 @@ namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_INFRASTRUCTURE;
 
 // The three data policies behave alike; Names gives each its log names.
-struct UserDataNames {
-  static constexpr const char *initialize = "DDS_UserDataQosPolicy_initialize";
-  static constexpr const char *finalize = "DDS_UserDataQosPolicy_finalize";
-  static constexpr const char *copy = "DDS_UserDataQosPolicy_copy";
-  static constexpr const char *toPresentation = "DDS_UserDataQosPolicy_to_presentation_qos_policy";
-  static constexpr const char *setup = "DDS_UserDataQosPolicy_setup_presentation_policyI";
-};
-struct TopicDataNames {
-  static constexpr const char *initialize = "DDS_TopicDataQosPolicy_initialize";
-  static constexpr const char *finalize = "DDS_TopicDataQosPolicy_finalize";
-  static constexpr const char *copy = "DDS_TopicDataQosPolicy_copy";
-  static constexpr const char *toPresentation = "DDS_TopicDataQosPolicy_to_presentation_qos_policy";
-  static constexpr const char *setup = "DDS_TopicDataQosPolicy_setup_presentation_policyI";
-};
-struct GroupDataNames {
-  static constexpr const char *initialize = "DDS_GroupDataQosPolicy_initialize";
-  static constexpr const char *finalize = "DDS_GroupDataQosPolicy_finalize";
-  static constexpr const char *copy = "DDS_GroupDataQosPolicy_copy";
-  static constexpr const char *toPresentation = "DDS_GroupDataQosPolicy_to_presentation_qos_policy";
-  static constexpr const char *setup = "DDS_GroupDataQosPolicy_setup_presentation_policyI";
-};
+#define DDS_DATA_POLICY_NAMES(NAMES, POLICY)                                                \
+  struct NAMES {                                                                            \
+    static constexpr const char *initialize = #POLICY "_initialize";                        \
+    static constexpr const char *finalize = #POLICY "_finalize";                            \
+    static constexpr const char *copy = #POLICY "_copy";                                    \
+    static constexpr const char *toPresentation = #POLICY "_to_presentation_qos_policy";    \
+    static constexpr const char *setup = #POLICY "_setup_presentation_policyI";             \
+  };
+DDS_DATA_POLICY_NAMES(UserDataNames, DDS_UserDataQosPolicy)
+DDS_DATA_POLICY_NAMES(TopicDataNames, DDS_TopicDataQosPolicy)
+DDS_DATA_POLICY_NAMES(GroupDataNames, DDS_GroupDataQosPolicy)
+#undef DDS_DATA_POLICY_NAMES
 
 template <typename Names, typename Policy>
 void dataInitialize(Policy *self) {
@@ -99,82 +90,46 @@ DDS_UserDataQosPolicy &DDS_UserDataQosPolicy::operator=(const DDS_UserDataQosPol
   DDS_UserDataQosPolicy_copy(this, &src);
   return *this;
 }
+
+// The operations of one data policy over the shared ones.
+#define DDS_DATA_POLICY_OPERATIONS(POLICY, NAMES)                                                  \
+  void POLICY##_initialize(POLICY *self) { dataInitialize<NAMES>(self); }                                 \
+  void POLICY##_finalize(POLICY *self) { dataFinalize<NAMES>(self); }                                     \
+  POLICY *POLICY##_copy(POLICY *self, const POLICY *src) { return dataCopy<NAMES>(self, src); }           \
+  DDS_Boolean POLICY##_equals(const POLICY *left, const POLICY *right) { return dataEquals(left, right); } \
+  int POLICY##_get_default(POLICY *self) { return dataGetDefault(self); }                                 \
+  int POLICY##_from_presentation_qos_policy(POLICY *self, const PRESSequenceOctet *src) {                 \
+    return dataFromPresentation(self, src);                                                              \
+  }                                                                                                       \
+  int POLICY##_setup_presentation_policyI(POLICY *self, PRESSequenceOctet *dst, DDS_Long maximum) {       \
+    return dataSetup<NAMES>(self, dst, maximum);                                                         \
+  }                                                                                                       \
+  int POLICY##_ensure_maximumI(POLICY *self, DDS_Long maximum) {                                          \
+    return DDS_OctetSeq_ensure_maximumI(&self->value, maximum);                                          \
+  }
+
 DDS_TopicDataQosPolicy::DDS_TopicDataQosPolicy() { DDS_TopicDataQosPolicy_initialize(this); }
 DDS_TopicDataQosPolicy::~DDS_TopicDataQosPolicy() { DDS_TopicDataQosPolicy_finalize(this); }
 DDS_GroupDataQosPolicy::DDS_GroupDataQosPolicy() { DDS_GroupDataQosPolicy_initialize(this); }
 DDS_GroupDataQosPolicy::~DDS_GroupDataQosPolicy() { DDS_GroupDataQosPolicy_finalize(this); }
 
-void DDS_UserDataQosPolicy_initialize(DDS_UserDataQosPolicy *self) { dataInitialize<UserDataNames>(self); }
-void DDS_UserDataQosPolicy_finalize(DDS_UserDataQosPolicy *self) { dataFinalize<UserDataNames>(self); }
-DDS_UserDataQosPolicy *DDS_UserDataQosPolicy_copy(DDS_UserDataQosPolicy *self, const DDS_UserDataQosPolicy *src) {
-  return dataCopy<UserDataNames>(self, src);
-}
-DDS_Boolean DDS_UserDataQosPolicy_equals(const DDS_UserDataQosPolicy *left, const DDS_UserDataQosPolicy *right) {
-  return dataEquals(left, right);
-}
-int DDS_UserDataQosPolicy_get_default(DDS_UserDataQosPolicy *self) { return dataGetDefault(self); }
+DDS_DATA_POLICY_OPERATIONS(DDS_UserDataQosPolicy, UserDataNames)
+DDS_DATA_POLICY_OPERATIONS(DDS_TopicDataQosPolicy, TopicDataNames)
+DDS_DATA_POLICY_OPERATIONS(DDS_GroupDataQosPolicy, GroupDataNames)
+#undef DDS_DATA_POLICY_OPERATIONS
+
 DDS_ReturnCode_t DDS_UserDataQosPolicy_to_presentation_qos_policy(DDS_UserDataQosPolicy *self, PRESSequenceOctet *dst) {
   return dataToPresentation(self, dst);
 }
-int DDS_UserDataQosPolicy_from_presentation_qos_policy(DDS_UserDataQosPolicy *self, const PRESSequenceOctet *src) {
-  return dataFromPresentation(self, src);
-}
-int DDS_UserDataQosPolicy_setup_presentation_policyI(DDS_UserDataQosPolicy *self, PRESSequenceOctet *dst,
-                                                     DDS_Long maximum) {
-  return dataSetup<UserDataNames>(self, dst, maximum);
-}
-int DDS_UserDataQosPolicy_ensure_maximumI(DDS_UserDataQosPolicy *self, DDS_Long maximum) {
-  return DDS_OctetSeq_ensure_maximumI(&self->value, maximum);
-}
-
-void DDS_TopicDataQosPolicy_initialize(DDS_TopicDataQosPolicy *self) { dataInitialize<TopicDataNames>(self); }
-void DDS_TopicDataQosPolicy_finalize(DDS_TopicDataQosPolicy *self) { dataFinalize<TopicDataNames>(self); }
-DDS_TopicDataQosPolicy *DDS_TopicDataQosPolicy_copy(DDS_TopicDataQosPolicy *self, const DDS_TopicDataQosPolicy *src) {
-  return dataCopy<TopicDataNames>(self, src);
-}
-DDS_Boolean DDS_TopicDataQosPolicy_equals(const DDS_TopicDataQosPolicy *left, const DDS_TopicDataQosPolicy *right) {
-  return dataEquals(left, right);
-}
-int DDS_TopicDataQosPolicy_get_default(DDS_TopicDataQosPolicy *self) { return dataGetDefault(self); }
 DDS_ReturnCode_t DDS_TopicDataQosPolicy_to_presentation_qos_policy(DDS_TopicDataQosPolicy *self,
                                                                    PRESSequenceOctet *dst) {
   DDSLog_precondition(SUB, TopicDataNames::toPresentation, self == (0) || dst == (0),
                       return DDS_RETCODE_BAD_PARAMETER);
   return dataToPresentation(self, dst);
 }
-int DDS_TopicDataQosPolicy_from_presentation_qos_policy(DDS_TopicDataQosPolicy *self, const PRESSequenceOctet *src) {
-  return dataFromPresentation(self, src);
-}
-int DDS_TopicDataQosPolicy_setup_presentation_policyI(DDS_TopicDataQosPolicy *self, PRESSequenceOctet *dst,
-                                                      DDS_Long maximum) {
-  return dataSetup<TopicDataNames>(self, dst, maximum);
-}
-int DDS_TopicDataQosPolicy_ensure_maximumI(DDS_TopicDataQosPolicy *self, DDS_Long maximum) {
-  return DDS_OctetSeq_ensure_maximumI(&self->value, maximum);
-}
-
-void DDS_GroupDataQosPolicy_initialize(DDS_GroupDataQosPolicy *self) { dataInitialize<GroupDataNames>(self); }
-void DDS_GroupDataQosPolicy_finalize(DDS_GroupDataQosPolicy *self) { dataFinalize<GroupDataNames>(self); }
-DDS_GroupDataQosPolicy *DDS_GroupDataQosPolicy_copy(DDS_GroupDataQosPolicy *self, const DDS_GroupDataQosPolicy *src) {
-  return dataCopy<GroupDataNames>(self, src);
-}
-DDS_Boolean DDS_GroupDataQosPolicy_equals(const DDS_GroupDataQosPolicy *left, const DDS_GroupDataQosPolicy *right) {
-  return dataEquals(left, right);
-}
-int DDS_GroupDataQosPolicy_get_default(DDS_GroupDataQosPolicy *self) { return dataGetDefault(self); }
 DDS_ReturnCode_t DDS_GroupDataQosPolicy_to_presentation_qos_policy(DDS_GroupDataQosPolicy *self,
                                                                    PRESSequenceOctet *dst) {
   return dataToPresentation(self, dst);
-}
-int DDS_GroupDataQosPolicy_from_presentation_qos_policy(DDS_GroupDataQosPolicy *self, const PRESSequenceOctet *src) {
-  return dataFromPresentation(self, src);
-}
-int DDS_GroupDataQosPolicy_setup_presentation_policyI(DDS_GroupDataQosPolicy *self, PRESSequenceOctet *dst,
-                                                      DDS_Long maximum) {
-  return dataSetup<GroupDataNames>(self, dst, maximum);
-}
-int DDS_GroupDataQosPolicy_ensure_maximumI(DDS_GroupDataQosPolicy *self, DDS_Long maximum) {
-  return DDS_OctetSeq_ensure_maximumI(&self->value, maximum);
 }
 
 // ---------------------------------------------------------------------------------------------
