@@ -54,3 +54,7 @@ bool DDS_QosPolicy_save_enumI(const char *method, const char *policy_tag, const 
   DDS_XMLHelper_save_string(field_tag, names[value], dst);
   return true;
 }
+
+void DDS_QosPolicy_print_unequalI(const char *method, const char *policy_name) {
+  QEXLog_printf("%s: %s unequal\n", method != nullptr ? method : "", policy_name != nullptr ? policy_name : "");
+}

@@ -45,3 +45,7 @@ inline bool DDS_QosPolicy_save_enumI(const char *method, const char *policy_tag,
                                      int32_t value, const char *const (&names)[N], QEXXMLSaveContext *dst) {
   return DDS_QosPolicy_save_enumI(method, policy_tag, field_tag, value, names, static_cast<int32_t>(N), dst);
 }
+
+// The first difference an entity QoS equality finds: "%s: %s unequal\n" with the comparing
+// function's name and the member policy's structure name, printed whatever the log masks say.
+void DDS_QosPolicy_print_unequalI(const char *method, const char *policy_name);

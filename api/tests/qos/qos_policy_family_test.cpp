@@ -246,6 +246,14 @@ TEST(QosPolicyFamily, AMissingPolicyOrContextIsAPrecondition) {
   EXPECT_EQ(log.count("!precondition: (self == (0) || dst == (0))\n"), 2);
 }
 
+TEST(QosPolicyFamily, TheFirstDifferenceIsPrintedWithTheLogClosed) {
+  ApiLogCapture log;
+  DDS_Log_set_bitmaps(0, 0);
+  DDS_QosPolicy_print_unequalI("DDS_TopicQos_equals", "DDS_DeadlineQosPolicy");
+  ASSERT_EQ(log.all().size(), 1u);
+  EXPECT_EQ(log.all()[0], "DDS_TopicQos_equals: DDS_DeadlineQosPolicy unequal\n");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Durations and GUIDs
 // ---------------------------------------------------------------------------------------------

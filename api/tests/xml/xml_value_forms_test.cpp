@@ -193,6 +193,8 @@ TEST(XmlValueForms, MissingArguments) {
   DDS_XMLHelper_str_to_int(&v, "3", nullptr);
   EXPECT_EQ(v, 5);
   EXPECT_EQ(log.count("ERROR: Bad parameter: context"), 1);
+  EXPECT_EQ(DDS_XMLContext_get_current_line_number(nullptr), 0);
+  EXPECT_EQ(log.count("ERROR: Bad parameter: context"), 2);
 
   DDS_XMLContext context = detachedContext();
   DDS_XMLHelper_str_to_int(nullptr, "3", &context);
