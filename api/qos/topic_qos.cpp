@@ -30,7 +30,7 @@ void setPolicyDefaults(DDS_TopicQos *self) {
 }
 
 bool unequal(const char *policy) {
-  QEXLog_printf("%s: %s unequal\n", "DDS_TopicQos_equals", policy);
+  DDS_QosPolicy_print_unequalI("DDS_TopicQos_equals", policy);
   return false;
 }
 
