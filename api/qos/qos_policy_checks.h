@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "api/base/api_log.h"
+#include "api/qos/qos_policy.h"
 #include "korvane/dds_time.h"
 
 class DDSQosCheck {
@@ -27,18 +28,17 @@ class DDSQosCheck {
   const char *method_;
 };
 
-inline constexpr DDS_Duration_t DDS_DURATION_NANOSEC = {0, 1};
-inline constexpr DDS_Duration_t DDS_DURATION_DAY = {86400, 0};
-inline constexpr DDS_Duration_t DDS_DURATION_YEAR = {31536000, 0};
-
-// Below {0 s, 0 ns}.
-inline bool DDSQosDuration_isNegative(const DDS_Duration_t &d) { return DDS_Duration_compare(&d, &DDS_DURATION_ZERO) < 0; }
 // Not below zero and not above the bound (every infinite duration is above every bound).
 inline bool DDSQosDuration_isWithin(const DDS_Duration_t &d, const DDS_Duration_t &bound) {
-  return !DDSQosDuration_isNegative(d) && DDS_Duration_compare(&d, &bound) <= 0;
+  return DDS_Duration_is_in_rangeI(&d, &DDS_DURATION_ZERO, &bound) != 0;
 }
+inline bool DDSQosDuration_isNegative(const DDS_Duration_t &d) { return DDS_Duration_compare(&d, &DDS_DURATION_ZERO) < 0; }
 inline bool DDSQosDuration_isWithinYear(const DDS_Duration_t &d) { return DDSQosDuration_isWithin(d, DDS_DURATION_YEAR); }
 // Above zero and not above a year.
 inline bool DDSQosDuration_isPositiveWithinYear(const DDS_Duration_t &d) {
-  return DDS_Duration_compare(&d, &DDS_DURATION_ZERO) > 0 && DDS_Duration_compare(&d, &DDS_DURATION_YEAR) <= 0;
+  return DDS_Duration_compare(&d, &DDS_DURATION_ZERO) > 0 && DDSQosDuration_isWithinYear(d);
+}
+// At least a nanosecond and at most a year.
+inline bool DDSQosDuration_isPeriod(const DDS_Duration_t &d) {
+  return DDS_Duration_is_in_rangeI(&d, &DDS_DURATION_NANOSEC, &DDS_DURATION_YEAR) != 0;
 }

@@ -233,10 +233,7 @@ DDS_Boolean DDS_RtpsReliableWriterProtocol_equals(const DDS_RtpsReliableWriterPr
 DDS_Boolean DDS_RtpsReliableWriterProtocol_is_consistentI(const DDS_RtpsReliableWriterProtocol_t *self) {
   const DDSQosCheck check(SUB, "DDS_RtpsReliableWriterProtocol_is_consistentI");
   const DDS_RtpsReliableWriterProtocol_t &p = *self;
-  // A heartbeat period: at least a nanosecond and at most a year.
-  auto period = [](const DDS_Duration_t &d) {
-    return DDS_Duration_compare(&d, &DDS_DURATION_NANOSEC) >= 0 && DDS_Duration_compare(&d, &DDS_DURATION_YEAR) <= 0;
-  };
+  const auto period = DDSQosDuration_isPeriod;
   return check.rule(inRange(p.low_watermark, 0, 100000000), "low_watermark") &&
          check.rule(inRangeOrUnlimited(p.high_watermark, 1, 100000000), "high_watermark") &&
          check.rule(p.high_watermark < 0 || p.low_watermark < p.high_watermark, "high_watermark", "low_watermark") &&
