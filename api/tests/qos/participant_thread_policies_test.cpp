@@ -6,6 +6,7 @@
 
 #include "api/qos/thread_settings_conversions.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/save_buffer.h"
 #include "api/tests/qos/twin_sentinel.h"
 
 namespace {
@@ -525,6 +526,128 @@ TEST(ExclusiveAreaQosPolicy, DefaultAndEquality) {
   EXPECT_FALSE(DDS_ExclusiveAreaQosPolicy_equals(&a, &b));
   EXPECT_TRUE(DDS_ExclusiveAreaQosPolicy_equals(nullptr, nullptr));
   EXPECT_FALSE(DDS_ExclusiveAreaQosPolicy_equals(&a, nullptr));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// XML
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+using korvane::test::SaveBuffer;
+using Names = std::vector<std::string>;
+
+TEST(ThreadSettingsSave, TheMaskBitsOnOneLineInTheirOrder) {
+  DDS_ThreadSettings_t t;
+  t.mask = DDS_THREAD_SETTINGS_STDIO | DDS_THREAD_SETTINGS_FLOATING_POINT | 0x40;  // 0x40 is not written
+  t.priority = -2;
+  setCpus(&t, {4, 1});
+  SaveBuffer out(1);
+  DDS_ThreadSettings_save("thread", &t, &out.context);
+  EXPECT_EQ(
+      "    <thread>\n"
+      "        <mask>THREAD_SETTINGS_FLOATING_POINT | THREAD_SETTINGS_STDIO</mask>\n"
+      "        <priority>-2</priority>\n"
+      "        <stack_size>-1</stack_size>\n"
+      "        <cpu_list>\n"
+      "            <element>4</element>\n"
+      "            <element>1</element>\n"
+      "        </cpu_list>\n"
+      "        <cpu_rotation>THREAD_SETTINGS_CPU_NO_ROTATION</cpu_rotation>\n"
+      "    </thread>\n",
+      out.text());
+  EXPECT_EQ(0, out.context.failed);
+}
+
+TEST(ThreadSettingsSave, AnEmptyMaskAndEveryBit) {
+  DDS_ThreadSettings_t t;
+  SaveBuffer empty;
+  DDS_ThreadSettings_save("t", &t, &empty.context);
+  EXPECT_NE(std::string::npos, empty.text().find("<mask></mask>\n"));
+  t.mask = 0x1B;
+  t.cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
+  SaveBuffer all;
+  DDS_ThreadSettings_save("t", &t, &all.context);
+  EXPECT_NE(std::string::npos, all.text().find("<mask>THREAD_SETTINGS_FLOATING_POINT | THREAD_SETTINGS_STDIO | "
+                                               "THREAD_SETTINGS_REALTIME_PRIORITY | THREAD_SETTINGS_PRIORITY_ENFORCE"
+                                               "</mask>\n"));
+  EXPECT_NE(std::string::npos, all.text().find("<cpu_rotation>THREAD_SETTINGS_CPU_RR_ROTATION</cpu_rotation>"));
+}
+
+TEST(ThreadSettingsSave, AnUnwritableRotationStopsThePolicyAndEveryLaterSave) {
+  DDS_EventQosPolicy p;
+  p.thread.cpu_rotation = static_cast<DDS_ThreadSettingsCpuRotationKind_t>(2);
+  SaveBuffer out;
+  ApiLogCapture log;
+  DDS_EventQosPolicy_save(&p, nullptr, &out.context);
+  EXPECT_EQ((Lines{"DDS_ThreadSettings_save:found inconsistent entity thread, field cpu_rotation\n"}), log.all());
+  EXPECT_EQ(1, out.context.failed);
+  EXPECT_EQ(std::string::npos, out.text().find("</thread>"));
+  EXPECT_EQ(std::string::npos, out.text().find("initial_count"));
+  const uint32_t length = out.context.length;
+  DDS_DatabaseQosPolicy db;
+  DDS_DatabaseQosPolicy_save(&db, nullptr, &out.context);
+  EXPECT_EQ(length, out.context.length);
+}
+
+TEST(ThreadPoliciesSave, EachPolicyWritesItsFieldsAndLeavesOutTheOthers) {
+  DDS_ReceiverPoolQosPolicy pool;
+  DDS_ReceiverPoolQosPolicy_get_default(&pool);
+  SaveBuffer p;
+  DDS_ReceiverPoolQosPolicy_save(&pool, nullptr, &p.context);
+  EXPECT_EQ((Names{"receiver_pool", "thread", "mask", "priority", "stack_size", "cpu_list", "cpu_rotation",
+                   "buffer_size", "buffer_alignment"}),
+            p.elements());
+  EXPECT_NE(std::string::npos, p.text().find("<buffer_size>-2</buffer_size>"));
+  EXPECT_NE(std::string::npos, p.text().find("<priority>2</priority>"));
+
+  DDS_EventQosPolicy event;
+  SaveBuffer e;
+  DDS_EventQosPolicy_save(&event, nullptr, &e.context);
+  EXPECT_EQ((Names{"event", "thread", "mask", "priority", "stack_size", "cpu_list", "cpu_rotation", "initial_count",
+                   "max_count"}),
+            e.elements());
+  EXPECT_NE(std::string::npos, e.text().find("<max_count>LENGTH_UNLIMITED</max_count>"));
+
+  DDS_DatabaseQosPolicy db;
+  db.shutdown_timeout = DDS_DURATION_INFINITE;
+  SaveBuffer d;
+  DDS_DatabaseQosPolicy_save(&db, nullptr, &d.context);
+  EXPECT_EQ((Names{"database", "thread", "mask", "priority", "stack_size", "cpu_list", "cpu_rotation",
+                   "shutdown_timeout", "sec", "nanosec", "cleanup_period", "sec", "nanosec", "shutdown_cleanup_period",
+                   "sec", "nanosec", "initial_records", "max_skiplist_level", "max_weak_references",
+                   "initial_weak_references"}),
+            d.elements());
+  EXPECT_NE(std::string::npos, d.text().find("<sec>DURATION_INFINITE_SEC</sec>"));
+  EXPECT_NE(std::string::npos, d.text().find("<max_weak_references>LENGTH_UNLIMITED</max_weak_references>"));
+  EXPECT_NE(std::string::npos, d.text().find("<initial_weak_references>2049</initial_weak_references>"));
+
+  DDS_ExclusiveAreaQosPolicy ea;
+  DDS_ExclusiveAreaQosPolicy_get_default(&ea);
+  ea.level = 5;
+  SaveBuffer x;
+  DDS_ExclusiveAreaQosPolicy_save(&ea, nullptr, &x.context);
+  EXPECT_EQ(
+      "<exclusive_area>\n"
+      "    <use_shared_exclusive_area>false</use_shared_exclusive_area>\n"
+      "</exclusive_area>\n",
+      x.text());
+}
+
+TEST(ThreadPoliciesSave, MissingArgumentsQuoteEachPolicysPrecondition) {
+  SaveBuffer out;
+  ApiLogCapture log;
+  DDS_ReceiverPoolQosPolicy_save(nullptr, nullptr, &out.context);
+  DDS_EventQosPolicy_save(nullptr, nullptr, &out.context);
+  DDS_ThreadSettings_save(nullptr, nullptr, &out.context);
+  DDS_ExclusiveAreaQosPolicy_save(nullptr, nullptr, &out.context);
+  EXPECT_EQ((Lines{"DDS_ReceiverPoolQosPolicy_save:!precondition: (self == (0) || dst == (0))\n",
+                   "DDS_EventQosPolicy_save:!precondition: (self == ((void *)0) || dst == ((void *)0))\n",
+                   "DDS_ThreadSettings_save:!precondition: tag_name == (0) || value == (0) || dst == (0)\n",
+                   "DDS_ExclusiveAreaQosPolicy_save:!precondition: (self == (0) || dst == (0))\n"}),
+            log.all());
+  EXPECT_EQ(0u, out.context.length);
 }
 
 }  // namespace
