@@ -56,3 +56,16 @@ void runEquality(Equals equals, Defaults defaults,
 }
 
 }  // namespace korvane::test
+
+namespace korvane::test {
+
+// Both null equal, one null unequal.
+template <typename Policy, typename Equals>
+void expectNullEquality(Equals equals) {
+  Policy p;
+  EXPECT_TRUE(equals(nullptr, nullptr));
+  EXPECT_FALSE(equals(&p, nullptr));
+  EXPECT_FALSE(equals(nullptr, &p));
+}
+
+}  // namespace korvane::test
