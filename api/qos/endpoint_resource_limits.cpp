@@ -7,8 +7,6 @@ namespace {
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_INFRASTRUCTURE;
 
-bool inRange(DDS_Long value, DDS_Long low, DDS_Long high) { return value >= low && value <= high; }
-bool inRangeOrUnlimited(DDS_Long value, DDS_Long low, DDS_Long high) { return value == -1 || inRange(value, low, high); }
 // A count within a maximum; a negative maximum is unlimited.
 bool within(DDS_Long count, DDS_Long maximum) { return maximum < 0 || (count >= 0 && count <= maximum); }
 bool knownReplacement(int32_t kind) {
@@ -58,20 +56,20 @@ DDS_Boolean DDS_DataWriterResourceLimitsQosPolicy_equals(const DDS_DataWriterRes
 DDS_Boolean DDS_DataWriterResourceLimitsQosPolicy_is_consistentI(const DDS_DataWriterResourceLimitsQosPolicy *self) {
   const DDSQosCheck check(SUB, "DDS_DataWriterResourceLimitsQosPolicy_is_consistentI");
   const DDS_DataWriterResourceLimitsQosPolicy &p = *self;
-  return check.rule(inRange(p.initial_concurrent_blocking_threads, 1, 10000), "initial_concurrent_blocking_threads") &&
+  return check.rule(DDSQos_inRange(p.initial_concurrent_blocking_threads, 1, 10000), "initial_concurrent_blocking_threads") &&
          check.rule(within(p.initial_concurrent_blocking_threads, p.max_concurrent_blocking_threads),
                     "max_concurrent_blocking_threads", "initial_concurrent_blocking_threads") &&
-         check.rule(inRangeOrUnlimited(p.max_concurrent_blocking_threads, 1, 10000), "max_concurrent_blocking_threads") &&
-         check.rule(inRangeOrUnlimited(p.max_remote_reader_filters, 0, 0x7FFFFFFD), "max_remote_reader_filters") &&
-         check.rule(inRange(p.initial_batches, 1, 100000000), "initial_batches") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_concurrent_blocking_threads, 1, 10000), "max_concurrent_blocking_threads") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_remote_reader_filters, 0, 0x7FFFFFFD), "max_remote_reader_filters") &&
+         check.rule(DDSQos_inRange(p.initial_batches, 1, 100000000), "initial_batches") &&
          check.rule(within(p.initial_batches, p.max_batches), "max_batches", "initial_batches") &&
-         check.rule(inRangeOrUnlimited(p.max_batches, 1, 100000000), "max_batches") &&
-         check.rule(inRangeOrUnlimited(p.initial_virtual_writers, 1, 1000000), "initial_virtual_writers") &&
-         check.rule(inRangeOrUnlimited(p.max_virtual_writers, 1, 1000000), "max_virtual_writers") &&
-         check.rule(inRangeOrUnlimited(p.max_remote_readers, 1, 1000000), "max_remote_readers") &&
-         check.rule(inRangeOrUnlimited(p.max_app_ack_remote_readers, 1, 1000000), "max_app_ack_remote_readers") &&
-         check.rule(inRangeOrUnlimited(p.max_active_topic_queries, 1, 1000000), "max_active_topic_queries") &&
-         check.rule(inRange(p.initial_active_topic_queries, 1, 1000000), "initial_active_topic_queries") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_batches, 1, 100000000), "max_batches") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.initial_virtual_writers, 1, 1000000), "initial_virtual_writers") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_virtual_writers, 1, 1000000), "max_virtual_writers") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_remote_readers, 1, 1000000), "max_remote_readers") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_app_ack_remote_readers, 1, 1000000), "max_app_ack_remote_readers") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_active_topic_queries, 1, 1000000), "max_active_topic_queries") &&
+         check.rule(DDSQos_inRange(p.initial_active_topic_queries, 1, 1000000), "initial_active_topic_queries") &&
          check.rule(within(p.initial_active_topic_queries, p.max_active_topic_queries), "max_active_topic_queries",
                     "initial_active_topic_queries");
 }
@@ -180,27 +178,27 @@ DDS_Boolean DDS_DataReaderResourceLimitsQosPolicy_equals(const DDS_DataReaderRes
 DDS_Boolean DDS_DataReaderResourceLimitsQosPolicy_is_consistentI(const DDS_DataReaderResourceLimitsQosPolicy *self) {
   const DDSQosCheck check(SUB, "DDS_DataReaderResourceLimitsQosPolicy_is_consistentI");
   const DDS_DataReaderResourceLimitsQosPolicy &p = *self;
-  return check.rule(inRangeOrUnlimited(p.max_remote_writers, 1, 1000000), "max_remote_writers") &&
-         check.rule(inRangeOrUnlimited(p.max_remote_writers_per_instance, 1, 1024), "max_remote_writers_per_instance") &&
+  return check.rule(DDSQos_inRangeOrUnlimited(p.max_remote_writers, 1, 1000000), "max_remote_writers") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_remote_writers_per_instance, 1, 1024), "max_remote_writers_per_instance") &&
          check.rule(p.max_remote_writers_per_instance == -1 ||
                         within(p.max_remote_writers_per_instance, p.max_remote_writers),
                     "max_remote_writers_per_instance", "max_remote_writers") &&
-         check.rule(inRangeOrUnlimited(p.max_samples_per_remote_writer, 1, 5000000), "max_samples_per_remote_writer") &&
-         check.rule(inRangeOrUnlimited(p.max_infos, 1, 5000000), "max_info") &&
-         check.rule(inRange(p.initial_remote_writers, 1, 1000000), "initial_remote_writers") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_samples_per_remote_writer, 1, 5000000), "max_samples_per_remote_writer") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_infos, 1, 5000000), "max_info") &&
+         check.rule(DDSQos_inRange(p.initial_remote_writers, 1, 1000000), "initial_remote_writers") &&
          check.rule(within(p.initial_remote_writers, p.max_remote_writers), "initial_remote_writers",
                     "max_remote_writers") &&
-         check.rule(inRange(p.initial_remote_writers_per_instance, 1, 1024), "initial_remote_writers_per_instance") &&
+         check.rule(DDSQos_inRange(p.initial_remote_writers_per_instance, 1, 1024), "initial_remote_writers_per_instance") &&
          check.rule(within(p.initial_remote_writers_per_instance, p.max_remote_writers_per_instance),
                     "initial_remote_writers_per_instance", "max_remote_writers_per_instance") &&
-         check.rule(inRange(p.initial_infos, 1, 1000000), "initial_infos") &&
+         check.rule(DDSQos_inRange(p.initial_infos, 1, 1000000), "initial_infos") &&
          check.rule(within(p.initial_infos, p.max_infos), "initial_infos", "max_infos") &&
-         check.rule(inRangeOrUnlimited(p.max_outstanding_reads, 1, 65536), "max_outstanding_reads") &&
-         check.rule(inRange(p.initial_outstanding_reads, 1, 65536), "initial_outstanding_reads") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_outstanding_reads, 1, 65536), "max_outstanding_reads") &&
+         check.rule(DDSQos_inRange(p.initial_outstanding_reads, 1, 65536), "initial_outstanding_reads") &&
          check.rule(within(p.initial_outstanding_reads, p.max_outstanding_reads), "initial_outstanding_reads",
                     "max_outstanding_reads") &&
-         check.rule(inRange(p.max_samples_per_read, 1, 65536), "max_samples_per_read") &&
-         check.rule(inRange(p.max_fragmented_samples, 0, 1000000), "max_fragmented_samples") &&
+         check.rule(DDSQos_inRange(p.max_samples_per_read, 1, 65536), "max_samples_per_read") &&
+         check.rule(DDSQos_inRange(p.max_fragmented_samples, 0, 1000000), "max_fragmented_samples") &&
          check.rule(within(p.initial_fragmented_samples, p.max_fragmented_samples), "initial_fragmented_samples",
                     "max_fragmented_samples") &&
          check.rule(within(p.max_fragmented_samples_per_remote_writer, p.max_fragmented_samples),
@@ -210,26 +208,26 @@ DDS_Boolean DDS_DataReaderResourceLimitsQosPolicy_is_consistentI(const DDS_DataR
                         p.max_total_instances == DDS_AUTO_MAX_TOTAL_INSTANCES ||
                         p.max_total_instances == DDS_LENGTH_AUTO,
                     "max_total_instances") &&
-         check.rule(inRangeOrUnlimited(p.max_remote_virtual_writers, 1, 1000000), "max_remote_virtual_writers") &&
-         check.rule(inRange(p.initial_remote_virtual_writers, 1, 1000000), "initial_remote_virtual_writers") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_remote_virtual_writers, 1, 1000000), "max_remote_virtual_writers") &&
+         check.rule(DDSQos_inRange(p.initial_remote_virtual_writers, 1, 1000000), "initial_remote_virtual_writers") &&
          check.rule(within(p.initial_remote_virtual_writers, p.max_remote_virtual_writers),
                     "initial_remote_virtual_writers", "max_remote_virtual_writers") &&
-         check.rule(inRangeOrUnlimited(p.max_remote_virtual_writers_per_instance, 1, 1024),
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_remote_virtual_writers_per_instance, 1, 1024),
                     "max_remote_virtual_writers_per_instance") &&
-         check.rule(inRange(p.initial_remote_virtual_writers_per_instance, 1, 1024),
+         check.rule(DDSQos_inRange(p.initial_remote_virtual_writers_per_instance, 1, 1024),
                     "initial_remote_virtual_writers_per_instance") &&
          check.rule(within(p.initial_remote_virtual_writers_per_instance, p.max_remote_virtual_writers_per_instance),
                     "initial_remote_virtual_writers_per_instance", "max_remote_virtual_writers_per_instance") &&
          check.rule(p.max_remote_virtual_writers_per_instance == -1 ||
                         within(p.max_remote_virtual_writers_per_instance, p.max_remote_virtual_writers),
                     "max_remote_virtual_writers_per_instance", "max_remote_virtual_writers") &&
-         check.rule(inRange(p.max_query_condition_filters, 0, 32), "max_query_condition_filters") &&
-         check.rule(inRange(p.max_remote_writers_per_sample, 1, 1024), "max_remote_writers_per_sample") &&
+         check.rule(DDSQos_inRange(p.max_query_condition_filters, 0, 32), "max_query_condition_filters") &&
+         check.rule(DDSQos_inRange(p.max_remote_writers_per_sample, 1, 1024), "max_remote_writers_per_sample") &&
          check.rule(within(p.max_remote_writers_per_sample, p.max_remote_writers), "max_remote_writers_per_sample",
                     "max_remote_writers") &&
-         check.rule(inRange(p.max_app_ack_response_length, 0, 65536), "max_app_ack_response_length") &&
-         check.rule(inRangeOrUnlimited(p.max_topic_queries, 1, 1000000), "max_topic_queries") &&
-         check.rule(inRange(p.initial_topic_queries, 1, 1000000), "initial_topic_queries") &&
+         check.rule(DDSQos_inRange(p.max_app_ack_response_length, 0, 65536), "max_app_ack_response_length") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_topic_queries, 1, 1000000), "max_topic_queries") &&
+         check.rule(DDSQos_inRange(p.initial_topic_queries, 1, 1000000), "initial_topic_queries") &&
          check.rule(within(p.initial_topic_queries, p.max_topic_queries), "initial_topic_queries", "max_topic_queries");
 }
 

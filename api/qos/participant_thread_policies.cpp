@@ -17,7 +17,6 @@ constexpr int32_t kGrowthIncrementUnlimited = -1;
 constexpr int32_t kWeakReferencesUnlimitedWord = 0x0FFFFFFF;
 constexpr int32_t kSkiplistLevelMax = 31;
 
-bool inRange(DDS_Long value, DDS_Long low, DDS_Long high) { return value >= low && value <= high; }
 bool isPowerOfTwo(DDS_Long value) { return value > 0 && (value & (value - 1)) == 0; }
 
 // The thread fields of a property from settings, and back. A bad rotation is logged by the
@@ -123,14 +122,14 @@ DDS_Boolean DDS_ReceiverPoolQosPolicy_is_consistentI(const DDS_ReceiverPoolQosPo
   const char *const METHOD = "DDS_ReceiverPoolQosPolicy_is_consistentI";
   DDSQosCheck check(SUB, METHOD);
   return check.rule(DDS_ThreadSettings_is_consistentI(&self->thread), "thread") &&
-         check.rule(inRange(self->initial_receive_threads, 1, 10000), "initial_receive_threads") &&
+         check.rule(DDSQos_inRange(self->initial_receive_threads, 1, 10000), "initial_receive_threads") &&
          check.rule(self->max_receive_threads == -1 || self->initial_receive_threads <= self->max_receive_threads,
                     "initial_receive_threads", "max_receive_threads") &&
-         check.rule(self->max_receive_threads == -1 || inRange(self->max_receive_threads, 1, 10000),
+         check.rule(self->max_receive_threads == -1 || DDSQos_inRange(self->max_receive_threads, 1, 10000),
                     "max_receive_threads") &&
          check.rule((self->buffer_size >= 1 || self->buffer_size == -2) && self->buffer_size <= 0x40000000,
                     "buffer_size") &&
-         check.rule(inRange(self->buffer_alignment, 1, 1024), "alignment") &&
+         check.rule(DDSQos_inRange(self->buffer_alignment, 1, 1024), "alignment") &&
          check.rule(isPowerOfTwo(self->buffer_alignment), "alignment");
 }
 
@@ -203,8 +202,8 @@ DDS_Boolean DDS_EventQosPolicy_equals(const DDS_EventQosPolicy *left, const DDS_
 
 DDS_Boolean DDS_EventQosPolicy_is_consistentI(const DDS_EventQosPolicy *self) {
   DDSQosCheck check(SUB, "DDS_EventQosPolicy_is_consistentI");
-  return check.rule(inRange(self->initial_count, 1, 1000000), "initial_count") &&
-         check.rule(self->max_count == -1 || inRange(self->max_count, 1, 1000000), "max_count") &&
+  return check.rule(DDSQos_inRange(self->initial_count, 1, 1000000), "initial_count") &&
+         check.rule(self->max_count == -1 || DDSQos_inRange(self->max_count, 1, 1000000), "max_count") &&
          check.rule(self->max_count < 0 || self->initial_count <= self->max_count, "max_count", "initial_count") &&
          check.rule(DDS_ThreadSettings_is_consistentI(&self->thread), "thread");
 }
@@ -291,13 +290,13 @@ DDS_Boolean DDS_DatabaseQosPolicy_is_consistentI(const DDS_DatabaseQosPolicy *se
          check.rule(!DDSQosDuration_isNegative(self->shutdown_timeout), "shutdown_timeout") &&
          check.rule(DDSQosDuration_isWithinYear(self->cleanup_period), "cleanup_period") &&
          check.rule(DDSQosDuration_isWithinYear(self->shutdown_cleanup_period), "shutdown_cleanup_period") &&
-         check.rule(inRange(self->initial_records, 1, 10000000), "initial_records") &&
-         check.rule(inRange(self->max_skiplist_level, 1, kSkiplistLevelMax), "max_skiplist_level") &&
-         check.rule(inRange(self->table_allocation_block_size, 1, 10000000), "table_allocation_block_size") &&
-         check.rule(inRange(self->initial_weak_references, 1, 100000000), "initial_weak_references") &&
+         check.rule(DDSQos_inRange(self->initial_records, 1, 10000000), "initial_records") &&
+         check.rule(DDSQos_inRange(self->max_skiplist_level, 1, kSkiplistLevelMax), "max_skiplist_level") &&
+         check.rule(DDSQos_inRange(self->table_allocation_block_size, 1, 10000000), "table_allocation_block_size") &&
+         check.rule(DDSQos_inRange(self->initial_weak_references, 1, 100000000), "initial_weak_references") &&
          check.rule(self->max_weak_references < 0 || self->initial_weak_references <= self->max_weak_references,
                     "initial_weak_references", "max_weak_references") &&
-         check.rule(self->max_weak_references == -1 || inRange(self->max_weak_references, 1, 100000000),
+         check.rule(self->max_weak_references == -1 || DDSQos_inRange(self->max_weak_references, 1, 100000000),
                     "max_weak_references");
 }
 

@@ -42,3 +42,10 @@ inline bool DDSQosDuration_isPositiveWithinYear(const DDS_Duration_t &d) {
 inline bool DDSQosDuration_isPeriod(const DDS_Duration_t &d) {
   return DDS_Duration_is_in_rangeI(&d, &DDS_DURATION_NANOSEC, &DDS_DURATION_YEAR) != 0;
 }
+
+// low <= value <= high.
+inline bool DDSQos_inRange(DDS_Long value, DDS_Long low, DDS_Long high) { return value >= low && value <= high; }
+// As DDSQos_inRange, or exactly -1 (unlimited).
+inline bool DDSQos_inRangeOrUnlimited(DDS_Long value, DDS_Long low, DDS_Long high) {
+  return value == -1 || DDSQos_inRange(value, low, high);
+}

@@ -7,8 +7,6 @@ namespace {
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_INFRASTRUCTURE;
 
-bool inRange(DDS_Long value, DDS_Long low, DDS_Long high) { return value >= low && value <= high; }
-bool inRangeOrUnlimited(DDS_Long value, DDS_Long low, DDS_Long high) { return value == -1 || inRange(value, low, high); }
 bool same(const DDS_Duration_t &a, const DDS_Duration_t &b) { return DDS_Duration_compare(&a, &b) == 0; }
 bool greater(const DDS_Duration_t &a, const DDS_Duration_t &b) { return DDS_Duration_compare(&a, &b) > 0; }
 bool isAuto(const DDS_Duration_t &d) { return d.sec == DDS_DURATION_AUTO_SEC && d.nanosec == DDS_DURATION_AUTO_NSEC; }
@@ -105,7 +103,7 @@ DDS_Boolean DDS_RtpsReliableReaderProtocol_is_consistentI(const DDS_RtpsReliable
          check.rule(DDSQosDuration_isPositiveWithinYear(p.app_ack_period), "app_ack_period") &&
          check.rule(DDSQosDuration_isWithinYear(p.min_app_ack_response_keep_duration),
                     "min_app_ack_response_keep_duration") &&
-         check.rule(inRangeOrUnlimited(p.samples_per_app_ack, 1, 1000000), "samples_per_app_ack");
+         check.rule(DDSQos_inRangeOrUnlimited(p.samples_per_app_ack, 1, 1000000), "samples_per_app_ack");
 }
 
 void DDS_RtpsReliableReaderProtocol_to_presentation_qos_policy(const DDS_RtpsReliableReaderProtocol_t *self,
@@ -234,8 +232,8 @@ DDS_Boolean DDS_RtpsReliableWriterProtocol_is_consistentI(const DDS_RtpsReliable
   const DDSQosCheck check(SUB, "DDS_RtpsReliableWriterProtocol_is_consistentI");
   const DDS_RtpsReliableWriterProtocol_t &p = *self;
   const auto period = DDSQosDuration_isPeriod;
-  return check.rule(inRange(p.low_watermark, 0, 100000000), "low_watermark") &&
-         check.rule(inRangeOrUnlimited(p.high_watermark, 1, 100000000), "high_watermark") &&
+  return check.rule(DDSQos_inRange(p.low_watermark, 0, 100000000), "low_watermark") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.high_watermark, 1, 100000000), "high_watermark") &&
          check.rule(p.high_watermark < 0 || p.low_watermark < p.high_watermark, "high_watermark", "low_watermark") &&
          check.rule(period(p.heartbeat_period), "heartbeat_period") &&
          check.rule(period(p.fast_heartbeat_period), "fast_heartbeat_period") &&
@@ -247,15 +245,15 @@ DDS_Boolean DDS_RtpsReliableWriterProtocol_is_consistentI(const DDS_RtpsReliable
          check.rule(isAuto(p.virtual_heartbeat_period) ||
                         DDS_Duration_compare(&p.virtual_heartbeat_period, &DDS_DURATION_NANOSEC) >= 0,
                     "virtual heartbeat_period") &&
-         check.rule(inRangeOrUnlimited(p.samples_per_virtual_heartbeat, 1, 1000000), "samples_per_virtual_heartbeat") &&
-         check.rule(inRangeOrUnlimited(p.max_heartbeat_retries, 1, 1000000), "max_heartbeat_retries") &&
-         check.rule(inRange(p.heartbeats_per_max_samples, 0, 100000000), "heartbeats_per_max_samples") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.samples_per_virtual_heartbeat, 1, 1000000), "samples_per_virtual_heartbeat") &&
+         check.rule(DDSQos_inRangeOrUnlimited(p.max_heartbeat_retries, 1, 1000000), "max_heartbeat_retries") &&
+         check.rule(DDSQos_inRange(p.heartbeats_per_max_samples, 0, 100000000), "heartbeats_per_max_samples") &&
          check.rule(DDSQosDuration_isWithin(p.min_nack_response_delay, DDS_DURATION_DAY), "min_nack_response_delay") &&
          check.rule(!greater(p.min_nack_response_delay, p.max_nack_response_delay), "min_nack_response_delay",
                     "max_nack_response_delay") &&
          check.rule(DDSQosDuration_isWithin(p.max_nack_response_delay, DDS_DURATION_DAY), "max_nack_response_delay") &&
          check.rule(DDSQosDuration_isWithinYear(p.nack_suppression_duration), "nack_suppression_duration") &&
-         check.rule(inRange(p.max_bytes_per_nack_response, 0, 0x40000000), "max_bytes_per_nack_response") &&
+         check.rule(DDSQos_inRange(p.max_bytes_per_nack_response, 0, 0x40000000), "max_bytes_per_nack_response") &&
          check.rule(DDSQosDuration_isWithinYear(p.disable_positive_acks_min_sample_keep_duration),
                     "disable_positive_acks_min_sample_keep_duration") &&
          check.rule(DDSQosDuration_isWithinYear(p.disable_positive_acks_max_sample_keep_duration),
@@ -267,14 +265,14 @@ DDS_Boolean DDS_RtpsReliableWriterProtocol_is_consistentI(const DDS_RtpsReliable
                                  p.disable_positive_acks_max_sample_keep_duration),
                     "disable_positive_acks_min_sample_keep_duration",
                     "disable_positive_acks_max_sample_keep_duration") &&
-         check.rule(inRange(p.disable_positive_acks_decrease_sample_keep_duration_factor, 1, 100),
+         check.rule(DDSQos_inRange(p.disable_positive_acks_decrease_sample_keep_duration_factor, 1, 100),
                     "disable_positive_acks_decrease_sample_keep_duration_factor") &&
-         check.rule(inRange(p.disable_positive_acks_increase_sample_keep_duration_factor, 100, 50000),
+         check.rule(DDSQos_inRange(p.disable_positive_acks_increase_sample_keep_duration_factor, 100, 50000),
                     "disable_positive_acks_increase_sample_keep_duration_factor") &&
          check.rule(p.min_send_window_size != 0, "min_send_window_size") &&
          check.rule(p.max_send_window_size != 0, "max_send_window_size") &&
          check.rule(p.send_window_increase_factor > 100, "send_window_increase_factor") &&
-         check.rule(inRange(p.send_window_decrease_factor, 1, 99), "send_window_decrease_factor") &&
+         check.rule(DDSQos_inRange(p.send_window_decrease_factor, 1, 99), "send_window_decrease_factor") &&
          check.rule(DDSQosDuration_isWithinYear(p.send_window_update_period), "send_window_update_period") &&
          check.rule(p.multicast_resend_threshold > 0, "multicast_resend_threshold");
 }
