@@ -6,6 +6,7 @@
 
 #include "api/qos/thread_settings_conversions.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/cpu_list_fixture.h"
 #include "api/tests/qos/policy_rule_table.h"
 #include "api/tests/qos/save_buffer.h"
 #include "api/tests/qos/twin_sentinel.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using korvane::test::ApiLogCapture;
+using korvane::test::setCpus;
 using korvane::test::fillSentinel;
 using korvane::test::firstTouchedByte;
 using korvane::test::resetSentinel;
@@ -23,9 +25,6 @@ using korvane::test::runEquality;
 using korvane::test::runRules;
 using Lines = std::vector<std::string>;
 
-void setCpus(DDS_ThreadSettings_t *t, const std::vector<DDS_Long> &cpus) {
-  ASSERT_TRUE(DDS_LongSeq_from_array(&t->cpu_list, cpus.data(), static_cast<DDS_Long>(cpus.size())));
-}
 
 Lines one(const std::string &line) { return Lines{line}; }
 

@@ -8,25 +8,19 @@
 
 #include "api/qos/thread_settings_conversions.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/cpu_list_fixture.h"
 #include "api/tests/qos/twin_sentinel.h"
 
 namespace {
 
 using korvane::test::ApiLogCapture;
+using korvane::test::cpusOf;
+using korvane::test::setCpus;
 using korvane::test::fillSentinel;
 using korvane::test::firstTouchedByte;
 using korvane::test::resetSentinel;
 using Lines = std::vector<std::string>;
 
-void setCpus(DDS_ThreadSettings_t *t, const std::vector<DDS_Long> &cpus) {
-  ASSERT_TRUE(DDS_LongSeq_from_array(&t->cpu_list, cpus.data(), static_cast<DDS_Long>(cpus.size())));
-}
-
-std::vector<DDS_Long> cpusOf(const DDS_LongSeq &list) {
-  std::vector<DDS_Long> v;
-  for (int32_t i = 0; i < list.length(); ++i) v.push_back(list[i]);
-  return v;
-}
 
 // ---------------------------------------------------------------------------------------------
 // CPU list and bitmap
