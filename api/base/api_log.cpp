@@ -28,8 +28,10 @@ const QEXLogMessage DDS_LOG_SEQUENCE_SET_LENGTH_FAILURE_sd = {QEXLog_makeId(M, 0
 const QEXLogMessage DDS_LOG_INCONSISTENT_POLICY_s = {QEXLog_makeId(M, 0, 0x2B), "inconsistent QoS policy: %s\n"};
 const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_ss = {QEXLog_makeId(M, 0, 0x2C),
                                                         "inconsistent QoS policies: %s and %s\n"};
-const QEXLogMessage DDS_LOG_FOUND_INCONSISTENT_ENTITY_ss = {QEXLog_makeId(M, 0, 0x810),
-                                                            "found inconsistent entity %s, field %s\n"};
+const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_sss = {QEXLog_makeId(M, 0, 0x2D),
+                                                         "inconsistent QoS policies: %s and %s. %s\n"};
+const QEXLogMessage DDS_LOG_INCONSISTENT_ENTITY_ss = {QEXLog_makeId(M, 0, 0x810),
+                                                      "found inconsistent entity %s, field %s\n"};
 
 void DDS_Log_get_bitmaps(uint32_t *submoduleMask, uint32_t *instrumentationMask) {
   QEXLog_getModuleBitmaps(&DDSLog_g_module, submoduleMask, instrumentationMask);

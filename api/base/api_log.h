@@ -26,7 +26,8 @@ extern const QEXLogMessage DDS_LOG_SEQUENCE_NOT_OWNER;                 // "ERROR
 extern const QEXLogMessage DDS_LOG_SEQUENCE_SET_LENGTH_FAILURE_sd;     // "ERROR: error setting %s sequence length to %d"
 extern const QEXLogMessage DDS_LOG_INCONSISTENT_POLICY_s;              // "inconsistent QoS policy: %s"
 extern const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_ss;           // "inconsistent QoS policies: %s and %s"
-extern const QEXLogMessage DDS_LOG_FOUND_INCONSISTENT_ENTITY_ss;       // "found inconsistent entity %s, field %s"
+extern const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_sss;          // "inconsistent QoS policies: %s and %s. %s"
+extern const QEXLogMessage DDS_LOG_INCONSISTENT_ENTITY_ss;             // "found inconsistent entity %s, field %s"
 
 // A message of LEVEL under SUBMODULE, logged as METHOD: nothing when the masks leave either out;
 // else the core log's level hook, then the message.
