@@ -4,6 +4,8 @@
 
 #include "api/base/api_log.h"
 #include "api/qos/publication_qos_policies.h"
+#include "api/qos/qos_policy.h"
+#include "korvane/dds_xml_helper.h"
 #include "api/seq/endpoint_group_seq.h"
 #include "api/seq/sequence_extras.h"
 #include "platform/heap.h"
@@ -261,4 +263,28 @@ DDS_ReturnCode_t DDS_AvailabilityQosPolicy_from_presentation_qos_policy(DDS_Avai
     }
   }
   return DDS_RETCODE_OK;
+}
+
+void DDS_AvailabilityQosPolicy_save(const DDS_AvailabilityQosPolicy *self, const DDS_AvailabilityQosPolicy *base,
+                                    QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_AvailabilityQosPolicy_save";
+  (void)base;
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, "(self == (0) || dst == (0))",
+                                "availability", dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_bool("enable_required_subscriptions", self->enable_required_subscriptions, dst);
+  DDS_Duration_save("max_data_availability_waiting_time", &self->max_data_availability_waiting_time, dst);
+  DDS_Duration_save("max_endpoint_availability_waiting_time", &self->max_endpoint_availability_waiting_time, dst);
+  DDS_XMLHelper_save_tag("required_matched_endpoint_groups", DDS_XML_TAG_BLOCK_OPEN, dst);
+  const DDS_EndpointGroupSeq *groups = &self->required_matched_endpoint_groups;
+  const uint32_t n = DDSSequence_lengthOf(groups);
+  for (uint32_t i = 0; i < n; ++i) {
+    const DDS_EndpointGroup_t *group = DDSSequence_elementOf(groups, i);
+    if (group == nullptr) continue;
+    DDS_XMLHelper_save_string("role_name", group->role_name, dst);
+    DDS_XMLHelper_save_int("quorum_count", group->quorum_count, dst);
+  }
+  DDS_XMLHelper_save_tag("required_matched_endpoint_groups", DDS_XML_TAG_BLOCK_CLOSE, dst);
+  DDS_QosPolicy_save_closeI("availability", dst);
 }

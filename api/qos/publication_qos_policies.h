@@ -56,3 +56,33 @@ DDS_ReturnCode_t DDS_TypeSupportQosPolicy_to_sedp_property(const DDS_TypeSupport
                                                            DISCSimpleEndpointDiscoveryPluginProperty *dst);
 DDS_ReturnCode_t DDS_TypeSupportQosPolicy_to_spdp_property(const DDS_TypeSupportQosPolicy *self,
                                                            DISCSimpleParticipantDiscoveryPluginProperty *dst);
+
+struct DDS_DomainParticipant;
+struct QEXXMLSaveContext;
+
+// Publish mode. First failure logged: with a participant, a name (neither null nor empty) that
+// none of its flow controllers has; a kind other than synchronous or asynchronous; a priority
+// other than undefined with the synchronous kind.
+DDS_Boolean DDS_PublishModeQosPolicy_is_consistentI(const DDS_PublishModeQosPolicy *self,
+                                                    const DDS_DomainParticipant *participant);
+// The element tag_name (the caller's) with the kind, the name (none for null) and the priority.
+// An unknown kind is logged, sets dst's failed flag and leaves the element open.
+void DDS_PublishModeQosPolicy_save(const char *tag_name, const DDS_PublishModeQosPolicy *self,
+                                   const DDS_PublishModeQosPolicy *base, QEXXMLSaveContext *dst);
+// Synchronous: no flow controller, OK. Asynchronous: the participant's flow controller of the
+// policy's name (the default controller's for a null or empty name) and the priority, OK; when
+// the participant has none of that name the flow controller is null, the "not found" line is
+// printed and the result is ERROR, so that the entity is not created without its pacing.
+DDS_ReturnCode_t DDS_PublishModeQosPolicy_to_presentation_qos_policy(const DDS_PublishModeQosPolicy *self,
+                                                                     PRESPublishModeQosPolicy *dst,
+                                                                     const DDS_DomainParticipant *participant);
+// No flow controller: synchronous and an owned copy of the default controller's name. A flow
+// controller: asynchronous, an owned copy of its name and the priority.
+void DDS_PublishModeQosPolicy_from_presentation_qos_policy(DDS_PublishModeQosPolicy *self,
+                                                           const PRESPublishModeQosPolicy *src,
+                                                           const DDS_DomainParticipant *participant);
+
+// The element "availability" with the flag, both waiting times and every group's role name and
+// quorum inside "required_matched_endpoint_groups".
+void DDS_AvailabilityQosPolicy_save(const DDS_AvailabilityQosPolicy *self, const DDS_AvailabilityQosPolicy *base,
+                                    QEXXMLSaveContext *dst);
