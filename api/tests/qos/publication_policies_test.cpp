@@ -11,6 +11,7 @@
 #include "discovery/spdp/spdp_plugin.h"
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
+#include "xml/save_context.h"
 #include "presentation/participant/inter_participant_channel.h"
 #include "presentation/participant/participant_core.h"
 
@@ -413,11 +414,13 @@ TEST(TypeSupportQosPolicy, PaddingKindIntoEveryTarget) {
       }
     }
     {
+      ApiLogCapture log;
       DISCSimpleParticipantDiscoveryPluginProperty spdp{};
       spdp.cdrPaddingKind = kSentinel;
       check("spdp", DDS_TypeSupportQosPolicy_to_spdp_property(&p, &spdp), spdp.cdrPaddingKind);
     }
     {
+      ApiLogCapture log;
       DISCSimpleEndpointDiscoveryPluginProperty sedp{};
       for (PRESTypeSupportQosPolicy *t :
            {&sedp.publicationReader.typeSupport, &sedp.subscriptionReader.typeSupport,
@@ -429,8 +432,13 @@ TEST(TypeSupportQosPolicy, PaddingKindIntoEveryTarget) {
       check("sedp subscription reader", rc, sedp.subscriptionReader.typeSupport.cdrPaddingKind);
       check("sedp publication writer", rc, sedp.publicationWriter.typeSupport.cdrPaddingKind);
       check("sedp subscription writer", rc, sedp.subscriptionWriter.typeSupport.cdrPaddingKind);
+      if (!known) {
+        expectOneLine(log, "DDS_TypeSupportQosPolicy_to_sedp_property",
+                      "ERROR: Failed to set cdr_padding_kind (unknown kind)");
+      }
     }
     {
+      ApiLogCapture log;
       DDS_TypeSupportQosPolicy back;
       back.plugin_data = nullptr;
       back.cdr_padding_kind = static_cast<DDS_CdrPaddingKind>(kSentinel);
@@ -500,6 +508,95 @@ TEST(PublishModeQosPolicy, NullArgumentsAreBadParameters) {
   log.clear();
   EXPECT_EQ(DDS_PublishModeQosPolicy_copy(nullptr, &p), nullptr);
   expectOneLine(log, "DDS_PublishModeQosPolicy_copy", "ERROR: Bad parameter: self");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saves
+// ---------------------------------------------------------------------------------------------
+
+struct Out {
+  Out() : buffer(4096, '\0') {
+    QEXXMLSaveContext_initialize(&context);
+    context.outputBuffer = buffer.data();
+    context.bufferSize = static_cast<uint32_t>(buffer.size());
+  }
+  std::string text() const { return std::string(buffer.data(), context.length); }
+  std::vector<char> buffer;
+  QEXXMLSaveContext context{};
+};
+
+TEST(AvailabilityQosPolicy, SaveWritesEveryGroupWithoutAWrapperPerGroup) {
+  DDS_AvailabilityQosPolicy p;
+  p.enable_required_subscriptions = DDS_BOOLEAN_TRUE;
+  p.max_data_availability_waiting_time = {1, 2};
+  addGroup(&p.required_matched_endpoint_groups, "a&b", 2);
+  addGroup(&p.required_matched_endpoint_groups, "c", -3);
+  Out out;
+  DDS_AvailabilityQosPolicy_save(&p, nullptr, &out.context);
+  EXPECT_EQ(out.text(),
+            "<availability>\n"
+            "    <enable_required_subscriptions>true</enable_required_subscriptions>\n"
+            "    <max_data_availability_waiting_time>\n"
+            "        <sec>1</sec>\n"
+            "        <nanosec>2</nanosec>\n"
+            "    </max_data_availability_waiting_time>\n"
+            "    <max_endpoint_availability_waiting_time>\n"
+            "        <sec>-1</sec>\n"
+            "        <nanosec>0</nanosec>\n"
+            "    </max_endpoint_availability_waiting_time>\n"
+            "    <required_matched_endpoint_groups>\n"
+            "        <role_name>a&amp;b</role_name>\n"
+            "        <quorum_count>2</quorum_count>\n"
+            "        <role_name>c</role_name>\n"
+            "        <quorum_count>-3</quorum_count>\n"
+            "    </required_matched_endpoint_groups>\n"
+            "</availability>\n");
+  EXPECT_EQ(out.context.depth, 0);
+
+  DDS_AvailabilityQosPolicy empty;
+  Out none;
+  DDS_AvailabilityQosPolicy_save(&empty, nullptr, &none.context);
+  EXPECT_NE(none.text().find("    <required_matched_endpoint_groups>\n    </required_matched_endpoint_groups>\n"),
+            std::string::npos)
+      << none.text();
+}
+
+TEST(PublishModeQosPolicy, SaveUnderTheCallersTagAndAnUnknownKindStopsLaterSaves) {
+  DDS_PublishModeQosPolicy p;
+  p.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+  p.priority = -1;
+  Out out;
+  DDS_PublishModeQosPolicy_save("publish_mode", &p, nullptr, &out.context);
+  EXPECT_EQ(out.text(),
+            "<publish_mode>\n"
+            "    <kind>ASYNCHRONOUS_PUBLISH_MODE_QOS</kind>\n"
+            "    <flow_controller_name>DDS_DEFAULT_FLOW_CONTROLLER_NAME</flow_controller_name>\n"
+            "    <priority>PUBLICATION_PRIORITY_AUTOMATIC</priority>\n"
+            "</publish_mode>\n");
+  DDS_PublishModeQosPolicy_finalize(&p);  // a null name writes no element
+  p.kind = DDS_SYNCHRONOUS_PUBLISH_MODE_QOS;
+  p.priority = 12;
+  Out other;
+  DDS_PublishModeQosPolicy_save("participant_state_writer_publish_mode", &p, nullptr, &other.context);
+  EXPECT_EQ(other.text(),
+            "<participant_state_writer_publish_mode>\n"
+            "    <kind>SYNCHRONOUS_PUBLISH_MODE_QOS</kind>\n"
+            "    <priority>12</priority>\n"
+            "</participant_state_writer_publish_mode>\n");
+
+  ApiLogCapture log;
+  Out bad;
+  p.kind = static_cast<DDS_PublishModeQosPolicyKind>(7);
+  DDS_PublishModeQosPolicy_save("publish_mode", &p, nullptr, &bad.context);
+  EXPECT_EQ(bad.text(), "<publish_mode>\n");
+  EXPECT_NE(bad.context.failed, 0);
+  expectOneLine(log, "DDS_PublishModeQosPolicy_save", "found inconsistent entity publish_mode, field kind");
+  const uint32_t length = bad.context.length;
+  p.kind = DDS_SYNCHRONOUS_PUBLISH_MODE_QOS;
+  DDS_PublishModeQosPolicy_save("publish_mode", &p, nullptr, &bad.context);
+  DDS_AvailabilityQosPolicy availability;
+  DDS_AvailabilityQosPolicy_save(&availability, nullptr, &bad.context);
+  EXPECT_EQ(bad.context.length, length);
 }
 
 }  // namespace
