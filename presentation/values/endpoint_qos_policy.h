@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "platform/ntp_time.h"
+#include "platform/thread.h"
 
 struct PRESFlowController;
 
@@ -170,19 +171,13 @@ struct PRESPartitionQosPolicy {
   char *str;
 };
 
-// The settings of a thread the middleware starts for an entity.
-struct PRESThreadCpuList {
-  uint32_t _maximum;
-  uint32_t _length;
-  int32_t *_buffer;
-};
-
+// The settings of a thread the middleware starts for an entity: its options, priority, stack size
+// and the CPUs it may run on with their rotation (the OS layer's bitmap).
 struct PRESThreadSettings {
   int32_t mask;
   int32_t priority;
   int32_t stackSize;  // -1: the platform default
-  int32_t cpuRotation;
-  PRESThreadCpuList cpuList;
+  QEXOsapiCpuBitmap cpuBitmap;
 };
 
 // The asynchronous-publisher part of a writer group. Enabled groups compare it byte for byte.
