@@ -86,3 +86,15 @@ void DDS_PublishModeQosPolicy_from_presentation_qos_policy(DDS_PublishModeQosPol
 // quorum inside "required_matched_endpoint_groups".
 void DDS_AvailabilityQosPolicy_save(const DDS_AvailabilityQosPolicy *self, const DDS_AvailabilityQosPolicy *base,
                                     QEXXMLSaveContext *dst);
+
+// The element "asynchronous_publisher" with the three flags and the three threads (the blocking
+// kind is not written).
+void DDS_AsynchronousPublisherQosPolicy_save(const DDS_AsynchronousPublisherQosPolicy *self,
+                                             const DDS_AsynchronousPublisherQosPolicy *base, QEXXMLSaveContext *dst);
+// Flags as 1 or 0, the three threads with their CPU bitmaps, the blocking kind. An unknown
+// blocking kind is logged and leaves the twin's unset, and a thread whose rotation is refused
+// gives its code; the other fields are converted all the same. OK or BAD_PARAMETER.
+DDS_ReturnCode_t DDS_AsynchronousPublisherQosPolicy_to_presentation_qos_policy(
+    const DDS_AsynchronousPublisherQosPolicy *self, PRESAsynchronousPublisherQosPolicy *dst);
+DDS_ReturnCode_t DDS_AsynchronousPublisherQosPolicy_from_presentation_qos_policy(
+    DDS_AsynchronousPublisherQosPolicy *self, const PRESAsynchronousPublisherQosPolicy *src);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "korvane/dds_endpoint_group.h"
+#include "korvane/dds_thread_settings.h"
 #include "korvane/dds_time.h"
 #include "korvane/dds_types.h"
 
@@ -52,6 +53,46 @@ DDS_PublishModeQosPolicy *DDS_PublishModeQosPolicy_copy(DDS_PublishModeQosPolicy
 // Kind, names (as text; both null equal, one null unequal), priority.
 DDS_Boolean DDS_PublishModeQosPolicy_equals(const DDS_PublishModeQosPolicy *left,
                                             const DDS_PublishModeQosPolicy *right);
+
+// ---------------------------------------------------------------------------------------------
+// Asynchronous publisher
+// ---------------------------------------------------------------------------------------------
+
+enum DDS_ThreadBlockingKind : DDS_Long {
+  DDS_SEMAPHORE_BLOCKING_KIND = 0,
+  DDS_SPIN_BLOCKING_KIND = 1,
+};
+
+// Whether a publisher runs its asynchronous-write, batch-flush and topic-query threads, and how.
+struct DDS_AsynchronousPublisherQosPolicy {
+  DDS_Boolean disable_asynchronous_write;
+  DDS_ThreadSettings_t thread;
+  DDS_Boolean disable_asynchronous_batch;
+  DDS_ThreadSettings_t asynchronous_batch_thread;
+  DDS_ThreadBlockingKind asynchronous_batch_blocking_kind;
+  DDS_Boolean disable_topic_query_publication;
+  DDS_ThreadSettings_t topic_query_publication_thread;
+
+  // The three thread settings built empty, then the defaults; allocates nothing.
+  DDS_AsynchronousPublisherQosPolicy();
+  // Releases the three CPU lists (DDS_AsynchronousPublisherQosPolicy_finalize).
+  ~DDS_AsynchronousPublisherQosPolicy();
+  DDS_AsynchronousPublisherQosPolicy(const DDS_AsynchronousPublisherQosPolicy &) = delete;
+  DDS_AsynchronousPublisherQosPolicy &operator=(const DDS_AsynchronousPublisherQosPolicy &) = delete;
+};
+
+// Every thread enabled, semaphore blocking, the three thread settings initialized afresh (what
+// they held is not released).
+void DDS_AsynchronousPublisherQosPolicy_initialize(DDS_AsynchronousPublisherQosPolicy *self);
+void DDS_AsynchronousPublisherQosPolicy_get_default(DDS_AsynchronousPublisherQosPolicy *self);
+void DDS_AsynchronousPublisherQosPolicy_finalize(DDS_AsynchronousPublisherQosPolicy *self);
+// The flags and the blocking kind, then deep copies of the three thread settings in member order;
+// null for a null argument or the first thread settings that cannot be copied.
+DDS_AsynchronousPublisherQosPolicy *DDS_AsynchronousPublisherQosPolicy_copy(
+    DDS_AsynchronousPublisherQosPolicy *self, const DDS_AsynchronousPublisherQosPolicy *src);
+// Every field in member order; a null policy on either side gives false.
+DDS_Boolean DDS_AsynchronousPublisherQosPolicy_equals(const DDS_AsynchronousPublisherQosPolicy *left,
+                                                      const DDS_AsynchronousPublisherQosPolicy *right);
 
 // ---------------------------------------------------------------------------------------------
 // Availability
