@@ -39,31 +39,15 @@ constexpr TextField kTextFields[] = {
     {&DDS_ContentFilterProperty_t::filter_expression, "NULL filter expression"},
 };
 
-const char *presentationText(const PRESContentFilterProperty *p, int i) {
-  switch (i) {
-    case 0:
-      return p->contentFilterName;
-    case 1:
-      return p->relatedTopicName;
-    case 2:
-      return p->filterName;
-    default:
-      return p->filterExpression;
-  }
-}
+// The presentation property's four texts in the same order.
+constexpr char *PRESContentFilterProperty::*kPresentationTexts[] = {
+    &PRESContentFilterProperty::contentFilterName,
+    &PRESContentFilterProperty::relatedTopicName,
+    &PRESContentFilterProperty::filterName,
+    &PRESContentFilterProperty::filterExpression,
+};
 
-char *presentationTextBuffer(PRESContentFilterProperty *p, int i) {
-  switch (i) {
-    case 0:
-      return p->contentFilterName;
-    case 1:
-      return p->relatedTopicName;
-    case 2:
-      return p->filterName;
-    default:
-      return p->filterExpression;
-  }
-}
+const char *presentationText(const PRESContentFilterProperty *p, int i) { return p->*kPresentationTexts[i]; }
 
 // The octets that the count packed parameters starting at params take, terminators included.
 size_t packedParametersLength(const char *params, int32_t count) {
@@ -134,7 +118,7 @@ DDS_ReturnCode_t DDS_ContentFilterProperty_to_presentation_qos_policy(const DDS_
   static const char *const METHOD = "DDS_ContentFilterProperty_to_presentation_qos_policy";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || dst == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);
   for (int i = 0; i < 4; ++i) {
-    char *buffer = presentationTextBuffer(dst, i);
+    char *buffer = dst->*kPresentationTexts[i];
     if (buffer == nullptr) {
       DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, kTextFields[i].missing);
       return DDS_RETCODE_ERROR;

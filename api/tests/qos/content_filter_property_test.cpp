@@ -6,17 +6,13 @@
 
 #include "api/qos/content_filter_property.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/policy_test_support.h"
 #include "korvane/dds_string.h"
 
 namespace {
 
 using korvane::test::ApiLogCapture;
-
-void expectOneLine(const ApiLogCapture &log, const std::string &method, const std::string &text) {
-  const std::vector<std::string> lines = log.all();
-  ASSERT_EQ(lines.size(), 1u) << log.text();
-  EXPECT_NE(lines[0].find(method + ":" + text), std::string::npos) << lines[0];
-}
+using korvane::test::expectOneLine;
 
 // A presentation property over fixed storage: the four texts and the packed parameters.
 struct PresentationFilter {

@@ -7,6 +7,7 @@
 #include "api/qos/publication_qos_policies.h"
 #include "api/seq/endpoint_group_seq.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/policy_test_support.h"
 #include "discovery/sedp/sedp_plugin.h"
 #include "discovery/spdp/spdp_plugin.h"
 #include "korvane/dds_string.h"
@@ -18,13 +19,7 @@
 namespace {
 
 using korvane::test::ApiLogCapture;
-
-// Exactly one line was logged, and it is "<method>:<text>".
-void expectOneLine(const ApiLogCapture &log, const std::string &method, const std::string &text) {
-  const std::vector<std::string> lines = log.all();
-  ASSERT_EQ(lines.size(), 1u) << log.text();
-  EXPECT_NE(lines[0].find(method + ":" + text), std::string::npos) << lines[0];
-}
+using korvane::test::expectOneLine;
 
 void addGroup(DDS_EndpointGroupSeq *seq, const char *role, DDS_Long quorum) {
   const DDS_Long n = DDS_EndpointGroupSeq_get_length(seq);
@@ -514,16 +509,7 @@ TEST(PublishModeQosPolicy, NullArgumentsAreBadParameters) {
 // Saves
 // ---------------------------------------------------------------------------------------------
 
-struct Out {
-  Out() : buffer(4096, '\0') {
-    QEXXMLSaveContext_initialize(&context);
-    context.outputBuffer = buffer.data();
-    context.bufferSize = static_cast<uint32_t>(buffer.size());
-  }
-  std::string text() const { return std::string(buffer.data(), context.length); }
-  std::vector<char> buffer;
-  QEXXMLSaveContext context{};
-};
+using Out = korvane::test::SavedText;
 
 TEST(AvailabilityQosPolicy, SaveWritesEveryGroupWithoutAWrapperPerGroup) {
   DDS_AvailabilityQosPolicy p;
