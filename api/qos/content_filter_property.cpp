@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
+#include "api/qos/qos_policy.h"
 #include "api/seq/string_seq.h"
 #include "korvane/dds_string.h"
 
@@ -295,6 +296,20 @@ DDS_ReturnCode_t DDS_TypeConsistencyEnforcementQosPolicy_from_presentation_qos_p
   }
   self->kind = static_cast<DDS_TypeConsistencyKind>(src->kind);
   return DDS_RETCODE_OK;
+}
+
+void DDS_TypeConsistencyEnforcementQosPolicy_save(const DDS_TypeConsistencyEnforcementQosPolicy *self,
+                                                  const DDS_TypeConsistencyEnforcementQosPolicy *base,
+                                                  QEXXMLSaveContext *dst) {
+  static const char *const METHOD = "DDS_TypeConsistencyEnforcementQosPolicy_save";
+  static const char *const kKindNames[] = {"DISALLOW_TYPE_COERCION", "ALLOW_TYPE_COERCION"};
+  (void)base;
+  if (!DDS_QosPolicy_save_openI(METHOD, self == nullptr || dst == nullptr, "(self == (0) || dst == (0))",
+                                "type_consistency", dst)) {
+    return;
+  }
+  if (!DDS_QosPolicy_save_enumI(METHOD, "type_consistency", "kind", self->kind, kKindNames, dst)) return;
+  DDS_QosPolicy_save_closeI("type_consistency", dst);
 }
 
 // ---------------------------------------------------------------------------------------------

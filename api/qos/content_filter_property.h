@@ -38,6 +38,13 @@ DDS_ReturnCode_t DDS_TypeConsistencyEnforcementQosPolicy_to_presentation_qos_pol
 DDS_ReturnCode_t DDS_TypeConsistencyEnforcementQosPolicy_from_presentation_qos_policy(
     DDS_TypeConsistencyEnforcementQosPolicy *self, const PRESTypeConsistencyEnforcementQosPolicy *src);
 
+struct QEXXMLSaveContext;
+// The element "type_consistency" with its kind's name. An unknown kind is logged, sets dst's
+// failed flag and leaves the element open.
+void DDS_TypeConsistencyEnforcementQosPolicy_save(const DDS_TypeConsistencyEnforcementQosPolicy *self,
+                                                  const DDS_TypeConsistencyEnforcementQosPolicy *base,
+                                                  QEXXMLSaveContext *dst);
+
 // Kinds 0 to 7 copied unchanged (OK); any other logged, BAD_PARAMETER, the output untouched.
 DDS_ReturnCode_t DDS_ServiceQosPolicy_to_presentation_service_kind(DDS_Long kind, int32_t *presentation_kind);
 DDS_ReturnCode_t DDS_ServiceQosPolicy_from_presentation_service_kind(DDS_ServiceQosPolicyKind *kind,

@@ -227,6 +227,24 @@ TEST(TypeConsistencyEnforcementQosPolicy, KindTable) {
   }
 }
 
+TEST(TypeConsistencyEnforcementQosPolicy, SaveWritesTheKindAndAnUnknownOneFails) {
+  DDS_TypeConsistencyEnforcementQosPolicy p{DDS_DISALLOW_TYPE_COERCION};
+  korvane::test::SavedText out;
+  DDS_TypeConsistencyEnforcementQosPolicy_save(&p, nullptr, &out.context);
+  EXPECT_EQ(out.text(),
+            "<type_consistency>\n"
+            "    <kind>DISALLOW_TYPE_COERCION</kind>\n"
+            "</type_consistency>\n");
+  ApiLogCapture log;
+  korvane::test::SavedText bad;
+  p.kind = static_cast<DDS_TypeConsistencyKind>(2);
+  DDS_TypeConsistencyEnforcementQosPolicy_save(&p, nullptr, &bad.context);
+  EXPECT_EQ(bad.text(), "<type_consistency>\n");
+  EXPECT_NE(bad.context.failed, 0);
+  expectOneLine(log, "DDS_TypeConsistencyEnforcementQosPolicy_save",
+                "found inconsistent entity type_consistency, field kind");
+}
+
 TEST(ServiceQosPolicy, KindsZeroToSevenTravelBothWaysAndEightIsRefused) {
   DDS_ServiceQosPolicy p;
   DDS_ServiceQosPolicy_get_default(&p);
