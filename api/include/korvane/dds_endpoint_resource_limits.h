@@ -3,11 +3,11 @@
 // (-1, LENGTH_UNLIMITED, where a maximum accepts it). Plain values: a copy is an assignment.
 #pragma once
 
+#include "korvane/dds_delivery_qos.h"
 #include "korvane/dds_types.h"
 
 struct QEXXMLSaveContext;
 
-inline constexpr DDS_Long DDS_LENGTH_UNLIMITED = -1;
 inline constexpr DDS_Long DDS_LENGTH_AUTO = -2;
 inline constexpr DDS_Long DDS_AUTO_MAX_TOTAL_INSTANCES = 0;
 

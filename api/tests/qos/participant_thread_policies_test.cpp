@@ -6,6 +6,8 @@
 
 #include "api/qos/thread_settings_conversions.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/policy_rule_table.h"
+#include "api/tests/qos/save_buffer.h"
 #include "api/tests/qos/twin_sentinel.h"
 
 namespace {
@@ -14,60 +16,18 @@ using korvane::test::ApiLogCapture;
 using korvane::test::fillSentinel;
 using korvane::test::firstTouchedByte;
 using korvane::test::resetSentinel;
+using korvane::test::expectNullEquality;
+using korvane::test::pairLine;
+using korvane::test::policyLine;
+using korvane::test::runEquality;
+using korvane::test::runRules;
 using Lines = std::vector<std::string>;
 
 void setCpus(DDS_ThreadSettings_t *t, const std::vector<DDS_Long> &cpus) {
   ASSERT_TRUE(DDS_LongSeq_from_array(&t->cpu_list, cpus.data(), static_cast<DDS_Long>(cpus.size())));
 }
 
-std::string policyLine(const char *method, const char *field) {
-  return std::string(method) + ":inconsistent QoS policy: " + field + "\n";
-}
-std::string pairLine(const char *method, const char *first, const char *second) {
-  return std::string(method) + ":inconsistent QoS policies: " + first + " and " + second + "\n";
-}
-
-// One row of a rule table: a change from the defaults and the one line it gives (none: accepted).
-template <typename Policy>
-struct RuleRow {
-  const char *name;
-  std::function<void(Policy *)> change;
-  std::string line;
-};
-
-template <typename Policy>
-void runRules(const char *method, DDS_Boolean (*check)(const Policy *), void (*defaults)(Policy *),
-              const std::vector<RuleRow<Policy>> &rows) {
-  for (const RuleRow<Policy> &row : rows) {
-    Policy p;
-    defaults(&p);
-    row.change(&p);
-    ApiLogCapture log;
-    const bool ok = check(&p) != 0;
-    EXPECT_EQ(row.line.empty(), ok) << method << ": " << row.name;
-    EXPECT_EQ(row.line.empty() ? Lines{} : Lines{row.line}, log.all()) << method << ": " << row.name;
-  }
-}
-
-// Every field changed one at a time makes the policy unequal; both null equal, one null not.
-template <typename Policy>
-void runEquality(DDS_Boolean (*equals)(const Policy *, const Policy *), void (*defaults)(Policy *),
-                 const std::vector<std::pair<const char *, std::function<void(Policy *)>>> &fields) {
-  for (const auto &[name, change] : fields) {
-    Policy l;
-    Policy r;
-    defaults(&l);
-    defaults(&r);
-    EXPECT_TRUE(equals(&l, &r)) << name;
-    change(&r);
-    EXPECT_FALSE(equals(&l, &r)) << name;
-    EXPECT_FALSE(equals(&r, &l)) << name;
-  }
-  Policy p;
-  EXPECT_TRUE(equals(nullptr, nullptr));
-  EXPECT_FALSE(equals(&p, nullptr));
-  EXPECT_FALSE(equals(nullptr, &p));
-}
+Lines one(const std::string &line) { return Lines{line}; }
 
 // ---------------------------------------------------------------------------------------------
 // Receiver pool
@@ -97,31 +57,31 @@ TEST(ReceiverPoolQosPolicy, Rules) {
   using P = DDS_ReceiverPoolQosPolicy;
   runRules<P>(M, DDS_ReceiverPoolQosPolicy_is_consistentI, DDS_ReceiverPoolQosPolicy_get_default,
               {
-                  {"defaults", [](P *) {}, ""},
-                  {"alignment 16", [](P *p) { p->buffer_alignment = 16; }, ""},
-                  {"alignment 1024", [](P *p) { p->buffer_alignment = 1024; }, ""},
-                  {"alignment 24", [](P *p) { p->buffer_alignment = 24; }, policyLine(M, "alignment")},
-                  {"alignment 2048", [](P *p) { p->buffer_alignment = 2048; }, policyLine(M, "alignment")},
-                  {"alignment 0", [](P *p) { p->buffer_alignment = 0; }, policyLine(M, "alignment")},
-                  {"buffer size -2", [](P *p) { p->buffer_size = -2; }, ""},
-                  {"buffer size 0", [](P *p) { p->buffer_size = 0; }, policyLine(M, "buffer_size")},
-                  {"buffer size -1", [](P *p) { p->buffer_size = -1; }, policyLine(M, "buffer_size")},
-                  {"buffer size 1073741824", [](P *p) { p->buffer_size = 1073741824; }, ""},
-                  {"buffer size 1073741825", [](P *p) { p->buffer_size = 1073741825; }, policyLine(M, "buffer_size")},
+                  {"defaults", [](P *) {}, {}},
+                  {"alignment 16", [](P *p) { p->buffer_alignment = 16; }, {}},
+                  {"alignment 1024", [](P *p) { p->buffer_alignment = 1024; }, {}},
+                  {"alignment 24", [](P *p) { p->buffer_alignment = 24; }, one(policyLine(M, "alignment"))},
+                  {"alignment 2048", [](P *p) { p->buffer_alignment = 2048; }, one(policyLine(M, "alignment"))},
+                  {"alignment 0", [](P *p) { p->buffer_alignment = 0; }, one(policyLine(M, "alignment"))},
+                  {"buffer size -2", [](P *p) { p->buffer_size = -2; }, {}},
+                  {"buffer size 0", [](P *p) { p->buffer_size = 0; }, one(policyLine(M, "buffer_size"))},
+                  {"buffer size -1", [](P *p) { p->buffer_size = -1; }, one(policyLine(M, "buffer_size"))},
+                  {"buffer size 1073741824", [](P *p) { p->buffer_size = 1073741824; }, {}},
+                  {"buffer size 1073741825", [](P *p) { p->buffer_size = 1073741825; }, one(policyLine(M, "buffer_size"))},
                   {"initial 5 max 4", [](P *p) { p->initial_receive_threads = 5; p->max_receive_threads = 4; },
-                   pairLine(M, "initial_receive_threads", "max_receive_threads")},
-                  {"initial 4 max 4", [](P *p) { p->max_receive_threads = 4; }, ""},
-                  {"max -1", [](P *p) { p->max_receive_threads = -1; }, ""},
+                   one(pairLine(M, "initial_receive_threads", "max_receive_threads"))},
+                  {"initial 4 max 4", [](P *p) { p->max_receive_threads = 4; }, {}},
+                  {"max -1", [](P *p) { p->max_receive_threads = -1; }, {}},
                   // The pair rule comes before the maximum's own range.
                   {"max -2", [](P *p) { p->max_receive_threads = -2; },
-                   pairLine(M, "initial_receive_threads", "max_receive_threads")},
+                   one(pairLine(M, "initial_receive_threads", "max_receive_threads"))},
                   {"max 0 with initial 0", [](P *p) { p->initial_receive_threads = 0; p->max_receive_threads = 0; },
-                   policyLine(M, "initial_receive_threads")},
-                  {"max 10001", [](P *p) { p->max_receive_threads = 10001; }, policyLine(M, "max_receive_threads")},
-                  {"initial 0", [](P *p) { p->initial_receive_threads = 0; }, policyLine(M, "initial_receive_threads")},
+                   one(policyLine(M, "initial_receive_threads"))},
+                  {"max 10001", [](P *p) { p->max_receive_threads = 10001; }, one(policyLine(M, "max_receive_threads"))},
+                  {"initial 0", [](P *p) { p->initial_receive_threads = 0; }, one(policyLine(M, "initial_receive_threads"))},
                   {"initial 10001 (before the pair)",
                    [](P *p) { p->initial_receive_threads = 10001; p->max_receive_threads = 3; },
-                   policyLine(M, "initial_receive_threads")},
+                   one(policyLine(M, "initial_receive_threads"))},
               });
 }
 
@@ -136,6 +96,7 @@ TEST(ReceiverPoolQosPolicy, EqualityOverEveryField) {
                      {"buffer_alignment", [](P *p) { p->buffer_alignment = 8; }},
                      {"receiver_flag_enabled", [](P *p) { p->receiver_flag_enabled = DDS_BOOLEAN_FALSE; }},
                  });
+  expectNullEquality<DDS_ReceiverPoolQosPolicy>(DDS_ReceiverPoolQosPolicy_equals);
 }
 
 void distinctReceiverPool(DDS_ReceiverPoolQosPolicy *p) {
@@ -271,14 +232,14 @@ TEST(EventQosPolicy, Rules) {
   using P = DDS_EventQosPolicy;
   runRules<P>(M, DDS_EventQosPolicy_is_consistentI, DDS_EventQosPolicy_get_default,
               {
-                  {"defaults", [](P *) {}, ""},
-                  {"initial 256 max 100", [](P *p) { p->max_count = 100; }, pairLine(M, "max_count", "initial_count")},
-                  {"initial 256 max 256", [](P *p) { p->max_count = 256; }, ""},
-                  {"max 0", [](P *p) { p->max_count = 0; }, policyLine(M, "max_count")},
-                  {"max 1000001", [](P *p) { p->max_count = 1000001; }, policyLine(M, "max_count")},
-                  {"initial 0", [](P *p) { p->initial_count = 0; }, policyLine(M, "initial_count")},
-                  {"initial 1000000", [](P *p) { p->initial_count = 1000000; }, ""},
-                  {"initial 1000001", [](P *p) { p->initial_count = 1000001; }, policyLine(M, "initial_count")},
+                  {"defaults", [](P *) {}, {}},
+                  {"initial 256 max 100", [](P *p) { p->max_count = 100; }, one(pairLine(M, "max_count", "initial_count"))},
+                  {"initial 256 max 256", [](P *p) { p->max_count = 256; }, {}},
+                  {"max 0", [](P *p) { p->max_count = 0; }, one(policyLine(M, "max_count"))},
+                  {"max 1000001", [](P *p) { p->max_count = 1000001; }, one(policyLine(M, "max_count"))},
+                  {"initial 0", [](P *p) { p->initial_count = 0; }, one(policyLine(M, "initial_count"))},
+                  {"initial 1000000", [](P *p) { p->initial_count = 1000000; }, {}},
+                  {"initial 1000001", [](P *p) { p->initial_count = 1000001; }, one(policyLine(M, "initial_count"))},
               });
 }
 
@@ -290,6 +251,7 @@ TEST(EventQosPolicy, EqualityOverEveryField) {
                      {"initial_count", [](P *p) { p->initial_count = 2; }},
                      {"max_count", [](P *p) { p->max_count = 900; }},
                  });
+  expectNullEquality<DDS_EventQosPolicy>(DDS_EventQosPolicy_equals);
 }
 
 TEST(EventQosPolicy, RoundTripThroughTheFacadesEventGenerator) {
@@ -354,32 +316,32 @@ TEST(DatabaseQosPolicy, Rules) {
   runRules<P>(
       M, DDS_DatabaseQosPolicy_is_consistentI, DDS_DatabaseQosPolicy_get_default,
       {
-          {"defaults", [](P *) {}, ""},
-          {"skiplist 31", [](P *p) { p->max_skiplist_level = 31; }, ""},
-          {"skiplist 32", [](P *p) { p->max_skiplist_level = 32; }, policyLine(M, "max_skiplist_level")},
-          {"skiplist 0", [](P *p) { p->max_skiplist_level = 0; }, policyLine(M, "max_skiplist_level")},
-          {"cleanup a year", [](P *p) { p->cleanup_period = {31536000, 0}; }, ""},
-          {"cleanup a year and 1 ns", [](P *p) { p->cleanup_period = {31536000, 1}; }, policyLine(M, "cleanup_period")},
-          {"cleanup infinite", [](P *p) { p->cleanup_period = DDS_DURATION_INFINITE; }, policyLine(M, "cleanup_period")},
-          {"cleanup 0", [](P *p) { p->cleanup_period = {0, 0}; }, ""},
-          {"cleanup negative", [](P *p) { p->cleanup_period = {-1, 0}; }, policyLine(M, "cleanup_period")},
+          {"defaults", [](P *) {}, {}},
+          {"skiplist 31", [](P *p) { p->max_skiplist_level = 31; }, {}},
+          {"skiplist 32", [](P *p) { p->max_skiplist_level = 32; }, one(policyLine(M, "max_skiplist_level"))},
+          {"skiplist 0", [](P *p) { p->max_skiplist_level = 0; }, one(policyLine(M, "max_skiplist_level"))},
+          {"cleanup a year", [](P *p) { p->cleanup_period = {31536000, 0}; }, {}},
+          {"cleanup a year and 1 ns", [](P *p) { p->cleanup_period = {31536000, 1}; }, one(policyLine(M, "cleanup_period"))},
+          {"cleanup infinite", [](P *p) { p->cleanup_period = DDS_DURATION_INFINITE; }, one(policyLine(M, "cleanup_period"))},
+          {"cleanup 0", [](P *p) { p->cleanup_period = {0, 0}; }, {}},
+          {"cleanup negative", [](P *p) { p->cleanup_period = {-1, 0}; }, one(policyLine(M, "cleanup_period"))},
           {"shutdown cleanup a year and 1 ns", [](P *p) { p->shutdown_cleanup_period = {31536000, 1}; },
-           policyLine(M, "shutdown_cleanup_period")},
-          {"shutdown timeout infinite", [](P *p) { p->shutdown_timeout = DDS_DURATION_INFINITE; }, ""},
-          {"shutdown timeout negative", [](P *p) { p->shutdown_timeout = {-1, 0}; }, policyLine(M, "shutdown_timeout")},
-          {"initial records 0", [](P *p) { p->initial_records = 0; }, policyLine(M, "initial_records")},
-          {"initial records 10000001", [](P *p) { p->initial_records = 10000001; }, policyLine(M, "initial_records")},
+           one(policyLine(M, "shutdown_cleanup_period"))},
+          {"shutdown timeout infinite", [](P *p) { p->shutdown_timeout = DDS_DURATION_INFINITE; }, {}},
+          {"shutdown timeout negative", [](P *p) { p->shutdown_timeout = {-1, 0}; }, one(policyLine(M, "shutdown_timeout"))},
+          {"initial records 0", [](P *p) { p->initial_records = 0; }, one(policyLine(M, "initial_records"))},
+          {"initial records 10000001", [](P *p) { p->initial_records = 10000001; }, one(policyLine(M, "initial_records"))},
           {"block size 0", [](P *p) { p->table_allocation_block_size = 0; },
-           policyLine(M, "table_allocation_block_size")},
-          {"initial weak 0", [](P *p) { p->initial_weak_references = 0; }, policyLine(M, "initial_weak_references")},
+           one(policyLine(M, "table_allocation_block_size"))},
+          {"initial weak 0", [](P *p) { p->initial_weak_references = 0; }, one(policyLine(M, "initial_weak_references"))},
           {"initial weak 100000001", [](P *p) { p->initial_weak_references = 100000001; },
-           policyLine(M, "initial_weak_references")},
+           one(policyLine(M, "initial_weak_references"))},
           {"initial weak above max", [](P *p) { p->max_weak_references = 2048; },
-           pairLine(M, "initial_weak_references", "max_weak_references")},
-          {"max weak equal to initial", [](P *p) { p->max_weak_references = 2049; }, ""},
-          {"max weak -2", [](P *p) { p->max_weak_references = -2; }, policyLine(M, "max_weak_references")},
+           one(pairLine(M, "initial_weak_references", "max_weak_references"))},
+          {"max weak equal to initial", [](P *p) { p->max_weak_references = 2049; }, {}},
+          {"max weak -2", [](P *p) { p->max_weak_references = -2; }, one(policyLine(M, "max_weak_references"))},
           {"max weak 100000001", [](P *p) { p->max_weak_references = 100000001; },
-           policyLine(M, "max_weak_references")},
+           one(policyLine(M, "max_weak_references"))},
       });
 }
 
@@ -397,6 +359,7 @@ TEST(DatabaseQosPolicy, EqualityOverEveryField) {
                      {"max_weak_references", [](P *p) { p->max_weak_references = 99999; }},
                      {"initial_weak_references", [](P *p) { p->initial_weak_references = 2; }},
                  });
+  expectNullEquality<DDS_DatabaseQosPolicy>(DDS_DatabaseQosPolicy_equals);
   // Every infinite duration is the same duration.
   DDS_DatabaseQosPolicy l;
   DDS_DatabaseQosPolicy r;
@@ -525,6 +488,128 @@ TEST(ExclusiveAreaQosPolicy, DefaultAndEquality) {
   EXPECT_FALSE(DDS_ExclusiveAreaQosPolicy_equals(&a, &b));
   EXPECT_TRUE(DDS_ExclusiveAreaQosPolicy_equals(nullptr, nullptr));
   EXPECT_FALSE(DDS_ExclusiveAreaQosPolicy_equals(&a, nullptr));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// XML
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+using korvane::test::SaveBuffer;
+using Names = std::vector<std::string>;
+
+TEST(ThreadSettingsSave, TheMaskBitsOnOneLineInTheirOrder) {
+  DDS_ThreadSettings_t t;
+  t.mask = DDS_THREAD_SETTINGS_STDIO | DDS_THREAD_SETTINGS_FLOATING_POINT | 0x40;  // 0x40 is not written
+  t.priority = -2;
+  setCpus(&t, {4, 1});
+  SaveBuffer out(1);
+  DDS_ThreadSettings_save("thread", &t, &out.context);
+  EXPECT_EQ(
+      "    <thread>\n"
+      "        <mask>THREAD_SETTINGS_FLOATING_POINT | THREAD_SETTINGS_STDIO</mask>\n"
+      "        <priority>-2</priority>\n"
+      "        <stack_size>-1</stack_size>\n"
+      "        <cpu_list>\n"
+      "            <element>4</element>\n"
+      "            <element>1</element>\n"
+      "        </cpu_list>\n"
+      "        <cpu_rotation>THREAD_SETTINGS_CPU_NO_ROTATION</cpu_rotation>\n"
+      "    </thread>\n",
+      out.text());
+  EXPECT_EQ(0, out.context.failed);
+}
+
+TEST(ThreadSettingsSave, AnEmptyMaskAndEveryBit) {
+  DDS_ThreadSettings_t t;
+  SaveBuffer empty;
+  DDS_ThreadSettings_save("t", &t, &empty.context);
+  EXPECT_NE(std::string::npos, empty.text().find("<mask></mask>\n"));
+  t.mask = 0x1B;
+  t.cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
+  SaveBuffer all;
+  DDS_ThreadSettings_save("t", &t, &all.context);
+  EXPECT_NE(std::string::npos, all.text().find("<mask>THREAD_SETTINGS_FLOATING_POINT | THREAD_SETTINGS_STDIO | "
+                                               "THREAD_SETTINGS_REALTIME_PRIORITY | THREAD_SETTINGS_PRIORITY_ENFORCE"
+                                               "</mask>\n"));
+  EXPECT_NE(std::string::npos, all.text().find("<cpu_rotation>THREAD_SETTINGS_CPU_RR_ROTATION</cpu_rotation>"));
+}
+
+TEST(ThreadSettingsSave, AnUnwritableRotationStopsThePolicyAndEveryLaterSave) {
+  DDS_EventQosPolicy p;
+  p.thread.cpu_rotation = static_cast<DDS_ThreadSettingsCpuRotationKind_t>(2);
+  SaveBuffer out;
+  ApiLogCapture log;
+  DDS_EventQosPolicy_save(&p, nullptr, &out.context);
+  EXPECT_EQ((Lines{"DDS_ThreadSettings_save:found inconsistent entity thread, field cpu_rotation\n"}), log.all());
+  EXPECT_EQ(1, out.context.failed);
+  EXPECT_EQ(std::string::npos, out.text().find("</thread>"));
+  EXPECT_EQ(std::string::npos, out.text().find("initial_count"));
+  const uint32_t length = out.context.length;
+  DDS_DatabaseQosPolicy db;
+  DDS_DatabaseQosPolicy_save(&db, nullptr, &out.context);
+  EXPECT_EQ(length, out.context.length);
+}
+
+TEST(ThreadPoliciesSave, EachPolicyWritesItsFieldsAndLeavesOutTheOthers) {
+  DDS_ReceiverPoolQosPolicy pool;
+  DDS_ReceiverPoolQosPolicy_get_default(&pool);
+  SaveBuffer p;
+  DDS_ReceiverPoolQosPolicy_save(&pool, nullptr, &p.context);
+  EXPECT_EQ((Names{"receiver_pool", "thread", "mask", "priority", "stack_size", "cpu_list", "cpu_rotation",
+                   "buffer_size", "buffer_alignment"}),
+            p.elements());
+  EXPECT_NE(std::string::npos, p.text().find("<buffer_size>-2</buffer_size>"));
+  EXPECT_NE(std::string::npos, p.text().find("<priority>2</priority>"));
+
+  DDS_EventQosPolicy event;
+  SaveBuffer e;
+  DDS_EventQosPolicy_save(&event, nullptr, &e.context);
+  EXPECT_EQ((Names{"event", "thread", "mask", "priority", "stack_size", "cpu_list", "cpu_rotation", "initial_count",
+                   "max_count"}),
+            e.elements());
+  EXPECT_NE(std::string::npos, e.text().find("<max_count>LENGTH_UNLIMITED</max_count>"));
+
+  DDS_DatabaseQosPolicy db;
+  db.shutdown_timeout = DDS_DURATION_INFINITE;
+  SaveBuffer d;
+  DDS_DatabaseQosPolicy_save(&db, nullptr, &d.context);
+  EXPECT_EQ((Names{"database", "thread", "mask", "priority", "stack_size", "cpu_list", "cpu_rotation",
+                   "shutdown_timeout", "sec", "nanosec", "cleanup_period", "sec", "nanosec", "shutdown_cleanup_period",
+                   "sec", "nanosec", "initial_records", "max_skiplist_level", "max_weak_references",
+                   "initial_weak_references"}),
+            d.elements());
+  EXPECT_NE(std::string::npos, d.text().find("<sec>DURATION_INFINITE_SEC</sec>"));
+  EXPECT_NE(std::string::npos, d.text().find("<max_weak_references>LENGTH_UNLIMITED</max_weak_references>"));
+  EXPECT_NE(std::string::npos, d.text().find("<initial_weak_references>2049</initial_weak_references>"));
+
+  DDS_ExclusiveAreaQosPolicy ea;
+  DDS_ExclusiveAreaQosPolicy_get_default(&ea);
+  ea.level = 5;
+  SaveBuffer x;
+  DDS_ExclusiveAreaQosPolicy_save(&ea, nullptr, &x.context);
+  EXPECT_EQ(
+      "<exclusive_area>\n"
+      "    <use_shared_exclusive_area>false</use_shared_exclusive_area>\n"
+      "</exclusive_area>\n",
+      x.text());
+}
+
+TEST(ThreadPoliciesSave, MissingArgumentsQuoteEachPolicysPrecondition) {
+  SaveBuffer out;
+  ApiLogCapture log;
+  DDS_ReceiverPoolQosPolicy_save(nullptr, nullptr, &out.context);
+  DDS_EventQosPolicy_save(nullptr, nullptr, &out.context);
+  DDS_ThreadSettings_save(nullptr, nullptr, &out.context);
+  DDS_ExclusiveAreaQosPolicy_save(nullptr, nullptr, &out.context);
+  EXPECT_EQ((Lines{"DDS_ReceiverPoolQosPolicy_save:!precondition: (self == (0) || dst == (0))\n",
+                   "DDS_EventQosPolicy_save:!precondition: (self == ((void *)0) || dst == ((void *)0))\n",
+                   "DDS_ThreadSettings_save:!precondition: tag_name == (0) || value == (0) || dst == (0)\n",
+                   "DDS_ExclusiveAreaQosPolicy_save:!precondition: (self == (0) || dst == (0))\n"}),
+            log.all());
+  EXPECT_EQ(0u, out.context.length);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "api/qos/thread_settings_conversions.h"
@@ -259,6 +260,43 @@ TEST(ThreadSettingsTwin, RoundTripThroughThePresentationThreadSettingsTouchesOnl
 
   resetSentinel(&twin.topicQueryPublicationThread);
   EXPECT_EQ(-1, firstTouchedByte(twin));
+}
+
+}  // namespace
+
+namespace {
+
+// The settings and the thread policies own a CPU list: a member-wise copy would share (and free
+// twice) its buffer, so only the policies' assignment, which deep-copies, is there.
+static_assert(!std::is_copy_constructible_v<DDS_ThreadSettings_t>);
+static_assert(!std::is_copy_assignable_v<DDS_ThreadSettings_t>);
+static_assert(!std::is_copy_constructible_v<DDS_ReceiverPoolQosPolicy>);
+static_assert(std::is_copy_assignable_v<DDS_ReceiverPoolQosPolicy>);
+static_assert(!std::is_copy_constructible_v<DDS_EventQosPolicy>);
+static_assert(std::is_copy_assignable_v<DDS_EventQosPolicy>);
+static_assert(!std::is_copy_constructible_v<DDS_DatabaseQosPolicy>);
+static_assert(std::is_copy_assignable_v<DDS_DatabaseQosPolicy>);
+static_assert(std::is_standard_layout_v<DDS_ThreadSettings_t>);
+static_assert(std::is_standard_layout_v<DDS_ReceiverPoolQosPolicy>);
+static_assert(std::is_standard_layout_v<DDS_EventQosPolicy>);
+static_assert(std::is_standard_layout_v<DDS_DatabaseQosPolicy>);
+// The asynchronous publisher's settings are still compared byte for byte.
+static_assert(std::has_unique_object_representations_v<PRESThreadSettings>);
+
+TEST(ThreadPolicyMembers, ConstructorsAllocateNothingAndDestructorsReleaseTheLists) {
+  auto *pool = new DDS_ReceiverPoolQosPolicy;
+  auto *event = new DDS_EventQosPolicy;
+  auto *db = new DDS_DatabaseQosPolicy;
+  EXPECT_EQ(nullptr, pool->thread.cpu_list.get_contiguous_buffer());
+  EXPECT_EQ(nullptr, event->thread.cpu_list.get_contiguous_buffer());
+  EXPECT_EQ(nullptr, db->thread.cpu_list.get_contiguous_buffer());
+  // Filled lists are released by the destructors (the leak checker of the address build watches).
+  setCpus(&pool->thread, {1, 2, 3});
+  setCpus(&event->thread, {4});
+  setCpus(&db->thread, {5, 6});
+  delete pool;
+  delete event;
+  delete db;
 }
 
 }  // namespace
