@@ -7,6 +7,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/qos/twin_sentinel.h"
 #include "platform/heap.h"
+#include "xml/save_context.h"
 
 namespace korvane::test {
 namespace {
@@ -129,6 +130,35 @@ TEST(AsynchronousPublisherQosPolicy, UnknownBlockingKindIsRefusedAndTheRestConve
   EXPECT_EQ(back.asynchronous_batch_blocking_kind, DDS_SEMAPHORE_BLOCKING_KIND);
   EXPECT_TRUE(back.disable_topic_query_publication);
   EXPECT_EQ(back.thread.priority, 10);
+}
+
+TEST(AsynchronousPublisherQosPolicy, SaveWritesFlagsAndThreadsButNotTheBlockingKind) {
+  DDS_AsynchronousPublisherQosPolicy p;
+  p.disable_asynchronous_batch = DDS_BOOLEAN_TRUE;
+  p.asynchronous_batch_blocking_kind = DDS_SPIN_BLOCKING_KIND;
+  std::vector<char> buffer(8192, '\0');
+  QEXXMLSaveContext context{};
+  QEXXMLSaveContext_initialize(&context);
+  context.outputBuffer = buffer.data();
+  context.bufferSize = static_cast<uint32_t>(buffer.size());
+  DDS_AsynchronousPublisherQosPolicy_save(&p, nullptr, &context);
+  const std::string text(buffer.data(), context.length);
+  const char *order[] = {"<asynchronous_publisher>\n",
+                         "    <disable_asynchronous_write>false</disable_asynchronous_write>\n",
+                         "    <thread>\n",
+                         "    <disable_asynchronous_batch>true</disable_asynchronous_batch>\n",
+                         "    <asynchronous_batch_thread>\n",
+                         "    <disable_topic_query_publication>false</disable_topic_query_publication>\n",
+                         "    <topic_query_publication_thread>\n",
+                         "</asynchronous_publisher>\n"};
+  size_t at = 0;
+  for (const char *piece : order) {
+    const size_t found = text.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << piece << " in\n" << text;
+    at = found + 1;
+  }
+  EXPECT_EQ(text.find("blocking"), std::string::npos);
+  EXPECT_EQ(context.depth, 0);
 }
 
 }  // namespace
