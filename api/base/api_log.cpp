@@ -25,6 +25,8 @@ const QEXLogMessage DDS_LOG_ANY_s = {QEXLog_makeId(M, 0, 0x36), "%s\n"};
 const QEXLogMessage DDS_LOG_SEQUENCE_NOT_OWNER = {QEXLog_makeId(M, 0, 0x00), "ERROR: Sequence does not own element buffer\n"};
 const QEXLogMessage DDS_LOG_SEQUENCE_SET_LENGTH_FAILURE_sd = {QEXLog_makeId(M, 0, 0x37),
                                                               "ERROR: error setting %s sequence length to %d\n"};
+const QEXLogMessage DDS_LOG_SERIALIZATION_ERROR_s = {QEXLog_makeId(M, 0, 0x40), "serialization error: %s\n"};
+const QEXLogMessage DDS_LOG_DESERIALIZATION_ERROR_s = {QEXLog_makeId(M, 0, 0x41), "deserialization error: %s\n"};
 
 void DDS_Log_get_bitmaps(uint32_t *submoduleMask, uint32_t *instrumentationMask) {
   QEXLog_getModuleBitmaps(&DDSLog_g_module, submoduleMask, instrumentationMask);

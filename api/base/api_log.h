@@ -24,6 +24,8 @@ extern const QEXLogMessage DDS_LOG_COPY_FAILURE_s;                     // "ERROR
 extern const QEXLogMessage DDS_LOG_ANY_s;                              // "%s"
 extern const QEXLogMessage DDS_LOG_SEQUENCE_NOT_OWNER;                 // "ERROR: Sequence does not own element buffer"
 extern const QEXLogMessage DDS_LOG_SEQUENCE_SET_LENGTH_FAILURE_sd;     // "ERROR: error setting %s sequence length to %d"
+extern const QEXLogMessage DDS_LOG_SERIALIZATION_ERROR_s;              // "serialization error: %s"
+extern const QEXLogMessage DDS_LOG_DESERIALIZATION_ERROR_s;            // "deserialization error: %s"
 
 // A message of LEVEL under SUBMODULE, logged as METHOD: nothing when the masks leave either out;
 // else the core log's level hook, then the message.
