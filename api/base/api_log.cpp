@@ -25,6 +25,13 @@ const QEXLogMessage DDS_LOG_ANY_s = {QEXLog_makeId(M, 0, 0x36), "%s\n"};
 const QEXLogMessage DDS_LOG_SEQUENCE_NOT_OWNER = {QEXLog_makeId(M, 0, 0x00), "ERROR: Sequence does not own element buffer\n"};
 const QEXLogMessage DDS_LOG_SEQUENCE_SET_LENGTH_FAILURE_sd = {QEXLog_makeId(M, 0, 0x37),
                                                               "ERROR: error setting %s sequence length to %d\n"};
+const QEXLogMessage DDS_LOG_INCONSISTENT_POLICY_s = {QEXLog_makeId(M, 0, 0x2B), "inconsistent QoS policy: %s\n"};
+const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_ss = {QEXLog_makeId(M, 0, 0x2C),
+                                                        "inconsistent QoS policies: %s and %s\n"};
+const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_sss = {QEXLog_makeId(M, 0, 0x2D),
+                                                         "inconsistent QoS policies: %s and %s. %s\n"};
+const QEXLogMessage DDS_LOG_INCONSISTENT_ENTITY_ss = {QEXLog_makeId(M, 0, 0x810),
+                                                      "found inconsistent entity %s, field %s\n"};
 const QEXLogMessage DDS_LOG_SERIALIZATION_ERROR_s = {QEXLog_makeId(M, 0, 0x40), "serialization error: %s\n"};
 const QEXLogMessage DDS_LOG_DESERIALIZATION_ERROR_s = {QEXLog_makeId(M, 0, 0x41), "deserialization error: %s\n"};
 

@@ -24,6 +24,10 @@ extern const QEXLogMessage DDS_LOG_COPY_FAILURE_s;                     // "ERROR
 extern const QEXLogMessage DDS_LOG_ANY_s;                              // "%s"
 extern const QEXLogMessage DDS_LOG_SEQUENCE_NOT_OWNER;                 // "ERROR: Sequence does not own element buffer"
 extern const QEXLogMessage DDS_LOG_SEQUENCE_SET_LENGTH_FAILURE_sd;     // "ERROR: error setting %s sequence length to %d"
+extern const QEXLogMessage DDS_LOG_INCONSISTENT_POLICY_s;              // "inconsistent QoS policy: %s"
+extern const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_ss;           // "inconsistent QoS policies: %s and %s"
+extern const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_sss;          // "inconsistent QoS policies: %s and %s. %s"
+extern const QEXLogMessage DDS_LOG_INCONSISTENT_ENTITY_ss;             // "found inconsistent entity %s, field %s"
 extern const QEXLogMessage DDS_LOG_SERIALIZATION_ERROR_s;              // "serialization error: %s"
 extern const QEXLogMessage DDS_LOG_DESERIALIZATION_ERROR_s;            // "deserialization error: %s"
 

@@ -16,3 +16,10 @@ DDS_QosPolicyId_t DDS_QosPolicyId_from_presentation_idI(int32_t presentationId);
 // presentation layer does not know, unassigned numbers) logs "ERROR: Failed to set %s" with
 // "policy ID (unknown ID)" and gives -1.
 int32_t DDS_QosPolicyId_to_presentation_idI(DDS_QosPolicyId_t id);
+
+// The number of dense policy slots, one per assigned id.
+inline constexpr int32_t DDS_QOS_POLICY_COUNT = 60;
+
+// The dense slot of a policy id (0 to DDS_QOS_POLICY_COUNT - 1): the XML QoS reader marks in it
+// that the policy's element was read. -1, silently, for 0 and every unassigned number.
+int32_t DDS_QosPolicyId_to_indexI(DDS_QosPolicyId_t id);

@@ -11,6 +11,7 @@
 #include "presentation/reader/sample_info.h"
 #include "presentation/values/value_types.h"
 #include "rtps/guid.h"
+#include "xml/save_context.h"
 
 // ---------------------------------------------------------------------------------------------
 // Time: signed seconds and nanoseconds (0 to 999,999,999 when normalized). Negative seconds are
@@ -55,6 +56,9 @@ void DDS_Duration_from_ntp_time(DDS_Duration_t *dst, const QEXNtpTime *src);
 void DDS_Duration_to_ntp_time(const DDS_Duration_t *src, QEXNtpTime *dst);
 // -1, 0 or 1; every infinite duration equals every other and exceeds every finite one.
 int DDS_Duration_compare(const DDS_Duration_t *left, const DDS_Duration_t *right);
+// The duration as an element of its own with the children "sec" and "nanosec" (0x7FFFFFFF as
+// "DURATION_INFINITE_SEC" and "DURATION_INFINITE_NSEC", every other value as a number).
+void DDS_Duration_save(const char *tag_name, const DDS_Duration_t *value, QEXXMLSaveContext *dst);
 
 // ---------------------------------------------------------------------------------------------
 // GUID: 16 octets, the 12-octet participant prefix then the entity id.
@@ -90,6 +94,9 @@ void DDS_GUID_copy_from_instance_handle(DDS_GUID_t *dst, const DDS_InstanceHandl
 void DDS_GUID_to_instance_handle(const DDS_GUID_t *src, DDS_InstanceHandle_t *dst);
 void DDS_GUID_from_instance_handle(DDS_GUID_t *dst, const DDS_InstanceHandle_t *src);
 void DDS_GUID_print(const DDS_GUID_t *self, const char *desc, int indent);
+// The GUID as an element of its own whose child "value" holds "GUID_AUTO" for the zero GUID,
+// else the 16 octets as decimal numbers joined by ",".
+void DDS_GUID_save(const char *tag_name, const DDS_GUID_t *value, QEXXMLSaveContext *dst);
 
 // Orders by valid flag (their difference), then length, then the first length octets.
 int DDS_InstanceHandle_compare(const DDS_InstanceHandle_t *left, const DDS_InstanceHandle_t *right);
