@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
+#include "api/qos/qos_policy.h"
+#include "korvane/dds_xml_helper.h"
 #include "korvane/dds_string.h"
 
 namespace {
@@ -166,6 +168,19 @@ DDS_Boolean DDS_EntityNameQosPolicy_equals(const DDS_EntityNameQosPolicy *left, 
   }
   return sameText(left->name, right->name) && sameText(left->role_name, right->role_name) ? DDS_BOOLEAN_TRUE
                                                                                           : DDS_BOOLEAN_FALSE;
+}
+
+void DDS_EntityNameQosPolicy_save(const char *tag_name, const DDS_EntityNameQosPolicy *self,
+                                  const DDS_EntityNameQosPolicy * /*base*/, QEXXMLSaveContext *dst) {
+  const bool missing = self == nullptr || dst == nullptr || tag_name == nullptr;
+  if (!missing && self->name == nullptr) return;
+  if (!DDS_QosPolicy_save_openI("DDS_EntityNameQosPolicy_save", missing,
+                                "(self == (0) || dst == (0) || tag_name == (0))", tag_name, dst)) {
+    return;
+  }
+  DDS_XMLHelper_save_string("name", self->name, dst);
+  DDS_XMLHelper_save_string("role_name", self->role_name, dst);
+  DDS_QosPolicy_save_closeI(tag_name, dst);
 }
 
 DDS_Boolean DDS_EntityNameQosPolicy_is_consistentI(const DDS_EntityNameQosPolicy *self) {

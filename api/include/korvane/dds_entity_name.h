@@ -4,6 +4,7 @@
 #pragma once
 
 #include "korvane/dds_types.h"
+#include "xml/save_context.h"
 
 // The longest name or role name a consistent policy holds, without its terminator.
 inline constexpr DDS_Long DDS_ENTITY_NAME_MAX_LENGTH = 255;
@@ -33,6 +34,12 @@ DDS_EntityNameQosPolicy *DDS_EntityNameQosPolicy_copy(DDS_EntityNameQosPolicy *s
 // Equal texts, or both null, in each field; a null string never equals a present one. Two null
 // policies are equal, a null and a present one are not.
 DDS_Boolean DDS_EntityNameQosPolicy_equals(const DDS_EntityNameQosPolicy *left, const DDS_EntityNameQosPolicy *right);
+
+// The policy as the element tag_name holding its name and role_name; nothing when it has no name
+// or dst has failed already. The base is not consulted: the caller saves a policy that differs
+// from its base.
+void DDS_EntityNameQosPolicy_save(const char *tag_name, const DDS_EntityNameQosPolicy *self,
+                                  const DDS_EntityNameQosPolicy *base, QEXXMLSaveContext *dst);
 
 // A full name: up to three level names packed into one area, each followed by its terminator.
 // A value with no heap memory.

@@ -246,6 +246,54 @@ TEST_F(EntityNames, SettersCopyAndReplace) {
       apiLines(log_));
 }
 
+struct SavedText {
+  SavedText() : buffer(4096, '\0') {
+    QEXXMLSaveContext_initialize(&context);
+    context.outputBuffer = buffer.data();
+    context.bufferSize = static_cast<uint32_t>(buffer.size());
+  }
+  std::string text() const { return std::string(buffer.data(), context.length); }
+  std::vector<char> buffer;
+  QEXXMLSaveContext context{};
+};
+
+TEST_F(EntityNames, SavedFragmentWritesTheNameAndARoleNameWhenThereIsOne) {
+  DDS_EntityNameQosPolicy p;
+  {
+    SavedText out;
+    DDS_EntityNameQosPolicy_save("participant_name", &p, nullptr, &out.context);
+    EXPECT_EQ("", out.text()) << "no name, no element";
+  }
+  set(p, "Keldrane <3> & \"co\"", nullptr);
+  {
+    SavedText out;
+    out.context.depth = 1;
+    DDS_EntityNameQosPolicy_save("participant_name", &p, nullptr, &out.context);
+    EXPECT_EQ(
+        "    <participant_name>\n"
+        "        <name>Keldrane &lt;3&gt; &amp; &quot;co&quot;</name>\n"
+        "    </participant_name>\n",
+        out.text());
+    EXPECT_EQ(1, out.context.depth);
+  }
+  set(p, "w", "role");
+  {
+    SavedText out;
+    DDS_EntityNameQosPolicy_save("publication_name", &p, &p, &out.context);
+    EXPECT_EQ("<publication_name>\n    <name>w</name>\n    <role_name>role</role_name>\n</publication_name>\n",
+              out.text());
+    out.context.failed = 1;
+    const uint32_t before = out.context.length;
+    DDS_EntityNameQosPolicy_save("publication_name", &p, nullptr, &out.context);
+    EXPECT_EQ(before, out.context.length) << "a failed context takes nothing more";
+  }
+  log_.clear();
+  DDS_EntityNameQosPolicy_save(nullptr, &p, nullptr, nullptr);
+  EXPECT_EQ((std::vector<std::string>{
+                "DDS_EntityNameQosPolicy_save:!precondition: (self == (0) || dst == (0) || tag_name == (0))\n"}),
+            log_.all());
+}
+
 std::vector<std::string> levels(const DDS_EntityFullName &n) {
   std::vector<std::string> out;
   for (DDS_Long i = 0; i < DDS_EntityFullName_getLevel(&n); ++i) out.emplace_back(DDS_EntityFullName_getName(&n, i));
