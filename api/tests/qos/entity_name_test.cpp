@@ -9,6 +9,7 @@
 
 #include "api/qos/entity_name.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/xml/save_buffer.h"
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
 
@@ -246,15 +247,7 @@ TEST_F(EntityNames, SettersCopyAndReplace) {
       apiLines(log_));
 }
 
-struct SavedText {
-  SavedText() : buffer(4096, '\0') {
-    QEXXMLSaveContext_initialize(&context);
-    context.outputBuffer = buffer.data();
-    context.bufferSize = static_cast<uint32_t>(buffer.size());
-  }
-  std::string text() const { return std::string(buffer.data(), context.length); }
-  std::vector<char> buffer;
-  QEXXMLSaveContext context{};
+using SavedText = korvane::test::SaveBuffer;
 };
 
 TEST_F(EntityNames, SavedFragmentWritesTheNameAndARoleNameWhenThereIsOne) {
