@@ -248,7 +248,6 @@ TEST_F(EntityNames, SettersCopyAndReplace) {
 }
 
 using SavedText = korvane::test::SaveBuffer;
-};
 
 TEST_F(EntityNames, SavedFragmentWritesTheNameAndARoleNameWhenThereIsOne) {
   DDS_EntityNameQosPolicy p;
