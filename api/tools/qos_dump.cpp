@@ -1,0 +1,144 @@
+// qos_dump topic: prints what the topic QoS does with its defaults and with three refused
+// values: the default QoS saved as XML with a null base, the save against an equal base, the
+// exact log lines of the refusals, and the round trip through the presentation topic property.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/domain/domain_participant.h"
+#include "api/qos/topic_qos.h"
+#include "platform/log.h"
+#include "xml/save_context.h"
+
+namespace {
+
+std::vector<std::string> g_lines;
+
+int collect(const char *text) {
+  g_lines.emplace_back(text != nullptr ? text : "");
+  return 0;
+}
+
+// Prints the log lines gathered since the last call, each on its own indented line.
+void flushLog() {
+  std::string all;
+  for (const std::string &l : g_lines) {
+    all += l;
+  }
+  g_lines.clear();
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos) {
+      end = all.size();
+    }
+    std::printf("  log: %s\n", all.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+}
+
+// The QoS saved against base: the text, counted first and then written.
+std::string save(const DDS_TopicQos &qos, const DDS_TopicQos *base) {
+  QEXXMLSaveContext counting;
+  QEXXMLSaveContext_initialize(&counting);
+  DDS_TopicQos_save(&qos, base, &counting);
+  std::vector<char> buffer(counting.length + 1u, '\0');
+  QEXXMLSaveContext writing;
+  QEXXMLSaveContext_initialize(&writing);
+  writing.outputBuffer = buffer.data();
+  writing.bufferSize = static_cast<uint32_t>(buffer.size());
+  DDS_TopicQos_save(&qos, base, &writing);
+  return std::string(buffer.data(), writing.length);
+}
+
+int countMembers(const std::string &xml) {
+  // Members are the elements at depth 0: lines that start with '<' and are not closing tags.
+  int n = 0;
+  size_t pos = 0;
+  while (pos < xml.size()) {
+    if (xml[pos] == '<' && pos + 1 < xml.size() && xml[pos + 1] != '/') {
+      ++n;
+    }
+    pos = xml.find('\n', pos);
+    if (pos == std::string::npos) {
+      break;
+    }
+    ++pos;
+  }
+  return n;
+}
+
+int dumpTopic() {
+  DDS_DomainParticipant participant{};
+  participant._topicDataMaxLength = 256;
+
+  DDS_TopicQos qos;
+  DDS_TopicQos_initialize(&qos);
+  const std::string xml = save(qos, nullptr);
+  std::printf("default topic QoS saved with a null base: %zu bytes, %d members\n", xml.size(), countMembers(xml));
+  std::fputs(xml.c_str(), stdout);
+
+  DDS_TopicQos base;
+  DDS_TopicQos_initialize(&base);
+  std::printf("save vs equal base: %zu bytes\n", save(qos, &base).size());
+
+  std::printf("refused: topic data 257 octets under a participant maximum of 256\n");
+  DDS_OctetSeq_ensure_length(&qos.topic_data.value, 257, 257);
+  std::printf("  consistent: %d\n", DDS_TopicQos_is_consistentI(&qos, &participant));
+  flushLog();
+  DDS_OctetSeq_set_length(&qos.topic_data.value, 0);
+
+  std::printf("refused: history depth 5 with max_samples_per_instance 2\n");
+  qos.history.depth = 5;
+  qos.resource_limits.max_samples_per_instance = 2;
+  std::printf("  consistent: %d\n", DDS_TopicQos_is_consistentI(&qos, &participant));
+  flushLog();
+  DDS_HistoryQosPolicy_get_default(&qos.history);
+  DDS_ResourceLimitsQosPolicy_get_default(&qos.resource_limits);
+
+  std::printf("refused: ownership kind 5 converted to the presentation topic property\n");
+  PRESTopicProperty property{};
+  property.immutable_part.vendorSpecificEntity = 7;
+  qos.ownership.kind = static_cast<DDS_OwnershipQosPolicyKind>(5);
+  DDS_OctetSeq_set_length(&qos.topic_data.value, 4);
+  const DDS_ReturnCode_t rc = DDS_TopicQos_to_presentation_qos(&qos, DDS_BOOLEAN_TRUE, &property);
+  std::printf("  result: %d\n", rc);
+  flushLog();
+  std::printf("  vendor flag kept: %d, topic data lent: %s, reliability converted: %d\n",
+              property.immutable_part.vendorSpecificEntity,
+              property.mutable_part.topicData._buffer != nullptr ? "yes" : "no", property.immutable_part.reliability.kind);
+  DDS_OwnershipQosPolicy_get_default(&qos.ownership);
+  DDS_OctetSeq_set_length(&qos.topic_data.value, 0);
+
+  std::printf("round trip: default -> check -> PRESTopicProperty -> back\n");
+  const bool consistent = DDS_TopicQos_is_consistentI(&qos, &participant);
+  PRESTopicProperty twin{};
+  const DDS_ReturnCode_t to = DDS_TopicQos_to_presentation_qos(&qos, DDS_BOOLEAN_FALSE, &twin);
+  DDS_TopicQos back;
+  DDS_TopicQos_initialize(&back);
+  const DDS_ReturnCode_t from = DDS_TopicQos_from_presentation_qos(&back, &twin);
+  std::printf("  consistent: %d, to: %d, from: %d, equal: %d\n", consistent, to, from,
+              DDS_TopicQos_equals(&qos, &back));
+  flushLog();
+
+  DDS_TopicQos_finalize(&back);
+  DDS_TopicQos_finalize(&base);
+  DDS_TopicQos_finalize(&qos);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2 || std::strcmp(argv[1], "topic") != 0) {
+    std::fprintf(stderr, "usage: qos_dump topic\n");
+    return 2;
+  }
+  QEXLog_setOutputFunction(&collect);
+  QEXLog_setPrintFunction(&collect);
+  const int result = dumpTopic();
+  QEXLog_setOutputFunction(nullptr);
+  QEXLog_setPrintFunction(nullptr);
+  return result;
+}
