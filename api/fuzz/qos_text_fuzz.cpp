@@ -2,16 +2,21 @@
 // applications and profiles. Any text, in any value form, must be converted without reading past
 // it, either with the context's error flag set and the destination untouched or with a value the
 // form allows; a full name must split into at most three levels and format back into a destination
-// of the formatted size without a write past it.
+// of the formatted size without a write past it; a partition list read back from the presentation
+// layer into lent buffers must give its names or a refusal, never a write past the lent buffers.
 // Input: one byte choosing the form (value forms 0 to 5, the list tokenizers 6 and 7, full names
-// 8), then the text.
+// 8, the partition split 9, which takes two more bytes: the lent element count and the slack of
+// the lent character buffer), then the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "api/qos/data_qos.h"
 #include "korvane/dds_entity_name.h"
 #include "korvane/dds_log.h"
 #include "korvane/dds_xml_helper.h"
@@ -138,6 +143,51 @@ void fullName(const std::string &text) {
   DDS_EntityFullName_finalize(&name);
 }
 
+// The names of a partition list: none for the empty text, else the pieces between the commas.
+std::vector<std::string> partitionNames(const std::string &text) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  size_t start = 0;
+  for (;;) {
+    const size_t c = text.find(',', start);
+    out.push_back(text.substr(start, c == std::string::npos ? std::string::npos : c - start));
+    if (c == std::string::npos) return out;
+    start = c + 1;
+  }
+}
+
+void partitionSplit(uint8_t count, uint8_t slack, const std::string &text) {
+  const DDS_Long elements = 1 + count % 16;
+  const long extra = static_cast<long>(slack % 8) - 2;  // -2 to 5 octets around the exact size
+  std::vector<char> twinText(text.begin(), text.end());
+  twinText.push_back('\0');
+  PRESPartitionQosPolicy twin{static_cast<uint32_t>(twinText.size()), static_cast<uint32_t>(text.size()),
+                              twinText.data()};
+  const size_t characterSize = static_cast<size_t>(std::max(0L, static_cast<long>(text.size()) + 1 + extra));
+  // Exact heap blocks, so that a write past either is seen.
+  std::unique_ptr<char *[]> lentElements(new char *[static_cast<size_t>(elements)]());
+  std::unique_ptr<char[]> characters(new char[characterSize]);
+  DDS_PartitionQosPolicy policy;
+  const int result = DDS_PartitionQosPolicy_from_presentation_qos_policy_w_loansI(
+      &policy, &twin, lentElements.get(), elements, elements, characters.get(),
+      static_cast<DDS_UnsignedLong>(characterSize));
+  const std::vector<std::string> names = partitionNames(text);
+  const DDS_Long got = DDS_StringSeq_get_length(&policy.name);
+  if (extra < 0) {
+    require(result == 1 && got == 0);
+  } else if (names.size() > static_cast<size_t>(elements)) {
+    require(result == 1 && got == elements);
+  } else {
+    require(result == 0 && got == static_cast<DDS_Long>(names.size()));
+  }
+  for (DDS_Long i = 0; i < got; ++i) {
+    const char *name = DDS_StringSeq_get(&policy.name, i);
+    require(name >= characters.get() && name < characters.get() + characterSize);
+    require(names[static_cast<size_t>(i)] == name);
+  }
+  require(DDS_StringSeq_unloan(&policy.name));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -148,7 +198,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > (1 << 14)) return 0;
-  const uint8_t form = data[0] % 9;
+  const uint8_t form = data[0] % 10;
+  if (form == 9) {
+    if (size < 3) return 0;
+    std::string text(reinterpret_cast<const char *>(data) + 3, size - 3);
+    partitionSplit(data[1], data[2], text.c_str());
+    return 0;
+  }
   // The text up to its first zero, as a document or a property hands it over.
   std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
   text = text.c_str();
