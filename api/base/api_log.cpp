@@ -32,6 +32,8 @@ const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_sss = {QEXLog_makeId(M, 0, 0x2
                                                          "inconsistent QoS policies: %s and %s. %s\n"};
 const QEXLogMessage DDS_LOG_INCONSISTENT_ENTITY_ss = {QEXLog_makeId(M, 0, 0x810),
                                                       "found inconsistent entity %s, field %s\n"};
+const QEXLogMessage DDS_LOG_SERIALIZATION_ERROR_s = {QEXLog_makeId(M, 0, 0x40), "serialization error: %s\n"};
+const QEXLogMessage DDS_LOG_DESERIALIZATION_ERROR_s = {QEXLog_makeId(M, 0, 0x41), "deserialization error: %s\n"};
 
 void DDS_Log_get_bitmaps(uint32_t *submoduleMask, uint32_t *instrumentationMask) {
   QEXLog_getModuleBitmaps(&DDSLog_g_module, submoduleMask, instrumentationMask);

@@ -28,6 +28,8 @@ extern const QEXLogMessage DDS_LOG_INCONSISTENT_POLICY_s;              // "incon
 extern const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_ss;           // "inconsistent QoS policies: %s and %s"
 extern const QEXLogMessage DDS_LOG_INCONSISTENT_POLICIES_sss;          // "inconsistent QoS policies: %s and %s. %s"
 extern const QEXLogMessage DDS_LOG_INCONSISTENT_ENTITY_ss;             // "found inconsistent entity %s, field %s"
+extern const QEXLogMessage DDS_LOG_SERIALIZATION_ERROR_s;              // "serialization error: %s"
+extern const QEXLogMessage DDS_LOG_DESERIALIZATION_ERROR_s;            // "deserialization error: %s"
 
 // A message of LEVEL under SUBMODULE, logged as METHOD: nothing when the masks leave either out;
 // else the core log's level hook, then the message.

@@ -14,6 +14,7 @@
 #include "korvane/dds_property.h"
 #include "korvane/dds_qos_policy_count_seq.h"
 #include "korvane/dds_transport_info.h"
+#include "korvane/dds_type_object_seq.h"
 
 namespace {
 
@@ -100,6 +101,11 @@ TEST_F(SequenceInstances, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnN
       {"DDS_TransportInfoSeq", INSTANCE_ROW(DDS_TransportInfoSeq, DDS_TransportInfo_t, sizeof(PRESTransportInfo))},
       {"DDS_QosPolicyCountSeq", INSTANCE_ROW(DDS_QosPolicyCountSeq, DDS_QosPolicyCount, 8)},
       {"DDS_PropertySeq", INSTANCE_ROW(DDS_PropertySeq, DDS_Property_t, 2 * sizeof(char *) + 8)},
+      {"DDS_MemberSeq", INSTANCE_ROW(DDS_MemberSeq, DDS_Member, sizeof(QEXCdrTypeObjectMember))},
+      {"DDS_TypeLibraryElementSeq",
+       INSTANCE_ROW(DDS_TypeLibraryElementSeq, DDS_TypeLibraryElement, sizeof(QEXCdrTypeObjectTypeLibraryElement))},
+      {"DDS_TypeObjectUnionMemberSeq",
+       INSTANCE_ROW(DDS_TypeObjectUnionMemberSeq, DDS_TypeObjectUnionMember, sizeof(QEXCdrTypeObjectUnionMember))},
   };
   std::set<std::type_index> types;
   for (const auto &[name, row] : rows) {
