@@ -54,6 +54,21 @@ bool sameNtp(const QEXNtpTime &t, const DDS_Duration_t &d) {
 // Batch
 // ---------------------------------------------------------------------------------------------
 
+// Every field off its default and unlike every other field: counts first, first + 1, ...; the
+// durations with fractions of a second.
+DDS_BatchQosPolicy distinctBatch(DDS_Long first) {
+  DDS_BatchQosPolicy p;
+  DDS_BatchQosPolicy_initialize(&p);
+  p.enable = 1;
+  p.max_data_bytes = first;
+  p.max_meta_data_bytes = first + 1;
+  p.max_samples = first + 2;
+  p.max_flush_delay = {first + 3, 500000000u};
+  p.source_timestamp_resolution = {first + 4, 250000000u};
+  p.thread_safe_write = 0;
+  return p;
+}
+
 TEST(BatchQosPolicy, DefaultsOverEveryField) {
   DDS_BatchQosPolicy p;
   p.enable = 1;
@@ -74,15 +89,7 @@ TEST(BatchQosPolicy, DefaultsOverEveryField) {
 }
 
 TEST(BatchQosPolicy, AssignmentCopiesAndEqualityComparesEveryField) {
-  DDS_BatchQosPolicy source;
-  DDS_BatchQosPolicy_initialize(&source);
-  source.enable = 1;
-  source.max_data_bytes = 11;
-  source.max_meta_data_bytes = 12;
-  source.max_samples = 13;
-  source.max_flush_delay = {14, 15u};
-  source.source_timestamp_resolution = {16, 17u};
-  source.thread_safe_write = 0;
+  const DDS_BatchQosPolicy source = distinctBatch(11);
   DDS_BatchQosPolicy copy;
   DDS_BatchQosPolicy_initialize(&copy);
   copy = source;
@@ -212,15 +219,7 @@ TEST(BatchQosPolicy, SavedFragmentLeavesOutTheMetaDataLimit) {
 }
 
 TEST(BatchQosPolicy, RoundTripThroughTheTwin) {
-  DDS_BatchQosPolicy p;
-  DDS_BatchQosPolicy_initialize(&p);
-  p.enable = 1;
-  p.max_data_bytes = 101;
-  p.max_meta_data_bytes = 102;
-  p.max_samples = 103;
-  p.max_flush_delay = {104, 500000000u};
-  p.source_timestamp_resolution = {105, 250000000u};
-  p.thread_safe_write = 0;
+  DDS_BatchQosPolicy p = distinctBatch(101);
   Guarded<PRESBatchQosPolicy> guarded;
   fillSentinel(&guarded);
   PRESBatchQosPolicy &twin = guarded.twin;
