@@ -342,32 +342,24 @@ TEST(TopicQueryDispatchQosPolicy, RuleTable) {
           },
           {policyLine(kDispatchCheck, "publication_period")}}});
   }
-  runRules<DDS_TopicQueryDispatchQosPolicy>(
-      "dispatch enabled, no batching",
-      [](const DDS_TopicQueryDispatchQosPolicy *p) {
-        return DDS_TopicQueryDispatchQosPolicy_is_consistentI(p, DDS_BOOLEAN_FALSE);
-      },
-      dispatchDefaults,
-      {{"enabled", [](DDS_TopicQueryDispatchQosPolicy *p) { p->enable = 1; }, {}},
-       {"enabled, samples 0",
-        [](DDS_TopicQueryDispatchQosPolicy *p) {
-          p->enable = 1;
-          p->samples_per_period = 0;
+  // Enabled: alone it passes and meets the range rules; with batching the pair comes first.
+  const std::string samplesLine = policyLine(kDispatchCheck, "samples_per_period");
+  for (const DDS_Boolean batching : {DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE}) {
+    runRules<DDS_TopicQueryDispatchQosPolicy>(
+        batching ? "enabled, batching" : "enabled, no batching",
+        [batching](const DDS_TopicQueryDispatchQosPolicy *p) {
+          return DDS_TopicQueryDispatchQosPolicy_is_consistentI(p, batching);
         },
-        {policyLine(kDispatchCheck, "samples_per_period")}}});
-  runRules<DDS_TopicQueryDispatchQosPolicy>(
-      "dispatch enabled, batching",
-      [](const DDS_TopicQueryDispatchQosPolicy *p) {
-        return DDS_TopicQueryDispatchQosPolicy_is_consistentI(p, DDS_BOOLEAN_TRUE);
-      },
-      dispatchDefaults,
-      {{"enabled", [](DDS_TopicQueryDispatchQosPolicy *p) { p->enable = 1; }, {bothLine}},
-       {"enabled, samples 0: the pair first",
-        [](DDS_TopicQueryDispatchQosPolicy *p) {
-          p->enable = 1;
-          p->samples_per_period = 0;
-        },
-        {bothLine}}});
+        dispatchDefaults,
+        {{"enabled", [](DDS_TopicQueryDispatchQosPolicy *p) { p->enable = 1; },
+          batching ? std::vector<std::string>{bothLine} : std::vector<std::string>{}},
+         {"enabled, samples 0",
+          [](DDS_TopicQueryDispatchQosPolicy *p) {
+            p->enable = 1;
+            p->samples_per_period = 0;
+          },
+          {batching ? bothLine : samplesLine}}});
+  }
 }
 
 TEST(TopicQueryDispatchQosPolicy, SavedFragmentWritesTheSamplesAsANumber) {
