@@ -98,3 +98,29 @@ DDS_ReturnCode_t DDS_AsynchronousPublisherQosPolicy_to_presentation_qos_policy(
     const DDS_AsynchronousPublisherQosPolicy *self, PRESAsynchronousPublisherQosPolicy *dst);
 DDS_ReturnCode_t DDS_AsynchronousPublisherQosPolicy_from_presentation_qos_policy(
     DDS_AsynchronousPublisherQosPolicy *self, const PRESAsynchronousPublisherQosPolicy *src);
+
+// Batch. Only an enabled policy is checked; first failure logged: data bytes and samples both
+// unlimited; data bytes neither unlimited nor positive; meta-data bytes neither unlimited nor at
+// least 8; samples neither unlimited nor positive. The durations are not checked.
+DDS_Boolean DDS_BatchQosPolicy_is_consistentI(const DDS_BatchQosPolicy *self);
+// The element "batch" with the flag, the data-byte and sample limits, both durations and the
+// thread-safe flag (the meta-data limit is not written).
+void DDS_BatchQosPolicy_save(const DDS_BatchQosPolicy *self, const DDS_BatchQosPolicy *base, QEXXMLSaveContext *dst);
+// Field by field, the durations as NTP times and the flags as 1 or 0; back, any non-zero flag is
+// true.
+void DDS_BatchQosPolicy_to_presentation_qos_policy(const DDS_BatchQosPolicy *self, PRESBatchQosPolicy *dst);
+void DDS_BatchQosPolicy_from_presentation_qos_policy(DDS_BatchQosPolicy *self, const PRESBatchQosPolicy *src);
+
+// Topic-query dispatch, given whether the writer batches. First failure logged, whether or not
+// the policy is enabled: enabled together with batching; a negative period; a finite period above
+// a year; samples per period outside 1..100000000 and not unlimited.
+DDS_Boolean DDS_TopicQueryDispatchQosPolicy_is_consistentI(const DDS_TopicQueryDispatchQosPolicy *self,
+                                                           DDS_Boolean batching_enabled);
+// The element "topic_query_dispatch" with the flag, the period and the samples as a plain number.
+void DDS_TopicQueryDispatchQosPolicy_save(const DDS_TopicQueryDispatchQosPolicy *self,
+                                          const DDS_TopicQueryDispatchQosPolicy *base, QEXXMLSaveContext *dst);
+// Field by field, the period through its NTP form; OK.
+DDS_ReturnCode_t DDS_TopicQueryDispatchQosPolicy_to_presentation_qos_policy(
+    const DDS_TopicQueryDispatchQosPolicy *self, PRESTopicQueryDispatchQosPolicy *dst);
+DDS_ReturnCode_t DDS_TopicQueryDispatchQosPolicy_from_presentation_qos_policy(
+    DDS_TopicQueryDispatchQosPolicy *self, const PRESTopicQueryDispatchQosPolicy *src);

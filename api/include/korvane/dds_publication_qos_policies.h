@@ -1,6 +1,6 @@
 // Publication policies: how a writer publishes (synchronously or through a flow controller, with a
-// priority), when its data counts as available (required endpoint groups and waiting times), and
-// the type plug-in's settings (its opaque data and the CDR padding kind).
+// priority), batching, when its data counts as available (required endpoint groups and waiting
+// times), the pace of its topic-query answers, and the type plug-in's settings (its opaque data and the CDR padding kind).
 #pragma once
 
 #include "korvane/dds_endpoint_group.h"
@@ -125,6 +125,51 @@ DDS_AvailabilityQosPolicy *DDS_AvailabilityQosPolicy_copy(DDS_AvailabilityQosPol
 // Both null: true; one null: false; else the flag, the waiting times and the groups.
 DDS_Boolean DDS_AvailabilityQosPolicy_equals(const DDS_AvailabilityQosPolicy *left,
                                              const DDS_AvailabilityQosPolicy *right);
+
+// ---------------------------------------------------------------------------------------------
+// Batch
+// ---------------------------------------------------------------------------------------------
+
+// Batching of samples into one protocol message. A plain value: no finalize and no copy of its
+// own (assignment copies it).
+struct DDS_BatchQosPolicy {
+  DDS_Boolean enable;
+  DDS_Long max_data_bytes;       // flush limit on the sample bytes; -1 unlimited
+  DDS_Long max_meta_data_bytes;  // limit of the batch's meta data; -1 unlimited
+  DDS_Long max_samples;          // flush limit on the samples; -1 unlimited
+  DDS_Duration_t max_flush_delay;
+  DDS_Duration_t source_timestamp_resolution;
+  DDS_Boolean thread_safe_write;
+};
+
+// Disabled, 1024 data bytes, unlimited meta data and samples, infinite flush delay and
+// time-stamp resolution, thread-safe writes.
+void DDS_BatchQosPolicy_initialize(DDS_BatchQosPolicy *self);
+// A policy is equal to itself; else every field exactly (durations word by word). Both arguments
+// must be present (a null one is logged and gives false).
+DDS_Boolean DDS_BatchQosPolicy_equals(const DDS_BatchQosPolicy *left, const DDS_BatchQosPolicy *right);
+
+// ---------------------------------------------------------------------------------------------
+// Topic-query dispatch
+// ---------------------------------------------------------------------------------------------
+
+// Whether and at what pace a writer answers topic queries. A plain value.
+struct DDS_TopicQueryDispatchQosPolicy {
+  DDS_Boolean enable;
+  DDS_Duration_t publication_period;
+  DDS_Long samples_per_period;  // -1 unlimited
+};
+
+// The defaults (DDS_TopicQueryDispatchQosPolicy_get_default).
+void DDS_TopicQueryDispatchQosPolicy_initialize(DDS_TopicQueryDispatchQosPolicy *self);
+// Disabled, a period of one second, unlimited samples per period; returns self.
+DDS_TopicQueryDispatchQosPolicy *DDS_TopicQueryDispatchQosPolicy_get_default(DDS_TopicQueryDispatchQosPolicy *self);
+// Every field when both are present (a null one is logged); returns self in every case.
+DDS_TopicQueryDispatchQosPolicy *DDS_TopicQueryDispatchQosPolicy_copy(DDS_TopicQueryDispatchQosPolicy *self,
+                                                                      const DDS_TopicQueryDispatchQosPolicy *src);
+// A null side: false; else the flag, the period (DDS_Duration_compare) and the samples.
+DDS_Boolean DDS_TopicQueryDispatchQosPolicy_equals(const DDS_TopicQueryDispatchQosPolicy *left,
+                                                   const DDS_TopicQueryDispatchQosPolicy *right);
 
 // ---------------------------------------------------------------------------------------------
 // Type support
