@@ -10,6 +10,7 @@
 #include "api/seq/encapsulation_id_seq.h"
 #include "api/seq/typed_sequences.h"
 #include "korvane/dds_cookie.h"
+#include "korvane/dds_endpoint_group.h"
 #include "korvane/dds_locator.h"
 #include "korvane/dds_property.h"
 #include "korvane/dds_qos_policy_count_seq.h"
@@ -100,6 +101,7 @@ TEST_F(SequenceInstances, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnN
       {"DDS_LocatorSeq", INSTANCE_ROW(DDS_LocatorSeq, DDS_Locator_t, sizeof(DDS_Locator_t))},
       {"DDS_TransportInfoSeq", INSTANCE_ROW(DDS_TransportInfoSeq, DDS_TransportInfo_t, sizeof(PRESTransportInfo))},
       {"DDS_QosPolicyCountSeq", INSTANCE_ROW(DDS_QosPolicyCountSeq, DDS_QosPolicyCount, 8)},
+      {"DDS_EndpointGroupSeq", INSTANCE_ROW(DDS_EndpointGroupSeq, DDS_EndpointGroup_t, sizeof(DDS_EndpointGroup_t))},
       {"DDS_PropertySeq", INSTANCE_ROW(DDS_PropertySeq, DDS_Property_t, 2 * sizeof(char *) + 8)},
       {"DDS_MemberSeq", INSTANCE_ROW(DDS_MemberSeq, DDS_Member, sizeof(QEXCdrTypeObjectMember))},
       {"DDS_TypeLibraryElementSeq",
