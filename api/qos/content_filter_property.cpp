@@ -5,6 +5,7 @@
 #include "api/base/api_log.h"
 #include "api/qos/qos_policy.h"
 #include "api/seq/string_seq.h"
+#include "cdr/type_print.h"
 #include "korvane/dds_string.h"
 
 namespace {
@@ -274,6 +275,30 @@ DDS_Boolean DDS_TypeConsistencyEnforcementQosPolicy_is_consistentI(const DDS_Typ
   if (isTypeConsistencyKind(self->kind)) return DDS_BOOLEAN_TRUE;
   DDSLog_error(SUB, "DDS_TypeConsistencyEnforcementQosPolicy_is_consistentI", &DDS_LOG_INCONSISTENT_POLICY_s, "kind");
   return DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_TypeConsistencyEnforcementQosPolicy_is_type_consistentI(
+    const DDS_TypeConsistencyEnforcementQosPolicy *self, const char *firstTypeName, const DDS_TypeObject *firstTypeObject,
+    const char *secondTypeName, const DDS_TypeObject *secondTypeObject) {
+  DDSLog_precondition(SUB, "DDS_TypeConsistencyEnforcementQosPolicy_is_type_consistentI", self == ((void *)0),
+                      return DDS_BOOLEAN_FALSE);
+  if (firstTypeObject == nullptr || secondTypeObject == nullptr) {
+    if (firstTypeName == nullptr || secondTypeName == nullptr) {
+      return firstTypeName == secondTypeName ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
+    return strcmp(firstTypeName, secondTypeName) == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  }
+  if (self->kind == DDS_DISALLOW_TYPE_COERCION) {
+    return DDS_TypeObject_equals(firstTypeObject, secondTypeObject);
+  }
+  return DDS_TypeObject_is_assignable(firstTypeObject, secondTypeObject);
+}
+
+void DDS_TypeConsistencyEnforcementQosPolicy_print(const DDS_TypeConsistencyEnforcementQosPolicy *self,
+                                                   const char *label, int indent) {
+  if (QEXCdrType_printNonPrimitivePreamble(self, label, indent) == nullptr) return;
+  QEXCdrType_printNonPrimitivePreamble(&self->kind, "kind", indent + 1);
+  QEXCdrType_printEnum(&self->kind, "DDS_TypeConsistencyKind", indent + 2);
 }
 
 DDS_ReturnCode_t DDS_TypeConsistencyEnforcementQosPolicy_to_presentation_qos_policy(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "korvane/dds_content_filter_property.h"
+#include "korvane/dds_type_object.h"
 #include "presentation/values/filter_property.h"
 #include "presentation/values/qos_policy.h"
 
@@ -31,6 +32,17 @@ DDS_ReturnCode_t DDS_ContentFilterProperty_from_presentation_qos_policy_w_loansI
                                                                                  DDS_Long maximum_length);
 
 // Kind 0 or 1; otherwise logged.
+// Whether a writer's and a reader's types may match under the policy: when either TypeObject is
+// missing the two type names must be equal (a missing name equals only a missing name); else,
+// with DISALLOW_TYPE_COERCION, the two TypeObjects must be equal, and with any other kind the
+// first must be assignable from the second.
+DDS_Boolean DDS_TypeConsistencyEnforcementQosPolicy_is_type_consistentI(
+    const DDS_TypeConsistencyEnforcementQosPolicy *self, const char *firstTypeName, const DDS_TypeObject *firstTypeObject,
+    const char *secondTypeName, const DDS_TypeObject *secondTypeObject);
+// The debug print: the label line, then the kind as the enumeration "DDS_TypeConsistencyKind" one
+// level deeper (a null policy prints NULL under the label).
+void DDS_TypeConsistencyEnforcementQosPolicy_print(const DDS_TypeConsistencyEnforcementQosPolicy *self,
+                                                   const char *label, int indent);
 DDS_Boolean DDS_TypeConsistencyEnforcementQosPolicy_is_consistentI(const DDS_TypeConsistencyEnforcementQosPolicy *self);
 // Kind 0 or 1 copied (OK); any other logged, BAD_PARAMETER.
 DDS_ReturnCode_t DDS_TypeConsistencyEnforcementQosPolicy_to_presentation_qos_policy(

@@ -388,6 +388,34 @@ DDS_ReturnCode_t DDS_EntityNameHelper_setEntityNameInEntityNameQosPolicy(DDS_Ent
   return setName(&entityNameQosPolicy->name, entityName, METHOD, "Replace entity name", "Set value to the entity name");
 }
 
+namespace {
+const char *const ENTITY_NAME_PROPERTY = "entity_name";
+}  // namespace
+
+const char *DDS_EntityNameHelper_getEntityNameInPropertyI(DDS_PropertyQosPolicy *propertyQosPolicy) {
+  static const char *const METHOD = "DDS_EntityNameHelper_getEntityNameInPropertyI";
+  DDSLog_precondition(NAME_SUB, METHOD, propertyQosPolicy == ((void *)0), return nullptr);
+  const DDS_Property_t *property = DDS_PropertyQosPolicyHelper_lookup_property(propertyQosPolicy, ENTITY_NAME_PROPERTY);
+  if (property == nullptr) {
+    DDSLog_error(NAME_SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "Entity name PropertyQosPolicy");
+    return nullptr;
+  }
+  return property->value;
+}
+
+DDS_ReturnCode_t DDS_EntityNameHelper_setEntityNameInPropertyI(DDS_PropertyQosPolicy *propertyQosPolicy,
+                                                               const char *entityName) {
+  static const char *const METHOD = "DDS_EntityNameHelper_setEntityNameInPropertyI";
+  DDSLog_precondition(NAME_SUB, METHOD, propertyQosPolicy == ((void *)0) || entityName == ((void *)0),
+                      return DDS_RETCODE_BAD_PARAMETER);
+  DDS_Property_t *property = DDS_PropertyQosPolicyHelper_lookup_property(propertyQosPolicy, ENTITY_NAME_PROPERTY);
+  if (property == nullptr) {
+    return DDS_PropertyQosPolicyHelper_add_property(propertyQosPolicy, ENTITY_NAME_PROPERTY, entityName,
+                                                    DDS_BOOLEAN_TRUE);
+  }
+  return setName(&property->value, entityName, METHOD, "Replace entity name", "Set value to the entity name property");
+}
+
 DDS_ReturnCode_t DDS_EntityNameHelper_setEntityRoleNameInEntityNameQosPolicy(
     DDS_EntityNameQosPolicy *entityNameQosPolicy, const char *entityRoleName) {
   static const char *const METHOD = "DDS_EntityNameHelper_setEntityRoleNameInEntityNameQosPolicy";

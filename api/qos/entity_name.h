@@ -3,6 +3,7 @@
 #pragma once
 
 #include "korvane/dds_entity_name.h"
+#include "korvane/dds_property_qos_policy.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/values/value_types.h"
 
@@ -14,6 +15,15 @@ DDS_Boolean DDS_EntityNameQosPolicy_is_consistentI(const DDS_EntityNameQosPolicy
 const char *DDS_EntityNameHelper_getEntityNameInEntityNameQosPolicyI(const DDS_EntityNameQosPolicy *entityNameQosPolicy);
 const char *DDS_EntityNameHelper_getEntityRoleNameInEntityNameQosPolicyI(
     const DDS_EntityNameQosPolicy *entityNameQosPolicy);
+
+// The value of the property "entity_name" (not a copy), or null ("!get Entity name
+// PropertyQosPolicy") when the policy has none.
+const char *DDS_EntityNameHelper_getEntityNameInPropertyI(DDS_PropertyQosPolicy *propertyQosPolicy);
+// Gives the property "entity_name" the value entityName: appended with propagate true when the
+// policy has none (the add's result), else its value replaced in place (0, or 1 when memory runs
+// out); 3 for a null argument.
+DDS_ReturnCode_t DDS_EntityNameHelper_setEntityNameInPropertyI(DDS_PropertyQosPolicy *propertyQosPolicy,
+                                                               const char *entityName);
 
 // Gives every null string of the policy and of the presentation policy (name, presentation name,
 // role name, presentation role name, in this order) a buffer of max_length characters and the

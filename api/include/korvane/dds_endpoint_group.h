@@ -32,6 +32,7 @@ DDS_EndpointGroup_t *DDS_EndpointGroup_t_copy(DDS_EndpointGroup_t *self, const D
 // Both null: true; one null: false; else equal quorums and role names both null or byte-equal.
 DDS_Boolean DDS_EndpointGroup_t_equals(const DDS_EndpointGroup_t *left, const DDS_EndpointGroup_t *right);
 
+struct DDS_EndpointGroupSeq;  // declared ahead; defined by the declaration below
 DDS_SEQUENCE_DECLARE(DDS_EndpointGroupSeq,
                      DDSHookedElement<DDS_EndpointGroup_t, &DDS_EndpointGroup_t_initialize,
                                       &DDS_EndpointGroup_t_copy, &DDS_EndpointGroup_t_finalize>);

@@ -21,6 +21,7 @@ struct DDSPropertyElement {
   static void finalize(DDS_Property_t *slot, const QEXCdrSequenceHeader &header);
 };
 
+struct DDS_PropertySeq;  // declared ahead; defined by the declaration below
 DDS_SEQUENCE_DECLARE(DDS_PropertySeq, DDSPropertyElement);
 
 // Both null: true; one null: false. With ignore_unpropagated false: equal lengths and, position

@@ -227,6 +227,22 @@ TEST(TypeConsistencyEnforcementQosPolicy, KindTable) {
   }
 }
 
+TEST(TypeConsistencyEnforcementQosPolicy, PrintShowsTheLabelAndTheKindAsItsEnumeration) {
+  korvane::test::ApiLogCapture log;
+  DDS_TypeConsistencyEnforcementQosPolicy p;
+  p.kind = DDS_DISALLOW_TYPE_COERCION;
+  DDS_TypeConsistencyEnforcementQosPolicy_print(&p, "type_consistency", 1);
+  DDS_TypeConsistencyEnforcementQosPolicy_print(nullptr, "type_consistency", 0);
+  std::string printed;
+  for (const std::string &piece : log.all()) printed += piece;
+  EXPECT_EQ("   type_consistency:\n"
+            "      kind:\n"
+            "         DDS_TypeConsistencyKind: 0\n"
+            "type_consistency:\n"
+            "   NULL\n",
+            printed);
+}
+
 TEST(TypeConsistencyEnforcementQosPolicy, SaveWritesTheKindAndAnUnknownOneFails) {
   DDS_TypeConsistencyEnforcementQosPolicy p{DDS_DISALLOW_TYPE_COERCION};
   korvane::test::SavedText out;

@@ -247,6 +247,43 @@ TEST_F(EntityNames, SettersCopyAndReplace) {
       apiLines(log_));
 }
 
+// The entity name kept as the property "entity_name": appended once, with propagate set, then
+// replaced in place; the other properties stay where they are.
+TEST_F(EntityNames, TheNamePropertyIsAppendedOnceAndThenReplacedInPlace) {
+  DDS_PropertyQosPolicy p;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_PropertyQosPolicyHelper_add_property(&p, "other", "x", DDS_BOOLEAN_FALSE));
+  EXPECT_EQ(nullptr, DDS_EntityNameHelper_getEntityNameInPropertyI(&p));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_EntityNameHelper_setEntityNameInPropertyI(&p, "station"));
+  ASSERT_EQ(2, DDS_PropertySeq_get_length(&p.value));
+  const DDS_Property_t *added = DDS_PropertySeq_get_reference(&p.value, 1);
+  EXPECT_STREQ("entity_name", added->name);
+  EXPECT_STREQ("station", added->value);
+  EXPECT_EQ(1, added->propagate);
+
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_EntityNameHelper_setEntityNameInPropertyI(&p, "a longer station name"));
+  EXPECT_EQ(2, DDS_PropertySeq_get_length(&p.value)) << "a second set replaces, never appends";
+  EXPECT_STREQ("a longer station name", DDS_EntityNameHelper_getEntityNameInPropertyI(&p));
+  EXPECT_STREQ("other", DDS_PropertySeq_get_reference(&p.value, 0)->name);
+
+  QEXOsapiHeap_setFailureCountdown(0);
+  EXPECT_EQ(DDS_RETCODE_ERROR, DDS_EntityNameHelper_setEntityNameInPropertyI(&p, text(100).c_str()));
+  QEXOsapiHeap_setFailureCountdown(-1);
+  EXPECT_STREQ("a longer station name", DDS_EntityNameHelper_getEntityNameInPropertyI(&p));
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_EntityNameHelper_setEntityNameInPropertyI(&p, nullptr));
+  EXPECT_EQ(nullptr, DDS_EntityNameHelper_getEntityNameInPropertyI(nullptr));
+  std::vector<std::string> helperLines;  // the sequence's own status lines left out
+  for (const std::string &l : apiLines(log_)) {
+    if (l.rfind("DDS_EntityNameHelper_", 0) == 0) helperLines.push_back(l);
+  }
+  EXPECT_EQ((std::vector<std::string>{
+                "DDS_EntityNameHelper_getEntityNameInPropertyI:!get Entity name PropertyQosPolicy\n",
+                "DDS_EntityNameHelper_setEntityNameInPropertyI:!Replace entity name\n",
+                "DDS_EntityNameHelper_setEntityNameInPropertyI:!precondition: propertyQosPolicy == ((void *)0) || "
+                "entityName == ((void *)0)\n",
+                "DDS_EntityNameHelper_getEntityNameInPropertyI:!precondition: propertyQosPolicy == ((void *)0)\n"}),
+            helperLines);
+}
+
 using SavedText = korvane::test::SaveBuffer;
 
 TEST_F(EntityNames, SavedFragmentWritesTheNameAndARoleNameWhenThereIsOne) {

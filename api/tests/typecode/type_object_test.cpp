@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "api/qos/content_filter_property.h"
 #include "api/seq/type_object_seq.h"
 #include "api/tests/api_log_capture.h"
 #include "api/typecode/type_object.h"
@@ -101,6 +102,36 @@ TEST_F(TypeObjectInterface, ADifferentTypeIsNeitherEqualNorAssignable) {
   EXPECT_FALSE(DDS_TypeObject_equals(to_.get(), other.get()));
   EXPECT_FALSE(DDS_TypeObject_is_assignable(other.get(), to_.get()));
   EXPECT_FALSE(DDS_TypeObject_is_assignable(to_.get(), other.get()));
+}
+
+// Whether a writer's and a reader's types may match: by name alone while either TypeObject is
+// missing, else by equality (coercion disallowed) or assignability (allowed).
+TEST_F(TypeObjectInterface, TypeConsistencyGoesByNameWithoutATypeObjectElseByTheTypeObjects) {
+  OwnedTypeObject twin(DDS_TypeObject_create_from_typecode(tc_.get()));
+  ASSERT_NE(nullptr, twin);
+  ASSERT_NE(to_.get(), twin.get());
+  tctest::Owned otherTc(structOf("A::B::S", {M{"a", &QEX_CDR_DOUBLE_TYPE_CODE}}, QEX_CDR_TYPE_CODE_FINAL));
+  OwnedTypeObject other(DDS_TypeObject_create_from_typecode(otherTc.get()));
+  ASSERT_NE(nullptr, other);
+
+  DDS_TypeConsistencyEnforcementQosPolicy disallow;
+  disallow.kind = DDS_DISALLOW_TYPE_COERCION;
+  DDS_TypeConsistencyEnforcementQosPolicy allow;
+  DDS_TypeConsistencyEnforcementQosPolicy_get_default(&allow);
+  for (const DDS_TypeConsistencyEnforcementQosPolicy *p : {&disallow, &allow}) {
+    SCOPED_TRACE(p->kind);
+    EXPECT_TRUE(DDS_TypeConsistencyEnforcementQosPolicy_is_type_consistentI(p, "S", nullptr, "S", other.get()));
+    EXPECT_FALSE(DDS_TypeConsistencyEnforcementQosPolicy_is_type_consistentI(p, "S", to_.get(), "T", nullptr));
+    EXPECT_FALSE(DDS_TypeConsistencyEnforcementQosPolicy_is_type_consistentI(p, "S", nullptr, nullptr, nullptr));
+    EXPECT_TRUE(DDS_TypeConsistencyEnforcementQosPolicy_is_type_consistentI(p, "S", to_.get(), "T", twin.get()))
+        << "two distinct but equal TypeObjects are consistent whatever the names";
+    EXPECT_FALSE(DDS_TypeConsistencyEnforcementQosPolicy_is_type_consistentI(p, "S", to_.get(), "S", other.get()))
+        << "the same name does not make different types consistent";
+  }
+  log_.clear();
+  EXPECT_FALSE(DDS_TypeConsistencyEnforcementQosPolicy_is_type_consistentI(nullptr, "S", nullptr, "S", nullptr));
+  EXPECT_EQ(1, log_.count("DDS_TypeConsistencyEnforcementQosPolicy_is_type_consistentI:!precondition: self == "
+                          "((void *)0)"));
 }
 
 TEST_F(TypeObjectInterface, FindsTheTypeInAModuleInsideAModuleAndConvertsBack) {
