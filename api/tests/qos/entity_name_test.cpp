@@ -9,7 +9,7 @@
 
 #include "api/qos/entity_name.h"
 #include "api/tests/api_log_capture.h"
-#include "api/tests/xml/save_buffer.h"
+#include "api/tests/save_buffer.h"
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
 
