@@ -6,7 +6,7 @@
 #include "api/qos/endpoint_resource_limits_conversions.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/qos/policy_rule_table.h"
-#include "api/tests/qos/save_buffer.h"
+#include "api/tests/save_buffer.h"
 #include "api/tests/qos/twin_sentinel.h"
 
 namespace {

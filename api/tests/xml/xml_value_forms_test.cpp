@@ -447,7 +447,7 @@ TEST(XmlWriters, FreeformAndItsArgumentListForm) {
 }
 
 TEST(XmlWriters, ABufferTooSmallKeepsCountingTheLength) {
-  BufferContext out(10);
+  BufferContext out(0, 10);
   DDS_XMLHelper_save_string("a_long_tag", "twenty chars of text", &out.context);
   // "<a_long_tag>" 12 + 20 + "</a_long_tag>\n" 14 = 46
   EXPECT_EQ(out.context.length, 46u);
