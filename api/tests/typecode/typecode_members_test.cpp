@@ -250,6 +250,7 @@ TEST(TypeCodeAddUnionMember, ALabelSequenceWithoutContiguousBufferIsRefusedBefor
 }
 
 TEST(TypeCodeAddUnionMember, LabelsAddedWithoutCopyStillBelongToTheTypeCode) {
+  korvane::test::ApiLogCapture log;
   const int64_t start = outstanding();
   {
     DDS_ExceptionCode_t ex = 99;
@@ -260,12 +261,14 @@ TEST(TypeCodeAddUnionMember, LabelsAddedWithoutCopyStillBelongToTheTypeCode) {
       ASSERT_EQ(0, DDS_TypeCode_add_member_to_union(u.get(), name, 0x7FFFFFFF, &ab, &DDS_g_tc_long, 0,
                                                     DDS_BOOLEAN_FALSE, &ex));
       EXPECT_EQ(name, u->_members[0]._name) << "the name is borrowed";
+      EXPECT_NE(ab.get_contiguous_buffer(), u->_members[0]._labels) << "the labels are not";
     }  // the caller's sequence and its buffer are gone
     ASSERT_EQ(3u, u->_members[0]._labelCount);
     EXPECT_EQ(3, u->_members[0]._labels[2]);
     u->_members[0]._name = DDS_String_dup(name);  // the type code frees the names it holds
   }
   EXPECT_EQ(start, outstanding());
+  EXPECT_FALSE(log.contains("inconsistent free")) << "nothing is freed twice";
 }
 
 // ---------------------------------------------------------------------------------------------
