@@ -10,6 +10,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/typecode/tcfactory_random_types.h"
 #include "api/typecode/typecode_factory.h"
+#include "api/typecode/typecode_index.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_type_object.h"
 #include "korvane/dds_typecode.h"
@@ -617,8 +618,15 @@ TEST(TypeCodeFactoryCopies, RandomTypesCloneEqualAndFreeWhole) {
     ASSERT_TRUE(DDS_TypeCodeFactory_copy_tcI(F(), &record, clone, &ex));
     EXPECT_TRUE(equal(tc, &record));
     DDS_TypeCodeFactory_finalize_tcI(F(), &record, nullptr);
-    DDS_TypeCodeFactory_delete_tc(F(), tc, nullptr);
-    DDS_TypeCodeFactory_delete_tc(F(), clone, nullptr);
+    // The indexed conversion's records, and clones of them, are freed by the same delete.
+    DDS_TypeCode *indexed = DDS_TypeCodeFactory_clone_tc_optimizedI(F(), clone, &ex);
+    ASSERT_NE(nullptr, indexed) << "type " << i << " code " << ex;
+    EXPECT_TRUE(equal(tc, indexed)) << "type " << i;
+    DDS_TypeCode *plain = DDS_TypeCodeFactory_clone_tc(F(), indexed, &ex);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(nullptr, plain->_index) << "a clone is a plain record";
+    EXPECT_EQ(0u, plain->_kind & DDS_TYPECODE_FLAG_INDEXED);
+    for (DDS_TypeCode *t : {tc, clone, indexed, plain}) DDS_TypeCodeFactory_delete_tc(F(), t, nullptr);
     EXPECT_EQ(0, heap.leaked()) << "type " << i;
     EXPECT_EQ(0, heap.refusedFrees()) << "type " << i;
   }
