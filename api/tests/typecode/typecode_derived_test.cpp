@@ -437,6 +437,7 @@ TEST(DerivedDepth, TheLimitHoldsInRecordForm) {
     b::Owned holder(b::structOf("H", {{"m", recordSequences(depth)}}, FINAL));
     EXPECT_EQ(within, DDS_TypeCode_is_member_extensibility_consistent(holder.get()) != 0);
 
+
     // Aliases: one more than the limit cannot be resolved.
     b::Owned aliases(recordAliases(depth));
     ex = 99;
