@@ -417,6 +417,33 @@ TEST(TypeCodeAddMember, AnIndexedTypeCodeFindsANewMemberAtOnce) {
   EXPECT_EQ(start, outstanding()) << "the index is freed with its type code";
 }
 
+TEST(TypeCodeAddMember, AnIndexThatCannotBeRebuiltLeavesTheMemberAddedAndLookupsLinear) {
+  DDS_ExceptionCode_t ex = 99;
+  bool indexFailureSeen = false;
+  for (int64_t k = 0; k < 20; ++k) {
+    korvane::test::ApiLogCapture log;
+    Tc s(DDS_TypeCode_create_typecodeI(DDS_TK_STRUCT, DDS_BOOLEAN_TRUE));
+    s->_name = DDS_String_dup("Indexed");
+    ASSERT_EQ(0, add(s.get(), "first", 0x7FFFFFFF, &ex));
+    QEXOsapiHeap_setFailureCountdown(k);
+    const DDS_Long index = add(s.get(), "second", 0x7FFFFFFF, &ex);
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (index < 0) {
+      EXPECT_EQ(4, ex);
+      EXPECT_EQ(1u, s->_memberCount);
+      continue;
+    }
+    EXPECT_EQ(0, ex) << "an index that cannot be rebuilt is no failure";
+    EXPECT_EQ(2u, s->_memberCount);
+    if (log.contains("ERROR: Out of resources for typecode index")) {
+      indexFailureSeen = true;
+      EXPECT_EQ(nullptr, s->_index);
+      EXPECT_EQ(1, DDS_TypeCode_find_member_by_name(s.get(), "second", &ex)) << "found member by member";
+    }
+  }
+  EXPECT_TRUE(indexFailureSeen);
+}
+
 TEST(TypeCodeAddMember, AFailedAllocationChangesNoMember) {
   DDS_ExceptionCode_t ex = 99;
   Tc str(DDS_TypeCodeFactory_create_string_tc(F(), 4, nullptr));
