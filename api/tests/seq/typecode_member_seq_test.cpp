@@ -2,6 +2,10 @@
 // type codes, and union members whose labels every copy owns for itself.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+#include <vector>
+
 #include "api/seq/typecode_member_seq.h"
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_typecode_factory.h"
@@ -10,6 +14,30 @@
 namespace {
 
 int64_t outstanding() { return QEXOsapiHeap_g_outstandingAllocations.load(); }
+
+template <typename Seq, DDS_Boolean (*SetMaximum)(Seq *, DDS_Long)>
+std::string negativeMaximumLine(korvane::test::ApiLogCapture &log) {
+  Seq s;
+  log.clear();
+  EXPECT_FALSE(SetMaximum(&s, -1));
+  const std::vector<std::string> lines = log.all();
+  return lines.empty() ? std::string() : lines.front();
+}
+
+TEST(TypeCodeMemberSeq, EachSequenceIsItsOwnTypeAndLogsUnderItsOwnName) {
+  korvane::test::ApiLogCapture log;
+  static_assert(sizeof(DDS_EnumMemberSeq) == sizeof(QEXCdrSequenceHeader));
+  static_assert(sizeof(DDS_UnionMemberSeq) == sizeof(QEXCdrSequenceHeader));
+  static_assert(!std::is_same_v<DDS_StructMemberSeq, DDS_ValueMemberSeq>);
+  EXPECT_EQ("DDS_EnumMemberSeq_set_maximum:!assert max size must be positive\n",
+            (negativeMaximumLine<DDS_EnumMemberSeq, &DDS_EnumMemberSeq_set_maximum>(log)));
+  EXPECT_EQ("DDS_StructMemberSeq_set_maximum:!assert max size must be positive\n",
+            (negativeMaximumLine<DDS_StructMemberSeq, &DDS_StructMemberSeq_set_maximum>(log)));
+  EXPECT_EQ("DDS_UnionMemberSeq_set_maximum:!assert max size must be positive\n",
+            (negativeMaximumLine<DDS_UnionMemberSeq, &DDS_UnionMemberSeq_set_maximum>(log)));
+  EXPECT_EQ("DDS_ValueMemberSeq_set_maximum:!assert max size must be positive\n",
+            (negativeMaximumLine<DDS_ValueMemberSeq, &DDS_ValueMemberSeq_set_maximum>(log)));
+}
 
 TEST(TypeCodeMemberSeq, NewSlotsHoldTheDefaults) {
   DDS_StructMemberSeq s;
