@@ -109,7 +109,8 @@ void DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory *self, DDS_TypeCode *tc, 
 // ---------------------------------------------------------------------------------------------
 // A struct, value, union or sparse member. id 0x7FFFFFFF or 0x0FFFFFFF asks for the next member
 // id; for a union the id is the member's single label. With copy the name is duplicated and the
-// type cloned (built-in records are referenced); without, the caller's pointers are kept.
+// type cloned (built-in records are referenced); without, the type code takes the caller's name
+// (a heap string) and type over and frees them with itself. Union labels are always copied.
 DDS_Long DDS_TypeCode_add_member_ex(DDS_TypeCode *self, const char *name, DDS_Long id, const DDS_TypeCode *type,
                                     DDS_Octet member_flags, DDS_Short visibility, DDS_Boolean is_pointer,
                                     DDS_Short bits, DDS_Boolean copy, DDS_ExceptionCode_t *ex);
