@@ -17,6 +17,7 @@
 
 #include "api/base/api_log.h"
 #include "containers/worker.h"
+#include "korvane/dds_typecode_index.h"
 #include "types/type_code.h"
 
 const QEXLogMessage DDS_LOG_TYPECODE_ERROR_ds = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x20, 0x00),
@@ -894,4 +895,23 @@ DDS_Long DDS_TypeCode_select_default_discriminator(const DDS_TypeCode *type, DDS
     return 0;
   }
   return discriminator;
+}
+
+const char *DDS_TypeCode_lookup_enum_value(const DDS_TypeCode *type, DDS_Long value, DDS_ExceptionCode_t *ex) {
+  static const char *const METHOD = "DDS_TypeCode_lookup_enum_value";
+  setCode(ex, DDS_EXCEPTION_NONE);
+  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
+  const DDS_Long index = DDS_TypeCode_find_member_by_label(type, value, &code);
+  if (code != DDS_EXCEPTION_NONE) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_TYPECODE_ERROR_ds, static_cast<int>(code), "find_member_by_label");
+    setCode(ex, code);
+    return nullptr;
+  }
+  if (index < 0) return nullptr;  // no enumerator has that value
+  const char *name = DDS_TypeCode_member_name(type, static_cast<DDS_UnsignedLong>(index), &code);
+  if (name == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_TYPECODE_ERROR_ds, static_cast<int>(code), "member_name");
+    setCode(ex, code);
+  }
+  return name;
 }

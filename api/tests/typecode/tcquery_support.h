@@ -48,7 +48,8 @@ struct Representation {
   uint8_t isPointer = 0;
 };
 
-// sparse name { one member per entry, each with its representations }.
+// sparse name { one member per entry, each with its representations }. Only a top-level sparse type
+// whose members have two or more representations needs SparseDeleter.
 inline QEXCdrTypeCode *sparseOf(const char *name, const std::vector<std::pair<const char *, std::vector<Representation>>> &members) {
   QEXCdrTypeCode *tc = tctest::newTypeCode(QEX_CDR_TK_SPARSE, name);
   tc->_typeCode = &QEX_CDR_NULL_TYPE_CODE;
@@ -64,6 +65,9 @@ inline QEXCdrTypeCode *sparseOf(const char *name, const std::vector<std::pair<co
     QEXCdrTypeCodeMember &m = tc->_members[i];
     const auto &reps = members[i].second;
     m._representationCount = static_cast<uint16_t>(reps.size());
+    // A single representation lives in the member itself (so that the core's destroyer frees a
+    // sparse type nested in another type entirely).
+    if (reps.size() == 1) continue;
     QEXOsapiHeap_allocateArray(&m._representations, reps.size(), "DDS_TypeCode_Representation");
     for (size_t j = 0; j < reps.size(); ++j) {
       m._representations[j]._id = reps[j].id;

@@ -29,8 +29,10 @@ M label(const char *name, QEXCdrTypeCode *type, int32_t value) {
 // ---------------------------------------------------------------------------------------------
 // A struct (or value) whose members carry the given ids.
 QEXCdrTypeCode *withIds(uint32_t kind, const char *name, std::vector<int32_t> ids, QEXCdrTypeCode *base = nullptr) {
+  std::vector<std::string> names;
+  for (int32_t id : ids) names.push_back("m" + std::to_string(id));
   std::vector<M> members;
-  for (int32_t id : ids) members.push_back(M{("m" + std::to_string(id)).c_str(), &QEX_CDR_LONG_TYPE_CODE});
+  for (const std::string &name : names) members.push_back(M{name.c_str(), &QEX_CDR_LONG_TYPE_CODE});
   QEXCdrTypeCode *tc = kind == QEX_CDR_TK_STRUCT ? b::structOf(name, members) : b::valueOf(name, base, 0, members);
   for (size_t i = 0; i < ids.size(); ++i) tc->_members[i]._id = ids[i];
   return tc;

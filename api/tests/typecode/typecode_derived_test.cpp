@@ -507,6 +507,13 @@ TEST(DerivedDepth, TheLimitHoldsInSerializedForm) {
     EXPECT_EQ(within ? 0 : 5, ex);
     EXPECT_FALSE(DDS_TypeCode_has_unresolved_symbols(tc));
     EXPECT_EQ(within, log.text().empty()) << log.text();
+    // Equality and printing are the core's, with the same limit.
+    ex = 99;
+    EXPECT_EQ(within, DDS_TypeCode_equal(tc, tc, &ex) != 0);
+    EXPECT_EQ(within ? 0 : 5, ex);
+    ex = 99;
+    DDS_TypeCode_print_IDL(tc, 0, &ex);
+    EXPECT_EQ(within ? 0 : 5, ex);
   }
   // An unbounded string at the bottom tells that the walk reached it.
   for (int depth : {LIMIT, LIMIT + 1}) {

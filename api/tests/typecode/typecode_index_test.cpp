@@ -755,13 +755,15 @@ std::vector<char> nestedSequences(int depth) {
   return b.bytes();
 }
 
-// The same as records, each level taking over the one below it.
+// The same as records, each level taking over the one below it (the factory moves the contents of a
+// taken-over type into a record of its own and leaves the emptied one to its caller).
 DDS_TypeCode *nestedSequenceRecords(int depth) {
   DDS_TypeCode *inner = const_cast<DDS_TypeCode *>(primitive(DDS_TK_LONG));
   for (int i = 0; i < depth; ++i) {
     DDS_TypeCode *outer = DDS_TypeCode_create_typecodeI(DDS_TK_SEQUENCE, DDS_BOOLEAN_FALSE);
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
     EXPECT_TRUE(DDS_TypeCodeFactory_initialize_sequence_tcI(factory(), outer, 5, inner, DDS_BOOLEAN_FALSE, &ex));
+    TypeCodeDeleter()(inner);
     inner = outer;
   }
   return inner;
@@ -776,7 +778,9 @@ TEST(TypeCodeIndexPeer, NestingDeeperThanTheLimitIsRefused) {
   }
   const std::vector<char> deep = nestedSequences(200);
   ASSERT_EQ(DDS_TypeCode_kind(asTypeCode(deep), &ex), DDS_TK_SEQUENCE);
+  HeapBalance whole;
   Owned deepRecord(nestedSequenceRecords(200));
+  ASSERT_EQ(whole.outstanding(), 200);
   for (const DDS_TypeCode *tc : {asTypeCode(deep), static_cast<const DDS_TypeCode *>(deepRecord.get())}) {
     ApiLogCapture log;
     HeapBalance balance;

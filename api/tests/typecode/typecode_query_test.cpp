@@ -11,6 +11,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/typecode/tcquery_support.h"
 #include "korvane/dds_typecode.h"
+#include "korvane/dds_typecode_factory.h"
 
 namespace {
 
@@ -403,6 +404,13 @@ TEST_F(QueryTable, MemberRecordQueries) {
   EXPECT_FALSE(DDS_TypeCodeMember_is_pointer(key, &ex));
   EXPECT_EQ(0, ex);
 
+  // A member of a struct is its own representation 0, whatever count its record keeps.
+  tcs.record("S")->_members[1]._representationCount = 0;
+  EXPECT_EQ(1, DDS_TypeCode_member_representation_count(tcs.record("S"), 1, &ex));
+  EXPECT_EQ(1, DDS_TypeCode_member_id(tcs.record("S"), 1, &ex));
+  EXPECT_EQ(0, ex);
+  tcs.record("S")->_members[1]._representationCount = 1;
+
   // A null record is refused by the core (which logs its precondition): a bad type code.
   korvane::test::ApiLogCapture log;
   ex = 0;
@@ -547,5 +555,122 @@ TEST_F(QueryTable, SetExtensibilityKindWritesTheTwoBits) {
   EXPECT_EQ(before, bytes);
   DDS_TypeCode_set_extensibility_kindI(nullptr, DDS_FINAL_EXTENSIBILITY);
 }
+
+
+// ---------------------------------------------------------------------------------------------
+// Records of the factory
+// ---------------------------------------------------------------------------------------------
+namespace factory_records {
+
+DDS_TypeCodeFactory *F() { return DDS_TypeCodeFactory_get_instance(); }
+
+// Every query's answer and code for a type code and the types it refers to, as one text.
+std::string answers(const DDS_TypeCode *tc, int depth = 0) {
+  if (tc == nullptr || depth > 8) return "-";
+  std::string out;
+  DDS_ExceptionCode_t ex = 0;
+  auto add = [&](const char *what, long long value) {
+    out += std::string(what) + "=" + std::to_string(value) + "/" + std::to_string(ex) + " ";
+  };
+  auto addText = [&](const char *what, const char *text) {
+    out += std::string(what) + "=" + (text != nullptr ? text : "null") + "/" + std::to_string(ex) + " ";
+  };
+  add("kind", DDS_TypeCode_kind(tc, &ex));
+  addText("name", DDS_TypeCode_name(tc, &ex));
+  add("length", DDS_TypeCode_length(tc, &ex));
+  add("dims", DDS_TypeCode_array_dimension_count(tc, &ex));
+  add("elements", DDS_TypeCode_element_count(tc, &ex));
+  add("default", DDS_TypeCode_default_index(tc, &ex));
+  add("modifier", DDS_TypeCode_type_modifier(tc, &ex));
+  add("keyed", DDS_TypeCode_is_keyed(tc, &ex));
+  add("aliasPointer", DDS_TypeCode_is_alias_pointer(tc, &ex));
+  add("extensibility", DDS_TypeCode_extensibility_kind(tc, &ex));
+  out += "content{" + answers(DDS_TypeCode_content_type(tc, &ex), depth + 1) + "} ";
+  out += "base{" + answers(DDS_TypeCode_concrete_base_type(tc, &ex), depth + 1) + "} ";
+  out += "disc{" + answers(DDS_TypeCode_discriminator_type(tc, &ex), depth + 1) + "} ";
+  DDS_UnsignedLong count = DDS_TypeCode_member_count(tc, &ex);
+  add("members", count);
+  for (DDS_UnsignedLong i = 0; i <= count; ++i) {
+    out += "\n  [" + std::to_string(i) + "] ";
+    addText("name", DDS_TypeCode_member_name(tc, i, &ex));
+    add("flags", DDS_TypeCode_get_member_flags(tc, i, &ex));
+    add("key", DDS_TypeCode_is_member_key(tc, i, &ex));
+    add("required", DDS_TypeCode_is_member_required(tc, i, &ex));
+    add("visibility", DDS_TypeCode_member_visibility(tc, i, &ex));
+    add("ordinal", DDS_TypeCode_member_ordinal(tc, i, &ex));
+    DDS_UnsignedLong labels = DDS_TypeCode_member_label_count(tc, i, &ex);
+    add("labels", labels);
+    for (DDS_UnsignedLong l = 0; l <= labels; ++l) add("label", DDS_TypeCode_member_label(tc, i, l, &ex));
+    DDS_UnsignedShort reps = DDS_TypeCode_member_representation_count(tc, i, &ex);
+    add("reps", reps);
+    for (DDS_UnsignedLong r = 0; r <= reps; ++r) {
+      add("id", DDS_TypeCode_member_representation_id(tc, i, r, &ex));
+      add("bits", DDS_TypeCode_member_representation_bitfield_bits(tc, i, r, &ex));
+      add("bitfield", DDS_TypeCode_is_member_representation_bitfield(tc, i, r, &ex));
+      add("pointer", DDS_TypeCode_is_member_representation_pointer(tc, i, r, &ex));
+      out += "type{" + answers(DDS_TypeCode_member_representation_type(tc, i, r, &ex), depth + 1) + "} ";
+    }
+  }
+  return out;
+}
+
+TEST(QueryFactoryRecords, AnswerAsTheirSerializedForms) {
+  DDS_ExceptionCode_t ex = 99;
+  DDS_EnumMemberSeq enumerators;
+  ASSERT_TRUE(enumerators.ensure_length(2, 2));
+  enumerators[0].name = const_cast<char *>("RED");
+  enumerators[0].ordinal = 1;
+  enumerators[1].name = const_cast<char *>("BLUE");
+  enumerators[1].ordinal = 5;
+  DDS_TypeCode *color = DDS_TypeCodeFactory_create_enum_tc(F(), "Color", &enumerators, &ex);
+  DDS_UnionMemberSeq cases;
+  ASSERT_TRUE(cases.ensure_length(2, 2));
+  cases[0].name = const_cast<char *>("a");
+  cases[0].type = &DDS_g_tc_octet;
+  ASSERT_TRUE(cases[0].labels.ensure_length(2, 2));
+  cases[0].labels[0] = 1;
+  cases[0].labels[1] = 2;
+  cases[1].name = const_cast<char *>("c");
+  cases[1].type = color;
+  ASSERT_TRUE(cases[1].labels.ensure_length(1, 1));
+  cases[1].labels[0] = 9;
+  DDS_TypeCode *step = DDS_TypeCodeFactory_create_union_tc(F(), "Step", &DDS_g_tc_long, 1, &cases, &ex);
+  DDS_UnsignedLongSeq dimensions;
+  ASSERT_TRUE(dimensions.ensure_length(2, 2));
+  dimensions[0] = 3;
+  dimensions[1] = 4;
+  DDS_TypeCode *array = DDS_TypeCodeFactory_create_array_tc(F(), &dimensions, &DDS_g_tc_short, &ex);
+  DDS_TypeCode *alias = DDS_TypeCodeFactory_create_alias_tc(F(), "Grid", array, DDS_BOOLEAN_FALSE, &ex);
+  DDS_StructMemberSeq members;
+  ASSERT_TRUE(members.ensure_length(4, 4));
+  const char *names[] = {"id", "step", "grid", "bits"};
+  DDS_TypeCode *types[] = {&DDS_g_tc_long, step, alias, &DDS_g_tc_ushort};
+  for (int i = 0; i < 4; ++i) {
+    members[i].name = const_cast<char *>(names[i]);
+    members[i].type = types[i];
+  }
+  members[0].is_key = DDS_BOOLEAN_TRUE;
+  members[3].bits = 5;
+  DDS_TypeCode *lot = DDS_TypeCodeFactory_create_struct_tc(F(), "Lot", &members, &ex);
+  ASSERT_NE(nullptr, lot);
+  DDS_TypeCode *sparse = DDS_TypeCodeFactory_create_sparse_tc(F(), "Reading", DDS_VALUE_MODIFIER_NONE, nullptr, &ex);
+  ASSERT_EQ(0, DDS_TypeCode_add_member(sparse, "value", 5, &DDS_g_tc_long, DDS_MEMBER_FLAG_REQUIRED, &ex));
+  ASSERT_EQ(1, DDS_TypeCode_add_member_representation(sparse, "value", 6, lot, &ex));
+  ASSERT_EQ(0, ex);
+  // The core logs its refusals of the queries that a kind does not answer.
+  korvane::test::ApiLogCapture log;
+  for (DDS_TypeCode *tc : {lot, sparse}) {
+    const std::string record = answers(tc);
+    for (uint8_t endian : {uint8_t{1}, uint8_t{0}}) {
+      std::vector<char> bytes = tctest::serialize(tc, endian);
+      ASSERT_FALSE(bytes.empty());
+      EXPECT_EQ(record, answers(tctest::asTypeCode(bytes))) << "byte order " << int(endian);
+    }
+  }
+  EXPECT_NE(std::string::npos, answers(lot).find("bits=5/0")) << "the table reads the factory's fields";
+  for (DDS_TypeCode *tc : {sparse, lot, alias, array, step, color}) DDS_TypeCodeFactory_delete_tc(F(), tc, nullptr);
+}
+
+}  // namespace factory_records
 
 }  // namespace

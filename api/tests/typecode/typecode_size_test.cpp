@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/typecode/tcfactory_random_types.h"
 #include "api/tests/typecode/tcsize_support.h"
+#include "api/typecode/typecode_index.h"
 #include "api/typecode/typecode_size.h"
 #include "testsupport/test_env.h"
 
@@ -440,6 +442,16 @@ TEST(TypeCodePredicates, KeyedRawCountsAndDefaultDiscriminator) {
   EXPECT_EQ(0, DDS_TypeCode_select_default_discriminator(&QEX_CDR_LONG_TYPE_CODE, &ex));
   EXPECT_EQ(DDS_EXCEPTION_BAD_TYPECODE, ex);
 
+  Owned e(tctest::enumOf("E", {{"A", 1}, {"B", 5}}));
+  EXPECT_STREQ("B", DDS_TypeCode_lookup_enum_value(e.get(), 5, &ex));
+  EXPECT_EQ(DDS_EXCEPTION_NONE, ex);
+  EXPECT_EQ(nullptr, DDS_TypeCode_lookup_enum_value(e.get(), 2, &ex));
+  EXPECT_EQ(DDS_EXCEPTION_NONE, ex);
+  const std::vector<char> serializedEnum = tctest::serialize(e.get(), 0);
+  EXPECT_STREQ("A", DDS_TypeCode_lookup_enum_value(tctest::asTypeCode(serializedEnum), 1, &ex));
+  EXPECT_EQ(nullptr, DDS_TypeCode_lookup_enum_value(nullptr, 1, &ex));
+  EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
+
   EXPECT_FALSE(DDS_TypeCode_member_needs_extended_headerI(DDS_TK_LONG, 0x3F00));
   EXPECT_TRUE(DDS_TypeCode_member_needs_extended_headerI(DDS_TK_LONG, 0x3F01));
   EXPECT_FALSE(DDS_TypeCode_member_needs_extended_headerI(DDS_TK_ENUM, 1));
@@ -489,6 +501,75 @@ TEST(TypeCodeSizes, RandomSamplesLieBetweenMinimumAndMaximum) {
   // No measure failed (a failure would give 0, a legal minimum).
   EXPECT_EQ(0, log.count("typecode error"));
   EXPECT_EQ(0, log.count("unexpected type"));
+}
+
+// The same property over the factory's random types (record form, released by the factory).
+TEST(TypeCodeSizes, FactoryRandomSamplesLieBetweenMinimumAndMaximum) {
+  korvane::test::ApiLogCapture log;
+  tcf_random::Limits limits;
+  limits.sparse = false;  // sparse types have no CDR form of their own
+  tcf_random::Builder builder(tcf_random::seed(), limits);
+  DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+  const int types = korvane::test::instrumentedBuild() ? 60 : 250;
+  for (int t = 0; t < types; ++t) {
+    DDS_TypeCode *tc = builder.type();
+    ASSERT_NE(nullptr, tc);
+    for (int s = 0; s < 4; ++s) {
+      const DDS_UnsignedLong from = static_cast<DDS_UnsignedLong>(builder.pick(0, 15));
+      tcsize::Encoder e;
+      e.bytes.resize(from);
+      tcsize::SampleWriter(builder.rng()).write(tc, e);
+      const DDS_UnsignedLong size = static_cast<DDS_UnsignedLong>(e.bytes.size() - from);
+      const DDS_UnsignedLong min = minOf(tc, from);
+      const DDS_UnsignedLong max = maxOf(tc, from);
+      if (min > size || size > max) {
+        ADD_FAILURE() << "type " << t << " from " << from << ": min " << min << ", sample " << size << ", max " << max
+                      << "\n" << tctest::dump(tc);
+        DDS_TypeCodeFactory_delete_tc(factory, tc, nullptr);
+        return;
+      }
+    }
+    DDS_TypeCodeFactory_delete_tc(factory, tc, nullptr);
+  }
+  EXPECT_EQ(0, log.count("typecode error"));
+  EXPECT_EQ(0, log.count("unexpected type"));
+}
+
+// Sparse types included: the record form, its indexed copy, its serialized form and the indexed
+// copy of that measure alike (the serialized form has no optional members: it is compared with its
+// own copy), and every minimum lies at or below its maximum.
+TEST(TypeCodeSizes, EveryFormMeasuresAlike) {
+  tcf_random::Builder builder(tcf_random::seed());
+  DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+  auto sizes = [](const DDS_TypeCode *tc) {
+    return std::vector<int64_t>{maxOf(tc, 0),  maxOf(tc, 3, true), minOf(tc, 0),       minOf(tc, 5),
+                                minOf(tc, 1, true, true), DDS_TypeCode_get_type_serialized_key_max_size(tc, false, 1, 2),
+                                DDS_TypeCode_get_alignment(tc)};
+  };
+  const int types = korvane::test::instrumentedBuild() ? 60 : 250;
+  int sparse = 0;
+  for (int t = 0; t < types; ++t) {
+    DDS_TypeCode *tc = builder.type();
+    ASSERT_NE(nullptr, tc);
+    if (DDS_TypeCode_kind(tc, nullptr) == DDS_TK_SPARSE) ++sparse;
+    const std::vector<int64_t> record = sizes(tc);
+    EXPECT_LE(record[2], record[0]) << t;
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *indexed = DDS_TypeCodeFactory_clone_tc_optimizedI(factory, tc, &ex);
+    ASSERT_NE(nullptr, indexed) << ex;
+    EXPECT_EQ(record, sizes(indexed)) << t;
+    DDS_TypeCodeFactory_delete_tc(factory, indexed, nullptr);
+    const std::vector<char> bytes = tctest::serialize(tc, static_cast<uint8_t>(t & 1));
+    ASSERT_FALSE(bytes.empty()) << t;
+    const std::vector<int64_t> serialized = sizes(tctest::asTypeCode(bytes));
+    EXPECT_LE(serialized[2], serialized[0]) << t;
+    DDS_TypeCode *fromBytes = DDS_TypeCodeFactory_clone_tc_optimizedI(factory, tctest::asTypeCode(bytes), &ex);
+    ASSERT_NE(nullptr, fromBytes) << ex;
+    EXPECT_EQ(serialized, sizes(fromBytes)) << t;
+    DDS_TypeCodeFactory_delete_tc(factory, fromBytes, nullptr);
+    DDS_TypeCodeFactory_delete_tc(factory, tc, nullptr);
+  }
+  EXPECT_GT(sparse, 0);
 }
 
 }  // namespace
