@@ -6,12 +6,13 @@
 // sizes count octets, and 2147483647 means unbounded.
 #pragma once
 
+#include "cdr/stream.h"
+#include "cdr/type_code.h"
 #include "cdr/type_plugin.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_types.h"
 
-struct QEXCdrTypeCode;
-typedef QEXCdrTypeCode DDS_TypeCode;
+using DDS_TypeCode = QEXCdrTypeCode;
 
 // A sample, which is also the key holder (only the key counts there). It owns the key (a
 // DDS_String_alloc heap string) and the value array ("DDS_Octet" heap array), each null when not
@@ -58,7 +59,7 @@ void DDS_KeyedOctets_finalize_w_params(DDS_KeyedOctets *self, const DDS_TypeDeal
 DDS_Boolean DDS_KeyedOctets_copy(DDS_KeyedOctets *dst, const DDS_KeyedOctets *src);
 // The static type code: struct "DDS::KeyedOctets" {string key (key member, id 0); sequence<octet>
 // value (id 1)}, both unbounded.
-DDS_TypeCode *DDS_KeyedOctets_get_typecode();
+const DDS_TypeCode *DDS_KeyedOctets_get_typecode();
 DDS_KeyedOctets *DDS_KeyedOctets_new();
 DDS_KeyedOctets *DDS_KeyedOctets_new_w_size(DDS_Long key_size, DDS_Long size);
 void DDS_KeyedOctets_delete(DDS_KeyedOctets *self);
@@ -152,7 +153,7 @@ DDS_Boolean DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(DDS_KeyedOctets *s
 // The type support
 // ---------------------------------------------------------------------------------------------
 const char *DDS_KeyedOctetsTypeSupport_get_type_name();
-DDS_TypeCode *DDS_KeyedOctetsTypeSupport_get_typecode();
+const DDS_TypeCode *DDS_KeyedOctetsTypeSupport_get_typecode();
 DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data();
 DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_ex(DDS_Boolean allocate_pointers);
 DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params);

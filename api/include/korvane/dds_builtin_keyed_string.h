@@ -6,12 +6,13 @@
 // zero, and 2147483647 means unbounded.
 #pragma once
 
+#include "cdr/stream.h"
+#include "cdr/type_code.h"
 #include "cdr/type_plugin.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_types.h"
 
-struct QEXCdrTypeCode;
-typedef QEXCdrTypeCode DDS_TypeCode;
+using DDS_TypeCode = QEXCdrTypeCode;
 
 // A sample, which is also the key holder (only the key counts there). It owns both strings
 // (DDS_String_alloc heap strings, null when not allocated).
@@ -51,7 +52,7 @@ void DDS_KeyedString_finalize_w_params(DDS_KeyedString *self, const DDS_TypeDeal
 DDS_Boolean DDS_KeyedString_copy(DDS_KeyedString *dst, const DDS_KeyedString *src);
 // The static type code: struct "DDS::KeyedString" {string key (key member, id 0); string value (id 1)},
 // both strings unbounded.
-DDS_TypeCode *DDS_KeyedString_get_typecode();
+const DDS_TypeCode *DDS_KeyedString_get_typecode();
 DDS_KeyedString *DDS_KeyedString_new();
 DDS_KeyedString *DDS_KeyedString_new_w_size(DDS_Long key_size, DDS_Long size);
 void DDS_KeyedString_delete(DDS_KeyedString *self);
@@ -145,7 +146,7 @@ DDS_Boolean DDS_KeyedStringPlugin_deserialize_from_cdr_buffer(DDS_KeyedString *s
 // The type support
 // ---------------------------------------------------------------------------------------------
 const char *DDS_KeyedStringTypeSupport_get_type_name();
-DDS_TypeCode *DDS_KeyedStringTypeSupport_get_typecode();
+const DDS_TypeCode *DDS_KeyedStringTypeSupport_get_typecode();
 DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data();
 DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_ex(DDS_Boolean allocate_pointers);
 DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params);
