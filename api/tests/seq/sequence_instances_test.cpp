@@ -9,6 +9,8 @@
 
 #include "api/seq/encapsulation_id_seq.h"
 #include "api/seq/typed_sequences.h"
+#include "korvane/dds_annotation_seq.h"
+#include "korvane/dds_bit_bound_seq.h"
 #include "korvane/dds_cookie.h"
 #include "korvane/dds_endpoint_group.h"
 #include "korvane/dds_locator.h"
@@ -108,6 +110,15 @@ TEST_F(SequenceInstances, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnN
        INSTANCE_ROW(DDS_TypeLibraryElementSeq, DDS_TypeLibraryElement, sizeof(QEXCdrTypeObjectTypeLibraryElement))},
       {"DDS_TypeObjectUnionMemberSeq",
        INSTANCE_ROW(DDS_TypeObjectUnionMemberSeq, DDS_TypeObjectUnionMember, sizeof(QEXCdrTypeObjectUnionMember))},
+      {"DDS_AnnotationMemberSeq",
+       INSTANCE_ROW(DDS_AnnotationMemberSeq, DDS_AnnotationMember, sizeof(QEXCdrTypeObjectAnnotationMember))},
+      {"DDS_AnnotationUsageMemberSeq", INSTANCE_ROW(DDS_AnnotationUsageMemberSeq, DDS_AnnotationUsageMember,
+                                                    sizeof(QEXCdrTypeObjectAnnotationUsageMember))},
+      {"DDS_AnnotationUsageSeq",
+       INSTANCE_ROW(DDS_AnnotationUsageSeq, DDS_AnnotationUsage, sizeof(QEXCdrTypeObjectAnnotationUsage))},
+      {"DDS_BitSeq", INSTANCE_ROW(DDS_BitSeq, DDS_Bit, 16)},
+      {"DDS_BoundSeq", INSTANCE_ROW(DDS_BoundSeq, DDS_Bound, 4)},
+      {"DDS_EnumeratedConstantSeq", INSTANCE_ROW(DDS_EnumeratedConstantSeq, DDS_EnumeratedConstant, 16)},
   };
   std::set<std::type_index> types;
   for (const auto &[name, row] : rows) {
