@@ -9,6 +9,7 @@
 #include "api/builtin/builtin_common.h"
 #include "cdr/type_print.h"
 #include "korvane/dds_string.h"
+#include "korvane/dds_typecode_factory.h"
 #include "platform/heap.h"
 #include "types/type_code.h"
 
@@ -24,7 +25,7 @@ constexpr int32_t UNBOUNDED = DDS_BUILTIN_TYPE_UNBOUNDED_SIZE;
 // unbounded.
 constinit QEXCdrTypeCode g_keyType = {QEX_CDR_TK_STRING, 0, -1, nullptr, nullptr, 0x7FFFFFFF,
                                       0, nullptr, 0, nullptr, 0, nullptr};
-constinit QEXCdrTypeCode g_valueType = {QEX_CDR_TK_SEQUENCE, 0, -1, nullptr, &QEX_CDR_OCTET_TYPE_CODE, 0x7FFFFFFF,
+constinit QEXCdrTypeCode g_valueType = {QEX_CDR_TK_SEQUENCE, 0, -1, nullptr, &DDS_g_tc_octet, 0x7FFFFFFF,
                                         0, nullptr, 0, nullptr, 0, nullptr};
 constinit QEXCdrTypeCodeMember g_members[2] = {
     {const_cast<char *>("key"), 0, 0, QEX_CDR_NOT_BITFIELD, &g_keyType, 0, 0, 0, nullptr,
