@@ -79,6 +79,8 @@ inline PRESTypePluginEndpointInfo endpointInfo(PRESTypePluginEndpointKind kind, 
   info.initialSamples = 1;
   info.maxSamples = 4;
   info.isKeyed = 1;
+  info.initialInstances = 1;
+  info.maxInstances = 4;
   return info;
 }
 
