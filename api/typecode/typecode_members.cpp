@@ -79,16 +79,23 @@ int64_t nextMemberId(const DDS_TypeCode *tc, DDS_ExceptionCode_t *code) {
   DDS_UnsignedLong ownerCount = count;
   if (count == 0) {
     if (kind == DDS_TK_UNION) return 1;
+    // The nearest base down the chain that has members gives the last id; an empty base adds
+    // no ids of its own.
     const DDS_TypeCode *base = baseOf(tc, code);
+    for (int32_t depth = 0; base != nullptr; ++depth) {
+      if (*code != DDS_EXCEPTION_NONE) return -1;
+      if (depth > QEX_CDR_TYPE_CODE_MAX_DEPTH) {
+        *code = DDS_EXCEPTION_BAD_TYPECODE;
+        return -1;
+      }
+      ownerCount = DDS_TypeCode_member_count(base, code);
+      if (*code != DDS_EXCEPTION_NONE) return -1;
+      if (ownerCount > 0) break;
+      base = baseOf(base, code);
+    }
     if (*code != DDS_EXCEPTION_NONE) return -1;
     if (base == nullptr) return 0;
     owner = base;
-    ownerCount = DDS_TypeCode_member_count(base, code);
-    if (*code != DDS_EXCEPTION_NONE) return -1;
-    if (ownerCount == 0) {
-      *code = DDS_EXCEPTION_BOUNDS;  // the base's own base is not consulted
-      return -1;
-    }
   }
   const DDS_Long last = DDS_TypeCode_member_id(owner, ownerCount - 1, code);
   if (*code != DDS_EXCEPTION_NONE) return -1;

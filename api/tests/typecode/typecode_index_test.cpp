@@ -730,7 +730,8 @@ TEST(TypeCodeIndexPeer, LabelCountsWhoseSumOverflowsGiveNoIndex) {
   const uint32_t saved0 = u->_members[0]._labelCount;
   const uint32_t saved1 = u->_members[1]._labelCount;
   int32_t *labels0 = u->_members[0]._labels;
-  u->_members[0]._labelCount = 0x7FFFFFFFu;
+  // 0xFFFFFFFF + 2 wraps to 1 in 32 bits: a one-entry table that the appends would overrun.
+  u->_members[0]._labelCount = 0xFFFFFFFFu;
   u->_members[1]._labelCount = 2;
   int32_t two[2] = {3, 4};
   u->_members[1]._labels = two;
