@@ -104,8 +104,18 @@ bool DDS_KeyedType_skipKeyI(QEXCdrStream *stream, int32_t allocKeySize, const ch
 }
 
 bool DDS_KeyedType_skipEncapsulationI(QEXCdrStream *stream) {
-  return QEXCdrStream_align(stream, 4) && QEXCdrStream_checkSize(stream, 4) &&
-         QEXCdrStream_incrementCurrentPosition(stream, 4);
+  if (!QEXCdrStream_align(stream, 4) || !QEXCdrStream_checkSize(stream, 4)) {
+    return false;
+  }
+  // The identifier gives the byte order of the lengths that follow, as it does for a read: a
+  // big-endian sample is skipped by its own lengths. One that names no byte order leaves the
+  // stream's.
+  const auto *header = reinterpret_cast<const unsigned char *>(QEXCdrStream_getCurrentPosition(stream));
+  const auto id = static_cast<QEXEncapsulationId>((header[0] << 8) | header[1]);
+  if (id <= 3) {
+    QEXCdrStream_setEncapsulationKind(stream, id);
+  }
+  return QEXCdrStream_incrementCurrentPosition(stream, 4) != 0;
 }
 
 int DDS_KeyedType_serializeKeyI(PRESTypePluginEndpointData endpointData, const char *key, QEXCdrStream *stream,

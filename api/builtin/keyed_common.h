@@ -48,7 +48,8 @@ bool DDS_KeyedType_serializeKeyStringI(QEXCdrStream *stream, const char *key, in
 bool DDS_KeyedType_deserializeKeyStringI(QEXCdrStream *stream, char **key, int32_t allocKeySize);
 // Skips a serialized key: "skip error: %s" ("key") when it is unreadable or too long.
 bool DDS_KeyedType_skipKeyI(QEXCdrStream *stream, int32_t allocKeySize, const char *method);
-// Skips the encapsulation header: aligned to 4, the four octets; false without a message.
+// Skips the encapsulation header: aligned to 4, the four octets, taking the byte order its
+// identifier names (0 to 3) for what follows; false without a message when they are not there.
 bool DDS_KeyedType_skipEncapsulationI(QEXCdrStream *stream);
 
 // The serialized key: the optional header, then the key string. Shared body of both types'

@@ -327,6 +327,13 @@ TEST(BuiltinKeyedString, SkipPassesOverASampleAndRefusesOverlongTexts) {
   EXPECT_EQ(static_cast<int32_t>(two.size()), QEXCdrStream_getCurrentPositionOffset(&in.stream));
   EXPECT_FALSE(DDS_KeyedStringPlugin_skip(ep.ed(), &in.stream, 1, 0, nullptr)) << "no header left";
 
+  // A big-endian sample is skipped by its own lengths: the header's identifier sets the order.
+  for (const Bytes *wire : {&kAbcXyBig, &kAbcXyLittle}) {
+    StreamBuffer b(*wire);
+    ASSERT_TRUE(DDS_KeyedStringPlugin_skip(ep.ed(), &b.stream, 1, 1, nullptr));
+    EXPECT_EQ(19, QEXCdrStream_getCurrentPositionOffset(&b.stream));
+  }
+
   ConfiguredEndpoint wide(64, 64);
   struct Case {
     const char *key;
