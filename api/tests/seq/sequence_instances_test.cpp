@@ -9,6 +9,7 @@
 
 #include "api/seq/encapsulation_id_seq.h"
 #include "api/seq/typed_sequences.h"
+#include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_cookie.h"
 #include "korvane/dds_endpoint_group.h"
 #include "korvane/dds_locator.h"
@@ -108,6 +109,9 @@ TEST_F(SequenceInstances, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnN
        INSTANCE_ROW(DDS_TypeLibraryElementSeq, DDS_TypeLibraryElement, sizeof(QEXCdrTypeObjectTypeLibraryElement))},
       {"DDS_TypeObjectUnionMemberSeq",
        INSTANCE_ROW(DDS_TypeObjectUnionMemberSeq, DDS_TypeObjectUnionMember, sizeof(QEXCdrTypeObjectUnionMember))},
+      {"DDS_OctetsSeq", INSTANCE_ROW(DDS_OctetsSeq, DDS_Octets, 16)},
+      {"DDS_KeyedStringSeq", INSTANCE_ROW(DDS_KeyedStringSeq, DDS_KeyedString, 16)},
+      {"DDS_KeyedOctetsSeq", INSTANCE_ROW(DDS_KeyedOctetsSeq, DDS_KeyedOctets, 24)},
   };
   std::set<std::type_index> types;
   for (const auto &[name, row] : rows) {
