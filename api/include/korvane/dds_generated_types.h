@@ -21,9 +21,8 @@
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_locator.h"
 #include "korvane/dds_time.h"
+#include "korvane/dds_typecode.h"
 #include "korvane/dds_types.h"
-
-struct QEXCdrTypeCode;
 
 // The key of a built-in topic sample: the entity's GUID as four 32-bit words.
 struct DDS_BuiltinTopicKey_t {
@@ -114,7 +113,7 @@ struct DDS_MessageIdentity {
   void T##_finalize_ex(T *sample, DDS_Boolean delete_pointers);                                              \
   void T##_finalize_optional_members(T *sample, DDS_Boolean delete_pointers);                                \
   void T##_finalize_w_params(T *sample, const DDS_TypeDeallocationParams_t *dealloc_params);                 \
-  QEXCdrTypeCode *T##_get_typecode();                                                                        \
+  DDS_TypeCode *T##_get_typecode();                                                                          \
   DDS_Boolean T##_initialize_ex(T *sample, DDS_Boolean allocate_pointers, DDS_Boolean allocate_memory);      \
   DDS_Boolean T##_initialize_w_params(T *sample, const DDS_TypeAllocationParams_t *alloc_params)
 

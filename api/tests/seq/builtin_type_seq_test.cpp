@@ -79,7 +79,9 @@ TEST_F(BuiltinTypeSeq, GrowthKeepsElementsOfEverySize) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(bytesOf(copy[i]), contents[static_cast<size_t>(i)]) << i;
     EXPECT_EQ(bytesOf(fromArray[i]), contents[static_cast<size_t>(i)]) << i;
-    if (i > 0) EXPECT_NE(copy[i].value, s[i].value);
+    if (i > 0) {
+      EXPECT_NE(copy[i].value, s[i].value);
+    }
   }
   // A longer element over a shorter one in place.
   DDS_OctetsSeq small;
@@ -120,6 +122,16 @@ TEST_F(BuiltinTypeSeq, FailedElementCopiesPropagate) {
   EXPECT_TRUE(log_.contains("ERROR: Failed to copy element")) << log_.text();
   EXPECT_EQ(target[1].length, 0);
   EXPECT_EQ(target[1].value, nullptr);
+
+  // Growth whose second duplicate fails (the new buffer is the first allocation) keeps the
+  // sequence as it was.
+  log_.clear();
+  QEXOsapiHeap_setFailureCountdown(2);
+  EXPECT_FALSE(DDS_OctetsSeq_set_maximum(&s, 4));
+  QEXOsapiHeap_setFailureCountdown(-1);
+  EXPECT_TRUE(log_.contains("ERROR: Failed to copy element")) << log_.text();
+  EXPECT_EQ(s.maximum(), 2);
+  EXPECT_EQ(bytesOf(s[1]), pattern(8, 2));
 }
 
 // The sequence class: the initial record, copy construction, set_at.
