@@ -9,6 +9,8 @@
 
 #include "api/seq/encapsulation_id_seq.h"
 #include "api/seq/typed_sequences.h"
+#include "korvane/dds_annotation_seq.h"
+#include "korvane/dds_bit_bound_seq.h"
 #include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_cookie.h"
 #include "korvane/dds_endpoint_group.h"
@@ -112,6 +114,15 @@ TEST_F(SequenceInstances, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnN
       {"DDS_OctetsSeq", INSTANCE_ROW(DDS_OctetsSeq, DDS_Octets, 16)},
       {"DDS_KeyedStringSeq", INSTANCE_ROW(DDS_KeyedStringSeq, DDS_KeyedString, 16)},
       {"DDS_KeyedOctetsSeq", INSTANCE_ROW(DDS_KeyedOctetsSeq, DDS_KeyedOctets, 24)},
+      {"DDS_AnnotationMemberSeq",
+       INSTANCE_ROW(DDS_AnnotationMemberSeq, DDS_AnnotationMember, sizeof(QEXCdrTypeObjectAnnotationMember))},
+      {"DDS_AnnotationUsageMemberSeq", INSTANCE_ROW(DDS_AnnotationUsageMemberSeq, DDS_AnnotationUsageMember,
+                                                    sizeof(QEXCdrTypeObjectAnnotationUsageMember))},
+      {"DDS_AnnotationUsageSeq",
+       INSTANCE_ROW(DDS_AnnotationUsageSeq, DDS_AnnotationUsage, sizeof(QEXCdrTypeObjectAnnotationUsage))},
+      {"DDS_BitSeq", INSTANCE_ROW(DDS_BitSeq, DDS_Bit, 16)},
+      {"DDS_BoundSeq", INSTANCE_ROW(DDS_BoundSeq, DDS_Bound, 4)},
+      {"DDS_EnumeratedConstantSeq", INSTANCE_ROW(DDS_EnumeratedConstantSeq, DDS_EnumeratedConstant, 16)},
   };
   std::set<std::type_index> types;
   for (const auto &[name, row] : rows) {
