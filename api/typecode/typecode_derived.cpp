@@ -8,6 +8,7 @@
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
 #include "api/typecode/typecode_size.h"
+#include "korvane/dds_type_object.h"
 #include "korvane/dds_typecode.h"
 
 namespace {
@@ -216,8 +217,9 @@ bool failRead(WalkFailure *failure, DDS_ExceptionCode_t code, const char *query)
 
 bool optionalWalk(const DDS_TypeCode *tc, int32_t depth, bool *found, WalkFailure *failure);
 
-// Searches a nested type unless it is primitive (enumerations included).
+// Searches a type nested one level below depth unless it is primitive (enumerations included).
 bool optionalInside(const DDS_TypeCode *tc, int32_t depth, bool *found, WalkFailure *failure) {
+  if (depth + 1 > QEX_CDR_TYPE_CODE_MAX_DEPTH) return failRead(failure, DDS_EXCEPTION_BAD_TYPECODE, HAS_OPTIONAL);
   DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
   DDS_TCKind kind = DDS_TypeCode_kind(tc, &code);
   if (code != DDS_EXCEPTION_NONE) return failRead(failure, code, "DDS_TypeCode_kind");
@@ -342,7 +344,7 @@ bool consistentWalk(const DDS_TypeCode *tc, int32_t depth) {
     if (code != DDS_EXCEPTION_NONE) return consistencyFailed(code);
     // Collections count by their elements.
     for (int32_t hops = 0; isCollection(elementKind); ++hops) {
-      if (hops > QEX_CDR_TYPE_CODE_MAX_DEPTH) return consistencyFailed(DDS_EXCEPTION_BAD_TYPECODE);
+      if (hops >= QEX_CDR_TYPE_CODE_MAX_DEPTH) return consistencyFailed(DDS_EXCEPTION_BAD_TYPECODE);
       element = DDS_TypeCode_content_type(element, &code);
       if (code != DDS_EXCEPTION_NONE) return consistencyFailed(code);
       element = DDS_TypeCode_get_content_no_alias(element);
@@ -439,4 +441,45 @@ Search unresolvedWalk(const DDS_TypeCode *tc, int32_t depth) {
 DDS_Boolean DDS_TypeCode_has_unresolved_symbols(const DDS_TypeCode *self) {
   DDSLog_precondition(XML, UNRESOLVED, self == ((void *)0), return DDS_BOOLEAN_FALSE);
   return unresolvedWalk(self, 0) == Search::FOUND ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizes
+// ---------------------------------------------------------------------------------------------
+DDS_UnsignedLong DDS_TypeCode_get_serialized_size(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex) {
+  setEx(ex, DDS_EXCEPTION_NONE);
+  if (self == nullptr) {
+    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
+    return 0;
+  }
+  // A serialized type code knows its own length; a record is measured as the writer writes it:
+  // the kind word and the body length, then the body from offset 6.
+  int32_t length = QEXCdrTypeCode_length(self);
+  if (length >= 0) return static_cast<DDS_UnsignedLong>(length);
+  uint32_t body = 0;
+  if (!QEXCdrTypeCode_getSerializedBodySize(self, 6, &body)) {
+    setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
+    return 0;
+  }
+  return 6 + body;
+}
+
+DDS_UnsignedLong DDS_TypeCode_get_type_object_serialized_size(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex) {
+  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
+  DDS_TypeCode_kind(self, &code);
+  setEx(ex, code);
+  if (code != DDS_EXCEPTION_NONE) return 0;
+  DDS_TypeObject *typeObject = DDS_TypeObject_create_from_typecode(self);
+  if (typeObject == nullptr) {
+    setEx(ex, DDS_EXCEPTION_SYSTEM);
+    return 0;
+  }
+  DDS_UnsignedLong size = DDS_TypeObject_get_serialized_size(typeObject);
+  DDS_TypeObject_delete(typeObject);
+  return size;
+}
+
+DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_max_size(const DDS_TypeCode *self,
+                                                                 DDS_Boolean include_encapsulation) {
+  return DDS_TypeCode_get_cdr_serialized_sample_max_sizeI(self, include_encapsulation, 1, 0);
 }

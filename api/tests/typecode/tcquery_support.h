@@ -131,18 +131,23 @@ inline std::string describe(const DDS_TypeCode *tc) {
 }
 inline std::string describe(const char *text) { return text != nullptr ? text : "null"; }
 
-// Serialized nesting written by hand, little-endian: depth sequences of bound 5 around a long,
+// Serialized nesting written by hand, in the host's order: depth sequences of bound 5 around a long
+// (or an unbounded string),
 // each level a complete type code (kind word with the marker, 16-bit body length, bound, element),
 // the element aligned to 4 from the start of the buffer.
 inline std::vector<char> nestedSequences(int depth, QEXCdrTCKind innermost = QEX_CDR_TK_LONG) {
   // Built from the inside out: a long is 6 bytes; each sequence puts its kind word at 0, its body
   // length at 4, two bytes of padding, its bound at 8 and its element at 12.
-  std::vector<char> inner(8, 0);
+  // The innermost type code: a primitive has an empty body; a string's body is its bound at 8.
+  std::vector<char> inner(innermost == QEX_CDR_TK_STRING ? 12 : 6, 0);
   uint32_t word = static_cast<uint32_t>(innermost) | QEX_CDR_TYPE_CODE_STREAM_MARKER;
   memcpy(inner.data(), &word, 4);
-  uint16_t body = 0;
+  uint16_t body = static_cast<uint16_t>(inner.size() - 6);
   memcpy(inner.data() + 4, &body, 2);
-  inner.resize(6);
+  if (innermost == QEX_CDR_TK_STRING) {
+    uint32_t bound = 0x7FFFFFFF;
+    memcpy(inner.data() + 8, &bound, 4);
+  }
   for (int level = 0; level < depth; ++level) {
     std::vector<char> outer(12, 0);
     uint32_t seq = QEX_CDR_TK_SEQUENCE | QEX_CDR_TYPE_CODE_STREAM_MARKER;
