@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "api/builtin/generated_struct_codec.h"
+#include "korvane/dds_typecode_factory.h"
 #include "types/type_code.h"
 
 namespace {
@@ -20,11 +21,11 @@ using dds_generated_struct::skipAligned;
 // ---------------------------------------------------------------------------------------------
 // Static type codes
 // ---------------------------------------------------------------------------------------------
-// The shared primitive records that the members refer to.
-constexpr QEXCdrTypeCode *kLongTc = &QEX_CDR_LONG_TYPE_CODE;
-constexpr QEXCdrTypeCode *kULongTc = &QEX_CDR_ULONG_TYPE_CODE;
-constexpr QEXCdrTypeCode *kLongLongTc = &QEX_CDR_LONGLONG_TYPE_CODE;
-constexpr QEXCdrTypeCode *kOctetTc = &QEX_CDR_OCTET_TYPE_CODE;
+// The interface's shared primitive records that the members refer to.
+constexpr DDS_TypeCode *kLongTc = &DDS_g_tc_long;
+constexpr DDS_TypeCode *kULongTc = &DDS_g_tc_ulong;
+constexpr DDS_TypeCode *kLongLongTc = &DDS_g_tc_longlong;
+constexpr DDS_TypeCode *kOctetTc = &DDS_g_tc_octet;
 
 // Names are never written through; the records want them writable.
 char g_builtinTopicKeyName[] = "DDS::BuiltinTopicKey_t";

@@ -91,7 +91,7 @@ void run(const Plugin<T> &p, const uint8_t *data, size_t size, unsigned int alig
     }
   }
   // Without a header from a chosen alignment.
-  if (bytes.size() >= alignment) {
+  if (!bytes.empty() && bytes.size() >= alignment) {
     QEXCdrStream s = streamOver(bytes, alignment);
     T plain{};
     (void)p.deserializeSample(nullptr, &plain, &s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, nullptr);

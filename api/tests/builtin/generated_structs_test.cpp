@@ -12,6 +12,7 @@
 
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_generated_types.h"
+#include "korvane/dds_typecode_factory.h"
 #include "types/type_code.h"
 
 namespace {
@@ -485,6 +486,13 @@ TEST(GeneratedStructs, StaticTypeCodes) {
   const QEXCdrTypeCode *identity = DDS_MessageIdentity_get_typecode();
   EXPECT_EQ(identity->_members[0]._typeCode, DDS_GUID_t_get_typecode());
   EXPECT_EQ(identity->_members[1]._typeCode->_kind, QEX_CDR_TK_LONGLONG);
+  // The members share the interface's primitive records.
+  EXPECT_EQ(guid->_members[0]._typeCode->_typeCode, &DDS_g_tc_octet);
+  EXPECT_EQ(key->_members[0]._typeCode->_typeCode, &DDS_g_tc_ulong);
+  EXPECT_EQ(sn->_members[0]._typeCode, &DDS_g_tc_long);
+  EXPECT_EQ(sn->_members[1]._typeCode, &DDS_g_tc_ulong);
+  EXPECT_EQ(locator->_members[0]._typeCode, &DDS_g_tc_long);
+  EXPECT_EQ(identity->_members[1]._typeCode, &DDS_g_tc_longlong);
 }
 
 }  // namespace
