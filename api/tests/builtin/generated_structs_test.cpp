@@ -486,6 +486,19 @@ TEST(GeneratedStructs, StaticTypeCodes) {
   const QEXCdrTypeCode *identity = DDS_MessageIdentity_get_typecode();
   EXPECT_EQ(identity->_members[0]._typeCode, DDS_GUID_t_get_typecode());
   EXPECT_EQ(identity->_members[1]._typeCode->_kind, QEX_CDR_TK_LONGLONG);
+  // The interface's queries read them like any other record.
+  DDS_ExceptionCode_t ex = 1;
+  EXPECT_EQ(DDS_TypeCode_extensibility_kind(guid, &ex), DDS_FINAL_EXTENSIBILITY);
+  EXPECT_EQ(ex, 0);
+  EXPECT_EQ(DDS_TypeCode_extensibility_kind(locator, &ex), DDS_EXTENSIBLE_EXTENSIBILITY);
+  EXPECT_EQ(DDS_TypeCode_extensibility_kind(identity, &ex), DDS_EXTENSIBLE_EXTENSIBILITY);
+  EXPECT_EQ(DDS_TypeCode_member_count(locator, &ex), 3u);
+  EXPECT_STREQ(DDS_TypeCode_member_name(locator, 2, &ex), "address");
+  const DDS_TypeCode *address = DDS_TypeCode_member_type(locator, 2, &ex);
+  EXPECT_EQ(DDS_TypeCode_kind(address, &ex), DDS_TK_ARRAY);
+  EXPECT_EQ(DDS_TypeCode_element_count(address, &ex), 16u);
+  EXPECT_EQ(DDS_TypeCode_content_type(address, &ex), &DDS_g_tc_octet);
+  EXPECT_EQ(ex, 0);
   // The members share the interface's primitive records.
   EXPECT_EQ(guid->_members[0]._typeCode->_typeCode, &DDS_g_tc_octet);
   EXPECT_EQ(key->_members[0]._typeCode->_typeCode, &DDS_g_tc_ulong);
