@@ -12,7 +12,10 @@
 #include "korvane/dds_builtin_string.h"
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
+#include "korvane/dds_typecode_factory.h"
+#include "presentation/participant/participant_type_objects.h"
 #include "presentation/tests/participant_harness.h"
+#include "types/type_object_conversion.h"
 
 namespace korvane::test {
 namespace {
@@ -250,13 +253,39 @@ class BuiltinRegistrationTest : public PassiveParticipantTest {
   PRESParticipant *createWith(std::initializer_list<std::pair<const char *, const char *>> list) {
     properties_ = std::make_unique<Properties>(list);
     property_.parameter.properties = properties_->policy;
+    // Room for the TypeObjects of the two types in their deserialized form.
+    property_.typeObjectMaxDeserializedLength = 8192;
     return create(&property_);
+  }
+  // The bound of member 0 in the TypeObject the participant stored for typeName, and in the stored
+  // plug-in's type code.
+  void expectBound(PRESParticipant *me, const char *typeName, uint32_t bound) {
+    SCOPED_TRACE(typeName);
+    REDAWeakReference wr{};
+    ASSERT_EQ(1, PRESParticipant_lookupLocalTypeTypeObjectWR(me, &wr, typeName, worker_));
+    ASSERT_FALSE(PRESParticipant_isNullTypeObjectWR(&wr)) << "no TypeObject stored: " << log_.text();
+    QEXCdrTypeObject *stored = PRESParticipant_getTypeObject(me, nullptr, &wr, nullptr, worker_);
+    ASSERT_NE(nullptr, stored);
+    QEXCdrTypeCode *announced = nullptr;
+    ASSERT_TRUE(QEXCdrTypeObject_convertToTypeCode(stored, &announced));
+    ASSERT_NE(nullptr, announced);
+    EXPECT_STREQ(typeName, QEXCdrTypeCode_get_name(announced));
+    uint32_t length = 0;
+    EXPECT_TRUE(QEXCdrTypeCode_get_length(QEXCdrTypeCode_get_member_type(announced, 0), &length));
+    EXPECT_EQ(bound, length) << "the TypeObject";
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), announced, &ex);
+    const PRESLocalTypeRO *ro = PRESParticipant_lookupTypePlugin(me, typeName, worker_);
+    ASSERT_NE(nullptr, ro);
+    ASSERT_TRUE(QEXCdrTypeCode_get_length(QEXCdrTypeCode_get_member_type(ro->typePlugin.typeCode, 0), &length));
+    EXPECT_EQ(bound, length) << "the stored plug-in";
   }
   std::unique_ptr<Properties> properties_;
 };
 
 TEST_F(BuiltinRegistrationTest, BothPluginsRegisterWithTheConfiguredSizes) {
   PRESParticipant *me = createWith({{"dds.builtin_type.string.max_size", "100"},
+                                    {"dds.builtin_type.octets.max_size", "300"},
                                     {"dds.builtin_type.octets.alloc_size", "64"}});
   ASSERT_NE(nullptr, me) << log_.text();
   PRESTypePlugin *string = DDS_StringPlugin_new();
@@ -277,6 +306,8 @@ TEST_F(BuiltinRegistrationTest, BothPluginsRegisterWithTheConfiguredSizes) {
   const PRESLocalTypeRO *ro = PRESParticipant_lookupTypePlugin(me, "DDS::String", worker_);
   ASSERT_NE(nullptr, ro);
   EXPECT_EQ(&DDS_StringPlugin_serialize, ro->typePlugin.serializeFnc);
+  expectBound(me, "DDS::String", 100);
+  expectBound(me, "DDS::Octets", 300);
   EXPECT_EQ(1, PRESParticipant_unregisterType(me, &failReason, "DDS::String", worker_));
   EXPECT_EQ(1, PRESParticipant_unregisterType(me, &failReason, "DDS::Octets", worker_));
   destroy(me);
