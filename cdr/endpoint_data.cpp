@@ -27,6 +27,12 @@ constexpr uint32_t kMaxBufferSize = 0x7FFFFBFF;
 // buffer size): a key longer than this is serialized into a temporary buffer of its own size.
 constexpr int64_t kUnboundedKeyStreamSize = 1024;
 
+// The largest key-hash stream an endpoint keeps (a length word and 1,024 octets, the default key
+// bound of the built-in keyed types). A larger maximum key size, or a larger pool-buffer property,
+// would hold that much memory for the endpoint's whole life; a key that does not fit is serialized
+// into a temporary buffer of its own size for the one hash instead.
+constexpr int64_t kKeyStreamMaxSize = 1028;
+
 // The hidden word in front of every buffer handed out by getBuffer.
 constexpr int32_t kFromPool = -1;
 
@@ -307,7 +313,7 @@ int PRESTypePluginDefaultEndpointData_createMD5StreamWithInfo(PRESTypePluginEndp
     n = kUnboundedKeyStreamSize;
   }
   if (n <= 0 || n > INT32_MAX) n = size;
-  if (n > INT32_MAX) return 0;
+  if (n > kKeyStreamMaxSize) n = kKeyStreamMaxSize;
   void *buffer = nullptr;
   if (QEXOsapiHeap_allocateBufferAligned(&buffer, static_cast<size_t>(n), 8) == nullptr) {
     EPD_LOG(METHOD, QEXOsapiHeap_LOG_NO_SPACE_ALIGNED_dd, static_cast<int>(n), 0);

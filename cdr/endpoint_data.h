@@ -51,6 +51,10 @@ struct PRESTypePluginDefaultEndpointData {
   PRESTypePluginSampleAssignabilityProperty _sampleAssignability;
   void *_typeSpecificData;
   int32_t forceMd5KeyHash;
+  // The alignment from which a type's actual serialized size counts padding; a size operation that
+  // includes the encapsulation header sets it to 0, so one record serves one size computation at a
+  // time.
+  uint32_t _baseAlignment;
 };
 
 PRESTypePluginEndpointData PRESTypePluginDefaultEndpointData_new(

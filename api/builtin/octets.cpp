@@ -6,6 +6,7 @@
 #include "api/builtin/builtin_common.h"
 #include "cdr/type_print.h"
 #include "korvane/dds_builtin_octets.h"
+#include "korvane/dds_typecode_factory.h"
 #include "platform/heap.h"
 #include "types/type_code.h"
 
@@ -15,7 +16,7 @@ constexpr uint32_t SUB = DDS_BUILTIN_TYPE_SUBMODULE;
 // The static type code, complete from the start: struct "DDS::Octets" { sequence<octet> value; }.
 constinit QEXCdrTypeCode g_valueType = {
     ._kind = QEX_CDR_TK_SEQUENCE, ._isPointer = 0, ._defaultIndex = -1, ._name = nullptr,
-    ._typeCode = &QEX_CDR_OCTET_TYPE_CODE, ._length = 0x7FFFFFFF, ._dimensionCount = 0, ._dimensions = nullptr,
+    ._typeCode = &DDS_g_tc_octet, ._length = 0x7FFFFFFF, ._dimensionCount = 0, ._dimensions = nullptr,
     ._memberCount = 0, ._members = nullptr, ._typeModifier = 0, ._index = nullptr};
 constinit QEXCdrTypeCodeMember g_members[1] = {{._name = const_cast<char *>("value"),
                                                 ._id = 0,
@@ -28,7 +29,7 @@ constinit QEXCdrTypeCodeMember g_members[1] = {{._name = const_cast<char *>("val
                                                 ._labels = nullptr,
                                                 ._flags = 0x2,
                                                 ._visibility = 1,
-                                                ._representationCount = 0,
+                                                ._representationCount = 1,
                                                 ._representations = nullptr}};
 constinit QEXCdrTypeCode g_typeCode = {
     ._kind = QEX_CDR_TK_STRUCT, ._isPointer = 0, ._defaultIndex = -1, ._name = const_cast<char *>("DDS::Octets"),

@@ -29,7 +29,7 @@ constinit QEXCdrTypeCodeMember g_members[1] = {{._name = const_cast<char *>("val
                                                 ._labels = nullptr,
                                                 ._flags = 0x2,
                                                 ._visibility = 1,
-                                                ._representationCount = 0,
+                                                ._representationCount = 1,
                                                 ._representations = nullptr}};
 constinit QEXCdrTypeCode g_typeCode = {
     ._kind = QEX_CDR_TK_STRUCT, ._isPointer = 0, ._defaultIndex = -1, ._name = const_cast<char *>("DDS::String"),

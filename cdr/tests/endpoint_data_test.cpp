@@ -445,6 +445,58 @@ TEST(CdrEndpointData, APropertyStillSizesTheBuffersOfATypeWithoutBounds) {
   PRESTypePluginDefaultEndpointData_delete(epd);
 }
 
+// The key-hash stream is never larger than a length word and 1,024 octets, whatever maximum key
+// size the type gives or the pool-buffer property asks for: a key of a huge bound, or one longer
+// than the stream, goes through a temporary buffer of its own size and still hashes whole.
+TEST(CdrEndpointData, TheKeyHashStreamIsCappedAndLongerKeysStillHash) {
+  constexpr uint32_t kHugeBoundedKey = 0x40000004;  // a length word and a 1 GiB key bound
+  Attributes property(Pairs{{"dds.data_writer.history.memory_manager.fast_pool.pool_buffer_max_size", "100000000"}});
+  struct Case {
+    const char *what;
+    uint32_t keyMaxSize;
+    PRESTypePluginAttributeList properties;
+    int32_t streamLength;
+  } cases[] = {
+      {"huge bounded key", kHugeBoundedKey, PRESTypePluginAttributeList{}, 1028},
+      {"pool-buffer property", 2000, property.list, 1028},
+      {"unbounded key", kUnboundedMax, PRESTypePluginAttributeList{}, 1024},
+      {"key of 1,024 octets", 1028, PRESTypePluginAttributeList{}, 1028},
+      {"small key", 20, PRESTypePluginAttributeList{}, 20},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PRESTypePluginEndpointInfo info = writerInfo(c.properties);
+    void *epd = PRESTypePluginDefaultEndpointData_newWithSampleFunctions(nullptr, &info, &createSample,
+                                                                         &destroySample, nullptr, nullptr);
+    ASSERT_NE(nullptr, epd);
+    ASSERT_TRUE(PRESTypePluginDefaultEndpointData_createMD5StreamWithInfo(epd, &info, c.keyMaxSize));
+    auto *data = static_cast<PRESTypePluginDefaultEndpointData *>(epd);
+    EXPECT_EQ(c.streamLength, QEXCdrStream_getBufferLength(&data->_md5Stream));
+    EXPECT_EQ(c.keyMaxSize, data->_serializedKeyMaxSize);
+
+    Unbounded sample;
+    sample.key = std::string(2000, 'q');
+    PRESTypePluginKeyHash hash{};
+    ASSERT_TRUE(PRESTypePluginDefaultEndpointData_instanceToKeyHash(epd, &hash, &sample, &serializeUnboundedKey,
+                                                                    &unboundedSize));
+    std::vector<char> keyBytes(4096);
+    QEXCdrStream keyStream;
+    QEXCdrStream_init(&keyStream);
+    QEXCdrStream_set(&keyStream, keyBytes.data(), static_cast<int32_t>(keyBytes.size()));
+    QEXCdrStream_setEndian(&keyStream, QEX_CDR_BIG_ENDIAN);
+    ASSERT_TRUE(serializeUnbounded(&keyStream, sample, true));
+    unsigned char expected[16];
+    QEXCdrMD5State state;
+    QEXCdrMD5_init(&state);
+    QEXCdrMD5_update(&state, reinterpret_cast<unsigned char *>(keyBytes.data()),
+                     QEXCdrStream_getCurrentPositionOffset(&keyStream));
+    QEXCdrMD5_final(&state, expected);
+    EXPECT_EQ(0, memcmp(expected, hash.value, 16));
+    EXPECT_EQ(16u, hash.length);
+    PRESTypePluginDefaultEndpointData_delete(epd);
+  }
+}
+
 TEST(CdrParticipantData, PropertiesAndAssignability) {
   Attributes odbc(Pairs{{"dds.data_writer.history.plugin_name", "dds.data_writer.history.odbc_plugin.builtin"},
                    {"dds.data_writer.history.odbc_plugin.builtin.sample_cache_init_size", "-5"}});

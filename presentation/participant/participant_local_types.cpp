@@ -185,8 +185,21 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
   int ok = 0;
   PRESTypePluginParticipantData participantData =
       typePlugin->onParticipantAttached(registrationData, &info, 1, nullptr, typePlugin->typeCode);
-  if (PRESTypePlugin_isBuiltinTypeTypePlugin(typePlugin) && typePlugin->typeCode != nullptr &&
-      participantData == nullptr) {
+  // A built-in type's plug-in configures its type code per participant (bounds from the
+  // participant's properties): the participant's copy, held in the configuration record of its
+  // participant data, is the type code of this registration and of the stored plug-in.
+  const bool builtinWithTypeCode =
+      PRESTypePlugin_isBuiltinTypeTypePlugin(typePlugin) && typePlugin->typeCode != nullptr;
+  if (builtinWithTypeCode && participantData != nullptr) {
+    const auto *data = static_cast<const PRESTypePluginDefaultParticipantData *>(participantData);
+    const auto *config =
+        static_cast<const PRESTypePluginDefaultParticipantBuiltinTypeConfigData *>(data->_typeSpecificData);
+    if (config != nullptr && config->typeCode != nullptr) {
+      ro.typePlugin.typeCode = config->typeCode;
+    }
+  }
+  const QEXCdrTypeCode *typeCode = ro.typePlugin.typeCode;
+  if (builtinWithTypeCode && participantData == nullptr) {
     PRES_logError(SUB, METHOD, &PRESLog_TEXT_s, "failed to attach participant to typePlugin");
   } else {
     if (me->_security.forwarder != nullptr && participantData != nullptr) {
@@ -195,9 +208,8 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
       data->_getEncodedSerializedSampleSize = &PRESParticipant_getEncodedSerializedSampleSize;
     }
     bool typeObjectAsserted = true;
-    if (typePlugin->typeCode != nullptr) {
-      typeObjectAsserted =
-          PRESParticipant_assertTypeObjectFromTypeCode(me, &ro.typeObjectWR, typePlugin->typeCode, worker) != 0;
+    if (typeCode != nullptr) {
+      typeObjectAsserted = PRESParticipant_assertTypeObjectFromTypeCode(me, &ro.typeObjectWR, typeCode, worker) != 0;
       if (!typeObjectAsserted) {
         PRES_logError(SUB, METHOD, &ANY_FAILURE_ss, "Assert TypeObject from typeCode: ", typeName);
       } else if (PRESParticipant_isNullTypeObjectWR(&ro.typeObjectWR)) {
@@ -208,7 +220,7 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
       }
       if (typePlugin->languageKind == PRES_TYPEPLUGIN_GENERATED_TYPE) {
         uint8_t inherits = 0;
-        if (QEXCdrTypeCodeUtils_type_uses_inheritance(typePlugin->typeCode, &inherits) && inherits) {
+        if (QEXCdrTypeCodeUtils_type_uses_inheritance(typeCode, &inherits) && inherits) {
           ro.filterOnSerialized = 1;
           QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &TEXT_ss,
                       "Type requires content-filtering on serialized format: ", typeName);

@@ -11,6 +11,7 @@
 #include "api/seq/typed_sequences.h"
 #include "korvane/dds_annotation_seq.h"
 #include "korvane/dds_bit_bound_seq.h"
+#include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_cookie.h"
 #include "korvane/dds_endpoint_group.h"
 #include "korvane/dds_locator.h"
@@ -110,6 +111,9 @@ TEST_F(SequenceInstances, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnN
        INSTANCE_ROW(DDS_TypeLibraryElementSeq, DDS_TypeLibraryElement, sizeof(QEXCdrTypeObjectTypeLibraryElement))},
       {"DDS_TypeObjectUnionMemberSeq",
        INSTANCE_ROW(DDS_TypeObjectUnionMemberSeq, DDS_TypeObjectUnionMember, sizeof(QEXCdrTypeObjectUnionMember))},
+      {"DDS_OctetsSeq", INSTANCE_ROW(DDS_OctetsSeq, DDS_Octets, 16)},
+      {"DDS_KeyedStringSeq", INSTANCE_ROW(DDS_KeyedStringSeq, DDS_KeyedString, 16)},
+      {"DDS_KeyedOctetsSeq", INSTANCE_ROW(DDS_KeyedOctetsSeq, DDS_KeyedOctets, 24)},
       {"DDS_AnnotationMemberSeq",
        INSTANCE_ROW(DDS_AnnotationMemberSeq, DDS_AnnotationMember, sizeof(QEXCdrTypeObjectAnnotationMember))},
       {"DDS_AnnotationUsageMemberSeq", INSTANCE_ROW(DDS_AnnotationUsageMemberSeq, DDS_AnnotationUsageMember,

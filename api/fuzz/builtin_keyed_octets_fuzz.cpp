@@ -1,0 +1,153 @@
+// The KeyedOctets plug-in reads peers' samples and keys: any bytes, read with the header into a
+// bounded pool sample or an unbounded one, read as a key into a key holder, hashed as a serialized
+// sample, skipped, or converted from a CDR buffer, must be refused or give a terminated key and a
+// value within the bounds. What reads serializes back to a form that reads as the same key and
+// octets; the key hash of the serialized form equals that of the sample read; a skip ends where the
+// read ended.
+// Input: one byte of settings (bit 0: the bounded endpoint's value size is 8 rather than 1024;
+// bit 1: its maximum key size is 12 rather than 1024, so keys hash without MD5), then the
+// serialized sample.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/builtin/builtin_common.h"
+#include "api/builtin/keyed_octets.h"
+#include "api/fuzz/builtin_fuzz_init.h"
+#include "korvane/dds_builtin_keyed_octets.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+QEXCdrStream streamOver(std::vector<char> &bytes) {
+  QEXCdrStream s;
+  QEXCdrStream_init(&s);
+  QEXCdrStream_set(&s, bytes.data(), static_cast<int32_t>(bytes.size()));
+  return s;
+}
+
+// A reader endpoint attached through the plug-in record, over a participant record of the sizes
+// given (the endpoint takes them as its allocation sizes).
+struct Endpoint {
+  PRESTypePlugin *plugin = nullptr;
+  PRESTypePluginDefaultParticipantBuiltinTypeConfigData participantConfig{};
+  PRESTypePluginParticipantData participant = nullptr;
+  PRESTypePluginEndpointData ed = nullptr;
+  Endpoint(int32_t size, int32_t keySize) {
+    plugin = DDS_KeyedOctetsPlugin_new();
+    require(plugin != nullptr);
+    const std::string sizeText = std::to_string(size), keyText = std::to_string(keySize);
+    PRESTypePluginAttribute attributes[2] = {
+        {"dds.builtin_type.keyed_octets.max_size", sizeText.c_str(), nullptr},
+        {"dds.builtin_type.keyed_octets.max_key_size", keyText.c_str(), nullptr}};
+    PRESTypePluginAttributeList list{2, attributes};
+    require(PRESTypePluginDefaultParticipantBuiltinTypeConfigData_initialize(
+        &participantConfig, &list, PRES_TYPEPLUGIN_BUILTIN_TYPE_KEYED_OCTETS));
+    PRESTypePluginParticipantInfo info{};
+    participant = PRESTypePluginDefaultParticipantData_new(&info);
+    require(participant != nullptr);
+    static_cast<PRESTypePluginDefaultParticipantData *>(participant)->_typeSpecificData = &participantConfig;
+    PRESTypePluginEndpointInfo endpoint;
+    PRESTypePluginEndpointInfo_initialize(&endpoint);
+    endpoint.endpointKind = PRES_TYPEPLUGIN_ENDPOINT_READER;
+    endpoint.initialSamples = 1;
+    endpoint.maxSamples = 2;
+    endpoint.isKeyed = 1;
+    ed = plugin->onEndpointAttached(participant, &endpoint, 1, nullptr);
+    require(ed != nullptr);
+  }
+  const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config() const {
+    return DDS_BuiltinType_getEndpointConfigI(ed);
+  }
+};
+
+// Reads input as a sample on ep into s (already made for the endpoint); on success checks the
+// texts, the hashes, the skip and the round trip. Returns whether it read.
+bool readAndCheck(const Endpoint &ep, DDS_KeyedOctets *s, std::vector<char> &input) {
+  const int32_t allocKeySize = ep.config()->allocKeySize;
+  const int32_t allocSize = ep.config()->allocSize;
+  QEXCdrStream in = streamOver(input);
+  void *sample = s;
+  if (!DDS_KeyedOctetsPlugin_deserialize(ep.ed, &sample, nullptr, &in, 1, 1, nullptr)) return false;
+  const int32_t end = QEXCdrStream_getCurrentPositionOffset(&in);
+  require(s->key != nullptr && s->length >= 0 && (s->length == 0 || s->value != nullptr));
+  if (allocKeySize != 0x7FFFFFFF) require(std::strlen(s->key) < static_cast<size_t>(allocKeySize));
+  if (allocSize != 0x7FFFFFFF) require(s->length <= allocSize);
+
+  // A skip passes over exactly what was read.
+  QEXCdrStream skipped = streamOver(input);
+  require(DDS_KeyedOctetsPlugin_skip(ep.ed, &skipped, 1, 1, nullptr));
+  require(QEXCdrStream_getCurrentPositionOffset(&skipped) == end);
+
+  // The serialized sample hashes as the sample does (the key is re-serialized big-endian).
+  PRESTypePluginKeyHash fromSample{}, fromSerialized{};
+  require(DDS_KeyedOctetsPlugin_instance_to_keyhash(ep.ed, &fromSample, s));
+  QEXCdrStream again = streamOver(input);
+  require(DDS_KeyedOctetsPlugin_serialized_sample_to_keyhash(ep.ed, &again, &fromSerialized, 1, nullptr));
+  require(fromSample.length == 16 && fromSerialized.length == 16);
+  require(std::memcmp(fromSample.value, fromSerialized.value, 16) == 0);
+
+  // Written again with the size the size function names, it reads as the same texts.
+  const uint32_t size = DDS_KeyedOctetsPlugin_get_serialized_sample_size(ep.ed, 1, 1, 0, s);
+  require(size >= 12);
+  std::vector<char> out(size);
+  QEXCdrStream o = streamOver(out);
+  require(DDS_KeyedOctetsPlugin_serialize(ep.ed, s, &o, 1, 1, 1, nullptr));
+  require(QEXCdrStream_getCurrentPositionOffset(&o) == static_cast<int32_t>(size));
+  DDS_KeyedOctets back;
+  require(DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(&back, out.data(), size));
+  require(std::strcmp(back.key, s->key) == 0 && back.length == s->length);
+  require(s->length == 0 || std::memcmp(back.value, s->value, static_cast<size_t>(s->length)) == 0);
+  return true;
+}
+
+Endpoint *g_endpoints[4] = {};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  BuiltinFuzz_initialize(argc, argv);
+  g_endpoints[0] = new Endpoint(1024, 1024);
+  g_endpoints[1] = new Endpoint(8, 1024);
+  g_endpoints[2] = new Endpoint(1024, 12);
+  g_endpoints[3] = new Endpoint(8, 12);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (g_endpoints[0] == nullptr) LLVMFuzzerInitialize(nullptr, nullptr);
+  if (size < 1 || size > (1 << 16)) return 0;
+  const Endpoint &ep = *g_endpoints[data[0] & 3];
+  std::vector<char> input(reinterpret_cast<const char *>(data) + 1, reinterpret_cast<const char *>(data) + size);
+
+  // Into a pool sample of the bounded endpoint.
+  DDS_KeyedOctets *pool = DDS_KeyedOctetsPluginSupport_create_data_exI(1, ep.config());
+  require(pool != nullptr);
+  readAndCheck(ep, pool, input);
+  DDS_KeyedOctetsPluginSupport_destroy_data_exI(pool, 1);
+
+  // As a key alone, into a key holder without strings.
+  DDS_KeyedOctets *holder = DDS_KeyedOctetsPluginSupport_create_key();
+  require(holder != nullptr);
+  QEXCdrStream keyStream = streamOver(input);
+  void *h = holder;
+  if (DDS_KeyedOctetsPlugin_deserialize_key(ep.ed, &h, nullptr, &keyStream, 1, 1, nullptr)) {
+    require(holder->key != nullptr && holder->value == nullptr);
+    require(std::strlen(holder->key) < static_cast<size_t>(ep.config()->allocKeySize));
+  }
+  DDS_KeyedOctetsPluginSupport_destroy_key(holder);
+
+  // Unbounded, from a CDR buffer.
+  DDS_KeyedOctets unbounded;
+  if (DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(&unbounded, input.data(),
+                                                        static_cast<DDS_UnsignedLong>(input.size()))) {
+    require(unbounded.key != nullptr && unbounded.length >= 0 && (unbounded.length == 0 || unbounded.value != nullptr));
+  }
+  return 0;
+}
