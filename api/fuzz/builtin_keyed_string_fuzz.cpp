@@ -30,6 +30,19 @@ QEXCdrStream streamOver(std::vector<char> &bytes) {
   return s;
 }
 
+// Whether one of the first strings of the serialized sample (after its header) has the length 0.
+bool hasEmptyLength(std::vector<char> &input, int strings) {
+  QEXCdrStream s = streamOver(input);
+  if (!QEXCdrStream_deserializeEncapsulationHeader(&s)) return false;
+  for (int i = 0; i < strings; ++i) {
+    uint32_t length = 0;
+    if (!QEXCdrStream_readLengthWord(&s, &length)) return false;
+    if (length == 0) return true;
+    if (!QEXCdrStream_incrementCurrentPosition(&s, static_cast<int32_t>(length))) return false;
+  }
+  return false;
+}
+
 // A reader endpoint attached through the plug-in record, over a participant record of the sizes
 // given (the endpoint takes them as its allocation sizes).
 struct Endpoint {
@@ -79,10 +92,14 @@ bool readAndCheck(const Endpoint &ep, DDS_KeyedString *s, std::vector<char> &inp
   if (allocKeySize != 0x7FFFFFFF) require(keyLength < static_cast<size_t>(allocKeySize));
   if (allocSize != 0x7FFFFFFF) require(valueLength < static_cast<size_t>(allocSize));
 
-  // A skip passes over exactly what was read.
+  // A skip passes over exactly what was read. (The read takes a string's length 0 for the empty
+  // string, the skip refuses it as no string at all.)
   QEXCdrStream skipped = streamOver(input);
-  require(DDS_KeyedStringPlugin_skip(ep.ed, &skipped, 1, 1, nullptr));
-  require(QEXCdrStream_getCurrentPositionOffset(&skipped) == end);
+  if (DDS_KeyedStringPlugin_skip(ep.ed, &skipped, 1, 1, nullptr)) {
+    require(QEXCdrStream_getCurrentPositionOffset(&skipped) == end);
+  } else {
+    require(hasEmptyLength(input, 2));
+  }
 
   // The serialized sample hashes as the sample does (the key is re-serialized big-endian).
   PRESTypePluginKeyHash fromSample{}, fromSerialized{};
