@@ -81,6 +81,14 @@ bool isPrimitiveKind(QEXCdrTCKind kind) {
   return primitiveLayout(kind, &a, &s);
 }
 
+// A primitive of the kind added at *a (aligned); false, *a unchanged, for any other kind.
+bool addPrimitive(QEXCdrTCKind kind, uint64_t *a) {
+  uint64_t alignment = 0, size = 0;
+  if (!primitiveLayout(kind, &alignment, &size)) return false;
+  *a = add(align(*a, alignment), size);
+  return true;
+}
+
 // What a size walk measures.
 enum class Measure { Max, Min, Key };
 
@@ -326,11 +334,7 @@ bool SizeWalk::elements(Measure what, const QEXCdrTypeCode *element, uint64_t co
 bool SizeWalk::max(const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
   QEXCdrTCKind kind = QEX_CDR_TK_NULL;
   if (!resolve(&tc, &kind, &depth)) return false;
-  uint64_t alignment = 0, size = 0;
-  if (primitiveLayout(kind, &alignment, &size)) {
-    *a = add(align(*a, alignment), size);
-    return true;
-  }
+  if (addPrimitive(kind, a)) return true;
   switch (kind) {
     case QEX_CDR_TK_STRING:
     case QEX_CDR_TK_WSTRING: {
@@ -440,11 +444,7 @@ bool SizeWalk::sparse(Measure what, const QEXCdrTypeCode *tc, uint64_t *a, int d
 bool SizeWalk::min(const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
   QEXCdrTCKind kind = QEX_CDR_TK_NULL;
   if (!resolve(&tc, &kind, &depth)) return false;
-  uint64_t alignment = 0, size = 0;
-  if (primitiveLayout(kind, &alignment, &size)) {
-    *a = add(align(*a, alignment), size);
-    return true;
-  }
+  if (addPrimitive(kind, a)) return true;
   switch (kind) {
     case QEX_CDR_TK_STRING:
       *a = add(align(*a, 4), 5);
