@@ -59,49 +59,51 @@ inline bool readHeader(QEXCdrStream *s, QEXCdrStreamOrigin *origin) {
   return true;
 }
 
+// One 16-bit word of the encapsulation header, most significant byte first in either byte order.
+inline bool putHeaderWord(QEXCdrStream *s, uint16_t word) {
+  if (!QEXCdrStream_checkSize(s, 2)) return false;
+  auto *p = reinterpret_cast<uint8_t *>(s->_currentPosition);
+  p[0] = static_cast<uint8_t>(word >> 8);
+  p[1] = static_cast<uint8_t>(word);
+  s->_currentPosition += 2;
+  return true;
+}
+
 // Writes the header of identifier id with the stream's options; nothing is written for an
 // identifier other than 0 to 3.
 inline bool writeHeader(QEXCdrStream *s, QEXEncapsulationId id, QEXCdrStreamOrigin *origin) {
   if (!knownEncapsulation(id)) return false;
   s->_encapsulationKind = id;
   makeEndian(s, endianOf(id));
-  if (!QEXCdrStream_checkSize(s, 2)) return false;
-  auto *p = reinterpret_cast<uint8_t *>(s->_currentPosition);
-  p[0] = static_cast<uint8_t>(id >> 8);
-  p[1] = static_cast<uint8_t>(id);
-  s->_currentPosition += 2;
-  if (!QEXCdrStream_checkSize(s, 2)) return false;
-  p = reinterpret_cast<uint8_t *>(s->_currentPosition);
-  p[0] = static_cast<uint8_t>(s->_encapsulationOptions >> 8);
-  p[1] = static_cast<uint8_t>(s->_encapsulationOptions);
-  s->_currentPosition += 2;
+  if (!putHeaderWord(s, static_cast<uint16_t>(id)) || !putHeaderWord(s, s->_encapsulationOptions)) return false;
   *origin = QEXCdrStream_resetAlignment(s);
   return true;
 }
 
 // Single aligned values: one alignment and room check each, then the unchecked primitive.
+inline bool alignedRoom(QEXCdrStream *s, int n) { return QEXCdrStream_align(s, n) && QEXCdrStream_checkSize(s, n); }
 inline bool put4(QEXCdrStream *s, const void *v) {
-  if (!QEXCdrStream_align(s, 4) || !QEXCdrStream_checkSize(s, 4)) return false;
+  if (!alignedRoom(s, 4)) return false;
   QEXCdrStream_serialize4ByteFast(s, v);
   return true;
 }
 inline bool get4(QEXCdrStream *s, void *v) {
-  if (!QEXCdrStream_align(s, 4) || !QEXCdrStream_checkSize(s, 4)) return false;
+  if (!alignedRoom(s, 4)) return false;
   QEXCdrStream_deserialize4ByteFast(s, v);
   return true;
 }
 inline bool put8(QEXCdrStream *s, const void *v) {
-  if (!QEXCdrStream_align(s, 8) || !QEXCdrStream_checkSize(s, 8)) return false;
+  if (!alignedRoom(s, 8)) return false;
   QEXCdrStream_serialize8ByteFast(s, v);
   return true;
 }
 inline bool get8(QEXCdrStream *s, void *v) {
-  if (!QEXCdrStream_align(s, 8) || !QEXCdrStream_checkSize(s, 8)) return false;
+  if (!alignedRoom(s, 8)) return false;
   QEXCdrStream_deserialize8ByteFast(s, v);
   return true;
 }
 inline bool skipAligned(QEXCdrStream *s, int n) {
-  if (!QEXCdrStream_align(s, n) || !QEXCdrStream_checkSize(s, n)) return false;
+  if (!alignedRoom(s, n)) return false;
   QEXCdrStream_skipNByteFast(s, static_cast<uint32_t>(n));
   return true;
 }
@@ -196,6 +198,34 @@ struct Ops {
     C::printMembers(sample, level + 1);
   }
 
+  // Whether a read or skip that gave ok may stand: an extensible type also takes an older,
+  // shorter form that ends the stream.
+  static bool tolerated(bool ok, const QEXCdrStream *s) {
+    if constexpr (C::extensible) {
+      return ok || shorterForm(s);
+    } else {
+      return ok;
+    }
+  }
+  // A deserialization through read that fails where the stream met an unassignable value.
+  template <typename Read>
+  static DDS_Boolean assignable(QEXCdrStream *s, Read read) {
+    if (s != nullptr) s->_unassignable = 0;
+    DDS_Boolean ok = read();
+    if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
+    return ok;
+  }
+  // The encapsulation header's size from a (then 0) when it is included; false for an unknown
+  // identifier.
+  static bool headerFirst(DDS_Boolean include, QEXEncapsulationId id, unsigned int *a, unsigned int *e) {
+    *e = 0;
+    if (!include) return true;
+    if (!knownEncapsulation(id)) return false;
+    *e = headerSize(*a);
+    *a = 0;
+    return true;
+  }
+
   // Plug-in operations.
   static DDS_Boolean serialize(PRESTypePluginEndpointData ed, const T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                QEXEncapsulationId id, DDS_Boolean serializeSample, void *qos) {
@@ -216,12 +246,8 @@ struct Ops {
     if (encap && !readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
     if (deserializeSample) {
       if (sample == nullptr) return DDS_BOOLEAN_FALSE;
-      if constexpr (C::extensible) {
-        (void)initialize_ex(sample, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
-        if (!C::read(ed, s, sample, qos) && !shorterForm(s)) return DDS_BOOLEAN_FALSE;
-      } else {
-        if (!C::read(ed, s, sample, qos)) return DDS_BOOLEAN_FALSE;
-      }
+      if constexpr (C::extensible) (void)initialize_ex(sample, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
+      if (!tolerated(C::read(ed, s, sample, qos), s)) return DDS_BOOLEAN_FALSE;
     }
     if (encap) QEXCdrStream_restoreAlignment(s, origin);
     return DDS_BOOLEAN_TRUE;
@@ -229,10 +255,8 @@ struct Ops {
 
   static DDS_Boolean deserialize(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
                                  DDS_Boolean encap, DDS_Boolean deserializeSample, void *qos) {
-    if (s != nullptr) s->_unassignable = 0;
-    DDS_Boolean ok = deserialize_sample(ed, sample != nullptr ? *sample : nullptr, s, encap, deserializeSample, qos);
-    if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
-    return ok;
+    T *target = sample != nullptr ? *sample : nullptr;
+    return assignable(s, [&] { return deserialize_sample(ed, target, s, encap, deserializeSample, qos); });
   }
 
   static DDS_Boolean skip(PRESTypePluginEndpointData ed, QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean skipSample,
@@ -243,13 +267,7 @@ struct Ops {
       if (!skipAligned(s, 4)) return DDS_BOOLEAN_FALSE;
       origin = QEXCdrStream_resetAlignment(s);
     }
-    if (skipSample) {
-      if constexpr (C::extensible) {
-        if (!C::skip(ed, s, qos) && !shorterForm(s)) return DDS_BOOLEAN_FALSE;
-      } else {
-        if (!C::skip(ed, s, qos)) return DDS_BOOLEAN_FALSE;
-      }
-    }
+    if (skipSample && !tolerated(C::skip(ed, s, qos), s)) return DDS_BOOLEAN_FALSE;
     if (encap) QEXCdrStream_restoreAlignment(s, origin);
     return DDS_BOOLEAN_TRUE;
   }
@@ -268,10 +286,8 @@ struct Ops {
   }
   static DDS_Boolean deserialize_key(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
                                      DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
-    if (s != nullptr) s->_unassignable = 0;
-    DDS_Boolean ok = deserialize_key_sample(ed, sample != nullptr ? *sample : nullptr, s, encap, deserializeKey, qos);
-    if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
-    return ok;
+    T *target = sample != nullptr ? *sample : nullptr;
+    return assignable(s, [&] { return deserialize_key_sample(ed, target, s, encap, deserializeKey, qos); });
   }
   static DDS_Boolean serialized_sample_to_key(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s,
                                               DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
@@ -296,11 +312,7 @@ struct Ops {
   static unsigned int max_size_ex(PRESTypePluginEndpointData ed, DDS_Boolean *, DDS_Boolean include,
                                   QEXEncapsulationId id, unsigned int a) {
     unsigned int e = 0;
-    if (include) {
-      if (!knownEncapsulation(id)) return 1;
-      e = headerSize(a);
-      a = 0;
-    }
+    if (!headerFirst(include, id, &a, &e)) return 1;
     return e + C::maxSize(ed, a);
   }
   static unsigned int max_size(PRESTypePluginEndpointData ed, DDS_Boolean include, QEXEncapsulationId id,
@@ -312,11 +324,7 @@ struct Ops {
   static unsigned int key_max_size_ex(PRESTypePluginEndpointData ed, DDS_Boolean *overflow, DDS_Boolean include,
                                       QEXEncapsulationId id, unsigned int a) {
     unsigned int e = 0;
-    if (include) {
-      if (!knownEncapsulation(id)) return 1;
-      e = headerSize(a);
-      a = 0;
-    }
+    if (!headerFirst(include, id, &a, &e)) return 1;
     return e + max_size_ex(ed, overflow, DDS_BOOLEAN_FALSE, id, a);
   }
   static unsigned int key_max_size(PRESTypePluginEndpointData ed, DDS_Boolean include, QEXEncapsulationId id,
@@ -335,12 +343,8 @@ struct Ops {
       data = &local;
     }
     unsigned int e = 0;
-    if (include) {
-      if (!knownEncapsulation(id)) return 1;
-      e = headerSize(a);
-      a = 0;
-      data->_baseAlignment = 0;
-    }
+    if (!headerFirst(include, id, &a, &e)) return 1;
+    if (include) data->_baseAlignment = 0;
     return e + C::size(data, a, sample, id);
   }
 

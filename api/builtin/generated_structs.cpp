@@ -81,7 +81,14 @@ constinit QEXCdrTypeCode g_messageIdentityTc = structOf(g_messageIdentityName, f
 // ---------------------------------------------------------------------------------------------
 // Member codecs
 // ---------------------------------------------------------------------------------------------
-struct BuiltinTopicKeyCodec {
+// The finalizers of a type whose members own nothing.
+template <typename T>
+struct PlainMembers {
+  static void finalizeMembers(T *, const DDS_TypeDeallocationParams_t *) {}
+  static void finalizeOptionalMembers(T *, DDS_Boolean) {}
+};
+
+struct BuiltinTopicKeyCodec : PlainMembers<DDS_BuiltinTopicKey_t> {
   using Type = DDS_BuiltinTopicKey_t;
   static constexpr const char *heapName = "DDS_BuiltinTopicKey_t";
   static constexpr bool extensible = false;
@@ -93,8 +100,6 @@ struct BuiltinTopicKeyCodec {
     for (int i = 0; i < 4; ++i) dst->value[i] = src->value[i];
     return DDS_BOOLEAN_TRUE;
   }
-  static void finalizeMembers(Type *, const DDS_TypeDeallocationParams_t *) {}
-  static void finalizeOptionalMembers(Type *, DDS_Boolean) {}
   static void printMembers(const Type *s, int level) {
     QEXCdrType_printArray(s->value, 4, 4, QEXCdrType_printUnsignedLong, "value", level);
   }
@@ -113,7 +118,7 @@ struct BuiltinTopicKeyCodec {
   }
 };
 
-struct GuidCodec {
+struct GuidCodec : PlainMembers<DDS_GUID_t> {
   using Type = DDS_GUID_t;
   static constexpr const char *heapName = "DDS_GUID_t";
   static constexpr bool extensible = false;
@@ -125,8 +130,6 @@ struct GuidCodec {
     for (int i = 0; i < 16; ++i) dst->value[i] = src->value[i];
     return DDS_BOOLEAN_TRUE;
   }
-  static void finalizeMembers(Type *, const DDS_TypeDeallocationParams_t *) {}
-  static void finalizeOptionalMembers(Type *, DDS_Boolean) {}
   static void printMembers(const Type *s, int level) {
     QEXCdrType_printArray(s->value, 16, 1, QEXCdrType_printOctet, "value", level);
   }
@@ -145,7 +148,7 @@ struct GuidCodec {
   }
 };
 
-struct SequenceNumberCodec {
+struct SequenceNumberCodec : PlainMembers<DDS_SequenceNumber_t> {
   using Type = DDS_SequenceNumber_t;
   static constexpr const char *heapName = "DDS_SequenceNumber_t";
   static constexpr bool extensible = false;
@@ -159,8 +162,6 @@ struct SequenceNumberCodec {
     dst->low = src->low;
     return DDS_BOOLEAN_TRUE;
   }
-  static void finalizeMembers(Type *, const DDS_TypeDeallocationParams_t *) {}
-  static void finalizeOptionalMembers(Type *, DDS_Boolean) {}
   static void printMembers(const Type *s, int level) {
     QEXCdrType_printLong(&s->high, "high", level);
     QEXCdrType_printUnsignedLong(&s->low, "low", level);
@@ -185,7 +186,7 @@ struct SequenceNumberCodec {
   }
 };
 
-struct LocatorCodec {
+struct LocatorCodec : PlainMembers<DDS_Locator_t> {
   using Type = DDS_Locator_t;
   static constexpr const char *heapName = "DDS_Locator_t";
   static constexpr bool extensible = true;
@@ -199,8 +200,6 @@ struct LocatorCodec {
     if (dst == nullptr || src == nullptr) return DDS_BOOLEAN_FALSE;
     return DDS_Locator_t_copy(dst, src) != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }
-  static void finalizeMembers(Type *, const DDS_TypeDeallocationParams_t *) {}
-  static void finalizeOptionalMembers(Type *, DDS_Boolean) {}
   static void printMembers(const Type *s, int level) {
     QEXCdrType_printLong(&s->kind, "kind", level);
     QEXCdrType_printUnsignedLong(&s->port, "port", level);

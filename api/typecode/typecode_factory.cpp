@@ -160,11 +160,10 @@ bool kindIs(const DDS_TypeCode *tc, DDS_TCKind expected) {
   return DDS_TypeCode_kind(tc, &code) == expected && code == DDS_EXCEPTION_NONE;
 }
 
-// The name copy of a record; false (4) after the message when memory runs out.
-bool duplicateName(DDS_TypeCode *tc, const char *name, const char *method, const char *what,
-                   DDS_ExceptionCode_t *ex) {
-  tc->_name = DDS_String_dup(name);
-  if (tc->_name == nullptr) {
+// A copy of the name in the slot; false (4) after the message when memory runs out.
+bool duplicateInto(char **slot, const char *name, const char *method, const char *what, DDS_ExceptionCode_t *ex) {
+  *slot = DDS_String_dup(name);
+  if (*slot == nullptr) {
     TCF_NO_MEMORY(method, what);
     setEx(ex, DDS_EXCEPTION_NO_MEMORY);
     return false;
@@ -172,9 +171,48 @@ bool duplicateName(DDS_TypeCode *tc, const char *name, const char *method, const
   return true;
 }
 
+// The name copy of a record; false (4) after the message when memory runs out.
+bool duplicateName(DDS_TypeCode *tc, const char *name, const char *method, const char *what,
+                   DDS_ExceptionCode_t *ex) {
+  return duplicateInto(&tc->_name, name, method, what, ex);
+}
+
+// Refuses the parameter named bad, if any: false (BAD_PARAMETER) after the message.
+bool checkParameter(const char *method, const char *bad, DDS_ExceptionCode_t *ex) {
+  if (bad == nullptr) return true;
+  TCF_BAD_PARAMETER(method, bad);
+  setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
+  return false;
+}
+
 // Leaves a failed initializer's record owning nothing; the kind word stays as the reset set it.
 bool failInitializer(DDS_TypeCode *tc) {
   DDS_TypeCodeFactory_finalize_tcI(&g_factory, tc, nullptr);
+  return false;
+}
+
+// The member array of an initializer that fills count members; false (4) after the message.
+bool allocateMembers(DDS_TypeCode *tc, int32_t count, const char *method, DDS_ExceptionCode_t *ex) {
+  if (QEXOsapiHeap_allocateArray(&tc->_members, static_cast<size_t>(count), "DDS_TypeCode_Member") != nullptr) {
+    return true;
+  }
+  TCF_NO_MEMORY(method, "allocating type code members");
+  setEx(ex, DDS_EXCEPTION_NO_MEMORY);
+  return false;
+}
+
+// Adds one member of a struct or value sequence through the member interface; false with its
+// exception after the message.
+bool addSequenceMember(DDS_TypeCode *tc, const char *name, DDS_Long id, const DDS_TypeCode *type, bool is_key,
+                       bool is_optional, DDS_Short visibility, DDS_Boolean is_pointer, DDS_Short bits,
+                       const char *method, DDS_ExceptionCode_t *ex) {
+  const DDS_Octet flags = is_key ? DDS_MEMBER_FLAG_KEY : (is_optional ? 0 : DDS_MEMBER_FLAG_REQUIRED);
+  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
+  if (DDS_TypeCode_add_member_w_flagsI(tc, name, id, type, flags, visibility, is_pointer, bits, &code) >= 0) {
+    return true;
+  }
+  DDSLog_error(SUB, method, &DDS_LOG_TYPECODE_ADD_s, "member");
+  setEx(ex, code);
   return false;
 }
 
@@ -213,16 +251,8 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_struct_tcI(DDS_TypeCodeFactory *self,
                                                       const DDS_StructMemberSeq *members, DDS_ExceptionCode_t *ex) {
   static const char *const METHOD = "DDS_TypeCodeFactory_initialize_struct_tcI";
   setEx(ex, DDS_EXCEPTION_NONE);
-  if (tc == nullptr) {
-    TCF_BAD_PARAMETER(METHOD, "tc");
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
-  if (self == nullptr || name == nullptr) {
-    TCF_BAD_PARAMETER(METHOD, self == nullptr ? "self" : "name");
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
+  const char *bad = tc == nullptr ? "tc" : self == nullptr ? "self" : name == nullptr ? "name" : nullptr;
+  if (!checkParameter(METHOD, bad, ex)) return DDS_BOOLEAN_FALSE;
   DDS_TypeCodeFactory_initialize_tcI(self, tc, DDS_TK_STRUCT, DDS_BOOLEAN_FALSE);
   if (!writeExtensibility(tc, extensibility, ex)) return failInitializer(tc);
   if (!kindIs(tc, DDS_TK_STRUCT)) {
@@ -234,17 +264,9 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_struct_tcI(DDS_TypeCodeFactory *self,
   const int32_t count = members == nullptr ? 0 : DDS_StructMemberSeq_get_length(const_cast<DDS_StructMemberSeq *>(members));
   for (int32_t i = 0; i < count; ++i) {
     const DDS_StructMember *m = DDS_StructMemberSeq_get_reference(const_cast<DDS_StructMemberSeq *>(members), i);
-    if (m == nullptr) {
-      TCF_BAD_PARAMETER(METHOD, "members");
-      setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-      return failInitializer(tc);
-    }
-    const DDS_Octet flags = m->is_key ? DDS_MEMBER_FLAG_KEY : (m->is_optional ? 0 : DDS_MEMBER_FLAG_REQUIRED);
-    DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
-    if (DDS_TypeCode_add_member_w_flagsI(tc, m->name, m->id, m->type, flags, DDS_VISIBILITY_PUBLIC, m->is_pointer,
-                                         m->bits, &code) < 0) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_TYPECODE_ADD_s, "member");
-      setEx(ex, code);
+    if (!checkParameter(METHOD, m == nullptr ? "members" : nullptr, ex) ||
+        !addSequenceMember(tc, m->name, m->id, m->type, m->is_key, m->is_optional, DDS_VISIBILITY_PUBLIC,
+                           m->is_pointer, m->bits, METHOD, ex)) {
       return failInitializer(tc);
     }
   }
@@ -259,16 +281,8 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_value_tcI(DDS_TypeCodeFactory *self, 
                                                      DDS_ExceptionCode_t *ex) {
   static const char *const METHOD = "DDS_TypeCodeFactory_initialize_value_tcI";
   setEx(ex, DDS_EXCEPTION_NONE);
-  if (tc == nullptr) {
-    TCF_BAD_PARAMETER(METHOD, "tc");
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
-  if (self == nullptr || name == nullptr) {
-    TCF_BAD_PARAMETER(METHOD, self == nullptr ? "self" : "name");
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
+  const char *bad = tc == nullptr ? "tc" : self == nullptr ? "self" : name == nullptr ? "name" : nullptr;
+  if (!checkParameter(METHOD, bad, ex)) return DDS_BOOLEAN_FALSE;
   DDS_TypeCodeFactory_initialize_tcI(self, tc, DDS_TK_VALUE, DDS_BOOLEAN_FALSE);
   if (!writeExtensibility(tc, extensibility, ex)) return failInitializer(tc);
   if (!kindIs(tc, DDS_TK_VALUE)) {
@@ -325,17 +339,9 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_value_tcI(DDS_TypeCodeFactory *self, 
   const int32_t count = members == nullptr ? 0 : DDS_ValueMemberSeq_get_length(const_cast<DDS_ValueMemberSeq *>(members));
   for (int32_t i = 0; i < count; ++i) {
     const DDS_ValueMember *m = DDS_ValueMemberSeq_get_reference(const_cast<DDS_ValueMemberSeq *>(members), i);
-    if (m == nullptr) {
-      TCF_BAD_PARAMETER(METHOD, "members");
-      setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-      return failInitializer(tc);
-    }
-    const DDS_Octet flags = m->is_key ? DDS_MEMBER_FLAG_KEY : (m->is_optional ? 0 : DDS_MEMBER_FLAG_REQUIRED);
-    DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
-    if (DDS_TypeCode_add_member_w_flagsI(tc, m->name, m->id, m->type, flags, m->visibility, m->is_pointer, m->bits,
-                                         &code) < 0) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_TYPECODE_ADD_s, "member");
-      setEx(ex, code);
+    if (!checkParameter(METHOD, m == nullptr ? "members" : nullptr, ex) ||
+        !addSequenceMember(tc, m->name, m->id, m->type, m->is_key, m->is_optional, m->visibility, m->is_pointer,
+                           m->bits, METHOD, ex)) {
       return failInitializer(tc);
     }
   }
@@ -353,11 +359,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_union_tcI(DDS_TypeCodeFactory *self, 
                     : name == nullptr ? "name"
                     : discriminator_type == nullptr ? "discriminator_type"
                                                     : nullptr;
-  if (bad != nullptr) {
-    TCF_BAD_PARAMETER(METHOD, bad);
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
+  if (!checkParameter(METHOD, bad, ex)) return DDS_BOOLEAN_FALSE;
   const int32_t count =
       members == nullptr ? 0 : DDS_UnionMemberSeq_get_length(const_cast<DDS_UnionMemberSeq *>(members));
   // The default member must be one of the members (or none).
@@ -375,11 +377,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_union_tcI(DDS_TypeCodeFactory *self, 
   }
   if (!duplicateName(tc, name, METHOD, "allocating type code name", ex)) return failInitializer(tc);
   if (count == 0) return DDS_BOOLEAN_TRUE;
-  if (QEXOsapiHeap_allocateArray(&tc->_members, static_cast<size_t>(count), "DDS_TypeCode_Member") == nullptr) {
-    TCF_NO_MEMORY(METHOD, "allocating type code members");
-    setEx(ex, DDS_EXCEPTION_NO_MEMORY);
-    return failInitializer(tc);
-  }
+  if (!allocateMembers(tc, count, METHOD, ex)) return failInitializer(tc);
   // The member count grows with each filled member, so that a failure releases only those.
   for (int32_t i = 0; i < count; ++i) {
     const DDS_UnionMember *m = DDS_UnionMemberSeq_get_reference(const_cast<DDS_UnionMemberSeq *>(members), i);
@@ -388,9 +386,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_union_tcI(DDS_TypeCodeFactory *self, 
     tc->_memberCount = static_cast<uint32_t>(i) + 1;
     out->_representationCount = 1;
     out->_id = i + 1;
-    if (m == nullptr || m->name == nullptr) {
-      TCF_BAD_PARAMETER(METHOD, "members");
-      setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
+    if (!checkParameter(METHOD, m == nullptr || m->name == nullptr ? "members" : nullptr, ex)) {
       return failInitializer(tc);
     }
     const int32_t labelCount = m->labels.length();
@@ -412,12 +408,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_union_tcI(DDS_TypeCodeFactory *self, 
       std::memcpy(out->_labels, labels, static_cast<size_t>(labelCount) * sizeof(int32_t));
       out->_labelCount = static_cast<uint32_t>(labelCount);
     }
-    out->_name = DDS_String_dup(m->name);
-    if (out->_name == nullptr) {
-      TCF_NO_MEMORY(METHOD, "allocating member name");
-      setEx(ex, DDS_EXCEPTION_NO_MEMORY);
-      return failInitializer(tc);
-    }
+    if (!duplicateInto(&out->_name, m->name, METHOD, "allocating member name", ex)) return failInitializer(tc);
     out->_isPointer = m->is_pointer;
     if (!DDSTypeCodeFactory_storeTypeI(m->type, true, &out->_typeCode, 0, METHOD, "cloning member type code", ex)) {
       return failInitializer(tc);
@@ -432,37 +423,22 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_enum_tcI(DDS_TypeCodeFactory *self, D
   static const char *const METHOD = "DDS_TypeCodeFactory_initialize_enum_tcI";
   setEx(ex, DDS_EXCEPTION_NONE);
   const char *bad = self == nullptr ? "self" : tc == nullptr ? "tc" : name == nullptr ? "name" : nullptr;
-  if (bad != nullptr) {
-    TCF_BAD_PARAMETER(METHOD, bad);
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
+  if (!checkParameter(METHOD, bad, ex)) return DDS_BOOLEAN_FALSE;
   DDS_TypeCodeFactory_initialize_tcI(self, tc, DDS_TK_ENUM, DDS_BOOLEAN_FALSE);
   if (!writeExtensibility(tc, extensibility, ex)) return failInitializer(tc);
   const int32_t count = members == nullptr ? 0 : DDS_EnumMemberSeq_get_length(const_cast<DDS_EnumMemberSeq *>(members));
   if (!duplicateName(tc, name, METHOD, "allocating type code name", ex)) return failInitializer(tc);
   if (count == 0) return DDS_BOOLEAN_TRUE;
-  if (QEXOsapiHeap_allocateArray(&tc->_members, static_cast<size_t>(count), "DDS_TypeCode_Member") == nullptr) {
-    TCF_NO_MEMORY(METHOD, "allocating type code members");
-    setEx(ex, DDS_EXCEPTION_NO_MEMORY);
-    return failInitializer(tc);
-  }
+  if (!allocateMembers(tc, count, METHOD, ex)) return failInitializer(tc);
   for (int32_t i = 0; i < count; ++i) {
     const DDS_EnumMember *m = DDS_EnumMemberSeq_get_reference(const_cast<DDS_EnumMemberSeq *>(members), i);
     DDS_TypeCodeMember *out = &tc->_members[i];
     DDS_TypeCodeFactory_initialize_memberI(self, out);
     tc->_memberCount = static_cast<uint32_t>(i) + 1;
-    if (m == nullptr || m->name == nullptr) {
-      TCF_BAD_PARAMETER(METHOD, "members");
-      setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
+    if (!checkParameter(METHOD, m == nullptr || m->name == nullptr ? "members" : nullptr, ex)) {
       return failInitializer(tc);
     }
-    out->_name = DDS_String_dup(m->name);
-    if (out->_name == nullptr) {
-      TCF_NO_MEMORY(METHOD, "allocating member name");
-      setEx(ex, DDS_EXCEPTION_NO_MEMORY);
-      return failInitializer(tc);
-    }
+    if (!duplicateInto(&out->_name, m->name, METHOD, "allocating member name", ex)) return failInitializer(tc);
     out->_ordinal = m->ordinal;
   }
   return DDS_BOOLEAN_TRUE;
@@ -478,11 +454,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_alias_tcI(DDS_TypeCodeFactory *self, 
                     : name == nullptr          ? "name"
                     : original_type == nullptr ? "original_type"
                                                : nullptr;
-  if (bad != nullptr) {
-    TCF_BAD_PARAMETER(METHOD, bad);
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
+  if (!checkParameter(METHOD, bad, ex)) return DDS_BOOLEAN_FALSE;
   DDS_TypeCodeFactory_initialize_tcI(self, tc, DDS_TK_ALIAS, DDS_BOOLEAN_FALSE);
   tc->_isPointer = is_pointer;
   if (!DDSTypeCodeFactory_storeTypeI(original_type, true, &tc->_typeCode, 0, METHOD, "cloning type code", ex)) {
@@ -498,11 +470,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_sequence_tcI(DDS_TypeCodeFactory *sel
   static const char *const METHOD = "DDS_TypeCodeFactory_initialize_sequence_tcI";
   setEx(ex, DDS_EXCEPTION_NONE);
   const char *bad = self == nullptr ? "self" : tc == nullptr ? "tc" : element_type == nullptr ? "element_type" : nullptr;
-  if (bad != nullptr) {
-    TCF_BAD_PARAMETER(METHOD, bad);
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
+  if (!checkParameter(METHOD, bad, ex)) return DDS_BOOLEAN_FALSE;
   DDS_TypeCodeFactory_initialize_tcI(self, tc, DDS_TK_SEQUENCE, DDS_BOOLEAN_FALSE);
   tc->_length = bound;
   if (!DDSTypeCodeFactory_storeTypeI(element_type, clone != 0, &tc->_typeCode, 0, METHOD, "cloning element_type", ex)) {
@@ -524,11 +492,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_array_tcI(DDS_TypeCodeFactory *self, 
                     : element_type == nullptr          ? "element_type"
                     : count <= 0 || dims == nullptr    ? "dimensions"
                                                        : nullptr;
-  if (bad != nullptr) {
-    TCF_BAD_PARAMETER(METHOD, bad);
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
+  if (!checkParameter(METHOD, bad, ex)) return DDS_BOOLEAN_FALSE;
   DDS_TypeCodeFactory_initialize_tcI(self, tc, DDS_TK_ARRAY, DDS_BOOLEAN_FALSE);
   if (!DDSTypeCodeFactory_storeTypeI(element_type, clone != 0, &tc->_typeCode, 0, METHOD, "cloning element_type", ex)) {
     return failInitializer(tc);
@@ -552,16 +516,11 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_string_tcI(DDS_TypeCodeFactory *self,
                                                       DDS_UnsignedLong bound, DDS_ExceptionCode_t *ex) {
   static const char *const METHOD = "DDS_TypeCodeFactory_initialize_string_tcI";
   setEx(ex, DDS_EXCEPTION_NONE);
-  if (self == nullptr || tc == nullptr) {
-    TCF_BAD_PARAMETER(METHOD, self == nullptr ? "self" : "tc");
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
-  if (kind != DDS_TK_STRING && kind != DDS_TK_WSTRING) {
-    TCF_BAD_PARAMETER(METHOD, "kind");
-    setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-    return DDS_BOOLEAN_FALSE;
-  }
+  const char *bad = self == nullptr                                    ? "self"
+                    : tc == nullptr                                    ? "tc"
+                    : kind != DDS_TK_STRING && kind != DDS_TK_WSTRING ? "kind"
+                                                                       : nullptr;
+  if (!checkParameter(METHOD, bad, ex)) return DDS_BOOLEAN_FALSE;
   DDS_TypeCodeFactory_initialize_tcI(self, tc, kind, DDS_BOOLEAN_FALSE);
   tc->_length = bound;
   return DDS_BOOLEAN_TRUE;
@@ -585,11 +544,12 @@ DDS_TypeCode *finishCreate(DDS_TypeCode *tc, bool ok) {
   return nullptr;
 }
 
-bool checkCreate(const char *method, const char *bad, DDS_ExceptionCode_t *ex) {
-  if (bad == nullptr) return true;
-  TCF_BAD_PARAMETER(method, bad);
-  setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-  return false;
+// The start of a create operation: the exception reset, the parameter named bad (if any)
+// refused, then a new record of the kind; null where either fails.
+DDS_TypeCode *startCreate(const char *method, const char *bad, DDS_TCKind kind, DDS_ExceptionCode_t *ex) {
+  setEx(ex, DDS_EXCEPTION_NONE);
+  if (!checkParameter(method, bad, ex)) return nullptr;
+  return newRecord(kind, ex);
 }
 
 }  // namespace
@@ -602,12 +562,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_struct_tc(DDS_TypeCodeFactory *self, co
 DDS_TypeCode *DDS_TypeCodeFactory_create_struct_tc_ex(DDS_TypeCodeFactory *self, const char *name,
                                                       DDS_ExtensibilityKind extensibility,
                                                       const DDS_StructMemberSeq *members, DDS_ExceptionCode_t *ex) {
-  setEx(ex, DDS_EXCEPTION_NONE);
-  if (!checkCreate("DDS_TypeCodeFactory_create_struct_tc_ex",
-                   self == nullptr ? "self" : name == nullptr ? "name" : nullptr, ex)) {
-    return nullptr;
-  }
-  DDS_TypeCode *tc = newRecord(DDS_TK_STRUCT, ex);
+  DDS_TypeCode *tc = startCreate("DDS_TypeCodeFactory_create_struct_tc_ex",
+                                 self == nullptr ? "self" : name == nullptr ? "name" : nullptr, DDS_TK_STRUCT, ex);
   if (tc == nullptr) return nullptr;
   return finishCreate(tc, DDS_TypeCodeFactory_initialize_struct_tcI(self, tc, name, extensibility, members, ex));
 }
@@ -625,12 +581,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_value_tc_ex(DDS_TypeCodeFactory *self, 
                                                      DDS_ValueModifier type_modifier,
                                                      const DDS_TypeCode *concrete_base,
                                                      const DDS_ValueMemberSeq *members, DDS_ExceptionCode_t *ex) {
-  setEx(ex, DDS_EXCEPTION_NONE);
-  if (!checkCreate("DDS_TypeCodeFactory_create_value_tc_ex",
-                   self == nullptr ? "self" : name == nullptr ? "name" : nullptr, ex)) {
-    return nullptr;
-  }
-  DDS_TypeCode *tc = newRecord(DDS_TK_VALUE, ex);
+  DDS_TypeCode *tc = startCreate("DDS_TypeCodeFactory_create_value_tc_ex",
+                                 self == nullptr ? "self" : name == nullptr ? "name" : nullptr, DDS_TK_VALUE, ex);
   if (tc == nullptr) return nullptr;
   return finishCreate(tc, DDS_TypeCodeFactory_initialize_value_tcI(self, tc, name, extensibility, type_modifier,
                                                                    concrete_base, members, DDS_BOOLEAN_TRUE, ex));
@@ -640,9 +592,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_sparse_tc(DDS_TypeCodeFactory *self, co
                                                    DDS_ValueModifier type_modifier,
                                                    const DDS_TypeCode *concrete_base, DDS_ExceptionCode_t *ex) {
   static const char *const METHOD = "DDS_TypeCodeFactory_create_sparse_tc";
-  setEx(ex, DDS_EXCEPTION_NONE);
-  if (!checkCreate(METHOD, self == nullptr ? "self" : name == nullptr ? "name" : nullptr, ex)) return nullptr;
-  DDS_TypeCode *tc = newRecord(DDS_TK_SPARSE, ex);
+  DDS_TypeCode *tc =
+      startCreate(METHOD, self == nullptr ? "self" : name == nullptr ? "name" : nullptr, DDS_TK_SPARSE, ex);
   if (tc == nullptr) return nullptr;
   tc->_typeModifier = static_cast<int16_t>(type_modifier);
   const DDS_TypeCode *base = concrete_base == nullptr ? &DDS_g_tc_null : concrete_base;
@@ -664,19 +615,15 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_union_tc_ex(DDS_TypeCodeFactory *self, 
                                                      const DDS_TypeCode *discriminator_type, DDS_Long default_index,
                                                      const DDS_UnionMemberSeq *members, DDS_ExceptionCode_t *ex) {
   static const char *const METHOD = "DDS_TypeCodeFactory_create_union_tc_ex";
-  setEx(ex, DDS_EXCEPTION_NONE);
   const int32_t count =
       members == nullptr ? 0 : DDS_UnionMemberSeq_get_length(const_cast<DDS_UnionMemberSeq *>(members));
-  if (!checkCreate(METHOD,
-                   self == nullptr                                ? "self"
-                   : name == nullptr                              ? "name"
-                   : discriminator_type == nullptr                ? "discriminator_type"
-                   : default_index < -1 || default_index >= count ? "default_index"
-                                                                  : nullptr,
-                   ex)) {
-    return nullptr;
-  }
-  DDS_TypeCode *tc = newRecord(DDS_TK_UNION, ex);
+  DDS_TypeCode *tc = startCreate(METHOD,
+                                 self == nullptr                                ? "self"
+                                 : name == nullptr                              ? "name"
+                                 : discriminator_type == nullptr                ? "discriminator_type"
+                                 : default_index < -1 || default_index >= count ? "default_index"
+                                                                                : nullptr,
+                                 DDS_TK_UNION, ex);
   if (tc == nullptr) return nullptr;
   return finishCreate(tc, DDS_TypeCodeFactory_initialize_union_tcI(self, tc, name, extensibility, discriminator_type,
                                                                    default_index, members, ex));
@@ -690,12 +637,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_enum_tc(DDS_TypeCodeFactory *self, cons
 DDS_TypeCode *DDS_TypeCodeFactory_create_enum_tc_ex(DDS_TypeCodeFactory *self, const char *name,
                                                     DDS_ExtensibilityKind extensibility,
                                                     const DDS_EnumMemberSeq *members, DDS_ExceptionCode_t *ex) {
-  setEx(ex, DDS_EXCEPTION_NONE);
-  if (!checkCreate("DDS_TypeCodeFactory_create_enum_tc_ex",
-                   self == nullptr ? "self" : name == nullptr ? "name" : nullptr, ex)) {
-    return nullptr;
-  }
-  DDS_TypeCode *tc = newRecord(DDS_TK_ENUM, ex);
+  DDS_TypeCode *tc = startCreate("DDS_TypeCodeFactory_create_enum_tc_ex",
+                                 self == nullptr ? "self" : name == nullptr ? "name" : nullptr, DDS_TK_ENUM, ex);
   if (tc == nullptr) return nullptr;
   return finishCreate(tc, DDS_TypeCodeFactory_initialize_enum_tcI(self, tc, name, extensibility, members, ex));
 }
@@ -703,16 +646,12 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_enum_tc_ex(DDS_TypeCodeFactory *self, c
 DDS_TypeCode *DDS_TypeCodeFactory_create_alias_tc(DDS_TypeCodeFactory *self, const char *name,
                                                   const DDS_TypeCode *original_type, DDS_Boolean is_pointer,
                                                   DDS_ExceptionCode_t *ex) {
-  setEx(ex, DDS_EXCEPTION_NONE);
-  if (!checkCreate("DDS_TypeCodeFactory_create_alias_tc",
-                   self == nullptr            ? "self"
-                   : name == nullptr          ? "name"
-                   : original_type == nullptr ? "original_type"
-                                              : nullptr,
-                   ex)) {
-    return nullptr;
-  }
-  DDS_TypeCode *tc = newRecord(DDS_TK_ALIAS, ex);
+  DDS_TypeCode *tc = startCreate("DDS_TypeCodeFactory_create_alias_tc",
+                                 self == nullptr            ? "self"
+                                 : name == nullptr          ? "name"
+                                 : original_type == nullptr ? "original_type"
+                                                            : nullptr,
+                                 DDS_TK_ALIAS, ex);
   if (tc == nullptr) return nullptr;
   return finishCreate(tc, DDS_TypeCodeFactory_initialize_alias_tcI(self, tc, name, original_type, is_pointer, ex));
 }
@@ -721,9 +660,7 @@ namespace {
 
 DDS_TypeCode *createString(DDS_TypeCodeFactory *self, DDS_TCKind kind, DDS_UnsignedLong bound, const char *method,
                            DDS_ExceptionCode_t *ex) {
-  setEx(ex, DDS_EXCEPTION_NONE);
-  if (!checkCreate(method, self == nullptr ? "self" : nullptr, ex)) return nullptr;
-  DDS_TypeCode *tc = newRecord(kind, ex);
+  DDS_TypeCode *tc = startCreate(method, self == nullptr ? "self" : nullptr, kind, ex);
   if (tc == nullptr) return nullptr;
   return finishCreate(tc, DDS_TypeCodeFactory_initialize_string_tcI(self, tc, kind, bound, ex));
 }
@@ -742,12 +679,9 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_wstring_tc(DDS_TypeCodeFactory *self, D
 
 DDS_TypeCode *DDS_TypeCodeFactory_create_sequence_tc(DDS_TypeCodeFactory *self, DDS_UnsignedLong bound,
                                                      const DDS_TypeCode *element_type, DDS_ExceptionCode_t *ex) {
-  setEx(ex, DDS_EXCEPTION_NONE);
-  if (!checkCreate("DDS_TypeCodeFactory_create_sequence_tc",
-                   self == nullptr ? "self" : element_type == nullptr ? "element_type" : nullptr, ex)) {
-    return nullptr;
-  }
-  DDS_TypeCode *tc = newRecord(DDS_TK_SEQUENCE, ex);
+  DDS_TypeCode *tc = startCreate("DDS_TypeCodeFactory_create_sequence_tc",
+                                 self == nullptr ? "self" : element_type == nullptr ? "element_type" : nullptr,
+                                 DDS_TK_SEQUENCE, ex);
   if (tc == nullptr) return nullptr;
   return finishCreate(tc,
                       DDS_TypeCodeFactory_initialize_sequence_tcI(self, tc, bound, element_type, DDS_BOOLEAN_TRUE, ex));
@@ -755,16 +689,12 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_sequence_tc(DDS_TypeCodeFactory *self, 
 
 DDS_TypeCode *DDS_TypeCodeFactory_create_array_tc(DDS_TypeCodeFactory *self, const DDS_UnsignedLongSeq *dimensions,
                                                   const DDS_TypeCode *element_type, DDS_ExceptionCode_t *ex) {
-  setEx(ex, DDS_EXCEPTION_NONE);
-  if (!checkCreate("DDS_TypeCodeFactory_create_array_tc",
-                   self == nullptr                                      ? "self"
-                   : element_type == nullptr                            ? "element_type"
-                   : dimensions == nullptr || dimensions->length() <= 0 ? "dimensions"
-                                                                        : nullptr,
-                   ex)) {
-    return nullptr;
-  }
-  DDS_TypeCode *tc = newRecord(DDS_TK_ARRAY, ex);
+  DDS_TypeCode *tc = startCreate("DDS_TypeCodeFactory_create_array_tc",
+                                 self == nullptr                                      ? "self"
+                                 : element_type == nullptr                            ? "element_type"
+                                 : dimensions == nullptr || dimensions->length() <= 0 ? "dimensions"
+                                                                                      : nullptr,
+                                 DDS_TK_ARRAY, ex);
   if (tc == nullptr) return nullptr;
   return finishCreate(
       tc, DDS_TypeCodeFactory_initialize_array_tcI(self, tc, dimensions, element_type, DDS_BOOLEAN_TRUE, ex));
@@ -772,11 +702,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_array_tc(DDS_TypeCodeFactory *self, con
 
 DDS_TypeCode *DDS_TypeCodeFactory_create_raw_bytes_tc(DDS_TypeCodeFactory *self, DDS_UnsignedLong max_length,
                                                       DDS_Boolean keyed, DDS_ExceptionCode_t *ex) {
-  setEx(ex, DDS_EXCEPTION_NONE);
-  if (!checkCreate("DDS_TypeCodeFactory_create_raw_bytes_tc", self == nullptr ? "self" : nullptr, ex)) {
-    return nullptr;
-  }
-  DDS_TypeCode *tc = newRecord(keyed ? DDS_TK_RAW_BYTES_KEYED : DDS_TK_RAW_BYTES, ex);
+  DDS_TypeCode *tc = startCreate("DDS_TypeCodeFactory_create_raw_bytes_tc", self == nullptr ? "self" : nullptr,
+                                 keyed ? DDS_TK_RAW_BYTES_KEYED : DDS_TK_RAW_BYTES, ex);
   if (tc == nullptr) return nullptr;
   tc->_length = max_length;
   return tc;

@@ -198,6 +198,17 @@ void abandonMember(DDS_TypeCodeMember *member, bool copy) {
   DDS_TypeCodeFactory_initialize_memberI(DDSTypeCodeFactory_instanceI(), member);
 }
 
+// Whether the prepared member's id is still free; else the record is given back and false
+// returned with the exception.
+bool idFree(const DDS_TypeCode *tc, DDS_TypeCodeMember *member, bool copy, DDS_ExceptionCode_t *ex) {
+  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
+  const bool used = hasMemberId(tc, member->_id, &code);
+  if (code == DDS_EXCEPTION_NONE && !used) return true;
+  abandonMember(member, copy);
+  setEx(ex, code != DDS_EXCEPTION_NONE ? code : DDS_EXCEPTION_BAD_MEMBER_ID);
+  return false;
+}
+
 bool nameTaken(const DDS_TypeCode *tc, const char *name) {
   for (uint32_t i = 0; i < tc->_memberCount; ++i) {
     const char *existing = tc->_members[i]._name;
@@ -206,19 +217,83 @@ bool nameTaken(const DDS_TypeCode *tc, const char *name) {
   return false;
 }
 
+// Whether one of the member's representations has the id.
+bool hasRepresentationId(const DDS_TypeCodeMember &m, int32_t id) {
+  if (m._representations == nullptr) return m._representationCount != 0 && m._id == id;
+  for (uint32_t r = 0; r < m._representationCount; ++r) {
+    if (m._representations[r]._id == id) return true;
+  }
+  return false;
+}
+
+// Whether one of the member's labels is the value.
+bool hasLabel(const DDS_TypeCodeMember &m, int32_t label) {
+  if (m._labels == nullptr) return m._labelCount != 0 && m._label == label;
+  for (uint32_t l = 0; l < m._labelCount; ++l) {
+    if (m._labels[l] == label) return true;
+  }
+  return false;
+}
+
 // Whether any representation of any member of a sparse type has the id.
 bool representationIdTaken(const DDS_TypeCode *tc, int32_t id) {
   for (uint32_t i = 0; i < tc->_memberCount; ++i) {
-    const DDS_TypeCodeMember &m = tc->_members[i];
-    if (m._representations != nullptr) {
-      for (uint32_t r = 0; r < m._representationCount; ++r) {
-        if (m._representations[r]._id == id) return true;
-      }
-    } else if (m._representationCount != 0 && m._id == id) {
-      return true;
-    }
+    if (hasRepresentationId(tc->_members[i], id)) return true;
   }
   return false;
+}
+
+// The kind of a type code an addition changes; false (BAD_TYPECODE) where it has none.
+bool kindOf(const DDS_TypeCode *tc, DDS_TCKind *kind, DDS_ExceptionCode_t *ex) {
+  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
+  *kind = DDS_TypeCode_kind(tc, &code);
+  if (code == DDS_EXCEPTION_NONE) return true;
+  setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
+  return false;
+}
+
+// Whether the type code has the kind an addition needs; false (BAD_TYPECODE or BAD_KIND) else.
+bool hasKind(const DDS_TypeCode *tc, DDS_TCKind expected, DDS_ExceptionCode_t *ex) {
+  DDS_TCKind kind = DDS_TK_NULL;
+  if (!kindOf(tc, &kind, ex)) return false;
+  if (kind == expected) return true;
+  setEx(ex, DDS_EXCEPTION_BAD_KIND);
+  return false;
+}
+
+// Whether the type code is a record of the kind that an addition may change; false
+// (IMMUTABLE_TYPECODE) for a serialized one.
+bool isChangeable(const DDS_TypeCode *tc, DDS_TCKind kind, DDS_ExceptionCode_t *ex) {
+  if (isRecordOfKind(tc, kind)) return true;
+  setEx(ex, DDS_EXCEPTION_IMMUTABLE_TYPECODE);
+  return false;
+}
+
+// The next member record with its name (a copy with copy, else the caller's); null (4) after
+// the message. The member count is not changed.
+DDS_TypeCodeMember *newMember(DDS_TypeCode *tc, const char *name, bool copy, const char *method,
+                              DDS_ExceptionCode_t *ex) {
+  DDS_TypeCodeMember *member = growMembers(tc, method, ex);
+  if (member == nullptr) return nullptr;
+  if (!copy) {
+    member->_name = const_cast<char *>(name);
+    return member;
+  }
+  member->_name = DDS_String_dup(name);
+  if (member->_name == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
+    setEx(ex, DDS_EXCEPTION_NO_MEMORY);
+    return nullptr;
+  }
+  return member;
+}
+
+// Counts the prepared member record in and renews the index; its index.
+DDS_Long commitMember(DDS_TypeCode *tc, const char *method) {
+  const DDS_Long index = static_cast<DDS_Long>(tc->_memberCount);
+  tc->_memberCount += 1;
+  rebuildIndex(tc, method);
+  return index;
 }
 
 }  // namespace
@@ -247,12 +322,8 @@ DDS_Long DDS_TypeCode_add_member_ex(DDS_TypeCode *self, const char *name, DDS_Lo
     setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
     return -1;
   }
-  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
-  const DDS_TCKind kind = DDS_TypeCode_kind(self, &code);
-  if (code != DDS_EXCEPTION_NONE) {
-    setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
-    return -1;
-  }
+  DDS_TCKind kind = DDS_TK_NULL;
+  if (!kindOf(self, &kind, ex)) return -1;
   switch (kind) {
     case DDS_TK_STRUCT:
     case DDS_TK_VALUE:
@@ -294,52 +365,21 @@ DDS_Long DDS_TypeCode_add_member_ex(DDS_TypeCode *self, const char *name, DDS_Lo
       setEx(ex, DDS_EXCEPTION_BAD_KIND);
       return -1;
   }
-  if (!isRecordOfKind(self, kind)) {
-    setEx(ex, DDS_EXCEPTION_IMMUTABLE_TYPECODE);
-    return -1;
-  }
+  if (!isChangeable(self, kind, ex)) return -1;
+  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
   for (uint32_t i = 0; i < self->_memberCount; ++i) {
     const DDS_TypeCodeMember &m = self->_members[i];
     if (m._name != nullptr && std::strcmp(m._name, name) == 0) {
       setEx(ex, DDS_EXCEPTION_BAD_MEMBER_NAME);
       return -1;
     }
-    if (kind == DDS_TK_SPARSE) {
-      bool taken = false;
-      if (m._representations != nullptr) {
-        for (uint32_t r = 0; r < m._representationCount && !taken; ++r) taken = m._representations[r]._id == id;
-      } else {
-        taken = m._representationCount != 0 && m._id == id;
-      }
-      if (taken) {
-        setEx(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
-        return -1;
-      }
-    } else if (kind == DDS_TK_UNION) {
-      bool taken = false;
-      if (m._labels != nullptr) {
-        for (uint32_t l = 0; l < m._labelCount && !taken; ++l) taken = m._labels[l] == id;
-      } else {
-        taken = m._labelCount != 0 && m._label == id;
-      }
-      if (taken) {
-        setEx(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
-        return -1;
-      }
-    }
-  }
-  DDS_TypeCodeMember *member = growMembers(self, METHOD, ex);
-  if (member == nullptr) return -1;
-  if (copy) {
-    member->_name = DDS_String_dup(name);
-    if (member->_name == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
-      setEx(ex, DDS_EXCEPTION_NO_MEMORY);
+    if ((kind == DDS_TK_SPARSE && hasRepresentationId(m, id)) || (kind == DDS_TK_UNION && hasLabel(m, id))) {
+      setEx(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
       return -1;
     }
-  } else {
-    member->_name = const_cast<char *>(name);
   }
+  DDS_TypeCodeMember *member = newMember(self, name, copy != 0, METHOD, ex);
+  if (member == nullptr) return -1;
   member->_flags = member_flags;
   member->_visibility = kind == DDS_TK_VALUE || kind == DDS_TK_SPARSE ? visibility : DDS_VISIBILITY_PUBLIC;
   member->_representationCount = 1;
@@ -365,14 +405,7 @@ DDS_Long DDS_TypeCode_add_member_ex(DDS_TypeCode *self, const char *name, DDS_Lo
     member->_labelCount = 1;
     member->_label = id;
   }
-  if (!isAutoId(id)) {
-    const bool used = hasMemberId(self, member->_id, &code);
-    if (code != DDS_EXCEPTION_NONE || used) {
-      abandonMember(member, copy);
-      setEx(ex, code != DDS_EXCEPTION_NONE ? code : DDS_EXCEPTION_BAD_MEMBER_ID);
-      return -1;
-    }
-  }
+  if (!isAutoId(id) && !idFree(self, member, copy != 0, ex)) return -1;
   member->_isPointer = is_pointer;
   member->_bits = bits;
   code = DDS_EXCEPTION_NONE;
@@ -381,10 +414,7 @@ DDS_Long DDS_TypeCode_add_member_ex(DDS_TypeCode *self, const char *name, DDS_Lo
     setEx(ex, code);
     return -1;
   }
-  const DDS_Long index = static_cast<DDS_Long>(self->_memberCount);
-  self->_memberCount += 1;
-  rebuildIndex(self, METHOD);
-  return index;
+  return commitMember(self, METHOD);
 }
 
 DDS_Long DDS_TypeCode_add_member_w_flagsI(DDS_TypeCode *self, const char *name, DDS_Long id, const DDS_TypeCode *type,
@@ -408,37 +438,15 @@ DDS_Long DDS_TypeCode_add_member_to_enum(DDS_TypeCode *self, const char *name, D
     setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
     return -1;
   }
-  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
-  const DDS_TCKind kind = DDS_TypeCode_kind(self, &code);
-  if (code != DDS_EXCEPTION_NONE) {
-    setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
-    return -1;
-  }
-  if (kind != DDS_TK_ENUM) {
-    setEx(ex, DDS_EXCEPTION_BAD_KIND);
-    return -1;
-  }
-  if (!isRecordOfKind(self, kind)) {
-    setEx(ex, DDS_EXCEPTION_IMMUTABLE_TYPECODE);
-    return -1;
-  }
+  if (!hasKind(self, DDS_TK_ENUM, ex) || !isChangeable(self, DDS_TK_ENUM, ex)) return -1;
   if (nameTaken(self, name)) {
     setEx(ex, DDS_EXCEPTION_BAD_MEMBER_NAME);
     return -1;
   }
-  DDS_TypeCodeMember *member = growMembers(self, METHOD, ex);
+  DDS_TypeCodeMember *member = newMember(self, name, true, METHOD, ex);
   if (member == nullptr) return -1;
-  member->_name = DDS_String_dup(name);
-  if (member->_name == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
-    setEx(ex, DDS_EXCEPTION_NO_MEMORY);
-    return -1;
-  }
   member->_ordinal = ordinal;
-  const DDS_Long index = static_cast<DDS_Long>(self->_memberCount);
-  self->_memberCount += 1;
-  rebuildIndex(self, METHOD);
-  return index;
+  return commitMember(self, METHOD);
 }
 
 DDS_Long DDS_TypeCode_add_member_to_union(DDS_TypeCode *self, const char *name, DDS_Long id,
@@ -450,20 +458,7 @@ DDS_Long DDS_TypeCode_add_member_to_union(DDS_TypeCode *self, const char *name, 
     setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
     return -1;
   }
-  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
-  const DDS_TCKind kind = DDS_TypeCode_kind(self, &code);
-  if (code != DDS_EXCEPTION_NONE) {
-    setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
-    return -1;
-  }
-  if (kind != DDS_TK_UNION) {
-    setEx(ex, DDS_EXCEPTION_BAD_KIND);
-    return -1;
-  }
-  if (!isRecordOfKind(self, kind)) {
-    setEx(ex, DDS_EXCEPTION_IMMUTABLE_TYPECODE);
-    return -1;
-  }
+  if (!hasKind(self, DDS_TK_UNION, ex) || !isChangeable(self, DDS_TK_UNION, ex)) return -1;
   // The labels are read from the sequence's contiguous buffer: a sequence without one is
   // refused before anything reads it.
   const int32_t labelCount = labels->length();
@@ -498,18 +493,8 @@ DDS_Long DDS_TypeCode_add_member_to_union(DDS_TypeCode *self, const char *name, 
       return -1;
     }
   }
-  DDS_TypeCodeMember *member = growMembers(self, METHOD, ex);
+  DDS_TypeCodeMember *member = newMember(self, name, copy != 0, METHOD, ex);
   if (member == nullptr) return -1;
-  if (copy) {
-    member->_name = DDS_String_dup(name);
-    if (member->_name == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
-      setEx(ex, DDS_EXCEPTION_NO_MEMORY);
-      return -1;
-    }
-  } else {
-    member->_name = const_cast<char *>(name);
-  }
   member->_representationCount = 1;
   if (isAutoId(id)) {
     const int64_t next = self->_memberCount == 0 ? 1 : static_cast<int64_t>(self->_members[self->_memberCount - 1]._id) + 1;
@@ -522,12 +507,7 @@ DDS_Long DDS_TypeCode_add_member_to_union(DDS_TypeCode *self, const char *name, 
   } else {
     member->_id = id;
   }
-  const bool used = hasMemberId(self, member->_id, &code);
-  if (code != DDS_EXCEPTION_NONE || used) {
-    abandonMember(member, copy);
-    setEx(ex, code != DDS_EXCEPTION_NONE ? code : DDS_EXCEPTION_BAD_MEMBER_ID);
-    return -1;
-  }
+  if (!idFree(self, member, copy != 0, ex)) return -1;
   member->_isPointer = is_pointer;
   // The labels are always the type code's own: the finalizer frees a label array, so the
   // caller's sequence buffer is never taken over.
@@ -537,17 +517,14 @@ DDS_Long DDS_TypeCode_add_member_to_union(DDS_TypeCode *self, const char *name, 
     setEx(ex, DDS_EXCEPTION_NO_MEMORY);
     return -1;
   }
-  code = DDS_EXCEPTION_NONE;
+  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
   if (!storeMemberType(type, copy != 0, &member->_typeCode, METHOD, "cloning member type code", &code)) {
     QEXOsapiHeap_freeArray(member->_labels);
     abandonMember(member, copy);
     setEx(ex, code);
     return -1;
   }
-  const DDS_Long index = static_cast<DDS_Long>(self->_memberCount);
-  self->_memberCount += 1;
-  rebuildIndex(self, METHOD);
-  return index;
+  return commitMember(self, METHOD);
 }
 
 DDS_Long DDS_TypeCode_add_union_member(DDS_TypeCode *self, const char *name, DDS_Long id, const DDS_LongSeq *labels,
@@ -564,24 +541,12 @@ DDS_Long DDS_TypeCode_add_representation(DDS_TypeCode *self, const char *member_
     setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
     return -1;
   }
-  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
-  const DDS_TCKind kind = DDS_TypeCode_kind(self, &code);
-  if (code != DDS_EXCEPTION_NONE) {
-    setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
-    return -1;
-  }
-  if (kind != DDS_TK_SPARSE) {
-    setEx(ex, DDS_EXCEPTION_BAD_KIND);
-    return -1;
-  }
+  if (!hasKind(self, DDS_TK_SPARSE, ex)) return -1;
   if (representation_id == 0 || representation_id >= SPARSE_ID_LIMIT) {
     setEx(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
     return -1;
   }
-  if (!isRecordOfKind(self, kind)) {
-    setEx(ex, DDS_EXCEPTION_IMMUTABLE_TYPECODE);
-    return -1;
-  }
+  if (!isChangeable(self, DDS_TK_SPARSE, ex)) return -1;
   if (representationIdTaken(self, representation_id)) {
     setEx(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
     return -1;
@@ -631,7 +596,7 @@ DDS_Long DDS_TypeCode_add_representation(DDS_TypeCode *self, const char *member_
   entry._isPointer = is_pointer;
   entry._bits = bits;
   entry._typeCode = nullptr;
-  code = DDS_EXCEPTION_NONE;
+  DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
   if (!DDSTypeCodeFactory_storeTypeI(type, true, &entry._typeCode, 0, METHOD, "cloning representation type code",
                                      &code)) {
     setEx(ex, code);

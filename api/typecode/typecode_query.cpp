@@ -447,19 +447,32 @@ DDS_Short DDS_TypeCode_member_bitfield_bits(const DDS_TypeCode *self, DDS_Unsign
   return DDS_TypeCode_member_representation_bitfield_bits(self, index, 0, ex);
 }
 
-DDS_Boolean DDS_TypeCode_is_member_representation_bitfield(const DDS_TypeCode *self, DDS_UnsignedLong member_index,
-                                                           DDS_UnsignedLong representation_index,
-                                                           DDS_ExceptionCode_t *ex) {
+namespace {
+
+// A yes-or-no answer about one representation of an aggregation member: the representation's
+// own read in a sparse type, the member's read in the others.
+template <typename RepresentationRead, typename MemberRead>
+DDS_Boolean representationFlag(const DDS_TypeCode *self, DDS_UnsignedLong member_index,
+                               DDS_UnsignedLong representation_index, DDS_ExceptionCode_t *ex,
+                               RepresentationRead representationRead, MemberRead memberRead) {
   Query q(self, ex);
   if (!q.kind(AGGREGATES) || !q.member(member_index) || !q.representation(representation_index)) {
     return DDS_BOOLEAN_FALSE;
   }
-  uint8_t isBitfield = 0;
-  if (!q.core(q.sparse() ? QEXCdrTypeCode_is_representation_bitfield(self, q.i(), q.j(), &isBitfield)
-                         : QEXCdrTypeCode_is_member_bitfield(self, q.i(), &isBitfield))) {
+  uint8_t answer = 0;
+  if (!q.core(q.sparse() ? representationRead(self, q.i(), q.j(), &answer) : memberRead(self, q.i(), &answer))) {
     return DDS_BOOLEAN_FALSE;
   }
-  return isBitfield ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return answer ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+}  // namespace
+
+DDS_Boolean DDS_TypeCode_is_member_representation_bitfield(const DDS_TypeCode *self, DDS_UnsignedLong member_index,
+                                                           DDS_UnsignedLong representation_index,
+                                                           DDS_ExceptionCode_t *ex) {
+  return representationFlag(self, member_index, representation_index, ex, QEXCdrTypeCode_is_representation_bitfield,
+                            QEXCdrTypeCode_is_member_bitfield);
 }
 
 DDS_Boolean DDS_TypeCode_is_member_bitfield(const DDS_TypeCode *self, DDS_UnsignedLong index,
@@ -470,16 +483,8 @@ DDS_Boolean DDS_TypeCode_is_member_bitfield(const DDS_TypeCode *self, DDS_Unsign
 DDS_Boolean DDS_TypeCode_is_member_representation_pointer(const DDS_TypeCode *self, DDS_UnsignedLong member_index,
                                                           DDS_UnsignedLong representation_index,
                                                           DDS_ExceptionCode_t *ex) {
-  Query q(self, ex);
-  if (!q.kind(AGGREGATES) || !q.member(member_index) || !q.representation(representation_index)) {
-    return DDS_BOOLEAN_FALSE;
-  }
-  uint8_t isPointer = 0;
-  if (!q.core(q.sparse() ? QEXCdrTypeCode_is_representation_pointer(self, q.i(), q.j(), &isPointer)
-                         : QEXCdrTypeCode_is_member_pointer(self, q.i(), &isPointer))) {
-    return DDS_BOOLEAN_FALSE;
-  }
-  return isPointer ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return representationFlag(self, member_index, representation_index, ex, QEXCdrTypeCode_is_representation_pointer,
+                            QEXCdrTypeCode_is_member_pointer);
 }
 
 DDS_Boolean DDS_TypeCode_is_member_pointer(const DDS_TypeCode *self, DDS_UnsignedLong index,

@@ -81,6 +81,14 @@ bool isPrimitiveKind(QEXCdrTCKind kind) {
   return primitiveLayout(kind, &a, &s);
 }
 
+// A primitive of the kind added at *a (aligned); false, *a unchanged, for any other kind.
+bool addPrimitive(QEXCdrTCKind kind, uint64_t *a) {
+  uint64_t alignment = 0, size = 0;
+  if (!primitiveLayout(kind, &alignment, &size)) return false;
+  *a = add(align(*a, alignment), size);
+  return true;
+}
+
 // What a size walk measures.
 enum class Measure { Max, Min, Key };
 
@@ -174,6 +182,19 @@ class SizeWalk {
     if (!QEXCdrTypeCode_get_kind(b, &kind)) return fail(kBadTypeCode, "kind");
     *baseType = kind == QEX_CDR_TK_NULL ? nullptr : b;
     return true;
+  }
+
+  // The base of a value or sparse type measured first, where it has one.
+  bool baseFirst(Measure what, const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
+    const QEXCdrTypeCode *b = nullptr;
+    if (!base(tc, &b)) return false;
+    return b == nullptr || measure(what, b, a, depth + 1);
+  }
+
+  bool unexpectedType() {
+    failed_ = true;
+    DDSLog_error(SUB, method_, &DDS_LOG_BAD_PARAMETER_s, "unexpected type");
+    return false;
   }
 
   // Whether a parameter header in front of member i needs the extended form.
@@ -313,11 +334,7 @@ bool SizeWalk::elements(Measure what, const QEXCdrTypeCode *element, uint64_t co
 bool SizeWalk::max(const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
   QEXCdrTCKind kind = QEX_CDR_TK_NULL;
   if (!resolve(&tc, &kind, &depth)) return false;
-  uint64_t alignment = 0, size = 0;
-  if (primitiveLayout(kind, &alignment, &size)) {
-    *a = add(align(*a, alignment), size);
-    return true;
-  }
+  if (addPrimitive(kind, a)) return true;
   switch (kind) {
     case QEX_CDR_TK_STRING:
     case QEX_CDR_TK_WSTRING: {
@@ -333,12 +350,8 @@ bool SizeWalk::max(const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
       return collection(Measure::Max, tc, kind, a, depth);
     case QEX_CDR_TK_UNION:
       return unionMax(tc, a, depth);
-    case QEX_CDR_TK_VALUE: {
-      const QEXCdrTypeCode *b = nullptr;
-      if (!base(tc, &b)) return false;
-      if (b != nullptr && !measure(Measure::Max, b, a, depth + 1)) return false;
-      return structMax(tc, a, depth);
-    }
+    case QEX_CDR_TK_VALUE:
+      return baseFirst(Measure::Max, tc, a, depth) && structMax(tc, a, depth);
     case QEX_CDR_TK_STRUCT:
       return structMax(tc, a, depth);
     case QEX_CDR_TK_SPARSE:
@@ -351,9 +364,7 @@ bool SizeWalk::max(const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
       return true;
     }
     default:
-      failed_ = true;
-      DDSLog_error(SUB, method_, &DDS_LOG_BAD_PARAMETER_s, "unexpected type");
-      return false;
+      return unexpectedType();
   }
 }
 
@@ -402,9 +413,7 @@ bool SizeWalk::structMax(const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
 }
 
 bool SizeWalk::sparse(Measure what, const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
-  const QEXCdrTypeCode *b = nullptr;
-  if (!base(tc, &b)) return false;
-  if (b != nullptr && !measure(what, b, a, depth + 1)) return false;
+  if (!baseFirst(what, tc, a, depth)) return false;
   int32_t count = 0;
   if (!memberCount(tc, &count)) return false;
   for (int32_t i = 0; i < count; ++i) {
@@ -435,11 +444,7 @@ bool SizeWalk::sparse(Measure what, const QEXCdrTypeCode *tc, uint64_t *a, int d
 bool SizeWalk::min(const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
   QEXCdrTCKind kind = QEX_CDR_TK_NULL;
   if (!resolve(&tc, &kind, &depth)) return false;
-  uint64_t alignment = 0, size = 0;
-  if (primitiveLayout(kind, &alignment, &size)) {
-    *a = add(align(*a, alignment), size);
-    return true;
-  }
+  if (addPrimitive(kind, a)) return true;
   switch (kind) {
     case QEX_CDR_TK_STRING:
       *a = add(align(*a, 4), 5);
@@ -452,12 +457,8 @@ bool SizeWalk::min(const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
       return collection(Measure::Min, tc, kind, a, depth);
     case QEX_CDR_TK_UNION:
       return unionMin(tc, a, depth);
-    case QEX_CDR_TK_VALUE: {
-      const QEXCdrTypeCode *b = nullptr;
-      if (!base(tc, &b)) return false;
-      if (b != nullptr && !measure(Measure::Min, b, a, depth + 1)) return false;
-      return structMin(tc, a, depth);
-    }
+    case QEX_CDR_TK_VALUE:
+      return baseFirst(Measure::Min, tc, a, depth) && structMin(tc, a, depth);
     case QEX_CDR_TK_STRUCT:
       return structMin(tc, a, depth);
     case QEX_CDR_TK_SPARSE:
@@ -466,9 +467,7 @@ bool SizeWalk::min(const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
     case QEX_CDR_TK_RAW_BYTES_KEYED:
       return true;
     default:
-      failed_ = true;
-      DDSLog_error(SUB, method_, &DDS_LOG_BAD_PARAMETER_s, "unexpected type");
-      return false;
+      return unexpectedType();
   }
 }
 
@@ -543,11 +542,7 @@ bool SizeWalk::keyMax(const QEXCdrTypeCode *tc, uint64_t *a, int depth) {
   const QEXCdrTypeCode *named = tc;
   if (!resolve(&named, &kind, &depth)) return false;
   if (kind != QEX_CDR_TK_STRUCT && kind != QEX_CDR_TK_VALUE && kind != QEX_CDR_TK_SPARSE) return true;
-  if (kind != QEX_CDR_TK_STRUCT) {
-    const QEXCdrTypeCode *b = nullptr;
-    if (!base(named, &b)) return false;
-    if (b != nullptr && !measure(Measure::Key, b, a, depth + 1)) return false;
-  }
+  if (kind != QEX_CDR_TK_STRUCT && !baseFirst(Measure::Key, named, a, depth)) return false;
   bool m = false;
   if (!isMutable(tc, &m)) return false;
   m = m && kind != QEX_CDR_TK_SPARSE;

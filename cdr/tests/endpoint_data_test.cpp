@@ -341,6 +341,23 @@ int serializeUnbounded(QEXCdrStream *stream, const Unbounded &u, bool keyOnly) {
          (keyOnly || QEXCdrStream_serializePrimitiveSequence(stream, u.data.data(), static_cast<uint32_t>(u.data.size()),
                                                              kUnboundedMax, QEX_CDR_OCTET_TYPE));
 }
+// Whether hash holds the digest of the whole key of sample, serialized big-endian (as the key hash
+// is) into a stream of the given room.
+void expectWholeKeyDigest(const Unbounded &sample, const PRESTypePluginKeyHash &hash, size_t room) {
+  std::vector<char> keyBytes(room);
+  QEXCdrStream keyStream;
+  QEXCdrStream_init(&keyStream);
+  QEXCdrStream_set(&keyStream, keyBytes.data(), static_cast<int32_t>(keyBytes.size()));
+  QEXCdrStream_setEndian(&keyStream, QEX_CDR_BIG_ENDIAN);
+  ASSERT_TRUE(serializeUnbounded(&keyStream, sample, true));
+  unsigned char expected[16];
+  QEXCdrMD5State state;
+  QEXCdrMD5_init(&state);
+  QEXCdrMD5_update(&state, reinterpret_cast<unsigned char *>(keyBytes.data()),
+                   QEXCdrStream_getCurrentPositionOffset(&keyStream));
+  QEXCdrMD5_final(&state, expected);
+  EXPECT_EQ(0, memcmp(expected, hash.value, 16));
+}
 int serializeUnboundedKey(void *, const void *sample, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
   return serializeUnbounded(stream, *static_cast<const Unbounded *>(sample), true);
 }
@@ -406,19 +423,7 @@ TEST(CdrEndpointData, AWriterOfATypeWithoutBoundsAttachesSmallAndServesLargeSamp
   PRESTypePluginKeyHash hash{};
   ASSERT_TRUE(PRESTypePluginDefaultEndpointData_instanceToKeyHash(epd, &hash, &sample, &serializeUnboundedKey,
                                                                   &unboundedSize));
-  std::vector<char> keyBytes(8192);
-  QEXCdrStream keyStream;
-  QEXCdrStream_init(&keyStream);
-  QEXCdrStream_set(&keyStream, keyBytes.data(), static_cast<int32_t>(keyBytes.size()));
-  QEXCdrStream_setEndian(&keyStream, QEX_CDR_BIG_ENDIAN);
-  ASSERT_TRUE(serializeUnbounded(&keyStream, sample, true));
-  unsigned char expected[16];
-  QEXCdrMD5State state;
-  QEXCdrMD5_init(&state);
-  QEXCdrMD5_update(&state, reinterpret_cast<unsigned char *>(keyBytes.data()),
-                   QEXCdrStream_getCurrentPositionOffset(&keyStream));
-  QEXCdrMD5_final(&state, expected);
-  EXPECT_EQ(0, memcmp(expected, hash.value, 16));
+  expectWholeKeyDigest(sample, hash, 8192);
   PRESTypePluginDefaultEndpointData_delete(epd);
 }
 
@@ -479,19 +484,7 @@ TEST(CdrEndpointData, TheKeyHashStreamIsCappedAndLongerKeysStillHash) {
     PRESTypePluginKeyHash hash{};
     ASSERT_TRUE(PRESTypePluginDefaultEndpointData_instanceToKeyHash(epd, &hash, &sample, &serializeUnboundedKey,
                                                                     &unboundedSize));
-    std::vector<char> keyBytes(4096);
-    QEXCdrStream keyStream;
-    QEXCdrStream_init(&keyStream);
-    QEXCdrStream_set(&keyStream, keyBytes.data(), static_cast<int32_t>(keyBytes.size()));
-    QEXCdrStream_setEndian(&keyStream, QEX_CDR_BIG_ENDIAN);
-    ASSERT_TRUE(serializeUnbounded(&keyStream, sample, true));
-    unsigned char expected[16];
-    QEXCdrMD5State state;
-    QEXCdrMD5_init(&state);
-    QEXCdrMD5_update(&state, reinterpret_cast<unsigned char *>(keyBytes.data()),
-                     QEXCdrStream_getCurrentPositionOffset(&keyStream));
-    QEXCdrMD5_final(&state, expected);
-    EXPECT_EQ(0, memcmp(expected, hash.value, 16));
+    expectWholeKeyDigest(sample, hash, 4096);
     EXPECT_EQ(16u, hash.length);
     PRESTypePluginDefaultEndpointData_delete(epd);
   }

@@ -60,6 +60,23 @@ struct M {
   int16_t visibility = QEX_CDR_PUBLIC_MEMBER;
 };
 
+// A key member, an optional member, and a union member of one label.
+inline M key(const char *name, QEXCdrTypeCode *type) {
+  M m{name, type};
+  m.flags = QEX_CDR_TYPE_CODE_KEY_MEMBER;
+  return m;
+}
+inline M optional(const char *name, QEXCdrTypeCode *type) {
+  M m{name, type};
+  m.flags = QEX_CDR_TYPE_CODE_NONKEY_MEMBER;
+  return m;
+}
+inline M label(const char *name, QEXCdrTypeCode *type, int32_t value) {
+  M m{name, type};
+  m.labels = {value};
+  return m;
+}
+
 inline void setMembers(QEXCdrTypeCode *tc, const std::vector<M> &members) {
   tc->_memberCount = static_cast<uint32_t>(members.size());
   if (members.empty()) return;

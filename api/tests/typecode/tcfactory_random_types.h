@@ -95,11 +95,7 @@ class Builder {
       const int32_t id = automatic ? 0x7FFFFFFF : nextId;
       const DDS_Octet flags = coin(20) ? DDS_MEMBER_FLAG_KEY : (coin(15) ? 0 : DDS_MEMBER_FLAG_REQUIRED);
       const DDS_Long index = DDS_TypeCode_add_member(tc, memberName.c_str(), id, member, flags, &ex);
-      release(member);
-      if (index < 0) {
-        release(tc);
-        return nullptr;
-      }
+      if (!added(tc, member, index)) return nullptr;
       const DDS_Long actual = tc->_members[index]._id;
       nextId = actual + 1 + pick(0, 5);
     }
@@ -121,11 +117,7 @@ class Builder {
           DDS_TypeCode_add_member_ex(tc, memberName.c_str(), 0x7FFFFFFF, member, DDS_MEMBER_FLAG_REQUIRED,
                                      coin() ? DDS_VISIBILITY_PUBLIC : DDS_VISIBILITY_PRIVATE, DDS_BOOLEAN_FALSE, -1,
                                      DDS_BOOLEAN_TRUE, &ex);
-      release(member);
-      if (index < 0) {
-        release(tc);
-        return nullptr;
-      }
+      if (!added(tc, member, index)) return nullptr;
     }
     return tc;
   }
@@ -199,21 +191,13 @@ class Builder {
       id += pick(1, 7);
       DDS_Long index = DDS_TypeCode_add_member_ex(tc, memberName.c_str(), memberId, member, DDS_MEMBER_FLAG_REQUIRED,
                                                   DDS_VISIBILITY_PUBLIC, DDS_BOOLEAN_FALSE, -1, DDS_BOOLEAN_TRUE, &ex);
-      release(member);
-      if (index < 0) {
-        release(tc);
-        return nullptr;
-      }
+      if (!added(tc, member, index)) return nullptr;
       const int extra = pick(0, limits_.maxRepresentations - 1);
       for (int r = 0; r < extra; ++r) {
         DDS_TypeCode *rep = memberType(depth + 1);
         index = DDS_TypeCode_add_member_representation(tc, memberName.c_str(), id, rep, &ex);
         id += pick(1, 7);
-        release(rep);
-        if (index < 0) {
-          release(tc);
-          return nullptr;
-        }
+        if (!added(tc, rep, index)) return nullptr;
       }
     }
     return tc;
@@ -271,6 +255,15 @@ class Builder {
     }
     const size_t count = sizeof(primitives) / sizeof(primitives[0]);
     return DDS_TypeCodeFactory_get_primitive_tc(factory(), primitives[static_cast<size_t>(pick(0, static_cast<int>(count) - 1))]);
+  }
+
+  // Releases the member type just added to tc; false, with tc released too, where the addition
+  // failed.
+  bool added(DDS_TypeCode *tc, DDS_TypeCode *member, DDS_Long index) {
+    release(member);
+    if (index >= 0) return true;
+    release(tc);
+    return false;
   }
 
   // Releases a type code made here (built-in records and null are left alone).

@@ -18,6 +18,7 @@
 #include "korvane/dds_typecode_factory.h"
 #include "korvane/dds_typecode_index.h"
 #include "platform/heap.h"
+#include "types/tests/type_code_builder.h"
 #include "types/type_code.h"
 
 namespace korvane::test::tcindex {
@@ -97,23 +98,13 @@ inline const DDS_TypeCode *primitive(DDS_TCKind kind) { return DDS_TypeCodeFacto
 
 // The serialized form the core writes (little-endian, from offset 0).
 inline std::vector<char> serialized(const DDS_TypeCode *tc) {
-  std::vector<char> buffer(70000 + 8);
-  QEXCdrStream stream;
-  QEXCdrStream_init(&stream);
-  QEXCdrStream_set(&stream, buffer.data(), static_cast<int32_t>(buffer.size()));
-  QEXCdrStream_setEndian(&stream, 1);
-  uint32_t maxSize = 70000;
-  if (!QEXCdrTypeCode_serializeTypeCode(nullptr, tc, &stream, 0, 3, 1, &maxSize)) {
-    ADD_FAILURE() << "type code not serializable";
-    return {};
-  }
-  buffer.resize(static_cast<size_t>(stream._currentPosition - buffer.data()));
-  return buffer;
+  int ok = 0;
+  std::vector<char> bytes = tctest::serialize(tc, 1, &ok);
+  if (!ok) ADD_FAILURE() << "type code not serializable";
+  return bytes;
 }
 
-inline const DDS_TypeCode *asTypeCode(const std::vector<char> &bytes) {
-  return reinterpret_cast<const DDS_TypeCode *>(bytes.data());
-}
+using tctest::asTypeCode;
 
 // Little-endian builder of serialized type codes by hand (host order: the marker bit falls in the
 // last byte of the kind word), aligned from the start of the outermost type code.

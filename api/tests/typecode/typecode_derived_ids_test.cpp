@@ -14,15 +14,10 @@ namespace {
 using tcquery::Form;
 using tcquery::M;
 using tcquery::TypeCodes;
+using tctest::label;
 namespace b = tctest;
 
 const std::vector<Form> ALL_FORMS = {Form::RECORD, Form::SERIALIZED_LE, Form::SERIALIZED_BE};
-
-M label(const char *name, QEXCdrTypeCode *type, int32_t value) {
-  M m{name, type};
-  m.labels = {value};
-  return m;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Member ids of one type in another

@@ -19,28 +19,15 @@ using tcquery::Form;
 using tcquery::M;
 using tcquery::TypeCodes;
 using tcquery::describe;
+using tctest::key;
+using tctest::optional;
+using tctest::label;
 namespace b = tctest;
 
 constexpr uint32_t UNBOUNDED = 0x7FFFFFFF;
 constexpr uint32_t EXTENSIBLE = 0;
 constexpr uint32_t FINAL = DDS_TYPECODE_FLAG_FINAL;
 constexpr uint32_t MUTABLE = DDS_TYPECODE_FLAG_MUTABLE;
-
-M key(const char *name, QEXCdrTypeCode *type) {
-  M m{name, type};
-  m.flags = DDS_MEMBER_FLAG_KEY;
-  return m;
-}
-M optional(const char *name, QEXCdrTypeCode *type) {
-  M m{name, type};
-  m.flags = 0;
-  return m;
-}
-M label(const char *name, QEXCdrTypeCode *type, int32_t value) {
-  M m{name, type};
-  m.labels = {value};
-  return m;
-}
 
 const std::vector<Form> ALL_FORMS = {Form::RECORD, Form::SERIALIZED_LE, Form::SERIALIZED_BE};
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/typecode/tcindex_support.h"
 #include "api/tests/typecode/tcfactory_random_types.h"
 #include "api/typecode/typecode_factory.h"
 #include "api/typecode/typecode_index.h"
@@ -58,13 +59,7 @@ bool equal(const DDS_TypeCode *a, const DDS_TypeCode *b) {
 // struct Lot { long id (key); sequence<double,3> w; string<8> tag; enum Color {RED = 1, BLUE = 5} color; }
 DDS_TypeCode *lot() {
   DDS_ExceptionCode_t ex = 99;
-  DDS_EnumMemberSeq enumerators;
-  EXPECT_TRUE(enumerators.ensure_length(2, 2));
-  enumerators[0].name = const_cast<char *>("RED");
-  enumerators[0].ordinal = 1;
-  enumerators[1].name = const_cast<char *>("BLUE");
-  enumerators[1].ordinal = 5;
-  DDS_TypeCode *color = DDS_TypeCodeFactory_create_enum_tc(F(), "Color", &enumerators, &ex);
+  DDS_TypeCode *color = korvane::test::tcindex::enumType("Color", {{"RED", 1}, {"BLUE", 5}});
   DDS_TypeCode *w = DDS_TypeCodeFactory_create_sequence_tc(F(), 3, &DDS_g_tc_double, &ex);
   DDS_TypeCode *tag = DDS_TypeCodeFactory_create_string_tc(F(), 8, &ex);
   DDS_StructMemberSeq members;

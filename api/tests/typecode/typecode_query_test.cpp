@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/typecode/tcindex_support.h"
 #include "api/tests/typecode/tcquery_support.h"
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_typecode_factory.h"
@@ -616,13 +617,7 @@ std::string answers(const DDS_TypeCode *tc, int depth = 0) {
 
 TEST(QueryFactoryRecords, AnswerAsTheirSerializedForms) {
   DDS_ExceptionCode_t ex = 99;
-  DDS_EnumMemberSeq enumerators;
-  ASSERT_TRUE(enumerators.ensure_length(2, 2));
-  enumerators[0].name = const_cast<char *>("RED");
-  enumerators[0].ordinal = 1;
-  enumerators[1].name = const_cast<char *>("BLUE");
-  enumerators[1].ordinal = 5;
-  DDS_TypeCode *color = DDS_TypeCodeFactory_create_enum_tc(F(), "Color", &enumerators, &ex);
+  DDS_TypeCode *color = korvane::test::tcindex::enumType("Color", {{"RED", 1}, {"BLUE", 5}});
   DDS_UnionMemberSeq cases;
   ASSERT_TRUE(cases.ensure_length(2, 2));
   cases[0].name = const_cast<char *>("a");

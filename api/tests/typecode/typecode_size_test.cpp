@@ -21,22 +21,13 @@ namespace {
 
 using tctest::M;
 using tctest::Owned;
+using tctest::optional;
+using tctest::key;
 
 constexpr uint32_t FINAL = QEX_CDR_TYPE_CODE_FINAL;
 constexpr uint32_t EXTENSIBLE = 0;
 constexpr uint32_t MUTABLE = QEX_CDR_TYPE_CODE_MUTABLE;
 constexpr DDS_UnsignedLong CAP = 0x7FFFFBFF;
-
-M optional(const char *name, QEXCdrTypeCode *type) {
-  M m{name, type};
-  m.flags = QEX_CDR_TYPE_CODE_NONKEY_MEMBER;
-  return m;
-}
-M key(const char *name, QEXCdrTypeCode *type) {
-  M m{name, type};
-  m.flags = QEX_CDR_TYPE_CODE_KEY_MEMBER;
-  return m;
-}
 
 DDS_UnsignedLong maxOf(const QEXCdrTypeCode *tc, DDS_UnsignedLong from = 0, bool encapsulation = false) {
   return DDS_TypeCode_get_type_serialized_max_size(tc, encapsulation, 1, from);
