@@ -75,8 +75,6 @@ void freeOctets(DDS_Octet *&octets) {
   }
 }
 
-DDS_ReturnCode_t code(bool ok) { return ok ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; }
-
 }  // namespace
 
 DDS_KeyedOctets::~DDS_KeyedOctets() {
@@ -421,107 +419,5 @@ void DDS_KeyedOctetsPluginSupport_print_data(const DDS_KeyedOctets *sample, cons
 // ---------------------------------------------------------------------------------------------
 // Type support
 // ---------------------------------------------------------------------------------------------
-const char *DDS_KeyedOctetsTypeSupport_get_type_name() { return DDS_KEYEDOCTETS_TYPE_NAME; }
-
-const DDS_TypeCode *DDS_KeyedOctetsTypeSupport_get_typecode() { return DDS_KeyedOctets_get_typecode(); }
-
-DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data() { return DDS_KeyedOctetsPluginSupport_create_data(); }
-
-DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  return DDS_KeyedOctetsPluginSupport_create_data_ex(allocate_pointers);
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {
-  return DDS_KeyedOctetsPluginSupport_create_data_w_params(params);
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_w_size(DDS_Long key_size, DDS_Long size) {
-  return DDS_KeyedOctetsPluginSupport_create_data_w_size(key_size, size);
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size,
-                                                                  DDS_Boolean allocate_pointers) {
-  return DDS_KeyedOctetsPluginSupport_create_data_w_size_ex(key_size, size, allocate_pointers);
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_delete_data(DDS_KeyedOctets *sample) {
-  DDS_KeyedOctetsPluginSupport_destroy_data(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_delete_data_ex(DDS_KeyedOctets *sample, DDS_Boolean delete_pointers) {
-  DDS_KeyedOctetsPluginSupport_destroy_data_ex(sample, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_delete_data_w_params(DDS_KeyedOctets *sample,
-                                                                 const DDS_TypeDeallocationParams_t *params) {
-  DDS_KeyedOctetsPluginSupport_destroy_data_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-// The three plain forms report OK whatever the value function said; the sized forms report its
-// failure.
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_initialize_data(DDS_KeyedOctets *sample) {
-  DDS_KeyedOctets_initialize(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_initialize_data_ex(DDS_KeyedOctets *sample,
-                                                               DDS_Boolean allocate_pointers) {
-  DDS_KeyedOctets_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_initialize_data_w_params(DDS_KeyedOctets *sample,
-                                                                     const DDS_TypeAllocationParams_t *params) {
-  DDS_KeyedOctets_initialize_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_initialize_data_w_size(DDS_KeyedOctets *sample, DDS_Long key_size,
-                                                                   DDS_Long size) {
-  return code(DDS_KeyedOctets_initialize_w_size(sample, key_size, size));
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_initialize_data_w_size_ex(DDS_KeyedOctets *sample, DDS_Long key_size,
-                                                                      DDS_Long size, DDS_Boolean allocate_pointers) {
-  return code(DDS_KeyedOctets_initialize_w_size_ex(sample, key_size, size, allocate_pointers));
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_finalize_data(DDS_KeyedOctets *sample) {
-  DDS_KeyedOctets_finalize(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_finalize_data_ex(DDS_KeyedOctets *sample, DDS_Boolean delete_pointers) {
-  DDS_KeyedOctets_finalize_ex(sample, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_finalize_data_w_params(DDS_KeyedOctets *sample,
-                                                                   const DDS_TypeDeallocationParams_t *params) {
-  DDS_KeyedOctets_finalize_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_copy_data(DDS_KeyedOctets *dst, const DDS_KeyedOctets *src) {
-  return code(DDS_KeyedOctets_copy(dst, src));
-}
-
-void DDS_KeyedOctetsTypeSupport_print_data(const DDS_KeyedOctets *sample) {
-  DDS_KeyedOctetsPluginSupport_print_data(sample, nullptr, 0);
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
-                                                                         const DDS_KeyedOctets *sample) {
-  return code(DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer(buffer, length, sample));
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_deserialize_data_from_cdr_buffer(DDS_KeyedOctets *sample,
-                                                                             const char *buffer,
-                                                                             DDS_UnsignedLong length) {
-  return code(DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(sample, buffer, length));
-}
-
-void DDS_KeyedOctetsTypeSupport_finalize() {}
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE(DDS_KeyedOctets, DDS_KeyedOctets, DDS_KEYEDOCTETS_TYPE_NAME, DDS_KeyedOctets *, DDS_BuiltinType_returnOk)
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE_KEYED_SIZED(DDS_KeyedOctets, DDS_KeyedOctets)

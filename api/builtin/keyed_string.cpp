@@ -59,8 +59,6 @@ void freeString(char *&s) {
   }
 }
 
-DDS_ReturnCode_t code(bool ok) { return ok ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; }
-
 }  // namespace
 
 DDS_KeyedString::~DDS_KeyedString() {
@@ -382,107 +380,5 @@ void DDS_KeyedStringPluginSupport_print_data(const DDS_KeyedString *sample, cons
 // ---------------------------------------------------------------------------------------------
 // Type support
 // ---------------------------------------------------------------------------------------------
-const char *DDS_KeyedStringTypeSupport_get_type_name() { return DDS_KEYEDSTRING_TYPE_NAME; }
-
-const DDS_TypeCode *DDS_KeyedStringTypeSupport_get_typecode() { return DDS_KeyedString_get_typecode(); }
-
-DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data() { return DDS_KeyedStringPluginSupport_create_data(); }
-
-DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  return DDS_KeyedStringPluginSupport_create_data_ex(allocate_pointers);
-}
-
-DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {
-  return DDS_KeyedStringPluginSupport_create_data_w_params(params);
-}
-
-DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_w_size(DDS_Long key_size, DDS_Long size) {
-  return DDS_KeyedStringPluginSupport_create_data_w_size(key_size, size);
-}
-
-DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size,
-                                                                  DDS_Boolean allocate_pointers) {
-  return DDS_KeyedStringPluginSupport_create_data_w_size_ex(key_size, size, allocate_pointers);
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_delete_data(DDS_KeyedString *sample) {
-  DDS_KeyedStringPluginSupport_destroy_data(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_delete_data_ex(DDS_KeyedString *sample, DDS_Boolean delete_pointers) {
-  DDS_KeyedStringPluginSupport_destroy_data_ex(sample, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_delete_data_w_params(DDS_KeyedString *sample,
-                                                                 const DDS_TypeDeallocationParams_t *params) {
-  DDS_KeyedStringPluginSupport_destroy_data_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-// The three plain forms report OK whatever the value function said; the sized forms report its
-// failure.
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data(DDS_KeyedString *sample) {
-  DDS_KeyedString_initialize(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data_ex(DDS_KeyedString *sample,
-                                                               DDS_Boolean allocate_pointers) {
-  DDS_KeyedString_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data_w_params(DDS_KeyedString *sample,
-                                                                     const DDS_TypeAllocationParams_t *params) {
-  DDS_KeyedString_initialize_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data_w_size(DDS_KeyedString *sample, DDS_Long key_size,
-                                                                   DDS_Long size) {
-  return code(DDS_KeyedString_initialize_w_size(sample, key_size, size));
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data_w_size_ex(DDS_KeyedString *sample, DDS_Long key_size,
-                                                                      DDS_Long size, DDS_Boolean allocate_pointers) {
-  return code(DDS_KeyedString_initialize_w_size_ex(sample, key_size, size, allocate_pointers));
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_finalize_data(DDS_KeyedString *sample) {
-  DDS_KeyedString_finalize(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_finalize_data_ex(DDS_KeyedString *sample, DDS_Boolean delete_pointers) {
-  DDS_KeyedString_finalize_ex(sample, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_finalize_data_w_params(DDS_KeyedString *sample,
-                                                                   const DDS_TypeDeallocationParams_t *params) {
-  DDS_KeyedString_finalize_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_copy_data(DDS_KeyedString *dst, const DDS_KeyedString *src) {
-  return code(DDS_KeyedString_copy(dst, src));
-}
-
-void DDS_KeyedStringTypeSupport_print_data(const DDS_KeyedString *sample) {
-  DDS_KeyedStringPluginSupport_print_data(sample, nullptr, 0);
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
-                                                                         const DDS_KeyedString *sample) {
-  return code(DDS_KeyedStringPlugin_serialize_to_cdr_buffer(buffer, length, sample));
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_deserialize_data_from_cdr_buffer(DDS_KeyedString *sample,
-                                                                             const char *buffer,
-                                                                             DDS_UnsignedLong length) {
-  return code(DDS_KeyedStringPlugin_deserialize_from_cdr_buffer(sample, buffer, length));
-}
-
-void DDS_KeyedStringTypeSupport_finalize() {}
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE(DDS_KeyedString, DDS_KeyedString, DDS_KEYEDSTRING_TYPE_NAME, DDS_KeyedString *, DDS_BuiltinType_returnOk)
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE_KEYED_SIZED(DDS_KeyedString, DDS_KeyedString)

@@ -16,68 +16,20 @@
 
 #include "api/builtin/builtin_common.h"
 #include "api/builtin/keyed_octets.h"
-#include "api/fuzz/builtin_fuzz_init.h"
+#include "api/fuzz/builtin_fuzz_support.h"
 #include "korvane/dds_builtin_keyed_octets.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using builtin_fuzz::require;
+using builtin_fuzz::streamOver;
+using builtin_fuzz::hasEmptyLength;
 
-QEXCdrStream streamOver(std::vector<char> &bytes) {
-  QEXCdrStream s;
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, bytes.data(), static_cast<int32_t>(bytes.size()));
-  return s;
-}
-
-// Whether one of the first strings of the serialized sample (after its header) has the length 0.
-bool hasEmptyLength(std::vector<char> &input, int strings) {
-  QEXCdrStream s = streamOver(input);
-  if (!QEXCdrStream_deserializeEncapsulationHeader(&s)) return false;
-  for (int i = 0; i < strings; ++i) {
-    uint32_t length = 0;
-    if (!QEXCdrStream_readLengthWord(&s, &length)) return false;
-    if (length == 0) return true;
-    if (!QEXCdrStream_incrementCurrentPosition(&s, static_cast<int32_t>(length))) return false;
-  }
-  return false;
-}
-
-// A reader endpoint attached through the plug-in record, over a participant record of the sizes
-// given (the endpoint takes them as its allocation sizes).
-struct Endpoint {
-  PRESTypePlugin *plugin = nullptr;
-  PRESTypePluginDefaultParticipantBuiltinTypeConfigData participantConfig{};
-  PRESTypePluginParticipantData participant = nullptr;
-  PRESTypePluginEndpointData ed = nullptr;
-  Endpoint(int32_t size, int32_t keySize) {
-    plugin = DDS_KeyedOctetsPlugin_new();
-    require(plugin != nullptr);
-    const std::string sizeText = std::to_string(size), keyText = std::to_string(keySize);
-    PRESTypePluginAttribute attributes[2] = {
-        {"dds.builtin_type.keyed_octets.max_size", sizeText.c_str(), nullptr},
-        {"dds.builtin_type.keyed_octets.max_key_size", keyText.c_str(), nullptr}};
-    PRESTypePluginAttributeList list{2, attributes};
-    require(PRESTypePluginDefaultParticipantBuiltinTypeConfigData_initialize(
-        &participantConfig, &list, PRES_TYPEPLUGIN_BUILTIN_TYPE_KEYED_OCTETS));
-    PRESTypePluginParticipantInfo info{};
-    participant = PRESTypePluginDefaultParticipantData_new(&info);
-    require(participant != nullptr);
-    static_cast<PRESTypePluginDefaultParticipantData *>(participant)->_typeSpecificData = &participantConfig;
-    PRESTypePluginEndpointInfo endpoint;
-    PRESTypePluginEndpointInfo_initialize(&endpoint);
-    endpoint.endpointKind = PRES_TYPEPLUGIN_ENDPOINT_READER;
-    endpoint.initialSamples = 1;
-    endpoint.maxSamples = 2;
-    endpoint.isKeyed = 1;
-    ed = plugin->onEndpointAttached(participant, &endpoint, 1, nullptr);
-    require(ed != nullptr);
-  }
-  const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config() const {
-    return DDS_BuiltinType_getEndpointConfigI(ed);
-  }
+// A reader endpoint attached through the plug-in record, of the sizes given.
+struct Endpoint : builtin_fuzz::AttachedEndpoint {
+  Endpoint(int32_t size, int32_t keySize)
+      : AttachedEndpoint(&DDS_KeyedOctetsPlugin_new, "keyed_octets", PRES_TYPEPLUGIN_BUILTIN_TYPE_KEYED_OCTETS, size,
+                         keySize) {}
 };
 
 // Reads input as a sample on ep into s (already made for the endpoint); on success checks the
