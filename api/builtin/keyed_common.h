@@ -39,8 +39,7 @@ PRESTypePluginEndpointData DDS_KeyedType_onEndpointAttachedI(
 bool DDS_KeyedType_checkKeyI(const char *key, int32_t allocKeySize, const char *method);
 // Writes the key string (aligned length word, characters, zero) after checkKeyI; false when the
 // stream is too short (no message of its own).
-bool DDS_KeyedType_serializeKeyStringI(QEXCdrStream *stream, const char *key, int32_t allocKeySize,
-                                       const char *method);
+bool DDS_KeyedType_serializeKeyStringI(QEXCdrStream *stream, const char *key, int32_t allocKeySize, const char *method);
 // Reads a key string into *key. Bounded: the received length (with the zero) may not exceed the
 // allocation key size and the text goes into the existing string, which has that capacity (a
 // missing string fails). Unbounded: *key is replaced by a string of the received length, once the
@@ -90,3 +89,158 @@ int DDS_KeyedType_serializedSampleToKeyHashI(PRESTypePluginEndpointData endpoint
                                              PRESTypePluginKeyHash *keyHash, int deserializeEncapsulation,
                                              PRESTypePluginInstanceToKeyHashFunction instanceToKeyHash,
                                              const char *method);
+
+// The operations of keyed built-in type P (DDS_KeyedString, DDS_KeyedOctets) of kind KIND that do
+// not depend on the value member: the plug-in record, the participant and endpoint attach and
+// detach, the maximum serialized size, the key's serialization, size and kind, the conversions
+// between samples and key holders, the key hashes and the CDR-buffer conversions. Each type
+// defines the rest (copy, serialize, deserialize, skip, minimum size and size), which the record
+// and these operations call.
+#define DDS_KEYED_TYPE_PLUGIN_DEFINE(P, TYPE_NAME, KIND)                                                               \
+  PRESTypePlugin *P##Plugin_new() {                                                                                    \
+    PRESTypePlugin *plugin = DDS_BuiltinType_newPluginI(P##_get_typecode(), TYPE_NAME, #P "Plugin_new");               \
+    if (plugin == nullptr) {                                                                                           \
+      return nullptr;                                                                                                  \
+    }                                                                                                                  \
+    plugin->onParticipantAttached = &P##Plugin_on_participant_attached;                                                \
+    plugin->onParticipantDetached = &P##Plugin_on_participant_detached;                                                \
+    plugin->onEndpointAttached = &P##Plugin_on_endpoint_attached;                                                      \
+    plugin->onEndpointDetached = &P##Plugin_on_endpoint_detached;                                                      \
+    plugin->copySampleFnc = &P##Plugin_copy;                                                                           \
+    plugin->instanceToKeyHashFnc = &P##Plugin_instance_to_keyhash;                                                     \
+    plugin->serializedSampleToKeyHashFnc = &P##Plugin_serialized_sample_to_keyhash;                                    \
+    plugin->serializeFnc = &P##Plugin_serialize;                                                                       \
+    plugin->deserializeFnc = &P##Plugin_deserialize;                                                                   \
+    plugin->getSerializedSampleMaxSizeFnc = &P##Plugin_get_serialized_sample_max_size;                                 \
+    plugin->getSerializedSampleMinSizeFnc = &P##Plugin_get_serialized_sample_min_size;                                 \
+    plugin->getSerializedSampleSizeFnc = &P##Plugin_get_serialized_sample_size;                                        \
+    plugin->getKeyKindFnc = &P##Plugin_get_key_kind;                                                                   \
+    plugin->getKeyFnc = &PRESTypePluginDefaultEndpointData_getKey;                                                     \
+    plugin->returnKeyFnc = &PRESTypePluginDefaultEndpointData_returnKey;                                               \
+    plugin->getSerializedKeyMaxSizeFnc = &P##Plugin_get_serialized_key_max_size;                                       \
+    plugin->instanceToKeyFnc = &P##Plugin_instance_to_key;                                                             \
+    plugin->keyToInstanceFnc = &P##Plugin_key_to_instance;                                                             \
+    plugin->serializeKeyFnc = &P##Plugin_serialize_key;                                                                \
+    plugin->deserializeKeyFnc = &P##Plugin_deserialize_key;                                                            \
+    return plugin;                                                                                                     \
+  }                                                                                                                    \
+  void P##Plugin_delete(PRESTypePlugin *plugin) { DDS_BuiltinType_deletePluginI(plugin); }                             \
+  PRESTypePluginParticipantData P##Plugin_on_participant_attached(                                                     \
+      void *, const PRESTypePluginParticipantInfo *participant_info, int, void *, const QEXCdrTypeCode *type_code) {   \
+    return DDS_BuiltinType_onParticipantAttachedI(participant_info, type_code, KIND, &DDS_KeyedType_setBoundsI,        \
+                                                  #P "Plugin_on_participant_attached");                                \
+  }                                                                                                                    \
+  void P##Plugin_on_participant_detached(PRESTypePluginParticipantData participant_data) {                             \
+    DDS_BuiltinType_onParticipantDetachedI(participant_data);                                                          \
+  }                                                                                                                    \
+  PRESTypePluginEndpointData P##Plugin_on_endpoint_attached(                                                           \
+      PRESTypePluginParticipantData participant_data, const PRESTypePluginEndpointInfo *endpoint_info, int, void *) {  \
+    static const DDS_BuiltinTypeEndpointFunctions functions = {                                                        \
+        &P##PluginSupport_create_dataI,                                                                                \
+        &P##PluginSupport_destroy_dataI,                                                                               \
+        &P##PluginSupport_create_keyI,                                                                                 \
+        &P##PluginSupport_destroy_keyI,                                                                                \
+        &P##Plugin_get_serialized_sample_max_size,                                                                     \
+        &P##Plugin_get_serialized_sample_size,                                                                         \
+    };                                                                                                                 \
+    return DDS_KeyedType_onEndpointAttachedI(participant_data, endpoint_info, KIND, &functions,                        \
+                                             &P##Plugin_get_serialized_key_max_size,                                   \
+                                             #P "Plugin_on_endpoint_attached");                                        \
+  }                                                                                                                    \
+  void P##Plugin_on_endpoint_detached(PRESTypePluginEndpointData endpoint_data) {                                      \
+    DDS_BuiltinType_onEndpointDetachedI(endpoint_data);                                                                \
+  }                                                                                                                    \
+  uint32_t P##Plugin_get_serialized_sample_max_size(PRESTypePluginEndpointData endpoint_data,                          \
+                                                    int include_encapsulation, QEXEncapsulationId encapsulation_id,    \
+                                                    uint32_t current_alignment) {                                      \
+    const int32_t allocKeySize = DDS_BuiltinType_getAllocKeySizeI(endpoint_data);                                      \
+    const int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpoint_data);                                            \
+    if (allocKeySize == DDS_BUILTIN_TYPE_UNBOUNDED_SIZE || allocSize == DDS_BUILTIN_TYPE_UNBOUNDED_SIZE) {             \
+      return DDS_BUILTIN_TYPE_UNBOUNDED_SERIALIZED_SIZE;                                                               \
+    }                                                                                                                  \
+    uint64_t x = 0;                                                                                                    \
+    if (!DDS_BuiltinType_sizeStartI(&x, include_encapsulation, encapsulation_id, current_alignment,                    \
+                                    #P "Plugin_get_serialized_sample_max_size")) {                                     \
+      return 1;                                                                                                        \
+    }                                                                                                                  \
+    x = DDS_BuiltinType_align(x, 4) + 4 + static_cast<uint64_t>(allocKeySize < 0 ? 0 : allocKeySize);                  \
+    x = DDS_BuiltinType_align(x, 4) + 4 + static_cast<uint64_t>(allocSize < 0 ? 0 : allocSize);                        \
+    return DDS_BuiltinType_sizeResultI(x, current_alignment);                                                          \
+  }                                                                                                                    \
+  int P##Plugin_serialize_key(PRESTypePluginEndpointData endpoint_data, const void *sample, QEXCdrStream *stream,      \
+                              int serialize_encapsulation, QEXEncapsulationId encapsulation_id, int serialize_key,     \
+                              void *) {                                                                                \
+    const P *s = static_cast<const P *>(sample);                                                                       \
+    return DDS_KeyedType_serializeKeyI(endpoint_data, s != nullptr ? s->key : nullptr, stream,                         \
+                                       serialize_encapsulation, encapsulation_id, serialize_key,                       \
+                                       #P "Plugin_serialize_key");                                                     \
+  }                                                                                                                    \
+  int P##Plugin_deserialize_key(PRESTypePluginEndpointData endpoint_data, void **key_holder, int *,                    \
+                                QEXCdrStream *stream, int deserialize_encapsulation, int deserialize_key, void *) {    \
+    static const char *const METHOD = #P "Plugin_deserialize_key";                                                     \
+    DDSLog_precondition(DDS_BUILTIN_TYPE_SUBMODULE, METHOD,                                                            \
+                        key_holder == nullptr || *key_holder == nullptr || stream == nullptr, return 0);               \
+    auto *k = static_cast<P *>(*key_holder);                                                                           \
+    return DDS_KeyedType_deserializeKeyI(endpoint_data, &k->key, stream, deserialize_encapsulation, deserialize_key,   \
+                                         METHOD);                                                                      \
+  }                                                                                                                    \
+  uint32_t P##Plugin_get_serialized_key_max_size(PRESTypePluginEndpointData endpoint_data, int include_encapsulation,  \
+                                                 QEXEncapsulationId encapsulation_id, uint32_t current_alignment) {    \
+    return DDS_KeyedType_getSerializedKeyMaxSizeI(endpoint_data, include_encapsulation, encapsulation_id,              \
+                                                  current_alignment, #P "Plugin_get_serialized_key_max_size");         \
+  }                                                                                                                    \
+  PRESTypePluginKeyKind P##Plugin_get_key_kind() { return PRES_TYPEPLUGIN_USER_KEY; }                                  \
+  int P##Plugin_instance_to_key(PRESTypePluginEndpointData endpoint_data, void *key_holder, const void *sample) {      \
+    static const char *const METHOD = #P "Plugin_instance_to_key";                                                     \
+    auto *k = static_cast<P *>(key_holder);                                                                            \
+    const P *s = static_cast<const P *>(sample);                                                                       \
+    if (k == nullptr || s == nullptr) {                                                                                \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &QEX_LOG_ANY_FAILURE_s, "coping key");                          \
+      return 0;                                                                                                        \
+    }                                                                                                                  \
+    return DDS_KeyedType_instanceToKeyI(endpoint_data, &k->key, s->key, METHOD);                                       \
+  }                                                                                                                    \
+  int P##Plugin_key_to_instance(PRESTypePluginEndpointData endpoint_data, void *sample, const void *key_holder) {      \
+    static const char *const METHOD = #P "Plugin_key_to_instance";                                                     \
+    auto *s = static_cast<P *>(sample);                                                                                \
+    const P *k = static_cast<const P *>(key_holder);                                                                   \
+    if (s == nullptr) {                                                                                                \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_COPY_FAILURE_s, "key");                                \
+      return 0;                                                                                                        \
+    }                                                                                                                  \
+    return DDS_KeyedType_keyToInstanceI(endpoint_data, &s->key, k != nullptr ? k->key : nullptr, METHOD);              \
+  }                                                                                                                    \
+  int P##Plugin_instance_to_keyhash(PRESTypePluginEndpointData endpoint_data, PRESTypePluginKeyHash *key_hash,         \
+                                    const void *sample) {                                                              \
+    return DDS_KeyedType_instanceToKeyHashI(endpoint_data, key_hash, sample, &P##Plugin_serialize_key,                 \
+                                            &P##Plugin_get_serialized_sample_size, #P "Plugin_instance_to_keyhash");   \
+  }                                                                                                                    \
+  int P##Plugin_serialized_sample_to_keyhash(PRESTypePluginEndpointData endpoint_data, QEXCdrStream *stream,           \
+                                             PRESTypePluginKeyHash *key_hash, int deserialize_encapsulation, void *) { \
+    return DDS_KeyedType_serializedSampleToKeyHashI(endpoint_data, stream, key_hash, deserialize_encapsulation,        \
+                                                    &P##Plugin_instance_to_keyhash,                                    \
+                                                    #P "Plugin_serialized_sample_to_keyhash");                         \
+  }                                                                                                                    \
+  DDS_Boolean P##Plugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length, const P *sample) {             \
+    return DDS_BuiltinType_serializeToCdrBufferI(buffer, length, sample, &P##Plugin_serialize,                         \
+                                                 &P##Plugin_get_serialized_sample_size,                                \
+                                                 &P##Plugin_get_serialized_sample_max_size)                            \
+               ? DDS_BOOLEAN_TRUE                                                                                      \
+               : DDS_BOOLEAN_FALSE;                                                                                    \
+  }                                                                                                                    \
+  DDS_Boolean P##Plugin_deserialize_from_cdr_buffer(P *sample, const char *buffer, DDS_UnsignedLong length) {          \
+    if (sample == nullptr || buffer == nullptr || length > static_cast<DDS_UnsignedLong>(INT32_MAX)) {                 \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, #P "Plugin_deserialize_from_cdr_buffer", &DDS_LOG_BAD_PARAMETER_s,      \
+                   sample == nullptr ? "sample" : (buffer == nullptr ? "buffer" : "length"));                          \
+      return DDS_BOOLEAN_FALSE;                                                                                        \
+    }                                                                                                                  \
+    DDS_BuiltinTypeTemporaryEndpoint endpoint;                                                                         \
+    DDS_BuiltinTypeTemporaryEndpoint_initialize(&endpoint, &P##Plugin_get_serialized_sample_max_size);                 \
+    QEXCdrStream stream;                                                                                               \
+    QEXCdrStream_init(&stream);                                                                                        \
+    QEXCdrStream_set(&stream, const_cast<char *>(buffer), static_cast<int32_t>(length));                               \
+    void *s = sample;                                                                                                  \
+    int drop = 0;                                                                                                      \
+    return P##Plugin_deserialize(&endpoint.endpointData, &s, &drop, &stream, 1, 1, nullptr) ? DDS_BOOLEAN_TRUE         \
+                                                                                            : DDS_BOOLEAN_FALSE;       \
+  }
