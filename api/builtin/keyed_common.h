@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
+#include "api/base/api_log.h"
 #include "api/builtin/builtin_common.h"
 #include "cdr/endpoint_data.h"
 #include "cdr/stream.h"
 #include "cdr/type_plugin.h"
+#include "platform/heap.h"
 
 // "skip error: %s"
 extern const QEXLogMessage DDS_KEYED_LOG_SKIP_ERROR_s;
@@ -244,3 +247,191 @@ int DDS_KeyedType_serializedSampleToKeyHashI(PRESTypePluginEndpointData endpoint
     return P##Plugin_deserialize(&endpoint.endpointData, &s, &drop, &stream, 1, 1, nullptr) ? DDS_BOOLEAN_TRUE         \
                                                                                             : DDS_BOOLEAN_FALSE;       \
   }
+
+// A heap structure ("typeName") holding a constructed sample of keyed type T; null after logging
+// under method ("out of resources" for what) when memory runs out.
+template <typename T>
+T *DDS_KeyedType_newStructureI(const char *typeName, const char *method, const char *what) {
+  T *s = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&s, typeName) == nullptr) {
+    DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, method, &DDS_LOG_OUT_OF_RESOURCES_s, what);
+    return nullptr;
+  }
+  return new (s) T();
+}
+
+template <typename T>
+void DDS_KeyedType_deleteStructureI(T *s) {
+  s->~T();
+  QEXOsapiHeap_freeStructure(s);
+}
+
+// The value functions and plug-in support functions of keyed built-in type P that are the same
+// for both types: the forms that forward to the type's own initialize_ex, initialize_w_size_ex,
+// initialize_exI, finalize_ex and copy, the making and deleting of samples and key holders, and
+// the plug-in support's copy.
+#define DDS_KEYED_TYPE_VALUE_FUNCTIONS_DEFINE(P)                                                                   \
+  DDS_Boolean P##_initialize(P *self) { return P##_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE); }      \
+  DDS_Boolean P##_initialize_w_params(P *self, const DDS_TypeAllocationParams_t *params) {                         \
+    if (params == nullptr) {                                                                                       \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, #P "_initialize_w_params", &DDS_LOG_BAD_PARAMETER_s, "params");     \
+      return DDS_BOOLEAN_FALSE;                                                                                    \
+    }                                                                                                              \
+    return P##_initialize_ex(self, params->allocate_pointers, params->allocate_memory);                            \
+  }                                                                                                                \
+  DDS_Boolean P##_initialize_w_size(P *self, DDS_Long key_size, DDS_Long size) {                                   \
+    return P##_initialize_w_size_ex(self, key_size, size, DDS_BOOLEAN_TRUE);                                       \
+  }                                                                                                                \
+  DDS_Boolean P##_initializeI(P *self, const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {         \
+    return P##_initialize_exI(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, config);                                   \
+  }                                                                                                                \
+  void P##_finalize(P *self) { P##_finalize_ex(self, DDS_BOOLEAN_TRUE); }                                          \
+  void P##_finalize_w_params(P *self, const DDS_TypeDeallocationParams_t *params) {                                \
+    if (params == nullptr) {                                                                                       \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, #P "_finalize_w_params", &DDS_LOG_BAD_PARAMETER_s, "params");       \
+      return;                                                                                                      \
+    }                                                                                                              \
+    P##_finalize_ex(self, params->delete_pointers);                                                                \
+  }                                                                                                                \
+  P *P##_new() { return P##TypeSupport_create_data_ex(DDS_BOOLEAN_TRUE); }                                         \
+  P *P##_new_w_size(DDS_Long key_size, DDS_Long size) {                                                            \
+    return P##TypeSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);                                 \
+  }                                                                                                                \
+  void P##_delete(P *self) { P##TypeSupport_delete_data_ex(self, DDS_BOOLEAN_TRUE); }                              \
+  P *P##PluginSupport_create_data() { return P##PluginSupport_create_data_ex(DDS_BOOLEAN_TRUE); }                  \
+  P *P##PluginSupport_create_data_ex(DDS_Boolean allocate_pointers) {                                              \
+    static const char *const METHOD = #P "PluginSupport_create_data_ex";                                           \
+    P *s = DDS_KeyedType_newStructureI<P>(#P, METHOD, "sample");                                                   \
+    if (s == nullptr) {                                                                                            \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    if (!P##_initialize_ex(s, allocate_pointers, DDS_BOOLEAN_TRUE)) {                                              \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");                   \
+      DDS_KeyedType_deleteStructureI(s);                                                                           \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    return s;                                                                                                      \
+  }                                                                                                                \
+  P *P##PluginSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {                             \
+    if (params == nullptr) {                                                                                       \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, #P "PluginSupport_create_data_w_params", &DDS_LOG_BAD_PARAMETER_s,  \
+                   "params");                                                                                      \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    return P##PluginSupport_create_data_ex(params->allocate_pointers);                                             \
+  }                                                                                                                \
+  P *P##PluginSupport_create_data_w_size(DDS_Long key_size, DDS_Long size) {                                       \
+    return P##PluginSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);                               \
+  }                                                                                                                \
+  P *P##PluginSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size, DDS_Boolean allocate_pointers) {     \
+    static const char *const METHOD = #P "PluginSupport_create_data_w_size_ex";                                    \
+    P *s = DDS_KeyedType_newStructureI<P>(#P, METHOD, "sample");                                                   \
+    if (s == nullptr) {                                                                                            \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    if (!P##_initialize_w_size_ex(s, key_size, size, allocate_pointers)) {                                         \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");                   \
+      DDS_KeyedType_deleteStructureI(s);                                                                           \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    return s;                                                                                                      \
+  }                                                                                                                \
+  P *P##PluginSupport_create_data_exI(DDS_Boolean allocate_pointers,                                               \
+                                      const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {          \
+    static const char *const METHOD = #P "PluginSupport_create_data_exI";                                          \
+    P *s = DDS_KeyedType_newStructureI<P>(#P, METHOD, "sample");                                                   \
+    if (s == nullptr) {                                                                                            \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    if (!P##_initialize_exI(s, allocate_pointers, DDS_BOOLEAN_TRUE, config)) {                                     \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");                   \
+      DDS_KeyedType_deleteStructureI(s);                                                                           \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    return s;                                                                                                      \
+  }                                                                                                                \
+  int P##PluginSupport_create_dataI(void **out, void *config) {                                                    \
+    if (out == nullptr) {                                                                                          \
+      return 0;                                                                                                    \
+    }                                                                                                              \
+    *out = P##PluginSupport_create_data_exI(                                                                       \
+        DDS_BOOLEAN_TRUE, static_cast<const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *>(config));        \
+    return *out != nullptr;                                                                                        \
+  }                                                                                                                \
+  void P##PluginSupport_destroy_data(P *sample) { P##PluginSupport_destroy_data_ex(sample, DDS_BOOLEAN_TRUE); }    \
+  void P##PluginSupport_destroy_data_ex(P *sample, DDS_Boolean delete_pointers) {                                  \
+    if (sample == nullptr) {                                                                                       \
+      return;                                                                                                      \
+    }                                                                                                              \
+    P##_finalize_ex(sample, delete_pointers);                                                                      \
+    DDS_KeyedType_deleteStructureI(sample);                                                                        \
+  }                                                                                                                \
+  void P##PluginSupport_destroy_data_w_params(P *sample, const DDS_TypeDeallocationParams_t *params) {             \
+    if (params == nullptr) {                                                                                       \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, #P "PluginSupport_destroy_data_w_params", &DDS_LOG_BAD_PARAMETER_s, \
+                   "params");                                                                                      \
+      return;                                                                                                      \
+    }                                                                                                              \
+    P##PluginSupport_destroy_data_ex(sample, params->delete_pointers);                                             \
+  }                                                                                                                \
+  void P##PluginSupport_destroy_data_exI(P *sample, DDS_Boolean delete_pointers) {                                 \
+    P##PluginSupport_destroy_data_ex(sample, delete_pointers);                                                     \
+  }                                                                                                                \
+  void P##PluginSupport_destroy_dataI(void **sample, void *) {                                                     \
+    if (sample == nullptr) {                                                                                       \
+      return;                                                                                                      \
+    }                                                                                                              \
+    P##PluginSupport_destroy_data_exI(static_cast<P *>(*sample), DDS_BOOLEAN_TRUE);                                \
+    *sample = nullptr;                                                                                             \
+  }                                                                                                                \
+  P *P##PluginSupport_create_key() { return P##PluginSupport_create_key_ex(DDS_BOOLEAN_TRUE); }                    \
+  P *P##PluginSupport_create_key_ex(DDS_Boolean allocate_pointers) {                                               \
+    static const char *const METHOD = #P "PluginSupport_create_key_ex";                                            \
+    P *k = DDS_KeyedType_newStructureI<P>(#P "KeyHolder", METHOD, "key");                                          \
+    if (k == nullptr) {                                                                                            \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    if (!P##_initialize_ex(k, allocate_pointers, DDS_BOOLEAN_TRUE)) {                                              \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "key");                      \
+      DDS_KeyedType_deleteStructureI(k);                                                                           \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    return k;                                                                                                      \
+  }                                                                                                                \
+  P *P##PluginSupport_create_key_exI(DDS_Boolean allocate_pointers,                                                \
+                                     const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {           \
+    static const char *const METHOD = #P "PluginSupport_create_key_exI";                                           \
+    P *k = DDS_KeyedType_newStructureI<P>(#P, METHOD, "key");                                                      \
+    if (k == nullptr) {                                                                                            \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    if (!P##_initialize_exI(k, allocate_pointers, DDS_BOOLEAN_TRUE, config)) {                                     \
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "key");                      \
+      DDS_KeyedType_deleteStructureI(k);                                                                           \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    return k;                                                                                                      \
+  }                                                                                                                \
+  int P##PluginSupport_create_keyI(void **out, void *config) {                                                     \
+    if (out == nullptr) {                                                                                          \
+      return 0;                                                                                                    \
+    }                                                                                                              \
+    *out = P##PluginSupport_create_key_exI(                                                                        \
+        DDS_BOOLEAN_TRUE, static_cast<const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *>(config));        \
+    return *out != nullptr;                                                                                        \
+  }                                                                                                                \
+  void P##PluginSupport_destroy_key(P *key) { P##PluginSupport_destroy_key_ex(key, DDS_BOOLEAN_TRUE); }            \
+  void P##PluginSupport_destroy_key_ex(P *key, DDS_Boolean delete_pointers) {                                      \
+    P##PluginSupport_destroy_data_ex(key, delete_pointers);                                                        \
+  }                                                                                                                \
+  void P##PluginSupport_destroy_key_exI(P *key, DDS_Boolean delete_pointers) {                                     \
+    P##PluginSupport_destroy_data_ex(key, delete_pointers);                                                        \
+  }                                                                                                                \
+  void P##PluginSupport_destroy_keyI(void **key, void *) {                                                         \
+    if (key == nullptr) {                                                                                          \
+      return;                                                                                                      \
+    }                                                                                                              \
+    P##PluginSupport_destroy_key_exI(static_cast<P *>(*key), DDS_BOOLEAN_TRUE);                                    \
+    *key = nullptr;                                                                                                \
+  }                                                                                                                \
+  DDS_Boolean P##PluginSupport_copy_data(P *dst, const P *src) { return P##_copy(dst, src); }
