@@ -119,6 +119,13 @@ inline uint64_t DDS_BuiltinType_align(uint64_t x, uint64_t n) { return (x + n - 
 // end - currentAlignment, saturated at the unbounded serialized size.
 uint32_t DDS_BuiltinType_sizeResultI(uint64_t end, uint32_t currentAlignment);
 
+// The maximum serialized size of String and Octets, whose one member is a length word and at most
+// the allocation size of bytes: the unbounded serialized size for an unbounded endpoint, 1 after
+// "invalid encapsulation id %d".
+uint32_t DDS_BuiltinType_getSingleValueMaxSizeI(PRESTypePluginEndpointData endpointData, int includeEncapsulation,
+                                                QEXEncapsulationId encapsulationId, uint32_t currentAlignment,
+                                                const char *method);
+
 // ---------------------------------------------------------------------------------------------
 // Plug-in records
 // ---------------------------------------------------------------------------------------------

@@ -459,17 +459,8 @@ uint32_t DDS_OctetsPlugin_get_serialized_sample_max_size(PRESTypePluginEndpointD
                                                          int include_encapsulation,
                                                          QEXEncapsulationId encapsulation_id,
                                                          uint32_t current_alignment) {
-  int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpoint_data);
-  if (allocSize == DDS_BUILTIN_TYPE_UNBOUNDED_SIZE) {
-    return DDS_BUILTIN_TYPE_UNBOUNDED_SERIALIZED_SIZE;
-  }
-  uint64_t a = 0;
-  if (!DDS_BuiltinType_sizeStartI(&a, include_encapsulation, encapsulation_id, current_alignment,
-                                  "DDS_OctetsPlugin_get_serialized_sample_max_size")) {
-    return 1;
-  }
-  return DDS_BuiltinType_sizeResultI(DDS_BuiltinType_align(a, 4) + 4 + static_cast<uint64_t>(allocSize),
-                                     current_alignment);
+  return DDS_BuiltinType_getSingleValueMaxSizeI(endpoint_data, include_encapsulation, encapsulation_id,
+                                                current_alignment, "DDS_OctetsPlugin_get_serialized_sample_max_size");
 }
 
 uint32_t DDS_OctetsPlugin_get_serialized_sample_min_size(PRESTypePluginEndpointData, int include_encapsulation,

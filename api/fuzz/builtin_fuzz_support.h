@@ -111,4 +111,44 @@ struct AttachedEndpoint {
   }
 };
 
+// The plug-in operations of a keyed type that the checks of a read sample call.
+struct KeyedOperations {
+  PRESTypePluginSkipFunction skip;
+  PRESTypePluginInstanceToKeyHashFunction instanceToKeyHash;
+  PRESTypePluginSerializedSampleToKeyHashFunction serializedSampleToKeyHash;
+  PRESTypePluginGetSerializedSampleSizeFunction getSerializedSampleSize;
+  PRESTypePluginSerializeFunction serialize;
+};
+
+// The checks of a sample s that the keyed type read from input on ed, ending at end: a skip
+// passes over exactly what was read (the read takes a string's length 0 for the empty string,
+// the skip refuses it as no string at all, so a refused skip needs one among the first strings
+// strings); the serialized sample hashes as the sample does (the key is re-serialized
+// big-endian). Then s is written again with the size the size function names (at least
+// minSize): the bytes written, which the caller reads back.
+inline std::vector<char> checkKeyedRead(const KeyedOperations &ops, PRESTypePluginEndpointData ed, const void *s,
+                                        std::vector<char> &input, int32_t end, int strings, uint32_t minSize) {
+  QEXCdrStream skipped = streamOver(input);
+  if (ops.skip(ed, &skipped, 1, 1, nullptr)) {
+    require(QEXCdrStream_getCurrentPositionOffset(&skipped) == end);
+  } else {
+    require(hasEmptyLength(input, strings));
+  }
+
+  PRESTypePluginKeyHash fromSample{}, fromSerialized{};
+  require(ops.instanceToKeyHash(ed, &fromSample, s));
+  QEXCdrStream again = streamOver(input);
+  require(ops.serializedSampleToKeyHash(ed, &again, &fromSerialized, 1, nullptr));
+  require(fromSample.length == 16 && fromSerialized.length == 16);
+  require(std::memcmp(fromSample.value, fromSerialized.value, 16) == 0);
+
+  const uint32_t size = ops.getSerializedSampleSize(ed, 1, 1, 0, s);
+  require(size >= minSize);
+  std::vector<char> out(size);
+  QEXCdrStream o = streamOver(out);
+  require(ops.serialize(ed, s, &o, 1, 1, 1, nullptr));
+  require(QEXCdrStream_getCurrentPositionOffset(&o) == static_cast<int32_t>(size));
+  return out;
+}
+
 }  // namespace builtin_fuzz

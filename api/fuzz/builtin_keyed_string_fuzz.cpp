@@ -21,13 +21,20 @@ namespace {
 
 using builtin_fuzz::require;
 using builtin_fuzz::streamOver;
-using builtin_fuzz::hasEmptyLength;
 
 // A reader endpoint attached through the plug-in record, of the sizes given.
 struct Endpoint : builtin_fuzz::AttachedEndpoint {
   Endpoint(int32_t size, int32_t keySize)
       : AttachedEndpoint(&DDS_KeyedStringPlugin_new, "keyed_string", PRES_TYPEPLUGIN_BUILTIN_TYPE_KEYED_STRING, size,
                          keySize) {}
+};
+
+const builtin_fuzz::KeyedOperations kOperations = {
+    &DDS_KeyedStringPlugin_skip,
+    &DDS_KeyedStringPlugin_instance_to_keyhash,
+    &DDS_KeyedStringPlugin_serialized_sample_to_keyhash,
+    &DDS_KeyedStringPlugin_get_serialized_sample_size,
+    &DDS_KeyedStringPlugin_serialize,
 };
 
 // Reads input as a sample on ep into s (already made for the endpoint); on success checks the
@@ -44,30 +51,9 @@ bool readAndCheck(const Endpoint &ep, DDS_KeyedString *s, std::vector<char> &inp
   if (allocKeySize != 0x7FFFFFFF) require(keyLength < static_cast<size_t>(allocKeySize));
   if (allocSize != 0x7FFFFFFF) require(valueLength < static_cast<size_t>(allocSize));
 
-  // A skip passes over exactly what was read. (The read takes a string's length 0 for the empty
-  // string, the skip refuses it as no string at all.)
-  QEXCdrStream skipped = streamOver(input);
-  if (DDS_KeyedStringPlugin_skip(ep.ed, &skipped, 1, 1, nullptr)) {
-    require(QEXCdrStream_getCurrentPositionOffset(&skipped) == end);
-  } else {
-    require(hasEmptyLength(input, 2));
-  }
-
-  // The serialized sample hashes as the sample does (the key is re-serialized big-endian).
-  PRESTypePluginKeyHash fromSample{}, fromSerialized{};
-  require(DDS_KeyedStringPlugin_instance_to_keyhash(ep.ed, &fromSample, s));
-  QEXCdrStream again = streamOver(input);
-  require(DDS_KeyedStringPlugin_serialized_sample_to_keyhash(ep.ed, &again, &fromSerialized, 1, nullptr));
-  require(fromSample.length == 16 && fromSerialized.length == 16);
-  require(std::memcmp(fromSample.value, fromSerialized.value, 16) == 0);
-
-  // Written again with the size the size function names, it reads as the same texts.
-  const uint32_t size = DDS_KeyedStringPlugin_get_serialized_sample_size(ep.ed, 1, 1, 0, s);
-  require(size >= 13);
-  std::vector<char> out(size);
-  QEXCdrStream o = streamOver(out);
-  require(DDS_KeyedStringPlugin_serialize(ep.ed, s, &o, 1, 1, 1, nullptr));
-  require(QEXCdrStream_getCurrentPositionOffset(&o) == static_cast<int32_t>(size));
+  // The skip, the key hashes and the round trip: written again, it reads as the same texts.
+  std::vector<char> out = builtin_fuzz::checkKeyedRead(kOperations, ep.ed, s, input, end, 2, 13);
+  const auto size = static_cast<DDS_UnsignedLong>(out.size());
   DDS_KeyedString back;
   require(DDS_KeyedStringPlugin_deserialize_from_cdr_buffer(&back, out.data(), size));
   require(std::strcmp(back.key, s->key) == 0 && std::strcmp(back.value, s->value) == 0);
