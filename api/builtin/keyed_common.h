@@ -248,6 +248,14 @@ int DDS_KeyedType_serializedSampleToKeyHashI(PRESTypePluginEndpointData endpoint
                                                                                             : DDS_BOOLEAN_FALSE;       \
   }
 
+// A string that holds size bytes fits a text whose length is below size.
+bool DDS_KeyedType_fitsI(const char *text, int32_t size);
+// The destination string of a plug-in copy: unbounded, replaced by one of the source's size;
+// bounded, kept (it holds size bytes), or made at that size when missing. False after "out of
+// resources" (what) when memory runs out.
+bool DDS_KeyedType_prepareStringCopyI(char *&destination, const char *source, int32_t size, const char *method,
+                                      const char *what);
+
 // A heap structure ("typeName") holding a constructed sample of keyed type T; null after logging
 // under method ("out of resources" for what) when memory runs out.
 template <typename T>

@@ -18,32 +18,6 @@ constexpr PRESTypePluginBuiltinTypeKind KIND = PRES_TYPEPLUGIN_BUILTIN_TYPE_KEYE
 
 const DDS_KeyedOctets *sampleOf(const void *sample) { return static_cast<const DDS_KeyedOctets *>(sample); }
 
-// A string that holds size bytes fits a text whose length is below size.
-bool fits(const char *text, int32_t size) { return size == UNBOUNDED || strlen(text) < static_cast<size_t>(size); }
-
-// The destination key of a plug-in copy: unbounded, replaced by one of the source's size;
-// bounded, kept (it holds size bytes), or made at that size when missing.
-bool prepareKeyCopy(char *&destination, const char *source, int32_t size, const char *method) {
-  size_t characters = 0;
-  if (size == UNBOUNDED) {
-    if (destination != nullptr) {
-      DDS_String_free(destination);
-      destination = nullptr;
-    }
-    characters = strlen(source);
-  } else {
-    characters = size < 1 ? 0 : static_cast<size_t>(size) - 1;
-  }
-  if (destination == nullptr) {
-    destination = DDS_String_alloc(characters);
-    if (destination == nullptr) {
-      DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, "sample key");
-      return false;
-    }
-  }
-  return true;
-}
-
 void freeOctets(DDS_Octet *&octets) {
   if (octets != nullptr) {
     QEXOsapiHeap_freeArray(octets);
@@ -76,14 +50,14 @@ int DDS_KeyedOctetsPlugin_copy(PRESTypePluginEndpointData endpoint_data, void *d
   const int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpoint_data);
   // A bounded destination holds the allocation sizes: a longer source is refused before
   // anything is written.
-  if (!fits(s->key, allocKeySize) || (allocSize != UNBOUNDED && s->length > allocSize)) {
+  if (!DDS_KeyedType_fitsI(s->key, allocKeySize) || (allocSize != UNBOUNDED && s->length > allocSize)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "sample");
     return 0;
   }
   if (d == s) {
     return 1;
   }
-  if (!prepareKeyCopy(d->key, s->key, allocKeySize, METHOD)) {
+  if (!DDS_KeyedType_prepareStringCopyI(d->key, s->key, allocKeySize, METHOD, "sample key")) {
     return 0;
   }
   int32_t n = allocSize;

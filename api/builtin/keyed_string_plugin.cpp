@@ -12,36 +12,9 @@
 namespace {
 
 constexpr uint32_t SUB = DDS_BUILTIN_TYPE_SUBMODULE;
-constexpr int32_t UNBOUNDED = DDS_BUILTIN_TYPE_UNBOUNDED_SIZE;
 constexpr PRESTypePluginBuiltinTypeKind KIND = PRES_TYPEPLUGIN_BUILTIN_TYPE_KEYED_STRING;
 
 const DDS_KeyedString *sampleOf(const void *sample) { return static_cast<const DDS_KeyedString *>(sample); }
-
-// A string that holds size bytes fits a text whose length is below size.
-bool fits(const char *text, int32_t size) { return size == UNBOUNDED || strlen(text) < static_cast<size_t>(size); }
-
-// The destination string of a plug-in copy: unbounded, replaced by one of the source's size;
-// bounded, kept (it holds size bytes), or made at that size when missing.
-bool prepareCopy(char *&destination, const char *source, int32_t size, const char *method, const char *what) {
-  size_t characters = 0;
-  if (size == UNBOUNDED) {
-    if (destination != nullptr) {
-      DDS_String_free(destination);
-      destination = nullptr;
-    }
-    characters = strlen(source);
-  } else {
-    characters = size < 1 ? 0 : static_cast<size_t>(size) - 1;
-  }
-  if (destination == nullptr) {
-    destination = DDS_String_alloc(characters);
-    if (destination == nullptr) {
-      DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, what);
-      return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -60,15 +33,15 @@ int DDS_KeyedStringPlugin_copy(PRESTypePluginEndpointData endpoint_data, void *d
   const int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpoint_data);
   // A bounded destination holds the allocation sizes: a longer source is refused before
   // anything is written.
-  if (!fits(s->key, allocKeySize) || !fits(s->value, allocSize)) {
+  if (!DDS_KeyedType_fitsI(s->key, allocKeySize) || !DDS_KeyedType_fitsI(s->value, allocSize)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "sample");
     return 0;
   }
   if (d == s) {
     return 1;
   }
-  if (!prepareCopy(d->key, s->key, allocKeySize, METHOD, "sample key") ||
-      !prepareCopy(d->value, s->value, allocSize, METHOD, "sample value")) {
+  if (!DDS_KeyedType_prepareStringCopyI(d->key, s->key, allocKeySize, METHOD, "sample key") ||
+      !DDS_KeyedType_prepareStringCopyI(d->value, s->value, allocSize, METHOD, "sample value")) {
     return 0;
   }
   return DDS_KeyedString_copy(d, s);
@@ -102,7 +75,7 @@ int DDS_KeyedStringPlugin_serialize(PRESTypePluginEndpointData endpoint_data, co
     return 0;
   }
   const int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpoint_data);
-  if (!fits(s->value, allocSize)) {
+  if (!DDS_KeyedType_fitsI(s->value, allocSize)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "value length cannot be greater or equal than alloc size");
     return 0;
   }
