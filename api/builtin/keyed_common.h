@@ -274,6 +274,23 @@ void DDS_KeyedType_deleteStructureI(T *s) {
   QEXOsapiHeap_freeStructure(s);
 }
 
+// A new sample or key holder of keyed type T in a heap structure ("typeName"), initialized by
+// init; null after logging under method when memory runs out or init fails ("failed to
+// initialize" what), with nothing left allocated.
+template <typename T, typename Init>
+T *DDS_KeyedType_createStructureI(const char *typeName, const char *method, const char *what, Init init) {
+  T *s = DDS_KeyedType_newStructureI<T>(typeName, method, what);
+  if (s == nullptr) {
+    return nullptr;
+  }
+  if (!init(s)) {
+    DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, method, &DDS_LOG_INITIALIZE_FAILURE_s, what);
+    DDS_KeyedType_deleteStructureI(s);
+    return nullptr;
+  }
+  return s;
+}
+
 // The value functions and plug-in support functions of keyed built-in type P that are the same
 // for both types: the forms that forward to the type's own initialize_ex, initialize_w_size_ex,
 // initialize_exI, finalize_ex and copy, the making and deleting of samples and key holders, and
@@ -308,17 +325,9 @@ void DDS_KeyedType_deleteStructureI(T *s) {
   void P##_delete(P *self) { P##TypeSupport_delete_data_ex(self, DDS_BOOLEAN_TRUE); }                              \
   P *P##PluginSupport_create_data() { return P##PluginSupport_create_data_ex(DDS_BOOLEAN_TRUE); }                  \
   P *P##PluginSupport_create_data_ex(DDS_Boolean allocate_pointers) {                                              \
-    static const char *const METHOD = #P "PluginSupport_create_data_ex";                                           \
-    P *s = DDS_KeyedType_newStructureI<P>(#P, METHOD, "sample");                                                   \
-    if (s == nullptr) {                                                                                            \
-      return nullptr;                                                                                              \
-    }                                                                                                              \
-    if (!P##_initialize_ex(s, allocate_pointers, DDS_BOOLEAN_TRUE)) {                                              \
-      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");                   \
-      DDS_KeyedType_deleteStructureI(s);                                                                           \
-      return nullptr;                                                                                              \
-    }                                                                                                              \
-    return s;                                                                                                      \
+    return DDS_KeyedType_createStructureI<P>(#P, #P "PluginSupport_create_data_ex", "sample", [&](P *s) {          \
+      return P##_initialize_ex(s, allocate_pointers, DDS_BOOLEAN_TRUE) != 0;                                       \
+    });                                                                                                            \
   }                                                                                                                \
   P *P##PluginSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {                             \
     if (params == nullptr) {                                                                                       \
@@ -332,31 +341,15 @@ void DDS_KeyedType_deleteStructureI(T *s) {
     return P##PluginSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);                               \
   }                                                                                                                \
   P *P##PluginSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size, DDS_Boolean allocate_pointers) {     \
-    static const char *const METHOD = #P "PluginSupport_create_data_w_size_ex";                                    \
-    P *s = DDS_KeyedType_newStructureI<P>(#P, METHOD, "sample");                                                   \
-    if (s == nullptr) {                                                                                            \
-      return nullptr;                                                                                              \
-    }                                                                                                              \
-    if (!P##_initialize_w_size_ex(s, key_size, size, allocate_pointers)) {                                         \
-      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");                   \
-      DDS_KeyedType_deleteStructureI(s);                                                                           \
-      return nullptr;                                                                                              \
-    }                                                                                                              \
-    return s;                                                                                                      \
+    return DDS_KeyedType_createStructureI<P>(#P, #P "PluginSupport_create_data_w_size_ex", "sample", [&](P *s) {   \
+      return P##_initialize_w_size_ex(s, key_size, size, allocate_pointers) != 0;                                  \
+    });                                                                                                            \
   }                                                                                                                \
   P *P##PluginSupport_create_data_exI(DDS_Boolean allocate_pointers,                                               \
                                       const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {          \
-    static const char *const METHOD = #P "PluginSupport_create_data_exI";                                          \
-    P *s = DDS_KeyedType_newStructureI<P>(#P, METHOD, "sample");                                                   \
-    if (s == nullptr) {                                                                                            \
-      return nullptr;                                                                                              \
-    }                                                                                                              \
-    if (!P##_initialize_exI(s, allocate_pointers, DDS_BOOLEAN_TRUE, config)) {                                     \
-      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");                   \
-      DDS_KeyedType_deleteStructureI(s);                                                                           \
-      return nullptr;                                                                                              \
-    }                                                                                                              \
-    return s;                                                                                                      \
+    return DDS_KeyedType_createStructureI<P>(#P, #P "PluginSupport_create_data_exI", "sample", [&](P *s) {         \
+      return P##_initialize_exI(s, allocate_pointers, DDS_BOOLEAN_TRUE, config) != 0;                              \
+    });                                                                                                            \
   }                                                                                                                \
   int P##PluginSupport_create_dataI(void **out, void *config) {                                                    \
     if (out == nullptr) {                                                                                          \
@@ -394,31 +387,15 @@ void DDS_KeyedType_deleteStructureI(T *s) {
   }                                                                                                                \
   P *P##PluginSupport_create_key() { return P##PluginSupport_create_key_ex(DDS_BOOLEAN_TRUE); }                    \
   P *P##PluginSupport_create_key_ex(DDS_Boolean allocate_pointers) {                                               \
-    static const char *const METHOD = #P "PluginSupport_create_key_ex";                                            \
-    P *k = DDS_KeyedType_newStructureI<P>(#P "KeyHolder", METHOD, "key");                                          \
-    if (k == nullptr) {                                                                                            \
-      return nullptr;                                                                                              \
-    }                                                                                                              \
-    if (!P##_initialize_ex(k, allocate_pointers, DDS_BOOLEAN_TRUE)) {                                              \
-      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "key");                      \
-      DDS_KeyedType_deleteStructureI(k);                                                                           \
-      return nullptr;                                                                                              \
-    }                                                                                                              \
-    return k;                                                                                                      \
+    return DDS_KeyedType_createStructureI<P>(#P "KeyHolder", #P "PluginSupport_create_key_ex", "key", [&](P *k) {  \
+      return P##_initialize_ex(k, allocate_pointers, DDS_BOOLEAN_TRUE) != 0;                                       \
+    });                                                                                                            \
   }                                                                                                                \
   P *P##PluginSupport_create_key_exI(DDS_Boolean allocate_pointers,                                                \
                                      const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {           \
-    static const char *const METHOD = #P "PluginSupport_create_key_exI";                                           \
-    P *k = DDS_KeyedType_newStructureI<P>(#P, METHOD, "key");                                                      \
-    if (k == nullptr) {                                                                                            \
-      return nullptr;                                                                                              \
-    }                                                                                                              \
-    if (!P##_initialize_exI(k, allocate_pointers, DDS_BOOLEAN_TRUE, config)) {                                     \
-      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "key");                      \
-      DDS_KeyedType_deleteStructureI(k);                                                                           \
-      return nullptr;                                                                                              \
-    }                                                                                                              \
-    return k;                                                                                                      \
+    return DDS_KeyedType_createStructureI<P>(#P, #P "PluginSupport_create_key_exI", "key", [&](P *k) {             \
+      return P##_initialize_exI(k, allocate_pointers, DDS_BOOLEAN_TRUE, config) != 0;                              \
+    });                                                                                                            \
   }                                                                                                                \
   int P##PluginSupport_create_keyI(void **out, void *config) {                                                     \
     if (out == nullptr) {                                                                                          \
