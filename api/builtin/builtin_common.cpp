@@ -97,6 +97,21 @@ uint32_t DDS_BuiltinType_sizeResultI(uint64_t end, uint32_t currentAlignment) {
                                                            : static_cast<uint32_t>(size);
 }
 
+uint32_t DDS_BuiltinType_getSingleValueMaxSizeI(PRESTypePluginEndpointData endpointData, int includeEncapsulation,
+                                                QEXEncapsulationId encapsulationId, uint32_t currentAlignment,
+                                                const char *method) {
+  int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpointData);
+  if (allocSize == DDS_BUILTIN_TYPE_UNBOUNDED_SIZE) {
+    return DDS_BUILTIN_TYPE_UNBOUNDED_SERIALIZED_SIZE;
+  }
+  uint64_t a = 0;
+  if (!DDS_BuiltinType_sizeStartI(&a, includeEncapsulation, encapsulationId, currentAlignment, method)) {
+    return 1;
+  }
+  return DDS_BuiltinType_sizeResultI(DDS_BuiltinType_align(a, 4) + 4 + static_cast<uint64_t>(allocSize),
+                                     currentAlignment);
+}
+
 PRESTypePlugin *DDS_BuiltinType_newPluginI(const QEXCdrTypeCode *typeCode, const char *typeName, const char *method) {
   PRESTypePlugin *plugin = nullptr;
   if (QEXOsapiHeap_allocateStructure(&plugin, "struct PRESTypePlugin") == nullptr) {

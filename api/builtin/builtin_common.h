@@ -15,6 +15,7 @@
 #include "cdr/stream.h"
 #include "cdr/type_code.h"
 #include "cdr/type_plugin.h"
+#include "korvane/dds_types.h"
 
 inline constexpr uint32_t DDS_BUILTIN_TYPE_SUBMODULE = DDS_SUBMODULE_MASK_BUILTIN_TYPE_PLUGIN;
 
@@ -118,6 +119,13 @@ inline uint64_t DDS_BuiltinType_align(uint64_t x, uint64_t n) { return (x + n - 
 // end - currentAlignment, saturated at the unbounded serialized size.
 uint32_t DDS_BuiltinType_sizeResultI(uint64_t end, uint32_t currentAlignment);
 
+// The maximum serialized size of String and Octets, whose one member is a length word and at most
+// the allocation size of bytes: the unbounded serialized size for an unbounded endpoint, 1 after
+// "invalid encapsulation id %d".
+uint32_t DDS_BuiltinType_getSingleValueMaxSizeI(PRESTypePluginEndpointData endpointData, int includeEncapsulation,
+                                                QEXEncapsulationId encapsulationId, uint32_t currentAlignment,
+                                                const char *method);
+
 // ---------------------------------------------------------------------------------------------
 // Plug-in records
 // ---------------------------------------------------------------------------------------------
@@ -148,3 +156,154 @@ bool DDS_BuiltinType_serializeToCdrBufferI(char *buffer, uint32_t *length, const
                                            PRESTypePluginSerializeFunction serializeFnc,
                                            PRESTypePluginGetSerializedSampleSizeFunction sizeFnc,
                                            PRESTypePluginGetSerializedSampleMaxSizeFunction maxSizeFnc);
+
+// ---------------------------------------------------------------------------------------------
+// Type support and plug-in definitions
+// ---------------------------------------------------------------------------------------------
+// OK or ERROR for an operation's outcome.
+inline DDS_ReturnCode_t DDS_BuiltinType_returnCode(bool ok) { return ok ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; }
+// OK whatever the operation gave (the plain initializers of Octets and of the keyed types).
+inline DDS_ReturnCode_t DDS_BuiltinType_returnOk(bool) { return DDS_RETCODE_OK; }
+
+// The type-support functions of built-in type P (DDS_String, DDS_Octets, ...) whose sample is a
+// T * that are the same calls for every type: each forwards to the plug-in support, value or
+// plug-in function of the same form. TYPE_NAME is the registered name; DESERIALIZED is what
+// deserialize_data_from_cdr_buffer fills (T * or, for String, char **); INIT_RESULT turns the
+// plain initializers' outcome into their return code (DDS_BuiltinType_returnCode or
+// DDS_BuiltinType_returnOk).
+#define DDS_BUILTIN_TYPE_SUPPORT_DEFINE(P, T, TYPE_NAME, DESERIALIZED, INIT_RESULT)                               \
+  const char *P##TypeSupport_get_type_name() { return TYPE_NAME; }                                                \
+  const DDS_TypeCode *P##TypeSupport_get_typecode() { return P##_get_typecode(); }                                \
+  T *P##TypeSupport_create_data() { return P##PluginSupport_create_data(); }                                      \
+  T *P##TypeSupport_create_data_ex(DDS_Boolean allocate_pointers) {                                               \
+    return P##PluginSupport_create_data_ex(allocate_pointers);                                                    \
+  }                                                                                                               \
+  T *P##TypeSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {                              \
+    return P##PluginSupport_create_data_w_params(params);                                                         \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_delete_data(T *sample) {                                                        \
+    P##PluginSupport_destroy_data(sample);                                                                        \
+    return DDS_RETCODE_OK;                                                                                        \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_delete_data_ex(T *sample, DDS_Boolean delete_pointers) {                        \
+    P##PluginSupport_destroy_data_ex(sample, delete_pointers);                                                    \
+    return DDS_RETCODE_OK;                                                                                        \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_delete_data_w_params(T *sample, const DDS_TypeDeallocationParams_t *params) {   \
+    P##PluginSupport_destroy_data_w_params(sample, params);                                                       \
+    return DDS_RETCODE_OK;                                                                                        \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_initialize_data(T *sample) { return INIT_RESULT(P##_initialize(sample)); }      \
+  DDS_ReturnCode_t P##TypeSupport_initialize_data_ex(T *sample, DDS_Boolean allocate_pointers) {                  \
+    return INIT_RESULT(P##_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE));                           \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_initialize_data_w_params(T *sample, const DDS_TypeAllocationParams_t *params) { \
+    return INIT_RESULT(P##_initialize_w_params(sample, params));                                                  \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_finalize_data(T *sample) {                                                      \
+    P##_finalize(sample);                                                                                         \
+    return DDS_RETCODE_OK;                                                                                        \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_finalize_data_ex(T *sample, DDS_Boolean delete_pointers) {                      \
+    P##_finalize_ex(sample, delete_pointers);                                                                     \
+    return DDS_RETCODE_OK;                                                                                        \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_finalize_data_w_params(T *sample, const DDS_TypeDeallocationParams_t *params) { \
+    P##_finalize_w_params(sample, params);                                                                        \
+    return DDS_RETCODE_OK;                                                                                        \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_copy_data(T *dst, const T *src) {                                               \
+    return DDS_BuiltinType_returnCode(P##_copy(dst, src));                                                        \
+  }                                                                                                               \
+  void P##TypeSupport_print_data(const T *sample) { P##PluginSupport_print_data(sample, nullptr, 0); }            \
+  DDS_ReturnCode_t P##TypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,            \
+                                                               const T *sample) {                                 \
+    return DDS_BuiltinType_returnCode(P##Plugin_serialize_to_cdr_buffer(buffer, length, sample));                 \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_deserialize_data_from_cdr_buffer(DESERIALIZED sample, const char *buffer,       \
+                                                                   DDS_UnsignedLong length) {                     \
+    return DDS_BuiltinType_returnCode(P##Plugin_deserialize_from_cdr_buffer(sample, buffer, length));             \
+  }                                                                                                               \
+  void P##TypeSupport_finalize() {}
+
+// The sized type-support forms of an unkeyed built-in type (one size).
+#define DDS_BUILTIN_TYPE_SUPPORT_DEFINE_SIZED(P, T)                                                                    \
+  T *P##TypeSupport_create_data_w_size(DDS_Long size) { return P##PluginSupport_create_data_w_size(size); }            \
+  T *P##TypeSupport_create_data_w_size_ex(DDS_Long size, DDS_Boolean allocate_pointers) {                              \
+    return P##PluginSupport_create_data_w_size_ex(size, allocate_pointers);                                            \
+  }                                                                                                                    \
+  DDS_ReturnCode_t P##TypeSupport_initialize_data_w_size(T *sample, DDS_Long size) {                                   \
+    return DDS_BuiltinType_returnCode(P##_initialize_w_size(sample, size));                                            \
+  }                                                                                                                    \
+  DDS_ReturnCode_t P##TypeSupport_initialize_data_w_size_ex(T *sample, DDS_Long size, DDS_Boolean allocate_pointers) { \
+    return DDS_BuiltinType_returnCode(P##_initialize_w_size_ex(sample, size, allocate_pointers));                      \
+  }
+
+// The sized type-support forms of a keyed built-in type (a key size and a value size).
+#define DDS_BUILTIN_TYPE_SUPPORT_DEFINE_KEYED_SIZED(P, T)                                                    \
+  T *P##TypeSupport_create_data_w_size(DDS_Long key_size, DDS_Long size) {                                   \
+    return P##PluginSupport_create_data_w_size(key_size, size);                                              \
+  }                                                                                                          \
+  T *P##TypeSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size, DDS_Boolean allocate_pointers) { \
+    return P##PluginSupport_create_data_w_size_ex(key_size, size, allocate_pointers);                        \
+  }                                                                                                          \
+  DDS_ReturnCode_t P##TypeSupport_initialize_data_w_size(T *sample, DDS_Long key_size, DDS_Long size) {      \
+    return DDS_BuiltinType_returnCode(P##_initialize_w_size(sample, key_size, size));                        \
+  }                                                                                                          \
+  DDS_ReturnCode_t P##TypeSupport_initialize_data_w_size_ex(T *sample, DDS_Long key_size, DDS_Long size,     \
+                                                            DDS_Boolean allocate_pointers) {                 \
+    return DDS_BuiltinType_returnCode(P##_initialize_w_size_ex(sample, key_size, size, allocate_pointers));  \
+  }
+
+// The bounds of String and Octets: the participant's copy of the type code announces the
+// configured max_size of the kind as member 0's string or sequence bound.
+inline bool DDS_BuiltinType_setValueBoundI(QEXCdrTypeCode *typeCodeCopy,
+                                           const PRESTypePluginDefaultParticipantBuiltinTypeConfigData *config,
+                                           PRESTypePluginBuiltinTypeKind kind) {
+  return DDS_BuiltinType_setMemberBoundI(typeCodeCopy, 0, config->maxSize[kind]);
+}
+
+// The plug-in record of unkeyed built-in type P (DDS_String, DDS_Octets) of kind KIND and its
+// participant and endpoint attach and detach, over the shared functions above.
+#define DDS_BUILTIN_TYPE_PLUGIN_DEFINE(P, TYPE_NAME, KIND)                                                            \
+  PRESTypePlugin *P##Plugin_new() {                                                                                   \
+    PRESTypePlugin *plugin = DDS_BuiltinType_newPluginI(P##_get_typecode(), TYPE_NAME, #P "Plugin_new");              \
+    if (plugin == nullptr) {                                                                                          \
+      return nullptr;                                                                                                 \
+    }                                                                                                                 \
+    plugin->onParticipantAttached = P##Plugin_on_participant_attached;                                                \
+    plugin->onParticipantDetached = P##Plugin_on_participant_detached;                                                \
+    plugin->onEndpointAttached = P##Plugin_on_endpoint_attached;                                                      \
+    plugin->onEndpointDetached = P##Plugin_on_endpoint_detached;                                                      \
+    plugin->copySampleFnc = P##Plugin_copy;                                                                           \
+    plugin->serializeFnc = P##Plugin_serialize;                                                                       \
+    plugin->deserializeFnc = P##Plugin_deserialize;                                                                   \
+    plugin->getSerializedSampleMaxSizeFnc = P##Plugin_get_serialized_sample_max_size;                                 \
+    plugin->getSerializedSampleMinSizeFnc = P##Plugin_get_serialized_sample_min_size;                                 \
+    plugin->getSerializedSampleSizeFnc = P##Plugin_get_serialized_sample_size;                                        \
+    plugin->getKeyKindFnc = P##Plugin_get_key_kind;                                                                   \
+    return plugin;                                                                                                    \
+  }                                                                                                                   \
+  void P##Plugin_delete(PRESTypePlugin *plugin) { DDS_BuiltinType_deletePluginI(plugin); }                            \
+  PRESTypePluginParticipantData P##Plugin_on_participant_attached(                                                    \
+      void *, const PRESTypePluginParticipantInfo *participant_info, int, void *, const QEXCdrTypeCode *type_code) {  \
+    return DDS_BuiltinType_onParticipantAttachedI(participant_info, type_code, KIND, DDS_BuiltinType_setValueBoundI,  \
+                                                  #P "Plugin_on_participant_attached");                               \
+  }                                                                                                                   \
+  void P##Plugin_on_participant_detached(PRESTypePluginParticipantData participant_data) {                            \
+    DDS_BuiltinType_onParticipantDetachedI(participant_data);                                                         \
+  }                                                                                                                   \
+  PRESTypePluginEndpointData P##Plugin_on_endpoint_attached(                                                          \
+      PRESTypePluginParticipantData participant_data, const PRESTypePluginEndpointInfo *endpoint_info, int, void *) { \
+    static const DDS_BuiltinTypeEndpointFunctions functions = {P##PluginSupport_create_dataI,                         \
+                                                               P##PluginSupport_destroy_dataI,                        \
+                                                               nullptr,                                               \
+                                                               nullptr,                                               \
+                                                               P##Plugin_get_serialized_sample_max_size,              \
+                                                               P##Plugin_get_serialized_sample_size};                 \
+    return DDS_BuiltinType_onEndpointAttachedI(participant_data, endpoint_info, KIND, &functions,                     \
+                                               #P "Plugin_on_endpoint_attached");                                     \
+  }                                                                                                                   \
+  void P##Plugin_on_endpoint_detached(PRESTypePluginEndpointData endpoint_data) {                                     \
+    DDS_BuiltinType_onEndpointDetachedI(endpoint_data);                                                               \
+  }

@@ -298,3 +298,29 @@ int DDS_KeyedType_serializedSampleToKeyHashI(PRESTypePluginEndpointData endpoint
   }
   return 1;
 }
+
+bool DDS_KeyedType_fitsI(const char *text, int32_t size) {
+  return size == DDS_BUILTIN_TYPE_UNBOUNDED_SIZE || strlen(text) < static_cast<size_t>(size);
+}
+
+bool DDS_KeyedType_prepareStringCopyI(char *&destination, const char *source, int32_t size, const char *method,
+                                      const char *what) {
+  size_t characters = 0;
+  if (size == DDS_BUILTIN_TYPE_UNBOUNDED_SIZE) {
+    if (destination != nullptr) {
+      DDS_String_free(destination);
+      destination = nullptr;
+    }
+    characters = strlen(source);
+  } else {
+    characters = size < 1 ? 0 : static_cast<size_t>(size) - 1;
+  }
+  if (destination == nullptr) {
+    destination = DDS_String_alloc(characters);
+    if (destination == nullptr) {
+      DDSLog_error(DDS_BUILTIN_TYPE_SUBMODULE, method, &DDS_LOG_OUT_OF_RESOURCES_s, what);
+      return false;
+    }
+  }
+  return true;
+}

@@ -7,6 +7,7 @@
 
 #include "api/base/api_log.h"
 #include "api/builtin/builtin_common.h"
+#include "api/builtin/keyed_common.h"
 #include "cdr/type_print.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_typecode_factory.h"
@@ -36,21 +37,6 @@ constinit QEXCdrTypeCodeMember g_members[2] = {
 constinit QEXCdrTypeCode g_typeCode = {QEX_CDR_TK_STRUCT, 0, -1, const_cast<char *>("DDS::KeyedOctets"), nullptr, 0,
                                        0, nullptr, 2, g_members, 0, nullptr};
 
-// A heap structure holding a constructed sample; null after logging when memory runs out.
-DDS_KeyedOctets *newStructure(const char *typeName, const char *method, const char *what) {
-  DDS_KeyedOctets *s = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&s, typeName) == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, what);
-    return nullptr;
-  }
-  return new (s) DDS_KeyedOctets();
-}
-
-void deleteStructure(DDS_KeyedOctets *s) {
-  s->~DDS_KeyedOctets();
-  QEXOsapiHeap_freeStructure(s);
-}
-
 // A string of size bytes (with the zero), empty; null when memory runs out.
 char *allocString(int32_t size) { return DDS_String_alloc(static_cast<size_t>(size) - 1); }
 
@@ -75,8 +61,6 @@ void freeOctets(DDS_Octet *&octets) {
   }
 }
 
-DDS_ReturnCode_t code(bool ok) { return ok ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; }
-
 }  // namespace
 
 DDS_KeyedOctets::~DDS_KeyedOctets() {
@@ -87,10 +71,6 @@ DDS_KeyedOctets::~DDS_KeyedOctets() {
 // ---------------------------------------------------------------------------------------------
 // Value functions
 // ---------------------------------------------------------------------------------------------
-DDS_Boolean DDS_KeyedOctets_initialize(DDS_KeyedOctets *self) {
-  return DDS_KeyedOctets_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
-}
-
 DDS_Boolean DDS_KeyedOctets_initialize_ex(DDS_KeyedOctets *self, DDS_Boolean, DDS_Boolean) {
   if (self == nullptr) {
     DDSLog_error(SUB, "DDS_KeyedOctets_initialize_ex", &DDS_LOG_INITIALIZE_FAILURE_s, "sample");
@@ -100,18 +80,6 @@ DDS_Boolean DDS_KeyedOctets_initialize_ex(DDS_KeyedOctets *self, DDS_Boolean, DD
   self->length = 0;
   self->value = nullptr;
   return DDS_BOOLEAN_TRUE;
-}
-
-DDS_Boolean DDS_KeyedOctets_initialize_w_params(DDS_KeyedOctets *self, const DDS_TypeAllocationParams_t *params) {
-  if (params == nullptr) {
-    DDSLog_error(SUB, "DDS_KeyedOctets_initialize_w_params", &DDS_LOG_BAD_PARAMETER_s, "params");
-    return DDS_BOOLEAN_FALSE;
-  }
-  return DDS_KeyedOctets_initialize_ex(self, params->allocate_pointers, params->allocate_memory);
-}
-
-DDS_Boolean DDS_KeyedOctets_initialize_w_size(DDS_KeyedOctets *self, DDS_Long key_size, DDS_Long size) {
-  return DDS_KeyedOctets_initialize_w_size_ex(self, key_size, size, DDS_BOOLEAN_TRUE);
 }
 
 DDS_Boolean DDS_KeyedOctets_initialize_w_size_ex(DDS_KeyedOctets *self, DDS_Long key_size, DDS_Long size,
@@ -148,11 +116,6 @@ DDS_Boolean DDS_KeyedOctets_initialize_w_size_ex(DDS_KeyedOctets *self, DDS_Long
   return DDS_BOOLEAN_TRUE;
 }
 
-DDS_Boolean DDS_KeyedOctets_initializeI(DDS_KeyedOctets *self,
-                                        const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {
-  return DDS_KeyedOctets_initialize_exI(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, config);
-}
-
 DDS_Boolean DDS_KeyedOctets_initialize_exI(DDS_KeyedOctets *self, DDS_Boolean, DDS_Boolean,
                                            const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {
   static const char *const METHOD = "DDS_KeyedOctets_initialize_exI";
@@ -178,8 +141,6 @@ DDS_Boolean DDS_KeyedOctets_initialize_exI(DDS_KeyedOctets *self, DDS_Boolean, D
   return DDS_BOOLEAN_TRUE;
 }
 
-void DDS_KeyedOctets_finalize(DDS_KeyedOctets *self) { DDS_KeyedOctets_finalize_ex(self, DDS_BOOLEAN_TRUE); }
-
 void DDS_KeyedOctets_finalize_ex(DDS_KeyedOctets *self, DDS_Boolean) {
   if (self == nullptr) {
     return;
@@ -187,14 +148,6 @@ void DDS_KeyedOctets_finalize_ex(DDS_KeyedOctets *self, DDS_Boolean) {
   // The length is left as it was.
   freeString(self->key);
   freeOctets(self->value);
-}
-
-void DDS_KeyedOctets_finalize_w_params(DDS_KeyedOctets *self, const DDS_TypeDeallocationParams_t *params) {
-  if (params == nullptr) {
-    DDSLog_error(SUB, "DDS_KeyedOctets_finalize_w_params", &DDS_LOG_BAD_PARAMETER_s, "params");
-    return;
-  }
-  DDS_KeyedOctets_finalize_ex(self, params->delete_pointers);
 }
 
 DDS_Boolean DDS_KeyedOctets_copy(DDS_KeyedOctets *dst, const DDS_KeyedOctets *src) {
@@ -220,185 +173,9 @@ DDS_Boolean DDS_KeyedOctets_copy(DDS_KeyedOctets *dst, const DDS_KeyedOctets *sr
 
 const DDS_TypeCode *DDS_KeyedOctets_get_typecode() { return &g_typeCode; }
 
-DDS_KeyedOctets *DDS_KeyedOctets_new() { return DDS_KeyedOctetsTypeSupport_create_data_ex(DDS_BOOLEAN_TRUE); }
-
-DDS_KeyedOctets *DDS_KeyedOctets_new_w_size(DDS_Long key_size, DDS_Long size) {
-  return DDS_KeyedOctetsTypeSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);
-}
-
-void DDS_KeyedOctets_delete(DDS_KeyedOctets *self) { DDS_KeyedOctetsTypeSupport_delete_data_ex(self, DDS_BOOLEAN_TRUE); }
-
 // ---------------------------------------------------------------------------------------------
 // Plug-in support
 // ---------------------------------------------------------------------------------------------
-DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_data() {
-  return DDS_KeyedOctetsPluginSupport_create_data_ex(DDS_BOOLEAN_TRUE);
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  static const char *const METHOD = "DDS_KeyedOctetsPluginSupport_create_data_ex";
-  DDS_KeyedOctets *s = newStructure("DDS_KeyedOctets", METHOD, "sample");
-  if (s == nullptr) {
-    return nullptr;
-  }
-  if (!DDS_KeyedOctets_initialize_ex(s, allocate_pointers, DDS_BOOLEAN_TRUE)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");
-    deleteStructure(s);
-    return nullptr;
-  }
-  return s;
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {
-  if (params == nullptr) {
-    DDSLog_error(SUB, "DDS_KeyedOctetsPluginSupport_create_data_w_params", &DDS_LOG_BAD_PARAMETER_s, "params");
-    return nullptr;
-  }
-  return DDS_KeyedOctetsPluginSupport_create_data_ex(params->allocate_pointers);
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_data_w_size(DDS_Long key_size, DDS_Long size) {
-  return DDS_KeyedOctetsPluginSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size,
-                                                                    DDS_Boolean allocate_pointers) {
-  static const char *const METHOD = "DDS_KeyedOctetsPluginSupport_create_data_w_size_ex";
-  DDS_KeyedOctets *s = newStructure("DDS_KeyedOctets", METHOD, "sample");
-  if (s == nullptr) {
-    return nullptr;
-  }
-  if (!DDS_KeyedOctets_initialize_w_size_ex(s, key_size, size, allocate_pointers)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");
-    deleteStructure(s);
-    return nullptr;
-  }
-  return s;
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_data_exI(
-    DDS_Boolean allocate_pointers, const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {
-  static const char *const METHOD = "DDS_KeyedOctetsPluginSupport_create_data_exI";
-  DDS_KeyedOctets *s = newStructure("DDS_KeyedOctets", METHOD, "sample");
-  if (s == nullptr) {
-    return nullptr;
-  }
-  if (!DDS_KeyedOctets_initialize_exI(s, allocate_pointers, DDS_BOOLEAN_TRUE, config)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");
-    deleteStructure(s);
-    return nullptr;
-  }
-  return s;
-}
-
-int DDS_KeyedOctetsPluginSupport_create_dataI(void **out, void *config) {
-  if (out == nullptr) {
-    return 0;
-  }
-  *out = DDS_KeyedOctetsPluginSupport_create_data_exI(
-      DDS_BOOLEAN_TRUE, static_cast<const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *>(config));
-  return *out != nullptr;
-}
-
-void DDS_KeyedOctetsPluginSupport_destroy_data(DDS_KeyedOctets *sample) {
-  DDS_KeyedOctetsPluginSupport_destroy_data_ex(sample, DDS_BOOLEAN_TRUE);
-}
-
-void DDS_KeyedOctetsPluginSupport_destroy_data_ex(DDS_KeyedOctets *sample, DDS_Boolean delete_pointers) {
-  if (sample == nullptr) {
-    return;
-  }
-  DDS_KeyedOctets_finalize_ex(sample, delete_pointers);
-  deleteStructure(sample);
-}
-
-void DDS_KeyedOctetsPluginSupport_destroy_data_w_params(DDS_KeyedOctets *sample,
-                                                        const DDS_TypeDeallocationParams_t *params) {
-  if (params == nullptr) {
-    DDSLog_error(SUB, "DDS_KeyedOctetsPluginSupport_destroy_data_w_params", &DDS_LOG_BAD_PARAMETER_s, "params");
-    return;
-  }
-  DDS_KeyedOctetsPluginSupport_destroy_data_ex(sample, params->delete_pointers);
-}
-
-void DDS_KeyedOctetsPluginSupport_destroy_data_exI(DDS_KeyedOctets *sample, DDS_Boolean delete_pointers) {
-  DDS_KeyedOctetsPluginSupport_destroy_data_ex(sample, delete_pointers);
-}
-
-void DDS_KeyedOctetsPluginSupport_destroy_dataI(void **sample, void *) {
-  if (sample == nullptr) {
-    return;
-  }
-  DDS_KeyedOctetsPluginSupport_destroy_data_exI(static_cast<DDS_KeyedOctets *>(*sample), DDS_BOOLEAN_TRUE);
-  *sample = nullptr;
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_key() {
-  return DDS_KeyedOctetsPluginSupport_create_key_ex(DDS_BOOLEAN_TRUE);
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_key_ex(DDS_Boolean allocate_pointers) {
-  static const char *const METHOD = "DDS_KeyedOctetsPluginSupport_create_key_ex";
-  DDS_KeyedOctets *k = newStructure("DDS_KeyedOctetsKeyHolder", METHOD, "key");
-  if (k == nullptr) {
-    return nullptr;
-  }
-  if (!DDS_KeyedOctets_initialize_ex(k, allocate_pointers, DDS_BOOLEAN_TRUE)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "key");
-    deleteStructure(k);
-    return nullptr;
-  }
-  return k;
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_key_exI(
-    DDS_Boolean allocate_pointers, const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {
-  static const char *const METHOD = "DDS_KeyedOctetsPluginSupport_create_key_exI";
-  DDS_KeyedOctets *k = newStructure("DDS_KeyedOctets", METHOD, "key");
-  if (k == nullptr) {
-    return nullptr;
-  }
-  if (!DDS_KeyedOctets_initialize_exI(k, allocate_pointers, DDS_BOOLEAN_TRUE, config)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "key");
-    deleteStructure(k);
-    return nullptr;
-  }
-  return k;
-}
-
-int DDS_KeyedOctetsPluginSupport_create_keyI(void **out, void *config) {
-  if (out == nullptr) {
-    return 0;
-  }
-  *out = DDS_KeyedOctetsPluginSupport_create_key_exI(
-      DDS_BOOLEAN_TRUE, static_cast<const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *>(config));
-  return *out != nullptr;
-}
-
-void DDS_KeyedOctetsPluginSupport_destroy_key(DDS_KeyedOctets *key) {
-  DDS_KeyedOctetsPluginSupport_destroy_key_ex(key, DDS_BOOLEAN_TRUE);
-}
-
-void DDS_KeyedOctetsPluginSupport_destroy_key_ex(DDS_KeyedOctets *key, DDS_Boolean delete_pointers) {
-  DDS_KeyedOctetsPluginSupport_destroy_data_ex(key, delete_pointers);
-}
-
-void DDS_KeyedOctetsPluginSupport_destroy_key_exI(DDS_KeyedOctets *key, DDS_Boolean delete_pointers) {
-  DDS_KeyedOctetsPluginSupport_destroy_data_ex(key, delete_pointers);
-}
-
-void DDS_KeyedOctetsPluginSupport_destroy_keyI(void **key, void *) {
-  if (key == nullptr) {
-    return;
-  }
-  DDS_KeyedOctetsPluginSupport_destroy_key_exI(static_cast<DDS_KeyedOctets *>(*key), DDS_BOOLEAN_TRUE);
-  *key = nullptr;
-}
-
-DDS_Boolean DDS_KeyedOctetsPluginSupport_copy_data(DDS_KeyedOctets *dst, const DDS_KeyedOctets *src) {
-  return DDS_KeyedOctets_copy(dst, src);
-}
-
 void DDS_KeyedOctetsPluginSupport_print_data(const DDS_KeyedOctets *sample, const char *description, int indent) {
   if (description != nullptr) {
     QEXCdrType_printIndent(indent);
@@ -419,109 +196,13 @@ void DDS_KeyedOctetsPluginSupport_print_data(const DDS_KeyedOctets *sample, cons
 }
 
 // ---------------------------------------------------------------------------------------------
+// Value functions and plug-in support shared with the other keyed type
+// ---------------------------------------------------------------------------------------------
+DDS_KEYED_TYPE_VALUE_FUNCTIONS_DEFINE(DDS_KeyedOctets)
+
+// ---------------------------------------------------------------------------------------------
 // Type support
 // ---------------------------------------------------------------------------------------------
-const char *DDS_KeyedOctetsTypeSupport_get_type_name() { return DDS_KEYEDOCTETS_TYPE_NAME; }
-
-const DDS_TypeCode *DDS_KeyedOctetsTypeSupport_get_typecode() { return DDS_KeyedOctets_get_typecode(); }
-
-DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data() { return DDS_KeyedOctetsPluginSupport_create_data(); }
-
-DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  return DDS_KeyedOctetsPluginSupport_create_data_ex(allocate_pointers);
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {
-  return DDS_KeyedOctetsPluginSupport_create_data_w_params(params);
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_w_size(DDS_Long key_size, DDS_Long size) {
-  return DDS_KeyedOctetsPluginSupport_create_data_w_size(key_size, size);
-}
-
-DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size,
-                                                                  DDS_Boolean allocate_pointers) {
-  return DDS_KeyedOctetsPluginSupport_create_data_w_size_ex(key_size, size, allocate_pointers);
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_delete_data(DDS_KeyedOctets *sample) {
-  DDS_KeyedOctetsPluginSupport_destroy_data(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_delete_data_ex(DDS_KeyedOctets *sample, DDS_Boolean delete_pointers) {
-  DDS_KeyedOctetsPluginSupport_destroy_data_ex(sample, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_delete_data_w_params(DDS_KeyedOctets *sample,
-                                                                 const DDS_TypeDeallocationParams_t *params) {
-  DDS_KeyedOctetsPluginSupport_destroy_data_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-// The three plain forms report OK whatever the value function said; the sized forms report its
-// failure.
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_initialize_data(DDS_KeyedOctets *sample) {
-  DDS_KeyedOctets_initialize(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_initialize_data_ex(DDS_KeyedOctets *sample,
-                                                               DDS_Boolean allocate_pointers) {
-  DDS_KeyedOctets_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_initialize_data_w_params(DDS_KeyedOctets *sample,
-                                                                     const DDS_TypeAllocationParams_t *params) {
-  DDS_KeyedOctets_initialize_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_initialize_data_w_size(DDS_KeyedOctets *sample, DDS_Long key_size,
-                                                                   DDS_Long size) {
-  return code(DDS_KeyedOctets_initialize_w_size(sample, key_size, size));
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_initialize_data_w_size_ex(DDS_KeyedOctets *sample, DDS_Long key_size,
-                                                                      DDS_Long size, DDS_Boolean allocate_pointers) {
-  return code(DDS_KeyedOctets_initialize_w_size_ex(sample, key_size, size, allocate_pointers));
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_finalize_data(DDS_KeyedOctets *sample) {
-  DDS_KeyedOctets_finalize(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_finalize_data_ex(DDS_KeyedOctets *sample, DDS_Boolean delete_pointers) {
-  DDS_KeyedOctets_finalize_ex(sample, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_finalize_data_w_params(DDS_KeyedOctets *sample,
-                                                                   const DDS_TypeDeallocationParams_t *params) {
-  DDS_KeyedOctets_finalize_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_copy_data(DDS_KeyedOctets *dst, const DDS_KeyedOctets *src) {
-  return code(DDS_KeyedOctets_copy(dst, src));
-}
-
-void DDS_KeyedOctetsTypeSupport_print_data(const DDS_KeyedOctets *sample) {
-  DDS_KeyedOctetsPluginSupport_print_data(sample, nullptr, 0);
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
-                                                                         const DDS_KeyedOctets *sample) {
-  return code(DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer(buffer, length, sample));
-}
-
-DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_deserialize_data_from_cdr_buffer(DDS_KeyedOctets *sample,
-                                                                             const char *buffer,
-                                                                             DDS_UnsignedLong length) {
-  return code(DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(sample, buffer, length));
-}
-
-void DDS_KeyedOctetsTypeSupport_finalize() {}
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE(DDS_KeyedOctets, DDS_KeyedOctets, DDS_KEYEDOCTETS_TYPE_NAME, DDS_KeyedOctets *,
+                                DDS_BuiltinType_returnOk)
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE_KEYED_SIZED(DDS_KeyedOctets, DDS_KeyedOctets)

@@ -18,32 +18,6 @@ constexpr PRESTypePluginBuiltinTypeKind KIND = PRES_TYPEPLUGIN_BUILTIN_TYPE_KEYE
 
 const DDS_KeyedOctets *sampleOf(const void *sample) { return static_cast<const DDS_KeyedOctets *>(sample); }
 
-// A string that holds size bytes fits a text whose length is below size.
-bool fits(const char *text, int32_t size) { return size == UNBOUNDED || strlen(text) < static_cast<size_t>(size); }
-
-// The destination key of a plug-in copy: unbounded, replaced by one of the source's size;
-// bounded, kept (it holds size bytes), or made at that size when missing.
-bool prepareKeyCopy(char *&destination, const char *source, int32_t size, const char *method) {
-  size_t characters = 0;
-  if (size == UNBOUNDED) {
-    if (destination != nullptr) {
-      DDS_String_free(destination);
-      destination = nullptr;
-    }
-    characters = strlen(source);
-  } else {
-    characters = size < 1 ? 0 : static_cast<size_t>(size) - 1;
-  }
-  if (destination == nullptr) {
-    destination = DDS_String_alloc(characters);
-    if (destination == nullptr) {
-      DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, "sample key");
-      return false;
-    }
-  }
-  return true;
-}
-
 void freeOctets(DDS_Octet *&octets) {
   if (octets != nullptr) {
     QEXOsapiHeap_freeArray(octets);
@@ -61,69 +35,6 @@ DDS_Octet *allocOctets(size_t count) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The record
-// ---------------------------------------------------------------------------------------------
-PRESTypePlugin *DDS_KeyedOctetsPlugin_new() {
-  PRESTypePlugin *plugin =
-      DDS_BuiltinType_newPluginI(DDS_KeyedOctets_get_typecode(), DDS_KEYEDOCTETS_TYPE_NAME, "DDS_KeyedOctetsPlugin_new");
-  if (plugin == nullptr) {
-    return nullptr;
-  }
-  plugin->onParticipantAttached = &DDS_KeyedOctetsPlugin_on_participant_attached;
-  plugin->onParticipantDetached = &DDS_KeyedOctetsPlugin_on_participant_detached;
-  plugin->onEndpointAttached = &DDS_KeyedOctetsPlugin_on_endpoint_attached;
-  plugin->onEndpointDetached = &DDS_KeyedOctetsPlugin_on_endpoint_detached;
-  plugin->copySampleFnc = &DDS_KeyedOctetsPlugin_copy;
-  plugin->instanceToKeyHashFnc = &DDS_KeyedOctetsPlugin_instance_to_keyhash;
-  plugin->serializedSampleToKeyHashFnc = &DDS_KeyedOctetsPlugin_serialized_sample_to_keyhash;
-  plugin->serializeFnc = &DDS_KeyedOctetsPlugin_serialize;
-  plugin->deserializeFnc = &DDS_KeyedOctetsPlugin_deserialize;
-  plugin->getSerializedSampleMaxSizeFnc = &DDS_KeyedOctetsPlugin_get_serialized_sample_max_size;
-  plugin->getSerializedSampleMinSizeFnc = &DDS_KeyedOctetsPlugin_get_serialized_sample_min_size;
-  plugin->getSerializedSampleSizeFnc = &DDS_KeyedOctetsPlugin_get_serialized_sample_size;
-  plugin->getKeyKindFnc = &DDS_KeyedOctetsPlugin_get_key_kind;
-  plugin->getKeyFnc = &PRESTypePluginDefaultEndpointData_getKey;
-  plugin->returnKeyFnc = &PRESTypePluginDefaultEndpointData_returnKey;
-  plugin->getSerializedKeyMaxSizeFnc = &DDS_KeyedOctetsPlugin_get_serialized_key_max_size;
-  plugin->instanceToKeyFnc = &DDS_KeyedOctetsPlugin_instance_to_key;
-  plugin->keyToInstanceFnc = &DDS_KeyedOctetsPlugin_key_to_instance;
-  plugin->serializeKeyFnc = &DDS_KeyedOctetsPlugin_serialize_key;
-  plugin->deserializeKeyFnc = &DDS_KeyedOctetsPlugin_deserialize_key;
-  return plugin;
-}
-
-void DDS_KeyedOctetsPlugin_delete(PRESTypePlugin *plugin) { DDS_BuiltinType_deletePluginI(plugin); }
-
-// ---------------------------------------------------------------------------------------------
-// Attach and detach
-// ---------------------------------------------------------------------------------------------
-PRESTypePluginParticipantData DDS_KeyedOctetsPlugin_on_participant_attached(
-    void *, const PRESTypePluginParticipantInfo *participant_info, int, void *, const QEXCdrTypeCode *type_code) {
-  return DDS_BuiltinType_onParticipantAttachedI(participant_info, type_code, KIND, &DDS_KeyedType_setBoundsI,
-                                                "DDS_KeyedOctetsPlugin_on_participant_attached");
-}
-
-void DDS_KeyedOctetsPlugin_on_participant_detached(PRESTypePluginParticipantData participant_data) {
-  DDS_BuiltinType_onParticipantDetachedI(participant_data);
-}
-
-PRESTypePluginEndpointData DDS_KeyedOctetsPlugin_on_endpoint_attached(
-    PRESTypePluginParticipantData participant_data, const PRESTypePluginEndpointInfo *endpoint_info, int, void *) {
-  static const DDS_BuiltinTypeEndpointFunctions functions = {
-      &DDS_KeyedOctetsPluginSupport_create_dataI,           &DDS_KeyedOctetsPluginSupport_destroy_dataI,
-      &DDS_KeyedOctetsPluginSupport_create_keyI,            &DDS_KeyedOctetsPluginSupport_destroy_keyI,
-      &DDS_KeyedOctetsPlugin_get_serialized_sample_max_size, &DDS_KeyedOctetsPlugin_get_serialized_sample_size,
-  };
-  return DDS_KeyedType_onEndpointAttachedI(participant_data, endpoint_info, KIND, &functions,
-                                           &DDS_KeyedOctetsPlugin_get_serialized_key_max_size,
-                                           "DDS_KeyedOctetsPlugin_on_endpoint_attached");
-}
-
-void DDS_KeyedOctetsPlugin_on_endpoint_detached(PRESTypePluginEndpointData endpoint_data) {
-  DDS_BuiltinType_onEndpointDetachedI(endpoint_data);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Copy
 // ---------------------------------------------------------------------------------------------
 int DDS_KeyedOctetsPlugin_copy(PRESTypePluginEndpointData endpoint_data, void *dst, const void *src) {
@@ -139,14 +50,14 @@ int DDS_KeyedOctetsPlugin_copy(PRESTypePluginEndpointData endpoint_data, void *d
   const int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpoint_data);
   // A bounded destination holds the allocation sizes: a longer source is refused before
   // anything is written.
-  if (!fits(s->key, allocKeySize) || (allocSize != UNBOUNDED && s->length > allocSize)) {
+  if (!DDS_KeyedType_fitsI(s->key, allocKeySize) || (allocSize != UNBOUNDED && s->length > allocSize)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "sample");
     return 0;
   }
   if (d == s) {
     return 1;
   }
-  if (!prepareKeyCopy(d->key, s->key, allocKeySize, METHOD)) {
+  if (!DDS_KeyedType_prepareStringCopyI(d->key, s->key, allocKeySize, METHOD, "sample key")) {
     return 0;
   }
   int32_t n = allocSize;
@@ -271,24 +182,6 @@ int DDS_KeyedOctetsPlugin_deserialize(PRESTypePluginEndpointData endpoint_data, 
   return 1;
 }
 
-int DDS_KeyedOctetsPlugin_serialize_key(PRESTypePluginEndpointData endpoint_data, const void *sample,
-                                        QEXCdrStream *stream, int serialize_encapsulation,
-                                        QEXEncapsulationId encapsulation_id, int serialize_key, void *) {
-  const DDS_KeyedOctets *s = sampleOf(sample);
-  return DDS_KeyedType_serializeKeyI(endpoint_data, s != nullptr ? s->key : nullptr, stream, serialize_encapsulation,
-                                     encapsulation_id, serialize_key, "DDS_KeyedOctetsPlugin_serialize_key");
-}
-
-int DDS_KeyedOctetsPlugin_deserialize_key(PRESTypePluginEndpointData endpoint_data, void **key_holder, int *,
-                                          QEXCdrStream *stream, int deserialize_encapsulation, int deserialize_key,
-                                          void *) {
-  static const char *const METHOD = "DDS_KeyedOctetsPlugin_deserialize_key";
-  DDSLog_precondition(SUB, METHOD, key_holder == nullptr || *key_holder == nullptr || stream == nullptr, return 0);
-  auto *k = static_cast<DDS_KeyedOctets *>(*key_holder);
-  return DDS_KeyedType_deserializeKeyI(endpoint_data, &k->key, stream, deserialize_encapsulation, deserialize_key,
-                                       METHOD);
-}
-
 int DDS_KeyedOctetsPlugin_skip(PRESTypePluginEndpointData endpoint_data, QEXCdrStream *stream,
                                int skip_encapsulation, int skip_sample, void *) {
   static const char *const METHOD = "DDS_KeyedOctetsPlugin_skip";
@@ -325,25 +218,6 @@ int DDS_KeyedOctetsPlugin_skip(PRESTypePluginEndpointData endpoint_data, QEXCdrS
 // ---------------------------------------------------------------------------------------------
 // Sizes
 // ---------------------------------------------------------------------------------------------
-uint32_t DDS_KeyedOctetsPlugin_get_serialized_sample_max_size(PRESTypePluginEndpointData endpoint_data,
-                                                              int include_encapsulation,
-                                                              QEXEncapsulationId encapsulation_id,
-                                                              uint32_t current_alignment) {
-  const int32_t allocKeySize = DDS_BuiltinType_getAllocKeySizeI(endpoint_data);
-  const int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpoint_data);
-  if (allocKeySize == UNBOUNDED || allocSize == UNBOUNDED) {
-    return DDS_BUILTIN_TYPE_UNBOUNDED_SERIALIZED_SIZE;
-  }
-  uint64_t x = 0;
-  if (!DDS_BuiltinType_sizeStartI(&x, include_encapsulation, encapsulation_id, current_alignment,
-                                  "DDS_KeyedOctetsPlugin_get_serialized_sample_max_size")) {
-    return 1;
-  }
-  x = DDS_BuiltinType_align(x, 4) + 4 + static_cast<uint64_t>(allocKeySize < 0 ? 0 : allocKeySize);
-  x = DDS_BuiltinType_align(x, 4) + 4 + static_cast<uint64_t>(allocSize < 0 ? 0 : allocSize);
-  return DDS_BuiltinType_sizeResultI(x, current_alignment);
-}
-
 uint32_t DDS_KeyedOctetsPlugin_get_serialized_sample_min_size(PRESTypePluginEndpointData, int include_encapsulation,
                                                               QEXEncapsulationId encapsulation_id,
                                                               uint32_t current_alignment) {
@@ -375,85 +249,7 @@ uint32_t DDS_KeyedOctetsPlugin_get_serialized_sample_size(PRESTypePluginEndpoint
   return DDS_BuiltinType_sizeResultI(x, current_alignment);
 }
 
-uint32_t DDS_KeyedOctetsPlugin_get_serialized_key_max_size(PRESTypePluginEndpointData endpoint_data,
-                                                           int include_encapsulation,
-                                                           QEXEncapsulationId encapsulation_id,
-                                                           uint32_t current_alignment) {
-  return DDS_KeyedType_getSerializedKeyMaxSizeI(endpoint_data, include_encapsulation, encapsulation_id,
-                                                current_alignment, "DDS_KeyedOctetsPlugin_get_serialized_key_max_size");
-}
-
-PRESTypePluginKeyKind DDS_KeyedOctetsPlugin_get_key_kind() { return PRES_TYPEPLUGIN_USER_KEY; }
-
 // ---------------------------------------------------------------------------------------------
-// Keys and key hashes
+// The record, attach and detach, keys, key hashes and CDR buffers
 // ---------------------------------------------------------------------------------------------
-int DDS_KeyedOctetsPlugin_instance_to_key(PRESTypePluginEndpointData endpoint_data, void *key_holder,
-                                          const void *sample) {
-  static const char *const METHOD = "DDS_KeyedOctetsPlugin_instance_to_key";
-  auto *k = static_cast<DDS_KeyedOctets *>(key_holder);
-  const DDS_KeyedOctets *s = sampleOf(sample);
-  if (k == nullptr || s == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "coping key");
-    return 0;
-  }
-  return DDS_KeyedType_instanceToKeyI(endpoint_data, &k->key, s->key, METHOD);
-}
-
-int DDS_KeyedOctetsPlugin_key_to_instance(PRESTypePluginEndpointData endpoint_data, void *sample,
-                                          const void *key_holder) {
-  static const char *const METHOD = "DDS_KeyedOctetsPlugin_key_to_instance";
-  auto *s = static_cast<DDS_KeyedOctets *>(sample);
-  const DDS_KeyedOctets *k = sampleOf(key_holder);
-  if (s == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "key");
-    return 0;
-  }
-  return DDS_KeyedType_keyToInstanceI(endpoint_data, &s->key, k != nullptr ? k->key : nullptr, METHOD);
-}
-
-int DDS_KeyedOctetsPlugin_instance_to_keyhash(PRESTypePluginEndpointData endpoint_data,
-                                              PRESTypePluginKeyHash *key_hash, const void *sample) {
-  return DDS_KeyedType_instanceToKeyHashI(endpoint_data, key_hash, sample, &DDS_KeyedOctetsPlugin_serialize_key,
-                                          &DDS_KeyedOctetsPlugin_get_serialized_sample_size,
-                                          "DDS_KeyedOctetsPlugin_instance_to_keyhash");
-}
-
-int DDS_KeyedOctetsPlugin_serialized_sample_to_keyhash(PRESTypePluginEndpointData endpoint_data,
-                                                       QEXCdrStream *stream, PRESTypePluginKeyHash *key_hash,
-                                                       int deserialize_encapsulation, void *) {
-  return DDS_KeyedType_serializedSampleToKeyHashI(endpoint_data, stream, key_hash, deserialize_encapsulation,
-                                                  &DDS_KeyedOctetsPlugin_instance_to_keyhash,
-                                                  "DDS_KeyedOctetsPlugin_serialized_sample_to_keyhash");
-}
-
-// ---------------------------------------------------------------------------------------------
-// CDR buffers
-// ---------------------------------------------------------------------------------------------
-DDS_Boolean DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
-                                                          const DDS_KeyedOctets *sample) {
-  return DDS_BuiltinType_serializeToCdrBufferI(buffer, length, sample, &DDS_KeyedOctetsPlugin_serialize,
-                                               &DDS_KeyedOctetsPlugin_get_serialized_sample_size,
-                                               &DDS_KeyedOctetsPlugin_get_serialized_sample_max_size)
-             ? DDS_BOOLEAN_TRUE
-             : DDS_BOOLEAN_FALSE;
-}
-
-DDS_Boolean DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(DDS_KeyedOctets *sample, const char *buffer,
-                                                              DDS_UnsignedLong length) {
-  if (sample == nullptr || buffer == nullptr || length > static_cast<DDS_UnsignedLong>(INT32_MAX)) {
-    DDSLog_error(SUB, "DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer", &DDS_LOG_BAD_PARAMETER_s,
-                 sample == nullptr ? "sample" : (buffer == nullptr ? "buffer" : "length"));
-    return DDS_BOOLEAN_FALSE;
-  }
-  DDS_BuiltinTypeTemporaryEndpoint endpoint;
-  DDS_BuiltinTypeTemporaryEndpoint_initialize(&endpoint, &DDS_KeyedOctetsPlugin_get_serialized_sample_max_size);
-  QEXCdrStream stream;
-  QEXCdrStream_init(&stream);
-  QEXCdrStream_set(&stream, const_cast<char *>(buffer), static_cast<int32_t>(length));
-  void *s = sample;
-  int drop = 0;
-  return DDS_KeyedOctetsPlugin_deserialize(&endpoint.endpointData, &s, &drop, &stream, 1, 1, nullptr)
-             ? DDS_BOOLEAN_TRUE
-             : DDS_BOOLEAN_FALSE;
-}
+DDS_KEYED_TYPE_PLUGIN_DEFINE(DDS_KeyedOctets, DDS_KEYEDOCTETS_TYPE_NAME, KIND)

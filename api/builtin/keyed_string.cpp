@@ -7,6 +7,7 @@
 
 #include "api/base/api_log.h"
 #include "api/builtin/builtin_common.h"
+#include "api/builtin/keyed_common.h"
 #include "cdr/type_print.h"
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
@@ -34,21 +35,6 @@ constinit QEXCdrTypeCodeMember g_members[2] = {
 constinit QEXCdrTypeCode g_typeCode = {QEX_CDR_TK_STRUCT, 0, -1, const_cast<char *>("DDS::KeyedString"), nullptr, 0,
                                        0, nullptr, 2, g_members, 0, nullptr};
 
-// A heap structure holding a constructed sample; null after logging when memory runs out.
-DDS_KeyedString *newStructure(const char *typeName, const char *method, const char *what) {
-  DDS_KeyedString *s = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&s, typeName) == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, what);
-    return nullptr;
-  }
-  return new (s) DDS_KeyedString();
-}
-
-void deleteStructure(DDS_KeyedString *s) {
-  s->~DDS_KeyedString();
-  QEXOsapiHeap_freeStructure(s);
-}
-
 // A string of size bytes (with the zero), empty; null when memory runs out.
 char *allocString(int32_t size) { return DDS_String_alloc(static_cast<size_t>(size) - 1); }
 
@@ -58,8 +44,6 @@ void freeString(char *&s) {
     s = nullptr;
   }
 }
-
-DDS_ReturnCode_t code(bool ok) { return ok ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; }
 
 }  // namespace
 
@@ -71,10 +55,6 @@ DDS_KeyedString::~DDS_KeyedString() {
 // ---------------------------------------------------------------------------------------------
 // Value functions
 // ---------------------------------------------------------------------------------------------
-DDS_Boolean DDS_KeyedString_initialize(DDS_KeyedString *self) {
-  return DDS_KeyedString_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
-}
-
 DDS_Boolean DDS_KeyedString_initialize_ex(DDS_KeyedString *self, DDS_Boolean, DDS_Boolean) {
   if (self == nullptr) {
     DDSLog_error(SUB, "DDS_KeyedString_initialize_ex", &DDS_LOG_INITIALIZE_FAILURE_s, "sample");
@@ -83,18 +63,6 @@ DDS_Boolean DDS_KeyedString_initialize_ex(DDS_KeyedString *self, DDS_Boolean, DD
   self->key = nullptr;
   self->value = nullptr;
   return DDS_BOOLEAN_TRUE;
-}
-
-DDS_Boolean DDS_KeyedString_initialize_w_params(DDS_KeyedString *self, const DDS_TypeAllocationParams_t *params) {
-  if (params == nullptr) {
-    DDSLog_error(SUB, "DDS_KeyedString_initialize_w_params", &DDS_LOG_BAD_PARAMETER_s, "params");
-    return DDS_BOOLEAN_FALSE;
-  }
-  return DDS_KeyedString_initialize_ex(self, params->allocate_pointers, params->allocate_memory);
-}
-
-DDS_Boolean DDS_KeyedString_initialize_w_size(DDS_KeyedString *self, DDS_Long key_size, DDS_Long size) {
-  return DDS_KeyedString_initialize_w_size_ex(self, key_size, size, DDS_BOOLEAN_TRUE);
 }
 
 DDS_Boolean DDS_KeyedString_initialize_w_size_ex(DDS_KeyedString *self, DDS_Long key_size, DDS_Long size,
@@ -122,11 +90,6 @@ DDS_Boolean DDS_KeyedString_initialize_w_size_ex(DDS_KeyedString *self, DDS_Long
   return DDS_BOOLEAN_TRUE;
 }
 
-DDS_Boolean DDS_KeyedString_initializeI(DDS_KeyedString *self,
-                                        const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {
-  return DDS_KeyedString_initialize_exI(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, config);
-}
-
 DDS_Boolean DDS_KeyedString_initialize_exI(DDS_KeyedString *self, DDS_Boolean, DDS_Boolean,
                                            const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {
   static const char *const METHOD = "DDS_KeyedString_initialize_exI";
@@ -151,22 +114,12 @@ DDS_Boolean DDS_KeyedString_initialize_exI(DDS_KeyedString *self, DDS_Boolean, D
   return DDS_BOOLEAN_TRUE;
 }
 
-void DDS_KeyedString_finalize(DDS_KeyedString *self) { DDS_KeyedString_finalize_ex(self, DDS_BOOLEAN_TRUE); }
-
 void DDS_KeyedString_finalize_ex(DDS_KeyedString *self, DDS_Boolean) {
   if (self == nullptr) {
     return;
   }
   freeString(self->key);
   freeString(self->value);
-}
-
-void DDS_KeyedString_finalize_w_params(DDS_KeyedString *self, const DDS_TypeDeallocationParams_t *params) {
-  if (params == nullptr) {
-    DDSLog_error(SUB, "DDS_KeyedString_finalize_w_params", &DDS_LOG_BAD_PARAMETER_s, "params");
-    return;
-  }
-  DDS_KeyedString_finalize_ex(self, params->delete_pointers);
 }
 
 DDS_Boolean DDS_KeyedString_copy(DDS_KeyedString *dst, const DDS_KeyedString *src) {
@@ -184,185 +137,9 @@ DDS_Boolean DDS_KeyedString_copy(DDS_KeyedString *dst, const DDS_KeyedString *sr
 
 const DDS_TypeCode *DDS_KeyedString_get_typecode() { return &g_typeCode; }
 
-DDS_KeyedString *DDS_KeyedString_new() { return DDS_KeyedStringTypeSupport_create_data_ex(DDS_BOOLEAN_TRUE); }
-
-DDS_KeyedString *DDS_KeyedString_new_w_size(DDS_Long key_size, DDS_Long size) {
-  return DDS_KeyedStringTypeSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);
-}
-
-void DDS_KeyedString_delete(DDS_KeyedString *self) { DDS_KeyedStringTypeSupport_delete_data_ex(self, DDS_BOOLEAN_TRUE); }
-
 // ---------------------------------------------------------------------------------------------
 // Plug-in support
 // ---------------------------------------------------------------------------------------------
-DDS_KeyedString *DDS_KeyedStringPluginSupport_create_data() {
-  return DDS_KeyedStringPluginSupport_create_data_ex(DDS_BOOLEAN_TRUE);
-}
-
-DDS_KeyedString *DDS_KeyedStringPluginSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  static const char *const METHOD = "DDS_KeyedStringPluginSupport_create_data_ex";
-  DDS_KeyedString *s = newStructure("DDS_KeyedString", METHOD, "sample");
-  if (s == nullptr) {
-    return nullptr;
-  }
-  if (!DDS_KeyedString_initialize_ex(s, allocate_pointers, DDS_BOOLEAN_TRUE)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");
-    deleteStructure(s);
-    return nullptr;
-  }
-  return s;
-}
-
-DDS_KeyedString *DDS_KeyedStringPluginSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {
-  if (params == nullptr) {
-    DDSLog_error(SUB, "DDS_KeyedStringPluginSupport_create_data_w_params", &DDS_LOG_BAD_PARAMETER_s, "params");
-    return nullptr;
-  }
-  return DDS_KeyedStringPluginSupport_create_data_ex(params->allocate_pointers);
-}
-
-DDS_KeyedString *DDS_KeyedStringPluginSupport_create_data_w_size(DDS_Long key_size, DDS_Long size) {
-  return DDS_KeyedStringPluginSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);
-}
-
-DDS_KeyedString *DDS_KeyedStringPluginSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size,
-                                                                    DDS_Boolean allocate_pointers) {
-  static const char *const METHOD = "DDS_KeyedStringPluginSupport_create_data_w_size_ex";
-  DDS_KeyedString *s = newStructure("DDS_KeyedString", METHOD, "sample");
-  if (s == nullptr) {
-    return nullptr;
-  }
-  if (!DDS_KeyedString_initialize_w_size_ex(s, key_size, size, allocate_pointers)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");
-    deleteStructure(s);
-    return nullptr;
-  }
-  return s;
-}
-
-DDS_KeyedString *DDS_KeyedStringPluginSupport_create_data_exI(
-    DDS_Boolean allocate_pointers, const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {
-  static const char *const METHOD = "DDS_KeyedStringPluginSupport_create_data_exI";
-  DDS_KeyedString *s = newStructure("DDS_KeyedString", METHOD, "sample");
-  if (s == nullptr) {
-    return nullptr;
-  }
-  if (!DDS_KeyedString_initialize_exI(s, allocate_pointers, DDS_BOOLEAN_TRUE, config)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "sample");
-    deleteStructure(s);
-    return nullptr;
-  }
-  return s;
-}
-
-int DDS_KeyedStringPluginSupport_create_dataI(void **out, void *config) {
-  if (out == nullptr) {
-    return 0;
-  }
-  *out = DDS_KeyedStringPluginSupport_create_data_exI(
-      DDS_BOOLEAN_TRUE, static_cast<const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *>(config));
-  return *out != nullptr;
-}
-
-void DDS_KeyedStringPluginSupport_destroy_data(DDS_KeyedString *sample) {
-  DDS_KeyedStringPluginSupport_destroy_data_ex(sample, DDS_BOOLEAN_TRUE);
-}
-
-void DDS_KeyedStringPluginSupport_destroy_data_ex(DDS_KeyedString *sample, DDS_Boolean delete_pointers) {
-  if (sample == nullptr) {
-    return;
-  }
-  DDS_KeyedString_finalize_ex(sample, delete_pointers);
-  deleteStructure(sample);
-}
-
-void DDS_KeyedStringPluginSupport_destroy_data_w_params(DDS_KeyedString *sample,
-                                                        const DDS_TypeDeallocationParams_t *params) {
-  if (params == nullptr) {
-    DDSLog_error(SUB, "DDS_KeyedStringPluginSupport_destroy_data_w_params", &DDS_LOG_BAD_PARAMETER_s, "params");
-    return;
-  }
-  DDS_KeyedStringPluginSupport_destroy_data_ex(sample, params->delete_pointers);
-}
-
-void DDS_KeyedStringPluginSupport_destroy_data_exI(DDS_KeyedString *sample, DDS_Boolean delete_pointers) {
-  DDS_KeyedStringPluginSupport_destroy_data_ex(sample, delete_pointers);
-}
-
-void DDS_KeyedStringPluginSupport_destroy_dataI(void **sample, void *) {
-  if (sample == nullptr) {
-    return;
-  }
-  DDS_KeyedStringPluginSupport_destroy_data_exI(static_cast<DDS_KeyedString *>(*sample), DDS_BOOLEAN_TRUE);
-  *sample = nullptr;
-}
-
-DDS_KeyedString *DDS_KeyedStringPluginSupport_create_key() {
-  return DDS_KeyedStringPluginSupport_create_key_ex(DDS_BOOLEAN_TRUE);
-}
-
-DDS_KeyedString *DDS_KeyedStringPluginSupport_create_key_ex(DDS_Boolean allocate_pointers) {
-  static const char *const METHOD = "DDS_KeyedStringPluginSupport_create_key_ex";
-  DDS_KeyedString *k = newStructure("DDS_KeyedStringKeyHolder", METHOD, "key");
-  if (k == nullptr) {
-    return nullptr;
-  }
-  if (!DDS_KeyedString_initialize_ex(k, allocate_pointers, DDS_BOOLEAN_TRUE)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "key");
-    deleteStructure(k);
-    return nullptr;
-  }
-  return k;
-}
-
-DDS_KeyedString *DDS_KeyedStringPluginSupport_create_key_exI(
-    DDS_Boolean allocate_pointers, const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config) {
-  static const char *const METHOD = "DDS_KeyedStringPluginSupport_create_key_exI";
-  DDS_KeyedString *k = newStructure("DDS_KeyedString", METHOD, "key");
-  if (k == nullptr) {
-    return nullptr;
-  }
-  if (!DDS_KeyedString_initialize_exI(k, allocate_pointers, DDS_BOOLEAN_TRUE, config)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INITIALIZE_FAILURE_s, "key");
-    deleteStructure(k);
-    return nullptr;
-  }
-  return k;
-}
-
-int DDS_KeyedStringPluginSupport_create_keyI(void **out, void *config) {
-  if (out == nullptr) {
-    return 0;
-  }
-  *out = DDS_KeyedStringPluginSupport_create_key_exI(
-      DDS_BOOLEAN_TRUE, static_cast<const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *>(config));
-  return *out != nullptr;
-}
-
-void DDS_KeyedStringPluginSupport_destroy_key(DDS_KeyedString *key) {
-  DDS_KeyedStringPluginSupport_destroy_key_ex(key, DDS_BOOLEAN_TRUE);
-}
-
-void DDS_KeyedStringPluginSupport_destroy_key_ex(DDS_KeyedString *key, DDS_Boolean delete_pointers) {
-  DDS_KeyedStringPluginSupport_destroy_data_ex(key, delete_pointers);
-}
-
-void DDS_KeyedStringPluginSupport_destroy_key_exI(DDS_KeyedString *key, DDS_Boolean delete_pointers) {
-  DDS_KeyedStringPluginSupport_destroy_data_ex(key, delete_pointers);
-}
-
-void DDS_KeyedStringPluginSupport_destroy_keyI(void **key, void *) {
-  if (key == nullptr) {
-    return;
-  }
-  DDS_KeyedStringPluginSupport_destroy_key_exI(static_cast<DDS_KeyedString *>(*key), DDS_BOOLEAN_TRUE);
-  *key = nullptr;
-}
-
-DDS_Boolean DDS_KeyedStringPluginSupport_copy_data(DDS_KeyedString *dst, const DDS_KeyedString *src) {
-  return DDS_KeyedString_copy(dst, src);
-}
-
 void DDS_KeyedStringPluginSupport_print_data(const DDS_KeyedString *sample, const char *description, int indent) {
   if (description != nullptr) {
     QEXCdrType_printIndent(indent);
@@ -380,109 +157,13 @@ void DDS_KeyedStringPluginSupport_print_data(const DDS_KeyedString *sample, cons
 }
 
 // ---------------------------------------------------------------------------------------------
+// Value functions and plug-in support shared with the other keyed type
+// ---------------------------------------------------------------------------------------------
+DDS_KEYED_TYPE_VALUE_FUNCTIONS_DEFINE(DDS_KeyedString)
+
+// ---------------------------------------------------------------------------------------------
 // Type support
 // ---------------------------------------------------------------------------------------------
-const char *DDS_KeyedStringTypeSupport_get_type_name() { return DDS_KEYEDSTRING_TYPE_NAME; }
-
-const DDS_TypeCode *DDS_KeyedStringTypeSupport_get_typecode() { return DDS_KeyedString_get_typecode(); }
-
-DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data() { return DDS_KeyedStringPluginSupport_create_data(); }
-
-DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  return DDS_KeyedStringPluginSupport_create_data_ex(allocate_pointers);
-}
-
-DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {
-  return DDS_KeyedStringPluginSupport_create_data_w_params(params);
-}
-
-DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_w_size(DDS_Long key_size, DDS_Long size) {
-  return DDS_KeyedStringPluginSupport_create_data_w_size(key_size, size);
-}
-
-DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size,
-                                                                  DDS_Boolean allocate_pointers) {
-  return DDS_KeyedStringPluginSupport_create_data_w_size_ex(key_size, size, allocate_pointers);
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_delete_data(DDS_KeyedString *sample) {
-  DDS_KeyedStringPluginSupport_destroy_data(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_delete_data_ex(DDS_KeyedString *sample, DDS_Boolean delete_pointers) {
-  DDS_KeyedStringPluginSupport_destroy_data_ex(sample, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_delete_data_w_params(DDS_KeyedString *sample,
-                                                                 const DDS_TypeDeallocationParams_t *params) {
-  DDS_KeyedStringPluginSupport_destroy_data_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-// The three plain forms report OK whatever the value function said; the sized forms report its
-// failure.
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data(DDS_KeyedString *sample) {
-  DDS_KeyedString_initialize(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data_ex(DDS_KeyedString *sample,
-                                                               DDS_Boolean allocate_pointers) {
-  DDS_KeyedString_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data_w_params(DDS_KeyedString *sample,
-                                                                     const DDS_TypeAllocationParams_t *params) {
-  DDS_KeyedString_initialize_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data_w_size(DDS_KeyedString *sample, DDS_Long key_size,
-                                                                   DDS_Long size) {
-  return code(DDS_KeyedString_initialize_w_size(sample, key_size, size));
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data_w_size_ex(DDS_KeyedString *sample, DDS_Long key_size,
-                                                                      DDS_Long size, DDS_Boolean allocate_pointers) {
-  return code(DDS_KeyedString_initialize_w_size_ex(sample, key_size, size, allocate_pointers));
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_finalize_data(DDS_KeyedString *sample) {
-  DDS_KeyedString_finalize(sample);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_finalize_data_ex(DDS_KeyedString *sample, DDS_Boolean delete_pointers) {
-  DDS_KeyedString_finalize_ex(sample, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_finalize_data_w_params(DDS_KeyedString *sample,
-                                                                   const DDS_TypeDeallocationParams_t *params) {
-  DDS_KeyedString_finalize_w_params(sample, params);
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_copy_data(DDS_KeyedString *dst, const DDS_KeyedString *src) {
-  return code(DDS_KeyedString_copy(dst, src));
-}
-
-void DDS_KeyedStringTypeSupport_print_data(const DDS_KeyedString *sample) {
-  DDS_KeyedStringPluginSupport_print_data(sample, nullptr, 0);
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
-                                                                         const DDS_KeyedString *sample) {
-  return code(DDS_KeyedStringPlugin_serialize_to_cdr_buffer(buffer, length, sample));
-}
-
-DDS_ReturnCode_t DDS_KeyedStringTypeSupport_deserialize_data_from_cdr_buffer(DDS_KeyedString *sample,
-                                                                             const char *buffer,
-                                                                             DDS_UnsignedLong length) {
-  return code(DDS_KeyedStringPlugin_deserialize_from_cdr_buffer(sample, buffer, length));
-}
-
-void DDS_KeyedStringTypeSupport_finalize() {}
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE(DDS_KeyedString, DDS_KeyedString, DDS_KEYEDSTRING_TYPE_NAME, DDS_KeyedString *,
+                                DDS_BuiltinType_returnOk)
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE_KEYED_SIZED(DDS_KeyedString, DDS_KeyedString)

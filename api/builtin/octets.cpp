@@ -459,17 +459,8 @@ uint32_t DDS_OctetsPlugin_get_serialized_sample_max_size(PRESTypePluginEndpointD
                                                          int include_encapsulation,
                                                          QEXEncapsulationId encapsulation_id,
                                                          uint32_t current_alignment) {
-  int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpoint_data);
-  if (allocSize == DDS_BUILTIN_TYPE_UNBOUNDED_SIZE) {
-    return DDS_BUILTIN_TYPE_UNBOUNDED_SERIALIZED_SIZE;
-  }
-  uint64_t a = 0;
-  if (!DDS_BuiltinType_sizeStartI(&a, include_encapsulation, encapsulation_id, current_alignment,
-                                  "DDS_OctetsPlugin_get_serialized_sample_max_size")) {
-    return 1;
-  }
-  return DDS_BuiltinType_sizeResultI(DDS_BuiltinType_align(a, 4) + 4 + static_cast<uint64_t>(allocSize),
-                                     current_alignment);
+  return DDS_BuiltinType_getSingleValueMaxSizeI(endpoint_data, include_encapsulation, encapsulation_id,
+                                                current_alignment, "DDS_OctetsPlugin_get_serialized_sample_max_size");
 }
 
 uint32_t DDS_OctetsPlugin_get_serialized_sample_min_size(PRESTypePluginEndpointData, int include_encapsulation,
@@ -528,82 +519,5 @@ DDS_Boolean DDS_OctetsPlugin_deserialize_from_cdr_buffer(DDS_Octets *o, const ch
 // ---------------------------------------------------------------------------------------------
 // Type support
 // ---------------------------------------------------------------------------------------------
-namespace {
-DDS_ReturnCode_t code(bool ok) { return ok ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; }
-}  // namespace
-
-const char *DDS_OctetsTypeSupport_get_type_name() { return DDS_OCTETS_TYPE_NAME; }
-const DDS_TypeCode *DDS_OctetsTypeSupport_get_typecode() { return DDS_Octets_get_typecode(); }
-DDS_Octets *DDS_OctetsTypeSupport_create_data() { return DDS_OctetsPluginSupport_create_data(); }
-DDS_Octets *DDS_OctetsTypeSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  return DDS_OctetsPluginSupport_create_data_ex(allocate_pointers);
-}
-DDS_Octets *DDS_OctetsTypeSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {
-  return DDS_OctetsPluginSupport_create_data_w_params(params);
-}
-DDS_Octets *DDS_OctetsTypeSupport_create_data_w_size(DDS_Long size) {
-  return DDS_OctetsPluginSupport_create_data_w_size(size);
-}
-DDS_Octets *DDS_OctetsTypeSupport_create_data_w_size_ex(DDS_Long size, DDS_Boolean allocate_pointers) {
-  return DDS_OctetsPluginSupport_create_data_w_size_ex(size, allocate_pointers);
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_delete_data(DDS_Octets *o) {
-  DDS_OctetsPluginSupport_destroy_data(o);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_delete_data_ex(DDS_Octets *o, DDS_Boolean delete_pointers) {
-  DDS_OctetsPluginSupport_destroy_data_ex(o, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_delete_data_w_params(DDS_Octets *o,
-                                                            const DDS_TypeDeallocationParams_t *params) {
-  DDS_OctetsPluginSupport_destroy_data_w_params(o, params);
-  return DDS_RETCODE_OK;
-}
-// The three plain initializers report OK whatever the value function gave; the sized ones do not.
-DDS_ReturnCode_t DDS_OctetsTypeSupport_initialize_data(DDS_Octets *o) {
-  DDS_Octets_initialize(o);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_initialize_data_ex(DDS_Octets *o, DDS_Boolean allocate_pointers) {
-  DDS_Octets_initialize_ex(o, allocate_pointers, DDS_BOOLEAN_TRUE);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_initialize_data_w_params(DDS_Octets *o,
-                                                                const DDS_TypeAllocationParams_t *params) {
-  DDS_Octets_initialize_w_params(o, params);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_initialize_data_w_size(DDS_Octets *o, DDS_Long size) {
-  return code(DDS_Octets_initialize_w_size(o, size));
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_initialize_data_w_size_ex(DDS_Octets *o, DDS_Long size,
-                                                                 DDS_Boolean allocate_pointers) {
-  return code(DDS_Octets_initialize_w_size_ex(o, size, allocate_pointers));
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_finalize_data(DDS_Octets *o) {
-  DDS_Octets_finalize(o);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_finalize_data_ex(DDS_Octets *o, DDS_Boolean delete_pointers) {
-  DDS_Octets_finalize_ex(o, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_finalize_data_w_params(DDS_Octets *o,
-                                                              const DDS_TypeDeallocationParams_t *params) {
-  DDS_Octets_finalize_w_params(o, params);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_copy_data(DDS_Octets *dst, const DDS_Octets *src) {
-  return code(DDS_Octets_copy(dst, src));
-}
-void DDS_OctetsTypeSupport_print_data(const DDS_Octets *o) { DDS_OctetsPluginSupport_print_data(o, nullptr, 0); }
-DDS_ReturnCode_t DDS_OctetsTypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
-                                                                    const DDS_Octets *o) {
-  return code(DDS_OctetsPlugin_serialize_to_cdr_buffer(buffer, length, o));
-}
-DDS_ReturnCode_t DDS_OctetsTypeSupport_deserialize_data_from_cdr_buffer(DDS_Octets *o, const char *buffer,
-                                                                        DDS_UnsignedLong length) {
-  return code(DDS_OctetsPlugin_deserialize_from_cdr_buffer(o, buffer, length));
-}
-void DDS_OctetsTypeSupport_finalize() {}
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE(DDS_Octets, DDS_Octets, DDS_OCTETS_TYPE_NAME, DDS_Octets *, DDS_BuiltinType_returnOk)
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE_SIZED(DDS_Octets, DDS_Octets)

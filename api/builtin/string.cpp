@@ -334,17 +334,8 @@ uint32_t DDS_StringPlugin_get_serialized_sample_max_size(PRESTypePluginEndpointD
                                                          int include_encapsulation,
                                                          QEXEncapsulationId encapsulation_id,
                                                          uint32_t current_alignment) {
-  int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpoint_data);
-  if (allocSize == DDS_BUILTIN_TYPE_UNBOUNDED_SIZE) {
-    return DDS_BUILTIN_TYPE_UNBOUNDED_SERIALIZED_SIZE;
-  }
-  uint64_t a = 0;
-  if (!DDS_BuiltinType_sizeStartI(&a, include_encapsulation, encapsulation_id, current_alignment,
-                                  "DDS_StringPlugin_get_serialized_sample_max_size")) {
-    return 1;
-  }
-  return DDS_BuiltinType_sizeResultI(DDS_BuiltinType_align(a, 4) + 4 + static_cast<uint64_t>(allocSize),
-                                     current_alignment);
+  return DDS_BuiltinType_getSingleValueMaxSizeI(endpoint_data, include_encapsulation, encapsulation_id,
+                                                current_alignment, "DDS_StringPlugin_get_serialized_sample_max_size");
 }
 
 uint32_t DDS_StringPlugin_get_serialized_sample_min_size(PRESTypePluginEndpointData, int include_encapsulation,
@@ -407,73 +398,5 @@ DDS_Boolean DDS_StringPlugin_deserialize_from_cdr_buffer(char **s, const char *b
 // ---------------------------------------------------------------------------------------------
 // Type support
 // ---------------------------------------------------------------------------------------------
-namespace {
-DDS_ReturnCode_t code(bool ok) { return ok ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; }
-}  // namespace
-
-const char *DDS_StringTypeSupport_get_type_name() { return DDS_STRING_TYPE_NAME; }
-const DDS_TypeCode *DDS_StringTypeSupport_get_typecode() { return DDS_String_get_typecode(); }
-char *DDS_StringTypeSupport_create_data() { return DDS_StringPluginSupport_create_data(); }
-char *DDS_StringTypeSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  return DDS_StringPluginSupport_create_data_ex(allocate_pointers);
-}
-char *DDS_StringTypeSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params) {
-  return DDS_StringPluginSupport_create_data_w_params(params);
-}
-char *DDS_StringTypeSupport_create_data_w_size(DDS_Long size) {
-  return DDS_StringPluginSupport_create_data_w_size(size);
-}
-char *DDS_StringTypeSupport_create_data_w_size_ex(DDS_Long size, DDS_Boolean allocate_pointers) {
-  return DDS_StringPluginSupport_create_data_w_size_ex(size, allocate_pointers);
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_delete_data(char *s) {
-  DDS_StringPluginSupport_destroy_data(s);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_delete_data_ex(char *s, DDS_Boolean delete_pointers) {
-  DDS_StringPluginSupport_destroy_data_ex(s, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_delete_data_w_params(char *s, const DDS_TypeDeallocationParams_t *params) {
-  DDS_StringPluginSupport_destroy_data_w_params(s, params);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_initialize_data(char *s) { return code(DDS_String_initialize(s)); }
-DDS_ReturnCode_t DDS_StringTypeSupport_initialize_data_ex(char *s, DDS_Boolean allocate_pointers) {
-  return code(DDS_String_initialize_ex(s, allocate_pointers, DDS_BOOLEAN_TRUE));
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_initialize_data_w_params(char *s, const DDS_TypeAllocationParams_t *params) {
-  return code(DDS_String_initialize_w_params(s, params));
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_initialize_data_w_size(char *s, DDS_Long size) {
-  return code(DDS_String_initialize_w_size(s, size));
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_initialize_data_w_size_ex(char *s, DDS_Long size,
-                                                                 DDS_Boolean allocate_pointers) {
-  return code(DDS_String_initialize_w_size_ex(s, size, allocate_pointers));
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_finalize_data(char *s) {
-  DDS_String_finalize(s);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_finalize_data_ex(char *s, DDS_Boolean delete_pointers) {
-  DDS_String_finalize_ex(s, delete_pointers);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_finalize_data_w_params(char *s, const DDS_TypeDeallocationParams_t *params) {
-  DDS_String_finalize_w_params(s, params);
-  return DDS_RETCODE_OK;
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_copy_data(char *dst, const char *src) {
-  return code(DDS_String_copy(dst, src));
-}
-void DDS_StringTypeSupport_print_data(const char *s) { DDS_StringPluginSupport_print_data(s, nullptr, 0); }
-DDS_ReturnCode_t DDS_StringTypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
-                                                                    const char *s) {
-  return code(DDS_StringPlugin_serialize_to_cdr_buffer(buffer, length, s));
-}
-DDS_ReturnCode_t DDS_StringTypeSupport_deserialize_data_from_cdr_buffer(char **s, const char *buffer,
-                                                                        DDS_UnsignedLong length) {
-  return code(DDS_StringPlugin_deserialize_from_cdr_buffer(s, buffer, length));
-}
-void DDS_StringTypeSupport_finalize() {}
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE(DDS_String, char, DDS_STRING_TYPE_NAME, char **, DDS_BuiltinType_returnCode)
+DDS_BUILTIN_TYPE_SUPPORT_DEFINE_SIZED(DDS_String, char)

@@ -14,68 +14,27 @@
 
 #include "api/builtin/builtin_common.h"
 #include "api/builtin/keyed_string.h"
-#include "api/fuzz/builtin_fuzz_init.h"
+#include "api/fuzz/builtin_fuzz_support.h"
 #include "korvane/dds_builtin_keyed_string.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using builtin_fuzz::require;
+using builtin_fuzz::streamOver;
 
-QEXCdrStream streamOver(std::vector<char> &bytes) {
-  QEXCdrStream s;
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, bytes.data(), static_cast<int32_t>(bytes.size()));
-  return s;
-}
+// A reader endpoint attached through the plug-in record, of the sizes given.
+struct Endpoint : builtin_fuzz::AttachedEndpoint {
+  Endpoint(int32_t size, int32_t keySize)
+      : AttachedEndpoint(&DDS_KeyedStringPlugin_new, "keyed_string", PRES_TYPEPLUGIN_BUILTIN_TYPE_KEYED_STRING, size,
+                         keySize) {}
+};
 
-// Whether one of the first strings of the serialized sample (after its header) has the length 0.
-bool hasEmptyLength(std::vector<char> &input, int strings) {
-  QEXCdrStream s = streamOver(input);
-  if (!QEXCdrStream_deserializeEncapsulationHeader(&s)) return false;
-  for (int i = 0; i < strings; ++i) {
-    uint32_t length = 0;
-    if (!QEXCdrStream_readLengthWord(&s, &length)) return false;
-    if (length == 0) return true;
-    if (!QEXCdrStream_incrementCurrentPosition(&s, static_cast<int32_t>(length))) return false;
-  }
-  return false;
-}
-
-// A reader endpoint attached through the plug-in record, over a participant record of the sizes
-// given (the endpoint takes them as its allocation sizes).
-struct Endpoint {
-  PRESTypePlugin *plugin = nullptr;
-  PRESTypePluginDefaultParticipantBuiltinTypeConfigData participantConfig{};
-  PRESTypePluginParticipantData participant = nullptr;
-  PRESTypePluginEndpointData ed = nullptr;
-  Endpoint(int32_t size, int32_t keySize) {
-    plugin = DDS_KeyedStringPlugin_new();
-    require(plugin != nullptr);
-    const std::string sizeText = std::to_string(size), keyText = std::to_string(keySize);
-    PRESTypePluginAttribute attributes[2] = {
-        {"dds.builtin_type.keyed_string.max_size", sizeText.c_str(), nullptr},
-        {"dds.builtin_type.keyed_string.max_key_size", keyText.c_str(), nullptr}};
-    PRESTypePluginAttributeList list{2, attributes};
-    require(PRESTypePluginDefaultParticipantBuiltinTypeConfigData_initialize(
-        &participantConfig, &list, PRES_TYPEPLUGIN_BUILTIN_TYPE_KEYED_STRING));
-    PRESTypePluginParticipantInfo info{};
-    participant = PRESTypePluginDefaultParticipantData_new(&info);
-    require(participant != nullptr);
-    static_cast<PRESTypePluginDefaultParticipantData *>(participant)->_typeSpecificData = &participantConfig;
-    PRESTypePluginEndpointInfo endpoint;
-    PRESTypePluginEndpointInfo_initialize(&endpoint);
-    endpoint.endpointKind = PRES_TYPEPLUGIN_ENDPOINT_READER;
-    endpoint.initialSamples = 1;
-    endpoint.maxSamples = 2;
-    endpoint.isKeyed = 1;
-    ed = plugin->onEndpointAttached(participant, &endpoint, 1, nullptr);
-    require(ed != nullptr);
-  }
-  const PRESTypePluginDefaultEndpointBuiltinTypeConfigData *config() const {
-    return DDS_BuiltinType_getEndpointConfigI(ed);
-  }
+const builtin_fuzz::KeyedOperations kOperations = {
+    &DDS_KeyedStringPlugin_skip,
+    &DDS_KeyedStringPlugin_instance_to_keyhash,
+    &DDS_KeyedStringPlugin_serialized_sample_to_keyhash,
+    &DDS_KeyedStringPlugin_get_serialized_sample_size,
+    &DDS_KeyedStringPlugin_serialize,
 };
 
 // Reads input as a sample on ep into s (already made for the endpoint); on success checks the
@@ -92,30 +51,9 @@ bool readAndCheck(const Endpoint &ep, DDS_KeyedString *s, std::vector<char> &inp
   if (allocKeySize != 0x7FFFFFFF) require(keyLength < static_cast<size_t>(allocKeySize));
   if (allocSize != 0x7FFFFFFF) require(valueLength < static_cast<size_t>(allocSize));
 
-  // A skip passes over exactly what was read. (The read takes a string's length 0 for the empty
-  // string, the skip refuses it as no string at all.)
-  QEXCdrStream skipped = streamOver(input);
-  if (DDS_KeyedStringPlugin_skip(ep.ed, &skipped, 1, 1, nullptr)) {
-    require(QEXCdrStream_getCurrentPositionOffset(&skipped) == end);
-  } else {
-    require(hasEmptyLength(input, 2));
-  }
-
-  // The serialized sample hashes as the sample does (the key is re-serialized big-endian).
-  PRESTypePluginKeyHash fromSample{}, fromSerialized{};
-  require(DDS_KeyedStringPlugin_instance_to_keyhash(ep.ed, &fromSample, s));
-  QEXCdrStream again = streamOver(input);
-  require(DDS_KeyedStringPlugin_serialized_sample_to_keyhash(ep.ed, &again, &fromSerialized, 1, nullptr));
-  require(fromSample.length == 16 && fromSerialized.length == 16);
-  require(std::memcmp(fromSample.value, fromSerialized.value, 16) == 0);
-
-  // Written again with the size the size function names, it reads as the same texts.
-  const uint32_t size = DDS_KeyedStringPlugin_get_serialized_sample_size(ep.ed, 1, 1, 0, s);
-  require(size >= 13);
-  std::vector<char> out(size);
-  QEXCdrStream o = streamOver(out);
-  require(DDS_KeyedStringPlugin_serialize(ep.ed, s, &o, 1, 1, 1, nullptr));
-  require(QEXCdrStream_getCurrentPositionOffset(&o) == static_cast<int32_t>(size));
+  // The skip, the key hashes and the round trip: written again, it reads as the same texts.
+  std::vector<char> out = builtin_fuzz::checkKeyedRead(kOperations, ep.ed, s, input, end, 2, 13);
+  const auto size = static_cast<DDS_UnsignedLong>(out.size());
   DDS_KeyedString back;
   require(DDS_KeyedStringPlugin_deserialize_from_cdr_buffer(&back, out.data(), size));
   require(std::strcmp(back.key, s->key) == 0 && std::strcmp(back.value, s->value) == 0);

@@ -11,30 +11,14 @@
 #include <vector>
 
 #include "api/builtin/builtin_common.h"
-#include "api/fuzz/builtin_fuzz_init.h"
+#include "api/fuzz/builtin_fuzz_support.h"
 #include "korvane/dds_builtin_octets.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-struct Endpoint {
-  PRESTypePluginDefaultEndpointData data{};
-  PRESTypePluginDefaultEndpointBuiltinTypeConfigData config{};
-  explicit Endpoint(int32_t allocSize) {
-    config = {allocSize, -1, allocSize, -1};
-    data._typeSpecificData = &config;
-  }
-};
-
-QEXCdrStream streamOver(std::vector<char> &bytes) {
-  QEXCdrStream s;
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, bytes.data(), static_cast<int32_t>(bytes.size()));
-  return s;
-}
+using builtin_fuzz::require;
+using builtin_fuzz::streamOver;
+using Endpoint = builtin_fuzz::ConfigEndpoint;
 
 std::vector<unsigned char> contentOf(const DDS_Octets &o) {
   require(o.length >= 0);

@@ -21,25 +21,11 @@ namespace korvane::test {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-// An attribute list over pairs the list keeps.
-struct PairList {
-  Pairs pairs;
-  std::vector<PRESTypePluginAttribute> entries;
-  PRESTypePluginAttributeList list{};
-  explicit PairList(Pairs p) : pairs(std::move(p)) {
-    for (auto &[n, v] : pairs) entries.push_back({n.c_str(), v.c_str(), nullptr});
-    list.length = static_cast<int32_t>(entries.size());
-    list.array = entries.empty() ? nullptr : entries.data();
-  }
-  PairList(const PairList &) = delete;
-  PairList &operator=(const PairList &) = delete;
-};
-
 // The participant data of a keyed type: the configuration record of the kind read from the
 // participant's properties, held in the data's _typeSpecificData as the participant attach leaves
 // it (without the participant's copy of the type code).
 struct KeyedParticipant {
-  PairList properties;
+  Attributes properties;
   PRESTypePluginDefaultParticipantBuiltinTypeConfigData config{};
   PRESTypePluginParticipantData data = nullptr;
   KeyedParticipant(PRESTypePluginBuiltinTypeKind kind, Pairs participantProperties)
@@ -87,7 +73,7 @@ inline PRESTypePluginEndpointInfo endpointInfo(PRESTypePluginEndpointKind kind, 
 // An endpoint of a keyed type attached through its plug-in record; detached at the end.
 struct KeyedEndpoint {
   const PRESTypePlugin *plugin;
-  PairList properties;
+  Attributes properties;
   PRESTypePluginEndpointData ed = nullptr;
   KeyedEndpoint(const PRESTypePlugin *p, PRESTypePluginParticipantData participant, PRESTypePluginEndpointKind kind,
                 Pairs endpointProperties = {}, int forceMd5 = 0)

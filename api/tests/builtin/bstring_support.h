@@ -61,12 +61,23 @@ struct ConfiguredEndpoint {
   PRESTypePluginEndpointData ed() { return &data; }
 };
 
-// An attribute list the caller owns.
+// An attribute list over copies of the (name, value) pairs given, which the list keeps.
 struct Attributes {
   std::vector<std::string> text;
   std::vector<PRESTypePluginAttribute> entries;
   PRESTypePluginAttributeList list{};
-  Attributes(std::initializer_list<std::pair<const char *, const char *>> pairs) {
+  Attributes(std::initializer_list<std::pair<const char *, const char *>> pairs) { fill(pairs); }
+  template <typename Pairs>
+  explicit Attributes(const Pairs &pairs) {
+    fill(pairs);
+  }
+  Attributes(const Attributes &) = delete;
+  Attributes &operator=(const Attributes &) = delete;
+
+ private:
+  template <typename Pairs>
+  void fill(const Pairs &pairs) {
+    // Room for every text first: the entries point into them.
     text.reserve(2 * pairs.size());
     for (const auto &[n, v] : pairs) {
       text.emplace_back(n);
@@ -77,8 +88,6 @@ struct Attributes {
     list.length = static_cast<int32_t>(entries.size());
     list.array = entries.empty() ? nullptr : entries.data();
   }
-  Attributes(const Attributes &) = delete;
-  Attributes &operator=(const Attributes &) = delete;
 };
 
 inline std::string hex(const Bytes &b) {

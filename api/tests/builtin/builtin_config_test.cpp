@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/tests/builtin/bregistration_support.h"
 #include "api/tests/builtin/bstring_support.h"
 #include "korvane/dds_builtin_octets.h"
 #include "korvane/dds_builtin_string.h"
@@ -81,17 +82,7 @@ TEST(BuiltinConfiguration, ParticipantPropertiesGiveTheSizesAndTheAnnouncedBound
     BuiltinLogCapture log;
     int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
     {
-      Attributes attributes{};
-      attributes.entries.clear();
-      attributes.text.reserve(2 * c.properties.size());
-      for (const auto &[n, v] : c.properties) {
-        attributes.text.emplace_back(n);
-        const char *name = attributes.text.back().c_str();
-        attributes.text.emplace_back(v);
-        attributes.entries.push_back({name, attributes.text.back().c_str(), nullptr});
-      }
-      attributes.list.length = static_cast<int32_t>(attributes.entries.size());
-      attributes.list.array = attributes.entries.empty() ? nullptr : attributes.entries.data();
+      Attributes attributes(c.properties);
       Attached a(*c.kind, attributes);
       if (c.maxSize < 0) {
         EXPECT_EQ(nullptr, a.data);
@@ -261,15 +252,8 @@ class BuiltinRegistrationTest : public PassiveParticipantTest {
   // plug-in's type code.
   void expectBound(PRESParticipant *me, const char *typeName, uint32_t bound) {
     SCOPED_TRACE(typeName);
-    REDAWeakReference wr{};
-    ASSERT_EQ(1, PRESParticipant_lookupLocalTypeTypeObjectWR(me, &wr, typeName, worker_));
-    ASSERT_FALSE(PRESParticipant_isNullTypeObjectWR(&wr)) << "no TypeObject stored: " << log_.text();
-    QEXCdrTypeObject *stored = PRESParticipant_getTypeObject(me, nullptr, &wr, nullptr, worker_);
-    ASSERT_NE(nullptr, stored);
     QEXCdrTypeCode *announced = nullptr;
-    ASSERT_TRUE(QEXCdrTypeObject_convertToTypeCode(stored, &announced));
-    ASSERT_NE(nullptr, announced);
-    EXPECT_STREQ(typeName, QEXCdrTypeCode_get_name(announced));
+    ASSERT_NO_FATAL_FAILURE(storedTypeObjectCode(me, typeName, worker_, log_.text(), &announced));
     uint32_t length = 0;
     EXPECT_TRUE(QEXCdrTypeCode_get_length(QEXCdrTypeCode_get_member_type(announced, 0), &length));
     EXPECT_EQ(bound, length) << "the TypeObject";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api/tests/builtin/bkeyed_support.h"
+#include "api/tests/builtin/bregistration_support.h"
 #include "api/tests/builtin/bstring_support.h"
 #include "korvane/dds_builtin_keyed_octets.h"
 #include "korvane/dds_builtin_keyed_string.h"
@@ -47,15 +48,8 @@ class KeyedRegistrationTest : public PassiveParticipantTest {
   // The bounds of the TypeObject the participant stored for typeName, and of the stored plug-in's
   // type code.
   void expectBounds(const char *typeName, uint32_t key, uint32_t value) {
-    REDAWeakReference wr{};
-    ASSERT_EQ(1, PRESParticipant_lookupLocalTypeTypeObjectWR(me_, &wr, typeName, worker_));
-    ASSERT_FALSE(PRESParticipant_isNullTypeObjectWR(&wr)) << "no TypeObject stored: " << log_.text();
-    QEXCdrTypeObject *stored = PRESParticipant_getTypeObject(me_, nullptr, &wr, nullptr, worker_);
-    ASSERT_NE(nullptr, stored);
     QEXCdrTypeCode *announced = nullptr;
-    ASSERT_TRUE(QEXCdrTypeObject_convertToTypeCode(stored, &announced));
-    ASSERT_NE(nullptr, announced);
-    EXPECT_STREQ(typeName, QEXCdrTypeCode_get_name(announced));
+    ASSERT_NO_FATAL_FAILURE(storedTypeObjectCode(me_, typeName, worker_, log_.text(), &announced));
     EXPECT_EQ(std::make_pair(key, value), boundsOf(announced)) << "the TypeObject";
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
     DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), announced, &ex);
@@ -97,7 +91,7 @@ TEST(BuiltinKeyedAttach, AWriterThatSetsAParticipantOnlySizeIsRefused) {
   BuiltinLogCapture log;
   PluginPtr plugin(DDS_KeyedStringPlugin_new());
   ASSERT_NE(nullptr, plugin);
-  PairList participantProperties(Pairs{{"dds.builtin_type.keyed_string.max_key_size", "12"}});
+  Attributes participantProperties(Pairs{{"dds.builtin_type.keyed_string.max_key_size", "12"}});
   PRESTypePluginParticipantInfo info{};
   info.properties = participantProperties.list;
   PRESTypePluginParticipantData pd = plugin->onParticipantAttached(nullptr, &info, 1, nullptr, plugin->typeCode);
