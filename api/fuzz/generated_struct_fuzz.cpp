@@ -10,12 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "api/fuzz/fuzz_malloc_limit.h"
 #include "korvane/dds_generated_types.h"
 #include "korvane/dds_log.h"
 
-// libFuzzer's driver, present only when the program runs under it (not in the corpus replay).
-extern "C" __attribute__((weak)) int LLVMFuzzerRunDriver(int *argc, char ***argv,
-                                                          int (*callback)(const uint8_t *, size_t));
 
 namespace {
 
@@ -133,15 +131,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   // Refusals are expected here; keep the output quiet.
   DDS_Log_set_bitmaps(0, 0);
   // Under libFuzzer: no input may make the reads allocate more than a small bound.
-  if (LLVMFuzzerRunDriver != nullptr) {
-    static std::vector<char *> args;
-    args.assign(*argv, *argv + *argc);
-    static char limit[] = "-malloc_limit_mb=64";
-    args.push_back(limit);
-    args.push_back(nullptr);
-    *argc += 1;
-    *argv = args.data();
-  }
+  ApiFuzz_addMallocLimit(argc, argv);
   return 0;
 }
 

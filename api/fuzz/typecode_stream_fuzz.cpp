@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api/fuzz/fuzz_malloc_limit.h"
 #include "api/typecode/typecode_index.h"
 #include "api/typecode/typecode_size.h"
 #include "korvane/dds_log.h"
@@ -22,9 +23,6 @@
 #include "platform/log.h"
 #include "types/type_code.h"
 
-// Present only when libFuzzer's driver is linked in (not in the corpus replay program).
-extern "C" __attribute__((weak)) int LLVMFuzzerRunDriver(int *argc, char ***argv,
-                                                         int (*callback)(const uint8_t *, size_t));
 
 namespace {
 
@@ -110,27 +108,13 @@ void lookups(const DDS_TypeCode *tc) {
   }
 }
 
-std::vector<char *> g_arguments;
-std::string g_limit = "-malloc_limit_mb=64";
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   QEXLog_setOutputFunction(&discard);
   QEXLog_setPrintFunction(&discard);
   DDS_Log_set_bitmaps(0, 0);
-  if (LLVMFuzzerRunDriver == nullptr) return 0;  // the replay program takes no options
-  bool limited = false;
-  for (int i = 0; i < *argc; ++i) {
-    limited = limited || std::strncmp((*argv)[i], "-malloc_limit_mb=", 17) == 0;
-    g_arguments.push_back((*argv)[i]);
-  }
-  if (!limited) {
-    g_arguments.push_back(g_limit.data());
-    g_arguments.push_back(nullptr);
-    *argc = static_cast<int>(g_arguments.size()) - 1;
-    *argv = g_arguments.data();
-  }
+  ApiFuzz_addMallocLimit(argc, argv);
   return 0;
 }
 
