@@ -8,6 +8,7 @@
 // (the public operation that called it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "api/base/api_log.h"
@@ -15,7 +16,9 @@
 #include "cdr/stream.h"
 #include "cdr/type_code.h"
 #include "cdr/type_plugin.h"
+#include "korvane/dds_string.h"
 #include "korvane/dds_types.h"
+#include "platform/heap.h"
 
 inline constexpr uint32_t DDS_BUILTIN_TYPE_SUBMODULE = DDS_SUBMODULE_MASK_BUILTIN_TYPE_PLUGIN;
 
@@ -115,6 +118,31 @@ bool DDS_BuiltinType_deserializeEncapsulationI(QEXCdrStream *stream, const char 
 bool DDS_BuiltinType_sizeStartI(uint64_t *offset, int includeEncapsulation, QEXEncapsulationId encapsulationId,
                                 uint32_t currentAlignment, const char *method);
 // x rounded up to a multiple of n (a power of two).
+// Sample storage of the keyed types: a heap string of size bytes (its zero included), empty; a
+// value array of count octets ("DDS_Octet"). Both give null when memory runs out; the frees take
+// null and leave the pointer null.
+inline char *DDS_BuiltinType_allocStringI(int32_t size) { return DDS_String_alloc(static_cast<size_t>(size) - 1); }
+
+inline void DDS_BuiltinType_freeStringI(char *&s) {
+  if (s != nullptr) {
+    DDS_String_free(s);
+    s = nullptr;
+  }
+}
+
+inline DDS_Octet *DDS_BuiltinType_allocOctetsI(size_t count) {
+  DDS_Octet *octets = nullptr;
+  QEXOsapiHeap_allocateArray(&octets, count, "DDS_Octet");
+  return octets;
+}
+
+inline void DDS_BuiltinType_freeOctetsI(DDS_Octet *&octets) {
+  if (octets != nullptr) {
+    QEXOsapiHeap_freeArray(octets);
+    octets = nullptr;
+  }
+}
+
 inline uint64_t DDS_BuiltinType_align(uint64_t x, uint64_t n) { return (x + n - 1) & ~(n - 1); }
 // end - currentAlignment, saturated at the unbounded serialized size.
 uint32_t DDS_BuiltinType_sizeResultI(uint64_t end, uint32_t currentAlignment);

@@ -37,35 +37,11 @@ constinit QEXCdrTypeCodeMember g_members[2] = {
 constinit QEXCdrTypeCode g_typeCode = {QEX_CDR_TK_STRUCT, 0, -1, const_cast<char *>("DDS::KeyedOctets"), nullptr, 0,
                                        0, nullptr, 2, g_members, 0, nullptr};
 
-// A string of size bytes (with the zero), empty; null when memory runs out.
-char *allocString(int32_t size) { return DDS_String_alloc(static_cast<size_t>(size) - 1); }
-
-void freeString(char *&s) {
-  if (s != nullptr) {
-    DDS_String_free(s);
-    s = nullptr;
-  }
-}
-
-// A value array of size octets ("DDS_Octet"); null when memory runs out.
-DDS_Octet *allocOctets(int32_t size) {
-  DDS_Octet *octets = nullptr;
-  QEXOsapiHeap_allocateArray(&octets, static_cast<size_t>(size), "DDS_Octet");
-  return octets;
-}
-
-void freeOctets(DDS_Octet *&octets) {
-  if (octets != nullptr) {
-    QEXOsapiHeap_freeArray(octets);
-    octets = nullptr;
-  }
-}
-
 }  // namespace
 
 DDS_KeyedOctets::~DDS_KeyedOctets() {
-  freeString(key);
-  freeOctets(value);
+  DDS_BuiltinType_freeStringI(key);
+  DDS_BuiltinType_freeOctetsI(value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -97,7 +73,7 @@ DDS_Boolean DDS_KeyedOctets_initialize_w_size_ex(DDS_KeyedOctets *self, DDS_Long
     DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "size must be greater or equal than 0");
     return DDS_BOOLEAN_FALSE;
   }
-  self->key = allocString(key_size);
+  self->key = DDS_BuiltinType_allocStringI(key_size);
   if (self->key == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "sample key");
     return DDS_BOOLEAN_FALSE;
@@ -107,10 +83,10 @@ DDS_Boolean DDS_KeyedOctets_initialize_w_size_ex(DDS_KeyedOctets *self, DDS_Long
   if (size == 0) {
     return DDS_BOOLEAN_TRUE;
   }
-  self->value = allocOctets(size);
+  self->value = DDS_BuiltinType_allocOctetsI(size);
   if (self->value == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
-    freeString(self->key);
+    DDS_BuiltinType_freeStringI(self->key);
     return DDS_BOOLEAN_FALSE;
   }
   return DDS_BOOLEAN_TRUE;
@@ -124,17 +100,17 @@ DDS_Boolean DDS_KeyedOctets_initialize_exI(DDS_KeyedOctets *self, DDS_Boolean, D
   self->key = nullptr;
   self->value = nullptr;
   if (config->allocKeySize != UNBOUNDED) {
-    self->key = allocString(config->allocKeySize < 1 ? 1 : config->allocKeySize);
+    self->key = DDS_BuiltinType_allocStringI(config->allocKeySize < 1 ? 1 : config->allocKeySize);
     if (self->key == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "sample key");
       return DDS_BOOLEAN_FALSE;
     }
   }
   if (config->allocSize != UNBOUNDED) {
-    self->value = allocOctets(config->allocSize < 1 ? 1 : config->allocSize);
+    self->value = DDS_BuiltinType_allocOctetsI(config->allocSize < 1 ? 1 : config->allocSize);
     if (self->value == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
-      freeString(self->key);
+      DDS_BuiltinType_freeStringI(self->key);
       return DDS_BOOLEAN_FALSE;
     }
   }
@@ -146,8 +122,8 @@ void DDS_KeyedOctets_finalize_ex(DDS_KeyedOctets *self, DDS_Boolean) {
     return;
   }
   // The length is left as it was.
-  freeString(self->key);
-  freeOctets(self->value);
+  DDS_BuiltinType_freeStringI(self->key);
+  DDS_BuiltinType_freeOctetsI(self->value);
 }
 
 DDS_Boolean DDS_KeyedOctets_copy(DDS_KeyedOctets *dst, const DDS_KeyedOctets *src) {

@@ -18,20 +18,6 @@ constexpr PRESTypePluginBuiltinTypeKind KIND = PRES_TYPEPLUGIN_BUILTIN_TYPE_KEYE
 
 const DDS_KeyedOctets *sampleOf(const void *sample) { return static_cast<const DDS_KeyedOctets *>(sample); }
 
-void freeOctets(DDS_Octet *&octets) {
-  if (octets != nullptr) {
-    QEXOsapiHeap_freeArray(octets);
-    octets = nullptr;
-  }
-}
-
-// A value array of count octets ("DDS_Octet"); null when memory runs out.
-DDS_Octet *allocOctets(size_t count) {
-  DDS_Octet *octets = nullptr;
-  QEXOsapiHeap_allocateArray(&octets, count, "DDS_Octet");
-  return octets;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -62,11 +48,11 @@ int DDS_KeyedOctetsPlugin_copy(PRESTypePluginEndpointData endpoint_data, void *d
   }
   int32_t n = allocSize;
   if (allocSize == UNBOUNDED) {
-    freeOctets(d->value);
+    DDS_BuiltinType_freeOctetsI(d->value);
     n = s->length;
   }
   if (d->value == nullptr && n >= 1) {
-    d->value = allocOctets(static_cast<size_t>(n));
+    d->value = DDS_BuiltinType_allocOctetsI(static_cast<size_t>(n));
     if (d->value == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
       return 0;
@@ -166,9 +152,9 @@ int DDS_KeyedOctetsPlugin_deserialize(PRESTypePluginEndpointData endpoint_data, 
   if (allocSize == UNBOUNDED ? (length != s->length || s->value == nullptr) : s->value == nullptr) {
     // Unbounded: an array of exactly the received length. Bounded: the allocation size, as the
     // endpoint's samples have it.
-    freeOctets(s->value);
+    DDS_BuiltinType_freeOctetsI(s->value);
     s->length = 0;
-    s->value = allocOctets(static_cast<size_t>(allocSize == UNBOUNDED ? length : allocSize));
+    s->value = DDS_BuiltinType_allocOctetsI(static_cast<size_t>(allocSize == UNBOUNDED ? length : allocSize));
     if (s->value == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
       return 0;

@@ -35,21 +35,11 @@ constinit QEXCdrTypeCodeMember g_members[2] = {
 constinit QEXCdrTypeCode g_typeCode = {QEX_CDR_TK_STRUCT, 0, -1, const_cast<char *>("DDS::KeyedString"), nullptr, 0,
                                        0, nullptr, 2, g_members, 0, nullptr};
 
-// A string of size bytes (with the zero), empty; null when memory runs out.
-char *allocString(int32_t size) { return DDS_String_alloc(static_cast<size_t>(size) - 1); }
-
-void freeString(char *&s) {
-  if (s != nullptr) {
-    DDS_String_free(s);
-    s = nullptr;
-  }
-}
-
 }  // namespace
 
 DDS_KeyedString::~DDS_KeyedString() {
-  freeString(key);
-  freeString(value);
+  DDS_BuiltinType_freeStringI(key);
+  DDS_BuiltinType_freeStringI(value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -76,15 +66,15 @@ DDS_Boolean DDS_KeyedString_initialize_w_size_ex(DDS_KeyedString *self, DDS_Long
     DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "key_size and size must be greater than 0");
     return DDS_BOOLEAN_FALSE;
   }
-  self->key = allocString(key_size);
+  self->key = DDS_BuiltinType_allocStringI(key_size);
   if (self->key == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "sample key");
     return DDS_BOOLEAN_FALSE;
   }
-  self->value = allocString(size);
+  self->value = DDS_BuiltinType_allocStringI(size);
   if (self->value == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
-    freeString(self->key);
+    DDS_BuiltinType_freeStringI(self->key);
     return DDS_BOOLEAN_FALSE;
   }
   return DDS_BOOLEAN_TRUE;
@@ -97,17 +87,17 @@ DDS_Boolean DDS_KeyedString_initialize_exI(DDS_KeyedString *self, DDS_Boolean, D
   self->key = nullptr;
   self->value = nullptr;
   if (config->allocKeySize != UNBOUNDED) {
-    self->key = allocString(config->allocKeySize < 1 ? 1 : config->allocKeySize);
+    self->key = DDS_BuiltinType_allocStringI(config->allocKeySize < 1 ? 1 : config->allocKeySize);
     if (self->key == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "sample key");
       return DDS_BOOLEAN_FALSE;
     }
   }
   if (config->allocSize != UNBOUNDED) {
-    self->value = allocString(config->allocSize < 1 ? 1 : config->allocSize);
+    self->value = DDS_BuiltinType_allocStringI(config->allocSize < 1 ? 1 : config->allocSize);
     if (self->value == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
-      freeString(self->key);
+      DDS_BuiltinType_freeStringI(self->key);
       return DDS_BOOLEAN_FALSE;
     }
   }
@@ -118,8 +108,8 @@ void DDS_KeyedString_finalize_ex(DDS_KeyedString *self, DDS_Boolean) {
   if (self == nullptr) {
     return;
   }
-  freeString(self->key);
-  freeString(self->value);
+  DDS_BuiltinType_freeStringI(self->key);
+  DDS_BuiltinType_freeStringI(self->value);
 }
 
 DDS_Boolean DDS_KeyedString_copy(DDS_KeyedString *dst, const DDS_KeyedString *src) {
