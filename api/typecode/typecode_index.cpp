@@ -49,17 +49,13 @@ bool lookupCount(const DDS_TypeCode *tc, DDS_UnsignedLong *count, DDS_ExceptionC
   return true;
 }
 
-// A union's default index, checked against the member count: -1 (none) up to count - 1.
-bool unionDefaultIndex(const DDS_TypeCode *tc, DDS_UnsignedLong count, DDS_Long *defaultIndex,
-                       DDS_ExceptionCode_t *ex) {
+// A union's default index: -1 (none) up to the member count - 1 (the query refuses any other as a
+// bad type code).
+bool unionDefaultIndex(const DDS_TypeCode *tc, DDS_Long *defaultIndex, DDS_ExceptionCode_t *ex) {
   DDS_ExceptionCode_t code = DDS_EXCEPTION_NONE;
   *defaultIndex = DDS_TypeCode_default_index(tc, &code);
   if (code != DDS_EXCEPTION_NONE) {
     setCode(ex, code);
-    return false;
-  }
-  if (*defaultIndex < -1 || (*defaultIndex >= 0 && static_cast<DDS_UnsignedLong>(*defaultIndex) >= count)) {
-    setCode(ex, DDS_EXCEPTION_BAD_TYPECODE);
     return false;
   }
   return true;
@@ -271,7 +267,7 @@ DDS_TypeCodeIndex *DDS_TypeCodeIndex_new(const DDS_TypeCode *type) {
     return nullptr;
   }
   DDS_Long defaultIndex = -1;
-  if (kind == DDS_TK_UNION && !unionDefaultIndex(type, count, &defaultIndex, &ex)) {
+  if (kind == DDS_TK_UNION && !unionDefaultIndex(type, &defaultIndex, &ex)) {
     return nullptr;
   }
   size_t ids = 0;
@@ -510,7 +506,7 @@ DDS_Long DDS_TypeCode_find_member_by_discriminator(const DDS_TypeCode *self, DDS
   }
   DDS_UnsignedLong count = 0;
   DDS_Long defaultIndex = -1;
-  if (!lookupCount(self, &count, ex) || !unionDefaultIndex(self, count, &defaultIndex, ex)) {
+  if (!lookupCount(self, &count, ex) || !unionDefaultIndex(self, &defaultIndex, ex)) {
     return -1;
   }
   DDS_Long member = -1;
