@@ -488,6 +488,14 @@ int PRESPsService_cancelTopicQuery(PRESPsService *me, int *failReason, const MIG
   PRES_precondition(SUB, METHOD, me == nullptr || topicQueryGuid == nullptr || worker == nullptr,
                     "me == (0) || topicQueryGuid == (0) || worker == (0)", return 0);
   setFailReason(failReason, FAIL_ERROR);
+  // The walk over the writers is started before the record goes: a walk that cannot be had (its
+  // cursor is made on a worker's first use, and that can fail) leaves the query stored and served
+  // as it was, for a later cancellation to find, instead of writers serving a query the table no
+  // longer holds.
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *cursor = cursors.start(me->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION],
+                                     PRES_PS_WRITER_TABLE_NAME, false);
+  if (cursor == nullptr) return 0;
   int removed = 0;
   if (!PRESPsService_removeRemoteTopicQuery(me, &removed, topicQueryGuid, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_REMOVE_FAILURE_s, "remote topic query");
@@ -497,10 +505,6 @@ int PRESPsService_cancelTopicQuery(PRESPsService *me, int *failReason, const MIG
     setFailReason(failReason, FAIL_OK);
     return 1;
   }
-  PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = cursors.start(me->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION],
-                                     PRES_PS_WRITER_TABLE_NAME, false);
-  if (cursor == nullptr) return 0;
   // The record is gone from the table: every writer that serves the query is told, also after a
   // writer that could not be, since no later cancellation would find the query again.
   int result = 1;

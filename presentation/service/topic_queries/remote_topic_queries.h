@@ -60,7 +60,8 @@ int PRESPsService_dispatchTopicQueryI(PRESPsService *me, int *failReason, const 
                                       const MIGRtpsGuid *topicQueryGuid, const MIGRtpsGuid *relatedReaderGuid,
                                       const PRESTypePluginInstanceHandle *topicQueryInstanceHandle,
                                       REDAWorker *worker);
-// Removes the query and stops it on every writer that serves it.
+// Removes the query and stops it on every writer that serves it. 0 with the query still stored
+// and served when the writers cannot be walked.
 int PRESPsService_cancelTopicQuery(PRESPsService *me, int *failReason, const MIGRtpsGuid *topicQueryGuid,
                                    REDAWorker *worker);
 // Cancels every stored query whose related reader the GUID names: that reader, every reader of a

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/heap.h"
 #include "presentation/service/core/ps_service.h"
 #include "presentation/service/matching/match_removal.h"
 #include "presentation/service/matching/matching.h"
@@ -129,6 +130,57 @@ TEST_F(RemoteTopicQueryReceptionTest, AFailedNotificationStillLeavesTheQueryStop
   EXPECT_FALSE(serves(r.topicQueryGuid));
   EXPECT_EQ(0, accepted().currentCount);
 }
+
+// A cancel that runs out of memory at any of its allocations (the first the making of the
+// worker's cursor over the writers) leaves the query either stored and served as before, for a
+// later cancel to find, or gone from the table and from the writer: never a writer serving a query
+// the table no longer holds. Row: how the query is cancelled, by its reader's disposed request or
+// by the reader's removal; a fresh service for each, so its first cancel makes the cursor.
+struct FailingCancelRow {
+  const char *name;
+  bool byRemoval;
+};
+
+void PrintTo(const FailingCancelRow &row, std::ostream *os) { *os << row.name; }
+
+class FailingCancelTest : public RemoteTopicQueryFixture, public ::testing::WithParamInterface<FailingCancelRow> {};
+
+TEST_P(FailingCancelTest, LeavesTheQueryStoredAndServedOrNeither) {
+  addRemoteReader(readerOf(2), 0, true);
+  TopicQueryRequest r = request(2, 1);
+  ASSERT_EQ(1, receive(r, infoFrom(senderOf(2)))) << log_.text();
+  ASSERT_TRUE(serves(r.topicQueryGuid));
+  int keptAfterFailure = 0;
+  int64_t n = 0;
+  for (; n < 64 && stored(r.topicQueryGuid) != "none"; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+    int result = 0;
+    QEXOsapiHeap_setFailureCountdown(n);
+    if (GetParam().byRemoval) {
+      result = PRESPsService_cancelRemoteReaderTopicQueries(service_, nullptr, &r.relatedReaderGuid, worker_);
+    } else {
+      result = receive(r, infoFrom(senderOf(2), false, false));
+    }
+    const bool failed = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    const bool stillStored = stored(r.topicQueryGuid) != "none";
+    ASSERT_EQ(stillStored, serves(r.topicQueryGuid)) << log_.text();
+    EXPECT_EQ(stillStored ? 1 : 0, accepted().currentCount);
+    EXPECT_EQ(stillStored ? 1u : 0u, activeQueries().size());
+    if (stillStored) {
+      EXPECT_TRUE(failed) << "only a failure keeps the query";
+      EXPECT_EQ(0, result) << "a cancel that kept the query is no success";
+      ++keptAfterFailure;
+    }
+  }
+  EXPECT_GT(keptAfterFailure, 0) << "no failure left the query in place";
+  EXPECT_EQ("none", stored(r.topicQueryGuid)) << "a later cancel still finds it";
+  EXPECT_FALSE(serves(r.topicQueryGuid));
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteTopicQueryReception, FailingCancelTest,
+                         ::testing::Values(FailingCancelRow{"disposed request", false},
+                                           FailingCancelRow{"reader removed", true}));
 
 // A writer that does not answer topic queries, or is not enabled, keeps its lists on a cancel.
 TEST_F(RemoteTopicQueryReceptionTest, ACancelPassesOverAWriterThatIsNotServing) {
