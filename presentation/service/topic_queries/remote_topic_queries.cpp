@@ -257,7 +257,7 @@ int PRESPsService_lookupRemoteTopicQuery(PRESPsService *service, PRESTopicQueryS
   *cursor = nullptr;
   REDACursor *c = PRESParticipantTable_startCursor(service->tables.remoteTopicQueryCursor, worker, METHOD,
                                                    PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME, false);
-  if (c == nullptr) return 0;
+  if (c == nullptr) return -1;
   if (!REDACursor_gotoKeyEqual(c, nullptr, topicQueryGuid)) {
     REDACursor_finish(c);
     return 0;
@@ -267,7 +267,7 @@ int PRESPsService_lookupRemoteTopicQuery(PRESPsService *service, PRESTopicQueryS
     if (ro == nullptr) {
       PRES_logError(SUB, METHOD, &PRESLog_GET_READ_ONLY_AREA_FAILURE_s, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME);
       REDACursor_finish(c);
-      return 0;
+      return -1;
     }
     *relatedReaderGuid = ro->relatedReaderGuid;
   }
@@ -276,7 +276,7 @@ int PRESPsService_lookupRemoteTopicQuery(PRESPsService *service, PRESTopicQueryS
     if (rw == nullptr) {
       PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME);
       REDACursor_finish(c);
-      return 0;
+      return -1;
     }
     *query = rw->selection;  // as held: the record keeps owning it
   }
@@ -316,10 +316,13 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
       QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &RECEIVED_CANCELLATION);
       MIGRtpsGuid owner{};
       REDACursor *cursor = nullptr;
-      const bool stored = PRESPsService_lookupRemoteTopicQuery(service, nullptr, &owner, &cursor,
-                                                               &dispatchInfo.topicQueryGuid, worker) != 0;
+      const int found = PRESPsService_lookupRemoteTopicQuery(service, nullptr, &owner, &cursor,
+                                                             &dispatchInfo.topicQueryGuid, worker);
       if (cursor != nullptr) REDACursor_finish(cursor);
-      if (stored && !PRESSampleInfo_speaksForParticipant(&info, owner.prefix)) {
+      if (found < 0) {
+        // The owner cannot be checked: the cancellation is dropped, the query stays its reader's.
+        PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "look up the cancelled TopicQuery's reader");
+      } else if (found > 0 && !PRESSampleInfo_speaksForParticipant(&info, owner.prefix)) {
         PRES_logWarning(SUB, METHOD, &FOREIGN_CANCELLATION_xxxxxx, owner.prefix.hostId, owner.prefix.appId,
                         owner.prefix.instanceId, sender.hostId, sender.appId, sender.instanceId);
         result = 1;

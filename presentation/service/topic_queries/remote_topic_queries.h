@@ -41,7 +41,9 @@ int PRESPsService_assertRemoteTopicQuery(PRESPsService *service, int *failReason
 int PRESPsService_removeRemoteTopicQuery(PRESPsService *service, int *removed, const MIGRtpsGuid *topicQueryGuid,
                                          REDAWorker *worker);
 // Positions *cursor on the record (the caller finishes it) and copies its selection and related
-// reader when asked; 0 with *cursor null when there is no such record.
+// reader when asked; 0 with *cursor null when there is no such record, -1 with *cursor null when
+// the table could not be read (no cursor to be had, an area refused), so that a caller checking
+// the owner of a query never takes a failure for a missing record.
 int PRESPsService_lookupRemoteTopicQuery(PRESPsService *service, PRESTopicQuerySelection *query,
                                          MIGRtpsGuid *relatedReaderGuid, REDACursor **cursor,
                                          const MIGRtpsGuid *topicQueryGuid, REDAWorker *worker);

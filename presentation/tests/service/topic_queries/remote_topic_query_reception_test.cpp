@@ -182,6 +182,35 @@ INSTANTIATE_TEST_SUITE_P(RemoteTopicQueryReception, FailingCancelTest,
                          ::testing::Values(FailingCancelRow{"disposed request", false},
                                            FailingCancelRow{"reader removed", true}));
 
+// Another participant's cancellation is refused at the owner check; when the check itself runs out
+// of memory (the first allocation makes the worker's cursor over the stored queries), it is
+// dropped too, never taken for "no such query" and then carried out.
+TEST_F(RemoteTopicQueryReceptionTest, AForeignCancelThatCannotCheckTheOwnerIsDropped) {
+  addRemoteReader(readerOf(2), 0, true);
+  TopicQueryRequest r = request(2, 1);
+  ASSERT_EQ(1, receive(r, infoFrom(senderOf(2)))) << log_.text();
+  ASSERT_TRUE(serves(r.topicQueryGuid));
+  int failures = 0;
+  for (int64_t n = 0; n < 64; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+    // A worker of its own for each try, whose first look at the stored queries makes its cursor.
+    REDAWorker *fresh = REDAWorkerFactory_createWorker(factory_, "cancel");
+    ASSERT_NE(nullptr, fresh);
+    PRESSampleInfo info = infoFrom(senderOf(3), false, false);
+    QEXOsapiHeap_setFailureCountdown(n);
+    PRESPsService_dispatchReceivedTopicQuerySample(service_, &failReason_, CHANNEL, 1, &r, &info, fresh);
+    const bool failed = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    REDAWorkerFactory_destroyWorker(factory_, fresh);
+    ASSERT_NE("none", stored(r.topicQueryGuid)) << log_.text();
+    ASSERT_TRUE(serves(r.topicQueryGuid));
+    EXPECT_EQ(1, accepted().currentCount);
+    if (!failed) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 0) << "no allocation of the cancellation was failed";
+}
+
 // A writer that does not answer topic queries, or is not enabled, keeps its lists on a cancel.
 TEST_F(RemoteTopicQueryReceptionTest, ACancelPassesOverAWriterThatIsNotServing) {
   TopicQueryRequest r = request(2, 1);
