@@ -25,9 +25,3 @@ DDS_ReturnCode_t DDS_TransportMulticastSettingsSeq_to_presentation_locatorsI(
     const DDS_TransportMulticastSettingsSeq *self, PRESLocatorQosPolicy *locators, DDS_Long capacity,
     DDS_Long domain_id, const DDS_RtpsWellKnownPorts_t *ports, const char *enabled_transports,
     QEXNetioConfigurator *configurator, DDS_Long multicast_only, REDAWorker *worker, const char *method);
-
-// The aliases joined by "," into alias_list (129 characters): OK; OUT_OF_RESOURCES when the text
-// would exceed 127 characters, BAD_PARAMETER for a null alias (list left empty, logged).
-inline constexpr int DDS_TRANSPORT_ALIAS_LIST_SIZE = 129;
-DDS_ReturnCode_t DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(char *alias_list,
-                                                                          const DDS_StringSeq *transports);
