@@ -11,6 +11,7 @@
 #include "api/seq/typed_sequences.h"
 #include "korvane/dds_annotation_seq.h"
 #include "korvane/dds_bit_bound_seq.h"
+#include "korvane/dds_channel_settings.h"
 #include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_cookie.h"
 #include "korvane/dds_endpoint_group.h"
@@ -114,6 +115,8 @@ TEST_F(SequenceInstances, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnN
                                                          sizeof(QEXCdrSequenceHeader) + 16)},
       {"DDS_TransportMulticastMappingSeq",
        INSTANCE_ROW(DDS_TransportMulticastMappingSeq, DDS_TransportMulticastMapping_t, 4 * sizeof(char *))},
+      {"DDS_ChannelSettingsSeq", INSTANCE_ROW(DDS_ChannelSettingsSeq, DDS_ChannelSettings_t,
+                                              sizeof(QEXCdrSequenceHeader) + 16)},
       {"DDS_QosPolicyCountSeq", INSTANCE_ROW(DDS_QosPolicyCountSeq, DDS_QosPolicyCount, 8)},
       {"DDS_EndpointGroupSeq", INSTANCE_ROW(DDS_EndpointGroupSeq, DDS_EndpointGroup_t, sizeof(DDS_EndpointGroup_t))},
       {"DDS_PropertySeq", INSTANCE_ROW(DDS_PropertySeq, DDS_Property_t, 2 * sizeof(char *) + 8)},

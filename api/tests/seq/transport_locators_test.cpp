@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "api/seq/channel_settings_seq.h"
 #include "api/seq/transport_seq.h"
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_string.h"
 #include "netio/configurator_util.h"
 #include "netio/tests/netio_fixture.h"
+#include "platform/heap.h"
+#include "presentation/values/filter_property.h"
 #include "presentation/values/value_types.h"
 #include "transports/tests/udp_fixture.h"
 
@@ -191,6 +194,107 @@ TEST_F(TransportQosMulticastLocators, AFailureKeepsWhatEarlierEntriesGave) {
   EXPECT_TRUE(logged("!determine multicast transport locators, multicast address = \"\", transports = "
                                   "\"\", enabled_transports = \"\"\n"))
       << log_.text();
+}
+
+// ---- Channels to the presentation layer's locator-filter property ----
+
+class TransportQosChannelConversion : public TransportQosMulticastLocators {
+ protected:
+  void TearDown() override {
+    QEXOsapiHeap_freeArray(property_._data_buffer);
+    DDS_String_free(policy_.filter_name);
+    TransportQosMulticastLocators::TearDown();
+  }
+  DDS_ChannelSettings_t &addChannel(const char *expression, const char *address, DDS_Long priority) {
+    const DDS_Long n = policy_.channels.length();
+    EXPECT_TRUE(DDS_ChannelSettingsSeq_ensure_length(&policy_.channels, n + 1, std::max<DDS_Long>(n + 1, 4)));
+    DDS_ChannelSettings_t &c = policy_.channels[n];
+    if (expression != nullptr) c.filter_expression = DDS_String_dup(expression);
+    EXPECT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&c.multicast_settings, 1, 1));
+    EXPECT_NE(nullptr, DDS_String_replace(&c.multicast_settings[0].receive_address, address));
+    c.priority = priority;
+    return c;
+  }
+  DDS_ReturnCode_t convertChannels() {
+    return DDS_ChannelSettingsSeq_to_presentation_sequence(&policy_, &property_, 4, 0, &DEFAULT_PORTS, "", registry_,
+                                                           worker_);
+  }
+  bool loggedChannels(const std::string &line) const {
+    return log_.contains("DDS_ChannelSettingsSeq_to_presentation_sequence:" + line);
+  }
+  DDS_MultiChannelQosPolicy policy_;
+  PRESLocatorFilterQosProperty property_{};
+};
+
+TEST_F(TransportQosChannelConversion, ChannelsBecomeRecordsThatBorrowTheirTexts) {
+  setupUdp("builtin.udpv4");
+  policy_.filter_name = DDS_String_dup("DDSSQL");
+  // An empty list zeroes everything, the filter name included, and allocates nothing.
+  property_._filter_name = policy_.filter_name;
+  property_._seq_length = 3;
+  ASSERT_EQ(DDS_RETCODE_OK, convertChannels());
+  EXPECT_EQ(nullptr, property_._filter_name);
+  EXPECT_EQ(nullptr, property_._data_buffer);
+  EXPECT_EQ(0u, property_._seq_length);
+  EXPECT_EQ(0u, property_._data_maximum);
+
+  const DDS_ChannelSettings_t &first = addChannel("x > 5", "239.255.1.1", 7);
+  const DDS_ChannelSettings_t &second = addChannel("abc", "127.0.0.1", -1);  // any kind of address
+  ASSERT_EQ(DDS_RETCODE_OK, convertChannels()) << log_.text();
+  EXPECT_EQ(4u, property_._seq_maximum);
+  EXPECT_EQ(2u, property_._seq_length);
+  EXPECT_EQ(reinterpret_cast<uint8_t *>(property_._seq_buffer), property_._data_buffer);
+  EXPECT_EQ(4 * sizeof(PRESLocatorFilterProperty), property_._data_maximum);
+  EXPECT_EQ(property_._data_maximum, property_._data_length);
+  EXPECT_EQ(policy_.filter_name, property_._filter_name);
+  const PRESLocatorFilterProperty &r0 = property_._seq_buffer[0];
+  ASSERT_EQ(1, r0.locators.count);
+  EXPECT_EQ(7401u, r0.locators.locators[0].port);
+  EXPECT_EQ(reinterpret_cast<uint8_t *>(first.filter_expression), r0.filterExpression._buffer);
+  EXPECT_EQ(6u, r0.filterExpression._length);
+  EXPECT_EQ(6u, r0.filterExpression._maximum);
+  EXPECT_EQ(7, r0.filterValue);
+  const PRESLocatorFilterProperty &r1 = property_._seq_buffer[1];
+  ASSERT_EQ(1, r1.locators.count);
+  EXPECT_EQ(127, r1.locators.locators[0].address.network_ordered_value[12]);
+  EXPECT_EQ(reinterpret_cast<uint8_t *>(second.filter_expression), r1.filterExpression._buffer);
+  EXPECT_EQ(4u, r1.filterExpression._length);
+  EXPECT_EQ(-1, r1.filterValue);
+  EXPECT_EQ(0, property_._seq_buffer[2].locators.count);  // records past the length stay zero
+}
+
+TEST_F(TransportQosChannelConversion, AChannelWithoutExpressionIsABadStructure) {
+  setupUdp("builtin.udpv4");
+  addChannel("x > 5", "239.255.1.1", 0);
+  addChannel(nullptr, "239.255.1.2", 0);
+  EXPECT_EQ(DDS_RETCODE_ERROR, convertChannels());
+  EXPECT_TRUE(loggedChannels("!bad structure\n")) << log_.text();
+  // The records before it are complete; the array is the property's to free.
+  ASSERT_NE(nullptr, property_._data_buffer);
+  EXPECT_EQ(1, property_._seq_buffer[0].locators.count);
+  EXPECT_EQ(0, property_._seq_buffer[1].locators.count);
+}
+
+TEST_F(TransportQosChannelConversion, ALocatorFailureFailsTheConversion) {
+  setupUdp("builtin.udpv4");
+  addChannel("x > 5", "", 0);
+  EXPECT_EQ(DDS_RETCODE_ERROR, convertChannels());
+  EXPECT_TRUE(loggedChannels("!DDS_TransportMulticastSettingsSeq_to_locators failure\n")) << log_.text();
+  EXPECT_TRUE(loggedChannels("!determine multicast transport locators"));
+  EXPECT_NE(nullptr, property_._data_buffer);
+}
+
+TEST_F(TransportQosChannelConversion, ARecordArrayBeyondThirtyTwoBitSizesIsRefused) {
+  // A lent buffer whose stated maximum would need more than 4 GiB of records: the size is never
+  // truncated into the 32-bit field.
+  DDS_ChannelSettings_t lent[1];
+  lent[0].filter_expression = DDS_String_dup("x > 5");
+  const DDS_Long huge = static_cast<DDS_Long>(UINT32_MAX / sizeof(PRESLocatorFilterProperty) + 1);
+  ASSERT_TRUE(DDS_ChannelSettingsSeq_loan_contiguous(&policy_.channels, lent, 1, huge));
+  EXPECT_EQ(DDS_RETCODE_ERROR, convertChannels());
+  EXPECT_TRUE(loggedChannels("!allocation failure\n")) << log_.text();
+  EXPECT_EQ(nullptr, property_._data_buffer);
+  ASSERT_TRUE(DDS_ChannelSettingsSeq_unloan(&policy_.channels));
 }
 
 }  // namespace
