@@ -16,6 +16,7 @@
 #include "korvane/dds_cookie.h"
 #include "korvane/dds_endpoint_group.h"
 #include "korvane/dds_locator.h"
+#include "korvane/dds_locator_filter.h"
 #include "korvane/dds_property.h"
 #include "korvane/dds_qos_policy_count_seq.h"
 #include "korvane/dds_transport_info.h"
@@ -117,6 +118,8 @@ TEST_F(SequenceInstances, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnN
        INSTANCE_ROW(DDS_TransportMulticastMappingSeq, DDS_TransportMulticastMapping_t, 4 * sizeof(char *))},
       {"DDS_ChannelSettingsSeq", INSTANCE_ROW(DDS_ChannelSettingsSeq, DDS_ChannelSettings_t,
                                               sizeof(QEXCdrSequenceHeader) + 16)},
+      {"DDS_LocatorFilterSeq",
+       INSTANCE_ROW(DDS_LocatorFilterSeq, DDS_LocatorFilter_t, sizeof(QEXCdrSequenceHeader) + sizeof(char *))},
       {"DDS_QosPolicyCountSeq", INSTANCE_ROW(DDS_QosPolicyCountSeq, DDS_QosPolicyCount, 8)},
       {"DDS_EndpointGroupSeq", INSTANCE_ROW(DDS_EndpointGroupSeq, DDS_EndpointGroup_t, sizeof(DDS_EndpointGroup_t))},
       {"DDS_PropertySeq", INSTANCE_ROW(DDS_PropertySeq, DDS_Property_t, 2 * sizeof(char *) + 8)},
