@@ -4,15 +4,12 @@
 // (construction, assignment, the sequence's get) are deep copies.
 #pragma once
 
+#include "korvane/dds_publication_qos_policies.h"  // the priorities the XML form names
 #include "korvane/dds_sequence.h"
 #include "korvane/dds_transport_seq.h"
 #include "korvane/dds_types.h"
 
 struct QEXXMLSaveContext;
-
-// The priorities the XML form names.
-inline constexpr DDS_Long DDS_PUBLICATION_PRIORITY_UNDEFINED = 0;
-inline constexpr DDS_Long DDS_PUBLICATION_PRIORITY_AUTOMATIC = -1;
 
 struct DDS_ChannelSettings_t {
   DDS_TransportMulticastSettingsSeq multicast_settings;

@@ -137,6 +137,16 @@ TEST_F(TransportQosChannels, CopiesOutliveTheirSourceAndFinalizeKeepsThePriority
     EXPECT_STREQ("239.255.1.1", c->multicast_settings[0].receive_address);
     EXPECT_EQ(9, c->priority);
   }
+  // set_at stores through the element's assignment: a deep copy the sequence owns.
+  {
+    DDS_ChannelSettings_t value;
+    setExpression(value, "y = 2");
+    addDestination(value, nullptr, "239.255.1.2", 7402);
+    ASSERT_TRUE(DDS_ChannelSettingsSeq_ensure_length(&copy, 2, 2));
+    copy.set_at(1, value);
+  }
+  EXPECT_STREQ("y = 2", copy[1].filter_expression);
+  EXPECT_STREQ("239.255.1.2", copy[1].multicast_settings[0].receive_address);
   DDS_ChannelSettings_t_finalize(&got);
   EXPECT_EQ(nullptr, got.filter_expression);
   EXPECT_EQ(0, got.multicast_settings.length());
