@@ -565,7 +565,7 @@ int DDS_SqlFilterparse(DDS_SqlFilterParseContext *context, yyscan_t scanner) {
   }
 }
 
-bool DDS_SqlFilter_parse_parameters(const DDS_SqlFilterGrammarActions *actions, void *generator,
+bool DDS_SqlFilterGenerator_parseParameters(const DDS_SqlFilterGrammarActions *actions, void *generator,
                                     const char *text, int firstNumber, bool separators, int *stoppedAt) {
   int number = firstNumber;
   if (stoppedAt != nullptr) {

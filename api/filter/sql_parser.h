@@ -82,5 +82,5 @@ inline constexpr int DDS_SQLFILTER_STACK_MAXIMUM = 10000;
 // With SEPARATORS a ":" moves to the next number; without, the text is one parameter and a ":"
 // refuses it. *STOPPEDAT receives the number being read when the reading stopped. True when the
 // whole text was read; a null text is false, an empty text true.
-bool DDS_SqlFilter_parse_parameters(const DDS_SqlFilterGrammarActions *actions, void *generator,
+bool DDS_SqlFilterGenerator_parseParameters(const DDS_SqlFilterGrammarActions *actions, void *generator,
                                     const char *text, int firstNumber, bool separators, int *stoppedAt);

@@ -395,17 +395,17 @@ TEST(SqlParameters, ParameterStrings) {
   for (const Case &c : cases) {
     Recorder rec;
     int stopped = -1;
-    EXPECT_EQ(c.ok, DDS_SqlFilter_parse_parameters(&kActions, &rec, c.text, 0, c.separators, &stopped)) << c.text;
+    EXPECT_EQ(c.ok, DDS_SqlFilterGenerator_parseParameters(&kActions, &rec, c.text, 0, c.separators, &stopped)) << c.text;
     EXPECT_EQ(c.stoppedAt, stopped) << c.text;
     EXPECT_EQ(c.parameters, rec.parameters) << c.text;
   }
   // Numbering starts where the caller says; a null text fails.
   Recorder rec;
   int stopped = -1;
-  EXPECT_TRUE(DDS_SqlFilter_parse_parameters(&kActions, &rec, "9", 4, false, &stopped));
+  EXPECT_TRUE(DDS_SqlFilterGenerator_parseParameters(&kActions, &rec, "9", 4, false, &stopped));
   EXPECT_EQ(4, stopped);
   EXPECT_EQ((std::map<int, std::string>{{4, "long 9"}}), rec.parameters);
-  EXPECT_FALSE(DDS_SqlFilter_parse_parameters(&kActions, &rec, nullptr, 0, true, &stopped));
+  EXPECT_FALSE(DDS_SqlFilterGenerator_parseParameters(&kActions, &rec, nullptr, 0, true, &stopped));
 }
 
 }  // namespace
