@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "containers/tests/log_capture.h"
 
@@ -86,6 +88,67 @@ TEST(StringFnmatchElementTest, ElementsOfAnyLengthAreComparedWhole) {
   // The caller's lists are left as they were.
   EXPECT_EQ(20u * 301u - 1u, manyData.size());
   EXPECT_EQ('\'', manyPatterns[0]);
+}
+
+// The list walk against a reference that splits with std::string: random lists over a small
+// alphabet (delimiters, quotes, wildcards, backslashes) with elements up to 400 characters.
+std::vector<std::string> referenceSplit(std::string list, char delimiter) {
+  if (!list.empty() && list[0] == '\'') {
+    list.erase(0, 1);
+  }
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = list.find(delimiter, start);
+    std::string e = list.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    if (!e.empty() && e.back() == '\'') {
+      e.pop_back();
+    }
+    out.push_back(e);
+    if (at == std::string::npos) {
+      return out;
+    }
+    start = at + 1;
+  }
+}
+
+TEST(StringFnmatchElementTest, AgreesWithASplitReferenceOnRandomLists) {
+  std::mt19937 random(49);
+  const char alphabet[] = "ab,'*?[]\\/";
+  auto make = [&](bool longElements) {
+    std::string s;
+    const int n = static_cast<int>(random() % 5);
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) {
+        s += ',';
+      }
+      const int length = longElements && random() % 3 == 0 ? 250 + static_cast<int>(random() % 150)
+                                                            : static_cast<int>(random() % 5);
+      for (int k = 0; k < length; ++k) {
+        s += (longElements && k < length - 3) ? 'a' : alphabet[random() % (sizeof(alphabet) - 1)];
+      }
+    }
+    return s;
+  };
+  int matches = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const std::string data = make(round % 2 == 0);
+    const std::string patterns = make(round % 2 == 0);
+    int expected = 0;
+    for (const std::string &p : referenceSplit(patterns, ',')) {
+      for (const std::string &d : referenceSplit(data, ',')) {
+        const int r = REDAString_isPattern(p.c_str()) ? REDAString_fnmatch(p.c_str(), d.c_str(), SQL_FLAGS)
+                                                      : (p == d ? 0 : 1);
+        expected |= r == 0 ? 1 : 0;
+      }
+    }
+    int flags = SQL_FLAGS;
+    ASSERT_EQ(expected, REDAString_hasMatchingFnmatchElement(data.c_str(), patterns.c_str(), ',', &flags))
+        << "data \"" << data << "\" patterns \"" << patterns << "\"";
+    matches += expected;
+  }
+  EXPECT_GT(matches, 400);
+  EXPECT_LT(matches, 3600);
 }
 
 }  // namespace
