@@ -535,7 +535,6 @@ TEST(SqlEvaluate, AbsentOperandsAdvancePastTheirWords) {
   int32_t two = 2;
   uint8_t key[4] = {1, 2, 3, 4};
   const Optional sample{nullptr, &two, nullptr, nullptr, 0};
-  const Optional keyed{nullptr, &two, nullptr, key, 0};
   // x = NULL AND y = 2
   {
     Program p;
@@ -544,15 +543,26 @@ TEST(SqlEvaluate, AbsentOperandsAdvancePastTheirWords) {
     p.branchTrue(0, "T").ends();
     EXPECT_TRUE(p.run(&sample));
   }
-  // key = &hex(01020304) OR y = 2, the key absent (its pointer null), then present.
-  for (const Optional *s : {&sample, &keyed}) {
+  // key = &hex(01020304) OR y = 2: the key absent (its pointer null) or present, y 2 or 3.
+  int32_t three = 3;
+  const struct {
+    Optional sample;
+    bool passes;
+  } rows[] = {
+      {{nullptr, &two, nullptr, nullptr, 0}, true},
+      {{nullptr, &three, nullptr, nullptr, 0}, false},
+      {{nullptr, &three, nullptr, key, 0}, true},
+  };
+  for (const auto &row : rows) {
     Program p;
     const uint32_t block = p.octets({1, 2, 3, 4});
     p.compare(kOctets, kOctets, kPath, kConst).word(p.path(pointerPath(offsetof(Optional, key)))).word(4);
     p.word(block).word(4).branchTrue(kEq, "T");
-    p.compare(kLong, kLong, kPath, kImm).word(p.path(pointerPath(kY))).word(3).branchTrue(kEq, "T");
+    p.compare(kLong, kLong, kPath, kImm).word(p.path(pointerPath(kY))).word(2).branchTrue(kEq, "T");
     p.branchTrue(0, "F").ends();
-    EXPECT_EQ(s == &keyed, p.run(s));
+    ApiLogCapture log;
+    EXPECT_EQ(row.passes, p.run(&row.sample));
+    EXPECT_TRUE(log.all().empty());
   }
 }
 
