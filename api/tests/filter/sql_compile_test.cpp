@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,8 @@ struct LotSample {
     lot.ingredients._length = lot.ingredients._maximum;
     lot.ingredients._sequence_init = QEX_CDR_SEQUENCE_MAGIC_NUMBER;
   }
+  LotSample(const LotSample &) = delete;
+  LotSample &operator=(const LotSample &) = delete;
   std::vector<char> serialize() const {
     std::vector<char> bytes(4096);
     QEXCdrStream s;
@@ -139,13 +142,15 @@ struct LotSample {
   }
 };
 
-std::vector<LotSample> lots() {
-  std::vector<LotSample> v;
-  v.emplace_back(1, TEMPERING_CONTROLLER, "dark 70", TEMPERING_CONTROLLER, LOT_COMPLETED,
-                 std::vector<std::string>{"COCOA", "SUGAR"});
-  v.emplace_back(2, COCOA_CONTROLLER, "milk", SUGAR_CONTROLLER, WAITING_AT_STATION,
-                 std::vector<std::string>{"COCOA", "MILK", "SUGAR"});
-  v.emplace_back(3, SUGAR_CONTROLLER, "dark 85", COCOA_CONTROLLER, PROCESSING, std::vector<std::string>{});
+// The samples point into themselves: they stay where they were made.
+std::vector<std::unique_ptr<LotSample>> lots() {
+  std::vector<std::unique_ptr<LotSample>> v;
+  v.push_back(std::make_unique<LotSample>(1, TEMPERING_CONTROLLER, "dark 70", TEMPERING_CONTROLLER, LOT_COMPLETED,
+                                          std::vector<std::string>{"COCOA", "SUGAR"}));
+  v.push_back(std::make_unique<LotSample>(2, COCOA_CONTROLLER, "milk", SUGAR_CONTROLLER, WAITING_AT_STATION,
+                                          std::vector<std::string>{"COCOA", "MILK", "SUGAR"}));
+  v.push_back(std::make_unique<LotSample>(3, SUGAR_CONTROLLER, "dark 85", COCOA_CONTROLLER, PROCESSING,
+                                          std::vector<std::string>{}));
   return v;
 }
 
@@ -206,7 +211,7 @@ int loggedCode(const ApiLogCapture &log) {
 
 TEST(SqlCompile, CaseTableInMemoryAndSerialized) {
   LotType t;
-  const std::vector<LotSample> samples = lots();
+  const std::vector<std::unique_ptr<LotSample>> samples = lots();
   struct Case {
     const char *expression;
     std::vector<std::string> parameters;
@@ -252,9 +257,9 @@ TEST(SqlCompile, CaseTableInMemoryAndSerialized) {
     ASSERT_EQ(DDS_RETCODE_OK, p.rc) << k.expression << "\n" << log.text();
     ASSERT_NE(nullptr, p.data);
     for (size_t i = 0; i < samples.size(); ++i) {
-      EXPECT_EQ(k.results[i], DDS_SqlFilter_evaluate(nullptr, p.data, &samples[i].lot, nullptr) != 0)
+      EXPECT_EQ(k.results[i], DDS_SqlFilter_evaluate(nullptr, p.data, &samples[i]->lot, nullptr) != 0)
           << k.expression << " lot " << i;
-      EXPECT_EQ(k.results[i], evaluateSerialized(p, samples[i])) << k.expression << " serialized lot " << i;
+      EXPECT_EQ(k.results[i], evaluateSerialized(p, *samples[i])) << k.expression << " serialized lot " << i;
     }
   }
 }
