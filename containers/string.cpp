@@ -341,6 +341,99 @@ int REDAString_hasMatchingPatternElementWithFlags(const char *s1, const char *s2
   return REDAString_hasMatchingElementInternal(s1, s2, delimiter, &REDAString_compareWithPattern, flags);
 }
 
+namespace {
+
+// Both lists copied once, each element ended by a NUL in place of its delimiter (and of its
+// trailing quote), so that elements of any length are compared where they lie. Short lists use
+// the stack; longer ones one heap block.
+class SplitLists {
+ public:
+  static constexpr size_t LOCAL_SIZE = 512;
+
+  SplitLists(const char *data, const char *patterns) : data_(skipQuote(data)), patterns_(skipQuote(patterns)) {
+    dataLength_ = std::strlen(data_);
+    patternsLength_ = std::strlen(patterns_);
+    const size_t need = dataLength_ + patternsLength_ + 2;
+    text_ = local_;
+    if (need > LOCAL_SIZE && QEXOsapiHeap_allocateString(&heap_, need - 1) == nullptr) {
+      text_ = nullptr;
+      return;
+    }
+    if (heap_ != nullptr) {
+      text_ = heap_;
+    }
+    std::memcpy(text_, data_, dataLength_ + 1);
+    std::memcpy(text_ + dataLength_ + 1, patterns_, patternsLength_ + 1);
+  }
+  ~SplitLists() { QEXOsapiHeap_freeString(heap_); }
+  SplitLists(const SplitLists &) = delete;
+  SplitLists &operator=(const SplitLists &) = delete;
+
+  bool ok() const { return text_ != nullptr; }
+  // Ends every element of the list that starts at source (its copy at copy) with a NUL.
+  static void split(char *copy, const char *source, char delimiter) {
+    for (const char *t = source; t != nullptr;) {
+      int32_t length = 0;
+      const char *next = REDAString_getToken(&length, t, delimiter);
+      char *element = copy + (t - source);
+      if (length > 0 && element[length - 1] == '\'') {
+        element[length - 1] = '\0';
+      }
+      element[length] = '\0';
+      t = next;
+    }
+  }
+  char *dataCopy() { return text_; }
+  char *patternsCopy() { return text_ + dataLength_ + 1; }
+  const char *data() const { return data_; }
+  const char *patterns() const { return patterns_; }
+
+ private:
+  const char *data_;
+  const char *patterns_;
+  size_t dataLength_ = 0;
+  size_t patternsLength_ = 0;
+  char local_[LOCAL_SIZE];
+  char *heap_ = nullptr;
+  char *text_ = nullptr;
+};
+
+}  // namespace
+
+int REDAString_hasMatchingFnmatchElement(const char *data, const char *patterns, char delimiter, int *flags) {
+  const char *const METHOD_NAME = "REDAString_hasMatchingFnmatchElement";
+  const char *s1 = data;
+  const char *s2 = patterns;
+  QEXLog_precondition(REDALog_g_module, SUB, METHOD_NAME, s1==((void *)0) || s2==((void *)0), return 0);
+  SplitLists lists(s1, s2);
+  if (!lists.ok()) {
+    QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s,
+                "allocate list copy");
+    return 0;
+  }
+  SplitLists::split(lists.dataCopy(), lists.data(), delimiter);
+  SplitLists::split(lists.patternsCopy(), lists.patterns(), delimiter);
+  const int fnmatchFlags = flags != nullptr ? *flags : 0;
+  for (const char *t2 = lists.patterns(); t2 != nullptr;) {
+    int32_t length2 = 0;
+    const char *next2 = REDAString_getToken(&length2, t2, delimiter);
+    const char *pattern = lists.patternsCopy() + (t2 - lists.patterns());
+    const bool isPattern = isPatternN(pattern, std::strlen(pattern));
+    for (const char *t1 = lists.data(); t1 != nullptr;) {
+      int32_t length1 = 0;
+      const char *next1 = REDAString_getToken(&length1, t1, delimiter);
+      const char *element = lists.dataCopy() + (t1 - lists.data());
+      const int r = isPattern ? REDAString_fnmatch(pattern, element, fnmatchFlags) : std::strcmp(pattern, element);
+      if (r == 0) {
+        return 1;
+      }
+      t1 = next1;
+    }
+    t2 = next2;
+  }
+  return 0;
+}
+
 int REDAString_hasPatternsOnly(const char *s, char delimiter) {
   QEXLog_precondition(REDALog_g_module, SUB, "REDAString_hasPatternsOnly", s==((void *)0), return 0);
   for (const char *t = skipQuote(s); t != nullptr;) {

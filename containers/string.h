@@ -66,6 +66,10 @@ int REDAString_hasMatchingElement(const char *s1, const char *s2, char delimiter
 int REDAString_hasMatchingPatternElement(const char *s1, const char *s2, char delimiter);
 int REDAString_hasMatchingPatternElementWithFlags(const char *s1, const char *s2, char delimiter, int *flags);
 int REDAString_hasPatternsOnly(const char *s, char delimiter);
+// 1 when some element of the data list equals, or (when it is a pattern, REDAString_isPattern)
+// is matched by, some element of the pattern list; patterns are matched with REDAString_fnmatch
+// and the flags at *flags (0 when flags is null). Elements of any length are compared.
+int REDAString_hasMatchingFnmatchElement(const char *data, const char *patterns, char delimiter, int *flags);
 // A pattern holds one of [ * ? ! not escaped by an odd number of backslashes.
 int REDAString_isPattern(const char *text);
 // Exactly one pattern: matched with REDAString_fnmatch and no flags; two patterns never match;

@@ -11,13 +11,16 @@
 #include "api/seq/typed_sequences.h"
 #include "korvane/dds_annotation_seq.h"
 #include "korvane/dds_bit_bound_seq.h"
+#include "korvane/dds_channel_settings.h"
 #include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_cookie.h"
 #include "korvane/dds_endpoint_group.h"
 #include "korvane/dds_locator.h"
+#include "korvane/dds_locator_filter.h"
 #include "korvane/dds_property.h"
 #include "korvane/dds_qos_policy_count_seq.h"
 #include "korvane/dds_transport_info.h"
+#include "korvane/dds_transport_seq.h"
 #include "korvane/dds_type_object_seq.h"
 
 namespace {
@@ -103,6 +106,20 @@ TEST_F(SequenceInstances, EveryInstanceIsADistinctHeaderTypeThatLogsUnderItsOwnN
       {"DDS_CookieSeq", INSTANCE_ROW(DDS_CookieSeq, DDS_Cookie_t, sizeof(DDS_Cookie_t))},
       {"DDS_LocatorSeq", INSTANCE_ROW(DDS_LocatorSeq, DDS_Locator_t, sizeof(DDS_Locator_t))},
       {"DDS_TransportInfoSeq", INSTANCE_ROW(DDS_TransportInfoSeq, DDS_TransportInfo_t, sizeof(PRESTransportInfo))},
+      {"DDS_TransportUnicastSettingsSeq",
+       INSTANCE_ROW(DDS_TransportUnicastSettingsSeq, DDS_TransportUnicastSettings_t, sizeof(QEXCdrSequenceHeader) + 8)},
+      {"DDS_TransportEncapsulationSettingsSeq", INSTANCE_ROW(DDS_TransportEncapsulationSettingsSeq,
+                                                             DDS_TransportEncapsulationSettings_t,
+                                                             2 * sizeof(QEXCdrSequenceHeader))},
+      {"DDS_TransportMulticastSettingsSeq", INSTANCE_ROW(DDS_TransportMulticastSettingsSeq,
+                                                         DDS_TransportMulticastSettings_t,
+                                                         sizeof(QEXCdrSequenceHeader) + 16)},
+      {"DDS_TransportMulticastMappingSeq",
+       INSTANCE_ROW(DDS_TransportMulticastMappingSeq, DDS_TransportMulticastMapping_t, 4 * sizeof(char *))},
+      {"DDS_ChannelSettingsSeq", INSTANCE_ROW(DDS_ChannelSettingsSeq, DDS_ChannelSettings_t,
+                                              sizeof(QEXCdrSequenceHeader) + 16)},
+      {"DDS_LocatorFilterSeq",
+       INSTANCE_ROW(DDS_LocatorFilterSeq, DDS_LocatorFilter_t, sizeof(QEXCdrSequenceHeader) + sizeof(char *))},
       {"DDS_QosPolicyCountSeq", INSTANCE_ROW(DDS_QosPolicyCountSeq, DDS_QosPolicyCount, 8)},
       {"DDS_EndpointGroupSeq", INSTANCE_ROW(DDS_EndpointGroupSeq, DDS_EndpointGroup_t, sizeof(DDS_EndpointGroup_t))},
       {"DDS_PropertySeq", INSTANCE_ROW(DDS_PropertySeq, DDS_Property_t, 2 * sizeof(char *) + 8)},
