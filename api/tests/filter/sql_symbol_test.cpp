@@ -636,6 +636,21 @@ TEST(SqlSymbolPathTest, SparseMembersAreNamedThroughTheirIds) {
   EXPECT_EQ(1, log.count("member starting with [b] not found"));
 }
 
+TEST(SqlSymbolPathTest, OffsetsBeyondThirtyTwoBitsAreRefused) {
+  // Element 40 of a sequence of 10^8-octet arrays lies 4 * 10^9 bytes in, element 50 beyond what a
+  // step holds: refused rather than cut to 32 bits.
+  Types types;
+  DDS_TypeCode *user = types.structType("Big");
+  add(user, "big", types.sequenceOf(100, types.arrayOf({100000000}, prim(DDS_TK_OCTET))));
+  Sample sample(user);
+  Operand fits = lookup(sample, "big[40][7]");
+  expectPath(fits.get(), {off(0), deref(1), off(0), seq(40), load(), off(4000000007u)}, "big[40][7]");
+  ApiLogCapture log;
+  EXPECT_EQ(nullptr, lookup(sample, "big[50][0]"));
+  EXPECT_EQ(1, log.count("internal error: offset out of range")) << log.text();
+  EXPECT_EQ(0, log.count("path steps"));
+}
+
 TEST(SqlSymbolPathTest, APointerAliasRestartsTheOffsetAtItsTarget) {
   // With 4-byte pointer alignment the pointer alias p lies at 4, and y at 8 of the structure it
   // points to: its offset counts from the target, not from where the pointer was.
