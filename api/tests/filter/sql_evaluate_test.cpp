@@ -788,7 +788,7 @@ TEST(SqlEvaluate, InformationFieldsAreReadThroughTheSecondPointer) {
 
 // Every evaluation error: false and one error line under the evaluator's name.
 TEST(SqlEvaluate, ErrorsFailTheSampleWithOneLine) {
-  int32_t value = 5;
+  alignas(8) const unsigned char value[32] = {5};
   const struct {
     const char *text;
     void (*build)(Program &);
@@ -825,7 +825,7 @@ TEST(SqlEvaluate, ErrorsFailTheSampleWithOneLine) {
     Program p;
     c.build(p);
     ApiLogCapture log;
-    EXPECT_FALSE(p.run(&value)) << c.text;
+    EXPECT_FALSE(p.run(value)) << c.text;
     const std::vector<std::string> lines = log.all();
     ASSERT_EQ(1u, lines.size()) << c.text;
     EXPECT_EQ(std::string("DDS_SqlFilter_evaluate:") + c.text + "\n", lines[0]);

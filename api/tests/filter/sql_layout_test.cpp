@@ -299,10 +299,9 @@ TEST(SqlLayout, UnionDefaultsCaseTable) {
       {"long long, no default, label -3", &QEX_CDR_LONGLONG_TYPE_CODE, -1, {{-3}}, -3, 0},
   };
   for (const Row &row : rows) {
+    static const char *const names[] = {"m0", "m1", "m2", "m3"};
     std::vector<M> members;
-    for (size_t i = 0; i < row.labels.size(); ++i) {
-      members.push_back(labels(("m" + std::to_string(i)).c_str(), L(), row.labels[i]));
-    }
+    for (size_t i = 0; i < row.labels.size(); ++i) members.push_back(labels(names[i], L(), row.labels[i]));
     Laid laid(tctest::unionOf("U", row.discriminator, row.defaultIndex, members));
     ASSERT_NE(nullptr, laid.plugin) << row.what;
     EXPECT_EQ(row.discriminatorValue, laid.plugin->default_discriminator) << row.what;
