@@ -62,10 +62,11 @@ struct Support {
   int32_t capacity() const { return REDADynamicBufferManager_getCapacity(&ts.buffer_manager); }
   // Deserializes the bytes; *end gets the stream's offset afterwards.
   bool read(std::vector<uint8_t> bytes, int32_t *end = nullptr) {
-    if (bytes.empty()) bytes.push_back(0), bytes.pop_back();
+    char none = 0;  // a buffer address even for no bytes
     QEXCdrStream stream;
     QEXCdrStream_init(&stream);
-    QEXCdrStream_set(&stream, reinterpret_cast<char *>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    QEXCdrStream_set(&stream, bytes.empty() ? &none : reinterpret_cast<char *>(bytes.data()),
+                     static_cast<int32_t>(bytes.size()));
     bool r = DDS_SqlFilter_deserialize(&ts, &stream) != 0;
     if (end != nullptr) *end = QEXCdrStream_getCurrentPositionOffset(&stream);
     return r;
@@ -523,17 +524,22 @@ struct IdProgram {
 TEST(SqlDeserialize, EvaluateOnSerializedReadsTheUserTypeInsideFilterSample) {
   M data{"__data", tctest::structOf("S", {M{"o", O()}, M{"id", L()}, M{"s", tctest::stringOf(8)}})};
   data.isPointer = 1;
+  tctest::Owned tc(tctest::structOf("FilterSample", {data, M{"__info", L()}}));
+  DDS_SqlTypeSupportGlobalUnionMap *map = DDS_SqlTypeSupportGlobalUnionMap_new();
+  DDS_SqlTypeSupport_DynamicType *type = DDS_SqlTypeSupport_create_dynamic_type(tc.get(), &kAlign, map);
+  ASSERT_NE(nullptr, type);
   IdProgram program(4);
-  Support s(tctest::structOf("FilterSample", {data, M{"__info", L()}}), 32768, false, true);
-  ASSERT_TRUE(s.ok);
-  program.block.head.type_support = s.ts;  // the support moves into the program for this test
+  // The support lives in the program: its plug-ins take memory from the program's buffer manager.
   DDS_SqlTypeSupport &ts = program.block.head.type_support;
+  DDS_SqlFilterMemoryManagementQos mm{64, DDS_BOOLEAN_FALSE};
+  ASSERT_TRUE(DDS_SqlTypeSupport_create_for_filter_sample(&ts, map, type, &mm));
+  EXPECT_EQ(ts.type_plugin->member[0]->type_plugin, ts.type_plugin->sample_plugin);
   struct Case {
     uint32_t id;
     bool malformed;
     bool passes;
   };
-  for (const Case &c : {Case{5, false, true}, Case{6, false, false}, Case{5, true, false}}) {
+  for (const Case &c : {Case{5, false, true}, Case{6, false, false}, Case{5, true, false}, Case{5, false, true}}) {
     Encoder e;
     e.put(1, 1, 1);
     e.put(4, 4, c.id);
@@ -550,6 +556,7 @@ TEST(SqlDeserialize, EvaluateOnSerializedReadsTheUserTypeInsideFilterSample) {
       EXPECT_EQ(0, QEXCdrStream_getCurrentPositionOffset(&stream)) << "the caller's stream is unmoved";
       ASSERT_NE(nullptr, ts.sample);
       EXPECT_EQ(static_cast<int32_t>(c.id), reinterpret_cast<const int32_t *>(ts.sample)[1]);
+      EXPECT_STREQ("ok", reinterpret_cast<char *const *>(ts.sample)[1]);
     }
   }
   // A program that reads only a related GUID needs no data: no stream is read.
@@ -558,7 +565,10 @@ TEST(SqlDeserialize, EvaluateOnSerializedReadsTheUserTypeInsideFilterSample) {
   EXPECT_TRUE(DDS_SqlFilter_evaluateOnSerialized(nullptr, &program.block.head, nullptr, nullptr));
   EXPECT_EQ(nullptr, ts.sample);
   EXPECT_FALSE(DDS_SqlFilter_evaluateOnSerialized(nullptr, nullptr, nullptr, nullptr));
-  s.ts = ts;  // back to the fixture, which finalizes it
+  DDS_SqlTypeSupport_finalize(&ts);
+  DDS_SqlTypeSupport_finalize(&ts);  // idempotent
+  DDS_SqlTypeSupport_delete_dynamic_type(type);
+  DDS_SqlTypeSupportGlobalUnionMap_delete(map);
 }
 
 // Every allocation of the set-up failing in turn: false, nothing leaked.
