@@ -15,6 +15,7 @@
 #include "api/tests/typecode/tcsize_support.h"
 #include "cdr/stream.h"
 #include "korvane/dds_primitive_sequences.h"
+#include "korvane/dds_typecode_factory.h"
 #include "types/tests/type_code_builder.h"
 
 namespace {
@@ -413,6 +414,47 @@ TEST(SqlDeserialize, MutableUnionTakesOneMemberParameter) {
     EXPECT_FALSE(s.read(bytes(2)));
     EXPECT_TRUE(log.contains("!deserializing union type")) << log.text();
   }
+}
+
+TEST(SqlDeserialize, SparseMembersAreFoundByTheirIds) {
+  struct CP {
+    uint8_t a;
+    int32_t b;
+  };
+  DDS_ExceptionCode_t ex = 0;
+  DDS_TypeCodeFactory *f = DDS_TypeCodeFactory_get_instance();
+  DDS_TypeCode *sparse = DDS_TypeCodeFactory_create_sparse_tc(f, "P", DDS_VALUE_MODIFIER_NONE, nullptr, &ex);
+  ASSERT_NE(nullptr, sparse);
+  DDS_TypeCode_add_member(sparse, "a", 5, &DDS_g_tc_octet, DDS_MEMBER_FLAG_REQUIRED, &ex);
+  DDS_TypeCode_add_member(sparse, "b", 7, &DDS_g_tc_long, DDS_MEMBER_FLAG_REQUIRED, &ex);
+  ASSERT_EQ(0, ex);
+  DDS_TypeCode *copy = DDS_TypeCodeFactory_clone_tc(f, sparse, &ex);
+  DDS_TypeCodeFactory_delete_tc(f, sparse, nullptr);
+  Support s(copy);
+  ASSERT_TRUE(s.ok);
+  // Records in the order b, a (the reader finds each by id), then the end marker.
+  Encoder e;
+  e.put(2, 2, 7);
+  e.put(2, 2, 4);
+  e.put(4, 4, 0x01020304);
+  e.put(2, 2, 5);
+  e.put(2, 2, 1);
+  e.put(1, 1, 0x2A);
+  e.put(2, 2, 0);
+  int32_t end = 0;
+  ASSERT_TRUE(s.read(e.bytes, &end));
+  EXPECT_EQ(0x2A, s.sample<CP>()->a);
+  EXPECT_EQ(0x01020304, s.sample<CP>()->b);
+  EXPECT_EQ(static_cast<int32_t>(e.bytes.size()), end) << "after the end marker";
+
+  Encoder missing;  // only b
+  missing.put(2, 2, 7);
+  missing.put(2, 2, 4);
+  missing.put(4, 4, 9);
+  missing.put(2, 2, 0);
+  ApiLogCapture log;
+  EXPECT_FALSE(s.read(missing.bytes));
+  EXPECT_TRUE(log.contains("!CAN'T FIND MEMBER ID!!!!"));
 }
 
 // ---------------------------------------------------------------------------------------------
