@@ -416,6 +416,38 @@ TEST(SqlDeserialize, MutableUnionTakesOneMemberParameter) {
   }
 }
 
+// A 64-bit discriminator is read and matched in 64 bits: 2^32 + 1 is not the label 1.
+TEST(SqlDeserialize, LongLongDiscriminatorsSelectIn64Bits) {
+  struct CLL {
+    int64_t _d;
+    struct {
+      int32_t x;
+      int32_t y;
+    } _u;
+  };
+  Support s(tctest::unionOf("U", &QEX_CDR_LONGLONG_TYPE_CODE, -1, {tctest::label("x", L(), 1), tctest::label("y", L(), -2)},
+                            QEX_CDR_TYPE_CODE_FINAL));
+  ASSERT_TRUE(s.ok);
+  ASSERT_EQ(sizeof(CLL), s.ts.type_plugin->size);
+  struct Row {
+    uint64_t disc;
+    int32_t x, y;
+    int32_t end;
+  };
+  for (const Row &row : {Row{1, 11, 0, 12}, Row{0xFFFFFFFFFFFFFFFEull, 0, 11, 12}, Row{0x100000001ull, 0, 0, 8},
+                         Row{0xFFFFFFFEull, 0, 0, 8}}) {
+    Encoder e;
+    e.put(8, 8, row.disc);
+    e.put(4, 4, 11);
+    int32_t end = 0;
+    ASSERT_TRUE(s.read(e.bytes, &end)) << row.disc;
+    EXPECT_EQ(static_cast<int64_t>(row.disc), s.sample<CLL>()->_d);
+    EXPECT_EQ(row.x, s.sample<CLL>()->_u.x) << row.disc;
+    EXPECT_EQ(row.y, s.sample<CLL>()->_u.y) << row.disc;
+    EXPECT_EQ(row.end, end) << "no member is read for a value without a label";
+  }
+}
+
 TEST(SqlDeserialize, SparseMembersAreFoundByTheirIds) {
   struct CP {
     uint8_t a;
