@@ -15,6 +15,7 @@
 #include "api/tests/typecode/tcsize_support.h"
 #include "cdr/stream.h"
 #include "korvane/dds_primitive_sequences.h"
+#include "korvane/dds_string_seq.h"
 #include "korvane/dds_typecode_factory.h"
 #include "types/tests/type_code_builder.h"
 
@@ -167,6 +168,63 @@ TEST(SqlDeserialize, FinalSampleOfManyKindsIsReadWhole) {
   ASSERT_TRUE(s.read(other.bytes));
   EXPECT_EQ(77, s.sample<CS>()->u._d);
   EXPECT_EQ(0.0, s.sample<CS>()->u._u.y);
+}
+
+// The station's lot state, written by the CDR stream's own serializers in either byte order.
+TEST(SqlDeserialize, LotStateFromCdrStreamBytes) {
+  struct CLot {
+    int32_t lotID;
+    int32_t controller;
+    char *recipeName;
+    int32_t nextController;
+    int32_t lotStatus;
+    DDS_StringSeq ingredients;
+  };
+  auto controllers = [] { return tctest::enumOf("StationControllerKind", {{"INVALID_CONTROLLER", 0}, {"SUGAR_CONTROLLER", 1}, {"COCOA_CONTROLLER", 2}}); };
+  Support s(tctest::structOf(
+      "ChocolateLotState",
+      {tctest::key("lotID", L()), tctest::key("controller", controllers()), M{"recipeName", tctest::stringOf(256)},
+       M{"nextController", controllers()},
+       M{"lotStatus", tctest::enumOf("LotStatusKind", {{"WAITING", 0}, {"PROCESSING", 1}, {"LOT_COMPLETED", 2}})},
+       M{"ingredients", tctest::sequenceOf(tctest::stringOf(256), 9)}}));
+  ASSERT_TRUE(s.ok);
+  ASSERT_EQ(sizeof(CLot), s.ts.type_plugin->size);
+  for (uint8_t endian : {uint8_t{0}, uint8_t{1}}) {
+    std::vector<char> bytes(512, 0);
+    QEXCdrStream out;
+    QEXCdrStream_init(&out);
+    QEXCdrStream_set(&out, bytes.data(), static_cast<int32_t>(bytes.size()));
+    QEXCdrStream_setEndian(&out, endian);
+    auto put4 = [&](int32_t v) {
+      ASSERT_TRUE(QEXCdrStream_align(&out, 4) && QEXCdrStream_checkSize(&out, 4));
+      QEXCdrStream_serialize4ByteFast(&out, &v);
+    };
+    put4(17);
+    put4(1);
+    ASSERT_TRUE(QEXCdrStream_serializeString(&out, "Dark", 257));
+    put4(2);
+    put4(1);
+    const char *ingredients[] = {"Sugar", "Cocoa"};
+    put4(2);
+    for (const char *i : ingredients) ASSERT_TRUE(QEXCdrStream_serializeString(&out, i, 257));
+    const int32_t length = QEXCdrStream_getCurrentPositionOffset(&out);
+
+    QEXCdrStream in;
+    QEXCdrStream_init(&in);
+    QEXCdrStream_set(&in, bytes.data(), length);
+    QEXCdrStream_setEndian(&in, endian);
+    ASSERT_TRUE(DDS_SqlFilter_deserialize(&s.ts, &in)) << int{endian};
+    const CLot *v = s.sample<CLot>();
+    EXPECT_EQ(17, v->lotID);
+    EXPECT_EQ(1, v->controller);
+    EXPECT_STREQ("Dark", v->recipeName);
+    EXPECT_EQ(2, v->nextController);
+    EXPECT_EQ(1, v->lotStatus);
+    const QEXCdrSequenceHeader *q = reinterpret_cast<const QEXCdrSequenceHeader *>(&v->ingredients);
+    ASSERT_EQ(2u, q->_length);
+    EXPECT_STREQ("Cocoa", static_cast<char *const *>(q->_contiguous_buffer)[1]);
+    EXPECT_EQ(length, QEXCdrStream_getCurrentPositionOffset(&in));
+  }
 }
 
 TEST(SqlDeserialize, ShortDataCaseTable) {
