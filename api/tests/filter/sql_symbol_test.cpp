@@ -575,6 +575,24 @@ TEST(SqlSymbolPathTest, ThirtyTwoStepsFitAndThirtyThreeAreRefused) {
   EXPECT_EQ(nullptr, lookup(sample, chainName(16)));
 }
 
+TEST(SqlSymbolPathTest, SparseMembersAreNamedThroughTheirIds) {
+  // Only required members are laid out: c follows a directly, and its name is found by its id.
+  Types types;
+  DDS_TypeCode *sparse = types.keep(DDS_TypeCodeFactory_create_sparse_tc(factory(), "Sp", DDS_VALUE_MODIFIER_NONE,
+                                                                         nullptr, nullptr));
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  DDS_TypeCode_add_member(sparse, "a", 1, prim(DDS_TK_LONG), DDS_MEMBER_FLAG_REQUIRED, &ex);
+  DDS_TypeCode_add_member(sparse, "b", 2, prim(DDS_TK_DOUBLE), 0, &ex);
+  DDS_TypeCode_add_member(sparse, "c", 3, prim(DDS_TK_LONG), DDS_MEMBER_FLAG_REQUIRED, &ex);
+  ASSERT_EQ(DDS_EXCEPTION_NONE, ex);
+  Sample sample(sparse);
+  expectPath(lookup(sample, "a").get(), {off(0), deref(1), off(0)}, "a");
+  expectPath(lookup(sample, "c").get(), {off(0), deref(1), off(4)}, "c");
+  ApiLogCapture log;
+  EXPECT_EQ(nullptr, lookup(sample, "b"));
+  EXPECT_EQ(1, log.count("member starting with [b] not found"));
+}
+
 TEST(SqlSymbolPathTest, APointerAliasRestartsTheOffsetAtItsTarget) {
   // With 4-byte pointer alignment the pointer alias p lies at 4, and y at 8 of the structure it
   // points to: its offset counts from the target, not from where the pointer was.
