@@ -125,6 +125,9 @@ struct DDS_SqlTypePlugin {
   DDS_ExtensibilityKind extensibility;
   REDADynamicBufferManager *buffer_manager;
   DDS_SqlTypePluginMember **member;
+  // The root of a program's tree only: the plug-in that deserializes a sample (the root itself, or
+  // the user type as the first member of FilterSample).
+  DDS_SqlTypePlugin *sample_plugin;
 };
 
 // The dynamic type tree of an aggregate type code; null on failure (logged).
