@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_typecode_factory.h"
 #include "korvane/dds_typecode_member_seq.h"
+#include "testsupport/test_env.h"
 
 namespace {
 
@@ -529,6 +531,47 @@ TEST_F(SqlSymbolTest, EnumeratorsResolveToTheirOrdinals) {
   EXPECT_EQ(nullptr, DDS_SqlFilter_enum_lookup(text.c_str(), text.c_str() + 3, notEnum.get()));
   EXPECT_EQ(1, log.count("symbol starting with [RED'] is not an enum"));
   DDS_SqlFilter_free_symbol(nullptr);
+}
+
+TEST_F(SqlSymbolTest, RandomNamesResolveToSoundPathsOrNothing) {
+  // Names as a remote reader may send them: pieces of member names, indexes and separators in any
+  // order. Each either fails cleanly or gives a path the evaluator can walk.
+  const char *const pieces[] = {"x", "s", "a", "u", "v", "k", "k2", "w", "d", "str", "key", "color", "opt", "pa",
+                                "dy", "ox", "lz", "_d", "y", "z", "wa", "shared", "bx", "vx", "b", "nothing", ".",
+                                ".", ".", "[", "[", "]", "]", "(", ")", "0", "2", "3", "-1", "0x3", "4294967298",
+                                " ", "@", "related_reader_guid", "value", "\n", "[1]", "[2][3]", "[0x1]"};
+  std::mt19937_64 random(korvane::test::seed());
+  ApiLogCapture log;  // the refusals are expected; keep them off the console
+  int resolved = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string name;
+    const int count = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < count; ++i) {
+      name += pieces[random() % (sizeof(pieces) / sizeof(pieces[0]))];
+    }
+    const bool nullComparison = random() % 4 == 0;
+    Operand op(DDS_SqlFilter_symbol_lookup(name.c_str(), name.c_str() + name.size(), sample->root(),
+                                           nullComparison ? 1 : 0));
+    if (op == nullptr) continue;
+    ++resolved;
+    ASSERT_GE(op->value.l, 1) << name;
+    ASSERT_LT(op->value.l, DDS_SQLFILTER_PATH_MAX_STEPS) << name;
+    EXPECT_EQ(DDS_SQLFILTER_STEP_OFFSET, DDS_SqlFilterPathStep_kind(op->path[0])) << name;
+    EXPECT_EQ(name[0] == '@' ? kInfo : kData, op->path[0].a) << name;
+    for (DDS_Long i = 0; i <= op->value.l; ++i) {
+      const uint16_t kind = DDS_SqlFilterPathStep_kind(op->path[i]);
+      EXPECT_TRUE(kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 6) << name << " step " << i;
+      if (kind == DDS_SQLFILTER_STEP_OFFSET) {
+        EXPECT_LT(op->path[i].a, sizeof(TopC) + sizeof(DDS_FilterSampleInfo)) << name;
+      }
+      if (kind == DDS_SQLFILTER_STEP_SEQUENCE) {
+        EXPECT_GE(op->path[i].c, 0) << name;
+        EXPECT_LT(op->path[i].c, 5) << name;
+      }
+    }
+    EXPECT_NE(nullptr, op->member_type) << name;
+  }
+  EXPECT_GT(resolved, 50);  // about one name in sixty resolves
 }
 
 // A chain of optional structures: each level adds an offset and a dereference.
