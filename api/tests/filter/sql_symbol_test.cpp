@@ -670,6 +670,18 @@ TEST_F(SqlSymbolTest, CompiledPathsReadTheSampleInMemory) {
     EXPECT_EQ(row.passes, DDS_SqlFilter_evaluate(nullptr, program, &sample.top, &info) != 0) << row.expression;
     DDS_SqlFilter_finalize(nullptr, program);
   }
+
+  // A 64-bit discriminator is read whole: 2^32 + 5 selects no member labelled 5.
+  sample.top.w.d = (int64_t{1} << 32) + 5;
+  for (const Row &row : {Row{"w.wa = 9", false}, Row{"w._d = 4294967301L", true}, Row{"w._d = 5", false}}) {
+    DDS_SqlFilterGeneratorQos settings = DDS_SQLFILTER_GENERATOR_QOS_DEFAULT;
+    DDS_StringSeq none;
+    void *program = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(&settings, &program, row.expression, &none, top, nullptr, nullptr))
+        << row.expression;
+    EXPECT_EQ(row.passes, DDS_SqlFilter_evaluate(nullptr, program, &sample.top, &info) != 0) << row.expression;
+    DDS_SqlFilter_finalize(nullptr, program);
+  }
 }
 
 TEST_F(SqlSymbolTest, CompileCodesOfResolution) {
