@@ -288,19 +288,16 @@ Search dereferenceMemberName(DDS_SqlTypeSupport_DynamicType *node, const char *n
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   if (kind == DDS_TK_UNION) {
     *isKey = 0;
+    if (node->contained == nullptr) {
+      DDSLog_error(kSubmodule, kMemberNameMethod, &kInternalError_s, "parent->contained_type == NULL");
+      return Search::Failed;
+    }
     if (!*isInsideUnion) {
+      // The discriminator lies at the union's start.
       if (length == 2 && std::memcmp(name, "_d", 2) == 0) {
-        if (node->contained == nullptr) {
-          DDSLog_error(kSubmodule, kMemberNameMethod, &kInternalError_s, "parent->contained_type == NULL");
-          return Search::Failed;
-        }
         *isPointer = DDS_BOOLEAN_FALSE;
         *result = node->contained;
         return Search::Found;
-      }
-      if (node->contained == nullptr) {
-        DDSLog_error(kSubmodule, kMemberNameMethod, &kInternalError_s, "parent->contained_type == NULL");
-        return Search::Failed;
       }
       size_t discriminatorSize = 0;
       if (DDS_TypeCode_get_type_size(node->contained, &discriminatorSize) != 0 ||
@@ -315,7 +312,8 @@ Search dereferenceMemberName(DDS_SqlTypeSupport_DynamicType *node, const char *n
       *isInsideUnion = DDS_BOOLEAN_TRUE;
       start = *offset;
     }
-    // The check finds the union's start by going back the step before it's small offset.
+    // The union check takes over the small offset of the step before it: the distance back from the
+    // member area to the union's start.
     const DDS_TypeCode *discriminator = DDS_TypeCode_get_content_no_alias(node->contained->type_code);
     if (discriminator == nullptr) {
       return Search::Failed;
