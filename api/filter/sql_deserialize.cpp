@@ -396,14 +396,14 @@ DDS_Boolean deserializeSparse(const Plugin *plugin, QEXCdrStream *stream, char *
     if (!m->type_plugin->deserialize(m->type_plugin, stream, buffer, membersAt + m->offset, m->is_pointer)) ok = false;
     QEXCdrStream_restoreAlignment(stream, origin);
   }
-  // Leave the stream after the list's end marker.
+  // Leave the stream just after the list's end marker, aligned from there as the list was.
   QEXCdrStream_setCurrentPosition(stream, start);
-  DDS_UnsignedLong endAt = 0;
-  endAt = 0xFFFFFFFFu;
+  DDS_UnsignedLong endAt = 0xFFFFFFFFu;
   DDS_DynamicDataUtility_goto_sparse_member_id(stream, 0, nullptr, &endAt);
-  if (endAt != 0xFFFFFFFFu && QEXCdrStream_setCurrentPositionOffset(stream, static_cast<int32_t>(endAt) + 4) == 0) {
-    ok = false;
+  if (endAt == 0xFFFFFFFFu || !QEXCdrStream_setCurrentPositionOffset(stream, static_cast<int32_t>(endAt) + 2)) {
+    return DDS_BOOLEAN_FALSE;
   }
+  QEXCdrStream_resetAlignmentWithOffset(stream, 2);
   return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 

@@ -35,7 +35,8 @@ int DDS_SqlTypePlugin_gotoNextMember(DDS_Boolean *elemHeaderRead, DDS_Boolean *e
 // buffer manager, sizes the buffer (the memory-management setting's initial size, 0xFFFFFFFF for the
 // maximum, at least the sample's inline size) and takes the sample's room. The sample plug-in is the
 // root's first member (the user type inside FilterSample) with deserialize_first_member, else the
-// root. UNION_MAP is stored, not owned. False (logged, nothing kept) on failure.
+// root. UNION_MAP is stored, not owned. False (logged, nothing kept) on failure. The record must
+// stay where it is until it is finalized: the plug-ins take memory from its buffer manager.
 DDS_Boolean DDS_SqlTypeSupport_create(DDS_SqlTypeSupport *self, DDS_SqlTypeSupportGlobalUnionMap *union_map,
                                       DDS_SqlTypeSupport_DynamicType *type,
                                       const DDS_SqlFilterMemoryManagementQos *memory_management,

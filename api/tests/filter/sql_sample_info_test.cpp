@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/filter/sql_layout.h"
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_typecode_index.h"
 
@@ -190,6 +191,34 @@ TEST(SqlSampleInfoTest, TypeCodeDescribesTheIdentityFieldsOnly) {
   expectMembers(DDS_TypeCode_member_type(identity, 1, &ex), "DDS_SequenceNumber",
                 {{"high", DDS_TK_LONG, nullptr}, {"low", DDS_TK_ULONG, nullptr}});
   EXPECT_EQ(DDS_EXCEPTION_NONE, ex);
+}
+
+TEST(SqlSampleInfoTest, TheFilterLayoutOfTheTypeCodeIsTheStructure) {
+  // The filter reads "@" fields at the offsets the layout computes from the type code: they must be
+  // the structure's own, and the type code must end where priority begins.
+  DDS_SqlTypeSupportGlobalUnionMap *map = DDS_SqlTypeSupportGlobalUnionMap_new();
+  ASSERT_NE(nullptr, map);
+  DDS_SqlTypeSupport_DynamicType *tree = DDS_SqlTypeSupport_create_dynamic_type(
+      DDS_FilterSampleInfo_get_typecode(), &DDS_SQL_TYPE_SUPPORT_ALIGNMENT_DEFAULT, map);
+  ASSERT_NE(nullptr, tree);
+  size_t size = 0;
+  EXPECT_EQ(0, DDS_TypeCode_get_type_size(tree, &size));
+  EXPECT_EQ(offsetof(DDS_FilterSampleInfo, priority), size);
+  ASSERT_EQ(3u, tree->member_count);
+  size_t offset = 0;
+  const size_t expected[] = {offsetof(DDS_FilterSampleInfo, related_sample_identity),
+                             offsetof(DDS_FilterSampleInfo, related_source_guid),
+                             offsetof(DDS_FilterSampleInfo, related_reader_guid)};
+  for (DDS_UnsignedLong i = 0; i < 3; ++i) {
+    const DDS_UnsignedLong alignment = tree->members[i]->alignment;
+    offset = alignment > 1 ? (offset + alignment - 1) / alignment * alignment : offset;
+    EXPECT_EQ(expected[i], offset) << i;
+    size_t memberSize = 0;
+    EXPECT_EQ(0, DDS_TypeCode_get_member_size(tree, tree->members[i], &memberSize));
+    offset += memberSize;
+  }
+  DDS_SqlTypeSupport_delete_dynamic_type(tree);
+  DDS_SqlTypeSupportGlobalUnionMap_delete(map);
 }
 
 }  // namespace
