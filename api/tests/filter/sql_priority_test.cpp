@@ -103,23 +103,30 @@ TEST(SqlPriorityFilter, TermsRecordRelationValueConnectorAndDepth) {
   DDS_PriFilter_delete(nullptr, program);
 }
 
-TEST(SqlPriorityFilter, TermCapacityFollowsTheExpressionLength) {
-  // 14 characters give room for one entry: the end term alone, so even one comparison is too many.
+TEST(SqlPriorityFilter, TheTightestExpressionsFitTheirTermArray) {
+  // 13 characters give room for two entries: the comparison and the end term.
   DDS_PriFilterProgram *program = nullptr;
-  EXPECT_EQ(DDS_PRIFILTER_ALLOCATION_ERROR, DDS_PriFilter_compile_expressionI(&program, "@priority = 12"));
-  EXPECT_EQ(nullptr, program);
-  // 15 characters give two entries: one comparison and the end term.
-  ASSERT_EQ(DDS_PRIFILTER_OK, DDS_PriFilter_compile_expressionI(&program, "@priority = 123"));
+  ASSERT_EQ(DDS_PRIFILTER_OK, DDS_PriFilter_compile_expressionI(&program, "@priority = 1"));
   EXPECT_EQ(1, program->termCount);
-  EXPECT_TRUE(passes(program, 123));
+  EXPECT_EQ(DDS_PRIFILTER_OPCODE_END, program->terms[1].opcode);
   DDS_PriFilter_delete(nullptr, program);
-  // Short comparisons joined tightly run out of room before the text does.
-  std::string many = "@priority = 1";
-  for (int i = 0; i < 40; ++i) {
-    many += " OR @priority = 1";
+  // 120 comparisons nested as tightly as the grammar allows; the deepest one is the last.
+  std::string nested = "@priority = 1";
+  for (int i = 0; i < 119; ++i) {
+    nested += " ( @priority = " + std::to_string(i + 2);
   }
-  EXPECT_EQ(DDS_PRIFILTER_ALLOCATION_ERROR, DDS_PriFilter_compile_expressionI(&program, many.c_str()));
-  EXPECT_EQ(nullptr, program);
+  for (int i = 0; i < 119; ++i) {
+    nested += " )";
+  }
+  ASSERT_EQ(DDS_PRIFILTER_OK, DDS_PriFilter_compile_expressionI(&program, nested.c_str()));
+  ASSERT_EQ(120, program->termCount);
+  EXPECT_EQ(119, program->terms[119].depth);
+  EXPECT_EQ(DDS_PRIFILTER_OPCODE_END, program->terms[120].opcode);
+  EXPECT_TRUE(passes(program, 1));
+  EXPECT_TRUE(passes(program, 120));
+  EXPECT_TRUE(passes(program, 64));
+  EXPECT_FALSE(passes(program, 121));
+  DDS_PriFilter_delete(nullptr, program);
 }
 
 TEST(SqlPriorityFilter, ClassOperationsKeepTheOldProgramOnFailure) {
