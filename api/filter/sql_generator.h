@@ -68,5 +68,9 @@ int DDS_SqlFilterGenerator_negate(DDS_SqlFilterGenerator *self, int node);
 // "(L and R)". Never the expression's own text.
 void DDS_SqlFilterGenerator_print(const DDS_SqlFilterGenerator *self, int node, FILE *out);
 
+// Turns the label numbers of the branch words among the first WORDS words of CODE into forward
+// distances; false with -14 for a word of no known opcode.
+bool DDS_SqlFilterGenerator_resolve_labels(DDS_SqlFilterGenerator *self, uint32_t *code, size_t words);
+
 // The generator's operations in the form the parser and the parameter reader call them.
 const DDS_SqlFilterGrammarActions *DDS_SqlFilterGenerator_grammarActions();
