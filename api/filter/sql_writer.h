@@ -78,6 +78,7 @@ struct DDS_SqlFilterWriterFilterData {
   DDS_SqlTypeSupport *type_support;        // made at the first compilation that asks for it
   REDAInlineList guid_lru;                 // every cached GUID entry, least recently used first
   DDS_Long related_guid_kind;              // 0 until the first reader filter; then its kind
+  int32_t reader_maximum;                  // readers kept at most; -1 no limit
   int32_t guid_cache_maximum;              // GUID entries cached at most
   // Used when no entry can be cached (a cache of no entries): evaluated anew on every call.
   DDS_SqlFilterWriterGuidEntry uncached;
@@ -105,6 +106,8 @@ void DDS_SqlFilter_writerReturnLoan(void *filter_data, void *writer_filter_data,
 DDS_ReturnCode_t DDS_SqlFilter_writerAdoptProgramI(void *filter_data, DDS_SqlFilterWriterFilterData *writer,
                                                    DDS_SqlFilterExpressionProperty *property,
                                                    DDS_SqlFilterProgram *program, const DDS_Cookie_t *cookie);
+// Releases a writer's deserialization support with its union map; null does nothing.
+void DDS_SqlFilterWriter_deleteTypeSupportI(DDS_SqlTypeSupport *support);
 // Forgets one reader.
 void DDS_SqlFilter_writerFinalize(void *filter_data, void *writer_filter_data, const DDS_Cookie_t *cookie);
 void DDS_SqlFilter_writerDetach(void *filter_data, void *writer_filter_data);
