@@ -1,5 +1,6 @@
 #include "api/filter/sql_writer.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -102,10 +103,10 @@ void freePassing(DDS_SqlFilterWriterGuidEntry *entry) {
 // Appends reader to the entry's passing array; false when the array cannot grow.
 bool addPassing(DDS_SqlFilterWriterGuidEntry *entry, DDS_SqlFilterWriterReader *reader) {
   if (entry->passing_length == entry->passing_maximum) {
-    const int32_t grown = entry->passing_maximum == 0 ? 4 : entry->passing_maximum * 2;
-    if (grown <= entry->passing_maximum) {
+    if (entry->passing_maximum > INT32_MAX / 2) {
       return false;
     }
+    const int32_t grown = entry->passing_maximum == 0 ? 4 : entry->passing_maximum * 2;
     DDS_SqlFilterWriterReader **bigger = entry->passing;
     if (bigger == nullptr ? QEXOsapiHeap_allocateArray(&bigger, static_cast<size_t>(grown),
                                                        "DDS_SqlFilterWriterReader *") == nullptr
@@ -337,8 +338,8 @@ int DDS_SqlFilter_writerAttach(void *, void **writer_filter_data, void *allocati
     destroyWriter(writer);
     return 1;
   }
-  const int32_t expected =
-      sizing.max_count < 0 ? -1 : sizing.max_count + writer->guid_cache_maximum;
+  const int64_t nodes = static_cast<int64_t>(sizing.max_count) + writer->guid_cache_maximum;
+  const int32_t expected = sizing.max_count < 0 ? -1 : static_cast<int32_t>(nodes > INT32_MAX ? INT32_MAX : nodes);
   const int8_t level = static_cast<int8_t>(REDASkiplist_getOptimumMaximumLevel(expected));
   if (!REDASkiplist_newDefaultAllocator(&writer->skiplist_allocator, level,
                                         sizing.initial_count < 1 ? 1 : sizing.initial_count)) {
