@@ -398,6 +398,53 @@ TEST_F(SqlWriterFilter, FailedAllocationsFailTheCallAndLeakNothing) {
   }
 }
 
+TEST_F(SqlWriterFilter, RandomChangesNeverLeaveAStaleRoute) {
+  // Readers come, change their filters and go while samples for a few GUIDs are written; a cache
+  // of three entries churns. Every result must equal the filters' verdicts at that moment.
+  attach({1, 3, 1, -1});
+  struct Filter {
+    bool present = false;
+    uint32_t relation = EQUAL;
+    uint32_t guid = 0;
+  };
+  Filter filters[6];
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const uint32_t action = next(10);
+    const uint32_t r = next(6);
+    if (action == 0) {
+      filters[r].present = true;
+      filters[r].relation = next(2) == 0 ? EQUAL : NOT_EQUAL;
+      filters[r].guid = next(5);
+      const bool kept = adopt(r + 1, guidProgram(READER, filters[r].relation, guidOf(filters[r].guid)))
+                            .writer_side_filter != 0;
+      // Three readers at most (the reader maximum): a fourth new one is not kept.
+      if (!kept) {
+        filters[r].present = false;
+      }
+    } else if (action == 1) {
+      const DDS_Cookie_t cookie = cookieOf(r + 1);
+      DDS_SqlFilter_writerFinalize(nullptr, writer, &cookie);
+      filters[r].present = false;
+    } else {
+      const uint32_t g = next(5);
+      Readers expected;
+      for (uint32_t i = 0; i < 6; ++i) {
+        const Filter &f = filters[i];
+        if (f.present && ((f.relation == EQUAL) == (f.guid == g))) {
+          expected.insert(i + 1);
+        }
+      }
+      ASSERT_EQ(expected, route(guidOf(g))) << "step " << step << " guid " << g;
+      ASSERT_LE(REDASkiplist_getNodeCount(&writer->guid_cache), 3);
+    }
+  }
+}
+
 // The filters of remote readers as they arrive: expressions compiled by the writer itself.
 class SqlWriterCompile : public SqlWriterFilter {
  protected:
