@@ -19,6 +19,10 @@ struct REDAWorker;
 
 // ---- Transport selection ----
 
+// The alias checks the transport policies share: no null alias ("<field> (null string)"), then
+// no empty one ("<field> (empty string)"), logged under method.
+bool DDS_TransportQos_aliases_are_consistentI(const DDS_StringSeq *aliases, const char *field, const char *method);
+
 // The same object or the same aliases in order; otherwise, with log set, "ERROR: Trying to change
 // immutable policy %s" with "enabled_transports".
 DDS_Boolean DDS_TransportSelectionQosPolicy_is_equalI(const DDS_TransportSelectionQosPolicy *left,
