@@ -118,12 +118,21 @@ DDS_Boolean deserializeString(const Plugin *plugin, QEXCdrStream *stream, char *
                               DDS_Boolean isPointer) {
   if (!stringCell(&buffer, &offset, isPointer)) return DDS_BOOLEAN_FALSE;
   uint32_t length = 0;
-  if (!peekLength(stream, 1, plugin->count_or_bound, &length)) return DDS_BOOLEAN_FALSE;
+  if (!QEXCdrStream_readLengthWord(stream, &length)) return DDS_BOOLEAN_FALSE;
+  // The characters are reserved only once the data shows they are there, within the bound.
+  if (length > remainder(stream)) return DDS_BOOLEAN_FALSE;
+  if (plugin->count_or_bound != 0 && uint64_t{length} > uint64_t{plugin->count_or_bound} + 1) return DDS_BOOLEAN_FALSE;
   char *chars = REDADynamicBufferManager_getBuffer(plugin->buffer_manager, static_cast<int32_t>(length) + 1, 1);
   if (chars == nullptr) return DDS_BOOLEAN_FALSE;
-  chars[0] = 0;
+  const char *at = QEXCdrStream_getCurrentPosition(stream);
+  if (length > 0) {
+    if (at[length - 1] != 0) return DDS_BOOLEAN_FALSE;  // unterminated
+    memcpy(chars, at, length);
+    QEXCdrStream_incrementCurrentPosition(stream, static_cast<int32_t>(length));
+  }
+  chars[length] = 0;
   put(buffer + offset, chars);
-  return QEXCdrStream_deserializeString(stream, chars, length + 1) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean getBufferWstring(const Plugin *plugin, char *buffer, size_t offset, DDS_Boolean isPointer) {
@@ -185,6 +194,9 @@ DDS_Boolean getBufferSequence(const Plugin *plugin, char *buffer, size_t offset,
   return DDS_BOOLEAN_TRUE;
 }
 
+// Kinds whose value a deserialize writes whole, so that an element slot needs no preparation.
+bool isLeaf(DDS_TCKind k) { return primitiveWidth(k) > 0 || k == DDS_TK_STRING || k == DDS_TK_WSTRING; }
+
 DDS_Boolean deserializeSequence(const Plugin *plugin, QEXCdrStream *stream, char *buffer, size_t offset,
                                 DDS_Boolean isPointer) {
   if (stream == nullptr) {
@@ -192,7 +204,6 @@ DDS_Boolean deserializeSequence(const Plugin *plugin, QEXCdrStream *stream, char
     return DDS_BOOLEAN_FALSE;
   }
   if (!resolve(&buffer, &offset, isPointer)) return DDS_BOOLEAN_FALSE;
-  char *position = QEXCdrStream_getCurrentPosition(stream);
   uint32_t count = 0;
   if (!QEXCdrStream_readLengthWord(stream, &count)) return DDS_BOOLEAN_FALSE;
   const Plugin *element = plugin->contained_plugin;
@@ -200,18 +211,19 @@ DDS_Boolean deserializeSequence(const Plugin *plugin, QEXCdrStream *stream, char
   // can hold.
   if (plugin->count_or_bound != 0 && count > plugin->count_or_bound) return DDS_BOOLEAN_FALSE;
   if (uint64_t{count} * minimumSerializedSize(element, 0) > remainder(stream)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStream_setCurrentPosition(stream, position);
   uint64_t bytes = uint64_t{count} * element->size;
   if (bytes > DDS_SQL_LAYOUT_SIZE_MAX) return DDS_BOOLEAN_FALSE;
   char *storage = nullptr;
   if (count > 0) {
     storage = REDADynamicBufferManager_getBuffer(plugin->buffer_manager, static_cast<int32_t>(bytes), STORAGE_ALIGNMENT);
     if (storage == nullptr) return DDS_BOOLEAN_FALSE;
-    for (uint32_t i = 0; i < count; ++i) {
-      size_t at = size_t{i} * element->size;
-      if (!element->get_buffer(element, storage, at, DDS_BOOLEAN_FALSE) ||
-          !DDS_SqlTypeSupport_initialize_sample(element, storage, at, DDS_BOOLEAN_FALSE)) {
-        return DDS_BOOLEAN_FALSE;
+    if (!isLeaf(element->kind)) {
+      for (uint32_t i = 0; i < count; ++i) {
+        size_t at = size_t{i} * element->size;
+        if (!element->get_buffer(element, storage, at, DDS_BOOLEAN_FALSE) ||
+            !DDS_SqlTypeSupport_initialize_sample(element, storage, at, DDS_BOOLEAN_FALSE)) {
+          return DDS_BOOLEAN_FALSE;
+        }
       }
     }
   }
@@ -219,7 +231,6 @@ DDS_Boolean deserializeSequence(const Plugin *plugin, QEXCdrStream *stream, char
   put(h + DDS_SQL_LAYOUT_SEQUENCE_BUFFER_OFFSET, static_cast<void *>(storage));
   put(h + DDS_SQL_LAYOUT_SEQUENCE_MAXIMUM_OFFSET, count);
   put(h + DDS_SQL_LAYOUT_SEQUENCE_LENGTH_OFFSET, uint32_t{0});
-  if (!QEXCdrStream_readLengthWord(stream, &count)) return DDS_BOOLEAN_FALSE;
   for (uint32_t i = 0; i < count; ++i) {
     if (!element->deserialize(element, stream, storage, size_t{i} * element->size, DDS_BOOLEAN_FALSE)) {
       return DDS_BOOLEAN_FALSE;

@@ -364,13 +364,13 @@ TEST(SqlDeserialize, OptionalMembersPresentAndAbsent) {
   Support s(make());
   ASSERT_TRUE(s.ok);
   ASSERT_EQ(sizeof(CO), s.ts.type_plugin->size);
+  Encoder absent;
+  absent.put(4, 4, 1);
+  absent.header(false, 1, 0);
+  absent.header(false, 2, 0);
+  absent.put(4, 4, 9);
   {
-    Encoder e;
-    e.put(4, 4, 1);
-    e.header(false, 1, 0);
-    e.header(false, 2, 0);
-    e.put(4, 4, 9);
-    ASSERT_TRUE(s.read(e.bytes));
+    ASSERT_TRUE(s.read(absent.bytes));
     EXPECT_EQ(nullptr, s.sample<CO>()->b);
     EXPECT_EQ(nullptr, s.sample<CO>()->s);
     EXPECT_EQ(9, s.sample<CO>()->c);
@@ -390,6 +390,12 @@ TEST(SqlDeserialize, OptionalMembersPresentAndAbsent) {
     EXPECT_EQ(7, *s.sample<CO>()->b);
     EXPECT_STREQ("abc", s.sample<CO>()->s);
     EXPECT_EQ(9, s.sample<CO>()->c);
+  }
+  {
+    // Nothing of the previous sample survives in the reused buffer.
+    ASSERT_TRUE(s.read(absent.bytes));
+    EXPECT_EQ(nullptr, s.sample<CO>()->b);
+    EXPECT_EQ(nullptr, s.sample<CO>()->s);
   }
   {
     Encoder e;  // an optional member without a whole header
