@@ -161,6 +161,11 @@ DDS_UnsignedLong DDS_SqlTypeSupport_DynamicType_calculate_heap_max_size(const DD
 DDS_Boolean DDS_SqlTypeSupport_initialize_sample(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset,
                                                  DDS_Boolean isPointer);
 
+// As DDS_SqlTypeSupport_initialize_sample on storage that holds zeros (a reset buffer, fresh room
+// from it): only the defaults that are not zero are written.
+DDS_Boolean DDS_SqlTypeSupport_initialize_zeroed_sample(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset,
+                                                        DDS_Boolean isPointer);
+
 // Adds to *size the layout size of member (when given) or of the node; 0 on success, 1 on failure.
 int DDS_TypeCode_get_member_size_internal(const DDS_SqlTypeSupport_DynamicType *type,
                                           const DDS_SqlTypeSupport_DynamicTypeMember *member, size_t *size);

@@ -151,7 +151,7 @@ DDS_Boolean DDS_SqlFilter_deserialize(DDS_SqlTypeSupport *self, QEXCdrStream *st
     char *sample = REDADynamicBufferManager_getBuffer(bm, static_cast<int32_t>(user->size), SAMPLE_ALIGNMENT);
     if (sample == nullptr || !user->get_buffer(user, sample, 0, DDS_BOOLEAN_FALSE)) {
       outcome = TOO_SMALL;
-    } else if (!DDS_SqlTypeSupport_initialize_sample(user, sample, 0, DDS_BOOLEAN_FALSE)) {
+    } else if (!DDS_SqlTypeSupport_initialize_zeroed_sample(user, sample, 0, DDS_BOOLEAN_FALSE)) {
       outcome = FAILED;
     } else if (user->deserialize(user, stream, sample, 0, DDS_BOOLEAN_FALSE)) {
       outcome = DONE;
