@@ -46,13 +46,13 @@ bool reserve(const Plugin *plugin, char **buffer, size_t *offset, size_t size, i
   return true;
 }
 
-size_t remainder(const QEXCdrStream *stream) {
+[[gnu::always_inline]] inline size_t remainder(const QEXCdrStream *stream) {
   ptrdiff_t r = stream->_bufferLength - (stream->_currentPosition - stream->_buffer);
   return r > 0 ? static_cast<size_t>(r) : 0;
 }
 
 // A 4-byte length or count word at its alignment.
-bool readWord(QEXCdrStream *stream, uint32_t *word) {
+[[gnu::always_inline]] inline bool readWord(QEXCdrStream *stream, uint32_t *word) {
   if (!QEXCdrStream_align(stream, 4) || !QEXCdrStream_checkSize(stream, 4)) return false;
   QEXCdrStream_deserialize4ByteFast(stream, word);
   return true;
@@ -228,13 +228,13 @@ DDS_Boolean deserializeSequence(const Plugin *plugin, QEXCdrStream *stream, char
   if (count > 0) {
     storage = REDADynamicBufferManager_getBuffer(plugin->buffer_manager, static_cast<int32_t>(bytes), STORAGE_ALIGNMENT);
     if (storage == nullptr) return DDS_BOOLEAN_FALSE;
-    if (!isLeaf(element->kind)) {
-      for (uint32_t i = 0; i < count; ++i) {
-        size_t at = size_t{i} * element->size;
-        if (!element->get_buffer(element, storage, at, DDS_BOOLEAN_FALSE) ||
-            !DDS_SqlTypeSupport_initialize_zeroed_sample(element, storage, at, DDS_BOOLEAN_FALSE)) {
-          return DDS_BOOLEAN_FALSE;
-        }
+    const bool prepareStorage = !isLeaf(element->kind) && !element->zero_storage;
+    const bool initialize = !isLeaf(element->kind) && !element->zero_default;
+    for (uint32_t i = 0; (prepareStorage || initialize) && i < count; ++i) {
+      size_t at = size_t{i} * element->size;
+      if ((prepareStorage && !element->get_buffer(element, storage, at, DDS_BOOLEAN_FALSE)) ||
+          (initialize && !DDS_SqlTypeSupport_initialize_zeroed_sample(element, storage, at, DDS_BOOLEAN_FALSE))) {
+        return DDS_BOOLEAN_FALSE;
       }
     }
   }
@@ -313,7 +313,7 @@ DDS_Boolean getBufferStruct(const Plugin *plugin, char *buffer, size_t offset, D
     // Optional members are prepared when present; in-place primitives and strings need nothing on
     // zeroed storage.
     if (m->is_optional) continue;
-    if (!m->is_pointer && (primitiveWidth(m->type_plugin->kind) > 0 || m->type_plugin->kind == DDS_TK_STRING)) continue;
+    if (!m->is_pointer && m->type_plugin->zero_storage) continue;
     if (!m->type_plugin->get_buffer(m->type_plugin, buffer, membersAt + m->offset, m->is_pointer)) {
       return DDS_BOOLEAN_FALSE;
     }

@@ -306,6 +306,43 @@ struct Layout {
 
 bool fits(uint64_t size) { return size <= DDS_SQL_LAYOUT_SIZE_MAX; }
 
+// The plug-in's zero_default and zero_storage, from its kind and its parts' (already marked).
+void markZeroForms(DDS_SqlTypePlugin *p) {
+  bool zeroDefault = true, zeroStorage = true;
+  switch (p->kind) {
+    case DDS_TK_ENUM: zeroDefault = p->count_or_bound == 0; break;
+    case DDS_TK_STRING: zeroDefault = false; break;
+    case DDS_TK_WSTRING: zeroStorage = false; break;
+    case DDS_TK_ARRAY: case DDS_TK_ALIAS:
+      zeroDefault = p->contained_plugin->zero_default != 0;
+      zeroStorage = !p->is_pointer && p->contained_plugin->zero_storage;
+      break;
+    case DDS_TK_STRUCT: case DDS_TK_VALUE: case DDS_TK_SPARSE:
+      if (p->parent_plugin != nullptr) {
+        zeroDefault = p->parent_plugin->zero_default != 0;
+        zeroStorage = p->parent_plugin->zero_storage != 0;
+      }
+      for (DDS_UnsignedLong i = 0; i < p->count_or_bound; ++i) {
+        const DDS_SqlTypePluginMember *m = p->member[i];
+        if (m->is_optional) continue;
+        zeroDefault = zeroDefault && m->type_plugin->zero_default;
+        zeroStorage = zeroStorage && !m->is_pointer && m->type_plugin->zero_storage;
+      }
+      break;
+    case DDS_TK_UNION:
+      zeroDefault = p->default_discriminator == 0;
+      if (p->initial_member >= 0) {
+        const DDS_SqlTypePluginMember *m = p->member[p->initial_member];
+        zeroDefault = zeroDefault && m->type_plugin->zero_default;
+        zeroStorage = !m->is_pointer && m->type_plugin->zero_storage;
+      }
+      break;
+    default: break;
+  }
+  p->zero_default = zeroDefault ? 1 : 0;
+  p->zero_storage = zeroStorage ? 1 : 0;
+}
+
 bool Layout::lay(const DDS_SqlTypeSupport_DynamicType *node, uint64_t start, uint64_t *size, DDS_SqlTypePlugin **out) {
   DDS_TCKind kind = kindOf(node->type_code);
   DDS_SqlTypePlugin *plugin = nullptr;
@@ -460,7 +497,10 @@ bool Layout::lay(const DDS_SqlTypeSupport_DynamicType *node, uint64_t start, uin
     internalError(method, "type size exceeds the layout's maximum");
     return false;
   }
-  if (build) plugin->size = static_cast<DDS_UnsignedLong>(total);
+  if (build) {
+    plugin->size = static_cast<DDS_UnsignedLong>(total);
+    markZeroForms(plugin);
+  }
   *size = total;
   return true;
 }
@@ -647,6 +687,7 @@ bool writeDiscriminator(const DDS_SqlTypePlugin *disc, char *at, DDS_LongLong va
 // zeroed: the storage is known to hold zeros, so only the defaults that are not zero are written.
 bool initialize(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset, bool isPointer, int depth, bool zeroed) {
   if (depth > 200) return false;
+  if (zeroed && plugin->zero_default) return true;
   if (isPointer) {
     char *target = nullptr;
     memcpy(&target, buffer + offset, sizeof target);

@@ -125,6 +125,10 @@ struct DDS_SqlTypePlugin {
   DDS_ExtensibilityKind extensibility;
   REDADynamicBufferManager *buffer_manager;
   DDS_SqlTypePluginMember **member;
+  // On zeroed storage: the default value is all zeros (initializing writes nothing), and a value
+  // stored in place needs no separately stored memory prepared (get_buffer does nothing).
+  DDS_Boolean zero_default;
+  DDS_Boolean zero_storage;
   // The root of a program's tree only: the plug-in that deserializes a sample (the root itself, or
   // the user type as the first member of FilterSample).
   DDS_SqlTypePlugin *sample_plugin;

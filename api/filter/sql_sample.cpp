@@ -149,7 +149,7 @@ DDS_Boolean DDS_SqlFilter_deserialize(DDS_SqlTypeSupport *self, QEXCdrStream *st
       REDADynamicBufferManager_reset(bm);
     }
     char *sample = REDADynamicBufferManager_getBuffer(bm, static_cast<int32_t>(user->size), SAMPLE_ALIGNMENT);
-    if (sample == nullptr || !user->get_buffer(user, sample, 0, DDS_BOOLEAN_FALSE)) {
+    if (sample == nullptr || (!user->zero_storage && !user->get_buffer(user, sample, 0, DDS_BOOLEAN_FALSE))) {
       outcome = TOO_SMALL;
     } else if (!DDS_SqlTypeSupport_initialize_zeroed_sample(user, sample, 0, DDS_BOOLEAN_FALSE)) {
       outcome = FAILED;
