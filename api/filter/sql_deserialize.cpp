@@ -139,7 +139,7 @@ DDS_Boolean deserializeString(const Plugin *plugin, QEXCdrStream *stream, char *
   if (length > 0) {
     if (at[length - 1] != 0) return DDS_BOOLEAN_FALSE;  // unterminated
     memcpy(chars, at, length);
-    QEXCdrStream_incrementCurrentPosition(stream, static_cast<int32_t>(length));
+    stream->_currentPosition += length;  // within the remainder checked above
   }
   chars[length] = 0;
   put(buffer + offset, chars);

@@ -705,7 +705,7 @@ bool initialize(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset, bo
       }
       for (DDS_UnsignedLong i = 0; i < plugin->count_or_bound; ++i) {
         const DDS_SqlTypePluginMember *m = plugin->member[i];
-        if (m->is_optional) continue;
+        if (m->is_optional || (zeroed && m->type_plugin->zero_default)) continue;
         if (!initialize(m->type_plugin, buffer, membersAt + m->offset, m->is_pointer != 0, depth + 1, zeroed)) return false;
       }
       return true;
