@@ -3,6 +3,7 @@
 // every comparable kind, nested structures, sequences and arrays, must either compile into a
 // program that evaluates the type's default sample to true or false, or fail with a null program;
 // never read outside the text, loop, or grow memory beyond the text's measure.
+// Built with the layer's test fixtures (KORVANE_FUZZ_TEST_FIXTURES): the library's programs link its doubles.
 // Input: one byte giving the number of parameters (its low two bits, plus one when bit 2 is set,
 // so 0 to 4), then the expression and the parameters separated by zero bytes.
 #include <cstddef>
@@ -36,9 +37,9 @@ const DDS_TypeCode *fuzzedType() {
     DDS_TypeCodeFactory *f = DDS_TypeCodeFactory_get_instance();
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
     // Every type code made stays reachable for the process's life.
-    static std::vector<DDS_TypeCode *> made;
+    static auto *made = new std::vector<DDS_TypeCode *>();
     auto k = [&](DDS_TypeCode *tc) {
-      made.push_back(tc);
+      made->push_back(tc);
       return tc;
     };
     auto primitive = [&](DDS_TCKind k) { return DDS_TypeCodeFactory_get_primitive_tc(f, k); };
