@@ -45,11 +45,12 @@ const QEXLogMessage kNotNullComparable_s = {QEXLog_makeId(M, 0x2D, 0x08),
 const QEXLogMessage kPathTooLong_s = {QEXLog_makeId(M, 0x2D, 0x09),
                                       "symbol starting with [%s] needs more than 32 path steps\n"};
 
-// Set when a step could not be appended (no room, or an offset beyond 32 bits); the lookup then
-// fails. Kept with the operand being built, never between lookups.
+// Why a step could not be appended (no room left, or an offset beyond the 32 bits a step holds);
+// the lookup then fails. Kept with the operand being built, never between lookups.
 struct PathState {
   DDS_SqlFilterOperand *operand;
-  bool overflow;
+  bool tooManySteps = false;
+  bool offsetTooLarge = false;
 };
 
 bool isAggregate(DDS_TCKind kind) {
@@ -100,7 +101,7 @@ bool startStep(PathState *p, uint16_t kind, uint16_t count) {
   DDS_SqlFilterOperand *op = p->operand;
   if (lastKind(op) != DDS_SQLFILTER_STEP_UNUSED) {
     if (op->value.l + 1 >= DDS_SQLFILTER_PATH_MAX_STEPS) {
-      p->overflow = true;
+      p->tooManySteps = true;
       return false;
     }
     ++op->value.l;
@@ -116,14 +117,14 @@ bool appendOffset(PathState *p, size_t d) {
   if (lastKind(op) == DDS_SQLFILTER_STEP_OFFSET) {
     DDS_SqlFilterPathStep &s = lastStep(op);
     if (d > UINT32_MAX - s.a) {
-      p->overflow = true;
+      p->offsetTooLarge = true;
       return false;
     }
     s.a += static_cast<uint32_t>(d);
     return true;
   }
   if (d > UINT32_MAX) {
-    p->overflow = true;
+    p->offsetTooLarge = true;
     return false;
   }
   if (!startStep(p, DDS_SQLFILTER_STEP_OFFSET, 0)) {
@@ -139,7 +140,7 @@ bool appendDereference(PathState *p, uint16_t n) {
     DDS_SqlFilterPathStep &s = lastStep(op);
     const uint32_t count = DDS_SqlFilterPathStep_count(s) + n;
     if (count > 0xFFFu) {
-      p->overflow = true;
+      p->tooManySteps = true;
       return false;
     }
     s.kind_and_count = DDS_SqlFilterPathStep_kindAndCount(DDS_SQLFILTER_STEP_DEREFERENCE, static_cast<uint16_t>(count));
@@ -287,19 +288,16 @@ Search dereferenceMemberName(DDS_SqlTypeSupport_DynamicType *node, const char *n
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   if (kind == DDS_TK_UNION) {
     *isKey = 0;
+    if (node->contained == nullptr) {
+      DDSLog_error(kSubmodule, kMemberNameMethod, &kInternalError_s, "parent->contained_type == NULL");
+      return Search::Failed;
+    }
     if (!*isInsideUnion) {
+      // The discriminator lies at the union's start.
       if (length == 2 && std::memcmp(name, "_d", 2) == 0) {
-        if (node->contained == nullptr) {
-          DDSLog_error(kSubmodule, kMemberNameMethod, &kInternalError_s, "parent->contained_type == NULL");
-          return Search::Failed;
-        }
         *isPointer = DDS_BOOLEAN_FALSE;
         *result = node->contained;
         return Search::Found;
-      }
-      if (node->contained == nullptr) {
-        DDSLog_error(kSubmodule, kMemberNameMethod, &kInternalError_s, "parent->contained_type == NULL");
-        return Search::Failed;
       }
       size_t discriminatorSize = 0;
       if (DDS_TypeCode_get_type_size(node->contained, &discriminatorSize) != 0 ||
@@ -314,7 +312,8 @@ Search dereferenceMemberName(DDS_SqlTypeSupport_DynamicType *node, const char *n
       *isInsideUnion = DDS_BOOLEAN_TRUE;
       start = *offset;
     }
-    // The check finds the union's start by going back the step before it's small offset.
+    // The union check takes over the small offset of the step before it: the distance back from the
+    // member area to the union's start.
     const DDS_TypeCode *discriminator = DDS_TypeCode_get_content_no_alias(node->contained->type_code);
     if (discriminator == nullptr) {
       return Search::Failed;
@@ -497,7 +496,7 @@ DDS_SqlTypeSupport_DynamicType *dereferenceMemberAnon(DDS_SqlTypeSupport_Dynamic
       // linear = linear * extent + index, in row-major order.
       if (__builtin_mul_overflow(linear, static_cast<uint64_t>(extent), &linear) ||
           __builtin_add_overflow(linear, static_cast<uint64_t>(index), &linear)) {
-        p->overflow = true;
+        p->offsetTooLarge = true;
         return nullptr;
       }
     }
@@ -508,7 +507,7 @@ DDS_SqlTypeSupport_DynamicType *dereferenceMemberAnon(DDS_SqlTypeSupport_Dynamic
     size_t advance = 0;
     if (__builtin_mul_overflow(static_cast<size_t>(linear), elementSize, &advance) ||
         __builtin_add_overflow(*offset, advance, offset)) {
-      p->overflow = true;
+      p->offsetTooLarge = true;
       return nullptr;
     }
     if (!appendOffset(p, *offset - start)) {
@@ -550,7 +549,7 @@ DDS_SqlTypeSupport_DynamicType *dereferenceMemberAnon(DDS_SqlTypeSupport_Dynamic
     size_t elementSize = 0;
     if (DDS_TypeCode_get_type_size(node->contained, &elementSize) != 0 ||
         __builtin_mul_overflow(static_cast<size_t>(index), elementSize, offset)) {
-      p->overflow = true;
+      p->offsetTooLarge = true;
       return nullptr;
     }
     if (!appendOffset(p, *offset)) {
@@ -588,8 +587,10 @@ bool isSegmentEnd(const char *c, const char *end) {
 }
 
 DDS_SqlFilterOperand *fail(DDS_SqlFilterOperand *op, const PathState &p, const char *begin) {
-  if (p.overflow) {
+  if (p.tooManySteps) {
     DDSLog_error(kSubmodule, kSymbolLookupMethod, &kPathTooLong_s, begin);
+  } else if (p.offsetTooLarge) {
+    DDSLog_error(kSubmodule, kSymbolLookupMethod, &kInternalError_s, "offset out of range");
   }
   std::free(op);
   return nullptr;
@@ -606,7 +607,7 @@ DDS_SqlTypeSupport_DynamicType *DDS_TypeCode_dereference_member_name(
       vt_offset == nullptr || is_key == nullptr) {
     return nullptr;
   }
-  PathState p{path, false};
+  PathState p{path};
   BaseFind baseFind;
   DDS_SqlTypeSupport_DynamicType *result = nullptr;
   const Search s = dereferenceMemberName(node, name, length, is_inside_union, &p, offset, vt_level, vt_offset,
@@ -625,7 +626,7 @@ DDS_SqlTypeSupport_DynamicType *DDS_TypeCode_dereference_member_anon(DDS_SqlType
       offset == nullptr) {
     return nullptr;
   }
-  PathState p{path, false};
+  PathState p{path};
   bool dereferenced = false;
   return dereferenceMemberAnon(node, cursor, &p, offset, &dereferenced);
 }
@@ -639,7 +640,7 @@ DDS_SqlFilterOperand *DDS_SqlFilter_symbol_lookup(const char *begin, const char 
   if (op == nullptr) {
     return nullptr;
   }
-  PathState p{op, false};
+  PathState p{op};
   auto *sampleNode = static_cast<DDS_SqlTypeSupport_DynamicType *>(userData);
   DDS_Boolean isInsideUnion = DDS_BOOLEAN_FALSE;
   DDS_Boolean isPointer = DDS_BOOLEAN_FALSE;

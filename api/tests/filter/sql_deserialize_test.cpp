@@ -15,6 +15,7 @@
 #include "api/tests/typecode/tcsize_support.h"
 #include "cdr/stream.h"
 #include "korvane/dds_primitive_sequences.h"
+#include "korvane/dds_string_seq.h"
 #include "korvane/dds_typecode_factory.h"
 #include "types/tests/type_code_builder.h"
 
@@ -167,6 +168,63 @@ TEST(SqlDeserialize, FinalSampleOfManyKindsIsReadWhole) {
   ASSERT_TRUE(s.read(other.bytes));
   EXPECT_EQ(77, s.sample<CS>()->u._d);
   EXPECT_EQ(0.0, s.sample<CS>()->u._u.y);
+}
+
+// The station's lot state, written by the CDR stream's own serializers in either byte order.
+TEST(SqlDeserialize, LotStateFromCdrStreamBytes) {
+  struct CLot {
+    int32_t lotID;
+    int32_t controller;
+    char *recipeName;
+    int32_t nextController;
+    int32_t lotStatus;
+    DDS_StringSeq ingredients;
+  };
+  auto controllers = [] { return tctest::enumOf("StationControllerKind", {{"INVALID_CONTROLLER", 0}, {"SUGAR_CONTROLLER", 1}, {"COCOA_CONTROLLER", 2}}); };
+  Support s(tctest::structOf(
+      "ChocolateLotState",
+      {tctest::key("lotID", L()), tctest::key("controller", controllers()), M{"recipeName", tctest::stringOf(256)},
+       M{"nextController", controllers()},
+       M{"lotStatus", tctest::enumOf("LotStatusKind", {{"WAITING", 0}, {"PROCESSING", 1}, {"LOT_COMPLETED", 2}})},
+       M{"ingredients", tctest::sequenceOf(tctest::stringOf(256), 9)}}));
+  ASSERT_TRUE(s.ok);
+  ASSERT_EQ(sizeof(CLot), s.ts.type_plugin->size);
+  for (uint8_t endian : {uint8_t{0}, uint8_t{1}}) {
+    std::vector<char> bytes(512, 0);
+    QEXCdrStream out;
+    QEXCdrStream_init(&out);
+    QEXCdrStream_set(&out, bytes.data(), static_cast<int32_t>(bytes.size()));
+    QEXCdrStream_setEndian(&out, endian);
+    auto put4 = [&](int32_t v) {
+      ASSERT_TRUE(QEXCdrStream_align(&out, 4) && QEXCdrStream_checkSize(&out, 4));
+      QEXCdrStream_serialize4ByteFast(&out, &v);
+    };
+    put4(17);
+    put4(1);
+    ASSERT_TRUE(QEXCdrStream_serializeString(&out, "Dark", 257));
+    put4(2);
+    put4(1);
+    const char *ingredients[] = {"Sugar", "Cocoa"};
+    put4(2);
+    for (const char *i : ingredients) ASSERT_TRUE(QEXCdrStream_serializeString(&out, i, 257));
+    const int32_t length = QEXCdrStream_getCurrentPositionOffset(&out);
+
+    QEXCdrStream in;
+    QEXCdrStream_init(&in);
+    QEXCdrStream_set(&in, bytes.data(), length);
+    QEXCdrStream_setEndian(&in, endian);
+    ASSERT_TRUE(DDS_SqlFilter_deserialize(&s.ts, &in)) << int{endian};
+    const CLot *v = s.sample<CLot>();
+    EXPECT_EQ(17, v->lotID);
+    EXPECT_EQ(1, v->controller);
+    EXPECT_STREQ("Dark", v->recipeName);
+    EXPECT_EQ(2, v->nextController);
+    EXPECT_EQ(1, v->lotStatus);
+    const QEXCdrSequenceHeader *q = reinterpret_cast<const QEXCdrSequenceHeader *>(&v->ingredients);
+    ASSERT_EQ(2u, q->_length);
+    EXPECT_STREQ("Cocoa", static_cast<char *const *>(q->_contiguous_buffer)[1]);
+    EXPECT_EQ(length, QEXCdrStream_getCurrentPositionOffset(&in));
+  }
 }
 
 TEST(SqlDeserialize, ShortDataCaseTable) {
@@ -413,6 +471,38 @@ TEST(SqlDeserialize, MutableUnionTakesOneMemberParameter) {
     ApiLogCapture log;
     EXPECT_FALSE(s.read(bytes(2)));
     EXPECT_TRUE(log.contains("!deserializing union type")) << log.text();
+  }
+}
+
+// A 64-bit discriminator is read and matched in 64 bits: 2^32 + 1 is not the label 1.
+TEST(SqlDeserialize, LongLongDiscriminatorsSelectIn64Bits) {
+  struct CLL {
+    int64_t _d;
+    struct {
+      int32_t x;
+      int32_t y;
+    } _u;
+  };
+  Support s(tctest::unionOf("U", &QEX_CDR_LONGLONG_TYPE_CODE, -1, {tctest::label("x", L(), 1), tctest::label("y", L(), -2)},
+                            QEX_CDR_TYPE_CODE_FINAL));
+  ASSERT_TRUE(s.ok);
+  ASSERT_EQ(sizeof(CLL), s.ts.type_plugin->size);
+  struct Row {
+    uint64_t disc;
+    int32_t x, y;
+    int32_t end;
+  };
+  for (const Row &row : {Row{1, 11, 0, 12}, Row{0xFFFFFFFFFFFFFFFEull, 0, 11, 12}, Row{0x100000001ull, 0, 0, 8},
+                         Row{0xFFFFFFFEull, 0, 0, 8}}) {
+    Encoder e;
+    e.put(8, 8, row.disc);
+    e.put(4, 4, 11);
+    int32_t end = 0;
+    ASSERT_TRUE(s.read(e.bytes, &end)) << row.disc;
+    EXPECT_EQ(static_cast<int64_t>(row.disc), s.sample<CLL>()->_d);
+    EXPECT_EQ(row.x, s.sample<CLL>()->_u.x) << row.disc;
+    EXPECT_EQ(row.y, s.sample<CLL>()->_u.y) << row.disc;
+    EXPECT_EQ(row.end, end) << "no member is read for a value without a label";
   }
 }
 

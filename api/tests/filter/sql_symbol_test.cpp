@@ -17,10 +17,13 @@
 #include <vector>
 
 #include "api/filter/sql_layout.h"
+#include "api/filter/sql_evaluate.h"
 #include "api/filter/sql_program.h"
 #include "api/tests/api_log_capture.h"
 #include "cdr/sequence_header.h"
 #include "korvane/dds_filter_sample_info.h"
+#include "korvane/dds_sql_filter.h"
+#include "korvane/dds_string_seq.h"
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_typecode_factory.h"
 #include "korvane/dds_typecode_member_seq.h"
@@ -574,6 +577,149 @@ TEST_F(SqlSymbolTest, RandomNamesResolveToSoundPathsOrNothing) {
   EXPECT_GT(resolved, 50);  // about one name in sixty resolves
 }
 
+// A Top sample in memory, as a type plug-in holds it.
+struct TopSample {
+  TopC top{};
+  TC elements[3] = {{10, 20, 30}, {11, 21, 31}, {12, 22, 32}};
+  int32_t optValue = 5;
+  int32_t cells[2] = {10, 11};
+  std::string text = "hello";
+
+  TopSample() {
+    top.d = 1.5;
+    top.x = 42;
+    top.s._owned = false;
+    top.s._contiguous_buffer = elements;
+    top.s._maximum = 3;
+    top.s._length = 3;
+    top.s._sequence_init = QEX_CDR_SEQUENCE_MAGIC_NUMBER;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j) top.a[i][j] = i * 10 + j;
+    top.u.d = 2;
+    top.u.dy = 3.5;
+    top.str = text.data();
+    for (int i = 0; i < 16; ++i) top.key[i] = static_cast<uint8_t>(i);
+    top.color = 7;  // BLUE
+    top.opt = &optValue;
+    top.pa[0] = &cells[0];
+    top.pa[1] = &cells[1];
+    top.pa[2] = nullptr;
+    top.v.base.bx = 1;
+    top.v.base.shared = 100;
+    top.v.shared = 200;
+    top.v.vx = 300;
+    top.k = {1, 2};
+    top.k2 = {3, 4};
+    top.w.d = 5;
+    top.w.wa = 9;
+    top.id = 77;
+  }
+  TopSample(const TopSample &) = delete;
+  TopSample &operator=(const TopSample &) = delete;
+};
+
+TEST_F(SqlSymbolTest, CompiledPathsReadTheSampleInMemory) {
+  // Every shape of path through the compiler and the evaluator, on a sample laid out by C++.
+  TopSample sample;
+  DDS_FilterSampleInfo info;
+  info.related_reader_guid.value[15] = 0xAB;
+  struct Row {
+    const char *expression;
+    bool passes;
+  };
+  const Row rows[] = {
+      {"x = 42", true},
+      {"x = 41", false},
+      {"d > 1.25", true},
+      {"s[2].y = 22", true},
+      {"s[0].w = 10 AND s[1].z = 31", true},
+      {"s[4].y = 22", false},  // beyond the sequence's length: absent
+      {"a[1][2] = 12", true},
+      {"a[2][3] = 23", true},
+      {"a[0x2][0x1] = 21", true},
+      {"u._d = 2", true},
+      {"u.dy = 3.5", true},
+      {"u.ox = 0", false},  // not the selected member
+      {"u.lz = 0", false},
+      {"w._d = 5", true},
+      {"w.wa = 9", true},
+      {"w.wb = 0", false},
+      {"v.shared = 100", true},  // the base's member
+      {"v.bx = 1 AND v.vx = 300", true},
+      {"str = 'hello'", true},
+      {"str MATCH 'hel*'", true},
+      {"color = 'BLUE'", true},
+      {"color = 'RED'", false},
+      {"opt = 5", true},
+      {"pa[1] = 11", true},
+      {"pa[0] = 11", false},
+      {"pa[2] = 0", false},  // a null element is absent
+      {"key = &hex(000102030405060708090A0B0C0D0E0F)", true},
+      {"key = &hex(000102030405060708090A0B0C0D0E00)", false},
+      {"k.a = 1 AND k2.b = 4 AND id = 77", true},
+      {"@related_reader_guid.value = &hex(000000000000000000000000000000AB)", true},
+      {"@related_source_guid.value = &hex(000000000000000000000000000000AB)", false},
+      {"@related_sample_identity.sequence_number.high = -1", true},
+  };
+  for (const Row &row : rows) {
+    DDS_SqlFilterGeneratorQos settings = DDS_SQLFILTER_GENERATOR_QOS_DEFAULT;
+    DDS_StringSeq none;
+    void *program = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(&settings, &program, row.expression, &none, top, nullptr, nullptr))
+        << row.expression;
+    EXPECT_EQ(row.passes, DDS_SqlFilter_evaluate(nullptr, program, &sample.top, &info) != 0) << row.expression;
+    DDS_SqlFilter_finalize(nullptr, program);
+  }
+
+  // A 64-bit discriminator is read whole: 2^32 + 5 selects no member labelled 5.
+  sample.top.w.d = (int64_t{1} << 32) + 5;
+  for (const Row &row : {Row{"w.wa = 9", false}, Row{"w._d = 4294967301L", true}, Row{"w._d = 5", false}}) {
+    DDS_SqlFilterGeneratorQos settings = DDS_SQLFILTER_GENERATOR_QOS_DEFAULT;
+    DDS_StringSeq none;
+    void *program = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(&settings, &program, row.expression, &none, top, nullptr, nullptr))
+        << row.expression;
+    EXPECT_EQ(row.passes, DDS_SqlFilter_evaluate(nullptr, program, &sample.top, &info) != 0) << row.expression;
+    DDS_SqlFilter_finalize(nullptr, program);
+  }
+}
+
+TEST_F(SqlSymbolTest, CompileCodesOfResolution) {
+  // What the compiler makes of a resolution: a refused name is an invalid symbol; an octet array
+  // pairs with an octet string, not with a number.
+  struct Row {
+    const char *expression;
+    int code;
+  };
+  const Row rows[] = {
+      {"key = 1", -2},
+      {"key = &hex(00)", 0},
+      {"x = NULL", -15},
+      {"str = NULL", 0},
+      {"opt = NULL", 0},
+      {"nothing = 1", -15},
+      {"a[3][0] = 1", -15},
+      {"color = 'PURPLE'", -14},
+      {"x = 'BLUE'", -2},
+  };
+  for (const Row &row : rows) {
+    DDS_SqlFilterGeneratorQos settings = DDS_SQLFILTER_GENERATOR_QOS_DEFAULT;
+    DDS_StringSeq none;
+    void *program = nullptr;
+    ApiLogCapture log;
+    const DDS_ReturnCode_t rc =
+        DDS_SqlFilter_compile(&settings, &program, row.expression, &none, top, nullptr, nullptr);
+    if (row.code == 0) {
+      EXPECT_EQ(DDS_RETCODE_OK, rc) << row.expression << "\n" << log.text();
+    } else {
+      EXPECT_EQ(DDS_RETCODE_ERROR, rc) << row.expression;
+      EXPECT_EQ(1, log.count("SQL compiler failed with error-code: " + std::to_string(row.code))) << row.expression
+                                                                                                 << "\n" << log.text();
+    }
+    DDS_SqlFilter_finalize(nullptr, program);
+  }
+}
+
 // A chain of optional structures: each level adds an offset and a dereference.
 DDS_TypeCode *chain(Types &types, int levels) {
   DDS_TypeCode *inner = types.structType("Leaf");
@@ -634,6 +780,21 @@ TEST(SqlSymbolPathTest, SparseMembersAreNamedThroughTheirIds) {
   ApiLogCapture log;
   EXPECT_EQ(nullptr, lookup(sample, "b"));
   EXPECT_EQ(1, log.count("member starting with [b] not found"));
+}
+
+TEST(SqlSymbolPathTest, OffsetsBeyondThirtyTwoBitsAreRefused) {
+  // Element 40 of a sequence of 10^8-octet arrays lies 4 * 10^9 bytes in, element 50 beyond what a
+  // step holds: refused rather than cut to 32 bits.
+  Types types;
+  DDS_TypeCode *user = types.structType("Big");
+  add(user, "big", types.sequenceOf(100, types.arrayOf({100000000}, prim(DDS_TK_OCTET))));
+  Sample sample(user);
+  Operand fits = lookup(sample, "big[40][7]");
+  expectPath(fits.get(), {off(0), deref(1), off(0), seq(40), load(), off(4000000007u)}, "big[40][7]");
+  ApiLogCapture log;
+  EXPECT_EQ(nullptr, lookup(sample, "big[50][0]"));
+  EXPECT_EQ(1, log.count("internal error: offset out of range")) << log.text();
+  EXPECT_EQ(0, log.count("path steps"));
 }
 
 TEST(SqlSymbolPathTest, APointerAliasRestartsTheOffsetAtItsTarget) {
