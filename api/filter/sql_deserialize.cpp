@@ -46,9 +46,16 @@ bool reserve(const Plugin *plugin, char **buffer, size_t *offset, size_t size, i
   return true;
 }
 
-size_t remainder(const QEXCdrStream *stream) {
-  int32_t r = QEXCdrStream_getRemainder(stream);
+[[gnu::always_inline]] inline size_t remainder(const QEXCdrStream *stream) {
+  ptrdiff_t r = stream->_bufferLength - (stream->_currentPosition - stream->_buffer);
   return r > 0 ? static_cast<size_t>(r) : 0;
+}
+
+// A 4-byte length or count word at its alignment.
+[[gnu::always_inline]] inline bool readWord(QEXCdrStream *stream, uint32_t *word) {
+  if (!QEXCdrStream_align(stream, 4) || !QEXCdrStream_checkSize(stream, 4)) return false;
+  QEXCdrStream_deserialize4ByteFast(stream, word);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -65,20 +72,24 @@ int primitiveWidth(DDS_TCKind k) {
   }
 }
 
-DDS_Boolean deserializePrimitive(const Plugin *plugin, QEXCdrStream *stream, char *buffer, size_t offset,
+template <int WIDTH>
+DDS_Boolean deserializePrimitive(const Plugin *, QEXCdrStream *stream, char *buffer, size_t offset,
                                  DDS_Boolean isPointer) {
   if (!resolve(&buffer, &offset, isPointer)) return DDS_BOOLEAN_FALSE;
-  int width = primitiveWidth(plugin->kind);
-  if (!QEXCdrStream_align(stream, width > 8 ? 8 : width) || !QEXCdrStream_checkSize(stream, width)) {
+  if (!QEXCdrStream_align(stream, WIDTH > 8 ? 8 : WIDTH) || !QEXCdrStream_checkSize(stream, WIDTH)) {
     return DDS_BOOLEAN_FALSE;
   }
   char *at = buffer + offset;
-  switch (width) {
-    case 1: QEXCdrStream_deserialize1ByteFast(stream, at); break;
-    case 2: QEXCdrStream_deserialize2ByteFast(stream, at); break;
-    case 4: QEXCdrStream_deserialize4ByteFast(stream, at); break;
-    case 8: QEXCdrStream_deserialize8ByteFast(stream, at); break;
-    default: QEXCdrStream_deserialize16ByteFast(stream, at); break;
+  if constexpr (WIDTH == 1) {
+    QEXCdrStream_deserialize1ByteFast(stream, at);
+  } else if constexpr (WIDTH == 2) {
+    QEXCdrStream_deserialize2ByteFast(stream, at);
+  } else if constexpr (WIDTH == 4) {
+    QEXCdrStream_deserialize4ByteFast(stream, at);
+  } else if constexpr (WIDTH == 8) {
+    QEXCdrStream_deserialize8ByteFast(stream, at);
+  } else {
+    QEXCdrStream_deserialize16ByteFast(stream, at);
   }
   return DDS_BOOLEAN_TRUE;
 }
@@ -118,12 +129,21 @@ DDS_Boolean deserializeString(const Plugin *plugin, QEXCdrStream *stream, char *
                               DDS_Boolean isPointer) {
   if (!stringCell(&buffer, &offset, isPointer)) return DDS_BOOLEAN_FALSE;
   uint32_t length = 0;
-  if (!peekLength(stream, 1, plugin->count_or_bound, &length)) return DDS_BOOLEAN_FALSE;
+  if (!readWord(stream, &length)) return DDS_BOOLEAN_FALSE;
+  // The characters are reserved only once the data shows they are there, within the bound.
+  if (length > remainder(stream)) return DDS_BOOLEAN_FALSE;
+  if (plugin->count_or_bound != 0 && uint64_t{length} > uint64_t{plugin->count_or_bound} + 1) return DDS_BOOLEAN_FALSE;
   char *chars = REDADynamicBufferManager_getBuffer(plugin->buffer_manager, static_cast<int32_t>(length) + 1, 1);
   if (chars == nullptr) return DDS_BOOLEAN_FALSE;
-  chars[0] = 0;
+  const char *at = QEXCdrStream_getCurrentPosition(stream);
+  if (length > 0) {
+    if (at[length - 1] != 0) return DDS_BOOLEAN_FALSE;  // unterminated
+    memcpy(chars, at, length);
+    stream->_currentPosition += length;  // within the remainder checked above
+  }
+  chars[length] = 0;
   put(buffer + offset, chars);
-  return QEXCdrStream_deserializeString(stream, chars, length + 1) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean getBufferWstring(const Plugin *plugin, char *buffer, size_t offset, DDS_Boolean isPointer) {
@@ -185,6 +205,9 @@ DDS_Boolean getBufferSequence(const Plugin *plugin, char *buffer, size_t offset,
   return DDS_BOOLEAN_TRUE;
 }
 
+// Kinds whose value a deserialize writes whole, so that an element slot needs no preparation.
+bool isLeaf(DDS_TCKind k) { return primitiveWidth(k) > 0 || k == DDS_TK_STRING || k == DDS_TK_WSTRING; }
+
 DDS_Boolean deserializeSequence(const Plugin *plugin, QEXCdrStream *stream, char *buffer, size_t offset,
                                 DDS_Boolean isPointer) {
   if (stream == nullptr) {
@@ -192,25 +215,25 @@ DDS_Boolean deserializeSequence(const Plugin *plugin, QEXCdrStream *stream, char
     return DDS_BOOLEAN_FALSE;
   }
   if (!resolve(&buffer, &offset, isPointer)) return DDS_BOOLEAN_FALSE;
-  char *position = QEXCdrStream_getCurrentPosition(stream);
   uint32_t count = 0;
-  if (!QEXCdrStream_readLengthWord(stream, &count)) return DDS_BOOLEAN_FALSE;
+  if (!readWord(stream, &count)) return DDS_BOOLEAN_FALSE;
   const Plugin *element = plugin->contained_plugin;
   // Refused before anything is reserved: above the bound, or more elements than the bytes left
   // can hold.
   if (plugin->count_or_bound != 0 && count > plugin->count_or_bound) return DDS_BOOLEAN_FALSE;
   if (uint64_t{count} * minimumSerializedSize(element, 0) > remainder(stream)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStream_setCurrentPosition(stream, position);
   uint64_t bytes = uint64_t{count} * element->size;
   if (bytes > DDS_SQL_LAYOUT_SIZE_MAX) return DDS_BOOLEAN_FALSE;
   char *storage = nullptr;
   if (count > 0) {
     storage = REDADynamicBufferManager_getBuffer(plugin->buffer_manager, static_cast<int32_t>(bytes), STORAGE_ALIGNMENT);
     if (storage == nullptr) return DDS_BOOLEAN_FALSE;
-    for (uint32_t i = 0; i < count; ++i) {
+    const bool prepareStorage = !isLeaf(element->kind) && !element->zero_storage;
+    const bool initialize = !isLeaf(element->kind) && !element->zero_default;
+    for (uint32_t i = 0; (prepareStorage || initialize) && i < count; ++i) {
       size_t at = size_t{i} * element->size;
-      if (!element->get_buffer(element, storage, at, DDS_BOOLEAN_FALSE) ||
-          !DDS_SqlTypeSupport_initialize_sample(element, storage, at, DDS_BOOLEAN_FALSE)) {
+      if ((prepareStorage && !element->get_buffer(element, storage, at, DDS_BOOLEAN_FALSE)) ||
+          (initialize && !DDS_SqlTypeSupport_initialize_zeroed_sample(element, storage, at, DDS_BOOLEAN_FALSE))) {
         return DDS_BOOLEAN_FALSE;
       }
     }
@@ -219,7 +242,6 @@ DDS_Boolean deserializeSequence(const Plugin *plugin, QEXCdrStream *stream, char
   put(h + DDS_SQL_LAYOUT_SEQUENCE_BUFFER_OFFSET, static_cast<void *>(storage));
   put(h + DDS_SQL_LAYOUT_SEQUENCE_MAXIMUM_OFFSET, count);
   put(h + DDS_SQL_LAYOUT_SEQUENCE_LENGTH_OFFSET, uint32_t{0});
-  if (!QEXCdrStream_readLengthWord(stream, &count)) return DDS_BOOLEAN_FALSE;
   for (uint32_t i = 0; i < count; ++i) {
     if (!element->deserialize(element, stream, storage, size_t{i} * element->size, DDS_BOOLEAN_FALSE)) {
       return DDS_BOOLEAN_FALSE;
@@ -275,7 +297,7 @@ DDS_Boolean deserializeAlias(const Plugin *plugin, QEXCdrStream *stream, char *b
 // ---------------------------------------------------------------------------------------------
 bool prepare(const DDS_SqlTypePluginMember *m, char *buffer, size_t at) {
   const Plugin *t = m->type_plugin;
-  return t->get_buffer(t, buffer, at, m->is_pointer) && DDS_SqlTypeSupport_initialize_sample(t, buffer, at, m->is_pointer);
+  return t->get_buffer(t, buffer, at, m->is_pointer) && DDS_SqlTypeSupport_initialize_zeroed_sample(t, buffer, at, m->is_pointer);
 }
 
 DDS_Boolean getBufferStruct(const Plugin *plugin, char *buffer, size_t offset, DDS_Boolean isPointer) {
@@ -288,7 +310,10 @@ DDS_Boolean getBufferStruct(const Plugin *plugin, char *buffer, size_t offset, D
   }
   for (DDS_UnsignedLong i = 0; i < plugin->count_or_bound; ++i) {
     const DDS_SqlTypePluginMember *m = plugin->member[i];
+    // Optional members are prepared when present; in-place primitives and strings need nothing on
+    // zeroed storage.
     if (m->is_optional) continue;
+    if (!m->is_pointer && m->type_plugin->zero_storage) continue;
     if (!m->type_plugin->get_buffer(m->type_plugin, buffer, membersAt + m->offset, m->is_pointer)) {
       return DDS_BOOLEAN_FALSE;
     }
@@ -531,7 +556,13 @@ bool DDS_SqlTypePlugin_get_kind_operations(DDS_TCKind kind, DDS_SqlTypePlugin_De
     case DDS_TK_SHORT: case DDS_TK_LONG: case DDS_TK_USHORT: case DDS_TK_ULONG: case DDS_TK_FLOAT:
     case DDS_TK_DOUBLE: case DDS_TK_BOOLEAN: case DDS_TK_CHAR: case DDS_TK_OCTET: case DDS_TK_ENUM:
     case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: case DDS_TK_LONGDOUBLE: case DDS_TK_WCHAR:
-      *deserialize = deserializePrimitive;
+      switch (primitiveWidth(kind)) {
+        case 1: *deserialize = deserializePrimitive<1>; break;
+        case 2: *deserialize = deserializePrimitive<2>; break;
+        case 4: *deserialize = deserializePrimitive<4>; break;
+        case 8: *deserialize = deserializePrimitive<8>; break;
+        default: *deserialize = deserializePrimitive<16>; break;
+      }
       *get_buffer = getBufferPrimitive;
       return true;
     case DDS_TK_STRING: *deserialize = deserializeString; *get_buffer = getBufferString; return true;

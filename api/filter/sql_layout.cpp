@@ -306,6 +306,43 @@ struct Layout {
 
 bool fits(uint64_t size) { return size <= DDS_SQL_LAYOUT_SIZE_MAX; }
 
+// The plug-in's zero_default and zero_storage, from its kind and its parts' (already marked).
+void markZeroForms(DDS_SqlTypePlugin *p) {
+  bool zeroDefault = true, zeroStorage = true;
+  switch (p->kind) {
+    case DDS_TK_ENUM: zeroDefault = p->count_or_bound == 0; break;
+    case DDS_TK_STRING: zeroDefault = false; break;
+    case DDS_TK_WSTRING: zeroStorage = false; break;
+    case DDS_TK_ARRAY: case DDS_TK_ALIAS:
+      zeroDefault = p->contained_plugin->zero_default != 0;
+      zeroStorage = !p->is_pointer && p->contained_plugin->zero_storage;
+      break;
+    case DDS_TK_STRUCT: case DDS_TK_VALUE: case DDS_TK_SPARSE:
+      if (p->parent_plugin != nullptr) {
+        zeroDefault = p->parent_plugin->zero_default != 0;
+        zeroStorage = p->parent_plugin->zero_storage != 0;
+      }
+      for (DDS_UnsignedLong i = 0; i < p->count_or_bound; ++i) {
+        const DDS_SqlTypePluginMember *m = p->member[i];
+        if (m->is_optional) continue;
+        zeroDefault = zeroDefault && m->type_plugin->zero_default;
+        zeroStorage = zeroStorage && !m->is_pointer && m->type_plugin->zero_storage;
+      }
+      break;
+    case DDS_TK_UNION:
+      zeroDefault = p->default_discriminator == 0;
+      if (p->initial_member >= 0) {
+        const DDS_SqlTypePluginMember *m = p->member[p->initial_member];
+        zeroDefault = zeroDefault && m->type_plugin->zero_default;
+        zeroStorage = !m->is_pointer && m->type_plugin->zero_storage;
+      }
+      break;
+    default: break;
+  }
+  p->zero_default = zeroDefault ? 1 : 0;
+  p->zero_storage = zeroStorage ? 1 : 0;
+}
+
 bool Layout::lay(const DDS_SqlTypeSupport_DynamicType *node, uint64_t start, uint64_t *size, DDS_SqlTypePlugin **out) {
   DDS_TCKind kind = kindOf(node->type_code);
   DDS_SqlTypePlugin *plugin = nullptr;
@@ -460,7 +497,10 @@ bool Layout::lay(const DDS_SqlTypeSupport_DynamicType *node, uint64_t start, uin
     internalError(method, "type size exceeds the layout's maximum");
     return false;
   }
-  if (build) plugin->size = static_cast<DDS_UnsignedLong>(total);
+  if (build) {
+    plugin->size = static_cast<DDS_UnsignedLong>(total);
+    markZeroForms(plugin);
+  }
   *size = total;
   return true;
 }
@@ -644,8 +684,10 @@ bool writeDiscriminator(const DDS_SqlTypePlugin *disc, char *at, DDS_LongLong va
   }
 }
 
-bool initialize(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset, bool isPointer, int depth) {
+// zeroed: the storage is known to hold zeros, so only the defaults that are not zero are written.
+bool initialize(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset, bool isPointer, int depth, bool zeroed) {
   if (depth > 200) return false;
+  if (zeroed && plugin->zero_default) return true;
   if (isPointer) {
     char *target = nullptr;
     memcpy(&target, buffer + offset, sizeof target);
@@ -658,43 +700,47 @@ bool initialize(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset, bo
     case DDS_TK_STRUCT: case DDS_TK_VALUE: case DDS_TK_SPARSE: {
       size_t membersAt = offset;
       if (plugin->parent_plugin != nullptr) {
-        if (!initialize(plugin->parent_plugin, buffer, offset, false, depth + 1)) return false;
+        if (!initialize(plugin->parent_plugin, buffer, offset, false, depth + 1, zeroed)) return false;
         membersAt += plugin->parent_plugin->size;
       }
       for (DDS_UnsignedLong i = 0; i < plugin->count_or_bound; ++i) {
         const DDS_SqlTypePluginMember *m = plugin->member[i];
-        if (m->is_optional) continue;
-        if (!initialize(m->type_plugin, buffer, membersAt + m->offset, m->is_pointer != 0, depth + 1)) return false;
+        if (m->is_optional || (zeroed && m->type_plugin->zero_default)) continue;
+        if (!initialize(m->type_plugin, buffer, membersAt + m->offset, m->is_pointer != 0, depth + 1, zeroed)) return false;
       }
       return true;
     }
     case DDS_TK_UNION: {
-      if (!writeDiscriminator(plugin->contained_plugin, at, plugin->default_discriminator)) return false;
+      if ((!zeroed || plugin->default_discriminator != 0) &&
+          !writeDiscriminator(plugin->contained_plugin, at, plugin->default_discriminator)) {
+        return false;
+      }
       if (plugin->initial_member < 0) return true;
       const DDS_SqlTypePluginMember *m = plugin->member[plugin->initial_member];
-      return initialize(m->type_plugin, buffer, offset + m->offset, m->is_pointer != 0, depth + 1);
+      return initialize(m->type_plugin, buffer, offset + m->offset, m->is_pointer != 0, depth + 1, zeroed);
     }
     case DDS_TK_SEQUENCE:
-      put(at + DDS_SQL_LAYOUT_SEQUENCE_LENGTH_OFFSET, uint32_t{0});
+      if (!zeroed) put(at + DDS_SQL_LAYOUT_SEQUENCE_LENGTH_OFFSET, uint32_t{0});
       return true;
     case DDS_TK_ARRAY: {
       size_t stride = plugin->is_pointer ? P : plugin->contained_plugin->size;
       for (DDS_UnsignedLong i = 0; i < plugin->element_count; ++i) {
-        if (!initialize(plugin->contained_plugin, buffer, offset + i * stride, plugin->is_pointer != 0, depth + 1)) {
+        if (!initialize(plugin->contained_plugin, buffer, offset + i * stride, plugin->is_pointer != 0, depth + 1, zeroed)) {
           return false;
         }
       }
       return true;
     }
     case DDS_TK_ALIAS:
-      return initialize(plugin->contained_plugin, buffer, offset, plugin->is_pointer != 0, depth + 1);
+      return initialize(plugin->contained_plugin, buffer, offset, plugin->is_pointer != 0, depth + 1, zeroed);
     case DDS_TK_ENUM:
-      put(at, static_cast<int32_t>(plugin->count_or_bound));
+      if (!zeroed || plugin->count_or_bound != 0) put(at, static_cast<int32_t>(plugin->count_or_bound));
       return true;
     case DDS_TK_STRING:
       put(at, static_cast<const char *>(kEmptyString));
       return true;
     case DDS_TK_WSTRING: {
+      if (zeroed) return true;
       DDS_Wchar *chars = nullptr;
       memcpy(&chars, at, sizeof chars);
       if (chars != nullptr) put(reinterpret_cast<char *>(chars), DDS_Wchar{0});
@@ -703,7 +749,7 @@ bool initialize(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset, bo
     case DDS_TK_SHORT: case DDS_TK_LONG: case DDS_TK_USHORT: case DDS_TK_ULONG: case DDS_TK_FLOAT:
     case DDS_TK_DOUBLE: case DDS_TK_BOOLEAN: case DDS_TK_CHAR: case DDS_TK_OCTET: case DDS_TK_LONGLONG:
     case DDS_TK_ULONGLONG: case DDS_TK_LONGDOUBLE: case DDS_TK_WCHAR:
-      memset(at, 0, plugin->size);
+      if (!zeroed) memset(at, 0, plugin->size);
       return true;
     default:
       return false;
@@ -870,7 +916,7 @@ DDS_Boolean DDS_SqlTypeSupport_initialize_sample(const DDS_SqlTypePlugin *plugin
                  "plugin == (0) || buffer == (0)");
     return DDS_BOOLEAN_FALSE;
   }
-  return initialize(plugin, buffer, offset, isPointer != 0, 0) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return initialize(plugin, buffer, offset, isPointer != 0, 0, false) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -895,4 +941,14 @@ int DDS_TypeCode_get_type_size(const DDS_SqlTypeSupport_DynamicType *type, size_
   DDSLog_checkParameter(SQL, "DDS_TypeCode_get_type_size", size == nullptr, "size", return 1);
   *size = 0;
   return DDS_TypeCode_get_member_size_internal(type, nullptr, size);
+}
+
+DDS_Boolean DDS_SqlTypeSupport_initialize_zeroed_sample(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset,
+                                                        DDS_Boolean isPointer) {
+  if (plugin == nullptr || buffer == nullptr) {
+    DDSLog_error(SQL, "DDS_SqlTypeSupport_initialize_zeroed_sample", &QEX_LOG_PRECONDITION_s,
+                 "plugin == (0) || buffer == (0)");
+    return DDS_BOOLEAN_FALSE;
+  }
+  return initialize(plugin, buffer, offset, isPointer != 0, 0, true) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }

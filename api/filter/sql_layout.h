@@ -125,6 +125,10 @@ struct DDS_SqlTypePlugin {
   DDS_ExtensibilityKind extensibility;
   REDADynamicBufferManager *buffer_manager;
   DDS_SqlTypePluginMember **member;
+  // On zeroed storage: the default value is all zeros (initializing writes nothing), and a value
+  // stored in place needs no separately stored memory prepared (get_buffer does nothing).
+  DDS_Boolean zero_default;
+  DDS_Boolean zero_storage;
   // The root of a program's tree only: the plug-in that deserializes a sample (the root itself, or
   // the user type as the first member of FilterSample).
   DDS_SqlTypePlugin *sample_plugin;
@@ -160,6 +164,11 @@ DDS_UnsignedLong DDS_SqlTypeSupport_DynamicType_calculate_heap_max_size(const DD
 // Writes the default value at buffer + offset (or where the pointer stored there points).
 DDS_Boolean DDS_SqlTypeSupport_initialize_sample(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset,
                                                  DDS_Boolean isPointer);
+
+// As DDS_SqlTypeSupport_initialize_sample on storage that holds zeros (a reset buffer, fresh room
+// from it): only the defaults that are not zero are written.
+DDS_Boolean DDS_SqlTypeSupport_initialize_zeroed_sample(const DDS_SqlTypePlugin *plugin, char *buffer, size_t offset,
+                                                        DDS_Boolean isPointer);
 
 // Adds to *size the layout size of member (when given) or of the node; 0 on success, 1 on failure.
 int DDS_TypeCode_get_member_size_internal(const DDS_SqlTypeSupport_DynamicType *type,

@@ -1,5 +1,7 @@
 // The deserialization buffer of a compiled SQL filter and its evaluate-on-serialized operation.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "api/base/api_log.h"
 #include "api/filter/sql_deserialize.h"
@@ -66,6 +68,7 @@ DDS_Boolean DDS_SqlTypeSupport_create(DDS_SqlTypeSupport *self, DDS_SqlTypeSuppo
     self->buffer_manager = REDADynamicBufferManager{};
     return DDS_BOOLEAN_FALSE;
   }
+  REDADynamicBufferManager_reset(&self->buffer_manager);  // the whole buffer starts zeroed
   char *sample = REDADynamicBufferManager_getBuffer(&self->buffer_manager, static_cast<int32_t>(inlineSize),
                                                     SAMPLE_ALIGNMENT);
   if (sample == nullptr) {
@@ -130,15 +133,25 @@ DDS_Boolean DDS_SqlFilter_deserialize(DDS_SqlTypeSupport *self, QEXCdrStream *st
   }
   const DDS_SqlTypePlugin *user = self->type_plugin->sample_plugin;
   REDADynamicBufferManager *bm = &self->buffer_manager;
+  REDABufferManager *current = &bm->_bufferManager;
+  // Every call ends with the buffer zero beyond what its last attempt took, so a first attempt on
+  // the same buffer zeroes only that part.
+  char *const lastBuffer = current->_buffer;
+  const ptrdiff_t lastUsed = lastBuffer != nullptr ? current->_current - lastBuffer : 0;
   REDADynamicBufferManager_trim(bm);
   const QEXCdrStream saved = *stream;
-  for (;;) {
+  for (bool first = true;; first = false) {
     enum { DONE, FAILED, TOO_SMALL } outcome;
-    REDADynamicBufferManager_reset(bm);
+    if (first && lastBuffer != nullptr && current->_buffer == lastBuffer) {
+      memset(lastBuffer, 0, static_cast<size_t>(lastUsed));
+      REDABufferManager_init(current, current->_buffer, current->_length);
+    } else {
+      REDADynamicBufferManager_reset(bm);
+    }
     char *sample = REDADynamicBufferManager_getBuffer(bm, static_cast<int32_t>(user->size), SAMPLE_ALIGNMENT);
-    if (sample == nullptr || !user->get_buffer(user, sample, 0, DDS_BOOLEAN_FALSE)) {
+    if (sample == nullptr || (!user->zero_storage && !user->get_buffer(user, sample, 0, DDS_BOOLEAN_FALSE))) {
       outcome = TOO_SMALL;
-    } else if (!DDS_SqlTypeSupport_initialize_sample(user, sample, 0, DDS_BOOLEAN_FALSE)) {
+    } else if (!DDS_SqlTypeSupport_initialize_zeroed_sample(user, sample, 0, DDS_BOOLEAN_FALSE)) {
       outcome = FAILED;
     } else if (user->deserialize(user, stream, sample, 0, DDS_BOOLEAN_FALSE)) {
       outcome = DONE;

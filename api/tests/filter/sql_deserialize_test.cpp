@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -364,13 +365,13 @@ TEST(SqlDeserialize, OptionalMembersPresentAndAbsent) {
   Support s(make());
   ASSERT_TRUE(s.ok);
   ASSERT_EQ(sizeof(CO), s.ts.type_plugin->size);
+  Encoder absent;
+  absent.put(4, 4, 1);
+  absent.header(false, 1, 0);
+  absent.header(false, 2, 0);
+  absent.put(4, 4, 9);
   {
-    Encoder e;
-    e.put(4, 4, 1);
-    e.header(false, 1, 0);
-    e.header(false, 2, 0);
-    e.put(4, 4, 9);
-    ASSERT_TRUE(s.read(e.bytes));
+    ASSERT_TRUE(s.read(absent.bytes));
     EXPECT_EQ(nullptr, s.sample<CO>()->b);
     EXPECT_EQ(nullptr, s.sample<CO>()->s);
     EXPECT_EQ(9, s.sample<CO>()->c);
@@ -390,6 +391,12 @@ TEST(SqlDeserialize, OptionalMembersPresentAndAbsent) {
     EXPECT_EQ(7, *s.sample<CO>()->b);
     EXPECT_STREQ("abc", s.sample<CO>()->s);
     EXPECT_EQ(9, s.sample<CO>()->c);
+  }
+  {
+    // Nothing of the previous sample survives in the reused buffer.
+    ASSERT_TRUE(s.read(absent.bytes));
+    EXPECT_EQ(nullptr, s.sample<CO>()->b);
+    EXPECT_EQ(nullptr, s.sample<CO>()->s);
   }
   {
     Encoder e;  // an optional member without a whole header
@@ -701,6 +708,65 @@ TEST(SqlDeserialize, EvaluateOnSerializedReadsTheUserTypeInsideFilterSample) {
   DDS_SqlTypeSupport_finalize(&ts);  // idempotent
   DDS_SqlTypeSupport_delete_dynamic_type(type);
   DDS_SqlTypeSupportGlobalUnionMap_delete(map);
+}
+
+// Seeded mutations of valid samples (bytes flipped, cut short, lengths replaced): each either
+// fails or gives a sample within its type's bounds; the address build checks every read.
+TEST(SqlDeserialize, MutatedSamplesFailOrStayWithinBounds) {
+  struct CO {
+    int32_t a;
+    int32_t *b;
+    char *s;
+    int32_t c;
+  };
+  Support final(manyKinds());
+  Support optional(tctest::structOf("S", {M{"a", L()}, tctest::optional("b", L()), tctest::optional("s", tctest::stringOf(8)), M{"c", L()}},
+                                    QEX_CDR_TYPE_CODE_FINAL));
+  ASSERT_TRUE(final.ok && optional.ok);
+  Encoder opt;
+  opt.put(4, 4, 1);
+  opt.header(false, 1, 4);
+  opt.put(4, 4, 7);
+  Encoder str;
+  putString(str, "abc");
+  opt.header(false, 2, str.bytes.size());
+  opt.append(str);
+  opt.put(4, 4, 9);
+  std::mt19937 rng(4711);
+  int passed = 0, failed = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const bool useFinal = round % 2 == 0;
+    std::vector<uint8_t> bytes = useFinal ? manyKindsBytes(round % 3 == 0 ? 1 : 2).bytes : opt.bytes;
+    switch (rng() % 3) {
+      case 0: bytes[rng() % bytes.size()] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
+      case 1: bytes.resize(rng() % bytes.size()); break;
+      default: {
+        size_t at = (rng() % (bytes.size() / 4)) * 4;
+        uint32_t v = rng() % 2 ? rng() : rng() % 64;
+        memcpy(bytes.data() + at, &v, 4);
+      }
+    }
+    Support &s = useFinal ? final : optional;
+    if (!s.read(bytes)) {
+      ++failed;
+      continue;
+    }
+    ++passed;
+    if (useFinal) {
+      const CS *v = s.sample<CS>();
+      ASSERT_NE(nullptr, v->name);
+      EXPECT_LE(strlen(v->name), 20u);
+      EXPECT_LE(reinterpret_cast<const QEXCdrSequenceHeader *>(&v->q)->_length, 5u);
+      ASSERT_NE(nullptr, v->w);
+    } else {
+      const CO *v = s.sample<CO>();
+      if (v->s != nullptr) {
+        EXPECT_LE(strlen(v->s), 8u);
+      }
+    }
+  }
+  EXPECT_GT(passed, 100);
+  EXPECT_GT(failed, 100);
 }
 
 // Every allocation of the set-up failing in turn: false, nothing leaked.

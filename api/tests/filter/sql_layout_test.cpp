@@ -421,6 +421,12 @@ TEST(SqlLayout, InitializeWritesDefaults) {
   EXPECT_EQ(0, v->u._u.y);
   EXPECT_EQ(0, v->ll);
 
+  // On zeroed storage the zeroed form writes the same bytes.
+  std::vector<char> full(sizeof(CS), 0), zeroed(sizeof(CS), 0);
+  ASSERT_TRUE(DDS_SqlTypeSupport_initialize_sample(laid.plugin, full.data(), 0, DDS_BOOLEAN_FALSE));
+  ASSERT_TRUE(DDS_SqlTypeSupport_initialize_zeroed_sample(laid.plugin, zeroed.data(), 0, DDS_BOOLEAN_FALSE));
+  EXPECT_EQ(full, zeroed);
+
   // Through a pointer cell: the value is written where it points; a null cell fails.
   std::vector<char> target(sizeof(CS), 0x55);
   memset(target.data() + offsetof(CS, opt), 0, sizeof(int32_t *));
