@@ -163,11 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool bigEndian = (data[0] & 0x4) != 0;
   const int expression = (data[0] >> 3) & 0x3;
   auto *program = static_cast<DDS_SqlFilterProgram *>(all->programs[encoding][expression]);
-  // The sample in a buffer of its own size, so that any read past it is seen.
+  // The sample in a buffer of its own size, so that any read past it is seen (an empty sample:
+  // a buffer of no bytes).
   std::vector<char> bytes(data + 1, data + size);
+  char none = 0;
   QEXCdrStream stream{};
   QEXCdrStream_init(&stream);
-  QEXCdrStream_set(&stream, bytes.empty() ? nullptr : bytes.data(), static_cast<int32_t>(bytes.size()));
+  QEXCdrStream_set(&stream, bytes.empty() ? &none : bytes.data(), static_cast<int32_t>(bytes.size()));
   QEXCdrStream_setEndian(&stream, bigEndian ? 0 : 1);
   const char *start = QEXCdrStream_getCurrentPosition(&stream);
 

@@ -613,6 +613,16 @@ TEST(SqlEvaluate, PathsThroughSequencesAndPointersEndAbsentWhereTheSampleEnds) {
     p.rootTail(kNe);
     EXPECT_EQ(next != nullptr, p.run(&w));
   }
+  // A load step from a null address (a pointer member that is null) ends the walk too.
+  {
+    const Walk *none[1] = {nullptr};
+    Program p;
+    p.compare(kLong, kNull, kPath, kImm)
+        .word(p.path({offsetStep(0), derefStep(2), loadStep(DDS_SQL_LAYOUT_SEQUENCE_BUFFER_OFFSET), offsetStep(0)}))
+        .word(0);
+    p.rootTail(kEq);
+    EXPECT_TRUE(p.run(none));
+  }
   // The presence test of an aggregate member reached through a pointer.
   for (Walk *next : {&inner, static_cast<Walk *>(nullptr)}) {
     w.next = next;
