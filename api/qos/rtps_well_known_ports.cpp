@@ -5,6 +5,7 @@
 #include "api/qos/qos_policy_support.h"
 #include "api/qos/transport_qos.h"
 #include "korvane/dds_xml_helper.h"
+#include "presentation/participant/participant_core.h"
 #include "xml/save_context.h"
 
 namespace {
@@ -124,6 +125,34 @@ void DDS_WireProtocolQosPolicy_get_default(DDS_WireProtocolQosPolicy *self) {
   self->rtps_auto_id_kind = DDS_RTPS_AUTO_ID_FROM_IP;
   self->compute_crc = DDS_BOOLEAN_FALSE;
   self->check_crc = DDS_BOOLEAN_FALSE;
+}
+
+void DDS_WireProtocolQosPolicy_to_presentation_qos_policy(const DDS_WireProtocolQosPolicy *self,
+                                                          PRESParticipantProperty *dst) {
+  static const char *const METHOD = "DDS_WireProtocolQosPolicy_to_presentation_qos_policy";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return);
+  DDSLog_checkParameter(SUB, METHOD, dst == nullptr, "dst", return);
+  PRESParticipantRtpsIdentity &id = dst->rtpsIdentity;
+  id.rtpsAutoIdKind = self->rtps_auto_id_kind;
+  id.rtpsHostId = self->rtps_host_id;
+  id.rtpsAppId = self->rtps_app_id;
+  id.rtpsInstanceId = self->rtps_instance_id;
+  id.computeCrc = self->compute_crc == DDS_BOOLEAN_TRUE ? 1 : 0;
+  id.checkCrc = self->check_crc == DDS_BOOLEAN_TRUE ? 1 : 0;
+}
+
+void DDS_WireProtocolQosPolicy_from_presentation_qos_policy(DDS_WireProtocolQosPolicy *self,
+                                                            const PRESParticipantProperty *src) {
+  static const char *const METHOD = "DDS_WireProtocolQosPolicy_from_presentation_qos_policy";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return);
+  DDSLog_checkParameter(SUB, METHOD, src == nullptr, "src", return);
+  const PRESParticipantRtpsIdentity &id = src->rtpsIdentity;
+  self->rtps_auto_id_kind = static_cast<DDS_RtpsAutoIdKind>(id.rtpsAutoIdKind);
+  self->rtps_host_id = id.rtpsHostId;
+  self->rtps_app_id = id.rtpsAppId;
+  self->rtps_instance_id = id.rtpsInstanceId;
+  self->compute_crc = id.computeCrc == 1 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  self->check_crc = id.checkCrc == 1 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_WireProtocolQosPolicy_is_consistentI(const DDS_WireProtocolQosPolicy *self) {

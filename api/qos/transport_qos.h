@@ -10,6 +10,7 @@
 #include "korvane/dds_transport_qos.h"
 
 struct PRESLocatorQosPolicy;
+struct PRESParticipantProperty;
 struct PRESMulticastLocatorQosPolicy;
 struct PRESPsReaderProperty;
 struct PRESPsWriterProperty;
@@ -58,6 +59,13 @@ bool DDS_RtpsWellKnownPorts_is_valid_portI(int64_t port);
 // ---- Wire protocol ----
 
 DDS_Boolean DDS_WireProtocolQosPolicy_is_consistentI(const DDS_WireProtocolQosPolicy *self);
+// The auto-id kind, the three ids and the two CRC flags (1 when exactly DDS_BOOLEAN_TRUE, else 0)
+// into the presentation participant's identity part, and back (a flag TRUE when exactly 1); the
+// index, the port mapping and the reserved mask stay with the participant and are not carried.
+void DDS_WireProtocolQosPolicy_to_presentation_qos_policy(const DDS_WireProtocolQosPolicy *self,
+                                                          PRESParticipantProperty *dst);
+void DDS_WireProtocolQosPolicy_from_presentation_qos_policy(DDS_WireProtocolQosPolicy *self,
+                                                            const PRESParticipantProperty *src);
 // participant_id first (logged with log set), then silently the ports, ids, auto-id kind and CRC
 // flags.
 DDS_Boolean DDS_WireProtocolQosPolicy_is_equalI(const DDS_WireProtocolQosPolicy *left,

@@ -43,8 +43,20 @@ struct PRESParticipantTableProperty {
   int32_t hashBucketCount;                  // 1: a plain ordered table
 };
 
+// How the participant's GUID prefix is chosen and whether its messages carry a CRC, as the
+// function interface's wire protocol settings give them.
+struct PRESParticipantRtpsIdentity {
+  int32_t rtpsAutoIdKind;  // 0 from the IP address, 1 from the MAC address, 2 from a UUID
+  uint32_t rtpsHostId;     // 0 in each id: the participant derives it by the kind
+  uint32_t rtpsAppId;
+  uint32_t rtpsInstanceId;
+  int32_t computeCrc;  // 1: a CRC on every message sent
+  int32_t checkCrc;    // 1: the CRC of received messages is checked
+};
+
 // The record a participant is created with and keeps as its current property.
 struct PRESParticipantProperty {
+  PRESParticipantRtpsIdentity rtpsIdentity;
   int32_t isPassive;
   PRESParticipantParameter parameter;  // the participant's own discovery data
   int32_t remoteParticipantPurgeEnabled;

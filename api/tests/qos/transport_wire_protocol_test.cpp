@@ -8,6 +8,7 @@
 #include "api/qos/transport_qos.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/qos/policy_test_support.h"
+#include "presentation/participant/participant_core.h"
 
 namespace {
 
@@ -196,6 +197,66 @@ TEST(TransportQosWireProtocol, SaveWritesWhatDiffersFromTheBase) {
   DDS_RtpsWellKnownPorts_save(nullptr, &empty.context);
   EXPECT_EQ(1, log.count("DDS_WireProtocolPolicy_save:!precondition: (self == (0) || dst == (0))")) << log.text();
   EXPECT_EQ(1, log.count("DDS_WireProtocolPolicy_save:!precondition: (rwkp == (0) || dst == (0))")) << log.text();
+}
+
+}  // namespace
+
+namespace {
+
+// The identity and the CRC flags travel to the presentation participant and back; the index, the
+// port mapping and the reserved mask stay behind. A CRC flag is carried as 1 only when exactly
+// TRUE, and read back TRUE only from exactly 1.
+TEST(TransportQosWireProtocol, IdentityAndCrcFlagsTravelToThePresentationParticipant) {
+  DDS_WireProtocolQosPolicy p = defaults();
+  p.participant_id = 4;
+  p.rtps_host_id = 0xC0A80001u;
+  p.rtps_app_id = 0xFFFFFFFFu;
+  p.rtps_instance_id = 7;
+  p.rtps_auto_id_kind = DDS_RTPS_AUTO_ID_FROM_UUID;
+  p.compute_crc = DDS_BOOLEAN_TRUE;
+  p.check_crc = 2;  // not exactly TRUE
+  PRESParticipantProperty property{};
+  PRESParticipantProperty_getDefault(&property);
+  DDS_WireProtocolQosPolicy_to_presentation_qos_policy(&p, &property);
+  const PRESParticipantRtpsIdentity &id = property.rtpsIdentity;
+  EXPECT_EQ(2, id.rtpsAutoIdKind);
+  EXPECT_EQ(0xC0A80001u, id.rtpsHostId);
+  EXPECT_EQ(0xFFFFFFFFu, id.rtpsAppId);
+  EXPECT_EQ(7u, id.rtpsInstanceId);
+  EXPECT_EQ(1, id.computeCrc);
+  EXPECT_EQ(0, id.checkCrc);
+
+  property.rtpsIdentity = {DDS_RTPS_AUTO_ID_FROM_MAC, 1, 2, 3, 5, 1};
+  DDS_WireProtocolQosPolicy back = defaults();
+  back.participant_id = 9;
+  back.rtps_well_known_ports.port_base = 9000;
+  back.rtps_reserved_port_mask = DDS_RTPS_RESERVED_PORT_MASK_ALL;
+  DDS_WireProtocolQosPolicy_from_presentation_qos_policy(&back, &property);
+  EXPECT_EQ(DDS_RTPS_AUTO_ID_FROM_MAC, back.rtps_auto_id_kind);
+  EXPECT_EQ(1u, back.rtps_host_id);
+  EXPECT_EQ(2u, back.rtps_app_id);
+  EXPECT_EQ(3u, back.rtps_instance_id);
+  EXPECT_EQ(DDS_BOOLEAN_FALSE, back.compute_crc) << "5 is not exactly 1";
+  EXPECT_EQ(DDS_BOOLEAN_TRUE, back.check_crc);
+  EXPECT_EQ(9, back.participant_id);
+  EXPECT_EQ(9000, back.rtps_well_known_ports.port_base);
+  EXPECT_EQ(DDS_RTPS_RESERVED_PORT_MASK_ALL, back.rtps_reserved_port_mask);
+}
+
+TEST(TransportQosWireProtocol, PresentationConversionsRefuseNullArguments) {
+  ApiLogCapture log;
+  DDS_WireProtocolQosPolicy p = defaults();
+  PRESParticipantProperty property{};
+  property.rtpsIdentity.rtpsHostId = 77;
+  DDS_WireProtocolQosPolicy_to_presentation_qos_policy(nullptr, &property);
+  DDS_WireProtocolQosPolicy_to_presentation_qos_policy(&p, nullptr);
+  DDS_WireProtocolQosPolicy_from_presentation_qos_policy(nullptr, &property);
+  DDS_WireProtocolQosPolicy_from_presentation_qos_policy(&p, nullptr);
+  EXPECT_EQ(77u, property.rtpsIdentity.rtpsHostId);
+  EXPECT_EQ(0u, p.rtps_host_id);
+  EXPECT_TRUE(log.contains("ERROR: Bad parameter: self")) << log.text();
+  EXPECT_TRUE(log.contains("ERROR: Bad parameter: dst")) << log.text();
+  EXPECT_TRUE(log.contains("ERROR: Bad parameter: src")) << log.text();
 }
 
 }  // namespace
