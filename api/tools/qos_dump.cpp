@@ -1,13 +1,15 @@
-// qos_dump topic: prints what the topic QoS does with its defaults and with three refused
+// qos_dump topic | publisher: prints what an entity QoS does with its defaults and with refused
 // values: the default QoS saved as XML with a null base, the save against an equal base, the
-// exact log lines of the refusals, and the round trip through the presentation topic property.
+// exact log lines of the refusals, and the round trip through the presentation property.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/qos/publisher_qos.h"
 #include "api/qos/topic_qos.h"
+#include "korvane/dds_string.h"
 #include "platform/log.h"
 #include "xml/save_context.h"
 
@@ -39,17 +41,26 @@ void flushLog() {
 }
 
 // The QoS saved against base: the text, counted first and then written.
-std::string save(const DDS_TopicQos &qos, const DDS_TopicQos *base) {
+template <typename Qos, typename Save>
+std::string saveWith(Save saveFn, const Qos &qos, const Qos *base) {
   QEXXMLSaveContext counting;
   QEXXMLSaveContext_initialize(&counting);
-  DDS_TopicQos_save(&qos, base, &counting);
+  saveFn(&qos, base, &counting);
   std::vector<char> buffer(counting.length + 1u, '\0');
   QEXXMLSaveContext writing;
   QEXXMLSaveContext_initialize(&writing);
   writing.outputBuffer = buffer.data();
   writing.bufferSize = static_cast<uint32_t>(buffer.size());
-  DDS_TopicQos_save(&qos, base, &writing);
+  saveFn(&qos, base, &writing);
   return std::string(buffer.data(), writing.length);
+}
+
+std::string save(const DDS_TopicQos &qos, const DDS_TopicQos *base) {
+  return saveWith(&DDS_TopicQos_save, qos, base);
+}
+
+std::string save(const DDS_PublisherQos &qos, const DDS_PublisherQos *base) {
+  return saveWith(&DDS_PublisherQos_save, qos, base);
 }
 
 int countMembers(const std::string &xml) {
@@ -128,16 +139,75 @@ int dumpTopic() {
   return 0;
 }
 
+int dumpPublisher() {
+  DDS_DomainParticipant participant{};
+  participant._publisherGroupDataMaxLength = 8;
+  participant._maxPartitions = 64;
+  participant._maxPartitionCumulativeCharacters = 256;
+  DDS_PublisherQos qos;
+  DDS_PublisherQos_initialize(&qos);
+  const std::string xml = save(qos, nullptr);
+  std::printf("default publisher QoS saved with a null base: %zu bytes, %d members\n", xml.size(), countMembers(xml));
+  std::fputs(xml.c_str(), stdout);
+  DDS_PublisherQos base;
+  DDS_PublisherQos_get_defaultI(&base);
+  std::printf("save vs equal base: %zu bytes; equal to get_default: %d\n", save(qos, &base).size(),
+              DDS_PublisherQos_equals(&qos, &base));
+  std::printf("refused: access scope HIGHEST_OFFERED\n");
+  qos.presentation.access_scope = DDS_HIGHEST_OFFERED_PRESENTATION_QOS;
+  std::printf("  consistent: %d\n", DDS_PublisherQos_is_consistentI(&qos, &participant));
+  flushLog();
+  qos.presentation.access_scope = DDS_GROUP_PRESENTATION_QOS;
+  std::printf("accepted: access scope GROUP: %d\n", DDS_PublisherQos_is_consistentI(&qos, &participant));
+  flushLog();
+  std::printf("refused: group data 9 octets under a participant maximum of 8\n");
+  DDS_OctetSeq_ensure_length(&qos.group_data.value, 9, 9);
+  std::printf("  consistent: %d\n", DDS_PublisherQos_is_consistentI(&qos, &participant));
+  flushLog();
+  DDS_OctetSeq_set_length(&qos.group_data.value, 0);
+  std::printf("the printed difference of two publisher QoS\n");
+  std::printf("  equal: %d\n", DDS_PublisherQos_equals(&qos, &base));
+  flushLog();
+  std::printf("round trip: named publisher with two partitions -> PRESPsWriterGroupProperty -> back\n");
+  DDS_EntityNameHelper_setPublisherEntityName(&qos, "line_publisher");
+  DDS_StringSeq_ensure_length(&qos.partition.name, 2, 2);
+  DDS_String_replace(&qos.partition.name[0], "north");
+  DDS_String_replace(&qos.partition.name[1], "south*");
+  char partitions[64] = {};
+  PRESPsWriterGroupProperty twin{};
+  twin.partition._maximum = sizeof(partitions);
+  twin.partition.str = partitions;
+  const bool consistent = DDS_PublisherQos_is_consistentI(&qos, &participant);
+  const DDS_ReturnCode_t to = DDS_PublisherQos_to_presentation_qos(&qos, DDS_BOOLEAN_FALSE, &twin, 0);
+  std::printf("  consistent: %d, to: %d, partition text: \"%s\", access scope: %d, name: %s\n", consistent, to,
+              twin.partition.str, twin.presentation.accessScope, twin.publisherName.name);
+  DDS_PublisherQos back;
+  DDS_PublisherQos_initialize(&back);
+  const DDS_ReturnCode_t from = DDS_PublisherQos_from_presentation_qos(&back, &twin);
+  std::printf("  from: %d, equal: %d\n", from, DDS_PublisherQos_equals(&qos, &back));
+  flushLog();
+  DDS_PublisherQos_finalize(&back);
+  DDS_PublisherQos_finalize(&base);
+  DDS_PublisherQos_finalize(&qos);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2 || std::strcmp(argv[1], "topic") != 0) {
-    std::fprintf(stderr, "usage: qos_dump topic\n");
+  int (*dump)() = nullptr;
+  if (argc == 2 && std::strcmp(argv[1], "topic") == 0) {
+    dump = &dumpTopic;
+  } else if (argc == 2 && std::strcmp(argv[1], "publisher") == 0) {
+    dump = &dumpPublisher;
+  }
+  if (dump == nullptr) {
+    std::fprintf(stderr, "usage: qos_dump topic|publisher\n");
     return 2;
   }
   QEXLog_setOutputFunction(&collect);
   QEXLog_setPrintFunction(&collect);
-  const int result = dumpTopic();
+  const int result = dump();
   QEXLog_setOutputFunction(nullptr);
   QEXLog_setPrintFunction(nullptr);
   return result;
