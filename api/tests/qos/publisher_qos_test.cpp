@@ -155,7 +155,7 @@ TEST(WriterQosPublisherEquality, EachMemberIsComparedAndNamed) {
     const char *policy;
   };
   const Row rows[] = {
-      {[](DDS_PublisherQos &q) { q.asynchronous_publisher.disable_asynchronous_batch = DDS_BOOLEAN_FALSE; },
+      {[](DDS_PublisherQos &q) { q.asynchronous_publisher.disable_asynchronous_batch = DDS_BOOLEAN_TRUE; },
        "AsynchronousPublisherQosPolicy"},
       {[](DDS_PublisherQos &q) { q.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE; },
        "EntityFactoryQosPolicy"},
@@ -232,8 +232,9 @@ TEST_F(WriterQosPublisherParticipant, ChecksStopAtTheFirstFailureWithItsLine) {
     ApiLogCapture log;
     EXPECT_EQ(DDS_PublisherQos_is_consistentI(&q, &participant_) == DDS_BOOLEAN_TRUE, r.line == nullptr);
     if (r.line != nullptr) {
-      EXPECT_EQ(log.all().size(), 1u);
-      EXPECT_EQ(log.count(r.line), 1);
+      // One line of the publisher's own (a member's check may add its own before it).
+      EXPECT_EQ(log.count("DDS_PublisherQos_is_consistentI"), 1);
+      EXPECT_EQ(log.count(std::string("DDS_PublisherQos_is_consistentI:") + r.line), 1);
     } else {
       EXPECT_TRUE(log.all().empty());
     }
@@ -250,6 +251,7 @@ TEST_F(WriterQosPublisherParticipant, WriterGroupPropertyBothWays) {
   qos.presentation.coherent_access = DDS_BOOLEAN_TRUE;
   qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
   ASSERT_EQ(DDS_EntityNameHelper_setPublisherEntityName(&qos, "pub"), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_EntityNameHelper_setPublisherEntityRoleName(&qos, "operator"), DDS_RETCODE_OK);
 
   char partitions[64] = {};
   PRESPsWriterGroupProperty property{};
@@ -280,6 +282,7 @@ TEST_F(WriterQosPublisherParticipant, WriterGroupPropertyBothWays) {
   std::memcpy(fetched.groupData._buffer, property.groupData._buffer, property.groupData._length);
   fetched.groupData._length = property.groupData._length;
   std::strcpy(fetched.publisherName.name, "pub");
+  std::strcpy(fetched.publisherName.roleName, "operator");
   ASSERT_EQ(DDS_PublisherQos_from_presentation_qos(&back, &fetched), DDS_RETCODE_OK);
   EXPECT_TRUE(DDS_PublisherQos_equals(&back, &qos));
   EXPECT_EQ(DDS_PublisherQos_finalize_presentation_policiesI(&fetched), DDS_RETCODE_OK);
@@ -289,7 +292,7 @@ TEST_F(WriterQosPublisherParticipant, WriterGroupPropertyBothWays) {
   addPartition(qos, std::string(70, 'x').c_str());
   ApiLogCapture log;
   EXPECT_NE(DDS_PublisherQos_to_presentation_qos(&qos, DDS_BOOLEAN_FALSE, &property, 3), DDS_RETCODE_OK);
-  EXPECT_EQ(log.count("ERROR: Failed to set partition"), 1);
+  EXPECT_EQ(log.count("DDS_PublisherQos_to_presentation_qos:ERROR: Failed to set partition"), 1);
 }
 
 TEST(WriterQosPublisherNames, HelpersReadAndWriteThePublisherName) {
