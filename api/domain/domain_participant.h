@@ -95,6 +95,12 @@ DDS_Long DDS_DomainParticipant_get_publish_subscribe_service_idI(const DDS_Domai
 DDS_Long DDS_DomainParticipant_get_max_announced_locator_list_sizeI(const DDS_DomainParticipant *self);
 // The ports the participant's default locators are computed from; null for a null participant.
 const DDS_RtpsWellKnownPorts_t *DDS_DomainParticipant_get_rtps_well_known_portsI(const DDS_DomainParticipant *self);
+// Readies the participant's transports for the participant index to be read (the participant's
+// enabling step; defined with the participant's enabling).
+void DDS_DomainParticipant_before_get_participant_indexI(const DDS_DomainParticipant *self);
+// The participant index in force; negative when none could be chosen (defined with the
+// participant's enabling).
+DDS_Long DDS_DomainParticipant_get_participant_indexI(const DDS_DomainParticipant *self);
 // The network configurator its transports are installed in; null for a null participant.
 QEXNetioConfigurator *DDS_DomainParticipant_get_netio_configuratorI(const DDS_DomainParticipant *self);
 // The participant's presentation participant; null for a null participant.

@@ -1,4 +1,4 @@
-// qos_dump topic | publisher: prints what an entity QoS does with its defaults and with refused
+// qos_dump topic | publisher | writer: prints what an entity QoS does with its defaults and with refused
 // values: the default QoS saved as XML with a null base, the save against an equal base, the
 // exact log lines of the refusals, and the round trip through the presentation property.
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/qos/datawriter_qos.h"
 #include "api/qos/publisher_qos.h"
 #include "api/qos/topic_qos.h"
 #include "korvane/dds_string.h"
@@ -61,6 +62,10 @@ std::string save(const DDS_TopicQos &qos, const DDS_TopicQos *base) {
 
 std::string save(const DDS_PublisherQos &qos, const DDS_PublisherQos *base) {
   return saveWith(&DDS_PublisherQos_save, qos, base);
+}
+
+std::string save(const DDS_DataWriterQos &qos, const DDS_DataWriterQos *base) {
+  return saveWith(&DDS_DataWriterQos_save, qos, base);
 }
 
 int countMembers(const std::string &xml) {
@@ -192,6 +197,92 @@ int dumpPublisher() {
   return 0;
 }
 
+void checkWriter(const char *what, const DDS_DataWriterQos &qos, const DDS_DomainParticipant &participant) {
+  std::printf("%s\n  consistent: %d\n", what, DDS_DataWriterQos_is_consistentI(&qos, &participant, nullptr));
+  flushLog();
+}
+
+int dumpWriter() {
+  // The participant QoS's default limits.
+  DDS_DomainParticipant participant{};
+  participant._writerUserDataMaxLength = 256;
+  participant._writerPropertyListMaxLength = 32;
+  participant._writerPropertyStringMaxLength = 1024;
+  participant._maxEndpointGroups = 8;
+  participant._maxEndpointGroupCumulativeCharacters = 1024;
+  participant._channelSeqMaxLength = 32;
+  participant._channelFilterExpressionMaxLength = 256;
+  participant._presentation._maxAnnouncedLocatorListSize = 8;
+  DDS_DataWriterQos qos;
+  DDS_DataWriterQos_initialize(&qos);
+  const std::string xml = save(qos, nullptr);
+  std::printf("default writer QoS saved with a null base: %zu bytes, %d members\n", xml.size(), countMembers(xml));
+  std::fputs(xml.c_str(), stdout);
+  DDS_DataWriterQos base;
+  DDS_DataWriterQos_initialize(&base);
+  DDS_DataWriterQos_get_defaultI(&base);
+  std::printf("save vs equal base: %zu bytes; equal to get_default: %d\n", save(qos, &base).size(),
+              DDS_DataWriterQos_equals(&qos, &base));
+  checkWriter("the default writer QoS", qos, participant);
+
+  qos.destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
+  qos.batch.thread_safe_write = DDS_BOOLEAN_FALSE;
+  checkWriter("refused: source time stamps per instance without thread-safe writes", qos, participant);
+  qos.destination_order.scope = DDS_TOPIC_SCOPE_DESTINATIONORDER_QOS;
+  checkWriter("accepted: the same with topic scope", qos, participant);
+  DDS_DestinationOrderQosPolicy_get_default(&qos.destination_order);
+  qos.destination_order.source_timestamp_tolerance = {0, 100000000u};
+  qos.batch.thread_safe_write = DDS_BOOLEAN_TRUE;
+
+  qos.resource_limits.max_samples = 10;
+  qos.protocol.rtps_reliable_writer.high_watermark = 11;
+  checkWriter("refused: high watermark 11 over max_samples 10", qos, participant);
+  DDS_ResourceLimitsQosPolicy_get_default(&qos.resource_limits);
+  DDS_RtpsReliableWriterProtocol_get_default(&qos.protocol.rtps_reliable_writer);
+
+  qos.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
+  qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+  checkWriter("accepted with a warning: best effort and transient local", qos, participant);
+  DDS_EndpointGroupSeq_ensure_length(&qos.availability.required_matched_endpoint_groups, 1, 1);
+  DDS_String_replace(&qos.availability.required_matched_endpoint_groups[0].role_name, "archiver");
+  qos.availability.required_matched_endpoint_groups[0].quorum_count = 1;
+  qos.availability.enable_required_subscriptions = DDS_BOOLEAN_TRUE;
+  checkWriter("refused: the same with a required endpoint group", qos, participant);
+  DDS_AvailabilityQosPolicy_finalize(&qos.availability);
+  DDS_AvailabilityQosPolicy_initialize(&qos.availability);
+  DDS_ReliabilityQosPolicy_get_default(&qos.reliability);
+  qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  qos.reliability.max_blocking_time = {0, 100000000u};
+  DDS_DurabilityQosPolicy_get_default(&qos.durability);
+
+  std::printf("support with the durable writer history\n");
+  DDS_PropertyQosPolicyHelper_add_property(&qos.property, "dds.data_writer.history.plugin_name",
+                                           "dds.data_writer.history.odbc_plugin.builtin", DDS_BOOLEAN_FALSE);
+  std::printf("  without batching and channels: %d\n", DDS_DataWriterQos_is_supportedI(&qos));
+  qos.batch.enable = DDS_BOOLEAN_TRUE;
+  DDS_ChannelSettingsSeq_ensure_length(&qos.multi_channel.channels, 1, 1);
+  std::printf("  with both: %d\n", DDS_DataWriterQos_is_supportedI(&qos));
+  flushLog();
+  qos.batch.enable = DDS_BOOLEAN_FALSE;
+  DDS_ChannelSettingsSeq_set_length(&qos.multi_channel.channels, 0);
+
+  std::printf("the printed difference of two writer QoS\n");
+  std::printf("  equal: %d\n", DDS_DataWriterQos_equals(&qos, &base));
+  flushLog();
+  std::printf("saved against the default base\n");
+  std::fputs(save(qos, &base).c_str(), stdout);
+
+  std::printf("refused: the participant announcer as a reserved writer\n");
+  qos.protocol.meta_entity = DDS_BOOLEAN_TRUE;
+  qos.protocol.rtps_object_id = 0x100;
+  PRESPsWriterProperty property{};
+  std::printf("  result: %d\n", DDS_DataWriterQos_to_presentation_qosI(&qos, &property, &participant, 0x000100C2));
+  flushLog();
+  DDS_DataWriterQos_finalize(&base);
+  DDS_DataWriterQos_finalize(&qos);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -200,9 +291,11 @@ int main(int argc, char **argv) {
     dump = &dumpTopic;
   } else if (argc == 2 && std::strcmp(argv[1], "publisher") == 0) {
     dump = &dumpPublisher;
+  } else if (argc == 2 && std::strcmp(argv[1], "writer") == 0) {
+    dump = &dumpWriter;
   }
   if (dump == nullptr) {
-    std::fprintf(stderr, "usage: qos_dump topic|publisher\n");
+    std::fprintf(stderr, "usage: qos_dump topic|publisher|writer\n");
     return 2;
   }
   QEXLog_setOutputFunction(&collect);
