@@ -10,6 +10,7 @@
 #include "korvane/dds_transport_qos.h"
 
 struct PRESLocatorQosPolicy;
+struct PRESMulticastLocatorQosPolicy;
 struct PRESPsReaderProperty;
 struct PRESPsWriterProperty;
 struct PRESTransportEncapsulationPropertySeq;
@@ -123,7 +124,14 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy(
 // Frees the entries; count and capacity become 0.
 void DDS_TransportEncapsulationQosPolicy_finalize_presentation_qos_policy(PRESTransportEncapsulationPropertySeq *dst);
 // Adds the ids to the reader's own locators of the transports they are given for (an empty
-// unicast list is first filled with the default unicast locators).
+// unicast list is first filled with the default unicast locators, at most capacity of them; the
+// argument before the domain id is not used). Both lists hold the reader's own locators: the
+// multicast one has the room of the reader property's list or of an endpoint list.
+DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
+    const DDS_TransportEncapsulationQosPolicy *self, PRESLocatorQosPolicy *unicast_locators, DDS_Long capacity,
+    PRESMulticastLocatorQosPolicy *multicast_locators, DDS_Long ignored, DDS_Long domain_id,
+    DDS_Long participant_index, const DDS_RtpsWellKnownPorts_t *ports, const char *enabled_transports,
+    QEXNetioConfigurator *configurator, REDAWorker *worker);
 DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
     const DDS_TransportEncapsulationQosPolicy *self, PRESLocatorQosPolicy *unicast_locators, DDS_Long capacity,
     PRESLocatorQosPolicy *multicast_locators, DDS_Long ignored, DDS_Long domain_id, DDS_Long participant_index,

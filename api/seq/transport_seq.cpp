@@ -182,12 +182,25 @@ DDS_TransportMulticastSettings_t *DDS_TransportMulticastSettings_t_copy(DDS_Tran
 }
 
 DDS_Long DDS_TransportMulticastSettings_is_equal(const DDS_TransportMulticastSettings_t *left,
-                                                 const DDS_TransportMulticastSettings_t *right, DDS_Boolean) {
+                                                 const DDS_TransportMulticastSettings_t *right, DDS_Boolean log) {
+  // The differences are named as the unicast comparison names them.
+  const char *difference = nullptr;
   if (left == right) return 1;
-  if (left == nullptr || right == nullptr) return 0;
-  if (left->receive_port != right->receive_port) return 0;
-  if (!sameText(left->receive_address, right->receive_address)) return 0;
-  return sameTransports(&left->transports, &right->transports) ? 1 : 0;
+  if (left == nullptr || right == nullptr) {
+    difference = "default_unicast value";
+  } else if (left->receive_port != right->receive_port) {
+    difference = "default_unicast value.receive_port";
+  } else if ((left->receive_address == nullptr) != (right->receive_address == nullptr)) {
+    return 0;  // an address on one side only is never reported
+  } else if (!sameText(left->receive_address, right->receive_address)) {
+    difference = "default_unicast value.receive_address";
+  } else if (!sameTransports(&left->transports, &right->transports)) {
+    difference = "default_unicast value.transports";
+  } else {
+    return 1;
+  }
+  if (log) DDSLog_error(SUB, "DDS_TransportMulticastSettings_is_equal", &DDS_LOG_IMMUTABLE_POLICY_s, difference);
+  return 0;
 }
 
 DDS_Boolean DDS_TransportMulticastSettings_t_equals(const DDS_TransportMulticastSettings_t *left,

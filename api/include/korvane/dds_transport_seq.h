@@ -90,7 +90,8 @@ void DDS_TransportMulticastSettings_t_finalize(DDS_TransportMulticastSettings_t 
 DDS_TransportMulticastSettings_t *DDS_TransportMulticastSettings_t_copy(DDS_TransportMulticastSettings_t *self,
                                                                         const DDS_TransportMulticastSettings_t *from);
 // 1 when equal: the same element, or equal ports, addresses (both null or equal texts) and
-// transports; 0 otherwise. Logs nothing.
+// transports; 0 otherwise. With log set, the first difference is logged as an attempt to change
+// an immutable policy (an address on one side only is never logged).
 DDS_Long DDS_TransportMulticastSettings_is_equal(const DDS_TransportMulticastSettings_t *left,
                                                  const DDS_TransportMulticastSettings_t *right, DDS_Boolean log);
 DDS_Boolean DDS_TransportMulticastSettings_t_equals(const DDS_TransportMulticastSettings_t *left,
