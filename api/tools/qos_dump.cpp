@@ -10,6 +10,7 @@
 #include "api/qos/datawriter_qos.h"
 #include "api/qos/publisher_qos.h"
 #include "api/qos/topic_qos.h"
+#include "korvane/dds_log.h"
 #include "korvane/dds_string.h"
 #include "platform/log.h"
 #include "xml/save_context.h"
@@ -203,6 +204,11 @@ void checkWriter(const char *what, const DDS_DataWriterQos &qos, const DDS_Domai
 }
 
 int dumpWriter() {
+  // The writer's rules also warn: open the warning level too (bit 0x2 beside the errors' 0x1).
+  uint32_t submodules = 0;
+  uint32_t levels = 0;
+  DDS_Log_get_bitmaps(&submodules, &levels);
+  DDS_Log_set_bitmaps(submodules, levels | 0x3u);
   // The participant QoS's default limits.
   DDS_DomainParticipant participant{};
   participant._writerUserDataMaxLength = 256;
@@ -223,6 +229,9 @@ int dumpWriter() {
   DDS_DataWriterQos_get_defaultI(&base);
   std::printf("save vs equal base: %zu bytes; equal to get_default: %d\n", save(qos, &base).size(),
               DDS_DataWriterQos_equals(&qos, &base));
+  // This record has no flow controllers: the writer publishes without a controller name here.
+  std::printf("publish mode without a flow-controller name (the record has no flow controllers)\n");
+  DDS_PublishModeQosPolicy_finalize(&qos.publish_mode);
   checkWriter("the default writer QoS", qos, participant);
 
   qos.destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
@@ -235,6 +244,7 @@ int dumpWriter() {
   qos.batch.thread_safe_write = DDS_BOOLEAN_TRUE;
 
   qos.resource_limits.max_samples = 10;
+  qos.resource_limits.initial_samples = 10;
   qos.protocol.rtps_reliable_writer.high_watermark = 11;
   checkWriter("refused: high watermark 11 over max_samples 10", qos, participant);
   DDS_ResourceLimitsQosPolicy_get_default(&qos.resource_limits);
@@ -266,6 +276,7 @@ int dumpWriter() {
   qos.batch.enable = DDS_BOOLEAN_FALSE;
   DDS_ChannelSettingsSeq_set_length(&qos.multi_channel.channels, 0);
 
+  DDS_PublishModeQosPolicy_initialize(&qos.publish_mode);
   std::printf("the printed difference of two writer QoS\n");
   std::printf("  equal: %d\n", DDS_DataWriterQos_equals(&qos, &base));
   flushLog();
@@ -280,6 +291,7 @@ int dumpWriter() {
   flushLog();
   DDS_DataWriterQos_finalize(&base);
   DDS_DataWriterQos_finalize(&qos);
+  DDS_Log_set_bitmaps(submodules, levels);
   return 0;
 }
 

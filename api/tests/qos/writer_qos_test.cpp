@@ -291,6 +291,9 @@ class WriterQosParticipant : public ::testing::Test {
     participant_._channelFilterExpressionMaxLength = 256;
     participant_._presentation._maxAnnouncedLocatorListSize = 8;
   }
+  // This record has no flow controllers: the writers checked against it publish without a
+  // controller name (the publish mode's own tests cover the lookup).
+  static void withoutControllerName(DDS_DataWriterQos &q) { DDS_PublishModeQosPolicy_finalize(&q.publish_mode); }
   DDS_DomainParticipant participant_{};
 };
 
@@ -337,6 +340,7 @@ TEST_F(WriterQosParticipant, CrossPolicyRulesWithTheirLines) {
       {"max_samples 10, high watermark 11",
        [](DDS_DataWriterQos &q) {
          q.resource_limits.max_samples = 10;
+         q.resource_limits.initial_samples = 10;
          q.protocol.rtps_reliable_writer.high_watermark = 11;
          q.protocol.rtps_reliable_writer.heartbeats_per_max_samples = 8;
        },
@@ -345,6 +349,7 @@ TEST_F(WriterQosParticipant, CrossPolicyRulesWithTheirLines) {
       {"max_samples 10, high watermark 10",
        [](DDS_DataWriterQos &q) {
          q.resource_limits.max_samples = 10;
+         q.resource_limits.initial_samples = 10;
          q.protocol.rtps_reliable_writer.high_watermark = 10;
          q.protocol.rtps_reliable_writer.low_watermark = 0;
          q.protocol.rtps_reliable_writer.heartbeats_per_max_samples = 8;
@@ -353,6 +358,7 @@ TEST_F(WriterQosParticipant, CrossPolicyRulesWithTheirLines) {
       {"max_samples 10, eleven heartbeats",
        [](DDS_DataWriterQos &q) {
          q.resource_limits.max_samples = 10;
+         q.resource_limits.initial_samples = 10;
          q.protocol.rtps_reliable_writer.high_watermark = 10;
          q.protocol.rtps_reliable_writer.low_watermark = 0;
          q.protocol.rtps_reliable_writer.heartbeats_per_max_samples = 11;
@@ -360,8 +366,10 @@ TEST_F(WriterQosParticipant, CrossPolicyRulesWithTheirLines) {
        "inconsistent QoS policies: protocol.rtps_reliable_writer.heartbeats_per_max_samples and "
        "resource_limits.max_samples",
        nullptr},
+      // A reliable writer's protocol refuses a zero window of its own: best effort here.
       {"send window -1 and 0",
        [](DDS_DataWriterQos &q) {
+         q.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
          q.protocol.rtps_reliable_writer.min_send_window_size = -1;
          q.protocol.rtps_reliable_writer.max_send_window_size = 0;
        },
@@ -401,6 +409,7 @@ TEST_F(WriterQosParticipant, CrossPolicyRulesWithTheirLines) {
       {"batching with heartbeats above max_batches",
        [](DDS_DataWriterQos &q) {
          q.batch.enable = DDS_BOOLEAN_TRUE;
+         q.writer_resource_limits.initial_batches = 4;
          q.writer_resource_limits.max_batches = 4;
          q.protocol.rtps_reliable_writer.heartbeats_per_max_samples = 5;
        },
@@ -445,6 +454,7 @@ TEST_F(WriterQosParticipant, CrossPolicyRulesWithTheirLines) {
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
     WriterQos q;
+    withoutControllerName(q);
     r.change(q);
     ApiLogCapture log;
     EXPECT_EQ(DDS_DataWriterQos_is_consistentI(&q, &participant_, nullptr) == DDS_BOOLEAN_TRUE, r.error == nullptr);
@@ -468,6 +478,7 @@ TEST_F(WriterQosParticipant, CrossPolicyRulesWithTheirLines) {
 
 TEST_F(WriterQosParticipant, TheObjectIdRuleAppliesOnlyToASetQosOfAChosenId) {
   WriterQos q;
+  withoutControllerName(q);
   q.protocol.rtps_object_id = 0x200;
   addChannel(q, "x > 1");
   const DDS_Boolean chosen = DDS_BOOLEAN_FALSE;
