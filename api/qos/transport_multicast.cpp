@@ -144,6 +144,8 @@ DDS_ReturnCode_t DDS_TransportMulticastQosPolicy_to_locators(const DDS_Transport
                                                              DDS_Long domain_id, const DDS_RtpsWellKnownPorts_t *ports,
                                                              const char *enabled_transports,
                                                              QEXNetioConfigurator *configurator, REDAWorker *worker) {
+  DDSLog_precondition(SUB, "DDS_TransportMulticastQosPolicy_to_locators",
+                      self == nullptr || locators == nullptr || ports == nullptr, return DDS_RETCODE_ERROR);
   return DDS_TransportMulticastSettingsSeq_to_presentation_locatorsI(
       &self->value, locators, capacity, domain_id, ports, enabled_transports == nullptr ? "" : enabled_transports,
       configurator, 1, worker, "DDS_TransportMulticastQosPolicy_to_locators");

@@ -230,6 +230,8 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_default_locators(
     QEXNetioConfigurator *configurator, DDS_Boolean builtin_offset, REDAWorker *worker) {
   const UnicastTarget t{locators, capacity, domain_id, participant_index, ports, enabled_transports, configurator,
                         worker, "DDS_TransportUnicastQosPolicy_to_default_locators"};
+  DDSLog_precondition(SUB, t.method, self == nullptr || locators == nullptr || ports == nullptr,
+                      return DDS_RETCODE_ERROR);
   if (participant_index < 0) {
     DDSLog_error(SUB, t.method, &PRECONDITION_NOT_MET);
     return DDS_RETCODE_ERROR;
@@ -246,6 +248,9 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_locators_without_default(
     const DDS_TransportUnicastQosPolicy *self, PRESLocatorQosPolicy *locators, DDS_Long capacity, DDS_Long domain_id,
     DDS_Long participant_index, const DDS_RtpsWellKnownPorts_t *ports, const char *enabled_transports,
     QEXNetioConfigurator *configurator, REDAWorker *worker) {
+  static const char *const METHOD = "DDS_TransportUnicastQosPolicy_to_locators_without_default";
+  DDSLog_precondition(SUB, METHOD, self == nullptr || locators == nullptr || ports == nullptr,
+                      return DDS_RETCODE_ERROR);
   return settingsToLocators(self, {locators, capacity, domain_id, participant_index, ports, enabled_transports,
-                                   configurator, worker, "DDS_TransportUnicastQosPolicy_to_locators_without_default"});
+                                   configurator, worker, METHOD});
 }

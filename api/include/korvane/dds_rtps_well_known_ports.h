@@ -4,6 +4,7 @@
 // with the index, and whether messages carry and receivers check a CRC.
 #pragma once
 
+#include "korvane/dds_reliable_protocol.h"  // DDS_RTPS_AUTO_ID: an id of 0 lets the system choose
 #include "korvane/dds_types.h"
 
 struct QEXXMLSaveContext;
@@ -31,9 +32,6 @@ enum DDS_RtpsAutoIdKind : DDS_Long {
   DDS_RTPS_AUTO_ID_FROM_MAC = 1,
   DDS_RTPS_AUTO_ID_FROM_UUID = 2,
 };
-
-// An id of 0 lets the participant choose it.
-inline constexpr DDS_UnsignedLong DDS_RTPS_AUTO_ID = 0u;
 
 typedef DDS_UnsignedLong DDS_RtpsReservedPortKindMask;
 

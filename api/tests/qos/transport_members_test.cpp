@@ -3,10 +3,13 @@
 // assignment can be assigned; none can be copy-constructed.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <type_traits>
 
 #include "api/qos/transport_qos.h"
+#include "api/seq/string_seq.h"
 #include "api/seq/transport_seq.h"
+#include "api/tests/api_log_capture.h"
 #include "korvane/dds_string.h"
 #include "platform/tests/heap_failure.h"
 
@@ -69,6 +72,40 @@ TEST(TransportQosMembers, DestructorsReleaseWhatThePoliciesHold) {
   EXPECT_NE(source.value[0].mapping_function.dll, assigned->value[0].mapping_function.dll);
   delete assigned;
   EXPECT_STREQ("lib", source.value[0].mapping_function.dll);
+}
+
+}  // namespace
+
+namespace {
+
+// Finalize refuses a lent value with its message and leaves the loan to its lender.
+template <typename Policy, typename Seq, typename Element>
+void expectLentValueKept(Seq Policy::*field, void (*finalize)(Policy *), const char *method) {
+  Element lent[1];
+  Policy p;
+  ASSERT_TRUE(DDSSequenceOps<Seq>::loan_contiguous(&(p.*field), lent, 1, 1));
+  korvane::test::ApiLogCapture log;
+  finalize(&p);
+  EXPECT_EQ(1, log.count(std::string(method) + ":ERROR: Sequence does not own element buffer")) << log.text();
+  EXPECT_EQ(1, DDSSequenceOps<Seq>::get_length(&(p.*field)));
+  ASSERT_TRUE(DDSSequenceOps<Seq>::unloan(&(p.*field)));
+}
+
+TEST(TransportQosMembers, FinalizeKeepsALentValue) {
+  expectLentValueKept<DDS_TransportSelectionQosPolicy, DDS_StringSeq, char *>(
+      &DDS_TransportSelectionQosPolicy::enabled_transports, &DDS_TransportSelectionQosPolicy_finalize,
+      "DDS_TransportSelectionQosPolicy_finalize");
+  expectLentValueKept<DDS_TransportUnicastQosPolicy, DDS_TransportUnicastSettingsSeq, DDS_TransportUnicastSettings_t>(
+      &DDS_TransportUnicastQosPolicy::value, &DDS_TransportUnicastQosPolicy_finalize,
+      "DDS_TransportUnicastQosPolicy_finalize");
+  expectLentValueKept<DDS_TransportMulticastQosPolicy, DDS_TransportMulticastSettingsSeq,
+                      DDS_TransportMulticastSettings_t>(&DDS_TransportMulticastQosPolicy::value,
+                                                        &DDS_TransportMulticastQosPolicy_finalize,
+                                                        "DDS_TransportMulticastQosPolicy_finalize");
+  expectLentValueKept<DDS_TransportEncapsulationQosPolicy, DDS_TransportEncapsulationSettingsSeq,
+                      DDS_TransportEncapsulationSettings_t>(&DDS_TransportEncapsulationQosPolicy::value,
+                                                            &DDS_TransportEncapsulationQosPolicy_finalize,
+                                                            "DDS_TransportEncapsulationQosPolicy_finalize");
 }
 
 }  // namespace
