@@ -45,7 +45,7 @@ inline constexpr uint32_t DDS_SQL_LAYOUT_LONG_DOUBLE_SIZE = 16;
 inline constexpr uint32_t DDS_SQL_LAYOUT_SIZE_MAX = 0x7FFFFBFF;
 
 // One label of a union: a label table's entry 0 holds the number of labels in `label`; the labels
-// follow, sorted by signed value ascending.
+// follow, sorted by signed value ascending, each with the index of its member in the type code.
 struct DDS_SqlTypeSupport_DynamicTypeLabel {
   DDS_Long label;
   DDS_UnsignedLong member_index;
@@ -97,7 +97,7 @@ struct DDS_SqlTypePluginMember {
   DDS_UnsignedLong offset;  // from the end of the aggregate's base part
   DDS_Boolean is_pointer;
   DDS_Boolean is_optional;
-  // Union members: one label in `label` (label_count 0, labels null) or label_count labels.
+  // Union members: label_count labels; one is held in `label` (labels null), more in `labels`.
   DDS_Long label;
   DDS_UnsignedLong label_count;
   DDS_Long *labels;
@@ -114,7 +114,9 @@ struct DDS_SqlTypePlugin {
   // Array: element count; sequence, array, alias, union: the element, base or discriminator plug-in.
   DDS_UnsignedLong element_count;
   DDS_SqlTypePlugin *contained_plugin;
-  DDS_Long default_index;  // unions: -1 without a default member
+  // Unions: the default member and the member a new sample holds, as positions in `member`
+  // (-1: none); the discriminator value a new sample holds.
+  DDS_Long default_index;
   DDS_LongLong default_discriminator;
   DDS_Long initial_member;
   DDS_SqlTypePlugin *parent_plugin;
@@ -123,6 +125,9 @@ struct DDS_SqlTypePlugin {
   DDS_ExtensibilityKind extensibility;
   REDADynamicBufferManager *buffer_manager;
   DDS_SqlTypePluginMember **member;
+  // The root of a program's tree only: the plug-in that deserializes a sample (the root itself, or
+  // the user type as the first member of FilterSample).
+  DDS_SqlTypePlugin *sample_plugin;
 };
 
 // The dynamic type tree of an aggregate type code; null on failure (logged).
@@ -132,14 +137,22 @@ DDS_SqlTypeSupport_DynamicType *DDS_SqlTypeSupport_create_dynamic_type(const DDS
 void DDS_SqlTypeSupport_delete_dynamic_type(DDS_SqlTypeSupport_DynamicType *type);
 
 DDS_SqlTypeSupportGlobalUnionMap *DDS_SqlTypeSupportGlobalUnionMap_new();
+// A new table of 1 + label_count entries owned by the map, entry 0 holding label_count; null when
+// memory runs out.
 DDS_SqlTypeSupport_DynamicTypeLabel *DDS_SqlTypeSupportGlobalUnionMap_add(DDS_SqlTypeSupportGlobalUnionMap *map,
-                                                                           DDS_UnsignedLong entries);
+                                                                           DDS_UnsignedLong label_count);
 void DDS_SqlTypeSupportGlobalUnionMap_delete(DDS_SqlTypeSupportGlobalUnionMap *map);
 
 // The plug-in tree laid out from offset 0; null on failure (logged).
 DDS_SqlTypePlugin *DDS_SqlTypeSupport_create_dynamic_plugin(DDS_SqlTypeSupport_DynamicType *type,
                                                             REDADynamicBufferManager *buffer_manager);
 void DDS_SqlTypeSupport_delete_dynamic_plugin(DDS_SqlTypePlugin *plugin);
+
+// The layout size of a value of the type the plug-in describes, stored in place or (isPointer)
+// through a pointer cell.
+inline size_t DDS_SqlTypePlugin_inline_size(const DDS_SqlTypePlugin *plugin, DDS_Boolean isPointer) {
+  return isPointer ? DDS_SQL_LAYOUT_POINTER_SIZE : plugin->size;
+}
 
 // The largest separately stored content one value can need, capped at DDS_SQL_LAYOUT_SIZE_MAX.
 DDS_UnsignedLong DDS_SqlTypeSupport_DynamicType_calculate_heap_max_size(const DDS_SqlTypePlugin *plugin,
