@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,8 @@ struct LotSample {
     lot.ingredients._length = lot.ingredients._maximum;
     lot.ingredients._sequence_init = QEX_CDR_SEQUENCE_MAGIC_NUMBER;
   }
+  LotSample(const LotSample &) = delete;
+  LotSample &operator=(const LotSample &) = delete;
   std::vector<char> serialize() const {
     std::vector<char> bytes(4096);
     QEXCdrStream s;
@@ -139,13 +144,15 @@ struct LotSample {
   }
 };
 
-std::vector<LotSample> lots() {
-  std::vector<LotSample> v;
-  v.emplace_back(1, TEMPERING_CONTROLLER, "dark 70", TEMPERING_CONTROLLER, LOT_COMPLETED,
-                 std::vector<std::string>{"COCOA", "SUGAR"});
-  v.emplace_back(2, COCOA_CONTROLLER, "milk", SUGAR_CONTROLLER, WAITING_AT_STATION,
-                 std::vector<std::string>{"COCOA", "MILK", "SUGAR"});
-  v.emplace_back(3, SUGAR_CONTROLLER, "dark 85", COCOA_CONTROLLER, PROCESSING, std::vector<std::string>{});
+// The samples point into themselves: they stay where they were made.
+std::vector<std::unique_ptr<LotSample>> lots() {
+  std::vector<std::unique_ptr<LotSample>> v;
+  v.push_back(std::make_unique<LotSample>(1, TEMPERING_CONTROLLER, "dark 70", TEMPERING_CONTROLLER, LOT_COMPLETED,
+                                          std::vector<std::string>{"COCOA", "SUGAR"}));
+  v.push_back(std::make_unique<LotSample>(2, COCOA_CONTROLLER, "milk", SUGAR_CONTROLLER, WAITING_AT_STATION,
+                                          std::vector<std::string>{"COCOA", "MILK", "SUGAR"}));
+  v.push_back(std::make_unique<LotSample>(3, SUGAR_CONTROLLER, "dark 85", COCOA_CONTROLLER, PROCESSING,
+                                          std::vector<std::string>{}));
   return v;
 }
 
@@ -206,7 +213,7 @@ int loggedCode(const ApiLogCapture &log) {
 
 TEST(SqlCompile, CaseTableInMemoryAndSerialized) {
   LotType t;
-  const std::vector<LotSample> samples = lots();
+  const std::vector<std::unique_ptr<LotSample>> samples = lots();
   struct Case {
     const char *expression;
     std::vector<std::string> parameters;
@@ -252,9 +259,9 @@ TEST(SqlCompile, CaseTableInMemoryAndSerialized) {
     ASSERT_EQ(DDS_RETCODE_OK, p.rc) << k.expression << "\n" << log.text();
     ASSERT_NE(nullptr, p.data);
     for (size_t i = 0; i < samples.size(); ++i) {
-      EXPECT_EQ(k.results[i], DDS_SqlFilter_evaluate(nullptr, p.data, &samples[i].lot, nullptr) != 0)
+      EXPECT_EQ(k.results[i], DDS_SqlFilter_evaluate(nullptr, p.data, &samples[i]->lot, nullptr) != 0)
           << k.expression << " lot " << i;
-      EXPECT_EQ(k.results[i], evaluateSerialized(p, samples[i])) << k.expression << " serialized lot " << i;
+      EXPECT_EQ(k.results[i], evaluateSerialized(p, *samples[i])) << k.expression << " serialized lot " << i;
     }
   }
 }
@@ -480,6 +487,151 @@ TEST(SqlCompile, FilterSampleTypeCode) {
   ApiLogCapture log;
   EXPECT_EQ(nullptr, DDS_SqlFilter_create_filter_sample_typecode(nullptr));
   EXPECT_TRUE(log.contains("!precondition: typeCode == ((void *)0)"));
+}
+
+}  // namespace
+
+// ---- random conditions, compiled and evaluated, against a tree-walking evaluation ----
+
+namespace {
+
+// The in-memory layout of the type below.
+struct Mixed {
+  DDS_Long a;
+  DDS_Double d;
+  char *s;
+  QEXCdrSequenceHeader q;
+};
+
+// Three-valued truth: 0 false, 1 true, 2 unknown (a value absent).
+int and3(int x, int y) { return (x == 0 || y == 0) ? 0 : (x == 1 && y == 1) ? 1 : 2; }
+int or3(int x, int y) { return (x == 1 || y == 1) ? 1 : (x == 0 && y == 0) ? 0 : 2; }
+int not3(int x) { return x == 2 ? 2 : 1 - x; }
+
+struct MixedSample {
+  Mixed m{};
+  std::string text;
+  std::vector<DDS_Long> values;
+  bool holds(int relation, int ordering) const {
+    switch (relation) {
+      case 1: return ordering != 0;
+      case 2: return ordering <= 0;
+      case 3: return ordering < 0;
+      case 4: return ordering >= 0;
+      case 5: return ordering > 0;
+      default: return ordering == 0;
+    }
+  }
+};
+
+template <typename T>
+int order(T x, T y) {
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+struct Generator {
+  std::mt19937 rng;
+  using Eval = std::function<int(const MixedSample &)>;
+  static constexpr const char *kRelations[] = {"", "<>", "<=", "<", ">=", ">", "="};
+  const std::vector<std::string> texts = {"", "a", "ab", "b", "ba"};
+
+  std::string leaf(Eval *out) {
+    const int rel = 1 + static_cast<int>(rng() % 6);
+    const std::string r = kRelations[rel];
+    switch (rng() % 5) {
+      case 0: {
+        const int k = static_cast<int>(rng() % 7) - 3;
+        *out = [rel, k](const MixedSample &s) { return s.holds(rel, order<DDS_Long>(s.m.a, k)) ? 1 : 0; };
+        return "a " + r + " " + std::to_string(k);
+      }
+      case 1: {
+        const double k = static_cast<double>(static_cast<int>(rng() % 7) - 3) + 0.5;
+        *out = [rel, k](const MixedSample &s) { return s.holds(rel, order<double>(s.m.d, k)) ? 1 : 0; };
+        return "d " + r + " " + std::to_string(k);
+      }
+      case 2: {
+        const std::string k = texts[rng() % texts.size()];
+        *out = [rel, k](const MixedSample &s) {
+          const int c = std::strcmp(s.m.s, k.c_str());
+          return s.holds(rel, c < 0 ? -1 : c > 0 ? 1 : 0) ? 1 : 0;
+        };
+        return "s " + r + " '" + k + "'";
+      }
+      case 3: {
+        const uint32_t i = rng() % 3;
+        const int k = static_cast<int>(rng() % 5) - 2;
+        *out = [rel, i, k](const MixedSample &s) {
+          if (i >= s.values.size()) return 2;
+          return s.holds(rel, order<DDS_Long>(s.values[i], k)) ? 1 : 0;
+        };
+        return "q[" + std::to_string(i) + "] " + r + " " + std::to_string(k);
+      }
+      default: {
+        int lo = static_cast<int>(rng() % 5) - 2;
+        int hi = lo + static_cast<int>(rng() % 3);
+        const bool negated = rng() % 2 == 0;
+        *out = [lo, hi, negated](const MixedSample &s) {
+          const int v = (s.m.a >= lo && s.m.a <= hi) ? 1 : 0;
+          return negated ? 1 - v : v;
+        };
+        return "a " + std::string(negated ? "NOT " : "") + "BETWEEN " + std::to_string(lo) + " AND " +
+               std::to_string(hi);
+      }
+    }
+  }
+  std::string tree(int depth, Eval *out) {
+    const int pick = depth <= 0 ? 0 : static_cast<int>(rng() % 4);
+    if (pick == 0) return leaf(out);
+    if (pick == 1) {
+      Eval inner;
+      std::string t = tree(depth - 1, &inner);
+      *out = [inner](const MixedSample &s) { return not3(inner(s)); };
+      return "NOT (" + t + ")";
+    }
+    Eval l;
+    Eval r;
+    std::string lt = tree(depth - 1, &l);
+    std::string rt = tree(depth - 1, &r);
+    const bool isAnd = pick == 2;
+    *out = [l, r, isAnd](const MixedSample &s) { return isAnd ? and3(l(s), r(s)) : or3(l(s), r(s)); };
+    return "(" + lt + (isAnd ? " AND " : " OR ") + rt + ")";
+  }
+};
+
+TEST(SqlCompile, RandomConditionsAgainstATreeWalk) {
+  TypeCodes t;
+  DDS_TypeCode *str = t.keep(DDS_TypeCodeFactory_create_string_tc(t.f, 8, &t.ex));
+  DDS_TypeCode *seq = t.keep(DDS_TypeCodeFactory_create_sequence_tc(t.f, 3, t.primitive(DDS_TK_LONG), &t.ex));
+  DDS_TypeCode *type = t.structure("Mixed", DDS_FINAL_EXTENSIBILITY,
+                                   {{"a", t.primitive(DDS_TK_LONG)}, {"d", t.primitive(DDS_TK_DOUBLE)}, {"s", str},
+                                    {"q", seq}});
+  Generator gen{std::mt19937(4242u)};
+  std::vector<std::unique_ptr<MixedSample>> samples;
+  for (int i = 0; i < 24; ++i) {
+    auto s = std::make_unique<MixedSample>();
+    s->m.a = static_cast<DDS_Long>(gen.rng() % 7) - 3;
+    s->m.d = static_cast<double>(static_cast<int>(gen.rng() % 9) - 4) * 0.5;
+    s->text = gen.texts[gen.rng() % gen.texts.size()];
+    s->m.s = s->text.data();
+    const size_t n = gen.rng() % 4;
+    for (size_t k = 0; k < n; ++k) s->values.push_back(static_cast<DDS_Long>(gen.rng() % 5) - 2);
+    s->m.q._contiguous_buffer = s->values.empty() ? nullptr : s->values.data();
+    s->m.q._maximum = static_cast<uint32_t>(n);
+    s->m.q._length = static_cast<uint32_t>(n);
+    s->m.q._sequence_init = QEX_CDR_SEQUENCE_MAGIC_NUMBER;
+    samples.push_back(std::move(s));
+  }
+  for (int round = 0; round < 300; ++round) {
+    Generator::Eval reference;
+    const std::string text = gen.tree(4, &reference);
+    Program p;
+    compile(p, text.c_str(), {}, type);
+    ASSERT_EQ(DDS_RETCODE_OK, p.rc) << text;
+    for (const auto &s : samples) {
+      ASSERT_EQ(reference(*s) == 1, DDS_SqlFilter_evaluate(nullptr, p.data, &s->m, nullptr) != 0)
+          << text << " on a=" << s->m.a << " d=" << s->m.d << " s='" << s->text << "' q has " << s->values.size();
+    }
+  }
 }
 
 }  // namespace

@@ -828,3 +828,34 @@ TEST(SqlCompiler, RandomConditionsAgainstThreeValuedEvaluation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The diagnostic print shows the tree's shape and nothing of the expression's text.
+TEST(SqlCompiler, PrintShowsTheTreeShape) {
+  World w = longFields();
+  g_world = &w;
+  DDS_SqlFilterGeneratorQos q = settings();
+  int error = 0;
+  DDS_SqlFilterGenerator *g = DDS_SqlFilterGenerator_new(&q, &w, &error);
+  ASSERT_NE(nullptr, g);
+  auto leaf = [&](int32_t v) {
+    return DDS_SqlFilterGenerator_compare(g, DDS_SqlFilterGenerator_longLiteral(g, v),
+                                          DDS_SqlFilterGenerator_longLiteral(g, v), DDS_SQLFILTER_RELATION_EQ, 1, 0);
+  };
+  const int a = leaf(1);
+  const int b = leaf(2);
+  const int c = leaf(3);
+  const int orNode = DDS_SqlFilterGenerator_logical(g, a, b, DDS_SQLFILTER_LOGICAL_OR);
+  const int root = DDS_SqlFilterGenerator_logical(g, orNode, c, DDS_SQLFILTER_LOGICAL_AND);
+  ASSERT_GE(root, 0);
+  char buffer[128] = {};
+  FILE *out = fmemopen(buffer, sizeof(buffer) - 1, "w");
+  ASSERT_NE(nullptr, out);
+  DDS_SqlFilterGenerator_print(g, root, out);
+  std::fclose(out);
+  EXPECT_STREQ("( P  or  P  and  P )", buffer);
+  DDS_SqlFilterGenerator_deleteWithProgram(g, nullptr);
+}
+
+}  // namespace
