@@ -281,6 +281,10 @@ TEST(WriterQosLocatorFilter, FromAPreparedPropertyAndBack) {
   EXPECT_EQ(log.count("ERROR: Bad parameter: src"), 1);
   EXPECT_EQ(log.count("ERROR: Bad parameter: self"), 1);
   EXPECT_EQ(log.count("ERROR: Bad parameter: dst"), 1);
+  // The policy has no destructor of its own: its owner finalizes it (LeakSanitizer checks the names).
+  DDS_LocatorFilterQosPolicy_finalize(&copy);
+  DDS_LocatorFilterQosPolicy_finalize(&view);
+  EXPECT_EQ(view.filter_name, nullptr);
 }
 
 }  // namespace
