@@ -6,6 +6,9 @@
 #include <string>
 
 #include "api/qos/multi_channel.h"
+#include "cdr/type_plugin.h"
+#include "korvane/dds_typecode_factory.h"
+#include "korvane/dds_typecode_member_seq.h"
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_string.h"
 #include "netio/configurator_util.h"
@@ -71,6 +74,36 @@ TEST_F(WriterQosMultiChannelLocators, AChannelGetsTheDomainsMulticastPortAndLend
   ASSERT_EQ(second.locators.count, 1);
   EXPECT_EQ(second.locators.locators[0].port, 7777u);
   EXPECT_EQ(second.filterValue, -1);
+}
+
+TEST_F(WriterQosMultiChannelLocators, TheAnnouncedChannelCompilesItsExpression) {
+  // As writer creation does: the channels become the announced property, then compile.
+  addChannel("x > 5", "239.255.1.1", 0, 0);
+  ASSERT_EQ(convert(), DDS_RETCODE_OK);
+  EXPECT_EQ(property_._seq_buffer[0].locators.locators[0].port, 7401u);
+  DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  DDS_StructMemberSeq none;
+  DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(factory, "Reading", DDS_FINAL_EXTENSIBILITY, &none, &ex);
+  ASSERT_NE(tc, nullptr);
+  ASSERT_GE(DDS_TypeCode_add_member(tc, "x", 0x7FFFFFFF, DDS_TypeCodeFactory_get_primitive_tc(factory, DDS_TK_LONG),
+                                    DDS_MEMBER_FLAG_REQUIRED, &ex),
+            0);
+  PRESTypePlugin plugin{};
+  plugin.typeCode = tc;
+  PRESSequenceLocatorFilterPolicy compiled{};
+  const DDS_Topic *topic = reinterpret_cast<const DDS_Topic *>(&plugin);  // only checked for presence
+  ASSERT_EQ(DDS_MultiChannelQosPolicy_compile(nullptr, topic, &plugin, &policy_, &compiled, worker_), DDS_RETCODE_OK);
+  ASSERT_EQ(compiled._seq_length, 1u);
+  void *program = compiled._seq_buffer[0].compiledFilter;
+  ASSERT_NE(program, nullptr);
+  DDS_Long six = 6;
+  DDS_Long five = 5;
+  EXPECT_EQ(compiled.evaluate(compiled.classFilterData, program, &six, nullptr), 1);
+  EXPECT_EQ(compiled.evaluate(compiled.classFilterData, program, &five, nullptr), 0);
+  compiled.finalize(compiled.classFilterData, program);
+  QEXOsapiHeap_freeArray(compiled._seq_buffer);
+  DDS_TypeCodeFactory_delete_tc(factory, tc, &ex);
 }
 
 TEST_F(WriterQosMultiChannelLocators, NoChannelsEmptyTheProperty) {
