@@ -2,6 +2,7 @@
 // octets, beside std::copy of the same elements into a std::vector with the room reserved (one
 // assignment per element). Both run in the same benchmark, alternately, and the counter "ratio" is
 // the sequence's time over the vector's: the sequence adds only its fixed header checks.
+// KORVANE_BENCH_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -5,6 +5,7 @@
 //   indexed time (the index is meant to be at least 20 times faster);
 // - the Octets plug-in's serialization of a 64 KiB sample (a length word and one block copy) against
 //   memcpy of the same bytes; "ratio" is the plug-in's time over memcpy's (meant to stay within 1.5).
+// KORVANE_BENCH_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -5,6 +5,7 @@
 // the serialized form equals that of the sample read; a skip ends where the read ended.
 // Input: one byte of settings (bit 0: the bounded endpoint's sizes are 8 rather than 1024; bit 1:
 // its maximum key size is 12, so keys hash without MD5), then the serialized sample.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

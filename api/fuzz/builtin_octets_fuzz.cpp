@@ -4,6 +4,7 @@
 // length octets within the bound, which serialize back to a form that reads as the same octets.
 // Input: one byte of settings (bit 0: the bounded endpoint's allocation size is 8 rather than
 // 2048; bits 1-3: the unbounded sample's starting length), then the serialized sample.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

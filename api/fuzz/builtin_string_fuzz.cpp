@@ -4,6 +4,7 @@
 // form that reads as the same text.
 // Input: one byte of settings (bit 0: the bounded endpoint's allocation size is 16 rather than
 // 1024), then the serialized sample.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

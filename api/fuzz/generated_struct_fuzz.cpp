@@ -4,6 +4,7 @@
 // are the sizes it writes, and a second read gives the same sample.
 // Input: one byte choosing the type (low 3 bits) and the starting alignment of the header-less
 // reads (next 2 bits), then the serialized sample with its header.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

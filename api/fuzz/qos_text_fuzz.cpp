@@ -7,6 +7,7 @@
 // Input: one byte choosing the form (value forms 0 to 5, the list tokenizers 6 and 7, full names
 // 8, the partition split 9, which takes two more bytes: the lent element count and the slack of
 // the lent character buffer), then the text.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 // the delimiters, never write past a lender's strings, and join back to the text it came from.
 // Input: one byte choosing the delimiter (',', ';', ':', the zero character, or the byte itself),
 // one byte of loan settings, then the text.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

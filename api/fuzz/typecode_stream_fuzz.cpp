@@ -6,6 +6,7 @@
 //
 // Every run is limited to 64 MB of heap (-malloc_limit_mb=64, added to the command line here unless
 // it names a limit of its own): no input may make a walk allocate more than that.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,13 +1,17 @@
-// qos_dump topic: prints what the topic QoS does with its defaults and with three refused
+// qos_dump topic | publisher | writer: prints what an entity QoS does with its defaults and with refused
 // values: the default QoS saved as XML with a null base, the save against an equal base, the
-// exact log lines of the refusals, and the round trip through the presentation topic property.
+// exact log lines of the refusals, and the round trip through the presentation property.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/qos/datawriter_qos.h"
+#include "api/qos/publisher_qos.h"
 #include "api/qos/topic_qos.h"
+#include "korvane/dds_log.h"
+#include "korvane/dds_string.h"
 #include "platform/log.h"
 #include "xml/save_context.h"
 
@@ -39,17 +43,30 @@ void flushLog() {
 }
 
 // The QoS saved against base: the text, counted first and then written.
-std::string save(const DDS_TopicQos &qos, const DDS_TopicQos *base) {
+template <typename Qos, typename Save>
+std::string saveWith(Save saveFn, const Qos &qos, const Qos *base) {
   QEXXMLSaveContext counting;
   QEXXMLSaveContext_initialize(&counting);
-  DDS_TopicQos_save(&qos, base, &counting);
+  saveFn(&qos, base, &counting);
   std::vector<char> buffer(counting.length + 1u, '\0');
   QEXXMLSaveContext writing;
   QEXXMLSaveContext_initialize(&writing);
   writing.outputBuffer = buffer.data();
   writing.bufferSize = static_cast<uint32_t>(buffer.size());
-  DDS_TopicQos_save(&qos, base, &writing);
+  saveFn(&qos, base, &writing);
   return std::string(buffer.data(), writing.length);
+}
+
+std::string save(const DDS_TopicQos &qos, const DDS_TopicQos *base) {
+  return saveWith(&DDS_TopicQos_save, qos, base);
+}
+
+std::string save(const DDS_PublisherQos &qos, const DDS_PublisherQos *base) {
+  return saveWith(&DDS_PublisherQos_save, qos, base);
+}
+
+std::string save(const DDS_DataWriterQos &qos, const DDS_DataWriterQos *base) {
+  return saveWith(&DDS_DataWriterQos_save, qos, base);
 }
 
 int countMembers(const std::string &xml) {
@@ -128,16 +145,174 @@ int dumpTopic() {
   return 0;
 }
 
+int dumpPublisher() {
+  DDS_DomainParticipant participant{};
+  participant._publisherGroupDataMaxLength = 8;
+  participant._maxPartitions = 64;
+  participant._maxPartitionCumulativeCharacters = 256;
+  DDS_PublisherQos qos;
+  DDS_PublisherQos_initialize(&qos);
+  const std::string xml = save(qos, nullptr);
+  std::printf("default publisher QoS saved with a null base: %zu bytes, %d members\n", xml.size(), countMembers(xml));
+  std::fputs(xml.c_str(), stdout);
+  DDS_PublisherQos base;
+  DDS_PublisherQos_get_defaultI(&base);
+  std::printf("save vs equal base: %zu bytes; equal to get_default: %d\n", save(qos, &base).size(),
+              DDS_PublisherQos_equals(&qos, &base));
+  std::printf("refused: access scope HIGHEST_OFFERED\n");
+  qos.presentation.access_scope = DDS_HIGHEST_OFFERED_PRESENTATION_QOS;
+  std::printf("  consistent: %d\n", DDS_PublisherQos_is_consistentI(&qos, &participant));
+  flushLog();
+  qos.presentation.access_scope = DDS_GROUP_PRESENTATION_QOS;
+  std::printf("accepted: access scope GROUP: %d\n", DDS_PublisherQos_is_consistentI(&qos, &participant));
+  flushLog();
+  std::printf("refused: group data 9 octets under a participant maximum of 8\n");
+  DDS_OctetSeq_ensure_length(&qos.group_data.value, 9, 9);
+  std::printf("  consistent: %d\n", DDS_PublisherQos_is_consistentI(&qos, &participant));
+  flushLog();
+  DDS_OctetSeq_set_length(&qos.group_data.value, 0);
+  std::printf("the printed difference of two publisher QoS\n");
+  std::printf("  equal: %d\n", DDS_PublisherQos_equals(&qos, &base));
+  flushLog();
+  std::printf("round trip: named publisher with two partitions -> PRESPsWriterGroupProperty -> back\n");
+  DDS_EntityNameHelper_setPublisherEntityName(&qos, "line_publisher");
+  DDS_StringSeq_ensure_length(&qos.partition.name, 2, 2);
+  DDS_String_replace(&qos.partition.name[0], "north");
+  DDS_String_replace(&qos.partition.name[1], "south*");
+  char partitions[64] = {};
+  PRESPsWriterGroupProperty twin{};
+  twin.partition._maximum = sizeof(partitions);
+  twin.partition.str = partitions;
+  const bool consistent = DDS_PublisherQos_is_consistentI(&qos, &participant);
+  const DDS_ReturnCode_t to = DDS_PublisherQos_to_presentation_qos(&qos, DDS_BOOLEAN_FALSE, &twin, 0);
+  std::printf("  consistent: %d, to: %d, partition text: \"%s\", access scope: %d, name: %s\n", consistent, to,
+              twin.partition.str, twin.presentation.accessScope, twin.publisherName.name);
+  DDS_PublisherQos back;
+  DDS_PublisherQos_initialize(&back);
+  const DDS_ReturnCode_t from = DDS_PublisherQos_from_presentation_qos(&back, &twin);
+  std::printf("  from: %d, equal: %d\n", from, DDS_PublisherQos_equals(&qos, &back));
+  flushLog();
+  DDS_PublisherQos_finalize(&back);
+  DDS_PublisherQos_finalize(&base);
+  DDS_PublisherQos_finalize(&qos);
+  return 0;
+}
+
+void checkWriter(const char *what, const DDS_DataWriterQos &qos, const DDS_DomainParticipant &participant) {
+  std::printf("%s\n  consistent: %d\n", what, DDS_DataWriterQos_is_consistentI(&qos, &participant, nullptr));
+  flushLog();
+}
+
+int dumpWriter() {
+  // The writer's rules also warn: open the warning level too (bit 0x2 beside the errors' 0x1).
+  uint32_t submodules = 0;
+  uint32_t levels = 0;
+  DDS_Log_get_bitmaps(&submodules, &levels);
+  DDS_Log_set_bitmaps(submodules, levels | 0x3u);
+  // The participant QoS's default limits.
+  DDS_DomainParticipant participant{};
+  participant._writerUserDataMaxLength = 256;
+  participant._writerPropertyListMaxLength = 32;
+  participant._writerPropertyStringMaxLength = 1024;
+  participant._maxEndpointGroups = 8;
+  participant._maxEndpointGroupCumulativeCharacters = 1024;
+  participant._channelSeqMaxLength = 32;
+  participant._channelFilterExpressionMaxLength = 256;
+  participant._presentation._maxAnnouncedLocatorListSize = 8;
+  DDS_DataWriterQos qos;
+  DDS_DataWriterQos_initialize(&qos);
+  const std::string xml = save(qos, nullptr);
+  std::printf("default writer QoS saved with a null base: %zu bytes, %d members\n", xml.size(), countMembers(xml));
+  std::fputs(xml.c_str(), stdout);
+  DDS_DataWriterQos base;
+  DDS_DataWriterQos_initialize(&base);
+  DDS_DataWriterQos_get_defaultI(&base);
+  std::printf("save vs equal base: %zu bytes; equal to get_default: %d\n", save(qos, &base).size(),
+              DDS_DataWriterQos_equals(&qos, &base));
+  // This record has no flow controllers: the writer publishes without a controller name here.
+  std::printf("publish mode without a flow-controller name (the record has no flow controllers)\n");
+  DDS_PublishModeQosPolicy_finalize(&qos.publish_mode);
+  checkWriter("the default writer QoS", qos, participant);
+
+  qos.destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
+  qos.batch.thread_safe_write = DDS_BOOLEAN_FALSE;
+  checkWriter("refused: source time stamps per instance without thread-safe writes", qos, participant);
+  qos.destination_order.scope = DDS_TOPIC_SCOPE_DESTINATIONORDER_QOS;
+  checkWriter("accepted: the same with topic scope", qos, participant);
+  DDS_DestinationOrderQosPolicy_get_default(&qos.destination_order);
+  qos.destination_order.source_timestamp_tolerance = {0, 100000000u};
+  qos.batch.thread_safe_write = DDS_BOOLEAN_TRUE;
+
+  qos.resource_limits.max_samples = 10;
+  qos.resource_limits.initial_samples = 10;
+  qos.protocol.rtps_reliable_writer.high_watermark = 11;
+  checkWriter("refused: high watermark 11 over max_samples 10", qos, participant);
+  DDS_ResourceLimitsQosPolicy_get_default(&qos.resource_limits);
+  DDS_RtpsReliableWriterProtocol_get_default(&qos.protocol.rtps_reliable_writer);
+
+  qos.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
+  qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+  checkWriter("accepted with a warning: best effort and transient local", qos, participant);
+  DDS_EndpointGroupSeq_ensure_length(&qos.availability.required_matched_endpoint_groups, 1, 1);
+  DDS_String_replace(&qos.availability.required_matched_endpoint_groups[0].role_name, "archiver");
+  qos.availability.required_matched_endpoint_groups[0].quorum_count = 1;
+  qos.availability.enable_required_subscriptions = DDS_BOOLEAN_TRUE;
+  checkWriter("refused: the same with a required endpoint group", qos, participant);
+  DDS_AvailabilityQosPolicy_finalize(&qos.availability);
+  DDS_AvailabilityQosPolicy_initialize(&qos.availability);
+  DDS_ReliabilityQosPolicy_get_default(&qos.reliability);
+  qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  qos.reliability.max_blocking_time = {0, 100000000u};
+  DDS_DurabilityQosPolicy_get_default(&qos.durability);
+
+  std::printf("support with the durable writer history\n");
+  DDS_PropertyQosPolicyHelper_add_property(&qos.property, "dds.data_writer.history.plugin_name",
+                                           "dds.data_writer.history.odbc_plugin.builtin", DDS_BOOLEAN_FALSE);
+  std::printf("  without batching and channels: %d\n", DDS_DataWriterQos_is_supportedI(&qos));
+  qos.batch.enable = DDS_BOOLEAN_TRUE;
+  DDS_ChannelSettingsSeq_ensure_length(&qos.multi_channel.channels, 1, 1);
+  std::printf("  with both: %d\n", DDS_DataWriterQos_is_supportedI(&qos));
+  flushLog();
+  qos.batch.enable = DDS_BOOLEAN_FALSE;
+  DDS_ChannelSettingsSeq_set_length(&qos.multi_channel.channels, 0);
+
+  DDS_PublishModeQosPolicy_initialize(&qos.publish_mode);
+  std::printf("the printed difference of two writer QoS\n");
+  std::printf("  equal: %d\n", DDS_DataWriterQos_equals(&qos, &base));
+  flushLog();
+  std::printf("saved against the default base\n");
+  std::fputs(save(qos, &base).c_str(), stdout);
+
+  std::printf("refused: the participant announcer as a reserved writer\n");
+  qos.protocol.meta_entity = DDS_BOOLEAN_TRUE;
+  qos.protocol.rtps_object_id = 0x100;
+  PRESPsWriterProperty property{};
+  std::printf("  result: %d\n", DDS_DataWriterQos_to_presentation_qosI(&qos, &property, &participant, 0x000100C2));
+  flushLog();
+  DDS_DataWriterQos_finalize(&base);
+  DDS_DataWriterQos_finalize(&qos);
+  DDS_Log_set_bitmaps(submodules, levels);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2 || std::strcmp(argv[1], "topic") != 0) {
-    std::fprintf(stderr, "usage: qos_dump topic\n");
+  int (*dump)() = nullptr;
+  if (argc == 2 && std::strcmp(argv[1], "topic") == 0) {
+    dump = &dumpTopic;
+  } else if (argc == 2 && std::strcmp(argv[1], "publisher") == 0) {
+    dump = &dumpPublisher;
+  } else if (argc == 2 && std::strcmp(argv[1], "writer") == 0) {
+    dump = &dumpWriter;
+  }
+  if (dump == nullptr) {
+    std::fprintf(stderr, "usage: qos_dump topic|publisher|writer\n");
     return 2;
   }
   QEXLog_setOutputFunction(&collect);
   QEXLog_setPrintFunction(&collect);
-  const int result = dumpTopic();
+  const int result = dump();
   QEXLog_setOutputFunction(nullptr);
   QEXLog_setPrintFunction(nullptr);
   return result;

@@ -159,25 +159,45 @@ int PRESSequenceLocatorFilterPolicy_compare(const PRESSequenceLocatorFilterPolic
                                             const PRESSequenceLocatorFilterPolicy *right) {
   PRES_precondition(SUB, "PRESSequenceLocatorFilterPolicy_compare", left == nullptr || right == nullptr,
                     "left == ((void *)0) || right == ((void *)0)", return -1);
-  for (int i = 0; i < 6; ++i) {
-    int c = compareUnsigned(left->_values[i], right->_values[i]);
-    if (c != 0) {
-      return c;
+  // The filter data and the five operations, by address.
+  const uintptr_t l[] = {reinterpret_cast<uintptr_t>(left->filterData), reinterpret_cast<uintptr_t>(left->compile),
+                         reinterpret_cast<uintptr_t>(left->evaluate),
+                         reinterpret_cast<uintptr_t>(left->evaluateOnSerialized),
+                         reinterpret_cast<uintptr_t>(left->perFilter), reinterpret_cast<uintptr_t>(left->finalize)};
+  const uintptr_t r[] = {reinterpret_cast<uintptr_t>(right->filterData), reinterpret_cast<uintptr_t>(right->compile),
+                         reinterpret_cast<uintptr_t>(right->evaluate),
+                         reinterpret_cast<uintptr_t>(right->evaluateOnSerialized),
+                         reinterpret_cast<uintptr_t>(right->perFilter), reinterpret_cast<uintptr_t>(right->finalize)};
+  for (size_t i = 0; i < sizeof(l) / sizeof(l[0]); ++i) {
+    if (l[i] != r[i]) {
+      return l[i] > r[i] ? 1 : -1;
     }
   }
-  int c = compareUnsigned(left->_value8, right->_value8);
-  if (c == 0) c = compareUnsigned(left->_seq_length, right->_seq_length);
+  const uintptr_t lc = reinterpret_cast<uintptr_t>(left->classFilterData);
+  const uintptr_t rc = reinterpret_cast<uintptr_t>(right->classFilterData);
+  if (lc != rc) {
+    return lc > rc ? 1 : -1;
+  }
+  int c = compareUnsigned(left->_seq_length, right->_seq_length);
   if (c != 0) {
     return c;
   }
-  c = static_cast<int32_t>(static_cast<uint32_t>(left->_value7) - static_cast<uint32_t>(right->_value7));
+  c = static_cast<int32_t>(static_cast<uint32_t>(left->classFlag) - static_cast<uint32_t>(right->classFlag));
   if (c != 0) {
     return c;
   }
   for (uint32_t i = 0; i < left->_seq_length; ++i) {
-    c = memcmp(left->_seq_buffer[i].value, right->_seq_buffer[i].value, 16);
-    if (c != 0) {
-      return c;
+    const PRESLocatorFilterPolicyEntry &a = left->_seq_buffer[i];
+    const PRESLocatorFilterPolicyEntry &b = right->_seq_buffer[i];
+    if (a.compiledFilter != b.compiledFilter) {
+      return reinterpret_cast<uintptr_t>(a.compiledFilter) > reinterpret_cast<uintptr_t>(b.compiledFilter) ? 1 : -1;
+    }
+    const int32_t av[] = {a.matchesAll, a.perFilterValue, a.priorityMarker};
+    const int32_t bv[] = {b.matchesAll, b.perFilterValue, b.priorityMarker};
+    for (int k = 0; k < 3; ++k) {
+      if (av[k] != bv[k]) {
+        return av[k] > bv[k] ? 1 : -1;
+      }
     }
   }
   return 0;
@@ -196,9 +216,14 @@ bool PRESSequenceLocatorFilterPolicy_copy(PRESSequenceLocatorFilterPolicy *to,
                     "((void *)0)) || (from->_seq_length > 0 && to->_seq_buffer == ((void *)0)) || "
                     "(from->_seq_length > to->_seq_maximum)",
                     return false);
-  memcpy(to->_values, from->_values, sizeof(to->_values));
-  to->_value7 = from->_value7;
-  to->_value8 = from->_value8;
+  to->filterData = from->filterData;
+  to->compile = from->compile;
+  to->evaluate = from->evaluate;
+  to->evaluateOnSerialized = from->evaluateOnSerialized;
+  to->perFilter = from->perFilter;
+  to->finalize = from->finalize;
+  to->classFlag = from->classFlag;
+  to->classFilterData = from->classFilterData;
   to->_seq_length = 0;
   for (uint32_t i = 0; i < from->_seq_length; ++i) {
     to->_seq_buffer[i] = from->_seq_buffer[i];

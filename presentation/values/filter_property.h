@@ -46,14 +46,38 @@ int PRESLocatorFilterQosProperty_compare(const PRESLocatorFilterQosProperty *lef
                                          const PRESLocatorFilterQosProperty *right);
 bool PRESLocatorFilterQosProperty_copy(PRESLocatorFilterQosProperty *out, const PRESLocatorFilterQosProperty *in);
 
+// A writer's compiled channel filters. The operations have the forms of a content filter type's
+// (participant_types.h), so a registered filter type's own operations are stored as they are;
+// the writer calls each with classFilterData first.
+typedef int (*PRESLocatorFilterPolicy_CompileFunction)(void *filterData, void **compiledData, const char *expression,
+                                                       const PRESSequenceString *parameters, const void *typeCode,
+                                                       const char *typeClassName, void *oldCompiledData);
+typedef int (*PRESLocatorFilterPolicy_EvaluateFunction)(void *filterData, void *compiledData, const void *sample,
+                                                        const void *sampleInfo);
+typedef int (*PRESLocatorFilterPolicy_EvaluateOnSerializedFunction)(void *filterData, void *compiledData,
+                                                                    const void *serializedSample,
+                                                                    const void *sampleInfo);
+// A value derived from one compiled filter (a content filter type's instance-filter query).
+typedef int (*PRESLocatorFilterPolicy_PerFilterFunction)(void *filterData, void *compiledData);
+typedef void (*PRESLocatorFilterPolicy_FinalizeFunction)(void *filterData, void *compiledData);
+
+// One channel's compiled filter.
 struct PRESLocatorFilterPolicyEntry {
-  uint8_t value[16];
+  void *compiledFilter;     // null for an empty expression
+  int32_t matchesAll;       // 1 for an empty expression: every sample passes
+  int32_t perFilterValue;   // what the filter type's per-filter operation gave
+  int32_t priorityMarker;   // 1 for a priority filter's channel with an expression
 };
 
 struct PRESSequenceLocatorFilterPolicy {
-  uint32_t _values[6];
-  int32_t _value7;
-  uint32_t _value8;
+  void *filterData;  // null for a registered filter type; unused by the built-in filters
+  PRESLocatorFilterPolicy_CompileFunction compile;
+  PRESLocatorFilterPolicy_EvaluateFunction evaluate;
+  PRESLocatorFilterPolicy_EvaluateOnSerializedFunction evaluateOnSerialized;
+  PRESLocatorFilterPolicy_PerFilterFunction perFilter;
+  PRESLocatorFilterPolicy_FinalizeFunction finalize;
+  int32_t classFlag;
+  void *classFilterData;  // the registered filter type's own object
   uint32_t _seq_maximum;
   uint32_t _seq_length;
   PRESLocatorFilterPolicyEntry *_seq_buffer;

@@ -47,13 +47,18 @@ DDS_Boolean DDS_ChannelSettingsSeq_equals(const DDS_ChannelSettingsSeq *left, co
 // priority (PUBLICATION_PRIORITY_AUTOMATIC, PUBLICATION_PRIORITY_UNDEFINED or the number).
 void DDS_ChannelSettingsSeq_save(const char *tag_name, const DDS_ChannelSettingsSeq *self, QEXXMLSaveContext *dst);
 
-// A data writer's multi-channel policy as the channel conversion reads it: the channels and the
-// name of the filter class that evaluates their expressions (owned by the policy).
+// A data writer's multi-channel policy: the channels and the name of the filter class that
+// evaluates their expressions. The name is one of the built-in filter names' constants (never
+// freed) or a heap string the policy owns. Its operations are in korvane/dds_multi_channel.h.
 struct DDS_MultiChannelQosPolicy {
   DDS_ChannelSettingsSeq channels;
   char *filter_name = nullptr;
 
-  DDS_MultiChannelQosPolicy() = default;
+  // No channels, the string-match filter's name (DDS_MultiChannelQosPolicy_initialize);
+  // allocates nothing.
+  DDS_MultiChannelQosPolicy();
+  // Releases an owned name and the channels (DDS_MultiChannelQosPolicy_finalize).
+  ~DDS_MultiChannelQosPolicy();
   DDS_MultiChannelQosPolicy(const DDS_MultiChannelQosPolicy &) = delete;
   DDS_MultiChannelQosPolicy &operator=(const DDS_MultiChannelQosPolicy &) = delete;
 };

@@ -100,14 +100,71 @@ TEST_F(DomainParticipantRecordTest, AccessorsReadTheirOwnFields) {
   for (int i = 0; i < 19; ++i) {
     limits[i] = 1000 + i;
   }
-  EXPECT_EQ(DDS_DomainParticipant_get_topic_data_max_lengthI(&participant_), 1001);
-  EXPECT_EQ(participant_._readerPropertyListMaxLength, 1018);
+  using Accessor = DDS_Long (*)(const DDS_DomainParticipant *);
+  struct Row {
+    Accessor get;
+    const char *name;
+    DDS_Long expected;
+  };
+  // The record's order: user data, topic data, publisher and subscriber group data, writer and
+  // reader user data, endpoint groups, partitions, channels, then participant (string before
+  // list), transport info (no accessor), writer and reader property limits.
+  const Row rows[] = {
+      {DDS_DomainParticipant_get_participant_user_data_max_lengthI, "participant_user_data", 1000},
+      {DDS_DomainParticipant_get_topic_data_max_lengthI, "topic_data", 1001},
+      {DDS_DomainParticipant_get_publisher_group_data_max_lengthI, "publisher_group_data", 1002},
+      {DDS_DomainParticipant_get_subscriber_group_data_max_lengthI, "subscriber_group_data", 1003},
+      {DDS_DomainParticipant_get_writer_user_data_max_lengthI, "writer_user_data", 1004},
+      {DDS_DomainParticipant_get_reader_user_data_max_lengthI, "reader_user_data", 1005},
+      {DDS_DomainParticipant_get_endpoint_group_max_countI, "endpoint_group_max_count", 1006},
+      {DDS_DomainParticipant_get_endpoint_group_max_cumulative_charactersI, "endpoint_group_characters", 1007},
+      {DDS_DomainParticipant_get_max_partitionsI, "max_partitions", 1008},
+      {DDS_DomainParticipant_get_max_partition_cumulative_charactersI, "partition_characters", 1009},
+      {DDS_DomainParticipant_get_channel_seq_max_lengthI, "channel_seq", 1010},
+      {DDS_DomainParticipant_get_channel_filter_expression_max_lengthI, "channel_filter_expression", 1011},
+      {DDS_DomainParticipant_get_participant_property_string_max_lengthI, "participant_property_string", 1012},
+      {DDS_DomainParticipant_get_participant_property_list_max_lengthI, "participant_property_list", 1013},
+      {DDS_DomainParticipant_get_writer_property_string_max_lengthI, "writer_property_string", 1015},
+      {DDS_DomainParticipant_get_writer_property_list_max_lengthI, "writer_property_list", 1016},
+      {DDS_DomainParticipant_get_reader_property_string_max_lengthI, "reader_property_string", 1017},
+      {DDS_DomainParticipant_get_reader_property_list_max_lengthI, "reader_property_list", 1018},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(r.get(&participant_), r.expected) << r.name;
+  }
+  EXPECT_EQ(participant_._transportInfoListMaxLength, 1014);
+
+  participant_._domainId = 42;
+  participant_._service._serviceId = 7;
+  participant_._service._spare = 99;
+  participant_._presentation._maxAnnouncedLocatorListSize = 16;
+  participant_._presentation._rtpsWellKnownPorts = {7400, 250, 2, 0, 10, 1, 11};
+  QEXNetioConfigurator *configurator = reinterpret_cast<QEXNetioConfigurator *>(&globals_);
+  participant_._configurator._netioConfigurator = configurator;
+  EXPECT_EQ(DDS_DomainParticipant_get_domain_id(&participant_), 42);
+  EXPECT_EQ(DDS_DomainParticipant_get_publish_subscribe_service_idI(&participant_), 7);
+  EXPECT_EQ(DDS_DomainParticipant_get_max_announced_locator_list_sizeI(&participant_), 16);
+  const DDS_RtpsWellKnownPorts_t *ports = DDS_DomainParticipant_get_rtps_well_known_portsI(&participant_);
+  // The address of the participant's own ports, not a copy.
+  EXPECT_EQ(ports, &participant_._presentation._rtpsWellKnownPorts);
+  EXPECT_EQ(ports->domain_id_gain, 250);
+  EXPECT_EQ(ports->user_unicast_port_offset, 11);
+  EXPECT_EQ(DDS_DomainParticipant_get_netio_configuratorI(&participant_), configurator);
   EXPECT_EQ(DDS_DomainParticipant_get_presentation_participantI(&participant_), me_.get());
 
   ApiLogCapture log;
-  EXPECT_EQ(DDS_DomainParticipant_get_topic_data_max_lengthI(nullptr), 0);
+  for (const Row &r : rows) {
+    EXPECT_EQ(r.get(nullptr), 0) << r.name;
+  }
   EXPECT_EQ(DDS_DomainParticipant_get_presentation_participantI(nullptr), nullptr);
-  EXPECT_EQ(log.count("!precondition: self == ((void *)0)"), 2);
+  EXPECT_EQ(DDS_DomainParticipant_get_publish_subscribe_service_idI(nullptr), 0);
+  EXPECT_EQ(DDS_DomainParticipant_get_max_announced_locator_list_sizeI(nullptr), 0);
+  EXPECT_EQ(DDS_DomainParticipant_get_rtps_well_known_portsI(nullptr), nullptr);
+  EXPECT_EQ(DDS_DomainParticipant_get_netio_configuratorI(nullptr), nullptr);
+  EXPECT_EQ(log.count("!precondition: self == ((void *)0)"), 18 + 5);
+  // The public accessor names its parameter instead.
+  EXPECT_EQ(DDS_DomainParticipant_get_domain_id(nullptr), 0);
+  EXPECT_EQ(log.count("ERROR: Bad parameter: self"), 1);
 }
 
 static_assert(offsetof(DDS_DomainParticipant, _readerPropertyListMaxLength) ==

@@ -123,22 +123,51 @@ TEST(PresLocatorFilterProperty, CompareSkipsTheNameAndStopsAtTheFirstDifference)
   EXPECT_EQ(1, PRESLocatorFilterQosProperty_compare(&a.p, &c.p));
 }
 
+int evaluateOne(void *, void *, const void *, const void *) { return 1; }
+int evaluateTwo(void *, void *, const void *, const void *) { return 0; }
+void finalizeOne(void *, void *) {}
+
 TEST(PresLocatorFilterPolicy, CompareAndCopy) {
-  PRESLocatorFilterPolicyEntry entries[2] = {}, copies[2] = {};
-  entries[1].value[15] = 7;
-  PRESSequenceLocatorFilterPolicy a{{1, 2, 3, 4, 5, 6}, 10, 8, 2, 2, entries};
+  int compiled[2] = {};
+  int classData = 0;
+  PRESLocatorFilterPolicyEntry entries[2] = {{nullptr, 1, 0, 0}, {&compiled[1], 0, 7, 1}};
+  PRESLocatorFilterPolicyEntry copies[2] = {};
+  PRESSequenceLocatorFilterPolicy a{};
+  a.evaluate = evaluateOne;
+  a.finalize = finalizeOne;
+  a.classFlag = 10;
+  a.classFilterData = &classData;
+  a._seq_maximum = 2;
+  a._seq_length = 2;
+  a._seq_buffer = entries;
   PRESSequenceLocatorFilterPolicy to{};
   to._seq_maximum = 2;
   to._seq_buffer = copies;
   ASSERT_TRUE(PRESSequenceLocatorFilterPolicy_copy(&to, &a));
+  // Operations, objects and entries arrive whole: the copy calls what the original calls.
+  EXPECT_EQ(to.evaluate, evaluateOne);
+  EXPECT_EQ(to.finalize, finalizeOne);
+  EXPECT_EQ(to.classFilterData, &classData);
+  EXPECT_EQ(copies[1].compiledFilter, &compiled[1]);
+  EXPECT_EQ(copies[1].perFilterValue, 7);
+  EXPECT_EQ(copies[0].matchesAll, 1);
+  EXPECT_EQ(to._seq_buffer, copies) << "the destination keeps its own entries";
   EXPECT_EQ(0, PRESSequenceLocatorFilterPolicy_compare(&to, &a));
-  to._value7 = 3;
-  EXPECT_EQ(7, PRESSequenceLocatorFilterPolicy_compare(&a, &to));  // the seventh by difference
-  to._value7 = 10;
-  copies[1].value[15] = 9;
-  EXPECT_LT(PRESSequenceLocatorFilterPolicy_compare(&a, &to), 0);
-  to._values[5] = 0;
-  EXPECT_EQ(1, PRESSequenceLocatorFilterPolicy_compare(&a, &to));
+  to.classFlag = 3;
+  EXPECT_EQ(7, PRESSequenceLocatorFilterPolicy_compare(&a, &to));  // the class flag by difference
+  to.classFlag = 10;
+  copies[1].priorityMarker = 0;
+  EXPECT_GT(PRESSequenceLocatorFilterPolicy_compare(&a, &to), 0);
+  copies[1].priorityMarker = 1;
+  copies[1].compiledFilter = &compiled[0];
+  EXPECT_NE(0, PRESSequenceLocatorFilterPolicy_compare(&a, &to));
+  copies[1].compiledFilter = &compiled[1];
+  to.evaluate = evaluateTwo;
+  EXPECT_NE(0, PRESSequenceLocatorFilterPolicy_compare(&a, &to));
+  EXPECT_EQ(-PRESSequenceLocatorFilterPolicy_compare(&a, &to), PRESSequenceLocatorFilterPolicy_compare(&to, &a));
+  to.evaluate = evaluateOne;
+  to.classFilterData = nullptr;
+  EXPECT_NE(0, PRESSequenceLocatorFilterPolicy_compare(&a, &to));
   PresLogCapture log;
   to._seq_maximum = 1;
   EXPECT_FALSE(PRESSequenceLocatorFilterPolicy_copy(&to, &a));
