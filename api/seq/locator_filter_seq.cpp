@@ -24,17 +24,47 @@ static_assert(NAME_AREA % alignof(PRESLocatorFilterProperty) == 0);
 static_assert(std::is_standard_layout_v<DDS_LocatorFilterQosPolicy> &&
               offsetof(DDS_LocatorFilterQosPolicy, locator_filters) == 0);
 
-void zero(PRESLocatorFilterQosProperty *p) {
-  p->_seq_maximum = 0;
-  p->_seq_length = 0;
-  p->_seq_buffer = nullptr;
-  p->_filter_name = nullptr;
-  p->_data_maximum = 0;
-  p->_data_length = 0;
-  p->_data_buffer = nullptr;
-}
+void zero(PRESLocatorFilterQosProperty *p) { DDS_LocatorFilterSeq_zero_presentation_propertyI(p); }
 
 }  // namespace
+
+void DDS_LocatorFilterSeq_zero_presentation_propertyI(PRESLocatorFilterQosProperty *property) {
+  property->_seq_maximum = 0;
+  property->_seq_length = 0;
+  property->_seq_buffer = nullptr;
+  property->_filter_name = nullptr;
+  property->_data_maximum = 0;
+  property->_data_length = 0;
+  property->_data_buffer = nullptr;
+}
+
+PRESLocatorFilterProperty *DDS_LocatorFilterSeq_allocate_presentation_recordsI(PRESLocatorFilterQosProperty *property,
+                                                                              uint32_t maximum, uint32_t length,
+                                                                              char *filter_name, const char *method) {
+  // The block's size lands in a 32-bit field: a larger one is refused, never truncated.
+  size_t bytes = 0;
+  PRESLocatorFilterProperty *records = nullptr;
+  if (!QEXOsapiHeap_multiplySize(maximum, sizeof(PRESLocatorFilterProperty), &bytes) || bytes > UINT32_MAX ||
+      QEXOsapiHeap_allocateArray(&records, maximum, "struct PRESLocatorFilterProperty") == nullptr) {
+    DDSLog_error(SUB, method, &QEX_LOG_ANY_FAILURE_s, "allocation failure");
+    return nullptr;
+  }
+  property->_data_buffer = reinterpret_cast<uint8_t *>(records);
+  property->_seq_maximum = maximum;
+  property->_seq_length = length;
+  property->_seq_buffer = records;
+  property->_data_maximum = static_cast<uint32_t>(bytes);
+  property->_data_length = static_cast<uint32_t>(bytes);
+  property->_filter_name = filter_name;
+  return records;
+}
+
+void DDS_LocatorFilterSeq_lend_expressionI(PRESLocatorFilterProperty *record, char *expression) {
+  const auto length = static_cast<uint32_t>(std::strlen(expression) + 1);
+  record->filterExpression._buffer = reinterpret_cast<uint8_t *>(expression);
+  record->filterExpression._length = length;
+  record->filterExpression._maximum = length;
+}
 
 void DDS_LocatorFilter_t_initialize(DDS_LocatorFilter_t *self) {
   (void)DDS_LocatorSeq_initialize(&self->locators);
@@ -101,21 +131,11 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_to_presentation_sequence(const DDS_Locator
     zero(property);
     return DDS_RETCODE_OK;
   }
-  const uint32_t maximum = self->_maximum;
-  size_t bytes = 0;
-  PRESLocatorFilterProperty *records = nullptr;
-  if (!QEXOsapiHeap_multiplySize(maximum, sizeof(PRESLocatorFilterProperty), &bytes) || bytes > UINT32_MAX ||
-      QEXOsapiHeap_allocateArray(&records, maximum, "struct PRESLocatorFilterProperty") == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocation failure");
+  PRESLocatorFilterProperty *records =
+      DDS_LocatorFilterSeq_allocate_presentation_recordsI(property, self->_maximum, n, policy->filter_name, METHOD);
+  if (records == nullptr) {
     return DDS_RETCODE_ERROR;
   }
-  property->_data_buffer = reinterpret_cast<uint8_t *>(records);
-  property->_seq_maximum = maximum;
-  property->_seq_length = n;
-  property->_seq_buffer = records;
-  property->_data_maximum = static_cast<uint32_t>(bytes);
-  property->_data_length = static_cast<uint32_t>(bytes);
-  property->_filter_name = policy->filter_name;
   for (uint32_t i = 0; i < n; ++i) {
     const DDS_LocatorFilter_t *filter = DDSSequence_elementOf(self, i);
     // A filter without an expression cannot be lent to the presentation layer.
@@ -128,10 +148,7 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_to_presentation_sequence(const DDS_Locator
       DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "DDS_LocatorSeq_to_presentation_qos_policy failure");
       return DDS_RETCODE_ERROR;
     }
-    const auto length = static_cast<uint32_t>(std::strlen(filter->filter_expression) + 1);
-    records[i].filterExpression._buffer = reinterpret_cast<uint8_t *>(filter->filter_expression);
-    records[i].filterExpression._length = length;
-    records[i].filterExpression._maximum = length;
+    DDS_LocatorFilterSeq_lend_expressionI(&records[i], filter->filter_expression);
   }
   return DDS_RETCODE_OK;
 }
