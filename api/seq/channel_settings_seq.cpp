@@ -68,18 +68,7 @@ DDS_Boolean DDS_ChannelSettings_t_equals(const DDS_ChannelSettings_t *left, cons
   return std::strcmp(left->filter_expression, right->filter_expression) == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
-DDS_ChannelSettings_t::DDS_ChannelSettings_t() { DDS_ChannelSettings_t_initialize(this); }
-
-DDS_ChannelSettings_t::DDS_ChannelSettings_t(const DDS_ChannelSettings_t &src) : DDS_ChannelSettings_t() {
-  (void)DDS_ChannelSettings_t_copy(this, &src);
-}
-
-DDS_ChannelSettings_t &DDS_ChannelSettings_t::operator=(const DDS_ChannelSettings_t &src) {
-  (void)DDS_ChannelSettings_t_copy(this, &src);
-  return *this;
-}
-
-DDS_ChannelSettings_t::~DDS_ChannelSettings_t() { DDS_ChannelSettings_t_finalize(this); }
+DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(DDS_ChannelSettings_t)
 
 DDS_Boolean DDS_ChannelSettingsSeq_equals(const DDS_ChannelSettingsSeq *left, const DDS_ChannelSettingsSeq *right) {
   return DDSSequence_equals(left, right, [](const DDS_ChannelSettings_t &a, const DDS_ChannelSettings_t &b) {

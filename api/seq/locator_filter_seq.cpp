@@ -103,18 +103,7 @@ DDS_Boolean DDS_LocatorFilter_t_equals(const DDS_LocatorFilter_t *left, const DD
   return std::strcmp(left->filter_expression, right->filter_expression) == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
-DDS_LocatorFilter_t::DDS_LocatorFilter_t() { DDS_LocatorFilter_t_initialize(this); }
-
-DDS_LocatorFilter_t::DDS_LocatorFilter_t(const DDS_LocatorFilter_t &src) : DDS_LocatorFilter_t() {
-  (void)DDS_LocatorFilter_t_copy(this, &src);
-}
-
-DDS_LocatorFilter_t &DDS_LocatorFilter_t::operator=(const DDS_LocatorFilter_t &src) {
-  (void)DDS_LocatorFilter_t_copy(this, &src);
-  return *this;
-}
-
-DDS_LocatorFilter_t::~DDS_LocatorFilter_t() { DDS_LocatorFilter_t_finalize(this); }
+DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(DDS_LocatorFilter_t)
 
 DDS_Boolean DDS_LocatorFilterSeq_equals(const DDS_LocatorFilterSeq *left, const DDS_LocatorFilterSeq *right) {
   return DDSSequence_equals(left, right, [](const DDS_LocatorFilter_t &a, const DDS_LocatorFilter_t &b) {
