@@ -164,13 +164,7 @@ DDS_Boolean DDS_TopicQos_is_consistentI(const DDS_TopicQos *self, const DDS_Doma
 }
 
 namespace {
-bool failed(const char *method, const QEXLogMessage *message, const char *member, DDS_ReturnCode_t rc) {
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, message, member);
-    return true;
-  }
-  return false;
-}
+constexpr auto failed = DDS_QosPolicy_step_failedI<SUB>;
 }  // namespace
 
 DDS_ReturnCode_t DDS_TopicQos_to_presentation_qos(DDS_TopicQos *self, DDS_Boolean vendor_specific_entity,
