@@ -63,18 +63,7 @@ DDS_ReturnCode_t DDS_TopicQos_copy(DDS_TopicQos *out, const DDS_TopicQos *in) {
   static const char *const METHOD = "DDS_TopicQos_copy";
   DDSLog_checkParameter(SUB, METHOD, out == nullptr, "out", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, in == nullptr, "in", return DDS_RETCODE_BAD_PARAMETER);
-  out->durability = in->durability;
-  out->durability_service = in->durability_service;
-  out->deadline = in->deadline;
-  out->latency_budget = in->latency_budget;
-  out->liveliness = in->liveliness;
-  out->reliability = in->reliability;
-  out->destination_order = in->destination_order;
-  out->history = in->history;
-  out->resource_limits = in->resource_limits;
-  out->transport_priority = in->transport_priority;
-  out->lifespan = in->lifespan;
-  out->ownership = in->ownership;
+  DDS_TopicQos_assign_topic_valuesI(out, in);
   out->protocol = in->protocol;
   if (DDS_TopicDataQosPolicy_copy(&out->topic_data, &in->topic_data) == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "topic_data");
