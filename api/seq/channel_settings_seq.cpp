@@ -29,25 +29,12 @@ void DDS_ChannelSettings_t_initialize(DDS_ChannelSettings_t *self) {
 
 void DDS_ChannelSettings_t_finalize(DDS_ChannelSettings_t *self) {
   (void)DDS_TransportMulticastSettingsSeq_finalize(&self->multicast_settings);
-  if (self->filter_expression != nullptr) {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = nullptr;
-  }
+  DDS_LocatorFilterSeq_free_expressionI(&self->filter_expression);
 }
 
 DDS_ChannelSettings_t *DDS_ChannelSettings_t_copy(DDS_ChannelSettings_t *self, const DDS_ChannelSettings_t *src) {
   if (self == src) return self;
-  if (src->filter_expression == nullptr) {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = nullptr;
-  } else if (self->filter_expression != nullptr &&
-             std::strlen(self->filter_expression) >= std::strlen(src->filter_expression)) {
-    std::memcpy(self->filter_expression, src->filter_expression, std::strlen(src->filter_expression) + 1);
-  } else {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = DDS_String_dup(src->filter_expression);
-    if (self->filter_expression == nullptr) return nullptr;
-  }
+  if (!DDS_LocatorFilterSeq_copy_expressionI(&self->filter_expression, src->filter_expression)) return nullptr;
   if (DDS_TransportMulticastSettingsSeq_copy(&self->multicast_settings, &src->multicast_settings) == nullptr) {
     return nullptr;
   }
@@ -62,10 +49,7 @@ DDS_Boolean DDS_ChannelSettings_t_equals(const DDS_ChannelSettings_t *left, cons
     return DDS_BOOLEAN_FALSE;
   }
   if (left->priority != right->priority) return DDS_BOOLEAN_FALSE;
-  if (left->filter_expression == nullptr || right->filter_expression == nullptr) {
-    return left->filter_expression == right->filter_expression ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  }
-  return std::strcmp(left->filter_expression, right->filter_expression) == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return DDS_LocatorFilterSeq_expressions_equalI(left->filter_expression, right->filter_expression);
 }
 
 DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(DDS_ChannelSettings_t)

@@ -66,6 +66,34 @@ void DDS_LocatorFilterSeq_lend_expressionI(PRESLocatorFilterProperty *record, ch
   record->filterExpression._maximum = length;
 }
 
+void DDS_LocatorFilterSeq_free_expressionI(char **expression) {
+  if (*expression != nullptr) {
+    DDS_String_free(*expression);
+    *expression = nullptr;
+  }
+}
+
+bool DDS_LocatorFilterSeq_copy_expressionI(char **dst, const char *src) {
+  if (src == nullptr) {
+    DDS_String_free(*dst);
+    *dst = nullptr;
+  } else if (*dst != nullptr && std::strlen(*dst) >= std::strlen(src)) {
+    std::memcpy(*dst, src, std::strlen(src) + 1);
+  } else {
+    DDS_String_free(*dst);
+    *dst = DDS_String_dup(src);
+    if (*dst == nullptr) return false;
+  }
+  return true;
+}
+
+DDS_Boolean DDS_LocatorFilterSeq_expressions_equalI(const char *left, const char *right) {
+  if (left == nullptr || right == nullptr) {
+    return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  }
+  return std::strcmp(left, right) == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
 void DDS_LocatorFilter_t_initialize(DDS_LocatorFilter_t *self) {
   (void)DDS_LocatorSeq_initialize(&self->locators);
   self->filter_expression = nullptr;
@@ -73,34 +101,18 @@ void DDS_LocatorFilter_t_initialize(DDS_LocatorFilter_t *self) {
 
 void DDS_LocatorFilter_t_finalize(DDS_LocatorFilter_t *self) {
   (void)DDS_LocatorSeq_finalize(&self->locators);
-  if (self->filter_expression != nullptr) {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = nullptr;
-  }
+  DDS_LocatorFilterSeq_free_expressionI(&self->filter_expression);
 }
 
 DDS_LocatorFilter_t *DDS_LocatorFilter_t_copy(DDS_LocatorFilter_t *self, const DDS_LocatorFilter_t *src) {
   if (self == src) return self;
-  if (src->filter_expression == nullptr) {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = nullptr;
-  } else if (self->filter_expression != nullptr &&
-             std::strlen(self->filter_expression) >= std::strlen(src->filter_expression)) {
-    std::memcpy(self->filter_expression, src->filter_expression, std::strlen(src->filter_expression) + 1);
-  } else {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = DDS_String_dup(src->filter_expression);
-    if (self->filter_expression == nullptr) return nullptr;
-  }
+  if (!DDS_LocatorFilterSeq_copy_expressionI(&self->filter_expression, src->filter_expression)) return nullptr;
   return DDS_LocatorSeq_copy(&self->locators, &src->locators) == nullptr ? nullptr : self;
 }
 
 DDS_Boolean DDS_LocatorFilter_t_equals(const DDS_LocatorFilter_t *left, const DDS_LocatorFilter_t *right) {
   if (!DDS_LocatorSeq_equals(&left->locators, &right->locators)) return DDS_BOOLEAN_FALSE;
-  if (left->filter_expression == nullptr || right->filter_expression == nullptr) {
-    return left->filter_expression == right->filter_expression ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  }
-  return std::strcmp(left->filter_expression, right->filter_expression) == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return DDS_LocatorFilterSeq_expressions_equalI(left->filter_expression, right->filter_expression);
 }
 
 DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(DDS_LocatorFilter_t)

@@ -47,3 +47,10 @@ PRESLocatorFilterProperty *DDS_LocatorFilterSeq_allocate_presentation_recordsI(P
                                                                               char *filter_name, const char *method);
 // Lends the expression, its terminator counted, to the record.
 void DDS_LocatorFilterSeq_lend_expressionI(PRESLocatorFilterProperty *record, char *expression);
+// Frees an element's expression and clears it.
+void DDS_LocatorFilterSeq_free_expressionI(char **expression);
+// An element copy's expression step: a null source clears the destination, a destination text at
+// least as long is reused, else a fresh copy. False when that copy cannot be made.
+bool DDS_LocatorFilterSeq_copy_expressionI(char **dst, const char *src);
+// Both null or byte-equal (a null expression differs from an empty one).
+DDS_Boolean DDS_LocatorFilterSeq_expressions_equalI(const char *left, const char *right);
