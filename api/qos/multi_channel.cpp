@@ -44,12 +44,25 @@ bool filterNamesEqual(const char *left, const char *right) {
   return std::strcmp(left, right) == 0;
 }
 
-// The finalize, copy and equals steps the multi-channel and locator-filter policies share: a
-// filter name beside one sequence (Field), released only when the policy owns it.
+// The initialize, get_default, finalize, copy and equals steps the multi-channel and
+// locator-filter policies share: a filter name beside one sequence (Field), released only when
+// the policy owns it.
 template <typename Policy, typename Seq, Seq Policy::*Field, DDS_Boolean (*SeqInitialize)(Seq *),
           DDS_Boolean (*SeqHasOwnership)(Seq *), DDS_Boolean (*SeqFinalize)(Seq *),
           Seq *(*SeqCopy)(Seq *, const Seq *), DDS_Boolean (*SeqEquals)(const Seq *, const Seq *)>
 struct FilterPolicySteps {
+  // The empty sequence and the default filter name (neither allocates); a null self is logged
+  // with message and detail under method.
+  static void reset(Policy *self, const char *defaultName, const char *method, const QEXLogMessage *message,
+                    const char *detail) {
+    if (self == nullptr) {
+      DDSLog_warning(SUB, method, message, detail);
+      return;
+    }
+    SeqInitialize(&(self->*Field));
+    self->filter_name = const_cast<char *>(defaultName);
+  }
+
   static void finalize(Policy *self, const char *method) {
     if (self == nullptr) {
       DDSLog_warning(SUB, method, &QEX_LOG_ANY_FAILURE_s, "bad parameter");
@@ -102,21 +115,13 @@ DDS_MultiChannelQosPolicy::DDS_MultiChannelQosPolicy() { DDS_MultiChannelQosPoli
 DDS_MultiChannelQosPolicy::~DDS_MultiChannelQosPolicy() { DDS_MultiChannelQosPolicy_finalize(this); }
 
 void DDS_MultiChannelQosPolicy_initialize(DDS_MultiChannelQosPolicy *self) {
-  if (self == nullptr) {
-    DDSLog_warning(SUB, "DDS_MultiChannelQosPolicy_initialize", &QEX_LOG_ANY_FAILURE_s, "bad parameter");
-    return;
-  }
-  DDS_ChannelSettingsSeq_initialize(&self->channels);
-  self->filter_name = const_cast<char *>(DDS_STRINGMATCHFILTER_NAME);
+  MultiChannelSteps::reset(self, DDS_STRINGMATCHFILTER_NAME, "DDS_MultiChannelQosPolicy_initialize",
+                           &QEX_LOG_ANY_FAILURE_s, "bad parameter");
 }
 
 void DDS_MultiChannelQosPolicy_get_default(DDS_MultiChannelQosPolicy *self) {
-  if (self == nullptr) {
-    DDSLog_warning(SUB, "DDS_MultiChannelQosPolicy_det_default", &DDS_LOG_BAD_PARAMETER_s, "self");
-    return;
-  }
-  DDS_ChannelSettingsSeq_initialize(&self->channels);
-  self->filter_name = const_cast<char *>(DDS_STRINGMATCHFILTER_NAME);
+  MultiChannelSteps::reset(self, DDS_STRINGMATCHFILTER_NAME, "DDS_MultiChannelQosPolicy_det_default",
+                           &DDS_LOG_BAD_PARAMETER_s, "self");
 }
 
 void DDS_MultiChannelQosPolicy_finalize(DDS_MultiChannelQosPolicy *self) {
@@ -211,21 +216,13 @@ DDS_ReturnCode_t DDS_MultiChannelQosPolicy_to_presentation_qos_property(
 // ---------------------------------------------------------------------------------------------
 
 void DDS_LocatorFilterQosPolicy_initialize(DDS_LocatorFilterQosPolicy *self) {
-  if (self == nullptr) {
-    DDSLog_warning(SUB, "DDS_LocatorFilterQosPolicy_initialize", &QEX_LOG_ANY_FAILURE_s, "bad parameter");
-    return;
-  }
-  DDS_LocatorFilterSeq_initialize(&self->locator_filters);
-  self->filter_name = nullptr;
+  LocatorFilterSteps::reset(self, nullptr, "DDS_LocatorFilterQosPolicy_initialize",
+                            &QEX_LOG_ANY_FAILURE_s, "bad parameter");
 }
 
 void DDS_LocatorFilterQosPolicy_get_default(DDS_LocatorFilterQosPolicy *self) {
-  if (self == nullptr) {
-    DDSLog_warning(SUB, "DDS_LocatorFilterQosPolicy_det_default", &DDS_LOG_BAD_PARAMETER_s, "self");
-    return;
-  }
-  DDS_LocatorFilterSeq_initialize(&self->locator_filters);
-  self->filter_name = nullptr;
+  LocatorFilterSteps::reset(self, nullptr, "DDS_LocatorFilterQosPolicy_det_default",
+                            &DDS_LOG_BAD_PARAMETER_s, "self");
 }
 
 void DDS_LocatorFilterQosPolicy_finalize(DDS_LocatorFilterQosPolicy *self) {
