@@ -12,6 +12,7 @@
 #include "api/qos/qos_policy_support.h"
 #include "api/qos/reliable_protocol_conversions.h"
 #include "api/qos/timing_qos.h"
+#include "api/qos/topic_qos.h"
 #include "api/qos/transport_qos.h"
 
 namespace {
@@ -119,18 +120,7 @@ DDS_ReturnCode_t DDS_DataWriterQos_copy(DDS_DataWriterQos *out, const DDS_DataWr
   if (out == in) {
     return DDS_RETCODE_OK;
   }
-  out->durability = in->durability;
-  out->durability_service = in->durability_service;
-  out->deadline = in->deadline;
-  out->latency_budget = in->latency_budget;
-  out->liveliness = in->liveliness;
-  out->reliability = in->reliability;
-  out->destination_order = in->destination_order;
-  out->history = in->history;
-  out->resource_limits = in->resource_limits;
-  out->transport_priority = in->transport_priority;
-  out->lifespan = in->lifespan;
-  out->ownership = in->ownership;
+  DDS_TopicQos_assign_topic_valuesI(out, in);
   out->ownership_strength = in->ownership_strength;
   out->writer_data_lifecycle = in->writer_data_lifecycle;
   out->writer_resource_limits = in->writer_resource_limits;
@@ -164,18 +154,7 @@ DDS_ReturnCode_t DDS_DataWriterQos_copy(DDS_DataWriterQos *out, const DDS_DataWr
 void DDS_DataWriterQos_copy_from_topic_qos(DDS_DataWriterQos *self, const DDS_TopicQos *topic_qos) {
   DDSLog_precondition(SUB, "DDS_DataWriterQos_copy_from_topic_qos", self == ((void *)0) || topic_qos == ((void *)0),
                       return);
-  self->durability = topic_qos->durability;
-  self->durability_service = topic_qos->durability_service;
-  self->deadline = topic_qos->deadline;
-  self->latency_budget = topic_qos->latency_budget;
-  self->liveliness = topic_qos->liveliness;
-  self->reliability = topic_qos->reliability;
-  self->destination_order = topic_qos->destination_order;
-  self->history = topic_qos->history;
-  self->resource_limits = topic_qos->resource_limits;
-  self->transport_priority = topic_qos->transport_priority;
-  self->lifespan = topic_qos->lifespan;
-  self->ownership = topic_qos->ownership;
+  DDS_TopicQos_assign_topic_valuesI(self, topic_qos);
 }
 
 DDS_Boolean DDS_DataWriterQos_equals(const DDS_DataWriterQos *left, const DDS_DataWriterQos *right) {

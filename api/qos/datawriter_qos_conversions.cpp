@@ -26,13 +26,7 @@ constexpr DDS_UnsignedLong LOCATOR_PING_WRITER_ID = 0x00020182;
 constexpr DDS_UnsignedLong STATELESS_MESSAGE_WRITER_ID = 0x000201C3;
 constexpr DDS_UnsignedLong STATELESS_MESSAGE_READER_ID = 0x000201C4;
 
-bool failed(const char *method, const QEXLogMessage *message, const char *member, DDS_ReturnCode_t rc) {
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, message, member);
-    return true;
-  }
-  return false;
-}
+constexpr auto failed = DDS_QosPolicy_step_failedI<SUB>;
 }  // namespace
 
 DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(DDS_DataWriterQos *self, PRESPsWriterProperty *property,

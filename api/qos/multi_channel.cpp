@@ -44,6 +44,70 @@ bool filterNamesEqual(const char *left, const char *right) {
   return std::strcmp(left, right) == 0;
 }
 
+// The initialize, get_default, finalize, copy and equals steps the multi-channel and
+// locator-filter policies share: a filter name beside one sequence (Field), released only when
+// the policy owns it.
+template <typename Policy, typename Seq, Seq Policy::*Field, DDS_Boolean (*SeqInitialize)(Seq *),
+          DDS_Boolean (*SeqHasOwnership)(Seq *), DDS_Boolean (*SeqFinalize)(Seq *),
+          Seq *(*SeqCopy)(Seq *, const Seq *), DDS_Boolean (*SeqEquals)(const Seq *, const Seq *)>
+struct FilterPolicySteps {
+  // The empty sequence and the default filter name (neither allocates); a null self is logged
+  // with message and detail under method.
+  static void reset(Policy *self, const char *defaultName, const char *method, const QEXLogMessage *message,
+                    const char *detail) {
+    if (self == nullptr) {
+      DDSLog_warning(SUB, method, message, detail);
+      return;
+    }
+    SeqInitialize(&(self->*Field));
+    self->filter_name = const_cast<char *>(defaultName);
+  }
+
+  static void finalize(Policy *self, const char *method) {
+    if (self == nullptr) {
+      DDSLog_warning(SUB, method, &QEX_LOG_ANY_FAILURE_s, "bad parameter");
+      return;
+    }
+    DDS_ContentFilter_free_filter_nameI(&self->filter_name);
+    if (SeqHasOwnership(&(self->*Field))) {
+      SeqFinalize(&(self->*Field));
+    } else {
+      SeqInitialize(&(self->*Field));
+    }
+  }
+
+  static Policy *copy(Policy *self, const Policy *src, const char *method) {
+    if (self == nullptr || src == nullptr) {
+      DDSLog_warning(SUB, method, &QEX_LOG_ANY_FAILURE_s, "bad parameter");
+      return nullptr;
+    }
+    if (self == src) return self;
+    if (!copyFilterName(&self->filter_name, src->filter_name, method)) {
+      return nullptr;
+    }
+    if (SeqCopy(&(self->*Field), &(src->*Field)) == nullptr) {
+      DDSLog_warning(SUB, method, &QEX_LOG_ANY_FAILURE_s, "copy policy");
+      return nullptr;
+    }
+    return self;
+  }
+
+  static DDS_Boolean equals(const Policy *left, const Policy *right) {
+    if (left == nullptr || right == nullptr) return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    if (!filterNamesEqual(left->filter_name, right->filter_name)) return DDS_BOOLEAN_FALSE;
+    return SeqEquals(&(left->*Field), &(right->*Field));
+  }
+};
+
+using MultiChannelSteps =
+    FilterPolicySteps<DDS_MultiChannelQosPolicy, DDS_ChannelSettingsSeq, &DDS_MultiChannelQosPolicy::channels,
+                      &DDS_ChannelSettingsSeq_initialize, &DDS_ChannelSettingsSeq_has_ownership,
+                      &DDS_ChannelSettingsSeq_finalize, &DDS_ChannelSettingsSeq_copy, &DDS_ChannelSettingsSeq_equals>;
+using LocatorFilterSteps =
+    FilterPolicySteps<DDS_LocatorFilterQosPolicy, DDS_LocatorFilterSeq, &DDS_LocatorFilterQosPolicy::locator_filters,
+                      &DDS_LocatorFilterSeq_initialize, &DDS_LocatorFilterSeq_has_ownership,
+                      &DDS_LocatorFilterSeq_finalize, &DDS_LocatorFilterSeq_copy, &DDS_LocatorFilterSeq_equals>;
+
 }  // namespace
 
 DDS_MultiChannelQosPolicy::DDS_MultiChannelQosPolicy() { DDS_MultiChannelQosPolicy_initialize(this); }
@@ -51,59 +115,27 @@ DDS_MultiChannelQosPolicy::DDS_MultiChannelQosPolicy() { DDS_MultiChannelQosPoli
 DDS_MultiChannelQosPolicy::~DDS_MultiChannelQosPolicy() { DDS_MultiChannelQosPolicy_finalize(this); }
 
 void DDS_MultiChannelQosPolicy_initialize(DDS_MultiChannelQosPolicy *self) {
-  if (self == nullptr) {
-    DDSLog_warning(SUB, "DDS_MultiChannelQosPolicy_initialize", &QEX_LOG_ANY_FAILURE_s, "bad parameter");
-    return;
-  }
-  DDS_ChannelSettingsSeq_initialize(&self->channels);
-  self->filter_name = const_cast<char *>(DDS_STRINGMATCHFILTER_NAME);
+  MultiChannelSteps::reset(self, DDS_STRINGMATCHFILTER_NAME, "DDS_MultiChannelQosPolicy_initialize",
+                           &QEX_LOG_ANY_FAILURE_s, "bad parameter");
 }
 
 void DDS_MultiChannelQosPolicy_get_default(DDS_MultiChannelQosPolicy *self) {
-  if (self == nullptr) {
-    DDSLog_warning(SUB, "DDS_MultiChannelQosPolicy_det_default", &DDS_LOG_BAD_PARAMETER_s, "self");
-    return;
-  }
-  DDS_ChannelSettingsSeq_initialize(&self->channels);
-  self->filter_name = const_cast<char *>(DDS_STRINGMATCHFILTER_NAME);
+  MultiChannelSteps::reset(self, DDS_STRINGMATCHFILTER_NAME, "DDS_MultiChannelQosPolicy_det_default",
+                           &DDS_LOG_BAD_PARAMETER_s, "self");
 }
 
 void DDS_MultiChannelQosPolicy_finalize(DDS_MultiChannelQosPolicy *self) {
-  if (self == nullptr) {
-    DDSLog_warning(SUB, "DDS_MultiChannelQosPolicy_finalize", &QEX_LOG_ANY_FAILURE_s, "bad parameter");
-    return;
-  }
-  DDS_ContentFilter_free_filter_nameI(&self->filter_name);
-  if (DDS_ChannelSettingsSeq_has_ownership(&self->channels)) {
-    DDS_ChannelSettingsSeq_finalize(&self->channels);
-  } else {
-    DDS_ChannelSettingsSeq_initialize(&self->channels);
-  }
+  MultiChannelSteps::finalize(self, "DDS_MultiChannelQosPolicy_finalize");
 }
 
 DDS_MultiChannelQosPolicy *DDS_MultiChannelQosPolicy_copy(DDS_MultiChannelQosPolicy *self,
                                                           const DDS_MultiChannelQosPolicy *src) {
-  static const char *const METHOD = "DDS_MultiChannelQosPolicy_copy";
-  if (self == nullptr || src == nullptr) {
-    DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "bad parameter");
-    return nullptr;
-  }
-  if (self == src) return self;
-  if (!copyFilterName(&self->filter_name, src->filter_name, METHOD)) {
-    return nullptr;
-  }
-  if (DDS_ChannelSettingsSeq_copy(&self->channels, &src->channels) == nullptr) {
-    DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copy policy");
-    return nullptr;
-  }
-  return self;
+  return MultiChannelSteps::copy(self, src, "DDS_MultiChannelQosPolicy_copy");
 }
 
 DDS_Boolean DDS_MultiChannelQosPolicy_equals(const DDS_MultiChannelQosPolicy *left,
                                              const DDS_MultiChannelQosPolicy *right) {
-  if (left == nullptr || right == nullptr) return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  if (!filterNamesEqual(left->filter_name, right->filter_name)) return DDS_BOOLEAN_FALSE;
-  return DDS_ChannelSettingsSeq_equals(&left->channels, &right->channels);
+  return MultiChannelSteps::equals(left, right);
 }
 
 DDS_Boolean DDS_MultiChannelQosPolicy_is_consistentI(const DDS_MultiChannelQosPolicy *self,
@@ -184,59 +216,27 @@ DDS_ReturnCode_t DDS_MultiChannelQosPolicy_to_presentation_qos_property(
 // ---------------------------------------------------------------------------------------------
 
 void DDS_LocatorFilterQosPolicy_initialize(DDS_LocatorFilterQosPolicy *self) {
-  if (self == nullptr) {
-    DDSLog_warning(SUB, "DDS_LocatorFilterQosPolicy_initialize", &QEX_LOG_ANY_FAILURE_s, "bad parameter");
-    return;
-  }
-  DDS_LocatorFilterSeq_initialize(&self->locator_filters);
-  self->filter_name = nullptr;
+  LocatorFilterSteps::reset(self, nullptr, "DDS_LocatorFilterQosPolicy_initialize",
+                            &QEX_LOG_ANY_FAILURE_s, "bad parameter");
 }
 
 void DDS_LocatorFilterQosPolicy_get_default(DDS_LocatorFilterQosPolicy *self) {
-  if (self == nullptr) {
-    DDSLog_warning(SUB, "DDS_LocatorFilterQosPolicy_det_default", &DDS_LOG_BAD_PARAMETER_s, "self");
-    return;
-  }
-  DDS_LocatorFilterSeq_initialize(&self->locator_filters);
-  self->filter_name = nullptr;
+  LocatorFilterSteps::reset(self, nullptr, "DDS_LocatorFilterQosPolicy_det_default",
+                            &DDS_LOG_BAD_PARAMETER_s, "self");
 }
 
 void DDS_LocatorFilterQosPolicy_finalize(DDS_LocatorFilterQosPolicy *self) {
-  if (self == nullptr) {
-    DDSLog_warning(SUB, "DDS_LocatorFilterQosPolicy_finalize", &QEX_LOG_ANY_FAILURE_s, "bad parameter");
-    return;
-  }
-  DDS_ContentFilter_free_filter_nameI(&self->filter_name);
-  if (DDS_LocatorFilterSeq_has_ownership(&self->locator_filters)) {
-    DDS_LocatorFilterSeq_finalize(&self->locator_filters);
-  } else {
-    DDS_LocatorFilterSeq_initialize(&self->locator_filters);
-  }
+  LocatorFilterSteps::finalize(self, "DDS_LocatorFilterQosPolicy_finalize");
 }
 
 DDS_LocatorFilterQosPolicy *DDS_LocatorFilterQosPolicy_copy(DDS_LocatorFilterQosPolicy *self,
                                                             const DDS_LocatorFilterQosPolicy *src) {
-  static const char *const METHOD = "DDS_LocatorFilterQosPolicy_copy";
-  if (self == nullptr || src == nullptr) {
-    DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "bad parameter");
-    return nullptr;
-  }
-  if (self == src) return self;
-  if (!copyFilterName(&self->filter_name, src->filter_name, METHOD)) {
-    return nullptr;
-  }
-  if (DDS_LocatorFilterSeq_copy(&self->locator_filters, &src->locator_filters) == nullptr) {
-    DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copy policy");
-    return nullptr;
-  }
-  return self;
+  return LocatorFilterSteps::copy(self, src, "DDS_LocatorFilterQosPolicy_copy");
 }
 
 DDS_Boolean DDS_LocatorFilterQosPolicy_equals(const DDS_LocatorFilterQosPolicy *left,
                                               const DDS_LocatorFilterQosPolicy *right) {
-  if (left == nullptr || right == nullptr) return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  if (!filterNamesEqual(left->filter_name, right->filter_name)) return DDS_BOOLEAN_FALSE;
-  return DDS_LocatorFilterSeq_equals(&left->locator_filters, &right->locator_filters);
+  return LocatorFilterSteps::equals(left, right);
 }
 
 DDS_ReturnCode_t DDS_LocatorFilterQosPolicy_from_presentation_qos_property(DDS_LocatorFilterQosPolicy *self,

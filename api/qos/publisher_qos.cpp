@@ -23,13 +23,7 @@ bool unequal(const char *policy) {
   return false;
 }
 
-bool failed(const char *method, const QEXLogMessage *message, const char *member, DDS_ReturnCode_t rc) {
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, message, member);
-    return true;
-  }
-  return false;
-}
+constexpr auto failed = DDS_QosPolicy_step_failedI<SUB>;
 }  // namespace
 
 DDS_ReturnCode_t DDS_PublisherQos_initialize(DDS_PublisherQos *self) {

@@ -63,18 +63,7 @@ DDS_ReturnCode_t DDS_TopicQos_copy(DDS_TopicQos *out, const DDS_TopicQos *in) {
   static const char *const METHOD = "DDS_TopicQos_copy";
   DDSLog_checkParameter(SUB, METHOD, out == nullptr, "out", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, in == nullptr, "in", return DDS_RETCODE_BAD_PARAMETER);
-  out->durability = in->durability;
-  out->durability_service = in->durability_service;
-  out->deadline = in->deadline;
-  out->latency_budget = in->latency_budget;
-  out->liveliness = in->liveliness;
-  out->reliability = in->reliability;
-  out->destination_order = in->destination_order;
-  out->history = in->history;
-  out->resource_limits = in->resource_limits;
-  out->transport_priority = in->transport_priority;
-  out->lifespan = in->lifespan;
-  out->ownership = in->ownership;
+  DDS_TopicQos_assign_topic_valuesI(out, in);
   out->protocol = in->protocol;
   if (DDS_TopicDataQosPolicy_copy(&out->topic_data, &in->topic_data) == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "topic_data");
@@ -164,13 +153,7 @@ DDS_Boolean DDS_TopicQos_is_consistentI(const DDS_TopicQos *self, const DDS_Doma
 }
 
 namespace {
-bool failed(const char *method, const QEXLogMessage *message, const char *member, DDS_ReturnCode_t rc) {
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, message, member);
-    return true;
-  }
-  return false;
-}
+constexpr auto failed = DDS_QosPolicy_step_failedI<SUB>;
 }  // namespace
 
 DDS_ReturnCode_t DDS_TopicQos_to_presentation_qos(DDS_TopicQos *self, DDS_Boolean vendor_specific_entity,

@@ -22,3 +22,21 @@ DDS_ReturnCode_t DDS_TopicQos_from_presentation_qos(DDS_TopicQos *self, const PR
 // Lends the topic data, grown to maximum octets, to the property's topic data.
 DDS_ReturnCode_t DDS_TopicQos_setup_presentation_qosI(DDS_TopicQos *self, PRESTopicProperty *property,
                                                       DDS_Long maximum);
+
+// The value members a topic QoS shares with the writer record (durability through ownership),
+// each assigned from src's; the owning members are left to the caller.
+template <typename Dst, typename Src>
+void DDS_TopicQos_assign_topic_valuesI(Dst *dst, const Src *src) {
+  dst->durability = src->durability;
+  dst->durability_service = src->durability_service;
+  dst->deadline = src->deadline;
+  dst->latency_budget = src->latency_budget;
+  dst->liveliness = src->liveliness;
+  dst->reliability = src->reliability;
+  dst->destination_order = src->destination_order;
+  dst->history = src->history;
+  dst->resource_limits = src->resource_limits;
+  dst->transport_priority = src->transport_priority;
+  dst->lifespan = src->lifespan;
+  dst->ownership = src->ownership;
+}

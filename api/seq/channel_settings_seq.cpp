@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
+#include "api/seq/locator_filter_seq.h"
 #include "api/seq/sequence_extras.h"
 #include "api/seq/transport_seq.h"
 #include "korvane/dds_string.h"
@@ -28,25 +29,12 @@ void DDS_ChannelSettings_t_initialize(DDS_ChannelSettings_t *self) {
 
 void DDS_ChannelSettings_t_finalize(DDS_ChannelSettings_t *self) {
   (void)DDS_TransportMulticastSettingsSeq_finalize(&self->multicast_settings);
-  if (self->filter_expression != nullptr) {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = nullptr;
-  }
+  DDS_LocatorFilterSeq_free_expressionI(&self->filter_expression);
 }
 
 DDS_ChannelSettings_t *DDS_ChannelSettings_t_copy(DDS_ChannelSettings_t *self, const DDS_ChannelSettings_t *src) {
   if (self == src) return self;
-  if (src->filter_expression == nullptr) {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = nullptr;
-  } else if (self->filter_expression != nullptr &&
-             std::strlen(self->filter_expression) >= std::strlen(src->filter_expression)) {
-    std::memcpy(self->filter_expression, src->filter_expression, std::strlen(src->filter_expression) + 1);
-  } else {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = DDS_String_dup(src->filter_expression);
-    if (self->filter_expression == nullptr) return nullptr;
-  }
+  if (!DDS_LocatorFilterSeq_copy_expressionI(&self->filter_expression, src->filter_expression)) return nullptr;
   if (DDS_TransportMulticastSettingsSeq_copy(&self->multicast_settings, &src->multicast_settings) == nullptr) {
     return nullptr;
   }
@@ -61,24 +49,10 @@ DDS_Boolean DDS_ChannelSettings_t_equals(const DDS_ChannelSettings_t *left, cons
     return DDS_BOOLEAN_FALSE;
   }
   if (left->priority != right->priority) return DDS_BOOLEAN_FALSE;
-  if (left->filter_expression == nullptr || right->filter_expression == nullptr) {
-    return left->filter_expression == right->filter_expression ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  }
-  return std::strcmp(left->filter_expression, right->filter_expression) == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return DDS_LocatorFilterSeq_expressions_equalI(left->filter_expression, right->filter_expression);
 }
 
-DDS_ChannelSettings_t::DDS_ChannelSettings_t() { DDS_ChannelSettings_t_initialize(this); }
-
-DDS_ChannelSettings_t::DDS_ChannelSettings_t(const DDS_ChannelSettings_t &src) : DDS_ChannelSettings_t() {
-  (void)DDS_ChannelSettings_t_copy(this, &src);
-}
-
-DDS_ChannelSettings_t &DDS_ChannelSettings_t::operator=(const DDS_ChannelSettings_t &src) {
-  (void)DDS_ChannelSettings_t_copy(this, &src);
-  return *this;
-}
-
-DDS_ChannelSettings_t::~DDS_ChannelSettings_t() { DDS_ChannelSettings_t_finalize(this); }
+DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(DDS_ChannelSettings_t)
 
 DDS_Boolean DDS_ChannelSettingsSeq_equals(const DDS_ChannelSettingsSeq *left, const DDS_ChannelSettingsSeq *right) {
   return DDSSequence_equals(left, right, [](const DDS_ChannelSettings_t &a, const DDS_ChannelSettings_t &b) {
@@ -125,31 +99,14 @@ DDS_ReturnCode_t DDS_ChannelSettingsSeq_to_presentation_sequence(const DDS_Multi
   const DDS_ChannelSettingsSeq *channels = &policy->channels;
   const uint32_t n = DDSSequence_lengthOf(channels);
   if (n == 0) {
-    property->_seq_maximum = 0;
-    property->_seq_length = 0;
-    property->_seq_buffer = nullptr;
-    property->_filter_name = nullptr;
-    property->_data_maximum = 0;
-    property->_data_length = 0;
-    property->_data_buffer = nullptr;
+    DDS_LocatorFilterSeq_zero_presentation_propertyI(property);
     return DDS_RETCODE_OK;
   }
-  const uint32_t maximum = channels->_maximum;
-  // The block's size lands in a 32-bit field: a larger one is refused, never truncated.
-  size_t bytes = 0;
-  PRESLocatorFilterProperty *records = nullptr;
-  if (!QEXOsapiHeap_multiplySize(maximum, sizeof(PRESLocatorFilterProperty), &bytes) || bytes > UINT32_MAX ||
-      QEXOsapiHeap_allocateArray(&records, maximum, "struct PRESLocatorFilterProperty") == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocation failure");
+  PRESLocatorFilterProperty *records =
+      DDS_LocatorFilterSeq_allocate_presentation_recordsI(property, channels->_maximum, n, policy->filter_name, METHOD);
+  if (records == nullptr) {
     return DDS_RETCODE_ERROR;
   }
-  property->_data_buffer = reinterpret_cast<uint8_t *>(records);
-  property->_seq_maximum = maximum;
-  property->_seq_length = n;
-  property->_seq_buffer = records;
-  property->_data_maximum = static_cast<uint32_t>(bytes);
-  property->_data_length = static_cast<uint32_t>(bytes);
-  property->_filter_name = policy->filter_name;
   for (uint32_t i = 0; i < n; ++i) {
     const DDS_ChannelSettings_t *channel = DDSSequence_elementOf(channels, i);
     // A channel without an expression cannot be lent to the filter.
@@ -164,10 +121,7 @@ DDS_ReturnCode_t DDS_ChannelSettingsSeq_to_presentation_sequence(const DDS_Multi
       DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "DDS_TransportMulticastSettingsSeq_to_locators failure");
       return DDS_RETCODE_ERROR;
     }
-    const size_t length = std::strlen(channel->filter_expression) + 1;
-    records[i].filterExpression._buffer = reinterpret_cast<uint8_t *>(channel->filter_expression);
-    records[i].filterExpression._length = static_cast<uint32_t>(length);
-    records[i].filterExpression._maximum = static_cast<uint32_t>(length);
+    DDS_LocatorFilterSeq_lend_expressionI(&records[i], channel->filter_expression);
     records[i].filterValue = channel->priority;
   }
   return DDS_RETCODE_OK;

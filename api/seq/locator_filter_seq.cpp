@@ -24,17 +24,75 @@ static_assert(NAME_AREA % alignof(PRESLocatorFilterProperty) == 0);
 static_assert(std::is_standard_layout_v<DDS_LocatorFilterQosPolicy> &&
               offsetof(DDS_LocatorFilterQosPolicy, locator_filters) == 0);
 
-void zero(PRESLocatorFilterQosProperty *p) {
-  p->_seq_maximum = 0;
-  p->_seq_length = 0;
-  p->_seq_buffer = nullptr;
-  p->_filter_name = nullptr;
-  p->_data_maximum = 0;
-  p->_data_length = 0;
-  p->_data_buffer = nullptr;
-}
+void zero(PRESLocatorFilterQosProperty *p) { DDS_LocatorFilterSeq_zero_presentation_propertyI(p); }
 
 }  // namespace
+
+void DDS_LocatorFilterSeq_zero_presentation_propertyI(PRESLocatorFilterQosProperty *property) {
+  property->_seq_maximum = 0;
+  property->_seq_length = 0;
+  property->_seq_buffer = nullptr;
+  property->_filter_name = nullptr;
+  property->_data_maximum = 0;
+  property->_data_length = 0;
+  property->_data_buffer = nullptr;
+}
+
+PRESLocatorFilterProperty *DDS_LocatorFilterSeq_allocate_presentation_recordsI(PRESLocatorFilterQosProperty *property,
+                                                                              uint32_t maximum, uint32_t length,
+                                                                              char *filter_name, const char *method) {
+  // The block's size lands in a 32-bit field: a larger one is refused, never truncated.
+  size_t bytes = 0;
+  PRESLocatorFilterProperty *records = nullptr;
+  if (!QEXOsapiHeap_multiplySize(maximum, sizeof(PRESLocatorFilterProperty), &bytes) || bytes > UINT32_MAX ||
+      QEXOsapiHeap_allocateArray(&records, maximum, "struct PRESLocatorFilterProperty") == nullptr) {
+    DDSLog_error(SUB, method, &QEX_LOG_ANY_FAILURE_s, "allocation failure");
+    return nullptr;
+  }
+  property->_data_buffer = reinterpret_cast<uint8_t *>(records);
+  property->_seq_maximum = maximum;
+  property->_seq_length = length;
+  property->_seq_buffer = records;
+  property->_data_maximum = static_cast<uint32_t>(bytes);
+  property->_data_length = static_cast<uint32_t>(bytes);
+  property->_filter_name = filter_name;
+  return records;
+}
+
+void DDS_LocatorFilterSeq_lend_expressionI(PRESLocatorFilterProperty *record, char *expression) {
+  const auto length = static_cast<uint32_t>(std::strlen(expression) + 1);
+  record->filterExpression._buffer = reinterpret_cast<uint8_t *>(expression);
+  record->filterExpression._length = length;
+  record->filterExpression._maximum = length;
+}
+
+void DDS_LocatorFilterSeq_free_expressionI(char **expression) {
+  if (*expression != nullptr) {
+    DDS_String_free(*expression);
+    *expression = nullptr;
+  }
+}
+
+bool DDS_LocatorFilterSeq_copy_expressionI(char **dst, const char *src) {
+  if (src == nullptr) {
+    DDS_String_free(*dst);
+    *dst = nullptr;
+  } else if (*dst != nullptr && std::strlen(*dst) >= std::strlen(src)) {
+    std::memcpy(*dst, src, std::strlen(src) + 1);
+  } else {
+    DDS_String_free(*dst);
+    *dst = DDS_String_dup(src);
+    if (*dst == nullptr) return false;
+  }
+  return true;
+}
+
+DDS_Boolean DDS_LocatorFilterSeq_expressions_equalI(const char *left, const char *right) {
+  if (left == nullptr || right == nullptr) {
+    return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  }
+  return std::strcmp(left, right) == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
 
 void DDS_LocatorFilter_t_initialize(DDS_LocatorFilter_t *self) {
   (void)DDS_LocatorSeq_initialize(&self->locators);
@@ -43,48 +101,21 @@ void DDS_LocatorFilter_t_initialize(DDS_LocatorFilter_t *self) {
 
 void DDS_LocatorFilter_t_finalize(DDS_LocatorFilter_t *self) {
   (void)DDS_LocatorSeq_finalize(&self->locators);
-  if (self->filter_expression != nullptr) {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = nullptr;
-  }
+  DDS_LocatorFilterSeq_free_expressionI(&self->filter_expression);
 }
 
 DDS_LocatorFilter_t *DDS_LocatorFilter_t_copy(DDS_LocatorFilter_t *self, const DDS_LocatorFilter_t *src) {
   if (self == src) return self;
-  if (src->filter_expression == nullptr) {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = nullptr;
-  } else if (self->filter_expression != nullptr &&
-             std::strlen(self->filter_expression) >= std::strlen(src->filter_expression)) {
-    std::memcpy(self->filter_expression, src->filter_expression, std::strlen(src->filter_expression) + 1);
-  } else {
-    DDS_String_free(self->filter_expression);
-    self->filter_expression = DDS_String_dup(src->filter_expression);
-    if (self->filter_expression == nullptr) return nullptr;
-  }
+  if (!DDS_LocatorFilterSeq_copy_expressionI(&self->filter_expression, src->filter_expression)) return nullptr;
   return DDS_LocatorSeq_copy(&self->locators, &src->locators) == nullptr ? nullptr : self;
 }
 
 DDS_Boolean DDS_LocatorFilter_t_equals(const DDS_LocatorFilter_t *left, const DDS_LocatorFilter_t *right) {
   if (!DDS_LocatorSeq_equals(&left->locators, &right->locators)) return DDS_BOOLEAN_FALSE;
-  if (left->filter_expression == nullptr || right->filter_expression == nullptr) {
-    return left->filter_expression == right->filter_expression ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  }
-  return std::strcmp(left->filter_expression, right->filter_expression) == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return DDS_LocatorFilterSeq_expressions_equalI(left->filter_expression, right->filter_expression);
 }
 
-DDS_LocatorFilter_t::DDS_LocatorFilter_t() { DDS_LocatorFilter_t_initialize(this); }
-
-DDS_LocatorFilter_t::DDS_LocatorFilter_t(const DDS_LocatorFilter_t &src) : DDS_LocatorFilter_t() {
-  (void)DDS_LocatorFilter_t_copy(this, &src);
-}
-
-DDS_LocatorFilter_t &DDS_LocatorFilter_t::operator=(const DDS_LocatorFilter_t &src) {
-  (void)DDS_LocatorFilter_t_copy(this, &src);
-  return *this;
-}
-
-DDS_LocatorFilter_t::~DDS_LocatorFilter_t() { DDS_LocatorFilter_t_finalize(this); }
+DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(DDS_LocatorFilter_t)
 
 DDS_Boolean DDS_LocatorFilterSeq_equals(const DDS_LocatorFilterSeq *left, const DDS_LocatorFilterSeq *right) {
   return DDSSequence_equals(left, right, [](const DDS_LocatorFilter_t &a, const DDS_LocatorFilter_t &b) {
@@ -101,21 +132,11 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_to_presentation_sequence(const DDS_Locator
     zero(property);
     return DDS_RETCODE_OK;
   }
-  const uint32_t maximum = self->_maximum;
-  size_t bytes = 0;
-  PRESLocatorFilterProperty *records = nullptr;
-  if (!QEXOsapiHeap_multiplySize(maximum, sizeof(PRESLocatorFilterProperty), &bytes) || bytes > UINT32_MAX ||
-      QEXOsapiHeap_allocateArray(&records, maximum, "struct PRESLocatorFilterProperty") == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocation failure");
+  PRESLocatorFilterProperty *records =
+      DDS_LocatorFilterSeq_allocate_presentation_recordsI(property, self->_maximum, n, policy->filter_name, METHOD);
+  if (records == nullptr) {
     return DDS_RETCODE_ERROR;
   }
-  property->_data_buffer = reinterpret_cast<uint8_t *>(records);
-  property->_seq_maximum = maximum;
-  property->_seq_length = n;
-  property->_seq_buffer = records;
-  property->_data_maximum = static_cast<uint32_t>(bytes);
-  property->_data_length = static_cast<uint32_t>(bytes);
-  property->_filter_name = policy->filter_name;
   for (uint32_t i = 0; i < n; ++i) {
     const DDS_LocatorFilter_t *filter = DDSSequence_elementOf(self, i);
     // A filter without an expression cannot be lent to the presentation layer.
@@ -128,10 +149,7 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_to_presentation_sequence(const DDS_Locator
       DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "DDS_LocatorSeq_to_presentation_qos_policy failure");
       return DDS_RETCODE_ERROR;
     }
-    const auto length = static_cast<uint32_t>(std::strlen(filter->filter_expression) + 1);
-    records[i].filterExpression._buffer = reinterpret_cast<uint8_t *>(filter->filter_expression);
-    records[i].filterExpression._length = length;
-    records[i].filterExpression._maximum = length;
+    DDS_LocatorFilterSeq_lend_expressionI(&records[i], filter->filter_expression);
   }
   return DDS_RETCODE_OK;
 }

@@ -5,7 +5,10 @@
 #include "api/seq/sequence_template.h"
 #include "korvane/dds_locator_filter.h"
 
+#include <cstdint>
+
 struct PRESLocatorFilterQosProperty;
+struct PRESLocatorFilterProperty;
 
 DDS_SEQUENCE_DECLARE_INTERNAL(DDS_LocatorFilterSeq);
 
@@ -32,3 +35,22 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_setup_presentation_qosI(const DDS_LocatorF
                                                               DDS_Long expression_maximum);
 // Releases a property prepared by setup_presentation_qosI and zeroes it. Always OK.
 DDS_ReturnCode_t DDS_LocatorFilterSeq_finalize_presentation_sequenceI(PRESLocatorFilterQosProperty *property);
+
+// The conversion steps the locator-filter and channel-settings sequences share.
+// No records, no filter name, no block.
+void DDS_LocatorFilterSeq_zero_presentation_propertyI(PRESLocatorFilterQosProperty *property);
+// One heap array of maximum records (a size beyond 32 bits is refused) as the property's block,
+// length of them in use, the filter name lent. Null, after logging under method, when the array
+// cannot be made; the property is then untouched.
+PRESLocatorFilterProperty *DDS_LocatorFilterSeq_allocate_presentation_recordsI(PRESLocatorFilterQosProperty *property,
+                                                                              uint32_t maximum, uint32_t length,
+                                                                              char *filter_name, const char *method);
+// Lends the expression, its terminator counted, to the record.
+void DDS_LocatorFilterSeq_lend_expressionI(PRESLocatorFilterProperty *record, char *expression);
+// Frees an element's expression and clears it.
+void DDS_LocatorFilterSeq_free_expressionI(char **expression);
+// An element copy's expression step: a null source clears the destination, a destination text at
+// least as long is reused, else a fresh copy. False when that copy cannot be made.
+bool DDS_LocatorFilterSeq_copy_expressionI(char **dst, const char *src);
+// Both null or byte-equal (a null expression differs from an empty one).
+DDS_Boolean DDS_LocatorFilterSeq_expressions_equalI(const char *left, const char *right);

@@ -7,6 +7,19 @@
 
 #include "api/seq/sequence_template.h"
 
+// The C++ special members of an element record T, each forwarding to T's own operation: the
+// constructor to T_initialize, the copy constructor (after initializing) and the assignment to
+// T_copy, whose result is dropped (a failed copy leaves what the copy left), and the destructor
+// to T_finalize.
+#define DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(T)                 \
+  T::T() { T##_initialize(this); }                            \
+  T::T(const T &src) : T() { (void)T##_copy(this, &src); }    \
+  T &T::operator=(const T &src) {                             \
+    (void)T##_copy(this, &src);                               \
+    return *this;                                             \
+  }                                                           \
+  T::~T() { T##_finalize(this); }
+
 // The length of a sequence as a reader sees it: a header without the initialization marker holds
 // no elements.
 template <typename Seq>

@@ -91,19 +91,7 @@ DDS_TransportUnicastSettings_t *DDS_TransportUnicastSettings_t_copy(DDS_Transpor
   return self;
 }
 
-DDS_TransportUnicastSettings_t::DDS_TransportUnicastSettings_t() { DDS_TransportUnicastSettings_t_initialize(this); }
-
-DDS_TransportUnicastSettings_t::DDS_TransportUnicastSettings_t(const DDS_TransportUnicastSettings_t &src)
-    : DDS_TransportUnicastSettings_t() {
-  (void)DDS_TransportUnicastSettings_t_copy(this, &src);
-}
-
-DDS_TransportUnicastSettings_t &DDS_TransportUnicastSettings_t::operator=(const DDS_TransportUnicastSettings_t &src) {
-  (void)DDS_TransportUnicastSettings_t_copy(this, &src);
-  return *this;
-}
-
-DDS_TransportUnicastSettings_t::~DDS_TransportUnicastSettings_t() { DDS_TransportUnicastSettings_t_finalize(this); }
+DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(DDS_TransportUnicastSettings_t)
 
 // ---- Encapsulation entries ----
 
@@ -135,25 +123,7 @@ DDS_TransportEncapsulationSettings_t *DDS_TransportEncapsulationSettings_t_copy(
   return self;
 }
 
-DDS_TransportEncapsulationSettings_t::DDS_TransportEncapsulationSettings_t() {
-  DDS_TransportEncapsulationSettings_t_initialize(this);
-}
-
-DDS_TransportEncapsulationSettings_t::DDS_TransportEncapsulationSettings_t(
-    const DDS_TransportEncapsulationSettings_t &src)
-    : DDS_TransportEncapsulationSettings_t() {
-  (void)DDS_TransportEncapsulationSettings_t_copy(this, &src);
-}
-
-DDS_TransportEncapsulationSettings_t &DDS_TransportEncapsulationSettings_t::operator=(
-    const DDS_TransportEncapsulationSettings_t &src) {
-  (void)DDS_TransportEncapsulationSettings_t_copy(this, &src);
-  return *this;
-}
-
-DDS_TransportEncapsulationSettings_t::~DDS_TransportEncapsulationSettings_t() {
-  DDS_TransportEncapsulationSettings_t_finalize(this);
-}
+DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(DDS_TransportEncapsulationSettings_t)
 
 // ---- Multicast receive entries ----
 
@@ -209,24 +179,7 @@ DDS_Boolean DDS_TransportMulticastSettings_t_equals(const DDS_TransportMulticast
                                                                                       : DDS_BOOLEAN_FALSE;
 }
 
-DDS_TransportMulticastSettings_t::DDS_TransportMulticastSettings_t() {
-  DDS_TransportMulticastSettings_t_initialize(this);
-}
-
-DDS_TransportMulticastSettings_t::DDS_TransportMulticastSettings_t(const DDS_TransportMulticastSettings_t &src)
-    : DDS_TransportMulticastSettings_t() {
-  (void)DDS_TransportMulticastSettings_t_copy(this, &src);
-}
-
-DDS_TransportMulticastSettings_t &DDS_TransportMulticastSettings_t::operator=(
-    const DDS_TransportMulticastSettings_t &src) {
-  (void)DDS_TransportMulticastSettings_t_copy(this, &src);
-  return *this;
-}
-
-DDS_TransportMulticastSettings_t::~DDS_TransportMulticastSettings_t() {
-  DDS_TransportMulticastSettings_t_finalize(this);
-}
+DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(DDS_TransportMulticastSettings_t)
 
 DDS_Long DDS_TransportMulticastSettingsSeq_is_equalI(const DDS_TransportMulticastSettingsSeq *left,
                                                     const DDS_TransportMulticastSettingsSeq *right,
@@ -319,19 +272,7 @@ DDS_Boolean DDS_TransportMulticastMapping_t_equals(const DDS_TransportMulticastM
              : DDS_BOOLEAN_FALSE;
 }
 
-DDS_TransportMulticastMapping_t::DDS_TransportMulticastMapping_t() { DDS_TransportMulticastMapping_t_initialize(this); }
-
-DDS_TransportMulticastMapping_t::DDS_TransportMulticastMapping_t(const DDS_TransportMulticastMapping_t &src)
-    : DDS_TransportMulticastMapping_t() {
-  (void)DDS_TransportMulticastMapping_t_copy(this, &src);
-}
-
-DDS_TransportMulticastMapping_t &DDS_TransportMulticastMapping_t::operator=(const DDS_TransportMulticastMapping_t &src) {
-  (void)DDS_TransportMulticastMapping_t_copy(this, &src);
-  return *this;
-}
-
-DDS_TransportMulticastMapping_t::~DDS_TransportMulticastMapping_t() { DDS_TransportMulticastMapping_t_finalize(this); }
+DDS_ELEMENT_SPECIAL_MEMBERS_DEFINE(DDS_TransportMulticastMapping_t)
 
 DDS_Long DDS_TransportMulticastMappingSeq_is_equalI(const DDS_TransportMulticastMappingSeq *left,
                                                    const DDS_TransportMulticastMappingSeq *right, DDS_Long log,

@@ -10,6 +10,7 @@
 #include "korvane/dds_typecode_factory.h"
 #include "korvane/dds_typecode_member_seq.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/transport_fixture.h"
 #include "korvane/dds_string.h"
 #include "netio/configurator_util.h"
 #include "netio/tests/netio_fixture.h"
@@ -21,22 +22,17 @@ namespace {
 
 constexpr DDS_RtpsWellKnownPorts_t DEFAULT_PORTS = {7400, 250, 2, 0, 10, 1, 11};
 
-class WriterQosMultiChannelLocators : public NetioTest {
+class WriterQosMultiChannelLocators : public TransportQosFixture {
  protected:
   void SetUp() override {
-    NetioTest::SetUp();
-    ZOVA_Transport_UDP_Property p = loopbackProperty();
-    plugin_ = QEXNetioConfiguratorUtil_setupUDPv4Plugin(&handle_, registry_, nullptr, nullptr, "builtin.udpv4", &p,
-                                                        worker_);
-    ASSERT_NE(nullptr, plugin_);
+    TransportQosFixture::SetUp();
+    ASSERT_NE(nullptr, setupUdp("builtin.udpv4"));
   }
   void TearDown() override {
     if (property_._data_buffer != nullptr) {
       QEXOsapiHeap_freeArray(property_._seq_buffer);
     }
-    EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &handle_, worker_));
-    plugin_->delete_(plugin_, nullptr);
-    NetioTest::TearDown();
+    TransportQosFixture::TearDown();
   }
   void addChannel(const char *expression, const char *address, DDS_Long port, DDS_Long priority) {
     const DDS_Long n = policy_.channels.length();
@@ -52,8 +48,6 @@ class WriterQosMultiChannelLocators : public NetioTest {
     return DDS_MultiChannelQosPolicy_to_presentation_qos_property(&policy_, &property_, 4, domain, &DEFAULT_PORTS, "",
                                                                   registry_, worker_);
   }
-  ZOVA_Transport_Plugin *plugin_ = nullptr;
-  REDAWeakReference handle_{};
   DDS_MultiChannelQosPolicy policy_;
   PRESLocatorFilterQosProperty property_{};
 };

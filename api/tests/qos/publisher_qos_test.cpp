@@ -4,7 +4,6 @@
 // helpers.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "api/domain/domain_participant.h"
 #include "api/qos/publisher_qos.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/qos_record_support.h"
 #include "api/tests/qos/saved_text.h"
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
@@ -21,21 +21,11 @@
 namespace korvane::test {
 namespace {
 
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string saved(const DDS_PublisherQos &qos, const DDS_PublisherQos *base) {
   return savedText([&](QEXXMLSaveContext *c) { DDS_PublisherQos_save(&qos, base, c); });
 }
 
-struct PublisherQos : DDS_PublisherQos {
-  PublisherQos() { DDS_PublisherQos_initialize(this); }
-  ~PublisherQos() { DDS_PublisherQos_finalize(this); }
-};
+using PublisherQos = SelfInitializedQos<DDS_PublisherQos, &DDS_PublisherQos_initialize, &DDS_PublisherQos_finalize>;
 
 void addPartition(DDS_PublisherQos &q, const char *name) {
   const DDS_Long n = q.partition.name.length();
@@ -69,13 +59,7 @@ TEST(WriterQosPublisherDefaults, InitializeAndGetDefaultAgreeAndSaveTheCommitted
   const std::string xml = saved(initialized, nullptr);
   EXPECT_EQ(xml, readFile(std::string(KORVANE_TEST_DATA_DIR) + "/publisher_qos_default.xml"));
   EXPECT_TRUE(wellFormedInRoot(xml));
-  std::vector<std::string> members;
-  std::istringstream lines(xml);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.size() > 2 && line[0] == '<' && line[1] != '/') {
-      members.push_back(line.substr(1, line.size() - 2));
-    }
-  }
+  const std::vector<std::string> members = openingLines(xml);
   EXPECT_EQ(members, (std::vector<std::string>{"presentation", "partition", "group_data", "entity_factory",
                                                 "asynchronous_publisher", "exclusive_area"}));
   // Against an equal base nothing; a name and the protocol flag are never written.

@@ -3,7 +3,6 @@
 // participant with their exact lines, and the conversions to and from the topic property.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -12,28 +11,19 @@
 #include "api/domain/domain_participant.h"
 #include "api/qos/topic_qos.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/qos_record_support.h"
 #include "api/tests/qos/saved_text.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
 namespace {
 
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string saved(const DDS_TopicQos &qos, const DDS_TopicQos *base) {
   return savedText([&](QEXXMLSaveContext *c) { DDS_TopicQos_save(&qos, base, c); });
 }
 
 // A topic QoS that initializes and finalizes itself.
-struct TopicQos : DDS_TopicQos {
-  TopicQos() { DDS_TopicQos_initialize(this); }
-  ~TopicQos() { DDS_TopicQos_finalize(this); }
-};
+using TopicQos = SelfInitializedQos<DDS_TopicQos, &DDS_TopicQos_initialize, &DDS_TopicQos_finalize>;
 
 class TopicQosTest : public ParticipantRecordTest {
  protected:
@@ -67,13 +57,7 @@ TEST(TopicQosDefaults, SavedWithANullBaseIsTheCommittedDocument) {
   EXPECT_TRUE(wellFormedInRoot(xml));
   EXPECT_NE(xml.find("<reliability>\n    <kind>BEST_EFFORT_RELIABILITY_QOS</kind>"), std::string::npos);
   // Thirteen members, in their order; the protocol member is never written.
-  std::vector<std::string> members;
-  std::istringstream lines(xml);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.size() > 2 && line[0] == '<' && line[1] != '/') {
-      members.push_back(line.substr(1, line.size() - 2));
-    }
-  }
+  const std::vector<std::string> members = openingLines(xml);
   EXPECT_EQ(members, (std::vector<std::string>{"topic_data", "durability", "durability_service", "deadline",
                                                 "latency_budget", "liveliness", "reliability", "destination_order",
                                                 "history", "resource_limits", "transport_priority", "lifespan",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/alias_support.h"
 #include "korvane/dds_rtps_well_known_ports.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_string_seq.h"
@@ -18,15 +19,6 @@
 #include "transports/tests/udp_fixture.h"
 
 namespace korvane::test {
-
-// The aliases as the sequence's strings.
-inline void setAliases(DDS_StringSeq *seq, const std::vector<std::string> &aliases) {
-  const auto n = static_cast<DDS_Long>(aliases.size());
-  ASSERT_TRUE(DDS_StringSeq_ensure_length(seq, n, n));
-  for (DDS_Long i = 0; i < n; ++i) {
-    ASSERT_NE(nullptr, DDS_String_replace(&(*seq)[i], aliases[static_cast<size_t>(i)].c_str()));
-  }
-}
 
 class TransportQosFixture : public NetioTest {
  protected:

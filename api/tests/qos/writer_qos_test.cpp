@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "api/qos/datawriter_qos.h"
 #include "api/qos/topic_qos.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/qos_record_support.h"
 #include "api/tests/qos/saved_text.h"
 #include "korvane/dds_content_filter_names.h"
 #include "korvane/dds_string.h"
@@ -24,13 +24,6 @@
 
 namespace korvane::test {
 namespace {
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string saved(const DDS_DataWriterQos &qos, const DDS_DataWriterQos *base) {
   return savedText([&](QEXXMLSaveContext *c) { DDS_DataWriterQos_save(&qos, base, c); });
@@ -47,15 +40,9 @@ std::vector<std::string> topLevelElements(const std::string &xml) {
   return members;
 }
 
-struct WriterQos : DDS_DataWriterQos {
-  WriterQos() { DDS_DataWriterQos_initialize(this); }
-  ~WriterQos() { DDS_DataWriterQos_finalize(this); }
-};
+using WriterQos = SelfInitializedQos<DDS_DataWriterQos, &DDS_DataWriterQos_initialize, &DDS_DataWriterQos_finalize>;
 
-struct TopicQos : DDS_TopicQos {
-  TopicQos() { DDS_TopicQos_initialize(this); }
-  ~TopicQos() { DDS_TopicQos_finalize(this); }
-};
+using TopicQos = SelfInitializedQos<DDS_TopicQos, &DDS_TopicQos_initialize, &DDS_TopicQos_finalize>;
 
 void addGroup(DDS_DataWriterQos &q, const char *role) {
   const DDS_Long n = q.availability.required_matched_endpoint_groups.length();

@@ -10,6 +10,7 @@
 #include "api/seq/channel_settings_seq.h"
 #include "api/seq/transport_seq.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/transport_fixture.h"
 #include "korvane/dds_string.h"
 #include "netio/configurator_util.h"
 #include "netio/tests/netio_fixture.h"
@@ -23,36 +24,13 @@ namespace {
 constexpr const char *METHOD = "DDS_TransportMulticastQosPolicy_to_locators";
 constexpr DDS_RtpsWellKnownPorts_t DEFAULT_PORTS = {7400, 250, 2, 0, 10, 1, 11};
 
-class TransportQosMulticastLocators : public korvane::test::NetioTest {
+class TransportQosMulticastLocators : public korvane::test::TransportQosFixture {
  protected:
-  void SetUp() override {
-    NetioTest::SetUp();
-    log_.clear();
-  }
-  void TearDown() override {
-    for (auto &[plugin, handle] : udp_) {
-      EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &handle, worker_));
-      plugin->delete_(plugin, nullptr);
-    }
-    NetioTest::TearDown();
-  }
-  void setupUdp(const char *aliasList) {
-    ZOVA_Transport_UDP_Property p = korvane::test::loopbackProperty();
-    REDAWeakReference h{};
-    ZOVA_Transport_Plugin *plugin =
-        QEXNetioConfiguratorUtil_setupUDPv4Plugin(&h, registry_, nullptr, nullptr, aliasList, &p, worker_);
-    ASSERT_NE(nullptr, plugin);
-    udp_.push_back({plugin, h});
-  }
   void add(const std::vector<std::string> &aliases, const char *address, DDS_Long port) {
     const DDS_Long n = DDS_TransportMulticastSettingsSeq_get_length(&seq_);
     ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&seq_, n + 1, n + 1));
     DDS_TransportMulticastSettings_t &e = seq_[n];
-    const auto count = static_cast<DDS_Long>(aliases.size());
-    ASSERT_TRUE(DDS_StringSeq_ensure_length(&e.transports, count, count));
-    for (DDS_Long i = 0; i < count; ++i) {
-      ASSERT_NE(nullptr, DDS_String_replace(&e.transports[i], aliases[static_cast<size_t>(i)].c_str()));
-    }
+    ASSERT_NO_FATAL_FAILURE(korvane::test::setAliases(&e.transports, aliases));
     if (address != nullptr) {
       ASSERT_NE(nullptr, DDS_String_replace(&e.receive_address, address));
     }
@@ -63,11 +41,8 @@ class TransportQosMulticastLocators : public korvane::test::NetioTest {
     return DDS_TransportMulticastSettingsSeq_to_presentation_locatorsI(&seq_, &out_, capacity, domain, &ports, "",
                                                                         registry_, multicastOnly, worker_, METHOD);
   }
-  bool logged(const std::string &line) const { return log_.contains(std::string(METHOD) + ":" + line); }
-  std::vector<std::pair<ZOVA_Transport_Plugin *, REDAWeakReference>> udp_;
+  bool logged(const std::string &line) const { return TransportQosFixture::logged(METHOD, line); }
   DDS_TransportMulticastSettingsSeq seq_;
-  PRESLocatorQosPolicy out_{};
-  korvane::test::ApiLogCapture log_;
 };
 
 TEST_F(TransportQosMulticastLocators, PortZeroTakesTheDomainsWellKnownMulticastPort) {

@@ -8,6 +8,7 @@
 
 #include "api/seq/encapsulation_id_seq.h"
 #include "api/seq/transport_seq.h"
+#include "api/tests/qos/alias_support.h"
 #include "api/tests/save_buffer.h"
 #include "api/tests/seq/sequence_fixtures.h"
 #include "korvane/dds_string.h"
@@ -17,13 +18,7 @@ namespace {
 
 using seqtest::HeapCheckedTest;
 
-void setAliases(DDS_StringSeq &seq, const std::vector<std::string> &aliases) {
-  std::vector<const char *> ptrs;
-  for (const std::string &a : aliases) ptrs.push_back(a.c_str());
-  const auto n = static_cast<DDS_Long>(ptrs.size());
-  ASSERT_TRUE(DDS_StringSeq_ensure_length(&seq, n, n));
-  for (DDS_Long i = 0; i < n; ++i) ASSERT_NE(nullptr, DDS_String_replace(&seq[i], ptrs[static_cast<size_t>(i)]));
-}
+using korvane::test::setAliases;
 
 std::vector<std::string> aliasesOf(const DDS_StringSeq &seq) {
   std::vector<std::string> out;
@@ -33,7 +28,7 @@ std::vector<std::string> aliasesOf(const DDS_StringSeq &seq) {
 
 void setMulticast(DDS_TransportMulticastSettings_t &e, const std::vector<std::string> &aliases, const char *address,
                   DDS_Long port) {
-  setAliases(e.transports, aliases);
+  setAliases(&e.transports, aliases);
   ASSERT_TRUE(DDS_String_replace(&e.receive_address, address) != nullptr || address == nullptr);
   e.receive_port = port;
 }
@@ -45,13 +40,13 @@ using TransportQosElements = HeapCheckedTest;
 TEST_F(TransportQosElements, CopiesOutliveTheirSourceOnEveryPath) {
   DDS_TransportUnicastSettingsSeq unicast;
   ASSERT_TRUE(DDS_TransportUnicastSettingsSeq_ensure_length(&unicast, 2, 2));
-  setAliases(unicast[0].transports, {"udpv4", "shmem"});
+  setAliases(&unicast[0].transports, {"udpv4", "shmem"});
   unicast[0].receive_port = 7777;
-  setAliases(unicast[1].transports, {"udpv6"});
+  setAliases(&unicast[1].transports, {"udpv6"});
 
   DDS_TransportEncapsulationSettingsSeq encaps;
   ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&encaps, 1, 1));
-  setAliases(encaps[0].transports, {"udpv4"});
+  setAliases(&encaps[0].transports, {"udpv4"});
   ASSERT_TRUE(DDS_EncapsulationIdSeq_ensure_length(&encaps[0].encapsulations, 2, 2));
   encaps[0].encapsulations[0] = 0x0001;
   encaps[0].encapsulations[1] = 0xFFFF;
@@ -135,7 +130,7 @@ TEST_F(TransportQosElements, NewSlotsAreInitializedUpToTheMaximumAndShrinkingRel
 
 TEST_F(TransportQosElements, FailedElementCopiesReportNullAndKeepTheDestinationSound) {
   DDS_TransportUnicastSettings_t src;
-  setAliases(src.transports, {"udpv4", "shmem"});
+  setAliases(&src.transports, {"udpv4", "shmem"});
   src.receive_port = 7777;
   DDS_TransportUnicastSettings_t dst;
   dst.receive_port = 5;
@@ -147,7 +142,7 @@ TEST_F(TransportQosElements, FailedElementCopiesReportNullAndKeepTheDestinationS
   EXPECT_EQ(5, dst.receive_port);  // the port stays when the transports failed
 
   DDS_TransportEncapsulationSettings_t esrc;
-  setAliases(esrc.transports, {"udpv4"});
+  setAliases(&esrc.transports, {"udpv4"});
   ASSERT_TRUE(DDS_EncapsulationIdSeq_ensure_length(&esrc.encapsulations, 3, 3));
   DDS_TransportEncapsulationSettings_t edst;
   // The transports take two blocks (buffer and one string); the third is the ids' buffer.
