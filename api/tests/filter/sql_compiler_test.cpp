@@ -3,7 +3,6 @@
 // flags of the program, table growth, error codes, and a seeded comparison of the emitted control
 // flow with a three-valued evaluation of random condition trees.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "api/filter/sql_program.h"
 #include "api/filter/sql_scanner.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/filter/small_stack.h"
 #include "korvane/dds_typecode_factory.h"
 #include "korvane/dds_typecode_member_seq.h"
 
@@ -687,13 +687,7 @@ TEST(SqlCompiler, DeepConditionsOnASmallStack) {
   text += "b = 1";
   text += std::string(depth, ')');
   std::pair<std::string, int> c{text, -99};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  pthread_t t;
-  ASSERT_EQ(0, pthread_create(&t, &attr, &compileDeep, &c));
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
+  ASSERT_EQ(0, korvane::test::runOnSmallStack(&compileDeep, &c));
   EXPECT_EQ(0, c.second);
 }
 
