@@ -199,6 +199,14 @@ World longFields() {
   return w;
 }
 
+// W made the current world, and a generator over it with the tests' settings.
+DDS_SqlFilterGenerator *generatorOver(World &w) {
+  g_world = &w;
+  DDS_SqlFilterGeneratorQos q = settings();
+  int error = 0;
+  return DDS_SqlFilterGenerator_new(&q, &w, &error);
+}
+
 constexpr uint32_t cmpWord(uint32_t l, uint32_t r, uint32_t opl, uint32_t opr) {
   return DDS_SqlFilterWord_compare(DDS_SQLFILTER_OP_COMPARE, l, r, opl, opr);
 }
@@ -488,10 +496,7 @@ TEST(SqlCompiler, ErrorCodes) {
 
 TEST(SqlCompiler, UnsetParameterSlotIsUnknown) {
   World w = longFields();
-  g_world = &w;
-  DDS_SqlFilterGeneratorQos q = settings();
-  int error = 0;
-  DDS_SqlFilterGenerator *g = DDS_SqlFilterGenerator_new(&q, &w, &error);
+  DDS_SqlFilterGenerator *g = generatorOver(w);
   ASSERT_NE(nullptr, g);
   ASSERT_TRUE(DDS_SqlFilterGenerator_setLongParameter(g, 0, 1));
   ASSERT_TRUE(DDS_SqlFilterGenerator_setLongParameter(g, 2, 3));
@@ -828,10 +833,7 @@ namespace {
 // The diagnostic print shows the tree's shape and nothing of the expression's text.
 TEST(SqlCompiler, PrintShowsTheTreeShape) {
   World w = longFields();
-  g_world = &w;
-  DDS_SqlFilterGeneratorQos q = settings();
-  int error = 0;
-  DDS_SqlFilterGenerator *g = DDS_SqlFilterGenerator_new(&q, &w, &error);
+  DDS_SqlFilterGenerator *g = generatorOver(w);
   ASSERT_NE(nullptr, g);
   auto leaf = [&](int32_t v) {
     return DDS_SqlFilterGenerator_compare(g, DDS_SqlFilterGenerator_longLiteral(g, v),
