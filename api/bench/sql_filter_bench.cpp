@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api/filter/sql_deserialize.h"
+#include "api/tests/filter/lot_type_codes.h"
 #include "cdr/stream.h"
 #include "korvane/dds_sql_filter.h"
 #include "korvane/dds_string_seq.h"
@@ -28,53 +29,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSamples = 10000;
-constexpr uint32_t kNameBound = 256;
-constexpr uint32_t kIngredients = 9;
+constexpr uint32_t kNameBound = korvane::test::kLotNameBound;
+constexpr uint32_t kIngredients = korvane::test::kLotIngredients;
 
-struct LotType {
-  DDS_TypeCodeFactory *f = DDS_TypeCodeFactory_get_instance();
-  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-  std::vector<DDS_TypeCode *> made;
-  DDS_TypeCode *lot = nullptr;
-
-  DDS_TypeCode *keep(DDS_TypeCode *tc) {
-    made.push_back(tc);
-    return tc;
-  }
-  DDS_TypeCode *enumeration(const char *name, const std::vector<const char *> &names) {
-    DDS_EnumMemberSeq none;
-    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_enum_tc(f, name, &none, &ex));
-    for (size_t i = 0; i < names.size(); ++i) {
-      DDS_TypeCode_add_member_to_enum(tc, names[i], static_cast<DDS_Long>(i), &ex);
-    }
-    return tc;
-  }
-  LotType() {
-    DDS_TypeCode *station = enumeration("StationKind", {"SUGAR_CONTROLLER", "COCOA_CONTROLLER", "TEMPERING_CONTROLLER"});
-    DDS_TypeCode *status = enumeration("LotStatusKind", {"WAITING_AT_STATION", "PROCESSING", "LOT_COMPLETED"});
-    DDS_TypeCode *name = keep(DDS_TypeCodeFactory_create_string_tc(f, kNameBound, &ex));
-    DDS_TypeCode *names = keep(DDS_TypeCodeFactory_create_sequence_tc(f, kIngredients, name, &ex));
-    DDS_StructMemberSeq none;
-    lot = keep(DDS_TypeCodeFactory_create_struct_tc_ex(f, "ChocolateLotState", DDS_EXTENSIBLE_EXTENSIBILITY, &none,
-                                                       &ex));
-    const std::vector<std::pair<const char *, const DDS_TypeCode *>> members = {
-        {"lotID", DDS_TypeCodeFactory_get_primitive_tc(f, DDS_TK_LONG)},
-        {"controller", station},
-        {"recipeName", name},
-        {"nextController", station},
-        {"lotStatus", status},
-        {"ingredients", names}};
-    for (size_t i = 0; i < members.size(); ++i) {
-      DDS_TypeCode_add_member(lot, members[i].first, 0x7FFFFFFF, members[i].second,
-                              i < 2 ? DDS_MEMBER_FLAG_KEY : DDS_MEMBER_FLAG_REQUIRED, &ex);
-    }
-  }
-  ~LotType() {
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-      DDS_TypeCodeFactory_delete_tc(f, *it, &ex);
-    }
-  }
-};
+using LotType = korvane::test::ChocolateLotType<korvane::test::NoTypeCodeChecks>;
 
 // The serialized samples, one after another, with their offsets.
 struct Samples {

@@ -116,9 +116,7 @@ struct Parser {
         break;
       case DDS_SQLFILTER_TOKEN_STRINGVALUESTART: {
         const char *begin = value.text;
-        advance();
-        if (token != DDS_SQLFILTER_TOKEN_STRINGVALUEEND) {
-          *status = syntaxError({DDS_SQLFILTER_TOKEN_STRINGVALUEEND});
+        if (!advanceTo(DDS_SQLFILTER_TOKEN_STRINGVALUEEND, status)) {
           return nullptr;
         }
         op = a->stringLiteral(g, begin, value.text);
@@ -126,25 +124,17 @@ struct Parser {
         break;
       }
       default: {  // & hex ( HEXPARAM )
-        advance();
-        if (token != DDS_SQLFILTER_TOKEN_HEX) {
-          *status = syntaxError({DDS_SQLFILTER_TOKEN_HEX});
+        if (!advanceTo(DDS_SQLFILTER_TOKEN_HEX, status)) {
           return nullptr;
         }
-        advance();
-        if (token != DDS_SQLFILTER_TOKEN_LPAREN) {
-          *status = syntaxError({DDS_SQLFILTER_TOKEN_LPAREN});
+        if (!advanceTo(DDS_SQLFILTER_TOKEN_LPAREN, status)) {
           return nullptr;
         }
-        advance();
-        if (token != DDS_SQLFILTER_TOKEN_HEXPARAM) {
-          *status = syntaxError({DDS_SQLFILTER_TOKEN_HEXPARAM});
+        if (!advanceTo(DDS_SQLFILTER_TOKEN_HEXPARAM, status)) {
           return nullptr;
         }
         const char *digits = value.text;
-        advance();
-        if (token != DDS_SQLFILTER_TOKEN_RPAREN) {
-          *status = syntaxError({DDS_SQLFILTER_TOKEN_RPAREN});
+        if (!advanceTo(DDS_SQLFILTER_TOKEN_RPAREN, status)) {
           return nullptr;
         }
         op = a->hexLiteral(g, digits);
@@ -158,12 +148,20 @@ struct Parser {
     return op;
   }
 
+  // Moves to the next token; false (the syntax error's status in STATUS) unless it is EXPECTED.
+  bool advanceTo(int expected, int *status) {
+    advance();
+    if (token != expected) {
+      *status = syntaxError({expected});
+      return false;
+    }
+    return true;
+  }
+
   // FIELDNAMESTART FIELDNAMEEND at the current token: the name's two addresses.
   bool field(const char **begin, const char **end, int *status) {
     *begin = value.text;
-    advance();
-    if (token != DDS_SQLFILTER_TOKEN_FIELDNAMEEND) {
-      *status = syntaxError({DDS_SQLFILTER_TOKEN_FIELDNAMEEND});
+    if (!advanceTo(DDS_SQLFILTER_TOKEN_FIELDNAMEEND, status)) {
       return false;
     }
     *end = value.text;
@@ -177,6 +175,34 @@ struct Parser {
       *status = kActionFailed;
     }
     return op;
+  }
+
+  // FIELDNAMESTART FIELDNAMEEND at the current token, resolved at once.
+  DDS_SqlFilterOperand *resolvedField(int nullComparison, int *status) {
+    const char *begin = nullptr;
+    const char *end = nullptr;
+    if (!field(&begin, &end, status)) {
+      return nullptr;
+    }
+    return resolve(begin, end, nullComparison, status);
+  }
+
+  // The field BEGIN..END REL a parameter at the current token: the parameter read, then the field
+  // resolved, then the two compared (MATCH for the string-match operators).
+  int fieldParameter(const char *begin, const char *end, int rel, int match) {
+    if (!startsParameter(token)) {
+      return syntaxErrorMany();
+    }
+    int status = 0;
+    DDS_SqlFilterOperand *p = parameter(&status);
+    if (p == nullptr) {
+      return status;
+    }
+    DDS_SqlFilterOperand *f = resolve(begin, end, 0, &status);
+    if (f == nullptr) {
+      return status;
+    }
+    return node(a->compare(g, f, p, rel, 1, match));
   }
 
   int node(int n) { return n < 0 ? kActionFailed : n; }
@@ -224,19 +250,8 @@ struct Parser {
         }
         return node(a->compare(g, left, right, rel, 1, 0));
       }
-      if (!startsParameter(token)) {
-        return syntaxErrorMany();
-      }
       // Rule 11.
-      DDS_SqlFilterOperand *p = parameter(&status);
-      if (p == nullptr) {
-        return status;
-      }
-      DDS_SqlFilterOperand *f = resolve(begin, end, 0, &status);
-      if (f == nullptr) {
-        return status;
-      }
-      return node(a->compare(g, f, p, rel, 1, 0));
+      return fieldParameter(begin, end, rel, 0);
     }
     bool negated = false;
     if (token == DDS_SQLFILTER_TOKEN_NOT) {
@@ -286,9 +301,8 @@ struct Parser {
       if (token == DDS_SQLFILTER_TOKEN_STRINGVALUESTART) {
         // Rule 18 (preferred over the string parameter of rule 17).
         const char *pattern = value.text;
-        advance();
-        if (token != DDS_SQLFILTER_TOKEN_STRINGVALUEEND) {
-          return syntaxError({DDS_SQLFILTER_TOKEN_STRINGVALUEEND});
+        if (!advanceTo(DDS_SQLFILTER_TOKEN_STRINGVALUEEND, &status)) {
+          return status;
         }
         const char *patternEnd = value.text;
         advance();
@@ -307,19 +321,8 @@ struct Parser {
         }
         return node(a->compare(g, f, lit, DDS_SQLFILTER_RELATION_EQ, 1, 1));
       }
-      if (!startsParameter(token)) {
-        return syntaxErrorMany();
-      }
       // Rule 17.
-      DDS_SqlFilterOperand *p = parameter(&status);
-      if (p == nullptr) {
-        return status;
-      }
-      DDS_SqlFilterOperand *f = resolve(begin, end, 0, &status);
-      if (f == nullptr) {
-        return status;
-      }
-      return node(a->compare(g, f, p, DDS_SQLFILTER_RELATION_EQ, 1, 1));
+      return fieldParameter(begin, end, DDS_SQLFILTER_RELATION_EQ, 1);
     }
     return syntaxErrorMany();
   }
@@ -337,12 +340,7 @@ struct Parser {
     }
     advance();
     if (token == DDS_SQLFILTER_TOKEN_FIELDNAMESTART) {
-      const char *begin = nullptr;
-      const char *end = nullptr;
-      if (!field(&begin, &end, &status)) {
-        return status;
-      }
-      DDS_SqlFilterOperand *f = resolve(begin, end, 0, &status);
+      DDS_SqlFilterOperand *f = resolvedField(0, &status);
       if (f == nullptr) {
         return status;
       }
@@ -374,12 +372,7 @@ struct Parser {
       return syntaxError({DDS_SQLFILTER_TOKEN_FIELDNAMESTART});
     }
     int status = 0;
-    const char *begin = nullptr;
-    const char *end = nullptr;
-    if (!field(&begin, &end, &status)) {
-      return status;
-    }
-    DDS_SqlFilterOperand *f = resolve(begin, end, 1, &status);
+    DDS_SqlFilterOperand *f = resolvedField(1, &status);
     if (f == nullptr) {
       return status;
     }

@@ -176,9 +176,10 @@ unsigned digitValue(unsigned char c) {
   return upper(c) - 'A' + 10;
 }
 
-// An integer text as the unsigned 32-bit conversion reads it: above 2^32-1 it is 0xFFFFFFFF, a
-// leading - negates modulo 2^32.
-int32_t integerValue(const char *text, size_t length, bool hex) {
+// Walks an integer text: past its sign and a hex prefix, each digit goes to STEP with the base.
+// True when a leading - negates the text.
+template <typename Step>
+bool integerDigits(const char *text, size_t length, bool hex, Step step) {
   size_t p = 0;
   bool negative = false;
   if (text[p] == '+' || text[p] == '-') {
@@ -189,15 +190,24 @@ int32_t integerValue(const char *text, size_t length, bool hex) {
     p += 2;
   }
   const uint64_t base = hex ? 16 : 10;
+  for (; p < length; ++p) {
+    step(base, digitValue(static_cast<unsigned char>(text[p])));
+  }
+  return negative;
+}
+
+// An integer text as the unsigned 32-bit conversion reads it: above 2^32-1 it is 0xFFFFFFFF, a
+// leading - negates modulo 2^32.
+int32_t integerValue(const char *text, size_t length, bool hex) {
   uint64_t v = 0;
   bool overflow = false;
-  for (; p < length; ++p) {
-    v = v * base + digitValue(static_cast<unsigned char>(text[p]));
+  const bool negative = integerDigits(text, length, hex, [&](uint64_t base, unsigned digit) {
+    v = v * base + digit;
     if (v > 0xFFFFFFFFull) {
       overflow = true;
       v = 0xFFFFFFFFull;
     }
-  }
+  });
   uint32_t u = static_cast<uint32_t>(v);
   if (negative && !overflow) {
     u = 0u - u;
@@ -207,20 +217,9 @@ int32_t integerValue(const char *text, size_t length, bool hex) {
 
 // A long integer text (without its suffix), wrapping modulo 2^64.
 int64_t longIntegerValue(const char *text, size_t length, bool hex) {
-  size_t p = 0;
-  bool negative = false;
-  if (text[p] == '+' || text[p] == '-') {
-    negative = text[p] == '-';
-    ++p;
-  }
-  if (hex) {
-    p += 2;
-  }
-  const uint64_t base = hex ? 16 : 10;
   uint64_t v = 0;
-  for (; p < length; ++p) {
-    v = v * base + digitValue(static_cast<unsigned char>(text[p]));
-  }
+  const bool negative =
+      integerDigits(text, length, hex, [&](uint64_t base, unsigned digit) { v = v * base + digit; });
   if (negative) {
     v = 0 - v;
   }

@@ -14,7 +14,7 @@
 
 #include "api/filter/sql_evaluate.h"
 #include "api/filter/sql_program.h"
-#include "api/fuzz/fuzz_malloc_limit.h"
+#include "api/fuzz/fuzz_quiet_start.h"
 #include "korvane/dds_filter_sample_info.h"
 #include "korvane/dds_log.h"
 #include "korvane/dds_sql_filter.h"
@@ -24,8 +24,6 @@
 #include "platform/log.h"
 
 namespace {
-
-int discard(const char *) { return 0; }
 
 void require(bool condition) {
   if (!condition) __builtin_trap();
@@ -96,10 +94,7 @@ const DDS_TypeCode *fuzzedType() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  QEXLog_setOutputFunction(&discard);
-  QEXLog_setPrintFunction(&discard);
-  DDS_Log_set_bitmaps(0, 0);
-  ApiFuzz_addMallocLimit(argc, argv);
+  ApiFuzz_quietStart(argc, argv);
   return 0;
 }
 

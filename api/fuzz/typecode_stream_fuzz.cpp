@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "api/fuzz/fuzz_malloc_limit.h"
+#include "api/fuzz/fuzz_quiet_start.h"
 #include "api/typecode/typecode_index.h"
 #include "api/typecode/typecode_size.h"
 #include "korvane/dds_log.h"
@@ -26,8 +26,6 @@
 
 
 namespace {
-
-int discard(const char *) { return 0; }
 
 void require(bool condition) {
   if (!condition) __builtin_trap();
@@ -112,10 +110,7 @@ void lookups(const DDS_TypeCode *tc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  QEXLog_setOutputFunction(&discard);
-  QEXLog_setPrintFunction(&discard);
-  DDS_Log_set_bitmaps(0, 0);
-  ApiFuzz_addMallocLimit(argc, argv);
+  ApiFuzz_quietStart(argc, argv);
   return 0;
 }
 

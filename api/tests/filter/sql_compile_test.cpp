@@ -15,6 +15,7 @@
 #include "api/filter/sql_evaluate.h"
 #include "api/filter/sql_program.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/filter/lot_type_codes.h"
 #include "cdr/sequence_header.h"
 #include "cdr/stream.h"
 #include "korvane/dds_filter_sample_info.h"
@@ -27,44 +28,14 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 
-// Type codes made with the factory, deleted with the fixture.
-struct TypeCodes {
-  DDS_TypeCodeFactory *f = DDS_TypeCodeFactory_get_instance();
-  std::vector<DDS_TypeCode *> made;
-  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-
-  DDS_TypeCode *keep(DDS_TypeCode *tc) {
-    EXPECT_NE(nullptr, tc);
-    made.push_back(tc);
-    return tc;
-  }
-  DDS_TypeCode *enumeration(const char *name, const std::vector<const char *> &names) {
-    DDS_EnumMemberSeq none;
-    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_enum_tc(f, name, &none, &ex));
-    for (size_t i = 0; i < names.size(); ++i) {
-      EXPECT_GE(DDS_TypeCode_add_member_to_enum(tc, names[i], static_cast<DDS_Long>(i), &ex), 0);
-    }
-    return tc;
-  }
-  DDS_TypeCode *structure(const char *name, DDS_ExtensibilityKind kind,
-                          const std::vector<std::pair<const char *, const DDS_TypeCode *>> &members,
-                          size_t keys = 0) {
-    DDS_StructMemberSeq none;
-    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(f, name, kind, &none, &ex));
-    for (size_t i = 0; i < members.size(); ++i) {
-      EXPECT_GE(DDS_TypeCode_add_member(tc, members[i].first, 0x7FFFFFFF, members[i].second,
-                                        i < keys ? DDS_MEMBER_FLAG_KEY : DDS_MEMBER_FLAG_REQUIRED, &ex),
-                0);
-    }
-    return tc;
-  }
-  const DDS_TypeCode *primitive(DDS_TCKind kind) { return DDS_TypeCodeFactory_get_primitive_tc(f, kind); }
-  ~TypeCodes() {
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-      DDS_TypeCodeFactory_delete_tc(f, *it, &ex);
-    }
-  }
+// Checks that each type code is made and each member added.
+struct ExpectTypeCodes {
+  static void made(const DDS_TypeCode *tc) { EXPECT_NE(nullptr, tc); }
+  static void added(DDS_Long result) { EXPECT_GE(result, 0); }
 };
+
+// Type codes made with the factory, deleted with the fixture.
+using TypeCodes = korvane::test::FactoryTypeCodes<ExpectTypeCodes>;
 
 enum Station { SUGAR_CONTROLLER, COCOA_CONTROLLER, TEMPERING_CONTROLLER };
 enum LotStatus { WAITING_AT_STATION, PROCESSING, LOT_COMPLETED };
@@ -79,20 +50,7 @@ struct Lot {
   QEXCdrSequenceHeader ingredients;
 };
 
-struct LotType : TypeCodes {
-  DDS_TypeCode *station = enumeration("StationKind", {"SUGAR_CONTROLLER", "COCOA_CONTROLLER", "TEMPERING_CONTROLLER"});
-  DDS_TypeCode *status = enumeration("LotStatusKind", {"WAITING_AT_STATION", "PROCESSING", "LOT_COMPLETED"});
-  DDS_TypeCode *name = keep(DDS_TypeCodeFactory_create_string_tc(f, 256, &ex));
-  DDS_TypeCode *names = keep(DDS_TypeCodeFactory_create_sequence_tc(f, 9, name, &ex));
-  DDS_TypeCode *lot = structure("ChocolateLotState", DDS_EXTENSIBLE_EXTENSIBILITY,
-                                {{"lotID", primitive(DDS_TK_LONG)},
-                                 {"controller", station},
-                                 {"recipeName", name},
-                                 {"nextController", station},
-                                 {"lotStatus", status},
-                                 {"ingredients", names}},
-                                2);
-};
+using LotType = korvane::test::ChocolateLotType<ExpectTypeCodes>;
 
 // One lot held as the filter reads it, and its serialized form.
 struct LotSample {

@@ -3,7 +3,6 @@
 // flags of the program, table growth, error codes, and a seeded comparison of the emitted control
 // flow with a three-valued evaluation of random condition trees.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "api/filter/sql_program.h"
 #include "api/filter/sql_scanner.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/filter/small_stack.h"
 #include "korvane/dds_typecode_factory.h"
 #include "korvane/dds_typecode_member_seq.h"
 
@@ -197,6 +197,14 @@ World longFields() {
   w.fields["c"] = Field{DDS_TK_LONG, dataMember(16)};
   w.fields["x"] = Field{DDS_TK_LONG, dataMember(20)};
   return w;
+}
+
+// W made the current world, and a generator over it with the tests' settings.
+DDS_SqlFilterGenerator *generatorOver(World &w) {
+  g_world = &w;
+  DDS_SqlFilterGeneratorQos q = settings();
+  int error = 0;
+  return DDS_SqlFilterGenerator_new(&q, &w, &error);
 }
 
 constexpr uint32_t cmpWord(uint32_t l, uint32_t r, uint32_t opl, uint32_t opr) {
@@ -488,10 +496,7 @@ TEST(SqlCompiler, ErrorCodes) {
 
 TEST(SqlCompiler, UnsetParameterSlotIsUnknown) {
   World w = longFields();
-  g_world = &w;
-  DDS_SqlFilterGeneratorQos q = settings();
-  int error = 0;
-  DDS_SqlFilterGenerator *g = DDS_SqlFilterGenerator_new(&q, &w, &error);
+  DDS_SqlFilterGenerator *g = generatorOver(w);
   ASSERT_NE(nullptr, g);
   ASSERT_TRUE(DDS_SqlFilterGenerator_setLongParameter(g, 0, 1));
   ASSERT_TRUE(DDS_SqlFilterGenerator_setLongParameter(g, 2, 3));
@@ -687,13 +692,7 @@ TEST(SqlCompiler, DeepConditionsOnASmallStack) {
   text += "b = 1";
   text += std::string(depth, ')');
   std::pair<std::string, int> c{text, -99};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  pthread_t t;
-  ASSERT_EQ(0, pthread_create(&t, &attr, &compileDeep, &c));
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
+  ASSERT_EQ(0, korvane::test::runOnSmallStack(&compileDeep, &c));
   EXPECT_EQ(0, c.second);
 }
 
@@ -834,10 +833,7 @@ namespace {
 // The diagnostic print shows the tree's shape and nothing of the expression's text.
 TEST(SqlCompiler, PrintShowsTheTreeShape) {
   World w = longFields();
-  g_world = &w;
-  DDS_SqlFilterGeneratorQos q = settings();
-  int error = 0;
-  DDS_SqlFilterGenerator *g = DDS_SqlFilterGenerator_new(&q, &w, &error);
+  DDS_SqlFilterGenerator *g = generatorOver(w);
   ASSERT_NE(nullptr, g);
   auto leaf = [&](int32_t v) {
     return DDS_SqlFilterGenerator_compare(g, DDS_SqlFilterGenerator_longLiteral(g, v),

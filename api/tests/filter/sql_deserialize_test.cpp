@@ -351,6 +351,27 @@ TEST(SqlDeserialize, HugeClaimsInShortSamplesFailWithoutGrowing) {
 // ---------------------------------------------------------------------------------------------
 // Optional members and parameter lists
 // ---------------------------------------------------------------------------------------------
+
+// A final struct of a long, an optional long, an optional bounded string and a long.
+QEXCdrTypeCode *optionalsType() {
+  return tctest::structOf("S", {M{"a", L()}, tctest::optional("b", L()), tctest::optional("s", tctest::stringOf(8)), M{"c", L()}},
+                          QEX_CDR_TYPE_CODE_FINAL);
+}
+
+// A sample of optionalsType() with both optional members present: 1, 7, "abc", 9.
+Encoder optionalsPresent() {
+  Encoder e;
+  e.put(4, 4, 1);
+  e.header(false, 1, 4);
+  e.put(4, 4, 7);
+  Encoder str;
+  putString(str, "abc");
+  e.header(false, 2, str.bytes.size());
+  e.append(str);
+  e.put(4, 4, 9);
+  return e;
+}
+
 TEST(SqlDeserialize, OptionalMembersPresentAndAbsent) {
   struct CO {
     int32_t a;
@@ -358,11 +379,7 @@ TEST(SqlDeserialize, OptionalMembersPresentAndAbsent) {
     char *s;
     int32_t c;
   };
-  auto make = [] {
-    return tctest::structOf("S", {M{"a", L()}, tctest::optional("b", L()), tctest::optional("s", tctest::stringOf(8)), M{"c", L()}},
-                            QEX_CDR_TYPE_CODE_FINAL);
-  };
-  Support s(make());
+  Support s(optionalsType());
   ASSERT_TRUE(s.ok);
   ASSERT_EQ(sizeof(CO), s.ts.type_plugin->size);
   Encoder absent;
@@ -377,15 +394,7 @@ TEST(SqlDeserialize, OptionalMembersPresentAndAbsent) {
     EXPECT_EQ(9, s.sample<CO>()->c);
   }
   {
-    Encoder e;
-    e.put(4, 4, 1);
-    e.header(false, 1, 4);
-    e.put(4, 4, 7);
-    Encoder str;
-    putString(str, "abc");
-    e.header(false, 2, str.bytes.size());
-    e.append(str);
-    e.put(4, 4, 9);
+    Encoder e = optionalsPresent();
     ASSERT_TRUE(s.read(e.bytes));
     ASSERT_NE(nullptr, s.sample<CO>()->b);
     EXPECT_EQ(7, *s.sample<CO>()->b);
@@ -720,18 +729,9 @@ TEST(SqlDeserialize, MutatedSamplesFailOrStayWithinBounds) {
     int32_t c;
   };
   Support final(manyKinds());
-  Support optional(tctest::structOf("S", {M{"a", L()}, tctest::optional("b", L()), tctest::optional("s", tctest::stringOf(8)), M{"c", L()}},
-                                    QEX_CDR_TYPE_CODE_FINAL));
+  Support optional(optionalsType());
   ASSERT_TRUE(final.ok && optional.ok);
-  Encoder opt;
-  opt.put(4, 4, 1);
-  opt.header(false, 1, 4);
-  opt.put(4, 4, 7);
-  Encoder str;
-  putString(str, "abc");
-  opt.header(false, 2, str.bytes.size());
-  opt.append(str);
-  opt.put(4, 4, 9);
+  Encoder opt = optionalsPresent();
   std::mt19937 rng(4711);
   int passed = 0, failed = 0;
   for (int round = 0; round < 4000; ++round) {

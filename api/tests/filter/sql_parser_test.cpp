@@ -2,7 +2,6 @@
 // builds (precedence, grouping, the NOT forms), the order of the generator's operations, syntax
 // messages, failed operations, the parser stack and the parameter strings.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <map>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "api/filter/sql_parser.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/filter/small_stack.h"
 
 namespace {
 
@@ -352,13 +352,7 @@ TEST(SqlParser, DeepNestingOnASmallThreadStack) {
   for (DeepCase &c : cases) {
     const int expected = c.result;
     c.result = -1;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t t;
-    ASSERT_EQ(0, pthread_create(&t, &attr, &parseDeep, &c));
-    pthread_join(t, nullptr);
-    pthread_attr_destroy(&attr);
+    ASSERT_EQ(0, korvane::test::runOnSmallStack(&parseDeep, &c));
     EXPECT_EQ(expected, c.result) << c.text.substr(0, 40);
   }
   EXPECT_EQ(3, log.count("parser stack overflow"));

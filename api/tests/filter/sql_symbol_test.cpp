@@ -20,6 +20,7 @@
 #include "api/filter/sql_evaluate.h"
 #include "api/filter/sql_program.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/typecode/tcindex_support.h"
 #include "cdr/sequence_header.h"
 #include "korvane/dds_filter_sample_info.h"
 #include "korvane/dds_sql_filter.h"
@@ -74,17 +75,7 @@ class Types {
     return keep(DDS_TypeCodeFactory_create_alias_tc(factory(), name, type, pointer, nullptr));
   }
   DDS_TypeCode *enumType(const char *name, std::initializer_list<std::pair<const char *, DDS_Long>> enumerators) {
-    DDS_EnumMemberSeq members;
-    members.ensure_length(static_cast<int32_t>(enumerators.size()), static_cast<int32_t>(enumerators.size()));
-    int32_t i = 0;
-    for (const auto &e : enumerators) {
-      members[i].name = const_cast<char *>(e.first);
-      members[i].ordinal = e.second;
-      ++i;
-    }
-    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_enum_tc(factory(), name, &members, nullptr);
-    for (int32_t j = 0; j < members.length(); ++j) members[j].name = nullptr;  // borrowed
-    return keep(tc);
+    return keep(korvane::test::tcindex::enumType(name, enumerators));
   }
   struct Case {
     const char *name;
