@@ -177,7 +177,8 @@ class TransportQosChannelConversion : public TransportQosMulticastLocators {
  protected:
   void TearDown() override {
     QEXOsapiHeap_freeArray(property_._data_buffer);
-    DDS_String_free(policy_.filter_name);
+    // The policy's destructor releases its name (a copy the test made), never one of the
+    // built-in filter names it starts with.
     TransportQosMulticastLocators::TearDown();
   }
   DDS_ChannelSettings_t &addChannel(const char *expression, const char *address, DDS_Long priority) {
