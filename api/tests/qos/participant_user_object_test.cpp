@@ -1,5 +1,6 @@
 // The user-object settings and policy (defaults, comparison, consistency, the read-backs from the
 // presentation participant and the service) and the participant protocol policy.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -188,6 +189,17 @@ TEST(ParticipantQosUserObject, ProtocolPolicy) {
   EXPECT_FALSE(DDS_DomainParticipantProtocolQosPolicy_equals(nullptr, &p));
   EXPECT_TRUE(DDS_DomainParticipantProtocolQosPolicy_equals(&p, &p));
   EXPECT_FALSE(DDS_DomainParticipantProtocolQosPolicy_equals(&p, &on));
+}
+
+// The conversions through the entity kinds' calculators come later; until then a test that
+// reaches one fails.
+TEST(ParticipantQosUserObject, CalculatorConversionsFailWhenReached) {
+  const DDS_UserObjectQosPolicy p = defaults();
+  PRESParticipantProperty participant{};
+  PRESPsServiceProperty service{};
+  EXPECT_NONFATAL_FAILURE(DDS_UserObjectQosPolicy_to_presentation_qos_policy(&p, &participant), "not available");
+  EXPECT_NONFATAL_FAILURE(DDS_UserObjectQosPolicy_to_service_property(&p, &service), "not available");
+  EXPECT_NONFATAL_FAILURE(DDS_UserObjectQosPolicy_is_service_qos_equal(&p, &p), "not available");
 }
 
 }  // namespace
