@@ -4,6 +4,7 @@
 // lines, and the reader's entity-name helpers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -431,6 +432,63 @@ TEST_F(ReaderQosParticipant, CrossPolicyRulesWithTheirLines) {
   EXPECT_FALSE(DDS_DataReaderQos_is_consistentI(&q, nullptr));
   EXPECT_FALSE(DDS_DataReaderQos_is_consistentI(nullptr, &participant_));
   EXPECT_EQ(log.count("!precondition"), 2);
+}
+
+TEST_F(ReaderQosParticipant, TheWayBackFromTheReaderProperty) {
+  ReaderQos q;
+  ASSERT_TRUE(DDS_StringSeq_ensure_length(&q.transport_selection.enabled_transports, 1, 1));
+  DDS_String_replace(&q.transport_selection.enabled_transports[0], "udpv4");
+  addMulticast(q, "239.255.0.9", 7411);
+  ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&q.encapsulation.value, 1, 1));
+  PRESPsReaderProperty property;
+  PRESPsReaderProperty_initialize(&property);
+  ASSERT_EQ(DDS_DataReaderQos_setup_presentation_qosI(&q, &property, 16, 4, 128, 2, 64), DDS_RETCODE_OK);
+  ASSERT_NE(property.subscriptionName.name, nullptr);
+  // As the presentation layer fills it.
+  property.durability.kind = 1;  // transient local
+  DDS_Duration_t deadline = {2, 500u};
+  DDS_Duration_to_ntp_time(&deadline, &property.deadline.period);
+  DDS_Duration_t separation = {1, 0u};
+  DDS_Duration_to_ntp_time(&separation, &property.timeBasedFilter.minimumSeparation);
+  property.transportPriority.value = 4;
+  property.typeConsistency.kind = 0;
+  property.userData._buffer[0] = 0x5A;
+  property.userData._length = 1;
+  std::strcpy(property.subscriptionName.name, "station");
+  property.subscriptionName.roleName[0] = '\0';
+  ASSERT_EQ(DDS_DataReaderQos_from_presentation_qos(&q, &property), DDS_RETCODE_OK);
+  EXPECT_EQ(q.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+  EXPECT_EQ(q.deadline.period.sec, 2);
+  EXPECT_EQ(q.time_based_filter.minimum_separation.sec, 1);
+  EXPECT_EQ(q.transport_priority.value, 4);
+  EXPECT_EQ(q.type_consistency.kind, DDS_DISALLOW_TYPE_COERCION);
+  ASSERT_EQ(q.user_data.value.length(), 1);
+  EXPECT_EQ(q.user_data.value[0], 0x5A);
+  EXPECT_STREQ(DDS_EntityNameHelper_getDataReaderEntityName(&q), "station");
+  // The members kept with the entity are not touched.
+  EXPECT_STREQ(q.transport_selection.enabled_transports[0], "udpv4");
+  ASSERT_EQ(q.multicast.value.length(), 1);
+  EXPECT_EQ(q.multicast.value[0].receive_port, 7411);
+  EXPECT_EQ(q.encapsulation.value.length(), 1);
+  // An unknown type-consistency kind is the last step's failure, with its name.
+  property.typeConsistency.kind = 7;
+  {
+    ApiLogCapture log;
+    EXPECT_NE(DDS_DataReaderQos_from_presentation_qos(&q, &property), DDS_RETCODE_OK);
+    EXPECT_EQ(log.count("DDS_DataReaderQos_from_presentation_qos:ERROR: Failed to get type_consistency"), 1);
+  }
+  EXPECT_EQ(DDS_DataReaderQos_finalize_presentation_policiesI(&property), DDS_RETCODE_OK);
+  EXPECT_EQ(property.subscriptionName.name, nullptr);
+  DDS_DataReaderQos_finalize_presentation_qosI(&property);
+  EXPECT_EQ(property.property._buffer, nullptr);
+  EXPECT_EQ(property.availability.required_matched_endpoint_groups.buffer, nullptr);
+
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_DataReaderQos_from_presentation_qos(nullptr, &property), DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(DDS_DataReaderQos_setup_presentation_qosI(&q, nullptr, 1, 1, 1, 1, 1), DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(DDS_DataReaderQos_finalize_presentation_policiesI(nullptr), DDS_RETCODE_BAD_PARAMETER);
+  DDS_DataReaderQos_finalize_presentation_qosI(nullptr);
+  EXPECT_EQ(log.count("!precondition"), 4);
 }
 
 TEST(ReaderQosNames, HelpersReadAndWriteTheSubscriptionName) {
