@@ -697,3 +697,58 @@ int32_t REDAString_printHex(const void *bytes, int32_t length) {
   }
   return length;
 }
+
+int REDAString_strToLong(const char *text, int64_t *value) {
+  if (text == nullptr || value == nullptr) return 0;
+  const char *p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  int base = 10;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    const char h = p[2];
+    if ((h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F')) {
+      base = 16;
+      p += 2;
+    } else {
+      // "0x" without a hexadecimal digit: the number is the 0.
+      *value = 0;
+      return 1;
+    }
+  } else if (p[0] == '0') {
+    base = 8;
+  }
+  // The magnitude is gathered in unsigned 64 bits and held at the limit of the sign's range.
+  const uint64_t limit = negative ? static_cast<uint64_t>(INT64_MAX) + 1u : static_cast<uint64_t>(INT64_MAX);
+  uint64_t magnitude = 0;
+  bool digits = false;
+  for (;; ++p) {
+    int d;
+    if (*p >= '0' && *p <= '9') {
+      d = *p - '0';
+    } else if (base == 16 && *p >= 'a' && *p <= 'f') {
+      d = *p - 'a' + 10;
+    } else if (base == 16 && *p >= 'A' && *p <= 'F') {
+      d = *p - 'A' + 10;
+    } else {
+      break;
+    }
+    if (d >= base) break;
+    digits = true;
+    if (magnitude > (limit - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) {
+      magnitude = limit;
+    } else {
+      magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    }
+  }
+  if (!digits) return 0;
+  if (negative) {
+    *value = magnitude == static_cast<uint64_t>(INT64_MAX) + 1u ? INT64_MIN : -static_cast<int64_t>(magnitude);
+  } else {
+    *value = static_cast<int64_t>(magnitude);
+  }
+  return 1;
+}

@@ -53,6 +53,11 @@ int REDAString_compareExact(const char *a, const char *b, void *ignored);
 int REDAString_compareIgnoreCase(const char *a, const char *b);
 int REDAString_compareIgnoreCaseN(const char *a, const char *b, int32_t n);
 const char *REDAString_findIgnoreCase(const char *text, const char *pattern);
+// Reads an integer with a base prefix ("0x"/"0X" hexadecimal, a leading 0 octal, else decimal;
+// leading white space and a sign allowed; what follows the number is ignored) into *value in 64
+// bits, saturating at the int64_t limits. 1 when at least one digit was read, else 0 (*value
+// unchanged). The caller checks the range it needs.
+int REDAString_strToLong(const char *text, int64_t *value);
 // Overwrites trailing white space with NUL, never the first character. Null when it stopped at
 // a non-space character or the text is empty; the text when all after its first character was
 // white space.

@@ -1,7 +1,10 @@
-// qos_dump topic | publisher | writer | subscriber | reader: prints what an entity QoS does with its defaults and with refused
+// qos_dump topic | publisher | writer | participant | subscriber | reader: prints what an entity QoS does with its defaults and with refused
 // values: the default QoS saved as XML with a null base, the save against an equal base, the
 // exact log lines of the refusals, and the round trip through the presentation property.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "api/domain/domain_participant.h"
 #include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
+#include "api/qos/participant_qos.h"
 #include "api/qos/publisher_qos.h"
 #include "api/qos/subscriber_qos.h"
 #include "api/qos/topic_qos.h"
@@ -297,6 +301,78 @@ int dumpWriter() {
   return 0;
 }
 
+// ---------------------------------------------------------------------------------------------
+// participant: run in a fresh working directory (it writes and removes the peers file there)
+// ---------------------------------------------------------------------------------------------
+
+void printPeers(const DDS_DiscoveryQosPolicy &discovery) {
+  for (DDS_Long i = 0; i < discovery.initial_peers.length(); ++i) {
+    std::printf("  initial peer: %s\n", discovery.initial_peers[i]);
+  }
+  for (DDS_Long i = 0; i < discovery.multicast_receive_addresses.length(); ++i) {
+    std::printf("  multicast receive address: %s\n", discovery.multicast_receive_addresses[i]);
+  }
+}
+
+// A participant QoS from initialize and get_defaultI, its discovery printed.
+void printDefaultPeers(const char *title) {
+  DDS_DomainParticipantQos qos;
+  DDS_DomainParticipantQos_initialize(&qos);
+  std::printf("%s: get_defaultI %d\n", title, DDS_DomainParticipantQos_get_defaultI(&qos));
+  printPeers(qos.discovery);
+  flushLog();
+  DDS_DomainParticipantQos_finalize(&qos);
+}
+
+int dumpParticipant() {
+  uint32_t submodules = 0;
+  uint32_t levels = 0;
+  DDS_Log_get_bitmaps(&submodules, &levels);
+  DDS_Log_set_bitmaps(submodules, levels | 0x3u);
+  unsetenv("ZOVA_DISCOVERY_PEERS");
+  std::remove("ZOVA_DISCOVERY_PEERS");
+  DDS_DomainParticipantQos qos;
+  DDS_DomainParticipantQos_initialize(&qos);
+  const std::string xml = saveWith(&DDS_DomainParticipantQos_save, qos, static_cast<const DDS_DomainParticipantQos *>(nullptr));
+  std::printf("participant QoS of initialize saved with a null base: %zu bytes\n", xml.size());
+  std::fputs(xml.c_str(), stdout);
+  flushLog();
+
+  DDS_DomainParticipantQos defaults;
+  DDS_DomainParticipantQos_initialize(&defaults);
+  std::printf("get_defaultI: %d\n", DDS_DomainParticipantQos_get_defaultI(&defaults));
+  const std::string pid = std::to_string(getpid());
+  for (DDS_Long i = 0; i < defaults.property.value.length(); ++i) {
+    const DDS_Property_t &p = defaults.property.value[i];
+    std::printf("  property %s propagate %d", p.name, p.propagate != 0 ? 1 : 0);
+    if (std::strcmp(p.name, "dds.sys_info.process_id") == 0) {
+      std::printf(" (the process id: %d)", pid == p.value ? 1 : 0);
+    } else if (std::strcmp(p.name, "dds.sys_info.target") == 0) {
+      std::printf(" value %s", p.value);
+    }
+    std::printf("\n");
+  }
+  printPeers(defaults.discovery);
+  std::printf("equal to initialize: %d\n", DDS_DomainParticipantQos_equals(&defaults, &qos));
+  flushLog();
+  std::printf("consistent: %d\n", DDS_DomainParticipantQos_is_consistentI(&defaults, nullptr));
+  flushLog();
+  DDS_DomainParticipantQos_finalize(&defaults);
+  DDS_DomainParticipantQos_finalize(&qos);
+
+  setenv("ZOVA_DISCOVERY_PEERS", "x", 1);
+  if (FILE *f = std::fopen("ZOVA_DISCOVERY_PEERS", "w")) {
+    std::fputs("udpv4://10.1.1.1\nudpv4://224.1.1.1 ; note\n", f);
+    std::fclose(f);
+  }
+  printDefaultPeers("with the peers file (the variable holds x)");
+  std::remove("ZOVA_DISCOVERY_PEERS");
+  printDefaultPeers("with the variable alone");
+  unsetenv("ZOVA_DISCOVERY_PEERS");
+  DDS_Log_set_bitmaps(submodules, levels);
+  return 0;
+}
+
 int dumpSubscriber() {
   DDS_DomainParticipant participant{};
   participant._subscriberGroupDataMaxLength = 8;
@@ -414,13 +490,15 @@ int main(int argc, char **argv) {
     dump = &dumpPublisher;
   } else if (argc == 2 && std::strcmp(argv[1], "writer") == 0) {
     dump = &dumpWriter;
+  } else if (argc == 2 && std::strcmp(argv[1], "participant") == 0) {
+    dump = &dumpParticipant;
   } else if (argc == 2 && std::strcmp(argv[1], "subscriber") == 0) {
     dump = &dumpSubscriber;
   } else if (argc == 2 && std::strcmp(argv[1], "reader") == 0) {
     dump = &dumpReader;
   }
   if (dump == nullptr) {
-    std::fprintf(stderr, "usage: qos_dump topic|publisher|writer|subscriber|reader\n");
+    std::fprintf(stderr, "usage: qos_dump topic|publisher|writer|participant|subscriber|reader\n");
     return 2;
   }
   QEXLog_setOutputFunction(&collect);
