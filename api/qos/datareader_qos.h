@@ -31,3 +31,21 @@ DDS_ReturnCode_t DDS_DataReaderQos_finalize_presentation_policiesI(PRESPsReaderP
 // Frees the arrays a conversion made (property entries, required endpoint groups), each pointer
 // then null.
 void DDS_DataReaderQos_finalize_presentation_qosI(PRESPsReaderProperty *property);
+
+// Into the presentation reader property, in the order of its steps: the reserved built-in readers
+// (refused: the participant announcement reader 0x000100C7 and the locator-ping
+// reader 0x00020187; the stateless-message reader 0x000201C4 marked anonymous towards its writer
+// 0x000201C3; any other reserved id refused), the delivery and timing members, isolation by the
+// property "dds.data_reader.is_isolated", the lent user data, the protocol, the enabled
+// transports, the unicast locators (when the reader names unicast settings or transports), the
+// effective multicast policy (a copy of multicast, or for an automatic address one setting from
+// the participant's multicast mapping for topic_name, keeping the port) and its locators, the
+// encapsulation ids on the reader's own locators, then the subscription members. The first failure is logged and its code returned (1 for the
+// refusals); what was converted before stays for DDS_DataReaderQos_finalize_presentation_qosI.
+// The property has no fields for the service id or the reserved-channel flag: the presentation
+// layer takes those from the service and from readerKindMask.
+DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(DDS_DataReaderQos *self,
+                                                       DDS_TransportMulticastQosPolicy *effective_multicast,
+                                                       PRESPsReaderProperty *property, const char *topic_name,
+                                                       DDS_DomainParticipant *participant,
+                                                       DDS_UnsignedLong object_id);

@@ -491,6 +491,88 @@ TEST_F(ReaderQosParticipant, TheWayBackFromTheReaderProperty) {
   EXPECT_EQ(log.count("!precondition"), 4);
 }
 
+// The conversion's steps before the participant's locators: each row stops at an invalid
+// destination order (after the isolation step) or at a refusal, so no participant index is read.
+void unconvertibleOrder(DDS_DataReaderQos &q) {
+  q.destination_order.kind = static_cast<DDS_DestinationOrderQosPolicyKind>(9);
+}
+
+TEST_F(ReaderQosParticipant, ReservedReadersTheConversionRefuses) {
+  struct Row {
+    DDS_UnsignedLong entityKey;
+    DDS_UnsignedLong objectId;
+    const char *line;
+  } rows[] = {
+      {0x100, 0x000100C7, "unsupported spdp participant reader"},
+      {0x201, 0x00020187, "unsupported locator ping reader"},
+      {0x201, 0x000201C7, "ERROR: Bad parameter: object-id"},
+  };
+  for (const Row &r : rows) {
+    ReaderQos q;
+    q.protocol.meta_entity = DDS_BOOLEAN_TRUE;
+    q.protocol.rtps_object_id = r.entityKey;
+    ReaderQos effective;
+    PRESPsReaderProperty property{};
+    property.readerKindMask = PRES_PS_SERVICE_READER_PROPERTY_MATCHED;
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", &participant_,
+                                                    r.objectId),
+              DDS_RETCODE_ERROR);
+    EXPECT_EQ(log.count(std::string("DDS_DataReaderQos_to_presentation_qos:") + r.line + "\n"), 1) << r.line;
+    // Marked reserved before the refusal: the first bit cleared, the reserved mark set.
+    EXPECT_EQ(property.readerKindMask, PRES_PS_SERVICE_READER_PROPERTY_ANON);
+    EXPECT_EQ(property.protocol.anonSourceObjectId, 0u);
+  }
+  // The stateless-message reader is accepted and hears its writer.
+  ReaderQos q;
+  q.protocol.meta_entity = DDS_BOOLEAN_TRUE;
+  q.protocol.rtps_object_id = 0x201;
+  unconvertibleOrder(q);
+  ReaderQos effective;
+  PRESPsReaderProperty property{};
+  ApiLogCapture log;
+  EXPECT_NE(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", &participant_,
+                                                  0x000201C4),
+            DDS_RETCODE_OK);
+  EXPECT_EQ(log.count("DDS_DataReaderQos_to_presentation_qos:ERROR: Failed to set destination_order"), 1);
+  EXPECT_EQ(property.protocol.anonSourceObjectId, 0x000201C3u);
+  EXPECT_EQ(property.readerKindMask, PRES_PS_SERVICE_READER_PROPERTY_ANON);
+}
+
+TEST_F(ReaderQosParticipant, AnIsolatedReaderIsBestEffortAtThePresentationLayer) {
+  struct Row {
+    const char *value;  // null: no property
+    bool isolated;
+  } rows[] = {{nullptr, false}, {"TRUE", true}, {"yes", true}, {"1", true}, {"false", false}, {"on", false}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.value != nullptr ? r.value : "(none)");
+    ReaderQos q;
+    q.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    if (r.value != nullptr) {
+      ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&q.property, "dds.data_reader.is_isolated", r.value,
+                                                         DDS_BOOLEAN_FALSE),
+                DDS_RETCODE_OK);
+    }
+    unconvertibleOrder(q);
+    ReaderQos effective;
+    PRESPsReaderProperty property{};
+    property.carriedFlagE = 1;
+    ApiLogCapture log;
+    EXPECT_NE(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", &participant_,
+                                                    0x80000007),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(property.reliability.kind, r.isolated ? 1 : 2);
+    EXPECT_EQ(property.carriedFlagE, r.isolated ? 0 : 1);
+    EXPECT_EQ(property.readerKindMask, 0u) << "not a reserved reader";
+  }
+  ApiLogCapture log;
+  ReaderQos q;
+  PRESPsReaderProperty property{};
+  EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&q, nullptr, &property, "abc", &participant_, 1),
+            DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(log.count("!precondition"), 1);
+}
+
 TEST(ReaderQosNames, HelpersReadAndWriteTheSubscriptionName) {
   ReaderQos qos;
   EXPECT_EQ(DDS_EntityNameHelper_getDataReaderEntityName(&qos), nullptr);
