@@ -15,6 +15,8 @@
 #include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
 #include "api/qos/topic_qos.h"
+#include "api/qos/transport_qos.h"
+#include "korvane/dds_participant_qos.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/qos/qos_record_support.h"
 #include "api/tests/qos/saved_text.h"
@@ -571,6 +573,29 @@ TEST_F(ReaderQosParticipant, AnIsolatedReaderIsBestEffortAtThePresentationLayer)
   EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&q, nullptr, &property, "abc", &participant_, 1),
             DDS_RETCODE_BAD_PARAMETER);
   EXPECT_EQ(log.count("!precondition"), 1);
+}
+
+// What the effective multicast policy of an automatic reader gets: the participant's mapping of
+// its topic into the one setting, with the setting's port and transports as they were.
+TEST(ReaderQosMulticast, TheAutomaticAddressComesFromTheParticipantsMapping) {
+  DDS_DomainParticipantQos participantQos;
+  ASSERT_EQ(DDS_DomainParticipantQos_initialize(&participantQos), DDS_RETCODE_OK);
+  DDS_TransportMulticastMappingQosPolicy &mapping = participantQos.multicast_mapping;
+  ASSERT_TRUE(DDS_TransportMulticastMappingSeq_ensure_length(&mapping.value, 1, 1));
+  DDS_String_replace(&mapping.value[0].addresses, "239.255.1.1,239.255.1.2,239.255.1.3");
+  DDS_String_replace(&mapping.value[0].topic_expression, "*");
+  ReaderQos q;
+  addMulticast(q, "AUTOMATIC", 7411);
+  ASSERT_TRUE(DDS_StringSeq_ensure_length(&q.multicast.value[0].transports, 1, 1));
+  DDS_String_replace(&q.multicast.value[0].transports[0], "udpv4");
+  DDS_TransportMulticastSettings_t &setting = q.multicast.value[0];
+  ASSERT_EQ(DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSettings(&mapping, "abc", &setting),
+            DDS_RETCODE_OK);
+  EXPECT_STREQ(setting.receive_address, "239.255.1.3");
+  EXPECT_EQ(setting.receive_port, 7411);
+  ASSERT_EQ(setting.transports.length(), 1);
+  EXPECT_STREQ(setting.transports[0], "udpv4");
+  DDS_DomainParticipantQos_finalize(&participantQos);
 }
 
 TEST(ReaderQosNames, HelpersReadAndWriteTheSubscriptionName) {
