@@ -113,6 +113,11 @@ DDS_Long DDS_DomainParticipant_get_publish_subscribe_service_idI(const DDS_Domai
   return self->_service._serviceId;
 }
 
+DDS_Long DDS_DomainParticipant_get_rtps_overheadI(const DDS_DomainParticipant *self) {
+  DDSLog_precondition(SUB, "DDS_DomainParticipant_get_rtps_overheadI", self == ((void *)0), return 0);
+  return self->_rtpsOverhead;
+}
+
 DDS_Long DDS_DomainParticipant_get_max_announced_locator_list_sizeI(const DDS_DomainParticipant *self) {
   DDSLog_precondition(SUB, "DDS_DomainParticipant_get_max_announced_locator_list_sizeI", self == ((void *)0),
                       return 0);

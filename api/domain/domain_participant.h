@@ -58,6 +58,9 @@ struct DDS_DomainParticipant {
   DDS_Long _writerPropertyListMaxLength;
   DDS_Long _readerPropertyStringMaxLength;
   DDS_Long _readerPropertyListMaxLength;
+  // The bytes reserved for the RTPS message overhead ("dds.participant.protocol.rtps_overhead");
+  // -1 when the participant was given none.
+  DDS_Long _rtpsOverhead;
   // The per-process globals; null once the participant's service is finalized.
   DDS_DomainParticipantGlobals *_globals;
   DDS_DomainParticipantConfigurator _configurator;
@@ -87,6 +90,9 @@ DDS_Long DDS_DomainParticipant_get_writer_property_list_max_lengthI(const DDS_Do
 DDS_Long DDS_DomainParticipant_get_writer_property_string_max_lengthI(const DDS_DomainParticipant *self);
 DDS_Long DDS_DomainParticipant_get_reader_property_list_max_lengthI(const DDS_DomainParticipant *self);
 DDS_Long DDS_DomainParticipant_get_reader_property_string_max_lengthI(const DDS_DomainParticipant *self);
+// The RTPS message overhead the participant reserves, -1 when none; 0 for a null participant
+// ("!precondition").
+DDS_Long DDS_DomainParticipant_get_rtps_overheadI(const DDS_DomainParticipant *self);
 
 // The id of the publish/subscribe service in its presentation participant; 0 for a null
 // participant ("!precondition").
@@ -101,6 +107,10 @@ void DDS_DomainParticipant_before_get_participant_indexI(const DDS_DomainPartici
 // The participant index in force; negative when none could be chosen (defined with the
 // participant's enabling).
 DDS_Long DDS_DomainParticipant_get_participant_indexI(const DDS_DomainParticipant *self);
+struct DDS_DomainParticipantQos;
+// The participant's QoS as it is in force, into qos (which must be initialized); defined with the
+// participant factory.
+DDS_ReturnCode_t DDS_DomainParticipant_get_qos(DDS_DomainParticipant *self, DDS_DomainParticipantQos *qos);
 // The network configurator its transports are installed in; null for a null participant.
 QEXNetioConfigurator *DDS_DomainParticipant_get_netio_configuratorI(const DDS_DomainParticipant *self);
 // The participant's presentation participant; null for a null participant.
