@@ -49,8 +49,10 @@ const QEXLogMessage MULTICAST_TOO_MANY_dsss = {
 const QEXLogMessage MULTICAST_NONE_sss = {
     QEXLog_makeId(M, 0, 0x8D1),
     "no multicast locators for: multicast address = \"%s\", transports = \"%s\", enabled_transports = \"%s\"\n"};
-const QEXLogMessage PORT_OUT_OF_RANGE_slld = {QEXLog_makeId(M, 0, 0x8D2),
-                                              "!%s port %lld outside 0..65535 in domain %d\n"};
+const QEXLogMessage PORT_OUT_OF_RANGE_sllddddddd = {
+    QEXLog_makeId(M, 0, 0x8D2),
+    "!%s port %lld outside 0..65535: domain_id = %d, participant_index = %d, port_base = %d, domain_id_gain = %d, "
+    "participant_id_gain = %d, port_offset = %d\n"};
 
 // The second alias filter of the locator operations, which discovery leaves empty.
 const char *const NO_SECOND_FILTER = "";
@@ -291,7 +293,9 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_unicast_locators(const DDS_DiscoveryQ
     int excess = 0;
     int count = 0;
     if (!DDS_RtpsWellKnownPorts_is_valid_portI(port)) {
-      DDSLog_error(SUB, METHOD, &PORT_OUT_OF_RANGE_slld, "unicast", static_cast<long long>(port), domain_id);
+      DDSLog_error(SUB, METHOD, &PORT_OUT_OF_RANGE_sllddddddd, "unicast", static_cast<long long>(port), domain_id,
+                   participant_index, ports->port_base, ports->domain_id_gain, ports->participant_id_gain,
+                   ports->builtin_unicast_port_offset);
       rc = DDS_RETCODE_ERROR;
     } else if (!QEXNetioConfigurator_populateUnicastLocators(configurator, &excess, &count, list->locators,
                                                              roomOf(max_count), aliasList,
@@ -335,7 +339,9 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_multicast_locators(const DDS_Discover
   auto *addresses = mut(&self->multicast_receive_addresses);
   const DDS_Long n = DDS_StringSeq_get_length(addresses);
   if (n > 0 && !DDS_RtpsWellKnownPorts_is_valid_portI(port)) {
-    DDSLog_error(SUB, METHOD, &PORT_OUT_OF_RANGE_slld, "multicast", static_cast<long long>(port), domain_id);
+    DDSLog_error(SUB, METHOD, &PORT_OUT_OF_RANGE_sllddddddd, "multicast", static_cast<long long>(port), domain_id, 0,
+                 ports->port_base, ports->domain_id_gain, ports->participant_id_gain,
+                 ports->builtin_multicast_port_offset);
     copyTransports(transports, aliasList);
     return DDS_RETCODE_ERROR;
   }

@@ -453,10 +453,19 @@ TEST_F(ParticipantQosDiscoveryLocators, UnicastPortsFromDomainAndIndex) {
       << log_.text();
   EXPECT_STREQ("nothing.here", transports);
 
-  // Ports beyond 16 bits are no ports.
-  ports_.port_base = 65530;
+  // Ports beyond 16 bits are no ports, and sums beyond 32 bits do not wrap into the range:
+  // 2000000000 + 2 x 1073741824 + 2 x 1 + 10 is 4294967308, 12 in 32 bits.
   setAliases(&policy_.enabled_transports, {});
+  ports_.port_base = 65530;
+  log_.clear();
   EXPECT_EQ(DDS_RETCODE_ERROR, unicast(0, 0));
+  EXPECT_TRUE(log_.contains("!unicast port 65540 outside 0..65535: domain_id = 0, participant_index = 0, port_base = "
+                            "65530"))
+      << log_.text();
+  ports_.port_base = 2000000000;
+  ports_.domain_id_gain = 1073741824;
+  ports_.participant_id_gain = 1;
+  EXPECT_EQ(DDS_RETCODE_ERROR, unicast(2, 2));
   ports_ = DDS_RTPS_WELL_KNOWN_PORTS_DEFAULT;
 
   setAliases(&policy_.enabled_transports, {std::string(129, 'a')});
@@ -474,6 +483,12 @@ TEST_F(ParticipantQosDiscoveryLocators, MulticastPortsFromTheDomain) {
   ASSERT_EQ(DDS_RETCODE_OK, multicast(3)) << log_.text();
   ASSERT_EQ(1, out_.count);
   EXPECT_EQ(8150u, out_.locators[0].port);
+  ports_.domain_id_gain = 1073741824;  // 7400 + 4 x 2^30 is 7400 in 32 bits
+  log_.clear();
+  EXPECT_EQ(DDS_RETCODE_ERROR, multicast(4));
+  EXPECT_EQ(0, out_.count);
+  EXPECT_TRUE(log_.contains("!multicast port 4294974696 outside 0..65535")) << log_.text();
+  ports_ = DDS_RTPS_WELL_KNOWN_PORTS_DEFAULT;
 
   // A second address beyond the one-locator room: the warning, and no more addresses taken.
   setAliases(&policy_.multicast_receive_addresses, {"239.255.0.1", "239.255.0.2"});

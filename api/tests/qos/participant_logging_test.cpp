@@ -214,3 +214,22 @@ TEST(ParticipantQosProductVersion, CurrentCopyEqualityPresentationAndText) {
   EXPECT_EQ(DDS_ProductVersion_t_from_presentationI(&back, &pres), 0);
   EXPECT_TRUE(DDS_ProductVersion_t_equals(&back, &odd));
 }
+
+TEST(ParticipantQosLogging, DefaultCopyFinalizeCyclesReleaseEverything) {
+  // What a factory QoS does over its life: fill from a profile, finalize, re-default; every string
+  // the cycles make is released (LeakSanitizer), and a finalized policy can be re-defaulted.
+  DDS_LoggingQosPolicy from;
+  from.output_file = DDS_String_dup("rotating");
+  from.output_file_suffix = DDS_String_dup(".log");
+  from.max_bytes_per_file = 1 << 20;
+  from.max_files = 3;
+  DDS_LoggingQosPolicy p;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(DDS_LoggingQosPolicy_copy(&p, &from), &p);
+    EXPECT_TRUE(DDS_LoggingQosPolicy_is_consistent(&p));
+    ASSERT_EQ(DDS_LoggingQosPolicy_copy(&p, &from), &p);  // a second copy replaces, never leaks
+    DDS_LoggingQosPolicy_finalize(&p);
+    ASSERT_EQ(DDS_LoggingQosPolicy_get_default(&p), &p);
+    expectDefaults(p);
+  }
+}
