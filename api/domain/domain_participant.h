@@ -107,6 +107,10 @@ void DDS_DomainParticipant_before_get_participant_indexI(const DDS_DomainPartici
 // The participant index in force; negative when none could be chosen (defined with the
 // participant's enabling).
 DDS_Long DDS_DomainParticipant_get_participant_indexI(const DDS_DomainParticipant *self);
+struct DDS_DomainParticipantQos;
+// The participant's QoS as it is in force, into qos (which must be initialized); defined with the
+// participant factory.
+DDS_ReturnCode_t DDS_DomainParticipant_get_qos(DDS_DomainParticipant *self, DDS_DomainParticipantQos *qos);
 // The network configurator its transports are installed in; null for a null participant.
 QEXNetioConfigurator *DDS_DomainParticipant_get_netio_configuratorI(const DDS_DomainParticipant *self);
 // The participant's presentation participant; null for a null participant.

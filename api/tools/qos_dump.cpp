@@ -1,4 +1,4 @@
-// qos_dump topic | publisher | writer | participant: prints what an entity QoS does with its defaults and with refused
+// qos_dump topic | publisher | writer | participant | subscriber | reader: prints what an entity QoS does with its defaults and with refused
 // values: the default QoS saved as XML with a null base, the save against an equal base, the
 // exact log lines of the refusals, and the round trip through the presentation property.
 #include <unistd.h>
@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
 #include "api/qos/participant_qos.h"
 #include "api/qos/publisher_qos.h"
+#include "api/qos/subscriber_qos.h"
 #include "api/qos/topic_qos.h"
 #include "korvane/dds_log.h"
 #include "korvane/dds_string.h"
@@ -371,6 +373,113 @@ int dumpParticipant() {
   return 0;
 }
 
+int dumpSubscriber() {
+  DDS_DomainParticipant participant{};
+  participant._subscriberGroupDataMaxLength = 8;
+  participant._maxPartitions = 64;
+  participant._maxPartitionCumulativeCharacters = 256;
+  DDS_SubscriberQos qos;
+  DDS_SubscriberQos_initialize(&qos);
+  const std::string xml = saveWith(&DDS_SubscriberQos_save, qos, static_cast<const DDS_SubscriberQos *>(nullptr));
+  std::printf("default subscriber QoS saved with a null base: %zu bytes, %d members\n", xml.size(),
+              countMembers(xml));
+  std::fputs(xml.c_str(), stdout);
+  DDS_SubscriberQos base;
+  DDS_SubscriberQos_get_defaultI(&base);
+  std::printf("save vs equal base: %zu bytes; equal to get_default: %d\n",
+              saveWith(&DDS_SubscriberQos_save, qos, static_cast<const DDS_SubscriberQos *>(&base)).size(),
+              DDS_SubscriberQos_equals(&qos, &base));
+  qos.presentation.access_scope = DDS_HIGHEST_OFFERED_PRESENTATION_QOS;
+  std::printf("accepted: access scope HIGHEST_OFFERED: %d\n", DDS_SubscriberQos_is_consistentI(&qos, &participant));
+  flushLog();
+  qos.presentation.access_scope = DDS_INSTANCE_PRESENTATION_QOS;
+  std::printf("refused: group data 9 octets under a participant maximum of 8\n");
+  DDS_OctetSeq_ensure_length(&qos.group_data.value, 9, 9);
+  std::printf("  consistent: %d\n", DDS_SubscriberQos_is_consistentI(&qos, &participant));
+  flushLog();
+  std::printf("the printed difference of two subscriber QoS\n");
+  std::printf("  equal: %d\n", DDS_SubscriberQos_equals(&qos, &base));
+  flushLog();
+  DDS_OctetSeq_set_length(&qos.group_data.value, 0);
+  std::printf("round trip: vendor-specific subscriber with one partition -> PRESPsReaderGroupProperty -> back\n");
+  DDS_EntityNameHelper_setSubscriberEntityName(&qos, "line_subscriber");
+  DDS_StringSeq_ensure_length(&qos.partition.name, 1, 1);
+  DDS_String_replace(&qos.partition.name[0], "east");
+  qos.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
+  char partitions[64] = {};
+  PRESPsReaderGroupProperty twin{};
+  twin.partition._maximum = sizeof(partitions);
+  twin.partition.str = partitions;
+  const DDS_ReturnCode_t to = DDS_SubscriberQos_to_presentation_qos(&qos, DDS_BOOLEAN_FALSE, &twin, 0);
+  std::printf("  to: %d, partition text: \"%s\", vendor-specific: %d, name: %s\n", to, twin.partition.str,
+              twin.vendorSpecificEntity, twin.subscriberName.name);
+  DDS_SubscriberQos back;
+  DDS_SubscriberQos_initialize(&back);
+  back.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
+  const DDS_ReturnCode_t from = DDS_SubscriberQos_from_presentation_qos(&back, &twin);
+  std::printf("  from: %d, equal: %d\n", from, DDS_SubscriberQos_equals(&qos, &back));
+  flushLog();
+  DDS_SubscriberQos_finalize(&back);
+  DDS_SubscriberQos_finalize(&base);
+  DDS_SubscriberQos_finalize(&qos);
+  return 0;
+}
+
+void checkReader(const char *what, const DDS_DataReaderQos &qos, const DDS_DomainParticipant &participant) {
+  std::printf("%s\n  consistent: %d\n", what, DDS_DataReaderQos_is_consistentI(&qos, &participant));
+  flushLog();
+}
+
+int dumpReader() {
+  // The reader's rules also warn: open the warning level too (bit 0x2 beside the errors' 0x1).
+  uint32_t submodules = 0;
+  uint32_t levels = 0;
+  DDS_Log_get_bitmaps(&submodules, &levels);
+  DDS_Log_set_bitmaps(submodules, levels | 0x3u);
+  // The participant QoS's default limits.
+  DDS_DomainParticipant participant{};
+  participant._readerUserDataMaxLength = 256;
+  participant._readerPropertyListMaxLength = 32;
+  participant._readerPropertyStringMaxLength = 1024;
+  participant._maxEndpointGroups = 8;
+  participant._maxEndpointGroupCumulativeCharacters = 1024;
+  DDS_DataReaderQos qos;
+  DDS_DataReaderQos_initialize(&qos);
+  const std::string xml = saveWith(&DDS_DataReaderQos_save, qos, static_cast<const DDS_DataReaderQos *>(nullptr));
+  std::printf("default reader QoS saved with a null base: %zu bytes, %d members\n", xml.size(), countMembers(xml));
+  std::fputs(xml.c_str(), stdout);
+  DDS_DataReaderQos base;
+  DDS_DataReaderQos_initialize(&base);
+  std::printf("save vs equal base: %zu bytes; equal: %d\n",
+              saveWith(&DDS_DataReaderQos_save, qos, static_cast<const DDS_DataReaderQos *>(&base)).size(),
+              DDS_DataReaderQos_equals(&qos, &base));
+  checkReader("the default reader QoS", qos, participant);
+  qos.deadline.period = {1, 0u};
+  qos.time_based_filter.minimum_separation = {2, 0u};
+  checkReader("refused: deadline 1 s under a minimum separation of 2 s", qos, participant);
+  qos.deadline.period = DDS_DURATION_INFINITE;
+  qos.time_based_filter.minimum_separation = DDS_DURATION_ZERO;
+  qos.resource_limits.max_samples = 10;
+  qos.resource_limits.initial_samples = 10;
+  qos.reader_resource_limits.max_samples_per_remote_writer = 11;
+  checkReader("refused: 11 samples per remote writer under max_samples 10", qos, participant);
+  qos.reader_resource_limits.max_samples_per_remote_writer = -1;
+  qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+  checkReader("warned: best effort and TRANSIENT_LOCAL", qos, participant);
+  qos.type_consistency.kind = static_cast<DDS_TypeConsistencyKind>(2);
+  checkReader("refused: type consistency kind 2", qos, participant);
+  qos.type_consistency.kind = DDS_ALLOW_TYPE_COERCION;
+  std::printf("a transport priority alone: equal %d, saved:\n", [&] {
+    DDS_DataReaderQos_copy(&qos, &base);
+    qos.transport_priority.value = 3;
+    return static_cast<int>(DDS_DataReaderQos_equals(&qos, &base));
+  }());
+  std::fputs(saveWith(&DDS_DataReaderQos_save, qos, static_cast<const DDS_DataReaderQos *>(&base)).c_str(), stdout);
+  DDS_DataReaderQos_finalize(&base);
+  DDS_DataReaderQos_finalize(&qos);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -383,9 +492,13 @@ int main(int argc, char **argv) {
     dump = &dumpWriter;
   } else if (argc == 2 && std::strcmp(argv[1], "participant") == 0) {
     dump = &dumpParticipant;
+  } else if (argc == 2 && std::strcmp(argv[1], "subscriber") == 0) {
+    dump = &dumpSubscriber;
+  } else if (argc == 2 && std::strcmp(argv[1], "reader") == 0) {
+    dump = &dumpReader;
   }
   if (dump == nullptr) {
-    std::fprintf(stderr, "usage: qos_dump topic|publisher|writer|participant\n");
+    std::fprintf(stderr, "usage: qos_dump topic|publisher|writer|participant|subscriber|reader\n");
     return 2;
   }
   QEXLog_setOutputFunction(&collect);
