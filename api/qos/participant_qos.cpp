@@ -94,27 +94,37 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_initialize(DDS_DomainParticipantQos *s
 DDS_ReturnCode_t DDS_DomainParticipantQos_get_defaultI(DDS_DomainParticipantQos *self) {
   DDSLog_precondition(SUB, "DDS_DomainParticipantQos_get_defaultI", self == ((void *)0),
                       return DDS_RETCODE_BAD_PARAMETER);
+  // A default replaces what a member held: each owning member is released just before its
+  // default, so a QoS given its default again keeps nothing unreachable, and the members after a
+  // failed discovery default stay as they were.
+  DDS_UserDataQosPolicy_finalize(&self->user_data);
   DDS_UserDataQosPolicy_get_default(&self->user_data);
   self->entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
   DDS_WireProtocolQosPolicy_get_default(&self->wire_protocol);
   self->transport_builtin.mask = DDS_TRANSPORTBUILTIN_MASK_DEFAULT;
+  DDS_TransportUnicastQosPolicy_finalize(&self->default_unicast);
   DDS_TransportUnicastQosPolicy_initialize(&self->default_unicast);
-  // The discovery default reads the peers anew: what the policy held goes first.
   DDS_DiscoveryQosPolicy_finalize(&self->discovery);
   const DDS_ReturnCode_t rc = DDS_DiscoveryQosPolicy_get_default(&self->discovery);
   if (rc != DDS_RETCODE_OK) {
     return rc;
   }
   DDS_DomainParticipantResourceLimitsQosPolicy_get_default(&self->resource_limits);
+  DDS_EventQosPolicy_finalize(&self->event);
   DDS_EventQosPolicy_get_default(&self->event);
+  DDS_ReceiverPoolQosPolicy_finalize(&self->receiver_pool);
   DDS_ReceiverPoolQosPolicy_get_default(&self->receiver_pool);
+  DDS_DatabaseQosPolicy_finalize(&self->database);
   DDS_DatabaseQosPolicy_get_default(&self->database);
   DDS_DiscoveryConfigQosPolicy_finalize(&self->discovery_config);
   DDS_DiscoveryConfigQosPolicy_get_default(&self->discovery_config);
   DDS_UserObjectQosPolicy_get_default(&self->user_object);
   DDS_ExclusiveAreaQosPolicy_get_default(&self->exclusive_area);
+  DDS_PropertyQosPolicy_finalize(&self->property);
   DDS_PropertyQosPolicy_get_default(&self->property);
+  DDS_EntityNameQosPolicy_finalize(&self->participant_name);
   DDS_EntityNameQosPolicy_get_default(&self->participant_name);
+  DDS_TransportMulticastMappingQosPolicy_finalize(&self->multicast_mapping);
   DDS_TransportMulticastMappingQosPolicy_initialize(&self->multicast_mapping);
   DDS_ServiceQosPolicy_get_default(&self->service);
   DDS_TypeSupportQosPolicy_get_default(&self->type_support);

@@ -9,7 +9,8 @@ struct DDS_DomainParticipant;
 
 // The default participant QoS, with the "dds.sys_info." properties of this process appended to
 // property. Stops with the discovery default's code when it fails (the later members are then
-// untouched); protocol is never touched. Callers pass an initialized QoS.
+// untouched); protocol is never touched. What each owning member held is released before its
+// default. Callers pass an initialized QoS.
 DDS_ReturnCode_t DDS_DomainParticipantQos_get_defaultI(DDS_DomainParticipantQos *self);
 // Adds "dds.sys_info.hostname", "process_id", "username", "executable_filepath", "target",
 // "creation_timestamp" and "execution_timestamp" (each propagated), leaving out any the system

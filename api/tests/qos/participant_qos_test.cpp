@@ -260,6 +260,27 @@ TEST(ParticipantQosRecord, ConsistencyRulesBetweenPolicies) {
   }
 }
 
+// Only the function interface's warnings.
+class WarningCapture : public LogCapture {
+ public:
+  WarningCapture() { openModule(&DDS_Log_get_bitmaps, &DDS_Log_set_bitmaps, 0x2); }
+};
+
+TEST(ParticipantQosRecord, AnInconsistentMulticastMappingIsAWarning) {
+  ParticipantQos qos;
+  ASSERT_TRUE(DDS_TransportMulticastMappingSeq_ensure_length(&qos.multicast_mapping.value, 1, 1));
+  {
+    WarningCapture warnings;
+    EXPECT_FALSE(DDS_DomainParticipantQos_is_consistentI(&qos, nullptr));
+    // The mapping's own line is an error; the participant's verdict on it a warning.
+    EXPECT_EQ(warnings.all().size(), 1u) << warnings.text();
+    EXPECT_EQ(warnings.count("inconsistent QoS policy: multicast_mapping"), 1) << warnings.text();
+  }
+  ApiLogCapture all;
+  EXPECT_FALSE(DDS_DomainParticipantQos_is_consistentI(&qos, nullptr));
+  EXPECT_EQ(all.count("addresses string cannot be null"), 1) << all.text();
+}
+
 TEST(ParticipantQosRecord, SaveWritesWhatDiffersFromTheBase) {
   ParticipantQos qos;
   ParticipantQos base;
