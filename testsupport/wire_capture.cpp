@@ -205,7 +205,7 @@ std::vector<std::string> WireCapture::lines(const std::string &filter, int *stat
 
 std::vector<std::string> WireCapture::faultyFrames(int *status) {
   return lines(std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + kNotTransportPing + " && " +
-                   kNotCaptureProbe,
+                   kNotCaptureProbe + " && " + kNotUnblockDatagram,
                status);
 }
 

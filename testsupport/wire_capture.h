@@ -43,6 +43,11 @@ class WireCapture {
   // 2.1, the vendor id, "ZOVAPING"), which is no RTPS message.
   static constexpr const char *kNotTransportPing =
       "!(udp.length == 24 && udp.payload == 52:54:50:53:02:01:0f:01:5a:4f:56:41:50:49:4e:47)";
+  // A display filter that leaves out the UDP transport's own 12-byte unblock datagram (an IPv4
+  // address, the process id and the plug-in's identity), which is no RTPS message: with a process
+  // id whose low octet is 0x82 some other dissector's heuristic takes it for its own protocol
+  // and finds fault with it.
+  static constexpr const char *kNotUnblockDatagram = "!(udp.length == 20)";
   // The datagram start sends until dumpcap counts it (a short text, no RTPS), and a display
   // filter that leaves it out: sent from an ephemeral port, it can come from a port that some
   // dissector claims for its own protocol (41170, say), which then finds it malformed.

@@ -5,7 +5,8 @@
 // dissector, tried first on every UDP datagram, must then find no malformed packet and no expert
 // finding of severity warning or above, and the capture must hold the submessage forms the
 // programs are there to send. The UDP transport's own 16-byte reachability ping ("RTPS",
-// 2.1, the vendor id, "ZOVAPING") is no RTPS message and is left out by its length and content.
+// 2.1, the vendor id, "ZOVAPING") is no RTPS message and is left out by its length and content,
+// as is its 12-byte unblock datagram.
 //
 // The test skips, saying why, only where tshark or dumpcap is missing or capturing is not
 // permitted (outside the private network namespace that scripts/test makes as root).
@@ -158,10 +159,12 @@ TEST_F(WireCapture, EndToEndTrafficHasNoMalformedPacketAndNoExpertFinding) {
   const std::string report = stopCapture();
   std::printf("%s", tail(report, 2).c_str());
 
-  // Every malformed packet and expert finding of warning or above, the ping left out.
+  // Every malformed packet and expert finding of warning or above, the ping and the unblock
+  // datagram left out.
   const std::string problems =
       dissect({"-Y", std::string("(_ws.malformed || _ws.expert.severity >= warning) && ") + kNotPing + " && " +
-                         korvane::test::WireCapture::kNotCaptureProbe,
+                         korvane::test::WireCapture::kNotCaptureProbe + " && " +
+                         korvane::test::WireCapture::kNotUnblockDatagram,
                "-T", "fields",
                "-E", "separator=/t", "-E", "occurrence=a", "-e", "frame.number", "-e", "udp.srcport", "-e",
                "udp.dstport", "-e", "_ws.col.Info", "-e", "_ws.expert.message"},
