@@ -1,5 +1,5 @@
-// What the subscriber's and the publisher's QoS share: the consistency check of their group data,
-// partition and name, and the setup and release of the owning members of their presentation
+// What the subscriber's and the publisher's QoS share: their copy, the consistency check of their
+// group data, partition and name, and the setup and release of the owning members of their presentation
 // property. Each takes the operation's name, the QoS's name member and the property's name member.
 #pragma once
 
@@ -55,4 +55,37 @@ DDS_ReturnCode_t DDS_GroupQos_finalize_presentation_policiesI(const char *METHOD
                                                               PropertyName Property::*propertyName) {
   DDSLog_precondition(Sub, METHOD, property == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);
   return DDS_EntityNameQosPolicy_finalize_presentation_policyI(&(property->*propertyName));
+}
+
+// The copy of the members both records have: the values, then extra (the record's own owning
+// members, false when one failed and was logged), then partition, group data and the name, each
+// failure logged under METHOD with the member's name.
+template <uint32_t Sub, typename Qos, typename Name, typename Extra>
+DDS_ReturnCode_t DDS_GroupQos_copy(const char *METHOD, Qos *out, const Qos *in, Name Qos::*nameMember,
+                                   const char *nameLabel, Extra extra) {
+  DDSLog_checkParameter(Sub, METHOD, out == nullptr, "out", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(Sub, METHOD, in == nullptr, "in", return DDS_RETCODE_BAD_PARAMETER);
+  if (out == in) {
+    return DDS_RETCODE_OK;
+  }
+  out->presentation = in->presentation;
+  out->entity_factory = in->entity_factory;
+  out->exclusive_area = in->exclusive_area;
+  out->protocol = in->protocol;
+  if (!extra(out, in)) {
+    return DDS_RETCODE_ERROR;
+  }
+  if (DDS_PartitionQosPolicy_copy(&out->partition, &in->partition) == nullptr) {
+    DDSLog_error(Sub, METHOD, &DDS_LOG_COPY_FAILURE_s, "partition");
+    return DDS_RETCODE_ERROR;
+  }
+  if (DDS_GroupDataQosPolicy_copy(&out->group_data, &in->group_data) == nullptr) {
+    DDSLog_error(Sub, METHOD, &DDS_LOG_COPY_FAILURE_s, "group_data");
+    return DDS_RETCODE_ERROR;
+  }
+  if (DDS_EntityNameQosPolicy_copy(&(out->*nameMember), &(in->*nameMember)) == nullptr) {
+    DDSLog_error(Sub, METHOD, &DDS_LOG_COPY_FAILURE_s, nameLabel);
+    return DDS_RETCODE_ERROR;
+  }
+  return DDS_RETCODE_OK;
 }

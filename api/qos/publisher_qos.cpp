@@ -59,34 +59,15 @@ DDS_ReturnCode_t DDS_PublisherQos_finalize(DDS_PublisherQos *self) {
 }
 
 DDS_ReturnCode_t DDS_PublisherQos_copy(DDS_PublisherQos *out, const DDS_PublisherQos *in) {
-  static const char *const METHOD = "DDS_PublisherQos_copy";
-  DDSLog_checkParameter(SUB, METHOD, out == nullptr, "out", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, in == nullptr, "in", return DDS_RETCODE_BAD_PARAMETER);
-  if (out == in) {
-    return DDS_RETCODE_OK;
-  }
-  out->presentation = in->presentation;
-  out->entity_factory = in->entity_factory;
-  out->exclusive_area = in->exclusive_area;
-  out->protocol = in->protocol;
-  if (DDS_AsynchronousPublisherQosPolicy_copy(&out->asynchronous_publisher, &in->asynchronous_publisher) ==
-      nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "asynchronous_publisher");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_PartitionQosPolicy_copy(&out->partition, &in->partition) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "partition");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_GroupDataQosPolicy_copy(&out->group_data, &in->group_data) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "group_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_EntityNameQosPolicy_copy(&out->publisher_name, &in->publisher_name) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "publisher_name");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_GroupQos_copy<SUB>("DDS_PublisherQos_copy", out, in, &DDS_PublisherQos::publisher_name, "publisher_name",
+                                [](DDS_PublisherQos *o, const DDS_PublisherQos *i) {
+        if (DDS_AsynchronousPublisherQosPolicy_copy(&o->asynchronous_publisher, &i->asynchronous_publisher) ==
+            nullptr) {
+          DDSLog_error(SUB, "DDS_PublisherQos_copy", &DDS_LOG_COPY_FAILURE_s, "asynchronous_publisher");
+          return false;
+        }
+        return true;
+      });
 }
 
 DDS_Boolean DDS_PublisherQos_equals(const DDS_PublisherQos *left, const DDS_PublisherQos *right) {

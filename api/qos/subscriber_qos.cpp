@@ -55,29 +55,8 @@ DDS_ReturnCode_t DDS_SubscriberQos_finalize(DDS_SubscriberQos *self) {
 }
 
 DDS_ReturnCode_t DDS_SubscriberQos_copy(DDS_SubscriberQos *out, const DDS_SubscriberQos *in) {
-  static const char *const METHOD = "DDS_SubscriberQos_copy";
-  DDSLog_checkParameter(SUB, METHOD, out == nullptr, "out", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, in == nullptr, "in", return DDS_RETCODE_BAD_PARAMETER);
-  if (out == in) {
-    return DDS_RETCODE_OK;
-  }
-  out->presentation = in->presentation;
-  out->entity_factory = in->entity_factory;
-  out->exclusive_area = in->exclusive_area;
-  out->protocol = in->protocol;
-  if (DDS_PartitionQosPolicy_copy(&out->partition, &in->partition) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "partition");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_GroupDataQosPolicy_copy(&out->group_data, &in->group_data) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "group_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_EntityNameQosPolicy_copy(&out->subscriber_name, &in->subscriber_name) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "subscriber_name");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_GroupQos_copy<SUB>("DDS_SubscriberQos_copy", out, in, &DDS_SubscriberQos::subscriber_name, "subscriber_name",
+                                [](DDS_SubscriberQos *, const DDS_SubscriberQos *) { return true; });
 }
 
 DDS_Boolean DDS_SubscriberQos_equals(const DDS_SubscriberQos *left, const DDS_SubscriberQos *right) {
