@@ -1,16 +1,33 @@
-// Test helpers shared by the subscriber and publisher QoS tests: the run of a table of
-// consistency rows, and the check of a group's entity-name helpers. The expected log lines are
+// Test helpers shared by the subscriber and publisher QoS tests: the run of a table of equality
+// rows and of one of consistency rows, and the check of a group's entity-name helpers. The expected log lines are
 // given by each test, as written there.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_types.h"
 
 namespace korvane::test {
+
+// Each row changes a fresh Qos, which equals then finds unequal to an untouched one with the one
+// line methodPrefix, the row's policy and " unequal"; both null are equal, one null is not.
+template <typename Qos, typename Row, size_t N, typename Equals>
+void expectRowsUnequalWithTheirPolicy(const Row (&rows)[N], Equals equals, const char *methodPrefix) {
+  Qos base;
+  for (const Row &row : rows) {
+    Qos changed;
+    row.change(changed);
+    ApiLogCapture log;
+    EXPECT_FALSE(equals(&base, &changed)) << row.policy;
+    EXPECT_EQ(log.all(), std::vector<std::string>{std::string(methodPrefix) + row.policy + " unequal\n"});
+  }
+  EXPECT_TRUE(equals(nullptr, nullptr));
+  EXPECT_FALSE(equals(&base, nullptr));
+}
 
 // Each row changes a fresh Qos; check holds exactly when the row names no line, and otherwise
 // logs one line under method (counted by methodLine) whose text is methodPrefix followed by the

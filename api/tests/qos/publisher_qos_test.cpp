@@ -154,17 +154,7 @@ TEST(WriterQosPublisherEquality, EachMemberIsComparedAndNamed) {
       {[](DDS_PublisherQos &q) { DDS_EntityNameHelper_setPublisherEntityName(&q, "n"); },
        "DDS_EntitynameQosPolicy_equals"},
   };
-  PublisherQos base;
-  for (const Row &row : rows) {
-    PublisherQos changed;
-    row.change(changed);
-    ApiLogCapture log;
-    EXPECT_FALSE(DDS_PublisherQos_equals(&base, &changed)) << row.policy;
-    EXPECT_EQ(log.all(),
-              std::vector<std::string>{std::string("DDS_PublisherQos_equals: ") + row.policy + " unequal\n"});
-  }
-  EXPECT_TRUE(DDS_PublisherQos_equals(nullptr, nullptr));
-  EXPECT_FALSE(DDS_PublisherQos_equals(&base, nullptr));
+  expectRowsUnequalWithTheirPolicy<PublisherQos>(rows, DDS_PublisherQos_equals, "DDS_PublisherQos_equals: ");
 }
 
 class WriterQosPublisherParticipant : public ::testing::Test {

@@ -159,17 +159,7 @@ TEST(ReaderQosSubscriberEquality, EachMemberIsComparedAndNamed) {
       {[](DDS_SubscriberQos &q) { DDS_EntityNameHelper_setSubscriberEntityName(&q, "n"); },
        "DDS_EntityNameQosPolicy_equals"},
   };
-  SubscriberQos base;
-  for (const Row &row : rows) {
-    SubscriberQos changed;
-    row.change(changed);
-    ApiLogCapture log;
-    EXPECT_FALSE(DDS_SubscriberQos_equals(&base, &changed)) << row.policy;
-    EXPECT_EQ(log.all(),
-              std::vector<std::string>{std::string("DDS_SubscriberQos_equals: ") + row.policy + " unequal\n"});
-  }
-  EXPECT_TRUE(DDS_SubscriberQos_equals(nullptr, nullptr));
-  EXPECT_FALSE(DDS_SubscriberQos_equals(&base, nullptr));
+  expectRowsUnequalWithTheirPolicy<SubscriberQos>(rows, DDS_SubscriberQos_equals, "DDS_SubscriberQos_equals: ");
 }
 
 class ReaderQosSubscriberParticipant : public ::testing::Test {
