@@ -2,6 +2,7 @@
 
 #include "api/qos/data_qos.h"
 #include "api/qos/entity_name.h"
+#include "api/qos/group_qos_support.h"
 #include "api/qos/publication_qos_policies.h"
 #include "api/qos/qos_policy_support.h"
 #include "api/qos/timing_qos.h"
@@ -58,34 +59,15 @@ DDS_ReturnCode_t DDS_PublisherQos_finalize(DDS_PublisherQos *self) {
 }
 
 DDS_ReturnCode_t DDS_PublisherQos_copy(DDS_PublisherQos *out, const DDS_PublisherQos *in) {
-  static const char *const METHOD = "DDS_PublisherQos_copy";
-  DDSLog_checkParameter(SUB, METHOD, out == nullptr, "out", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, in == nullptr, "in", return DDS_RETCODE_BAD_PARAMETER);
-  if (out == in) {
-    return DDS_RETCODE_OK;
-  }
-  out->presentation = in->presentation;
-  out->entity_factory = in->entity_factory;
-  out->exclusive_area = in->exclusive_area;
-  out->protocol = in->protocol;
-  if (DDS_AsynchronousPublisherQosPolicy_copy(&out->asynchronous_publisher, &in->asynchronous_publisher) ==
-      nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "asynchronous_publisher");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_PartitionQosPolicy_copy(&out->partition, &in->partition) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "partition");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_GroupDataQosPolicy_copy(&out->group_data, &in->group_data) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "group_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_EntityNameQosPolicy_copy(&out->publisher_name, &in->publisher_name) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "publisher_name");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_GroupQos_copy<SUB>("DDS_PublisherQos_copy", out, in, &DDS_PublisherQos::publisher_name, "publisher_name",
+                                [](DDS_PublisherQos *o, const DDS_PublisherQos *i) {
+        if (DDS_AsynchronousPublisherQosPolicy_copy(&o->asynchronous_publisher, &i->asynchronous_publisher) ==
+            nullptr) {
+          DDSLog_error(SUB, "DDS_PublisherQos_copy", &DDS_LOG_COPY_FAILURE_s, "asynchronous_publisher");
+          return false;
+        }
+        return true;
+      });
 }
 
 DDS_Boolean DDS_PublisherQos_equals(const DDS_PublisherQos *left, const DDS_PublisherQos *right) {
@@ -118,27 +100,17 @@ DDS_Boolean DDS_PublisherQos_equals(const DDS_PublisherQos *left, const DDS_Publ
 }
 
 DDS_Boolean DDS_PublisherQos_is_consistentI(const DDS_PublisherQos *self, const DDS_DomainParticipant *participant) {
-  static const char *const METHOD = "DDS_PublisherQos_is_consistentI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0) || participant == ((void *)0), return false);
-  if (self->group_data.value.length() > DDS_DomainParticipant_get_publisher_group_data_max_lengthI(participant)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INCONSISTENT_POLICIES_ss, "group_data.value.length",
-                 "DDS_DomainParticipantQos.resource_limits.publisher_group_data_max_length");
-    return false;
-  }
-  if (!DDS_PartitionQosPolicy_is_consistent(&self->partition, DDS_DomainParticipant_get_max_partitionsI(participant),
-                                            DDS_DomainParticipant_get_max_partition_cumulative_charactersI(participant))) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INCONSISTENT_POLICY_s, "partition");
-    return false;
-  }
-  if (self->presentation.access_scope == DDS_HIGHEST_OFFERED_PRESENTATION_QOS) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INCONSISTENT_POLICIES_ss, "presentation.access_scope", "HIGHEST_OFFERED");
-    return false;
-  }
-  if (!DDS_EntityNameQosPolicy_is_consistentI(&self->publisher_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INCONSISTENT_POLICY_s, "publisher_name");
-    return false;
-  }
-  return true;
+  return DDS_GroupQos_is_consistentI<SUB>(
+      "DDS_PublisherQos_is_consistentI", self, participant, &DDS_PublisherQos::publisher_name, "publisher_name",
+      DDS_DomainParticipant_get_publisher_group_data_max_lengthI,
+      "DDS_DomainParticipantQos.resource_limits.publisher_group_data_max_length", [self] {
+        if (self->presentation.access_scope == DDS_HIGHEST_OFFERED_PRESENTATION_QOS) {
+          DDSLog_error(SUB, "DDS_PublisherQos_is_consistentI", &DDS_LOG_INCONSISTENT_POLICIES_ss,
+                       "presentation.access_scope", "HIGHEST_OFFERED");
+          return false;
+        }
+        return true;
+      });
 }
 
 void DDS_PublisherQos_save(const DDS_PublisherQos *self, const DDS_PublisherQos *base, QEXXMLSaveContext *dst) {
@@ -221,21 +193,14 @@ DDS_ReturnCode_t DDS_PublisherQos_from_presentation_qos(DDS_PublisherQos *self,
 
 DDS_ReturnCode_t DDS_PublisherQos_setup_presentation_qosI(DDS_PublisherQos *self, PRESPsWriterGroupProperty *property,
                                                           DDS_Long group_data_maximum) {
-  static const char *const METHOD = "DDS_PublisherQos_setup_presentation_qosI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0) || property == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);
-  const int rc = DDS_GroupDataQosPolicy_setup_presentation_policyI(&self->group_data, &property->groupData,
-                                                                   group_data_maximum);
-  if (rc != 0) {
-    return rc;
-  }
-  return DDS_EntityNameQosPolicy_setup_presentation_policyI(&self->publisher_name, &property->publisherName,
-                                                            DDS_ENTITY_NAME_MAX_LENGTH);
+  return DDS_GroupQos_setup_presentation_qosI<SUB>("DDS_PublisherQos_setup_presentation_qosI", self, property,
+                                                   &DDS_PublisherQos::publisher_name, &PRESPsWriterGroupProperty::publisherName,
+                                                   group_data_maximum);
 }
 
 DDS_ReturnCode_t DDS_PublisherQos_finalize_presentation_policiesI(PRESPsWriterGroupProperty *property) {
-  DDSLog_precondition(SUB, "DDS_PublisherQos_finalize_presentation_policiesI", property == ((void *)0),
-                      return DDS_RETCODE_BAD_PARAMETER);
-  return DDS_EntityNameQosPolicy_finalize_presentation_policyI(&property->publisherName);
+  return DDS_GroupQos_finalize_presentation_policiesI<SUB>("DDS_PublisherQos_finalize_presentation_policiesI", property,
+                                                           &PRESPsWriterGroupProperty::publisherName);
 }
 
 // ---------------------------------------------------------------------------------------------

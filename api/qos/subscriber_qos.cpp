@@ -2,6 +2,7 @@
 
 #include "api/qos/data_qos.h"
 #include "api/qos/entity_name.h"
+#include "api/qos/group_qos_support.h"
 #include "api/qos/qos_policy_support.h"
 #include "api/qos/timing_qos.h"
 
@@ -54,29 +55,8 @@ DDS_ReturnCode_t DDS_SubscriberQos_finalize(DDS_SubscriberQos *self) {
 }
 
 DDS_ReturnCode_t DDS_SubscriberQos_copy(DDS_SubscriberQos *out, const DDS_SubscriberQos *in) {
-  static const char *const METHOD = "DDS_SubscriberQos_copy";
-  DDSLog_checkParameter(SUB, METHOD, out == nullptr, "out", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, in == nullptr, "in", return DDS_RETCODE_BAD_PARAMETER);
-  if (out == in) {
-    return DDS_RETCODE_OK;
-  }
-  out->presentation = in->presentation;
-  out->entity_factory = in->entity_factory;
-  out->exclusive_area = in->exclusive_area;
-  out->protocol = in->protocol;
-  if (DDS_PartitionQosPolicy_copy(&out->partition, &in->partition) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "partition");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_GroupDataQosPolicy_copy(&out->group_data, &in->group_data) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "group_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_EntityNameQosPolicy_copy(&out->subscriber_name, &in->subscriber_name) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "subscriber_name");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_GroupQos_copy<SUB>("DDS_SubscriberQos_copy", out, in, &DDS_SubscriberQos::subscriber_name, "subscriber_name",
+                                [](DDS_SubscriberQos *, const DDS_SubscriberQos *) { return true; });
 }
 
 DDS_Boolean DDS_SubscriberQos_equals(const DDS_SubscriberQos *left, const DDS_SubscriberQos *right) {
@@ -106,23 +86,10 @@ DDS_Boolean DDS_SubscriberQos_equals(const DDS_SubscriberQos *left, const DDS_Su
 }
 
 DDS_Boolean DDS_SubscriberQos_is_consistentI(const DDS_SubscriberQos *self, const DDS_DomainParticipant *participant) {
-  static const char *const METHOD = "DDS_SubscriberQos_is_consistentI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0) || participant == ((void *)0), return false);
-  if (self->group_data.value.length() > DDS_DomainParticipant_get_subscriber_group_data_max_lengthI(participant)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INCONSISTENT_POLICIES_ss, "group_data.value.length",
-                 "DDS_DomainParticipantQos.resource_limits.subscriber_group_data_max_length");
-    return false;
-  }
-  if (!DDS_PartitionQosPolicy_is_consistent(&self->partition, DDS_DomainParticipant_get_max_partitionsI(participant),
-                                            DDS_DomainParticipant_get_max_partition_cumulative_charactersI(participant))) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INCONSISTENT_POLICY_s, "partition");
-    return false;
-  }
-  if (!DDS_EntityNameQosPolicy_is_consistentI(&self->subscriber_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_INCONSISTENT_POLICY_s, "subscriber_name");
-    return false;
-  }
-  return true;
+  return DDS_GroupQos_is_consistentI<SUB>(
+      "DDS_SubscriberQos_is_consistentI", self, participant, &DDS_SubscriberQos::subscriber_name, "subscriber_name",
+      DDS_DomainParticipant_get_subscriber_group_data_max_lengthI,
+      "DDS_DomainParticipantQos.resource_limits.subscriber_group_data_max_length", [] { return true; });
 }
 
 void DDS_SubscriberQos_save(const DDS_SubscriberQos *self, const DDS_SubscriberQos *base, QEXXMLSaveContext *dst) {
@@ -194,21 +161,14 @@ DDS_ReturnCode_t DDS_SubscriberQos_from_presentation_qos(DDS_SubscriberQos *self
 
 DDS_ReturnCode_t DDS_SubscriberQos_setup_presentation_qosI(DDS_SubscriberQos *self, PRESPsReaderGroupProperty *property,
                                                           DDS_Long group_data_maximum) {
-  static const char *const METHOD = "DDS_SubscriberQos_setup_presentation_qosI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0) || property == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);
-  const int rc = DDS_GroupDataQosPolicy_setup_presentation_policyI(&self->group_data, &property->groupData,
-                                                                   group_data_maximum);
-  if (rc != 0) {
-    return rc;
-  }
-  return DDS_EntityNameQosPolicy_setup_presentation_policyI(&self->subscriber_name, &property->subscriberName,
-                                                            DDS_ENTITY_NAME_MAX_LENGTH);
+  return DDS_GroupQos_setup_presentation_qosI<SUB>("DDS_SubscriberQos_setup_presentation_qosI", self, property,
+                                                   &DDS_SubscriberQos::subscriber_name, &PRESPsReaderGroupProperty::subscriberName,
+                                                   group_data_maximum);
 }
 
 DDS_ReturnCode_t DDS_SubscriberQos_finalize_presentation_policiesI(PRESPsReaderGroupProperty *property) {
-  DDSLog_precondition(SUB, "DDS_SubscriberQos_finalize_presentation_policiesI", property == ((void *)0),
-                      return DDS_RETCODE_BAD_PARAMETER);
-  return DDS_EntityNameQosPolicy_finalize_presentation_policyI(&property->subscriberName);
+  return DDS_GroupQos_finalize_presentation_policiesI<SUB>("DDS_SubscriberQos_finalize_presentation_policiesI", property,
+                                                           &PRESPsReaderGroupProperty::subscriberName);
 }
 
 // ---------------------------------------------------------------------------------------------

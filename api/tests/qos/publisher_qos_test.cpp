@@ -13,6 +13,7 @@
 #include "api/domain/domain_participant.h"
 #include "api/qos/publisher_qos.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/group_qos_test_support.h"
 #include "api/tests/qos/qos_record_support.h"
 #include "api/tests/qos/saved_text.h"
 #include "korvane/dds_string.h"
@@ -153,17 +154,7 @@ TEST(WriterQosPublisherEquality, EachMemberIsComparedAndNamed) {
       {[](DDS_PublisherQos &q) { DDS_EntityNameHelper_setPublisherEntityName(&q, "n"); },
        "DDS_EntitynameQosPolicy_equals"},
   };
-  PublisherQos base;
-  for (const Row &row : rows) {
-    PublisherQos changed;
-    row.change(changed);
-    ApiLogCapture log;
-    EXPECT_FALSE(DDS_PublisherQos_equals(&base, &changed)) << row.policy;
-    EXPECT_EQ(log.all(),
-              std::vector<std::string>{std::string("DDS_PublisherQos_equals: ") + row.policy + " unequal\n"});
-  }
-  EXPECT_TRUE(DDS_PublisherQos_equals(nullptr, nullptr));
-  EXPECT_FALSE(DDS_PublisherQos_equals(&base, nullptr));
+  expectRowsUnequalWithTheirPolicy<PublisherQos>(rows, DDS_PublisherQos_equals, "DDS_PublisherQos_equals: ");
 }
 
 class WriterQosPublisherParticipant : public ::testing::Test {
@@ -209,20 +200,9 @@ TEST_F(WriterQosPublisherParticipant, ChecksStopAtTheFirstFailureWithItsLine) {
        },
        "inconsistent QoS policy: publisher_name"},
   };
-  for (const Row &r : rows) {
-    SCOPED_TRACE(r.name);
-    PublisherQos q;
-    r.change(q);
-    ApiLogCapture log;
-    EXPECT_EQ(DDS_PublisherQos_is_consistentI(&q, &participant_) == DDS_BOOLEAN_TRUE, r.line == nullptr);
-    if (r.line != nullptr) {
-      // One line of the publisher's own (a member's check may add its own before it).
-      EXPECT_EQ(log.count("DDS_PublisherQos_is_consistentI"), 1);
-      EXPECT_EQ(log.count(std::string("DDS_PublisherQos_is_consistentI:") + r.line), 1);
-    } else {
-      EXPECT_TRUE(log.all().empty());
-    }
-  }
+  expectRowsStopWithTheirLine<PublisherQos>(
+      rows, [this](const DDS_PublisherQos &q) { return DDS_PublisherQos_is_consistentI(&q, &participant_); },
+      "DDS_PublisherQos_is_consistentI", "DDS_PublisherQos_is_consistentI:");
 }
 
 TEST_F(WriterQosPublisherParticipant, WriterGroupPropertyBothWays) {
@@ -281,24 +261,12 @@ TEST_F(WriterQosPublisherParticipant, WriterGroupPropertyBothWays) {
 
 TEST(WriterQosPublisherNames, HelpersReadAndWriteThePublisherName) {
   PublisherQos qos;
-  EXPECT_EQ(DDS_EntityNameHelper_getPublisherEntityName(&qos), nullptr);
-  ASSERT_EQ(DDS_EntityNameHelper_setPublisherEntityName(&qos, "first"), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_EntityNameHelper_setPublisherEntityName(&qos, "second"), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_EntityNameHelper_setPublisherEntityRoleName(&qos, "role"), DDS_RETCODE_OK);
-  EXPECT_STREQ(DDS_EntityNameHelper_getPublisherEntityName(&qos), "second");
-  EXPECT_EQ(DDS_EntityNameHelper_getPublisherEntityName(&qos), qos.publisher_name.name) << "not a copy";
-  EXPECT_EQ(DDS_EntityNameHelper_getPublisherEntityRoleName(&qos), qos.publisher_name.role_name);
-
-  ApiLogCapture log;
-  EXPECT_EQ(DDS_EntityNameHelper_getPublisherEntityName(nullptr), nullptr);
-  EXPECT_EQ(DDS_EntityNameHelper_getPublisherEntityRoleName(nullptr), nullptr);
-  EXPECT_EQ(log.count("!precondition: publisherQos == ((void *)0)"), 2);
-  EXPECT_EQ(DDS_EntityNameHelper_setPublisherEntityName(&qos, nullptr), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(DDS_EntityNameHelper_setPublisherEntityName(nullptr, "x"), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(log.count("!precondition: publisherQos == ((void *)0) || entityName == ((void *)0)"), 2);
-  EXPECT_EQ(DDS_EntityNameHelper_setPublisherEntityRoleName(&qos, nullptr), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(log.count("!precondition: publisherQos == ((void *)0) || entityRoleName == ((void *)0)"), 1);
-  EXPECT_STREQ(qos.publisher_name.role_name, "role");
+  expectEntityNameHelpers<DDS_PublisherQos>(
+      qos, &DDS_PublisherQos::publisher_name, DDS_EntityNameHelper_getPublisherEntityName,
+      DDS_EntityNameHelper_getPublisherEntityRoleName, DDS_EntityNameHelper_setPublisherEntityName,
+      DDS_EntityNameHelper_setPublisherEntityRoleName, "!precondition: publisherQos == ((void *)0)",
+      "!precondition: publisherQos == ((void *)0) || entityName == ((void *)0)",
+      "!precondition: publisherQos == ((void *)0) || entityRoleName == ((void *)0)");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "api/domain/domain_participant.h"
 #include "api/qos/subscriber_qos.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/group_qos_test_support.h"
 #include "api/tests/qos/qos_record_support.h"
 #include "api/tests/qos/saved_text.h"
 #include "korvane/dds_string.h"
@@ -158,17 +159,7 @@ TEST(ReaderQosSubscriberEquality, EachMemberIsComparedAndNamed) {
       {[](DDS_SubscriberQos &q) { DDS_EntityNameHelper_setSubscriberEntityName(&q, "n"); },
        "DDS_EntityNameQosPolicy_equals"},
   };
-  SubscriberQos base;
-  for (const Row &row : rows) {
-    SubscriberQos changed;
-    row.change(changed);
-    ApiLogCapture log;
-    EXPECT_FALSE(DDS_SubscriberQos_equals(&base, &changed)) << row.policy;
-    EXPECT_EQ(log.all(),
-              std::vector<std::string>{std::string("DDS_SubscriberQos_equals: ") + row.policy + " unequal\n"});
-  }
-  EXPECT_TRUE(DDS_SubscriberQos_equals(nullptr, nullptr));
-  EXPECT_FALSE(DDS_SubscriberQos_equals(&base, nullptr));
+  expectRowsUnequalWithTheirPolicy<SubscriberQos>(rows, DDS_SubscriberQos_equals, "DDS_SubscriberQos_equals: ");
 }
 
 class ReaderQosSubscriberParticipant : public ::testing::Test {
@@ -213,20 +204,9 @@ TEST_F(ReaderQosSubscriberParticipant, ChecksStopAtTheFirstFailureWithItsLine) {
        },
        "inconsistent QoS policy: subscriber_name"},
   };
-  for (const Row &r : rows) {
-    SCOPED_TRACE(r.name);
-    SubscriberQos q;
-    r.change(q);
-    ApiLogCapture log;
-    EXPECT_EQ(DDS_SubscriberQos_is_consistentI(&q, &participant_) == DDS_BOOLEAN_TRUE, r.line == nullptr);
-    if (r.line != nullptr) {
-      // One line of the subscriber's own (a member's check may add its own before it).
-      EXPECT_EQ(log.count("DDS_SubscriberQos_is_consistentI"), 1);
-      EXPECT_EQ(log.count(std::string("DDS_SubscriberQos_is_consistentI:") + r.line), 1);
-    } else {
-      EXPECT_TRUE(log.all().empty());
-    }
-  }
+  expectRowsStopWithTheirLine<SubscriberQos>(
+      rows, [this](const DDS_SubscriberQos &q) { return DDS_SubscriberQos_is_consistentI(&q, &participant_); },
+      "DDS_SubscriberQos_is_consistentI", "DDS_SubscriberQos_is_consistentI:");
 }
 
 TEST_F(ReaderQosSubscriberParticipant, ReaderGroupPropertyBothWays) {
@@ -284,24 +264,12 @@ TEST_F(ReaderQosSubscriberParticipant, ReaderGroupPropertyBothWays) {
 
 TEST(ReaderQosSubscriberNames, HelpersReadAndWriteTheSubscriberName) {
   SubscriberQos qos;
-  EXPECT_EQ(DDS_EntityNameHelper_getSubscriberEntityName(&qos), nullptr);
-  ASSERT_EQ(DDS_EntityNameHelper_setSubscriberEntityName(&qos, "first"), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_EntityNameHelper_setSubscriberEntityName(&qos, "second"), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_EntityNameHelper_setSubscriberEntityRoleName(&qos, "role"), DDS_RETCODE_OK);
-  EXPECT_STREQ(DDS_EntityNameHelper_getSubscriberEntityName(&qos), "second");
-  EXPECT_EQ(DDS_EntityNameHelper_getSubscriberEntityName(&qos), qos.subscriber_name.name) << "not a copy";
-  EXPECT_EQ(DDS_EntityNameHelper_getSubscriberEntityRoleName(&qos), qos.subscriber_name.role_name);
-
-  ApiLogCapture log;
-  EXPECT_EQ(DDS_EntityNameHelper_getSubscriberEntityName(nullptr), nullptr);
-  EXPECT_EQ(DDS_EntityNameHelper_getSubscriberEntityRoleName(nullptr), nullptr);
-  EXPECT_EQ(log.count("!precondition: subscriberQos == ((void *)0)"), 2);
-  EXPECT_EQ(DDS_EntityNameHelper_setSubscriberEntityName(&qos, nullptr), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(DDS_EntityNameHelper_setSubscriberEntityName(nullptr, "x"), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(log.count("!precondition: subscriberQos == ((void *)0) || entityName == ((void *)0)"), 2);
-  EXPECT_EQ(DDS_EntityNameHelper_setSubscriberEntityRoleName(&qos, nullptr), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(log.count("!precondition: subscriberQos == ((void *)0) || entityRoleName == ((void *)0)"), 1);
-  EXPECT_STREQ(qos.subscriber_name.role_name, "role");
+  expectEntityNameHelpers<DDS_SubscriberQos>(
+      qos, &DDS_SubscriberQos::subscriber_name, DDS_EntityNameHelper_getSubscriberEntityName,
+      DDS_EntityNameHelper_getSubscriberEntityRoleName, DDS_EntityNameHelper_setSubscriberEntityName,
+      DDS_EntityNameHelper_setSubscriberEntityRoleName, "!precondition: subscriberQos == ((void *)0)",
+      "!precondition: subscriberQos == ((void *)0) || entityName == ((void *)0)",
+      "!precondition: subscriberQos == ((void *)0) || entityRoleName == ((void *)0)");
 }
 
 }  // namespace
