@@ -3,6 +3,7 @@
 #include "api/qos/content_filter_property.h"
 #include "api/qos/data_qos.h"
 #include "api/qos/datareader_qos.h"
+#include "api/qos/endpoint_unicast_locators.h"
 #include "api/qos/delivery_qos.h"
 #include "api/qos/endpoint_resource_limits_conversions.h"
 #include "api/qos/entity_name.h"
@@ -164,25 +165,14 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(DDS_DataReaderQos *self,
     DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "determine enabled transport plugins");
     return rc;
   }
-  DDS_DomainParticipant_before_get_participant_indexI(participant);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-  QEXNetioConfigurator *configurator = DDS_DomainParticipant_get_netio_configuratorI(participant);
-  const DDS_RtpsWellKnownPorts_t *ports = DDS_DomainParticipant_get_rtps_well_known_portsI(participant);
-  const DDS_Long maxLocators = DDS_DomainParticipant_get_max_announced_locator_list_sizeI(participant);
-  const DDS_Long domainId = DDS_DomainParticipant_get_domain_id(participant);
-  if (self->unicast.value.length() > 0 || self->transport_selection.enabled_transports.length() > 0) {
-    rc = DDS_TransportUnicastQosPolicy_to_default_locators(
-        &self->unicast, &p.unicastLocators.value, maxLocators, domainId,
-        DDS_DomainParticipant_get_participant_indexI(participant), ports, p.enabledTransports, configurator,
-        self->protocol.meta_entity, worker);
-    if (rc != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "determine unicast transport locators");
-      return rc;
-    }
-  }
-  if (p.unicastLocators.value.count > 0) {
-    p.unicastLocators.isDerived = 0;
-  }
+  DDS_EndpointLocatorContextI context{};
+  rc = DDS_Endpoint_unicast_to_locatorsI<SUB>(METHOD, self, p, participant, &context);
+  if (rc != DDS_RETCODE_OK) return rc;
+  REDAWorker *worker = context.worker;
+  QEXNetioConfigurator *configurator = context.configurator;
+  const DDS_RtpsWellKnownPorts_t *ports = context.ports;
+  const DDS_Long maxLocators = context.maxLocators;
+  const DDS_Long domainId = context.domainId;
   rc = effectiveMulticast(self, effective_multicast, topic_name, participant, &local);
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "determine multicast transport locators");

@@ -31,6 +31,20 @@ int collect(const char *text) {
 }
 
 // Prints the log lines gathered since the last call, each on its own indented line.
+// The log's bitmaps as they were before openWarnings.
+struct LogBitmaps {
+  uint32_t submodules;
+  uint32_t levels;
+};
+
+// Opens the warning level beside the errors (bit 0x2 beside 0x1); returns the bitmaps it found.
+LogBitmaps openWarnings() {
+  LogBitmaps saved{0, 0};
+  DDS_Log_get_bitmaps(&saved.submodules, &saved.levels);
+  DDS_Log_set_bitmaps(saved.submodules, saved.levels | 0x3u);
+  return saved;
+}
+
 void flushLog() {
   std::string all;
   for (const std::string &l : g_lines) {
@@ -211,10 +225,7 @@ void checkWriter(const char *what, const DDS_DataWriterQos &qos, const DDS_Domai
 
 int dumpWriter() {
   // The writer's rules also warn: open the warning level too (bit 0x2 beside the errors' 0x1).
-  uint32_t submodules = 0;
-  uint32_t levels = 0;
-  DDS_Log_get_bitmaps(&submodules, &levels);
-  DDS_Log_set_bitmaps(submodules, levels | 0x3u);
+  const LogBitmaps saved = openWarnings();
   // The participant QoS's default limits.
   DDS_DomainParticipant participant{};
   participant._writerUserDataMaxLength = 256;
@@ -297,7 +308,7 @@ int dumpWriter() {
   flushLog();
   DDS_DataWriterQos_finalize(&base);
   DDS_DataWriterQos_finalize(&qos);
-  DDS_Log_set_bitmaps(submodules, levels);
+  DDS_Log_set_bitmaps(saved.submodules, saved.levels);
   return 0;
 }
 
@@ -325,10 +336,7 @@ void printDefaultPeers(const char *title) {
 }
 
 int dumpParticipant() {
-  uint32_t submodules = 0;
-  uint32_t levels = 0;
-  DDS_Log_get_bitmaps(&submodules, &levels);
-  DDS_Log_set_bitmaps(submodules, levels | 0x3u);
+  const LogBitmaps saved = openWarnings();
   unsetenv("ZOVA_DISCOVERY_PEERS");
   std::remove("ZOVA_DISCOVERY_PEERS");
   DDS_DomainParticipantQos qos;
@@ -369,7 +377,7 @@ int dumpParticipant() {
   std::remove("ZOVA_DISCOVERY_PEERS");
   printDefaultPeers("with the variable alone");
   unsetenv("ZOVA_DISCOVERY_PEERS");
-  DDS_Log_set_bitmaps(submodules, levels);
+  DDS_Log_set_bitmaps(saved.submodules, saved.levels);
   return 0;
 }
 
@@ -432,10 +440,7 @@ void checkReader(const char *what, const DDS_DataReaderQos &qos, const DDS_Domai
 
 int dumpReader() {
   // The reader's rules also warn: open the warning level too (bit 0x2 beside the errors' 0x1).
-  uint32_t submodules = 0;
-  uint32_t levels = 0;
-  DDS_Log_get_bitmaps(&submodules, &levels);
-  DDS_Log_set_bitmaps(submodules, levels | 0x3u);
+  openWarnings();
   // The participant QoS's default limits.
   DDS_DomainParticipant participant{};
   participant._readerUserDataMaxLength = 256;

@@ -19,6 +19,7 @@
 #include "korvane/dds_participant_qos.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/qos/qos_record_support.h"
+#include "api/tests/qos/qos_copy_failures.h"
 #include "api/tests/qos/saved_text.h"
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
@@ -203,31 +204,8 @@ TEST(ReaderQosCopy, CopiesOwnTheirStorageAndFailuresNameTheMember) {
 
   const std::vector<std::string> members = {"user_data", "transport_selection", "unicast", "multicast",
                                             "encapsulation", "property", "availability", "subscription_name"};
-  std::vector<int> failures(members.size(), 0);
-  for (int countdown = 0; countdown < 40; ++countdown) {
-    ReaderQos dst;
-    ApiLogCapture log;
-    QEXOsapiHeap_setFailureCountdown(countdown);
-    const DDS_ReturnCode_t rc = DDS_DataReaderQos_copy(&dst, &src);
-    QEXOsapiHeap_setFailureCountdown(-1);
-    if (rc == DDS_RETCODE_OK) {
-      EXPECT_TRUE(DDS_DataReaderQos_equals(&dst, &src)) << countdown;
-      continue;
-    }
-    EXPECT_EQ(rc, DDS_RETCODE_ERROR);
-    EXPECT_EQ(log.count("DDS_DataReaderQos_copy:ERROR: Failed to copy "), 1) << countdown;
-    for (size_t m = 0; m < members.size(); ++m) {
-      failures[m] += log.count("ERROR: Failed to copy " + members[m] + "\n");
-    }
-  }
-  for (size_t m = 0; m < members.size(); ++m) {
-    EXPECT_GT(failures[m], 0) << members[m];
-  }
-  ApiLogCapture log;
-  EXPECT_EQ(DDS_DataReaderQos_copy(nullptr, &src), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(DDS_DataReaderQos_copy(&src, nullptr), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(log.count("ERROR: Bad parameter: out"), 1);
-  EXPECT_EQ(log.count("ERROR: Bad parameter: in"), 1);
+  expectCopyFailuresNamed<ReaderQos, DDS_DataReaderQos>(src, DDS_DataReaderQos_copy, DDS_DataReaderQos_equals,
+                                                        "DDS_DataReaderQos_copy:ERROR: Failed to copy ", members);
 }
 
 TEST(ReaderQosEquality, EveryMemberButTransportPriorityIsComparedAndNamed) {

@@ -16,6 +16,7 @@
 #include "api/qos/datawriter_qos.h"
 #include "api/qos/topic_qos.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/qos/qos_copy_failures.h"
 #include "api/tests/qos/qos_record_support.h"
 #include "api/tests/qos/saved_text.h"
 #include "korvane/dds_content_filter_names.h"
@@ -171,31 +172,8 @@ TEST(WriterQosCopy, CopiesOwnTheirStorageAndFailuresNameTheMember) {
 
   const std::vector<std::string> members = {"user_data", "transport_selection", "publish_mode", "property",
                                             "multi_channel", "availability", "publication_name"};
-  std::vector<int> failures(members.size(), 0);
-  for (int countdown = 0; countdown < 40; ++countdown) {
-    WriterQos dst;
-    ApiLogCapture log;
-    QEXOsapiHeap_setFailureCountdown(countdown);
-    const DDS_ReturnCode_t rc = DDS_DataWriterQos_copy(&dst, &src);
-    QEXOsapiHeap_setFailureCountdown(-1);
-    if (rc == DDS_RETCODE_OK) {
-      EXPECT_TRUE(DDS_DataWriterQos_equals(&dst, &src)) << countdown;
-      continue;
-    }
-    EXPECT_EQ(rc, DDS_RETCODE_ERROR);
-    EXPECT_EQ(log.count("DDS_DataWriterQos_copy:ERROR: Failed to copy "), 1) << countdown;
-    for (size_t m = 0; m < members.size(); ++m) {
-      failures[m] += log.count("ERROR: Failed to copy " + members[m] + "\n");
-    }
-  }
-  for (size_t m = 0; m < members.size(); ++m) {
-    EXPECT_GT(failures[m], 0) << members[m];
-  }
-  ApiLogCapture log;
-  EXPECT_EQ(DDS_DataWriterQos_copy(nullptr, &src), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(DDS_DataWriterQos_copy(&src, nullptr), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(log.count("ERROR: Bad parameter: out"), 1);
-  EXPECT_EQ(log.count("ERROR: Bad parameter: in"), 1);
+  expectCopyFailuresNamed<WriterQos, DDS_DataWriterQos>(src, DDS_DataWriterQos_copy, DDS_DataWriterQos_equals,
+                                                        "DDS_DataWriterQos_copy:ERROR: Failed to copy ", members);
 }
 
 TEST(WriterQosEquality, EveryMemberIsComparedAndNamed) {
