@@ -143,6 +143,17 @@ inline void DDS_BuiltinType_freeOctetsI(DDS_Octet *&octets) {
   }
 }
 
+// A sequence count read from a peer is believed only when the bytes left in the stream could hold that
+// many elements of at least minElementSize bytes each (octet 1, string 4, property 8, binary property 8,
+// data holder 12, locator 24): a count that cannot fit is refused before any storage is sized from it.
+inline bool DDS_BuiltinType_countFitsI(const QEXCdrStream *stream, uint32_t count, uint32_t minElementSize) {
+  const int32_t remainder = QEXCdrStream_getRemainder(stream);
+  if (remainder <= 0 || minElementSize == 0) {
+    return count == 0;
+  }
+  return static_cast<uint64_t>(count) <= static_cast<uint64_t>(remainder) / minElementSize;
+}
+
 inline uint64_t DDS_BuiltinType_align(uint64_t x, uint64_t n) { return (x + n - 1) & ~(n - 1); }
 // end - currentAlignment, saturated at the unbounded serialized size.
 uint32_t DDS_BuiltinType_sizeResultI(uint64_t end, uint32_t currentAlignment);
