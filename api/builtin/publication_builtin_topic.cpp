@@ -165,6 +165,18 @@ bool makePool(REDAFastBufferPool **out, bool ok, int32_t size, int32_t alignment
   return true;
 }
 
+// The pool property of buffers a sample takes up to perSample of: the same start, a maximum
+// perSample times as large (the pool grows into it as samples need); an overflowing maximum
+// unlimited.
+REDAFastBufferPoolProperty scaledProperty(const REDAFastBufferPoolProperty &property, int32_t perSample) {
+  REDAFastBufferPoolProperty scaled = property;
+  if (property.growth.maximal > 0) {
+    const int64_t maximal = static_cast<int64_t>(property.growth.maximal) * perSample;
+    scaled.growth.maximal = maximal > 0x7FFFFFFF ? -1 : static_cast<int32_t>(maximal);
+  }
+  return scaled;
+}
+
 void deletePool(REDAFastBufferPool **pool) {
   if (*pool != nullptr) {
     REDAFastBufferPool_delete(*pool);
@@ -961,12 +973,16 @@ DDS_Boolean DDS_PublicationBuiltinTopicDataPlugin_initializePool(DDS_Publication
     ok = makePool(&pool->locatorFilterPool, filterOk, filterSize, static_cast<int32_t>(alignof(DDS_LocatorFilter_t)),
                   poolP, false, "locator filter pool");
     if (ok) {
+      // Every channel of a sample takes one of these buffers.
+      const REDAFastBufferPoolProperty channels = scaledProperty(*poolP, pool->locatorFilterSeqMaxLength);
       ok = makePool(&pool->locatorFilterLocatorsPool, locatorsOk, locatorsSize,
-                    static_cast<int32_t>(alignof(DDS_Locator_t)), poolP, true, "locator filter locators pool");
+                    static_cast<int32_t>(alignof(DDS_Locator_t)), &channels, true, "locator filter locators pool");
     }
   }
   if (ok) {
-    ok = makePool(&pool->publicationNamePool, true, PUBLICATION_NAME_BUFFER_SIZE, 1, poolP, false,
+    // A sample takes two of these buffers, its name and its role name.
+    const REDAFastBufferPoolProperty names = scaledProperty(*poolP, 2);
+    ok = makePool(&pool->publicationNamePool, true, PUBLICATION_NAME_BUFFER_SIZE, 1, &names, false,
                   "publication name pool");
   }
   if (!ok) {

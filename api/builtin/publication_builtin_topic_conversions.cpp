@@ -233,7 +233,7 @@ bool pooledTypeCode(DDS_PublicationBuiltinTopicData *out, const PRESPsPublicatio
     failure("NULL typeCodePool", POOLED);
     return false;
   }
-  const int32_t size = REDAFastBufferPool_getBufferSize(pool->typeCodePool);
+  const int32_t size = pool->typeCodeMaxLength;
   if (length > size) {
     DDSLog_warning(SUB, POOLED, &QEX_LOG_ANY_FAILURE_s, "unmatched type code max serialized length");
     return true;
