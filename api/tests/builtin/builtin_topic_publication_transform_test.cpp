@@ -350,6 +350,31 @@ TEST(BuiltinTopicPublicationTransform, AnEmptyPoolIsOutOfResources) {
   EXPECT_EQ(kNothingLent, reader.usage());
 }
 
+// A reader of one sample holds one sample with a name and a role name, and with channels up to
+// its channel limit, each with locators.
+TEST(BuiltinTopicPublicationTransform, AOneSampleReaderHoldsBothNamesAndEveryChannel) {
+  ApiLogCapture log;
+  {
+    PublicationReader reader(publicationLimits(), 1);
+    PublicationDiscovery d;
+    d.setNames("T", "Y");
+    d.setPublicationName("name", "role");
+    PooledSample ps(reader);
+    EXPECT_TRUE(DDS_PublicationBuiltinTopicDataTransform(ps.sample, &d.data, reader.pool)) << log.text();
+    EXPECT_STREQ("role", ps.sample->publication_name.role_name);
+  }
+  {
+    PublicationReader reader(publicationLimits(), 1);
+    PublicationDiscovery d;
+    d.setNames("T", "Y");
+    d.setChannels({"a", "b"}, 2);
+    PooledSample ps(reader);
+    EXPECT_TRUE(DDS_PublicationBuiltinTopicDataTransform(ps.sample, &d.data, reader.pool)) << log.text();
+    ps.giveBack();
+    EXPECT_EQ(kNothingLent, reader.usage());
+  }
+}
+
 TEST(BuiltinTopicPublicationTransform, NoOwnLocatorsGiveAnEmptyListAndBack) {
   PublicationReader reader(publicationLimits());
   PublicationDiscovery d;
