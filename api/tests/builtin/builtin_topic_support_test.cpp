@@ -125,11 +125,11 @@ TEST(BuiltinTopicSupport, ReaderAndWriterEndpointsAttachAndDetach) {
       ASSERT_NE(nullptr, sample);
       EXPECT_EQ(-1, static_cast<DDS_ParticipantBuiltinTopicData *>(sample)->domain_id);
       r.plugin->returnSampleFnc(data, sample, handle);
+      void *keyHandle = nullptr;
+      void *key = r.plugin->getKeyFnc(data, &keyHandle);
+      ASSERT_NE(nullptr, key);
+      r.plugin->returnKeyFnc(data, key, keyHandle);
     }
-    void *keyHandle = nullptr;
-    void *key = r.plugin->getKeyFnc(data, &keyHandle);
-    ASSERT_NE(nullptr, key);
-    r.plugin->returnKeyFnc(data, key, keyHandle);
     r.plugin->onEndpointDetached(data);
   }
 }
