@@ -7,6 +7,7 @@
 #include <new>
 
 #include "api/base/api_log.h"
+#include "api/builtin/builtin_topic_key.h"
 #include "api/builtin/publication_builtin_topic.h"
 #include "api/qos/content_filter_property.h"
 #include "api/qos/data_qos.h"
@@ -51,25 +52,11 @@ bool outOfResources(const char *what, const char *method) {
   return false;
 }
 
-void keyFromGuid(DDS_BuiltinTopicKey_t *key, const MIGRtpsGuid *guid) {
-  key->value[0] = guid->prefix.hostId;
-  key->value[1] = guid->prefix.appId;
-  key->value[2] = guid->prefix.instanceId;
-  key->value[3] = guid->objectId;
-}
-
-void keyToGuid(const DDS_BuiltinTopicKey_t *key, MIGRtpsGuid *guid) {
-  guid->prefix.hostId = key->value[0];
-  guid->prefix.appId = key->value[1];
-  guid->prefix.instanceId = key->value[2];
-  guid->objectId = key->value[3];
-}
-
 void setKeys(DDS_PublicationBuiltinTopicData *out, const DISCBuiltinTopicPublicationData *in) {
-  keyFromGuid(&out->key, &in->guid);
-  keyFromGuid(&out->participant_key, &in->participantGuid);
-  keyFromGuid(&out->publisher_key, &in->participantGuid);
-  out->publisher_key.value[3] = in->parameter->groupObjectID;
+  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&out->key, &in->guid);
+  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&out->participant_key, &in->participantGuid);
+  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&out->publisher_key, &in->participantGuid);
+  DDS_BuiltinTopicKey_set_object_idI(&out->publisher_key, in->parameter->groupObjectID);
 }
 
 // Copies a discovery name into the sample's 255-character buffer; a longer name is refused, never
@@ -879,8 +866,8 @@ DDS_Boolean DDS_PublicationBuiltinTopicDataReverseTransform_NoPool(const DDS_Pub
   // The presentation forms lend the sample's own storage; nothing of the sample changes.
   auto *in = const_cast<DDS_PublicationBuiltinTopicData *>(inConst);
   PRESPsPublicationParameter *p = out->parameter;
-  keyToGuid(&in->key, &out->guid);
-  keyToGuid(&in->participant_key, &out->participantGuid);
+  DDS_BuiltinTopicKey_to_mig_rtps_guidI(&in->key, &out->guid);
+  DDS_BuiltinTopicKey_to_mig_rtps_guidI(&in->participant_key, &out->participantGuid);
   p->groupObjectID = in->publisher_key.value[3];
   if (p->topic == nullptr || p->typeName == nullptr) {
     failure(p->topic == nullptr ? "NULL topic name" : "NULL type name", REVERSE);
