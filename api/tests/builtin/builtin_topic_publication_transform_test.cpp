@@ -13,11 +13,27 @@
 #include "api/tests/builtin/builtin_topic_publication_support.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_type_object.h"
+#include "platform/heap.h"
 
 namespace korvane::test {
 namespace {
 
 const std::vector<int32_t> kNothingLent(11, 0);
+
+int64_t &countdown() {
+  static int64_t value = -1;
+  return value;
+}
+
+// Whether the last armed countdown made an allocation fail; disarms it.
+bool &injected() {
+  static bool value = false;
+  return value;
+}
+void disarm() {
+  injected() = QEXOsapiHeap_getFailureCountdown() == -1;
+  QEXOsapiHeap_setFailureCountdown(-1);
+}
 
 // Replaces one of the discovery data's name buffers for the test's lifetime.
 struct ScopedName {
@@ -455,6 +471,79 @@ TEST(BuiltinTopicPublicationTransform, RemoteWriterPropertyFillsAnApplicationSam
   // Again into the same sample: replaced, nothing leaked (LSan).
   ASSERT_EQ(DDS_RETCODE_OK, DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(&s.s, &property));
   d.p().typeObject = nullptr;
+}
+
+// Every allocation of the heap-using conversions fails once in turn: each failure is reported
+// (false or an error code), never a crash, and finalize releases what was made (LSan).
+TEST(BuiltinTopicPublicationTransform, AllocationFailuresAreReportedAndReleased) {
+  ApiLogCapture log;
+  PublicationDiscovery d;
+  d.fillAll();
+  BufferTypeObject to(DDS_MessageIdentity_get_typecode());
+  PRESPsRemoteWriterProperty property{};
+  property.parameter = d.p();
+  property.parameter.typeObject = to.object;
+  struct Step {
+    const char *name;
+    bool (*run)(PublicationDiscovery &, const PRESPsRemoteWriterProperty &);
+  } steps[] = {
+      {"unpooled",
+       [](PublicationDiscovery &disc, const PRESPsRemoteWriterProperty &) {
+         Initialized s;
+         QEXOsapiHeap_setFailureCountdown(countdown());
+         const bool ok = DDS_PublicationBuiltinTopicDataTransform_NoPool(&s.s, &disc.data);
+         disarm();
+         DDS_PublicationBuiltinTopicDataTransform_NoPool_finalize(&s.s);
+         return ok;
+       }},
+      {"reverse",
+       [](PublicationDiscovery &disc, const PRESPsRemoteWriterProperty &) {
+         Initialized s;
+         if (!DDS_PublicationBuiltinTopicDataTransform_NoPool(&s.s, &disc.data)) return false;
+         PublicationDiscovery back;
+         QEXOsapiHeap_setFailureCountdown(countdown());
+         const bool ok = DDS_PublicationBuiltinTopicDataReverseTransform_NoPool(&s.s, &back.data);
+         disarm();
+         DDS_PublicationBuiltinTopicDataReverseTransform_NoPool_finalize(&back.data);
+         DDS_PublicationBuiltinTopicDataTransform_NoPool_finalize(&s.s);
+         return ok;
+       }},
+      {"remote writer property",
+       [](PublicationDiscovery &, const PRESPsRemoteWriterProperty &prop) {
+         Initialized s;
+         QEXOsapiHeap_setFailureCountdown(countdown());
+         const bool ok = DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(&s.s, &prop) ==
+                         DDS_RETCODE_OK;
+         disarm();
+         return ok;
+       }},
+      {"copy",
+       [](PublicationDiscovery &disc, const PRESPsRemoteWriterProperty &) {
+         Initialized src;
+         if (!DDS_PublicationBuiltinTopicDataTransform_NoPool(&src.s, &disc.data)) return false;
+         Initialized dst;
+         QEXOsapiHeap_setFailureCountdown(countdown());
+         const bool ok = DDS_PublicationBuiltinTopicData_copy(&dst.s, &src.s) == &dst.s;
+         disarm();
+         DDS_PublicationBuiltinTopicDataTransform_NoPool_finalize(&src.s);
+         return ok;
+       }},
+  };
+  d.p().typeObject = nullptr;
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    int failures = 0;
+    for (int64_t k = 0; k < 400; ++k) {
+      countdown() = k;
+      const bool ok = step.run(d, property);
+      if (!injected()) {
+        EXPECT_TRUE(ok) << "no allocation failed, yet the conversion did";
+        break;  // every allocation of the conversion has been made to fail once
+      }
+      if (!ok) ++failures;
+    }
+    EXPECT_GT(failures, 2) << "the conversion allocates, so several countdowns must fail it";
+  }
 }
 
 }  // namespace
