@@ -322,6 +322,10 @@ bool pooledLocatorFilter(DDS_PublicationBuiltinTopicData *out, const DISCBuiltin
     out->locator_filter.filter_name = src->_filter_name;
   }
   if (DDS_LocatorFilterQosPolicy_from_presentation_qos_property(&out->locator_filter, src) != DDS_RETCODE_OK) {
+    if (!filters->has_ownership()) {
+      // The channels that hold lent locator buffers stay counted, so that they go back.
+      filters->length(static_cast<int32_t>(src->_seq_length));
+    }
     return getFailed("locator_filter", POOLED);
   }
   return true;
@@ -631,13 +635,9 @@ void DDS_PublicationBuiltinTopicDataPlugin_returnSampleBuffers(DDS_PublicationBu
   DDS_LocatorFilterSeq *filters = &sample->locator_filter.locator_filters;
   DDS_LocatorFilter_t *channels = filters->get_contiguous_buffer();
   if (channels != nullptr && !filters->has_ownership()) {
-    // The channels the transform initialized: the current length, or every slot that still holds
-    // a lent locator buffer when it failed before setting it.
-    const int32_t slots = filters->maximum();
-    for (int32_t i = 0; i < slots; ++i) {
-      if (i >= filters->length() && channels[i].locators.get_contiguous_buffer() == nullptr) {
-        continue;
-      }
+    // The channels the transform initialized are the first length slots; the expressions lie
+    // behind them.
+    for (int32_t i = 0; i < filters->length(); ++i) {
       giveBack(&channels[i].locators, pool->locatorFilterLocatorsPool);
     }
   }

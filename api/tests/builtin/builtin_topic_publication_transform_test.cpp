@@ -487,6 +487,20 @@ TEST(BuiltinTopicPublicationTransform, AllocationFailuresAreReportedAndReleased)
     const char *name;
     bool (*run)(PublicationDiscovery &, const PRESPsRemoteWriterProperty &);
   } steps[] = {
+      {"pooled",
+       [](PublicationDiscovery &disc, const PRESPsRemoteWriterProperty &) {
+         PublicationReader reader(publicationLimits());
+         bool ok = false;
+         {
+           PooledSample ps(reader);
+           if (ps.sample == nullptr) return false;
+           QEXOsapiHeap_setFailureCountdown(countdown());
+           ok = DDS_PublicationBuiltinTopicDataTransform(ps.sample, &disc.data, reader.pool);
+           disarm();
+         }
+         EXPECT_EQ(kNothingLent, reader.usage());
+         return ok;
+       }},
       {"unpooled",
        [](PublicationDiscovery &disc, const PRESPsRemoteWriterProperty &) {
          Initialized s;
