@@ -12,6 +12,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/builtin/builtin_topic_publication_support.h"
 #include "korvane/dds_string.h"
+#include "korvane/dds_string_seq.h"
 #include "korvane/dds_type_object.h"
 #include "platform/heap.h"
 
@@ -404,6 +405,61 @@ TEST(BuiltinTopicPublicationTransform, NoOwnLocatorsGiveAnEmptyListAndBack) {
   back.p().unicastLocatorEmpty = 0;
   ASSERT_TRUE(DDS_PublicationBuiltinTopicDataReverseTransform_NoPool(ps.sample, &back.data));
   EXPECT_EQ(1, back.p().unicastLocatorEmpty);
+  DDS_PublicationBuiltinTopicDataReverseTransform_NoPool_finalize(&back.data);
+}
+
+// What the reverse transform refuses, each time with the discovery data still finalizable.
+TEST(BuiltinTopicPublicationTransform, ReverseRefusesWhatDiscoveryDataCannotHold) {
+  struct Case {
+    const char *name;
+    void (*set)(DDS_PublicationBuiltinTopicData &);
+    const char *refusal;
+  } cases[] = {
+      {"partition of 300 characters",
+       [](DDS_PublicationBuiltinTopicData &s) {
+         ASSERT_TRUE(DDS_StringSeq_ensure_length(&s.partition.name, 2, 2));
+         s.partition.name[0] = DDS_String_dup(std::string(150, 'a').c_str());
+         s.partition.name[1] = DDS_String_dup(std::string(150, 'b').c_str());
+       },
+       "ERROR: Failed to set partition"},
+      {"name of 256 characters",
+       [](DDS_PublicationBuiltinTopicData &s) { s.publication_name.name = DDS_String_dup(std::string(256, 'n').c_str()); },
+       "!publication name exceeds max length"},
+      {"role name of 256 characters",
+       [](DDS_PublicationBuiltinTopicData &s) {
+         s.publication_name.role_name = DDS_String_dup(std::string(256, 'r').c_str());
+       },
+       "!publication role_name exceeds max length"},
+      {"17 locators",
+       [](DDS_PublicationBuiltinTopicData &s) { ASSERT_TRUE(DDS_LocatorSeq_ensure_length(&s.unicast_locators, 17, 17)); },
+       "ERROR: Failed to set unicast_locator"},
+  };
+  ApiLogCapture log;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Initialized s;
+    std::strcpy(s.s.topic_name, "T");
+    std::strcpy(s.s.type_name, "Y");
+    c.set(s.s);
+    PublicationDiscovery back;
+    log.clear();
+    EXPECT_FALSE(DDS_PublicationBuiltinTopicDataReverseTransform_NoPool(&s.s, &back.data));
+    EXPECT_TRUE(log.contains(c.refusal)) << log.text();
+    DDS_PublicationBuiltinTopicDataReverseTransform_NoPool_finalize(&back.data);
+  }
+  // Names of 255 characters fit, and a partition list the 256-character buffer holds (the joining
+  // keeps room for a delimiter behind every name, so 254 characters of one name).
+  Initialized s;
+  std::strcpy(s.s.topic_name, "T");
+  std::strcpy(s.s.type_name, "Y");
+  ASSERT_TRUE(DDS_StringSeq_ensure_length(&s.s.partition.name, 1, 1));
+  s.s.partition.name[0] = DDS_String_dup(std::string(254, 'p').c_str());
+  s.s.publication_name.name = DDS_String_dup(std::string(255, 'n').c_str());
+  PublicationDiscovery back;
+  EXPECT_TRUE(DDS_PublicationBuiltinTopicDataReverseTransform_NoPool(&s.s, &back.data)) << log.text();
+  EXPECT_EQ(254u, back.p().partitionQosPolicy._length);
+  EXPECT_EQ(std::string(255, 'n'), back.p().publicationName.name);
+  EXPECT_EQ(nullptr, back.p().publicationName.roleName);
   DDS_PublicationBuiltinTopicDataReverseTransform_NoPool_finalize(&back.data);
 }
 
