@@ -4,7 +4,9 @@
 // support.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <limits>
 
 #include "api/builtin/builtin_topic_key.h"
@@ -18,6 +20,15 @@
 
 namespace korvane::test {
 namespace {
+
+// The samples stay plain structures the presentation layer and sequences can place and move.
+static_assert(std::is_standard_layout_v<DDS_ParticipantBuiltinTopicData>);
+static_assert(std::is_standard_layout_v<DDS_TopicBuiltinTopicData>);
+static_assert(offsetof(DDS_ParticipantBuiltinTopicData, key) == 0);
+static_assert(offsetof(DDS_TopicBuiltinTopicData, key) == 0);
+static_assert(std::is_standard_layout_v<DDS_ParticipantBuiltinTopicDataPool>);
+static_assert(offsetof(DDS_ParticipantBuiltinTopicDataPool, endpointData) == 0);
+static_assert(offsetof(DDS_TopicBuiltinTopicDataPool, endpointData) == 0);
 
 struct PluginRecord {
   PRESTypePlugin *plugin = DDS_ParticipantBuiltinTopicDataPlugin_new();
