@@ -127,13 +127,6 @@ void printLocators(const DDS_LocatorSeq *seq, const char *desc, int indent) {
   }
 }
 
-void destroySample(DDS_SubscriptionBuiltinTopicData *sample) {
-  if (sample == nullptr) return;
-  DDS_SubscriptionBuiltinTopicData_finalize(sample);
-  sample->~DDS_SubscriptionBuiltinTopicData();
-  QEXOsapiHeap_freeStructure(sample);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -161,27 +154,15 @@ DDS_SubscriptionBuiltinTopicData::~DDS_SubscriptionBuiltinTopicData() {
 // Value operations
 // ---------------------------------------------------------------------------------------------
 
-void DDS_SubscriptionBuiltinTopicData_initialize(DDS_SubscriptionBuiltinTopicData *self) {
+DDS_Boolean DDS_SubscriptionBuiltinTopicData_initialize(DDS_SubscriptionBuiltinTopicData *self) {
   static const char *const METHOD = "DDS_SubscriptionBuiltinTopicData_initialize";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return);
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_BOOLEAN_FALSE);
   initializeMembers(self);
   self->topic_name = DDS_String_alloc(kNameMax);
   if (self->topic_name == nullptr) DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate topic_name");
   self->type_name = DDS_String_alloc(kNameMax);
   if (self->type_name == nullptr) DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate type_name");
-}
-
-void DDS_SubscriptionBuiltinTopicData_initialize_ex(DDS_SubscriptionBuiltinTopicData *self, DDS_Boolean,
-                                                    DDS_Boolean) {
-  DDS_SubscriptionBuiltinTopicData_initialize(self);
-}
-
-void DDS_SubscriptionBuiltinTopicData_initialize_w_params(DDS_SubscriptionBuiltinTopicData *self,
-                                                          const DDS_TypeAllocationParams_t *alloc_params) {
-  DDSLog_checkParameter(SUB, "DDS_SubscriptionBuiltinTopicData_initialize_w_params", alloc_params == nullptr,
-                        "alloc_params", return);
-  DDS_SubscriptionBuiltinTopicData_initialize_ex(self, alloc_params->allocate_pointers,
-                                                 alloc_params->allocate_memory);
+  return self->topic_name != nullptr && self->type_name != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 void DDS_SubscriptionBuiltinTopicData_finalize(DDS_SubscriptionBuiltinTopicData *self) {
@@ -201,17 +182,6 @@ void DDS_SubscriptionBuiltinTopicData_finalize(DDS_SubscriptionBuiltinTopicData 
   deleteTypeObject(&self->type);
   DDS_PropertyQosPolicy_finalize(&self->property);
   (void)DDS_EntityNameQosPolicy_finalize(&self->subscription_name);
-}
-
-void DDS_SubscriptionBuiltinTopicData_finalize_ex(DDS_SubscriptionBuiltinTopicData *self, DDS_Boolean) {
-  DDS_SubscriptionBuiltinTopicData_finalize(self);
-}
-
-void DDS_SubscriptionBuiltinTopicData_finalize_w_params(DDS_SubscriptionBuiltinTopicData *self,
-                                                        const DDS_TypeDeallocationParams_t *dealloc_params) {
-  DDSLog_checkParameter(SUB, "DDS_SubscriptionBuiltinTopicData_finalize_w_params", dealloc_params == nullptr,
-                        "dealloc_params", return);
-  DDS_SubscriptionBuiltinTopicData_finalize_ex(self, dealloc_params->delete_pointers);
 }
 
 DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicData_copy(DDS_SubscriptionBuiltinTopicData *self,
@@ -386,52 +356,7 @@ DDS_Boolean DDS_SubscriptionBuiltinTopicData_equals(const DDS_SubscriptionBuilti
 // Plug-in support
 // ---------------------------------------------------------------------------------------------
 
-DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data() {
-  DDS_SubscriptionBuiltinTopicData *sample = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&sample, "struct DDS_SubscriptionBuiltinTopicData") == nullptr) {
-    return nullptr;
-  }
-  new (sample) DDS_SubscriptionBuiltinTopicData();
-  DDS_SubscriptionBuiltinTopicData_initialize(sample);
-  return sample;
-}
-
-DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data_ex(DDS_Boolean) {
-  return DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data();
-}
-
-DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data_w_params(
-    const DDS_TypeAllocationParams_t *) {
-  return DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data();
-}
-
-void DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_data(DDS_SubscriptionBuiltinTopicData *sample) {
-  destroySample(sample);
-}
-
-void DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_data_ex(DDS_SubscriptionBuiltinTopicData *sample,
-                                                                   DDS_Boolean) {
-  destroySample(sample);
-}
-
-void DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_data_w_params(DDS_SubscriptionBuiltinTopicData *sample,
-                                                                         const DDS_TypeDeallocationParams_t *) {
-  destroySample(sample);
-}
-
-DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicDataPluginSupport_create_key() {
-  // A key holder is a sample: the plug-in's key operations read and write only its key.
-  return DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data();
-}
-
-void DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_key(DDS_SubscriptionBuiltinTopicData *key) {
-  destroySample(key);
-}
-
-DDS_Boolean DDS_SubscriptionBuiltinTopicDataPluginSupport_copy_data(DDS_SubscriptionBuiltinTopicData *dst,
-                                                                    const DDS_SubscriptionBuiltinTopicData *src) {
-  return DDS_SubscriptionBuiltinTopicData_copy(dst, src) != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-}
+DDS_BUILTIN_TOPIC_SUPPORT_DEFINE(DDS_SubscriptionBuiltinTopicData, "DDS_SubscriptionBuiltinTopicData");
 
 void DDS_SubscriptionBuiltinTopicDataPluginSupport_print_data(const DDS_SubscriptionBuiltinTopicData *sample,
                                                               const char *desc, unsigned int indent_level) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "api/builtin/builtin_topic_support.h"
 #include "cdr/endpoint_data.h"
 #include "cdr/type_plugin.h"
 #include "containers/buffer_pool.h"
@@ -85,6 +86,5 @@ void DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool_finalize(DISCBuilti
 DDS_ReturnCode_t DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(
     DDS_SubscriptionBuiltinTopicData *self, const PRESPsRemoteReaderProperty *property);
 
-// The type plug-in record of the type, and its deletion.
-PRESTypePlugin *DDS_SubscriptionBuiltinTopicDataPlugin_new();
-void DDS_SubscriptionBuiltinTopicDataPlugin_delete(PRESTypePlugin *plugin);
+// The plug-in operations; every one receives the pool record as its endpoint data.
+DDS_BUILTIN_TOPIC_PLUGIN_DECLARE(DDS_SubscriptionBuiltinTopicData);

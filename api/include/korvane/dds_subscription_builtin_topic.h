@@ -11,6 +11,7 @@
 #include "cdr/type_plugin.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_builtin_topic_helpers.h"
+#include "korvane/dds_builtin_topic_support.h"
 #include "korvane/dds_content_filter_property.h"
 #include "korvane/dds_data_qos.h"
 #include "korvane/dds_delivery_qos.h"
@@ -76,19 +77,11 @@ struct DDS_SubscriptionBuiltinTopicData {
 inline constexpr DDS_Long DDS_SUBSCRIPTION_BUILTIN_TOPIC_NAME_MAX_LENGTH = 255;
 
 // Every member to its initial value, then the two name strings of 255 characters (a failed one is
-// logged and stays null). For memory that holds no sample: nothing is released.
-void DDS_SubscriptionBuiltinTopicData_initialize(DDS_SubscriptionBuiltinTopicData *self);
-// The flags and parameters are accepted and ignored.
-void DDS_SubscriptionBuiltinTopicData_initialize_ex(DDS_SubscriptionBuiltinTopicData *self,
-                                                    DDS_Boolean allocate_pointers, DDS_Boolean allocate_memory);
-void DDS_SubscriptionBuiltinTopicData_initialize_w_params(DDS_SubscriptionBuiltinTopicData *self,
-                                                          const DDS_TypeAllocationParams_t *alloc_params);
+// logged and stays null; the result is then false). For memory that holds no sample: nothing is
+// released.
+DDS_Boolean DDS_SubscriptionBuiltinTopicData_initialize(DDS_SubscriptionBuiltinTopicData *self);
 // Releases what the sample owns; may be called again.
 void DDS_SubscriptionBuiltinTopicData_finalize(DDS_SubscriptionBuiltinTopicData *self);
-void DDS_SubscriptionBuiltinTopicData_finalize_ex(DDS_SubscriptionBuiltinTopicData *self,
-                                                  DDS_Boolean delete_pointers);
-void DDS_SubscriptionBuiltinTopicData_finalize_w_params(DDS_SubscriptionBuiltinTopicData *self,
-                                                        const DDS_TypeDeallocationParams_t *dealloc_params);
 // Deep copy; self, or null at the first failing member (logged), self then holding what was
 // copied so far and still finalizable.
 DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicData_copy(DDS_SubscriptionBuiltinTopicData *self,
@@ -97,20 +90,6 @@ DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicData_copy(DDS_Subs
 DDS_Boolean DDS_SubscriptionBuiltinTopicData_equals(const DDS_SubscriptionBuiltinTopicData *left,
                                                     const DDS_SubscriptionBuiltinTopicData *right);
 
-// Plug-in support.
-DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data();
-DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data_ex(
-    DDS_Boolean allocate_pointers);
-DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data_w_params(
-    const DDS_TypeAllocationParams_t *alloc_params);
-void DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_data(DDS_SubscriptionBuiltinTopicData *sample);
-void DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_data_ex(DDS_SubscriptionBuiltinTopicData *sample,
-                                                                   DDS_Boolean deallocate_pointers);
-void DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_data_w_params(
-    DDS_SubscriptionBuiltinTopicData *sample, const DDS_TypeDeallocationParams_t *dealloc_params);
-DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicDataPluginSupport_create_key();
-void DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_key(DDS_SubscriptionBuiltinTopicData *key);
-DDS_Boolean DDS_SubscriptionBuiltinTopicDataPluginSupport_copy_data(DDS_SubscriptionBuiltinTopicData *dst,
-                                                                    const DDS_SubscriptionBuiltinTopicData *src);
-void DDS_SubscriptionBuiltinTopicDataPluginSupport_print_data(const DDS_SubscriptionBuiltinTopicData *sample,
-                                                              const char *desc, unsigned int indent);
+DDS_BUILTIN_TOPIC_VALUE_FORMS_DECLARE(DDS_SubscriptionBuiltinTopicData);
+DDS_BUILTIN_TOPIC_PLUGIN_SUPPORT_DECLARE(DDS_SubscriptionBuiltinTopicData);
+DDS_BUILTIN_TOPIC_TYPE_SUPPORT_DECLARE(DDS_SubscriptionBuiltinTopicData);
