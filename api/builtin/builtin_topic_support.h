@@ -458,3 +458,20 @@ int DDS_BuiltinTopicSupport_instanceToKeyHashI(PRESTypePluginKeyHash *keyHash, c
   }                                                                                                      \
   void T##TypeSupport_print_data(const T *sample) { T##PluginSupport_print_data(sample, nullptr, 0); }   \
   static_assert(true, "")
+
+// ---------------------------------------------------------------------------------------------
+// Locator lists of the presentation layer
+// ---------------------------------------------------------------------------------------------
+struct PRESLocatorQosPolicy;
+struct PRESMulticastLocatorQosPolicy;
+// The multicast list's locators into seq, whose maximum must hold them (as
+// DDS_LocatorSeq_from_presentation_qos_policy).
+DDS_ReturnCode_t DDS_BuiltinTopicSupport_locatorsFromMulticastI(DDS_LocatorSeq *seq,
+                                                                const PRESMulticastLocatorQosPolicy *src);
+// seq's locators into the 4-slot multicast list: BAD_PARAMETER, dst untouched, for more than 4.
+DDS_ReturnCode_t DDS_BuiltinTopicSupport_locatorsToMulticastI(const DDS_LocatorSeq *seq,
+                                                              PRESMulticastLocatorQosPolicy *dst);
+// Name buffers: a copy of src (shorter than 256 characters, else false after "!%s" with tooLongText)
+// into a buffer of pool (takeBuffer's messages); a null src leaves *dst null.
+bool DDS_BuiltinTopicSupport_lendNameI(char **dst, const char *src, REDAFastBufferPool *pool, const char *nullPoolText,
+                                       const char *resourceName, const char *tooLongText, const char *method);
