@@ -283,6 +283,26 @@ TEST(BuiltinTopicSubscriptionTransform, DataAtTheLimitFitsAndOneMoreIsRefused) {
   }
 }
 
+TEST(BuiltinTopicSubscriptionTransform, TheUnpooledTransformTakesNamesOfUpTo255Characters) {
+  for (size_t length : {size_t{255}, size_t{256}}) {
+    const std::string name(length, 'n');
+    DiscoverySubscription d;
+    d.p().typeName = const_cast<char *>(name.c_str());
+    Sample sample;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&sample));
+    Log log;
+    const bool ok = DDS_SubscriptionBuiltinTopicDataTransform_NoPool(&sample, &d.data);
+    EXPECT_EQ(length == 255, ok) << length;
+    if (ok) {
+      EXPECT_EQ(name, sample.type_name);
+    } else {
+      EXPECT_TRUE(log.logged("DDS_SubscriptionBuiltinTopicDataTransform_NoPool", "ERROR: Bad parameter: type_name"))
+          << log.text();
+    }
+    DDS_SubscriptionBuiltinTopicDataTransform_NoPool_finalize(&sample);
+  }
+}
+
 TEST(BuiltinTopicSubscriptionTransform, AFailureGivesBackExactlyTheBuffersLentBeforeIt) {
   SubscriptionReader reader(limits(), 1);
   DiscoverySubscription d;
