@@ -342,6 +342,70 @@ TEST(BuiltinTopicSubscriptionTransform, ATypeCodeAboveTheLimitIsDroppedWithAWarn
   EXPECT_TRUE(log.logged(POOLED, "!unmatched type code max serialized length")) << log.text();
 }
 
+// TypeObjects as discovery holds them: made in buffers of a factory.
+struct TypeObjects {
+  REDAFastBufferPoolProperty prop = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+  QEXCdrTypeObjectFactory *factory = QEXCdrTypeObjectFactory_new(4096, 8192, 0, 0, &prop);
+  tctest::Owned tc{tctest::structOf("ShapeType", {tctest::M{"x", &QEX_CDR_LONG_TYPE_CODE}})};
+  QEXCdrTypeObject *object = nullptr;
+  TypeObjects() {
+    unsigned char key[16] = {};
+    object = QEXCdrTypeObjectFactory_createTypeObjectBufferFromTypeCode(factory, key, tc.get());
+  }
+  ~TypeObjects() {
+    if (object != nullptr) QEXCdrTypeObjectFactory_deleteTypeObject(factory, object);
+    QEXCdrTypeObjectFactory_delete(factory);
+  }
+  TypeObjects(const TypeObjects &) = delete;
+  TypeObjects &operator=(const TypeObjects &) = delete;
+};
+
+TEST(BuiltinTopicSubscriptionTransform, ATypeObjectIsCopiedAndGivesTheTypeCodeWhenThereIsNone) {
+  TypeObjects types;
+  ASSERT_NE(nullptr, types.object);
+  Pairs withTypeObjects = limits();
+  withTypeObjects.push_back({"DiscBTOMSL", "4096"});
+  withTypeObjects.push_back({"DiscBTOMDL", "8192"});
+  SubscriptionReader reader(withTypeObjects, 1);
+  ASSERT_NE(nullptr, reader.pool->typeObjectFactory);
+  DiscoverySubscription d;
+  d.p().typeObject = types.object;
+
+  PooledSample pooled(reader);
+  ASSERT_EQ(1, DDS_SubscriptionBuiltinTopicDataTransform(pooled.sample, &d.data, reader.pool));
+  ASSERT_NE(nullptr, pooled.sample->type);
+  EXPECT_NE(types.object, pooled.sample->type);
+  ASSERT_NE(nullptr, pooled.sample->type_code) << "made from the TypeObject";
+  DDS_ExceptionCode_t ex = 0;
+  EXPECT_TRUE(DDS_TypeCode_equal(pooled.sample->type_code, types.tc.get(), &ex));
+
+  // The unpooled transform copies the TypeObject to the heap and makes no type code of it; the
+  // sample copies compare their TypeObjects.
+  Sample unpooled;
+  ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&unpooled));
+  ASSERT_TRUE(DDS_SubscriptionBuiltinTopicDataTransform_NoPool(&unpooled, &d.data));
+  ASSERT_NE(nullptr, unpooled.type);
+  EXPECT_EQ(nullptr, unpooled.type_code);
+  Sample copied(unpooled);
+  ASSERT_NE(nullptr, copied.type);
+  EXPECT_NE(unpooled.type, copied.type);
+  EXPECT_TRUE(DDS_SubscriptionBuiltinTopicData_equals(&copied, &unpooled));
+  QEXCdrTypeObjectFactory_deleteTypeObject(nullptr, copied.type);
+  copied.type = nullptr;
+  Log log;
+  EXPECT_FALSE(DDS_SubscriptionBuiltinTopicData_equals(&copied, &unpooled));
+  EXPECT_TRUE(log.logged("DDS_SubscriptionBuiltinTopicData_equals", "ERROR: Field type unequal")) << log.text();
+  DDS_SubscriptionBuiltinTopicDataTransform_NoPool_finalize(&unpooled);
+
+  // Without a factory in the reader's record the TypeObject cannot be had.
+  SubscriptionReader plain(limits(), 1);
+  PooledSample other(plain);
+  EXPECT_EQ(0, DDS_SubscriptionBuiltinTopicDataTransform(other.sample, &d.data, plain.pool));
+  EXPECT_TRUE(log.logged(POOLED, "!NULL typeObjectFactory")) << log.text();
+  pooled.giveBack();
+  EXPECT_EQ(0, reader.totalInUse());
+}
+
 TEST(BuiltinTopicSubscriptionTransform, WithoutCopiedNamesTheSampleSharesTheDiscoveryStrings) {
   SubscriptionReader reader(limits(), 1);
   DiscoverySubscription d;
