@@ -163,6 +163,24 @@ TEST(BuiltinTopicSubscriptionTransform, PooledUnpooledAndReverseAgreeAndThePools
   EXPECT_EQ(0, reader.totalInUse()) << "returning the sample refills every pool";
 }
 
+TEST(BuiltinTopicSubscriptionTransform, ThePooledTransformTakesNothingFromTheHeap) {
+  SubscriptionReader reader(limits(), 1);
+  DiscoverySubscription d;
+  fabricate(d);
+  d.setProperties(0);  // property strings are the one member that becomes heap strings
+  tctest::Owned tc(tctest::structOf("ShapeType", {tctest::M{"x", &QEX_CDR_LONG_TYPE_CODE}}));
+  d.p().typeCode = tc.get();
+  PooledSample pooled(reader);
+  ASSERT_NE(nullptr, pooled.sample);
+  Log log;
+  QEXOsapiHeap_setFailureCountdown(0);
+  const int ok = DDS_SubscriptionBuiltinTopicDataTransform(pooled.sample, &d.data, reader.pool);
+  QEXOsapiHeap_setFailureCountdown(-1);
+  EXPECT_EQ(1, ok) << log.text();
+  EXPECT_STREQ("reader", pooled.sample->subscription_name.name);
+  EXPECT_NE(nullptr, pooled.sample->type_code);
+}
+
 TEST(BuiltinTopicSubscriptionTransform, APartitionEndingInASeparatorHasTheEmptyNameLast) {
   SubscriptionReader reader(limits(), 1);
   DiscoverySubscription d;
