@@ -635,7 +635,12 @@ TEST(BuiltinTopicSubscriptionFromProperty, FillsTheSampleAsThePooledTransformDoe
   DDS_BuiltinTopicKey_from_mig_rtps_guidI(&own.key, &d.data.guid);
   DDS_BuiltinTopicKey_from_mig_rtps_guidI(&own.participant_key, &d.data.participantGuid);
   DDS_BuiltinTopicKey_from_mig_rtps_guidI(&own.subscriber_key, &d.data.participantGuid);
+  // A type code the sample held before is released, not dropped (LSan).
+  tctest::Owned tc(tctest::structOf("Old", {tctest::M{"x", &QEX_CDR_LONG_TYPE_CODE}}));
+  own.type_code = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), tc.get(), nullptr);
+  ASSERT_NE(nullptr, own.type_code);
   ASSERT_EQ(DDS_RETCODE_OK, DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(&own, &d.property));
+  EXPECT_EQ(nullptr, own.type_code);
   EXPECT_EQ(0x107u, own.subscriber_key.value[3]);
 
   SubscriptionReader reader(limits(), 1);
