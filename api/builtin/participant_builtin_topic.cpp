@@ -2,6 +2,7 @@
 // pool, and its conversions to and from discovery's participant data.
 #include "api/builtin/participant_builtin_topic.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "api/builtin/builtin_topic_key.h"
@@ -74,6 +75,15 @@ bool copyNameToHeap(char **dst, const char *src, const char *tooLongText, const 
     return false;
   }
   return true;
+}
+
+// The property list starts again empty: what the sample owns is released, a loan forgotten.
+void restartProperties(Sample *sample) {
+  if (sample->property.value.has_ownership()) {
+    DDS_PropertySeq_finalize(&sample->property.value);
+  } else {
+    DDS_PropertySeq_initialize(&sample->property.value);
+  }
 }
 
 }  // namespace
@@ -307,8 +317,14 @@ DDS_Boolean DDS_ParticipantBuiltinTopicDataPlugin_initializePool(DDS_Participant
   ok = ok && DDS_BuiltinTopicSupport_createLocatorPoolI(&pool->defaultUnicastLocatorsPool,
                                                         DDS_BUILTIN_TOPIC_LOCATOR_BUFFER_LENGTH, poolP,
                                                         "default unicast locators pool", METHOD_NAME);
+  // A sample lends two name buffers (name and role name): the name pool holds two per sample.
+  REDAFastBufferPoolProperty namesP = *poolP;
+  namesP.growth.initial = poolP->growth.initial > INT32_MAX / 2 ? INT32_MAX : 2 * poolP->growth.initial;
+  if (poolP->growth.maximal > 0) {
+    namesP.growth.maximal = poolP->growth.maximal > INT32_MAX / 2 ? INT32_MAX : 2 * poolP->growth.maximal;
+  }
   ok = ok && DDS_BuiltinTopicSupport_createPoolI(&pool->participantNamePool, DDS_BUILTIN_TOPIC_NAME_BUFFER_SIZE, 1,
-                                                 poolP, "participant name pool", METHOD_NAME);
+                                                 &namesP, "participant name pool", METHOD_NAME);
   if (!ok) {
     DDS_ParticipantBuiltinTopicDataPlugin_finalizePool(pool);
     return DDS_BOOLEAN_FALSE;
@@ -445,7 +461,7 @@ int DDS_ParticipantBuiltinTopicDataTransform(void *sampleIn, const void *discove
   }
 
   // Properties: only a non-empty list is converted, into a lent buffer of propertyListMaxLength.
-  DDS_PropertySeq_initialize(&sample->property.value);
+  restartProperties(sample);
   if (parameter->properties._length > 0) {
     if (!DDS_BuiltinTopicSupport_lendI(&sample->property.value, pool->propertyPool, pool->propertyListMaxLength,
                                        "NULL propertyPool", "property data", "loan contiguous propertyPool",
@@ -606,7 +622,7 @@ bool fromParameterToHeap(Sample *sample, const PRESParticipantParameter *paramet
   int rc = DDS_UserDataQosPolicy_from_presentation_qos_policy(&sample->user_data, &parameter->userData);
   if (rc != 0) return failGet("user_data", rc);
   if (!copyFromProperty) {
-    DDS_PropertySeq_initialize(&sample->property.value);
+    restartProperties(sample);
   }
   if (parameter->properties._length > 0 || copyFromProperty) {
     rc = DDS_PropertyQosPolicy_from_presentation_qos_policy(&sample->property, &parameter->properties);
