@@ -2,7 +2,9 @@
 // members and heap samples; the reader's pools made at endpoint attach.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "api/tests/builtin/builtin_topic_subscription_support.h"
@@ -18,6 +20,13 @@ using korvane::test::Pairs;
 using korvane::test::roomyLimits;
 using korvane::test::SubscriptionReader;
 using Sample = DDS_SubscriptionBuiltinTopicData;
+
+// The sample and its pool record stay plain structures: the key first in the sample, the default
+// endpoint data first in the record (every plug-in operation reads it there).
+static_assert(std::is_standard_layout_v<DDS_SubscriptionBuiltinTopicData>);
+static_assert(offsetof(DDS_SubscriptionBuiltinTopicData, key) == 0);
+static_assert(std::is_standard_layout_v<DDS_SubscriptionBuiltinTopicDataPool>);
+static_assert(offsetof(DDS_SubscriptionBuiltinTopicDataPool, endpointData) == 0);
 
 DDS_TypeCode *structTypeCode(const char *name) {
   return tctest::structOf(name, {tctest::M{"a", &QEX_CDR_LONG_TYPE_CODE}, tctest::M{"b", &QEX_CDR_SHORT_TYPE_CODE}});
