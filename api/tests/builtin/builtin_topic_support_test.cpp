@@ -46,7 +46,7 @@ TEST(BuiltinTopicSupport, PluginRecordSlots) {
   EXPECT_EQ(nullptr, p.typeCode);
   EXPECT_EQ(PRES_TYPEPLUGIN_USER_KEY, p.getKeyKindFnc());
   EXPECT_EQ(&DDS_ParticipantBuiltinTopicDataPlugin_returnSample, p.returnSampleFnc);
-  EXPECT_EQ(&PRESTypePluginDefaultEndpointData_getBuffer, p.getBufferFnc);
+  EXPECT_EQ(&DDS_ParticipantBuiltinTopicDataPlugin_getBuffer, p.getBufferFnc);
   EXPECT_TRUE(PRESTypePlugin_hasRequiredSlots(&p));
   DDS_ParticipantBuiltinTopicData sample;
   StreamBuffer out(64);
@@ -128,6 +128,10 @@ TEST(BuiltinTopicSupport, ReaderAndWriterEndpointsAttachAndDetach) {
   for (PRESTypePluginEndpointKind kind : {PRES_TYPEPLUGIN_ENDPOINT_READER, PRES_TYPEPLUGIN_ENDPOINT_WRITER}) {
     SCOPED_TRACE(kind);
     BuiltinEndpointInfo endpoint({{"DiscBuiltinUserDataMaxLength", "32"}}, 2, 8, kind);
+    PRESTypePluginEncapsulationInfo encapsulation{};
+    encapsulation.encapsulationId = 0;
+    endpoint.info.encapsulationCount = 1;
+    endpoint.info.encapsulations = &encapsulation;
     PRESTypePluginEndpointData data = r.plugin->onEndpointAttached(participant.data, &endpoint.info, 1, nullptr);
     ASSERT_NE(nullptr, data);
     if (kind == PRES_TYPEPLUGIN_ENDPOINT_READER) {  // only readers keep a sample pool
@@ -140,6 +144,12 @@ TEST(BuiltinTopicSupport, ReaderAndWriterEndpointsAttachAndDetach) {
       void *key = r.plugin->getKeyFnc(data, &keyHandle);
       ASSERT_NE(nullptr, key);
       r.plugin->returnKeyFnc(data, key, keyHandle);
+    } else {
+      // A writer's serialization buffers are those of the default endpoint data inside the pool record.
+      REDABuffer buffer{16, nullptr};
+      ASSERT_TRUE(r.plugin->getBufferFnc(data, &buffer, 0, nullptr));
+      EXPECT_NE(nullptr, buffer.pointer);
+      r.plugin->returnBufferFnc(data, &buffer, 0);
     }
     r.plugin->onEndpointDetached(data);
   }
