@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "api/tests/builtin/bstring_support.h"
@@ -354,6 +355,26 @@ TEST(BuiltinMessageReachability, SequenceElementsAreDeepCopies) {
     out = DDS_LocatorReachabilityDataSeq_get(&seq, 0);
   }
   expectLocators(out, 2);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+TEST(BuiltinMessageReachability, PrintShowsEveryLocatorOneLevelDeeper) {
+  DDS_LocatorReachabilityData d;
+  addLocators(&d, 2);
+  BuiltinLogCapture capture;
+  DDS_LocatorReachabilityDataPluginSupport_print_data(&d, "report", 0);
+  DDS_LocatorReachabilityDataPluginSupport_print_data(nullptr, "none", 0);
+  const std::string text = capture.text();
+  for (const char *line : {"report:\n   locator_list:\n      locator_list[0]:\n         kind: 1\n         port: 7400\n",
+                           "\n      locator_list[1]:\n         kind: 1\n         port: 7401\n",
+                           "            address[15]: <02>\n", "none:\nNULL\n"}) {
+    EXPECT_NE(std::string::npos, text.find(line)) << line << " in\n" << text;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -481,6 +482,26 @@ TEST(BuiltinMessageServiceRequest, SequenceElementsAreDeepCopiesThatOutliveTheSe
     expectEqual(one, seq[0]);
   }
   expectEqual(one, copyOut);  // read after the sequence freed its slots (ASan)
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+TEST(BuiltinMessageServiceRequest, PrintShowsEveryMemberOneLevelDeeper) {
+  DDS_ServiceRequest s;
+  fill(&s, 4, {0xAB, 0x01});
+  BuiltinLogCapture capture;
+  DDS_ServiceRequestPluginSupport_print_data(&s, "request", 0);
+  DDS_ServiceRequestPluginSupport_print_data(nullptr, nullptr, 1);
+  const std::string text = capture.text();
+  for (const char *line : {"request:\n", "\n   service_id: 4\n", "\n   instance_id:\n", "value[15]: <1f>\n",
+                           "\n   request_body:\n      request_body[0]: <ab>\n      request_body[1]: <01>\n",
+                           "\n   \nNULL\n"}) {
+    EXPECT_NE(std::string::npos, text.find(line)) << line << " in\n" << text;
+  }
 }
 
 }  // namespace
