@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "api/builtin/builtin_common.h"
 #include "api/builtin/generated_struct_codec.h"
@@ -14,6 +15,8 @@
 #include "platform/heap.h"
 #include "platform/log.h"
 #include "types/type_code.h"
+
+static_assert(std::is_standard_layout_v<DDS_ServiceRequest>, "DDS_ServiceRequest stays a plain structure");
 
 namespace {
 
