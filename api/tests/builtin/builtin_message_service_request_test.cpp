@@ -279,7 +279,12 @@ struct ServiceRequestEndpoints {
 Bytes hashBytes(const PRESTypePluginKeyHash &h) { return Bytes(h.value, h.value + h.length); }
 
 TEST(BuiltinMessageServiceRequest, KeyHashIsTheMd5OfTheBigEndianKeyOnEveryEndpointAndForm) {
-  ServiceRequestEndpoints eps;
+  ASSERT_TRUE(g_monitoring);
+  std::unique_ptr<ServiceRequestEndpoints> attached;
+  // With the built-in endpoints' 512-byte bound, attaching holds no buffer near the type's
+  // unbounded maximum.
+  EXPECT_LT(peakHeapOf([&] { attached = std::make_unique<ServiceRequestEndpoints>(); }), 1 << 20);
+  ServiceRequestEndpoints &eps = *attached;
   ASSERT_NE(nullptr, eps.participant);
   ASSERT_NE(nullptr, eps.writer->ed);
   ASSERT_NE(nullptr, eps.reader->ed);
