@@ -1,0 +1,3 @@
+#include "api/seq/locator_reachability_seq.h"
+
+DDS_SEQUENCE_DEFINE(DDS_LocatorReachabilityDataSeq);

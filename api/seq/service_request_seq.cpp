@@ -1,0 +1,3 @@
+#include "api/seq/service_request_seq.h"
+
+DDS_SEQUENCE_DEFINE(DDS_ServiceRequestSeq);
