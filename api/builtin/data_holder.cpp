@@ -315,8 +315,7 @@ DDS_ReturnCode_t DDS_DataHolder_to_presentationI(const DDS_DataHolder *holder, P
     PRESBinaryProperty *array = nullptr;
     if (QEXOsapiHeap_allocateArray(&array, count, "PRESBinaryProperty") == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "binary_properties");
-      (void)DDS_PropertySeq_finalize_presentation_sequenceI(&record->properties);
-      emptyRecord(record);
+      DDS_DataHolder_finalize_presentationI(record);
       return DDS_RETCODE_ERROR;
     }
     for (uint32_t i = 0; i < count; ++i) {

@@ -37,14 +37,30 @@ struct Plugin {
   DDS_Boolean (*fromBuffer)(T *, const char *, unsigned int);
   DDS_Boolean (*toBuffer)(char *, unsigned int *, const T *);
   DDS_Boolean (*skip)(PRESTypePluginEndpointData, QEXCdrStream *, DDS_Boolean, DDS_Boolean, void *);
+  void (*finalize)(T *);
 };
 
-#define PLUGIN_OF(T) \
-  Plugin<T> { &T##Plugin_deserialize_from_cdr_buffer, &T##Plugin_serialize_to_cdr_buffer, &T##Plugin_skip }
+#define PLUGIN_OF(T)                                                                                          \
+  Plugin<T> {                                                                                                 \
+    &T##Plugin_deserialize_from_cdr_buffer, &T##Plugin_serialize_to_cdr_buffer, &T##Plugin_skip, &T##_finalize \
+  }
+
+// Finalizes a sample when it goes out of scope (the property has no destructor of its own; for the
+// others finalizing first is harmless, their finalization is idempotent).
+template <typename T>
+struct Finalized {
+  T sample{};
+  void (*finalize)(T *);
+  explicit Finalized(void (*f)(T *)) : finalize(f) {}
+  ~Finalized() { finalize(&sample); }
+  Finalized(const Finalized &) = delete;
+  Finalized &operator=(const Finalized &) = delete;
+};
 
 // Writes a sample in the size it reports and reads it back.
 template <typename T, typename Write, typename Read>
 std::vector<char> writeAndRead(const T &sample, T *back, Write write, Read read) {
+  // back is finalized by its owner.
   unsigned int measured = 0;
   require(write(nullptr, &measured, &sample) != 0);
   std::vector<char> bytes(measured);
@@ -58,20 +74,21 @@ std::vector<char> writeAndRead(const T &sample, T *back, Write write, Read read)
 // Written, read back and written again: the second and third writings are equal (the first may
 // differ where a null string, written as a lone zero length, reads back empty).
 template <typename T, typename Write, typename Read>
-void writeTwice(const T &sample, Write write, Read read) {
-  T back{};
-  (void)writeAndRead(sample, &back, write, read);
-  T again{};
-  const std::vector<char> second = writeAndRead(back, &again, write, read);
-  T last{};
-  require(writeAndRead(again, &last, write, read) == second);
+void writeTwice(const T &sample, Write write, Read read, void (*finalize)(T *)) {
+  Finalized<T> back(finalize);
+  (void)writeAndRead(sample, &back.sample, write, read);
+  Finalized<T> again(finalize);
+  const std::vector<char> second = writeAndRead(back.sample, &again.sample, write, read);
+  Finalized<T> last(finalize);
+  require(writeAndRead(again.sample, &last.sample, write, read) == second);
 }
 
 template <typename T>
 void run(const Plugin<T> &p, const uint8_t *data, size_t size) {
   // The input in a block of its own size, so that a read past it is a fault.
   std::vector<char> bytes(data, data + size);
-  T sample{};
+  Finalized<T> holder(p.finalize);
+  T &sample = holder.sample;
   const bool read = !bytes.empty() && p.fromBuffer(&sample, bytes.data(), static_cast<unsigned int>(size));
   if (!bytes.empty()) {
     QEXCdrStream s = streamOver(bytes);
@@ -80,7 +97,7 @@ void run(const Plugin<T> &p, const uint8_t *data, size_t size) {
   }
   // A second read into the same sample reuses it.
   if (read) require(p.fromBuffer(&sample, bytes.data(), static_cast<unsigned int>(size)) != 0);
-  if (read) writeTwice(sample, p.toBuffer, p.fromBuffer);
+  if (read) writeTwice(sample, p.toBuffer, p.fromBuffer, p.finalize);
 }
 
 void runSequence(const uint8_t *data, size_t size) {
@@ -90,8 +107,8 @@ void runSequence(const uint8_t *data, size_t size) {
       !DDS_DataHolderSeqPlugin_deserialize_from_cdr_buffer(&seq, bytes.data(), static_cast<unsigned int>(size))) {
     return;
   }
-  writeTwice(seq, DDS_DataHolderSeqPlugin_serialize_to_cdr_buffer,
-             DDS_DataHolderSeqPlugin_deserialize_from_cdr_buffer);
+  writeTwice(seq, DDS_DataHolderSeqPlugin_serialize_to_cdr_buffer, DDS_DataHolderSeqPlugin_deserialize_from_cdr_buffer,
+             +[](DDS_DataHolderSeq *s) { (void)DDS_DataHolderSeq_finalize(s); });
 }
 
 }  // namespace
