@@ -413,6 +413,40 @@ TEST(BuiltinMessageGenericTest, TypeCodeSizesAndPrint) {
   EXPECT_TRUE(log.contains("NULL"));
 }
 
+// The type has no key: the key operations treat the whole sample as the key.
+TEST(BuiltinMessageGenericTest, KeyOperationsTakeTheWholeSample) {
+  DDS_ParticipantGenericMessage m;
+  ASSERT_TRUE(DDS_ParticipantGenericMessage_initialize(&m));
+  fillHeader(m, "k");
+  const Bytes full = cat({encapsulation(true), headerBytes(true), cdrString("k", true), word(0, true)});
+  Bytes out(256);
+  QEXCdrStream s = streamOver(out, true);
+  ASSERT_TRUE(DDS_ParticipantGenericMessagePlugin_serialize_key(nullptr, &m, &s, DDS_BOOLEAN_TRUE, 0,
+                                                                DDS_BOOLEAN_TRUE, nullptr));
+  EXPECT_EQ(written(out, s), full);
+
+  DDS_ParticipantGenericMessage key;
+  ASSERT_TRUE(DDS_ParticipantGenericMessage_initialize(&key));
+  DDS_ParticipantGenericMessage *target = &key;
+  Bytes in = full;
+  QEXCdrStream r = streamOver(in, false);
+  ASSERT_TRUE(DDS_ParticipantGenericMessagePlugin_deserialize_key(nullptr, &target, nullptr, &r, DDS_BOOLEAN_TRUE,
+                                                                  DDS_BOOLEAN_TRUE, nullptr));
+  expectMessagesEqual(m, key);
+  DDS_ParticipantGenericMessage other;
+  QEXCdrStream t = streamOver(in, false);
+  ASSERT_TRUE(DDS_ParticipantGenericMessagePlugin_serialized_sample_to_key(nullptr, &other, &t, DDS_BOOLEAN_TRUE,
+                                                                           DDS_BOOLEAN_TRUE, nullptr));
+  expectMessagesEqual(m, other);
+  EXPECT_FALSE(DDS_ParticipantGenericMessagePlugin_serialized_sample_to_key(nullptr, &other, nullptr, DDS_BOOLEAN_FALSE,
+                                                                            DDS_BOOLEAN_FALSE, nullptr));
+  // A cut key fails like a cut sample.
+  Bytes cut(full.begin(), full.begin() + 40);
+  QEXCdrStream c = streamOver(cut, false);
+  EXPECT_FALSE(DDS_ParticipantGenericMessagePlugin_deserialize_key_sample(nullptr, &other, &c, DDS_BOOLEAN_TRUE,
+                                                                         DDS_BOOLEAN_TRUE, nullptr));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Plug-in record and endpoints
 // ---------------------------------------------------------------------------------------------
