@@ -514,6 +514,12 @@ TEST(TopicQueryTypePlugin, SelectionGoldenBytesInBothByteOrders) {
     EXPECT_EQ(nullptr, r.filter_class_name);
     EXPECT_STREQ("abc", r.filter_expression);
     EXPECT_EQ(0, DDS_StringSeq_get_length(&r.filter_parameters));
+    // The skip walks the list in the byte order the header gives, to its end.
+    Bytes copy = golden;
+    QEXCdrStream st = streamOver(copy);
+    EXPECT_TRUE(DDS_TopicQuerySelectionPlugin_skip(nullptr, &st, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr))
+        << golden[1];
+    EXPECT_EQ(44, QEXCdrStream_getCurrentPositionOffset(&st)) << golden[1];
   }
 }
 
@@ -542,6 +548,10 @@ TEST(TopicQueryTypePlugin, FreshDataGoldenBytesInBothByteOrders) {
         &r, reinterpret_cast<const char *>(golden.data()), static_cast<unsigned int>(golden.size())));
     expectEqual(&r, fresh);
     DDS_TopicQueryData_finalize(&r);
+    Bytes copy = golden;
+    QEXCdrStream st = streamOver(copy);
+    EXPECT_TRUE(DDS_TopicQueryDataPlugin_skip(nullptr, &st, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr)) << le;
+    EXPECT_EQ(128, QEXCdrStream_getCurrentPositionOffset(&st)) << le;
   }
   DDS_TopicQueryDataPluginSupport_destroy_data(fresh);
 }
