@@ -265,6 +265,22 @@ bool readParameters(QEXCdrStream *s, DDS_StringSeq *seq) {
   return DDS_StringSeq_set_length(seq, n) != 0;
 }
 
+// Strings are skipped as the writer may write them: a null string is its length 0 alone.
+bool skipString(QEXCdrStream *s) {
+  uint32_t length = 0;
+  return QEXCdrStream_skipStringAndGetLength(s, kUnbounded, &length) != 0;
+}
+
+bool skipParameters(QEXCdrStream *s) {
+  uint32_t count = 0;
+  if (!dds_generated_struct::get4(s, &count)) return false;
+  if (count > kMaxParameterCount || !DDS_BuiltinType_countFitsI(s, count, kMinParameterSize)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!skipString(s)) return false;
+  }
+  return true;
+}
+
 bool writeParameters(QEXCdrStream *s, const DDS_StringSeq *seq) {
   const uint32_t count = parameterCount(seq);
   if (seq->_discontiguous_buffer != nullptr) {
@@ -341,13 +357,12 @@ struct SelectionCodec {
   }
   static bool skip(PRESTypePluginEndpointData, QEXCdrStream *s, void *) {
     return walkList(s, [&](uint32_t id, bool mustUnderstand) {
-      uint32_t length = 0;
       switch (id) {
         case kFilterClassNameId:
         case kFilterExpressionId:
-          return QEXCdrStream_skipString(s, kUnbounded) != 0;
+          return skipString(s);
         case kFilterParametersId:
-          return QEXCdrStream_skipStringSequence(s, &length, kUnbounded, QEX_CDR_CHAR_TYPE) != 0;
+          return skipParameters(s);
         default:
           return !mustUnderstand;
       }
@@ -434,7 +449,7 @@ struct DataCodec {
         case kSyncSequenceNumberId:
           return DDS_SequenceNumber_tPlugin_skip(ed, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos) != 0;
         case kTopicNameId:
-          return QEXCdrStream_skipString(s, kUnbounded) != 0;
+          return skipString(s);
         case kReaderGuidId:
           return DDS_GUID_tPlugin_skip(ed, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos) != 0;
         default:

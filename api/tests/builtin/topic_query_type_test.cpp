@@ -599,6 +599,21 @@ TEST(TopicQueryTypePlugin, FilledDataRoundTripsAndMeasuresWhatItWrites) {
       DDS_TopicQuerySelectionPlugin_deserialize_from_cdr_buffer(&back, reinterpret_cast<const char *>(sel.data()), length));
   EXPECT_STREQ("", back.filter_expression);
   EXPECT_STREQ("x", back.filter_class_name);
+  // A null parameter is written the same way; the skip takes both null strings.
+  setParameters(&s.filter_parameters, {"p", "q"});
+  char **second = DDS_StringSeq_get_reference(&s.filter_parameters, 1);
+  DDS_String_free(*second);
+  *second = nullptr;
+  sel.assign(128, 0);
+  length = 128;
+  ASSERT_TRUE(DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer(reinterpret_cast<char *>(sel.data()), &length, &s));
+  QEXCdrStream st = streamOver(sel);
+  ASSERT_TRUE(QEXCdrStream_setBufferLength(&st, static_cast<int32_t>(length)) >= 0);
+  EXPECT_TRUE(DDS_TopicQuerySelectionPlugin_skip(nullptr, &st, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr));
+  EXPECT_EQ(static_cast<int32_t>(length), QEXCdrStream_getCurrentPositionOffset(&st));
+  ASSERT_TRUE(
+      DDS_TopicQuerySelectionPlugin_deserialize_from_cdr_buffer(&back, reinterpret_cast<const char *>(sel.data()), length));
+  EXPECT_EQ((std::vector<std::string>{"p", ""}), parameters(&back.filter_parameters));
 }
 
 TEST(TopicQueryTypePlugin, HeaderFormFollowsTheEndpointsLargestSample) {
