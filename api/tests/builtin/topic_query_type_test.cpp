@@ -644,6 +644,24 @@ TEST(TopicQueryTypePlugin, HeaderFormFollowsTheEndpointsLargestSample) {
                                                                  nullptr));
     EXPECT_STREQ("abc", r.filter_expression);
   }
+  // A value too long for the short header's 16-bit length is refused, not written with a cut length.
+  {
+    PRESTypePluginDefaultEndpointData ed{};
+    ed._serializedSampleMaxSize = 0xFFFF;
+    DDS_TopicQuerySelection big;
+    ASSERT_TRUE(DDS_TopicQuerySelection_initialize(&big));
+    const std::string longText(70000, 'e');
+    ASSERT_NE(nullptr, DDS_String_replace(&big.filter_expression, longText.c_str()));
+    Bytes b(80000);
+    QEXCdrStream st = streamOver(b);
+    EXPECT_FALSE(DDS_TopicQuerySelectionPlugin_serialize(&ed, &big, &st, DDS_BOOLEAN_FALSE, ENCAPSULATION_ID_CDR_LE,
+                                                         DDS_BOOLEAN_TRUE, nullptr));
+    // In the extended form it fits.
+    ed._serializedSampleMaxSize = 0x10000;
+    QEXCdrStream st2 = streamOver(b);
+    EXPECT_TRUE(DDS_TopicQuerySelectionPlugin_serialize(&ed, &big, &st2, DDS_BOOLEAN_FALSE, ENCAPSULATION_ID_CDR_LE,
+                                                        DDS_BOOLEAN_TRUE, nullptr));
+  }
   // The outermost list needs the endpoint data that chooses the form.
   Bytes b(64);
   QEXCdrStream st = streamOver(b);
