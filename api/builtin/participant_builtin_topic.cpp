@@ -2,6 +2,7 @@
 // pool, and its conversions to and from discovery's participant data.
 #include "api/builtin/participant_builtin_topic.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "api/builtin/builtin_topic_key.h"
@@ -307,8 +308,14 @@ DDS_Boolean DDS_ParticipantBuiltinTopicDataPlugin_initializePool(DDS_Participant
   ok = ok && DDS_BuiltinTopicSupport_createLocatorPoolI(&pool->defaultUnicastLocatorsPool,
                                                         DDS_BUILTIN_TOPIC_LOCATOR_BUFFER_LENGTH, poolP,
                                                         "default unicast locators pool", METHOD_NAME);
+  // A sample lends two name buffers (name and role name): the name pool holds two per sample.
+  REDAFastBufferPoolProperty namesP = *poolP;
+  namesP.growth.initial = poolP->growth.initial > INT32_MAX / 2 ? INT32_MAX : 2 * poolP->growth.initial;
+  if (poolP->growth.maximal > 0) {
+    namesP.growth.maximal = poolP->growth.maximal > INT32_MAX / 2 ? INT32_MAX : 2 * poolP->growth.maximal;
+  }
   ok = ok && DDS_BuiltinTopicSupport_createPoolI(&pool->participantNamePool, DDS_BUILTIN_TOPIC_NAME_BUFFER_SIZE, 1,
-                                                 poolP, "participant name pool", METHOD_NAME);
+                                                 &namesP, "participant name pool", METHOD_NAME);
   if (!ok) {
     DDS_ParticipantBuiltinTopicDataPlugin_finalizePool(pool);
     return DDS_BOOLEAN_FALSE;

@@ -904,7 +904,20 @@ DDS_Boolean DDS_PublicationBuiltinTopicDataPlugin_initializePool(DDS_Publication
   if (poolP->growth.maximal == 0) {
     return DDS_BOOLEAN_TRUE;
   }
-  int32_t size = 0;
+  // Every size first, checked against a pool buffer's 32-bit size.
+  int32_t pointersSize = 0;
+  int32_t propertySize = 0;
+  int32_t locatorsSize = 0;
+  int32_t filterSize = 0;
+  const bool pointersOk = poolBufferSize(pool->maxPartitions, sizeof(char *), 0, &pointersSize);
+  const bool propertyOk = poolBufferSize(pool->propertyListMaxLength, sizeof(DDS_Property_t) + 2,
+                                         pool->propertyStringMaxLength, &propertySize);
+  const bool locatorsOk = poolBufferSize(LOCATORS_PER_BUFFER, sizeof(DDS_Locator_t), 0, &locatorsSize);
+  const bool filterOk = pool->locatorFilterExpMaxLength >= 0 &&
+                        poolBufferSize(pool->locatorFilterSeqMaxLength,
+                                       sizeof(DDS_LocatorFilter_t) +
+                                           static_cast<size_t>(pool->locatorFilterExpMaxLength) + 1,
+                                       0, &filterSize);
   bool ok = true;
   if (ok && pool->userDataMaxLength >= 1) {
     ok = makePool(&pool->userDataPool, true, pool->userDataMaxLength, 1, poolP, false, "user data pool");
@@ -916,8 +929,8 @@ DDS_Boolean DDS_PublicationBuiltinTopicDataPlugin_initializePool(DDS_Publication
     ok = makePool(&pool->topicDataPool, true, pool->topicDataMaxLength, 1, poolP, false, "topic data pool");
   }
   if (ok && pool->maxPartitions >= 1) {
-    ok = makePool(&pool->partitionStringPtrPool, poolBufferSize(pool->maxPartitions, sizeof(char *), 0, &size), size,
-                  static_cast<int32_t>(alignof(char *)), poolP, false, "partition string ptr pool");
+    ok = makePool(&pool->partitionStringPtrPool, pointersOk, pointersSize, static_cast<int32_t>(alignof(char *)),
+                  poolP, false, "partition string ptr pool");
   }
   if (ok && pool->partitionMaxLength >= 1) {
     ok = makePool(&pool->partitionPool, true, pool->partitionMaxLength, 1, poolP, false, "partition strings pool");
@@ -937,26 +950,18 @@ DDS_Boolean DDS_PublicationBuiltinTopicDataPlugin_initializePool(DDS_Publication
     }
   }
   if (ok && pool->propertyListMaxLength >= 1) {
-    ok = makePool(&pool->propertyPool,
-                  poolBufferSize(pool->propertyListMaxLength, sizeof(DDS_Property_t) + 2, pool->propertyStringMaxLength,
-                                 &size),
-                  size, static_cast<int32_t>(alignof(DDS_Property_t)), poolP, false, "property pool");
+    ok = makePool(&pool->propertyPool, propertyOk, propertySize, static_cast<int32_t>(alignof(DDS_Property_t)), poolP,
+                  false, "property pool");
   }
   if (ok) {
-    ok = makePool(&pool->unicastLocatorsPool, poolBufferSize(LOCATORS_PER_BUFFER, sizeof(DDS_Locator_t), 0, &size),
-                  size, static_cast<int32_t>(alignof(DDS_Locator_t)), poolP, true, "unicast locators pool");
+    ok = makePool(&pool->unicastLocatorsPool, locatorsOk, locatorsSize, static_cast<int32_t>(alignof(DDS_Locator_t)),
+                  poolP, true, "unicast locators pool");
   }
   if (ok && pool->locatorFilterSeqMaxLength >= 1) {
-    ok = makePool(&pool->locatorFilterPool,
-                  pool->locatorFilterExpMaxLength >= 0 &&
-                      poolBufferSize(pool->locatorFilterSeqMaxLength,
-                                     sizeof(DDS_LocatorFilter_t) + static_cast<size_t>(pool->locatorFilterExpMaxLength) +
-                                         1,
-                                     0, &size),
-                  size, static_cast<int32_t>(alignof(DDS_LocatorFilter_t)), poolP, false, "locator filter pool");
+    ok = makePool(&pool->locatorFilterPool, filterOk, filterSize, static_cast<int32_t>(alignof(DDS_LocatorFilter_t)),
+                  poolP, false, "locator filter pool");
     if (ok) {
-      ok = makePool(&pool->locatorFilterLocatorsPool,
-                    poolBufferSize(LOCATORS_PER_BUFFER, sizeof(DDS_Locator_t), 0, &size), size,
+      ok = makePool(&pool->locatorFilterLocatorsPool, locatorsOk, locatorsSize,
                     static_cast<int32_t>(alignof(DDS_Locator_t)), poolP, true, "locator filter locators pool");
     }
   }

@@ -145,8 +145,15 @@ bool DDS_SubscriptionBuiltinTopicDataPlugin_initializePool(DDS_SubscriptionBuilt
       return fail();
     }
   }
-  if (!createPool(&pool->subscriptionNamePool, static_cast<size_t>(DDS_BUILTIN_TOPIC_NAME_BUFFER_SIZE), 1, 0, 1, poolP,
-                  "subscription name pool", METHOD)) {
+  // A sample holds two name strings, its name and its role name: two buffers per sample.
+  REDAFastBufferPoolProperty namesP = *poolP;
+  if (__builtin_mul_overflow(poolP->growth.initial, 2, &namesP.growth.initial) ||
+      (poolP->growth.maximal > 0 && __builtin_mul_overflow(poolP->growth.maximal, 2, &namesP.growth.maximal))) {
+    DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "subscription name pool");
+    return fail();
+  }
+  if (!createPool(&pool->subscriptionNamePool, static_cast<size_t>(DDS_BUILTIN_TOPIC_NAME_BUFFER_SIZE), 1, 0, 1,
+                  &namesP, "subscription name pool", METHOD)) {
     return fail();
   }
   return true;

@@ -242,6 +242,9 @@ TEST(BuiltinTopicSubscriptionPool, AttachMakesThePoolsTheLimitsAskFor) {
     EXPECT_EQ(16, DDS_BuiltinTopicSupport_getPoolCapacityI(reader.pool->unicastLocatorsPool, sizeof(DDS_Locator_t)));
     REDAFastBufferPoolInfo info{};
     REDAFastBufferPool_getInfo(reader.pool->subscriptionNamePool, &info);
+    EXPECT_EQ(6, info.bufferCount) << "two name strings per sample: name and role name";
+    EXPECT_EQ(6, info.maximalCount);
+    REDAFastBufferPool_getInfo(reader.pool->userDataPool, &info);
     EXPECT_EQ(3, info.bufferCount) << "one buffer per sample";
     EXPECT_EQ(3, info.maximalCount);
     // Buffers that hold pointers are aligned for them.
