@@ -309,6 +309,49 @@ TEST_F(BuiltinTopicSeq, LoanedSamplesStayTheLenders) {
   EXPECT_STREQ("Square", lent[0].topic_name);
 }
 
+// Growth and copies when the heap fails at each allocation in turn: the operation either
+// succeeds whole or fails with the sequence as it was, and nothing leaks (the fixture counts the
+// heap blocks).
+TEST_F(BuiltinTopicSeq, GrowthAndCopyUnderHeapFailuresKeepTheSequenceWhole) {
+  bool grew = false;
+  for (int64_t k = 0; k < 64 && !grew; ++k) {
+    SCOPED_TRACE(k);
+    DDS_PublicationBuiltinTopicDataSeq s(2);
+    ASSERT_TRUE(s.length(2));
+    setNames(s[0], "Square", "ShapeType");
+    setNames(s[1], "Circle", "ShapeType");
+    QEXOsapiHeap_setFailureCountdown(k);
+    grew = s.maximum(5);
+    QEXOsapiHeap_setFailureCountdown(-1);
+    EXPECT_EQ(grew ? 5 : 2, s.maximum());
+    ASSERT_EQ(2, s.length());
+    EXPECT_STREQ("Square", s[0].topic_name);
+    EXPECT_STREQ("Circle", s[1].topic_name);
+  }
+  EXPECT_TRUE(grew) << "the growth succeeds once the heap lets it";
+
+  bool copied = false;
+  for (int64_t k = 0; k < 256 && !copied; ++k) {
+    SCOPED_TRACE(k);
+    DDS_ParticipantBuiltinTopicDataSeq src(2);
+    ASSERT_TRUE(src.length(2));
+    fillParticipant(src[0], 1);
+    fillParticipant(src[1], 2);
+    if (HasFatalFailure()) return;
+    DDS_ParticipantBuiltinTopicDataSeq dst;
+    QEXOsapiHeap_setFailureCountdown(k);
+    copied = DDS_ParticipantBuiltinTopicDataSeq_copy(&dst, &src) != nullptr;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (copied) {
+      ASSERT_EQ(2, dst.length());
+      expectParticipant(dst[0], 1);
+      expectParticipant(dst[1], 2);
+    }
+    expectParticipant(src[1], 2);
+  }
+  EXPECT_TRUE(copied);
+}
+
 // The class record: owned, empty, the marker and the absolute maximum; copy construction takes the
 // source's maximum and copies its elements; assignment is a deep copy.
 TEST_F(BuiltinTopicSeq, ClassMembersBuildOwningDeepCopies) {
