@@ -237,6 +237,10 @@ int DDS_BuiltinTopicSupport_instanceToKeyHashI(PRESTypePluginKeyHash *keyHash, c
   int T##Plugin_deserializeKeySample(PRESTypePluginEndpointData endpointData, void *sample,               \
                                      QEXCdrStream *stream, int deserializeEncapsulation, int deserializeKey, \
                                      void *endpointPluginQos);                                           \
+  int T##Plugin_getBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,                    \
+                          QEXEncapsulationId encapsulationId, const void *sample);                       \
+  void T##Plugin_returnBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,                \
+                              QEXEncapsulationId encapsulationId);                                       \
   /* The filled plug-in record ("struct PRESTypePlugin"); null when the heap fails. */                  \
   PRESTypePlugin *T##Plugin_new();                                                                       \
   void T##Plugin_delete(PRESTypePlugin *plugin)
@@ -336,6 +340,17 @@ int DDS_BuiltinTopicSupport_instanceToKeyHashI(PRESTypePluginKeyHash *keyHash, c
     return T##Plugin_deserializeKeySample(endpointData, sample == nullptr ? nullptr : *sample, stream,    \
                                           deserializeEncapsulation, deserializeKey, endpointPluginQos);  \
   }                                                                                                      \
+  /* The slots receive the pool record: the default buffers are those of the endpoint data within. */ \
+  int T##Plugin_getBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,                    \
+                          QEXEncapsulationId encapsulationId, const void *sample) {                      \
+    return PRESTypePluginDefaultEndpointData_getBuffer(DDS_BuiltinTopicSupport_getDefaultEndpointDataI(endpointData), \
+                                                       buffer, encapsulationId, sample);                 \
+  }                                                                                                      \
+  void T##Plugin_returnBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,                \
+                              QEXEncapsulationId encapsulationId) {                                      \
+    PRESTypePluginDefaultEndpointData_returnBuffer(DDS_BuiltinTopicSupport_getDefaultEndpointDataI(endpointData), \
+                                                   buffer, encapsulationId);                             \
+  }                                                                                                      \
   PRESTypePlugin *T##Plugin_new() {                                                                      \
     PRESTypePlugin *plugin = nullptr;                                                                    \
     if (QEXOsapiHeap_allocateStructure(&plugin, "struct PRESTypePlugin") == nullptr) {                   \
@@ -369,8 +384,8 @@ int DDS_BuiltinTopicSupport_instanceToKeyHashI(PRESTypePluginKeyHash *keyHash, c
     plugin->typeCode = nullptr;                                                                          \
     plugin->languageKind = DDS_BUILTIN_TOPIC_LANGUAGE_KIND;                                              \
     plugin->typePluginVersion = PRESTypePluginVersion{2, 0, 0, 0};                                       \
-    plugin->getBufferFnc = PRESTypePluginDefaultEndpointData_getBuffer;                                  \
-    plugin->returnBufferFnc = PRESTypePluginDefaultEndpointData_returnBuffer;                            \
+    plugin->getBufferFnc = T##Plugin_getBuffer;                                                          \
+    plugin->returnBufferFnc = T##Plugin_returnBuffer;                                                    \
     plugin->endpointTypeName = TYPE_NAME;                                                                \
     return plugin;                                                                                       \
   }                                                                                                      \

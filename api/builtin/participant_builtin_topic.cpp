@@ -77,6 +77,15 @@ bool copyNameToHeap(char **dst, const char *src, const char *tooLongText, const 
   return true;
 }
 
+// The property list starts again empty: what the sample owns is released, a loan forgotten.
+void restartProperties(Sample *sample) {
+  if (sample->property.value.has_ownership()) {
+    DDS_PropertySeq_finalize(&sample->property.value);
+  } else {
+    DDS_PropertySeq_initialize(&sample->property.value);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -452,7 +461,7 @@ int DDS_ParticipantBuiltinTopicDataTransform(void *sampleIn, const void *discove
   }
 
   // Properties: only a non-empty list is converted, into a lent buffer of propertyListMaxLength.
-  DDS_PropertySeq_initialize(&sample->property.value);
+  restartProperties(sample);
   if (parameter->properties._length > 0) {
     if (!DDS_BuiltinTopicSupport_lendI(&sample->property.value, pool->propertyPool, pool->propertyListMaxLength,
                                        "NULL propertyPool", "property data", "loan contiguous propertyPool",
@@ -613,7 +622,7 @@ bool fromParameterToHeap(Sample *sample, const PRESParticipantParameter *paramet
   int rc = DDS_UserDataQosPolicy_from_presentation_qos_policy(&sample->user_data, &parameter->userData);
   if (rc != 0) return failGet("user_data", rc);
   if (!copyFromProperty) {
-    DDS_PropertySeq_initialize(&sample->property.value);
+    restartProperties(sample);
   }
   if (parameter->properties._length > 0 || copyFromProperty) {
     rc = DDS_PropertyQosPolicy_from_presentation_qos_policy(&sample->property, &parameter->properties);

@@ -100,18 +100,6 @@ void printLocator(const void *locator, const char *desc, int indent) {
   DDS_Locator_tPlugin_print(static_cast<const DDS_Locator_t *>(locator), desc, indent);
 }
 
-// The key hash of a built-in topic key: its four words big-endian.
-void keyToHash(const DDS_BuiltinTopicKey_t *key, PRESTypePluginKeyHash *hash) {
-  for (int i = 0; i < 4; ++i) {
-    const uint32_t w = key->value[i];
-    hash->value[4 * i] = static_cast<unsigned char>(w >> 24);
-    hash->value[4 * i + 1] = static_cast<unsigned char>(w >> 16);
-    hash->value[4 * i + 2] = static_cast<unsigned char>(w >> 8);
-    hash->value[4 * i + 3] = static_cast<unsigned char>(w);
-  }
-  hash->length = 16;
-}
-
 DDS_PublicationBuiltinTopicDataPool *poolOf(PRESTypePluginEndpointData endpointData) {
   return static_cast<DDS_PublicationBuiltinTopicDataPool *>(endpointData);
 }
@@ -165,6 +153,18 @@ bool makePool(REDAFastBufferPool **out, bool ok, int32_t size, int32_t alignment
   return true;
 }
 
+// The pool property of buffers a sample takes up to perSample of: the same start, a maximum
+// perSample times as large (the pool grows into it as samples need); an overflowing maximum
+// unlimited.
+REDAFastBufferPoolProperty scaledProperty(const REDAFastBufferPoolProperty &property, int32_t perSample) {
+  REDAFastBufferPoolProperty scaled = property;
+  if (property.growth.maximal > 0) {
+    const int64_t maximal = static_cast<int64_t>(property.growth.maximal) * perSample;
+    scaled.growth.maximal = maximal > 0x7FFFFFFF ? -1 : static_cast<int32_t>(maximal);
+  }
+  return scaled;
+}
+
 void deletePool(REDAFastBufferPool **pool) {
   if (*pool != nullptr) {
     REDAFastBufferPool_delete(*pool);
@@ -188,16 +188,6 @@ void destroyDataForDefault(void *sample) {
 void *createKeyForDefault() { return DDS_PublicationBuiltinTopicDataPluginSupport_create_key(); }
 void destroyKeyForDefault(void *key) {
   DDS_PublicationBuiltinTopicDataPluginSupport_destroy_key(static_cast<DDS_BuiltinTopicKey_t *>(key));
-}
-
-// The writer's buffers belong to the default endpoint data the pool record holds.
-int getBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer, QEXEncapsulationId encapsulationId,
-              const void *sample) {
-  return PRESTypePluginDefaultEndpointData_getBuffer(poolOf(endpointData)->endpointData, buffer, encapsulationId,
-                                                     sample);
-}
-void returnBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer, QEXEncapsulationId encapsulationId) {
-  PRESTypePluginDefaultEndpointData_returnBuffer(poolOf(endpointData)->endpointData, buffer, encapsulationId);
 }
 
 }  // namespace
@@ -226,9 +216,9 @@ DDS_PublicationBuiltinTopicData::~DDS_PublicationBuiltinTopicData() { DDS_Public
 // ---------------------------------------------------------------------------------------------
 // Value operations
 // ---------------------------------------------------------------------------------------------
-void DDS_PublicationBuiltinTopicData_initialize(DDS_PublicationBuiltinTopicData *self) {
+DDS_Boolean DDS_PublicationBuiltinTopicData_initialize(DDS_PublicationBuiltinTopicData *self) {
   static const char *const METHOD = "DDS_PublicationBuiltinTopicData_initialize";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return);
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_BOOLEAN_FALSE);
   setDefaults(self);
   DDS_UserDataQosPolicy_initialize(&self->user_data);
   DDS_PartitionQosPolicy_initialize(&self->partition);
@@ -246,18 +236,7 @@ void DDS_PublicationBuiltinTopicData_initialize(DDS_PublicationBuiltinTopicData 
   if (self->type_name == nullptr) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_INIT_FAILURE_s, "type_name");
   }
-}
-
-void DDS_PublicationBuiltinTopicData_initialize_ex(DDS_PublicationBuiltinTopicData *self,
-                                                   DDS_Boolean /*allocatePointers*/, DDS_Boolean /*allocateMemory*/) {
-  DDS_PublicationBuiltinTopicData_initialize(self);
-}
-
-void DDS_PublicationBuiltinTopicData_initialize_w_params(DDS_PublicationBuiltinTopicData *self,
-                                                         const DDS_TypeAllocationParams_t *allocParams) {
-  DDS_PublicationBuiltinTopicData_initialize_ex(
-      self, allocParams != nullptr ? allocParams->allocate_pointers : DDS_BOOLEAN_TRUE,
-      allocParams != nullptr ? allocParams->allocate_memory : DDS_BOOLEAN_TRUE);
+  return self->topic_name != nullptr && self->type_name != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 void DDS_PublicationBuiltinTopicData_finalize(DDS_PublicationBuiltinTopicData *self) {
@@ -277,17 +256,6 @@ void DDS_PublicationBuiltinTopicData_finalize(DDS_PublicationBuiltinTopicData *s
   (void)DDS_LocatorSeq_finalize(&self->unicast_locators);
   DDS_LocatorFilterQosPolicy_finalize(&self->locator_filter);
   (void)DDS_EntityNameQosPolicy_finalize(&self->publication_name);
-}
-
-void DDS_PublicationBuiltinTopicData_finalize_ex(DDS_PublicationBuiltinTopicData *self,
-                                                 DDS_Boolean /*deletePointers*/) {
-  DDS_PublicationBuiltinTopicData_finalize(self);
-}
-
-void DDS_PublicationBuiltinTopicData_finalize_w_params(DDS_PublicationBuiltinTopicData *self,
-                                                       const DDS_TypeDeallocationParams_t *deallocParams) {
-  DDS_PublicationBuiltinTopicData_finalize_ex(
-      self, deallocParams != nullptr ? deallocParams->delete_pointers : DDS_BOOLEAN_TRUE);
 }
 
 DDS_PublicationBuiltinTopicData *DDS_PublicationBuiltinTopicData_copy(DDS_PublicationBuiltinTopicData *self,
@@ -485,35 +453,7 @@ DDS_Boolean DDS_PublicationBuiltinTopicData_equals(const DDS_PublicationBuiltinT
 // ---------------------------------------------------------------------------------------------
 // Plug-in support
 // ---------------------------------------------------------------------------------------------
-DDS_PublicationBuiltinTopicData *DDS_PublicationBuiltinTopicDataPluginSupport_create_data() {
-  DDS_PublicationBuiltinTopicData *sample = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&sample, "struct DDS_PublicationBuiltinTopicData") == nullptr) {
-    return nullptr;
-  }
-  new (sample) DDS_PublicationBuiltinTopicData();
-  DDS_PublicationBuiltinTopicData_initialize(sample);
-  return sample;
-}
-
-void DDS_PublicationBuiltinTopicDataPluginSupport_destroy_data(DDS_PublicationBuiltinTopicData *sample) {
-  if (sample == nullptr) {
-    return;
-  }
-  sample->~DDS_PublicationBuiltinTopicData();
-  QEXOsapiHeap_freeStructure(sample);
-}
-
-DDS_BuiltinTopicKey_t *DDS_PublicationBuiltinTopicDataPluginSupport_create_key() {
-  DDS_BuiltinTopicKey_t *key = nullptr;
-  (void)QEXOsapiHeap_allocateStructure(&key, "DDS_BuiltinTopicKey_t");
-  return key;
-}
-
-void DDS_PublicationBuiltinTopicDataPluginSupport_destroy_key(DDS_BuiltinTopicKey_t *key) {
-  if (key != nullptr) {
-    QEXOsapiHeap_freeStructure(key);
-  }
-}
+DDS_BUILTIN_TOPIC_SUPPORT_DEFINE(DDS_PublicationBuiltinTopicData, DDS_PUBLICATION_BUILTIN_TOPIC_DATA_TYPE_NAME);
 
 DDS_Boolean DDS_PublicationBuiltinTopicDataPluginSupport_copy_data(DDS_PublicationBuiltinTopicData *dst,
                                                                    const DDS_PublicationBuiltinTopicData *src) {
@@ -576,60 +516,7 @@ void DDS_PublicationBuiltinTopicDataPluginSupport_print_data(const DDS_Publicati
 // ---------------------------------------------------------------------------------------------
 // The type plug-in
 // ---------------------------------------------------------------------------------------------
-PRESTypePlugin *DDS_PublicationBuiltinTopicDataPlugin_new() {
-  PRESTypePlugin *plugin = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&plugin, "struct PRESTypePlugin") == nullptr) {
-    return nullptr;
-  }
-  plugin->onParticipantAttached = &DDS_PublicationBuiltinTopicDataPlugin_onParticipantAttached;
-  plugin->onParticipantDetached = &DDS_PublicationBuiltinTopicDataPlugin_onParticipantDetached;
-  plugin->onEndpointAttached = &DDS_PublicationBuiltinTopicDataPlugin_onEndpointAttached;
-  plugin->onEndpointDetached = &DDS_PublicationBuiltinTopicDataPlugin_onEndpointDetached;
-  plugin->copySampleFnc = &DDS_PublicationBuiltinTopicDataPlugin_copy;
-  plugin->createSampleFnc = &DDS_PublicationBuiltinTopicDataPlugin_createSample;
-  plugin->destroySampleFnc = &DDS_PublicationBuiltinTopicDataPlugin_destroySample;
-  plugin->instanceToKeyHashFnc = &DDS_PublicationBuiltinTopicDataPlugin_instanceToKeyHash;
-  plugin->serializedSampleToKeyHashFnc = &DDS_PublicationBuiltinTopicDataPlugin_serializedSampleToKeyHash;
-  plugin->serializeFnc = &DDS_PublicationBuiltinTopicDataPlugin_serialize;
-  plugin->deserializeFnc = &DDS_PublicationBuiltinTopicDataPlugin_deserialize;
-  plugin->getSampleFnc = &DDS_PublicationBuiltinTopicDataDataPool_getSample;
-  plugin->returnSampleFnc = &DDS_PublicationBuiltinTopicDataPlugin_returnSample;
-  plugin->getSerializedSampleMaxSizeFnc = &DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleMaxSize;
-  plugin->getSerializedSampleMinSizeFnc = &DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleMinSize;
-  plugin->getSerializedSampleSizeFnc = &DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleSize;
-  plugin->getKeyKindFnc = &DDS_PublicationBuiltinTopicDataPlugin_getKeyKind;
-  plugin->getKeyFnc = &DDS_PublicationBuiltinTopicDataPlugin_getKey;
-  plugin->returnKeyFnc = &DDS_PublicationBuiltinTopicDataPlugin_returnKey;
-  plugin->getSerializedKeyMaxSizeFnc = &DDS_PublicationBuiltinTopicDataPlugin_getSerializedKeyMaxSize;
-  plugin->instanceToKeyFnc = &DDS_PublicationBuiltinTopicDataPlugin_instanceToKey;
-  plugin->keyToInstanceFnc = &DDS_PublicationBuiltinTopicDataPlugin_keyToInstance;
-  plugin->serializeKeyFnc = &DDS_PublicationBuiltinTopicDataPlugin_serializeKey;
-  plugin->deserializeKeyFnc = &DDS_PublicationBuiltinTopicDataPlugin_deserializeKey;
-  plugin->deserializeKeySampleFnc = &DDS_PublicationBuiltinTopicDataPlugin_deserializeKeySample;
-  plugin->typeCode = nullptr;
-  plugin->languageKind = 0x561234u;
-  plugin->typePluginVersion = PRESTypePluginVersion{2, 0, 0, 0};
-  plugin->getBufferFnc = &getBuffer;
-  plugin->returnBufferFnc = &returnBuffer;
-  plugin->endpointTypeName = DDS_PUBLICATION_BUILTIN_TOPIC_DATA_TYPE_NAME;
-  return plugin;
-}
-
-void DDS_PublicationBuiltinTopicDataPlugin_delete(PRESTypePlugin *plugin) {
-  if (plugin != nullptr) {
-    QEXOsapiHeap_freeStructure(plugin);
-  }
-}
-
-PRESTypePluginParticipantData DDS_PublicationBuiltinTopicDataPlugin_onParticipantAttached(
-    void * /*registrationData*/, const PRESTypePluginParticipantInfo *participantInfo, int /*topLevelRegistration*/,
-    void * /*containerPluginContext*/, const QEXCdrTypeCode * /*typeCode*/) {
-  return PRESTypePluginDefaultParticipantData_new(participantInfo);
-}
-
-void DDS_PublicationBuiltinTopicDataPlugin_onParticipantDetached(PRESTypePluginParticipantData participantData) {
-  PRESTypePluginDefaultParticipantData_delete(participantData);
-}
+DDS_BUILTIN_TOPIC_PLUGIN_DEFINE(DDS_PublicationBuiltinTopicData, DDS_PUBLICATION_BUILTIN_TOPIC_DATA_TYPE_NAME);
 
 PRESTypePluginEndpointData DDS_PublicationBuiltinTopicDataPlugin_onEndpointAttached(
     PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *endpointInfo,
@@ -666,23 +553,15 @@ PRESTypePluginEndpointData DDS_PublicationBuiltinTopicDataPlugin_onEndpointAttac
   REDAFastBufferPoolProperty poolProperty = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
   poolProperty.growth.initial = endpointInfo->initialSamples;
   poolProperty.growth.maximal = endpointInfo->maxSamples;
-  pool->endpointData = static_cast<PRESTypePluginDefaultEndpointData *>(
-      PRESTypePluginDefaultEndpointData_newWithSampleFunctions(participantData, endpointInfo, &createDataForDefault,
-                                                               &destroyDataForDefault, &createKeyForDefault,
-                                                               &destroyKeyForDefault));
-  if (pool->endpointData == nullptr) {
+  if (!DDS_BuiltinTopicSupport_createEndpointDataI(&pool->endpointData, participantData, endpointInfo,
+                                                  &createDataForDefault, &destroyDataForDefault,
+                                                  &createKeyForDefault, &destroyKeyForDefault,
+                                                  &DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleMaxSize)) {
     releaseRecord(pool);
     return nullptr;
   }
   if (!DDS_PublicationBuiltinTopicDataPlugin_initializePool(pool, &poolProperty)) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "DDS_PublicationBuiltinTopicDataPool");
-    releaseRecord(pool);
-    return nullptr;
-  }
-  if (endpointInfo->endpointKind == PRES_TYPEPLUGIN_ENDPOINT_WRITER &&
-      !PRESTypePluginDefaultEndpointData_createWriterPool(
-          pool->endpointData, endpointInfo, &DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleMaxSize,
-          pool->endpointData, &DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleSize, pool->endpointData)) {
     releaseRecord(pool);
     return nullptr;
   }
@@ -707,51 +586,6 @@ int DDS_PublicationBuiltinTopicDataPlugin_copy(PRESTypePluginEndpointData /*endp
   return 1;
 }
 
-void *DDS_PublicationBuiltinTopicDataPlugin_createSample(PRESTypePluginEndpointData endpointData) {
-  return PRESTypePluginDefaultEndpointData_createSample(poolOf(endpointData)->endpointData);
-}
-
-void DDS_PublicationBuiltinTopicDataPlugin_destroySample(PRESTypePluginEndpointData endpointData, void *sample) {
-  PRESTypePluginDefaultEndpointData_deleteSample(poolOf(endpointData)->endpointData, sample);
-}
-
-int DDS_PublicationBuiltinTopicDataPlugin_instanceToKeyHash(PRESTypePluginEndpointData /*endpointData*/,
-                                                            PRESTypePluginKeyHash *keyHash, const void *instance) {
-  keyToHash(&static_cast<const DDS_PublicationBuiltinTopicData *>(instance)->key, keyHash);
-  return 1;
-}
-
-int DDS_PublicationBuiltinTopicDataPlugin_serializedSampleToKeyHash(PRESTypePluginEndpointData endpointData,
-                                                                    QEXCdrStream *stream,
-                                                                    PRESTypePluginKeyHash * /*keyHash*/,
-                                                                    int deserializeEncapsulation,
-                                                                    void *endpointPluginQos) {
-  DDS_PublicationBuiltinTopicDataPool *pool = poolOf(endpointData);
-  if (pool == nullptr || pool->endpointData == nullptr || pool->endpointData->_tempSample == nullptr) {
-    return 0;
-  }
-  void *sample = pool->endpointData->_tempSample;
-  int drop = 0;
-  return DDS_PublicationBuiltinTopicDataPlugin_deserialize(endpointData, &sample, &drop, stream,
-                                                           deserializeEncapsulation, 1, endpointPluginQos);
-}
-
-// These samples never travel on the wire.
-int DDS_PublicationBuiltinTopicDataPlugin_serialize(PRESTypePluginEndpointData /*endpointData*/,
-                                                    const void * /*sample*/, QEXCdrStream * /*stream*/,
-                                                    int /*serializeEncapsulation*/,
-                                                    QEXEncapsulationId /*encapsulationId*/, int /*serializeSample*/,
-                                                    void * /*endpointPluginQos*/) {
-  return 0;
-}
-
-int DDS_PublicationBuiltinTopicDataPlugin_deserialize(PRESTypePluginEndpointData /*endpointData*/,
-                                                      void ** /*sample*/, int * /*dropSample*/,
-                                                      QEXCdrStream * /*stream*/, int /*deserializeEncapsulation*/,
-                                                      int /*deserializeSample*/, void * /*endpointPluginQos*/) {
-  return 0;
-}
-
 void *DDS_PublicationBuiltinTopicDataDataPool_getSample(PRESTypePluginEndpointData endpointData, void **handle) {
   void *sample = PRESTypePluginDefaultEndpointData_getSample(poolOf(endpointData)->endpointData, handle);
   if (sample == nullptr) {
@@ -760,137 +594,16 @@ void *DDS_PublicationBuiltinTopicDataDataPool_getSample(PRESTypePluginEndpointDa
   return sample;
 }
 
+void *DDS_PublicationBuiltinTopicDataPlugin_getSample(PRESTypePluginEndpointData endpointData, void **handle) {
+  return DDS_PublicationBuiltinTopicDataDataPool_getSample(endpointData, handle);
+}
+
 void DDS_PublicationBuiltinTopicDataPlugin_returnSample(PRESTypePluginEndpointData endpointData, void *sample,
                                                         void *handle) {
   DDS_PublicationBuiltinTopicDataPool *pool = poolOf(endpointData);
   DDS_PublicationBuiltinTopicDataPlugin_returnSampleBuffers(static_cast<DDS_PublicationBuiltinTopicData *>(sample),
                                                             pool);
   PRESTypePluginDefaultEndpointData_returnSample(pool->endpointData, sample, handle);
-}
-
-uint32_t DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleMaxSize(PRESTypePluginEndpointData /*endpointData*/,
-                                                                         int /*includeEncapsulation*/,
-                                                                         QEXEncapsulationId /*encapsulationId*/,
-                                                                         uint32_t /*currentAlignment*/) {
-  return 0;
-}
-
-uint32_t DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleMinSize(PRESTypePluginEndpointData /*endpointData*/,
-                                                                         int /*includeEncapsulation*/,
-                                                                         QEXEncapsulationId /*encapsulationId*/,
-                                                                         uint32_t /*currentAlignment*/) {
-  return 0;
-}
-
-uint32_t DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleSize(PRESTypePluginEndpointData /*endpointData*/,
-                                                                      int /*includeEncapsulation*/,
-                                                                      QEXEncapsulationId /*encapsulationId*/,
-                                                                      uint32_t /*currentAlignment*/,
-                                                                      const void * /*sample*/) {
-  return 0;
-}
-
-PRESTypePluginKeyKind DDS_PublicationBuiltinTopicDataPlugin_getKeyKind() { return PRES_TYPEPLUGIN_USER_KEY; }
-
-void *DDS_PublicationBuiltinTopicDataPlugin_getKey(PRESTypePluginEndpointData endpointData, void **handle) {
-  return PRESTypePluginDefaultEndpointData_getKey(poolOf(endpointData)->endpointData, handle);
-}
-
-void DDS_PublicationBuiltinTopicDataPlugin_returnKey(PRESTypePluginEndpointData endpointData, void *key,
-                                                     void *handle) {
-  PRESTypePluginDefaultEndpointData_returnKey(poolOf(endpointData)->endpointData, key, handle);
-}
-
-uint32_t DDS_PublicationBuiltinTopicDataPlugin_getSerializedKeyMaxSize(PRESTypePluginEndpointData /*endpointData*/,
-                                                                      int includeEncapsulation,
-                                                                      QEXEncapsulationId /*encapsulationId*/,
-                                                                      uint32_t currentAlignment) {
-  uint32_t position = currentAlignment;
-  if (includeEncapsulation) {
-    position = (position + 1u) & ~1u;
-    position += 2;
-    position = (position + 1u) & ~1u;
-    position += 2;
-  }
-  return position - currentAlignment + 16u;
-}
-
-int DDS_PublicationBuiltinTopicDataPlugin_instanceToKey(PRESTypePluginEndpointData /*endpointData*/, void *key,
-                                                        const void *instance) {
-  *static_cast<DDS_BuiltinTopicKey_t *>(key) = static_cast<const DDS_PublicationBuiltinTopicData *>(instance)->key;
-  return 1;
-}
-
-int DDS_PublicationBuiltinTopicDataPlugin_keyToInstance(PRESTypePluginEndpointData /*endpointData*/, void *instance,
-                                                        const void *key) {
-  static_cast<DDS_PublicationBuiltinTopicData *>(instance)->key = *static_cast<const DDS_BuiltinTopicKey_t *>(key);
-  return 1;
-}
-
-int DDS_PublicationBuiltinTopicDataPlugin_serializeKey(PRESTypePluginEndpointData /*endpointData*/,
-                                                       const void *key, QEXCdrStream *stream,
-                                                       int serializeEncapsulation,
-                                                       QEXEncapsulationId /*encapsulationId*/, int serializeKey,
-                                                       void * /*endpointPluginQos*/) {
-  QEXCdrStreamOrigin origin{};
-  if (serializeEncapsulation) {
-    if (!QEXCdrStream_serializeEncapsulationHeader(stream)) {
-      return 0;
-    }
-    origin = QEXCdrStream_resetAlignment(stream);
-  }
-  int ok = 1;
-  if (serializeKey) {
-    // The key's words as they lie in memory: these keys never leave the process.
-    if (!QEXCdrStream_checkSize(stream, 16)) {
-      ok = 0;
-    } else {
-      std::memcpy(QEXCdrStream_getCurrentPosition(stream), key, 16);
-      (void)QEXCdrStream_incrementCurrentPosition(stream, 16);
-    }
-  }
-  if (serializeEncapsulation) {
-    QEXCdrStream_restoreAlignment(stream, origin);
-  }
-  return ok;
-}
-
-int DDS_PublicationBuiltinTopicDataPlugin_deserializeKey(PRESTypePluginEndpointData endpointData, void **key,
-                                                         int *dropSample, QEXCdrStream *stream,
-                                                         int deserializeEncapsulation, int deserializeKey,
-                                                         void *endpointPluginQos) {
-  if (dropSample != nullptr) {
-    *dropSample = 0;
-  }
-  return DDS_PublicationBuiltinTopicDataPlugin_deserializeKeySample(
-      endpointData, key != nullptr ? *key : nullptr, stream, deserializeEncapsulation, deserializeKey,
-      endpointPluginQos);
-}
-
-int DDS_PublicationBuiltinTopicDataPlugin_deserializeKeySample(PRESTypePluginEndpointData /*endpointData*/,
-                                                               void *key, QEXCdrStream *stream,
-                                                               int deserializeEncapsulation, int deserializeKey,
-                                                               void * /*endpointPluginQos*/) {
-  QEXCdrStreamOrigin origin{};
-  if (deserializeEncapsulation) {
-    if (!QEXCdrStream_deserializeEncapsulationHeader(stream) || stream->_encapsulationKind > 3) {
-      return 0;
-    }
-    origin = QEXCdrStream_resetAlignment(stream);
-  }
-  int ok = 1;
-  if (deserializeKey) {
-    if (key == nullptr || !QEXCdrStream_checkSize(stream, 16)) {
-      ok = 0;
-    } else {
-      std::memcpy(key, QEXCdrStream_getCurrentPosition(stream), 16);
-      (void)QEXCdrStream_incrementCurrentPosition(stream, 16);
-    }
-  }
-  if (deserializeEncapsulation) {
-    QEXCdrStream_restoreAlignment(stream, origin);
-  }
-  return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -961,12 +674,16 @@ DDS_Boolean DDS_PublicationBuiltinTopicDataPlugin_initializePool(DDS_Publication
     ok = makePool(&pool->locatorFilterPool, filterOk, filterSize, static_cast<int32_t>(alignof(DDS_LocatorFilter_t)),
                   poolP, false, "locator filter pool");
     if (ok) {
+      // Every channel of a sample takes one of these buffers.
+      const REDAFastBufferPoolProperty channels = scaledProperty(*poolP, pool->locatorFilterSeqMaxLength);
       ok = makePool(&pool->locatorFilterLocatorsPool, locatorsOk, locatorsSize,
-                    static_cast<int32_t>(alignof(DDS_Locator_t)), poolP, true, "locator filter locators pool");
+                    static_cast<int32_t>(alignof(DDS_Locator_t)), &channels, true, "locator filter locators pool");
     }
   }
   if (ok) {
-    ok = makePool(&pool->publicationNamePool, true, PUBLICATION_NAME_BUFFER_SIZE, 1, poolP, false,
+    // A sample takes two of these buffers, its name and its role name.
+    const REDAFastBufferPoolProperty names = scaledProperty(*poolP, 2);
+    ok = makePool(&pool->publicationNamePool, true, PUBLICATION_NAME_BUFFER_SIZE, 1, &names, false,
                   "publication name pool");
   }
   if (!ok) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "api/builtin/builtin_topic_support.h"
 #include "cdr/endpoint_data.h"
 #include "cdr/type_plugin.h"
 #include "containers/buffer_pool.h"
@@ -18,7 +19,7 @@
 #include "types/type_object_factory.h"
 
 struct DDS_PublicationBuiltinTopicDataPool {
-  PRESTypePluginDefaultEndpointData *endpointData;
+  PRESTypePluginEndpointData endpointData;  // the default endpoint data: first, as every slot reads it
   REDAFastBufferPool *userDataPool;
   REDAFastBufferPool *groupDataPool;
   REDAFastBufferPool *topicDataPool;
@@ -60,75 +61,9 @@ inline constexpr const char *DDS_PUBLICATION_BUILTIN_TOPIC_POOL_PROPERTY_NAMES[1
 // ---------------------------------------------------------------------------------------------
 // The type plug-in
 // ---------------------------------------------------------------------------------------------
-PRESTypePlugin *DDS_PublicationBuiltinTopicDataPlugin_new();
-void DDS_PublicationBuiltinTopicDataPlugin_delete(PRESTypePlugin *plugin);
-
-PRESTypePluginParticipantData DDS_PublicationBuiltinTopicDataPlugin_onParticipantAttached(
-    void *registrationData, const PRESTypePluginParticipantInfo *participantInfo, int topLevelRegistration,
-    void *containerPluginContext, const QEXCdrTypeCode *typeCode);
-void DDS_PublicationBuiltinTopicDataPlugin_onParticipantDetached(PRESTypePluginParticipantData participantData);
-// The pool record, or null (every part made so far released).
-PRESTypePluginEndpointData DDS_PublicationBuiltinTopicDataPlugin_onEndpointAttached(
-    PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *endpointInfo,
-    int topLevelRegistration, void *containerPluginContext);
-void DDS_PublicationBuiltinTopicDataPlugin_onEndpointDetached(PRESTypePluginEndpointData endpointData);
-int DDS_PublicationBuiltinTopicDataPlugin_copy(PRESTypePluginEndpointData endpointData, void *destination,
-                                               const void *source);
-void *DDS_PublicationBuiltinTopicDataPlugin_createSample(PRESTypePluginEndpointData endpointData);
-void DDS_PublicationBuiltinTopicDataPlugin_destroySample(PRESTypePluginEndpointData endpointData, void *sample);
-int DDS_PublicationBuiltinTopicDataPlugin_instanceToKeyHash(PRESTypePluginEndpointData endpointData,
-                                                            PRESTypePluginKeyHash *keyHash, const void *instance);
-int DDS_PublicationBuiltinTopicDataPlugin_serializedSampleToKeyHash(PRESTypePluginEndpointData endpointData,
-                                                                    QEXCdrStream *stream,
-                                                                    PRESTypePluginKeyHash *keyHash,
-                                                                    int deserializeEncapsulation,
-                                                                    void *endpointPluginQos);
-int DDS_PublicationBuiltinTopicDataPlugin_serialize(PRESTypePluginEndpointData endpointData, const void *sample,
-                                                    QEXCdrStream *stream, int serializeEncapsulation,
-                                                    QEXEncapsulationId encapsulationId, int serializeSample,
-                                                    void *endpointPluginQos);
-int DDS_PublicationBuiltinTopicDataPlugin_deserialize(PRESTypePluginEndpointData endpointData, void **sample,
-                                                      int *dropSample, QEXCdrStream *stream,
-                                                      int deserializeEncapsulation, int deserializeSample,
-                                                      void *endpointPluginQos);
+DDS_BUILTIN_TOPIC_PLUGIN_DECLARE(DDS_PublicationBuiltinTopicData);
+// The record's get-sample: the default get-sample, "!create %s" with "sample" when it gives none.
 void *DDS_PublicationBuiltinTopicDataDataPool_getSample(PRESTypePluginEndpointData endpointData, void **handle);
-void DDS_PublicationBuiltinTopicDataPlugin_returnSample(PRESTypePluginEndpointData endpointData, void *sample,
-                                                        void *handle);
-uint32_t DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleMaxSize(PRESTypePluginEndpointData endpointData,
-                                                                         int includeEncapsulation,
-                                                                         QEXEncapsulationId encapsulationId,
-                                                                         uint32_t currentAlignment);
-uint32_t DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleMinSize(PRESTypePluginEndpointData endpointData,
-                                                                         int includeEncapsulation,
-                                                                         QEXEncapsulationId encapsulationId,
-                                                                         uint32_t currentAlignment);
-uint32_t DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleSize(PRESTypePluginEndpointData endpointData,
-                                                                      int includeEncapsulation,
-                                                                      QEXEncapsulationId encapsulationId,
-                                                                      uint32_t currentAlignment, const void *sample);
-PRESTypePluginKeyKind DDS_PublicationBuiltinTopicDataPlugin_getKeyKind();
-void *DDS_PublicationBuiltinTopicDataPlugin_getKey(PRESTypePluginEndpointData endpointData, void **handle);
-void DDS_PublicationBuiltinTopicDataPlugin_returnKey(PRESTypePluginEndpointData endpointData, void *key,
-                                                     void *handle);
-uint32_t DDS_PublicationBuiltinTopicDataPlugin_getSerializedKeyMaxSize(PRESTypePluginEndpointData endpointData,
-                                                                      int includeEncapsulation,
-                                                                      QEXEncapsulationId encapsulationId,
-                                                                      uint32_t currentAlignment);
-int DDS_PublicationBuiltinTopicDataPlugin_instanceToKey(PRESTypePluginEndpointData endpointData, void *key,
-                                                        const void *instance);
-int DDS_PublicationBuiltinTopicDataPlugin_keyToInstance(PRESTypePluginEndpointData endpointData, void *instance,
-                                                        const void *key);
-int DDS_PublicationBuiltinTopicDataPlugin_serializeKey(PRESTypePluginEndpointData endpointData, const void *key,
-                                                       QEXCdrStream *stream, int serializeEncapsulation,
-                                                       QEXEncapsulationId encapsulationId, int serializeKey,
-                                                       void *endpointPluginQos);
-int DDS_PublicationBuiltinTopicDataPlugin_deserializeKey(PRESTypePluginEndpointData endpointData, void **key,
-                                                         int *dropSample, QEXCdrStream *stream,
-                                                         int deserializeEncapsulation, int deserializeKey,
-                                                         void *endpointPluginQos);
-int DDS_PublicationBuiltinTopicDataPlugin_deserializeKeySample(PRESTypePluginEndpointData endpointData, void *key,
-                                                               QEXCdrStream *stream, int deserializeEncapsulation,
-                                                               int deserializeKey, void *endpointPluginQos);
 
 // ---------------------------------------------------------------------------------------------
 // The pools

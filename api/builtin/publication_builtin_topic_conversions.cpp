@@ -7,6 +7,7 @@
 #include <new>
 
 #include "api/base/api_log.h"
+#include "api/builtin/builtin_topic_key.h"
 #include "api/builtin/publication_builtin_topic.h"
 #include "api/qos/content_filter_property.h"
 #include "api/qos/data_qos.h"
@@ -51,25 +52,11 @@ bool outOfResources(const char *what, const char *method) {
   return false;
 }
 
-void keyFromGuid(DDS_BuiltinTopicKey_t *key, const MIGRtpsGuid *guid) {
-  key->value[0] = guid->prefix.hostId;
-  key->value[1] = guid->prefix.appId;
-  key->value[2] = guid->prefix.instanceId;
-  key->value[3] = guid->objectId;
-}
-
-void keyToGuid(const DDS_BuiltinTopicKey_t *key, MIGRtpsGuid *guid) {
-  guid->prefix.hostId = key->value[0];
-  guid->prefix.appId = key->value[1];
-  guid->prefix.instanceId = key->value[2];
-  guid->objectId = key->value[3];
-}
-
 void setKeys(DDS_PublicationBuiltinTopicData *out, const DISCBuiltinTopicPublicationData *in) {
-  keyFromGuid(&out->key, &in->guid);
-  keyFromGuid(&out->participant_key, &in->participantGuid);
-  keyFromGuid(&out->publisher_key, &in->participantGuid);
-  out->publisher_key.value[3] = in->parameter->groupObjectID;
+  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&out->key, &in->guid);
+  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&out->participant_key, &in->participantGuid);
+  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&out->publisher_key, &in->participantGuid);
+  DDS_BuiltinTopicKey_set_object_idI(&out->publisher_key, in->parameter->groupObjectID);
 }
 
 // Copies a discovery name into the sample's 255-character buffer; a longer name is refused, never
@@ -233,7 +220,7 @@ bool pooledTypeCode(DDS_PublicationBuiltinTopicData *out, const PRESPsPublicatio
     failure("NULL typeCodePool", POOLED);
     return false;
   }
-  const int32_t size = REDAFastBufferPool_getBufferSize(pool->typeCodePool);
+  const int32_t size = pool->typeCodeMaxLength;
   if (length > size) {
     DDSLog_warning(SUB, POOLED, &QEX_LOG_ANY_FAILURE_s, "unmatched type code max serialized length");
     return true;
@@ -335,6 +322,10 @@ bool pooledLocatorFilter(DDS_PublicationBuiltinTopicData *out, const DISCBuiltin
     out->locator_filter.filter_name = src->_filter_name;
   }
   if (DDS_LocatorFilterQosPolicy_from_presentation_qos_property(&out->locator_filter, src) != DDS_RETCODE_OK) {
+    if (!filters->has_ownership()) {
+      // The channels that hold lent locator buffers stay counted, so that they go back.
+      filters->length(static_cast<int32_t>(src->_seq_length));
+    }
     return getFailed("locator_filter", POOLED);
   }
   return true;
@@ -644,13 +635,9 @@ void DDS_PublicationBuiltinTopicDataPlugin_returnSampleBuffers(DDS_PublicationBu
   DDS_LocatorFilterSeq *filters = &sample->locator_filter.locator_filters;
   DDS_LocatorFilter_t *channels = filters->get_contiguous_buffer();
   if (channels != nullptr && !filters->has_ownership()) {
-    // The channels the transform initialized: the current length, or every slot that still holds
-    // a lent locator buffer when it failed before setting it.
-    const int32_t slots = filters->maximum();
-    for (int32_t i = 0; i < slots; ++i) {
-      if (i >= filters->length() && channels[i].locators.get_contiguous_buffer() == nullptr) {
-        continue;
-      }
+    // The channels the transform initialized are the first length slots; the expressions lie
+    // behind them.
+    for (int32_t i = 0; i < filters->length(); ++i) {
       giveBack(&channels[i].locators, pool->locatorFilterLocatorsPool);
     }
   }
@@ -879,8 +866,8 @@ DDS_Boolean DDS_PublicationBuiltinTopicDataReverseTransform_NoPool(const DDS_Pub
   // The presentation forms lend the sample's own storage; nothing of the sample changes.
   auto *in = const_cast<DDS_PublicationBuiltinTopicData *>(inConst);
   PRESPsPublicationParameter *p = out->parameter;
-  keyToGuid(&in->key, &out->guid);
-  keyToGuid(&in->participant_key, &out->participantGuid);
+  DDS_BuiltinTopicKey_to_mig_rtps_guidI(&in->key, &out->guid);
+  DDS_BuiltinTopicKey_to_mig_rtps_guidI(&in->participant_key, &out->participantGuid);
   p->groupObjectID = in->publisher_key.value[3];
   if (p->topic == nullptr || p->typeName == nullptr) {
     failure(p->topic == nullptr ? "NULL topic name" : "NULL type name", REVERSE);

@@ -62,7 +62,9 @@ void DDS_SubscriptionBuiltinTopicDataPlugin_finalizePool(DDS_SubscriptionBuiltin
 // discoveryData is a DISCBuiltinTopicSubscriptionData, endpointData the reader's pool record.
 int DDS_SubscriptionBuiltinTopicDataTransform(void *sample, const void *discoveryData, void *endpointData);
 // Fills the sample from discovery data with buffers of the pool record; copyNames false points the
-// two names at the parameter's strings. A failure leaves lent what was lent so far.
+// two names at the parameter's strings (for a sample without name strings of its own; its caller
+// sets them null again before the sample is finalized). A failure leaves lent what was lent so
+// far.
 bool DDS_SubscriptionBuiltinTopicDataTransformI(DDS_SubscriptionBuiltinTopicData *out,
                                                 const DISCBuiltinTopicSubscriptionData *in,
                                                 DDS_SubscriptionBuiltinTopicDataPool *pool, bool copyNames);

@@ -185,7 +185,7 @@ struct PooledHooks final : ForwardHooks {
 
   template <class Policy>
   bool data(Policy *policy, const PRESSequenceOctet &src, REDAFastBufferPool *from, int32_t maxLength,
-            const char *nullPool, const char *unmatched, const char *label, const char *member,
+            const char *nullPool, const char *unmatched, const char *label, const char *loan, const char *member,
             int (*convert)(Policy *, const PRESSequenceOctet *)) {
     if (src._length > 0) {
       if (from == nullptr) {
@@ -197,7 +197,7 @@ struct PooledHooks final : ForwardHooks {
         return false;
       }
       if (!DDS_BuiltinTopicSupport_lendI(&policy->value, from, DDS_BuiltinTopicSupport_getPoolCapacityI(from, 1),
-                                         nullPool, label, unmatched, POOLED)) {
+                                         nullPool, label, loan, POOLED)) {
         return false;
       }
     }
@@ -207,17 +207,19 @@ struct PooledHooks final : ForwardHooks {
 
   bool userData() override {
     return data(&out->user_data, p.userDataQosPolicy, pool->userDataPool, pool->userDataMaxLength, "NULL userDataPool",
-                "unmatched user data max length", "user data", "user_data",
+                "unmatched user data max length", "user data", "loan contiguous userDataPool", "user_data",
                 &DDS_UserDataQosPolicy_from_presentation_qos_policy);
   }
   bool topicData() override {
     return data(&out->topic_data, p.topicDataQosPolicy, pool->topicDataPool, pool->topicDataMaxLength,
-                "NULL topicDataPool", "unmatched topic data max length", "topic data", "topic_data",
+                "NULL topicDataPool", "unmatched topic data max length", "topic data", "loan contiguous topicDataPool",
+                "topic_data",
                 &DDS_TopicDataQosPolicy_from_presentation_qos_policy);
   }
   bool groupData() override {
     return data(&out->group_data, p.groupDataQosPolicy, pool->groupDataPool, pool->groupDataMaxLength,
-                "NULL groupDataPool", "unmatched group data max length", "group data", "group_data",
+                "NULL groupDataPool", "unmatched group data max length", "group data", "loan contiguous groupDataPool",
+                "group_data",
                 &DDS_GroupDataQosPolicy_from_presentation_qos_policy);
   }
 

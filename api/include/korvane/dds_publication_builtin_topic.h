@@ -9,6 +9,7 @@
 
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_builtin_topic_helpers.h"
+#include "korvane/dds_builtin_topic_support.h"
 #include "korvane/dds_content_filter_property.h"
 #include "korvane/dds_data_qos.h"
 #include "korvane/dds_delivery_qos.h"
@@ -78,19 +79,12 @@ struct DDS_PublicationBuiltinTopicData {
 
 // Every member takes its default: zero keys, the policies' defaults with deadline and lifespan
 // infinite and latency budget zero, empty sequences, no type code or TypeObject, send queue size
-// 1; then the two 255-character name buffers are allocated ("!init %s" when one cannot be).
-void DDS_PublicationBuiltinTopicData_initialize(DDS_PublicationBuiltinTopicData *self);
-// The flags and parameters are ignored: the sample is initialized.
-void DDS_PublicationBuiltinTopicData_initialize_ex(DDS_PublicationBuiltinTopicData *self,
-                                                   DDS_Boolean allocatePointers, DDS_Boolean allocateMemory);
-void DDS_PublicationBuiltinTopicData_initialize_w_params(DDS_PublicationBuiltinTopicData *self,
-                                                         const DDS_TypeAllocationParams_t *allocParams);
+// 1; then the two 255-character name buffers are allocated ("!init %s" when one cannot be: false,
+// the other still made).
+DDS_Boolean DDS_PublicationBuiltinTopicData_initialize(DDS_PublicationBuiltinTopicData *self);
 // Frees the name buffers and every owned sequence, the type code and the TypeObject; plain members
 // keep their values except max_sample_serialized_size (0). May be called again.
 void DDS_PublicationBuiltinTopicData_finalize(DDS_PublicationBuiltinTopicData *self);
-void DDS_PublicationBuiltinTopicData_finalize_ex(DDS_PublicationBuiltinTopicData *self, DDS_Boolean deletePointers);
-void DDS_PublicationBuiltinTopicData_finalize_w_params(DDS_PublicationBuiltinTopicData *self,
-                                                       const DDS_TypeDeallocationParams_t *deallocParams);
 // A deep copy into an initialized destination, whose name buffers receive the names (a name over
 // 255 characters or a missing buffer: "ERROR: Bad parameter: %s"). self, or null after a failure,
 // the members before it copied.
@@ -100,13 +94,9 @@ DDS_PublicationBuiltinTopicData *DDS_PublicationBuiltinTopicData_copy(DDS_Public
 DDS_Boolean DDS_PublicationBuiltinTopicData_equals(const DDS_PublicationBuiltinTopicData *left,
                                                    const DDS_PublicationBuiltinTopicData *right);
 
-// The plug-in support of the sample type.
-DDS_PublicationBuiltinTopicData *DDS_PublicationBuiltinTopicDataPluginSupport_create_data();
-void DDS_PublicationBuiltinTopicDataPluginSupport_destroy_data(DDS_PublicationBuiltinTopicData *sample);
-DDS_BuiltinTopicKey_t *DDS_PublicationBuiltinTopicDataPluginSupport_create_key();
-void DDS_PublicationBuiltinTopicDataPluginSupport_destroy_key(DDS_BuiltinTopicKey_t *key);
+DDS_BUILTIN_TOPIC_VALUE_FORMS_DECLARE(DDS_PublicationBuiltinTopicData);
+DDS_BUILTIN_TOPIC_TYPE_SUPPORT_DECLARE(DDS_PublicationBuiltinTopicData);
+DDS_BUILTIN_TOPIC_PLUGIN_SUPPORT_DECLARE(DDS_PublicationBuiltinTopicData);
+// True when DDS_PublicationBuiltinTopicData_copy succeeded.
 DDS_Boolean DDS_PublicationBuiltinTopicDataPluginSupport_copy_data(DDS_PublicationBuiltinTopicData *dst,
                                                                    const DDS_PublicationBuiltinTopicData *src);
-// Every printed member at indent + 1 under its name; "NULL" one level deeper for a null sample.
-void DDS_PublicationBuiltinTopicDataPluginSupport_print_data(const DDS_PublicationBuiltinTopicData *sample,
-                                                             const char *desc, unsigned int indent);

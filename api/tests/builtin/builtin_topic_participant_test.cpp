@@ -370,6 +370,48 @@ TEST(BuiltinTopicParticipantTransform, ReverseRefusesWhatTheParameterCannotHold)
   }
 }
 
+TEST(BuiltinTopicParticipantTransform, HeapFormsUnderMemoryFailuresReleaseWhatTheyTook) {
+  FakeParticipantData fake;
+  fake.fill();
+  ApiLogCapture log;
+  bool converted = false;
+  for (int64_t countdown = 0; countdown < 200 && !converted; ++countdown) {
+    Sample sample;
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    converted = DDS_ParticipantBuiltinTopicDataTransform_NoPool(&sample, &fake.data) != 0;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    DDS_ParticipantBuiltinTopicDataTransform_NoPool_finalize(&sample);
+    EXPECT_EQ(nullptr, sample.participant_name.name);
+  }
+  EXPECT_TRUE(converted);
+  EXPECT_TRUE(log.contains("ERROR: Failed to get"));
+
+  Sample source;
+  ASSERT_TRUE(DDS_ParticipantBuiltinTopicDataTransform_NoPool(&source, &fake.data));
+  bool reversed = false;
+  for (int64_t countdown = 0; countdown < 200 && !reversed; ++countdown) {
+    DISCBuiltinTopicParticipantData back{};
+    ASSERT_TRUE(DISCBuiltinTopicParticipantDataPluginSupport_initializeDataEx(&back, 1));
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    reversed = DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool(&source, &back) != 0;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (reversed) {
+      EXPECT_EQ(0, DISCBuiltinTopicParticipantDataPluginSupport_compare(&fake.data, &back));
+    }
+    DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool_finalize(&back);
+    DISCBuiltinTopicParticipantDataPluginSupport_finalizeDataEx(&back, 1);
+  }
+  EXPECT_TRUE(reversed);
+  DDS_ParticipantBuiltinTopicDataTransform_NoPool_finalize(&source);
+
+  // A transform into a sample that owns properties already releases them (LeakSanitizer).
+  Sample reused;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_ParticipantBuiltinTopicData_copy_from_presentation_propertyI(&reused, &fake.parameter));
+  fake.setProperties(1);
+  ASSERT_TRUE(DDS_ParticipantBuiltinTopicDataTransform_NoPool(&reused, &fake.data));
+  EXPECT_EQ(1, reused.property.value.length());
+}
+
 TEST(BuiltinTopicParticipantFromPresentation, FillsEveryMemberButTheKey) {
   FakeParticipantData fake;
   fake.fill();

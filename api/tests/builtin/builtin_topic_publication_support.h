@@ -235,6 +235,23 @@ struct PublicationDiscovery {
   }
 };
 
+// A TypeObject as discovery holds one: in a factory buffer (only those can be copied).
+struct BufferTypeObject {
+  QEXCdrTypeObjectFactory *factory =
+      QEXCdrTypeObjectFactory_new(8192, 16384, 0, 0, &REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT);
+  unsigned char key[16] = {};
+  QEXCdrTypeObject *object = nullptr;
+  explicit BufferTypeObject(const QEXCdrTypeCode *tc) {
+    if (factory != nullptr) object = QEXCdrTypeObjectFactory_createTypeObjectBufferFromTypeCode(factory, key, tc);
+  }
+  ~BufferTypeObject() {
+    if (object != nullptr) (void)QEXCdrTypeObjectFactory_deleteTypeObject(factory, object);
+    if (factory != nullptr) QEXCdrTypeObjectFactory_delete(factory);
+  }
+  BufferTypeObject(const BufferTypeObject &) = delete;
+  BufferTypeObject &operator=(const BufferTypeObject &) = delete;
+};
+
 // A pooled sample of a reader, given back at the end.
 struct PooledSample {
   PublicationReader &reader;

@@ -182,6 +182,24 @@ TEST(BuiltinTopicPublicationSample, HeapSampleIsInitializedAndDestroyed) {
   DDS_PublicationBuiltinTopicDataPluginSupport_destroy_data(s);  // LSan: nothing left
 }
 
+TEST(BuiltinTopicPublicationSample, TypeSupportNamesTheTypeAndManagesSamples) {
+  EXPECT_STREQ("DDS_PublicationBuiltinTopicData", DDS_PublicationBuiltinTopicDataTypeSupport_get_type_name());
+  EXPECT_EQ(nullptr, DDS_PublicationBuiltinTopicDataTypeSupport_get_typecode());
+  DDS_PublicationBuiltinTopicData *a = DDS_PublicationBuiltinTopicDataTypeSupport_create_data();
+  DDS_PublicationBuiltinTopicData *b = DDS_PublicationBuiltinTopicDataTypeSupport_create_data_ex(DDS_BOOLEAN_TRUE);
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, b);
+  std::strcpy(a->topic_name, "T");
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_PublicationBuiltinTopicDataTypeSupport_copy_data(b, a));
+  EXPECT_STREQ("T", b->topic_name);
+  DDS_String_free(a->type_name);
+  a->type_name = nullptr;
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_RETCODE_ERROR, DDS_PublicationBuiltinTopicDataTypeSupport_copy_data(b, a));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_PublicationBuiltinTopicDataTypeSupport_delete_data(a));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_PublicationBuiltinTopicDataTypeSupport_delete_data_ex(b, DDS_BOOLEAN_TRUE));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Plug-in record and keys
 // ---------------------------------------------------------------------------------------------

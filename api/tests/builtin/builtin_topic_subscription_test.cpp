@@ -2,7 +2,9 @@
 // members and heap samples; the reader's pools made at endpoint attach.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "api/tests/builtin/builtin_topic_subscription_support.h"
@@ -18,6 +20,13 @@ using korvane::test::Pairs;
 using korvane::test::roomyLimits;
 using korvane::test::SubscriptionReader;
 using Sample = DDS_SubscriptionBuiltinTopicData;
+
+// The sample and its pool record stay plain structures: the key first in the sample, the default
+// endpoint data first in the record (every plug-in operation reads it there).
+static_assert(std::is_standard_layout_v<DDS_SubscriptionBuiltinTopicData>);
+static_assert(offsetof(DDS_SubscriptionBuiltinTopicData, key) == 0);
+static_assert(std::is_standard_layout_v<DDS_SubscriptionBuiltinTopicDataPool>);
+static_assert(offsetof(DDS_SubscriptionBuiltinTopicDataPool, endpointData) == 0);
 
 DDS_TypeCode *structTypeCode(const char *name) {
   return tctest::structOf(name, {tctest::M{"a", &QEX_CDR_LONG_TYPE_CODE}, tctest::M{"b", &QEX_CDR_SHORT_TYPE_CODE}});
@@ -156,6 +165,44 @@ TEST(BuiltinTopicSubscriptionSample, CopyIsDeepAndReplacesTheTypeCode) {
   EXPECT_TRUE(DDS_SubscriptionBuiltinTopicData_equals(&dst, &plain));
 }
 
+TEST(BuiltinTopicSubscriptionSample, AFailedMemberCopyLeavesAFinalizableDestination) {
+  Sample src;
+  ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&src));
+  std::strcpy(src.topic_name, "Square");
+  std::strcpy(src.type_name, "ShapeType");
+  src.type_code = structTypeCode("ShapeType");
+  ASSERT_TRUE(src.user_data.value.ensure_length(3, 3));
+  ASSERT_TRUE(src.group_data.value.ensure_length(1, 1));
+  ASSERT_TRUE(src.multicast_locators.ensure_length(2, 2));
+  ASSERT_TRUE(DDS_StringSeq_from_delimited_string(&src.partition.name, "a,b", ',') == DDS_RETCODE_OK);
+  ASSERT_TRUE(src.property.value.ensure_length(1, 1));
+  src.property.value[0].name = DDS_String_dup("n");
+  src.property.value[0].value = DDS_String_dup("v");
+  src.subscription_name.name = DDS_String_dup("reader");
+  src.content_filter_property.filter_expression = DDS_String_dup("x > 1");
+  BuiltinLogCapture log;
+  bool copied = false;
+  int failures = 0;
+  for (int64_t countdown = 0; countdown < 200 && !copied; ++countdown) {
+    Sample dst;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&dst));
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    copied = DDS_SubscriptionBuiltinTopicData_copy(&dst, &src) == &dst;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (copied) {
+      EXPECT_TRUE(DDS_SubscriptionBuiltinTopicData_equals(&dst, &src));
+    } else {
+      ++failures;
+    }
+    // dst's destructor finalizes whatever the copy left (LSan and ASan watch).
+  }
+  EXPECT_TRUE(copied);
+  EXPECT_GT(failures, 5);
+  EXPECT_TRUE(log.logged("DDS_SubscriptionBuiltinTopicData_copy", "ERROR: Failed to copy partition")) << log.text();
+  EXPECT_TRUE(log.logged("DDS_SubscriptionBuiltinTopicData_copy", "ERROR: Failed to get clone typecode"))
+      << log.text();
+}
+
 TEST(BuiltinTopicSubscriptionSample, ClassMembersCopyDeeplyAndReleaseWhatTheyOwn) {
   Sample src;
   ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&src));
@@ -221,6 +268,11 @@ TEST(BuiltinTopicSubscriptionSample, PrintsTheMembersUnderTheirNames) {
   EXPECT_NE(std::string::npos, text.find("type_code: NULL")) << text;
   EXPECT_NE(std::string::npos, text.find("virtual guid")) << text;
   EXPECT_EQ(std::string::npos, text.find("receive_queue_size")) << "not printed";
+  log.clear();
+  s.type_code = structTypeCode("ShapeType");
+  DDS_SubscriptionBuiltinTopicDataPluginSupport_print_data(&s, "sub", 0);
+  EXPECT_NE(std::string::npos, log.text().find("struct ShapeType")) << log.text();
+  EXPECT_EQ(std::string::npos, log.text().find("type_code: NULL")) << log.text();
   log.clear();
   DDS_SubscriptionBuiltinTopicDataPluginSupport_print_data(nullptr, "sub", 0);
   EXPECT_NE(std::string::npos, log.text().find("NULL")) << log.text();

@@ -163,6 +163,24 @@ TEST(BuiltinTopicSubscriptionTransform, PooledUnpooledAndReverseAgreeAndThePools
   EXPECT_EQ(0, reader.totalInUse()) << "returning the sample refills every pool";
 }
 
+TEST(BuiltinTopicSubscriptionTransform, ThePooledTransformTakesNothingFromTheHeap) {
+  SubscriptionReader reader(limits(), 1);
+  DiscoverySubscription d;
+  fabricate(d);
+  d.setProperties(0);  // property strings are the one member that becomes heap strings
+  tctest::Owned tc(tctest::structOf("ShapeType", {tctest::M{"x", &QEX_CDR_LONG_TYPE_CODE}}));
+  d.p().typeCode = tc.get();
+  PooledSample pooled(reader);
+  ASSERT_NE(nullptr, pooled.sample);
+  Log log;
+  QEXOsapiHeap_setFailureCountdown(0);
+  const int ok = DDS_SubscriptionBuiltinTopicDataTransform(pooled.sample, &d.data, reader.pool);
+  QEXOsapiHeap_setFailureCountdown(-1);
+  EXPECT_EQ(1, ok) << log.text();
+  EXPECT_STREQ("reader", pooled.sample->subscription_name.name);
+  EXPECT_NE(nullptr, pooled.sample->type_code);
+}
+
 TEST(BuiltinTopicSubscriptionTransform, APartitionEndingInASeparatorHasTheEmptyNameLast) {
   SubscriptionReader reader(limits(), 1);
   DiscoverySubscription d;
@@ -283,6 +301,26 @@ TEST(BuiltinTopicSubscriptionTransform, DataAtTheLimitFitsAndOneMoreIsRefused) {
   }
 }
 
+TEST(BuiltinTopicSubscriptionTransform, TheUnpooledTransformTakesNamesOfUpTo255Characters) {
+  for (size_t length : {size_t{255}, size_t{256}}) {
+    const std::string name(length, 'n');
+    DiscoverySubscription d;
+    d.p().typeName = const_cast<char *>(name.c_str());
+    Sample sample;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&sample));
+    Log log;
+    const bool ok = DDS_SubscriptionBuiltinTopicDataTransform_NoPool(&sample, &d.data);
+    EXPECT_EQ(length == 255, ok) << length;
+    if (ok) {
+      EXPECT_EQ(name, sample.type_name);
+    } else {
+      EXPECT_TRUE(log.logged("DDS_SubscriptionBuiltinTopicDataTransform_NoPool", "ERROR: Bad parameter: type_name"))
+          << log.text();
+    }
+    DDS_SubscriptionBuiltinTopicDataTransform_NoPool_finalize(&sample);
+  }
+}
+
 TEST(BuiltinTopicSubscriptionTransform, AFailureGivesBackExactlyTheBuffersLentBeforeIt) {
   SubscriptionReader reader(limits(), 1);
   DiscoverySubscription d;
@@ -320,6 +358,70 @@ TEST(BuiltinTopicSubscriptionTransform, ATypeCodeAboveTheLimitIsDroppedWithAWarn
   ASSERT_EQ(1, DDS_SubscriptionBuiltinTopicDataTransform(pooled.sample, &d.data, reader.pool));
   EXPECT_EQ(nullptr, pooled.sample->type_code);
   EXPECT_TRUE(log.logged(POOLED, "!unmatched type code max serialized length")) << log.text();
+}
+
+// TypeObjects as discovery holds them: made in buffers of a factory.
+struct TypeObjects {
+  REDAFastBufferPoolProperty prop = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+  QEXCdrTypeObjectFactory *factory = QEXCdrTypeObjectFactory_new(4096, 8192, 0, 0, &prop);
+  tctest::Owned tc{tctest::structOf("ShapeType", {tctest::M{"x", &QEX_CDR_LONG_TYPE_CODE}})};
+  QEXCdrTypeObject *object = nullptr;
+  TypeObjects() {
+    unsigned char key[16] = {};
+    object = QEXCdrTypeObjectFactory_createTypeObjectBufferFromTypeCode(factory, key, tc.get());
+  }
+  ~TypeObjects() {
+    if (object != nullptr) QEXCdrTypeObjectFactory_deleteTypeObject(factory, object);
+    QEXCdrTypeObjectFactory_delete(factory);
+  }
+  TypeObjects(const TypeObjects &) = delete;
+  TypeObjects &operator=(const TypeObjects &) = delete;
+};
+
+TEST(BuiltinTopicSubscriptionTransform, ATypeObjectIsCopiedAndGivesTheTypeCodeWhenThereIsNone) {
+  TypeObjects types;
+  ASSERT_NE(nullptr, types.object);
+  Pairs withTypeObjects = limits();
+  withTypeObjects.push_back({"DiscBTOMSL", "4096"});
+  withTypeObjects.push_back({"DiscBTOMDL", "8192"});
+  SubscriptionReader reader(withTypeObjects, 1);
+  ASSERT_NE(nullptr, reader.pool->typeObjectFactory);
+  DiscoverySubscription d;
+  d.p().typeObject = types.object;
+
+  PooledSample pooled(reader);
+  ASSERT_EQ(1, DDS_SubscriptionBuiltinTopicDataTransform(pooled.sample, &d.data, reader.pool));
+  ASSERT_NE(nullptr, pooled.sample->type);
+  EXPECT_NE(types.object, pooled.sample->type);
+  ASSERT_NE(nullptr, pooled.sample->type_code) << "made from the TypeObject";
+  DDS_ExceptionCode_t ex = 0;
+  EXPECT_TRUE(DDS_TypeCode_equal(pooled.sample->type_code, types.tc.get(), &ex));
+
+  // The unpooled transform copies the TypeObject to the heap and makes no type code of it; the
+  // sample copies compare their TypeObjects.
+  Sample unpooled;
+  ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&unpooled));
+  ASSERT_TRUE(DDS_SubscriptionBuiltinTopicDataTransform_NoPool(&unpooled, &d.data));
+  ASSERT_NE(nullptr, unpooled.type);
+  EXPECT_EQ(nullptr, unpooled.type_code);
+  Sample copied(unpooled);
+  ASSERT_NE(nullptr, copied.type);
+  EXPECT_NE(unpooled.type, copied.type);
+  EXPECT_TRUE(DDS_SubscriptionBuiltinTopicData_equals(&copied, &unpooled));
+  QEXCdrTypeObjectFactory_deleteTypeObject(nullptr, copied.type);
+  copied.type = nullptr;
+  Log log;
+  EXPECT_FALSE(DDS_SubscriptionBuiltinTopicData_equals(&copied, &unpooled));
+  EXPECT_TRUE(log.logged("DDS_SubscriptionBuiltinTopicData_equals", "ERROR: Field type unequal")) << log.text();
+  DDS_SubscriptionBuiltinTopicDataTransform_NoPool_finalize(&unpooled);
+
+  // Without a factory in the reader's record the TypeObject cannot be had.
+  SubscriptionReader plain(limits(), 1);
+  PooledSample other(plain);
+  EXPECT_EQ(0, DDS_SubscriptionBuiltinTopicDataTransform(other.sample, &d.data, plain.pool));
+  EXPECT_TRUE(log.logged(POOLED, "!NULL typeObjectFactory")) << log.text();
+  pooled.giveBack();
+  EXPECT_EQ(0, reader.totalInUse());
 }
 
 TEST(BuiltinTopicSubscriptionTransform, WithoutCopiedNamesTheSampleSharesTheDiscoveryStrings) {
@@ -533,7 +635,12 @@ TEST(BuiltinTopicSubscriptionFromProperty, FillsTheSampleAsThePooledTransformDoe
   DDS_BuiltinTopicKey_from_mig_rtps_guidI(&own.key, &d.data.guid);
   DDS_BuiltinTopicKey_from_mig_rtps_guidI(&own.participant_key, &d.data.participantGuid);
   DDS_BuiltinTopicKey_from_mig_rtps_guidI(&own.subscriber_key, &d.data.participantGuid);
+  // A type code the sample held before is released, not dropped (LSan).
+  tctest::Owned tc(tctest::structOf("Old", {tctest::M{"x", &QEX_CDR_LONG_TYPE_CODE}}));
+  own.type_code = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), tc.get(), nullptr);
+  ASSERT_NE(nullptr, own.type_code);
   ASSERT_EQ(DDS_RETCODE_OK, DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(&own, &d.property));
+  EXPECT_EQ(nullptr, own.type_code);
   EXPECT_EQ(0x107u, own.subscriber_key.value[3]);
 
   SubscriptionReader reader(limits(), 1);

@@ -4,7 +4,9 @@
 // support.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <limits>
 
 #include "api/builtin/builtin_topic_key.h"
@@ -18,6 +20,15 @@
 
 namespace korvane::test {
 namespace {
+
+// The samples stay plain structures the presentation layer and sequences can place and move.
+static_assert(std::is_standard_layout_v<DDS_ParticipantBuiltinTopicData>);
+static_assert(std::is_standard_layout_v<DDS_TopicBuiltinTopicData>);
+static_assert(offsetof(DDS_ParticipantBuiltinTopicData, key) == 0);
+static_assert(offsetof(DDS_TopicBuiltinTopicData, key) == 0);
+static_assert(std::is_standard_layout_v<DDS_ParticipantBuiltinTopicDataPool>);
+static_assert(offsetof(DDS_ParticipantBuiltinTopicDataPool, endpointData) == 0);
+static_assert(offsetof(DDS_TopicBuiltinTopicDataPool, endpointData) == 0);
 
 struct PluginRecord {
   PRESTypePlugin *plugin = DDS_ParticipantBuiltinTopicDataPlugin_new();
@@ -35,7 +46,7 @@ TEST(BuiltinTopicSupport, PluginRecordSlots) {
   EXPECT_EQ(nullptr, p.typeCode);
   EXPECT_EQ(PRES_TYPEPLUGIN_USER_KEY, p.getKeyKindFnc());
   EXPECT_EQ(&DDS_ParticipantBuiltinTopicDataPlugin_returnSample, p.returnSampleFnc);
-  EXPECT_EQ(&PRESTypePluginDefaultEndpointData_getBuffer, p.getBufferFnc);
+  EXPECT_EQ(&DDS_ParticipantBuiltinTopicDataPlugin_getBuffer, p.getBufferFnc);
   EXPECT_TRUE(PRESTypePlugin_hasRequiredSlots(&p));
   DDS_ParticipantBuiltinTopicData sample;
   StreamBuffer out(64);
@@ -117,6 +128,10 @@ TEST(BuiltinTopicSupport, ReaderAndWriterEndpointsAttachAndDetach) {
   for (PRESTypePluginEndpointKind kind : {PRES_TYPEPLUGIN_ENDPOINT_READER, PRES_TYPEPLUGIN_ENDPOINT_WRITER}) {
     SCOPED_TRACE(kind);
     BuiltinEndpointInfo endpoint({{"DiscBuiltinUserDataMaxLength", "32"}}, 2, 8, kind);
+    PRESTypePluginEncapsulationInfo encapsulation{};
+    encapsulation.encapsulationId = 0;
+    endpoint.info.encapsulationCount = 1;
+    endpoint.info.encapsulations = &encapsulation;
     PRESTypePluginEndpointData data = r.plugin->onEndpointAttached(participant.data, &endpoint.info, 1, nullptr);
     ASSERT_NE(nullptr, data);
     if (kind == PRES_TYPEPLUGIN_ENDPOINT_READER) {  // only readers keep a sample pool
@@ -125,11 +140,17 @@ TEST(BuiltinTopicSupport, ReaderAndWriterEndpointsAttachAndDetach) {
       ASSERT_NE(nullptr, sample);
       EXPECT_EQ(-1, static_cast<DDS_ParticipantBuiltinTopicData *>(sample)->domain_id);
       r.plugin->returnSampleFnc(data, sample, handle);
+      void *keyHandle = nullptr;
+      void *key = r.plugin->getKeyFnc(data, &keyHandle);
+      ASSERT_NE(nullptr, key);
+      r.plugin->returnKeyFnc(data, key, keyHandle);
+    } else {
+      // A writer's serialization buffers are those of the default endpoint data inside the pool record.
+      REDABuffer buffer{16, nullptr};
+      ASSERT_TRUE(r.plugin->getBufferFnc(data, &buffer, 0, nullptr));
+      EXPECT_NE(nullptr, buffer.pointer);
+      r.plugin->returnBufferFnc(data, &buffer, 0);
     }
-    void *keyHandle = nullptr;
-    void *key = r.plugin->getKeyFnc(data, &keyHandle);
-    ASSERT_NE(nullptr, key);
-    r.plugin->returnKeyFnc(data, key, keyHandle);
     r.plugin->onEndpointDetached(data);
   }
 }

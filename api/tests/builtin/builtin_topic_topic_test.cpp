@@ -160,6 +160,20 @@ TEST(BuiltinTopicTopicPlugin, TransformRefusesAndReturnedSamplesAreFinalized) {
   DDS_TopicBuiltinTopicDataPlugin_onEndpointDetached(pool);
 }
 
+TEST(BuiltinTopicTopicSample, PrintLabelsEveryMember) {
+  Sample sample;
+  sample.name = DDS_String_dup("Square");
+  ApiLogCapture log;
+  DDS_TopicBuiltinTopicDataTypeSupport_print_data(&sample);
+  const std::string text = log.text();
+  for (const char *label : {"key", "name", "type_name", "durability", "durability_service", "deadline",
+                            "latency_budget", "liveliness", "reliability", "transport_priority", "lifespan",
+                            "destination_order", "history", "resource_limits", "ownership", "topic_data"}) {
+    EXPECT_NE(std::string::npos, text.find(std::string(label) + ":")) << label;
+  }
+  EXPECT_NE(std::string::npos, text.find("\"Square\""));
+}
+
 TEST(BuiltinTopicTopicPlugin, CopySlotReportsAFailedCopy) {
   Sample target, source;
   source.name = DDS_String_dup(std::string(256, 'n').c_str());
