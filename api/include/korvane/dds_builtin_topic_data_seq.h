@@ -19,17 +19,21 @@
 #include "korvane/dds_topic_builtin_topic.h"
 #include "korvane/dds_types.h"
 
+struct DDS_ParticipantBuiltinTopicDataSeq;
 DDS_SEQUENCE_DECLARE(DDS_ParticipantBuiltinTopicDataSeq,
                      DDSHookedElement<DDS_ParticipantBuiltinTopicData, &DDS_ParticipantBuiltinTopicData_initialize,
                                       &DDS_ParticipantBuiltinTopicData_copy,
                                       &DDS_ParticipantBuiltinTopicData_finalize>);
+struct DDS_TopicBuiltinTopicDataSeq;
 DDS_SEQUENCE_DECLARE(DDS_TopicBuiltinTopicDataSeq,
                      DDSHookedElement<DDS_TopicBuiltinTopicData, &DDS_TopicBuiltinTopicData_initialize,
                                       &DDS_TopicBuiltinTopicData_copy, &DDS_TopicBuiltinTopicData_finalize>);
+struct DDS_PublicationBuiltinTopicDataSeq;
 DDS_SEQUENCE_DECLARE(DDS_PublicationBuiltinTopicDataSeq,
                      DDSHookedElement<DDS_PublicationBuiltinTopicData, &DDS_PublicationBuiltinTopicData_initialize,
                                       &DDS_PublicationBuiltinTopicData_copy,
                                       &DDS_PublicationBuiltinTopicData_finalize>);
+struct DDS_SubscriptionBuiltinTopicDataSeq;
 DDS_SEQUENCE_DECLARE(DDS_SubscriptionBuiltinTopicDataSeq,
                      DDSHookedElement<DDS_SubscriptionBuiltinTopicData,
                                       &DDS_SubscriptionBuiltinTopicData_initialize,
