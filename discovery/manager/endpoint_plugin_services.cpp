@@ -225,34 +225,6 @@ void releaseAllCookieEntries(DISCPluginManager *manager, DISCRemoteEndpointRW *r
   }
 }
 
-// The reader's store turns the added data into its sample with a transform of its own form, called
-// before PRESPsReader_addSample returns; it hands the data to the transform registered with the
-// manager for the kind, with the calling worker.
-struct BuiltinTransformCall {
-  DISCBuiltinTopicTransformFunction transformFnc = nullptr;
-  REDAWorker *worker = nullptr;
-};
-thread_local BuiltinTransformCall t_builtinTransform;
-
-int builtinTransform(void *readerSample, const void *discoverySample, void *) {
-  const BuiltinTransformCall &call = t_builtinTransform;
-  return call.transformFnc != nullptr && call.transformFnc(readerSample, discoverySample, call.worker);
-}
-
-class BuiltinTransformScope {
- public:
-  BuiltinTransformScope(DISCBuiltinTopicTransformFunction transformFnc, REDAWorker *worker)
-      : saved_(t_builtinTransform) {
-    t_builtinTransform = {transformFnc, worker};
-  }
-  ~BuiltinTransformScope() { t_builtinTransform = saved_; }
-  BuiltinTransformScope(const BuiltinTransformScope &) = delete;
-  BuiltinTransformScope &operator=(const BuiltinTransformScope &) = delete;
-
- private:
-  BuiltinTransformCall saved_;
-};
-
 // The built-in reader's sample of a remote endpoint, when a reader is registered for the kind and
 // enabled and the endpoint is not a built-in one. A failure is logged and the operation goes on.
 void addBuiltinSample(DISCPluginManager *manager, int32_t entityKind, const void *data, const MIGRtpsGuid *guid,
@@ -269,8 +241,9 @@ void addBuiltinSample(DISCPluginManager *manager, int32_t entityKind, const void
   static_assert(sizeof networkGuid == MIG_RTPS_KEY_HASH_MAX_LENGTH);
   memcpy(keyHash.value, &networkGuid, sizeof networkGuid);
   keyHash.length = MIG_RTPS_KEY_HASH_MAX_LENGTH;
-  BuiltinTransformScope transform(manager->builtinTopics[entityKind].transformFnc, worker);
-  if (!PRESPsReader_addSample(reader, data != nullptr ? &builtinTransform : nullptr, data, &origin.writerGuid,
+  // The reader's store calls the registered transform with the reader's endpoint data.
+  if (!PRESPsReader_addSample(reader, data != nullptr ? manager->builtinTopics[entityKind].transformFnc : nullptr,
+                              data, &origin.writerGuid,
                               &keyHash, origin.hasSourceTime ? &origin.sourceTime : nullptr, sampleKind,
                               &stamps.reception, &stamps.now, worker)) {
     EDS_logError(method, &QEX_LOG_ADD_FAILURE_s, "sample");

@@ -22,6 +22,7 @@
 #include "discovery/data/publication_data.h"
 #include "discovery/data/subscription_data.h"
 #include "discovery/manager/remote_participants.h"
+#include "presentation/collator/reader_collator.h"
 #include "presentation/participant/participant_types.h"
 #include "presentation/service/core/service_listener_records.h"
 #include "rtps/guid.h"
@@ -310,9 +311,10 @@ struct DISCPluginManagerLocalEndpointConfigListener {
 };
 
 // Turns a discovery sample (DISCBuiltinTopicParticipantData, ...PublicationData, ...SubscriptionData)
-// into the sample of the built-in reader of its kind; 1 on success.
-typedef int (*DISCBuiltinTopicTransformFunction)(void *readerSample, const void *discoverySample,
-                                                 REDAWorker *worker);
+// into the sample of the built-in reader of its kind; 1 on success. The reader's store calls it
+// directly with (reader sample, discovery sample, the reader's endpoint data), so a transform
+// reaches the per-reader pools through its third argument.
+typedef PRESCstReaderCollatorTransformFunction DISCBuiltinTopicTransformFunction;
 
 struct DISCPluginManagerBuiltinTopic {
   PRESPsReader *reader;

@@ -33,19 +33,6 @@ MIGRtpsKeyHash keyHashOf(const MIGRtpsGuid &guid) {
   return h;
 }
 
-// The transform the collator calls for the built-in reader's data sample: the manager's transform
-// of the participant kind, with the worker of the delivering call.
-struct BuiltinTransform {
-  DISCBuiltinTopicTransformFunction fnc;
-  REDAWorker *worker;
-};
-thread_local BuiltinTransform t_builtinTransform = {nullptr, nullptr};
-
-int transformParticipantSample(void *readerSample, const void *discoverySample, void *) {
-  const BuiltinTransform t = t_builtinTransform;
-  return t.fnc != nullptr ? t.fnc(readerSample, discoverySample, t.worker) : 0;
-}
-
 }  // namespace
 
 void DISCParticipantReport_make(DISCParticipantReport *report, const DISCPluginManager *manager,
@@ -67,15 +54,12 @@ void DISCParticipantReport_deliver(const DISCParticipantReport *report, DISCPlug
   if (topic.reader == nullptr || topic.reader->_parent.parent.state.load() != PRES_ENTITY_STATE_ENABLED) return;
   if (sampleKind == PRES_PS_READER_SAMPLE_KIND_DATA && topic.transformFnc == nullptr) return;
   const MIGRtpsKeyHash keyHash = keyHashOf(*guid);
-  const BuiltinTransform saved = t_builtinTransform;
-  t_builtinTransform = {topic.transformFnc, worker};
+  // The reader's store calls the registered transform with the reader's endpoint data.
   const int ok = PRESPsReader_addSample(topic.reader,
-                                        sampleKind == PRES_PS_READER_SAMPLE_KIND_DATA ? &transformParticipantSample
-                                                                                      : nullptr,
+                                        sampleKind == PRES_PS_READER_SAMPLE_KIND_DATA ? topic.transformFnc : nullptr,
                                         sampleKind == PRES_PS_READER_SAMPLE_KIND_DATA ? data : nullptr,
                                         &report->origin, &keyHash, report->sourceTimestamp, sampleKind,
                                         &report->reception, &report->second, worker);
-  t_builtinTransform = saved;
   if (!ok) DISC_logError(SUB, method, &QEX_LOG_ADD_FAILURE_s, "sample");
 }
 

@@ -15,11 +15,13 @@
 #include "discovery/manager/endpoint_plugin_services.h"
 #include "discovery/manager/plugin_cookies.h"
 #include "discovery/manager/plugin_manager.h"
+#include "discovery/manager/remote_participant_access.h"
 #include "discovery/manager/remote_participants.h"
 #include "discovery/tests/fixtures/manager_fixture.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/participant/remote/remote_participant_table.h"
 #include "presentation/reader/reader_record.h"
+#include "presentation/reader/reader_remote_writer_queues.h"
 #include "presentation/reader/sample_info.h"
 #include "presentation/service/core/service_tables.h"
 #include "presentation/service/records/remote_endpoint_record.h"
@@ -73,7 +75,7 @@ class EndpointServicesTest : public ManagerTest {
     if (builtinReader_ != nullptr) {
       // The reader goes, with its store, as the created endpoint it was made as, and its group with it.
       builtinReader_->parent.state.store(PRES_ENTITY_STATE_CREATED);
-      manager_->builtinTopics[DISC_BUILTIN_TOPIC_KIND_PUBLICATION] = {};
+      manager_->builtinTopics[builtinKind_] = {};
       drainService();
     }
     ManagerTest::TearDown();
@@ -196,25 +198,28 @@ class EndpointServicesTest : public ManagerTest {
     return handle;
   }
 
-  // A built-in publication reader registered with the manager: a virtual reader of the service
+  // A built-in reader registered with the manager for a kind: a virtual reader of the service
   // whose store keeps every sample of the keyed test type; the transform writes the announced
-  // endpoint's GUID into the sample.
-  void makeBuiltinPublicationReader() {
-    PRESTopic *topic = makeTopic("DCPSPublication");
+  // endpoint's (or participant's) GUID into the sample and notes the endpoint data it is handed.
+  void makeBuiltinReader(int32_t kind, const char *topicName) {
+    PRESTopic *topic = makeTopic(topicName);
     int failReason = 0;
     PRESGroup *subscriber = ops()->createGroup(ops(), &failReason, nullptr, 0x09, nullptr, nullptr, 0, nullptr, worker_);
     ASSERT_TRUE(topic != nullptr && subscriber != nullptr) << log_.text();
     builtinReader_ = ops()->createLocalEndpoint(ops(), &failReason, nullptr, subscriber, &topic->localTopicWR,
                                                 &typePlugin_, 0x3D, nullptr, nullptr, 0, worker_);
     ASSERT_NE(builtinReader_, nullptr) << std::hex << failReason << log_.text();
+    builtinKind_ = kind;
     auto *rw = reinterpret_cast<PRESPsServiceReaderRW *>(reinterpret_cast<char *>(builtinReader_) -
                                                          offsetof(PRESPsServiceReaderRW, endpoint));
     rw->_isReliable = 0;
+    // The endpoint data enabling gives the reader (its type plug-in's attachment).
+    rw->endpointData = sampleType_.endpointData();
     PRESCstReaderCollatorProperty property;
     PRESCstReaderCollatorProperty_getDefault(&property);
     property.guid = builtinReader_->parent.guid;
     property.virtualGuid = builtinReader_->parent.guid;
-    property.topicName = const_cast<char *>("DCPSPublication");
+    property.topicName = const_cast<char *>(topicName);
     property.typeName = const_cast<char *>("TestKey8");
     property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
     rw->_collator = PRESCstReaderCollator_new(&property, nullptr, nullptr, &sampleType_.plugin,
@@ -222,17 +227,36 @@ class EndpointServicesTest : public ManagerTest {
                                               nullptr, rw);
     ASSERT_NE(rw->_collator, nullptr) << log_.text();
     builtinCollator_ = rw->_collator;
+    builtinEndpointData_ = rw->endpointData;
+    transformEndpointData().clear();
     builtinReader_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+    const DISCBuiltinTopicTransformFunction participantTransform = [](void *readerSample,
+                                                                      const void *discoverySample,
+                                                                      void *endpointData) {
+      transformEndpointData().push_back(endpointData);
+      static_cast<korvane::test::TestTypeSample *>(readerSample)->guid =
+          static_cast<const DISCBuiltinTopicParticipantData *>(discoverySample)->guid;
+      return 1;
+    };
+    const DISCBuiltinTopicTransformFunction publicationTransform = [](void *readerSample,
+                                                                      const void *discoverySample,
+                                                                      void *endpointData) {
+      transformEndpointData().push_back(endpointData);
+      static_cast<korvane::test::TestTypeSample *>(readerSample)->guid =
+          static_cast<const DISCBuiltinTopicPublicationData *>(discoverySample)->guid;
+      return 1;
+    };
     ASSERT_EQ(1, DISCPluginManager_registerBuiltinTopic(
-                     manager_, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, reinterpret_cast<PRESPsReader *>(builtinReader_),
-                     [](void *readerSample, const void *discoverySample, REDAWorker *worker) {
-                       EXPECT_NE(worker, nullptr) << "the transform is handed the calling worker";
-                       static_cast<korvane::test::TestTypeSample *>(readerSample)->guid =
-                           static_cast<const DISCBuiltinTopicPublicationData *>(discoverySample)->guid;
-                       return 1;
-                     },
+                     manager_, kind, reinterpret_cast<PRESPsReader *>(builtinReader_),
+                     kind == DISC_BUILTIN_TOPIC_KIND_PARTICIPANT ? participantTransform : publicationTransform,
                      worker_))
         << log_.text();
+  }
+  void makeBuiltinPublicationReader() { makeBuiltinReader(DISC_BUILTIN_TOPIC_KIND_PUBLICATION, "DCPSPublication"); }
+  // The endpoint data each call of the built-in transform was handed, in call order.
+  static std::vector<void *> &transformEndpointData() {
+    static std::vector<void *> seen;
+    return seen;
   }
   // What the built-in reader's store holds, taken: each sample's valid-data flag and instance state.
   struct Taken {
@@ -281,6 +305,8 @@ class EndpointServicesTest : public ManagerTest {
   korvane::test::TestType sampleType_{korvane::test::TestTypeKind::Key8};
   PRESLocalEndpoint *builtinReader_ = nullptr;
   PRESCstReaderCollator *builtinCollator_ = nullptr;
+  void *builtinEndpointData_ = nullptr;
+  int32_t builtinKind_ = DISC_BUILTIN_TOPIC_KIND_PUBLICATION;
 };
 
 TEST_F(EndpointServicesTest, AssertingTwiceCountsThePluginOnceAndASecondPluginTwice) {
@@ -323,6 +349,9 @@ TEST_F(EndpointServicesTest, TheBuiltinReaderGetsEachAssertionAndTheEndOfTheEndp
   ASSERT_EQ(1, assertWriter(first_, w)) << log_.text();
   std::vector<Taken> taken = takeBuiltin();
   ASSERT_EQ(2u, taken.size()) << "one data sample per assertion";
+  // The store hands the registered transform the reader's own endpoint data (its pools live there).
+  ASSERT_NE(nullptr, builtinEndpointData_);
+  EXPECT_EQ((std::vector<void *>{builtinEndpointData_, builtinEndpointData_}), transformEndpointData());
   for (const Taken &t : taken) {
     EXPECT_EQ(1, t.validData);
     EXPECT_EQ(0, MIGRtpsGuid_compare(&w, &t.guid));
@@ -345,6 +374,33 @@ TEST_F(EndpointServicesTest, TheBuiltinReaderGetsEachAssertionAndTheEndOfTheEndp
   ASSERT_EQ(1, assertWriter(first_, builtin)) << log_.text();
   EXPECT_EQ(0u, takeBuiltin().size());
   EXPECT_TRUE(record(DISC_BUILTIN_TOPIC_KIND_PUBLICATION, builtin));
+}
+
+// The participant kind takes the same path: the store calls the registered transform itself, with
+// the reader's endpoint data, and a dispose reaches the reader without calling it.
+TEST_F(EndpointServicesTest, TheBuiltinParticipantReaderGetsTheTransformedSample) {
+  makeBuiltinReader(DISC_BUILTIN_TOPIC_KIND_PARTICIPANT, "DCPSParticipant");
+  if (HasFatalFailure()) return;
+  const MIGRtpsGuid peer = {kPeer, 0x000001C1};
+  DISCBuiltinTopicParticipantData data{};
+  data.guid = peer;
+  DISCParticipantReport report;
+  DISCParticipantReport_make(&report, manager_, nullptr);
+  DISCParticipantReport_deliver(&report, manager_, &peer, &data, PRES_PS_READER_SAMPLE_KIND_DATA, "test", worker_);
+  std::vector<Taken> taken = takeBuiltin();
+  ASSERT_EQ(1u, taken.size()) << log_.text();
+  EXPECT_EQ(1, taken[0].validData);
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&peer, &taken[0].guid));
+  ASSERT_NE(nullptr, builtinEndpointData_);
+  EXPECT_EQ((std::vector<void *>{builtinEndpointData_}), transformEndpointData());
+
+  DISCParticipantReport_deliver(&report, manager_, &peer, nullptr, PRES_PS_READER_SAMPLE_KIND_DISPOSE, "test",
+                                worker_);
+  taken = takeBuiltin();
+  ASSERT_EQ(1u, taken.size()) << log_.text();
+  EXPECT_EQ(0, taken[0].validData);
+  EXPECT_EQ(PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE, taken[0].instanceState);
+  EXPECT_EQ(1u, transformEndpointData().size()) << "a dispose carries no data to transform";
 }
 
 TEST_F(EndpointServicesTest, UnregisteringByOneOfTwoPluginsKeepsTheEndpointUntilTheOtherWithdraws) {

@@ -203,8 +203,8 @@ TEST_F(PluginManager, BuiltinEndpointMaskIsTheOrOfWhatThePluginsAskFor) {
 TEST_F(PluginManager, BuiltinTopicKeepsItsFirstRegistration) {
   auto *first = reinterpret_cast<PRESPsReader *>(0x1000);
   auto *second = reinterpret_cast<PRESPsReader *>(0x2000);
-  DISCBuiltinTopicTransformFunction transform = [](void *, const void *, REDAWorker *) { return 1; };
-  DISCBuiltinTopicTransformFunction other = [](void *, const void *, REDAWorker *) { return 0; };
+  DISCBuiltinTopicTransformFunction transform = [](void *, const void *, void *) { return 1; };
+  DISCBuiltinTopicTransformFunction other = [](void *, const void *, void *) { return 0; };
   EXPECT_EQ(1, DISCPluginManager_registerBuiltinTopic(manager_, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, first, transform,
                                                       worker_));
   EXPECT_EQ(1, DISCPluginManager_registerBuiltinTopic(manager_, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, second, other,
@@ -224,7 +224,7 @@ TEST_F(PluginManager, DisabledManagerRefusesRegistrations) {
   discLog_.clear();
   EXPECT_EQ(nullptr, recordingPdp("late")->plugin);
   EXPECT_EQ(nullptr, recordingEdp("late")->plugin);
-  DISCBuiltinTopicTransformFunction transform = [](void *, const void *, REDAWorker *) { return 1; };
+  DISCBuiltinTopicTransformFunction transform = [](void *, const void *, void *) { return 1; };
   EXPECT_EQ(0, DISCPluginManager_registerBuiltinTopic(manager_, 0, reinterpret_cast<PRESPsReader *>(0x1000),
                                                       transform, worker_));
   EXPECT_EQ(3, discLog_.count("Plugin manager already disabled, call has no effect")) << discLog_.text();

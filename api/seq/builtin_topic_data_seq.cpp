@@ -1,0 +1,6 @@
+#include "api/seq/builtin_topic_data_seq.h"
+
+DDS_SEQUENCE_DEFINE(DDS_ParticipantBuiltinTopicDataSeq);
+DDS_SEQUENCE_DEFINE(DDS_TopicBuiltinTopicDataSeq);
+DDS_SEQUENCE_DEFINE(DDS_PublicationBuiltinTopicDataSeq);
+DDS_SEQUENCE_DEFINE(DDS_SubscriptionBuiltinTopicDataSeq);
