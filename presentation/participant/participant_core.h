@@ -84,6 +84,9 @@ struct PRESParticipantProperty {
   COMMENDActiveFacadeProperty facadeProperty;
   PRESParticipantAsynchronousPublicationProperty asynchronousPublication;
   int32_t autoenableCreatedEntities;
+  // 1 when the participant's QoS asks for the service plug-in to be loaded; carried with the
+  // property (the participant loads no plug-in by it yet).
+  int32_t serviceEnabled;
   PRESParticipantTableProperty stringTable;
   PRESParticipantTableProperty flowControllerTable;
   PRESParticipantTableProperty typeObjectTable;
