@@ -208,6 +208,21 @@ TEST(ParticipantQosLimitConversion, PresentationPropertyTablesAndReadBack) {
   EXPECT_EQ(back.outstanding_asynchronous_sample_allocation.initial_count, 7);
   EXPECT_EQ(back.outstanding_asynchronous_sample_allocation.max_count, 100);
   EXPECT_EQ(back.outstanding_asynchronous_sample_allocation.incremental_count, 10);
+  // Large counts saturate, in the factor and in the products, and never wrap.
+  l.outstanding_asynchronous_sample_allocation = {1000000, 1000000, 1000000};
+  l.matching_writer_reader_pair_allocation = {2, 1000000, 4};
+  DDS_DomainParticipantResourceLimitsQosPolicy_to_presentation_qos_policy(&l, &p);
+  EXPECT_TRUE(sameGrowth(a.matchedOutstandingSampleAllocation, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF));
+  EXPECT_TRUE(sameGrowth(a.outstandingSampleAllocation, 2000000, 2000000, 2000000));
+  l.matching_writer_reader_pair_allocation = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+  l.matching_reader_writer_pair_allocation = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+  l.matching_writer_reader_pair_hash_buckets = l.matching_reader_writer_pair_hash_buckets = 0x7FFFFFFF;
+  DDS_DomainParticipantResourceLimitsQosPolicy_to_presentation_qos_policy(&l, &p);
+  EXPECT_TRUE(sameGrowth(a.matchingPairTable.growth, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF));
+  EXPECT_EQ(a.matchingPairTable.hashBucketCount, 0x7FFFFFFF);
+  l.outstanding_asynchronous_sample_allocation = {7, 100, 10};
+  l.matching_writer_reader_pair_allocation = {2, 10, 4};
+  l.matching_reader_writer_pair_allocation = {3, 20, 6};
   // Either side unlimited: the table and the second sample pool are unlimited (its initial count
   // unscaled).
   l.matching_reader_writer_pair_allocation = {3, -1, -1};
