@@ -434,8 +434,7 @@ void DDS_DomainParticipantQos_save(const DDS_DomainParticipantQos *self, const D
   // Peers the context adds are only saved with the discovery policy: it is written then whatever
   // the base.
   const bool extraPeers = dst->additionalInitialPeers != nullptr && dst->additionalInitialPeerCount > 0;
-  if (base == nullptr || extraPeers ||
-      !DDS_DiscoveryQosPolicy_equals(&self->discovery, &base->discovery)) {
+  if (base == nullptr || extraPeers || !DDS_DiscoveryQosPolicy_equals(&self->discovery, &base->discovery)) {
     DDS_DiscoveryQosPolicy_save(&self->discovery, base != nullptr ? &base->discovery : nullptr, dst);
   }
   DDS_PARTICIPANT_QOS_SAVE(DDS_DomainParticipantResourceLimitsQosPolicy, resource_limits)

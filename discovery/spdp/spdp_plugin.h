@@ -141,17 +141,17 @@ struct DISCSimpleParticipantDiscoveryPluginProperty {
 
 // The defaults: lease 100 s, assertion period 30 s, announcement gaps 1 s to 1 s, domain
 // announcements every 30 s, 5 initial announcements (also on enable), unknown peers accepted,
-// user data 256, the shared data-length limits and the remote-participant capacity of endpoint
-// discovery's and the plug-in manager's defaults, property list 32 of 1024 characters, transport
-// information 8, the default reader
-// and writer properties of the proxy reader and the state writer with the limits of the plug-in
-// manager's default remote participants (below), announcements sent to a discovered participant
-// but not broadcast, padding kind 0, destination ceiling DISC_SPDP_DESTINATION_MAX_DEFAULT. GUID
-// prefix and service id are zero.
+// user data 256, the other data-length limits as endpoint discovery's defaults, the plug-in
+// manager's default remote-participant allocation as the capacity, property list 32 of 1024
+// characters, transport information 8, the default reader and writer properties of the proxy
+// reader and the state writer with the limits of the plug-in manager's default remote
+// participants (below), announcements sent to a discovered participant but not broadcast, padding
+// kind 0, destination ceiling DISC_SPDP_DESTINATION_MAX_DEFAULT. GUID prefix and service id are
+// zero.
 //
-// How many remote participants the plug-in's endpoints hold is not part of this property: the
-// plug-in takes it from the plug-in manager's remote-participant allocation when it is made
-// (plugin_manager.h, the peer-facing limits).
+// How many remote participants the plug-in's endpoints hold is not taken from this property (its
+// remoteParticipantCapacity is only carried): the plug-in takes it from the plug-in manager's
+// remote-participant allocation when it is made (plugin_manager.h, the peer-facing limits).
 void DISCSimpleParticipantDiscoveryPluginProperty_initialize(DISCSimpleParticipantDiscoveryPluginProperty *property);
 // The limits that follow from a remote-participant allocation (initial and maximal count; a
 // negative maximum is unlimited, an initial count above the maximum comes down to it): the
