@@ -16,6 +16,11 @@ struct QEXXMLSaveContext {
   int32_t depth;         // current nesting level
   int32_t failed;        // a write failed or the count overflowed
   uint32_t reserved;
+  // Initial peers the owner adds to what is saved (null, or additionalInitialPeerCount texts):
+  // with at least one, a participant QoS writes its discovery policy whatever the base, and the
+  // discovery policy writes these after its own peers.
+  const char *const *additionalInitialPeers;
+  int32_t additionalInitialPeerCount;
 };
 
 constexpr uint32_t QEXXMLSaveContext_LENGTH_OVERFLOW = 0xFFFFFFFFu;

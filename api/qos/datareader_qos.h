@@ -42,8 +42,9 @@ void DDS_DataReaderQos_finalize_presentation_qosI(PRESPsReaderProperty *property
 // the participant's multicast mapping for topic_name, keeping the port) and its locators, the
 // encapsulation ids on the reader's own locators, then the subscription members. The first failure is logged and its code returned (1 for the
 // refusals); what was converted before stays for DDS_DataReaderQos_finalize_presentation_qosI.
-// The property has no fields for the service id or the reserved-channel flag: the presentation
-// layer takes those from the service and from readerKindMask.
+// First of all the participant's publish/subscribe service id goes into serviceId; a reserved
+// reader, and the secure volatile-message reader 0xFF0202C4, get reservedChannel 1 (else it is left
+// as it was).
 DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(DDS_DataReaderQos *self,
                                                        DDS_TransportMulticastQosPolicy *effective_multicast,
                                                        PRESPsReaderProperty *property, const char *topic_name,

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "api/domain/domain_participant.h"
 #include "api/qos/content_filter_property.h"
 #include "api/qos/data_qos.h"
 #include "api/qos/datareader_qos.h"
@@ -27,6 +28,8 @@ constexpr DDS_UnsignedLong PARTICIPANT_ANNOUNCEMENT_READER_ID = 0x000100C7;
 constexpr DDS_UnsignedLong LOCATOR_PING_READER_ID = 0x00020187;
 constexpr DDS_UnsignedLong STATELESS_MESSAGE_READER_ID = 0x000201C4;
 constexpr DDS_UnsignedLong STATELESS_MESSAGE_WRITER_ID = 0x000201C3;
+// The secure volatile-message reader: not reserved, but on a reserved channel.
+constexpr DDS_UnsignedLong VOLATILE_MESSAGE_SECURE_READER_ID = 0xFF0202C4;
 
 const char *const ISOLATED_PROPERTY = "dds.data_reader.is_isolated";
 const char *const AUTOMATIC_ADDRESS = "AUTOMATIC";
@@ -114,9 +117,12 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(DDS_DataReaderQos *self,
   LocalParticipantQos local;
   const QEXLogMessage *m = &DDS_LOG_SET_FAILURE_s;
   PRESPsReaderProperty &p = *property;
-  if (DDS_DataReaderProtocolQosPolicy_is_reserved_object_idI(&self->protocol)) {
+  const bool reserved = DDS_DataReaderProtocolQosPolicy_is_reserved_object_idI(&self->protocol);
+  p.serviceId = DDS_DomainParticipant_get_publish_subscribe_service_idI(participant);
+  if (reserved) {
     p.readerKindMask &= ~PRES_PS_SERVICE_READER_PROPERTY_MATCHED;
     p.readerKindMask |= PRES_PS_SERVICE_READER_PROPERTY_ANON;
+    p.reservedChannel = 1;
     switch (object_id) {
       case PARTICIPANT_ANNOUNCEMENT_READER_ID:
         DDSLog_error(SUB, METHOD, &UNSUPPORTED_s, "spdp participant reader");
@@ -131,6 +137,8 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(DDS_DataReaderQos *self,
         DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "object-id");
         return DDS_RETCODE_ERROR;
     }
+  } else if (object_id == VOLATILE_MESSAGE_SECURE_READER_ID) {
+    p.reservedChannel = 1;
   }
   DDS_ReturnCode_t rc = DDS_DurabilityQosPolicy_to_presentation_qos_policy(&self->durability, &p.durability);
   if (failed(METHOD, m, "durability", rc)) return rc;

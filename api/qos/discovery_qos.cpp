@@ -246,6 +246,11 @@ void DDS_DiscoveryQosPolicy_save(const DDS_DiscoveryQosPolicy *self, const DDS_D
   for (DDS_Long i = 0; i < n; ++i) {
     DDS_XMLHelper_save_string("element", DDS_StringSeq_get(mut(&self->initial_peers), i), dst);
   }
+  if (dst->additionalInitialPeers != nullptr) {
+    for (int32_t i = 0; i < dst->additionalInitialPeerCount; ++i) {
+      DDS_XMLHelper_save_string("element", dst->additionalInitialPeers[i], dst);
+    }
+  }
   DDS_XMLHelper_save_tag("initial_peers", DDS_XML_TAG_BLOCK_CLOSE, dst);
   DDS_XMLHelper_save_string_seq("multicast_receive_addresses", &self->multicast_receive_addresses, dst);
   DDS_XMLHelper_save_long("metatraffic_transport_priority", self->metatraffic_transport_priority, dst);

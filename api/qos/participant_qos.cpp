@@ -431,7 +431,12 @@ void DDS_DomainParticipantQos_save(const DDS_DomainParticipantQos *self, const D
     DDS_TransportUnicastQosPolicy_save("default_unicast", &self->default_unicast,
                                        base != nullptr ? &base->default_unicast : nullptr, dst);
   }
-  DDS_PARTICIPANT_QOS_SAVE(DDS_DiscoveryQosPolicy, discovery)
+  // Peers the context adds are only saved with the discovery policy: it is written then whatever
+  // the base.
+  const bool extraPeers = dst->additionalInitialPeers != nullptr && dst->additionalInitialPeerCount > 0;
+  if (base == nullptr || extraPeers || !DDS_DiscoveryQosPolicy_equals(&self->discovery, &base->discovery)) {
+    DDS_DiscoveryQosPolicy_save(&self->discovery, base != nullptr ? &base->discovery : nullptr, dst);
+  }
   DDS_PARTICIPANT_QOS_SAVE(DDS_DomainParticipantResourceLimitsQosPolicy, resource_limits)
   DDS_PARTICIPANT_QOS_SAVE(DDS_EventQosPolicy, event)
   DDS_PARTICIPANT_QOS_SAVE(DDS_ReceiverPoolQosPolicy, receiver_pool)

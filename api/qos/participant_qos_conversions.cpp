@@ -83,6 +83,7 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_to_presentation_qos(const DDS_DomainPa
   if (setFailed(METHOD, "type_support", rc)) {
     return rc;
   }
+  property->serviceEnabled = DDS_DomainParticipantQos_is_service_enabledI(self) ? 1 : 0;
   return DDS_RETCODE_OK;
 }
 

@@ -15,8 +15,9 @@
 
 struct DDS_DomainParticipant;
 
-// Every member that reaches the presentation participant; the participant name's strings are
-// lent, not copied. The first member that fails is logged and its code returned.
+// Every member that reaches the presentation participant, last the service-enabled flag; the
+// participant name's strings are lent, not copied. The first member that fails is logged and its
+// code returned.
 DDS_ReturnCode_t DDS_DomainParticipantQos_to_presentation_qos(const DDS_DomainParticipantQos *self,
                                                               PRESParticipantProperty *property);
 // Reads those members back; the code of the last (type support). transport_builtin,

@@ -1,6 +1,5 @@
 // The participant resource limits into the creation properties of the participant's inner layers
-// and back. The presentation participant property has no pools of the receive facade to size, so
-// the limits it takes are its tables and data-length maxima.
+// and back.
 #include "api/qos/resource_limit_conversions.h"
 
 #include <algorithm>
@@ -103,6 +102,34 @@ DDS_ReturnCode_t checkDiscoveryPartitions(const Limits &l) {
   return DDS_RETCODE_OK;
 }
 
+// The data-length limits both simple discovery plug-ins take, in their order: the six lengths, the
+// two partition limits (checked: past a bad one nothing more is written), the type-code and
+// type-object limits and the filter limits. Endpoint discovery has no participant user data.
+template <typename Property>
+DDS_ReturnCode_t writeSharedDiscoveryLimits(const Limits &l, Property *dst) {
+  if constexpr (requires { dst->participantUserDataMaxLength; }) {
+    dst->participantUserDataMaxLength = l.participant_user_data_max_length;
+  }
+  dst->topicDataMaxLength = l.topic_data_max_length;
+  dst->announcerGroupDataMaxLength = l.publisher_group_data_max_length;
+  dst->announcerUserDataMaxLength = l.writer_user_data_max_length;
+  dst->detectorGroupDataMaxLength = l.subscriber_group_data_max_length;
+  dst->detectorUserDataMaxLength = l.reader_user_data_max_length;
+  const DDS_ReturnCode_t code = checkDiscoveryPartitions(l);
+  if (code != DDS_RETCODE_OK) return code;
+  dst->maxPartitions = l.max_partitions;
+  dst->partitionMaxLength = l.max_partition_cumulative_characters;
+  dst->typeCodeMaxLength = l.type_code_max_serialized_length;
+  dst->typeObjectMaxSerializedLength = l.type_object_max_serialized_length;
+  dst->serializedTypeObjectThreshold = l.serialized_type_object_dynamic_allocation_threshold;
+  dst->typeObjectMaxDeserializedLength = l.type_object_max_deserialized_length;
+  dst->deserializedTypeObjectThreshold = l.deserialized_type_object_dynamic_allocation_threshold;
+  dst->contentFilterPropertyMaxLength = l.contentfilter_property_max_length;
+  dst->locatorFilterSeqMaxLength = l.channel_seq_max_length;
+  dst->locatorFilterExpMaxLength = l.channel_filter_expression_max_length;
+  return DDS_RETCODE_OK;
+}
+
 DDS_ReturnCode_t sharedFailed(DDS_ReturnCode_t code) {
   DDSLog_error(SUB, kDiscoveryMethod, &DDS_LOG_INCONSISTENT_POLICY_s, "partition qos policy");
   return code;
@@ -155,6 +182,32 @@ bool DDS_DomainParticipantResourceLimitsQosPolicy_from_presentation_ignored_enti
 void DDS_DomainParticipantResourceLimitsQosPolicy_to_presentation_qos_policy(const Limits *self,
                                                                              PRESParticipantProperty *dst) {
   const Limits &l = *self;
+  PRESParticipantAsynchronousPublicationProperty &a = dst->asynchronousPublication;
+  const DDS_AllocationSettings_t &wr = l.matching_writer_reader_pair_allocation;
+  const DDS_AllocationSettings_t &rw = l.matching_reader_writer_pair_allocation;
+  DDS_AllocationSettings_to_reda_growth_property(&l.outstanding_asynchronous_sample_allocation,
+                                                 &a.outstandingSampleAllocation, 2);
+  DDS_AllocationSettings_to_reda_growth_property(
+      &l.outstanding_asynchronous_sample_allocation, &a.matchedOutstandingSampleAllocation,
+      wr.max_count < 0 ? -1 : DDS_AllocationSettings_saturating_productI(5, wr.max_count));
+  DDS_AllocationSettings_to_reda_growth_property(&wr, &a.matchingPairAllocation, 5);
+  DDS_AllocationSettings_to_reda_growth_property(&l.local_writer_allocation, &a.localWriterAllocation, 4);
+  DDS_AllocationSettings_to_reda_growth_property(&l.local_publisher_allocation, &a.localPublisherAllocation, 1);
+  DDS_AllocationSettings_to_reda_growth_property(&l.flow_controller_allocation, &a.flowControllerAllocation, 1);
+  // Both directions of matching share the table: the sums (saturated), unlimited when either is.
+  auto add = [](DDS_Long x, DDS_Long y) { return DDS_AllocationSettings_saturating_productI(1, int64_t{x} + y); };
+  auto sum = [&](DDS_Long x, DDS_Long y) { return x < 0 || y < 0 ? DDS_LENGTH_UNLIMITED : add(x, y); };
+  a.matchingPairTable.growth = {add(wr.initial_count, rw.initial_count), sum(wr.max_count, rw.max_count),
+                                sum(wr.incremental_count, rw.incremental_count)};
+  a.matchingPairTable.hashBucketCount =
+      add(l.matching_writer_reader_pair_hash_buckets, l.matching_reader_writer_pair_hash_buckets);
+  // The sender's pools follow the remote participants; only their initial counts are the limits'.
+  QEXNetioSenderProperty &sender = dst->facadeProperty.senderProperty;
+  const DDS_Long pi = l.remote_participant_allocation.initial_count;
+  sender.destinationGrowth.initial = DDS_AllocationSettings_saturating_productI(2, pi);
+  sender.sendResourceGrowth.initial = DDS_AllocationSettings_saturating_productI(4, pi);
+  sender.groupNodeGrowth.initial = DDS_AllocationSettings_saturating_productI(16, pi);
+
   dst->stringTable.growth = {std::max(l.remote_writer_allocation.initial_count, l.remote_reader_allocation.initial_count),
                              -1, -1};
   dst->stringTable.hashBucketCount = std::max(l.remote_writer_hash_buckets, l.remote_reader_hash_buckets);
@@ -187,6 +240,15 @@ void DDS_DomainParticipantResourceLimitsQosPolicy_to_presentation_qos_policy(con
 void DDS_DomainParticipantResourceLimitsQosPolicy_from_presentation_qos_policy(Limits *self,
                                                                                const PRESParticipantProperty *src) {
   Limits &l = *self;
+  const PRESParticipantAsynchronousPublicationProperty &a = src->asynchronousPublication;
+  const DDS_Long increment = a.matchingPairTable.growth.increment < 0 ? -1 : a.matchingPairTable.growth.increment / 2;
+  l.matching_writer_reader_pair_allocation.incremental_count = increment;
+  l.matching_reader_writer_pair_allocation.incremental_count = increment;
+  l.matching_writer_reader_pair_hash_buckets = a.matchingPairTable.hashBucketCount / 2;
+  l.matching_reader_writer_pair_hash_buckets = a.matchingPairTable.hashBucketCount / 2;
+  DDS_AllocationSettings_from_reda_growth_property(&l.outstanding_asynchronous_sample_allocation,
+                                                   &a.outstandingSampleAllocation, 2);
+  DDS_AllocationSettings_from_reda_growth_property(&l.flow_controller_allocation, &a.flowControllerAllocation, 1);
   readTable(&l.flow_controller_allocation, &l.flow_controller_hash_buckets, src->flowControllerTable);
   l.remote_writer_allocation.incremental_count = src->stringTable.growth.increment;
   l.remote_reader_allocation.incremental_count = src->stringTable.growth.increment;
@@ -309,6 +371,7 @@ void DDS_DomainParticipantResourceLimitsQosPolicy_from_service_property(Limits *
 void DDS_DomainParticipantResourceLimitsQosPolicy_to_plugin_manager_property(const Limits *self,
                                                                              DISCPluginManagerProperty *dst) {
   const Limits &l = *self;
+  dst->pluginManagerLimit = l.discovery_plugin_manager_limit;
   DDS_AllocationSettings_to_reda_growth_property(&l.remote_participant_allocation, &dst->remoteParticipantAllocation, 1);
   dst->remoteParticipantHashBuckets = l.remote_participant_hash_buckets;
   DDS_AllocationSettings_to_reda_growth_property(&l.remote_writer_allocation, &dst->remoteWriterAllocation, 1);
@@ -319,25 +382,12 @@ void DDS_DomainParticipantResourceLimitsQosPolicy_to_plugin_manager_property(con
 
 DDS_ReturnCode_t DDS_DomainParticipantResourceLimitsQosPolicy_to_simple_discovery_property(
     const Limits *self, DISCSimpleEndpointDiscoveryPluginProperty *dst) {
-  const Limits &l = *self;
-  dst->topicDataMaxLength = l.topic_data_max_length;
-  dst->announcerGroupDataMaxLength = l.publisher_group_data_max_length;
-  dst->announcerUserDataMaxLength = l.writer_user_data_max_length;
-  dst->detectorGroupDataMaxLength = l.subscriber_group_data_max_length;
-  dst->detectorUserDataMaxLength = l.reader_user_data_max_length;
-  const DDS_ReturnCode_t code = checkDiscoveryPartitions(l);
-  if (code != DDS_RETCODE_OK) return code;
-  dst->maxPartitions = l.max_partitions;
-  dst->partitionMaxLength = l.max_partition_cumulative_characters;
-  dst->typeCodeMaxLength = l.type_code_max_serialized_length;
-  dst->typeObjectMaxSerializedLength = l.type_object_max_serialized_length;
-  dst->serializedTypeObjectThreshold = l.serialized_type_object_dynamic_allocation_threshold;
-  dst->typeObjectMaxDeserializedLength = l.type_object_max_deserialized_length;
-  dst->deserializedTypeObjectThreshold = l.deserialized_type_object_dynamic_allocation_threshold;
-  dst->contentFilterPropertyMaxLength = l.contentfilter_property_max_length;
-  dst->locatorFilterSeqMaxLength = l.channel_seq_max_length;
-  dst->locatorFilterExpMaxLength = l.channel_filter_expression_max_length;
-  return DDS_RETCODE_OK;
+  return writeSharedDiscoveryLimits(*self, dst);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantResourceLimitsQosPolicy_to_simple_discovery_property(
+    const Limits *self, DISCSimpleParticipantDiscoveryPluginProperty *dst) {
+  return writeSharedDiscoveryLimits(*self, dst);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantResourceLimitsQosPolicy_to_simple_participant_discovery_property(
@@ -350,13 +400,11 @@ DDS_ReturnCode_t DDS_DomainParticipantResourceLimitsQosPolicy_to_simple_particip
                p.max_count},
               false);
   writeWriter(&dst->stateWriterProperty.resourceLimits, p.initial_count, p.max_count);
+  dst->remoteParticipantCapacity = {p.initial_count, p.max_count < 0 ? -1 : p.max_count, -1};
   dst->participantPropertyListMaxLength = l.participant_property_list_max_length;
   dst->participantPropertyStringMaxLength = l.participant_property_string_max_length;
   dst->transportInfoListMaxLength = l.transport_info_list_max_length;
-  // Of the shared data limits, participant discovery carries the participant's user data; the
-  // partition limits are checked as for endpoint discovery.
-  dst->participantUserDataMaxLength = l.participant_user_data_max_length;
-  const DDS_ReturnCode_t code = checkDiscoveryPartitions(l);
+  const DDS_ReturnCode_t code = DDS_DomainParticipantResourceLimitsQosPolicy_to_simple_discovery_property(self, dst);
   return code == DDS_RETCODE_OK ? code : sharedFailed(code);
 }
 

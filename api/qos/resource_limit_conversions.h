@@ -35,9 +35,12 @@ void DDS_DomainParticipantResourceLimitsQosPolicy_from_service_property(DDS_Doma
                                                                         const PRESPsServiceProperty *src);
 void DDS_DomainParticipantResourceLimitsQosPolicy_to_plugin_manager_property(
     const DDS_DomainParticipantResourceLimitsQosPolicy *self, DISCPluginManagerProperty *dst);
-// The data-length limits of endpoint discovery; 1 (logged) on a partition limit out of range.
+// The data-length limits both simple discovery plug-ins share; 1 (logged) on a partition limit
+// out of range, with only the six data lengths before it written.
 DDS_ReturnCode_t DDS_DomainParticipantResourceLimitsQosPolicy_to_simple_discovery_property(
     const DDS_DomainParticipantResourceLimitsQosPolicy *self, DISCSimpleEndpointDiscoveryPluginProperty *dst);
+DDS_ReturnCode_t DDS_DomainParticipantResourceLimitsQosPolicy_to_simple_discovery_property(
+    const DDS_DomainParticipantResourceLimitsQosPolicy *self, DISCSimpleParticipantDiscoveryPluginProperty *dst);
 DDS_ReturnCode_t DDS_DomainParticipantResourceLimitsQosPolicy_to_simple_participant_discovery_property(
     const DDS_DomainParticipantResourceLimitsQosPolicy *self, DISCSimpleParticipantDiscoveryPluginProperty *dst);
 DDS_ReturnCode_t DDS_DomainParticipantResourceLimitsQosPolicy_to_simple_endpoint_discovery_property(

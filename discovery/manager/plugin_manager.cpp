@@ -236,6 +236,7 @@ const DISCPluginManagerProperty DISC_PLUGIN_MANAGER_PROPERTY_DEFAULT = {
     -1,                                                             // cookieHashBuckets
     1,                                                              // ignoreForeignDomainParticipants
     1,                                                              // enableEndpointDiscovery
+    256,                                                            // pluginManagerLimit
 };
 
 void DISCPluginManagerProperty_getDefault(DISCPluginManagerProperty *property) {

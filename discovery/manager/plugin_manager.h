@@ -138,6 +138,9 @@ struct DISCPluginManagerProperty {
   // [1] Endpoint discovery enabled for every remote participant at once; 0 keeps each waiting for
   // DISCPluginManager_resumeEndpointDiscovery (and the manager keeps a copy of its data).
   int32_t enableEndpointDiscovery;
+  // [256] The participant's limit for its discovery plug-in manager, carried with the property;
+  // the manager bounds nothing by it yet.
+  int32_t pluginManagerLimit;
 };
 
 // The defaults in brackets above (GUID prefix and domain id 0).

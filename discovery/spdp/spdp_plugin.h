@@ -94,6 +94,27 @@ struct DISCSimpleParticipantDiscoveryPluginProperty {
   MIGRtpsGuidPrefix guidPrefix;  // the local participant
   int32_t serviceId;             // the publish/subscribe service of the groups and remote endpoints
   int32_t participantUserDataMaxLength;
+  // The data-length limits that endpoint discovery shares (same names as there), carried with the
+  // property: of them this plug-in reads only the participant user data above.
+  int32_t topicDataMaxLength;
+  int32_t announcerGroupDataMaxLength;
+  int32_t announcerUserDataMaxLength;
+  int32_t detectorGroupDataMaxLength;
+  int32_t detectorUserDataMaxLength;
+  int32_t maxPartitions;
+  int32_t partitionMaxLength;
+  int32_t typeCodeMaxLength;
+  int32_t typeObjectMaxSerializedLength;
+  int32_t serializedTypeObjectThreshold;
+  int32_t typeObjectMaxDeserializedLength;
+  int32_t deserializedTypeObjectThreshold;
+  int32_t contentFilterPropertyMaxLength;
+  int32_t locatorFilterSeqMaxLength;
+  int32_t locatorFilterExpMaxLength;
+  // The remote participants the participant's limits ask for (initial and maximal count, -1
+  // unlimited; increment -1). Carried: the endpoints that hold remote participants follow the
+  // plug-in manager's allocation, which the participant fills from the same limits.
+  REDAFastBufferPoolGrowthProperty remoteParticipantCapacity;
   int32_t accept_unknown_peers;  // announcements from participants outside the destination list accepted
   QEXNtpTime participant_liveliness_lease_duration;
   QEXNtpTime participant_liveliness_assert_period;
@@ -120,15 +141,17 @@ struct DISCSimpleParticipantDiscoveryPluginProperty {
 
 // The defaults: lease 100 s, assertion period 30 s, announcement gaps 1 s to 1 s, domain
 // announcements every 30 s, 5 initial announcements (also on enable), unknown peers accepted,
-// user data 256, property list 32 of 1024 characters, transport information 8, the default reader
-// and writer properties of the proxy reader and the state writer with the limits of the plug-in
-// manager's default remote participants (below), announcements sent to a discovered participant
-// but not broadcast, padding kind 0, destination ceiling DISC_SPDP_DESTINATION_MAX_DEFAULT. GUID
-// prefix and service id are zero.
+// user data 256, the other data-length limits as endpoint discovery's defaults, the plug-in
+// manager's default remote-participant allocation as the capacity, property list 32 of 1024
+// characters, transport information 8, the default reader and writer properties of the proxy
+// reader and the state writer with the limits of the plug-in manager's default remote
+// participants (below), announcements sent to a discovered participant but not broadcast, padding
+// kind 0, destination ceiling DISC_SPDP_DESTINATION_MAX_DEFAULT. GUID prefix and service id are
+// zero.
 //
-// How many remote participants the plug-in's endpoints hold is not part of this property: the
-// plug-in takes it from the plug-in manager's remote-participant allocation when it is made
-// (plugin_manager.h, the peer-facing limits).
+// How many remote participants the plug-in's endpoints hold is not taken from this property (its
+// remoteParticipantCapacity is only carried): the plug-in takes it from the plug-in manager's
+// remote-participant allocation when it is made (plugin_manager.h, the peer-facing limits).
 void DISCSimpleParticipantDiscoveryPluginProperty_initialize(DISCSimpleParticipantDiscoveryPluginProperty *property);
 // The limits that follow from a remote-participant allocation (initial and maximal count; a
 // negative maximum is unlimited, an initial count above the maximum comes down to it): the

@@ -24,6 +24,9 @@ void PRESParticipantProperty_getDefault(PRESParticipantProperty *p) {
   p->maxLivelinessLossDetectionPeriod = {100, 0};
   p->remoteParticipantLeaseDurationMax = {3600, 0};
   COMMENDActiveFacadeProperty_getDefault(&p->facadeProperty);
+  // What the participant's default resource limits give.
+  p->asynchronousPublication = {{128, -1, -1}, {64, -1, -1}, {160, -1, -1}, {64, -1, -1},
+                                {4, -1, -1},   {4, -1, -1},  {{64, -1, -1}, 64}};
   p->autoenableCreatedEntities = 1;
   p->stringTable = {growth(8, -1), 1};
   p->flowControllerTable = {growth(4, -1), 1};

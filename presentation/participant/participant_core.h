@@ -43,6 +43,22 @@ struct PRESParticipantTableProperty {
   int32_t hashBucketCount;                  // 1: a plain ordered table
 };
 
+// The pools of asynchronous publication that the participant's resource limits size: the samples
+// waiting for their flow controller (one pool for the participant, one in proportion to the matched
+// writer-reader pairs), the matched pairs, the local writers, publishers and flow controllers that
+// take part, and the table of matched pairs. They are carried with the property; no layer sizes a
+// pool from them yet. The facade's pools that follow the remote participants are the sender's
+// (facadeProperty.senderProperty).
+struct PRESParticipantAsynchronousPublicationProperty {
+  REDAFastBufferPoolGrowthProperty outstandingSampleAllocation;
+  REDAFastBufferPoolGrowthProperty matchedOutstandingSampleAllocation;
+  REDAFastBufferPoolGrowthProperty matchingPairAllocation;
+  REDAFastBufferPoolGrowthProperty localWriterAllocation;
+  REDAFastBufferPoolGrowthProperty localPublisherAllocation;
+  REDAFastBufferPoolGrowthProperty flowControllerAllocation;
+  PRESParticipantTableProperty matchingPairTable;
+};
+
 // How the participant's GUID prefix is chosen and whether its messages carry a CRC, as the
 // function interface's wire protocol settings give them.
 struct PRESParticipantRtpsIdentity {
@@ -66,7 +82,11 @@ struct PRESParticipantProperty {
   // last sign of life; a live one announces itself again long before.
   QEXNtpTime remoteParticipantLeaseDurationMax;
   COMMENDActiveFacadeProperty facadeProperty;
+  PRESParticipantAsynchronousPublicationProperty asynchronousPublication;
   int32_t autoenableCreatedEntities;
+  // 1 when the participant's QoS asks for the service plug-in to be loaded; carried with the
+  // property (the participant loads no plug-in by it yet).
+  int32_t serviceEnabled;
   PRESParticipantTableProperty stringTable;
   PRESParticipantTableProperty flowControllerTable;
   PRESParticipantTableProperty typeObjectTable;

@@ -65,8 +65,8 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_copy(DDS_DomainParticipantQos *out, co
 DDS_Boolean DDS_DomainParticipantQos_equals(const DDS_DomainParticipantQos *left,
                                             const DDS_DomainParticipantQos *right);
 // The members that differ from base's (every one for a null base), without an enclosing element;
-// exclusive_area, multicast_mapping, service, user_object, protocol and type_support are never
-// written.
+// discovery also, whatever the base, when dst carries extra initial peers. exclusive_area,
+// multicast_mapping, service, user_object, protocol and type_support are never written.
 void DDS_DomainParticipantQos_save(const DDS_DomainParticipantQos *self, const DDS_DomainParticipantQos *base,
                                    QEXXMLSaveContext *dst);
 

@@ -2,6 +2,7 @@
 // plug-in manager, simple discovery and liveliness channel properties, and back.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,15 +143,98 @@ TEST(ParticipantQosLimitConversion, PresentationPropertyTablesAndReadBack) {
   EXPECT_EQ(p.ignoredLocatorTable.hashBucketCount, l.ignored_entity_hash_buckets);
   EXPECT_EQ(p.ignoredEntityReplacementKind, 0);
   EXPECT_EQ(p.transportInfoListMaxLength, l.transport_info_list_max_length);
+  // The pools of asynchronous publication: the matched-pair table sums both directions.
+  const PRESParticipantAsynchronousPublicationProperty &a = p.asynchronousPublication;
+  EXPECT_TRUE(sameGrowth(a.matchingPairTable.growth, 64, -1, -1));
+  EXPECT_EQ(a.matchingPairTable.hashBucketCount, 64);
+  EXPECT_TRUE(sameGrowth(a.outstandingSampleAllocation, 128, -1, -1));
+  // The pairs are unlimited: the initial count unscaled.
+  EXPECT_TRUE(sameGrowth(a.matchedOutstandingSampleAllocation, 64, -1, -1));
+  EXPECT_TRUE(sameGrowth(a.matchingPairAllocation, 160, -1, -1));
+  EXPECT_TRUE(sameGrowth(a.localWriterAllocation, 64, -1, -1));
+  EXPECT_TRUE(sameGrowth(a.localPublisherAllocation, 4, -1, -1));
+  EXPECT_TRUE(sameGrowth(a.flowControllerAllocation, 4, -1, -1));
+  // The sender's three pools per remote participant: only their initial counts.
+  const QEXNetioSenderProperty &sender = p.facadeProperty.senderProperty;
+  EXPECT_TRUE(sameGrowth(sender.destinationGrowth, 32, kSentinel, kSentinel));
+  EXPECT_TRUE(sameGrowth(sender.sendResourceGrowth, 64, kSentinel, kSentinel));
+  EXPECT_TRUE(sameGrowth(sender.groupNodeGrowth, 256, kSentinel, kSentinel));
+  // The participant's defaults are what the default limits give.
+  PRESParticipantProperty d;
+  PRESParticipantProperty_getDefault(&d);
+  EXPECT_EQ(std::memcmp(&d.asynchronousPublication, &a, sizeof a), 0);
+  EXPECT_EQ(d.facadeProperty.senderProperty.destinationGrowth.initial, sender.destinationGrowth.initial);
+  EXPECT_EQ(d.facadeProperty.senderProperty.sendResourceGrowth.initial, sender.sendResourceGrowth.initial);
+  EXPECT_EQ(d.facadeProperty.senderProperty.groupNodeGrowth.initial, sender.groupNodeGrowth.initial);
   // Not the limits' fields.
   EXPECT_EQ(p.participantUserObjectSize, kSentinel);
   EXPECT_EQ(p.typeObjectTable.hashBucketCount, kSentinel);
+  EXPECT_EQ(p.facadeProperty.receiveBufferSize, kSentinel);
 
   DDS_DomainParticipantResourceLimitsQosPolicy back = defaults();
   back.participant_user_data_max_length = 1;
   back.remote_participant_hash_buckets = 1;
+  back.matching_reader_writer_pair_hash_buckets = 1;
+  back.matching_writer_reader_pair_allocation.incremental_count = 3;
+  back.outstanding_asynchronous_sample_allocation = {1, 2, 3};
   DDS_DomainParticipantResourceLimitsQosPolicy_from_presentation_qos_policy(&back, &p);
   EXPECT_TRUE(DDS_DomainParticipantResourceLimitsQosPolicy_equals(&back, &l));
+
+  // Limited pairs and counts that grow: each pool by its factor, the table by the sums, and back
+  // the halves; the second sample pool takes 5 x the pairs' maximum as its factor.
+  l.matching_writer_reader_pair_allocation = {2, 10, 4};
+  l.matching_reader_writer_pair_allocation = {3, 20, 6};
+  l.matching_writer_reader_pair_hash_buckets = 5;
+  l.matching_reader_writer_pair_hash_buckets = 8;
+  l.outstanding_asynchronous_sample_allocation = {7, 100, 10};
+  l.flow_controller_allocation = {2, 9, 1};
+  l.remote_participant_allocation = {3, 10, -1};
+  DDS_DomainParticipantResourceLimitsQosPolicy_to_presentation_qos_policy(&l, &p);
+  EXPECT_TRUE(sameGrowth(a.matchingPairTable.growth, 5, 30, 10));
+  EXPECT_EQ(a.matchingPairTable.hashBucketCount, 13);
+  EXPECT_TRUE(sameGrowth(a.outstandingSampleAllocation, 14, 200, 20));
+  EXPECT_TRUE(sameGrowth(a.matchedOutstandingSampleAllocation, 7 * 50, 100 * 50, 10 * 50));
+  EXPECT_TRUE(sameGrowth(a.matchingPairAllocation, 10, 50, 20));
+  EXPECT_TRUE(sameGrowth(a.flowControllerAllocation, 2, 9, 1));
+  EXPECT_EQ(sender.destinationGrowth.initial, 6);
+  EXPECT_EQ(sender.sendResourceGrowth.initial, 12);
+  EXPECT_EQ(sender.groupNodeGrowth.initial, 48);
+  back = defaults();
+  DDS_DomainParticipantResourceLimitsQosPolicy_from_presentation_qos_policy(&back, &p);
+  EXPECT_EQ(back.matching_writer_reader_pair_allocation.incremental_count, 5);
+  EXPECT_EQ(back.matching_reader_writer_pair_allocation.incremental_count, 5);
+  EXPECT_EQ(back.matching_writer_reader_pair_hash_buckets, 6);
+  EXPECT_EQ(back.matching_reader_writer_pair_hash_buckets, 6);
+  EXPECT_EQ(back.outstanding_asynchronous_sample_allocation.initial_count, 7);
+  EXPECT_EQ(back.outstanding_asynchronous_sample_allocation.max_count, 100);
+  EXPECT_EQ(back.outstanding_asynchronous_sample_allocation.incremental_count, 10);
+  // Large counts saturate, in the factor and in the products, and never wrap.
+  l.outstanding_asynchronous_sample_allocation = {1000000, 1000000, 1000000};
+  l.matching_writer_reader_pair_allocation = {2, 1000000, 4};
+  DDS_DomainParticipantResourceLimitsQosPolicy_to_presentation_qos_policy(&l, &p);
+  EXPECT_TRUE(sameGrowth(a.matchedOutstandingSampleAllocation, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF));
+  EXPECT_TRUE(sameGrowth(a.outstandingSampleAllocation, 2000000, 2000000, 2000000));
+  l.matching_writer_reader_pair_allocation = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+  l.matching_reader_writer_pair_allocation = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+  l.matching_writer_reader_pair_hash_buckets = l.matching_reader_writer_pair_hash_buckets = 0x7FFFFFFF;
+  DDS_DomainParticipantResourceLimitsQosPolicy_to_presentation_qos_policy(&l, &p);
+  EXPECT_TRUE(sameGrowth(a.matchingPairTable.growth, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF));
+  EXPECT_EQ(a.matchingPairTable.hashBucketCount, 0x7FFFFFFF);
+  l.outstanding_asynchronous_sample_allocation = {7, 100, 10};
+  l.matching_writer_reader_pair_allocation = {2, 10, 4};
+  l.matching_reader_writer_pair_allocation = {3, 20, 6};
+  // Either side unlimited: the table and the second sample pool are unlimited (its initial count
+  // unscaled).
+  l.matching_reader_writer_pair_allocation = {3, -1, -1};
+  DDS_DomainParticipantResourceLimitsQosPolicy_to_presentation_qos_policy(&l, &p);
+  EXPECT_TRUE(sameGrowth(a.matchingPairTable.growth, 5, -1, -1));
+  l.matching_writer_reader_pair_allocation = {2, -1, 4};
+  DDS_DomainParticipantResourceLimitsQosPolicy_to_presentation_qos_policy(&l, &p);
+  EXPECT_TRUE(sameGrowth(a.matchedOutstandingSampleAllocation, 7, -1, -1));
+  back = defaults();
+  DDS_DomainParticipantResourceLimitsQosPolicy_from_presentation_qos_policy(&back, &p);
+  EXPECT_EQ(back.matching_writer_reader_pair_allocation.incremental_count, -1);
+  l = defaults();
 
   // An unknown replacement kind is logged both ways and leaves the target.
   l.ignored_entity_replacement_kind = static_cast<DDS_IgnoredEntityReplacementKind_t>(7);
@@ -174,6 +258,7 @@ TEST(ParticipantQosLimitConversion, PluginManagerTables) {
   l.remote_writer_allocation = {4, -1, -1};
   auto m = sentinel<DISCPluginManagerProperty>();
   DDS_DomainParticipantResourceLimitsQosPolicy_to_plugin_manager_property(&l, &m);
+  EXPECT_EQ(m.pluginManagerLimit, 256);
   EXPECT_TRUE(sameGrowth(m.remoteParticipantAllocation, 3, 10, 2));
   EXPECT_EQ(m.remoteParticipantHashBuckets, l.remote_participant_hash_buckets);
   EXPECT_TRUE(sameGrowth(m.remoteWriterAllocation, 4, -1, -1));
@@ -253,6 +338,35 @@ TEST(ParticipantQosLimitConversion, DiscoveryProperties) {
   EXPECT_EQ(s.stateWriterProperty.resourceLimits.initialSamples, 3);
   EXPECT_EQ(s.participantUserDataMaxLength, l.participant_user_data_max_length);
   EXPECT_EQ(s.transportInfoListMaxLength, l.transport_info_list_max_length);
+  EXPECT_TRUE(sameGrowth(s.remoteParticipantCapacity, 3, 10, -1));
+  // The shared limits, as endpoint discovery has them.
+  EXPECT_EQ(s.topicDataMaxLength, e.topicDataMaxLength);
+  EXPECT_EQ(s.announcerGroupDataMaxLength, l.publisher_group_data_max_length);
+  EXPECT_EQ(s.announcerUserDataMaxLength, l.writer_user_data_max_length);
+  EXPECT_EQ(s.detectorGroupDataMaxLength, l.subscriber_group_data_max_length);
+  EXPECT_EQ(s.detectorUserDataMaxLength, l.reader_user_data_max_length);
+  EXPECT_EQ(s.maxPartitions, l.max_partitions);
+  EXPECT_EQ(s.partitionMaxLength, l.max_partition_cumulative_characters);
+  EXPECT_EQ(s.typeCodeMaxLength, l.type_code_max_serialized_length);
+  EXPECT_EQ(s.typeObjectMaxSerializedLength, l.type_object_max_serialized_length);
+  EXPECT_EQ(s.serializedTypeObjectThreshold, l.serialized_type_object_dynamic_allocation_threshold);
+  EXPECT_EQ(s.typeObjectMaxDeserializedLength, l.type_object_max_deserialized_length);
+  EXPECT_EQ(s.deserializedTypeObjectThreshold, l.deserialized_type_object_dynamic_allocation_threshold);
+  EXPECT_EQ(s.contentFilterPropertyMaxLength, l.contentfilter_property_max_length);
+  EXPECT_EQ(s.locatorFilterSeqMaxLength, l.channel_seq_max_length);
+  EXPECT_EQ(s.locatorFilterExpMaxLength, l.channel_filter_expression_max_length);
+  // The plug-in's defaults are those the default limits give.
+  {
+    DISCSimpleParticipantDiscoveryPluginProperty d;
+    DISCSimpleParticipantDiscoveryPluginProperty_initialize(&d);
+    DDS_DomainParticipantResourceLimitsQosPolicy dl = defaults();
+    auto t = d;
+    ASSERT_EQ(DDS_DomainParticipantResourceLimitsQosPolicy_to_simple_discovery_property(&dl, &t), DDS_RETCODE_OK);
+    EXPECT_EQ(std::memcmp(&t.participantUserDataMaxLength, &d.participantUserDataMaxLength,
+                          offsetof(DISCSimpleParticipantDiscoveryPluginProperty, remoteParticipantCapacity) -
+                              offsetof(DISCSimpleParticipantDiscoveryPluginProperty, participantUserDataMaxLength)),
+              0);
+  }
 
   // 65 partitions into either: 1, with the two lines; endpoint discovery keeps only the lengths.
   l.max_partitions = 65;
@@ -277,6 +391,10 @@ TEST(ParticipantQosLimitConversion, DiscoveryProperties) {
               DDS_RETCODE_ERROR);
     EXPECT_EQ(log.all(), lines);
     EXPECT_EQ(t.proxyReaderProperty.resourceLimits.maxSamples, 20);
+    EXPECT_TRUE(sameGrowth(t.remoteParticipantCapacity, 3, 10, -1));
+    EXPECT_EQ(t.detectorUserDataMaxLength, l.reader_user_data_max_length);
+    EXPECT_EQ(t.maxPartitions, kSentinel);
+    EXPECT_EQ(t.typeCodeMaxLength, kSentinel);
   }
 }
 

@@ -1,6 +1,7 @@
 // The participant QoS into the liveliness, locator-ping, plug-in manager and participant
 // discovery properties, and back from a presentation participant property: the members each one
 // takes and the member named when one fails.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "api/tests/qos/qos_record_support.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_string_seq.h"
+#include "platform/heap.h"
 
 namespace korvane::test {
 namespace {
@@ -95,6 +97,35 @@ TEST(ParticipantQosConversion, ParticipantDiscoveryNamesTheFailingMember) {
   EXPECT_EQ(DDS_DomainParticipantQos_to_simple_participant_discovery_property(&qos, property.get(), nullptr),
             DDS_RETCODE_ERROR);
   EXPECT_EQ(log.count("ERROR: Failed to set resource limits QoS"), 1) << log.text();
+}
+
+// The whole presentation conversion ends with the service-enabled flag: 1 as soon as the plug-in
+// property is there, whatever its value. (Its user-object step is the participant internals'; the
+// stand-in reports itself once per conversion until then.)
+TEST(ParticipantQosConversion, PresentationPropertyTakesTheServiceEnabledFlag) {
+  const struct {
+    const char *value;  // null: no such property
+    int32_t enabled;
+  } rows[] = {{nullptr, 0}, {"", 1}, {"false", 1}, {"libplugin.so", 1}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.value != nullptr ? row.value : "(none)");
+    ParticipantQos qos;
+    if (row.value != nullptr) {
+      ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, "com.qex.serv.load_plugin", row.value,
+                                                         DDS_BOOLEAN_FALSE),
+                DDS_RETCODE_OK);
+    }
+    auto property = std::make_unique<PRESParticipantProperty>();
+    PRESParticipantProperty_getDefault(property.get());
+    EXPECT_EQ(property->serviceEnabled, 0);
+    property->serviceEnabled = 7;
+    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+    EXPECT_NONFATAL_FAILURE(rc = DDS_DomainParticipantQos_to_presentation_qos(&qos, property.get()),
+                            "participant internals");
+    EXPECT_EQ(rc, DDS_RETCODE_OK);
+    EXPECT_EQ(property->serviceEnabled, row.enabled);
+    QEXOsapiHeap_freeArray(property->parameter.properties._buffer);
+  }
 }
 
 TEST(ParticipantQosConversion, ReadBackFromThePresentationProperty) {

@@ -15,6 +15,8 @@
 #include "api/tests/qos/qos_record_support.h"
 #include "api/tests/qos/saved_text.h"
 #include "korvane/dds_octet_seq.h"
+#include "korvane/dds_string.h"
+#include "korvane/dds_string_seq.h"
 
 namespace korvane::test {
 namespace {
@@ -299,6 +301,49 @@ TEST(ParticipantQosRecord, SaveWritesWhatDiffersFromTheBase) {
   ApiLogCapture log;
   DDS_DomainParticipantQos_save(&qos, nullptr, nullptr);
   EXPECT_EQ(log.count("!precondition: self == (0) || dst == (0)"), 1);
+}
+
+// Initial peers that the save context adds bring the discovery policy out whatever the base, and
+// follow the policy's own peers there.
+TEST(ParticipantQosRecord, SaveWritesDiscoveryWhenTheContextAddsPeers) {
+  auto savedWithPeers = [](const DDS_DomainParticipantQos &qos, const DDS_DomainParticipantQos *base,
+                           const char *const *peers, int32_t count) {
+    return savedText([&](QEXXMLSaveContext *c) {
+      c->additionalInitialPeers = peers;
+      c->additionalInitialPeerCount = count;
+      DDS_DomainParticipantQos_save(&qos, base, c);
+    });
+  };
+  ParticipantQos qos;
+  ParticipantQos base;
+  DDS_DomainParticipantQos *const records[] = {&qos, &base};
+  for (DDS_DomainParticipantQos *q : records) {
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&q->discovery.initial_peers, 1, 1));
+    ASSERT_NE(DDS_String_replace(&q->discovery.initial_peers[0], "builtin.shmem://"), nullptr);
+  }
+  const char *const peers[] = {"udpv4://10.0.0.9", "2@udpv4://10.0.0.10"};
+  const std::string text = savedWithPeers(qos, &base, peers, 2);
+  EXPECT_EQ(openingLines(text), (std::vector<std::string>{"discovery"})) << text;
+  EXPECT_TRUE(wellFormedInRoot(text)) << text;
+  const size_t own = text.find("<element>builtin.shmem://</element>");
+  const size_t first = text.find("<element>udpv4://10.0.0.9</element>");
+  const size_t second = text.find("<element>2@udpv4://10.0.0.10</element>");
+  ASSERT_NE(own, std::string::npos) << text;
+  EXPECT_LT(own, first) << text;
+  EXPECT_LT(first, second) << text;
+  EXPECT_LT(second, text.find("</initial_peers>")) << text;
+  // No peer to add: nothing, as without a list.
+  EXPECT_EQ(savedWithPeers(qos, &base, peers, 0), "");
+  EXPECT_EQ(savedWithPeers(qos, &base, nullptr, 2), "");
+  // A base that differs elsewhere: discovery is written once, with the others that differ.
+  qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  const std::string both = savedWithPeers(qos, &base, peers, 1);
+  EXPECT_EQ(openingLines(both), (std::vector<std::string>{"entity_factory", "discovery"})) << both;
+  EXPECT_EQ(both.find("10.0.0.10"), std::string::npos) << both;
+  // Without a base every member is written, the added peers among discovery's.
+  const std::string whole = savedWithPeers(qos, nullptr, peers, 1);
+  EXPECT_NE(whole.find("<element>udpv4://10.0.0.9</element>"), std::string::npos);
+  EXPECT_EQ(whole.find("<discovery>"), whole.rfind("<discovery>"));
 }
 
 TEST(ParticipantQosRecord, ServiceEnabledByThePluginPropertyWhateverItsValue) {

@@ -487,6 +487,7 @@ TEST_F(ReaderQosParticipant, ReservedReadersTheConversionRefuses) {
       {0x201, 0x00020187, "unsupported locator ping reader"},
       {0x201, 0x000201C7, "ERROR: Bad parameter: object-id"},
   };
+  participant_._service._serviceId = 1;
   for (const Row &r : rows) {
     ReaderQos q;
     q.protocol.meta_entity = DDS_BOOLEAN_TRUE;
@@ -494,14 +495,18 @@ TEST_F(ReaderQosParticipant, ReservedReadersTheConversionRefuses) {
     ReaderQos effective;
     PRESPsReaderProperty property{};
     property.readerKindMask = PRES_PS_SERVICE_READER_PROPERTY_MATCHED;
+    property.serviceId = 7;
     ApiLogCapture log;
     EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", &participant_,
                                                     r.objectId),
               DDS_RETCODE_ERROR);
     EXPECT_EQ(log.count(std::string("DDS_DataReaderQos_to_presentation_qos:") + r.line + "\n"), 1) << r.line;
-    // Marked reserved before the refusal: the first bit cleared, the reserved mark set.
+    // Marked reserved before the refusal: the first bit cleared, the reserved mark set, the
+    // reserved channel asked for, the participant's service named.
     EXPECT_EQ(property.readerKindMask, PRES_PS_SERVICE_READER_PROPERTY_ANON);
     EXPECT_EQ(property.protocol.anonSourceObjectId, 0u);
+    EXPECT_EQ(property.reservedChannel, 1);
+    EXPECT_EQ(property.serviceId, 1);
   }
   // The stateless-message reader is accepted and hears its writer.
   ReaderQos q;
@@ -517,6 +522,34 @@ TEST_F(ReaderQosParticipant, ReservedReadersTheConversionRefuses) {
   EXPECT_EQ(log.count("DDS_DataReaderQos_to_presentation_qos:ERROR: Failed to set destination_order"), 1);
   EXPECT_EQ(property.protocol.anonSourceObjectId, 0x000201C3u);
   EXPECT_EQ(property.readerKindMask, PRES_PS_SERVICE_READER_PROPERTY_ANON);
+  EXPECT_EQ(property.reservedChannel, 1);
+  EXPECT_EQ(property.serviceId, 1);
+
+  // Readers that are not reserved: the secure volatile-message reader takes the reserved channel,
+  // any other keeps the flag as it was; both are made in the participant's service.
+  const struct {
+    DDS_UnsignedLong objectId;
+    int32_t reservedChannel;
+  } plain[] = {{0xFF0202C4, 1}, {0xFF0202C3, 0}, {0x80000007, 0}};
+  participant_._service._serviceId = 0;
+  for (const auto &r : plain) {
+    ReaderQos q;
+    unconvertibleOrder(q);
+    ReaderQos effective;
+    PRESPsReaderProperty property{};
+    property.serviceId = 7;
+    ApiLogCapture log;
+    EXPECT_NE(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", &participant_,
+                                                    r.objectId),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(property.reservedChannel, r.reservedChannel) << std::hex << r.objectId;
+    EXPECT_EQ(property.serviceId, 0);
+    EXPECT_EQ(property.readerKindMask, 0u);
+  }
+  // The presentation default: no reserved channel.
+  PRESPsReaderProperty defaults;
+  PRESPsReaderProperty_initialize(&defaults);
+  EXPECT_EQ(defaults.reservedChannel, 0);
 }
 
 TEST_F(ReaderQosParticipant, AnIsolatedReaderIsBestEffortAtThePresentationLayer) {

@@ -221,6 +221,11 @@ struct PRESPsReaderProperty {
   PRESProductVersion productVersion;
   uint32_t readerKindMask;
   int32_t carriedFlagE;  // the function interface clears it for isolated readers
+  // The publish/subscribe service the reader is made in, and 1 when it is to use a reserved
+  // channel (the reserved built-in readers and the secure volatile-message reader); both carried
+  // with the property: the service that is asked to make the reader is the one it is made in.
+  int32_t serviceId;
+  int32_t reservedChannel;
   PRESTypeSupportQosPolicy typeSupport;
   PRESHistoryQosPolicy history;
   PRESResourceLimitsQosPolicy resourceLimits;
