@@ -9,8 +9,12 @@
 
 #include "api/builtin/builtin_topic_key.h"
 #include "api/seq/locator_seq.h"
+#include "cdr/type_print.h"
+#include "korvane/dds_typecode.h"
+#include "korvane/dds_typecode_factory.h"
 #include "platform/log.h"
 #include "presentation/values/value_types.h"
+#include "types/type_object_factory.h"
 
 namespace {
 
@@ -35,6 +39,51 @@ void finalizeLocators(void *buffer, void *param) {
 }
 
 }  // namespace
+
+void DDS_BuiltinTopicSupport_deleteTypeCodeI(DDS_TypeCode **typeCode) {
+  if (*typeCode == nullptr) return;
+  DDS_ExceptionCode_t ex = 0;
+  DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), *typeCode, &ex);
+  *typeCode = nullptr;
+}
+
+void DDS_BuiltinTopicSupport_deleteTypeObjectI(DDS_TypeObject **type) {
+  if (*type == nullptr) return;
+  (void)QEXCdrTypeObjectFactory_deleteTypeObject(nullptr, *type);
+  *type = nullptr;
+}
+
+void DDS_BuiltinTopicSupport_printTypeCodeI(const DDS_TypeCode *typeCode, int indent) {
+  if (typeCode != nullptr) {
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode_print_IDL(typeCode, static_cast<DDS_UnsignedLong>(indent), &ex);
+  } else {
+    QEXCdrType_printIndent(indent);
+    QEXLog_printf("type_code: NULL\n");
+  }
+}
+
+bool DDS_BuiltinTopicSupport_copyTypeI(DDS_TypeCode **typeCode, DDS_TypeObject **type, const DDS_TypeCode *srcTypeCode,
+                                       DDS_TypeObject *srcType, const char *method) {
+  DDS_BuiltinTopicSupport_deleteTypeCodeI(typeCode);
+  if (srcTypeCode != nullptr) {
+    DDS_ExceptionCode_t ex = 0;
+    *typeCode = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), srcTypeCode, &ex);
+    if (*typeCode == nullptr) {
+      DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "clone typecode");
+      return false;
+    }
+  }
+  DDS_BuiltinTopicSupport_deleteTypeObjectI(type);
+  if (srcType != nullptr) {
+    *type = QEXCdrTypeObjectFactory_copyTypeObject(nullptr, srcType, 1);
+    if (*type == nullptr) {
+      DDSLog_error(SUB, method, &QEX_LOG_ANY_FAILURE_s, "copy TypeObject");
+      return false;
+    }
+  }
+  return true;
+}
 
 PRESTypePluginEndpointData DDS_BuiltinTopicSupport_getDefaultEndpointDataI(PRESTypePluginEndpointData poolRecord) {
   if (poolRecord == nullptr) {

@@ -18,14 +18,18 @@
 #include <new>
 
 #include "api/base/api_log.h"
+#include "api/qos/data_qos.h"
 #include "cdr/endpoint_data.h"
 #include "cdr/stream.h"
 #include "cdr/type_plugin.h"
 #include "containers/buffer_pool.h"
 #include "korvane/dds_builtin_topic_key.h"
 #include "korvane/dds_builtin_topic_support.h"
+#include "korvane/dds_data_qos.h"
 #include "korvane/dds_locator.h"
 #include "korvane/dds_log.h"
+#include "korvane/dds_type_object.h"
+#include "korvane/dds_typecode_factory.h"
 #include "korvane/dds_types.h"
 #include "platform/heap.h"
 
@@ -44,6 +48,91 @@ inline constexpr int32_t DDS_BUILTIN_TOPIC_NAME_BUFFER_SIZE = 256;
 
 // The language kind and plug-in version of the built-in topic plug-ins.
 inline constexpr uint32_t DDS_BUILTIN_TOPIC_LANGUAGE_KIND = PRES_TYPEPLUGIN_BUILTIN_TYPE;
+
+// ---------------------------------------------------------------------------------------------
+// Endpoint samples
+// ---------------------------------------------------------------------------------------------
+// Releases a sample's type code or type object, leaving the member null; a null member is left.
+void DDS_BuiltinTopicSupport_deleteTypeCodeI(DDS_TypeCode **typeCode);
+void DDS_BuiltinTopicSupport_deleteTypeObjectI(DDS_TypeObject **type);
+
+// Replaces a sample's type code and type object with clones of the source's (null stays null);
+// false, logged under method, when a clone fails.
+bool DDS_BuiltinTopicSupport_copyTypeI(DDS_TypeCode **typeCode, DDS_TypeObject **type, const DDS_TypeCode *srcTypeCode,
+                                       DDS_TypeObject *srcType, const char *method);
+
+// Prints a sample's type code as IDL at indent, or "type_code: NULL" when it has none.
+void DDS_BuiltinTopicSupport_printTypeCodeI(const DDS_TypeCode *typeCode, int indent);
+
+// Copies the partition, user, topic and group data of a publication or subscription sample;
+// false, logged under method with the member's name, at the first that fails.
+template <typename T>
+bool DDS_BuiltinTopicSupport_copyDataPoliciesI(T *self, const T *src, const char *method) {
+  const char *failed = nullptr;
+  if (DDS_PartitionQosPolicy_copy(&self->partition, &src->partition) == nullptr) {
+    failed = "partition";
+  } else if (DDS_UserDataQosPolicy_copy(&self->user_data, &src->user_data) == nullptr) {
+    failed = "user_data";
+  } else if (DDS_TopicDataQosPolicy_copy(&self->topic_data, &src->topic_data) == nullptr) {
+    failed = "topic_data";
+  } else if (DDS_GroupDataQosPolicy_copy(&self->group_data, &src->group_data) == nullptr) {
+    failed = "group_data";
+  }
+  if (failed != nullptr) {
+    DDSLog_error(DDS_SUBMODULE_MASK_BUILTIN_TOPIC, method, &DDS_LOG_COPY_FAILURE_s, failed);
+    return false;
+  }
+  return true;
+}
+
+// The partition, topic data, group data, type code and type object of a publication or
+// subscription sample into its discovery parameter, as the reverse transforms make them: the
+// partition names into a 256-octet heap buffer when there are any, the type code cloned, and no
+// type object (a sample that has one is refused). False, logged under method, at the first member
+// that fails; what was made by then stays in the parameter for its owner to release.
+template <typename Sample, typename Parameter>
+bool DDS_BuiltinTopicSupport_reverseDataPoliciesI(Sample *in, Parameter *p, const char *method) {
+  constexpr uint32_t sub = DDS_SUBMODULE_MASK_BUILTIN_TOPIC;
+  if (in->partition.name.length() > 0) {
+    void *buffer = nullptr;
+    if (QEXOsapiHeap_allocateBufferAligned(&buffer, static_cast<size_t>(DDS_BUILTIN_TOPIC_NAME_BUFFER_SIZE), 1,
+                                           "unsigned char") == nullptr) {
+      DDSLog_warning(sub, method, &DDS_LOG_OUT_OF_RESOURCES_s, "partition");
+      return false;
+    }
+    p->partitionQosPolicy.str = static_cast<char *>(buffer);
+    p->partitionQosPolicy.str[0] = '\0';
+    p->partitionQosPolicy._length = 0;
+    p->partitionQosPolicy._maximum = static_cast<uint32_t>(DDS_BUILTIN_TOPIC_NAME_BUFFER_SIZE);
+    if (DDS_PartitionQosPolicy_to_presentation_policy(&in->partition, &p->partitionQosPolicy) != DDS_RETCODE_OK) {
+      DDSLog_error(sub, method, &DDS_LOG_SET_FAILURE_s, "partition");
+      return false;
+    }
+  }
+  if (DDS_TopicDataQosPolicy_to_presentation_qos_policy(&in->topic_data, &p->topicDataQosPolicy) != DDS_RETCODE_OK) {
+    DDSLog_error(sub, method, &DDS_LOG_SET_FAILURE_s, "topic_data");
+    return false;
+  }
+  if (DDS_GroupDataQosPolicy_to_presentation_qos_policy(&in->group_data, &p->groupDataQosPolicy) != DDS_RETCODE_OK) {
+    DDSLog_error(sub, method, &DDS_LOG_SET_FAILURE_s, "group_data");
+    return false;
+  }
+  p->typeCode = nullptr;
+  if (in->type_code != nullptr) {
+    DDS_ExceptionCode_t ex = 0;
+    p->typeCode = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), in->type_code, &ex);
+    if (p->typeCode == nullptr) {
+      DDSLog_error(sub, method, &DDS_LOG_GET_FAILURE_s, "clone typecode");
+      return false;
+    }
+  }
+  p->typeObject = nullptr;
+  if (in->type != nullptr) {
+    DDSLog_error(sub, method, &QEX_LOG_ANY_FAILURE_s, "type object not supported in discovery plugins");
+    return false;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Pools
@@ -86,6 +175,26 @@ bool DDS_BuiltinTopicSupport_createEndpointDataI(
     PRESTypePluginDefaultDestroyFunction destroySample, PRESTypePluginDefaultCreateFunction createKey,
     PRESTypePluginDefaultDestroyFunction destroyKey,
     PRESTypePluginGetSerializedSampleMaxSizeFunction getSerializedSampleMaxSize);
+
+// The default endpoint data's create and destroy functions for a sample type T, made from its
+// own typed ones.
+template <typename T, T *(*Create)(), void (*Destroy)(T *)>
+struct DDS_BuiltinTopicSupport_SampleFunctionsI {
+  static void *create() { return Create(); }
+  static void destroy(void *sample) { Destroy(static_cast<T *>(sample)); }
+};
+
+// Deletes a pool record's default endpoint data, releases its pools with finalize and frees the
+// record itself.
+template <typename Pool>
+void DDS_BuiltinTopicSupport_deleteRecordI(Pool *record, void (*finalize)(Pool *)) {
+  if (record->endpointData != nullptr) {
+    PRESTypePluginDefaultEndpointData_delete(record->endpointData);
+    record->endpointData = nullptr;
+  }
+  finalize(record);
+  QEXOsapiHeap_freeStructure(record);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Lending buffers to the members of a pooled sample

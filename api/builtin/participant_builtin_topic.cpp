@@ -394,12 +394,7 @@ void DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(PRESTypePluginEndp
   if (pool == nullptr) {
     return;
   }
-  if (pool->endpointData != nullptr) {
-    PRESTypePluginDefaultEndpointData_delete(pool->endpointData);
-    pool->endpointData = nullptr;
-  }
-  DDS_ParticipantBuiltinTopicDataPlugin_finalizePool(pool);
-  QEXOsapiHeap_freeStructure(pool);
+  DDS_BuiltinTopicSupport_deleteRecordI(pool, &DDS_ParticipantBuiltinTopicDataPlugin_finalizePool);
 }
 
 int DDS_ParticipantBuiltinTopicDataPlugin_copy(PRESTypePluginEndpointData, void *dst, const void *src) {

@@ -81,21 +81,6 @@ bool copyName(char *dst, const char *src, const char *name, const char *method) 
   return true;
 }
 
-void deleteTypeCode(DDS_TypeCode **tc) {
-  if (*tc != nullptr) {
-    DDS_ExceptionCode_t ex = 0;
-    DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), *tc, &ex);
-    *tc = nullptr;
-  }
-}
-
-void deleteTypeObject(DDS_TypeObject **to) {
-  if (*to != nullptr) {
-    (void)QEXCdrTypeObjectFactory_deleteTypeObject(nullptr, *to);
-    *to = nullptr;
-  }
-}
-
 void printLocator(const void *locator, const char *desc, int indent) {
   DDS_Locator_tPlugin_print(static_cast<const DDS_Locator_t *>(locator), desc, indent);
 }
@@ -173,22 +158,15 @@ void deletePool(REDAFastBufferPool **pool) {
 }
 
 void releaseRecord(DDS_PublicationBuiltinTopicDataPool *pool) {
-  if (pool->endpointData != nullptr) {
-    PRESTypePluginDefaultEndpointData_delete(pool->endpointData);
-    pool->endpointData = nullptr;
-  }
-  DDS_PublicationBuiltinTopicDataPlugin_finalizePool(pool);
-  QEXOsapiHeap_freeStructure(pool);
+  DDS_BuiltinTopicSupport_deleteRecordI(pool, &DDS_PublicationBuiltinTopicDataPlugin_finalizePool);
 }
 
-void *createDataForDefault() { return DDS_PublicationBuiltinTopicDataPluginSupport_create_data(); }
-void destroyDataForDefault(void *sample) {
-  DDS_PublicationBuiltinTopicDataPluginSupport_destroy_data(static_cast<DDS_PublicationBuiltinTopicData *>(sample));
-}
-void *createKeyForDefault() { return DDS_PublicationBuiltinTopicDataPluginSupport_create_key(); }
-void destroyKeyForDefault(void *key) {
-  DDS_PublicationBuiltinTopicDataPluginSupport_destroy_key(static_cast<DDS_BuiltinTopicKey_t *>(key));
-}
+using DataFunctions = DDS_BuiltinTopicSupport_SampleFunctionsI<DDS_PublicationBuiltinTopicData,
+                                                               &DDS_PublicationBuiltinTopicDataPluginSupport_create_data,
+                                                               &DDS_PublicationBuiltinTopicDataPluginSupport_destroy_data>;
+using KeyFunctions = DDS_BuiltinTopicSupport_SampleFunctionsI<DDS_BuiltinTopicKey_t,
+                                                              &DDS_PublicationBuiltinTopicDataPluginSupport_create_key,
+                                                              &DDS_PublicationBuiltinTopicDataPluginSupport_destroy_key>;
 
 }  // namespace
 
@@ -250,8 +228,8 @@ void DDS_PublicationBuiltinTopicData_finalize(DDS_PublicationBuiltinTopicData *s
   DDS_PartitionQosPolicy_finalize(&self->partition);
   DDS_TopicDataQosPolicy_finalize(&self->topic_data);
   DDS_GroupDataQosPolicy_finalize(&self->group_data);
-  deleteTypeCode(&self->type_code);
-  deleteTypeObject(&self->type);
+  DDS_BuiltinTopicSupport_deleteTypeCodeI(&self->type_code);
+  DDS_BuiltinTopicSupport_deleteTypeObjectI(&self->type);
   DDS_PropertyQosPolicy_finalize(&self->property);
   (void)DDS_LocatorSeq_finalize(&self->unicast_locators);
   DDS_LocatorFilterQosPolicy_finalize(&self->locator_filter);
@@ -293,38 +271,11 @@ DDS_PublicationBuiltinTopicData *DDS_PublicationBuiltinTopicData_copy(DDS_Public
   self->is_incompatible = src->is_incompatible;
   self->virtual_guid = src->virtual_guid;
   self->product_version = src->product_version;
-  if (DDS_PartitionQosPolicy_copy(&self->partition, &src->partition) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "partition");
+  if (!DDS_BuiltinTopicSupport_copyDataPoliciesI(self, src, METHOD)) {
     return nullptr;
   }
-  if (DDS_UserDataQosPolicy_copy(&self->user_data, &src->user_data) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "user_data");
+  if (!DDS_BuiltinTopicSupport_copyTypeI(&self->type_code, &self->type, src->type_code, src->type, METHOD)) {
     return nullptr;
-  }
-  if (DDS_TopicDataQosPolicy_copy(&self->topic_data, &src->topic_data) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "topic_data");
-    return nullptr;
-  }
-  if (DDS_GroupDataQosPolicy_copy(&self->group_data, &src->group_data) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "group_data");
-    return nullptr;
-  }
-  deleteTypeCode(&self->type_code);
-  if (src->type_code != nullptr) {
-    DDS_ExceptionCode_t ex = 0;
-    self->type_code = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), src->type_code, &ex);
-    if (self->type_code == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "clone typecode");
-      return nullptr;
-    }
-  }
-  deleteTypeObject(&self->type);
-  if (src->type != nullptr) {
-    self->type = QEXCdrTypeObjectFactory_copyTypeObject(nullptr, src->type, 1);
-    if (self->type == nullptr) {
-      DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copy TypeObject");
-      return nullptr;
-    }
   }
   if (DDS_PropertyQosPolicy_copy(&self->property, &src->property) == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "property");
@@ -493,13 +444,7 @@ void DDS_PublicationBuiltinTopicDataPluginSupport_print_data(const DDS_Publicati
   DDS_PartitionQosPolicyPlugin_print(&sample->partition, "partition", in);
   DDS_TopicDataQosPolicyPlugin_print(&sample->topic_data, "topic_data", in);
   DDS_GroupDataQosPolicyPlugin_print(&sample->group_data, "group_data", in);
-  if (sample->type_code != nullptr) {
-    DDS_ExceptionCode_t ex = 0;
-    DDS_TypeCode_print_IDL(sample->type_code, static_cast<DDS_UnsignedLong>(in), &ex);
-  } else {
-    QEXCdrType_printIndent(in);
-    QEXLog_printf("type_code: NULL\n");
-  }
+  DDS_BuiltinTopicSupport_printTypeCodeI(sample->type_code, in);
   DDS_PropertyQosPolicyPlugin_print(&sample->property, "property", in);
   const DDS_Locator_t *locators = sample->unicast_locators.get_contiguous_buffer();
   QEXCdrType_printArray(locators, static_cast<uint32_t>(sample->unicast_locators.length()), sizeof(DDS_Locator_t),
@@ -554,8 +499,8 @@ PRESTypePluginEndpointData DDS_PublicationBuiltinTopicDataPlugin_onEndpointAttac
   poolProperty.growth.initial = endpointInfo->initialSamples;
   poolProperty.growth.maximal = endpointInfo->maxSamples;
   if (!DDS_BuiltinTopicSupport_createEndpointDataI(&pool->endpointData, participantData, endpointInfo,
-                                                  &createDataForDefault, &destroyDataForDefault,
-                                                  &createKeyForDefault, &destroyKeyForDefault,
+                                                  &DataFunctions::create, &DataFunctions::destroy,
+                                                  &KeyFunctions::create, &KeyFunctions::destroy,
                                                   &DDS_PublicationBuiltinTopicDataPlugin_getSerializedSampleMaxSize)) {
     releaseRecord(pool);
     return nullptr;

@@ -824,15 +824,8 @@ void DDS_PublicationBuiltinTopicDataTransform_NoPool_finalize(DDS_PublicationBui
   freeHeapLoan(&sample->user_data.value, false);
   freeHeapLoan(&sample->topic_data.value, false);
   freeHeapLoan(&sample->group_data.value, false);
-  if (sample->type_code != nullptr) {
-    DDS_ExceptionCode_t ex = 0;
-    DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), sample->type_code, &ex);
-    sample->type_code = nullptr;
-  }
-  if (sample->type != nullptr) {
-    (void)QEXCdrTypeObjectFactory_deleteTypeObject(nullptr, sample->type);
-    sample->type = nullptr;
-  }
+  DDS_BuiltinTopicSupport_deleteTypeCodeI(&sample->type_code);
+  DDS_BuiltinTopicSupport_deleteTypeObjectI(&sample->type);
   DDS_PropertyQosPolicy_finalize(&sample->property);
   freeHeapLoan(&sample->unicast_locators, true);
   DDS_LocatorFilterSeq *filters = &sample->locator_filter.locator_filters;
@@ -916,37 +909,7 @@ DDS_Boolean DDS_PublicationBuiltinTopicDataReverseTransform_NoPool(const DDS_Pub
       DDS_RETCODE_OK) {
     return setFailed("presentation", REVERSE);
   }
-  if (in->partition.name.length() > 0) {
-    void *buffer = nullptr;
-    if (QEXOsapiHeap_allocateBufferAligned(&buffer, 256, 1, "unsigned char") == nullptr) {
-      return outOfResources("partition", REVERSE);
-    }
-    p->partitionQosPolicy.str = static_cast<char *>(buffer);
-    p->partitionQosPolicy.str[0] = '\0';
-    p->partitionQosPolicy._length = 0;
-    p->partitionQosPolicy._maximum = 256;
-    if (DDS_PartitionQosPolicy_to_presentation_policy(&in->partition, &p->partitionQosPolicy) != DDS_RETCODE_OK) {
-      return setFailed("partition", REVERSE);
-    }
-  }
-  if (DDS_TopicDataQosPolicy_to_presentation_qos_policy(&in->topic_data, &p->topicDataQosPolicy) != DDS_RETCODE_OK) {
-    return setFailed("topic_data", REVERSE);
-  }
-  if (DDS_GroupDataQosPolicy_to_presentation_qos_policy(&in->group_data, &p->groupDataQosPolicy) != DDS_RETCODE_OK) {
-    return setFailed("group_data", REVERSE);
-  }
-  p->typeCode = nullptr;
-  if (in->type_code != nullptr) {
-    DDS_ExceptionCode_t ex = 0;
-    p->typeCode = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), in->type_code, &ex);
-    if (p->typeCode == nullptr) {
-      DDSLog_error(SUB, REVERSE, &DDS_LOG_GET_FAILURE_s, "clone typecode");
-      return DDS_BOOLEAN_FALSE;
-    }
-  }
-  p->typeObject = nullptr;
-  if (in->type != nullptr) {
-    failure("type object not supported in discovery plugins", REVERSE);
+  if (!DDS_BuiltinTopicSupport_reverseDataPoliciesI(in, p, REVERSE)) {
     return DDS_BOOLEAN_FALSE;
   }
   if (DDS_PropertyQosPolicy_to_presentation_qos_policy(&in->property, &p->propertyQosPolicy) != DDS_RETCODE_OK) {

@@ -73,19 +73,6 @@ void initializeMembers(DDS_SubscriptionBuiltinTopicData *self) {
   self->subscription_name.role_name = nullptr;
 }
 
-void deleteTypeCode(DDS_TypeCode **tc) {
-  if (*tc == nullptr) return;
-  DDS_ExceptionCode_t ex = 0;
-  DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), *tc, &ex);
-  *tc = nullptr;
-}
-
-void deleteTypeObject(DDS_TypeObject **type) {
-  if (*type == nullptr) return;
-  (void)QEXCdrTypeObjectFactory_deleteTypeObject(nullptr, *type);
-  *type = nullptr;
-}
-
 // The source name into the destination's own string: present, at most 255 characters, and the
 // destination holding its string.
 bool copyName(char *dst, const char *src) {
@@ -178,8 +165,8 @@ void DDS_SubscriptionBuiltinTopicData_finalize(DDS_SubscriptionBuiltinTopicData 
   (void)DDS_LocatorSeq_finalize(&self->unicast_locators);
   (void)DDS_LocatorSeq_finalize(&self->multicast_locators);
   (void)DDS_ContentFilterProperty_t_finalize(&self->content_filter_property);
-  deleteTypeCode(&self->type_code);
-  deleteTypeObject(&self->type);
+  DDS_BuiltinTopicSupport_deleteTypeCodeI(&self->type_code);
+  DDS_BuiltinTopicSupport_deleteTypeObjectI(&self->type);
   DDS_PropertyQosPolicy_finalize(&self->property);
   (void)DDS_EntityNameQosPolicy_finalize(&self->subscription_name);
 }
@@ -214,39 +201,12 @@ DDS_SubscriptionBuiltinTopicData *DDS_SubscriptionBuiltinTopicData_copy(DDS_Subs
   DDS_GUID_copy(&self->virtual_guid, &src->virtual_guid);
   (void)DDS_ProductVersion_t_copy(&self->product_version, &src->product_version);
 
-  if (DDS_PartitionQosPolicy_copy(&self->partition, &src->partition) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "partition");
-    return nullptr;
-  }
-  if (DDS_UserDataQosPolicy_copy(&self->user_data, &src->user_data) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "user_data");
-    return nullptr;
-  }
-  if (DDS_TopicDataQosPolicy_copy(&self->topic_data, &src->topic_data) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "topic_data");
-    return nullptr;
-  }
-  if (DDS_GroupDataQosPolicy_copy(&self->group_data, &src->group_data) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "group_data");
+  if (!DDS_BuiltinTopicSupport_copyDataPoliciesI(self, src, METHOD)) {
     return nullptr;
   }
 
-  deleteTypeCode(&self->type_code);
-  if (src->type_code != nullptr) {
-    DDS_ExceptionCode_t ex = 0;
-    self->type_code = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), src->type_code, &ex);
-    if (self->type_code == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "clone typecode");
-      return nullptr;
-    }
-  }
-  deleteTypeObject(&self->type);
-  if (src->type != nullptr) {
-    self->type = QEXCdrTypeObjectFactory_copyTypeObject(nullptr, src->type, 1);
-    if (self->type == nullptr) {
-      DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copy TypeObject");
-      return nullptr;
-    }
+  if (!DDS_BuiltinTopicSupport_copyTypeI(&self->type_code, &self->type, src->type_code, src->type, METHOD)) {
+    return nullptr;
   }
 
   if (DDS_LocatorSeq_copy(&self->unicast_locators, &src->unicast_locators) == nullptr) {
@@ -381,13 +341,7 @@ void DDS_SubscriptionBuiltinTopicDataPluginSupport_print_data(const DDS_Subscrip
   DDS_PartitionQosPolicyPlugin_print(&sample->partition, "partition", in);
   DDS_TopicDataQosPolicyPlugin_print(&sample->topic_data, "topic_data", in);
   DDS_GroupDataQosPolicyPlugin_print(&sample->group_data, "group_data", in);
-  if (sample->type_code != nullptr) {
-    DDS_ExceptionCode_t ex = 0;
-    DDS_TypeCode_print_IDL(sample->type_code, static_cast<DDS_UnsignedLong>(in), &ex);
-  } else {
-    QEXCdrType_printIndent(in);
-    QEXLog_printf("type_code: NULL\n");
-  }
+  DDS_BuiltinTopicSupport_printTypeCodeI(sample->type_code, in);
   DDS_PropertyQosPolicyPlugin_print(&sample->property, "property", in);
   printLocators(&sample->unicast_locators, "unicast_locators", in);
   printLocators(&sample->multicast_locators, "multicast_locators", in);

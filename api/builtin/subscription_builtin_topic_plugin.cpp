@@ -46,22 +46,16 @@ bool createPool(REDAFastBufferPool **pool, size_t count, size_t elementSize, siz
 
 void deleteRecord(DDS_SubscriptionBuiltinTopicDataPool *record) {
   if (record == nullptr) return;
-  if (record->endpointData != nullptr) {
-    PRESTypePluginDefaultEndpointData_delete(record->endpointData);
-    record->endpointData = nullptr;
-  }
-  DDS_SubscriptionBuiltinTopicDataPlugin_finalizePool(record);
-  QEXOsapiHeap_freeStructure(record);
+  DDS_BuiltinTopicSupport_deleteRecordI(record, &DDS_SubscriptionBuiltinTopicDataPlugin_finalizePool);
 }
 
-void *createSampleFunction() { return DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data(); }
-void destroySampleFunction(void *sample) {
-  DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_data(static_cast<DDS_SubscriptionBuiltinTopicData *>(sample));
-}
-void *createKeyFunction() { return DDS_SubscriptionBuiltinTopicDataPluginSupport_create_key(); }
-void destroyKeyFunction(void *key) {
-  DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_key(static_cast<DDS_BuiltinTopicKey_t *>(key));
-}
+using SampleFunctions =
+    DDS_BuiltinTopicSupport_SampleFunctionsI<DDS_SubscriptionBuiltinTopicData,
+                                             &DDS_SubscriptionBuiltinTopicDataPluginSupport_create_data,
+                                             &DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_data>;
+using KeyFunctions = DDS_BuiltinTopicSupport_SampleFunctionsI<DDS_BuiltinTopicKey_t,
+                                                              &DDS_SubscriptionBuiltinTopicDataPluginSupport_create_key,
+                                                              &DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_key>;
 
 }  // namespace
 
@@ -201,8 +195,8 @@ PRESTypePluginEndpointData DDS_SubscriptionBuiltinTopicDataPlugin_onEndpointAtta
   REDAFastBufferPoolProperty poolProperty{};
   DDS_BuiltinTopicSupport_getPoolPropertyI(&poolProperty, endpointInfo);
   if (!DDS_BuiltinTopicSupport_createEndpointDataI(&record->endpointData, participantData, endpointInfo,
-                                                   createSampleFunction, destroySampleFunction, createKeyFunction,
-                                                   destroyKeyFunction,
+                                                   &SampleFunctions::create, &SampleFunctions::destroy,
+                                                   &KeyFunctions::create, &KeyFunctions::destroy,
                                                    DDS_SubscriptionBuiltinTopicDataPlugin_getSerializedSampleMaxSize)) {
     deleteRecord(record);
     return nullptr;

@@ -173,6 +173,23 @@ bool copyNameInto(char *own, const char *theirs, const char *missing, const char
 // The pooled members
 // ---------------------------------------------------------------------------------------------
 
+// The subscription name and role name into the sample, each given its room by nameString (own
+// string, theirs, the text logged when it is too long) first.
+template <class NameString>
+bool fillSubscriptionName(DDS_SubscriptionBuiltinTopicData *out, const PRESPsSubscriptionParameter &p,
+                          const char *method, NameString nameString) {
+  if (!nameString(&out->subscription_name.name, p.subscriptionName.name, "subscription name exceeds max length") ||
+      !nameString(&out->subscription_name.role_name, p.subscriptionName.roleName,
+                  "subscription roleName exceeds max length")) {
+    return false;
+  }
+  if (DDS_EntityNameQosPolicy_from_presentation_qos_policy(&out->subscription_name, &p.subscriptionName) !=
+      DDS_RETCODE_OK) {
+    return getFailed(method, "subscription_name");
+  }
+  return true;
+}
+
 struct PooledHooks final : ForwardHooks {
   DDS_SubscriptionBuiltinTopicData *out;
   const PRESPsSubscriptionParameter &p;
@@ -457,16 +474,9 @@ struct PooledHooks final : ForwardHooks {
   }
 
   bool subscriptionName() override {
-    if (!nameString(&out->subscription_name.name, p.subscriptionName.name, "subscription name exceeds max length") ||
-        !nameString(&out->subscription_name.role_name, p.subscriptionName.roleName,
-                    "subscription roleName exceeds max length")) {
-      return false;
-    }
-    if (DDS_EntityNameQosPolicy_from_presentation_qos_policy(&out->subscription_name, &p.subscriptionName) !=
-        DDS_RETCODE_OK) {
-      return getFailed(POOLED, "subscription_name");
-    }
-    return true;
+    return fillSubscriptionName(out, p, POOLED, [this](char **own, const char *theirs, const char *tooLong) {
+      return nameString(own, theirs, tooLong);
+    });
   }
 };
 
@@ -686,16 +696,9 @@ struct HeapHooks final : ForwardHooks {
   }
 
   bool subscriptionName() override {
-    if (!nameString(&out->subscription_name.name, p.subscriptionName.name, "subscription name exceeds max length") ||
-        !nameString(&out->subscription_name.role_name, p.subscriptionName.roleName,
-                    "subscription roleName exceeds max length")) {
-      return false;
-    }
-    if (DDS_EntityNameQosPolicy_from_presentation_qos_policy(&out->subscription_name, &p.subscriptionName) !=
-        DDS_RETCODE_OK) {
-      return getFailed(UNPOOLED, "subscription_name");
-    }
-    return true;
+    return fillSubscriptionName(out, p, UNPOOLED, [this](char **own, const char *theirs, const char *tooLong) {
+      return nameString(own, theirs, tooLong);
+    });
   }
 };
 
@@ -942,15 +945,8 @@ void DDS_SubscriptionBuiltinTopicDataTransform_NoPool_finalize(DDS_SubscriptionB
       QEXOsapiHeap_freeBufferAligned(buffer);
     }
   }
-  if (sample->type_code != nullptr) {
-    DDS_ExceptionCode_t ex = 0;
-    DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), sample->type_code, &ex);
-    sample->type_code = nullptr;
-  }
-  if (sample->type != nullptr) {
-    (void)QEXCdrTypeObjectFactory_deleteTypeObject(nullptr, sample->type);
-    sample->type = nullptr;
-  }
+  DDS_BuiltinTopicSupport_deleteTypeCodeI(&sample->type_code);
+  DDS_BuiltinTopicSupport_deleteTypeObjectI(&sample->type);
   DDS_PropertyQosPolicy_finalize(&sample->property);
   for (DDS_LocatorSeq *list : {&sample->unicast_locators, &sample->multicast_locators}) {
     DDS_Locator_t *buffer = DDS_LocatorSeq_get_contiguous_buffer(list);
@@ -1024,34 +1020,7 @@ bool DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool(const DDS_Subscript
       DDS_RETCODE_OK) {
     return setFailed(REVERSE, "presentation");
   }
-  if (DDS_StringSeq_get_length(&sample.partition.name) > 0) {
-    void *buffer = allocateAligned(static_cast<size_t>(DDS_BUILTIN_TOPIC_NAME_BUFFER_SIZE), 1, "unsigned char");
-    if (buffer == nullptr) return outOfResources(REVERSE, "partition");
-    p.partitionQosPolicy.str = static_cast<char *>(buffer);
-    p.partitionQosPolicy.str[0] = '\0';
-    p.partitionQosPolicy._length = 0;
-    p.partitionQosPolicy._maximum = static_cast<uint32_t>(DDS_BUILTIN_TOPIC_NAME_BUFFER_SIZE);
-    if (DDS_PartitionQosPolicy_to_presentation_policy(&sample.partition, &p.partitionQosPolicy) != DDS_RETCODE_OK) {
-      return setFailed(REVERSE, "partition");
-    }
-  }
-  if (DDS_TopicDataQosPolicy_to_presentation_qos_policy(&sample.topic_data, &p.topicDataQosPolicy) !=
-      DDS_RETCODE_OK) {
-    return setFailed(REVERSE, "topic_data");
-  }
-  if (DDS_GroupDataQosPolicy_to_presentation_qos_policy(&sample.group_data, &p.groupDataQosPolicy) !=
-      DDS_RETCODE_OK) {
-    return setFailed(REVERSE, "group_data");
-  }
-  p.typeCode = nullptr;
-  if (in->type_code != nullptr) {
-    DDS_ExceptionCode_t ex = 0;
-    p.typeCode = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), in->type_code, &ex);
-    if (p.typeCode == nullptr) return getFailed(REVERSE, "clone typecode");
-  }
-  p.typeObject = nullptr;
-  if (in->type != nullptr) {
-    failure(REVERSE, "type object not supported in discovery plugins");
+  if (!DDS_BuiltinTopicSupport_reverseDataPoliciesI(&sample, &p, REVERSE)) {
     return false;
   }
   if (DDS_PropertyQosPolicy_to_presentation_qos_policy(&in->property, &p.propertyQosPolicy) != DDS_RETCODE_OK) {

@@ -245,12 +245,8 @@ void DDS_TopicBuiltinTopicDataPlugin_onEndpointDetached(PRESTypePluginEndpointDa
   if (pool == nullptr) {
     return;
   }
-  if (pool->endpointData != nullptr) {
-    PRESTypePluginDefaultEndpointData_delete(pool->endpointData);
-    pool->endpointData = nullptr;
-  }
-  DDS_BuiltinTopicSupport_deletePoolI(&pool->topicDataPool);
-  QEXOsapiHeap_freeStructure(pool);
+  DDS_BuiltinTopicSupport_deleteRecordI(
+      pool, +[](Pool *record) { DDS_BuiltinTopicSupport_deletePoolI(&record->topicDataPool); });
 }
 
 int DDS_TopicBuiltinTopicDataPlugin_copy(PRESTypePluginEndpointData, void *dst, const void *src) {

@@ -14,6 +14,7 @@
 #include "api/builtin/publication_builtin_topic.h"
 #include "api/tests/builtin/bkeyed_support.h"
 #include "api/tests/builtin/bstring_support.h"
+#include "api/tests/builtin/builtin_topic_property_support.h"
 #include "discovery/data/publication_data.h"
 #include "korvane/dds_generated_types.h"
 #include "korvane/dds_typecode_factory.h"
@@ -173,21 +174,7 @@ struct PublicationDiscovery {
     p().publicationName.name = publicationName.data();
     p().publicationName.roleName = roleName.empty() ? nullptr : roleName.data();
   }
-  void setProperties(int n) {
-    propertyText.clear();
-    propertyText.reserve(2 * static_cast<size_t>(n));
-    properties.assign(static_cast<size_t>(n), PRESProperty{});
-    for (int i = 0; i < n; ++i) {
-      propertyText.push_back("p" + std::to_string(i));
-      propertyText.push_back("v" + std::to_string(i));
-      properties[static_cast<size_t>(i)].name = propertyText[propertyText.size() - 2].data();
-      properties[static_cast<size_t>(i)].value = propertyText.back().data();
-      properties[static_cast<size_t>(i)].propagate = 1;
-    }
-    p().propertyQosPolicy._buffer = properties.empty() ? nullptr : properties.data();
-    p().propertyQosPolicy._length = static_cast<uint32_t>(n);
-    p().propertyQosPolicy._maximum = static_cast<uint32_t>(n);
-  }
+  void setProperties(int n) { fillProperties(&p().propertyQosPolicy, &properties, &propertyText, "p", "v", n); }
   // A serialized (stream-form) type code of a generated structure.
   void setTypeCode() {
     typeCodeBuffer.assign(512, 0);

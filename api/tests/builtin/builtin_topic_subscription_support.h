@@ -13,6 +13,7 @@
 
 #include "api/builtin/subscription_builtin_topic.h"
 #include "api/tests/builtin/bstring_support.h"
+#include "api/tests/builtin/builtin_topic_property_support.h"
 #include "korvane/dds_string.h"
 
 namespace korvane::test {
@@ -102,21 +103,7 @@ struct DiscoverySubscription {
                                      cfParameters.size());
     cf.maximum = cf.length;
   }
-  void setProperties(int n) {
-    propertyText.clear();
-    propertyText.reserve(2 * static_cast<size_t>(n));
-    properties.assign(static_cast<size_t>(n), PRESProperty{});
-    for (int i = 0; i < n; ++i) {
-      propertyText.push_back("name" + std::to_string(i));
-      propertyText.push_back("value" + std::to_string(i));
-      properties[static_cast<size_t>(i)].name = propertyText[propertyText.size() - 2].data();
-      properties[static_cast<size_t>(i)].value = propertyText.back().data();
-      properties[static_cast<size_t>(i)].propagate = 1;
-    }
-    p().propertyQosPolicy._buffer = properties.empty() ? nullptr : properties.data();
-    p().propertyQosPolicy._length = static_cast<uint32_t>(n);
-    p().propertyQosPolicy._maximum = static_cast<uint32_t>(n);
-  }
+  void setProperties(int n) { fillProperties(&p().propertyQosPolicy, &properties, &propertyText, "name", "value", n); }
   void setSubscriptionName(std::string name, std::string role) {
     subscriptionName = std::move(name);
     roleName = std::move(role);
