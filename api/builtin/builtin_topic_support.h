@@ -32,6 +32,7 @@
 #include "korvane/dds_typecode_factory.h"
 #include "korvane/dds_types.h"
 #include "platform/heap.h"
+#include "types/type_object_factory.h"
 
 inline constexpr uint32_t DDS_BUILTIN_TOPIC_SUBMODULE = DDS_SUBMODULE_MASK_BUILTIN_TOPIC;
 
@@ -183,6 +184,24 @@ struct DDS_BuiltinTopicSupport_SampleFunctionsI {
   static void *create() { return Create(); }
   static void destroy(void *sample) { Destroy(static_cast<T *>(sample)); }
 };
+
+// Deletes the pools and the type object factory a publication or subscription record has in
+// common; each record deletes the rest of its own.
+template <typename Pool>
+void DDS_BuiltinTopicSupport_finalizeEndpointPoolsI(Pool *pool) {
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->userDataPool);
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->groupDataPool);
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->topicDataPool);
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->partitionStringPtrPool);
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->partitionPool);
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->typeCodePool);
+  if (pool->typeObjectFactory != nullptr) {
+    QEXCdrTypeObjectFactory_delete(pool->typeObjectFactory);
+    pool->typeObjectFactory = nullptr;
+  }
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->propertyPool);
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->unicastLocatorsPool);
+}
 
 // Deletes a pool record's default endpoint data, releases its pools with finalize and frees the
 // record itself.

@@ -150,13 +150,6 @@ REDAFastBufferPoolProperty scaledProperty(const REDAFastBufferPoolProperty &prop
   return scaled;
 }
 
-void deletePool(REDAFastBufferPool **pool) {
-  if (*pool != nullptr) {
-    REDAFastBufferPool_delete(*pool);
-    *pool = nullptr;
-  }
-}
-
 void releaseRecord(DDS_PublicationBuiltinTopicDataPool *pool) {
   DDS_BuiltinTopicSupport_deleteRecordI(pool, &DDS_PublicationBuiltinTopicDataPlugin_finalizePool);
 }
@@ -642,19 +635,8 @@ void DDS_PublicationBuiltinTopicDataPlugin_finalizePool(DDS_PublicationBuiltinTo
   if (pool == nullptr) {
     return;
   }
-  deletePool(&pool->userDataPool);
-  deletePool(&pool->topicDataPool);
-  deletePool(&pool->groupDataPool);
-  deletePool(&pool->partitionStringPtrPool);
-  deletePool(&pool->partitionPool);
-  deletePool(&pool->typeCodePool);
-  if (pool->typeObjectFactory != nullptr) {
-    QEXCdrTypeObjectFactory_delete(pool->typeObjectFactory);
-    pool->typeObjectFactory = nullptr;
-  }
-  deletePool(&pool->propertyPool);
-  deletePool(&pool->unicastLocatorsPool);
-  deletePool(&pool->locatorFilterLocatorsPool);
-  deletePool(&pool->locatorFilterPool);
-  deletePool(&pool->publicationNamePool);
+  DDS_BuiltinTopicSupport_finalizeEndpointPoolsI(pool);
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->locatorFilterLocatorsPool);
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->locatorFilterPool);
+  DDS_BuiltinTopicSupport_deletePoolI(&pool->publicationNamePool);
 }

@@ -155,18 +155,7 @@ bool DDS_SubscriptionBuiltinTopicDataPlugin_initializePool(DDS_SubscriptionBuilt
 
 void DDS_SubscriptionBuiltinTopicDataPlugin_finalizePool(DDS_SubscriptionBuiltinTopicDataPool *pool) {
   if (pool == nullptr) return;
-  DDS_BuiltinTopicSupport_deletePoolI(&pool->userDataPool);
-  DDS_BuiltinTopicSupport_deletePoolI(&pool->groupDataPool);
-  DDS_BuiltinTopicSupport_deletePoolI(&pool->topicDataPool);
-  DDS_BuiltinTopicSupport_deletePoolI(&pool->partitionStringPtrPool);
-  DDS_BuiltinTopicSupport_deletePoolI(&pool->partitionPool);
-  DDS_BuiltinTopicSupport_deletePoolI(&pool->typeCodePool);
-  if (pool->typeObjectFactory != nullptr) {
-    QEXCdrTypeObjectFactory_delete(pool->typeObjectFactory);
-    pool->typeObjectFactory = nullptr;
-  }
-  DDS_BuiltinTopicSupport_deletePoolI(&pool->propertyPool);
-  DDS_BuiltinTopicSupport_deletePoolI(&pool->unicastLocatorsPool);
+  DDS_BuiltinTopicSupport_finalizeEndpointPoolsI(pool);
   DDS_BuiltinTopicSupport_deletePoolI(&pool->multicastLocatorsPool);
   DDS_BuiltinTopicSupport_deletePoolI(&pool->contentFilterTopicNamePool);
   DDS_BuiltinTopicSupport_deletePoolI(&pool->expressionParametersPtrPool);
