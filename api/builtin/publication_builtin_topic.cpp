@@ -64,11 +64,6 @@ void setDefaults(DDS_PublicationBuiltinTopicData *s) {
   s->is_incompatible = DDS_BOOLEAN_FALSE;
 }
 
-bool keysEqual(const DDS_BuiltinTopicKey_t &a, const DDS_BuiltinTopicKey_t &b) {
-  return a.value[0] == b.value[0] && a.value[1] == b.value[1] && a.value[2] == b.value[2] &&
-         a.value[3] == b.value[3];
-}
-
 // Copies a name into the destination's buffer of 255 characters and its terminator.
 bool copyName(char *dst, const char *src, const char *name, const char *method) {
   if (dst == nullptr || src == nullptr ||
@@ -314,9 +309,9 @@ DDS_Boolean DDS_PublicationBuiltinTopicData_equals(const DDS_PublicationBuiltinT
     }
     return DDS_TypeObject_equals(x, y) != 0;
   };
-  if (!keysEqual(a->key, b->key)) {
+  if (!DDS_BuiltinTopicKey_equals(&a->key, &b->key)) {
     field = "key";
-  } else if (!keysEqual(a->participant_key, b->participant_key)) {
+  } else if (!DDS_BuiltinTopicKey_equals(&a->participant_key, &b->participant_key)) {
     field = "participant_key";
   } else if (!strEq(a->topic_name, b->topic_name)) {
     field = "topic_name";
@@ -358,7 +353,7 @@ DDS_Boolean DDS_PublicationBuiltinTopicData_equals(const DDS_PublicationBuiltinT
     field = "type_code";
   } else if (!toEq(a->type, b->type)) {
     field = "type";
-  } else if (!keysEqual(a->publisher_key, b->publisher_key)) {
+  } else if (!DDS_BuiltinTopicKey_equals(&a->publisher_key, &b->publisher_key)) {
     field = "publisher_key";
   } else if (!DDS_PropertyQosPolicy_equals(&a->property, &b->property, DDS_BOOLEAN_FALSE)) {
     field = "property";

@@ -21,13 +21,6 @@ void zeroKey(DDS_BuiltinTopicKey_t *key) {
   for (DDS_UnsignedLong &word : key->value) word = 0;
 }
 
-bool keysEqual(const DDS_BuiltinTopicKey_t &a, const DDS_BuiltinTopicKey_t &b) {
-  for (int i = 0; i < 4; ++i) {
-    if (a.value[i] != b.value[i]) return false;
-  }
-  return true;
-}
-
 // Every member but the two name strings to its initial value; nothing is released.
 void initializeMembers(DDS_SubscriptionBuiltinTopicData *self) {
   zeroKey(&self->key);
@@ -256,8 +249,9 @@ DDS_Boolean DDS_SubscriptionBuiltinTopicData_equals(const DDS_SubscriptionBuilti
   auto check = [&](const char *name, bool equal) {
     if (unequal == nullptr && !equal) unequal = name;
   };
-  check("key", keysEqual(l.key, r.key));
-  check("participant_key", unequal != nullptr || keysEqual(l.participant_key, r.participant_key));
+  check("key", DDS_BuiltinTopicKey_equals(&l.key, &r.key));
+  check("participant_key",
+        unequal != nullptr || DDS_BuiltinTopicKey_equals(&l.participant_key, &r.participant_key));
   check("topic_name", unequal != nullptr || (l.topic_name != nullptr && r.topic_name != nullptr &&
                                              std::strcmp(l.topic_name, r.topic_name) == 0));
   check("type_name", unequal != nullptr || (l.type_name != nullptr && r.type_name != nullptr &&
@@ -280,7 +274,7 @@ DDS_Boolean DDS_SubscriptionBuiltinTopicData_equals(const DDS_SubscriptionBuilti
   check("group_data", unequal != nullptr || DDS_GroupDataQosPolicy_equals(&l.group_data, &r.group_data));
   check("type_code", unequal != nullptr || typeCodesEqual());
   check("type", unequal != nullptr || typeObjectsEqual());
-  check("subscriber_key", unequal != nullptr || keysEqual(l.subscriber_key, r.subscriber_key));
+  check("subscriber_key", unequal != nullptr || DDS_BuiltinTopicKey_equals(&l.subscriber_key, &r.subscriber_key));
   check("property", unequal != nullptr || propertiesEqual(l.property, r.property));
   check("unicast_locators",
         unequal != nullptr || DDS_LocatorSeq_equals(&l.unicast_locators, &r.unicast_locators));
