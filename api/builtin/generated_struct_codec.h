@@ -116,6 +116,37 @@ inline PRESTypePluginDefaultEndpointData *defaultData(PRESTypePluginEndpointData
   return static_cast<PRESTypePluginDefaultEndpointData *>(ed);
 }
 
+// The indent and the heading line of a sample's print-out; "NULL" and false where there is no
+// sample, so that the caller prints its members only after true.
+inline bool printHeading(const void *sample, const char *desc, int level) {
+  QEXCdrType_printIndent(level);
+  if (desc != nullptr) {
+    QEXLog_printf("%s:\n", desc);
+  } else {
+    QEXLog_printf("\n");
+  }
+  if (sample == nullptr) {
+    QEXLog_printf("NULL\n");
+    return false;
+  }
+  return true;
+}
+
+// A deserialization through read that fails where the stream met an unassignable value.
+template <typename Read>
+DDS_Boolean assignable(QEXCdrStream *s, Read read) {
+  if (s != nullptr) s->_unassignable = 0;
+  DDS_Boolean ok = read();
+  if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
+  return ok;
+}
+
+// Points s at the length bytes of buffer (at most 2^31 - 1 of them).
+inline void setBuffer(QEXCdrStream *s, const char *buffer, unsigned int length) {
+  QEXCdrStream_init(s);
+  QEXCdrStream_set(s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+}
+
 // The operations of one type over its codec C. Each codec provides:
 //   using Type; static constexpr const char *heapName; static constexpr bool extensible;
 //   zero(T *), copy(T *, const T *), printMembers(const T *, int level),
@@ -185,17 +216,7 @@ struct Ops {
   }
   static void print_data(const T *sample, const char *desc, unsigned int indent) {
     const int level = static_cast<int>(indent);
-    QEXCdrType_printIndent(level);
-    if (desc != nullptr) {
-      QEXLog_printf("%s:\n", desc);
-    } else {
-      QEXLog_printf("\n");
-    }
-    if (sample == nullptr) {
-      QEXLog_printf("NULL\n");
-      return;
-    }
-    C::printMembers(sample, level + 1);
+    if (printHeading(sample, desc, level)) C::printMembers(sample, level + 1);
   }
 
   // Whether a read or skip that gave ok may stand: an extensible type also takes an older,
@@ -206,14 +227,6 @@ struct Ops {
     } else {
       return ok;
     }
-  }
-  // A deserialization through read that fails where the stream met an unassignable value.
-  template <typename Read>
-  static DDS_Boolean assignable(QEXCdrStream *s, Read read) {
-    if (s != nullptr) s->_unassignable = 0;
-    DDS_Boolean ok = read();
-    if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
-    return ok;
   }
   // The encapsulation header's size from a (then 0) when it is included; false for an unknown
   // identifier.
@@ -357,8 +370,7 @@ struct Ops {
       return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }
     QEXCdrStream s{};
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, buffer, *length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(*length));
+    setBuffer(&s, buffer, *length);
     QEXCdrStream_setZeroOnAlign(&s, 1);
     const DDS_Boolean ok =
         serialize(&local, sample, &s, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
@@ -368,8 +380,7 @@ struct Ops {
   static DDS_Boolean deserialize_from_cdr_buffer(T *sample, const char *buffer, unsigned int length) {
     if (buffer == nullptr) return DDS_BOOLEAN_FALSE;
     QEXCdrStream s{};
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+    setBuffer(&s, buffer, length);
     finalize_optional_members(sample, DDS_BOOLEAN_TRUE);
     return deserialize_sample(nullptr, sample, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr);
   }

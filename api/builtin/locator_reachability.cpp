@@ -335,16 +335,7 @@ DDS_Boolean DDS_LocatorReachabilityDataPluginSupport_copy_data(DDS_LocatorReacha
 void DDS_LocatorReachabilityDataPluginSupport_print_data(const DDS_LocatorReachabilityData *sample, const char *desc,
                                                          unsigned int indent) {
   const int level = static_cast<int>(indent);
-  QEXCdrType_printIndent(level);
-  if (desc != nullptr) {
-    QEXLog_printf("%s:\n", desc);
-  } else {
-    QEXLog_printf("\n");
-  }
-  if (sample == nullptr) {
-    QEXLog_printf("NULL\n");
-    return;
-  }
+  if (!dds_generated_struct::printHeading(sample, desc, level)) return;
   const DDS_LocatorSeq &list = sample->locator_list;
   if (list._discontiguous_buffer != nullptr) {
     QEXCdrType_printPointerArray(list._discontiguous_buffer, list._length, printLocator, "locator_list", level + 1);
@@ -444,12 +435,11 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize(PRESTypePluginEndpoint
                                                           DDS_LocatorReachabilityData **sample, DDS_Boolean *,
                                                           QEXCdrStream *stream, DDS_Boolean deserialize_encapsulation,
                                                           DDS_Boolean deserialize_sample, void *endpoint_plugin_qos) {
-  if (stream != nullptr) stream->_unassignable = 0;
-  DDS_Boolean ok = DDS_LocatorReachabilityDataPlugin_deserialize_sample(
-      endpoint_data, sample != nullptr ? *sample : nullptr, stream, deserialize_encapsulation, deserialize_sample,
-      endpoint_plugin_qos);
-  if (ok && stream != nullptr && stream->_unassignable) ok = DDS_BOOLEAN_FALSE;
-  return ok;
+  DDS_LocatorReachabilityData *target = sample != nullptr ? *sample : nullptr;
+  return dds_generated_struct::assignable(stream, [&] {
+    return DDS_LocatorReachabilityDataPlugin_deserialize_sample(
+        endpoint_data, target, stream, deserialize_encapsulation, deserialize_sample, endpoint_plugin_qos);
+  });
 }
 
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_skip(PRESTypePluginEndpointData endpoint_data, QEXCdrStream *stream,
@@ -551,12 +541,11 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_key(PRESTypePluginEndp
                                                               QEXCdrStream *stream,
                                                               DDS_Boolean deserialize_encapsulation,
                                                               DDS_Boolean deserialize_key, void *endpoint_plugin_qos) {
-  if (stream != nullptr) stream->_unassignable = 0;
-  DDS_Boolean ok = DDS_LocatorReachabilityDataPlugin_deserialize_key_sample(
-      endpoint_data, sample != nullptr ? *sample : nullptr, stream, deserialize_encapsulation, deserialize_key,
-      endpoint_plugin_qos);
-  if (ok && stream != nullptr && stream->_unassignable) ok = DDS_BOOLEAN_FALSE;
-  return ok;
+  DDS_LocatorReachabilityData *target = sample != nullptr ? *sample : nullptr;
+  return dds_generated_struct::assignable(stream, [&] {
+    return DDS_LocatorReachabilityDataPlugin_deserialize_key_sample(
+        endpoint_data, target, stream, deserialize_encapsulation, deserialize_key, endpoint_plugin_qos);
+  });
 }
 
 unsigned int DDS_LocatorReachabilityDataPlugin_get_serialized_key_max_size_ex(PRESTypePluginEndpointData endpoint_data,
@@ -601,8 +590,7 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_serialize_to_cdr_buffer(char *buff
     return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }
   QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, buffer, *length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(*length));
+  dds_generated_struct::setBuffer(&s, buffer, *length);
   QEXCdrStream_setZeroOnAlign(&s, 1);
   const DDS_Boolean ok = DDS_LocatorReachabilityDataPlugin_serialize(&local, sample, &s, DDS_BOOLEAN_TRUE,
                                                                      ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
@@ -614,8 +602,7 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_from_cdr_buffer(DDS_Lo
                                                                           const char *buffer, unsigned int length) {
   if (buffer == nullptr) return DDS_BOOLEAN_FALSE;
   QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+  dds_generated_struct::setBuffer(&s, buffer, length);
   return DDS_LocatorReachabilityDataPlugin_deserialize_sample(nullptr, sample, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE,
                                                               nullptr);
 }

@@ -386,16 +386,7 @@ DDS_Boolean DDS_ServiceRequestPluginSupport_copy_data(DDS_ServiceRequest *dst, c
 void DDS_ServiceRequestPluginSupport_print_data(const DDS_ServiceRequest *sample, const char *desc,
                                                 unsigned int indent) {
   const int level = static_cast<int>(indent);
-  QEXCdrType_printIndent(level);
-  if (desc != nullptr) {
-    QEXLog_printf("%s:\n", desc);
-  } else {
-    QEXLog_printf("\n");
-  }
-  if (sample == nullptr) {
-    QEXLog_printf("NULL\n");
-    return;
-  }
+  if (!dds_generated_struct::printHeading(sample, desc, level)) return;
   QEXCdrType_printLong(&sample->service_id, "service_id", level + 1);
   DDS_GUID_tPluginSupport_print_data(&sample->instance_id, "instance_id", indent + 1);
   const DDS_OctetSeq &body = sample->request_body;
@@ -451,12 +442,11 @@ DDS_Boolean DDS_ServiceRequestPlugin_deserialize(PRESTypePluginEndpointData endp
                                                  DDS_Boolean *, QEXCdrStream *stream,
                                                  DDS_Boolean deserialize_encapsulation, DDS_Boolean deserialize_sample,
                                                  void *endpoint_plugin_qos) {
-  if (stream != nullptr) stream->_unassignable = 0;
-  DDS_Boolean ok = DDS_ServiceRequestPlugin_deserialize_sample(endpoint_data, sample != nullptr ? *sample : nullptr,
-                                                               stream, deserialize_encapsulation, deserialize_sample,
-                                                               endpoint_plugin_qos);
-  if (ok && stream != nullptr && stream->_unassignable) ok = DDS_BOOLEAN_FALSE;
-  return ok;
+  DDS_ServiceRequest *target = sample != nullptr ? *sample : nullptr;
+  return dds_generated_struct::assignable(stream, [&] {
+    return DDS_ServiceRequestPlugin_deserialize_sample(endpoint_data, target, stream, deserialize_encapsulation,
+                                                       deserialize_sample, endpoint_plugin_qos);
+  });
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_skip(PRESTypePluginEndpointData, QEXCdrStream *stream,
@@ -545,14 +535,13 @@ DDS_Boolean DDS_ServiceRequestPlugin_deserialize_key_sample(PRESTypePluginEndpoi
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize_key(PRESTypePluginEndpointData endpoint_data,
                                                      DDS_ServiceRequest **sample, DDS_Boolean *, QEXCdrStream *stream,
-                                                     DDS_Boolean deserialize_encapsulation,
-                                                     DDS_Boolean deserialize_key, void *endpoint_plugin_qos) {
-  if (stream != nullptr) stream->_unassignable = 0;
-  DDS_Boolean ok = DDS_ServiceRequestPlugin_deserialize_key_sample(
-      endpoint_data, sample != nullptr ? *sample : nullptr, stream, deserialize_encapsulation, deserialize_key,
-      endpoint_plugin_qos);
-  if (ok && stream != nullptr && stream->_unassignable) ok = DDS_BOOLEAN_FALSE;
-  return ok;
+                                                     DDS_Boolean deserialize_encapsulation, DDS_Boolean deserialize_key,
+                                                     void *endpoint_plugin_qos) {
+  DDS_ServiceRequest *target = sample != nullptr ? *sample : nullptr;
+  return dds_generated_struct::assignable(stream, [&] {
+    return DDS_ServiceRequestPlugin_deserialize_key_sample(endpoint_data, target, stream, deserialize_encapsulation,
+                                                           deserialize_key, endpoint_plugin_qos);
+  });
 }
 
 unsigned int DDS_ServiceRequestPlugin_get_serialized_key_max_size_ex(PRESTypePluginEndpointData endpoint_data,
@@ -607,8 +596,7 @@ DDS_Boolean DDS_ServiceRequestPlugin_serialize_to_cdr_buffer(char *buffer, unsig
     return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }
   QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, buffer, *length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(*length));
+  dds_generated_struct::setBuffer(&s, buffer, *length);
   QEXCdrStream_setZeroOnAlign(&s, 1);
   const DDS_Boolean ok = DDS_ServiceRequestPlugin_serialize(&local, sample, &s, DDS_BOOLEAN_TRUE,
                                                             ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
@@ -620,8 +608,7 @@ DDS_Boolean DDS_ServiceRequestPlugin_deserialize_from_cdr_buffer(DDS_ServiceRequ
                                                                  unsigned int length) {
   if (buffer == nullptr) return DDS_BOOLEAN_FALSE;
   QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+  dds_generated_struct::setBuffer(&s, buffer, length);
   return DDS_ServiceRequestPlugin_deserialize_sample(nullptr, sample, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr);
 }
 

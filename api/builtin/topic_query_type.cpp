@@ -519,16 +519,7 @@ struct MutableOps {
 
   static void print_data(const T *sample, const char *desc, unsigned int indent) {
     const int level = static_cast<int>(indent);
-    QEXCdrType_printIndent(level);
-    if (desc != nullptr) {
-      QEXLog_printf("%s:\n", desc);
-    } else {
-      QEXLog_printf("\n");
-    }
-    if (sample == nullptr) {
-      QEXLog_printf("NULL\n");
-      return;
-    }
+    if (!dds_generated_struct::printHeading(sample, desc, level)) return;
     C::printMembers(sample, level + 1);
   }
 
@@ -572,10 +563,8 @@ struct MutableOps {
   static DDS_Boolean deserialize(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
                                  DDS_Boolean encap, DDS_Boolean deserializeSample, void *qos) {
     T *target = sample != nullptr ? *sample : nullptr;
-    if (s != nullptr) s->_unassignable = 0;
-    DDS_Boolean ok = deserialize_sample(ed, target, s, encap, deserializeSample, qos);
-    if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
-    return ok;
+    return dds_generated_struct::assignable(
+        s, [&] { return deserialize_sample(ed, target, s, encap, deserializeSample, qos); });
   }
 
   static DDS_Boolean skip(PRESTypePluginEndpointData ed, QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean skipSample,
@@ -612,10 +601,8 @@ struct MutableOps {
   static DDS_Boolean deserialize_key(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
                                      DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
     T *target = sample != nullptr ? *sample : nullptr;
-    if (s != nullptr) s->_unassignable = 0;
-    DDS_Boolean ok = deserialize_key_sample(ed, target, s, encap, deserializeKey, qos);
-    if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
-    return ok;
+    return dds_generated_struct::assignable(
+        s, [&] { return deserialize_key_sample(ed, target, s, encap, deserializeKey, qos); });
   }
   static DDS_Boolean serialize_key(PRESTypePluginEndpointData ed, const T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                    QEXEncapsulationId id, DDS_Boolean serializeKey, void *qos) {
@@ -673,8 +660,7 @@ struct MutableOps {
       return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }
     QEXCdrStream s{};
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, buffer, *length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(*length));
+    dds_generated_struct::setBuffer(&s, buffer, *length);
     QEXCdrStream_setZeroOnAlign(&s, 1);
     const DDS_Boolean ok =
         serialize(&local, sample, &s, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
@@ -684,8 +670,7 @@ struct MutableOps {
   static DDS_Boolean deserialize_from_cdr_buffer(T *sample, const char *buffer, unsigned int length) {
     if (buffer == nullptr || sample == nullptr) return DDS_BOOLEAN_FALSE;
     QEXCdrStream s{};
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+    dds_generated_struct::setBuffer(&s, buffer, length);
     FinalizeOptional(sample, DDS_BOOLEAN_TRUE);
     return deserialize_sample(nullptr, sample, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr);
   }
