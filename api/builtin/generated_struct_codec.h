@@ -141,6 +141,30 @@ DDS_Boolean assignable(QEXCdrStream *s, Read read) {
   return ok;
 }
 
+// A sample on the heap named heapName, constructed and then initialized by init; null, with
+// nothing left allocated, where either fails. Its lifetime starts before its initialization and
+// ends after its finalization, so a type with a constructor is a complete object throughout.
+template <typename T, typename Init>
+T *createSample(const char *heapName, Init init) {
+  T *sample = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&sample, heapName) == nullptr) return nullptr;
+  sample = new (sample) T;
+  if (!init(sample)) {
+    sample->~T();
+    QEXOsapiHeap_freeStructure(sample);
+    return nullptr;
+  }
+  return sample;
+}
+
+// Ends and frees a sample createSample made (already finalized); nothing for null.
+template <typename T>
+void destroySample(T *sample) {
+  if (sample == nullptr) return;
+  sample->~T();
+  QEXOsapiHeap_freeStructure(sample);
+}
+
 // Points s at the length bytes of buffer (at most 2^31 - 1 of them).
 inline void setBuffer(QEXCdrStream *s, const char *buffer, unsigned int length) {
   QEXCdrStream_init(s);
@@ -181,19 +205,10 @@ struct Ops {
     if (sample != nullptr) C::finalizeOptionalMembers(sample, deletePointers);
   }
 
-  // Plug-in support. The sample's lifetime starts before its initialization and ends after its
-  // finalization, so a type with a constructor (the locator) is a complete object throughout.
+  // Plug-in support (the locator is a type with a constructor).
   template <typename Init>
   static T *create(Init init) {
-    T *sample = nullptr;
-    if (QEXOsapiHeap_allocateStructure(&sample, C::heapName) == nullptr) return nullptr;
-    sample = new (sample) T;
-    if (!init(sample)) {
-      sample->~T();
-      QEXOsapiHeap_freeStructure(sample);
-      return nullptr;
-    }
-    return sample;
+    return createSample<T>(C::heapName, init);
   }
   static T *create_data_ex(DDS_Boolean allocatePointers) {
     return create([&](T *s) { return initialize_ex(s, allocatePointers, DDS_BOOLEAN_TRUE) != 0; });
@@ -201,11 +216,7 @@ struct Ops {
   static T *create_data_w_params(const DDS_TypeAllocationParams_t *params) {
     return create([&](T *s) { return initialize_w_params(s, params) != 0; });
   }
-  static void destroy(T *sample) {
-    if (sample == nullptr) return;
-    sample->~T();
-    QEXOsapiHeap_freeStructure(sample);
-  }
+  static void destroy(T *sample) { destroySample(sample); }
   static void destroy_data_ex(T *sample, DDS_Boolean deletePointers) {
     finalize_ex(sample, deletePointers);
     destroy(sample);

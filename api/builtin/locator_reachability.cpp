@@ -152,17 +152,6 @@ PRESTypePluginDefaultEndpointData *defaultData(PRESTypePluginEndpointData ed) {
   return static_cast<PRESTypePluginDefaultEndpointData *>(ed);
 }
 
-DDS_LocatorReachabilityData *allocate() {
-  DDS_LocatorReachabilityData *sample = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&sample, kHeapName) == nullptr) return nullptr;
-  return new (sample) DDS_LocatorReachabilityData;
-}
-
-void release(DDS_LocatorReachabilityData *sample) {
-  sample->~DDS_LocatorReachabilityData();
-  QEXOsapiHeap_freeStructure(sample);
-}
-
 // The size from alignment a: the extended header, the count and the locators counted from the
 // parameter's own origin, the padding and the list end.
 uint64_t bodySize(uint32_t a, const DDS_LocatorSeq *list, QEXEncapsulationId id) {
@@ -291,22 +280,18 @@ DDS_LocatorReachabilityData *DDS_LocatorReachabilityDataPluginSupport_create_dat
 }
 
 DDS_LocatorReachabilityData *DDS_LocatorReachabilityDataPluginSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  DDS_LocatorReachabilityData *sample = allocate();
-  if (sample != nullptr && !DDS_LocatorReachabilityData_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE)) {
-    release(sample);
-    return nullptr;
-  }
-  return sample;
+  return dds_generated_struct::createSample<DDS_LocatorReachabilityData>(
+      kHeapName, [&](DDS_LocatorReachabilityData *sample) {
+        return DDS_LocatorReachabilityData_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE) != 0;
+      });
 }
 
 DDS_LocatorReachabilityData *DDS_LocatorReachabilityDataPluginSupport_create_data_w_params(
     const DDS_TypeAllocationParams_t *alloc_params) {
-  DDS_LocatorReachabilityData *sample = allocate();
-  if (sample != nullptr && !DDS_LocatorReachabilityData_initialize_w_params(sample, alloc_params)) {
-    release(sample);
-    return nullptr;
-  }
-  return sample;
+  return dds_generated_struct::createSample<DDS_LocatorReachabilityData>(
+      kHeapName, [&](DDS_LocatorReachabilityData *sample) {
+        return DDS_LocatorReachabilityData_initialize_w_params(sample, alloc_params) != 0;
+      });
 }
 
 void DDS_LocatorReachabilityDataPluginSupport_destroy_data(DDS_LocatorReachabilityData *sample) {
@@ -317,14 +302,14 @@ void DDS_LocatorReachabilityDataPluginSupport_destroy_data_ex(DDS_LocatorReachab
                                                               DDS_Boolean delete_pointers) {
   if (sample == nullptr) return;
   DDS_LocatorReachabilityData_finalize_ex(sample, delete_pointers);
-  release(sample);
+  dds_generated_struct::destroySample(sample);
 }
 
 void DDS_LocatorReachabilityDataPluginSupport_destroy_data_w_params(DDS_LocatorReachabilityData *sample,
                                                                     const DDS_TypeDeallocationParams_t *dealloc_params) {
   if (sample == nullptr) return;
   DDS_LocatorReachabilityData_finalize_w_params(sample, dealloc_params);
-  release(sample);
+  dds_generated_struct::destroySample(sample);
 }
 
 DDS_Boolean DDS_LocatorReachabilityDataPluginSupport_copy_data(DDS_LocatorReachabilityData *dst,

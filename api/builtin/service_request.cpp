@@ -146,17 +146,6 @@ PRESTypePluginDefaultEndpointData *defaultData(PRESTypePluginEndpointData ed) {
   return static_cast<PRESTypePluginDefaultEndpointData *>(ed);
 }
 
-DDS_ServiceRequest *allocate(const char *heapName) {
-  DDS_ServiceRequest *sample = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&sample, heapName) == nullptr) return nullptr;
-  return new (sample) DDS_ServiceRequest;
-}
-
-void release(DDS_ServiceRequest *sample) {
-  sample->~DDS_ServiceRequest();
-  QEXOsapiHeap_freeStructure(sample);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The record's forms of the plug-in operations
 // ---------------------------------------------------------------------------------------------
@@ -324,21 +313,15 @@ DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_data() {
 }
 
 DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  DDS_ServiceRequest *sample = allocate(kHeapName);
-  if (sample != nullptr && !DDS_ServiceRequest_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE)) {
-    release(sample);
-    return nullptr;
-  }
-  return sample;
+  return dds_generated_struct::createSample<DDS_ServiceRequest>(kHeapName, [&](DDS_ServiceRequest *sample) {
+    return DDS_ServiceRequest_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE) != 0;
+  });
 }
 
 DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_data_w_params(const DDS_TypeAllocationParams_t *alloc_params) {
-  DDS_ServiceRequest *sample = allocate(kHeapName);
-  if (sample != nullptr && !DDS_ServiceRequest_initialize_w_params(sample, alloc_params)) {
-    release(sample);
-    return nullptr;
-  }
-  return sample;
+  return dds_generated_struct::createSample<DDS_ServiceRequest>(kHeapName, [&](DDS_ServiceRequest *sample) {
+    return DDS_ServiceRequest_initialize_w_params(sample, alloc_params) != 0;
+  });
 }
 
 void DDS_ServiceRequestPluginSupport_destroy_data(DDS_ServiceRequest *sample) {
@@ -348,14 +331,14 @@ void DDS_ServiceRequestPluginSupport_destroy_data(DDS_ServiceRequest *sample) {
 void DDS_ServiceRequestPluginSupport_destroy_data_ex(DDS_ServiceRequest *sample, DDS_Boolean delete_pointers) {
   if (sample == nullptr) return;
   DDS_ServiceRequest_finalize_ex(sample, delete_pointers);
-  release(sample);
+  dds_generated_struct::destroySample(sample);
 }
 
 void DDS_ServiceRequestPluginSupport_destroy_data_w_params(DDS_ServiceRequest *sample,
                                                            const DDS_TypeDeallocationParams_t *dealloc_params) {
   if (sample == nullptr) return;
   DDS_ServiceRequest_finalize_w_params(sample, dealloc_params);
-  release(sample);
+  dds_generated_struct::destroySample(sample);
 }
 
 DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_key() {
@@ -363,12 +346,9 @@ DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_key() {
 }
 
 DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_key_ex(DDS_Boolean allocate_pointers) {
-  DDS_ServiceRequest *key = allocate(kKeyHeapName);
-  if (key != nullptr && !DDS_ServiceRequest_initialize_ex(key, allocate_pointers, DDS_BOOLEAN_TRUE)) {
-    release(key);
-    return nullptr;
-  }
-  return key;
+  return dds_generated_struct::createSample<DDS_ServiceRequest>(kKeyHeapName, [&](DDS_ServiceRequest *key) {
+    return DDS_ServiceRequest_initialize_ex(key, allocate_pointers, DDS_BOOLEAN_TRUE) != 0;
+  });
 }
 
 void DDS_ServiceRequestPluginSupport_destroy_key(DDS_ServiceRequest *key) {

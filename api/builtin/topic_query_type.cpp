@@ -491,29 +491,18 @@ template <typename C, auto InitializeEx, auto InitializeWParams, auto FinalizeEx
 struct MutableOps {
   using T = typename C::Type;
 
-  template <typename Init>
-  static T *create(Init init) {
-    T *sample = nullptr;
-    if (QEXOsapiHeap_allocateStructure(&sample, C::heapName) == nullptr) return nullptr;
-    sample = new (sample) T;
-    if (!init(sample)) {
-      sample->~T();
-      QEXOsapiHeap_freeStructure(sample);
-      return nullptr;
-    }
-    return sample;
-  }
   static T *create_data_ex(DDS_Boolean allocatePointers) {
-    return create([&](T *s) { return InitializeEx(s, allocatePointers, DDS_BOOLEAN_TRUE) != 0; });
+    return dds_generated_struct::createSample<T>(
+        C::heapName, [&](T *s) { return InitializeEx(s, allocatePointers, DDS_BOOLEAN_TRUE) != 0; });
   }
   static T *create_data_w_params(const DDS_TypeAllocationParams_t *params) {
-    return create([&](T *s) { return InitializeWParams(s, params) != 0; });
+    return dds_generated_struct::createSample<T>(C::heapName,
+                                                 [&](T *s) { return InitializeWParams(s, params) != 0; });
   }
   static void destroy_data_ex(T *sample, DDS_Boolean deletePointers) {
     if (sample == nullptr) return;
     FinalizeEx(sample, deletePointers);
-    sample->~T();
-    QEXOsapiHeap_freeStructure(sample);
+    dds_generated_struct::destroySample(sample);
   }
   static void destroy_data_w_params(T *sample, const DDS_TypeDeallocationParams_t *params);
 
@@ -891,8 +880,7 @@ void MutableOps<C, InitializeEx, InitializeWParams, FinalizeEx, FinalizeWParams,
   if (sample == nullptr) return;
   FinalizeWParams(sample, params);
   if (params != nullptr && !params->delete_optional_members) selectionOf(sample)->filter_class_name = nullptr;
-  sample->~T();
-  QEXOsapiHeap_freeStructure(sample);
+  dds_generated_struct::destroySample(sample);
 }
 
 #define DDS_TOPIC_QUERY_DEFINE_PLUGIN(T, OPS)                                                                   \
