@@ -171,6 +171,28 @@ inline void setBuffer(QEXCdrStream *s, const char *buffer, unsigned int length) 
   QEXCdrStream_set(s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
 }
 
+// The sample with its little-endian header written into the length bytes of buffer, or, where
+// buffer is null, measured; *length then holds the bytes written or needed. serialize and
+// measure are the type's plug-in operations, called on an endpoint of maximum size maxSize.
+template <typename T, typename Serialize, typename Measure>
+DDS_Boolean writeToBuffer(char *buffer, unsigned int *length, const T *sample, unsigned int maxSize,
+                          Serialize serialize, Measure measure) {
+  if (length == nullptr) return DDS_BOOLEAN_FALSE;
+  PRESTypePluginDefaultEndpointData local{};
+  local._serializedSampleMaxSize = maxSize;
+  if (buffer == nullptr) {
+    *length = measure(&local, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0, sample);
+    return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  }
+  QEXCdrStream s{};
+  setBuffer(&s, buffer, *length);
+  QEXCdrStream_setZeroOnAlign(&s, 1);
+  const DDS_Boolean ok =
+      serialize(&local, sample, &s, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
+  *length = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&s));
+  return ok;
+}
+
 // The operations of one type over its codec C. Each codec provides:
 //   using Type; static constexpr const char *heapName; static constexpr bool extensible;
 //   zero(T *), copy(T *, const T *), printMembers(const T *, int level),
@@ -373,20 +395,8 @@ struct Ops {
   }
 
   static DDS_Boolean serialize_to_cdr_buffer(char *buffer, unsigned int *length, const T *sample) {
-    if (length == nullptr) return DDS_BOOLEAN_FALSE;
-    PRESTypePluginDefaultEndpointData local{};
-    local._serializedSampleMaxSize = max_size(nullptr, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0);
-    if (buffer == nullptr) {
-      *length = sample_size(&local, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0, sample);
-      return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    QEXCdrStream s{};
-    setBuffer(&s, buffer, *length);
-    QEXCdrStream_setZeroOnAlign(&s, 1);
-    const DDS_Boolean ok =
-        serialize(&local, sample, &s, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
-    *length = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&s));
-    return ok;
+    return writeToBuffer(buffer, length, sample, max_size(nullptr, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0),
+                         serialize, sample_size);
   }
   static DDS_Boolean deserialize_from_cdr_buffer(T *sample, const char *buffer, unsigned int length) {
     if (buffer == nullptr) return DDS_BOOLEAN_FALSE;

@@ -565,22 +565,11 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_serialized_sample_to_key(PRESTypeP
 
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_serialize_to_cdr_buffer(char *buffer, unsigned int *length,
                                                                       const DDS_LocatorReachabilityData *sample) {
-  if (length == nullptr) return DDS_BOOLEAN_FALSE;
-  PRESTypePluginDefaultEndpointData local{};
-  local._serializedSampleMaxSize = DDS_LocatorReachabilityDataPlugin_get_serialized_sample_max_size(
+  const unsigned int maxSize = DDS_LocatorReachabilityDataPlugin_get_serialized_sample_max_size(
       nullptr, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0);
-  if (buffer == nullptr) {
-    *length = DDS_LocatorReachabilityDataPlugin_get_serialized_sample_size(&local, DDS_BOOLEAN_TRUE,
-                                                                           ENCAPSULATION_ID_CDR_LE, 0, sample);
-    return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  }
-  QEXCdrStream s{};
-  dds_generated_struct::setBuffer(&s, buffer, *length);
-  QEXCdrStream_setZeroOnAlign(&s, 1);
-  const DDS_Boolean ok = DDS_LocatorReachabilityDataPlugin_serialize(&local, sample, &s, DDS_BOOLEAN_TRUE,
-                                                                     ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
-  *length = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&s));
-  return ok;
+  return dds_generated_struct::writeToBuffer(buffer, length, sample, maxSize,
+                                             DDS_LocatorReachabilityDataPlugin_serialize,
+                                             DDS_LocatorReachabilityDataPlugin_get_serialized_sample_size);
 }
 
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_from_cdr_buffer(DDS_LocatorReachabilityData *sample,

@@ -566,22 +566,10 @@ DDS_Boolean DDS_ServiceRequestPlugin_serialized_sample_to_key(PRESTypePluginEndp
 
 DDS_Boolean DDS_ServiceRequestPlugin_serialize_to_cdr_buffer(char *buffer, unsigned int *length,
                                                              const DDS_ServiceRequest *sample) {
-  if (length == nullptr) return DDS_BOOLEAN_FALSE;
-  PRESTypePluginDefaultEndpointData local{};
-  local._serializedSampleMaxSize =
+  const unsigned int maxSize =
       DDS_ServiceRequestPlugin_get_serialized_sample_max_size(nullptr, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0);
-  if (buffer == nullptr) {
-    *length = DDS_ServiceRequestPlugin_get_serialized_sample_size(&local, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE,
-                                                                  0, sample);
-    return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  }
-  QEXCdrStream s{};
-  dds_generated_struct::setBuffer(&s, buffer, *length);
-  QEXCdrStream_setZeroOnAlign(&s, 1);
-  const DDS_Boolean ok = DDS_ServiceRequestPlugin_serialize(&local, sample, &s, DDS_BOOLEAN_TRUE,
-                                                            ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
-  *length = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&s));
-  return ok;
+  return dds_generated_struct::writeToBuffer(buffer, length, sample, maxSize, DDS_ServiceRequestPlugin_serialize,
+                                             DDS_ServiceRequestPlugin_get_serialized_sample_size);
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize_from_cdr_buffer(DDS_ServiceRequest *sample, const char *buffer,

@@ -641,20 +641,8 @@ struct MutableOps {
   }
 
   static DDS_Boolean serialize_to_cdr_buffer(char *buffer, unsigned int *length, const T *sample) {
-    if (length == nullptr) return DDS_BOOLEAN_FALSE;
-    PRESTypePluginDefaultEndpointData local{};
-    local._serializedSampleMaxSize = dds_generated_struct::kUnboundedSerializedSize;
-    if (buffer == nullptr) {
-      *length = sample_size(&local, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0, sample);
-      return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    QEXCdrStream s{};
-    dds_generated_struct::setBuffer(&s, buffer, *length);
-    QEXCdrStream_setZeroOnAlign(&s, 1);
-    const DDS_Boolean ok =
-        serialize(&local, sample, &s, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
-    *length = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&s));
-    return ok;
+    return dds_generated_struct::writeToBuffer(buffer, length, sample, dds_generated_struct::kUnboundedSerializedSize,
+                                               serialize, sample_size);
   }
   static DDS_Boolean deserialize_from_cdr_buffer(T *sample, const char *buffer, unsigned int length) {
     if (buffer == nullptr || sample == nullptr) return DDS_BOOLEAN_FALSE;
