@@ -171,6 +171,18 @@ inline void setBuffer(QEXCdrStream *s, const char *buffer, unsigned int length) 
   QEXCdrStream_set(s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
 }
 
+// The key of a type whose key is the whole sample, read from s: the header when encap, then,
+// when readKey, the sample without a header through readSample.
+template <typename ReadSample>
+DDS_Boolean readWholeSampleKey(QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean readKey, ReadSample readSample) {
+  if (s == nullptr && (encap || readKey)) return DDS_BOOLEAN_FALSE;
+  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
+  if (encap && !readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
+  if (readKey && !readSample()) return DDS_BOOLEAN_FALSE;
+  if (encap) QEXCdrStream_restoreAlignment(s, origin);
+  return DDS_BOOLEAN_TRUE;
+}
+
 // The sample with its little-endian header written into the length bytes of buffer, or, where
 // buffer is null, measured; *length then holds the bytes written or needed. serialize and
 // measure are the type's plug-in operations, called on an endpoint of maximum size maxSize.
@@ -321,14 +333,9 @@ struct Ops {
   // The key is the whole sample.
   static DDS_Boolean deserialize_key_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s,
                                             DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
-    if (s == nullptr && (encap || deserializeKey)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
-    if (deserializeKey && !deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return readWholeSampleKey(s, encap, deserializeKey, [&] {
+      return deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos) != 0;
+    });
   }
   static DDS_Boolean deserialize_key(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
                                      DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {

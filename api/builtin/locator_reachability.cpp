@@ -509,16 +509,10 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_key_sample(PRESTypePlu
                                                                      DDS_Boolean deserialize_encapsulation,
                                                                      DDS_Boolean deserialize_key,
                                                                      void *endpoint_plugin_qos) {
-  if (stream == nullptr && (deserialize_encapsulation || deserialize_key)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (deserialize_encapsulation && !readHeader(stream, &origin)) return DDS_BOOLEAN_FALSE;
-  if (deserialize_key &&
-      !DDS_LocatorReachabilityDataPlugin_deserialize_sample(endpoint_data, sample, stream, DDS_BOOLEAN_FALSE,
-                                                            DDS_BOOLEAN_TRUE, endpoint_plugin_qos)) {
-    return DDS_BOOLEAN_FALSE;
-  }
-  if (deserialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::readWholeSampleKey(stream, deserialize_encapsulation, deserialize_key, [&] {
+    return DDS_LocatorReachabilityDataPlugin_deserialize_sample(endpoint_data, sample, stream, DDS_BOOLEAN_FALSE,
+                                                                DDS_BOOLEAN_TRUE, endpoint_plugin_qos) != 0;
+  });
 }
 
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_key(PRESTypePluginEndpointData endpoint_data,

@@ -99,14 +99,9 @@ struct Ops {
   // The key is the whole sample.
   static DDS_Boolean deserialize_key_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s,
                                             DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
-    if (s == nullptr && (encap || deserializeKey)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !dds_generated_struct::readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
-    if (deserializeKey && !deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return dds_generated_struct::readWholeSampleKey(s, encap, deserializeKey, [&] {
+      return deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos) != 0;
+    });
   }
   static DDS_Boolean deserialize_key(PRESTypePluginEndpointData ed, T **sample, QEXCdrStream *s, DDS_Boolean encap,
                                      DDS_Boolean deserializeKey, void *qos) {
