@@ -47,6 +47,19 @@ inline QEXCdrStream streamAt(std::vector<char> &bytes, size_t skip) {
   return s;
 }
 
+// sample written again to a CDR buffer through toBuffer, which measures first: the measured size
+// is the written size, and fromBuffer reads the bytes back into *back.
+template <typename T, typename ToBuffer, typename FromBuffer>
+void writeAgain(const T &sample, T *back, ToBuffer toBuffer, FromBuffer fromBuffer) {
+  unsigned int measured = 0;
+  require(toBuffer(nullptr, &measured, &sample) != 0);
+  std::vector<char> out(measured);
+  unsigned int length = measured;
+  require(toBuffer(out.data(), &length, &sample) != 0);
+  require(length == measured);
+  require(fromBuffer(back, out.data(), length) != 0);
+}
+
 // An endpoint of one allocation size (keys too) made by hand, without the plug-in record.
 struct ConfigEndpoint {
   PRESTypePluginDefaultEndpointData data{};

@@ -66,14 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   if (!read) return 0;
 
-  unsigned int measured = 0;
-  require(DDS_LocatorReachabilityDataPlugin_serialize_to_cdr_buffer(nullptr, &measured, &sample) != 0);
-  std::vector<char> out(measured);
-  unsigned int length = measured;
-  require(DDS_LocatorReachabilityDataPlugin_serialize_to_cdr_buffer(out.data(), &length, &sample) != 0);
-  require(length == measured);
   DDS_LocatorReachabilityData back;
-  require(DDS_LocatorReachabilityDataPlugin_deserialize_from_cdr_buffer(&back, out.data(), length) != 0);
+  builtin_fuzz::writeAgain(sample, &back, DDS_LocatorReachabilityDataPlugin_serialize_to_cdr_buffer,
+                           DDS_LocatorReachabilityDataPlugin_deserialize_from_cdr_buffer);
   require(same(back, sample));
   return 0;
 }

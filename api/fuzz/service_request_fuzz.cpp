@@ -76,14 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!read) return 0;
 
   // Written again: the measured size is the written size, and the bytes read back the same.
-  unsigned int measured = 0;
-  require(DDS_ServiceRequestPlugin_serialize_to_cdr_buffer(nullptr, &measured, &sample) != 0);
-  std::vector<char> out(measured);
-  unsigned int length = measured;
-  require(DDS_ServiceRequestPlugin_serialize_to_cdr_buffer(out.data(), &length, &sample) != 0);
-  require(length == measured);
   DDS_ServiceRequest back;
-  require(DDS_ServiceRequestPlugin_deserialize_from_cdr_buffer(&back, out.data(), length) != 0);
+  builtin_fuzz::writeAgain(sample, &back, DDS_ServiceRequestPlugin_serialize_to_cdr_buffer,
+                           DDS_ServiceRequestPlugin_deserialize_from_cdr_buffer);
   require(same(back, sample));
   return 0;
 }
