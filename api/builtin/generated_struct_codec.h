@@ -171,6 +171,21 @@ inline void setBuffer(QEXCdrStream *s, const char *buffer, unsigned int length) 
   QEXCdrStream_set(s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
 }
 
+// A sample skipped in s: the header unread when encap (skipping does not take its byte order),
+// then, when skipSample, the members through skipMembers.
+template <typename SkipMembers>
+DDS_Boolean skipWithHeader(QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean skipSample, SkipMembers skipMembers) {
+  if (s == nullptr && (encap || skipSample)) return DDS_BOOLEAN_FALSE;
+  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
+  if (encap) {
+    if (!skipAligned(s, 4)) return DDS_BOOLEAN_FALSE;
+    origin = QEXCdrStream_resetAlignment(s);
+  }
+  if (skipSample && !skipMembers()) return DDS_BOOLEAN_FALSE;
+  if (encap) QEXCdrStream_restoreAlignment(s, origin);
+  return DDS_BOOLEAN_TRUE;
+}
+
 // The key of a type whose key is the whole sample, read from s: the header when encap, then,
 // when readKey, the sample without a header through readSample.
 template <typename ReadSample>
@@ -319,15 +334,7 @@ struct Ops {
 
   static DDS_Boolean skip(PRESTypePluginEndpointData ed, QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean skipSample,
                           void *qos) {
-    if (s == nullptr && (encap || skipSample)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap) {
-      if (!skipAligned(s, 4)) return DDS_BOOLEAN_FALSE;
-      origin = QEXCdrStream_resetAlignment(s);
-    }
-    if (skipSample && !tolerated(C::skip(ed, s, qos), s)) return DDS_BOOLEAN_FALSE;
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return skipWithHeader(s, encap, skipSample, [&] { return tolerated(C::skip(ed, s, qos), s); });
   }
 
   // The key is the whole sample.

@@ -23,7 +23,6 @@ using dds_generated_struct::alignUp;
 using dds_generated_struct::headerSize;
 using dds_generated_struct::knownEncapsulation;
 using dds_generated_struct::readHeader;
-using dds_generated_struct::skipAligned;
 using dds_generated_struct::writeHeader;
 
 constexpr const char *kHeapName = "DDS_LocatorReachabilityData";
@@ -430,18 +429,10 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize(PRESTypePluginEndpoint
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_skip(PRESTypePluginEndpointData endpoint_data, QEXCdrStream *stream,
                                                    DDS_Boolean skip_encapsulation, DDS_Boolean skip_sample,
                                                    void *endpoint_plugin_qos) {
-  if (stream == nullptr && (skip_encapsulation || skip_sample)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (skip_encapsulation) {
-    if (!skipAligned(stream, 4)) return DDS_BOOLEAN_FALSE;
-    origin = QEXCdrStream_resetAlignment(stream);
-  }
-  if (skip_sample &&
-      !readParameterList(stream, [&](QEXCdrStream *s) { return skipLocators(endpoint_data, s, endpoint_plugin_qos); })) {
-    return DDS_BOOLEAN_FALSE;
-  }
-  if (skip_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::skipWithHeader(stream, skip_encapsulation, skip_sample, [&] {
+    return readParameterList(stream,
+                             [&](QEXCdrStream *s) { return skipLocators(endpoint_data, s, endpoint_plugin_qos); });
+  });
 }
 
 unsigned int DDS_LocatorReachabilityDataPlugin_get_serialized_sample_max_size_ex(PRESTypePluginEndpointData,

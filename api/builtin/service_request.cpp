@@ -431,15 +431,8 @@ DDS_Boolean DDS_ServiceRequestPlugin_deserialize(PRESTypePluginEndpointData endp
 
 DDS_Boolean DDS_ServiceRequestPlugin_skip(PRESTypePluginEndpointData, QEXCdrStream *stream,
                                           DDS_Boolean skip_encapsulation, DDS_Boolean skip_sample, void *) {
-  if (stream == nullptr && (skip_encapsulation || skip_sample)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (skip_encapsulation) {
-    if (!skipAligned(stream, 4)) return DDS_BOOLEAN_FALSE;
-    origin = QEXCdrStream_resetAlignment(stream);
-  }
-  if (skip_sample && !stands(skipSample(stream), stream)) return DDS_BOOLEAN_FALSE;
-  if (skip_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::skipWithHeader(stream, skip_encapsulation, skip_sample,
+                                              [&] { return stands(skipSample(stream), stream); });
 }
 
 unsigned int DDS_ServiceRequestPlugin_get_serialized_sample_max_size_ex(PRESTypePluginEndpointData,
