@@ -186,14 +186,27 @@ DDS_Boolean skipWithHeader(QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean skipS
   return DDS_BOOLEAN_TRUE;
 }
 
-// The key of a type whose key is the whole sample, read from s: the header when encap, then,
-// when readKey, the sample without a header through readSample.
-template <typename ReadSample>
-DDS_Boolean readWholeSampleKey(QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean readKey, ReadSample readSample) {
-  if (s == nullptr && (encap || readKey)) return DDS_BOOLEAN_FALSE;
+// A sample (or key) read from s: the header when encap, taking its byte order, then, when
+// readBody, the body through read; the caller's alignment origin is restored after.
+template <typename Read>
+DDS_Boolean readWithHeader(QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean readBody, Read read) {
+  if (s == nullptr && (encap || readBody)) return DDS_BOOLEAN_FALSE;
   QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
   if (encap && !readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
-  if (readKey && !readSample()) return DDS_BOOLEAN_FALSE;
+  if (readBody && !read()) return DDS_BOOLEAN_FALSE;
+  if (encap) QEXCdrStream_restoreAlignment(s, origin);
+  return DDS_BOOLEAN_TRUE;
+}
+
+// A sample (or key) written to s: the header of identifier headerId when encap, then, when
+// writeBody, the body through write; the caller's alignment origin is restored after.
+template <typename Write>
+DDS_Boolean writeWithHeader(QEXCdrStream *s, QEXEncapsulationId headerId, DDS_Boolean encap, DDS_Boolean writeBody,
+                            Write write) {
+  if (s == nullptr && (encap || writeBody)) return DDS_BOOLEAN_FALSE;
+  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
+  if (encap && !writeHeader(s, headerId, &origin)) return DDS_BOOLEAN_FALSE;
+  if (writeBody && !write()) return DDS_BOOLEAN_FALSE;
   if (encap) QEXCdrStream_restoreAlignment(s, origin);
   return DDS_BOOLEAN_TRUE;
 }
@@ -302,28 +315,17 @@ struct Ops {
   // Plug-in operations.
   static DDS_Boolean serialize(PRESTypePluginEndpointData ed, const T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                QEXEncapsulationId id, DDS_Boolean serializeSample, void *qos) {
-    if (s == nullptr && (encap || serializeSample)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !writeHeader(s, id, &origin)) return DDS_BOOLEAN_FALSE;
-    if (serializeSample) {
-      if (sample == nullptr || !C::write(ed, s, sample, id, qos)) return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return writeWithHeader(s, id, encap, serializeSample,
+                           [&] { return sample != nullptr && C::write(ed, s, sample, id, qos); });
   }
 
   static DDS_Boolean deserialize_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                         DDS_Boolean deserializeSample, void *qos) {
-    if (s == nullptr && (encap || deserializeSample)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
-    if (deserializeSample) {
-      if (sample == nullptr) return DDS_BOOLEAN_FALSE;
+    return readWithHeader(s, encap, deserializeSample, [&] {
+      if (sample == nullptr) return false;
       if constexpr (C::extensible) (void)initialize_ex(sample, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
-      if (!tolerated(C::read(ed, s, sample, qos), s)) return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+      return tolerated(C::read(ed, s, sample, qos), s);
+    });
   }
 
   static DDS_Boolean deserialize(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
@@ -340,7 +342,7 @@ struct Ops {
   // The key is the whole sample.
   static DDS_Boolean deserialize_key_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s,
                                             DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
-    return readWholeSampleKey(s, encap, deserializeKey, [&] {
+    return readWithHeader(s, encap, deserializeKey, [&] {
       return deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos) != 0;
     });
   }
@@ -358,14 +360,9 @@ struct Ops {
   }
   static DDS_Boolean serialize_key(PRESTypePluginEndpointData ed, const T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                    QEXEncapsulationId id, DDS_Boolean serializeKey, void *qos) {
-    if (s == nullptr && (encap || serializeKey)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !writeHeader(s, id, &origin)) return DDS_BOOLEAN_FALSE;
-    if (serializeKey && !serialize(ed, sample, s, DDS_BOOLEAN_FALSE, id, DDS_BOOLEAN_TRUE, qos)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return writeWithHeader(s, id, encap, serializeKey, [&] {
+      return serialize(ed, sample, s, DDS_BOOLEAN_FALSE, id, DDS_BOOLEAN_TRUE, qos) != 0;
+    });
   }
 
   // Sizes: the result is the end position minus the start position, header included when asked.

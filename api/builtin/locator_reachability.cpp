@@ -22,7 +22,6 @@ namespace {
 using dds_generated_struct::alignUp;
 using dds_generated_struct::headerSize;
 using dds_generated_struct::knownEncapsulation;
-using dds_generated_struct::readHeader;
 using dds_generated_struct::writeHeader;
 
 constexpr const char *kHeapName = "DDS_LocatorReachabilityData";
@@ -399,20 +398,13 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_sample(PRESTypePluginE
                                                                  DDS_Boolean deserialize_encapsulation,
                                                                  DDS_Boolean deserialize_sample,
                                                                  void *endpoint_plugin_qos) {
-  if (stream == nullptr && (deserialize_encapsulation || deserialize_sample)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (deserialize_encapsulation && !readHeader(stream, &origin)) return DDS_BOOLEAN_FALSE;
-  if (deserialize_sample) {
-    if (sample == nullptr) return DDS_BOOLEAN_FALSE;
+  return dds_generated_struct::readWithHeader(stream, deserialize_encapsulation, deserialize_sample, [&] {
+    if (sample == nullptr) return false;
     (void)DDS_LocatorReachabilityData_initialize_ex(sample, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
-    if (!readParameterList(stream, [&](QEXCdrStream *s) {
-          return readLocators(endpoint_data, s, &sample->locator_list, endpoint_plugin_qos);
-        })) {
-      return DDS_BOOLEAN_FALSE;
-    }
-  }
-  if (deserialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+    return readParameterList(stream, [&](QEXCdrStream *s) {
+      return readLocators(endpoint_data, s, &sample->locator_list, endpoint_plugin_qos);
+    });
+  });
 }
 
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize(PRESTypePluginEndpointData endpoint_data,
@@ -500,7 +492,7 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_key_sample(PRESTypePlu
                                                                      DDS_Boolean deserialize_encapsulation,
                                                                      DDS_Boolean deserialize_key,
                                                                      void *endpoint_plugin_qos) {
-  return dds_generated_struct::readWholeSampleKey(stream, deserialize_encapsulation, deserialize_key, [&] {
+  return dds_generated_struct::readWithHeader(stream, deserialize_encapsulation, deserialize_key, [&] {
     return DDS_LocatorReachabilityDataPlugin_deserialize_sample(endpoint_data, sample, stream, DDS_BOOLEAN_FALSE,
                                                                 DDS_BOOLEAN_TRUE, endpoint_plugin_qos) != 0;
   });

@@ -99,7 +99,7 @@ struct Ops {
   // The key is the whole sample.
   static DDS_Boolean deserialize_key_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s,
                                             DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
-    return dds_generated_struct::readWholeSampleKey(s, encap, deserializeKey, [&] {
+    return dds_generated_struct::readWithHeader(s, encap, deserializeKey, [&] {
       return deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos) != 0;
     });
   }

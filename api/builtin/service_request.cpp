@@ -406,16 +406,11 @@ DDS_Boolean DDS_ServiceRequestPlugin_serialize(PRESTypePluginEndpointData, const
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize_sample(PRESTypePluginEndpointData, DDS_ServiceRequest *sample,
                                                         QEXCdrStream *stream, DDS_Boolean deserialize_encapsulation,
                                                         DDS_Boolean deserialize_sample, void *) {
-  if (stream == nullptr && (deserialize_encapsulation || deserialize_sample)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (deserialize_encapsulation && !readHeader(stream, &origin)) return DDS_BOOLEAN_FALSE;
-  if (deserialize_sample) {
-    if (sample == nullptr) return DDS_BOOLEAN_FALSE;
+  return dds_generated_struct::readWithHeader(stream, deserialize_encapsulation, deserialize_sample, [&] {
+    if (sample == nullptr) return false;
     (void)DDS_ServiceRequest_initialize_ex(sample, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
-    if (!stands(readSample(stream, sample), stream)) return DDS_BOOLEAN_FALSE;
-  }
-  if (deserialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+    return stands(readSample(stream, sample), stream);
+  });
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize(PRESTypePluginEndpointData endpoint_data, DDS_ServiceRequest **sample,

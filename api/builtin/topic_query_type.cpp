@@ -537,16 +537,11 @@ struct MutableOps {
 
   static DDS_Boolean deserialize_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                         DDS_Boolean deserializeSample, void *qos) {
-    if (s == nullptr && (encap || deserializeSample)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !dds_generated_struct::readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
-    if (deserializeSample) {
-      if (sample == nullptr) return DDS_BOOLEAN_FALSE;
+    return dds_generated_struct::readWithHeader(s, encap, deserializeSample, [&] {
+      if (sample == nullptr) return false;
       (void)InitializeEx(sample, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
-      if (!C::read(ed, s, sample, qos)) return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+      return C::read(ed, s, sample, qos);
+    });
   }
 
   static DDS_Boolean deserialize(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
@@ -578,7 +573,7 @@ struct MutableOps {
   // The key is the whole sample.
   static DDS_Boolean deserialize_key_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s,
                                             DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
-    return dds_generated_struct::readWholeSampleKey(s, encap, deserializeKey, [&] {
+    return dds_generated_struct::readWithHeader(s, encap, deserializeKey, [&] {
       return deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos) != 0;
     });
   }
@@ -590,14 +585,9 @@ struct MutableOps {
   }
   static DDS_Boolean serialize_key(PRESTypePluginEndpointData ed, const T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                    QEXEncapsulationId id, DDS_Boolean serializeKey, void *qos) {
-    if (s == nullptr && (encap || serializeKey)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !dds_generated_struct::writeHeader(s, listId(id), &origin)) return DDS_BOOLEAN_FALSE;
-    if (serializeKey && !serialize(ed, sample, s, DDS_BOOLEAN_FALSE, id, DDS_BOOLEAN_TRUE, qos)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return dds_generated_struct::writeWithHeader(s, listId(id), encap, serializeKey, [&] {
+      return serialize(ed, sample, s, DDS_BOOLEAN_FALSE, id, DDS_BOOLEAN_TRUE, qos) != 0;
+    });
   }
 
   // Sizes. Unknown identifiers measure 1.
