@@ -27,7 +27,6 @@ using dds_generated_struct::knownEncapsulation;
 using dds_generated_struct::put4;
 using dds_generated_struct::readHeader;
 using dds_generated_struct::skipAligned;
-using dds_generated_struct::writeHeader;
 
 constexpr const char *kHeapName = "DDS_ServiceRequest";
 constexpr const char *kKeyHeapName = "DDS_ServiceRequestKeyHolder";
@@ -390,17 +389,11 @@ DDS_Boolean DDS_ServiceRequestPlugin_serialize(PRESTypePluginEndpointData, const
                                                QEXCdrStream *stream, DDS_Boolean serialize_encapsulation,
                                                QEXEncapsulationId encapsulation_id, DDS_Boolean serialize_sample,
                                                void *) {
-  if (stream == nullptr && (serialize_encapsulation || serialize_sample)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (serialize_encapsulation && !writeHeader(stream, encapsulation_id, &origin)) return DDS_BOOLEAN_FALSE;
-  if (serialize_sample) {
-    if (sample == nullptr || !put4(stream, &sample->service_id) || !putGuid(stream, sample->instance_id) ||
-        !putBody(stream, sample->request_body)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-  }
-  if (serialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::writeWithHeader(
+      stream, encapsulation_id, serialize_encapsulation, serialize_sample, [&] {
+        return sample != nullptr && put4(stream, &sample->service_id) && putGuid(stream, sample->instance_id) &&
+               putBody(stream, sample->request_body);
+      });
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize_sample(PRESTypePluginEndpointData, DDS_ServiceRequest *sample,
@@ -473,32 +466,18 @@ DDS_Boolean DDS_ServiceRequestPlugin_serialize_key(PRESTypePluginEndpointData, c
                                                    QEXCdrStream *stream, DDS_Boolean serialize_encapsulation,
                                                    QEXEncapsulationId encapsulation_id, DDS_Boolean serialize_key,
                                                    void *) {
-  if (stream == nullptr && (serialize_encapsulation || serialize_key)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (serialize_encapsulation && !writeHeader(stream, encapsulation_id, &origin)) return DDS_BOOLEAN_FALSE;
-  if (serialize_key) {
-    if (sample == nullptr || !put4(stream, &sample->service_id) || !putGuid(stream, sample->instance_id)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-  }
-  if (serialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::writeWithHeader(stream, encapsulation_id, serialize_encapsulation, serialize_key, [&] {
+    return sample != nullptr && put4(stream, &sample->service_id) && putGuid(stream, sample->instance_id);
+  });
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize_key_sample(PRESTypePluginEndpointData, DDS_ServiceRequest *sample,
                                                             QEXCdrStream *stream,
                                                             DDS_Boolean deserialize_encapsulation,
                                                             DDS_Boolean deserialize_key, void *) {
-  if (stream == nullptr && (deserialize_encapsulation || deserialize_key)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (deserialize_encapsulation && !readHeader(stream, &origin)) return DDS_BOOLEAN_FALSE;
-  if (deserialize_key) {
-    if (sample == nullptr || !get4(stream, &sample->service_id) || !getGuid(stream, &sample->instance_id)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-  }
-  if (deserialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::readWithHeader(stream, deserialize_encapsulation, deserialize_key, [&] {
+    return sample != nullptr && get4(stream, &sample->service_id) && getGuid(stream, &sample->instance_id);
+  });
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize_key(PRESTypePluginEndpointData endpoint_data,
