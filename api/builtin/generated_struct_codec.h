@@ -116,6 +116,123 @@ inline PRESTypePluginDefaultEndpointData *defaultData(PRESTypePluginEndpointData
   return static_cast<PRESTypePluginDefaultEndpointData *>(ed);
 }
 
+// The indent and the heading line of a sample's print-out; "NULL" and false where there is no
+// sample, so that the caller prints its members only after true.
+inline bool printHeading(const void *sample, const char *desc, int level) {
+  QEXCdrType_printIndent(level);
+  if (desc != nullptr) {
+    QEXLog_printf("%s:\n", desc);
+  } else {
+    QEXLog_printf("\n");
+  }
+  if (sample == nullptr) {
+    QEXLog_printf("NULL\n");
+    return false;
+  }
+  return true;
+}
+
+// A deserialization through read that fails where the stream met an unassignable value.
+template <typename Read>
+DDS_Boolean assignable(QEXCdrStream *s, Read read) {
+  if (s != nullptr) s->_unassignable = 0;
+  DDS_Boolean ok = read();
+  if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
+  return ok;
+}
+
+// A sample on the heap named heapName, constructed and then initialized by init; null, with
+// nothing left allocated, where either fails. Its lifetime starts before its initialization and
+// ends after its finalization, so a type with a constructor is a complete object throughout.
+template <typename T, typename Init>
+T *createSample(const char *heapName, Init init) {
+  T *sample = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&sample, heapName) == nullptr) return nullptr;
+  sample = new (sample) T;
+  if (!init(sample)) {
+    sample->~T();
+    QEXOsapiHeap_freeStructure(sample);
+    return nullptr;
+  }
+  return sample;
+}
+
+// Ends and frees a sample createSample made (already finalized); nothing for null.
+template <typename T>
+void destroySample(T *sample) {
+  if (sample == nullptr) return;
+  sample->~T();
+  QEXOsapiHeap_freeStructure(sample);
+}
+
+// Points s at the length bytes of buffer (at most 2^31 - 1 of them).
+inline void setBuffer(QEXCdrStream *s, const char *buffer, unsigned int length) {
+  QEXCdrStream_init(s);
+  QEXCdrStream_set(s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+}
+
+// A sample skipped in s: the header unread when encap (skipping does not take its byte order),
+// then, when skipSample, the members through skipMembers.
+template <typename SkipMembers>
+DDS_Boolean skipWithHeader(QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean skipSample, SkipMembers skipMembers) {
+  if (s == nullptr && (encap || skipSample)) return DDS_BOOLEAN_FALSE;
+  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
+  if (encap) {
+    if (!skipAligned(s, 4)) return DDS_BOOLEAN_FALSE;
+    origin = QEXCdrStream_resetAlignment(s);
+  }
+  if (skipSample && !skipMembers()) return DDS_BOOLEAN_FALSE;
+  if (encap) QEXCdrStream_restoreAlignment(s, origin);
+  return DDS_BOOLEAN_TRUE;
+}
+
+// A sample (or key) read from s: the header when encap, taking its byte order, then, when
+// readBody, the body through read; the caller's alignment origin is restored after.
+template <typename Read>
+DDS_Boolean readWithHeader(QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean readBody, Read read) {
+  if (s == nullptr && (encap || readBody)) return DDS_BOOLEAN_FALSE;
+  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
+  if (encap && !readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
+  if (readBody && !read()) return DDS_BOOLEAN_FALSE;
+  if (encap) QEXCdrStream_restoreAlignment(s, origin);
+  return DDS_BOOLEAN_TRUE;
+}
+
+// A sample (or key) written to s: the header of identifier headerId when encap, then, when
+// writeBody, the body through write; the caller's alignment origin is restored after.
+template <typename Write>
+DDS_Boolean writeWithHeader(QEXCdrStream *s, QEXEncapsulationId headerId, DDS_Boolean encap, DDS_Boolean writeBody,
+                            Write write) {
+  if (s == nullptr && (encap || writeBody)) return DDS_BOOLEAN_FALSE;
+  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
+  if (encap && !writeHeader(s, headerId, &origin)) return DDS_BOOLEAN_FALSE;
+  if (writeBody && !write()) return DDS_BOOLEAN_FALSE;
+  if (encap) QEXCdrStream_restoreAlignment(s, origin);
+  return DDS_BOOLEAN_TRUE;
+}
+
+// The sample with its little-endian header written into the length bytes of buffer, or, where
+// buffer is null, measured; *length then holds the bytes written or needed. serialize and
+// measure are the type's plug-in operations, called on an endpoint of maximum size maxSize.
+template <typename T, typename Serialize, typename Measure>
+DDS_Boolean writeToBuffer(char *buffer, unsigned int *length, const T *sample, unsigned int maxSize,
+                          Serialize serialize, Measure measure) {
+  if (length == nullptr) return DDS_BOOLEAN_FALSE;
+  PRESTypePluginDefaultEndpointData local{};
+  local._serializedSampleMaxSize = maxSize;
+  if (buffer == nullptr) {
+    *length = measure(&local, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0, sample);
+    return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  }
+  QEXCdrStream s{};
+  setBuffer(&s, buffer, *length);
+  QEXCdrStream_setZeroOnAlign(&s, 1);
+  const DDS_Boolean ok =
+      serialize(&local, sample, &s, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
+  *length = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&s));
+  return ok;
+}
+
 // The operations of one type over its codec C. Each codec provides:
 //   using Type; static constexpr const char *heapName; static constexpr bool extensible;
 //   zero(T *), copy(T *, const T *), printMembers(const T *, int level),
@@ -150,19 +267,10 @@ struct Ops {
     if (sample != nullptr) C::finalizeOptionalMembers(sample, deletePointers);
   }
 
-  // Plug-in support. The sample's lifetime starts before its initialization and ends after its
-  // finalization, so a type with a constructor (the locator) is a complete object throughout.
+  // Plug-in support (the locator is a type with a constructor).
   template <typename Init>
   static T *create(Init init) {
-    T *sample = nullptr;
-    if (QEXOsapiHeap_allocateStructure(&sample, C::heapName) == nullptr) return nullptr;
-    sample = new (sample) T;
-    if (!init(sample)) {
-      sample->~T();
-      QEXOsapiHeap_freeStructure(sample);
-      return nullptr;
-    }
-    return sample;
+    return createSample<T>(C::heapName, init);
   }
   static T *create_data_ex(DDS_Boolean allocatePointers) {
     return create([&](T *s) { return initialize_ex(s, allocatePointers, DDS_BOOLEAN_TRUE) != 0; });
@@ -170,11 +278,7 @@ struct Ops {
   static T *create_data_w_params(const DDS_TypeAllocationParams_t *params) {
     return create([&](T *s) { return initialize_w_params(s, params) != 0; });
   }
-  static void destroy(T *sample) {
-    if (sample == nullptr) return;
-    sample->~T();
-    QEXOsapiHeap_freeStructure(sample);
-  }
+  static void destroy(T *sample) { destroySample(sample); }
   static void destroy_data_ex(T *sample, DDS_Boolean deletePointers) {
     finalize_ex(sample, deletePointers);
     destroy(sample);
@@ -185,17 +289,7 @@ struct Ops {
   }
   static void print_data(const T *sample, const char *desc, unsigned int indent) {
     const int level = static_cast<int>(indent);
-    QEXCdrType_printIndent(level);
-    if (desc != nullptr) {
-      QEXLog_printf("%s:\n", desc);
-    } else {
-      QEXLog_printf("\n");
-    }
-    if (sample == nullptr) {
-      QEXLog_printf("NULL\n");
-      return;
-    }
-    C::printMembers(sample, level + 1);
+    if (printHeading(sample, desc, level)) C::printMembers(sample, level + 1);
   }
 
   // Whether a read or skip that gave ok may stand: an extensible type also takes an older,
@@ -206,14 +300,6 @@ struct Ops {
     } else {
       return ok;
     }
-  }
-  // A deserialization through read that fails where the stream met an unassignable value.
-  template <typename Read>
-  static DDS_Boolean assignable(QEXCdrStream *s, Read read) {
-    if (s != nullptr) s->_unassignable = 0;
-    DDS_Boolean ok = read();
-    if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
-    return ok;
   }
   // The encapsulation header's size from a (then 0) when it is included; false for an unknown
   // identifier.
@@ -229,28 +315,17 @@ struct Ops {
   // Plug-in operations.
   static DDS_Boolean serialize(PRESTypePluginEndpointData ed, const T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                QEXEncapsulationId id, DDS_Boolean serializeSample, void *qos) {
-    if (s == nullptr && (encap || serializeSample)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !writeHeader(s, id, &origin)) return DDS_BOOLEAN_FALSE;
-    if (serializeSample) {
-      if (sample == nullptr || !C::write(ed, s, sample, id, qos)) return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return writeWithHeader(s, id, encap, serializeSample,
+                           [&] { return sample != nullptr && C::write(ed, s, sample, id, qos); });
   }
 
   static DDS_Boolean deserialize_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                         DDS_Boolean deserializeSample, void *qos) {
-    if (s == nullptr && (encap || deserializeSample)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
-    if (deserializeSample) {
-      if (sample == nullptr) return DDS_BOOLEAN_FALSE;
+    return readWithHeader(s, encap, deserializeSample, [&] {
+      if (sample == nullptr) return false;
       if constexpr (C::extensible) (void)initialize_ex(sample, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
-      if (!tolerated(C::read(ed, s, sample, qos), s)) return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+      return tolerated(C::read(ed, s, sample, qos), s);
+    });
   }
 
   static DDS_Boolean deserialize(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
@@ -261,28 +336,15 @@ struct Ops {
 
   static DDS_Boolean skip(PRESTypePluginEndpointData ed, QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean skipSample,
                           void *qos) {
-    if (s == nullptr && (encap || skipSample)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap) {
-      if (!skipAligned(s, 4)) return DDS_BOOLEAN_FALSE;
-      origin = QEXCdrStream_resetAlignment(s);
-    }
-    if (skipSample && !tolerated(C::skip(ed, s, qos), s)) return DDS_BOOLEAN_FALSE;
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return skipWithHeader(s, encap, skipSample, [&] { return tolerated(C::skip(ed, s, qos), s); });
   }
 
   // The key is the whole sample.
   static DDS_Boolean deserialize_key_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s,
                                             DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
-    if (s == nullptr && (encap || deserializeKey)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
-    if (deserializeKey && !deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return readWithHeader(s, encap, deserializeKey, [&] {
+      return deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos) != 0;
+    });
   }
   static DDS_Boolean deserialize_key(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
                                      DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
@@ -298,14 +360,9 @@ struct Ops {
   }
   static DDS_Boolean serialize_key(PRESTypePluginEndpointData ed, const T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                    QEXEncapsulationId id, DDS_Boolean serializeKey, void *qos) {
-    if (s == nullptr && (encap || serializeKey)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !writeHeader(s, id, &origin)) return DDS_BOOLEAN_FALSE;
-    if (serializeKey && !serialize(ed, sample, s, DDS_BOOLEAN_FALSE, id, DDS_BOOLEAN_TRUE, qos)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return writeWithHeader(s, id, encap, serializeKey, [&] {
+      return serialize(ed, sample, s, DDS_BOOLEAN_FALSE, id, DDS_BOOLEAN_TRUE, qos) != 0;
+    });
   }
 
   // Sizes: the result is the end position minus the start position, header included when asked.
@@ -349,27 +406,13 @@ struct Ops {
   }
 
   static DDS_Boolean serialize_to_cdr_buffer(char *buffer, unsigned int *length, const T *sample) {
-    if (length == nullptr) return DDS_BOOLEAN_FALSE;
-    PRESTypePluginDefaultEndpointData local{};
-    local._serializedSampleMaxSize = max_size(nullptr, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0);
-    if (buffer == nullptr) {
-      *length = sample_size(&local, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0, sample);
-      return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    QEXCdrStream s{};
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, buffer, *length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(*length));
-    QEXCdrStream_setZeroOnAlign(&s, 1);
-    const DDS_Boolean ok =
-        serialize(&local, sample, &s, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
-    *length = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&s));
-    return ok;
+    return writeToBuffer(buffer, length, sample, max_size(nullptr, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0),
+                         serialize, sample_size);
   }
   static DDS_Boolean deserialize_from_cdr_buffer(T *sample, const char *buffer, unsigned int length) {
     if (buffer == nullptr) return DDS_BOOLEAN_FALSE;
     QEXCdrStream s{};
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+    setBuffer(&s, buffer, length);
     finalize_optional_members(sample, DDS_BOOLEAN_TRUE);
     return deserialize_sample(nullptr, sample, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr);
   }

@@ -178,16 +178,7 @@ void DDS_GenericMessageClassIdPluginSupport_destroy_data_w_params(ClassId *sampl
   QEXOsapiHeap_freeStructure(sample);
 }
 void DDS_GenericMessageClassIdPluginSupport_print_data(const ClassId *sample, const char *desc, unsigned int indent) {
-  QEXCdrType_printIndent(static_cast<int>(indent));
-  if (desc != nullptr) {
-    QEXLog_printf("%s:\n", desc);
-  } else {
-    QEXLog_printf("\n");
-  }
-  if (sample == nullptr) {
-    QEXLog_printf("NULL\n");
-    return;
-  }
+  if (!dds_generated_struct::printHeading(sample, desc, static_cast<int>(indent))) return;
   QEXCdrType_printString(*sample, nullptr, static_cast<int>(indent) + 1);
 }
 

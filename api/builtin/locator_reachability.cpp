@@ -22,8 +22,6 @@ namespace {
 using dds_generated_struct::alignUp;
 using dds_generated_struct::headerSize;
 using dds_generated_struct::knownEncapsulation;
-using dds_generated_struct::readHeader;
-using dds_generated_struct::skipAligned;
 using dds_generated_struct::writeHeader;
 
 constexpr const char *kHeapName = "DDS_LocatorReachabilityData";
@@ -150,17 +148,6 @@ bool readParameterList(QEXCdrStream *s, Member member) {
 
 PRESTypePluginDefaultEndpointData *defaultData(PRESTypePluginEndpointData ed) {
   return static_cast<PRESTypePluginDefaultEndpointData *>(ed);
-}
-
-DDS_LocatorReachabilityData *allocate() {
-  DDS_LocatorReachabilityData *sample = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&sample, kHeapName) == nullptr) return nullptr;
-  return new (sample) DDS_LocatorReachabilityData;
-}
-
-void release(DDS_LocatorReachabilityData *sample) {
-  sample->~DDS_LocatorReachabilityData();
-  QEXOsapiHeap_freeStructure(sample);
 }
 
 // The size from alignment a: the extended header, the count and the locators counted from the
@@ -291,22 +278,18 @@ DDS_LocatorReachabilityData *DDS_LocatorReachabilityDataPluginSupport_create_dat
 }
 
 DDS_LocatorReachabilityData *DDS_LocatorReachabilityDataPluginSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  DDS_LocatorReachabilityData *sample = allocate();
-  if (sample != nullptr && !DDS_LocatorReachabilityData_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE)) {
-    release(sample);
-    return nullptr;
-  }
-  return sample;
+  return dds_generated_struct::createSample<DDS_LocatorReachabilityData>(
+      kHeapName, [&](DDS_LocatorReachabilityData *sample) {
+        return DDS_LocatorReachabilityData_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE) != 0;
+      });
 }
 
 DDS_LocatorReachabilityData *DDS_LocatorReachabilityDataPluginSupport_create_data_w_params(
     const DDS_TypeAllocationParams_t *alloc_params) {
-  DDS_LocatorReachabilityData *sample = allocate();
-  if (sample != nullptr && !DDS_LocatorReachabilityData_initialize_w_params(sample, alloc_params)) {
-    release(sample);
-    return nullptr;
-  }
-  return sample;
+  return dds_generated_struct::createSample<DDS_LocatorReachabilityData>(
+      kHeapName, [&](DDS_LocatorReachabilityData *sample) {
+        return DDS_LocatorReachabilityData_initialize_w_params(sample, alloc_params) != 0;
+      });
 }
 
 void DDS_LocatorReachabilityDataPluginSupport_destroy_data(DDS_LocatorReachabilityData *sample) {
@@ -317,14 +300,14 @@ void DDS_LocatorReachabilityDataPluginSupport_destroy_data_ex(DDS_LocatorReachab
                                                               DDS_Boolean delete_pointers) {
   if (sample == nullptr) return;
   DDS_LocatorReachabilityData_finalize_ex(sample, delete_pointers);
-  release(sample);
+  dds_generated_struct::destroySample(sample);
 }
 
 void DDS_LocatorReachabilityDataPluginSupport_destroy_data_w_params(DDS_LocatorReachabilityData *sample,
                                                                     const DDS_TypeDeallocationParams_t *dealloc_params) {
   if (sample == nullptr) return;
   DDS_LocatorReachabilityData_finalize_w_params(sample, dealloc_params);
-  release(sample);
+  dds_generated_struct::destroySample(sample);
 }
 
 DDS_Boolean DDS_LocatorReachabilityDataPluginSupport_copy_data(DDS_LocatorReachabilityData *dst,
@@ -335,16 +318,7 @@ DDS_Boolean DDS_LocatorReachabilityDataPluginSupport_copy_data(DDS_LocatorReacha
 void DDS_LocatorReachabilityDataPluginSupport_print_data(const DDS_LocatorReachabilityData *sample, const char *desc,
                                                          unsigned int indent) {
   const int level = static_cast<int>(indent);
-  QEXCdrType_printIndent(level);
-  if (desc != nullptr) {
-    QEXLog_printf("%s:\n", desc);
-  } else {
-    QEXLog_printf("\n");
-  }
-  if (sample == nullptr) {
-    QEXLog_printf("NULL\n");
-    return;
-  }
+  if (!dds_generated_struct::printHeading(sample, desc, level)) return;
   const DDS_LocatorSeq &list = sample->locator_list;
   if (list._discontiguous_buffer != nullptr) {
     QEXCdrType_printPointerArray(list._discontiguous_buffer, list._length, printLocator, "locator_list", level + 1);
@@ -424,49 +398,33 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_sample(PRESTypePluginE
                                                                  DDS_Boolean deserialize_encapsulation,
                                                                  DDS_Boolean deserialize_sample,
                                                                  void *endpoint_plugin_qos) {
-  if (stream == nullptr && (deserialize_encapsulation || deserialize_sample)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (deserialize_encapsulation && !readHeader(stream, &origin)) return DDS_BOOLEAN_FALSE;
-  if (deserialize_sample) {
-    if (sample == nullptr) return DDS_BOOLEAN_FALSE;
+  return dds_generated_struct::readWithHeader(stream, deserialize_encapsulation, deserialize_sample, [&] {
+    if (sample == nullptr) return false;
     (void)DDS_LocatorReachabilityData_initialize_ex(sample, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
-    if (!readParameterList(stream, [&](QEXCdrStream *s) {
-          return readLocators(endpoint_data, s, &sample->locator_list, endpoint_plugin_qos);
-        })) {
-      return DDS_BOOLEAN_FALSE;
-    }
-  }
-  if (deserialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+    return readParameterList(stream, [&](QEXCdrStream *s) {
+      return readLocators(endpoint_data, s, &sample->locator_list, endpoint_plugin_qos);
+    });
+  });
 }
 
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize(PRESTypePluginEndpointData endpoint_data,
                                                           DDS_LocatorReachabilityData **sample, DDS_Boolean *,
                                                           QEXCdrStream *stream, DDS_Boolean deserialize_encapsulation,
                                                           DDS_Boolean deserialize_sample, void *endpoint_plugin_qos) {
-  if (stream != nullptr) stream->_unassignable = 0;
-  DDS_Boolean ok = DDS_LocatorReachabilityDataPlugin_deserialize_sample(
-      endpoint_data, sample != nullptr ? *sample : nullptr, stream, deserialize_encapsulation, deserialize_sample,
-      endpoint_plugin_qos);
-  if (ok && stream != nullptr && stream->_unassignable) ok = DDS_BOOLEAN_FALSE;
-  return ok;
+  DDS_LocatorReachabilityData *target = sample != nullptr ? *sample : nullptr;
+  return dds_generated_struct::assignable(stream, [&] {
+    return DDS_LocatorReachabilityDataPlugin_deserialize_sample(
+        endpoint_data, target, stream, deserialize_encapsulation, deserialize_sample, endpoint_plugin_qos);
+  });
 }
 
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_skip(PRESTypePluginEndpointData endpoint_data, QEXCdrStream *stream,
                                                    DDS_Boolean skip_encapsulation, DDS_Boolean skip_sample,
                                                    void *endpoint_plugin_qos) {
-  if (stream == nullptr && (skip_encapsulation || skip_sample)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (skip_encapsulation) {
-    if (!skipAligned(stream, 4)) return DDS_BOOLEAN_FALSE;
-    origin = QEXCdrStream_resetAlignment(stream);
-  }
-  if (skip_sample &&
-      !readParameterList(stream, [&](QEXCdrStream *s) { return skipLocators(endpoint_data, s, endpoint_plugin_qos); })) {
-    return DDS_BOOLEAN_FALSE;
-  }
-  if (skip_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::skipWithHeader(stream, skip_encapsulation, skip_sample, [&] {
+    return readParameterList(stream,
+                             [&](QEXCdrStream *s) { return skipLocators(endpoint_data, s, endpoint_plugin_qos); });
+  });
 }
 
 unsigned int DDS_LocatorReachabilityDataPlugin_get_serialized_sample_max_size_ex(PRESTypePluginEndpointData,
@@ -534,16 +492,10 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_key_sample(PRESTypePlu
                                                                      DDS_Boolean deserialize_encapsulation,
                                                                      DDS_Boolean deserialize_key,
                                                                      void *endpoint_plugin_qos) {
-  if (stream == nullptr && (deserialize_encapsulation || deserialize_key)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (deserialize_encapsulation && !readHeader(stream, &origin)) return DDS_BOOLEAN_FALSE;
-  if (deserialize_key &&
-      !DDS_LocatorReachabilityDataPlugin_deserialize_sample(endpoint_data, sample, stream, DDS_BOOLEAN_FALSE,
-                                                            DDS_BOOLEAN_TRUE, endpoint_plugin_qos)) {
-    return DDS_BOOLEAN_FALSE;
-  }
-  if (deserialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::readWithHeader(stream, deserialize_encapsulation, deserialize_key, [&] {
+    return DDS_LocatorReachabilityDataPlugin_deserialize_sample(endpoint_data, sample, stream, DDS_BOOLEAN_FALSE,
+                                                                DDS_BOOLEAN_TRUE, endpoint_plugin_qos) != 0;
+  });
 }
 
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_key(PRESTypePluginEndpointData endpoint_data,
@@ -551,12 +503,11 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_key(PRESTypePluginEndp
                                                               QEXCdrStream *stream,
                                                               DDS_Boolean deserialize_encapsulation,
                                                               DDS_Boolean deserialize_key, void *endpoint_plugin_qos) {
-  if (stream != nullptr) stream->_unassignable = 0;
-  DDS_Boolean ok = DDS_LocatorReachabilityDataPlugin_deserialize_key_sample(
-      endpoint_data, sample != nullptr ? *sample : nullptr, stream, deserialize_encapsulation, deserialize_key,
-      endpoint_plugin_qos);
-  if (ok && stream != nullptr && stream->_unassignable) ok = DDS_BOOLEAN_FALSE;
-  return ok;
+  DDS_LocatorReachabilityData *target = sample != nullptr ? *sample : nullptr;
+  return dds_generated_struct::assignable(stream, [&] {
+    return DDS_LocatorReachabilityDataPlugin_deserialize_key_sample(
+        endpoint_data, target, stream, deserialize_encapsulation, deserialize_key, endpoint_plugin_qos);
+  });
 }
 
 unsigned int DDS_LocatorReachabilityDataPlugin_get_serialized_key_max_size_ex(PRESTypePluginEndpointData endpoint_data,
@@ -591,31 +542,18 @@ DDS_Boolean DDS_LocatorReachabilityDataPlugin_serialized_sample_to_key(PRESTypeP
 
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_serialize_to_cdr_buffer(char *buffer, unsigned int *length,
                                                                       const DDS_LocatorReachabilityData *sample) {
-  if (length == nullptr) return DDS_BOOLEAN_FALSE;
-  PRESTypePluginDefaultEndpointData local{};
-  local._serializedSampleMaxSize = DDS_LocatorReachabilityDataPlugin_get_serialized_sample_max_size(
+  const unsigned int maxSize = DDS_LocatorReachabilityDataPlugin_get_serialized_sample_max_size(
       nullptr, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0);
-  if (buffer == nullptr) {
-    *length = DDS_LocatorReachabilityDataPlugin_get_serialized_sample_size(&local, DDS_BOOLEAN_TRUE,
-                                                                           ENCAPSULATION_ID_CDR_LE, 0, sample);
-    return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  }
-  QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, buffer, *length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(*length));
-  QEXCdrStream_setZeroOnAlign(&s, 1);
-  const DDS_Boolean ok = DDS_LocatorReachabilityDataPlugin_serialize(&local, sample, &s, DDS_BOOLEAN_TRUE,
-                                                                     ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
-  *length = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&s));
-  return ok;
+  return dds_generated_struct::writeToBuffer(buffer, length, sample, maxSize,
+                                             DDS_LocatorReachabilityDataPlugin_serialize,
+                                             DDS_LocatorReachabilityDataPlugin_get_serialized_sample_size);
 }
 
 DDS_Boolean DDS_LocatorReachabilityDataPlugin_deserialize_from_cdr_buffer(DDS_LocatorReachabilityData *sample,
                                                                           const char *buffer, unsigned int length) {
   if (buffer == nullptr) return DDS_BOOLEAN_FALSE;
   QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+  dds_generated_struct::setBuffer(&s, buffer, length);
   return DDS_LocatorReachabilityDataPlugin_deserialize_sample(nullptr, sample, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE,
                                                               nullptr);
 }

@@ -93,24 +93,21 @@ struct Ops {
   static DDS_Boolean deserialize(PRESTypePluginEndpointData ed, T **sample, QEXCdrStream *s, DDS_Boolean encap,
                                  DDS_Boolean deserializeSample, void *qos) {
     T *target = sample != nullptr ? *sample : nullptr;
-    return Base::assignable(s, [&] { return deserialize_sample(ed, target, s, encap, deserializeSample, qos); });
+    return dds_generated_struct::assignable(
+        s, [&] { return deserialize_sample(ed, target, s, encap, deserializeSample, qos); });
   }
   // The key is the whole sample.
   static DDS_Boolean deserialize_key_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s,
                                             DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
-    if (s == nullptr && (encap || deserializeKey)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !dds_generated_struct::readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
-    if (deserializeKey && !deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return dds_generated_struct::readWithHeader(s, encap, deserializeKey, [&] {
+      return deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos) != 0;
+    });
   }
   static DDS_Boolean deserialize_key(PRESTypePluginEndpointData ed, T **sample, QEXCdrStream *s, DDS_Boolean encap,
                                      DDS_Boolean deserializeKey, void *qos) {
     T *target = sample != nullptr ? *sample : nullptr;
-    return Base::assignable(s, [&] { return deserialize_key_sample(ed, target, s, encap, deserializeKey, qos); });
+    return dds_generated_struct::assignable(
+        s, [&] { return deserialize_key_sample(ed, target, s, encap, deserializeKey, qos); });
   }
   static DDS_Boolean serialized_sample_to_key(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s,
                                               DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
@@ -120,8 +117,7 @@ struct Ops {
   static DDS_Boolean deserialize_from_cdr_buffer(T *sample, const char *buffer, unsigned int length) {
     if (buffer == nullptr) return DDS_BOOLEAN_FALSE;
     QEXCdrStream s{};
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+    dds_generated_struct::setBuffer(&s, buffer, length);
     Base::finalize_optional_members(sample, DDS_BOOLEAN_TRUE);
     return deserialize_sample(nullptr, sample, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr);
   }

@@ -27,7 +27,6 @@ using dds_generated_struct::knownEncapsulation;
 using dds_generated_struct::put4;
 using dds_generated_struct::readHeader;
 using dds_generated_struct::skipAligned;
-using dds_generated_struct::writeHeader;
 
 constexpr const char *kHeapName = "DDS_ServiceRequest";
 constexpr const char *kKeyHeapName = "DDS_ServiceRequestKeyHolder";
@@ -144,17 +143,6 @@ uint32_t sizeWithHeader(DDS_Boolean include, QEXEncapsulationId id, uint32_t a, 
 
 PRESTypePluginDefaultEndpointData *defaultData(PRESTypePluginEndpointData ed) {
   return static_cast<PRESTypePluginDefaultEndpointData *>(ed);
-}
-
-DDS_ServiceRequest *allocate(const char *heapName) {
-  DDS_ServiceRequest *sample = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&sample, heapName) == nullptr) return nullptr;
-  return new (sample) DDS_ServiceRequest;
-}
-
-void release(DDS_ServiceRequest *sample) {
-  sample->~DDS_ServiceRequest();
-  QEXOsapiHeap_freeStructure(sample);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,21 +312,15 @@ DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_data() {
 }
 
 DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_data_ex(DDS_Boolean allocate_pointers) {
-  DDS_ServiceRequest *sample = allocate(kHeapName);
-  if (sample != nullptr && !DDS_ServiceRequest_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE)) {
-    release(sample);
-    return nullptr;
-  }
-  return sample;
+  return dds_generated_struct::createSample<DDS_ServiceRequest>(kHeapName, [&](DDS_ServiceRequest *sample) {
+    return DDS_ServiceRequest_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE) != 0;
+  });
 }
 
 DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_data_w_params(const DDS_TypeAllocationParams_t *alloc_params) {
-  DDS_ServiceRequest *sample = allocate(kHeapName);
-  if (sample != nullptr && !DDS_ServiceRequest_initialize_w_params(sample, alloc_params)) {
-    release(sample);
-    return nullptr;
-  }
-  return sample;
+  return dds_generated_struct::createSample<DDS_ServiceRequest>(kHeapName, [&](DDS_ServiceRequest *sample) {
+    return DDS_ServiceRequest_initialize_w_params(sample, alloc_params) != 0;
+  });
 }
 
 void DDS_ServiceRequestPluginSupport_destroy_data(DDS_ServiceRequest *sample) {
@@ -348,14 +330,14 @@ void DDS_ServiceRequestPluginSupport_destroy_data(DDS_ServiceRequest *sample) {
 void DDS_ServiceRequestPluginSupport_destroy_data_ex(DDS_ServiceRequest *sample, DDS_Boolean delete_pointers) {
   if (sample == nullptr) return;
   DDS_ServiceRequest_finalize_ex(sample, delete_pointers);
-  release(sample);
+  dds_generated_struct::destroySample(sample);
 }
 
 void DDS_ServiceRequestPluginSupport_destroy_data_w_params(DDS_ServiceRequest *sample,
                                                            const DDS_TypeDeallocationParams_t *dealloc_params) {
   if (sample == nullptr) return;
   DDS_ServiceRequest_finalize_w_params(sample, dealloc_params);
-  release(sample);
+  dds_generated_struct::destroySample(sample);
 }
 
 DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_key() {
@@ -363,12 +345,9 @@ DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_key() {
 }
 
 DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_key_ex(DDS_Boolean allocate_pointers) {
-  DDS_ServiceRequest *key = allocate(kKeyHeapName);
-  if (key != nullptr && !DDS_ServiceRequest_initialize_ex(key, allocate_pointers, DDS_BOOLEAN_TRUE)) {
-    release(key);
-    return nullptr;
-  }
-  return key;
+  return dds_generated_struct::createSample<DDS_ServiceRequest>(kKeyHeapName, [&](DDS_ServiceRequest *key) {
+    return DDS_ServiceRequest_initialize_ex(key, allocate_pointers, DDS_BOOLEAN_TRUE) != 0;
+  });
 }
 
 void DDS_ServiceRequestPluginSupport_destroy_key(DDS_ServiceRequest *key) {
@@ -386,16 +365,7 @@ DDS_Boolean DDS_ServiceRequestPluginSupport_copy_data(DDS_ServiceRequest *dst, c
 void DDS_ServiceRequestPluginSupport_print_data(const DDS_ServiceRequest *sample, const char *desc,
                                                 unsigned int indent) {
   const int level = static_cast<int>(indent);
-  QEXCdrType_printIndent(level);
-  if (desc != nullptr) {
-    QEXLog_printf("%s:\n", desc);
-  } else {
-    QEXLog_printf("\n");
-  }
-  if (sample == nullptr) {
-    QEXLog_printf("NULL\n");
-    return;
-  }
+  if (!dds_generated_struct::printHeading(sample, desc, level)) return;
   QEXCdrType_printLong(&sample->service_id, "service_id", level + 1);
   DDS_GUID_tPluginSupport_print_data(&sample->instance_id, "instance_id", indent + 1);
   const DDS_OctetSeq &body = sample->request_body;
@@ -419,57 +389,38 @@ DDS_Boolean DDS_ServiceRequestPlugin_serialize(PRESTypePluginEndpointData, const
                                                QEXCdrStream *stream, DDS_Boolean serialize_encapsulation,
                                                QEXEncapsulationId encapsulation_id, DDS_Boolean serialize_sample,
                                                void *) {
-  if (stream == nullptr && (serialize_encapsulation || serialize_sample)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (serialize_encapsulation && !writeHeader(stream, encapsulation_id, &origin)) return DDS_BOOLEAN_FALSE;
-  if (serialize_sample) {
-    if (sample == nullptr || !put4(stream, &sample->service_id) || !putGuid(stream, sample->instance_id) ||
-        !putBody(stream, sample->request_body)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-  }
-  if (serialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::writeWithHeader(
+      stream, encapsulation_id, serialize_encapsulation, serialize_sample, [&] {
+        return sample != nullptr && put4(stream, &sample->service_id) && putGuid(stream, sample->instance_id) &&
+               putBody(stream, sample->request_body);
+      });
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize_sample(PRESTypePluginEndpointData, DDS_ServiceRequest *sample,
                                                         QEXCdrStream *stream, DDS_Boolean deserialize_encapsulation,
                                                         DDS_Boolean deserialize_sample, void *) {
-  if (stream == nullptr && (deserialize_encapsulation || deserialize_sample)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (deserialize_encapsulation && !readHeader(stream, &origin)) return DDS_BOOLEAN_FALSE;
-  if (deserialize_sample) {
-    if (sample == nullptr) return DDS_BOOLEAN_FALSE;
+  return dds_generated_struct::readWithHeader(stream, deserialize_encapsulation, deserialize_sample, [&] {
+    if (sample == nullptr) return false;
     (void)DDS_ServiceRequest_initialize_ex(sample, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
-    if (!stands(readSample(stream, sample), stream)) return DDS_BOOLEAN_FALSE;
-  }
-  if (deserialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+    return stands(readSample(stream, sample), stream);
+  });
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize(PRESTypePluginEndpointData endpoint_data, DDS_ServiceRequest **sample,
                                                  DDS_Boolean *, QEXCdrStream *stream,
                                                  DDS_Boolean deserialize_encapsulation, DDS_Boolean deserialize_sample,
                                                  void *endpoint_plugin_qos) {
-  if (stream != nullptr) stream->_unassignable = 0;
-  DDS_Boolean ok = DDS_ServiceRequestPlugin_deserialize_sample(endpoint_data, sample != nullptr ? *sample : nullptr,
-                                                               stream, deserialize_encapsulation, deserialize_sample,
-                                                               endpoint_plugin_qos);
-  if (ok && stream != nullptr && stream->_unassignable) ok = DDS_BOOLEAN_FALSE;
-  return ok;
+  DDS_ServiceRequest *target = sample != nullptr ? *sample : nullptr;
+  return dds_generated_struct::assignable(stream, [&] {
+    return DDS_ServiceRequestPlugin_deserialize_sample(endpoint_data, target, stream, deserialize_encapsulation,
+                                                       deserialize_sample, endpoint_plugin_qos);
+  });
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_skip(PRESTypePluginEndpointData, QEXCdrStream *stream,
                                           DDS_Boolean skip_encapsulation, DDS_Boolean skip_sample, void *) {
-  if (stream == nullptr && (skip_encapsulation || skip_sample)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (skip_encapsulation) {
-    if (!skipAligned(stream, 4)) return DDS_BOOLEAN_FALSE;
-    origin = QEXCdrStream_resetAlignment(stream);
-  }
-  if (skip_sample && !stands(skipSample(stream), stream)) return DDS_BOOLEAN_FALSE;
-  if (skip_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::skipWithHeader(stream, skip_encapsulation, skip_sample,
+                                              [&] { return stands(skipSample(stream), stream); });
 }
 
 unsigned int DDS_ServiceRequestPlugin_get_serialized_sample_max_size_ex(PRESTypePluginEndpointData,
@@ -515,44 +466,29 @@ DDS_Boolean DDS_ServiceRequestPlugin_serialize_key(PRESTypePluginEndpointData, c
                                                    QEXCdrStream *stream, DDS_Boolean serialize_encapsulation,
                                                    QEXEncapsulationId encapsulation_id, DDS_Boolean serialize_key,
                                                    void *) {
-  if (stream == nullptr && (serialize_encapsulation || serialize_key)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (serialize_encapsulation && !writeHeader(stream, encapsulation_id, &origin)) return DDS_BOOLEAN_FALSE;
-  if (serialize_key) {
-    if (sample == nullptr || !put4(stream, &sample->service_id) || !putGuid(stream, sample->instance_id)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-  }
-  if (serialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::writeWithHeader(stream, encapsulation_id, serialize_encapsulation, serialize_key, [&] {
+    return sample != nullptr && put4(stream, &sample->service_id) && putGuid(stream, sample->instance_id);
+  });
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize_key_sample(PRESTypePluginEndpointData, DDS_ServiceRequest *sample,
                                                             QEXCdrStream *stream,
                                                             DDS_Boolean deserialize_encapsulation,
                                                             DDS_Boolean deserialize_key, void *) {
-  if (stream == nullptr && (deserialize_encapsulation || deserialize_key)) return DDS_BOOLEAN_FALSE;
-  QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (deserialize_encapsulation && !readHeader(stream, &origin)) return DDS_BOOLEAN_FALSE;
-  if (deserialize_key) {
-    if (sample == nullptr || !get4(stream, &sample->service_id) || !getGuid(stream, &sample->instance_id)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-  }
-  if (deserialize_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
-  return DDS_BOOLEAN_TRUE;
+  return dds_generated_struct::readWithHeader(stream, deserialize_encapsulation, deserialize_key, [&] {
+    return sample != nullptr && get4(stream, &sample->service_id) && getGuid(stream, &sample->instance_id);
+  });
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize_key(PRESTypePluginEndpointData endpoint_data,
                                                      DDS_ServiceRequest **sample, DDS_Boolean *, QEXCdrStream *stream,
-                                                     DDS_Boolean deserialize_encapsulation,
-                                                     DDS_Boolean deserialize_key, void *endpoint_plugin_qos) {
-  if (stream != nullptr) stream->_unassignable = 0;
-  DDS_Boolean ok = DDS_ServiceRequestPlugin_deserialize_key_sample(
-      endpoint_data, sample != nullptr ? *sample : nullptr, stream, deserialize_encapsulation, deserialize_key,
-      endpoint_plugin_qos);
-  if (ok && stream != nullptr && stream->_unassignable) ok = DDS_BOOLEAN_FALSE;
-  return ok;
+                                                     DDS_Boolean deserialize_encapsulation, DDS_Boolean deserialize_key,
+                                                     void *endpoint_plugin_qos) {
+  DDS_ServiceRequest *target = sample != nullptr ? *sample : nullptr;
+  return dds_generated_struct::assignable(stream, [&] {
+    return DDS_ServiceRequestPlugin_deserialize_key_sample(endpoint_data, target, stream, deserialize_encapsulation,
+                                                           deserialize_key, endpoint_plugin_qos);
+  });
 }
 
 unsigned int DDS_ServiceRequestPlugin_get_serialized_key_max_size_ex(PRESTypePluginEndpointData endpoint_data,
@@ -597,31 +533,17 @@ DDS_Boolean DDS_ServiceRequestPlugin_serialized_sample_to_key(PRESTypePluginEndp
 
 DDS_Boolean DDS_ServiceRequestPlugin_serialize_to_cdr_buffer(char *buffer, unsigned int *length,
                                                              const DDS_ServiceRequest *sample) {
-  if (length == nullptr) return DDS_BOOLEAN_FALSE;
-  PRESTypePluginDefaultEndpointData local{};
-  local._serializedSampleMaxSize =
+  const unsigned int maxSize =
       DDS_ServiceRequestPlugin_get_serialized_sample_max_size(nullptr, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0);
-  if (buffer == nullptr) {
-    *length = DDS_ServiceRequestPlugin_get_serialized_sample_size(&local, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE,
-                                                                  0, sample);
-    return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  }
-  QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, buffer, *length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(*length));
-  QEXCdrStream_setZeroOnAlign(&s, 1);
-  const DDS_Boolean ok = DDS_ServiceRequestPlugin_serialize(&local, sample, &s, DDS_BOOLEAN_TRUE,
-                                                            ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
-  *length = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&s));
-  return ok;
+  return dds_generated_struct::writeToBuffer(buffer, length, sample, maxSize, DDS_ServiceRequestPlugin_serialize,
+                                             DDS_ServiceRequestPlugin_get_serialized_sample_size);
 }
 
 DDS_Boolean DDS_ServiceRequestPlugin_deserialize_from_cdr_buffer(DDS_ServiceRequest *sample, const char *buffer,
                                                                  unsigned int length) {
   if (buffer == nullptr) return DDS_BOOLEAN_FALSE;
   QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+  dds_generated_struct::setBuffer(&s, buffer, length);
   return DDS_ServiceRequestPlugin_deserialize_sample(nullptr, sample, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr);
 }
 

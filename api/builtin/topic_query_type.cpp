@@ -491,44 +491,24 @@ template <typename C, auto InitializeEx, auto InitializeWParams, auto FinalizeEx
 struct MutableOps {
   using T = typename C::Type;
 
-  template <typename Init>
-  static T *create(Init init) {
-    T *sample = nullptr;
-    if (QEXOsapiHeap_allocateStructure(&sample, C::heapName) == nullptr) return nullptr;
-    sample = new (sample) T;
-    if (!init(sample)) {
-      sample->~T();
-      QEXOsapiHeap_freeStructure(sample);
-      return nullptr;
-    }
-    return sample;
-  }
   static T *create_data_ex(DDS_Boolean allocatePointers) {
-    return create([&](T *s) { return InitializeEx(s, allocatePointers, DDS_BOOLEAN_TRUE) != 0; });
+    return dds_generated_struct::createSample<T>(
+        C::heapName, [&](T *s) { return InitializeEx(s, allocatePointers, DDS_BOOLEAN_TRUE) != 0; });
   }
   static T *create_data_w_params(const DDS_TypeAllocationParams_t *params) {
-    return create([&](T *s) { return InitializeWParams(s, params) != 0; });
+    return dds_generated_struct::createSample<T>(C::heapName,
+                                                 [&](T *s) { return InitializeWParams(s, params) != 0; });
   }
   static void destroy_data_ex(T *sample, DDS_Boolean deletePointers) {
     if (sample == nullptr) return;
     FinalizeEx(sample, deletePointers);
-    sample->~T();
-    QEXOsapiHeap_freeStructure(sample);
+    dds_generated_struct::destroySample(sample);
   }
   static void destroy_data_w_params(T *sample, const DDS_TypeDeallocationParams_t *params);
 
   static void print_data(const T *sample, const char *desc, unsigned int indent) {
     const int level = static_cast<int>(indent);
-    QEXCdrType_printIndent(level);
-    if (desc != nullptr) {
-      QEXLog_printf("%s:\n", desc);
-    } else {
-      QEXLog_printf("\n");
-    }
-    if (sample == nullptr) {
-      QEXLog_printf("NULL\n");
-      return;
-    }
+    if (!dds_generated_struct::printHeading(sample, desc, level)) return;
     C::printMembers(sample, level + 1);
   }
 
@@ -557,25 +537,18 @@ struct MutableOps {
 
   static DDS_Boolean deserialize_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                         DDS_Boolean deserializeSample, void *qos) {
-    if (s == nullptr && (encap || deserializeSample)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !dds_generated_struct::readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
-    if (deserializeSample) {
-      if (sample == nullptr) return DDS_BOOLEAN_FALSE;
+    return dds_generated_struct::readWithHeader(s, encap, deserializeSample, [&] {
+      if (sample == nullptr) return false;
       (void)InitializeEx(sample, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
-      if (!C::read(ed, s, sample, qos)) return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+      return C::read(ed, s, sample, qos);
+    });
   }
 
   static DDS_Boolean deserialize(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
                                  DDS_Boolean encap, DDS_Boolean deserializeSample, void *qos) {
     T *target = sample != nullptr ? *sample : nullptr;
-    if (s != nullptr) s->_unassignable = 0;
-    DDS_Boolean ok = deserialize_sample(ed, target, s, encap, deserializeSample, qos);
-    if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
-    return ok;
+    return dds_generated_struct::assignable(
+        s, [&] { return deserialize_sample(ed, target, s, encap, deserializeSample, qos); });
   }
 
   static DDS_Boolean skip(PRESTypePluginEndpointData ed, QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean skipSample,
@@ -600,33 +573,21 @@ struct MutableOps {
   // The key is the whole sample.
   static DDS_Boolean deserialize_key_sample(PRESTypePluginEndpointData ed, T *sample, QEXCdrStream *s,
                                             DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
-    if (s == nullptr && (encap || deserializeKey)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !dds_generated_struct::readHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
-    if (deserializeKey && !deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return dds_generated_struct::readWithHeader(s, encap, deserializeKey, [&] {
+      return deserialize_sample(ed, sample, s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, qos) != 0;
+    });
   }
   static DDS_Boolean deserialize_key(PRESTypePluginEndpointData ed, T **sample, DDS_Boolean *, QEXCdrStream *s,
                                      DDS_Boolean encap, DDS_Boolean deserializeKey, void *qos) {
     T *target = sample != nullptr ? *sample : nullptr;
-    if (s != nullptr) s->_unassignable = 0;
-    DDS_Boolean ok = deserialize_key_sample(ed, target, s, encap, deserializeKey, qos);
-    if (ok && s != nullptr && s->_unassignable) ok = DDS_BOOLEAN_FALSE;
-    return ok;
+    return dds_generated_struct::assignable(
+        s, [&] { return deserialize_key_sample(ed, target, s, encap, deserializeKey, qos); });
   }
   static DDS_Boolean serialize_key(PRESTypePluginEndpointData ed, const T *sample, QEXCdrStream *s, DDS_Boolean encap,
                                    QEXEncapsulationId id, DDS_Boolean serializeKey, void *qos) {
-    if (s == nullptr && (encap || serializeKey)) return DDS_BOOLEAN_FALSE;
-    QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap && !dds_generated_struct::writeHeader(s, listId(id), &origin)) return DDS_BOOLEAN_FALSE;
-    if (serializeKey && !serialize(ed, sample, s, DDS_BOOLEAN_FALSE, id, DDS_BOOLEAN_TRUE, qos)) {
-      return DDS_BOOLEAN_FALSE;
-    }
-    if (encap) QEXCdrStream_restoreAlignment(s, origin);
-    return DDS_BOOLEAN_TRUE;
+    return dds_generated_struct::writeWithHeader(s, listId(id), encap, serializeKey, [&] {
+      return serialize(ed, sample, s, DDS_BOOLEAN_FALSE, id, DDS_BOOLEAN_TRUE, qos) != 0;
+    });
   }
 
   // Sizes. Unknown identifiers measure 1.
@@ -665,27 +626,13 @@ struct MutableOps {
   }
 
   static DDS_Boolean serialize_to_cdr_buffer(char *buffer, unsigned int *length, const T *sample) {
-    if (length == nullptr) return DDS_BOOLEAN_FALSE;
-    PRESTypePluginDefaultEndpointData local{};
-    local._serializedSampleMaxSize = dds_generated_struct::kUnboundedSerializedSize;
-    if (buffer == nullptr) {
-      *length = sample_size(&local, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, 0, sample);
-      return *length != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    QEXCdrStream s{};
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, buffer, *length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(*length));
-    QEXCdrStream_setZeroOnAlign(&s, 1);
-    const DDS_Boolean ok =
-        serialize(&local, sample, &s, DDS_BOOLEAN_TRUE, ENCAPSULATION_ID_CDR_LE, DDS_BOOLEAN_TRUE, nullptr);
-    *length = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&s));
-    return ok;
+    return dds_generated_struct::writeToBuffer(buffer, length, sample, dds_generated_struct::kUnboundedSerializedSize,
+                                               serialize, sample_size);
   }
   static DDS_Boolean deserialize_from_cdr_buffer(T *sample, const char *buffer, unsigned int length) {
     if (buffer == nullptr || sample == nullptr) return DDS_BOOLEAN_FALSE;
     QEXCdrStream s{};
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
+    dds_generated_struct::setBuffer(&s, buffer, length);
     FinalizeOptional(sample, DDS_BOOLEAN_TRUE);
     return deserialize_sample(nullptr, sample, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr);
   }
@@ -906,8 +853,7 @@ void MutableOps<C, InitializeEx, InitializeWParams, FinalizeEx, FinalizeWParams,
   if (sample == nullptr) return;
   FinalizeWParams(sample, params);
   if (params != nullptr && !params->delete_optional_members) selectionOf(sample)->filter_class_name = nullptr;
-  sample->~T();
-  QEXOsapiHeap_freeStructure(sample);
+  dds_generated_struct::destroySample(sample);
 }
 
 #define DDS_TOPIC_QUERY_DEFINE_PLUGIN(T, OPS)                                                                   \

@@ -36,6 +36,30 @@ inline QEXCdrStream streamOver(std::vector<char> &bytes) {
   return s;
 }
 
+// A stream over bytes that starts skip bytes in and zeroes what an alignment passes over, so that
+// the padding of what is written through it is defined.
+inline QEXCdrStream streamAt(std::vector<char> &bytes, size_t skip) {
+  QEXCdrStream s{};
+  QEXCdrStream_init(&s);
+  QEXCdrStream_set(&s, bytes.data(), static_cast<int32_t>(bytes.size()));
+  QEXCdrStream_setZeroOnAlign(&s, 1);
+  if (skip > 0) require(QEXCdrStream_incrementCurrentPosition(&s, static_cast<int32_t>(skip)) != 0);
+  return s;
+}
+
+// sample written again to a CDR buffer through toBuffer, which measures first: the measured size
+// is the written size, and fromBuffer reads the bytes back into *back.
+template <typename T, typename ToBuffer, typename FromBuffer>
+void writeAgain(const T &sample, T *back, ToBuffer toBuffer, FromBuffer fromBuffer) {
+  unsigned int measured = 0;
+  require(toBuffer(nullptr, &measured, &sample) != 0);
+  std::vector<char> out(measured);
+  unsigned int length = measured;
+  require(toBuffer(out.data(), &length, &sample) != 0);
+  require(length == measured);
+  require(fromBuffer(back, out.data(), length) != 0);
+}
+
 // An endpoint of one allocation size (keys too) made by hand, without the plug-in record.
 struct ConfigEndpoint {
   PRESTypePluginDefaultEndpointData data{};

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/fuzz/builtin_fuzz_support.h"
 #include "api/fuzz/fuzz_malloc_limit.h"
 #include "korvane/dds_generated_types.h"
 #include "korvane/dds_log.h"
@@ -18,18 +19,8 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-QEXCdrStream streamOver(std::vector<char> &b, size_t skip) {
-  QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, b.data(), static_cast<int32_t>(b.size()));
-  QEXCdrStream_setZeroOnAlign(&s, 1);
-  if (skip > 0) require(QEXCdrStream_incrementCurrentPosition(&s, static_cast<int32_t>(skip)) != 0);
-  return s;
-}
+using builtin_fuzz::require;
+using builtin_fuzz::streamAt;
 
 bool sameGuid(const DDS_GUID_t &a, const DDS_GUID_t &b) { return std::memcmp(a.value, b.value, 16) == 0; }
 bool same(const DDS_BuiltinTopicKey_t &a, const DDS_BuiltinTopicKey_t &b) {
@@ -77,21 +68,21 @@ void run(const Plugin<T> &p, const uint8_t *data, size_t size, unsigned int alig
 
   // The same bytes skipped, and read as a key, with their header.
   if (!bytes.empty()) {
-    QEXCdrStream s = streamOver(bytes, 0);
+    QEXCdrStream s = streamAt(bytes, 0);
     const bool skipped = p.skip(nullptr, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr);
     require(QEXCdrStream_getCurrentPositionOffset(&s) <= static_cast<int32_t>(size));
     // Skipping never interprets the header; a read that succeeded was skippable.
     if (read) require(skipped);
     T key{};
     T *keyPointer = &key;
-    QEXCdrStream k = streamOver(bytes, 0);
+    QEXCdrStream k = streamAt(bytes, 0);
     if (p.deserializeKey(nullptr, &keyPointer, nullptr, &k, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr)) {
       require(read && same(key, sample));
     }
   }
   // Without a header from a chosen alignment.
   if (!bytes.empty() && bytes.size() >= alignment) {
-    QEXCdrStream s = streamOver(bytes, alignment);
+    QEXCdrStream s = streamAt(bytes, alignment);
     T plain{};
     (void)p.deserializeSample(nullptr, &plain, &s, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, nullptr);
     require(QEXCdrStream_getCurrentPositionOffset(&s) <= static_cast<int32_t>(size));
@@ -113,13 +104,13 @@ void run(const Plugin<T> &p, const uint8_t *data, size_t size, unsigned int alig
   // Under every identifier, from the chosen alignment.
   for (QEXEncapsulationId id = 0; id <= 3; ++id) {
     std::vector<char> buffer(alignment + measured + 8);
-    QEXCdrStream w = streamOver(buffer, alignment);
+    QEXCdrStream w = streamAt(buffer, alignment);
     require(p.serialize(nullptr, &sample, &w, DDS_BOOLEAN_TRUE, id, DDS_BOOLEAN_TRUE, nullptr) != 0);
     const unsigned int written = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&w)) - alignment;
     // The header is counted from a 2-aligned start, and written where the stream stands.
     require(written + (alignment & 1u) == p.sampleSize(nullptr, DDS_BOOLEAN_TRUE, id, alignment, &sample));
     require(written <= p.maxSize(nullptr, DDS_BOOLEAN_TRUE, id, alignment));
-    QEXCdrStream r = streamOver(buffer, alignment);
+    QEXCdrStream r = streamAt(buffer, alignment);
     T again{};
     require(p.deserializeSample(nullptr, &again, &r, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr) != 0);
     require(same(again, sample));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/fuzz/builtin_fuzz_support.h"
 #include "api/fuzz/fuzz_malloc_limit.h"
 #include "korvane/dds_data_holder.h"
 #include "korvane/dds_generic_message.h"
@@ -20,9 +21,7 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using builtin_fuzz::require;
 
 QEXCdrStream streamOver(std::vector<char> &b) {
   QEXCdrStream s{};

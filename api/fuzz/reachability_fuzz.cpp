@@ -10,23 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "api/fuzz/builtin_fuzz_support.h"
 #include "api/fuzz/fuzz_quiet_start.h"
 #include "korvane/dds_locator_reachability.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-QEXCdrStream streamOver(std::vector<char> &b, size_t skip) {
-  QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, b.data(), static_cast<int32_t>(b.size()));
-  QEXCdrStream_setZeroOnAlign(&s, 1);
-  if (skip > 0) require(QEXCdrStream_incrementCurrentPosition(&s, static_cast<int32_t>(skip)) != 0);
-  return s;
-}
+using builtin_fuzz::require;
+using builtin_fuzz::streamAt;
 
 bool same(const DDS_LocatorReachabilityData &a, const DDS_LocatorReachabilityData &b) {
   if (a.locator_list.length() != b.locator_list.length()) return false;
@@ -57,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Never more locators than 24-byte records the input could carry.
   require(static_cast<size_t>(sample.locator_list.maximum()) * 24 <= bytes.size());
 
-  QEXCdrStream s = streamOver(bytes, 0);
+  QEXCdrStream s = streamAt(bytes, 0);
   const bool skipped =
       DDS_LocatorReachabilityDataPlugin_skip(nullptr, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr);
   require(QEXCdrStream_getCurrentPositionOffset(&s) <= static_cast<int32_t>(bytes.size()));
@@ -67,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (littleEndian) require(read == skipped);
 
   if (bytes.size() >= alignment) {
-    QEXCdrStream plainStream = streamOver(bytes, alignment);
+    QEXCdrStream plainStream = streamAt(bytes, alignment);
     DDS_LocatorReachabilityData plain;
     (void)DDS_LocatorReachabilityDataPlugin_deserialize_sample(nullptr, &plain, &plainStream, DDS_BOOLEAN_FALSE,
                                                                DDS_BOOLEAN_TRUE, nullptr);
@@ -75,14 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   if (!read) return 0;
 
-  unsigned int measured = 0;
-  require(DDS_LocatorReachabilityDataPlugin_serialize_to_cdr_buffer(nullptr, &measured, &sample) != 0);
-  std::vector<char> out(measured);
-  unsigned int length = measured;
-  require(DDS_LocatorReachabilityDataPlugin_serialize_to_cdr_buffer(out.data(), &length, &sample) != 0);
-  require(length == measured);
   DDS_LocatorReachabilityData back;
-  require(DDS_LocatorReachabilityDataPlugin_deserialize_from_cdr_buffer(&back, out.data(), length) != 0);
+  builtin_fuzz::writeAgain(sample, &back, DDS_LocatorReachabilityDataPlugin_serialize_to_cdr_buffer,
+                           DDS_LocatorReachabilityDataPlugin_deserialize_from_cdr_buffer);
   require(same(back, sample));
   return 0;
 }

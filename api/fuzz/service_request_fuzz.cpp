@@ -10,23 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "api/fuzz/builtin_fuzz_support.h"
 #include "api/fuzz/fuzz_quiet_start.h"
 #include "korvane/dds_service_request.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-QEXCdrStream streamOver(std::vector<char> &b, size_t skip) {
-  QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, b.data(), static_cast<int32_t>(b.size()));
-  QEXCdrStream_setZeroOnAlign(&s, 1);
-  if (skip > 0) require(QEXCdrStream_incrementCurrentPosition(&s, static_cast<int32_t>(skip)) != 0);
-  return s;
-}
+using builtin_fuzz::require;
+using builtin_fuzz::streamAt;
 
 bool sameKey(const DDS_ServiceRequest &a, const DDS_ServiceRequest &b) {
   return a.service_id == b.service_id && std::memcmp(a.instance_id.value, b.instance_id.value, 16) == 0;
@@ -59,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // A body never holds more octets than the input carried.
   require(sample.request_body.maximum() <= static_cast<int32_t>(bytes.size()));
 
-  QEXCdrStream s = streamOver(bytes, 0);
+  QEXCdrStream s = streamAt(bytes, 0);
   const bool skipped = DDS_ServiceRequestPlugin_skip(nullptr, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr);
   require(QEXCdrStream_getCurrentPositionOffset(&s) <= static_cast<int32_t>(bytes.size()));
   // Skipping passes the header without taking its byte order: it agrees with the read on
@@ -68,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (read && littleEndian) require(skipped);
 
   DDS_ServiceRequest key;
-  QEXCdrStream k = streamOver(bytes, 0);
+  QEXCdrStream k = streamAt(bytes, 0);
   if (DDS_ServiceRequestPlugin_serialized_sample_to_key(nullptr, &key, &k, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE,
                                                         nullptr) &&
       read) {
@@ -76,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
 
   if (bytes.size() >= alignment) {
-    QEXCdrStream plainStream = streamOver(bytes, alignment);
+    QEXCdrStream plainStream = streamAt(bytes, alignment);
     DDS_ServiceRequest plain;
     (void)DDS_ServiceRequestPlugin_deserialize_sample(nullptr, &plain, &plainStream, DDS_BOOLEAN_FALSE,
                                                       DDS_BOOLEAN_TRUE, nullptr);
@@ -85,14 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!read) return 0;
 
   // Written again: the measured size is the written size, and the bytes read back the same.
-  unsigned int measured = 0;
-  require(DDS_ServiceRequestPlugin_serialize_to_cdr_buffer(nullptr, &measured, &sample) != 0);
-  std::vector<char> out(measured);
-  unsigned int length = measured;
-  require(DDS_ServiceRequestPlugin_serialize_to_cdr_buffer(out.data(), &length, &sample) != 0);
-  require(length == measured);
   DDS_ServiceRequest back;
-  require(DDS_ServiceRequestPlugin_deserialize_from_cdr_buffer(&back, out.data(), length) != 0);
+  builtin_fuzz::writeAgain(sample, &back, DDS_ServiceRequestPlugin_serialize_to_cdr_buffer,
+                           DDS_ServiceRequestPlugin_deserialize_from_cdr_buffer);
   require(same(back, sample));
   return 0;
 }

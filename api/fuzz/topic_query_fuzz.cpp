@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/fuzz/builtin_fuzz_support.h"
 #include "api/fuzz/fuzz_malloc_limit.h"
 #include "korvane/dds_log.h"
 #include "korvane/dds_topic_query_types.h"
@@ -25,14 +26,7 @@ void requireAt(bool condition, int line) {
 }
 #define require(c) requireAt((c), __LINE__)
 
-QEXCdrStream streamOver(std::vector<char> &b, size_t skip) {
-  QEXCdrStream s{};
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, b.data(), static_cast<int32_t>(b.size()));
-  QEXCdrStream_setZeroOnAlign(&s, 1);
-  if (skip > 0) require(QEXCdrStream_incrementCurrentPosition(&s, static_cast<int32_t>(skip)) != 0);
-  return s;
-}
+using builtin_fuzz::streamAt;
 
 // A null string is written as the length 0 alone, which reads back as the empty string.
 bool sameText(const char *a, const char *b) { return std::strcmp(a == nullptr ? "" : a, b == nullptr ? "" : b) == 0; }
@@ -89,7 +83,7 @@ void run(const Plugin<T> &p, const uint8_t *data, size_t size, unsigned int alig
   require(p.initialize(&sample) != 0);
   const bool read = p.fromBuffer(&sample, bytes.data(), static_cast<unsigned int>(size)) != 0;
 
-  QEXCdrStream s = streamOver(bytes, 0);
+  QEXCdrStream s = streamAt(bytes, 0);
   const bool skipped = p.skip(nullptr, &s, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr) != 0;
   require(QEXCdrStream_getCurrentPositionOffset(&s) <= static_cast<int32_t>(size));
   if (read) require(skipped);
@@ -97,12 +91,12 @@ void run(const Plugin<T> &p, const uint8_t *data, size_t size, unsigned int alig
   T key;
   require(p.initialize(&key) != 0);
   T *keyPointer = &key;
-  QEXCdrStream k = streamOver(bytes, 0);
+  QEXCdrStream k = streamAt(bytes, 0);
   if (p.deserializeKey(nullptr, &keyPointer, nullptr, &k, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr)) {
     require(read && same(key, sample));
   }
   if (bytes.size() >= alignment) {
-    QEXCdrStream plainStream = streamOver(bytes, alignment);
+    QEXCdrStream plainStream = streamAt(bytes, alignment);
     T plain;
     require(p.initialize(&plain) != 0);
     (void)p.deserializeSample(nullptr, &plain, &plainStream, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, nullptr);
@@ -125,16 +119,16 @@ void run(const Plugin<T> &p, const uint8_t *data, size_t size, unsigned int alig
   ed._serializedSampleMaxSize = 0x7FFFFBFFu;
   for (QEXEncapsulationId id = 0; id <= 3; ++id) {
     std::vector<char> buffer(alignment + measured + 8);
-    QEXCdrStream w = streamOver(buffer, alignment);
+    QEXCdrStream w = streamAt(buffer, alignment);
     require(p.serialize(&ed, &sample, &w, DDS_BOOLEAN_TRUE, id, DDS_BOOLEAN_TRUE, nullptr) != 0);
     const unsigned int written = static_cast<unsigned int>(QEXCdrStream_getCurrentPositionOffset(&w)) - alignment;
     require(written + (alignment & 1u) == p.sampleSize(nullptr, DDS_BOOLEAN_TRUE, id, alignment, &sample));
-    QEXCdrStream r = streamOver(buffer, alignment);
+    QEXCdrStream r = streamAt(buffer, alignment);
     T again;
     require(p.initialize(&again) != 0);
     require(p.deserializeSample(nullptr, &again, &r, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr) != 0);
     require(same(again, sample));
-    QEXCdrStream sk = streamOver(buffer, alignment);
+    QEXCdrStream sk = streamAt(buffer, alignment);
     require(p.skip(nullptr, &sk, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, nullptr) != 0);
   }
 }

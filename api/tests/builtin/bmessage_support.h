@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/tests/builtin/bheap_support.h"
 #include "cdr/stream.h"
 #include "korvane/dds_data_holder.h"
 #include "korvane/dds_string.h"
@@ -119,18 +120,6 @@ inline void expectHoldersEqual(const DDS_DataHolder &a, const DDS_DataHolder &b,
       EXPECT_EQ(pa->propagate, pb->propagate) << i;
     }
   }
-}
-
-inline const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
-
-// The most heap the calls made by f held at once.
-template <typename F>
-int64_t peakHeapOf(F f) {
-  QEXOsapiHeap_statReset();
-  f();
-  QEXOsapiHeapStat stat{};
-  QEXOsapiHeap_statGet(&stat);
-  return stat.highWatermark;
 }
 
 }  // namespace korvane::test

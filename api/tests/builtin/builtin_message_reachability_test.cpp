@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/tests/builtin/bheap_support.h"
 #include "api/tests/builtin/bstring_support.h"
 #include "korvane/dds_locator_reachability.h"
 #include "platform/heap.h"
@@ -16,17 +17,6 @@
 
 namespace korvane::test {
 namespace {
-
-const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
-
-template <typename F>
-int64_t peakHeapOf(F f) {
-  QEXOsapiHeap_statReset();
-  f();
-  QEXOsapiHeapStat stat{};
-  QEXOsapiHeap_statGet(&stat);
-  return stat.highWatermark;
-}
 
 constexpr int64_t kSixtyFourKiB = 64 * 1024;
 
@@ -214,7 +204,7 @@ TEST(BuiltinMessageReachability, ReadsTheListsPeersSendAndRefusesWhatItCannotTru
 
 // A peer's locator count is believed only when the parameter can hold that many locators.
 TEST(BuiltinMessageReachability, HostileLocatorCountsAreRefusedWithoutSizingStorage) {
-  ASSERT_TRUE(g_monitoring);
+  ASSERT_TRUE(g_heapMonitoring);
   for (uint32_t count : {0x10000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x1000u, 3u}) {
     SCOPED_TRACE(count);
     const Bytes bytes = cat({kHeaderPlLe, member0Le(4 + 48), le32(count), locatorLe(0), locatorLe(1), kListEndLe});

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "api/tests/builtin/bheap_support.h"
 #include "api/tests/builtin/bkeyed_support.h"
 #include "api/tests/builtin/bstring_support.h"
 #include "korvane/dds_service_request.h"
@@ -19,17 +20,6 @@
 
 namespace korvane::test {
 namespace {
-
-const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
-
-template <typename F>
-int64_t peakHeapOf(F f) {
-  QEXOsapiHeap_statReset();
-  f();
-  QEXOsapiHeapStat stat{};
-  QEXOsapiHeap_statGet(&stat);
-  return stat.highWatermark;
-}
 
 constexpr int64_t kSixtyFourKiB = 64 * 1024;
 constexpr const char *kWriterPoolProperty = "dds.data_writer.history.memory_manager.fast_pool.pool_buffer_max_size";
@@ -196,7 +186,7 @@ TEST(BuiltinMessageServiceRequest, ShorterFormsReadAsEmptyAndTruncatedBodiesFail
 // A peer's body length is believed only when the bytes after it can hold it: nothing is sized
 // from a length the datagram cannot carry.
 TEST(BuiltinMessageServiceRequest, HostileBodyLengthsAreRefusedWithoutSizingStorage) {
-  ASSERT_TRUE(g_monitoring);
+  ASSERT_TRUE(g_heapMonitoring);
   const Bytes key = cat({{0x00, 0x01, 0x00, 0x00}, {0x01, 0, 0, 0}, guidBytes()});
   for (uint32_t length : {0xFFFFFFF0u, 0x7FFFFFF0u, 0x10000000u, 0x00010000u}) {
     SCOPED_TRACE(length);
@@ -279,7 +269,7 @@ struct ServiceRequestEndpoints {
 Bytes hashBytes(const PRESTypePluginKeyHash &h) { return Bytes(h.value, h.value + h.length); }
 
 TEST(BuiltinMessageServiceRequest, KeyHashIsTheMd5OfTheBigEndianKeyOnEveryEndpointAndForm) {
-  ASSERT_TRUE(g_monitoring);
+  ASSERT_TRUE(g_heapMonitoring);
   std::unique_ptr<ServiceRequestEndpoints> attached;
   // With the built-in endpoints' 512-byte bound, attaching holds no buffer near the type's
   // unbounded maximum.

@@ -9,6 +9,7 @@
 
 #include "api/builtin/keyed_octets.h"
 #include "api/builtin/keyed_string.h"
+#include "api/tests/builtin/bheap_support.h"
 #include "api/tests/builtin/bkeyed_support.h"
 #include "api/tests/builtin/bstring_support.h"
 #include "korvane/dds_builtin_keyed_octets.h"
@@ -22,21 +23,9 @@ namespace {
 
 constexpr int64_t kOneMiB = 1 << 20;
 
-const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
-
-// The most heap the calls made by f held at once.
-template <typename F>
-int64_t peakHeapOf(F f) {
-  QEXOsapiHeap_statReset();
-  f();
-  QEXOsapiHeapStat stat{};
-  QEXOsapiHeap_statGet(&stat);
-  return stat.highWatermark;
-}
-
 class KeyedHeapTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(g_monitoring) << "heap monitoring could not be switched on"; }
+  void SetUp() override { ASSERT_TRUE(g_heapMonitoring) << "heap monitoring could not be switched on"; }
 };
 
 // Unbounded keys (a maximum key size of 2147483647, which every endpoint's allocation key size

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/tests/builtin/bheap_support.h"
 #include "korvane/dds_topic_query_types.h"
 #include "platform/heap.h"
 #include "platform/heap_monitor.h"
@@ -14,17 +15,6 @@ namespace korvane::test {
 namespace {
 
 constexpr int64_t k64KiB = 64 << 10;
-
-const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
-
-template <typename F>
-int64_t peakHeapOf(F f) {
-  QEXOsapiHeap_statReset();
-  f();
-  QEXOsapiHeapStat stat{};
-  QEXOsapiHeap_statGet(&stat);
-  return stat.highWatermark;
-}
 
 void le32(std::vector<uint8_t> &b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -53,7 +43,7 @@ std::vector<uint8_t> claim(uint32_t count, bool nested) {
 }
 
 TEST(TopicQueryTypeHeap, AClaimedParameterCountBeyondTheDataAllocatesNothing) {
-  ASSERT_TRUE(g_monitoring) << "heap monitoring could not be switched on";
+  ASSERT_TRUE(g_heapMonitoring) << "heap monitoring could not be switched on";
   for (uint32_t count : {0x7FFFFFFFu, 0x10000000u, 100000u, 3u}) {
     for (bool nested : {false, true}) {
       const std::vector<uint8_t> bytes = claim(count, nested);
