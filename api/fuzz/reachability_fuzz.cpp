@@ -4,6 +4,7 @@
 // size the plug-in reports is the size it writes, and a second read gives the same locators.
 // Input: one byte whose low 2 bits choose the starting alignment of the header-less read, then
 // the serialized sample with its header.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

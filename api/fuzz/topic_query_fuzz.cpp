@@ -4,6 +4,7 @@
 // every encapsulation identifier and starting alignment, and a second read gives the same sample.
 // Input: one byte choosing the type (low bit: selection or data) and the starting alignment of the
 // header-less reads and the writes (next 2 bits), then the serialized sample with its header.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
