@@ -171,16 +171,27 @@ inline void setBuffer(QEXCdrStream *s, const char *buffer, unsigned int length) 
   QEXCdrStream_set(s, const_cast<char *>(buffer), length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(length));
 }
 
-// A sample skipped in s: the header unread when encap (skipping does not take its byte order),
-// then, when skipSample, the members through skipMembers.
+// The header of a sample that is skipped: not checked, but the lengths behind it can only be
+// walked in their own byte order, so a known identifier gives it (one that names no byte order
+// leaves the stream's); alignment then counts from behind the header. Like readHeader, it takes
+// the header where it stands.
+inline bool skipHeader(QEXCdrStream *s, QEXCdrStreamOrigin *origin) {
+  if (!QEXCdrStream_checkSize(s, 4)) return false;
+  const auto *p = reinterpret_cast<const uint8_t *>(s->_currentPosition);
+  const auto id = static_cast<QEXEncapsulationId>((p[0] << 8) | p[1]);
+  if (knownEncapsulation(id)) makeEndian(s, endianOf(id));
+  QEXCdrStream_skipNByteFast(s, 4);
+  *origin = QEXCdrStream_resetAlignment(s);
+  return true;
+}
+
+// A sample skipped in s: the header when encap (taking the byte order it names), then, when
+// skipSample, the members through skipMembers.
 template <typename SkipMembers>
 DDS_Boolean skipWithHeader(QEXCdrStream *s, DDS_Boolean encap, DDS_Boolean skipSample, SkipMembers skipMembers) {
   if (s == nullptr && (encap || skipSample)) return DDS_BOOLEAN_FALSE;
   QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (encap) {
-    if (!skipAligned(s, 4)) return DDS_BOOLEAN_FALSE;
-    origin = QEXCdrStream_resetAlignment(s);
-  }
+  if (encap && !skipHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
   if (skipSample && !skipMembers()) return DDS_BOOLEAN_FALSE;
   if (encap) QEXCdrStream_restoreAlignment(s, origin);
   return DDS_BOOLEAN_TRUE;

@@ -232,10 +232,7 @@ DDS_Boolean DDS_GenericMessageClassIdPlugin_skip(PRESTypePluginEndpointData, QEX
                                                  DDS_Boolean skip_encapsulation, DDS_Boolean skip_sample, void *) {
   if (stream == nullptr) return DDS_BOOLEAN_FALSE;
   QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-  if (skip_encapsulation) {
-    if (!dds_generated_struct::skipAligned(stream, 4)) return DDS_BOOLEAN_FALSE;
-    origin = QEXCdrStream_resetAlignment(stream);
-  }
+  if (skip_encapsulation && !dds_generated_struct::skipHeader(stream, &origin)) return DDS_BOOLEAN_FALSE;
   if (skip_sample && !QEXCdrStream_skipString(stream, kUnboundedBound)) return DDS_BOOLEAN_FALSE;
   if (skip_encapsulation) QEXCdrStream_restoreAlignment(stream, origin);
   return DDS_BOOLEAN_TRUE;

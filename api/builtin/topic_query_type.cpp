@@ -555,16 +555,8 @@ struct MutableOps {
                           void *qos) {
     if (s == nullptr && (encap || skipSample)) return DDS_BOOLEAN_FALSE;
     QEXCdrStreamOrigin origin = QEX_CDR_STREAM_ORIGIN_INVALID;
-    if (encap) {
-      // The header is not checked, but a parameter list can only be walked in its own byte order:
-      // a known identifier gives it.
-      if (!QEXCdrStream_checkSize(s, 4)) return DDS_BOOLEAN_FALSE;
-      const auto *p = reinterpret_cast<const uint8_t *>(s->_currentPosition);
-      const QEXEncapsulationId id = static_cast<QEXEncapsulationId>((p[0] << 8) | p[1]);
-      if (dds_generated_struct::knownEncapsulation(id)) dds_generated_struct::makeEndian(s, dds_generated_struct::endianOf(id));
-      QEXCdrStream_skipNByteFast(s, 4);
-      origin = QEXCdrStream_resetAlignment(s);
-    }
+    // The header is not checked, but a parameter list can only be walked in its own byte order.
+    if (encap && !dds_generated_struct::skipHeader(s, &origin)) return DDS_BOOLEAN_FALSE;
     if (skipSample && !C::skip(ed, s, qos)) return DDS_BOOLEAN_FALSE;
     if (encap) QEXCdrStream_restoreAlignment(s, origin);
     return DDS_BOOLEAN_TRUE;

@@ -211,10 +211,13 @@ TEST(BuiltinMessageServiceRequest, SkipAndKeyFormsReadTheKeyAndPassTheBody) {
   DDS_ServiceRequest s;
   fill(&s, 9, {1, 2, 3, 4, 5, 6});
   const Bytes bytes = serialize(s, 1, 1);
-  {
-    StreamBuffer in(bytes);
-    EXPECT_TRUE(DDS_ServiceRequestPlugin_skip(nullptr, &in.stream, 1, 1, nullptr));
-    EXPECT_EQ(static_cast<int32_t>(bytes.size()), QEXCdrStream_getCurrentPositionOffset(&in.stream));
+  // A skip walks the body length in the byte order the header names, whatever the stream's own.
+  for (QEXEncapsulationId id : {QEXEncapsulationId{0}, QEXEncapsulationId{1}}) {
+    const Bytes ordered = serialize(s, 1, id);
+    StreamBuffer in(ordered);
+    EXPECT_TRUE(DDS_ServiceRequestPlugin_skip(nullptr, &in.stream, 1, 1, nullptr)) << "identifier " << id;
+    EXPECT_EQ(static_cast<int32_t>(ordered.size()), QEXCdrStream_getCurrentPositionOffset(&in.stream))
+        << "identifier " << id;
   }
   {
     DDS_ServiceRequest key;
