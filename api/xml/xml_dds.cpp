@@ -1,6 +1,7 @@
 #include "api/xml/xml_dds.h"
 
 #include <cstring>
+#include <new>
 
 #include "api/base/api_log.h"
 #include "api/xml/xml_profile.h"
@@ -59,7 +60,7 @@ DDS_Boolean DDS_XMLDds_initialize(DDS_XMLDds *self, DDS_XMLExtensionClass *exten
   if (self->parent.initializationMarker == kInitialized) {
     return 1;
   }
-  self->parent = DDS_XMLObject{};
+  new (&self->parent) DDS_XMLObject();
   self->defaultQosObject = nullptr;
   self->defaultParticipantFactoryObject = nullptr;
   if (!DDS_XMLObject_initialize(&self->parent, extensionClass, parent, name, nullptr)) {

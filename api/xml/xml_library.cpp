@@ -1,6 +1,7 @@
 #include "api/xml/xml_library.h"
 
 #include <cstring>
+#include <new>
 
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
@@ -30,7 +31,7 @@ DDS_Boolean DDS_XMLQosLibrary_initialize(DDS_XMLQosLibrary *self, DDS_XMLExtensi
   if (self->parent.initializationMarker == kInitialized) {
     return 1;
   }
-  self->parent = DDS_XMLObject{};
+  new (&self->parent) DDS_XMLObject();
   if (!DDS_XMLObject_initialize(&self->parent, extensionClass, parent, name, nullptr)) {
     DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML QosLibrary object");
     return 0;
