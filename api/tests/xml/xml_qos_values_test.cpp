@@ -10,17 +10,18 @@
 #include "api/tests/xml/xml_qos_standard_fixture.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_qos_values.h"
+#include "api/xml/xml_thread_settings.h"
 
 namespace {
 
 using korvane::test::ApiLogCapture;
 using korvane::test::HandlerQos;
 
-enum class Form { Signed, Unsigned, Boolean, Enumerator };
+enum class Form { Signed, Unsigned, Boolean, Enumerator, Mask };
 
 struct ValueRow {
   Form form;
-  const char *text;
+  std::string text;
   int64_t expected;   // the field afterwards
   const char *error;  // the refusal's text, or null
 };
@@ -29,8 +30,17 @@ struct ValueRow {
 constexpr DDS_Long kSignedStart = 77;
 constexpr DDS_UnsignedLong kUnsignedStart = 77;
 constexpr DDS_Boolean kBooleanStart = 2;  // neither word's value
+constexpr DDS_UnsignedLong kMaskStart = 0x40;
+
+// A mask text of the given length: the word, then blanks.
+std::string padded(const char *word, size_t length) {
+  std::string text(word);
+  text.resize(length, ' ');
+  return text;
+}
 
 const ValueRow kRows[] = {
+    // Thread-settings kind masks: the error texts here carry their whole form.
     {Form::Signed, "lEnGtH_uNlImItEd", -1, nullptr},
     {Form::Signed, "dds_thread_priority_low", -3, nullptr},
     {Form::Signed, "DDS_LENGTH_AUTO", -2, nullptr},
@@ -76,6 +86,14 @@ const ValueRow kRows[] = {
     {Form::Enumerator, "1", kSignedStart, "The value associated to the tag 'kind' is not valid"},
     {Form::Enumerator, "DDS_", kSignedStart, "The value associated to the tag 'kind' is not valid"},
     {Form::Enumerator, "", kSignedStart, "The value associated to the tag 'kind' is not valid"},
+    {Form::Mask, "STDIO | FLOATING_POINT", 0x03, nullptr},
+    {Form::Mask, "MASK_DEFAULT", 0, nullptr},
+    {Form::Mask, "", 0, nullptr},
+    {Form::Mask, "dds_thread_settings_realtime_priority|PRIORITY_ENFORCE", 0x18, nullptr},
+    {Form::Mask, "STDIO | SPEED", kMaskStart, "Parse error: thread mask expected"},
+    {Form::Mask, "STDIO|", kMaskStart, "Parse error: thread mask expected"},
+    {Form::Mask, padded("STDIO", 2047), 0x02, nullptr},
+    {Form::Mask, padded("STDIO", 2048), kMaskStart, "Internal error: thread settings kind too long"},
 };
 
 // Runs the text through the handler of a field of the row's form and returns the field.
@@ -85,28 +103,33 @@ int64_t throughHandler(const ValueRow &row, DDS_XMLContext *context) {
   switch (row.form) {
     case Form::Signed:
       w.ownership_strength.value = kSignedStart;
-      DDS_XMLQos_onEndOwnershipStrengthElement(qos.get(), "value", row.text, context);
+      DDS_XMLQos_onEndOwnershipStrengthElement(qos.get(), "value", row.text.c_str(), context);
       return w.ownership_strength.value;
     case Form::Unsigned:
       qos.at(2, 0);
       w.deadline.period.nanosec = kUnsignedStart;
-      DDS_XMLQos_onEndDeadlineElement(qos.get(), "nanosec", row.text, context);
+      DDS_XMLQos_onEndDeadlineElement(qos.get(), "nanosec", row.text.c_str(), context);
       return w.deadline.period.nanosec;
     case Form::Boolean:
       w.durability.direct_communication = kBooleanStart;
-      DDS_XMLQos_onEndDurabilityElement(qos.get(), "direct_communication", row.text, context);
+      DDS_XMLQos_onEndDurabilityElement(qos.get(), "direct_communication", row.text.c_str(), context);
       return w.durability.direct_communication;
     case Form::Enumerator:
       w.history.kind = static_cast<DDS_HistoryQosPolicyKind>(kSignedStart);
-      DDS_XMLQos_onEndHistoryElement(qos.get(), "kind", row.text, context);
+      DDS_XMLQos_onEndHistoryElement(qos.get(), "kind", row.text.c_str(), context);
       return static_cast<int64_t>(w.history.kind);
+    case Form::Mask: {
+      DDS_ThreadSettingsKindMask mask = static_cast<DDS_ThreadSettingsKindMask>(kMaskStart);
+      DDS_XMLQos_onEndThreadSettingsKindMaskElement(qos.get(), &mask, "mask", row.text.c_str(), context);
+      return static_cast<int64_t>(mask);
+    }
   }
   return 0;
 }
 
 TEST(XmlQosValues, OneTableThroughTheHandlers) {
   for (const ValueRow &row : kRows) {
-    SCOPED_TRACE(std::string("text '") + row.text + "'");
+    SCOPED_TRACE("text '" + row.text.substr(0, 60) + "'");
     ApiLogCapture log;
     DDS_XMLContext context{};
     EXPECT_EQ(throughHandler(row, &context), row.expected);
@@ -114,11 +137,19 @@ TEST(XmlQosValues, OneTableThroughTheHandlers) {
     if (row.error != nullptr) {
       // Outside a parse the line-less form, except for the enumerator message, which has
       // only the form with a line (line 0 then).
-      const std::string expected =
-          row.form == Form::Enumerator ? std::string("Parse error at line 0: ") + row.error
-                                       : std::string("Parse error: ") + row.error;
+      std::string expected = row.error;
+      if (row.form == Form::Enumerator) {
+        expected = "Parse error at line 0: " + expected;
+      } else if (row.form != Form::Mask) {
+        expected = "Parse error: " + expected;
+      }
       EXPECT_TRUE(log.contains(expected)) << log.text();
-      EXPECT_EQ(log.all().size(), 1u) << log.text();
+      // A refused mask is reported a second time, naming its tag.
+      if (row.form == Form::Mask) {
+        EXPECT_TRUE(log.contains("Parse error at line 0: The value associated to the tag 'mask' is not valid"))
+            << log.text();
+      }
+      EXPECT_EQ(log.all().size(), row.form == Form::Mask ? 2u : 1u) << log.text();
     } else {
       EXPECT_TRUE(log.all().empty()) << log.text();
     }
