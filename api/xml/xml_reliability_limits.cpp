@@ -3,10 +3,9 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_qos.h"
+#include "api/xml/xml_qos_values.h"
 #include "containers/string.h"
 #include "korvane/dds_xml_helper.h"
-#include "xml/parser.h"
-#include "xml/xml_log.h"
 
 namespace {
 
@@ -20,55 +19,17 @@ constexpr int32_t kAutopurgeDisposedInstancesDelay = 25;
 
 bool tagIs(const char *tag, const char *name) { return REDAString_compareIgnoreCase(tag, name) == 0; }
 
-int lineOf(DDS_XMLContext *context) {
-  return (context != nullptr && context->expatParserReference != nullptr) ? QEXXMLContext_getCurrentLineNumber(context)
-                                                                           : 0;
-}
-
-// A message that has only the line form: line 0 outside a parse.
-void reportLineError(const char *method, DDS_XMLContext *context, const char *text) {
-  DDSLog_error(kSubmodule, method, &QEXXML_LOG_PARSER_PARSE_FAILURE_ds, lineOf(context), text);
-  if (context != nullptr) {
-    context->error = 1;
-  }
-}
-
-void reportInvalidValue(const char *method, DDS_XMLContext *context, const char *member) {
-  DDSLog_error(kSubmodule, method, &QEXXML_LOG_PARSER_INVALID_VALUE_ds, lineOf(context), member);
-  if (context != nullptr) {
-    context->error = 1;
-  }
-}
-
-struct Enumerator {
-  const char *name;  // without the "DDS_" prefix
-  int32_t value;
-};
-
-// The enumerator the text names, bare or after "DDS_", in any case. Numbers are no enumerators.
-bool lookupEnumerator(const Enumerator *table, int count, const char *text, int32_t *value) {
-  const char *bare = text;
-  if (REDAString_compareIgnoreCaseN(text, "DDS_", 4) == 0) {
-    bare = text + 4;
-  }
-  for (int i = 0; i < count; ++i) {
-    if (tagIs(text, table[i].name) || tagIs(bare, table[i].name)) {
-      *value = table[i].value;
-      return true;
-    }
-  }
-  return false;
-}
-
-const Enumerator kReliabilityKinds[] = {
+const DDS_XMLQosEnumerator kReliabilityKinds[] = {
     {"BEST_EFFORT_RELIABILITY_QOS", DDS_BEST_EFFORT_RELIABILITY_QOS},
     {"RELIABLE_RELIABILITY_QOS", DDS_RELIABLE_RELIABILITY_QOS},
+    {nullptr, 0},
 };
-const Enumerator kAcknowledgmentKinds[] = {
+const DDS_XMLQosEnumerator kAcknowledgmentKinds[] = {
     {"PROTOCOL_ACKNOWLEDGMENT_MODE", DDS_PROTOCOL_ACKNOWLEDGMENT_MODE},
     {"APPLICATION_AUTO_ACKNOWLEDGMENT_MODE", DDS_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE},
     {"APPLICATION_ORDERED_ACKNOWLEDGMENT_MODE", DDS_APPLICATION_ORDERED_ACKNOWLEDGMENT_MODE},
     {"APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE", DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE},
+    {nullptr, 0},
 };
 
 DDS_ReliabilityQosPolicy *reliabilityOf(DDS_XMLQos *self) {
@@ -106,10 +67,10 @@ void DDS_XMLQos_onEndReliabilityElement(DDS_XMLQos *self, const char *tag, const
   DDSLog_precondition(kSubmodule, METHOD_NAME, reliability == ((void *)0), if (context != nullptr) context->error = 1;
                       return);
 
-  int32_t value = 0;
+  DDS_Long value = 0;
   if (tagIs(tag, "kind")) {
-    if (!lookupEnumerator(kReliabilityKinds, 2, text, &value)) {
-      reportInvalidValue(METHOD_NAME, context, "kind");
+    // The message names the member in lower case, whatever the case of the tag.
+    if (!DDS_XMLQos_str_to_enumI(&value, kReliabilityKinds, text, "kind", METHOD_NAME, context)) {
       return;
     }
     reliability->kind = static_cast<DDS_ReliabilityQosPolicyKind>(value);
@@ -119,8 +80,8 @@ void DDS_XMLQos_onEndReliabilityElement(DDS_XMLQos *self, const char *tag, const
   } else if (tagIs(tag, "nanosec")) {
     DDS_XMLHelper_str_to_unsigned_int(&reliability->max_blocking_time.nanosec, text, context);
   } else if (tagIs(tag, "acknowledgment_kind")) {
-    if (!lookupEnumerator(kAcknowledgmentKinds, 4, text, &value)) {
-      reportInvalidValue(METHOD_NAME, context, "acknowledgment_kind");
+    if (!DDS_XMLQos_str_to_enumI(&value, kAcknowledgmentKinds, text, "acknowledgment_kind", METHOD_NAME,
+                                 context)) {
       return;
     }
     reliability->acknowledgment_kind = static_cast<DDS_AcknowledgmentModeKind>(value);
@@ -199,7 +160,7 @@ void DDS_XMLQos_onEndReaderDataLifecycleElement(DDS_XMLQos *self, const char *ta
       delay = &readerDataLifecycle->autopurge_disposed_instances_delay;
       break;
     default:
-      reportLineError(METHOD_NAME, context, "field does not exist in qos policy");
+      DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
       return;
   }
   if (isSec) {
