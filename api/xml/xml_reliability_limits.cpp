@@ -4,6 +4,7 @@
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_qos_values.h"
+#include "api/xml/xml_thread_settings.h"
 #include "containers/string.h"
 #include "korvane/dds_xml_helper.h"
 
@@ -167,5 +168,27 @@ void DDS_XMLQos_onEndReaderDataLifecycleElement(DDS_XMLQos *self, const char *ta
     delay->sec = sec;
   } else {
     delay->nanosec = nanosec;
+  }
+}
+
+void DDS_XMLQos_onEndReceiverPoolElement(DDS_XMLQos *self, const char *tag, const char *text,
+                                         DDS_XMLContext *context) {
+  const char *const METHOD_NAME = "DDS_XMLQos_onEndReceiverPoolElement";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == nullptr || tag == nullptr || text == nullptr, return);
+  DDS_ReceiverPoolQosPolicy *receiverPool =
+      self->qosKind == DDS_XML_PARTICIPANT_QOS ? &self->qos.participant.receiver_pool : nullptr;
+  DDSLog_precondition(kSubmodule, METHOD_NAME, receiverPool == ((void *)0), if (context != nullptr) context->error = 1;
+                      return);
+
+  if (tagIs(tag, "mask") || tagIs(tag, "priority") || tagIs(tag, "stack_size") || tagIs(tag, "cpu_list") ||
+      tagIs(tag, "element") || tagIs(tag, "cpu_rotation")) {
+    // The default policy supplies the stack size that THREAD_STACK_SIZE_DEFAULT stands for.
+    DDS_ReceiverPoolQosPolicy defaults;
+    DDS_ReceiverPoolQosPolicy_get_default(&defaults);
+    DDS_XMLQos_onEndThreadSettingsElement(self, &receiverPool->thread, &defaults.thread, tag, text, context);
+  } else if (tagIs(tag, "buffer_size")) {
+    DDS_XMLHelper_str_to_int(&receiverPool->buffer_size, text, context);
+  } else if (tagIs(tag, "buffer_alignment")) {
+    DDS_XMLHelper_str_to_int(&receiverPool->buffer_alignment, text, context);
   }
 }

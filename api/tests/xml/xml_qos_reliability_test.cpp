@@ -204,4 +204,38 @@ TEST(XmlQosReliability, ReaderDataLifecycleDelaysByEnclosingKind) {
   }
 }
 
+TEST(XmlQosReliability, ReceiverPoolMembersAndItsThread) {
+  QosRecord record(DDS_XML_PARTICIPANT_QOS);
+  DDS_XMLContext context{};
+  DDS_ReceiverPoolQosPolicy &pool = record->qos.participant.receiver_pool;
+  record->_depth = 2;  // inside thread
+  DDS_XMLQos_onEndReceiverPoolElement(record.get(), "priority", "THREAD_PRIORITY_ABOVE_NORMAL", &context);
+  DDS_XMLQos_onEndReceiverPoolElement(record.get(), "mask", "STDIO | FLOATING_POINT", &context);
+  DDS_XMLQos_onEndReceiverPoolElement(record.get(), "thread", "", &context);
+  record->_depth = 1;  // a stack_size directly in receiver_pool reaches the thread too
+  DDS_XMLQos_onEndReceiverPoolElement(record.get(), "STACK_SIZE", "THREAD_STACK_SIZE_DEFAULT", &context);
+  DDS_XMLQos_onEndReceiverPoolElement(record.get(), "buffer_size", "LENGTH_AUTO", &context);
+  DDS_XMLQos_onEndReceiverPoolElement(record.get(), "buffer_alignment", "16", &context);
+  EXPECT_EQ(context.error, 0);
+  DDS_ReceiverPoolQosPolicy defaults;
+  DDS_ReceiverPoolQosPolicy_get_default(&defaults);
+  EXPECT_EQ(pool.thread.priority, 2);
+  EXPECT_EQ(pool.thread.mask, 0x3);
+  EXPECT_EQ(pool.thread.stack_size, defaults.thread.stack_size);
+  EXPECT_EQ(pool.buffer_size, -2);
+  EXPECT_EQ(pool.buffer_alignment, 16);
+  EXPECT_EQ(pool.max_receive_threads, defaults.max_receive_threads);
+
+  ApiLogCapture log;
+  DDS_XMLQos_onEndReceiverPoolElement(record.get(), "buffer_size", "big", &context);
+  EXPECT_EQ(context.error, 1);
+  EXPECT_TRUE(log.contains("integer expected"));
+
+  QosRecord topic(DDS_XML_TOPIC_QOS);
+  DDS_XMLContext other{};
+  DDS_XMLQos_onEndReceiverPoolElement(topic.get(), "buffer_size", "1", &other);
+  EXPECT_EQ(other.error, 1);
+  EXPECT_TRUE(log.contains("!precondition: receiverPool == ((void *)0)"));
+}
+
 }  // namespace
