@@ -12,9 +12,13 @@
 #include "api/tests/qos/qos_record_support.h"
 #include "korvane/dds_log.h"
 #include "platform/heap.h"
+#include "platform/heap_monitor.h"
 
 namespace korvane::test {
 namespace {
+
+// Monitored from the program's start, so that every block of a test is counted.
+const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
 using FactoryQos = SelfInitializedQos<DDS_DomainParticipantFactoryQos, &DDS_DomainParticipantFactoryQos_initialize,
                                       &DDS_DomainParticipantFactoryQos_finalize>;
@@ -55,6 +59,7 @@ TEST(XmlQosFactoryMembers, ConstructionBuildsProfileAndLoggingAndZeroesTheRest) 
 // An application's use on the stack: profile locations added through the sequence members, log
 // file names set, and everything freed by the destructors alone (the address build sees a leak).
 TEST(XmlQosFactoryMembers, StackQosWithTwoUrlProfilesIsReleasedByItsDestructor) {
+  ASSERT_TRUE(g_monitoring);
   const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
   {
     DDS_DomainParticipantFactoryQos qos;
@@ -64,9 +69,7 @@ TEST(XmlQosFactoryMembers, StackQosWithTwoUrlProfilesIsReleasedByItsDestructor) 
     EXPECT_EQ(qos.profile.url_profile.length(), 2);
     EXPECT_STREQ(qos.profile.url_profile[1], "str://\"<dds/>\"");
   }
-  if (QEXOsapiHeap_g_monitoringEnabled.load()) {
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), before);
-  }
+  EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), before);
 }
 
 TEST(XmlQosFactoryDefaults, InitializedEqualsDefaultedAndBothAreConsistent) {

@@ -12,9 +12,13 @@
 #include "korvane/dds_log.h"
 #include "korvane/dds_transport_qos.h"
 #include "platform/heap.h"
+#include "platform/heap_monitor.h"
 
 namespace korvane::test {
 namespace {
+
+// Monitored from the program's start, so that every block of a test is counted.
+const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
 using Handler = void (*)(DDS_XMLQos *, const char *, const char *, DDS_XMLContext *);
 
@@ -319,8 +323,11 @@ TEST(XmlQosTransportHandlers, EveryHeapFailureIsAnInternalError) {
       "<value><element><transports><element>udpv4</element><element>shmem</element></transports>"
       "<receive_port>7411</receive_port></element><element><receive_address>239.1.1.1</receive_address>"
       "</element></value>";
+  ASSERT_TRUE(g_monitoring);
+  const int64_t blocksBefore = QEXOsapiHeap_g_outstandingAllocations.load();
   bool completed = false;
   for (int64_t countdown = 0; countdown < 100 && !completed; ++countdown) {
+    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocksBefore) << countdown;
     PolicyRun run(DDS_XML_DATAREADER_QOS, &DDS_XMLQos_onEndTransportMulticastElement);
     DDS_TransportMulticastSettingsSeq &inherited = run.qos().reader.multicast.value;
     ASSERT_TRUE(inherited.ensure_length(3, 3));
@@ -340,6 +347,7 @@ TEST(XmlQosTransportHandlers, EveryHeapFailureIsAnInternalError) {
     EXPECT_EQ(log.count("Internal error while parsing line 0: "), 1) << countdown << log.text();
   }
   EXPECT_TRUE(completed);
+  EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocksBefore);
 }
 
 }  // namespace
