@@ -18,6 +18,7 @@
 
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
+#include "korvane/dds_factory_qos.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_publisher_qos.h"
 #include "korvane/dds_qos_policy_id.h"
@@ -42,6 +43,10 @@ enum : int32_t {
   DDS_XML_PARTICIPANT_FACTORY_QOS = 6,
   DDS_XML_QOS_KIND_COUNT = 7,
 };
+
+// The boolean words of attributes: "true", "yes", "DDS_BOOLEAN_TRUE", "BOOLEAN_TRUE" (any case) or
+// exactly "1" give 1; the false words or exactly "0" give 0; any other text -1.
+int DDS_XMLQos_boolean_wordI(const char *text);
 
 // The kind of a QoS element tag; -1 for any other tag.
 DDS_XMLQosKind DDS_XMLQos_kind_from_tagI(const char *tag);
@@ -158,6 +163,7 @@ struct DDS_XMLQos {
     DDS_SubscriberQos subscriber;
     DDS_DataWriterQos writer;
     DDS_DataReaderQos reader;
+    DDS_DomainParticipantFactoryQos factory;
   } qos;
 };
 
@@ -194,6 +200,9 @@ DDS_PublisherQos *DDS_XMLPublisherQos_get_dds_qos(DDS_XMLQos *self);
 DDS_SubscriberQos *DDS_XMLSubscriberQos_get_dds_qos(DDS_XMLQos *self);
 DDS_DataWriterQos *DDS_XMLDataWriterQos_get_dds_qos(DDS_XMLQos *self);
 DDS_DataReaderQos *DDS_XMLDataReaderQos_get_dds_qos(DDS_XMLQos *self);
+// Also copies entityFactoryGiven and loggingGiven, in this order, into givenFlags (two entries)
+// when it is not null.
+DDS_DomainParticipantFactoryQos *DDS_XMLParticipantFactoryQos_get_dds_qos(DDS_XMLQos *self, DDS_Long *givenFlags);
 
 // The end-element handlers of the policies read by this layer (defined in the policy-element
 // sources).
