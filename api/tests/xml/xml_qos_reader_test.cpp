@@ -403,8 +403,9 @@ TEST(XmlQosReaderLists, OpeningsThatStartAList) {
   DirectQos qos("participant_qos");
   ASSERT_NE(qos.get(), nullptr);
   DDS_XMLQos *self = qos.get();
-  // property without inherit appends.
+  // property without inherit appends. Only the reader is under test: no handler runs.
   qos.open("property");
+  self->_endElementHandler = nullptr;
   EXPECT_EQ(self->_appendToSequence, 1);
   EXPECT_EQ(self->_propertyInherit, 1);
   EXPECT_EQ(self->_propertyExpectingValue, 1);
@@ -421,6 +422,7 @@ TEST(XmlQosReaderLists, OpeningsThatStartAList) {
   EXPECT_EQ(self->_appendToSequence, 1);
   // A cpu_list after another list starts its own list (the inherited CPUs are replaced).
   qos.open("event");
+  self->_endElementHandler = nullptr;
   qos.open("thread");
   qos.open("cpu_list");
   EXPECT_EQ(self->_appendToSequence, 0);
@@ -430,6 +432,7 @@ TEST(XmlQosReaderLists, OpeningsThatStartAList) {
   for (const char *member : {"enabled_transports", "initial_peers", "multicast_receive_addresses"}) {
     self->_appendToSequence = 1;
     qos.open(member == std::string("enabled_transports") ? "transport_builtin" : "discovery");
+    self->_endElementHandler = nullptr;
     qos.open(member);
     EXPECT_EQ(self->_appendToSequence, 0) << member;
     qos.close(member);
