@@ -9,6 +9,7 @@
 
 #include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
+#include "api/qos/factory_qos.h"
 #include "api/qos/participant_qos.h"
 #include "api/qos/publisher_qos.h"
 #include "api/qos/subscriber_qos.h"
@@ -56,6 +57,11 @@ class QosRecord {
         DDS_DataReaderQos_initialize(&self_->qos.reader);
         DDS_DataReaderQos_get_defaultI(&self_->qos.reader);
         break;
+      case DDS_XML_PARTICIPANT_FACTORY_QOS:
+        new (&self_->qos.factory) DDS_DomainParticipantFactoryQos();
+        DDS_DomainParticipantFactoryQos_initialize(&self_->qos.factory);
+        DDS_DomainParticipantFactoryQos_get_defaultI(&self_->qos.factory);
+        break;
       default:
         break;
     }
@@ -85,6 +91,10 @@ class QosRecord {
       case DDS_XML_DATAREADER_QOS:
         DDS_DataReaderQos_finalize(&self_->qos.reader);
         self_->qos.reader.~DDS_DataReaderQos();
+        break;
+      case DDS_XML_PARTICIPANT_FACTORY_QOS:
+        DDS_DomainParticipantFactoryQos_finalize(&self_->qos.factory);
+        self_->qos.factory.~DDS_DomainParticipantFactoryQos();
         break;
       default:
         break;
