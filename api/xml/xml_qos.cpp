@@ -11,6 +11,7 @@
 #include "api/qos/publisher_qos.h"
 #include "api/qos/subscriber_qos.h"
 #include "api/qos/topic_qos.h"
+#include "api/xml/xml_dds.h"
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_qos.h"
 #include "containers/string.h"
@@ -351,7 +352,14 @@ DDS_Boolean DDS_XMLQos_initialize(DDS_XMLQos *self, QEXXMLExtensionClass *extens
     DDS_XMLQos_finalize(self);
     return 0;
   }
-  (void)isDefaultParticipantFactoryProfile;
+  // Only a dds root carries the marks; a later marked element replaces an earlier one.
+  DDS_XMLObject *root = QEXXMLObject_getRoot(&self->parent);
+  if (isDefaultQos) {
+    DDS_XMLDds_setDefaultQosProfileI(root, &self->parent);
+  }
+  if (isDefaultParticipantFactoryProfile) {
+    DDS_XMLDds_setDefaultParticipantFactoryProfileI(root, &self->parent);
+  }
   return 1;
 }
 
@@ -386,6 +394,10 @@ DDS_XMLObject *DDS_XMLQos_new(QEXXMLExtensionClass *extensionClass, DDS_XMLObjec
     baseName = DDS_XMLHelper_get_attribute_value(attr, "base_qos_name");
   }
   const char *topicFilter = DDS_XMLHelper_get_attribute_value(attr, "topic_filter");
+  if (topicFilter == nullptr && context != nullptr) {
+    // Inside a topic's element the topic's name is the filter.
+    topicFilter = context->currentTopicName;
+  }
   DDS_Boolean isDefaultQos = 0;
   DDS_Boolean isDefaultFactory = 0;
   bool ok = booleanAttribute(attr, "is_default_qos", "boolean expected for attribute 'is_default_qos'",

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "api/xml/xml_dds.h"
+#include "api/xml/xml_library.h"
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap_monitor.h"
@@ -31,10 +33,17 @@ class QosTree {
  public:
   QosTree() {
     parser_ = QEXXMLParser_new();
-    for (const char *tag : {"dds", "qos_library", "qos_profile"}) {
-      add(QEXXMLExtensionClass_new(tag, nullptr, true, true, nullptr, nullptr, newContainer, deleteContainer,
-                                   nullptr));
-    }
+    add(QEXXMLExtensionClass_new("dds", nullptr, true, true, DDS_XMLDds_on_start_tag, DDS_XMLDds_on_end_tag,
+                                 DDS_XMLDds_new, DDS_XMLDds_delete, nullptr));
+    add(QEXXMLExtensionClass_new("qos_library", nullptr, true, false, DDS_XMLQosLibrary_on_start_tag,
+                                 DDS_XMLQosLibrary_on_end_tag, DDS_XMLQosLibrary_new, DDS_XMLQosLibrary_delete,
+                                 nullptr));
+    // Profiles as plain containers: the base chain and the children are all the QoS element reads.
+    add(QEXXMLExtensionClass_new("qos_profile", nullptr, false, false, nullptr, nullptr, newContainer,
+                                 deleteContainer, nullptr));
+    // A root of another class, for the default marks.
+    add(QEXXMLExtensionClass_new("test_root", nullptr, true, true, nullptr, nullptr, newContainer,
+                                 deleteContainer, nullptr));
     for (const char *tag : kQosElementTags) {
       add(QEXXMLExtensionClass_new(tag, nullptr, false, true, DDS_XMLQos_on_start_tag, DDS_XMLQos_on_end_tag,
                                    DDS_XMLQos_new, DDS_XMLQos_delete, nullptr));
