@@ -97,6 +97,7 @@ void beginParse(QEXXMLParser *parser, XML_Parser *expat, QEXXMLObject *root, voi
   parser->context.error = 0;
   parser->context.depth = 0;
   parser->context.userData = userData;
+  parser->context.currentTopicName = nullptr;
   parser->context.parseStatus = QEXXMLContext_PARSE_STATUS_PARSING;
 }
 

@@ -50,6 +50,10 @@ struct QEXXMLContext {
   int32_t lineAtOffset;
   void *userData;                    // the last argument of the parse call
   int32_t parseStatus;
+  // The name of the topic whose element is being read, for the QoS elements inside it that have
+  // no topic filter of their own; null at the start of every parse and outside such an element.
+  // Not owned.
+  const char *currentTopicName;
 };
 
 int QEXXMLContext_getCurrentLineNumber(const QEXXMLContext *context);

@@ -1,0 +1,94 @@
+#include "api/xml/xml_library.h"
+
+#include <cstring>
+#include <new>
+
+#include "api/base/api_log.h"
+#include "api/xml/xml_attribute_text.h"
+#include "korvane/dds_xml_helper.h"
+#include "platform/heap.h"
+#include "platform/log.h"
+
+namespace {
+
+constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_XML;
+constexpr uint32_t kInitialized = 0x7344;
+
+bool isBuiltinName(const char *name) {
+  return name != nullptr && (std::strcmp(name, DDS_XMLQosLibrary_BUILTIN_NAME) == 0 ||
+                             std::strcmp(name, DDS_XMLQosLibrary_BUILTIN_EXPERIMENTAL_NAME) == 0);
+}
+
+}  // namespace
+
+const char *const DDS_XMLQosLibrary_BUILTIN_NAME = "BuiltinQosLib";
+const char *const DDS_XMLQosLibrary_BUILTIN_EXPERIMENTAL_NAME = "BuiltinQosLibExp";
+
+DDS_Boolean DDS_XMLQosLibrary_initialize(DDS_XMLQosLibrary *self, DDS_XMLExtensionClass *extensionClass,
+                                         DDS_XMLObject *parent, const char *name) {
+  const char *const METHOD_NAME = "DDS_XMLQosLibrary_initialize";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || extensionClass == ((void *)0), return 0);
+  if (self->parent.initializationMarker == kInitialized) {
+    return 1;
+  }
+  new (&self->parent) DDS_XMLObject();
+  if (!DDS_XMLObject_initialize(&self->parent, extensionClass, parent, name, nullptr)) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML QosLibrary object");
+    return 0;
+  }
+  return 1;
+}
+
+void DDS_XMLQosLibrary_finalize(DDS_XMLQosLibrary *self) {
+  DDSLog_precondition(kSubmodule, "DDS_XMLQosLibrary_finalize", self == ((void *)0), return);
+  if (self->parent.initializationMarker == kInitialized) {
+    DDS_XMLObject_finalize(&self->parent);
+  }
+}
+
+DDS_XMLObject *DDS_XMLQosLibrary_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parentObject,
+                                     const char **attr, DDS_XMLContext *context) {
+  const char *const METHOD_NAME = "DDS_XMLQosLibrary_new";
+  DDSLog_precondition(kSubmodule, METHOD_NAME,
+                      extensionClass == ((void *)0) || parentObject == ((void *)0) || context == ((void *)0) ||
+                          attr == ((void *)0),
+                      return nullptr);
+  DDS_XMLQosLibrary *self = nullptr;
+  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLQosLibrary", DDSLog_g_module, kSubmodule,
+                                          METHOD_NAME) == nullptr) {
+    return nullptr;
+  }
+  if (!DDS_XMLQosLibrary_initialize(self, extensionClass, parentObject,
+                                    DDS_XMLHelper_get_attribute_value(attr, "name"))) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML QosLibrary object");
+    QEXOsapiHeap_freeStructure(self);
+    return nullptr;
+  }
+  return &self->parent;
+}
+
+void DDS_XMLQosLibrary_delete(DDS_XMLObject *self) {
+  DDSLog_precondition(kSubmodule, "DDS_XMLQosLibrary_delete", self == ((void *)0), return);
+  DDS_XMLQosLibrary *library = reinterpret_cast<DDS_XMLQosLibrary *>(self);
+  DDS_XMLQosLibrary_finalize(library);
+  QEXOsapiHeap_freeStructure(library);
+}
+
+void DDS_XMLQosLibrary_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
+
+void DDS_XMLQosLibrary_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
+
+void DDS_XMLQosLibrary_save(DDS_XMLObject *self, QEXXMLSaveContext *dst) {
+  DDSLog_precondition(kSubmodule, "DDS_XMLQosLibrary_save", self == ((void *)0) || dst == ((void *)0), return);
+  if (dst->failed || self->saveSuppressionMark != 0 || isBuiltinName(QEXXMLObject_getName(self))) {
+    return;
+  }
+  // The name is escaped: a library named with a quote or an ampersand must read back as itself.
+  QEXXMLSaveContext_indent(dst);
+  DDS_XMLHelper_save_freeform(dst, "<qos_library name=\"");
+  DDS_XMLHelper_save_attribute_textI(dst, QEXXMLObject_getName(self));
+  DDS_XMLHelper_save_freeform(dst, "\">\n");
+  DDS_XMLObject_save_children(self, dst);
+  QEXXMLSaveContext_indent(dst);
+  DDS_XMLHelper_save_freeform(dst, "</qos_library>\n");
+}
