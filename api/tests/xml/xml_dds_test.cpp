@@ -124,6 +124,14 @@ TEST_F(XmlQosDdsDefaults, AMarkedQosElementAnswersForItsKindOnly) {
   EXPECT_EQ(DDS_XMLDds_getDefaultDatareaderQos(dds, "Other"), nullptr);
   EXPECT_EQ(DDS_XMLDds_getDefaultTopicQos(dds, "Other"), nullptr);
   EXPECT_EQ(DDS_XMLDds_getDefaultParticipantQos(dds), nullptr);
+
+  // A later document's element that carries the mark itself, directly in a library.
+  ASSERT_EQ(load("<dds><qos_library name=\"M\"><datareader_qos name=\"r\" is_default_qos=\"true\"/>"
+                 "</qos_library></dds>"),
+            dds);
+  ASSERT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), XmlQosParser_lookup(root_, "M::r"));
+  EXPECT_EQ(DDS_XMLDds_getDefaultDatareaderQos(dds, "Any"), DDS_XMLDataReaderQos_get_dds_qos(element("M::r")));
+  EXPECT_EQ(DDS_XMLDds_getDefaultDatawriterQos(dds, "Any"), nullptr);
 }
 
 TEST_F(XmlQosDdsDefaults, TheLaterMarkWinsAcrossDocumentsAndSurvivesAFailedOne) {

@@ -69,6 +69,14 @@ DDS_XMLObject *newOtherRoot(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject
   }
   return &root->object;
 }
+// The topic name the parse context held when the last plain object was created.
+const char *g_topicNameAtCreation = "unset";
+DDS_XMLObject *newRecordingObject(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parent, const char **attr,
+                                  DDS_XMLContext *context) {
+  g_topicNameAtCreation = context->currentTopicName;
+  return newPlainObject(extensionClass, parent, attr, context);
+}
+
 void noStartTag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
 void noEndTag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
 void savePlainObject(DDS_XMLObject *object, QEXXMLSaveContext *dst) {
@@ -90,7 +98,7 @@ class XmlQosTreeTest : public ::testing::Test {
     add(DDS_XMLExtensionClass_new("qos_library", nullptr, 1, 0, DDS_XMLQosLibrary_on_start_tag,
                                   DDS_XMLQosLibrary_on_end_tag, DDS_XMLQosLibrary_new, DDS_XMLQosLibrary_delete,
                                   DDS_XMLQosLibrary_save));
-    add(DDS_XMLExtensionClass_new("qos_profile", nullptr, 0, 0, noStartTag, noEndTag, newPlainObject,
+    add(DDS_XMLExtensionClass_new("qos_profile", nullptr, 0, 0, noStartTag, noEndTag, newRecordingObject,
                                   deletePlainObject, savePlainObject));
     // A root class of another kind, which happens to use the same tag in its own documents.
     add(DDS_XMLExtensionClass_new("other_root", nullptr, 0, 1, noStartTag, noEndTag, newOtherRoot,
@@ -367,6 +375,42 @@ TEST_F(XmlQosTreeTest, MarksAreKeptOnlyByADdsRootAndTheLaterOneWins) {
   EXPECT_EQ(otherRecord->ownWords[0], kOwnWord);
   EXPECT_EQ(otherRecord->ownWords[1], kOwnWord);
   DDS_XMLDds_setDefaultQosProfileI(nullptr, a);
+}
+
+// A topic name left in the context by an earlier parse is not seen by the next document.
+TEST_F(XmlQosTreeTest, EveryParseStartsWithoutTopicName) {
+  parser_->context.currentTopicName = "StaleTopic";
+  g_topicNameAtCreation = "unset";
+  ASSERT_NE(parse("<dds><qos_library name=\"L\"><qos_profile name=\"P\"/></qos_library></dds>"), nullptr);
+  EXPECT_EQ(g_topicNameAtCreation, nullptr);
+}
+
+// Every allocation of a parse fails once in turn: the parse fails cleanly and leaves nothing
+// allocated, until the countdown passes the last allocation and the document loads.
+TEST_F(XmlQosTreeTest, AFailedAllocationAnywhereInAParseLeavesNothingBehind) {
+  const std::string document =
+      "<dds><qos_library name=\"L\"><qos_profile name=\"A\"/></qos_library>"
+      "<qos_library name=\"M\"><qos_profile name=\"B\"/></qos_library><qos_library name=\"L\"/></dds>";
+  ApiLogCapture log;
+  int failures = 0;
+  for (int64_t countdown = 0; countdown < 10000; ++countdown) {
+    const int64_t before = heapBlocksInUse();
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    const char *pieces[] = {document.c_str()};
+    DDS_XMLObject *root = QEXXMLParser_parseFromString(parser_, nullptr, 0, pieces, 1, nullptr, nullptr);
+    const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (root != nullptr) {
+      QEXXMLParser_freeDOM(parser_, root);
+      EXPECT_EQ(heapBlocksInUse(), before);
+      if (!injected) break;
+      continue;
+    }
+    ++failures;
+    EXPECT_TRUE(injected) << "only an injected failure fails the parse";
+    EXPECT_EQ(heapBlocksInUse(), before) << "countdown " << countdown;
+  }
+  EXPECT_GT(failures, 5);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/qos/datawriter_qos.h"
 #include "api/tests/xml/xml_qos_reader_fixture.h"
 
 namespace korvane::test {
@@ -523,6 +524,98 @@ TEST(XmlQosReaderAttributes, NilNamesOfEntityNamePolicies) {
   EXPECT_EQ(participant.context().error, 1);
   EXPECT_EQ(log.count("Parse error: boolean expected"), 1);
   EXPECT_EQ(participant.get()->_entityNameNilMask, 0);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+TEST(XmlQosReaderDocuments, EachMemberReachesOnlyTheHandlerOfItsPolicy) {
+  QosTree tree;
+  ApiLogCapture log;
+  ASSERT_NE(tree.parse(profileDocument("<datawriter_qos name=\"w\">\n"
+                                       "<reliability><kind>RELIABLE_RELIABILITY_QOS</kind>"
+                                       "<max_blocking_time><sec>5</sec><nanosec>0</nanosec></max_blocking_time>"
+                                       "</reliability>\n"
+                                       "<history><kind>KEEP_ALL_HISTORY_QOS</kind><depth>9</depth></history>\n"
+                                       "<deadline><period><sec>3</sec><nanosec>7</nanosec></period></deadline>\n"
+                                       "</datawriter_qos>\n")),
+            nullptr)
+      << (log.all().empty() ? "" : log.all().front());
+  DDS_DataWriterQos *qos = DDS_XMLDataWriterQos_get_dds_qos(tree.qos("L::P::w"));
+  ASSERT_NE(qos, nullptr);
+  EXPECT_EQ(qos->reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+  EXPECT_EQ(qos->reliability.max_blocking_time.sec, 5);
+  EXPECT_EQ(qos->reliability.max_blocking_time.nanosec, 0u);
+  EXPECT_EQ(qos->history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+  EXPECT_EQ(qos->history.depth, 9);
+  EXPECT_EQ(qos->deadline.period.sec, 3);
+  EXPECT_EQ(qos->deadline.period.nanosec, 7u);
+  // The deadline's sec went to the deadline, not to the reliability or the lifespan.
+  DDS_DataWriterQos defaults;
+  DDS_DataWriterQos_initialize(&defaults);
+  DDS_DataWriterQos_get_defaultI(&defaults);
+  EXPECT_EQ(qos->lifespan.duration.sec, defaults.lifespan.duration.sec);
+  EXPECT_EQ(qos->latency_budget.duration.sec, defaults.latency_budget.duration.sec);
+  DDS_DataWriterQos_finalize(&defaults);
+}
+
+TEST(XmlQosReaderDocuments, NilNameStaysNullAndAPlainNameIsCopied) {
+  QosTree tree;
+  ApiLogCapture log;
+  ASSERT_NE(tree.parse(profileDocument("<datawriter_qos name=\"w\"><publication_name>"
+                                       "<name xsi:nil=\"true\"/><role_name>observer</role_name>"
+                                       "</publication_name></datawriter_qos>\n"
+                                       "<datareader_qos name=\"r\"><subscription_name><name>reader</name>"
+                                       "</subscription_name></datareader_qos>\n")),
+            nullptr)
+      << (log.all().empty() ? "" : log.all().front());
+  DDS_DataWriterQos *writer = DDS_XMLDataWriterQos_get_dds_qos(tree.qos("L::P::w"));
+  DDS_DataReaderQos *reader = DDS_XMLDataReaderQos_get_dds_qos(tree.qos("L::P::r"));
+  ASSERT_NE(writer, nullptr);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(writer->publication_name.name, nullptr);
+  ASSERT_NE(writer->publication_name.role_name, nullptr);
+  EXPECT_STREQ(writer->publication_name.role_name, "observer");
+  ASSERT_NE(reader->subscription_name.name, nullptr);
+  EXPECT_STREQ(reader->subscription_name.name, "reader");
+}
+
+// Members outside any policy element and nesting at the limit read nothing out of bounds (the
+// address build checks) and fail, if at all, with a logged message.
+TEST(XmlQosReaderDocuments, StrayMembersAndDeepNestingEndCleanly) {
+  const struct {
+    const char *name;
+    std::string body;
+  } cases[] = {
+      {"initial_peers directly after discovery",
+       "<participant_qos name=\"p\">\n<discovery/>\n<initial_peers>udpv4://1.2.3.4</initial_peers>\n</participant_qos>\n"},
+      {"sec directly after reliability",
+       "<datawriter_qos name=\"p\"><reliability/><sec>1</sec><nanosec>2</nanosec></datawriter_qos>\n"},
+      {"ten levels inside discovery",
+       "<participant_qos name=\"p\"><discovery><initial_peers><element><a><b><c><d><e><f><g>x</g></f></e></d>"
+       "</c></b></a></element></initial_peers></discovery></participant_qos>\n"},
+      {"ten levels inside property",
+       "<participant_qos name=\"p\"><property><value><element><name><a><b><c><d><e><f>x</f></e></d></c></b></a>"
+       "</name></element></value></property></participant_qos>\n"},
+      {"ten levels inside reliability",
+       "<datareader_qos name=\"p\"><reliability><max_blocking_time><a><b><c><d><e><f><g><sec>1</sec></g></f></e>"
+       "</d></c></b></a></max_blocking_time></reliability></datareader_qos>\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QosTree tree;
+    ApiLogCapture log;
+    const DDS_XMLObject *root = tree.parse(profileDocument(c.body));
+    if (root == nullptr) {
+      EXPECT_GE(log.count("Parse error"), 1);
+    } else {
+      ASSERT_NE(tree.qos("L::P::p"), nullptr);
+      EXPECT_EQ(tree.qos("L::P::p")->_depth, 0);
+    }
+  }
 }
 
 }  // namespace
