@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/save_buffer.h"
+#include "api/tests/xml/xml_parser_fixture.h"
 #include "api/tests/xml/xml_qos_reader_fixture.h"
+#include "api/xml/xml_qos_save.h"
 #include "korvane/dds_transport_qos.h"
 
 namespace korvane::test {
@@ -160,6 +163,62 @@ TEST(XmlQosTransportDocument, RefusalsNameTheDocumentLine) {
     ApiLogCapture log;
     EXPECT_EQ(tree.parse(profileDocument(c.body)), nullptr) << c.body;
     EXPECT_EQ(log.count(c.line), 1) << c.body << "\n" << log.text();
+  }
+}
+
+// What these readers take in and the QoS saves write out agree: each element saved and read into
+// a new tree gives an equal QoS (the saves write CPU lists, rotations, multicast kinds and
+// built-in masks in their own forms; multicast mappings and encapsulations are never written).
+TEST(XmlQosTransportDocument, SavedElementsReadBackEqual) {
+  const char *const elements[] = {
+      "<participant_qos name=\"e\">"
+      "<event><thread><mask>STDIO</mask><cpu_list><element>1</element><element>3</element></cpu_list>"
+      "<cpu_rotation>CPU_RR_ROTATION</cpu_rotation><stack_size>THREAD_STACK_SIZE_DEFAULT</stack_size>"
+      "</thread></event>"
+      "<receiver_pool><thread><cpu_list><element>2</element></cpu_list></thread></receiver_pool>"
+      "<transport_builtin><mask>MASK_DEFAULT | UDPv6</mask></transport_builtin>"
+      "<default_unicast><value><element><receive_port>7411</receive_port></element></value></default_unicast>"
+      "</participant_qos>",
+      "<participant_qos name=\"none\"><transport_builtin><mask>MASK_NONE</mask></transport_builtin>"
+      "<default_unicast><value/></default_unicast></participant_qos>",
+      "<datareader_qos name=\"r\">"
+      "<multicast><value><element><transports><element>udpv4</element></transports>"
+      "<receive_address>239.255.0.9</receive_address><receive_port>7401</receive_port></element></value>"
+      "<kind>UNICAST_ONLY_TRANSPORT_MULTICAST_QOS</kind></multicast>"
+      "<transport_selection><enabled_transports><element>a</element><element>b</element>"
+      "</enabled_transports></transport_selection>"
+      "<transport_priority><value>-5</value></transport_priority>"
+      "</datareader_qos>",
+  };
+  for (const char *element : elements) {
+    ApiLogCapture log;
+    DDS_XMLParser *firstParser = XmlQosParser_create();
+    DDS_XMLParser *secondParser = XmlQosParser_create();
+    ASSERT_NE(firstParser, nullptr);
+    ASSERT_NE(secondParser, nullptr);
+    DDS_XMLObject *first = XmlQosParser_parseString(firstParser, profileDocument(element).c_str());
+    ASSERT_NE(first, nullptr) << element << log.text();
+    DDS_XMLObject *object = DDS_XMLObject_get_first_child(XmlQosParser_lookup(first, "L::P"));
+    ASSERT_NE(object, nullptr);
+    SaveBuffer out(0);
+    DDS_XMLQos_save(object, &out.context);
+    DDS_XMLObject *second = XmlQosParser_parseString(secondParser, profileDocument(out.text()).c_str());
+    ASSERT_NE(second, nullptr) << out.text() << log.text();
+    auto *a = reinterpret_cast<DDS_XMLQos *>(object);
+    auto *b = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_get_first_child(XmlQosParser_lookup(second, "L::P")));
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(a->qosKind, b->qosKind);
+    if (a->qosKind == DDS_XML_PARTICIPANT_QOS) {
+      EXPECT_TRUE(DDS_DomainParticipantQos_equals(&a->qos.participant, &b->qos.participant)) << out.text();
+    } else {
+      EXPECT_TRUE(DDS_DataReaderQos_equals(&a->qos.reader, &b->qos.reader)) << out.text();
+    }
+    EXPECT_EQ(log.count("ERROR"), 0) << log.text();
+    EXPECT_FALSE(log.contains("unequal")) << log.text();
+    XmlQosParser_freeTree(firstParser, first);
+    XmlQosParser_freeTree(secondParser, second);
+    XmlQosParser_destroy(firstParser);
+    XmlQosParser_destroy(secondParser);
   }
 }
 
