@@ -15,7 +15,7 @@ struct DDS_SystemResourceLimitsQosPolicy {
 };
 
 // Where the QoS provider finds its profile documents. string_profile and string_profile_dtd are
-// texts given in pieces joined in order; url_profile lists document locations. The three ignore_*
+// texts given as fragments joined in order; url_profile lists document locations. The three ignore_*
 // flags skip a source of documents at load time; ignore_is_default_qos makes no loaded profile the
 // default one.
 struct DDS_ProfileQosPolicy {

@@ -307,6 +307,45 @@ TEST_F(XmlQosProfile, NullAndWrongKindArgumentsAreRefused) {
   EXPECT_NE(DDS_XMLSubscriberQos_get_dds_qos(element("L::P::s")), nullptr);
 }
 
+// The factory getter reports which of entity_factory and logging the chosen element set.
+TEST_F(XmlQosProfile, FactoryGetterReportsTheGivenPolicies) {
+  ASSERT_NE(parse(library("<qos_profile name=\"Logging\">\n"
+                          "  <participant_factory_qos name=\"f\"><logging><verbosity>WARNING</verbosity></logging>"
+                          "</participant_factory_qos>\n"
+                          "</qos_profile>\n"
+                          "<qos_profile name=\"Both\" base_name=\"Logging\">\n"
+                          "  <participant_factory_qos name=\"g\"><entity_factory><autoenable_created_entities>false"
+                          "</autoenable_created_entities></entity_factory></participant_factory_qos>\n"
+                          "</qos_profile>\n")),
+            nullptr)
+      << log_.text();
+  struct Case {
+    const char *profileName;
+    const char *element;
+    DDS_Long entityFactory;
+    DDS_Long logging;
+  };
+  // An element inherits its base's QoS, not the base's marks of what the document set.
+  const Case cases[] = {{"L::Logging", "L::Logging::f", 0, 1}, {"L::Both", "L::Both::g", 1, 0}};
+  for (const Case &c : cases) {
+    DDS_Long given[2] = {7, 7};
+    DDS_Boolean isDefault = DDS_BOOLEAN_TRUE;
+    DDS_DomainParticipantFactoryQos *qos =
+        DDS_XMLQosProfile_get_participant_factory_dds_qos(profile(c.profileName), given, &isDefault, nullptr);
+    EXPECT_EQ(qos, &element(c.element)->qos.factory) << c.profileName;
+    EXPECT_EQ(isDefault, DDS_BOOLEAN_FALSE) << c.profileName;
+    EXPECT_EQ(given[0], c.entityFactory) << c.profileName;
+    EXPECT_EQ(given[1], c.logging) << c.profileName;
+  }
+  // Both elements carry the logging verbosity; only the second one's factory stops autoenabling.
+  EXPECT_EQ(element("L::Both::g")->qos.factory.logging.verbosity, element("L::Logging::f")->qos.factory.logging.verbosity);
+  EXPECT_FALSE(element("L::Both::g")->qos.factory.entity_factory.autoenable_created_entities);
+  EXPECT_TRUE(element("L::Logging::f")->qos.factory.entity_factory.autoenable_created_entities);
+  // The getter without flags answers the same element.
+  EXPECT_EQ(DDS_XMLQosProfile_get_participant_factory_dds_qos_no_topicI(profile("L::Both"), nullptr, nullptr),
+            &element("L::Both::g")->qos.factory);
+}
+
 // A profile under a root of another class leaves that root's memory alone when it is marked.
 struct ForeignRoot {
   DDS_XMLObject object;
