@@ -10,6 +10,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "korvane/dds_property_qos_policy.h"
+#include "platform/heap_monitor.h"
 
 namespace {
 
@@ -17,6 +18,14 @@ using korvane::test::ApiLogCapture;
 using namespace korvane::test;
 
 using Names = std::vector<std::string>;
+
+const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
+
+int64_t heapBlocksInUse() {
+  QEXOsapiHeapStat stat{};
+  QEXOsapiHeap_statGet(&stat);
+  return stat.allocCount - stat.freeCount;
+}
 
 Names namesOf(DDS_StringSeq *seq) {
   Names out;
@@ -109,12 +118,15 @@ const char *const kDocument = R"(<dds>
 class XmlQosPropertyDocuments : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(g_monitoring);
+    blocksBefore_ = heapBlocksInUse();
     parser_ = XmlQosParser_create();
     ASSERT_NE(parser_, nullptr);
   }
   void TearDown() override {
     XmlQosParser_freeTree(parser_, root_);
     XmlQosParser_destroy(parser_);
+    EXPECT_EQ(heapBlocksInUse(), blocksBefore_) << "the trees and the parser leave no block behind";
   }
   DDS_XMLQosProfile *profile(const char *name) {
     return reinterpret_cast<DDS_XMLQosProfile *>(XmlQosParser_lookup(root_, name));
@@ -122,6 +134,7 @@ class XmlQosPropertyDocuments : public ::testing::Test {
 
   DDS_XMLParser *parser_ = nullptr;
   DDS_XMLObject *root_ = nullptr;
+  int64_t blocksBefore_ = 0;
 };
 
 TEST_F(XmlQosPropertyDocuments, ListsInheritAndReplaceThroughTheBaseProfile) {
