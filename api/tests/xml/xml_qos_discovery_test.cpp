@@ -157,6 +157,8 @@ TEST(XmlQosDiscovery, ScalarsAndRefusals) {
       {"element in another member", 2, 82, "element", "x", "Parse error at line 0: field does not exist in qos policy"},
       // A handler reached at depth 0 (the start-tag reader left no policy open) reads no entry.
       {"element at depth 0", 0, 0, "element", "x", "field does not exist in qos policy"},
+      // initial_peers written directly in participant_qos after a discovery element.
+      {"list at depth 0", 0, 0, "initial_peers", "x", "field does not exist in qos policy"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
