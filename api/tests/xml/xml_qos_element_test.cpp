@@ -335,22 +335,27 @@ TEST(XmlQosElementMemory, EveryAllocationOfTheParseMayFail) {
   ASSERT_TRUE(g_monitoring);
   QosTree tree;
   ApiLogCapture log;  // the failures are logged, not printed
-  const int64_t made = countAllocations([&] {
-    tree.parse(kEveryKind);
-    tree.free();
-  });
+  // A first parse makes the allocations that only the first one needs.
+  ASSERT_NE(tree.parse(kEveryKind), nullptr);
+  tree.free();
+  const int64_t made = countAllocations([&] { ASSERT_NE(tree.parse(kEveryKind), nullptr); });
+  tree.free();
   ASSERT_GT(made, 20);
   const int64_t before = liveHeapBlocks();
+  // The tree's indexes draw random levels, so a parse may make a few allocations fewer than the
+  // counted one; every allocation it does make fails once.
   int failedParses = 0;
+  int injectedCount = 0;
   for (int64_t n = 0; n < made; ++n) {
     bool parsed = false;
     const bool injected = failAllocation(n, [&] { parsed = tree.parse(kEveryKind) != nullptr; });
-    EXPECT_TRUE(injected) << n;
+    injectedCount += injected ? 1 : 0;
     failedParses += parsed ? 0 : 1;
     tree.free();
     EXPECT_EQ(liveHeapBlocks(), before) << "allocation " << n;
   }
-  EXPECT_GT(failedParses, 0);
+  EXPECT_GE(injectedCount, made - 8);
+  EXPECT_GT(failedParses, made / 2);
 }
 
 }  // namespace
