@@ -144,6 +144,9 @@ void DDS_PropertyQosPolicy_save(const DDS_PropertyQosPolicy *self, const DDS_Pro
     DDS_XMLHelper_save_tag("element", DDS_XML_TAG_BLOCK_OPEN, dst);
     DDS_XMLHelper_save_string("name", p->name, dst);
     DDS_XMLHelper_save_string("value", p->value, dst);
+    // The reader takes an absent propagate as false: only a true flag needs writing for the list
+    // to read back as it was.
+    if (p->propagate) DDS_XMLHelper_save_bool("propagate", p->propagate, dst);
     DDS_XMLHelper_save_tag("element", DDS_XML_TAG_BLOCK_CLOSE, dst);
   }
   DDS_XMLHelper_save_tag("value", DDS_XML_TAG_DECREMENT_DEPTH | DDS_XML_TAG_INDENT | DDS_XML_TAG_CLOSE, dst);

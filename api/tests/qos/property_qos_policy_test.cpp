@@ -361,6 +361,7 @@ TEST_F(PropertyPolicyTest, SaveWritesEveryPropertyWithBothStringsEscaped) {
             "            <element>\n"
             "                <name>dds.a</name>\n"
             "                <value>x&lt;y &amp; &quot;z&quot;</value>\n"
+            "                <propagate>true</propagate>\n"
             "            </element>\n"
             "            <element>\n"
             "                <name>b</name>\n"

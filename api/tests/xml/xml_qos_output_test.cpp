@@ -83,22 +83,10 @@ std::string savedLibrary(const Tree &tree, const char *libraryName) {
 bool equalQos(DDS_XMLQos *a, DDS_XMLQos *b) {
   if (a == nullptr || b == nullptr || a->qosKind != b->qosKind) return false;
   switch (a->qosKind) {
-    case DDS_XML_PARTICIPANT_QOS: {
-      // Properties are written as names and values, without their propagate flags: those are
-      // compared here, then b takes a's flags for the comparison of the whole.
-      const DDS_PropertySeq &left = a->qos.participant.property.value;
-      const DDS_PropertySeq &right = b->qos.participant.property.value;
-      if (DDSSequence_lengthOf(&left) != DDSSequence_lengthOf(&right)) return false;
-      for (uint32_t i = 0; i < DDSSequence_lengthOf(&left); ++i) {
-        const DDS_Property_t *l = DDSSequence_elementOf(&left, i);
-        const DDS_Property_t *r = DDSSequence_elementOf(&right, i);
-        if (std::strcmp(l->name, r->name) != 0 || std::strcmp(l->value, r->value) != 0) return false;
-      }
-      if (DDS_PropertyQosPolicy_copy(&b->qos.participant.property, &a->qos.participant.property) == nullptr) {
-        return false;
-      }
+    case DDS_XML_PARTICIPANT_QOS:
+      // Whole, the properties' propagate flags included (the defaults' "dds.sys_info." entries
+      // propagate).
       return DDS_DomainParticipantQos_equals(&a->qos.participant, &b->qos.participant);
-    }
     case DDS_XML_TOPIC_QOS:
       return DDS_TopicQos_equals(&a->qos.topic, &b->qos.topic);
     case DDS_XML_PUBLISHER_QOS:
@@ -274,8 +262,7 @@ TEST_F(XmlQosOutput, TopicFiltersAreWrittenBack) {
 
 // One QoS element per kind setting the policies read by this layer; each one saved and read back
 // into a tree of its own gives equal QoS, also when it derives from another element. (The entity
-// QoS saves leave out the publisher, subscriber, writer and reader names and a property's
-// propagate flag: the names are not set here, the flags are compared apart.)
+// QoS saves leave out the publisher, subscriber, writer and reader names, which are not set here.)
 struct RoundTripCase {
   const char *kind;
   const char *element;
