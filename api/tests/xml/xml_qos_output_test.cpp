@@ -262,7 +262,8 @@ TEST_F(XmlQosOutput, TopicFiltersAreWrittenBack) {
 
 // One QoS element per kind setting the policies read by this layer; each one saved and read back
 // into a tree of its own gives equal QoS, also when it derives from another element. (The entity
-// QoS saves leave out the publisher, subscriber, writer and reader names, which are not set here.)
+// QoS saves leave out the publisher, subscriber, writer and reader names, which are not set here;
+// a propagated property is.)
 struct RoundTripCase {
   const char *kind;
   const char *element;
@@ -329,7 +330,8 @@ const RoundTripCase kRoundTrips[] = {
      "</transport_selection>"
      "<unicast><value><element><transports><element>udpv4</element></transports>"
      "<receive_port>7412</receive_port></element></value></unicast>"
-     "<property><value><element><name>w.p</name><value>v</value></element></value></property>"
+     "<property><value><element><name>w.p</name><value>v</value><propagate>true</propagate></element>"
+     "</value></property>"
      "<user_data><value>1</value></user_data>"
      "</datawriter_qos>"},
     {"reader",
