@@ -17,10 +17,7 @@ const char *entityOf(char c) {
 
 }  // namespace
 
-void DDS_XMLHelper_save_attribute_textI(QEXXMLSaveContext *dst, const char *text) {
-  if (dst == nullptr || text == nullptr || dst->failed) {
-    return;
-  }
+void DDS_XMLHelper_save_escaped_textI(QEXXMLSaveContext *dst, const char *text) {
   // Runs without special characters go out whole; each special character as its entity.
   const char *run = text;
   while (*run != '\0') {
@@ -34,4 +31,11 @@ void DDS_XMLHelper_save_attribute_textI(QEXXMLSaveContext *dst, const char *text
       ++run;
     }
   }
+}
+
+void DDS_XMLHelper_save_attribute_textI(QEXXMLSaveContext *dst, const char *text) {
+  if (dst == nullptr || text == nullptr || dst->failed) {
+    return;
+  }
+  DDS_XMLHelper_save_escaped_textI(dst, text);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
+#include "api/xml/xml_attribute_text.h"
 #include "platform/string_utility.h"
 #include "xml/xml_log.h"
 
@@ -177,17 +178,6 @@ void saveOneLine(const char *tag_name, QEXXMLSaveContext *dst, const char *forma
   QEXXMLSaveContext_vprint(dst, format, ap);
   va_end(ap);
   DDS_XMLHelper_save_tag(tag_name, DDS_XML_TAG_VALUE_CLOSE, dst);
-}
-
-const char *entityOf(char c) {
-  switch (c) {
-    case '"': return "&quot;";
-    case '&': return "&amp;";
-    case '\'': return "&apos;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: return nullptr;
-  }
 }
 
 }  // namespace
@@ -449,18 +439,7 @@ void DDS_XMLHelper_save_string(const char *tag_name, const char *value, QEXXMLSa
     return;
   }
   DDS_XMLHelper_save_tag(tag_name, DDS_XML_TAG_VALUE_OPEN, dst);
-  if (std::strpbrk(value, "\"&'<>") == nullptr) {
-    QEXXMLSaveContext_print(dst, "%s", value);
-  } else {
-    for (const char *p = value; *p != '\0'; ++p) {
-      const char *entity = entityOf(*p);
-      if (entity != nullptr) {
-        QEXXMLSaveContext_print(dst, "%s", entity);
-      } else {
-        QEXXMLSaveContext_print(dst, "%c", *p);
-      }
-    }
-  }
+  DDS_XMLHelper_save_escaped_textI(dst, value);
   DDS_XMLHelper_save_tag(tag_name, DDS_XML_TAG_VALUE_CLOSE, dst);
 }
 

@@ -27,6 +27,10 @@
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
 #include "api/qos/qos_policy_id.h"
+#include "api/xml/xml_discovery.h"
+#include "api/xml/xml_entity_elements.h"
+#include "api/xml/xml_partition_property.h"
+#include "api/xml/xml_reliability_limits.h"
 #include "xml/save_context.h"
 
 struct DDS_XMLQos;
@@ -204,8 +208,8 @@ DDS_DataReaderQos *DDS_XMLDataReaderQos_get_dds_qos(DDS_XMLQos *self);
 // when it is not null.
 DDS_DomainParticipantFactoryQos *DDS_XMLParticipantFactoryQos_get_dds_qos(DDS_XMLQos *self, DDS_Long *givenFlags);
 
-// The end-element handlers of the policies read by this layer (defined in the policy-element
-// sources).
+// The end-element handlers of the remaining policies read by this layer (defined in the
+// policy-element sources; the others are declared in the headers included above).
 void DDS_XMLQos_onEndDeadlineElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context);
 void DDS_XMLQos_onEndDestinationOrderElement(DDS_XMLQos *self, const char *tag, const char *text,
                                              DDS_XMLContext *context);
@@ -220,27 +224,6 @@ void DDS_XMLQos_onEndLivelinessElement(DDS_XMLQos *self, const char *tag, const 
 void DDS_XMLQos_onEndOwnershipElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context);
 void DDS_XMLQos_onEndOwnershipStrengthElement(DDS_XMLQos *self, const char *tag, const char *text,
                                               DDS_XMLContext *context);
-void DDS_XMLQos_onEndDiscoveryElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context);
-void DDS_XMLQos_onEndEntityFactoryElement(DDS_XMLQos *self, const char *tag, const char *text,
-                                          DDS_XMLContext *context);
-void DDS_XMLQos_onEndEntityNameElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context);
-void DDS_XMLQos_onEndEventElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context);
-void DDS_XMLQos_onEndExclusiveAreaElement(DDS_XMLQos *self, const char *tag, const char *text,
-                                          DDS_XMLContext *context);
-void DDS_XMLQos_onEndGroupDataElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context);
-void DDS_XMLQos_onEndDomainParticipantProtocolElement(DDS_XMLQos *self, const char *tag, const char *text,
-                                                      DDS_XMLContext *context);
-void DDS_XMLQos_onEndLoggingElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context);
-void DDS_XMLQos_onEndPartitionElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context);
-void DDS_XMLQos_onEndPropertyElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context);
-void DDS_XMLQos_onEndReliabilityElement(DDS_XMLQos *self, const char *tag, const char *text,
-                                        DDS_XMLContext *context);
-void DDS_XMLQos_onEndResourceLimitsElement(DDS_XMLQos *self, const char *tag, const char *text,
-                                           DDS_XMLContext *context);
-void DDS_XMLQos_onEndReaderDataLifecycleElement(DDS_XMLQos *self, const char *tag, const char *text,
-                                                DDS_XMLContext *context);
-void DDS_XMLQos_onEndReceiverPoolElement(DDS_XMLQos *self, const char *tag, const char *text,
-                                         DDS_XMLContext *context);
 void DDS_XMLQos_onEndTransportPriorityElement(DDS_XMLQos *self, const char *tag, const char *text,
                                               DDS_XMLContext *context);
 void DDS_XMLQos_onEndTransportSelectionElement(DDS_XMLQos *self, const char *tag, const char *text,

@@ -12,20 +12,9 @@
 
 namespace {
 
-using korvane::test::ApiLogCapture;
-using korvane::test::XmlQosParser_create;
-using korvane::test::XmlQosParser_destroy;
-using korvane::test::XmlQosParser_freeTree;
-using korvane::test::XmlQosParser_lookup;
-using korvane::test::XmlQosParser_parseString;
+using namespace korvane::test;
 
 const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
-
-int64_t heapBlocksInUse() {
-  QEXOsapiHeapStat stat{};
-  QEXOsapiHeap_statGet(&stat);
-  return stat.allocCount - stat.freeCount;
-}
 
 class XmlQosDdsDefaults : public ::testing::Test {
  protected:

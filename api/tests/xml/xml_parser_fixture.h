@@ -24,9 +24,17 @@
 #include "api/xml/xml_qos_save.h"
 #include "korvane/dds_xml_object.h"
 #include "platform/heap.h"
+#include "platform/heap_monitor.h"
 #include "xml/parser.h"
 
 namespace korvane::test {
+
+// Heap blocks allocated and not yet freed (counted while heap monitoring is on).
+inline int64_t heapBlocksInUse() {
+  QEXOsapiHeapStat stat{};
+  QEXOsapiHeap_statGet(&stat);
+  return stat.allocCount - stat.freeCount;
+}
 
 // A parser record from the heap with its classes registered and its defaults filled; null (and
 // nothing left allocated) when any step fails. ignoreDefaultMarks is stored in the record and

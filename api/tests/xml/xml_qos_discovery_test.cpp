@@ -13,17 +13,9 @@
 namespace {
 
 using korvane::test::ApiLogCapture;
+using korvane::test::namesOf;
 using korvane::test::QosRecord;
 using Names = std::vector<std::string>;
-
-Names namesOf(DDS_StringSeq *seq) {
-  Names out;
-  for (DDS_Long i = 0; i < DDS_StringSeq_get_length(seq); ++i) {
-    const char *s = *DDS_StringSeq_get_reference(seq, i);
-    out.push_back(s == nullptr ? std::string("<null>") : std::string(s));
-  }
-  return out;
-}
 
 class Discovery {
  public:

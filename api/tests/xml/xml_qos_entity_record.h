@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
@@ -18,6 +20,16 @@
 #include "korvane/dds_string.h"
 
 namespace korvane::test {
+
+// The strings of a sequence in order, a null element as "<null>".
+inline std::vector<std::string> namesOf(DDS_StringSeq *seq) {
+  std::vector<std::string> out;
+  for (DDS_Long i = 0; i < DDS_StringSeq_get_length(seq); ++i) {
+    const char *s = *DDS_StringSeq_get_reference(seq, i);
+    out.push_back(s == nullptr ? std::string("<null>") : std::string(s));
+  }
+  return out;
+}
 
 class QosRecord {
  public:

@@ -18,12 +18,7 @@
 
 namespace {
 
-using korvane::test::ApiLogCapture;
-using korvane::test::XmlQosParser_create;
-using korvane::test::XmlQosParser_destroy;
-using korvane::test::XmlQosParser_freeTree;
-using korvane::test::XmlQosParser_lookup;
-using korvane::test::XmlQosParser_parseFile;
+using namespace korvane::test;
 
 const std::string kDocument = std::string(KORVANE_TEST_DATA_DIR) + "/xml_qos/factory_state.xml";
 const char *const kProfile = "QEXExampleQosLibrary::FactoryStateData";

@@ -17,12 +17,7 @@
 
 namespace {
 
-using korvane::test::ApiLogCapture;
-using korvane::test::XmlQosParser_create;
-using korvane::test::XmlQosParser_destroy;
-using korvane::test::XmlQosParser_freeTree;
-using korvane::test::XmlQosParser_lookup;
-using korvane::test::XmlQosParser_parseString;
+using namespace korvane::test;
 
 class XmlQosProfile : public ::testing::Test {
  protected:

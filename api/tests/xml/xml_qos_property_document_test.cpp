@@ -9,6 +9,7 @@
 
 #include "api/tests/api_log_capture.h"
 #include "api/tests/xml/xml_parser_fixture.h"
+#include "api/tests/xml/xml_qos_entity_record.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "platform/heap_monitor.h"
 
@@ -20,21 +21,6 @@ using namespace korvane::test;
 using Names = std::vector<std::string>;
 
 const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
-
-int64_t heapBlocksInUse() {
-  QEXOsapiHeapStat stat{};
-  QEXOsapiHeap_statGet(&stat);
-  return stat.allocCount - stat.freeCount;
-}
-
-Names namesOf(DDS_StringSeq *seq) {
-  Names out;
-  for (DDS_Long i = 0; i < DDS_StringSeq_get_length(seq); ++i) {
-    const char *s = *DDS_StringSeq_get_reference(seq, i);
-    out.push_back(s == nullptr ? std::string("<null>") : std::string(s));
-  }
-  return out;
-}
 
 // The document's own properties, in list order (the defaults' system properties left out).
 std::vector<std::pair<std::string, std::string>> ownProperties(DDS_PropertyQosPolicy *policy) {
