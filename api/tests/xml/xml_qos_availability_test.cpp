@@ -211,6 +211,51 @@ TEST_F(XmlQosAvailability, RefusalsNameTheirLine) {
   }
 }
 
+// Every allocation of a parse that rebuilds a list over a base fails once: the parse then fails
+// cleanly and returns every block; the list's own failures are reported as internal errors.
+TEST_F(XmlQosAvailability, AFailedAllocationAnywhereLeavesNothingBehind) {
+  const std::string text = document(
+      "<datawriter_qos><availability><required_matched_endpoint_groups>"
+      "<element><role_name>A</role_name><quorum_count>2</quorum_count></element>"
+      "<element><role_name>B</role_name></element><element><quorum_count>4</quorum_count></element>"
+      "</required_matched_endpoint_groups></availability></datawriter_qos>\n",
+      "<datawriter_qos><availability><required_matched_endpoint_groups>"
+      "<element><role_name>X</role_name></element></required_matched_endpoint_groups></availability>"
+      "</datawriter_qos>");
+  ApiLogCapture log;
+  int failures = 0;
+  for (int64_t countdown = 0; countdown < 10000; ++countdown) {
+    const int64_t before = korvane::test::heapBlocksInUse();
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    DDS_XMLObject *root = korvane::test::XmlQosParser_parseString(parser_, text.c_str());
+    const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (root != nullptr) {
+      if (!injected) {
+        DDS_XMLObject *profile = korvane::test::XmlQosParser_lookup(root, "L::P");
+        ASSERT_NE(profile, nullptr);
+        auto *qos = reinterpret_cast<DDS_XMLQos *>(QEXXMLObject_getFirstChildWithTag(profile, "datawriter_qos"));
+        ASSERT_NE(qos, nullptr);
+        EXPECT_EQ(groupsOf(DDS_XMLDataWriterQos_get_dds_qos(qos)->availability),
+                  (Groups{{"A", 2}, {"B", 1}, {"<null>", 4}}));
+      }
+      korvane::test::XmlQosParser_freeTree(parser_, root);
+      EXPECT_EQ(korvane::test::heapBlocksInUse(), before);
+      if (!injected) break;
+      continue;
+    }
+    ++failures;
+    EXPECT_TRUE(injected) << "only an injected failure fails the parse";
+    EXPECT_EQ(korvane::test::heapBlocksInUse(), before) << "countdown " << countdown;
+  }
+  EXPECT_GT(failures, 5);
+  EXPECT_TRUE(log.contains("DDS_XMLQos_onEndAvailabilityElement:Internal error while parsing line 5: "
+                           "failed to ensure sequence length"))
+      << log.text();
+  EXPECT_TRUE(log.contains("DDS_XMLQos_onEndAvailabilityElement:Internal error while parsing line 5: duplicate string"))
+      << log.text();
+}
+
 // Called as the end-tag reader calls it: a waiting time refused is not stored, even after an
 // earlier refusal; a quorum count is converted in place; other kinds are refused.
 TEST(XmlQosAvailabilityHandler, DirectCalls) {
