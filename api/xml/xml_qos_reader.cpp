@@ -4,6 +4,8 @@
 
 #include "api/base/api_log.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_multi_channel.h"
+#include "api/xml/xml_participant_resource_limits.h"
 #include "api/xml/xml_qos.h"
 #include "containers/string.h"
 #include "xml/xml_log.h"
@@ -213,7 +215,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"reliability", T | W | R, id(11), DDS_XMLQos_onEndReliabilityElement, 0},
     {"destination_order", T | W | R, id(12), DDS_XMLQos_onEndDestinationOrderElement, 0},
     {"history", T | W | R, id(13), DDS_XMLQos_onEndHistoryElement, 0},
-    {"resource_limits", P, id(1007), nullptr, 0},
+    {"resource_limits", P, id(1007), DDS_XMLQos_onEndParticipantResourceLimitsElement, 0},
     {"resource_limits", T | W | R, id(14), DDS_XMLQos_onEndResourceLimitsElement, 0},
     {"transport_priority", T | W | R, id(20), DDS_XMLQos_onEndTransportPriorityElement, 0},
     {"lifespan", T | W, id(21), DDS_XMLQos_onEndLifespanElement, 0},
