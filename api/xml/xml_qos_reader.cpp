@@ -262,7 +262,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"asynchronous_publisher", PUB, id(1022), nullptr, 0},
     {"exclusive_area", PUB | SUB, id(1012), DDS_XMLQos_onEndExclusiveAreaElement, 0},
     {"batch", W, id(1026), nullptr, 0},
-    {"multi_channel", W, id(1028), nullptr, RESET},
+    {"multi_channel", W, id(1028), DDS_XMLQos_onEndLocatorFilterElement, RESET},
     {"encapsulation", W | R, id(1030), DDS_XMLQos_onEndTransportEncapsulationElement, RESET},
     {"type_consistency", R, id(24), nullptr, RESET},
     {"service", W | R, id(1025), nullptr, 0},
