@@ -13,6 +13,7 @@
 #include "api/xml/xml_multi_channel.h"
 #include "korvane/dds_content_filter_names.h"
 #include "korvane/dds_multi_channel.h"
+#include "platform/heap.h"
 
 namespace korvane::test {
 namespace {
@@ -279,6 +280,53 @@ TEST(XmlQosMultiChannel, DocumentsBuildAndReplaceTheChannels) {
                                        "</datawriter_qos>\n")),
             nullptr);
   EXPECT_TRUE(log.contains("Parse error at line 6: integer expected")) << log.text();
+}
+
+// Every allocation of a document with a derived element and all three lists, failed in turn:
+// each failure fails the parse, and the parse leaves no block behind.
+TEST(XmlQosMultiChannel, AFailedAllocationAnywhereFailsTheParseCleanly) {
+  const std::string document = profileDocument(
+      "<datawriter_qos name=\"w\">\n"
+      "<multi_channel><channels><element><multicast_settings><element><transports><element>udpv4</element>"
+      "</transports><receive_address>239.255.0.1</receive_address></element></multicast_settings>"
+      "<filter_expression>a = 1</filter_expression></element></channels>"
+      "<filter_name>custom</filter_name></multi_channel>\n"
+      "</datawriter_qos>\n"
+      "<datawriter_qos name=\"d\" base_name=\"L::P::w\">\n"
+      "<multi_channel><channels><element><multicast_settings><element><transports><element>shmem</element>"
+      "</transports></element></multicast_settings></element></channels>"
+      "<filter_name>PRIORITY_FILTER_NAME</filter_name></multi_channel>\n"
+      "</datawriter_qos>\n");
+  QosTree tree;
+  ApiLogCapture log;
+  int failures = 0;
+  bool completed = false;
+  for (int64_t countdown = 0; countdown < 20000 && !completed; ++countdown) {
+    const int64_t before = liveHeapBlocks();
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    DDS_XMLObject *root = tree.parse(document);
+    const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (root != nullptr) {
+      if (!injected) {
+        DDS_XMLQos *d = tree.qos("L::P::d");
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->qos.writer.multi_channel.channels.length(), 1);
+        EXPECT_STREQ(d->qos.writer.multi_channel.filter_name, "DDSPRIFLTR");
+        completed = true;
+      }
+      // A failure the parse absorbs must not have lost a channel member.
+      EXPECT_FALSE(injected) << "an injected failure was absorbed, countdown " << countdown;
+      tree.free();
+      EXPECT_EQ(liveHeapBlocks(), before) << "countdown " << countdown;
+      continue;
+    }
+    ++failures;
+    EXPECT_TRUE(injected) << "only an injected failure fails the parse, countdown " << countdown;
+    EXPECT_EQ(liveHeapBlocks(), before) << "countdown " << countdown;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failures, 10);
 }
 
 }  // namespace
