@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/save_buffer.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/tests/xml/xml_qos_entity_record.h"
 #include "api/tests/xml/xml_qos_reader_fixture.h"
@@ -327,6 +328,59 @@ TEST(XmlQosMultiChannel, AFailedAllocationAnywhereFailsTheParseCleanly) {
   }
   EXPECT_TRUE(completed);
   EXPECT_GT(failures, 10);
+}
+
+// A tree of the parser with the QoS classes and their saves.
+struct SavingTree {
+  SavingTree() : parser(XmlQosParser_create()) {}
+  ~SavingTree() {
+    if (root != nullptr) XmlQosParser_freeTree(parser, root);
+    XmlQosParser_destroy(parser);
+  }
+  bool parse(const std::string &document) {
+    root = XmlQosParser_parseString(parser, document.c_str(), nullptr);
+    return root != nullptr;
+  }
+  DDS_XMLQos *qos(const char *name) const {
+    return reinterpret_cast<DDS_XMLQos *>(XmlQosParser_lookup(root, name));
+  }
+  DDS_XMLParser *parser;
+  DDS_XMLObject *root = nullptr;
+};
+
+// What the element read is written back by the QoS element's save and reads back equal.
+TEST(XmlQosMultiChannel, SavedElementReadsBackEqual) {
+  const int64_t blocksBefore = liveHeapBlocks();
+  {
+    ApiLogCapture log;
+    SavingTree tree;
+    ASSERT_TRUE(tree.parse(profileDocument(
+      "<datawriter_qos name=\"w\">\n"
+      "<multi_channel><channels>"
+      "<element><multicast_settings><element><transports><element>udpv4</element><element>shmem</element>"
+      "</transports><receive_address>239.255.0.1</receive_address><receive_port>7400</receive_port></element>"
+      "<element><receive_address>239.255.0.2</receive_address></element></multicast_settings>"
+      "<filter_expression>a &lt; 1 &amp;&amp; b = &quot;x&quot;</filter_expression></element>"
+      "<element><priority>AUTOMATIC</priority></element><element><priority>9</priority></element>"
+      "</channels><filter_name>my&amp;filter</filter_name></multi_channel>\n"
+      "</datawriter_qos>\n")))
+        << log.text();
+    DDS_XMLQos *first = tree.qos("L::P::w");
+    ASSERT_NE(first, nullptr);
+    SaveBuffer out(1);
+    DDS_XMLObject_save(reinterpret_cast<DDS_XMLObject *>(first), &out.context);
+    const std::string text = out.text();
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find("239.255.0.2"), std::string::npos);
+    SavingTree again;
+    ASSERT_TRUE(again.parse("<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\">\n" + text +
+                          "</qos_profile>\n</qos_library>\n</dds>\n"))
+        << log.text();
+    DDS_XMLQos *second = again.qos("L::P::w");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(DDS_DataWriterQos_equals(&first->qos.writer, &second->qos.writer));
+  }
+  EXPECT_EQ(liveHeapBlocks(), blocksBefore);
 }
 
 }  // namespace

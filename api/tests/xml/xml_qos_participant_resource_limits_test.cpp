@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/save_buffer.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/tests/xml/xml_qos_entity_record.h"
 #include "api/tests/xml/xml_qos_reader_fixture.h"
@@ -342,6 +343,60 @@ TEST(XmlQosParticipantResourceLimits, DocumentSetsEveryMemberAndReportsTheLine) 
               nullptr);
     EXPECT_TRUE(log.contains(b.message)) << log.text();
   }
+}
+
+// A tree of the parser with the QoS classes and their saves.
+struct SavingTree {
+  SavingTree() : parser(XmlQosParser_create()) {}
+  ~SavingTree() {
+    if (root != nullptr) XmlQosParser_freeTree(parser, root);
+    XmlQosParser_destroy(parser);
+  }
+  bool parse(const std::string &document) {
+    root = XmlQosParser_parseString(parser, document.c_str(), nullptr);
+    return root != nullptr;
+  }
+  DDS_XMLQos *qos(const char *name) const {
+    return reinterpret_cast<DDS_XMLQos *>(XmlQosParser_lookup(root, name));
+  }
+  DDS_XMLParser *parser;
+  DDS_XMLObject *root = nullptr;
+};
+
+// What the element read is written back by the QoS element's save and reads back equal.
+TEST(XmlQosParticipantResourceLimits, SavedElementReadsBackEqual) {
+  const int64_t blocksBefore = liveHeapBlocks();
+  {
+    ApiLogCapture log;
+    SavingTree tree;
+    ASSERT_TRUE(tree.parse(profileDocument(
+      "<participant_qos name=\"p\">\n"
+      "<resource_limits><local_writer_allocation><initial_count>3</initial_count><max_count>LENGTH_UNLIMITED"
+      "</max_count><incremental_count>2</incremental_count></local_writer_allocation>"
+      "<remote_topic_query_allocation><initial_count>4</initial_count><max_count>40</max_count>"
+      "</remote_topic_query_allocation><flow_controller_allocation><max_count>77</max_count>"
+      "</flow_controller_allocation><remote_topic_query_hash_buckets>5</remote_topic_query_hash_buckets>"
+      "<max_partitions>65</max_partitions><transport_info_list_max_length>13</transport_info_list_max_length>"
+      "<ignored_entity_replacement_kind>NOT_ALIVE_FIRST_IGNORED_ENTITY_REPLACEMENT"
+      "</ignored_entity_replacement_kind></resource_limits>\n"
+      "</participant_qos>\n")))
+        << log.text();
+    DDS_XMLQos *first = tree.qos("L::P::p");
+    ASSERT_NE(first, nullptr);
+    SaveBuffer out(1);
+    DDS_XMLObject_save(reinterpret_cast<DDS_XMLObject *>(first), &out.context);
+    const std::string text = out.text();
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find("<remote_topic_query_allocation>"), std::string::npos);
+    SavingTree again;
+    ASSERT_TRUE(again.parse("<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\">\n" + text +
+                          "</qos_profile>\n</qos_library>\n</dds>\n"))
+        << log.text();
+    DDS_XMLQos *second = again.qos("L::P::p");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(DDS_DomainParticipantQos_equals(&first->qos.participant, &second->qos.participant));
+  }
+  EXPECT_EQ(liveHeapBlocks(), blocksBefore);
 }
 
 }  // namespace
