@@ -8,6 +8,8 @@
 #include "api/xml/xml_batch.h"
 #include "api/xml/xml_endpoint_resource_limits.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_multi_channel.h"
+#include "api/xml/xml_participant_resource_limits.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_reliable_protocol.h"
 #include "containers/string.h"
@@ -218,7 +220,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"reliability", T | W | R, id(11), DDS_XMLQos_onEndReliabilityElement, 0},
     {"destination_order", T | W | R, id(12), DDS_XMLQos_onEndDestinationOrderElement, 0},
     {"history", T | W | R, id(13), DDS_XMLQos_onEndHistoryElement, 0},
-    {"resource_limits", P, id(1007), nullptr, 0},
+    {"resource_limits", P, id(1007), DDS_XMLQos_onEndParticipantResourceLimitsElement, 0},
     {"resource_limits", T | W | R, id(14), DDS_XMLQos_onEndResourceLimitsElement, 0},
     {"transport_priority", T | W | R, id(20), DDS_XMLQos_onEndTransportPriorityElement, 0},
     {"lifespan", T | W, id(21), DDS_XMLQos_onEndLifespanElement, 0},
@@ -265,7 +267,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"asynchronous_publisher", PUB, id(1022), DDS_XMLQos_onEndAsynchronousPublisherElement, 0},
     {"exclusive_area", PUB | SUB, id(1012), DDS_XMLQos_onEndExclusiveAreaElement, 0},
     {"batch", W, id(1026), DDS_XMLQos_onEndBatchElement, 0},
-    {"multi_channel", W, id(1028), nullptr, RESET},
+    {"multi_channel", W, id(1028), DDS_XMLQos_onEndLocatorFilterElement, RESET},
     {"encapsulation", W | R, id(1030), DDS_XMLQos_onEndTransportEncapsulationElement, RESET},
     {"type_consistency", R, id(24), nullptr, RESET},
     {"service", W | R, id(1025), nullptr, 0},
