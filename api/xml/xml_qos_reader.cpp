@@ -4,6 +4,7 @@
 
 #include "api/base/api_log.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_publication_elements.h"
 #include "api/xml/xml_qos.h"
 #include "containers/string.h"
 #include "xml/xml_log.h"
@@ -224,14 +225,14 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"writer_resource_limits", W, id(1004), nullptr, 0},
     {"protocol", P, id(1034), DDS_XMLQos_onEndDomainParticipantProtocolElement, 0},
     {"protocol", T, id(1033), nullptr, 0},
-    {"protocol", PUB, id(1031), nullptr, 0},
+    {"protocol", PUB, id(1031), DDS_XMLQos_onEndPublisherProtocolElement, 0},
     {"protocol", SUB, id(1032), nullptr, 0},
     {"protocol", W, id(1006), nullptr, 0},
     {"protocol", R, id(1005), nullptr, 0},
     {"transport_selection", W | R, id(1015), DDS_XMLQos_onEndTransportSelectionElement, RESET},
     {"unicast", W | R, id(1016), DDS_XMLQos_onEndTransportUnicastElement, RESET},
     {"type_support", P | W | R, id(1019), nullptr, 0},
-    {"publish_mode", W, id(1021), nullptr, 0},
+    {"publish_mode", W, id(1021), DDS_XMLQos_onEndPublishModeElement, 0},
     {"topic_query_dispatch", W, id(1038), nullptr, 0},
     {"property", P | W | R, id(1020), DDS_XMLQos_onEndPropertyElement, DDS_XMLQos_OPEN_PROPERTY},
     {"time_based_filter", R, id(9), nullptr, 0},
@@ -254,7 +255,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"publication_name", W, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"subscription_name", R, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"topic_data", T, id(18), nullptr, 0},
-    {"presentation", PUB | SUB, id(3), nullptr, 0},
+    {"presentation", PUB | SUB, id(3), DDS_XMLQos_onEndPresentationElement, 0},
     {"partition", PUB | SUB, id(10), DDS_XMLQos_onEndPartitionElement, RESET},
     {"group_data", PUB | SUB, id(19), DDS_XMLQos_onEndGroupDataElement, 0},
     {"asynchronous_publisher", PUB, id(1022), nullptr, 0},
