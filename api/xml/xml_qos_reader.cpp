@@ -6,6 +6,7 @@
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_publication_elements.h"
 #include "api/xml/xml_qos.h"
+#include "api/xml/xml_service_elements.h"
 #include "containers/string.h"
 #include "xml/xml_log.h"
 
@@ -226,7 +227,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"protocol", P, id(1034), DDS_XMLQos_onEndDomainParticipantProtocolElement, 0},
     {"protocol", T, id(1033), nullptr, 0},
     {"protocol", PUB, id(1031), DDS_XMLQos_onEndPublisherProtocolElement, 0},
-    {"protocol", SUB, id(1032), nullptr, 0},
+    {"protocol", SUB, id(1032), DDS_XMLQos_onEndSubscriberProtocolElement, 0},
     {"protocol", W, id(1006), nullptr, 0},
     {"protocol", R, id(1005), nullptr, 0},
     {"transport_selection", W | R, id(1015), DDS_XMLQos_onEndTransportSelectionElement, RESET},
@@ -235,7 +236,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"publish_mode", W, id(1021), DDS_XMLQos_onEndPublishModeElement, 0},
     {"topic_query_dispatch", W, id(1038), nullptr, 0},
     {"property", P | W | R, id(1020), DDS_XMLQos_onEndPropertyElement, DDS_XMLQos_OPEN_PROPERTY},
-    {"time_based_filter", R, id(9), nullptr, 0},
+    {"time_based_filter", R, id(9), DDS_XMLQos_onEndTimeBasedFilterElement, 0},
     {"reader_data_lifecycle", R, id(17), DDS_XMLQos_onEndReaderDataLifecycleElement, 0},
     {"reader_resource_limits", R, id(1003), nullptr, 0},
     {"multicast", R, id(1017), DDS_XMLQos_onEndTransportMulticastElement, RESET},
@@ -264,7 +265,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"multi_channel", W, id(1028), nullptr, RESET},
     {"encapsulation", W | R, id(1030), DDS_XMLQos_onEndTransportEncapsulationElement, RESET},
     {"type_consistency", R, id(24), nullptr, RESET},
-    {"service", W | R, id(1025), nullptr, 0},
+    {"service", W | R, id(1025), DDS_XMLQos_onEndServiceElement, 0},
 };
 const int32_t DDS_XMLQos_g_policyTableLength =
     static_cast<int32_t>(sizeof(DDS_XMLQos_g_policyTable) / sizeof(DDS_XMLQos_g_policyTable[0]));
