@@ -242,7 +242,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"reader_resource_limits", R, id(1003), nullptr, 0},
     {"multicast", R, id(1017), DDS_XMLQos_onEndTransportMulticastElement, RESET},
     {"entity_factory", P | PUB | SUB | F, id(15), DDS_XMLQos_onEndEntityFactoryElement, 0},
-    {"wire_protocol", P, id(1000), nullptr, 0},
+    {"wire_protocol", P, id(1000), DDS_XMLQos_onEndWireProtocolElement, 0},
     {"transport_builtin", P, id(1018), DDS_XMLQos_onEndTransportBuiltinElement, 0},
     {"default_unicast", P, id(1016), DDS_XMLQos_onEndTransportUnicastElement, RESET},
     {"multicast_mapping", P, id(1036), DDS_XMLQos_onEndTransportMulticastMappingElement, RESET},
