@@ -14,6 +14,7 @@
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_reliable_protocol.h"
 #include "api/xml/xml_service_elements.h"
+#include "api/xml/xml_wire_lifecycle.h"
 #include "containers/string.h"
 #include "xml/xml_log.h"
 
@@ -226,29 +227,29 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"resource_limits", T | W | R, id(14), DDS_XMLQos_onEndResourceLimitsElement, 0},
     {"transport_priority", T | W | R, id(20), DDS_XMLQos_onEndTransportPriorityElement, 0},
     {"lifespan", T | W, id(21), DDS_XMLQos_onEndLifespanElement, 0},
-    {"user_data", P | W | R, id(1), nullptr, 0},
+    {"user_data", P | W | R, id(1), DDS_XMLQos_onEndUserDataElement, 0},
     {"ownership", T | W | R, id(6), DDS_XMLQos_onEndOwnershipElement, 0},
     {"ownership_strength", W, id(7), DDS_XMLQos_onEndOwnershipStrengthElement, 0},
-    {"writer_data_lifecycle", W, id(16), nullptr, 0},
+    {"writer_data_lifecycle", W, id(16), DDS_XMLQos_onEndWriterQosDataLifecycleElement, 0},
     {"writer_resource_limits", W, id(1004), DDS_XMLQos_onEndDataWriterResourceLimitsElement, 0},
     {"protocol", P, id(1034), DDS_XMLQos_onEndDomainParticipantProtocolElement, 0},
-    {"protocol", T, id(1033), nullptr, 0},
+    {"protocol", T, id(1033), DDS_XMLQos_onEndTopicProtocolElement, 0},
     {"protocol", PUB, id(1031), DDS_XMLQos_onEndPublisherProtocolElement, 0},
     {"protocol", SUB, id(1032), DDS_XMLQos_onEndSubscriberProtocolElement, 0},
     {"protocol", W, id(1006), &DDS_XMLQos_onEndDataWriterProtocolElement, 0},
     {"protocol", R, id(1005), &DDS_XMLQos_onEndDataReaderProtocolElement, 0},
     {"transport_selection", W | R, id(1015), DDS_XMLQos_onEndTransportSelectionElement, RESET},
     {"unicast", W | R, id(1016), DDS_XMLQos_onEndTransportUnicastElement, RESET},
-    {"type_support", P | W | R, id(1019), nullptr, 0},
+    {"type_support", P | W | R, id(1019), DDS_XMLQos_onEndTypeSupportElement, 0},
     {"publish_mode", W, id(1021), DDS_XMLQos_onEndPublishModeElement, 0},
-    {"topic_query_dispatch", W, id(1038), nullptr, 0},
+    {"topic_query_dispatch", W, id(1038), DDS_XMLQos_onEndTopicQueryElement, 0},
     {"property", P | W | R, id(1020), DDS_XMLQos_onEndPropertyElement, DDS_XMLQos_OPEN_PROPERTY},
     {"time_based_filter", R, id(9), DDS_XMLQos_onEndTimeBasedFilterElement, 0},
     {"reader_data_lifecycle", R, id(17), DDS_XMLQos_onEndReaderDataLifecycleElement, 0},
     {"reader_resource_limits", R, id(1003), DDS_XMLQos_onEndDataReaderResourceLimitsElement, 0},
     {"multicast", R, id(1017), DDS_XMLQos_onEndTransportMulticastElement, RESET},
     {"entity_factory", P | PUB | SUB | F, id(15), DDS_XMLQos_onEndEntityFactoryElement, 0},
-    {"wire_protocol", P, id(1000), nullptr, 0},
+    {"wire_protocol", P, id(1000), DDS_XMLQos_onEndWireProtocolElement, 0},
     {"transport_builtin", P, id(1018), DDS_XMLQos_onEndTransportBuiltinElement, 0},
     {"default_unicast", P, id(1016), DDS_XMLQos_onEndTransportUnicastElement, RESET},
     {"multicast_mapping", P, id(1036), DDS_XMLQos_onEndTransportMulticastMappingElement, RESET},
@@ -262,7 +263,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"subscriber_name", SUB, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"publication_name", W, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"subscription_name", R, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
-    {"topic_data", T, id(18), nullptr, 0},
+    {"topic_data", T, id(18), DDS_XMLQos_onEndTopicDataElement, 0},
     {"presentation", PUB | SUB, id(3), DDS_XMLQos_onEndPresentationElement, 0},
     {"partition", PUB | SUB, id(10), DDS_XMLQos_onEndPartitionElement, RESET},
     {"group_data", PUB | SUB, id(19), DDS_XMLQos_onEndGroupDataElement, 0},
@@ -271,7 +272,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"batch", W, id(1026), DDS_XMLQos_onEndBatchElement, 0},
     {"multi_channel", W, id(1028), DDS_XMLQos_onEndLocatorFilterElement, RESET},
     {"encapsulation", W | R, id(1030), DDS_XMLQos_onEndTransportEncapsulationElement, RESET},
-    {"type_consistency", R, id(24), nullptr, RESET},
+    {"type_consistency", R, id(24), DDS_XMLQos_onEndTypeConsistencyElement, RESET},
     {"service", W | R, id(1025), DDS_XMLQos_onEndServiceElement, 0},
 };
 const int32_t DDS_XMLQos_g_policyTableLength =
