@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
+#include "api/xml/xml_database.h"
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_qos.h"
 #include "containers/string.h"
@@ -246,7 +247,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"discovery", P, id(1001), DDS_XMLQos_onEndDiscoveryElement, 0},
     {"event", P, id(1008), DDS_XMLQos_onEndEventElement, 0},
     {"receiver_pool", P, id(1010), DDS_XMLQos_onEndReceiverPoolElement, 0},
-    {"database", P, id(1009), nullptr, 0},
+    {"database", P, id(1009), DDS_XMLQos_onEndDatabaseElement, 0},
     {"discovery_config", P, id(1011), nullptr, 0},
     {"participant_name", P, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"publisher_name", PUB, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
