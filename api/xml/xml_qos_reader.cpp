@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
+#include "api/xml/xml_asynchronous_publisher.h"
+#include "api/xml/xml_availability.h"
+#include "api/xml/xml_batch.h"
 #include "api/xml/xml_database.h"
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_qos.h"
@@ -208,7 +211,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"durability", T | W | R, id(2), DDS_XMLQos_onEndDurabilityElement, 0},
     {"durability_service", T | W, id(22), DDS_XMLQos_onEndDurabilityServiceElement, 0},
     {"deadline", T | W | R, id(4), DDS_XMLQos_onEndDeadlineElement, 0},
-    {"availability", W | R, id(1035), nullptr, RESET},
+    {"availability", W | R, id(1035), DDS_XMLQos_onEndAvailabilityElement, RESET},
     {"latency_budget", T | W | R, id(5), DDS_XMLQos_onEndLatencyBudgetElement, 0},
     {"liveliness", T | W | R, id(8), DDS_XMLQos_onEndLivelinessElement, 0},
     {"reliability", T | W | R, id(11), DDS_XMLQos_onEndReliabilityElement, 0},
@@ -258,9 +261,9 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"presentation", PUB | SUB, id(3), nullptr, 0},
     {"partition", PUB | SUB, id(10), DDS_XMLQos_onEndPartitionElement, RESET},
     {"group_data", PUB | SUB, id(19), DDS_XMLQos_onEndGroupDataElement, 0},
-    {"asynchronous_publisher", PUB, id(1022), nullptr, 0},
+    {"asynchronous_publisher", PUB, id(1022), DDS_XMLQos_onEndAsynchronousPublisherElement, 0},
     {"exclusive_area", PUB | SUB, id(1012), DDS_XMLQos_onEndExclusiveAreaElement, 0},
-    {"batch", W, id(1026), nullptr, 0},
+    {"batch", W, id(1026), DDS_XMLQos_onEndBatchElement, 0},
     {"multi_channel", W, id(1028), nullptr, RESET},
     {"encapsulation", W | R, id(1030), DDS_XMLQos_onEndTransportEncapsulationElement, RESET},
     {"type_consistency", R, id(24), nullptr, RESET},
