@@ -7,6 +7,7 @@
 #include "api/xml/xml_availability.h"
 #include "api/xml/xml_batch.h"
 #include "api/xml/xml_database.h"
+#include "api/xml/xml_endpoint_resource_limits.h"
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_qos.h"
 #include "containers/string.h"
@@ -225,7 +226,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"ownership", T | W | R, id(6), DDS_XMLQos_onEndOwnershipElement, 0},
     {"ownership_strength", W, id(7), DDS_XMLQos_onEndOwnershipStrengthElement, 0},
     {"writer_data_lifecycle", W, id(16), nullptr, 0},
-    {"writer_resource_limits", W, id(1004), nullptr, 0},
+    {"writer_resource_limits", W, id(1004), DDS_XMLQos_onEndDataWriterResourceLimitsElement, 0},
     {"protocol", P, id(1034), DDS_XMLQos_onEndDomainParticipantProtocolElement, 0},
     {"protocol", T, id(1033), nullptr, 0},
     {"protocol", PUB, id(1031), nullptr, 0},
@@ -240,7 +241,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"property", P | W | R, id(1020), DDS_XMLQos_onEndPropertyElement, DDS_XMLQos_OPEN_PROPERTY},
     {"time_based_filter", R, id(9), nullptr, 0},
     {"reader_data_lifecycle", R, id(17), DDS_XMLQos_onEndReaderDataLifecycleElement, 0},
-    {"reader_resource_limits", R, id(1003), nullptr, 0},
+    {"reader_resource_limits", R, id(1003), DDS_XMLQos_onEndDataReaderResourceLimitsElement, 0},
     {"multicast", R, id(1017), DDS_XMLQos_onEndTransportMulticastElement, RESET},
     {"entity_factory", P | PUB | SUB | F, id(15), DDS_XMLQos_onEndEntityFactoryElement, 0},
     {"wire_protocol", P, id(1000), nullptr, 0},
