@@ -10,6 +10,7 @@
 #include "api/xml/xml_endpoint_resource_limits.h"
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_qos.h"
+#include "api/xml/xml_reliable_protocol.h"
 #include "containers/string.h"
 #include "xml/xml_log.h"
 
@@ -231,8 +232,8 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"protocol", T, id(1033), nullptr, 0},
     {"protocol", PUB, id(1031), nullptr, 0},
     {"protocol", SUB, id(1032), nullptr, 0},
-    {"protocol", W, id(1006), nullptr, 0},
-    {"protocol", R, id(1005), nullptr, 0},
+    {"protocol", W, id(1006), &DDS_XMLQos_onEndDataWriterProtocolElement, 0},
+    {"protocol", R, id(1005), &DDS_XMLQos_onEndDataReaderProtocolElement, 0},
     {"transport_selection", W | R, id(1015), DDS_XMLQos_onEndTransportSelectionElement, RESET},
     {"unicast", W | R, id(1016), DDS_XMLQos_onEndTransportUnicastElement, RESET},
     {"type_support", P | W | R, id(1019), nullptr, 0},
