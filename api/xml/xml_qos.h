@@ -126,7 +126,7 @@ struct DDS_XMLQos {
   char *topic_filter;  // owned; null when the element applies to every topic
   DDS_QosPolicyId_t _currentPolicy;
   int32_t _memberKinds[DDS_XMLQos_MEMBER_KIND_COUNT];  // entry d - 2 for depth d
-  int32_t publishModeSelector;
+  int32_t _publishModeTarget;  // discovery writer whose publish mode is read: 0 to 2
   DDS_XMLQosEndElementHandler _endElementHandler;
   int32_t _appendToSequence;
 
