@@ -11,6 +11,7 @@
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_reliable_protocol.h"
+#include "api/xml/xml_wire_lifecycle.h"
 #include "containers/string.h"
 #include "xml/xml_log.h"
 
@@ -223,22 +224,22 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"resource_limits", T | W | R, id(14), DDS_XMLQos_onEndResourceLimitsElement, 0},
     {"transport_priority", T | W | R, id(20), DDS_XMLQos_onEndTransportPriorityElement, 0},
     {"lifespan", T | W, id(21), DDS_XMLQos_onEndLifespanElement, 0},
-    {"user_data", P | W | R, id(1), nullptr, 0},
+    {"user_data", P | W | R, id(1), DDS_XMLQos_onEndUserDataElement, 0},
     {"ownership", T | W | R, id(6), DDS_XMLQos_onEndOwnershipElement, 0},
     {"ownership_strength", W, id(7), DDS_XMLQos_onEndOwnershipStrengthElement, 0},
-    {"writer_data_lifecycle", W, id(16), nullptr, 0},
+    {"writer_data_lifecycle", W, id(16), DDS_XMLQos_onEndWriterQosDataLifecycleElement, 0},
     {"writer_resource_limits", W, id(1004), DDS_XMLQos_onEndDataWriterResourceLimitsElement, 0},
     {"protocol", P, id(1034), DDS_XMLQos_onEndDomainParticipantProtocolElement, 0},
-    {"protocol", T, id(1033), nullptr, 0},
+    {"protocol", T, id(1033), DDS_XMLQos_onEndTopicProtocolElement, 0},
     {"protocol", PUB, id(1031), nullptr, 0},
     {"protocol", SUB, id(1032), nullptr, 0},
     {"protocol", W, id(1006), &DDS_XMLQos_onEndDataWriterProtocolElement, 0},
     {"protocol", R, id(1005), &DDS_XMLQos_onEndDataReaderProtocolElement, 0},
     {"transport_selection", W | R, id(1015), DDS_XMLQos_onEndTransportSelectionElement, RESET},
     {"unicast", W | R, id(1016), DDS_XMLQos_onEndTransportUnicastElement, RESET},
-    {"type_support", P | W | R, id(1019), nullptr, 0},
+    {"type_support", P | W | R, id(1019), DDS_XMLQos_onEndTypeSupportElement, 0},
     {"publish_mode", W, id(1021), nullptr, 0},
-    {"topic_query_dispatch", W, id(1038), nullptr, 0},
+    {"topic_query_dispatch", W, id(1038), DDS_XMLQos_onEndTopicQueryElement, 0},
     {"property", P | W | R, id(1020), DDS_XMLQos_onEndPropertyElement, DDS_XMLQos_OPEN_PROPERTY},
     {"time_based_filter", R, id(9), nullptr, 0},
     {"reader_data_lifecycle", R, id(17), DDS_XMLQos_onEndReaderDataLifecycleElement, 0},
@@ -259,7 +260,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"subscriber_name", SUB, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"publication_name", W, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"subscription_name", R, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
-    {"topic_data", T, id(18), nullptr, 0},
+    {"topic_data", T, id(18), DDS_XMLQos_onEndTopicDataElement, 0},
     {"presentation", PUB | SUB, id(3), nullptr, 0},
     {"partition", PUB | SUB, id(10), DDS_XMLQos_onEndPartitionElement, RESET},
     {"group_data", PUB | SUB, id(19), DDS_XMLQos_onEndGroupDataElement, 0},
@@ -268,7 +269,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"batch", W, id(1026), DDS_XMLQos_onEndBatchElement, 0},
     {"multi_channel", W, id(1028), nullptr, RESET},
     {"encapsulation", W | R, id(1030), DDS_XMLQos_onEndTransportEncapsulationElement, RESET},
-    {"type_consistency", R, id(24), nullptr, RESET},
+    {"type_consistency", R, id(24), DDS_XMLQos_onEndTypeConsistencyElement, RESET},
     {"service", W | R, id(1025), nullptr, 0},
 };
 const int32_t DDS_XMLQos_g_policyTableLength =
