@@ -9,8 +9,10 @@
 #include "api/xml/xml_database.h"
 #include "api/xml/xml_endpoint_resource_limits.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_publication_elements.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_reliable_protocol.h"
+#include "api/xml/xml_service_elements.h"
 #include "api/xml/xml_wire_lifecycle.h"
 #include "containers/string.h"
 #include "xml/xml_log.h"
@@ -231,17 +233,17 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"writer_resource_limits", W, id(1004), DDS_XMLQos_onEndDataWriterResourceLimitsElement, 0},
     {"protocol", P, id(1034), DDS_XMLQos_onEndDomainParticipantProtocolElement, 0},
     {"protocol", T, id(1033), DDS_XMLQos_onEndTopicProtocolElement, 0},
-    {"protocol", PUB, id(1031), nullptr, 0},
-    {"protocol", SUB, id(1032), nullptr, 0},
+    {"protocol", PUB, id(1031), DDS_XMLQos_onEndPublisherProtocolElement, 0},
+    {"protocol", SUB, id(1032), DDS_XMLQos_onEndSubscriberProtocolElement, 0},
     {"protocol", W, id(1006), &DDS_XMLQos_onEndDataWriterProtocolElement, 0},
     {"protocol", R, id(1005), &DDS_XMLQos_onEndDataReaderProtocolElement, 0},
     {"transport_selection", W | R, id(1015), DDS_XMLQos_onEndTransportSelectionElement, RESET},
     {"unicast", W | R, id(1016), DDS_XMLQos_onEndTransportUnicastElement, RESET},
     {"type_support", P | W | R, id(1019), DDS_XMLQos_onEndTypeSupportElement, 0},
-    {"publish_mode", W, id(1021), nullptr, 0},
+    {"publish_mode", W, id(1021), DDS_XMLQos_onEndPublishModeElement, 0},
     {"topic_query_dispatch", W, id(1038), DDS_XMLQos_onEndTopicQueryElement, 0},
     {"property", P | W | R, id(1020), DDS_XMLQos_onEndPropertyElement, DDS_XMLQos_OPEN_PROPERTY},
-    {"time_based_filter", R, id(9), nullptr, 0},
+    {"time_based_filter", R, id(9), DDS_XMLQos_onEndTimeBasedFilterElement, 0},
     {"reader_data_lifecycle", R, id(17), DDS_XMLQos_onEndReaderDataLifecycleElement, 0},
     {"reader_resource_limits", R, id(1003), DDS_XMLQos_onEndDataReaderResourceLimitsElement, 0},
     {"multicast", R, id(1017), DDS_XMLQos_onEndTransportMulticastElement, RESET},
@@ -261,7 +263,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"publication_name", W, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"subscription_name", R, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"topic_data", T, id(18), DDS_XMLQos_onEndTopicDataElement, 0},
-    {"presentation", PUB | SUB, id(3), nullptr, 0},
+    {"presentation", PUB | SUB, id(3), DDS_XMLQos_onEndPresentationElement, 0},
     {"partition", PUB | SUB, id(10), DDS_XMLQos_onEndPartitionElement, RESET},
     {"group_data", PUB | SUB, id(19), DDS_XMLQos_onEndGroupDataElement, 0},
     {"asynchronous_publisher", PUB, id(1022), DDS_XMLQos_onEndAsynchronousPublisherElement, 0},
@@ -270,7 +272,7 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"multi_channel", W, id(1028), nullptr, RESET},
     {"encapsulation", W | R, id(1030), DDS_XMLQos_onEndTransportEncapsulationElement, RESET},
     {"type_consistency", R, id(24), DDS_XMLQos_onEndTypeConsistencyElement, RESET},
-    {"service", W | R, id(1025), nullptr, 0},
+    {"service", W | R, id(1025), DDS_XMLQos_onEndServiceElement, 0},
 };
 const int32_t DDS_XMLQos_g_policyTableLength =
     static_cast<int32_t>(sizeof(DDS_XMLQos_g_policyTable) / sizeof(DDS_XMLQos_g_policyTable[0]));
