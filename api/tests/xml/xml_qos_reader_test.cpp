@@ -10,6 +10,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/qos/datawriter_qos.h"
 #include "api/tests/xml/xml_qos_reader_fixture.h"
+#include "api/xml/xml_service_elements.h"
 
 namespace korvane::test {
 namespace {
@@ -331,9 +332,9 @@ TEST_F(XmlQosReaderRouting, PoliciesOutsideTheClosingListSeeTheirOwnEndTag) {
   EXPECT_EQ(g_calls[1].currentPolicy, 1025);
   // The kind stays until the next policy element opens.
   EXPECT_EQ(qos.get()->_currentPolicy, static_cast<DDS_QosPolicyId_t>(1025));
-  // A policy whose handler this layer does not have yet installs the empty cell.
+  // The next policy element installs its own handler in place of the recording one.
   qos.open("time_based_filter");
-  EXPECT_EQ(qos.get()->_endElementHandler, nullptr);
+  EXPECT_EQ(qos.get()->_endElementHandler, DDS_XMLQos_onEndTimeBasedFilterElement);
   qos.open("minimum_separation");
   qos.close("minimum_separation");
   qos.close("time_based_filter");
