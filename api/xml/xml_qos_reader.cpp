@@ -6,6 +6,8 @@
 #include "api/xml/xml_asynchronous_publisher.h"
 #include "api/xml/xml_availability.h"
 #include "api/xml/xml_batch.h"
+#include "api/xml/xml_database.h"
+#include "api/xml/xml_discovery_config.h"
 #include "api/xml/xml_endpoint_resource_limits.h"
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_multi_channel.h"
@@ -256,8 +258,8 @@ const DDS_XMLQosPolicyRow DDS_XMLQos_g_policyTable[] = {
     {"discovery", P, id(1001), DDS_XMLQos_onEndDiscoveryElement, 0},
     {"event", P, id(1008), DDS_XMLQos_onEndEventElement, 0},
     {"receiver_pool", P, id(1010), DDS_XMLQos_onEndReceiverPoolElement, 0},
-    {"database", P, id(1009), nullptr, 0},
-    {"discovery_config", P, id(1011), nullptr, 0},
+    {"database", P, id(1009), DDS_XMLQos_onEndDatabaseElement, 0},
+    {"discovery_config", P, id(1011), DDS_XMLQos_onEndDiscoveryConfigElement, 0},
     {"participant_name", P, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"publisher_name", PUB, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},
     {"subscriber_name", SUB, id(1023), DDS_XMLQos_onEndEntityNameElement, 0},

@@ -1,0 +1,98 @@
+#include "api/xml/xml_database.h"
+
+#include "api/base/api_log.h"
+#include "api/xml/xml_qos.h"
+#include "api/xml/xml_qos_values.h"
+#include "api/xml/xml_thread_settings.h"
+#include "containers/string.h"
+#include "korvane/dds_thread_settings.h"
+#include "korvane/dds_xml_helper.h"
+
+namespace {
+
+constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_XML;
+
+// Member kinds of the three duration elements of the policy.
+constexpr int32_t kShutdownTimeout = 44;
+constexpr int32_t kCleanupPeriod = 45;
+constexpr int32_t kShutdownCleanupPeriod = 46;
+
+bool tagIs(const char *tag, const char *name) { return REDAString_compareIgnoreCase(tag, name) == 0; }
+
+void failContext(DDS_XMLContext *context) {
+  if (context != nullptr) {
+    context->error = 1;
+  }
+}
+
+bool isThreadMember(const char *tag) {
+  return tagIs(tag, "mask") || tagIs(tag, "priority") || tagIs(tag, "stack_size") || tagIs(tag, "cpu_list") ||
+         tagIs(tag, "element") || tagIs(tag, "cpu_rotation");
+}
+
+}  // namespace
+
+void DDS_XMLQos_onEndDatabaseElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context) {
+  const char *const METHOD_NAME = "DDS_XMLQos_onEndDatabaseElement";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == nullptr || tag == nullptr || text == nullptr, return);
+  DDS_DatabaseQosPolicy *database =
+      self->qosKind == DDS_XML_PARTICIPANT_QOS ? &self->qos.participant.database : nullptr;
+  DDSLog_precondition(kSubmodule, METHOD_NAME, database == ((void *)0), failContext(context); return);
+
+  if (isThreadMember(tag)) {
+    // The policy's defaults supply the stack size that THREAD_STACK_SIZE_DEFAULT stands for; the
+    // default thread owns no CPU list, so the temporary needs no release.
+    DDS_DatabaseQosPolicy defaults;
+    DDS_DatabaseQosPolicy_get_default(&defaults);
+    DDS_XMLQos_onEndThreadSettingsElement(self, &database->thread, &defaults.thread, tag, text, context);
+    return;
+  }
+
+  const bool isSec = tagIs(tag, "sec");
+  if (isSec || tagIs(tag, "nanosec")) {
+    DDSLog_precondition(kSubmodule, METHOD_NAME, self->_depth < 2, failContext(context); return);
+    // Converted into a temporary and stored only once the enclosing duration is known.
+    DDS_Long sec = 0;
+    DDS_UnsignedLong nanosec = 0;
+    const int32_t errorBefore = context != nullptr ? context->error : 0;
+    if (isSec) {
+      DDS_XMLHelper_str_to_int(&sec, text, context);
+    } else {
+      DDS_XMLHelper_str_to_unsigned_int(&nanosec, text, context);
+    }
+    if (context != nullptr && context->error != 0 && errorBefore == 0) {
+      return;
+    }
+    DDS_Duration_t *duration = nullptr;
+    switch (DDS_XMLQos_memberKindAtI(self, self->_depth)) {
+      case kShutdownTimeout:
+        duration = &database->shutdown_timeout;
+        break;
+      case kCleanupPeriod:
+        duration = &database->cleanup_period;
+        break;
+      case kShutdownCleanupPeriod:
+        duration = &database->shutdown_cleanup_period;
+        break;
+      default:
+        DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
+        return;
+    }
+    if (isSec) {
+      duration->sec = sec;
+    } else {
+      duration->nanosec = nanosec;
+    }
+    return;
+  }
+
+  if (tagIs(tag, "initial_records")) {
+    DDS_XMLHelper_str_to_int(&database->initial_records, text, context);
+  } else if (tagIs(tag, "max_skiplist_level")) {
+    DDS_XMLHelper_str_to_int(&database->max_skiplist_level, text, context);
+  } else if (tagIs(tag, "max_weak_references")) {
+    DDS_XMLHelper_str_to_int(&database->max_weak_references, text, context);
+  } else if (tagIs(tag, "initial_weak_references")) {
+    DDS_XMLHelper_str_to_int(&database->initial_weak_references, text, context);
+  }
+}
