@@ -26,11 +26,6 @@ const DDS_XMLQosEnumerator kBlockingKinds[] = {
 
 bool tagIs(const char *tag, const char *name) { return REDAString_compareIgnoreCase(tag, name) == 0; }
 
-bool isThreadMember(const char *tag) {
-  return tagIs(tag, "mask") || tagIs(tag, "priority") || tagIs(tag, "stack_size") || tagIs(tag, "cpu_list") ||
-         tagIs(tag, "element") || tagIs(tag, "cpu_rotation");
-}
-
 DDS_AsynchronousPublisherQosPolicy *targetOf(DDS_XMLQos *self) {
   switch (self->qosKind) {
     case DDS_XML_PUBLISHER_QOS:
@@ -61,7 +56,7 @@ void DDS_XMLQos_onEndAsynchronousPublisherElement(DDS_XMLQos *self, const char *
     DDS_XMLHelper_str_to_boolean(&asynchronousPublisher->disable_asynchronous_batch, text, context);
   } else if (tagIs(tag, "disable_topic_query_publication")) {
     DDS_XMLHelper_str_to_boolean(&asynchronousPublisher->disable_topic_query_publication, text, context);
-  } else if (isThreadMember(tag)) {
+  } else if (DDS_XMLQos_isThreadSettingsMemberI(tag)) {
     // The default policy supplies the stack size that THREAD_STACK_SIZE_DEFAULT stands for.
     DDS_AsynchronousPublisherQosPolicy defaults;
     DDS_AsynchronousPublisherQosPolicy_get_default(&defaults);

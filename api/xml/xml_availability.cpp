@@ -14,23 +14,6 @@ constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_XML;
 
 bool tagIs(const char *tag, const char *name) { return REDAString_compareIgnoreCase(tag, name) == 0; }
 
-// Converts the text of sec (symbolic integer) or nanosec (symbolic unsigned integer) into a
-// temporary. The conversion reports into a copy of the context, so that a refusal is seen even
-// when the context's error flag was already set; false after a refusal, with the flag set.
-bool convertHalf(bool isSec, DDS_Long *sec, DDS_UnsignedLong *nanosec, const char *text, DDS_XMLContext *context) {
-  DDS_XMLContext scratch{};
-  if (context != nullptr) scratch = *context;
-  scratch.error = 0;
-  if (isSec) {
-    DDS_XMLHelper_str_to_int(sec, text, &scratch);
-  } else {
-    DDS_XMLHelper_str_to_unsigned_int(nanosec, text, &scratch);
-  }
-  if (scratch.error == 0) return true;
-  if (context != nullptr) context->error = 1;
-  return false;
-}
-
 DDS_AvailabilityQosPolicy *availabilityOf(DDS_XMLQos *self) {
   switch (self->qosKind) {
     case DDS_XML_DATAWRITER_QOS:
@@ -47,9 +30,8 @@ void readWaitingTime(DDS_XMLQos *self, DDS_AvailabilityQosPolicy *availability, 
                      const char *method, DDS_XMLContext *context) {
   DDSLog_precondition(kSubmodule, method, self->_depth < 2, if (context != nullptr) context->error = 1; return);
   // Converted into a temporary and stored only once the enclosing waiting time is known.
-  DDS_Long sec = 0;
-  DDS_UnsignedLong nanosec = 0;
-  if (!convertHalf(isSec, &sec, &nanosec, text, context)) {
+  DDS_XMLQosDurationHalf half;
+  if (!DDS_XMLQos_convertDurationHalfStrictI(&half, isSec, text, context)) {
     return;
   }
   DDS_Duration_t *waitingTime = nullptr;
@@ -64,11 +46,7 @@ void readWaitingTime(DDS_XMLQos *self, DDS_AvailabilityQosPolicy *availability, 
       DDS_XMLQos_report_line_parse_errorI(method, context, "field does not exist in qos policy");
       return;
   }
-  if (isSec) {
-    waitingTime->sec = sec;
-  } else {
-    waitingTime->nanosec = nanosec;
-  }
+  DDS_XMLQos_storeDurationHalfI(&half, waitingTime);
 }
 
 // role_name, quorum_count and element of the endpoint-group list. The first of them in this

@@ -13,23 +13,6 @@ constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_XML;
 
 bool tagIs(const char *tag, const char *name) { return REDAString_compareIgnoreCase(tag, name) == 0; }
 
-// Converts the text of sec (symbolic integer) or nanosec (symbolic unsigned integer) into a
-// temporary. The conversion reports into a copy of the context, so that a refusal is seen even
-// when the context's error flag was already set; false after a refusal, with the flag set.
-bool convertHalf(bool isSec, DDS_Long *sec, DDS_UnsignedLong *nanosec, const char *text, DDS_XMLContext *context) {
-  DDS_XMLContext scratch{};
-  if (context != nullptr) scratch = *context;
-  scratch.error = 0;
-  if (isSec) {
-    DDS_XMLHelper_str_to_int(sec, text, &scratch);
-  } else {
-    DDS_XMLHelper_str_to_unsigned_int(nanosec, text, &scratch);
-  }
-  if (scratch.error == 0) return true;
-  if (context != nullptr) context->error = 1;
-  return false;
-}
-
 }  // namespace
 
 void DDS_XMLQos_onEndBatchElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context) {
@@ -65,9 +48,8 @@ void DDS_XMLQos_onEndBatchElement(DDS_XMLQos *self, const char *tag, const char 
     DDSLog_precondition(kSubmodule, METHOD_NAME, self->_depth < 2, if (context != nullptr) context->error = 1;
                         return);
     // Converted into a temporary and stored only once the enclosing duration is known.
-    DDS_Long sec = 0;
-    DDS_UnsignedLong nanosec = 0;
-    if (!convertHalf(isSec, &sec, &nanosec, text, context)) {
+    DDS_XMLQosDurationHalf half;
+    if (!DDS_XMLQos_convertDurationHalfStrictI(&half, isSec, text, context)) {
       return;
     }
     DDS_Duration_t *duration = nullptr;
@@ -82,11 +64,7 @@ void DDS_XMLQos_onEndBatchElement(DDS_XMLQos *self, const char *tag, const char 
         DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
         return;
     }
-    if (isSec) {
-      duration->sec = sec;
-    } else {
-      duration->nanosec = nanosec;
-    }
+    DDS_XMLQos_storeDurationHalfI(&half, duration);
     return;
   }
   if (tagIs(tag, "thread_safe_write")) {

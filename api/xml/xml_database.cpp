@@ -25,11 +25,6 @@ void failContext(DDS_XMLContext *context) {
   }
 }
 
-bool isThreadMember(const char *tag) {
-  return tagIs(tag, "mask") || tagIs(tag, "priority") || tagIs(tag, "stack_size") || tagIs(tag, "cpu_list") ||
-         tagIs(tag, "element") || tagIs(tag, "cpu_rotation");
-}
-
 }  // namespace
 
 void DDS_XMLQos_onEndDatabaseElement(DDS_XMLQos *self, const char *tag, const char *text, DDS_XMLContext *context) {
@@ -39,7 +34,7 @@ void DDS_XMLQos_onEndDatabaseElement(DDS_XMLQos *self, const char *tag, const ch
       self->qosKind == DDS_XML_PARTICIPANT_QOS ? &self->qos.participant.database : nullptr;
   DDSLog_precondition(kSubmodule, METHOD_NAME, database == ((void *)0), failContext(context); return);
 
-  if (isThreadMember(tag)) {
+  if (DDS_XMLQos_isThreadSettingsMemberI(tag)) {
     // The policy's defaults supply the stack size that THREAD_STACK_SIZE_DEFAULT stands for; the
     // default thread owns no CPU list, so the temporary needs no release.
     DDS_DatabaseQosPolicy defaults;
@@ -52,15 +47,8 @@ void DDS_XMLQos_onEndDatabaseElement(DDS_XMLQos *self, const char *tag, const ch
   if (isSec || tagIs(tag, "nanosec")) {
     DDSLog_precondition(kSubmodule, METHOD_NAME, self->_depth < 2, failContext(context); return);
     // Converted into a temporary and stored only once the enclosing duration is known.
-    DDS_Long sec = 0;
-    DDS_UnsignedLong nanosec = 0;
-    const int32_t errorBefore = context != nullptr ? context->error : 0;
-    if (isSec) {
-      DDS_XMLHelper_str_to_int(&sec, text, context);
-    } else {
-      DDS_XMLHelper_str_to_unsigned_int(&nanosec, text, context);
-    }
-    if (context != nullptr && context->error != 0 && errorBefore == 0) {
+    DDS_XMLQosDurationHalf half;
+    if (!DDS_XMLQos_convertDurationHalfI(&half, isSec, text, context)) {
       return;
     }
     DDS_Duration_t *duration = nullptr;
@@ -78,11 +66,7 @@ void DDS_XMLQos_onEndDatabaseElement(DDS_XMLQos *self, const char *tag, const ch
         DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
         return;
     }
-    if (isSec) {
-      duration->sec = sec;
-    } else {
-      duration->nanosec = nanosec;
-    }
+    DDS_XMLQos_storeDurationHalfI(&half, duration);
     return;
   }
 

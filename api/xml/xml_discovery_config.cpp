@@ -298,15 +298,8 @@ void DDS_XMLQos_onEndDiscoveryConfigElement(DDS_XMLQos *self, const char *tag, c
     return;
   }
   // Converted into a temporary and stored only once the enclosing duration is known.
-  DDS_Long sec = 0;
-  DDS_UnsignedLong nanosec = 0;
-  const int32_t errorBefore = context != nullptr ? context->error : 0;
-  if (isSec) {
-    DDS_XMLHelper_str_to_int(&sec, text, context);
-  } else {
-    DDS_XMLHelper_str_to_unsigned_int(&nanosec, text, context);
-  }
-  if (context != nullptr && context->error != 0 && errorBefore == 0) {
+  DDS_XMLQosDurationHalf half;
+  if (!DDS_XMLQos_convertDurationHalfI(&half, isSec, text, context)) {
     return;
   }
   DDS_Duration_t *duration = nullptr;
@@ -347,9 +340,5 @@ void DDS_XMLQos_onEndDiscoveryConfigElement(DDS_XMLQos *self, const char *tag, c
       DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
       return;
   }
-  if (isSec) {
-    duration->sec = sec;
-  } else {
-    duration->nanosec = nanosec;
-  }
+  DDS_XMLQos_storeDurationHalfI(&half, duration);
 }

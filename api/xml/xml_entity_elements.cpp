@@ -25,11 +25,6 @@ void failContext(DDS_XMLContext *context) {
   }
 }
 
-bool isThreadMember(const char *tag) {
-  return tagIs(tag, "mask") || tagIs(tag, "priority") || tagIs(tag, "stack_size") || tagIs(tag, "cpu_list") ||
-         tagIs(tag, "element") || tagIs(tag, "cpu_rotation");
-}
-
 DDS_EntityFactoryQosPolicy *entityFactoryOf(DDS_XMLQos *self) {
   switch (self->qosKind) {
     case DDS_XML_PARTICIPANT_QOS:
@@ -190,7 +185,7 @@ void DDS_XMLQos_onEndEventElement(DDS_XMLQos *self, const char *tag, const char 
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == nullptr || tag == nullptr || text == nullptr, return);
   DDS_EventQosPolicy *event = self->qosKind == DDS_XML_PARTICIPANT_QOS ? &self->qos.participant.event : nullptr;
   DDSLog_precondition(kSubmodule, METHOD_NAME, event == ((void *)0), failContext(context); return);
-  if (isThreadMember(tag)) {
+  if (DDS_XMLQos_isThreadSettingsMemberI(tag)) {
     // The event default supplies the stack size that THREAD_STACK_SIZE_DEFAULT stands for.
     DDS_EventQosPolicy defaults;
     DDS_EventQosPolicy_get_default(&defaults);

@@ -1,6 +1,7 @@
 #include "api/xml/xml_qos_values.h"
 
 #include "api/base/api_log.h"
+#include "korvane/dds_xml_helper.h"
 #include "xml/parser.h"
 #include "xml/xml_log.h"
 
@@ -74,4 +75,44 @@ void DDS_XMLQos_report_line_internal_errorI(const char *method, DDS_XMLContext *
   if (context != nullptr) {
     context->error = 1;
   }
+}
+
+bool DDS_XMLQos_convertDurationHalfI(DDS_XMLQosDurationHalf *half, bool isSec, const char *text,
+                                     DDS_XMLContext *context) {
+  half->isSec = isSec;
+  half->sec = 0;
+  half->nanosec = 0;
+  const int32_t errorBefore = context != nullptr ? context->error : 0;
+  if (isSec) {
+    DDS_XMLHelper_str_to_int(&half->sec, text, context);
+  } else {
+    DDS_XMLHelper_str_to_unsigned_int(&half->nanosec, text, context);
+  }
+  return !(context != nullptr && context->error != 0 && errorBefore == 0);
+}
+
+void DDS_XMLQos_storeDurationHalfI(const DDS_XMLQosDurationHalf *half, DDS_Duration_t *duration) {
+  if (half->isSec) {
+    duration->sec = half->sec;
+  } else {
+    duration->nanosec = half->nanosec;
+  }
+}
+
+bool DDS_XMLQos_convertDurationHalfStrictI(DDS_XMLQosDurationHalf *half, bool isSec, const char *text,
+                                           DDS_XMLContext *context) {
+  half->isSec = isSec;
+  half->sec = 0;
+  half->nanosec = 0;
+  DDS_XMLContext scratch{};
+  if (context != nullptr) scratch = *context;
+  scratch.error = 0;
+  if (isSec) {
+    DDS_XMLHelper_str_to_int(&half->sec, text, &scratch);
+  } else {
+    DDS_XMLHelper_str_to_unsigned_int(&half->nanosec, text, &scratch);
+  }
+  if (scratch.error == 0) return true;
+  if (context != nullptr) context->error = 1;
+  return false;
 }

@@ -1,7 +1,9 @@
 // What the end-element handlers of QoS policy elements share beside the value converters of
-// korvane/dds_xml_helper.h: enumerator words and the reports that exist only with a line number.
+// korvane/dds_xml_helper.h: enumerator words, the reports that exist only with a line number and
+// the conversion of the sec and nanosec halves of a duration.
 #pragma once
 
+#include "korvane/dds_time.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
 
@@ -30,3 +32,23 @@ void DDS_XMLQos_report_line_parse_errorI(const char *method, DDS_XMLContext *con
 // "Internal error while parsing line %d: %s" always with a line (0 outside a parse), then the
 // error flag set.
 void DDS_XMLQos_report_line_internal_errorI(const char *method, DDS_XMLContext *context, const char *text);
+
+// The half of a duration that a sec or nanosec element holds, converted into a temporary so that
+// it is stored only once the enclosing duration is known.
+struct DDS_XMLQosDurationHalf {
+  bool isSec;
+  DDS_Long sec;
+  DDS_UnsignedLong nanosec;
+};
+// Converts the text as sec (symbolic integer) when isSec, else as nanosec (symbolic unsigned
+// integer). False when the conversion raised the context's error flag; a flag already set before
+// the call does not count as a refusal.
+bool DDS_XMLQos_convertDurationHalfI(DDS_XMLQosDurationHalf *half, bool isSec, const char *text,
+                                     DDS_XMLContext *context);
+// Stores the converted half into its member of the duration.
+void DDS_XMLQos_storeDurationHalfI(const DDS_XMLQosDurationHalf *half, DDS_Duration_t *duration);
+// Converts the text of sec (symbolic integer) or nanosec (symbolic unsigned integer) into a
+// temporary. The conversion reports into a copy of the context, so that a refusal is seen even
+// when the context's error flag was already set; false after a refusal, with the flag set.
+bool DDS_XMLQos_convertDurationHalfStrictI(DDS_XMLQosDurationHalf *half, bool isSec, const char *text,
+                                           DDS_XMLContext *context);

@@ -137,15 +137,8 @@ void DDS_XMLQos_onEndReaderDataLifecycleElement(DDS_XMLQos *self, const char *ta
   DDSLog_precondition(kSubmodule, METHOD_NAME, self->_depth < 2, if (context != nullptr) context->error = 1; return);
 
   // Converted into a temporary and stored only once the enclosing delay is known.
-  DDS_Long sec = 0;
-  DDS_UnsignedLong nanosec = 0;
-  const int32_t errorBefore = context != nullptr ? context->error : 0;
-  if (isSec) {
-    DDS_XMLHelper_str_to_int(&sec, text, context);
-  } else {
-    DDS_XMLHelper_str_to_unsigned_int(&nanosec, text, context);
-  }
-  if (context != nullptr && context->error != 0 && errorBefore == 0) {
+  DDS_XMLQosDurationHalf half;
+  if (!DDS_XMLQos_convertDurationHalfI(&half, isSec, text, context)) {
     return;
   }
 
@@ -164,11 +157,7 @@ void DDS_XMLQos_onEndReaderDataLifecycleElement(DDS_XMLQos *self, const char *ta
       DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
       return;
   }
-  if (isSec) {
-    delay->sec = sec;
-  } else {
-    delay->nanosec = nanosec;
-  }
+  DDS_XMLQos_storeDurationHalfI(&half, delay);
 }
 
 void DDS_XMLQos_onEndReceiverPoolElement(DDS_XMLQos *self, const char *tag, const char *text,
@@ -180,8 +169,7 @@ void DDS_XMLQos_onEndReceiverPoolElement(DDS_XMLQos *self, const char *tag, cons
   DDSLog_precondition(kSubmodule, METHOD_NAME, receiverPool == ((void *)0), if (context != nullptr) context->error = 1;
                       return);
 
-  if (tagIs(tag, "mask") || tagIs(tag, "priority") || tagIs(tag, "stack_size") || tagIs(tag, "cpu_list") ||
-      tagIs(tag, "element") || tagIs(tag, "cpu_rotation")) {
+  if (DDS_XMLQos_isThreadSettingsMemberI(tag)) {
     // The default policy supplies the stack size that THREAD_STACK_SIZE_DEFAULT stands for.
     DDS_ReceiverPoolQosPolicy defaults;
     DDS_ReceiverPoolQosPolicy_get_default(&defaults);

@@ -53,6 +53,11 @@ void appendCpu(DDS_LongSeq *list, const char *text, const char *method, DDS_XMLC
 
 }  // namespace
 
+bool DDS_XMLQos_isThreadSettingsMemberI(const char *tag) {
+  return tagIs(tag, "mask") || tagIs(tag, "priority") || tagIs(tag, "stack_size") || tagIs(tag, "cpu_list") ||
+         tagIs(tag, "element") || tagIs(tag, "cpu_rotation");
+}
+
 void DDS_XMLQos_onEndThreadSettingsKindMaskElement(DDS_XMLQos *, DDS_ThreadSettingsKindMask *mask, const char *tag,
                                                    const char *text, DDS_XMLContext *context) {
   static const char *const METHOD = "DDS_XMLQos_onEndThreadSettingsKindMaskElement";

@@ -6,6 +6,9 @@
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_thread_settings.h"
 
+// True when the tag names a member of a thread settings element (mask, priority, stack_size,
+// cpu_list or its element, cpu_rotation), compared without regard to case.
+bool DDS_XMLQos_isThreadSettingsMemberI(const char *tag);
 // Reads the closing member tag into thread. defaultThread is the enclosing policy's default
 // settings (only its stack_size is read, for THREAD_STACK_SIZE_DEFAULT). The first cpu_list or
 // element closing while the object's _appendToSequence is 0 empties the inherited CPU list and

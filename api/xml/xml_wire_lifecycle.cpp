@@ -171,22 +171,8 @@ void DDS_XMLQos_onEndWriterDataLifecycleElement(DDS_XMLQos *self, DDS_WriterData
 
   // Converted into a temporary and stored only once the enclosing delay is known: a refused
   // member leaves its field unchanged.
-  DDS_Long sec = 0;
-  DDS_UnsignedLong nanosec = 0;
-  DDS_XMLContext local{};
-  DDS_XMLContext *conversion = context != nullptr ? context : &local;
-  const int32_t errorBefore = conversion->error;
-  conversion->error = 0;
-  if (isSec) {
-    DDS_XMLHelper_str_to_int(&sec, text, conversion);
-  } else {
-    DDS_XMLHelper_str_to_unsigned_int(&nanosec, text, conversion);
-  }
-  const bool refused = conversion->error != 0;
-  if (!refused) {
-    conversion->error = errorBefore;
-  }
-  if (refused) {
+  DDS_XMLQosDurationHalf half;
+  if (!DDS_XMLQos_convertDurationHalfStrictI(&half, isSec, text, context)) {
     return;
   }
 
@@ -202,9 +188,5 @@ void DDS_XMLQos_onEndWriterDataLifecycleElement(DDS_XMLQos *self, DDS_WriterData
       DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
       return;
   }
-  if (isSec) {
-    delay->sec = sec;
-  } else {
-    delay->nanosec = nanosec;
-  }
+  DDS_XMLQos_storeDurationHalfI(&half, delay);
 }
