@@ -34,19 +34,12 @@ void readWaitingTime(DDS_XMLQos *self, DDS_AvailabilityQosPolicy *availability, 
   if (!DDS_XMLQos_convertDurationHalfStrictI(&half, isSec, text, context)) {
     return;
   }
-  DDS_Duration_t *waitingTime = nullptr;
-  switch (DDS_XMLQos_memberKindAtI(self, self->_depth)) {
-    case DDS_XMLQos_MEMBER_MAX_DATA_AVAILABILITY_WAITING_TIME:
-      waitingTime = &availability->max_data_availability_waiting_time;
-      break;
-    case DDS_XMLQos_MEMBER_MAX_ENDPOINT_AVAILABILITY_WAITING_TIME:
-      waitingTime = &availability->max_endpoint_availability_waiting_time;
-      break;
-    default:
-      DDS_XMLQos_report_line_parse_errorI(method, context, "field does not exist in qos policy");
-      return;
-  }
-  DDS_XMLQos_storeDurationHalfI(&half, waitingTime);
+  const DDS_XMLQosDurationMember members[] = {
+      {DDS_XMLQos_MEMBER_MAX_DATA_AVAILABILITY_WAITING_TIME, &availability->max_data_availability_waiting_time},
+      {DDS_XMLQos_MEMBER_MAX_ENDPOINT_AVAILABILITY_WAITING_TIME, &availability->max_endpoint_availability_waiting_time},
+  };
+  DDS_XMLQos_storeDurationHalfAtDepthI(self, &half, members, sizeof(members) / sizeof(members[0]), method,
+                                       context);
 }
 
 // role_name, quorum_count and element of the endpoint-group list. The first of them in this

@@ -52,19 +52,12 @@ void DDS_XMLQos_onEndBatchElement(DDS_XMLQos *self, const char *tag, const char 
     if (!DDS_XMLQos_convertDurationHalfStrictI(&half, isSec, text, context)) {
       return;
     }
-    DDS_Duration_t *duration = nullptr;
-    switch (DDS_XMLQos_memberKindAtI(self, self->_depth)) {
-      case DDS_XMLQos_MEMBER_MAX_FLUSH_DELAY:
-        duration = &batch->max_flush_delay;
-        break;
-      case DDS_XMLQos_MEMBER_SOURCE_TIMESTAMP_RESOLUTION:
-        duration = &batch->source_timestamp_resolution;
-        break;
-      default:
-        DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
-        return;
-    }
-    DDS_XMLQos_storeDurationHalfI(&half, duration);
+    const DDS_XMLQosDurationMember members[] = {
+        {DDS_XMLQos_MEMBER_MAX_FLUSH_DELAY, &batch->max_flush_delay},
+        {DDS_XMLQos_MEMBER_SOURCE_TIMESTAMP_RESOLUTION, &batch->source_timestamp_resolution},
+    };
+    DDS_XMLQos_storeDurationHalfAtDepthI(self, &half, members, sizeof(members) / sizeof(members[0]), METHOD_NAME,
+                                         context);
     return;
   }
   if (tagIs(tag, "thread_safe_write")) {

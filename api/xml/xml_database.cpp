@@ -51,22 +51,13 @@ void DDS_XMLQos_onEndDatabaseElement(DDS_XMLQos *self, const char *tag, const ch
     if (!DDS_XMLQos_convertDurationHalfI(&half, isSec, text, context)) {
       return;
     }
-    DDS_Duration_t *duration = nullptr;
-    switch (DDS_XMLQos_memberKindAtI(self, self->_depth)) {
-      case kShutdownTimeout:
-        duration = &database->shutdown_timeout;
-        break;
-      case kCleanupPeriod:
-        duration = &database->cleanup_period;
-        break;
-      case kShutdownCleanupPeriod:
-        duration = &database->shutdown_cleanup_period;
-        break;
-      default:
-        DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
-        return;
-    }
-    DDS_XMLQos_storeDurationHalfI(&half, duration);
+    const DDS_XMLQosDurationMember members[] = {
+        {kShutdownTimeout, &database->shutdown_timeout},
+        {kCleanupPeriod, &database->cleanup_period},
+        {kShutdownCleanupPeriod, &database->shutdown_cleanup_period},
+    };
+    DDS_XMLQos_storeDurationHalfAtDepthI(self, &half, members, sizeof(members) / sizeof(members[0]), METHOD_NAME,
+                                         context);
     return;
   }
 

@@ -302,43 +302,21 @@ void DDS_XMLQos_onEndDiscoveryConfigElement(DDS_XMLQos *self, const char *tag, c
   if (!DDS_XMLQos_convertDurationHalfI(&half, isSec, text, context)) {
     return;
   }
-  DDS_Duration_t *duration = nullptr;
-  switch (DDS_XMLQos_memberKindAtI(self, self->_depth)) {
-    case kParticipantLivelinessLeaseDuration:
-      duration = &discoveryConfig->participant_liveliness_lease_duration;
-      break;
-    case kParticipantLivelinessAssertPeriod:
-      duration = &discoveryConfig->participant_liveliness_assert_period;
-      break;
-    case kMaxLivelinessLossDetectionPeriod:
-      duration = &discoveryConfig->max_liveliness_loss_detection_period;
-      break;
-    case kMinInitialParticipantAnnouncementPeriod:
-      duration = &discoveryConfig->min_initial_participant_announcement_period;
-      break;
-    case kMaxInitialParticipantAnnouncementPeriod:
-      duration = &discoveryConfig->max_initial_participant_announcement_period;
-      break;
-    case kDefaultDomainAnnouncementPeriod:
-      duration = &discoveryConfig->default_domain_announcement_period;
-      break;
-    case kLocatorReachabilityAssertPeriod:
-      duration = &discoveryConfig->locator_reachability_assert_period;
-      break;
-    case kLocatorReachabilityLeaseDuration:
-      duration = &discoveryConfig->locator_reachability_lease_duration;
-      break;
-    case kLocatorReachabilityChangeDetectionPeriod:
-      duration = &discoveryConfig->locator_reachability_change_detection_period;
-      break;
-    case kAutopurgeDisposedSamplesDelay:
-    case kAutopurgeDisposedInstancesDelay:
-    case kAutopurgeUnregisteredInstancesDelay:
+  const DDS_XMLQosDurationMember members[] = {
+      {kParticipantLivelinessLeaseDuration, &discoveryConfig->participant_liveliness_lease_duration},
+      {kParticipantLivelinessAssertPeriod, &discoveryConfig->participant_liveliness_assert_period},
+      {kMaxLivelinessLossDetectionPeriod, &discoveryConfig->max_liveliness_loss_detection_period},
+      {kMinInitialParticipantAnnouncementPeriod, &discoveryConfig->min_initial_participant_announcement_period},
+      {kMaxInitialParticipantAnnouncementPeriod, &discoveryConfig->max_initial_participant_announcement_period},
+      {kDefaultDomainAnnouncementPeriod, &discoveryConfig->default_domain_announcement_period},
+      {kLocatorReachabilityAssertPeriod, &discoveryConfig->locator_reachability_assert_period},
+      {kLocatorReachabilityLeaseDuration, &discoveryConfig->locator_reachability_lease_duration},
+      {kLocatorReachabilityChangeDetectionPeriod, &discoveryConfig->locator_reachability_change_detection_period},
       // Stored by the writer data lifecycle reader above.
-      return;
-    default:
-      DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
-      return;
-  }
-  DDS_XMLQos_storeDurationHalfI(&half, duration);
+      {kAutopurgeDisposedSamplesDelay, nullptr},
+      {kAutopurgeDisposedInstancesDelay, nullptr},
+      {kAutopurgeUnregisteredInstancesDelay, nullptr},
+  };
+  DDS_XMLQos_storeDurationHalfAtDepthI(self, &half, members, sizeof(members) / sizeof(members[0]), METHOD_NAME,
+                                       context);
 }

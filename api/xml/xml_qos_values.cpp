@@ -116,3 +116,18 @@ bool DDS_XMLQos_convertDurationHalfStrictI(DDS_XMLQosDurationHalf *half, bool is
   if (context != nullptr) context->error = 1;
   return false;
 }
+
+void DDS_XMLQos_storeDurationHalfAtDepthI(const DDS_XMLQos *self, const DDS_XMLQosDurationHalf *half,
+                                          const DDS_XMLQosDurationMember *members, size_t count, const char *method,
+                                          DDS_XMLContext *context) {
+  const int32_t kind = DDS_XMLQos_memberKindAtI(self, self->_depth);
+  for (size_t i = 0; i < count; ++i) {
+    if (members[i].memberKind == kind) {
+      if (members[i].duration != nullptr) {
+        DDS_XMLQos_storeDurationHalfI(half, members[i].duration);
+      }
+      return;
+    }
+  }
+  DDS_XMLQos_report_line_parse_errorI(method, context, "field does not exist in qos policy");
+}

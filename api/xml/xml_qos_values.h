@@ -3,6 +3,10 @@
 // the conversion of the sec and nanosec halves of a duration.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "api/xml/xml_qos.h"
 #include "korvane/dds_time.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
@@ -52,3 +56,14 @@ void DDS_XMLQos_storeDurationHalfI(const DDS_XMLQosDurationHalf *half, DDS_Durat
 // when the context's error flag was already set; false after a refusal, with the flag set.
 bool DDS_XMLQos_convertDurationHalfStrictI(DDS_XMLQosDurationHalf *half, bool isSec, const char *text,
                                            DDS_XMLContext *context);
+// A duration of a policy and the member kind the start-tag reader records for its element; a
+// null duration marks a kind whose halves another reader stores.
+struct DDS_XMLQosDurationMember {
+  int32_t memberKind;
+  DDS_Duration_t *duration;
+};
+// Stores the half into the duration whose member kind is recorded at the object's depth; when no
+// member has that kind, "field does not exist in qos policy" with the line, logged under method.
+void DDS_XMLQos_storeDurationHalfAtDepthI(const DDS_XMLQos *self, const DDS_XMLQosDurationHalf *half,
+                                          const DDS_XMLQosDurationMember *members, size_t count, const char *method,
+                                          DDS_XMLContext *context);

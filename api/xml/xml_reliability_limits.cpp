@@ -142,22 +142,13 @@ void DDS_XMLQos_onEndReaderDataLifecycleElement(DDS_XMLQos *self, const char *ta
     return;
   }
 
-  DDS_Duration_t *delay = nullptr;
-  switch (DDS_XMLQos_memberKindAtI(self, self->_depth)) {
-    case kAutopurgeNowriterSamplesDelay:
-      delay = &readerDataLifecycle->autopurge_nowriter_samples_delay;
-      break;
-    case kAutopurgeDisposedSamplesDelay:
-      delay = &readerDataLifecycle->autopurge_disposed_samples_delay;
-      break;
-    case kAutopurgeDisposedInstancesDelay:
-      delay = &readerDataLifecycle->autopurge_disposed_instances_delay;
-      break;
-    default:
-      DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
-      return;
-  }
-  DDS_XMLQos_storeDurationHalfI(&half, delay);
+  const DDS_XMLQosDurationMember members[] = {
+      {kAutopurgeNowriterSamplesDelay, &readerDataLifecycle->autopurge_nowriter_samples_delay},
+      {kAutopurgeDisposedSamplesDelay, &readerDataLifecycle->autopurge_disposed_samples_delay},
+      {kAutopurgeDisposedInstancesDelay, &readerDataLifecycle->autopurge_disposed_instances_delay},
+  };
+  DDS_XMLQos_storeDurationHalfAtDepthI(self, &half, members, sizeof(members) / sizeof(members[0]), METHOD_NAME,
+                                       context);
 }
 
 void DDS_XMLQos_onEndReceiverPoolElement(DDS_XMLQos *self, const char *tag, const char *text,

@@ -176,17 +176,10 @@ void DDS_XMLQos_onEndWriterDataLifecycleElement(DDS_XMLQos *self, DDS_WriterData
     return;
   }
 
-  DDS_Duration_t *delay = nullptr;
-  switch (DDS_XMLQos_memberKindAtI(self, self->_depth)) {
-    case kAutopurgeUnregisteredInstancesDelay:
-      delay = &writerDataLifecycle->autopurge_unregistered_instances_delay;
-      break;
-    case kAutopurgeDisposedInstancesDelay:
-      delay = &writerDataLifecycle->autopurge_disposed_instances_delay;
-      break;
-    default:
-      DDS_XMLQos_report_line_parse_errorI(METHOD_NAME, context, "field does not exist in qos policy");
-      return;
-  }
-  DDS_XMLQos_storeDurationHalfI(&half, delay);
+  const DDS_XMLQosDurationMember members[] = {
+      {kAutopurgeUnregisteredInstancesDelay, &writerDataLifecycle->autopurge_unregistered_instances_delay},
+      {kAutopurgeDisposedInstancesDelay, &writerDataLifecycle->autopurge_disposed_instances_delay},
+  };
+  DDS_XMLQos_storeDurationHalfAtDepthI(self, &half, members, sizeof(members) / sizeof(members[0]), METHOD_NAME,
+                                       context);
 }
