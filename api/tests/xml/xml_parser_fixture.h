@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
@@ -218,6 +219,24 @@ inline void XmlQosParser_freeTree(DDS_XMLParser *parser, DDS_XMLObject *root) {
 inline DDS_XMLObject *XmlQosParser_lookup(DDS_XMLObject *root, const char *qualifiedName) {
   return root == nullptr ? nullptr : DDS_XMLObject_lookup(root, qualifiedName);
 }
+
+// A tree of the parser with the QoS classes and their saves, freed with the parser.
+struct SavingTree {
+  SavingTree() : parser(XmlQosParser_create()) {}
+  ~SavingTree() {
+    if (root != nullptr) XmlQosParser_freeTree(parser, root);
+    XmlQosParser_destroy(parser);
+  }
+  bool parse(const std::string &document) {
+    root = XmlQosParser_parseString(parser, document.c_str(), nullptr);
+    return root != nullptr;
+  }
+  DDS_XMLQos *qos(const char *name) const {
+    return reinterpret_cast<DDS_XMLQos *>(XmlQosParser_lookup(root, name));
+  }
+  DDS_XMLParser *parser;
+  DDS_XMLObject *root = nullptr;
+};
 
 }  // namespace korvane::test
 

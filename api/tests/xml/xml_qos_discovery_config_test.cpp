@@ -8,6 +8,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/tests/xml/xml_qos_entity_record.h"
+#include "api/tests/xml/xml_qos_publication_document.h"
 #include "api/xml/xml_discovery_config.h"
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_discovery_config.h"
@@ -302,33 +303,12 @@ TEST(XmlQosDiscoveryConfig, Refusals) {
   }
 }
 
-class XmlQosDiscoveryConfigDocument : public ::testing::Test {
+class XmlQosDiscoveryConfigDocument : public korvane::test::QosDocumentTest {
  protected:
-  void SetUp() override {
-    outstanding_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    parser_ = korvane::test::XmlQosParser_create();
-    ASSERT_NE(parser_, nullptr);
-  }
-  void TearDown() override {
-    if (root_ != nullptr) korvane::test::XmlQosParser_freeTree(parser_, root_);
-    korvane::test::XmlQosParser_destroy(parser_);
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), outstanding_);
-  }
   static std::string document(const std::string &body) {
-    return "<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\">\n<participant_qos>\n" + body +
-           "</participant_qos>\n</qos_profile>\n</qos_library>\n</dds>\n";
+    return QosDocumentTest::document("<participant_qos>\n" + body + "</participant_qos>\n");
   }
-  DDS_XMLQos *parse(const std::string &body) {
-    root_ = korvane::test::XmlQosParser_parseString(parser_, document(body).c_str());
-    if (root_ == nullptr) return nullptr;
-    DDS_XMLObject *profile = korvane::test::XmlQosParser_lookup(root_, "L::P");
-    if (profile == nullptr) return nullptr;
-    return reinterpret_cast<DDS_XMLQos *>(QEXXMLObject_getFirstChildWithTag(profile, "participant_qos"));
-  }
-
-  DDS_XMLParser *parser_ = nullptr;
-  DDS_XMLObject *root_ = nullptr;
-  int64_t outstanding_ = 0;
+  DDS_XMLQos *parse(const std::string &body) { return QosDocumentTest::parse(document(body), "participant_qos"); }
 };
 
 std::string duration(const char *tag, int sec, int nanosec) {

@@ -7,6 +7,7 @@
 
 #include "api/tests/api_log_capture.h"
 #include "api/tests/xml/xml_parser_fixture.h"
+#include "api/tests/xml/xml_qos_publication_document.h"
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
@@ -17,35 +18,9 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 
-class XmlQosEndpointLimitsDocument : public ::testing::Test {
+class XmlQosEndpointLimitsDocument : public korvane::test::QosDocumentTest {
  protected:
-  void SetUp() override {
-    outstanding_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    parser_ = korvane::test::XmlQosParser_create();
-    ASSERT_NE(parser_, nullptr);
-  }
-  void TearDown() override {
-    if (root_ != nullptr) korvane::test::XmlQosParser_freeTree(parser_, root_);
-    korvane::test::XmlQosParser_destroy(parser_);
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), outstanding_);
-  }
-
-  DDS_XMLQos *parse(const std::string &document, const char *tag, const char *profile = "L::P") {
-    root_ = korvane::test::XmlQosParser_parseString(parser_, document.c_str());
-    if (root_ == nullptr) return nullptr;
-    DDS_XMLObject *found = korvane::test::XmlQosParser_lookup(root_, profile);
-    if (found == nullptr) return nullptr;
-    return reinterpret_cast<DDS_XMLQos *>(QEXXMLObject_getFirstChildWithTag(found, tag));
-  }
-
-  static std::string inProfile(const std::string &elements) {
-    return "<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\">\n" + elements +
-           "</qos_profile>\n</qos_library>\n</dds>\n";
-  }
-
-  DDS_XMLParser *parser_ = nullptr;
-  DDS_XMLObject *root_ = nullptr;
-  int64_t outstanding_ = 0;
+  static std::string inProfile(const std::string &elements) { return document(elements); }
 };
 
 const char *const kReaderLimits =
@@ -159,8 +134,7 @@ TEST_F(XmlQosEndpointLimitsDocument, ReaderGetsEveryMember) {
     expected.history.depth = 8;
     EXPECT_TRUE(DDS_DataReaderQos_equals(&expected, DDS_XMLDataReaderQos_get_dds_qos(qos))) << log.text();
     DDS_DataReaderQos_finalize(&expected);
-    korvane::test::XmlQosParser_freeTree(parser_, root_);
-    root_ = nullptr;
+    release();
   }
 }
 
@@ -178,8 +152,7 @@ TEST_F(XmlQosEndpointLimitsDocument, WriterGetsEveryMember) {
     expected.history.depth = 8;
     EXPECT_TRUE(DDS_DataWriterQos_equals(&expected, DDS_XMLDataWriterQos_get_dds_qos(qos))) << log.text();
     DDS_DataWriterQos_finalize(&expected);
-    korvane::test::XmlQosParser_freeTree(parser_, root_);
-    root_ = nullptr;
+    release();
   }
 }
 

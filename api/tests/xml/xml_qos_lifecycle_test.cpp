@@ -8,6 +8,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/tests/xml/xml_qos_entity_record.h"
+#include "api/tests/xml/xml_qos_publication_document.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_wire_lifecycle.h"
 #include "korvane/dds_datareader_qos.h"
@@ -285,32 +286,12 @@ TEST(XmlQosLifecycle, WriterDataLifecycleDurations) {
   EXPECT_EQ(context.error, 1);  // the earlier refusal is not cleared by a good member
 }
 
-class XmlQosLifecycleDocument : public ::testing::Test {
+class XmlQosLifecycleDocument : public korvane::test::QosDocumentTest {
  protected:
-  void SetUp() override {
-    outstanding_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    parser_ = korvane::test::XmlQosParser_create();
-    ASSERT_NE(parser_, nullptr);
-  }
-  void TearDown() override {
-    if (root_ != nullptr) korvane::test::XmlQosParser_freeTree(parser_, root_);
-    korvane::test::XmlQosParser_destroy(parser_);
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), outstanding_);
-  }
-
+  // The elements in profile L::P; the first element of tag there, or null.
   DDS_XMLQos *parse(const std::string &elements, const char *tag) {
-    const std::string document = "<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\">\n" + elements +
-                                 "</qos_profile>\n</qos_library>\n</dds>\n";
-    root_ = korvane::test::XmlQosParser_parseString(parser_, document.c_str());
-    if (root_ == nullptr) return nullptr;
-    DDS_XMLObject *profile = korvane::test::XmlQosParser_lookup(root_, "L::P");
-    if (profile == nullptr) return nullptr;
-    return reinterpret_cast<DDS_XMLQos *>(QEXXMLObject_getFirstChildWithTag(profile, tag));
+    return QosDocumentTest::parse(document(elements), tag);
   }
-
-  DDS_XMLParser *parser_ = nullptr;
-  DDS_XMLObject *root_ = nullptr;
-  int64_t outstanding_ = 0;
 };
 
 TEST_F(XmlQosLifecycleDocument, WriterGetsEveryMember) {

@@ -330,24 +330,6 @@ TEST(XmlQosMultiChannel, AFailedAllocationAnywhereFailsTheParseCleanly) {
   EXPECT_GT(failures, 10);
 }
 
-// A tree of the parser with the QoS classes and their saves.
-struct SavingTree {
-  SavingTree() : parser(XmlQosParser_create()) {}
-  ~SavingTree() {
-    if (root != nullptr) XmlQosParser_freeTree(parser, root);
-    XmlQosParser_destroy(parser);
-  }
-  bool parse(const std::string &document) {
-    root = XmlQosParser_parseString(parser, document.c_str(), nullptr);
-    return root != nullptr;
-  }
-  DDS_XMLQos *qos(const char *name) const {
-    return reinterpret_cast<DDS_XMLQos *>(XmlQosParser_lookup(root, name));
-  }
-  DDS_XMLParser *parser;
-  DDS_XMLObject *root = nullptr;
-};
-
 // What the element read is written back by the QoS element's save and reads back equal.
 TEST(XmlQosMultiChannel, SavedElementReadsBackEqual) {
   const int64_t blocksBefore = liveHeapBlocks();

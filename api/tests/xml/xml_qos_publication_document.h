@@ -1,6 +1,6 @@
-// Test helper of the asynchronous publisher, availability and batch reader tests: a parser with
-// the QoS element classes registered, documents of one profile "L::P" (optionally based on a
-// profile "L::Base" that comes first), and the heap count checked after every freed tree.
+// Test helper of the QoS element document tests: a parser with the QoS element classes
+// registered, documents of one profile "L::P" (optionally based on a profile "L::Base" that comes
+// first), and the heap count checked after every freed tree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,14 +42,26 @@ class QosDocumentTest : public ::testing::Test {
     return d;
   }
 
-  // Parses the document; the first element of tag in profile L::P, or null when the parse failed.
-  DDS_XMLQos *parse(const std::string &text, const char *tag) {
+  // Parses the document in place of the earlier tree; the new tree's root, or null.
+  DDS_XMLObject *load(const std::string &text) {
     release();
     root_ = XmlQosParser_parseString(parser_, text.c_str());
+    return root_;
+  }
+
+  // The first element of tag in the named profile of the loaded tree, or null.
+  DDS_XMLQos *qosIn(const char *profile, const char *tag) const {
     if (root_ == nullptr) return nullptr;
-    DDS_XMLObject *profile = XmlQosParser_lookup(root_, "L::P");
-    if (profile == nullptr) return nullptr;
-    return reinterpret_cast<DDS_XMLQos *>(QEXXMLObject_getFirstChildWithTag(profile, tag));
+    DDS_XMLObject *found = XmlQosParser_lookup(root_, profile);
+    if (found == nullptr) return nullptr;
+    return reinterpret_cast<DDS_XMLQos *>(QEXXMLObject_getFirstChildWithTag(found, tag));
+  }
+
+  // Parses the document; the first element of tag in the profile (L::P unless named), or null
+  // when the parse failed.
+  DDS_XMLQos *parse(const std::string &text, const char *tag, const char *profile = "L::P") {
+    if (load(text) == nullptr) return nullptr;
+    return qosIn(profile, tag);
   }
 
   // Whether the document is refused (no tree) with a log line holding message.

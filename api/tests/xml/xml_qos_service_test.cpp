@@ -10,6 +10,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/tests/xml/xml_qos_entity_record.h"
+#include "api/tests/xml/xml_qos_publication_document.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_service_elements.h"
 #include "platform/heap.h"
@@ -183,33 +184,11 @@ TEST(XmlQosReservedPortMask, Names) {
   }
 }
 
-class XmlQosServiceDocument : public ::testing::Test {
+class XmlQosServiceDocument : public korvane::test::QosDocumentTest {
  protected:
-  void SetUp() override {
-    outstanding_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    parser_ = korvane::test::XmlQosParser_create();
-    ASSERT_NE(parser_, nullptr);
-  }
-  void TearDown() override {
-    if (root_ != nullptr) korvane::test::XmlQosParser_freeTree(parser_, root_);
-    korvane::test::XmlQosParser_destroy(parser_);
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), outstanding_);
-  }
-
-  DDS_XMLQos *qosOf(const char *tag) {
-    DDS_XMLObject *profile = korvane::test::XmlQosParser_lookup(root_, "L::P");
-    if (profile == nullptr) return nullptr;
-    return reinterpret_cast<DDS_XMLQos *>(QEXXMLObject_getFirstChildWithTag(profile, tag));
-  }
-  void parse(const std::string &elements) {
-    const std::string document = "<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\">\n" + elements +
-                                 "</qos_profile>\n</qos_library>\n</dds>\n";
-    root_ = korvane::test::XmlQosParser_parseString(parser_, document.c_str());
-  }
-
-  DDS_XMLParser *parser_ = nullptr;
-  DDS_XMLObject *root_ = nullptr;
-  int64_t outstanding_ = 0;
+  // The first element of tag in profile L::P of the last parsed tree, or null.
+  DDS_XMLQos *qosOf(const char *tag) { return qosIn("L::P", tag); }
+  void parse(const std::string &elements) { load(document(elements)); }
 };
 
 TEST_F(XmlQosServiceDocument, EveryMemberOfEachKind) {

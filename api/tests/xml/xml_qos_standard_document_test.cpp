@@ -7,6 +7,7 @@
 
 #include "api/tests/api_log_capture.h"
 #include "api/tests/xml/xml_parser_fixture.h"
+#include "api/tests/xml/xml_qos_publication_document.h"
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
@@ -18,36 +19,9 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 
-class XmlQosStandardDocument : public ::testing::Test {
+class XmlQosStandardDocument : public korvane::test::QosDocumentTest {
  protected:
-  void SetUp() override {
-    outstanding_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    parser_ = korvane::test::XmlQosParser_create();
-    ASSERT_NE(parser_, nullptr);
-  }
-  void TearDown() override {
-    if (root_ != nullptr) korvane::test::XmlQosParser_freeTree(parser_, root_);
-    korvane::test::XmlQosParser_destroy(parser_);
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), outstanding_);
-  }
-
-  // Parses the document; the QoS element of tag in profile L::P, or null.
-  DDS_XMLQos *parse(const std::string &document, const char *tag) {
-    root_ = korvane::test::XmlQosParser_parseString(parser_, document.c_str());
-    if (root_ == nullptr) return nullptr;
-    DDS_XMLObject *profile = korvane::test::XmlQosParser_lookup(root_, "L::P");
-    if (profile == nullptr) return nullptr;
-    return reinterpret_cast<DDS_XMLQos *>(QEXXMLObject_getFirstChildWithTag(profile, tag));
-  }
-
-  static std::string inProfile(const std::string &elements) {
-    return "<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\">\n" + elements +
-           "</qos_profile>\n</qos_library>\n</dds>\n";
-  }
-
-  DDS_XMLParser *parser_ = nullptr;
-  DDS_XMLObject *root_ = nullptr;
-  int64_t outstanding_ = 0;
+  static std::string inProfile(const std::string &elements) { return document(elements); }
 };
 
 // The policies common to the three kinds, as one block of elements.

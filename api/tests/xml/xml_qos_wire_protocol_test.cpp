@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "api/qos/participant_qos.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/xml/xml_parser_fixture.h"
-#include "api/qos/participant_qos.h"
 #include "api/tests/xml/xml_qos_entity_record.h"
+#include "api/tests/xml/xml_qos_publication_document.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_wire_lifecycle.h"
 #include "korvane/dds_participant_qos.h"
@@ -163,33 +164,12 @@ TEST(XmlQosWireProtocol, EnumeratorBooleansMaskAndRefusals) {
   }
 }
 
-class XmlQosWireProtocolDocument : public ::testing::Test {
+class XmlQosWireProtocolDocument : public korvane::test::QosDocumentTest {
  protected:
-  void SetUp() override {
-    outstanding_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    parser_ = korvane::test::XmlQosParser_create();
-    ASSERT_NE(parser_, nullptr);
-  }
-  void TearDown() override {
-    if (root_ != nullptr) korvane::test::XmlQosParser_freeTree(parser_, root_);
-    korvane::test::XmlQosParser_destroy(parser_);
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), outstanding_);
-  }
   static std::string inProfile(const std::string &body) {
-    return "<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\">\n<participant_qos>" + body +
-           "</participant_qos>\n</qos_profile>\n</qos_library>\n</dds>\n";
+    return document("<participant_qos>" + body + "</participant_qos>\n");
   }
-  DDS_XMLQos *parse(const std::string &body) {
-    root_ = korvane::test::XmlQosParser_parseString(parser_, inProfile(body).c_str());
-    if (root_ == nullptr) return nullptr;
-    DDS_XMLObject *profile = korvane::test::XmlQosParser_lookup(root_, "L::P");
-    if (profile == nullptr) return nullptr;
-    return reinterpret_cast<DDS_XMLQos *>(QEXXMLObject_getFirstChildWithTag(profile, "participant_qos"));
-  }
-
-  DDS_XMLParser *parser_ = nullptr;
-  DDS_XMLObject *root_ = nullptr;
-  int64_t outstanding_ = 0;
+  DDS_XMLQos *parse(const std::string &body) { return QosDocumentTest::parse(inProfile(body), "participant_qos"); }
 };
 
 // The built-in baseline's wire_protocol.
