@@ -485,6 +485,9 @@ bool walkElement(const Walk &w, const Desc *d, void *v, Stream *s) {
     auto *element = static_cast<QEXCdrTypeObjectTypeLibraryElement *>(v);
     int16_t kind = 0;
     if (!inMember(s, scan.position[0], [&] { return getKind(s, &kind); })) return false;
+    // Only a type's kind names an element: any other has no arm, and what it wrote back would not
+    // read again.
+    if (!isElementKind(kind)) return false;
     if (w.op == Read::DESERIALIZE && element->_d != kind) {
       // A value whose live arm is of another kind becomes a fresh value of the kind read; storage
       // without a live arm (a zeroed block) only takes the kind.

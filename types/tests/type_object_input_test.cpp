@@ -70,4 +70,18 @@ TEST(TypeObjectFuzzInput, EverySeedIsReadInTheByteOrderOfItsHeader) {
   EXPECT_GE(twins, 1);
 }
 
+// A peer's library element whose kind names no type (here a repeated discriminator member leaves
+// kind 0) has no arm to write back: the reader refuses it, so every TypeObject it accepts writes a
+// form that reads again.
+TEST(TypeObjectFuzzInput, AnElementWhoseKindNamesNoTypeIsRefused) {
+  std::vector<char> bytes =
+      fileBytes(std::filesystem::path(KORVANE_TEST_DATA_DIR) / "type_object_element_of_no_type_kind.bin");
+  ASSERT_EQ(bytes.size(), 1024u);
+  QEXCdrStream s{};
+  QEXCdrStream_init(&s);
+  std::unique_ptr<Block> block;
+  uint32_t blockSize = 0;
+  EXPECT_EQ(nullptr, korvane::type_object_input::readIntoBlock(&s, bytes.data(), bytes.size(), &block, &blockSize));
+}
+
 }  // namespace
