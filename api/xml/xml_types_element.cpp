@@ -286,6 +286,15 @@ Outcome resolveSymbol(DDS_XMLTypes *self, DDS_XMLSymbol *symbol, bool finalPass)
     }
     return Outcome::Failed;
   }
+  // A constant's type check reads the kind the typedef stands for, which a typedef that still
+  // waits on a name does not have yet: such a record waits before it is checked.
+  if (symbol->kind == DDS_XML_SYMBOL_CONST_TYPE) {
+    const char *tag = QEXXMLObject_getTagName(symbol->resolved);
+    if (tag != nullptr && std::strcmp(tag, "typedef") == 0 &&
+        DDS_XMLTypeCode_has_unresolved_symbols(typeObjectOf(symbol->resolved))) {
+      return Outcome::Waiting;
+    }
+  }
   // The callback checks what was found before anything else is read from it: only a type object
   // passes, so the found object may be read as one from here on.
   if (symbol->validate == nullptr || !symbol->validate(symbol)) {
