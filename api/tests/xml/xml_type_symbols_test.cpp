@@ -273,6 +273,24 @@ TEST_F(XmlTypeSymbols, FailuresEndTheParseAndReleaseEveryRecord) {
   }
 }
 
+// Hostile expressions in a document end its parse with a clean error: 100,000 opening
+// parentheses in a dimension or a constant's value never exhaust the stack.
+TEST_F(XmlTypeSymbols, DeeplyNestedExpressionsFailCleanly) {
+  const std::string open(100000, '(');
+  for (const std::string &body :
+       {"<struct name=\"S\"><member name=\"m\" type=\"long\" arrayDimensions=\"" + open + "\"/></struct>",
+        "<struct name=\"S\"><member name=\"m\" type=\"long\" arrayDimensions=\"2, " + open + "1\"/></struct>",
+        "<const name=\"A\" type=\"long\" value=\"" + open + "\"/>",
+        "<union name=\"U\"><discriminator type=\"long\"/><case><caseDiscriminator value=\"" + open +
+            "\"/><member name=\"a\" type=\"long\"/></case></union>"}) {
+    ApiLogCapture log;
+    EXPECT_EQ(parse(body), nullptr);
+    EXPECT_TRUE(log.contains("expression nested too deeply")) << log.text().substr(0, 2000);
+    parser_.freeTree();
+    EXPECT_EQ(xmlTypeHeapBlocksInUse(), before_);
+  }
+}
+
 // The end tags of elements that have no class of their own reach the element too; they do not
 // resolve its records early.
 TEST_F(XmlTypeSymbols, OnlyTheElementsOwnEndTagResolves) {
