@@ -229,6 +229,31 @@ TEST_F(XmlTypeSymbols, ABaseDefinedLaterRenumbersTheMembers) {
   EXPECT_TRUE(DDS_TypeCode_equal(DDS_TypeCode_concrete_base_type(v->typeCode, &ex), base->typeCode, &ex));
 }
 
+// Sparse value types take their base later too; their members all carry explicit ids.
+TEST_F(XmlTypeSymbols, ASparseValueTypesBaseDefinedLater) {
+  XmlTypeTestParser sparse(allTypeRows());
+  DDS_XMLExtensionClass *sparseClass = DDS_XMLExtensionClass_new(
+      "sparse_valuetype", sparse.defaults(), 0, 0, DDS_XMLValueType_on_start_tag, DDS_XMLValueType_on_end_tag,
+      DDS_XMLValueType_new, DDS_XMLValueType_delete, DDS_XMLValueType_save);
+  ASSERT_NE(sparseClass, nullptr);
+  ASSERT_TRUE(QEXXMLParser_registerExtensionClass(sparse.core(), sparseClass));
+  ASSERT_NE(sparse.parse(R"(<types>
+<sparse_valuetype name="X" baseClass="B"><member name="x" type="long" id="8"/><member name="y" type="long" id="3"/></sparse_valuetype>
+<sparse_valuetype name="B"><member name="a" type="long" id="7"/></sparse_valuetype>
+</types>)"),
+            nullptr);
+  auto *x = reinterpret_cast<DDS_XMLTypeCode *>(sparse.lookup("X"));
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(x->typeCode, nullptr);
+  ASSERT_EQ(x->typeCode->_memberCount, 2u);
+  EXPECT_EQ(x->typeCode->_members[0]._id, 8);
+  EXPECT_EQ(x->typeCode->_members[1]._id, 3);
+  EXPECT_EQ(x->lastMemberId, 3);
+  sparse.freeTree();
+  QEXXMLParser_unregisterExtensionClass(sparse.core(), "sparse_valuetype");
+  DDS_XMLExtensionClass_delete(sparseClass);
+}
+
 // Two structs that contain each other end the element without an error; both keep the
 // placeholder, and the records that still wait go with the element.
 TEST_F(XmlTypeSymbols, TypesThatContainEachOtherKeepThePlaceholder) {
