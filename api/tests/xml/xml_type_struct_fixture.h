@@ -1,6 +1,6 @@
 // Test fixture for the struct, value-type, module and typedef classes: a type parser that knows
-// `types` (the root, written back with its children), `const`, `module`, `struct`, `valuetype`,
-// `sparse_valuetype` and `typedef`, with the helper's defaults record as user data where the type
+// `types` (the root, written back with its children), `const`, `module`, `enum`, `struct`,
+// `valuetype`, `sparse_valuetype` and `typedef`, with the helper's defaults record as user data where the type
 // classes take one. Every test checks that a freed tree leaves no heap block behind.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "api/tests/save_buffer.h"
 #include "api/tests/xml/xml_type_test_parser.h"
 #include "api/xml/xml_type_code.h"
+#include "api/xml/xml_type_enum.h"
 #include "api/xml/xml_type_expression.h"
 #include "api/xml/xml_type_module.h"
 #include "api/xml/xml_type_struct.h"
@@ -31,6 +32,8 @@ inline std::vector<XmlTypeClassRow> structTestRows() {
                   DDS_XMLConst_save, nullptr, true, false, false});
   rows.push_back({"module", DDS_XMLModule_on_start_tag, DDS_XMLModule_on_end_tag, DDS_XMLModule_new,
                   DDS_XMLModule_delete, DDS_XMLModule_save, nullptr, true, false, false});
+  rows.push_back({"enum", DDS_XMLEnum_on_start_tag, DDS_XMLEnum_on_end_tag, DDS_XMLEnum_new, DDS_XMLEnum_delete,
+                  DDS_XMLEnum_save, nullptr, true, false, false});
   rows.push_back({"struct", DDS_XMLStruct_on_start_tag, DDS_XMLStruct_on_end_tag, DDS_XMLStruct_new,
                   DDS_XMLStruct_delete, DDS_XMLStruct_save, nullptr, true, false, true});
   rows.push_back({"valuetype", DDS_XMLValueType_on_start_tag, DDS_XMLValueType_on_end_tag, DDS_XMLValueType_new,

@@ -206,6 +206,8 @@ TEST_F(XmlTypeStructTest, BaseTypesAreChecked) {
        nullptr},
       {"<typedef name=\"B\" type=\"long\"/>", "<valuetype name=\"X\" baseClass=\"B\"/>",
        "base type 'typedef' is not a valuetype"},
+      {"<enum name=\"B\"><enumerator name=\"E1\"/></enum>", "<valuetype name=\"X\" baseClass=\"B\"/>",
+       "base type 'enum' is not a valuetype"},
       {"<sparse_valuetype name=\"B\"/>", "<valuetype name=\"X\" baseType=\"B\"/>",
        "base type 'sparse_valuetype' is not a valuetype"},
       {"<valuetype name=\"B\"/>", "<sparse_valuetype name=\"X\" baseClass=\"B\"/>",
@@ -225,10 +227,12 @@ TEST_F(XmlTypeStructTest, BaseTypesAreChecked) {
       ApiLogCapture log;
       DDS_XMLObject *root = parseTypes(body);
       if (c.message == nullptr) {
-        ASSERT_NE(root, nullptr) << ::testing::PrintToString(log.all());
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        EXPECT_TRUE(typeCodesEqual(DDS_TypeCode_concrete_base_type(typeCode("X"), &ex), typeCode("B")));
-        EXPECT_FALSE(DDS_XMLTypeCode_has_unresolved_symbols(typeObject("X")));
+        EXPECT_NE(root, nullptr) << ::testing::PrintToString(log.all());
+        if (root != nullptr) {
+          DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+          EXPECT_TRUE(typeCodesEqual(DDS_TypeCode_concrete_base_type(typeCode("X"), &ex), typeCode("B")));
+          EXPECT_FALSE(DDS_XMLTypeCode_has_unresolved_symbols(typeObject("X")));
+        }
       } else {
         EXPECT_EQ(root, nullptr);
         // The line of the reference: the first line when the derived type comes first.
@@ -340,6 +344,38 @@ TEST_F(XmlTypeStructTest, SavedTypesReadBackEqual) {
     }
     parser_->freeTree();
   }
+}
+
+// Every allocation of a document's parse made to fail in turn: each step fails the parse and leaves
+// nothing behind (the fixture counts the heap blocks at the end).
+TEST_F(XmlTypeStructTest, EveryAllocationFailureFailsCleanly) {
+  const std::string body =
+      "<module name=\"M\" autoid=\"hash\"><valuetype name=\"V\" baseClass=\"B\">"
+      "<member name=\"a\" type=\"string\" stringMaxLength=\"5\"/></valuetype>"
+      "<struct name=\"B\"><member name=\"k\" type=\"long\" key=\"true\" arrayDimensions=\"2,3\"/></struct>"
+      "<struct name=\"D\" baseType=\"B\"/>"
+      "<sparse_valuetype name=\"P\"><member name=\"s\" type=\"long\" id=\"3\"/></sparse_valuetype>"
+      "<typedef name=\"T\" type=\"nonBasic\" nonBasicTypeName=\"V\" sequenceMaxLength=\"4\"/></module>";
+  ApiLogCapture quiet;
+  int64_t step = 0;
+  for (;; ++step) {
+    SCOPED_TRACE(step);
+    const int64_t before = korvane::test::xmlTypeHeapBlocksInUse();
+    QEXOsapiHeap_setFailureCountdown(step);
+    DDS_XMLObject *root = parseTypes(body);
+    const bool failureUsed = QEXOsapiHeap_getFailureCountdown() == -1 && root == nullptr;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (root != nullptr) {
+      EXPECT_NE(typeCode("M::T"), nullptr);
+      parser_->freeTree();
+      EXPECT_EQ(korvane::test::xmlTypeHeapBlocksInUse(), before);
+      break;
+    }
+    EXPECT_TRUE(failureUsed);
+    EXPECT_EQ(korvane::test::xmlTypeHeapBlocksInUse(), before);
+    ASSERT_LT(step, 100000);
+  }
+  EXPECT_GT(step, 10);
 }
 
 TEST_F(XmlTypeStructTest, IncludedObjectsAreNotSaved) {
