@@ -201,8 +201,10 @@ void saveName(QEXXMLSaveContext *dst, const char *attribute, const char *value) 
 // Writes one member line (the container kind decides the key and bit-field attributes).
 void saveMember(const DDS_TypeCode *container, DDS_TCKind containerKind, DDS_UnsignedLong index,
                 QEXXMLSaveContext *dst) {
-  const DDS_TypeCodeMember *member = DDS_TypeCode_get_member(container, index, nullptr);
-  const DDS_TypeCode *type = DDS_TypeCode_member_type(container, index, nullptr);
+  // The element classes build record-form type codes: the member records are read in place (a
+  // sparse member has no record view of its own).
+  const DDS_TypeCodeMember *member = index < container->_memberCount ? &container->_members[index] : nullptr;
+  const DDS_TypeCode *type = member == nullptr ? nullptr : member->_typeCode;
   if (member == nullptr || type == nullptr) {
     dst->failed = 1;
     return;
@@ -285,7 +287,7 @@ void saveMember(const DDS_TypeCode *container, DDS_TCKind containerKind, DDS_Uns
   }
   QEXXMLSaveContext_indent(dst);
   DDS_XMLHelper_save_freeform(dst, "<%s", "member");
-  saveName(dst, "name", DDS_TypeCodeMember_get_name(member, nullptr));
+  saveName(dst, "name", member->_name);
   DDS_XMLHelper_save_freeform(dst, " type=\"%s\"", xmlType);
   if (nonBasicName != nullptr) saveName(dst, "nonBasicTypeName", nonBasicName);
   if (hasStringBound) DDS_XMLHelper_save_freeform(dst, " stringMaxLength=\"%u\"", stringBound);

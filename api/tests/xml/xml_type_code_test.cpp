@@ -866,6 +866,17 @@ TEST_F(XmlTypeCodeTest, SaveWritesEveryMemberForm) {
             savedMembers(parser(), "S"));
 }
 
+TEST_F(XmlTypeCodeTest, SaveWritesSparseMembers) {
+  ASSERT_NE(nullptr, parser().parse(typesDocument("<sparse_valuetype name=\"S\"><member name=\"k\" type=\"long\" "
+                                                  "id=\"3\" key=\"true\"/><member name=\"o\" type=\"float\" "
+                                                  "id=\"4\"/></sparse_valuetype>")
+                                        .c_str()))
+      << log_.text();
+  EXPECT_EQ("    <member name=\"k\" type=\"long\" key=\"true\"/>\n"
+            "    <member name=\"o\" type=\"float\"/>\n",
+            savedMembers(parser(), "S"));
+}
+
 TEST_F(XmlTypeCodeTest, SaveWritesUnionCases) {
   ASSERT_NE(nullptr, parser().parse(typesDocument("<union name=\"S\"><member name=\"a\" type=\"long\"/>"
                                                   "<member name=\"b\" type=\"string\" stringMaxLength=\"3\"/></union>")
