@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@
 #include "platform/heap.h"
 
 namespace korvane::test {
+
+// Heap monitoring must be on before the middleware allocates anything.
+inline const bool g_xmlTypeStructMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
 inline std::vector<XmlTypeClassRow> structTestRows() {
   std::vector<XmlTypeClassRow> rows;
@@ -48,7 +52,7 @@ inline std::vector<XmlTypeClassRow> structTestRows() {
 class XmlTypeStructFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(QEXOsapiHeap_enableMonitoring(), 1);
+    ASSERT_TRUE(g_xmlTypeStructMonitoring);
     // The placeholder type is made once, on first use, and lives as long as the process.
     ASSERT_NE(DDS_XMLTypeCode_get_unresolved_typecode(), nullptr);
     baseline_ = xmlTypeHeapBlocksInUse();

@@ -3,6 +3,7 @@
 // checks, their failures, and their saves read back.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -326,10 +327,10 @@ TEST_F(XmlTypeStructTest, SavedTypesReadBackEqual) {
   for (size_t i = 0; i < sizeof(documents) / sizeof(documents[0]); ++i) {
     SCOPED_TRACE(documents[i]);
     ASSERT_NE(parseTypes(documents[i]), nullptr);
-    std::vector<OwnedTypeCode *> before;
+    std::vector<std::unique_ptr<OwnedTypeCode>> before;
     for (const char *name : names[i]) {
       if (name == nullptr) continue;
-      before.push_back(new OwnedTypeCode(DDS_TypeCodeFactory_clone_tc(factory(), typeCode(name), nullptr)));
+      before.push_back(std::make_unique<OwnedTypeCode>(DDS_TypeCodeFactory_clone_tc(factory(), typeCode(name), nullptr)));
     }
     const std::string saved = saveTree();
     ASSERT_NE(parser_->parse(saved.c_str()), nullptr) << saved;
@@ -339,7 +340,6 @@ TEST_F(XmlTypeStructTest, SavedTypesReadBackEqual) {
       SCOPED_TRACE(name);
       EXPECT_TRUE(typeCodesEqual(typeCode(name), before[n]->typeCode)) << saved;
       EXPECT_EQ(kindOf(typeCode(name)), kindOf(before[n]->typeCode));
-      delete before[n];
       ++n;
     }
     parser_->freeTree();
