@@ -35,6 +35,8 @@ struct DDS_XMLInclude {
 constexpr int DDS_XMLFileInfoList_POOL_SIZE = 32;
 // The marker of an initialized file info list.
 constexpr int32_t DDS_XMLFileInfoList_INITIALIZED = 123456;
+// Includes read one inside the other at most: each level is a nested parse on the stack.
+constexpr int32_t DDS_XMLInclude_MAX_NESTING = 64;
 // Length an include directory, "/" and a file name must stay below.
 constexpr int DDS_XMLInclude_PATH_MAX_LENGTH = 255;
 
@@ -49,6 +51,7 @@ struct DDS_XMLFileInfoList {
   DDS_XMLFileInfo pool[DDS_XMLFileInfoList_POOL_SIZE];
   int32_t poolEntriesInUse;
   REDAInlineList list;  // in the order the files were recorded
+  int32_t includeDepth;  // includes being read at this moment, one inside the other
 };
 
 DDS_XMLObject *DDS_XMLInclude_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parentObject,
