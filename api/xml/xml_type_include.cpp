@@ -366,3 +366,7 @@ void DDS_XMLInclude_save(DDS_XMLObject *self, QEXXMLSaveContext *saveContext) {
   DDS_XMLHelper_save_attribute_textI(saveContext, include->fileName != nullptr ? include->fileName : "");
   DDS_XMLHelper_save_freeform(saveContext, "\"/>\n");
 }
+
+void DDS_XMLInclude_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
+
+void DDS_XMLInclude_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}

@@ -62,6 +62,11 @@ DDS_Boolean DDS_XMLInclude_initialize(DDS_XMLInclude *self, DDS_XMLExtensionClas
                                       DDS_XMLObject *parentObject, const char **attr, DDS_XMLContext *context);
 void DDS_XMLInclude_finalize(DDS_XMLInclude *self);
 void DDS_XMLInclude_delete(DDS_XMLObject *self);
+// The class's start-tag and end-tag handlers: an include has no content.
+void DDS_XMLInclude_on_start_tag(DDS_XMLObject *self, const char *tag_name, const char **attr,
+                                 DDS_XMLContext *context);
+void DDS_XMLInclude_on_end_tag(DDS_XMLObject *self, const char *tag_name, const char *element_text,
+                               DDS_XMLContext *context);
 // Writes <include file="..."/> unless the save has failed or the object came from an included file.
 void DDS_XMLInclude_save(DDS_XMLObject *self, QEXXMLSaveContext *saveContext);
 
