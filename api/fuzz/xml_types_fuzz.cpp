@@ -62,14 +62,14 @@ void walkTypes(DDS_XMLObject *object, int depth) {
     } else if (isTypeTag(tag)) {
       DDS_TypeCode *typeCode = DDS_XMLTypeCode_get_dds_typecode(reinterpret_cast<DDS_XMLTypeCode *>(child));
       if (typeCode == nullptr) continue;
-      DDS_ExceptionCode_t ex = DDS_NO_EXCEPTION_CODE;
+      DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
       (void)DDS_TypeCode_kind(typeCode, &ex);
       (void)DDS_TypeCode_name(typeCode, &ex);
       DDS_UnsignedLong count = DDS_TypeCode_member_count(typeCode, &ex);
-      for (DDS_UnsignedLong i = 0; ex == DDS_NO_EXCEPTION_CODE && i < count && i < 1000; ++i) {
+      for (DDS_UnsignedLong i = 0; ex == DDS_EXCEPTION_NONE && i < count && i < 1000; ++i) {
         (void)DDS_TypeCode_member_name(typeCode, i, &ex);
       }
-      ex = DDS_NO_EXCEPTION_CODE;
+      ex = DDS_EXCEPTION_NONE;
       (void)DDS_TypeCode_equal(typeCode, typeCode, &ex);
     }
   }

@@ -164,7 +164,7 @@ TEST_F(XmlTypeInclude, IncludedDefinitionsJoinTheScopeAndTheNameResolutionOfTheI
   EXPECT_NE(inner->saveSuppressionMark, 0u) << "objects of an included file carry the included mark";
   EXPECT_EQ(lookup("M::User")->saveSuppressionMark, 0u);
   EXPECT_EQ(lookup("M")->saveSuppressionMark, 0u);
-  DDS_ExceptionCode_t ex = DDS_NO_EXCEPTION_CODE;
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   DDS_TypeCode *later = typeCode("M::Later");
   ASSERT_NE(later, nullptr);
   DDS_TypeCode *innerMember = DDS_TypeCode_member_type(typeCode("M::Inner"), 0, &ex);

@@ -75,18 +75,15 @@ TEST_F(XmlTypeParser, ADocumentIsCheckedAgainstTheTypeDefinition) {
     } else {
       EXPECT_TRUE(log_.contains("Error parsing XML")) << c.document << log_.text();
     }
-    if (c.logged != nullptr) EXPECT_TRUE(log_.contains(c.logged)) << c.document << log_.text();
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(log_.contains(c.logged)) << c.document << log_.text();
+    }
   }
 }
 
 TEST_F(XmlTypeParser, ArgumentsAreChecked) {
   ASSERT_NE(parser(), nullptr);
   const char *text[] = {"<types><const name=\"K\" type=\"long\" value=\"1\"/></types>"};
-  struct Case {
-    const char *what;
-    DDS_XMLObject *(*call)(DDS_XMLTypeCodeParser *, const char **);
-    const char *logged;
-  };
   log_.clear();
   EXPECT_EQ(DDS_XMLTypeCodeParser_parse_from_string(nullptr, nullptr, 0, text, 1, nullptr, nullptr), nullptr);
   EXPECT_EQ(DDS_XMLTypeCodeParser_parse_from_string(parser_, nullptr, 0, nullptr, 1, nullptr, nullptr), nullptr);
@@ -188,8 +185,8 @@ TEST_F(XmlTypeParser, AChainOfStructsBeyondTheTypeDepthFailsCleanly) {
     // Read: no whole-type walk of the deepest types may succeed past the depth limit.
     DDS_TypeCode *deepest = typeCode("S299");
     ASSERT_NE(deepest, nullptr);
-    DDS_ExceptionCode_t ex = DDS_NO_EXCEPTION_CODE;
-    EXPECT_FALSE(DDS_TypeCode_equal(deepest, deepest, &ex) && ex == DDS_NO_EXCEPTION_CODE)
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    EXPECT_FALSE(DDS_TypeCode_equal(deepest, deepest, &ex) && ex == DDS_EXCEPTION_NONE)
         << "a walk of 300 levels is stopped";
   } else {
     EXPECT_TRUE(log_.contains("Error parsing XML")) << log_.text();
