@@ -315,6 +315,8 @@ void saveMember(const DDS_TypeCode *container, DDS_TCKind containerKind, DDS_Uns
     }
     DDS_XMLHelper_save_freeform(dst, "\"");
   }
+  // A sparse member cannot be read without its id: it is the one container whose ids are written.
+  if (containerKind == DDS_TK_SPARSE) DDS_XMLHelper_save_freeform(dst, " id=\"%d\"", static_cast<int>(member->_id));
   const bool keyContainer =
       containerKind == DDS_TK_STRUCT || containerKind == DDS_TK_VALUE || containerKind == DDS_TK_SPARSE;
   if (keyContainer && (member->_flags & DDS_MEMBER_FLAG_KEY) != 0) DDS_XMLHelper_save_freeform(dst, " key=\"true\"");

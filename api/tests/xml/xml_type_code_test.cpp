@@ -899,9 +899,18 @@ TEST_F(XmlTypeCodeTest, SaveWritesSparseMembers) {
                                                   "id=\"4\"/></sparse_valuetype>")
                                         .c_str()))
       << log_.text();
-  EXPECT_EQ("    <member name=\"k\" type=\"long\" key=\"true\"/>\n"
-            "    <member name=\"o\" type=\"float\"/>\n",
-            savedMembers(parser(), "S"));
+  const std::string saved = savedMembers(parser(), "S");
+  EXPECT_EQ("    <member name=\"k\" type=\"long\" id=\"3\" key=\"true\"/>\n"
+            "    <member name=\"o\" type=\"float\" id=\"4\"/>\n",
+            saved);
+  // Sparse members need their ids to be read at all: what was written reads back equal.
+  DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+  DDS_TypeCode *original = DDS_TypeCodeFactory_clone_tc(factory, parser().typeCode("S"), nullptr);
+  ASSERT_NE(nullptr, parser().parse(typesDocument("<sparse_valuetype name=\"S\">\n" + saved + "</sparse_valuetype>")
+                                        .c_str()))
+      << saved << log_.text();
+  EXPECT_TRUE(DDS_TypeCode_equal(original, parser().typeCode("S"), nullptr));
+  DDS_TypeCodeFactory_delete_tc(factory, original, nullptr);
 }
 
 TEST_F(XmlTypeCodeTest, SaveWritesUnionCases) {
