@@ -1,0 +1,903 @@
+// One document per QoS kind that sets every member of every non-standard policy element of that
+// kind to a value of its own, each different from the default and from every other value in the
+// document, so that a value stored into the wrong member, dropped, or left over from an earlier
+// policy element of the same QoS element shows. The expected QoS is built by hand beside the
+// document; each policy's fields are checked one by one against it, then the whole QoS, so the
+// policies the document does not name must still hold their defaults.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/tests/api_log_capture.h"
+#include "api/tests/xml/xml_parser_fixture.h"
+#include "api/tests/xml/xml_qos_publication_document.h"
+#include "api/filter/content_filter_names.h"
+#include "api/xml/xml_qos.h"
+#include "korvane/dds_channel_settings.h"
+#include "korvane/dds_datareader_qos.h"
+#include "korvane/dds_datawriter_qos.h"
+#include "korvane/dds_endpoint_group.h"
+#include "korvane/dds_multi_channel.h"
+#include "korvane/dds_octet_seq.h"
+#include "korvane/dds_participant_qos.h"
+#include "korvane/dds_publication_qos_policies.h"
+#include "korvane/dds_publisher_qos.h"
+#include "korvane/dds_string.h"
+#include "korvane/dds_string_seq.h"
+#include "korvane/dds_subscriber_qos.h"
+#include "korvane/dds_topic_qos.h"
+#include "korvane/dds_transport_seq.h"
+
+namespace {
+
+using korvane::test::ApiLogCapture;
+
+// Writes a QoS element's body and, member by member, the value each member must then hold into
+// an expected QoS that starts from the kind's defaults. Every check records where its member lies
+// in the QoS, so the same member of the parsed QoS is compared.
+class EveryMember {
+ public:
+  explicit EveryMember(const void *expected, size_t size)
+      : base_(static_cast<const char *>(expected)), size_(size) {}
+
+  void open(const std::string &tag) {
+    xml_ += "<" + tag + ">";
+    path_.push_back(tag);
+  }
+  void close() {
+    xml_ += "</" + path_.back() + ">\n";
+    path_.pop_back();
+  }
+  // Text written as it stands (containers whose members come later, words of no member).
+  void raw(const std::string &text) { xml_ += text; }
+
+  void integer(const char *tag, DDS_Long &field) {
+    DDS_Long v = next();
+    while (v == field) v = next();
+    field = v;
+    leaf(tag, std::to_string(v), &field, sizeof field);
+  }
+  // Above 2^31, so that a signed reading shows.
+  void unsignedInteger(const char *tag, DDS_UnsignedLong &field) {
+    field = 0x80000000u + static_cast<DDS_UnsignedLong>(next());
+    leaf(tag, std::to_string(field), &field, sizeof field);
+  }
+  void boolean(const char *tag, DDS_Boolean &field) {
+    field = field ? DDS_BOOLEAN_FALSE : DDS_BOOLEAN_TRUE;
+    leaf(tag, field ? "true" : "false", &field, sizeof field);
+  }
+  void duration(const char *tag, DDS_Duration_t &field) {
+    open(tag);
+    integer("sec", field.sec);
+    DDS_Long nanosec = next();
+    while (static_cast<DDS_UnsignedLong>(nanosec) == field.nanosec) nanosec = next();
+    field.nanosec = static_cast<DDS_UnsignedLong>(nanosec);
+    leaf("nanosec", std::to_string(nanosec), &field.nanosec, sizeof field.nanosec);
+    close();
+  }
+  template <class E>
+  void word(const char *tag, const char *text, E &field, E value) {
+    if (field == value) ADD_FAILURE() << pathOf(tag) << ": " << text << " is the default";
+    field = value;
+    leaf(tag, text, &field, sizeof field);
+  }
+  // A member whose value is no plain scalar: the text as it stands and a comparison of the
+  // member in the expected and in the parsed QoS.
+  template <class T>
+  void custom(const char *tag, const std::string &text, T &field, std::function<bool(const T &, const T &)> equal) {
+    record(tag, &field, sizeof field, [equal](const void *e, const void *a) {
+      return equal(*static_cast<const T *>(e), *static_cast<const T *>(a));
+    });
+    xml_ += "<" + std::string(tag) + ">" + text + "</" + tag + ">";
+  }
+  // A member written through open/close and compared as a whole.
+  template <class T>
+  void whole(const char *name, T &field, std::function<bool(const T &, const T &)> equal) {
+    record(name, &field, sizeof field, [equal](const void *e, const void *a) {
+      return equal(*static_cast<const T *>(e), *static_cast<const T *>(a));
+    });
+  }
+
+  void thread(const char *tag, DDS_ThreadSettings_t &t) {
+    open(tag);
+    word("mask", "REALTIME_PRIORITY | PRIORITY_ENFORCE", t.mask, DDS_ThreadSettingsKindMask{0x18});
+    integer("priority", t.priority);
+    integer("stack_size", t.stack_size);
+    const DDS_Long cpus[] = {cpu_++, cpu_++};
+    EXPECT_TRUE(t.cpu_list.from_array(cpus, 2));
+    whole<DDS_LongSeq>("cpu_list", t.cpu_list, [](const DDS_LongSeq &e, const DDS_LongSeq &a) {
+      if (e.length() != a.length()) return false;
+      for (int32_t i = 0; i < e.length(); ++i)
+        if (e[i] != a[i]) return false;
+      return true;
+    });
+    raw("<cpu_list><element>" + std::to_string(cpus[0]) + "</element><element>" + std::to_string(cpus[1]) +
+        "</element></cpu_list>");
+    word("cpu_rotation", "CPU_RR_ROTATION", t.cpu_rotation, DDS_THREAD_SETTINGS_CPU_RR_ROTATION);
+    close();
+  }
+
+  void reliableReader(const char *tag, DDS_RtpsReliableReaderProtocol_t &r) {
+    open(tag);
+    duration("min_heartbeat_response_delay", r.min_heartbeat_response_delay);
+    duration("max_heartbeat_response_delay", r.max_heartbeat_response_delay);
+    duration("heartbeat_suppression_duration", r.heartbeat_suppression_duration);
+    duration("nack_period", r.nack_period);
+    integer("receive_window_size", r.receive_window_size);
+    duration("round_trip_time", r.round_trip_time);
+    duration("app_ack_period", r.app_ack_period);
+    duration("min_app_ack_response_keep_duration", r.min_app_ack_response_keep_duration);
+    integer("samples_per_app_ack", r.samples_per_app_ack);
+    close();
+  }
+
+  void reliableWriter(const char *tag, DDS_RtpsReliableWriterProtocol_t &w) {
+    open(tag);
+    integer("low_watermark", w.low_watermark);
+    integer("high_watermark", w.high_watermark);
+    duration("heartbeat_period", w.heartbeat_period);
+    duration("fast_heartbeat_period", w.fast_heartbeat_period);
+    duration("late_joiner_heartbeat_period", w.late_joiner_heartbeat_period);
+    duration("virtual_heartbeat_period", w.virtual_heartbeat_period);
+    integer("samples_per_virtual_heartbeat", w.samples_per_virtual_heartbeat);
+    integer("max_heartbeat_retries", w.max_heartbeat_retries);
+    boolean("inactivate_nonprogressing_readers", w.inactivate_nonprogressing_readers);
+    integer("heartbeats_per_max_samples", w.heartbeats_per_max_samples);
+    duration("min_nack_response_delay", w.min_nack_response_delay);
+    duration("max_nack_response_delay", w.max_nack_response_delay);
+    duration("nack_suppression_duration", w.nack_suppression_duration);
+    integer("max_bytes_per_nack_response", w.max_bytes_per_nack_response);
+    duration("disable_positive_acks_min_sample_keep_duration", w.disable_positive_acks_min_sample_keep_duration);
+    duration("disable_positive_acks_max_sample_keep_duration", w.disable_positive_acks_max_sample_keep_duration);
+    duration("disable_positive_acks_sample_min_separation", w.disable_positive_acks_sample_min_separation);
+    boolean("disable_positive_acks_enable_adaptive_sample_keep_duration",
+            w.disable_positive_acks_enable_adaptive_sample_keep_duration);
+    boolean("disable_positive_acks_enable_spin_wait", w.disable_positive_acks_enable_spin_wait);
+    integer("disable_positive_acks_decrease_sample_keep_duration_factor",
+            w.disable_positive_acks_decrease_sample_keep_duration_factor);
+    integer("disable_positive_acks_increase_sample_keep_duration_factor",
+            w.disable_positive_acks_increase_sample_keep_duration_factor);
+    integer("min_send_window_size", w.min_send_window_size);
+    integer("max_send_window_size", w.max_send_window_size);
+    duration("send_window_update_period", w.send_window_update_period);
+    integer("send_window_increase_factor", w.send_window_increase_factor);
+    integer("send_window_decrease_factor", w.send_window_decrease_factor);
+    boolean("enable_multicast_periodic_heartbeat", w.enable_multicast_periodic_heartbeat);
+    integer("multicast_resend_threshold", w.multicast_resend_threshold);
+    close();
+  }
+
+  void builtinReaderLimits(const char *tag, DDS_BuiltinTopicReaderResourceLimits_t &l) {
+    open(tag);
+    integer("initial_samples", l.initial_samples);
+    integer("max_samples", l.max_samples);
+    integer("initial_infos", l.initial_infos);
+    integer("max_infos", l.max_infos);
+    integer("initial_outstanding_reads", l.initial_outstanding_reads);
+    integer("max_outstanding_reads", l.max_outstanding_reads);
+    integer("max_samples_per_read", l.max_samples_per_read);
+    boolean("disable_fragmentation_support", l.disable_fragmentation_support);
+    integer("max_fragmented_samples", l.max_fragmented_samples);
+    integer("initial_fragmented_samples", l.initial_fragmented_samples);
+    integer("max_fragmented_samples_per_remote_writer", l.max_fragmented_samples_per_remote_writer);
+    integer("max_fragments_per_sample", l.max_fragments_per_sample);
+    boolean("dynamically_allocate_fragmented_samples", l.dynamically_allocate_fragmented_samples);
+    close();
+  }
+
+  void writerLifecycle(const char *tag, DDS_WriterDataLifecycleQosPolicy &l) {
+    open(tag);
+    boolean("autodispose_unregistered_instances", l.autodispose_unregistered_instances);
+    duration("autopurge_unregistered_instances_delay", l.autopurge_unregistered_instances_delay);
+    duration("autopurge_disposed_instances_delay", l.autopurge_disposed_instances_delay);
+    close();
+  }
+
+  // A flow-controller word is stored as a copy of the constant's text, never the constant.
+  void publishMode(const char *tag, DDS_PublishModeQosPolicy &m, const char *name, const char *stored) {
+    open(tag);
+    if (m.kind == DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
+      word("kind", "SYNCHRONOUS_PUBLISH_MODE_QOS", m.kind, DDS_SYNCHRONOUS_PUBLISH_MODE_QOS);
+    } else {
+      word("kind", "dds_asynchronous_publish_mode_qos", m.kind, DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS);
+    }
+    if (m.flow_controller_name != DDS_DEFAULT_FLOW_CONTROLLER_NAME &&
+        m.flow_controller_name != DDS_FIXED_RATE_FLOW_CONTROLLER_NAME &&
+        m.flow_controller_name != DDS_ON_DEMAND_FLOW_CONTROLLER_NAME) {
+      DDS_String_free(m.flow_controller_name);
+    }
+    m.flow_controller_name = DDS_String_dup(stored);
+    custom<char *>("flow_controller_name", name, m.flow_controller_name, [](char *const &e, char *const &a) {
+      return a != nullptr && std::strcmp(e, a) == 0 && a != DDS_DEFAULT_FLOW_CONTROLLER_NAME &&
+             a != DDS_FIXED_RATE_FLOW_CONTROLLER_NAME && a != DDS_ON_DEMAND_FLOW_CONTROLLER_NAME;
+    });
+    integer("priority", m.priority);
+    close();
+  }
+
+  void asynchronousPublisher(const char *tag, DDS_AsynchronousPublisherQosPolicy &p) {
+    open(tag);
+    boolean("disable_asynchronous_write", p.disable_asynchronous_write);
+    thread("thread", p.thread);
+    boolean("disable_asynchronous_batch", p.disable_asynchronous_batch);
+    thread("asynchronous_batch_thread", p.asynchronous_batch_thread);
+    word("asynchronous_batch_blocking_kind",
+         p.asynchronous_batch_blocking_kind == DDS_SPIN_BLOCKING_KIND ? "SEMAPHORE_BLOCKING_KIND" : "spin_blocking_kind",
+         p.asynchronous_batch_blocking_kind,
+         p.asynchronous_batch_blocking_kind == DDS_SPIN_BLOCKING_KIND ? DDS_SEMAPHORE_BLOCKING_KIND
+                                                                      : DDS_SPIN_BLOCKING_KIND);
+    boolean("disable_topic_query_publication", p.disable_topic_query_publication);
+    thread("topic_query_publication_thread", p.topic_query_publication_thread);
+    close();
+  }
+
+  // Sixteen octets, each its own value.
+  void guid(DDS_GUID_t &g) {
+    open("virtual_guid");
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+      g.value[i] = static_cast<uint8_t>(next());
+      text += (i == 0 ? "" : ",") + std::to_string(g.value[i]);
+    }
+    custom<DDS_GUID_t>("value", text, g, [](const DDS_GUID_t &e, const DDS_GUID_t &a) {
+      return std::memcmp(e.value, a.value, sizeof e.value) == 0;
+    });
+    close();
+  }
+
+  void octets(const char *tag, DDS_OctetSeq &seq) {
+    open(tag);
+    const DDS_Octet values[] = {static_cast<DDS_Octet>(next()), 0, 255};
+    EXPECT_TRUE(seq.from_array(values, 3));
+    custom<DDS_OctetSeq>("value", std::to_string(values[0]) + ",256,-1", seq,
+                         [](const DDS_OctetSeq &e, const DDS_OctetSeq &a) { return DDS_OctetSeq_equals(&e, &a); });
+    close();
+  }
+
+  DDS_Long next() { return counter_++; }
+
+  std::string xml() const { return xml_; }
+
+  // Compares every recorded member of parsed with the same member of the expected QoS, policy by
+  // policy; the number of members checked.
+  size_t expectEqual(const void *parsed) const {
+    const char *actual = static_cast<const char *>(parsed);
+    std::string policy;
+    for (const Check &c : checks_) {
+      SCOPED_TRACE(c.path);
+      const void *e = base_ + c.offset;
+      const void *a = actual + c.offset;
+      if (c.equal) {
+        EXPECT_TRUE(c.equal(e, a)) << c.path;
+      } else if (c.size == 4) {
+        EXPECT_EQ(*static_cast<const int32_t *>(a), *static_cast<const int32_t *>(e)) << c.path;
+      } else {
+        EXPECT_EQ(std::memcmp(a, e, c.size), 0) << c.path;
+      }
+    }
+    return checks_.size();
+  }
+
+  // The policies with at least one member checked, in document order.
+  std::vector<std::string> policies() const {
+    std::vector<std::string> out;
+    for (const Check &c : checks_) {
+      const std::string p = c.path.substr(0, c.path.find('/'));
+      if (out.empty() || out.back() != p) out.push_back(p);
+    }
+    return out;
+  }
+
+ private:
+  struct Check {
+    std::string path;
+    size_t offset;
+    size_t size;
+    std::function<bool(const void *, const void *)> equal;
+  };
+
+  std::string pathOf(const char *tag) const {
+    std::string p;
+    for (const std::string &s : path_) p += s + "/";
+    return p + tag;
+  }
+  void record(const char *tag, const void *field, size_t size, std::function<bool(const void *, const void *)> eq) {
+    const char *f = static_cast<const char *>(field);
+    ASSERT_TRUE(f >= base_ && f + size <= base_ + size_) << pathOf(tag);
+    checks_.push_back({pathOf(tag), static_cast<size_t>(f - base_), size, std::move(eq)});
+  }
+  void leaf(const char *tag, const std::string &text, const void *field, size_t size) {
+    record(tag, field, size, nullptr);
+    xml_ += "<" + std::string(tag) + ">" + text + "</" + tag + ">";
+  }
+
+  const char *base_;
+  size_t size_;
+  std::string xml_;
+  std::vector<std::string> path_;
+  std::vector<Check> checks_;
+  DDS_Long counter_ = 101;
+  DDS_Long cpu_ = 1;
+};
+
+// Two endpoint groups, the second with the unlimited quorum.
+void endpointGroups(EveryMember &m, DDS_EndpointGroupSeq &groups) {
+  ASSERT_TRUE(DDS_EndpointGroupSeq_set_maximum(&groups, 0));
+  ASSERT_TRUE(DDS_EndpointGroupSeq_ensure_length(&groups, 2, 2));
+  DDS_EndpointGroupSeq_get_reference(&groups, 0)->role_name = DDS_String_dup("A & \"B\"");
+  DDS_EndpointGroupSeq_get_reference(&groups, 0)->quorum_count = 2;
+  DDS_EndpointGroupSeq_get_reference(&groups, 1)->role_name = DDS_String_dup("B");
+  DDS_EndpointGroupSeq_get_reference(&groups, 1)->quorum_count = -1;
+  m.whole<DDS_EndpointGroupSeq>("required_matched_endpoint_groups", groups,
+                                [](const DDS_EndpointGroupSeq &e, const DDS_EndpointGroupSeq &a) {
+                                  auto &ee = const_cast<DDS_EndpointGroupSeq &>(e);
+                                  auto &aa = const_cast<DDS_EndpointGroupSeq &>(a);
+                                  if (DDS_EndpointGroupSeq_get_length(&ee) != DDS_EndpointGroupSeq_get_length(&aa))
+                                    return false;
+                                  for (DDS_Long i = 0; i < DDS_EndpointGroupSeq_get_length(&ee); ++i)
+                                    if (!DDS_EndpointGroup_t_equals(DDS_EndpointGroupSeq_get_reference(&ee, i),
+                                                                    DDS_EndpointGroupSeq_get_reference(&aa, i)))
+                                      return false;
+                                  return true;
+                                });
+  m.raw("<required_matched_endpoint_groups>"
+        "<element><role_name>A &amp; &quot;B&quot;</role_name><quorum_count>2</quorum_count></element>"
+        "<element><quorum_count>LENGTH_UNLIMITED</quorum_count><role_name>B</role_name></element>"
+        "</required_matched_endpoint_groups>\n");
+}
+
+void availability(EveryMember &m, DDS_AvailabilityQosPolicy &a) {
+  m.open("availability");
+  m.boolean("enable_required_subscriptions", a.enable_required_subscriptions);
+  m.duration("max_data_availability_waiting_time", a.max_data_availability_waiting_time);
+  m.duration("max_endpoint_availability_waiting_time", a.max_endpoint_availability_waiting_time);
+  endpointGroups(m, a.required_matched_endpoint_groups);
+  m.close();
+}
+
+void service(EveryMember &m, DDS_ServiceQosPolicy &s) {
+  m.open("service");
+  m.word("kind", "dds_holvek_service_qos", s.kind, DDS_HOLVEK_SERVICE_QOS);
+  m.close();
+}
+
+void typeSupport(EveryMember &m, DDS_TypeSupportQosPolicy &t) {
+  m.open("type_support");
+  m.raw("<plugin_data>0x1234</plugin_data>");
+  m.word("cdr_padding_kind", "not_set_cdr_padding", t.cdr_padding_kind, DDS_NOT_SET_CDR_PADDING);
+  m.close();
+}
+
+// Two channels: the first with two multicast settings (two transports, address and port; an
+// address alone) and a filter expression, the second with a priority word alone.
+void multiChannel(EveryMember &m, DDS_MultiChannelQosPolicy &mc) {
+  m.open("multi_channel");
+  ASSERT_TRUE(DDS_ChannelSettingsSeq_set_maximum(&mc.channels, 0));
+  ASSERT_TRUE(DDS_ChannelSettingsSeq_ensure_length(&mc.channels, 2, 2));
+  DDS_ChannelSettings_t *first = DDS_ChannelSettingsSeq_get_reference(&mc.channels, 0);
+  ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&first->multicast_settings, 2, 2));
+  DDS_TransportMulticastSettings_t *s0 = DDS_TransportMulticastSettingsSeq_get_reference(&first->multicast_settings, 0);
+  ASSERT_TRUE(DDS_StringSeq_ensure_length(&s0->transports, 2, 2));
+  *DDS_StringSeq_get_reference(&s0->transports, 0) = DDS_String_dup("udpv4");
+  *DDS_StringSeq_get_reference(&s0->transports, 1) = DDS_String_dup("shmem");
+  s0->receive_address = DDS_String_dup("239.255.0.1");
+  s0->receive_port = m.next();
+  DDS_TransportMulticastSettings_t *s1 = DDS_TransportMulticastSettingsSeq_get_reference(&first->multicast_settings, 1);
+  s1->receive_address = DDS_String_dup("239.255.0.2");
+  first->filter_expression = DDS_String_dup("x > 1");
+  first->priority = m.next();
+  DDS_ChannelSettingsSeq_get_reference(&mc.channels, 1)->priority = -1;
+  DDS_ContentFilter_free_filter_nameI(&mc.filter_name);
+  mc.filter_name = DDS_String_dup("DDSPRIFLTR");
+  m.whole<DDS_MultiChannelQosPolicy>("channels", mc, [](const DDS_MultiChannelQosPolicy &e,
+                                                        const DDS_MultiChannelQosPolicy &a) {
+    return DDS_MultiChannelQosPolicy_equals(&e, &a) && a.filter_name != nullptr &&
+           std::strcmp(a.filter_name, "DDSPRIFLTR") == 0;
+  });
+  m.raw("<channels><element><multicast_settings>"
+        "<element><transports><element>udpv4</element><element>shmem</element></transports>"
+        "<receive_address>239.255.0.1</receive_address><receive_port>" +
+        std::to_string(s0->receive_port) +
+        "</receive_port></element>"
+        "<element><receive_address>239.255.0.2</receive_address></element>"
+        "</multicast_settings><filter_expression>x &gt; 1</filter_expression><priority>" +
+        std::to_string(first->priority) +
+        "</priority></element>"
+        "<element><priority>AUTOMATIC</priority></element></channels>"
+        "<filter_name>priority_filter_name</filter_name>\n");
+  m.close();
+}
+
+class XmlQosEveryMember : public korvane::test::QosDocumentTest {
+ protected:
+  // Parses the body inside the QoS element tag; the element, or null.
+  DDS_XMLQos *parseBody(const char *tag, const EveryMember &m, ApiLogCapture &log) {
+    DDS_XMLQos *qos =
+        parse(document(std::string("<") + tag + ">\n" + m.xml() + "</" + tag + ">\n"), tag);
+    EXPECT_NE(qos, nullptr) << log.text() << "\n" << m.xml();
+    EXPECT_FALSE(log.contains("rror")) << log.text();
+    return qos;
+  }
+};
+
+TEST_F(XmlQosEveryMember, Writer) {
+  DDS_DataWriterQos expected;
+  ASSERT_EQ(DDS_DataWriterQos_initialize(&expected), DDS_RETCODE_OK);
+  DDS_DataWriterQos_get_defaultI(&expected);
+  EveryMember m(&expected, sizeof expected);
+
+  availability(m, expected.availability);
+
+  m.open("batch");
+  DDS_BatchQosPolicy &b = expected.batch;
+  m.boolean("enable", b.enable);
+  m.integer("max_data_bytes", b.max_data_bytes);
+  m.integer("max_meta_data_bytes", b.max_meta_data_bytes);
+  m.integer("max_samples", b.max_samples);
+  m.duration("max_flush_delay", b.max_flush_delay);
+  m.duration("source_timestamp_resolution", b.source_timestamp_resolution);
+  m.boolean("thread_safe_write", b.thread_safe_write);
+  m.close();
+
+  m.open("protocol");
+  DDS_DataWriterProtocolQosPolicy &p = expected.protocol;
+  m.guid(p.virtual_guid);
+  m.unsignedInteger("rtps_object_id", p.rtps_object_id);
+  m.boolean("push_on_write", p.push_on_write);
+  m.boolean("disable_positive_acks", p.disable_positive_acks);
+  m.boolean("disable_inline_keyhash", p.disable_inline_keyhash);
+  m.boolean("serialize_key_with_dispose", p.serialize_key_with_dispose);
+  m.boolean("propagate_app_ack_with_no_response", p.propagate_app_ack_with_no_response);
+  m.reliableWriter("rtps_reliable_writer", p.rtps_reliable_writer);
+  m.open("initial_virtual_sequence_number");
+  p.initial_virtual_sequence_number.high = m.next();
+  p.initial_virtual_sequence_number.low = 0x80000000u + static_cast<DDS_UnsignedLong>(m.next());
+  const uint64_t sn = (static_cast<uint64_t>(p.initial_virtual_sequence_number.high) << 32) |
+                      p.initial_virtual_sequence_number.low;
+  m.custom<DDS_SequenceNumber_t>("value", std::to_string(sn), p.initial_virtual_sequence_number,
+                                 [](const DDS_SequenceNumber_t &e, const DDS_SequenceNumber_t &a) {
+                                   return e.high == a.high && e.low == a.low;
+                                 });
+  m.close();
+  m.boolean("vendor_specific_entity", p.vendor_specific_entity);
+  m.close();
+
+  m.open("writer_resource_limits");
+  DDS_DataWriterResourceLimitsQosPolicy &w = expected.writer_resource_limits;
+  m.integer("initial_concurrent_blocking_threads", w.initial_concurrent_blocking_threads);
+  m.integer("max_concurrent_blocking_threads", w.max_concurrent_blocking_threads);
+  m.integer("max_remote_reader_filters", w.max_remote_reader_filters);
+  m.integer("initial_batches", w.initial_batches);
+  m.integer("max_batches", w.max_batches);
+  m.word("instance_replacement", "DISPOSED_THEN_ALIVE", w.instance_replacement,
+         DDS_DataWriterResourceLimitsInstanceReplacementKind_t{4});
+  m.boolean("replace_empty_instances", w.replace_empty_instances);
+  m.boolean("autoregister_instances", w.autoregister_instances);
+  m.integer("initial_virtual_writers", w.initial_virtual_writers);
+  m.integer("max_virtual_writers", w.max_virtual_writers);
+  m.integer("max_app_ack_remote_readers", w.max_app_ack_remote_readers);
+  m.integer("max_remote_readers", w.max_remote_readers);
+  m.integer("max_active_topic_queries", w.max_active_topic_queries);
+  m.integer("initial_active_topic_queries", w.initial_active_topic_queries);
+  m.close();
+
+  multiChannel(m, expected.multi_channel);
+  m.publishMode("publish_mode", expected.publish_mode, "fixed_rate_flow_controller_name",
+                "DDS_FIXED_RATE_FLOW_CONTROLLER_NAME");
+
+  m.open("topic_query_dispatch");
+  m.boolean("enable", expected.topic_query_dispatch.enable);
+  m.duration("publication_period", expected.topic_query_dispatch.publication_period);
+  m.integer("samples_per_period", expected.topic_query_dispatch.samples_per_period);
+  m.close();
+
+  m.writerLifecycle("writer_data_lifecycle", expected.writer_data_lifecycle);
+  service(m, expected.service);
+  typeSupport(m, expected.type_support);
+  m.octets("user_data", expected.user_data.value);
+
+  ApiLogCapture log;
+  DDS_XMLQos *qos = parseBody("datawriter_qos", m, log);
+  ASSERT_NE(qos, nullptr);
+  const DDS_DataWriterQos *parsed = DDS_XMLDataWriterQos_get_dds_qos(qos);
+  EXPECT_EQ(m.expectEqual(parsed), 93u);
+  EXPECT_EQ(m.policies(), (std::vector<std::string>{"availability", "batch", "protocol", "writer_resource_limits",
+                                                     "multi_channel", "publish_mode", "topic_query_dispatch",
+                                                     "writer_data_lifecycle", "service", "type_support",
+                                                     "user_data"}));
+  EXPECT_TRUE(DDS_DataWriterQos_equals(&expected, parsed));
+  DDS_DataWriterQos_finalize(&expected);
+}
+
+TEST_F(XmlQosEveryMember, Reader) {
+  DDS_DataReaderQos expected;
+  ASSERT_EQ(DDS_DataReaderQos_initialize(&expected), DDS_RETCODE_OK);
+  DDS_DataReaderQos_get_defaultI(&expected);
+  EveryMember m(&expected, sizeof expected);
+
+  availability(m, expected.availability);
+
+  m.open("protocol");
+  DDS_DataReaderProtocolQosPolicy &p = expected.protocol;
+  m.guid(p.virtual_guid);
+  m.unsignedInteger("rtps_object_id", p.rtps_object_id);
+  m.boolean("expects_inline_qos", p.expects_inline_qos);
+  m.boolean("disable_positive_acks", p.disable_positive_acks);
+  m.boolean("propagate_dispose_of_unregistered_instances", p.propagate_dispose_of_unregistered_instances);
+  m.boolean("propagate_unregister_of_disposed_instances", p.propagate_unregister_of_disposed_instances);
+  m.reliableReader("rtps_reliable_reader", p.rtps_reliable_reader);
+  m.boolean("vendor_specific_entity", p.vendor_specific_entity);
+  m.close();
+
+  m.open("reader_resource_limits");
+  DDS_DataReaderResourceLimitsQosPolicy &r = expected.reader_resource_limits;
+  m.integer("max_remote_writers", r.max_remote_writers);
+  m.integer("max_remote_writers_per_instance", r.max_remote_writers_per_instance);
+  m.integer("max_samples_per_remote_writer", r.max_samples_per_remote_writer);
+  m.integer("max_infos", r.max_infos);
+  m.integer("initial_remote_writers", r.initial_remote_writers);
+  m.integer("initial_remote_writers_per_instance", r.initial_remote_writers_per_instance);
+  m.integer("initial_infos", r.initial_infos);
+  m.integer("initial_outstanding_reads", r.initial_outstanding_reads);
+  m.integer("max_outstanding_reads", r.max_outstanding_reads);
+  m.integer("max_samples_per_read", r.max_samples_per_read);
+  m.boolean("disable_fragmentation_support", r.disable_fragmentation_support);
+  m.integer("max_fragmented_samples", r.max_fragmented_samples);
+  m.integer("initial_fragmented_samples", r.initial_fragmented_samples);
+  m.integer("max_fragmented_samples_per_remote_writer", r.max_fragmented_samples_per_remote_writer);
+  m.integer("max_fragments_per_sample", r.max_fragments_per_sample);
+  m.boolean("dynamically_allocate_fragmented_samples", r.dynamically_allocate_fragmented_samples);
+  m.integer("max_total_instances", r.max_total_instances);
+  m.integer("max_remote_virtual_writers", r.max_remote_virtual_writers);
+  m.integer("initial_remote_virtual_writers", r.initial_remote_virtual_writers);
+  m.integer("max_remote_writers_per_sample", r.max_remote_writers_per_sample);
+  m.integer("max_remote_virtual_writers_per_instance", r.max_remote_virtual_writers_per_instance);
+  m.integer("initial_remote_virtual_writers_per_instance", r.initial_remote_virtual_writers_per_instance);
+  m.integer("max_query_condition_filters", r.max_query_condition_filters);
+  m.integer("max_app_ack_response_length", r.max_app_ack_response_length);
+  m.boolean("keep_minimum_state_for_instances", r.keep_minimum_state_for_instances);
+  m.integer("max_topic_queries", r.max_topic_queries);
+  m.integer("initial_topic_queries", r.initial_topic_queries);
+  m.close();
+
+  m.open("time_based_filter");
+  m.duration("minimum_separation", expected.time_based_filter.minimum_separation);
+  m.close();
+
+  m.open("type_consistency");
+  m.word("kind", "DISALLOW_TYPE_COERCION", expected.type_consistency.kind, DDS_DISALLOW_TYPE_COERCION);
+  m.close();
+
+  service(m, expected.service);
+  typeSupport(m, expected.type_support);
+  m.octets("user_data", expected.user_data.value);
+
+  ApiLogCapture log;
+  DDS_XMLQos *qos = parseBody("datareader_qos", m, log);
+  ASSERT_NE(qos, nullptr);
+  const DDS_DataReaderQos *parsed = DDS_XMLDataReaderQos_get_dds_qos(qos);
+  EXPECT_EQ(m.expectEqual(parsed), 62u);
+  EXPECT_EQ(m.policies(), (std::vector<std::string>{"availability", "protocol", "reader_resource_limits",
+                                                     "time_based_filter", "type_consistency", "service",
+                                                     "type_support", "user_data"}));
+  EXPECT_TRUE(DDS_DataReaderQos_equals(&expected, parsed));
+  DDS_DataReaderQos_finalize(&expected);
+}
+
+TEST_F(XmlQosEveryMember, Participant) {
+  DDS_DomainParticipantQos expected;
+  ASSERT_EQ(DDS_DomainParticipantQos_initialize(&expected), DDS_RETCODE_OK);
+  DDS_DomainParticipantQos_get_defaultI(&expected);
+  EveryMember m(&expected, sizeof expected);
+
+  m.octets("user_data", expected.user_data.value);
+  typeSupport(m, expected.type_support);
+
+  m.open("protocol");
+  m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
+  m.close();
+
+  m.open("resource_limits");
+  DDS_DomainParticipantResourceLimitsQosPolicy &rl = expected.resource_limits;
+  struct Allocation {
+    const char *tag;
+    DDS_AllocationSettings_t &field;
+  };
+  const Allocation allocations[] = {
+      {"local_writer_allocation", rl.local_writer_allocation},
+      {"local_reader_allocation", rl.local_reader_allocation},
+      {"local_publisher_allocation", rl.local_publisher_allocation},
+      {"local_subscriber_allocation", rl.local_subscriber_allocation},
+      {"local_topic_allocation", rl.local_topic_allocation},
+      {"remote_writer_allocation", rl.remote_writer_allocation},
+      {"remote_reader_allocation", rl.remote_reader_allocation},
+      {"remote_topic_query_allocation", rl.remote_topic_query_allocation},
+      {"remote_participant_allocation", rl.remote_participant_allocation},
+      {"matching_writer_reader_pair_allocation", rl.matching_writer_reader_pair_allocation},
+      {"matching_reader_writer_pair_allocation", rl.matching_reader_writer_pair_allocation},
+      {"ignored_entity_allocation", rl.ignored_entity_allocation},
+      {"content_filtered_topic_allocation", rl.content_filtered_topic_allocation},
+      {"content_filter_allocation", rl.content_filter_allocation},
+      {"read_condition_allocation", rl.read_condition_allocation},
+      {"query_condition_allocation", rl.query_condition_allocation},
+      {"outstanding_asynchronous_sample_allocation", rl.outstanding_asynchronous_sample_allocation},
+      {"flow_controller_allocation", rl.flow_controller_allocation},
+  };
+  for (const Allocation &a : allocations) {
+    m.open(a.tag);
+    // The members in another order than the structure's.
+    m.integer("max_count", a.field.max_count);
+    m.integer("incremental_count", a.field.incremental_count);
+    m.integer("initial_count", a.field.initial_count);
+    m.close();
+  }
+  struct Plain {
+    const char *tag;
+    DDS_Long &field;
+  };
+  const Plain plain[] = {
+      {"local_writer_hash_buckets", rl.local_writer_hash_buckets},
+      {"local_reader_hash_buckets", rl.local_reader_hash_buckets},
+      {"local_publisher_hash_buckets", rl.local_publisher_hash_buckets},
+      {"local_subscriber_hash_buckets", rl.local_subscriber_hash_buckets},
+      {"local_topic_hash_buckets", rl.local_topic_hash_buckets},
+      {"remote_writer_hash_buckets", rl.remote_writer_hash_buckets},
+      {"remote_reader_hash_buckets", rl.remote_reader_hash_buckets},
+      {"remote_topic_query_hash_buckets", rl.remote_topic_query_hash_buckets},
+      {"remote_participant_hash_buckets", rl.remote_participant_hash_buckets},
+      {"matching_writer_reader_pair_hash_buckets", rl.matching_writer_reader_pair_hash_buckets},
+      {"matching_reader_writer_pair_hash_buckets", rl.matching_reader_writer_pair_hash_buckets},
+      {"ignored_entity_hash_buckets", rl.ignored_entity_hash_buckets},
+      {"content_filtered_topic_hash_buckets", rl.content_filtered_topic_hash_buckets},
+      {"content_filter_hash_buckets", rl.content_filter_hash_buckets},
+      {"flow_controller_hash_buckets", rl.flow_controller_hash_buckets},
+      {"max_gather_destinations", rl.max_gather_destinations},
+      {"participant_user_data_max_length", rl.participant_user_data_max_length},
+      {"topic_data_max_length", rl.topic_data_max_length},
+      {"publisher_group_data_max_length", rl.publisher_group_data_max_length},
+      {"subscriber_group_data_max_length", rl.subscriber_group_data_max_length},
+      {"writer_user_data_max_length", rl.writer_user_data_max_length},
+      {"reader_user_data_max_length", rl.reader_user_data_max_length},
+      {"max_partitions", rl.max_partitions},
+      {"max_partition_cumulative_characters", rl.max_partition_cumulative_characters},
+      {"max_endpoint_groups", rl.max_endpoint_groups},
+      {"max_endpoint_group_cumulative_characters", rl.max_endpoint_group_cumulative_characters},
+      {"type_code_max_serialized_length", rl.type_code_max_serialized_length},
+      {"type_object_max_serialized_length", rl.type_object_max_serialized_length},
+      {"serialized_type_object_dynamic_allocation_threshold", rl.serialized_type_object_dynamic_allocation_threshold},
+      {"type_object_max_deserialized_length", rl.type_object_max_deserialized_length},
+      {"deserialized_type_object_dynamic_allocation_threshold",
+       rl.deserialized_type_object_dynamic_allocation_threshold},
+      {"contentfilter_property_max_length", rl.contentfilter_property_max_length},
+      {"channel_seq_max_length", rl.channel_seq_max_length},
+      {"channel_filter_expression_max_length", rl.channel_filter_expression_max_length},
+      {"participant_property_list_max_length", rl.participant_property_list_max_length},
+      {"participant_property_string_max_length", rl.participant_property_string_max_length},
+      {"writer_property_list_max_length", rl.writer_property_list_max_length},
+      {"writer_property_string_max_length", rl.writer_property_string_max_length},
+      {"reader_property_list_max_length", rl.reader_property_list_max_length},
+      {"reader_property_string_max_length", rl.reader_property_string_max_length},
+      {"transport_info_list_max_length", rl.transport_info_list_max_length},
+  };
+  static_assert(sizeof(plain) / sizeof(plain[0]) == 41);
+  for (const Plain &p : plain) m.integer(p.tag, p.field);
+  m.word("ignored_entity_replacement_kind", "not_alive_first_ignored_entity_replacement",
+         rl.ignored_entity_replacement_kind, DDS_IgnoredEntityReplacementKind_t{1});
+  m.close();
+
+  m.open("wire_protocol");
+  DDS_WireProtocolQosPolicy &wp = expected.wire_protocol;
+  m.integer("participant_id", wp.participant_id);
+  m.unsignedInteger("rtps_host_id", wp.rtps_host_id);
+  m.unsignedInteger("rtps_app_id", wp.rtps_app_id);
+  m.unsignedInteger("rtps_instance_id", wp.rtps_instance_id);
+  m.open("rtps_well_known_ports");
+  m.integer("port_base", wp.rtps_well_known_ports.port_base);
+  m.integer("domain_id_gain", wp.rtps_well_known_ports.domain_id_gain);
+  m.integer("participant_id_gain", wp.rtps_well_known_ports.participant_id_gain);
+  m.integer("builtin_multicast_port_offset", wp.rtps_well_known_ports.builtin_multicast_port_offset);
+  m.integer("builtin_unicast_port_offset", wp.rtps_well_known_ports.builtin_unicast_port_offset);
+  m.integer("user_multicast_port_offset", wp.rtps_well_known_ports.user_multicast_port_offset);
+  m.integer("user_unicast_port_offset", wp.rtps_well_known_ports.user_unicast_port_offset);
+  m.close();
+  m.word("rtps_reserved_port_mask", "BUILTIN_UNICAST | USER_MULTICAST", wp.rtps_reserved_port_mask,
+         DDS_RtpsReservedPortKindMask{0x9});
+  m.word("rtps_auto_id_kind", "rtps_auto_id_from_uuid", wp.rtps_auto_id_kind, DDS_RtpsAutoIdKind{2});
+  m.boolean("compute_crc", wp.compute_crc);
+  m.boolean("check_crc", wp.check_crc);
+  m.close();
+
+  m.open("database");
+  DDS_DatabaseQosPolicy &db = expected.database;
+  m.thread("thread", db.thread);
+  m.duration("shutdown_timeout", db.shutdown_timeout);
+  m.duration("cleanup_period", db.cleanup_period);
+  m.duration("shutdown_cleanup_period", db.shutdown_cleanup_period);
+  m.integer("initial_records", db.initial_records);
+  m.integer("max_skiplist_level", db.max_skiplist_level);
+  m.integer("max_weak_references", db.max_weak_references);
+  m.integer("initial_weak_references", db.initial_weak_references);
+  m.close();
+
+  m.open("discovery_config");
+  DDS_DiscoveryConfigQosPolicy &dc = expected.discovery_config;
+  m.duration("participant_liveliness_lease_duration", dc.participant_liveliness_lease_duration);
+  m.duration("participant_liveliness_assert_period", dc.participant_liveliness_assert_period);
+  m.word("remote_participant_purge_kind",
+         dc.remote_participant_purge_kind == DDS_NO_REMOTE_PARTICIPANT_PURGE ? "LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE"
+                                                                             : "NO_REMOTE_PARTICIPANT_PURGE",
+         dc.remote_participant_purge_kind,
+         dc.remote_participant_purge_kind == DDS_NO_REMOTE_PARTICIPANT_PURGE ? DDS_RemoteParticipantPurgeKind{0}
+                                                                             : DDS_NO_REMOTE_PARTICIPANT_PURGE);
+  m.duration("max_liveliness_loss_detection_period", dc.max_liveliness_loss_detection_period);
+  m.integer("initial_participant_announcements", dc.initial_participant_announcements);
+  m.duration("min_initial_participant_announcement_period", dc.min_initial_participant_announcement_period);
+  m.duration("max_initial_participant_announcement_period", dc.max_initial_participant_announcement_period);
+  m.builtinReaderLimits("participant_reader_resource_limits", dc.participant_reader_resource_limits);
+  m.reliableReader("publication_reader", dc.publication_reader);
+  m.builtinReaderLimits("publication_reader_resource_limits", dc.publication_reader_resource_limits);
+  m.reliableReader("subscription_reader", dc.subscription_reader);
+  m.builtinReaderLimits("subscription_reader_resource_limits", dc.subscription_reader_resource_limits);
+  m.reliableWriter("publication_writer", dc.publication_writer);
+  m.writerLifecycle("publication_writer_data_lifecycle", dc.publication_writer_data_lifecycle);
+  m.reliableWriter("subscription_writer", dc.subscription_writer);
+  m.writerLifecycle("subscription_writer_data_lifecycle", dc.subscription_writer_data_lifecycle);
+  m.word("builtin_discovery_plugins", " sdp | eds ", dc.builtin_discovery_plugins,
+         DDS_DiscoveryConfigBuiltinPluginKindMask{0x7});
+  m.word("participant_message_reader_reliability_kind",
+         dc.participant_message_reader_reliability_kind == DDS_RELIABLE_RELIABILITY_QOS
+             ? "BEST_EFFORT_RELIABILITY_QOS"
+             : "DDS_RELIABLE_RELIABILITY_QOS",
+         dc.participant_message_reader_reliability_kind,
+         dc.participant_message_reader_reliability_kind == DDS_RELIABLE_RELIABILITY_QOS
+             ? DDS_BEST_EFFORT_RELIABILITY_QOS
+             : DDS_RELIABLE_RELIABILITY_QOS);
+  m.reliableReader("participant_message_reader", dc.participant_message_reader);
+  m.reliableWriter("participant_message_writer", dc.participant_message_writer);
+  m.publishMode("publication_writer_publish_mode", dc.publication_writer_publish_mode, "pub.flow", "pub.flow");
+  m.publishMode("subscription_writer_publish_mode", dc.subscription_writer_publish_mode,
+                "DDS_ON_DEMAND_FLOW_CONTROLLER_NAME", "DDS_ON_DEMAND_FLOW_CONTROLLER_NAME");
+  m.asynchronousPublisher("asynchronous_publisher", dc.asynchronous_publisher);
+  m.duration("default_domain_announcement_period", dc.default_domain_announcement_period);
+  m.boolean("ignore_default_domain_announcements", dc.ignore_default_domain_announcements);
+  m.reliableWriter("service_request_writer", dc.service_request_writer);
+  m.writerLifecycle("service_request_writer_data_lifecycle", dc.service_request_writer_data_lifecycle);
+  m.publishMode("service_request_writer_publish_mode", dc.service_request_writer_publish_mode,
+                "default_flow_controller_name", "DDS_DEFAULT_FLOW_CONTROLLER_NAME");
+  m.reliableReader("service_request_reader", dc.service_request_reader);
+  m.duration("locator_reachability_assert_period", dc.locator_reachability_assert_period);
+  m.duration("locator_reachability_lease_duration", dc.locator_reachability_lease_duration);
+  m.duration("locator_reachability_change_detection_period", dc.locator_reachability_change_detection_period);
+  m.reliableWriter("participant_state_writer", dc.participant_state_writer);
+  m.reliableReader("participant_proxy_reader", dc.participant_proxy_reader);
+  m.close();
+
+  ApiLogCapture log;
+  DDS_XMLQos *qos = parseBody("participant_qos", m, log);
+  ASSERT_NE(qos, nullptr);
+  const DDS_DomainParticipantQos *parsed = DDS_XMLParticipantQos_get_dds_qos(qos);
+  EXPECT_EQ(m.expectEqual(parsed), 509u);
+  EXPECT_EQ(m.policies(), (std::vector<std::string>{"user_data", "type_support", "protocol", "resource_limits",
+                                                     "wire_protocol", "database", "discovery_config"}));
+  EXPECT_TRUE(DDS_DomainParticipantQos_equals(&expected, parsed));
+  DDS_DomainParticipantQos_finalize(&expected);
+}
+
+TEST_F(XmlQosEveryMember, Topic) {
+  DDS_TopicQos expected;
+  ASSERT_EQ(DDS_TopicQos_initialize(&expected), DDS_RETCODE_OK);
+  DDS_TopicQos_get_defaultI(&expected);
+  EveryMember m(&expected, sizeof expected);
+  m.octets("topic_data", expected.topic_data.value);
+  m.open("protocol");
+  m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
+  m.close();
+
+  ApiLogCapture log;
+  DDS_XMLQos *qos = parseBody("topic_qos", m, log);
+  ASSERT_NE(qos, nullptr);
+  const DDS_TopicQos *parsed = DDS_XMLTopicQos_get_dds_qos(qos);
+  EXPECT_EQ(m.expectEqual(parsed), 2u);
+  EXPECT_TRUE(DDS_TopicQos_equals(&expected, parsed));
+  DDS_TopicQos_finalize(&expected);
+}
+
+TEST_F(XmlQosEveryMember, PublisherAndSubscriber) {
+  {
+    SCOPED_TRACE("publisher_qos");
+    DDS_PublisherQos expected;
+    ASSERT_EQ(DDS_PublisherQos_initialize(&expected), DDS_RETCODE_OK);
+    DDS_PublisherQos_get_defaultI(&expected);
+    EveryMember m(&expected, sizeof expected);
+    m.open("presentation");
+    m.word("access_scope", "dds_group_presentation_qos", expected.presentation.access_scope,
+           DDS_GROUP_PRESENTATION_QOS);
+    m.boolean("coherent_access", expected.presentation.coherent_access);
+    m.boolean("ordered_access", expected.presentation.ordered_access);
+    m.close();
+    m.asynchronousPublisher("asynchronous_publisher", expected.asynchronous_publisher);
+    m.open("protocol");
+    m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
+    m.close();
+
+    ApiLogCapture log;
+    DDS_XMLQos *qos = parseBody("publisher_qos", m, log);
+    ASSERT_NE(qos, nullptr);
+    const DDS_PublisherQos *parsed = DDS_XMLPublisherQos_get_dds_qos(qos);
+    EXPECT_EQ(m.expectEqual(parsed), 23u);
+    EXPECT_EQ(m.policies(), (std::vector<std::string>{"presentation", "asynchronous_publisher", "protocol"}));
+    EXPECT_TRUE(DDS_PublisherQos_equals(&expected, parsed));
+    DDS_PublisherQos_finalize(&expected);
+  }
+  {
+    SCOPED_TRACE("subscriber_qos");
+    DDS_SubscriberQos expected;
+    ASSERT_EQ(DDS_SubscriberQos_initialize(&expected), DDS_RETCODE_OK);
+    DDS_SubscriberQos_get_defaultI(&expected);
+    EveryMember m(&expected, sizeof expected);
+    m.open("presentation");
+    m.word("access_scope", "TOPIC_PRESENTATION_QOS", expected.presentation.access_scope, DDS_TOPIC_PRESENTATION_QOS);
+    m.boolean("coherent_access", expected.presentation.coherent_access);
+    m.boolean("ordered_access", expected.presentation.ordered_access);
+    m.close();
+    m.open("protocol");
+    m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
+    m.close();
+
+    ApiLogCapture log;
+    DDS_XMLQos *qos = parseBody("subscriber_qos", m, log);
+    ASSERT_NE(qos, nullptr);
+    const DDS_SubscriberQos *parsed = DDS_XMLSubscriberQos_get_dds_qos(qos);
+    EXPECT_EQ(m.expectEqual(parsed), 4u);
+    EXPECT_TRUE(DDS_SubscriberQos_equals(&expected, parsed));
+    DDS_SubscriberQos_finalize(&expected);
+  }
+}
+
+// A derived profile whose elements set every member over a base that set every member
+// differently: the derived values win, member by member, and the inherited lists are replaced.
+TEST_F(XmlQosEveryMember, DerivedWriterReplacesEveryInheritedMember) {
+  DDS_DataWriterQos base;
+  ASSERT_EQ(DDS_DataWriterQos_initialize(&base), DDS_RETCODE_OK);
+  DDS_DataWriterQos_get_defaultI(&base);
+  EveryMember b(&base, sizeof base);
+  availability(b, base.availability);
+  multiChannel(b, base.multi_channel);
+  b.publishMode("publish_mode", base.publish_mode, "base.flow", "base.flow");
+
+  DDS_DataWriterQos expected;
+  ASSERT_EQ(DDS_DataWriterQos_initialize(&expected), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DataWriterQos_copy(&expected, &base), DDS_RETCODE_OK);
+  // The derived values continue the base's numbering, so none repeats one of the base.
+  EveryMember d(&expected, sizeof expected);
+  for (int i = 0; i < 1000; ++i) d.next();
+  // One group in place of the base's two; the rest of the base's availability stays.
+  d.open("availability");
+  ASSERT_TRUE(DDS_EndpointGroupSeq_set_maximum(&expected.availability.required_matched_endpoint_groups, 0));
+  ASSERT_TRUE(DDS_EndpointGroupSeq_ensure_length(&expected.availability.required_matched_endpoint_groups, 1, 1));
+  DDS_EndpointGroup_t *group = DDS_EndpointGroupSeq_get_reference(&expected.availability.required_matched_endpoint_groups, 0);
+  group->role_name = DDS_String_dup("C");
+  group->quorum_count = 5;
+  d.raw("<required_matched_endpoint_groups><element><role_name>C</role_name><quorum_count>5</quorum_count>"
+        "</element></required_matched_endpoint_groups>");
+  d.close();
+  d.publishMode("publish_mode", expected.publish_mode, "on_demand_flow_controller_name",
+                "DDS_ON_DEMAND_FLOW_CONTROLLER_NAME");
+
+  ApiLogCapture log;
+  DDS_XMLQos *qos = parse(document("<datawriter_qos>\n" + d.xml() + "</datawriter_qos>\n",
+                                   "<datawriter_qos>" + b.xml() + "</datawriter_qos>"),
+                          "datawriter_qos");
+  ASSERT_NE(qos, nullptr) << log.text();
+  const DDS_DataWriterQos *parsed = DDS_XMLDataWriterQos_get_dds_qos(qos);
+  d.expectEqual(parsed);
+  EXPECT_TRUE(DDS_DataWriterQos_equals(&expected, parsed));
+  DDS_DataWriterQos_finalize(&expected);
+  DDS_DataWriterQos_finalize(&base);
+}
+
+}  // namespace
