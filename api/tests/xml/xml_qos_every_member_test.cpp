@@ -6,7 +6,9 @@
 // policies the document does not name must still hold their defaults.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -38,18 +40,20 @@ using korvane::test::ApiLogCapture;
 
 // Writes a QoS element's body and, member by member, the value each member must then hold into
 // an expected QoS that starts from the kind's defaults. Every check records where its member lies
-// in the QoS, so the same member of the parsed QoS is compared.
+// in the QoS, so the same member of the parsed QoS is compared. In the second form the policy and
+// member tags are written in capitals (tags are compared without regard to case, but for the two
+// discovery members that are compared exactly) and every other number in hexadecimal.
 class EveryMember {
  public:
-  explicit EveryMember(const void *expected, size_t size)
-      : base_(static_cast<const char *>(expected)), size_(size) {}
+  EveryMember(const void *expected, size_t size, bool capitalsAndHex = false)
+      : base_(static_cast<const char *>(expected)), size_(size), capitalsAndHex_(capitalsAndHex) {}
 
   void open(const std::string &tag) {
-    xml_ += "<" + tag + ">";
+    xml_ += "<" + written(tag) + ">";
     path_.push_back(tag);
   }
   void close() {
-    xml_ += "</" + path_.back() + ">\n";
+    xml_ += "</" + written(path_.back()) + ">\n";
     path_.pop_back();
   }
   // Text written as it stands (containers whose members come later, words of no member).
@@ -59,12 +63,12 @@ class EveryMember {
     DDS_Long v = next();
     while (v == field) v = next();
     field = v;
-    leaf(tag, std::to_string(v), &field, sizeof field);
+    leaf(tag, number(static_cast<uint32_t>(v)), &field, sizeof field);
   }
   // Above 2^31, so that a signed reading shows.
   void unsignedInteger(const char *tag, DDS_UnsignedLong &field) {
     field = 0x80000000u + static_cast<DDS_UnsignedLong>(next());
-    leaf(tag, std::to_string(field), &field, sizeof field);
+    leaf(tag, number(field), &field, sizeof field);
   }
   void boolean(const char *tag, DDS_Boolean &field) {
     field = field ? DDS_BOOLEAN_FALSE : DDS_BOOLEAN_TRUE;
@@ -76,7 +80,7 @@ class EveryMember {
     DDS_Long nanosec = next();
     while (static_cast<DDS_UnsignedLong>(nanosec) == field.nanosec) nanosec = next();
     field.nanosec = static_cast<DDS_UnsignedLong>(nanosec);
-    leaf("nanosec", std::to_string(nanosec), &field.nanosec, sizeof field.nanosec);
+    leaf("nanosec", number(static_cast<uint32_t>(nanosec)), &field.nanosec, sizeof field.nanosec);
     close();
   }
   template <class E>
@@ -92,7 +96,7 @@ class EveryMember {
     record(tag, &field, sizeof field, [equal](const void *e, const void *a) {
       return equal(*static_cast<const T *>(e), *static_cast<const T *>(a));
     });
-    xml_ += "<" + std::string(tag) + ">" + text + "</" + tag + ">";
+    xml_ += "<" + written(tag) + ">" + text + "</" + written(tag) + ">";
   }
   // A member written through open/close and compared as a whole.
   template <class T>
@@ -312,7 +316,21 @@ class EveryMember {
   }
   void leaf(const char *tag, const std::string &text, const void *field, size_t size) {
     record(tag, field, size, nullptr);
-    xml_ += "<" + std::string(tag) + ">" + text + "</" + tag + ">";
+    xml_ += "<" + written(tag) + ">" + text + "</" + written(tag) + ">";
+  }
+  std::string written(const std::string &tag) const {
+    if (!capitalsAndHex_ || tag == "initial_participant_announcements" || tag == "ignore_default_domain_announcements")
+      return tag;
+    std::string t = tag;
+    for (char &c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  }
+  // Every other number in hexadecimal in the second form.
+  std::string number(uint32_t v) {
+    if (!capitalsAndHex_ || (hexTurn_++ % 2) == 0) return std::to_string(v);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", v);
+    return text;
   }
 
   const char *base_;
@@ -322,6 +340,8 @@ class EveryMember {
   std::vector<Check> checks_;
   DDS_Long counter_ = 101;
   DDS_Long cpu_ = 1;
+  bool capitalsAndHex_;
+  uint32_t hexTurn_ = 0;
 };
 
 // Two endpoint groups, the second with the unlimited quorum.
@@ -412,7 +432,7 @@ void multiChannel(EveryMember &m, DDS_MultiChannelQosPolicy &mc) {
   m.close();
 }
 
-class XmlQosEveryMember : public korvane::test::QosDocumentTest {
+class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testing::WithParamInterface<bool> {
  protected:
   // Parses the body inside the QoS element tag; the element, or null.
   DDS_XMLQos *parseBody(const char *tag, const EveryMember &m, ApiLogCapture &log) {
@@ -424,11 +444,11 @@ class XmlQosEveryMember : public korvane::test::QosDocumentTest {
   }
 };
 
-TEST_F(XmlQosEveryMember, Writer) {
+TEST_P(XmlQosEveryMember, Writer) {
   DDS_DataWriterQos expected;
   ASSERT_EQ(DDS_DataWriterQos_initialize(&expected), DDS_RETCODE_OK);
   DDS_DataWriterQos_get_defaultI(&expected);
-  EveryMember m(&expected, sizeof expected);
+  EveryMember m(&expected, sizeof expected, GetParam());
 
   availability(m, expected.availability);
 
@@ -513,11 +533,11 @@ TEST_F(XmlQosEveryMember, Writer) {
   DDS_DataWriterQos_finalize(&expected);
 }
 
-TEST_F(XmlQosEveryMember, Reader) {
+TEST_P(XmlQosEveryMember, Reader) {
   DDS_DataReaderQos expected;
   ASSERT_EQ(DDS_DataReaderQos_initialize(&expected), DDS_RETCODE_OK);
   DDS_DataReaderQos_get_defaultI(&expected);
-  EveryMember m(&expected, sizeof expected);
+  EveryMember m(&expected, sizeof expected, GetParam());
 
   availability(m, expected.availability);
 
@@ -588,11 +608,11 @@ TEST_F(XmlQosEveryMember, Reader) {
   DDS_DataReaderQos_finalize(&expected);
 }
 
-TEST_F(XmlQosEveryMember, Participant) {
+TEST_P(XmlQosEveryMember, Participant) {
   DDS_DomainParticipantQos expected;
   ASSERT_EQ(DDS_DomainParticipantQos_initialize(&expected), DDS_RETCODE_OK);
   DDS_DomainParticipantQos_get_defaultI(&expected);
-  EveryMember m(&expected, sizeof expected);
+  EveryMember m(&expected, sizeof expected, GetParam());
 
   m.octets("user_data", expected.user_data.value);
   typeSupport(m, expected.type_support);
@@ -787,11 +807,11 @@ TEST_F(XmlQosEveryMember, Participant) {
   DDS_DomainParticipantQos_finalize(&expected);
 }
 
-TEST_F(XmlQosEveryMember, Topic) {
+TEST_P(XmlQosEveryMember, Topic) {
   DDS_TopicQos expected;
   ASSERT_EQ(DDS_TopicQos_initialize(&expected), DDS_RETCODE_OK);
   DDS_TopicQos_get_defaultI(&expected);
-  EveryMember m(&expected, sizeof expected);
+  EveryMember m(&expected, sizeof expected, GetParam());
   m.octets("topic_data", expected.topic_data.value);
   m.open("protocol");
   m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
@@ -806,13 +826,13 @@ TEST_F(XmlQosEveryMember, Topic) {
   DDS_TopicQos_finalize(&expected);
 }
 
-TEST_F(XmlQosEveryMember, PublisherAndSubscriber) {
+TEST_P(XmlQosEveryMember, PublisherAndSubscriber) {
   {
     SCOPED_TRACE("publisher_qos");
     DDS_PublisherQos expected;
     ASSERT_EQ(DDS_PublisherQos_initialize(&expected), DDS_RETCODE_OK);
     DDS_PublisherQos_get_defaultI(&expected);
-    EveryMember m(&expected, sizeof expected);
+    EveryMember m(&expected, sizeof expected, GetParam());
     m.open("presentation");
     m.word("access_scope", "dds_group_presentation_qos", expected.presentation.access_scope,
            DDS_GROUP_PRESENTATION_QOS);
@@ -838,7 +858,7 @@ TEST_F(XmlQosEveryMember, PublisherAndSubscriber) {
     DDS_SubscriberQos expected;
     ASSERT_EQ(DDS_SubscriberQos_initialize(&expected), DDS_RETCODE_OK);
     DDS_SubscriberQos_get_defaultI(&expected);
-    EveryMember m(&expected, sizeof expected);
+    EveryMember m(&expected, sizeof expected, GetParam());
     m.open("presentation");
     m.word("access_scope", "TOPIC_PRESENTATION_QOS", expected.presentation.access_scope, DDS_TOPIC_PRESENTATION_QOS);
     m.boolean("coherent_access", expected.presentation.coherent_access);
@@ -860,11 +880,11 @@ TEST_F(XmlQosEveryMember, PublisherAndSubscriber) {
 
 // A derived profile whose elements set every member over a base that set every member
 // differently: the derived values win, member by member, and the inherited lists are replaced.
-TEST_F(XmlQosEveryMember, DerivedWriterReplacesEveryInheritedMember) {
+TEST_P(XmlQosEveryMember, DerivedWriterReplacesEveryInheritedMember) {
   DDS_DataWriterQos base;
   ASSERT_EQ(DDS_DataWriterQos_initialize(&base), DDS_RETCODE_OK);
   DDS_DataWriterQos_get_defaultI(&base);
-  EveryMember b(&base, sizeof base);
+  EveryMember b(&base, sizeof base, GetParam());
   availability(b, base.availability);
   multiChannel(b, base.multi_channel);
   b.publishMode("publish_mode", base.publish_mode, "base.flow", "base.flow");
@@ -873,7 +893,7 @@ TEST_F(XmlQosEveryMember, DerivedWriterReplacesEveryInheritedMember) {
   ASSERT_EQ(DDS_DataWriterQos_initialize(&expected), DDS_RETCODE_OK);
   ASSERT_EQ(DDS_DataWriterQos_copy(&expected, &base), DDS_RETCODE_OK);
   // The derived values continue the base's numbering, so none repeats one of the base.
-  EveryMember d(&expected, sizeof expected);
+  EveryMember d(&expected, sizeof expected, GetParam());
   for (int i = 0; i < 1000; ++i) d.next();
   // One group in place of the base's two; the rest of the base's availability stays.
   d.open("availability");
@@ -899,5 +919,10 @@ TEST_F(XmlQosEveryMember, DerivedWriterReplacesEveryInheritedMember) {
   DDS_DataWriterQos_finalize(&expected);
   DDS_DataWriterQos_finalize(&base);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, XmlQosEveryMember, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return info.param ? std::string("CapitalTagsAndHexNumbers") : std::string("AsWritten");
+                         });
 
 }  // namespace
