@@ -1,9 +1,11 @@
-// One document per QoS kind that sets every member of every non-standard policy element of that
-// kind to a value of its own, each different from the default and from every other value in the
-// document, so that a value stored into the wrong member, dropped, or left over from an earlier
+// One document per QoS kind (participant, topic, publisher, subscriber, writer, reader) that sets
+// every member of every policy element of that kind that a document can set: each number different
+// from the default and from every other number of the document, each flag and word away from its
+// default, so that a value stored into the wrong member, dropped, or left over from an earlier
 // policy element of the same QoS element shows. The expected QoS is built by hand beside the
-// document; each policy's fields are checked one by one against it, then the whole QoS, so the
-// policies the document does not name must still hold their defaults.
+// document; each member is checked on its own against it, then the whole QoS, so that nothing the
+// document does not name has moved. Each document is read as written and again with capital tags
+// and every other number in hexadecimal.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@
 #include "api/tests/xml/xml_qos_publication_document.h"
 #include "api/filter/content_filter_names.h"
 #include "api/xml/xml_qos.h"
+#include "korvane/dds_data_qos.h"
+#include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_channel_settings.h"
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
@@ -32,7 +37,10 @@
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_subscriber_qos.h"
 #include "korvane/dds_topic_qos.h"
+#include "korvane/dds_transport_qos.h"
 #include "korvane/dds_transport_seq.h"
+#include "korvane/dds_discovery_qos.h"
+#include "korvane/dds_encapsulation_id.h"
 
 namespace {
 
@@ -266,11 +274,10 @@ class EveryMember {
 
   std::string xml() const { return xml_; }
 
-  // Compares every recorded member of parsed with the same member of the expected QoS, policy by
-  // policy; the number of members checked.
+  // Compares every recorded member of parsed with the same member of the expected QoS, each
+  // named by its path (policy element first); the number of members checked.
   size_t expectEqual(const void *parsed) const {
     const char *actual = static_cast<const char *>(parsed);
-    std::string policy;
     for (const Check &c : checks_) {
       SCOPED_TRACE(c.path);
       const void *e = base_ + c.offset;
@@ -284,16 +291,6 @@ class EveryMember {
       }
     }
     return checks_.size();
-  }
-
-  // The policies with at least one member checked, in document order.
-  std::vector<std::string> policies() const {
-    std::vector<std::string> out;
-    for (const Check &c : checks_) {
-      const std::string p = c.path.substr(0, c.path.find('/'));
-      if (out.empty() || out.back() != p) out.push_back(p);
-    }
-    return out;
   }
 
  private:
@@ -432,6 +429,250 @@ void multiChannel(EveryMember &m, DDS_MultiChannelQosPolicy &mc) {
   m.close();
 }
 
+// The standard policies of the topic, writer and reader kinds, each where the kind has it.
+template <class Qos>
+void standardPolicies(EveryMember &m, Qos &q) {
+  m.open("durability");
+  m.word("kind", "TRANSIENT_LOCAL_DURABILITY_QOS", q.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+  m.boolean("direct_communication", q.durability.direct_communication);
+  m.close();
+  if constexpr (requires { q.durability_service; }) {
+    m.open("durability_service");
+    m.duration("service_cleanup_delay", q.durability_service.service_cleanup_delay);
+    m.word("history_kind", "KEEP_ALL_HISTORY_QOS", q.durability_service.history_kind, DDS_KEEP_ALL_HISTORY_QOS);
+    m.integer("history_depth", q.durability_service.history_depth);
+    m.integer("max_samples", q.durability_service.max_samples);
+    m.integer("max_instances", q.durability_service.max_instances);
+    m.integer("max_samples_per_instance", q.durability_service.max_samples_per_instance);
+    m.close();
+  }
+  m.open("deadline");
+  m.duration("period", q.deadline.period);
+  m.close();
+  m.open("latency_budget");
+  m.duration("duration", q.latency_budget.duration);
+  m.close();
+  m.open("liveliness");
+  m.word("kind", "MANUAL_BY_TOPIC_LIVELINESS_QOS", q.liveliness.kind, DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS);
+  m.duration("lease_duration", q.liveliness.lease_duration);
+  m.integer("assertions_per_lease_duration", q.liveliness.assertions_per_lease_duration);
+  m.close();
+  m.open("reliability");
+  if (q.reliability.kind == DDS_RELIABLE_RELIABILITY_QOS) {
+    m.word("kind", "BEST_EFFORT_RELIABILITY_QOS", q.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+  } else {
+    m.word("kind", "DDS_RELIABLE_RELIABILITY_QOS", q.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+  }
+  m.duration("max_blocking_time", q.reliability.max_blocking_time);
+  m.word("acknowledgment_kind", "APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE", q.reliability.acknowledgment_kind,
+         DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
+  m.close();
+  m.open("destination_order");
+  m.word("kind", "BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS", q.destination_order.kind,
+         DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS);
+  m.word("scope", "TOPIC_SCOPE_DESTINATIONORDER_QOS", q.destination_order.scope, DDS_TOPIC_SCOPE_DESTINATIONORDER_QOS);
+  m.duration("source_timestamp_tolerance", q.destination_order.source_timestamp_tolerance);
+  m.close();
+  m.open("history");
+  m.word("kind", "KEEP_ALL_HISTORY_QOS", q.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+  m.integer("depth", q.history.depth);
+  m.word("refilter", "ALL_REFILTER_QOS", q.history.refilter, DDS_ALL_REFILTER_QOS);
+  m.close();
+  m.open("resource_limits");
+  m.integer("max_samples", q.resource_limits.max_samples);
+  m.integer("max_instances", q.resource_limits.max_instances);
+  m.integer("max_samples_per_instance", q.resource_limits.max_samples_per_instance);
+  m.integer("initial_samples", q.resource_limits.initial_samples);
+  m.integer("initial_instances", q.resource_limits.initial_instances);
+  m.integer("instance_hash_buckets", q.resource_limits.instance_hash_buckets);
+  m.close();
+  m.open("transport_priority");
+  m.integer("value", q.transport_priority.value);
+  m.close();
+  if constexpr (requires { q.lifespan; }) {
+    m.open("lifespan");
+    m.duration("duration", q.lifespan.duration);
+    m.close();
+  }
+  m.open("ownership");
+  m.word("kind", "dds_exclusive_ownership_qos", q.ownership.kind, DDS_EXCLUSIVE_OWNERSHIP_QOS);
+  m.close();
+  if constexpr (requires { q.ownership_strength; }) {
+    m.open("ownership_strength");
+    m.integer("value", q.ownership_strength.value);
+    m.close();
+  }
+}
+
+// An entity name with both names.
+void entityName(EveryMember &m, const char *tag, DDS_EntityNameQosPolicy &n, const char *name, const char *role) {
+  m.open(tag);
+  auto same = [](char *const &e, char *const &a) { return e != nullptr && a != nullptr && std::strcmp(e, a) == 0; };
+  DDS_String_free(n.name);
+  n.name = DDS_String_dup(name);
+  m.custom<char *>("name", name, n.name, same);
+  DDS_String_free(n.role_name);
+  n.role_name = DDS_String_dup(role);
+  m.custom<char *>("role_name", role, n.role_name, same);
+  m.close();
+}
+
+// One property of its own, propagated, after whatever the defaults hold.
+void property(EveryMember &m, DDS_PropertyQosPolicy &p, const char *name, const char *value) {
+  ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&p, name, value, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+  m.open("property");
+  m.whole<DDS_PropertyQosPolicy>("value", p, [](const DDS_PropertyQosPolicy &e, const DDS_PropertyQosPolicy &a) {
+    return DDS_PropertyQosPolicy_equals(&e, &a, DDS_BOOLEAN_FALSE);
+  });
+  m.raw(std::string("<value><element><name>") + name + "</name><value>" + value +
+        "</value><propagate>true</propagate></element></value>");
+  m.close();
+}
+
+// Two partition names in place of the defaults.
+void partition(EveryMember &m, DDS_PartitionQosPolicy &p) {
+  m.open("partition");
+  ASSERT_TRUE(DDS_StringSeq_set_maximum(&p.name, 0));
+  ASSERT_TRUE(DDS_StringSeq_ensure_length(&p.name, 2, 2));
+  *DDS_StringSeq_get_reference(&p.name, 0) = DDS_String_dup("A*");
+  *DDS_StringSeq_get_reference(&p.name, 1) = DDS_String_dup("B");
+  m.whole<DDS_PartitionQosPolicy>("name", p, [](const DDS_PartitionQosPolicy &e, const DDS_PartitionQosPolicy &a) {
+    return DDS_PartitionQosPolicy_equals(&e, &a);
+  });
+  m.raw("<name><element>A*</element><element>B</element></name>");
+  m.close();
+}
+
+void event(EveryMember &m, DDS_EventQosPolicy &e) {
+  m.open("event");
+  m.thread("thread", e.thread);
+  m.integer("initial_count", e.initial_count);
+  m.integer("max_count", e.max_count);
+  m.close();
+}
+
+// The strings of a list in place of what it held.
+void setStrings(DDS_StringSeq &seq, std::initializer_list<const char *> names) {
+  ASSERT_TRUE(DDS_StringSeq_set_maximum(&seq, 0));
+  const DDS_Long n = static_cast<DDS_Long>(names.size());
+  ASSERT_TRUE(DDS_StringSeq_ensure_length(&seq, n, n));
+  DDS_Long i = 0;
+  for (const char *name : names) *DDS_StringSeq_get_reference(&seq, i++) = DDS_String_dup(name);
+}
+
+// The unicast list of a writer, reader or participant: two entries, the first with two transports.
+void unicast(EveryMember &m, const char *tag, DDS_TransportUnicastQosPolicy &u) {
+  m.open(tag);
+  ASSERT_TRUE(DDS_TransportUnicastSettingsSeq_set_maximum(&u.value, 0));
+  ASSERT_TRUE(DDS_TransportUnicastSettingsSeq_ensure_length(&u.value, 2, 2));
+  DDS_TransportUnicastSettings_t *first = DDS_TransportUnicastSettingsSeq_get_reference(&u.value, 0);
+  setStrings(first->transports, {"udpv4", "shmem"});
+  first->receive_port = m.next();
+  DDS_TransportUnicastSettingsSeq_get_reference(&u.value, 1)->receive_port = m.next();
+  m.whole<DDS_TransportUnicastQosPolicy>(
+      "value", u, [](const DDS_TransportUnicastQosPolicy &e, const DDS_TransportUnicastQosPolicy &a) {
+        return DDS_TransportUnicastQosPolicy_equals(&e, &a);
+      });
+  m.raw("<value><element><transports><element>udpv4</element><element>shmem</element></transports><receive_port>" +
+        std::to_string(first->receive_port) + "</receive_port></element><element><receive_port>" +
+        std::to_string(DDS_TransportUnicastSettingsSeq_get_reference(&u.value, 1)->receive_port) +
+        "</receive_port></element></value>");
+  m.close();
+}
+
+// The writer's and reader's transport selection and encapsulation lists.
+template <class Qos>
+void endpointTransports(EveryMember &m, Qos &q) {
+  unicast(m, "unicast", q.unicast);
+  m.open("transport_selection");
+  setStrings(q.transport_selection.enabled_transports, {"builtin.udpv4", "builtin.shmem"});
+  m.whole<DDS_TransportSelectionQosPolicy>(
+      "enabled_transports", q.transport_selection,
+      [](const DDS_TransportSelectionQosPolicy &e, const DDS_TransportSelectionQosPolicy &a) {
+        return DDS_TransportSelectionQosPolicy_equals(&e, &a);
+      });
+  m.raw("<enabled_transports><element>builtin.udpv4</element><element>builtin.shmem</element></enabled_transports>");
+  m.close();
+  m.open("encapsulation");
+  DDS_TransportEncapsulationQosPolicy &en = q.encapsulation;
+  ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_set_maximum(&en.value, 0));
+  ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&en.value, 1, 1));
+  DDS_TransportEncapsulationSettings_t *e0 = DDS_TransportEncapsulationSettingsSeq_get_reference(&en.value, 0);
+  setStrings(e0->transports, {"builtin.shmem"});
+  const DDS_EncapsulationId_t ids[] = {1, 0x81};
+  ASSERT_TRUE(e0->encapsulations.from_array(ids, 2));
+  m.whole<DDS_TransportEncapsulationQosPolicy>(
+      "value", en, [](const DDS_TransportEncapsulationQosPolicy &e, const DDS_TransportEncapsulationQosPolicy &a) {
+        return DDS_TransportEncapsulationQosPolicy_equals(&e, &a);
+      });
+  m.raw("<value><element><transports><element>builtin.shmem</element></transports><encapsulations>"
+        "<element>ENCAPSULATION_ID_CDR_LE</element><element>0x81</element></encapsulations></element></value>");
+  m.close();
+}
+
+// The reader's multicast list and kind.
+void readerMulticast(EveryMember &m, DDS_TransportMulticastQosPolicy &mc) {
+  m.open("multicast");
+  ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_set_maximum(&mc.value, 0));
+  ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&mc.value, 1, 1));
+  DDS_TransportMulticastSettings_t *s0 = DDS_TransportMulticastSettingsSeq_get_reference(&mc.value, 0);
+  setStrings(s0->transports, {"udpv4"});
+  s0->receive_address = DDS_String_dup("239.255.0.9");
+  s0->receive_port = m.next();
+  m.whole<DDS_TransportMulticastQosPolicy>(
+      "value", mc, [](const DDS_TransportMulticastQosPolicy &e, const DDS_TransportMulticastQosPolicy &a) {
+        return DDS_TransportMulticastQosPolicy_equals(&e, &a);
+      });
+  m.raw("<value><element><transports><element>udpv4</element></transports><receive_address>239.255.0.9"
+        "</receive_address><receive_port>" +
+        std::to_string(s0->receive_port) + "</receive_port></element></value>");
+  m.word("kind", "UNICAST_ONLY_TRANSPORT_MULTICAST_QOS", mc.kind, DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS);
+  m.close();
+}
+
+// The participant's transports and discovery lists.
+void participantTransports(EveryMember &m, DDS_DomainParticipantQos &q) {
+  m.open("transport_builtin");
+  m.word("mask", "udpv6 | SHMEM", q.transport_builtin.mask,
+         DDS_TransportBuiltinKindMask{DDS_TRANSPORTBUILTIN_UDPv6 | DDS_TRANSPORTBUILTIN_SHMEM});
+  m.close();
+  unicast(m, "default_unicast", q.default_unicast);
+  m.open("multicast_mapping");
+  DDS_TransportMulticastMappingQosPolicy &mm = q.multicast_mapping;
+  ASSERT_TRUE(DDS_TransportMulticastMappingSeq_set_maximum(&mm.value, 0));
+  ASSERT_TRUE(DDS_TransportMulticastMappingSeq_ensure_length(&mm.value, 1, 1));
+  DDS_TransportMulticastMapping_t *map = DDS_TransportMulticastMappingSeq_get_reference(&mm.value, 0);
+  map->addresses = DDS_String_dup("[239.255.1.1,239.255.1.9]");
+  map->topic_expression = DDS_String_dup("T*");
+  map->mapping_function.dll = DDS_String_dup("mapper");
+  map->mapping_function.function_name = DDS_String_dup("map_topic");
+  m.whole<DDS_TransportMulticastMappingQosPolicy>(
+      "value", mm,
+      [](const DDS_TransportMulticastMappingQosPolicy &e, const DDS_TransportMulticastMappingQosPolicy &a) {
+        return DDS_TransportMulticastMappingQosPolicy_equals(&e, &a);
+      });
+  m.raw("<value><element><addresses>[239.255.1.1,239.255.1.9]</addresses><topic_expression>T*</topic_expression>"
+        "<mapping_function><dll>mapper</dll><function_name>map_topic</function_name></mapping_function>"
+        "</element></value>");
+  m.close();
+  m.open("discovery");
+  DDS_DiscoveryQosPolicy &d = q.discovery;
+  setStrings(d.enabled_transports, {"builtin.udpv4"});
+  setStrings(d.initial_peers, {"builtin.udpv4://10.0.0.1", "4@builtin.shmem://"});
+  setStrings(d.multicast_receive_addresses, {"builtin.udpv4://239.255.0.2"});
+  m.whole<DDS_DiscoveryQosPolicy>("lists", d, [](const DDS_DiscoveryQosPolicy &e, const DDS_DiscoveryQosPolicy &a) {
+    return DDS_DiscoveryQosPolicy_equals(&e, &a);
+  });
+  m.raw("<enabled_transports><element>builtin.udpv4</element></enabled_transports>"
+        "<initial_peers><element>builtin.udpv4://10.0.0.1</element><element>4@builtin.shmem://</element>"
+        "</initial_peers><multicast_receive_addresses><element>builtin.udpv4://239.255.0.2</element>"
+        "</multicast_receive_addresses>");
+  m.integer("metatraffic_transport_priority", d.metatraffic_transport_priority);
+  m.boolean("accept_unknown_peers", d.accept_unknown_peers);
+  m.boolean("enable_endpoint_discovery", d.enable_endpoint_discovery);
+  m.close();
+}
+
 class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testing::WithParamInterface<bool> {
  protected:
   // Parses the body inside the QoS element tag; the element, or null.
@@ -519,16 +760,16 @@ TEST_P(XmlQosEveryMember, Writer) {
   service(m, expected.service);
   typeSupport(m, expected.type_support);
   m.octets("user_data", expected.user_data.value);
+  standardPolicies(m, expected);
+  entityName(m, "publication_name", expected.publication_name, "writer.name", "writer.role");
+  property(m, expected.property, "writer.property", "w1");
+  endpointTransports(m, expected);
 
   ApiLogCapture log;
   DDS_XMLQos *qos = parseBody("datawriter_qos", m, log);
   ASSERT_NE(qos, nullptr);
   const DDS_DataWriterQos *parsed = DDS_XMLDataWriterQos_get_dds_qos(qos);
-  EXPECT_EQ(m.expectEqual(parsed), 93u);
-  EXPECT_EQ(m.policies(), (std::vector<std::string>{"availability", "batch", "protocol", "writer_resource_limits",
-                                                     "multi_channel", "publish_mode", "topic_query_dispatch",
-                                                     "writer_data_lifecycle", "service", "type_support",
-                                                     "user_data"}));
+  EXPECT_EQ(m.expectEqual(parsed), 138u);
   EXPECT_TRUE(DDS_DataWriterQos_equals(&expected, parsed));
   DDS_DataWriterQos_finalize(&expected);
 }
@@ -595,15 +836,22 @@ TEST_P(XmlQosEveryMember, Reader) {
   service(m, expected.service);
   typeSupport(m, expected.type_support);
   m.octets("user_data", expected.user_data.value);
+  standardPolicies(m, expected);
+  m.open("reader_data_lifecycle");
+  m.duration("autopurge_nowriter_samples_delay", expected.reader_data_lifecycle.autopurge_nowriter_samples_delay);
+  m.duration("autopurge_disposed_samples_delay", expected.reader_data_lifecycle.autopurge_disposed_samples_delay);
+  m.duration("autopurge_disposed_instances_delay", expected.reader_data_lifecycle.autopurge_disposed_instances_delay);
+  m.close();
+  entityName(m, "subscription_name", expected.subscription_name, "reader.name", "reader.role");
+  property(m, expected.property, "reader.property", "r1");
+  endpointTransports(m, expected);
+  readerMulticast(m, expected.multicast);
 
   ApiLogCapture log;
   DDS_XMLQos *qos = parseBody("datareader_qos", m, log);
   ASSERT_NE(qos, nullptr);
   const DDS_DataReaderQos *parsed = DDS_XMLDataReaderQos_get_dds_qos(qos);
-  EXPECT_EQ(m.expectEqual(parsed), 62u);
-  EXPECT_EQ(m.policies(), (std::vector<std::string>{"availability", "protocol", "reader_resource_limits",
-                                                     "time_based_filter", "type_consistency", "service",
-                                                     "type_support", "user_data"}));
+  EXPECT_EQ(m.expectEqual(parsed), 105u);
   EXPECT_TRUE(DDS_DataReaderQos_equals(&expected, parsed));
   DDS_DataReaderQos_finalize(&expected);
 }
@@ -796,13 +1044,24 @@ TEST_P(XmlQosEveryMember, Participant) {
   m.reliableReader("participant_proxy_reader", dc.participant_proxy_reader);
   m.close();
 
+  m.open("entity_factory");
+  m.boolean("autoenable_created_entities", expected.entity_factory.autoenable_created_entities);
+  m.close();
+  entityName(m, "participant_name", expected.participant_name, "participant.name", "participant.role");
+  event(m, expected.event);
+  m.open("receiver_pool");
+  m.thread("thread", expected.receiver_pool.thread);
+  m.integer("buffer_size", expected.receiver_pool.buffer_size);
+  m.integer("buffer_alignment", expected.receiver_pool.buffer_alignment);
+  m.close();
+  property(m, expected.property, "participant.property", "p1");
+  participantTransports(m, expected);
+
   ApiLogCapture log;
   DDS_XMLQos *qos = parseBody("participant_qos", m, log);
   ASSERT_NE(qos, nullptr);
   const DDS_DomainParticipantQos *parsed = DDS_XMLParticipantQos_get_dds_qos(qos);
-  EXPECT_EQ(m.expectEqual(parsed), 509u);
-  EXPECT_EQ(m.policies(), (std::vector<std::string>{"user_data", "type_support", "protocol", "resource_limits",
-                                                     "wire_protocol", "database", "discovery_config"}));
+  EXPECT_EQ(m.expectEqual(parsed), 534u);
   EXPECT_TRUE(DDS_DomainParticipantQos_equals(&expected, parsed));
   DDS_DomainParticipantQos_finalize(&expected);
 }
@@ -816,12 +1075,13 @@ TEST_P(XmlQosEveryMember, Topic) {
   m.open("protocol");
   m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
   m.close();
+  standardPolicies(m, expected);
 
   ApiLogCapture log;
   DDS_XMLQos *qos = parseBody("topic_qos", m, log);
   ASSERT_NE(qos, nullptr);
   const DDS_TopicQos *parsed = DDS_XMLTopicQos_get_dds_qos(qos);
-  EXPECT_EQ(m.expectEqual(parsed), 2u);
+  EXPECT_EQ(m.expectEqual(parsed), 40u);
   EXPECT_TRUE(DDS_TopicQos_equals(&expected, parsed));
   DDS_TopicQos_finalize(&expected);
 }
@@ -843,14 +1103,22 @@ TEST_P(XmlQosEveryMember, PublisherAndSubscriber) {
     m.open("protocol");
     m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
     m.close();
+    m.open("entity_factory");
+    m.boolean("autoenable_created_entities", expected.entity_factory.autoenable_created_entities);
+    m.close();
+    entityName(m, "publisher_name", expected.publisher_name, "publisher.name", "publisher.role");
+    m.open("exclusive_area");
+    m.boolean("use_shared_exclusive_area", expected.exclusive_area.use_shared_exclusive_area);
+    m.close();
+    m.octets("group_data", expected.group_data.value);
+    partition(m, expected.partition);
 
     ApiLogCapture log;
     DDS_XMLQos *qos = parseBody("publisher_qos", m, log);
     ASSERT_NE(qos, nullptr);
     const DDS_PublisherQos *parsed = DDS_XMLPublisherQos_get_dds_qos(qos);
-    EXPECT_EQ(m.expectEqual(parsed), 23u);
-    EXPECT_EQ(m.policies(), (std::vector<std::string>{"presentation", "asynchronous_publisher", "protocol"}));
-    EXPECT_TRUE(DDS_PublisherQos_equals(&expected, parsed));
+    EXPECT_EQ(m.expectEqual(parsed), 29u);
+      EXPECT_TRUE(DDS_PublisherQos_equals(&expected, parsed));
     DDS_PublisherQos_finalize(&expected);
   }
   {
@@ -867,12 +1135,21 @@ TEST_P(XmlQosEveryMember, PublisherAndSubscriber) {
     m.open("protocol");
     m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
     m.close();
+    m.open("entity_factory");
+    m.boolean("autoenable_created_entities", expected.entity_factory.autoenable_created_entities);
+    m.close();
+    entityName(m, "subscriber_name", expected.subscriber_name, "subscriber.name", "subscriber.role");
+    m.open("exclusive_area");
+    m.boolean("use_shared_exclusive_area", expected.exclusive_area.use_shared_exclusive_area);
+    m.close();
+    m.octets("group_data", expected.group_data.value);
+    partition(m, expected.partition);
 
     ApiLogCapture log;
     DDS_XMLQos *qos = parseBody("subscriber_qos", m, log);
     ASSERT_NE(qos, nullptr);
     const DDS_SubscriberQos *parsed = DDS_XMLSubscriberQos_get_dds_qos(qos);
-    EXPECT_EQ(m.expectEqual(parsed), 4u);
+    EXPECT_EQ(m.expectEqual(parsed), 10u);
     EXPECT_TRUE(DDS_SubscriberQos_equals(&expected, parsed));
     DDS_SubscriberQos_finalize(&expected);
   }
