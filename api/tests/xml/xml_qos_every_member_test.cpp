@@ -271,6 +271,7 @@ class EveryMember {
   }
 
   DDS_Long next() { return counter_++; }
+  void skip(DDS_Long n) { counter_ += n; }
 
   std::string xml() const { return xml_; }
 
@@ -673,23 +674,8 @@ void participantTransports(EveryMember &m, DDS_DomainParticipantQos &q) {
   m.close();
 }
 
-class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testing::WithParamInterface<bool> {
- protected:
-  // Parses the body inside the QoS element tag; the element, or null.
-  DDS_XMLQos *parseBody(const char *tag, const EveryMember &m, ApiLogCapture &log) {
-    DDS_XMLQos *qos =
-        parse(document(std::string("<") + tag + ">\n" + m.xml() + "</" + tag + ">\n"), tag);
-    EXPECT_NE(qos, nullptr) << log.text() << "\n" << m.xml();
-    EXPECT_FALSE(log.contains("rror")) << log.text();
-    return qos;
-  }
-};
-
-TEST_P(XmlQosEveryMember, Writer) {
-  DDS_DataWriterQos expected;
-  ASSERT_EQ(DDS_DataWriterQos_initialize(&expected), DDS_RETCODE_OK);
-  DDS_DataWriterQos_get_defaultI(&expected);
-  EveryMember m(&expected, sizeof expected, GetParam());
+// Each kind's document, written into m while the expected QoS is filled.
+void build(EveryMember &m, DDS_DataWriterQos &expected) {
 
   availability(m, expected.availability);
 
@@ -764,21 +750,9 @@ TEST_P(XmlQosEveryMember, Writer) {
   entityName(m, "publication_name", expected.publication_name, "writer.name", "writer.role");
   property(m, expected.property, "writer.property", "w1");
   endpointTransports(m, expected);
-
-  ApiLogCapture log;
-  DDS_XMLQos *qos = parseBody("datawriter_qos", m, log);
-  ASSERT_NE(qos, nullptr);
-  const DDS_DataWriterQos *parsed = DDS_XMLDataWriterQos_get_dds_qos(qos);
-  EXPECT_EQ(m.expectEqual(parsed), 138u);
-  EXPECT_TRUE(DDS_DataWriterQos_equals(&expected, parsed));
-  DDS_DataWriterQos_finalize(&expected);
 }
 
-TEST_P(XmlQosEveryMember, Reader) {
-  DDS_DataReaderQos expected;
-  ASSERT_EQ(DDS_DataReaderQos_initialize(&expected), DDS_RETCODE_OK);
-  DDS_DataReaderQos_get_defaultI(&expected);
-  EveryMember m(&expected, sizeof expected, GetParam());
+void build(EveryMember &m, DDS_DataReaderQos &expected) {
 
   availability(m, expected.availability);
 
@@ -846,21 +820,9 @@ TEST_P(XmlQosEveryMember, Reader) {
   property(m, expected.property, "reader.property", "r1");
   endpointTransports(m, expected);
   readerMulticast(m, expected.multicast);
-
-  ApiLogCapture log;
-  DDS_XMLQos *qos = parseBody("datareader_qos", m, log);
-  ASSERT_NE(qos, nullptr);
-  const DDS_DataReaderQos *parsed = DDS_XMLDataReaderQos_get_dds_qos(qos);
-  EXPECT_EQ(m.expectEqual(parsed), 105u);
-  EXPECT_TRUE(DDS_DataReaderQos_equals(&expected, parsed));
-  DDS_DataReaderQos_finalize(&expected);
 }
 
-TEST_P(XmlQosEveryMember, Participant) {
-  DDS_DomainParticipantQos expected;
-  ASSERT_EQ(DDS_DomainParticipantQos_initialize(&expected), DDS_RETCODE_OK);
-  DDS_DomainParticipantQos_get_defaultI(&expected);
-  EveryMember m(&expected, sizeof expected, GetParam());
+void build(EveryMember &m, DDS_DomainParticipantQos &expected) {
 
   m.octets("user_data", expected.user_data.value);
   typeSupport(m, expected.type_support);
@@ -1056,146 +1018,196 @@ TEST_P(XmlQosEveryMember, Participant) {
   m.close();
   property(m, expected.property, "participant.property", "p1");
   participantTransports(m, expected);
-
-  ApiLogCapture log;
-  DDS_XMLQos *qos = parseBody("participant_qos", m, log);
-  ASSERT_NE(qos, nullptr);
-  const DDS_DomainParticipantQos *parsed = DDS_XMLParticipantQos_get_dds_qos(qos);
-  EXPECT_EQ(m.expectEqual(parsed), 534u);
-  EXPECT_TRUE(DDS_DomainParticipantQos_equals(&expected, parsed));
-  DDS_DomainParticipantQos_finalize(&expected);
 }
 
-TEST_P(XmlQosEveryMember, Topic) {
-  DDS_TopicQos expected;
-  ASSERT_EQ(DDS_TopicQos_initialize(&expected), DDS_RETCODE_OK);
-  DDS_TopicQos_get_defaultI(&expected);
-  EveryMember m(&expected, sizeof expected, GetParam());
+void build(EveryMember &m, DDS_TopicQos &expected) {
   m.octets("topic_data", expected.topic_data.value);
   m.open("protocol");
   m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
   m.close();
   standardPolicies(m, expected);
-
-  ApiLogCapture log;
-  DDS_XMLQos *qos = parseBody("topic_qos", m, log);
-  ASSERT_NE(qos, nullptr);
-  const DDS_TopicQos *parsed = DDS_XMLTopicQos_get_dds_qos(qos);
-  EXPECT_EQ(m.expectEqual(parsed), 40u);
-  EXPECT_TRUE(DDS_TopicQos_equals(&expected, parsed));
-  DDS_TopicQos_finalize(&expected);
 }
 
-TEST_P(XmlQosEveryMember, PublisherAndSubscriber) {
-  {
-    SCOPED_TRACE("publisher_qos");
-    DDS_PublisherQos expected;
-    ASSERT_EQ(DDS_PublisherQos_initialize(&expected), DDS_RETCODE_OK);
-    DDS_PublisherQos_get_defaultI(&expected);
-    EveryMember m(&expected, sizeof expected, GetParam());
-    m.open("presentation");
-    m.word("access_scope", "dds_group_presentation_qos", expected.presentation.access_scope,
-           DDS_GROUP_PRESENTATION_QOS);
-    m.boolean("coherent_access", expected.presentation.coherent_access);
-    m.boolean("ordered_access", expected.presentation.ordered_access);
-    m.close();
-    m.asynchronousPublisher("asynchronous_publisher", expected.asynchronous_publisher);
-    m.open("protocol");
-    m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
-    m.close();
-    m.open("entity_factory");
-    m.boolean("autoenable_created_entities", expected.entity_factory.autoenable_created_entities);
-    m.close();
-    entityName(m, "publisher_name", expected.publisher_name, "publisher.name", "publisher.role");
-    m.open("exclusive_area");
-    m.boolean("use_shared_exclusive_area", expected.exclusive_area.use_shared_exclusive_area);
-    m.close();
-    m.octets("group_data", expected.group_data.value);
-    partition(m, expected.partition);
+void build(EveryMember &m, DDS_PublisherQos &expected) {
+  m.open("presentation");
+  m.word("access_scope", "dds_group_presentation_qos", expected.presentation.access_scope,
+         DDS_GROUP_PRESENTATION_QOS);
+  m.boolean("coherent_access", expected.presentation.coherent_access);
+  m.boolean("ordered_access", expected.presentation.ordered_access);
+  m.close();
+  m.asynchronousPublisher("asynchronous_publisher", expected.asynchronous_publisher);
+  m.open("protocol");
+  m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
+  m.close();
+  m.open("entity_factory");
+  m.boolean("autoenable_created_entities", expected.entity_factory.autoenable_created_entities);
+  m.close();
+  entityName(m, "publisher_name", expected.publisher_name, "publisher.name", "publisher.role");
+  m.open("exclusive_area");
+  m.boolean("use_shared_exclusive_area", expected.exclusive_area.use_shared_exclusive_area);
+  m.close();
+  m.octets("group_data", expected.group_data.value);
+  partition(m, expected.partition);
+}
 
-    ApiLogCapture log;
-    DDS_XMLQos *qos = parseBody("publisher_qos", m, log);
-    ASSERT_NE(qos, nullptr);
-    const DDS_PublisherQos *parsed = DDS_XMLPublisherQos_get_dds_qos(qos);
-    EXPECT_EQ(m.expectEqual(parsed), 29u);
-      EXPECT_TRUE(DDS_PublisherQos_equals(&expected, parsed));
-    DDS_PublisherQos_finalize(&expected);
+void build(EveryMember &m, DDS_SubscriberQos &expected) {
+  m.open("presentation");
+  m.word("access_scope", "TOPIC_PRESENTATION_QOS", expected.presentation.access_scope, DDS_TOPIC_PRESENTATION_QOS);
+  m.boolean("coherent_access", expected.presentation.coherent_access);
+  m.boolean("ordered_access", expected.presentation.ordered_access);
+  m.close();
+  m.open("protocol");
+  m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
+  m.close();
+  m.open("entity_factory");
+  m.boolean("autoenable_created_entities", expected.entity_factory.autoenable_created_entities);
+  m.close();
+  entityName(m, "subscriber_name", expected.subscriber_name, "subscriber.name", "subscriber.role");
+  m.open("exclusive_area");
+  m.boolean("use_shared_exclusive_area", expected.exclusive_area.use_shared_exclusive_area);
+  m.close();
+  m.octets("group_data", expected.group_data.value);
+  partition(m, expected.partition);
+}
+
+// What the tests need of each kind's QoS structure.
+template <class Qos>
+struct Kind;
+template <>
+struct Kind<DDS_DataWriterQos> {
+  static constexpr const char *kTag = "datawriter_qos";
+  static constexpr size_t kMembers = 138;
+  static DDS_ReturnCode_t initialize(DDS_DataWriterQos *q) { return DDS_DataWriterQos_initialize(q); }
+  static void defaults(DDS_DataWriterQos *q) { DDS_DataWriterQos_get_defaultI(q); }
+  static void finalize(DDS_DataWriterQos *q) { DDS_DataWriterQos_finalize(q); }
+  static const DDS_DataWriterQos *get(DDS_XMLQos *x) { return DDS_XMLDataWriterQos_get_dds_qos(x); }
+  static bool equal(const DDS_DataWriterQos *a, const DDS_DataWriterQos *b) { return DDS_DataWriterQos_equals(a, b); }
+};
+template <>
+struct Kind<DDS_DataReaderQos> {
+  static constexpr const char *kTag = "datareader_qos";
+  static constexpr size_t kMembers = 105;
+  static DDS_ReturnCode_t initialize(DDS_DataReaderQos *q) { return DDS_DataReaderQos_initialize(q); }
+  static void defaults(DDS_DataReaderQos *q) { DDS_DataReaderQos_get_defaultI(q); }
+  static void finalize(DDS_DataReaderQos *q) { DDS_DataReaderQos_finalize(q); }
+  static const DDS_DataReaderQos *get(DDS_XMLQos *x) { return DDS_XMLDataReaderQos_get_dds_qos(x); }
+  static bool equal(const DDS_DataReaderQos *a, const DDS_DataReaderQos *b) { return DDS_DataReaderQos_equals(a, b); }
+};
+template <>
+struct Kind<DDS_DomainParticipantQos> {
+  static constexpr const char *kTag = "participant_qos";
+  static constexpr size_t kMembers = 534;
+  static DDS_ReturnCode_t initialize(DDS_DomainParticipantQos *q) { return DDS_DomainParticipantQos_initialize(q); }
+  static void defaults(DDS_DomainParticipantQos *q) { DDS_DomainParticipantQos_get_defaultI(q); }
+  static void finalize(DDS_DomainParticipantQos *q) { DDS_DomainParticipantQos_finalize(q); }
+  static const DDS_DomainParticipantQos *get(DDS_XMLQos *x) { return DDS_XMLParticipantQos_get_dds_qos(x); }
+  static bool equal(const DDS_DomainParticipantQos *a, const DDS_DomainParticipantQos *b) {
+    return DDS_DomainParticipantQos_equals(a, b);
   }
-  {
-    SCOPED_TRACE("subscriber_qos");
-    DDS_SubscriberQos expected;
-    ASSERT_EQ(DDS_SubscriberQos_initialize(&expected), DDS_RETCODE_OK);
-    DDS_SubscriberQos_get_defaultI(&expected);
-    EveryMember m(&expected, sizeof expected, GetParam());
-    m.open("presentation");
-    m.word("access_scope", "TOPIC_PRESENTATION_QOS", expected.presentation.access_scope, DDS_TOPIC_PRESENTATION_QOS);
-    m.boolean("coherent_access", expected.presentation.coherent_access);
-    m.boolean("ordered_access", expected.presentation.ordered_access);
-    m.close();
-    m.open("protocol");
-    m.boolean("vendor_specific_entity", expected.protocol.vendor_specific_entity);
-    m.close();
-    m.open("entity_factory");
-    m.boolean("autoenable_created_entities", expected.entity_factory.autoenable_created_entities);
-    m.close();
-    entityName(m, "subscriber_name", expected.subscriber_name, "subscriber.name", "subscriber.role");
-    m.open("exclusive_area");
-    m.boolean("use_shared_exclusive_area", expected.exclusive_area.use_shared_exclusive_area);
-    m.close();
-    m.octets("group_data", expected.group_data.value);
-    partition(m, expected.partition);
+};
+template <>
+struct Kind<DDS_TopicQos> {
+  static constexpr const char *kTag = "topic_qos";
+  static constexpr size_t kMembers = 40;
+  static DDS_ReturnCode_t initialize(DDS_TopicQos *q) { return DDS_TopicQos_initialize(q); }
+  static void defaults(DDS_TopicQos *q) { DDS_TopicQos_get_defaultI(q); }
+  static void finalize(DDS_TopicQos *q) { DDS_TopicQos_finalize(q); }
+  static const DDS_TopicQos *get(DDS_XMLQos *x) { return DDS_XMLTopicQos_get_dds_qos(x); }
+  static bool equal(const DDS_TopicQos *a, const DDS_TopicQos *b) { return DDS_TopicQos_equals(a, b); }
+};
+template <>
+struct Kind<DDS_PublisherQos> {
+  static constexpr const char *kTag = "publisher_qos";
+  static constexpr size_t kMembers = 29;
+  static DDS_ReturnCode_t initialize(DDS_PublisherQos *q) { return DDS_PublisherQos_initialize(q); }
+  static void defaults(DDS_PublisherQos *q) { DDS_PublisherQos_get_defaultI(q); }
+  static void finalize(DDS_PublisherQos *q) { DDS_PublisherQos_finalize(q); }
+  static const DDS_PublisherQos *get(DDS_XMLQos *x) { return DDS_XMLPublisherQos_get_dds_qos(x); }
+  static bool equal(const DDS_PublisherQos *a, const DDS_PublisherQos *b) { return DDS_PublisherQos_equals(a, b); }
+};
+template <>
+struct Kind<DDS_SubscriberQos> {
+  static constexpr const char *kTag = "subscriber_qos";
+  static constexpr size_t kMembers = 10;
+  static DDS_ReturnCode_t initialize(DDS_SubscriberQos *q) { return DDS_SubscriberQos_initialize(q); }
+  static void defaults(DDS_SubscriberQos *q) { DDS_SubscriberQos_get_defaultI(q); }
+  static void finalize(DDS_SubscriberQos *q) { DDS_SubscriberQos_finalize(q); }
+  static const DDS_SubscriberQos *get(DDS_XMLQos *x) { return DDS_XMLSubscriberQos_get_dds_qos(x); }
+  static bool equal(const DDS_SubscriberQos *a, const DDS_SubscriberQos *b) { return DDS_SubscriberQos_equals(a, b); }
+};
 
-    ApiLogCapture log;
-    DDS_XMLQos *qos = parseBody("subscriber_qos", m, log);
-    ASSERT_NE(qos, nullptr);
-    const DDS_SubscriberQos *parsed = DDS_XMLSubscriberQos_get_dds_qos(qos);
-    EXPECT_EQ(m.expectEqual(parsed), 10u);
-    EXPECT_TRUE(DDS_SubscriberQos_equals(&expected, parsed));
-    DDS_SubscriberQos_finalize(&expected);
+// The kind's defaults, finalized when the test ends.
+template <class Qos>
+struct Expected {
+  Expected() {
+    EXPECT_EQ(Kind<Qos>::initialize(&qos), DDS_RETCODE_OK);
+    Kind<Qos>::defaults(&qos);
   }
-}
+  ~Expected() { Kind<Qos>::finalize(&qos); }
+  Qos qos;
+};
 
-// A derived profile whose elements set every member over a base that set every member
-// differently: the derived values win, member by member, and the inherited lists are replaced.
-TEST_P(XmlQosEveryMember, DerivedWriterReplacesEveryInheritedMember) {
-  DDS_DataWriterQos base;
-  ASSERT_EQ(DDS_DataWriterQos_initialize(&base), DDS_RETCODE_OK);
-  DDS_DataWriterQos_get_defaultI(&base);
-  EveryMember b(&base, sizeof base, GetParam());
-  availability(b, base.availability);
-  multiChannel(b, base.multi_channel);
-  b.publishMode("publish_mode", base.publish_mode, "base.flow", "base.flow");
+class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static std::string element(const char *tag, const EveryMember &m) {
+    return std::string("<") + tag + ">\n" + m.xml() + "</" + tag + ">\n";
+  }
 
-  DDS_DataWriterQos expected;
-  ASSERT_EQ(DDS_DataWriterQos_initialize(&expected), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_DataWriterQos_copy(&expected, &base), DDS_RETCODE_OK);
-  // The derived values continue the base's numbering, so none repeats one of the base.
-  EveryMember d(&expected, sizeof expected, GetParam());
-  for (int i = 0; i < 1000; ++i) d.next();
-  // One group in place of the base's two; the rest of the base's availability stays.
-  d.open("availability");
-  ASSERT_TRUE(DDS_EndpointGroupSeq_set_maximum(&expected.availability.required_matched_endpoint_groups, 0));
-  ASSERT_TRUE(DDS_EndpointGroupSeq_ensure_length(&expected.availability.required_matched_endpoint_groups, 1, 1));
-  DDS_EndpointGroup_t *group = DDS_EndpointGroupSeq_get_reference(&expected.availability.required_matched_endpoint_groups, 0);
-  group->role_name = DDS_String_dup("C");
-  group->quorum_count = 5;
-  d.raw("<required_matched_endpoint_groups><element><role_name>C</role_name><quorum_count>5</quorum_count>"
-        "</element></required_matched_endpoint_groups>");
-  d.close();
-  d.publishMode("publish_mode", expected.publish_mode, "on_demand_flow_controller_name",
-                "DDS_ON_DEMAND_FLOW_CONTROLLER_NAME");
+  // The kind's every-member document, read and compared member by member and as a whole.
+  template <class Qos>
+  void everyMember() {
+    Expected<Qos> expected;
+    EveryMember m(&expected.qos, sizeof expected.qos, GetParam());
+    build(m, expected.qos);
+    ApiLogCapture log;
+    DDS_XMLQos *qos = parse(document(element(Kind<Qos>::kTag, m)), Kind<Qos>::kTag);
+    ASSERT_NE(qos, nullptr) << log.text() << "\n" << m.xml();
+    EXPECT_FALSE(log.contains("rror")) << log.text();
+    const Qos *parsed = Kind<Qos>::get(qos);
+    EXPECT_EQ(m.expectEqual(parsed), Kind<Qos>::kMembers);
+    EXPECT_TRUE(Kind<Qos>::equal(&expected.qos, parsed));
+  }
 
-  ApiLogCapture log;
-  DDS_XMLQos *qos = parse(document("<datawriter_qos>\n" + d.xml() + "</datawriter_qos>\n",
-                                   "<datawriter_qos>" + b.xml() + "</datawriter_qos>"),
-                          "datawriter_qos");
-  ASSERT_NE(qos, nullptr) << log.text();
-  const DDS_DataWriterQos *parsed = DDS_XMLDataWriterQos_get_dds_qos(qos);
-  d.expectEqual(parsed);
-  EXPECT_TRUE(DDS_DataWriterQos_equals(&expected, parsed));
-  DDS_DataWriterQos_finalize(&expected);
-  DDS_DataWriterQos_finalize(&base);
-}
+  // The same document in a derived profile over a base profile whose element set every member to
+  // other numbers (the same lists): every member takes the derived value, every list is replaced
+  // rather than extended, and a name the base set is released (the heap count shows it).
+  template <class Qos>
+  void derivedOverBase() {
+    Expected<Qos> base;
+    EveryMember b(&base.qos, sizeof base.qos, GetParam());
+    build(b, base.qos);
+    Expected<Qos> expected;
+    EveryMember d(&expected.qos, sizeof expected.qos, GetParam());
+    d.skip(100000);
+    build(d, expected.qos);
+    ApiLogCapture log;
+    DDS_XMLQos *qos =
+        parse(document(element(Kind<Qos>::kTag, d), element(Kind<Qos>::kTag, b)), Kind<Qos>::kTag);
+    ASSERT_NE(qos, nullptr) << log.text();
+    EXPECT_FALSE(log.contains("rror")) << log.text();
+    const Qos *parsed = Kind<Qos>::get(qos);
+    EXPECT_EQ(d.expectEqual(parsed), Kind<Qos>::kMembers);
+    EXPECT_TRUE(Kind<Qos>::equal(&expected.qos, parsed));
+    // The base's own element is as its document says.
+    DDS_XMLQos *inherited = qosIn("L::Base", Kind<Qos>::kTag);
+    ASSERT_NE(inherited, nullptr);
+    EXPECT_EQ(b.expectEqual(Kind<Qos>::get(inherited)), Kind<Qos>::kMembers);
+  }
+};
+
+TEST_P(XmlQosEveryMember, Writer) { everyMember<DDS_DataWriterQos>(); }
+TEST_P(XmlQosEveryMember, Reader) { everyMember<DDS_DataReaderQos>(); }
+TEST_P(XmlQosEveryMember, Participant) { everyMember<DDS_DomainParticipantQos>(); }
+TEST_P(XmlQosEveryMember, Topic) { everyMember<DDS_TopicQos>(); }
+TEST_P(XmlQosEveryMember, Publisher) { everyMember<DDS_PublisherQos>(); }
+TEST_P(XmlQosEveryMember, Subscriber) { everyMember<DDS_SubscriberQos>(); }
+
+TEST_P(XmlQosEveryMember, DerivedWriter) { derivedOverBase<DDS_DataWriterQos>(); }
+TEST_P(XmlQosEveryMember, DerivedReader) { derivedOverBase<DDS_DataReaderQos>(); }
+TEST_P(XmlQosEveryMember, DerivedParticipant) { derivedOverBase<DDS_DomainParticipantQos>(); }
+TEST_P(XmlQosEveryMember, DerivedTopic) { derivedOverBase<DDS_TopicQos>(); }
+TEST_P(XmlQosEveryMember, DerivedPublisher) { derivedOverBase<DDS_PublisherQos>(); }
+TEST_P(XmlQosEveryMember, DerivedSubscriber) { derivedOverBase<DDS_SubscriberQos>(); }
 
 INSTANTIATE_TEST_SUITE_P(Forms, XmlQosEveryMember, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) {
