@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/save_buffer.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/tests/xml/xml_qos_publication_document.h"
 #include "api/filter/content_filter_names.h"
@@ -277,9 +278,14 @@ class EveryMember {
 
   // Compares every recorded member of parsed with the same member of the expected QoS, each
   // named by its path (policy element first); the number of members checked.
-  size_t expectEqual(const void *parsed) const {
+  size_t expectEqual(const void *parsed, const std::vector<const char *> &skipped = {}) const {
     const char *actual = static_cast<const char *>(parsed);
+    size_t checked = 0;
     for (const Check &c : checks_) {
+      bool skip = false;
+      for (const char *s : skipped) skip = skip || c.path.find(s) != std::string::npos;
+      if (skip) continue;
+      ++checked;
       SCOPED_TRACE(c.path);
       const void *e = base_ + c.offset;
       const void *a = actual + c.offset;
@@ -291,7 +297,7 @@ class EveryMember {
         EXPECT_EQ(std::memcmp(a, e, c.size), 0) << c.path;
       }
     }
-    return checks_.size();
+    return checked;
   }
 
  private:
@@ -1147,6 +1153,29 @@ struct Expected {
   Qos qos;
 };
 
+// Members that the policies' own saves do not write: left out of the comparison after a save and
+// reload.
+const std::vector<const char *> kNotSaved = {
+    "batch/max_meta_data_bytes",
+    "disable_positive_acks_sample_min_separation",
+    "disable_positive_acks_enable_spin_wait",
+    "vendor_specific_entity",
+    "service/kind",
+    "type_support/cdr_padding_kind",
+    "service_cleanup_delay",
+    "publication_name/",
+    "subscription_name/",
+    "publisher_name/",
+    "subscriber_name/",
+    "encapsulation/value",
+    "max_remote_writers_per_sample",
+    "type_consistency/kind",
+    "asynchronous_batch_blocking_kind",
+    "discovery_config/participant_state_writer/",
+    "discovery_config/participant_proxy_reader/",
+    "multicast_mapping/value",
+};
+
 class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testing::WithParamInterface<bool> {
  protected:
   static std::string element(const char *tag, const EveryMember &m) {
@@ -1166,6 +1195,17 @@ class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testin
     const Qos *parsed = Kind<Qos>::get(qos);
     EXPECT_EQ(m.expectEqual(parsed), Kind<Qos>::kMembers);
     EXPECT_TRUE(Kind<Qos>::equal(&expected.qos, parsed));
+
+    // Written back by the element's save, every member that the policies' saves write reads
+    // back as it was.
+    korvane::test::SaveBuffer out(1, 1 << 20);
+    DDS_XMLObject_save(reinterpret_cast<DDS_XMLObject *>(qos), &out.context);
+    const std::string saved = out.text();
+    SCOPED_TRACE(saved);
+    DDS_XMLQos *again = parse(document(saved), Kind<Qos>::kTag);
+    ASSERT_NE(again, nullptr) << log.text();
+    EXPECT_FALSE(log.contains("rror")) << log.text();
+    EXPECT_GT(m.expectEqual(Kind<Qos>::get(again), kNotSaved), 0u);
   }
 
   // The same document in a derived profile over a base profile whose element set every member to
@@ -1192,6 +1232,16 @@ class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testin
     DDS_XMLQos *inherited = qosIn("L::Base", Kind<Qos>::kTag);
     ASSERT_NE(inherited, nullptr);
     EXPECT_EQ(b.expectEqual(Kind<Qos>::get(inherited)), Kind<Qos>::kMembers);
+
+    // Saved as its differences from the base and read back over the same base, every member that
+    // the policies' saves write comes back as the derived document gave it.
+    korvane::test::SaveBuffer out(1, 1 << 20);
+    DDS_XMLObject_save(reinterpret_cast<DDS_XMLObject *>(qos), &out.context);
+    const std::string saved = out.text();
+    SCOPED_TRACE(saved);
+    DDS_XMLQos *again = parse(document(saved, element(Kind<Qos>::kTag, b)), Kind<Qos>::kTag);
+    ASSERT_NE(again, nullptr) << log.text();
+    EXPECT_GT(d.expectEqual(Kind<Qos>::get(again), kNotSaved), 0u);
   }
 };
 
