@@ -40,6 +40,8 @@
 #include "korvane/dds_topic_qos.h"
 #include "korvane/dds_transport_qos.h"
 #include "korvane/dds_transport_seq.h"
+#include "platform/heap.h"
+#include "xml/object.h"
 #include "korvane/dds_discovery_qos.h"
 #include "korvane/dds_encapsulation_id.h"
 
@@ -1243,6 +1245,57 @@ class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testin
     ASSERT_NE(again, nullptr) << log.text();
     EXPECT_GT(d.expectEqual(Kind<Qos>::get(again), kNotSaved), 0u);
   }
+
+  // Every allocation of the kind's document parse failed in turn: each failure fails the parse or
+  // leaves every member as the document gave it, and the failed parse leaves no block behind.
+  template <class Qos>
+  void failEveryAllocation() {
+    Expected<Qos> expected;
+    EveryMember m(&expected.qos, sizeof expected.qos, GetParam());
+    build(m, expected.qos);
+    const std::string text = document(element(Kind<Qos>::kTag, m));
+    ApiLogCapture log;
+    int failures = 0;
+    bool completed = false;
+    for (int64_t countdown = 0; countdown < 100000 && !completed; ++countdown) {
+      const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
+      QEXOsapiHeap_setFailureCountdown(countdown);
+      DDS_XMLObject *root = korvane::test::XmlQosParser_parseString(parser_, text.c_str());
+      const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+      QEXOsapiHeap_setFailureCountdown(-1);
+      if (root == nullptr) {
+        ++failures;
+        ASSERT_TRUE(injected) << "only an injected failure fails the parse, countdown " << countdown;
+      } else {
+        completed = !injected;
+        DDS_XMLObject *profile = korvane::test::XmlQosParser_lookup(root, "L::P");
+        DDS_XMLQos *qos = profile == nullptr ? nullptr
+                                             : reinterpret_cast<DDS_XMLQos *>(
+                                                   QEXXMLObject_getFirstChildWithTag(profile, Kind<Qos>::kTag));
+        ASSERT_NE(qos, nullptr) << "countdown " << countdown;
+        if (injected) {
+          // A failure the parse absorbed has lost nothing the document gave. (The participant's
+          // default "dds.sys_info." properties are added without looking at the result, so one
+          // of them may be missing: the property list is checked for the document's own entry.)
+          SCOPED_TRACE("absorbed failure, countdown " + std::to_string(countdown));
+          m.expectEqual(Kind<Qos>::get(qos), {"property/value"});
+          if constexpr (requires { Kind<Qos>::get(qos)->property; }) {
+            const DDS_PropertySeq &properties = Kind<Qos>::get(qos)->property.value;
+            bool found = false;
+            for (int32_t i = 0; i < properties.length(); ++i) {
+              found = found || (std::string(properties[i].name).find(".property") != std::string::npos &&
+                                std::string(properties[i].value).size() == 2);
+            }
+            EXPECT_TRUE(found);
+          }
+        }
+        korvane::test::XmlQosParser_freeTree(parser_, root);
+      }
+      ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), before) << "countdown " << countdown;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(failures, 10);
+  }
 };
 
 TEST_P(XmlQosEveryMember, Writer) { everyMember<DDS_DataWriterQos>(); }
@@ -1251,6 +1304,17 @@ TEST_P(XmlQosEveryMember, Participant) { everyMember<DDS_DomainParticipantQos>()
 TEST_P(XmlQosEveryMember, Topic) { everyMember<DDS_TopicQos>(); }
 TEST_P(XmlQosEveryMember, Publisher) { everyMember<DDS_PublisherQos>(); }
 TEST_P(XmlQosEveryMember, Subscriber) { everyMember<DDS_SubscriberQos>(); }
+
+// One form suffices for the allocation failures: the capital form reads the same way.
+TEST_P(XmlQosEveryMember, EveryAllocationFailedInTurn) {
+  if (GetParam()) GTEST_SKIP() << "run in the first form";
+  failEveryAllocation<DDS_DataWriterQos>();
+  failEveryAllocation<DDS_DataReaderQos>();
+  failEveryAllocation<DDS_DomainParticipantQos>();
+  failEveryAllocation<DDS_TopicQos>();
+  failEveryAllocation<DDS_PublisherQos>();
+  failEveryAllocation<DDS_SubscriberQos>();
+}
 
 TEST_P(XmlQosEveryMember, DerivedWriter) { derivedOverBase<DDS_DataWriterQos>(); }
 TEST_P(XmlQosEveryMember, DerivedReader) { derivedOverBase<DDS_DataReaderQos>(); }
