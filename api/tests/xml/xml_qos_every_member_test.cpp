@@ -1178,8 +1178,11 @@ const std::vector<const char *> kNotSaved = {
     "multicast_mapping/value",
 };
 
-class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testing::WithParamInterface<bool> {
+class XmlQosEveryMemberBase : public korvane::test::QosDocumentTest {
  protected:
+  // The second form of EveryMember: capital tags and hexadecimal numbers.
+  bool capitals_ = false;
+
   static std::string element(const char *tag, const EveryMember &m) {
     return std::string("<") + tag + ">\n" + m.xml() + "</" + tag + ">\n";
   }
@@ -1188,7 +1191,7 @@ class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testin
   template <class Qos>
   void everyMember() {
     Expected<Qos> expected;
-    EveryMember m(&expected.qos, sizeof expected.qos, GetParam());
+    EveryMember m(&expected.qos, sizeof expected.qos, capitals_);
     build(m, expected.qos);
     ApiLogCapture log;
     DDS_XMLQos *qos = parse(document(element(Kind<Qos>::kTag, m)), Kind<Qos>::kTag);
@@ -1216,10 +1219,10 @@ class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testin
   template <class Qos>
   void derivedOverBase() {
     Expected<Qos> base;
-    EveryMember b(&base.qos, sizeof base.qos, GetParam());
+    EveryMember b(&base.qos, sizeof base.qos, capitals_);
     build(b, base.qos);
     Expected<Qos> expected;
-    EveryMember d(&expected.qos, sizeof expected.qos, GetParam());
+    EveryMember d(&expected.qos, sizeof expected.qos, capitals_);
     d.skip(100000);
     build(d, expected.qos);
     ApiLogCapture log;
@@ -1251,7 +1254,7 @@ class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testin
   template <class Qos>
   void failEveryAllocation() {
     Expected<Qos> expected;
-    EveryMember m(&expected.qos, sizeof expected.qos, GetParam());
+    EveryMember m(&expected.qos, sizeof expected.qos, capitals_);
     build(m, expected.qos);
     const std::string text = document(element(Kind<Qos>::kTag, m));
     ApiLogCapture log;
@@ -1298,6 +1301,18 @@ class XmlQosEveryMember : public korvane::test::QosDocumentTest, public ::testin
   }
 };
 
+// Each test in both forms.
+class XmlQosEveryMember : public XmlQosEveryMemberBase, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    XmlQosEveryMemberBase::SetUp();
+    capitals_ = GetParam();
+  }
+};
+
+// The allocation failures in the first form alone: the second reads the same way.
+class XmlQosEveryMemberAllocations : public XmlQosEveryMemberBase {};
+
 TEST_P(XmlQosEveryMember, Writer) { everyMember<DDS_DataWriterQos>(); }
 TEST_P(XmlQosEveryMember, Reader) { everyMember<DDS_DataReaderQos>(); }
 TEST_P(XmlQosEveryMember, Participant) { everyMember<DDS_DomainParticipantQos>(); }
@@ -1305,9 +1320,7 @@ TEST_P(XmlQosEveryMember, Topic) { everyMember<DDS_TopicQos>(); }
 TEST_P(XmlQosEveryMember, Publisher) { everyMember<DDS_PublisherQos>(); }
 TEST_P(XmlQosEveryMember, Subscriber) { everyMember<DDS_SubscriberQos>(); }
 
-// One form suffices for the allocation failures: the capital form reads the same way.
-TEST_P(XmlQosEveryMember, EveryAllocationFailedInTurn) {
-  if (GetParam()) GTEST_SKIP() << "run in the first form";
+TEST_F(XmlQosEveryMemberAllocations, EveryAllocationFailedInTurn) {
   failEveryAllocation<DDS_DataWriterQos>();
   failEveryAllocation<DDS_DataReaderQos>();
   failEveryAllocation<DDS_DomainParticipantQos>();
