@@ -103,6 +103,14 @@ TEST_F(XmlQosHandlerErrors, PlacementRefusalsOfEveryReader) {
       {"participant_qos", "<resource_limits><max_partitions>\n<max_count>5</max_count></max_partitions>"
                           "</resource_limits>",
        6, "DDS_XMLQos_onEndParticipantResourceLimitsElement"},
+      // Discovery lists: an item outside every list.
+      {"participant_qos", "<discovery>\n<element>builtin.udpv4://</element></discovery>", 6,
+       "DDS_XMLQos_onEndDiscoveryElement"},
+      // Destination order: its one duration.
+      {"datawriter_qos", "<destination_order>\n<sec>1</sec></destination_order>", 0,
+       "DDS_XMLQos_onEndDestinationOrderElement"},
+      {"datareader_qos", "<destination_order><scope>\n<nanosec>1</nanosec></scope></destination_order>", 6,
+       "DDS_XMLQos_onEndDestinationOrderElement"},
       // Writer and reader data lifecycles.
       {"datawriter_qos", "<writer_data_lifecycle>\n<sec>1</sec></writer_data_lifecycle>", 0,
        "DDS_XMLQos_onEndWriterDataLifecycleElement"},
