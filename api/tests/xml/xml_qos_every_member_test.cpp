@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
@@ -22,6 +23,7 @@
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/tests/xml/xml_qos_publication_document.h"
 #include "api/filter/content_filter_names.h"
+#include "api/qos/factory_qos.h"
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_data_qos.h"
 #include "korvane/dds_property_qos_policy.h"
@@ -29,6 +31,8 @@
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
 #include "korvane/dds_endpoint_group.h"
+#include "korvane/dds_factory_qos.h"
+#include "korvane/dds_logging_qos.h"
 #include "korvane/dds_multi_channel.h"
 #include "korvane/dds_octet_seq.h"
 #include "korvane/dds_participant_qos.h"
@@ -1078,6 +1082,27 @@ void build(EveryMember &m, DDS_SubscriberQos &expected) {
   partition(m, expected.partition);
 }
 
+void build(EveryMember &m, DDS_DomainParticipantFactoryQos &expected) {
+  m.open("entity_factory");
+  m.boolean("autoenable_created_entities", expected.entity_factory.autoenable_created_entities);
+  m.close();
+  m.open("logging");
+  DDS_LoggingQosPolicy &l = expected.logging;
+  m.word("verbosity", "warning", l.verbosity, ZOVA_CONFIG_LOG_VERBOSITY_WARNING);
+  m.word("category", "ZOVA_CONFIG_LOG_CATEGORY_API", l.category, ZOVA_CONFIG_LOG_CATEGORY_API);
+  m.word("print_format", "MAXIMAL", l.print_format, ZOVA_CONFIG_LOG_PRINT_FORMAT_MAXIMAL);
+  auto same = [](char *const &e, char *const &a) { return e != nullptr && a != nullptr && std::strcmp(e, a) == 0; };
+  DDS_String_free(l.output_file);
+  l.output_file = DDS_String_dup("factory.log");
+  m.custom<char *>("output_file", "factory.log", l.output_file, same);
+  DDS_String_free(l.output_file_suffix);
+  l.output_file_suffix = DDS_String_dup(".old");
+  m.custom<char *>("output_file_suffix", ".old", l.output_file_suffix, same);
+  m.integer("max_bytes_per_file", l.max_bytes_per_file);
+  m.integer("max_files", l.max_files);
+  m.close();
+}
+
 // What the tests need of each kind's QoS structure.
 template <class Qos>
 struct Kind;
@@ -1144,6 +1169,28 @@ struct Kind<DDS_SubscriberQos> {
   static bool equal(const DDS_SubscriberQos *a, const DDS_SubscriberQos *b) { return DDS_SubscriberQos_equals(a, b); }
 };
 
+template <>
+struct Kind<DDS_DomainParticipantFactoryQos> {
+  static constexpr const char *kTag = "participant_factory_qos";
+  static constexpr size_t kMembers = 8;
+  static DDS_ReturnCode_t initialize(DDS_DomainParticipantFactoryQos *q) {
+    return DDS_DomainParticipantFactoryQos_initialize(q);
+  }
+  static void defaults(DDS_DomainParticipantFactoryQos *q) { DDS_DomainParticipantFactoryQos_get_defaultI(q); }
+  static void finalize(DDS_DomainParticipantFactoryQos *q) { DDS_DomainParticipantFactoryQos_finalize(q); }
+  // Both policies reported as given.
+  static const DDS_DomainParticipantFactoryQos *get(DDS_XMLQos *x) {
+    DDS_Long given[2] = {0, 0};
+    const DDS_DomainParticipantFactoryQos *q = DDS_XMLParticipantFactoryQos_get_dds_qos(x, given);
+    EXPECT_EQ(given[0], 1);
+    EXPECT_EQ(given[1], 1);
+    return q;
+  }
+  static bool equal(const DDS_DomainParticipantFactoryQos *a, const DDS_DomainParticipantFactoryQos *b) {
+    return DDS_DomainParticipantFactoryQos_equals(a, b);
+  }
+};
+
 // The kind's defaults, finalized when the test ends.
 template <class Qos>
 struct Expected {
@@ -1202,7 +1249,8 @@ class XmlQosEveryMemberBase : public korvane::test::QosDocumentTest {
     EXPECT_TRUE(Kind<Qos>::equal(&expected.qos, parsed));
 
     // Written back by the element's save, every member that the policies' saves write reads
-    // back as it was.
+    // back as it was. (The participant factory's element has no save.)
+    if constexpr (std::is_same_v<Qos, DDS_DomainParticipantFactoryQos>) return;
     korvane::test::SaveBuffer out(1, 1 << 20);
     DDS_XMLObject_save(reinterpret_cast<DDS_XMLObject *>(qos), &out.context);
     const std::string saved = out.text();
@@ -1240,6 +1288,7 @@ class XmlQosEveryMemberBase : public korvane::test::QosDocumentTest {
 
     // Saved as its differences from the base and read back over the same base, every member that
     // the policies' saves write comes back as the derived document gave it.
+    if constexpr (std::is_same_v<Qos, DDS_DomainParticipantFactoryQos>) return;
     korvane::test::SaveBuffer out(1, 1 << 20);
     DDS_XMLObject_save(reinterpret_cast<DDS_XMLObject *>(qos), &out.context);
     const std::string saved = out.text();
@@ -1279,9 +1328,10 @@ class XmlQosEveryMemberBase : public korvane::test::QosDocumentTest {
         if (injected) {
           // A failure the parse absorbed has lost nothing the document gave. (The participant's
           // default "dds.sys_info." properties are added without looking at the result, so one
-          // of them may be missing: the property list is checked for the document's own entry.)
+          // of them may be missing: the property list is checked for the document's own entry;
+          // the log file names are checked below.)
           SCOPED_TRACE("absorbed failure, countdown " + std::to_string(countdown));
-          m.expectEqual(Kind<Qos>::get(qos), {"property/value"});
+          m.expectEqual(Kind<Qos>::get(qos), {"property/value", "logging/output_file"});
           if constexpr (requires { Kind<Qos>::get(qos)->property; }) {
             const DDS_PropertySeq &properties = Kind<Qos>::get(qos)->property.value;
             bool found = false;
@@ -1290,6 +1340,20 @@ class XmlQosEveryMemberBase : public korvane::test::QosDocumentTest {
                                 std::string(properties[i].value).size() == 2);
             }
             EXPECT_TRUE(found);
+          }
+          // A log file name that could not be copied is logged and left out; the document stands.
+          if constexpr (std::is_same_v<Qos, DDS_DomainParticipantFactoryQos>) {
+            const DDS_LoggingQosPolicy &logging = Kind<Qos>::get(qos)->logging;
+            if (logging.output_file == nullptr) {
+              EXPECT_TRUE(log.contains("Out of resources for output_file"));
+            } else {
+              EXPECT_STREQ(logging.output_file, "factory.log");
+            }
+            if (logging.output_file_suffix == nullptr) {
+              EXPECT_TRUE(log.contains("Out of resources for output_file_suffix"));
+            } else {
+              EXPECT_STREQ(logging.output_file_suffix, ".old");
+            }
           }
         }
         korvane::test::XmlQosParser_freeTree(parser_, root);
@@ -1319,6 +1383,7 @@ TEST_P(XmlQosEveryMember, Participant) { everyMember<DDS_DomainParticipantQos>()
 TEST_P(XmlQosEveryMember, Topic) { everyMember<DDS_TopicQos>(); }
 TEST_P(XmlQosEveryMember, Publisher) { everyMember<DDS_PublisherQos>(); }
 TEST_P(XmlQosEveryMember, Subscriber) { everyMember<DDS_SubscriberQos>(); }
+TEST_P(XmlQosEveryMember, ParticipantFactory) { everyMember<DDS_DomainParticipantFactoryQos>(); }
 
 TEST_F(XmlQosEveryMemberAllocations, EveryAllocationFailedInTurn) {
   failEveryAllocation<DDS_DataWriterQos>();
@@ -1327,6 +1392,7 @@ TEST_F(XmlQosEveryMemberAllocations, EveryAllocationFailedInTurn) {
   failEveryAllocation<DDS_TopicQos>();
   failEveryAllocation<DDS_PublisherQos>();
   failEveryAllocation<DDS_SubscriberQos>();
+  failEveryAllocation<DDS_DomainParticipantFactoryQos>();
 }
 
 TEST_P(XmlQosEveryMember, DerivedWriter) { derivedOverBase<DDS_DataWriterQos>(); }
@@ -1335,6 +1401,7 @@ TEST_P(XmlQosEveryMember, DerivedParticipant) { derivedOverBase<DDS_DomainPartic
 TEST_P(XmlQosEveryMember, DerivedTopic) { derivedOverBase<DDS_TopicQos>(); }
 TEST_P(XmlQosEveryMember, DerivedPublisher) { derivedOverBase<DDS_PublisherQos>(); }
 TEST_P(XmlQosEveryMember, DerivedSubscriber) { derivedOverBase<DDS_SubscriberQos>(); }
+TEST_P(XmlQosEveryMember, DerivedParticipantFactory) { derivedOverBase<DDS_DomainParticipantFactoryQos>(); }
 
 INSTANTIATE_TEST_SUITE_P(Forms, XmlQosEveryMember, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) {
