@@ -1403,7 +1403,7 @@ TEST_P(XmlQosEveryMember, DerivedPublisher) { derivedOverBase<DDS_PublisherQos>(
 TEST_P(XmlQosEveryMember, DerivedSubscriber) { derivedOverBase<DDS_SubscriberQos>(); }
 TEST_P(XmlQosEveryMember, DerivedParticipantFactory) { derivedOverBase<DDS_DomainParticipantFactoryQos>(); }
 
-INSTANTIATE_TEST_SUITE_P(Forms, XmlQosEveryMember, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(XmlQos, XmlQosEveryMember, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) {
                            return info.param ? std::string("CapitalTagsAndHexNumbers") : std::string("AsWritten");
                          });
