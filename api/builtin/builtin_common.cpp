@@ -3,9 +3,12 @@
 // arithmetic, the common slots of the plug-in records and the temporary unbounded endpoint.
 #include "api/builtin/builtin_common.h"
 
+#include <ctime>
 #include <new>
 
 #include "platform/heap.h"
+#include "platform/log_rate.h"
+#include "platform/ntp_time.h"
 #include "types/type_code.h"
 
 namespace {
@@ -176,4 +179,25 @@ bool DDS_BuiltinType_serializeToCdrBufferI(char *buffer, uint32_t *length, const
   bool ok = serializeFnc(&endpoint.endpointData, sample, &stream, 1, kId, 1, nullptr) != 0;
   *length = static_cast<uint32_t>(QEXCdrStream_getCurrentPositionOffset(&stream));
   return ok;
+}
+
+namespace {
+// The refusals of peers' counts, one rate per method that refused.
+QEXLogRateTable g_refusedCounts;
+}  // namespace
+
+void DDS_BuiltinType_logRefusedCountI(const char *method, uint32_t count, int64_t room) {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const QEXNtpTime now = {static_cast<int32_t>(ts.tv_sec), 0};
+  QEXLog_emitRateLimited(QEXLogRateTable_find(&g_refusedCounts, method), &now, DDSLog_g_module,
+                         DDS_BUILTIN_TYPE_SUBMODULE, QEXLog_LEVEL_ERROR, method, &DDS_BUILTIN_LOG_COUNT_REFUSED_uls,
+                         count, static_cast<long long>(room));
+}
+
+bool DDS_BuiltinType_checkPeerCountI(const QEXCdrStream *stream, uint32_t count, uint32_t minElementSize,
+                                     const char *method) {
+  if (DDS_BuiltinType_countFitsI(stream, count, minElementSize)) return true;
+  DDS_BuiltinType_logRefusedCountI(method, count, QEXCdrStream_getRemainder(stream));
+  return false;
 }

@@ -154,6 +154,17 @@ inline bool DDS_BuiltinType_countFitsI(const QEXCdrStream *stream, uint32_t coun
   return static_cast<uint64_t>(count) <= static_cast<uint64_t>(remainder) / minElementSize;
 }
 
+// A peer's sequence count that the bytes left (room) cannot hold, logged under method as an error
+// "sequence count %u does not fit in the %lld bytes left": the first refusal of each method at
+// once, later ones at most one line per QEX_LOG_RATE_PERIOD_SEC that says how many there were, so
+// that a peer sending such counts at line rate cannot flood the log. The refusal is counted
+// whether or not errors are logged.
+void DDS_BuiltinType_logRefusedCountI(const char *method, uint32_t count, int64_t room);
+// DDS_BuiltinType_countFitsI for a count read from a peer, a refused count logged as above.
+bool DDS_BuiltinType_checkPeerCountI(const QEXCdrStream *stream, uint32_t count, uint32_t minElementSize,
+                                     const char *method);
+extern const QEXLogMessage DDS_BUILTIN_LOG_COUNT_REFUSED_uls;  // "sequence count %u does not fit in the %lld bytes left%s"
+
 inline uint64_t DDS_BuiltinType_align(uint64_t x, uint64_t n) { return (x + n - 1) & ~(n - 1); }
 // end - currentAlignment, saturated at the unbounded serialized size.
 uint32_t DDS_BuiltinType_sizeResultI(uint64_t end, uint32_t currentAlignment);

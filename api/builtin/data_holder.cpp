@@ -253,7 +253,9 @@ DDS_Boolean DDS_DataHolderSeqPlugin_deserialize_from_cdr_buffer(DDS_DataHolderSe
   uint32_t count = 0;
   if (!QEXCdrStream_lookUnsignedLong(&s, &count)) return DDS_BOOLEAN_FALSE;
   // A count the buffer cannot hold is refused before the sequence is sized from it.
-  if (!DDS_BuiltinType_countFitsI(&s, count, kMinDataHolderSize)) return DDS_BOOLEAN_FALSE;
+  if (!DDS_BuiltinType_checkPeerCountI(&s, count, kMinDataHolderSize, "DDS_DataHolderSeqPlugin_deserialize_from_cdr_buffer")) {
+    return DDS_BOOLEAN_FALSE;
+  }
   uint32_t read = 0;
   auto attempt = [&] {
     if (count == 0) return dds_generated_struct::skipAligned(&s, 4);

@@ -89,7 +89,9 @@ QEXEncapsulationId parameterListId(QEXEncapsulationId id) {
 bool peekLocatorCount(QEXCdrStream *s, uint32_t *count) {
   if (!QEXCdrStream_lookUnsignedLong(s, count)) return false;
   const int64_t room = static_cast<int64_t>(QEXCdrStream_getRemainder(s)) - 4;
-  return static_cast<int64_t>(*count) * kLocatorWireSize <= room;
+  if (static_cast<int64_t>(*count) * kLocatorWireSize <= room) return true;
+  DDS_BuiltinType_logRefusedCountI("DDS_LocatorReachabilityDataPlugin_deserialize", *count, room);
+  return false;
 }
 
 bool readLocators(PRESTypePluginEndpointData ed, QEXCdrStream *s, DDS_LocatorSeq *list, void *qos) {

@@ -175,7 +175,9 @@ struct BinaryPropertyCodec {
   static ReadOutcome readValue(QEXCdrStream *st, DDS_OctetSeq &value) {
     uint32_t count = 0;
     if (!QEXCdrStream_lookUnsignedLong(st, &count)) return ReadOutcome::memberFailed;
-    if (!DDS_BuiltinType_countFitsI(st, count, 1)) return ReadOutcome::sequenceFailed;
+    if (!DDS_BuiltinType_checkPeerCountI(st, count, 1, "DDS_PropertyPlugin_deserialize")) {
+      return ReadOutcome::sequenceFailed;
+    }
     if (!DDS_OctetSeq_set_maximum(&value, static_cast<DDS_Long>(count))) return ReadOutcome::sequenceFailed;
     bool ok;
     if (count == 0) {

@@ -26,6 +26,8 @@ constexpr uint32_t kMaxParameterCount = 0x7FFFFFFEu;
 
 // The smallest a filter parameter can be on the wire: its length word.
 constexpr uint32_t kMinParameterSize = 4;
+// The operation a refused count of the filter parameters is logged under.
+constexpr const char *kDeserializeMethod = "DDS_TopicQuerySelectionPlugin_deserialize_sample";
 
 // Member ids.
 constexpr uint32_t kFilterClassNameId = 0;
@@ -240,10 +242,18 @@ bool readString(QEXCdrStream *s, char **member) { return QEXCdrStream_deserializ
 
 // The filter parameters: a count that the parameter's bytes could hold, the sequence sized to it,
 // then the strings.
+bool parameterCountFits(QEXCdrStream *s, uint32_t count) {
+  if (count > kMaxParameterCount) {
+    DDS_BuiltinType_logRefusedCountI(kDeserializeMethod, count, QEXCdrStream_getRemainder(s));
+    return false;
+  }
+  return DDS_BuiltinType_checkPeerCountI(s, count, kMinParameterSize, kDeserializeMethod);
+}
+
 bool readParameters(QEXCdrStream *s, DDS_StringSeq *seq) {
   uint32_t count = 0;
   if (!dds_generated_struct::get4(s, &count)) return false;
-  if (count > kMaxParameterCount || !DDS_BuiltinType_countFitsI(s, count, kMinParameterSize)) return false;
+  if (!parameterCountFits(s, count)) return false;
   const DDS_Long n = static_cast<DDS_Long>(count);
   if (DDS_StringSeq_has_ownership(seq)) {
     if (!DDS_StringSeq_set_maximum(seq, n)) return false;
@@ -274,7 +284,7 @@ bool skipString(QEXCdrStream *s) {
 bool skipParameters(QEXCdrStream *s) {
   uint32_t count = 0;
   if (!dds_generated_struct::get4(s, &count)) return false;
-  if (count > kMaxParameterCount || !DDS_BuiltinType_countFitsI(s, count, kMinParameterSize)) return false;
+  if (!parameterCountFits(s, count)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     if (!skipString(s)) return false;
   }

@@ -282,8 +282,12 @@ void DDS_AvailabilityQosPolicy_save(const DDS_AvailabilityQosPolicy *self, const
   for (uint32_t i = 0; i < n; ++i) {
     const DDS_EndpointGroup_t *group = DDSSequence_elementOf(groups, i);
     if (group == nullptr) continue;
+    // One element per group, as the list is read: without it a reader takes the pairs for one
+    // group and keeps only the last.
+    DDS_XMLHelper_save_tag("element", DDS_XML_TAG_BLOCK_OPEN, dst);
     DDS_XMLHelper_save_string("role_name", group->role_name, dst);
     DDS_XMLHelper_save_int("quorum_count", group->quorum_count, dst);
+    DDS_XMLHelper_save_tag("element", DDS_XML_TAG_BLOCK_CLOSE, dst);
   }
   DDS_XMLHelper_save_tag("required_matched_endpoint_groups", DDS_XML_TAG_BLOCK_CLOSE, dst);
   DDS_QosPolicy_save_closeI("availability", dst);

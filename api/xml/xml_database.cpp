@@ -48,7 +48,7 @@ void DDS_XMLQos_onEndDatabaseElement(DDS_XMLQos *self, const char *tag, const ch
     DDSLog_precondition(kSubmodule, METHOD_NAME, self->_depth < 2, failContext(context); return);
     // Converted into a temporary and stored only once the enclosing duration is known.
     DDS_XMLQosDurationHalf half;
-    if (!DDS_XMLQos_convertDurationHalfI(&half, isSec, text, context)) {
+    if (!DDS_XMLQos_convertDurationHalfStrictI(&half, isSec, text, context)) {
       return;
     }
     const DDS_XMLQosDurationMember members[] = {

@@ -299,7 +299,7 @@ void DDS_XMLQos_onEndDiscoveryConfigElement(DDS_XMLQos *self, const char *tag, c
   }
   // Converted into a temporary and stored only once the enclosing duration is known.
   DDS_XMLQosDurationHalf half;
-  if (!DDS_XMLQos_convertDurationHalfI(&half, isSec, text, context)) {
+  if (!DDS_XMLQos_convertDurationHalfStrictI(&half, isSec, text, context)) {
     return;
   }
   const DDS_XMLQosDurationMember members[] = {

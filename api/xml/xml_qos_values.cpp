@@ -77,20 +77,6 @@ void DDS_XMLQos_report_line_internal_errorI(const char *method, DDS_XMLContext *
   }
 }
 
-bool DDS_XMLQos_convertDurationHalfI(DDS_XMLQosDurationHalf *half, bool isSec, const char *text,
-                                     DDS_XMLContext *context) {
-  half->isSec = isSec;
-  half->sec = 0;
-  half->nanosec = 0;
-  const int32_t errorBefore = context != nullptr ? context->error : 0;
-  if (isSec) {
-    DDS_XMLHelper_str_to_int(&half->sec, text, context);
-  } else {
-    DDS_XMLHelper_str_to_unsigned_int(&half->nanosec, text, context);
-  }
-  return !(context != nullptr && context->error != 0 && errorBefore == 0);
-}
-
 void DDS_XMLQos_storeDurationHalfI(const DDS_XMLQosDurationHalf *half, DDS_Duration_t *duration) {
   if (half->isSec) {
     duration->sec = half->sec;

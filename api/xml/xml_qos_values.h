@@ -44,11 +44,6 @@ struct DDS_XMLQosDurationHalf {
   DDS_Long sec;
   DDS_UnsignedLong nanosec;
 };
-// Converts the text as sec (symbolic integer) when isSec, else as nanosec (symbolic unsigned
-// integer). False when the conversion raised the context's error flag; a flag already set before
-// the call does not count as a refusal.
-bool DDS_XMLQos_convertDurationHalfI(DDS_XMLQosDurationHalf *half, bool isSec, const char *text,
-                                     DDS_XMLContext *context);
 // Stores the converted half into its member of the duration.
 void DDS_XMLQos_storeDurationHalfI(const DDS_XMLQosDurationHalf *half, DDS_Duration_t *duration);
 // Converts the text of sec (symbolic integer) or nanosec (symbolic unsigned integer) into a

@@ -138,7 +138,7 @@ void DDS_XMLQos_onEndReaderDataLifecycleElement(DDS_XMLQos *self, const char *ta
 
   // Converted into a temporary and stored only once the enclosing delay is known.
   DDS_XMLQosDurationHalf half;
-  if (!DDS_XMLQos_convertDurationHalfI(&half, isSec, text, context)) {
+  if (!DDS_XMLQos_convertDurationHalfStrictI(&half, isSec, text, context)) {
     return;
   }
 

@@ -511,7 +511,8 @@ TEST(PublishModeQosPolicy, NullArgumentsAreBadParameters) {
 
 using Out = korvane::test::SavedText;
 
-TEST(AvailabilityQosPolicy, SaveWritesEveryGroupWithoutAWrapperPerGroup) {
+// Each group in an element of its own, so that the list reads back group by group.
+TEST(AvailabilityQosPolicy, SaveWritesEveryGroupInAnElementOfItsOwn) {
   DDS_AvailabilityQosPolicy p;
   p.enable_required_subscriptions = DDS_BOOLEAN_TRUE;
   p.max_data_availability_waiting_time = {1, 2};
@@ -531,10 +532,14 @@ TEST(AvailabilityQosPolicy, SaveWritesEveryGroupWithoutAWrapperPerGroup) {
             "        <nanosec>0</nanosec>\n"
             "    </max_endpoint_availability_waiting_time>\n"
             "    <required_matched_endpoint_groups>\n"
-            "        <role_name>a&amp;b</role_name>\n"
-            "        <quorum_count>2</quorum_count>\n"
-            "        <role_name>c</role_name>\n"
-            "        <quorum_count>-3</quorum_count>\n"
+            "        <element>\n"
+            "            <role_name>a&amp;b</role_name>\n"
+            "            <quorum_count>2</quorum_count>\n"
+            "        </element>\n"
+            "        <element>\n"
+            "            <role_name>c</role_name>\n"
+            "            <quorum_count>-3</quorum_count>\n"
+            "        </element>\n"
             "    </required_matched_endpoint_groups>\n"
             "</availability>\n");
   EXPECT_EQ(out.context.depth, 0);
