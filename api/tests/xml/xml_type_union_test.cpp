@@ -40,6 +40,8 @@ std::vector<XmlTypeClassRow> rows() {
        DDS_XMLTypedef_save, nullptr, false, false, true},
       {"enum", DDS_XMLEnum_on_start_tag, DDS_XMLEnum_on_end_tag, DDS_XMLEnum_new, DDS_XMLEnum_delete,
        DDS_XMLEnum_save},
+      {"bitset", DDS_XMLBitset_on_start_tag, DDS_XMLBitset_on_end_tag, DDS_XMLBitset_new, DDS_XMLBitset_delete,
+       DDS_XMLBitset_save},
       {"const", DDS_XMLConst_on_start_tag, DDS_XMLConst_on_end_tag, DDS_XMLConst_new, DDS_XMLConst_delete,
        DDS_XMLConst_save},
   };
@@ -429,6 +431,90 @@ TEST_F(XmlTypeUnionTest, IncludedObjectsAndFailedContextsWriteNothing) {
   failed.context.failed = 1;
   DDS_XMLUnion_save(object, &failed.context);
   EXPECT_EQ(failed.text(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of a document with a union (labels of several cases, a discriminator and a
+// label defined later), an enum and a bitset with enough flags to grow its lists, failed in turn:
+// each failure fails the parse cleanly, and a parse that still succeeds gives the same types.
+TEST_F(XmlTypeUnionTest, EveryAllocationFailureFailsCleanly) {
+  std::string flags;
+  for (int i = 0; i < 12; ++i) flags += "<flag name=\"f" + std::to_string(i) + "\"/>";
+  const std::string text = typesDocument(
+      "<union name=\"U\"><discriminator type=\"nonBasic\" nonBasicTypeName=\"Kind\"/>"
+      "<case><caseDiscriminator value=\"A\"/><caseDiscriminator value=\"LATER\"/>"
+      "<caseDiscriminator value=\"C\"/><member name=\"a\" type=\"long\"/></case>"
+      "<case><caseDiscriminator value=\"default\"/><member name=\"s\" type=\"string\"/></case></union>"
+      "<union name=\"V\"><discriminator type=\"long\"/><case><caseDiscriminator value=\"1\"/>"
+      "<caseDiscriminator value=\"2\"/><member name=\"x\" type=\"short\"/></case></union>"
+      "<const name=\"LATER\" type=\"long\" value=\"1\"/>"
+      "<enum name=\"Kind\"><enumerator name=\"A\"/><enumerator name=\"B\"/><enumerator name=\"C\"/></enum>"
+      "<bitset name=\"B\" bitBound=\"16\">" +
+      flags + "</bitset>");
+  XmlTypeTestParser reference(rows());
+  ASSERT_NE(reference.parse(text.c_str()), nullptr);
+  for (const char *name : {"U", "V", "Kind", "B"}) ASSERT_NE(reference.typeCode(name), nullptr) << name;
+  ApiLogCapture log;
+  int failures = 0;
+  bool completed = false;
+  for (int64_t countdown = 0; countdown < 20000 && !completed; ++countdown) {
+    XmlTypeTestParser parser(rows());
+    ASSERT_TRUE(parser.ok());
+    log.clear();
+    const int64_t before = xmlTypeHeapBlocksInUse();
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    DDS_XMLObject *root = parser.parse(text.c_str());
+    const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (root != nullptr) {
+      DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+      for (const char *name : {"U", "V", "Kind", "B"}) {
+        EXPECT_TRUE(DDS_TypeCode_equal(parser.typeCode(name), reference.typeCode(name), &ex))
+            << name << " at countdown " << countdown;
+      }
+      DDS_XMLBitset *bitset = reinterpret_cast<DDS_XMLBitset *>(parser.lookup("B"));
+      ASSERT_NE(bitset, nullptr);
+      EXPECT_EQ(DDS_StringSeq_get_length(&bitset->flagNames), 12) << "countdown " << countdown;
+      completed = !injected;
+    } else {
+      ++failures;
+      EXPECT_TRUE(injected) << "only an injected failure fails the parse, countdown " << countdown;
+    }
+    parser.freeTree();
+    EXPECT_EQ(xmlTypeHeapBlocksInUse(), before) << "countdown " << countdown;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failures, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// A type that names a union whose discriminator and labels still wait on later definitions takes
+// the finished union at the end of types, not the provisional one.
+TEST_F(XmlTypeUnionTest, UsersOfAWaitingUnionGetTheFinishedOne) {
+  XmlTypeTestParser parser(rows());
+  ASSERT_NE(parser.parse(typesDocument("<union name=\"U\"><discriminator type=\"nonBasic\" nonBasicTypeName=\"K\"/>"
+                                       "<case><caseDiscriminator value=\"L\"/><member name=\"a\" type=\"long\"/>"
+                                       "</case></union>"
+                                       "<struct name=\"S\"><member name=\"u\" type=\"nonBasic\" nonBasicTypeName=\"U\"/>"
+                                       "</struct>"
+                                       "<typedef name=\"UAlias\" type=\"nonBasic\" nonBasicTypeName=\"U\"/>"
+                                       "<const name=\"L\" type=\"long\" value=\"7\"/>"
+                                       "<enum name=\"K\"><enumerator name=\"A\"/></enum>")
+                             .c_str()),
+            nullptr);
+  const DDS_TypeCode *u = parser.typeCode("U");
+  ASSERT_NE(u, nullptr);
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  EXPECT_EQ(labelsOf(u, 0), (std::vector<DDS_Long>{7}));
+  EXPECT_EQ(DDS_TypeCode_kind(DDS_TypeCode_discriminator_type(u, &ex), &ex), DDS_TK_ENUM);
+  EXPECT_TRUE(DDS_TypeCode_equal(DDS_TypeCode_member_type(parser.typeCode("S"), 0, &ex), u, &ex));
+  EXPECT_TRUE(DDS_TypeCode_equal(DDS_TypeCode_content_type(parser.typeCode("UAlias"), &ex), u, &ex));
 }
 
 }  // namespace
