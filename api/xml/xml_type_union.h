@@ -1,0 +1,31 @@
+// The union element of a type definition. Its first child, discriminator, names the discriminator
+// type and creates the union type code; each case then holds one or more caseDiscriminator labels
+// followed by exactly one member. The case element has no class of its own, so its children reach
+// the union object directly.
+#pragma once
+
+#include "api/xml/xml_element_class.h"
+#include "korvane/dds_types.h"
+#include "korvane/dds_xml_object.h"
+
+struct DDS_XMLUnion;
+struct DDS_XMLSymbol;
+
+// The label value that stands for "default".
+constexpr DDS_Long DDS_XMLUnion_DEFAULT_LABEL = 0x40000001;
+
+DDS_XMLObject *DDS_XMLUnion_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parentObject, const char **attr,
+                                DDS_XMLContext *context);
+void DDS_XMLUnion_delete(DDS_XMLObject *self);
+void DDS_XMLUnion_on_start_tag(DDS_XMLObject *self, const char *tag_name, const char **attr,
+                               DDS_XMLContext *context);
+void DDS_XMLUnion_on_end_tag(DDS_XMLObject *self, const char *tag_name, const char *element_text,
+                             DDS_XMLContext *context);
+void DDS_XMLUnion_save(DDS_XMLObject *self, QEXXMLSaveContext *dst);
+
+DDS_Boolean DDS_XMLUnion_initialize(DDS_XMLUnion *self, DDS_XMLExtensionClass *extensionClass,
+                                    DDS_XMLObject *parentObject, const char **attr, DDS_XMLContext *context);
+void DDS_XMLUnion_finalize(DDS_XMLUnion *self);
+
+// The check on a resolved non-basic discriminator type: an enum or a typedef.
+DDS_Boolean DDS_XMLTypeCode_validateDiscriminatorTypeSymbol(DDS_XMLSymbol *symbol);
