@@ -4,11 +4,35 @@
 #pragma once
 
 #include "api/xml/xml_element_class.h"
+#include "api/xml/xml_type_code.h"
+#include "korvane/dds_primitive_sequences.h"
+#include "korvane/dds_string_seq.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
 
-struct DDS_XMLEnum;
-struct DDS_XMLBitset;
+struct DDS_XMLEnum {
+  DDS_XMLTypeCode parent;
+  // The value of the next enumerator without a value attribute (the last value plus one, wrapping
+  // in 32 bits).
+  DDS_Long nextValue;
+  // Enumerator start tags seen, counted before their attributes are read.
+  DDS_Long enumeratorCount;
+};
+
+struct DDS_XMLBitset {
+  DDS_XMLTypeCode parent;
+  // 1 to 64.
+  DDS_Long bitBound;
+  // The value of the next flag without a value attribute (the last value plus one, wrapping in
+  // 32 bits).
+  DDS_Long nextFlagValue;
+  // Flag names (owned copies) in document order, and their values at the same indices.
+  DDS_StringSeq flagNames;
+  DDS_LongSeq flagValues;
+};
+
+// The bit bound of a bitset without the attribute.
+constexpr DDS_Long DDS_XMLBitset_DEFAULT_BIT_BOUND = 32;
 
 DDS_XMLObject *DDS_XMLEnum_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parentObject, const char **attr,
                                DDS_XMLContext *context);

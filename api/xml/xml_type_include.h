@@ -35,6 +35,8 @@ struct DDS_XMLInclude {
 constexpr int DDS_XMLFileInfoList_POOL_SIZE = 32;
 // The marker of an initialized file info list.
 constexpr int32_t DDS_XMLFileInfoList_INITIALIZED = 123456;
+// Includes read one inside the other at most: each level is a nested parse on the stack.
+constexpr int32_t DDS_XMLInclude_MAX_NESTING = 64;
 // Length an include directory, "/" and a file name must stay below.
 constexpr int DDS_XMLInclude_PATH_MAX_LENGTH = 255;
 
@@ -49,6 +51,7 @@ struct DDS_XMLFileInfoList {
   DDS_XMLFileInfo pool[DDS_XMLFileInfoList_POOL_SIZE];
   int32_t poolEntriesInUse;
   REDAInlineList list;  // in the order the files were recorded
+  int32_t includeDepth;  // includes being read at this moment, one inside the other
 };
 
 DDS_XMLObject *DDS_XMLInclude_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parentObject,
@@ -59,6 +62,11 @@ DDS_Boolean DDS_XMLInclude_initialize(DDS_XMLInclude *self, DDS_XMLExtensionClas
                                       DDS_XMLObject *parentObject, const char **attr, DDS_XMLContext *context);
 void DDS_XMLInclude_finalize(DDS_XMLInclude *self);
 void DDS_XMLInclude_delete(DDS_XMLObject *self);
+// The class's start-tag and end-tag handlers: an include has no content.
+void DDS_XMLInclude_on_start_tag(DDS_XMLObject *self, const char *tag_name, const char **attr,
+                                 DDS_XMLContext *context);
+void DDS_XMLInclude_on_end_tag(DDS_XMLObject *self, const char *tag_name, const char *element_text,
+                               DDS_XMLContext *context);
 // Writes <include file="..."/> unless the save has failed or the object came from an included file.
 void DDS_XMLInclude_save(DDS_XMLObject *self, QEXXMLSaveContext *saveContext);
 

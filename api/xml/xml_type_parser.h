@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "api/xml/xml_element_class.h"
+#include "api/xml/xml_type_code.h"
 #include "api/xml/xml_type_include.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
@@ -21,7 +22,14 @@ constexpr int DDS_XMLTypeCodeParser_DTD_PIECE_COUNT = 6;
 // The built-in type definition, in DDS_XMLTypeCodeParser_DTD_PIECE_COUNT pieces.
 extern const char *DDS_XMLTypeCodeParser_DTD[DDS_XMLTypeCodeParser_DTD_PIECE_COUNT];
 
-struct DDS_XMLTypeCodeParser;
+struct DDS_XMLTypeCodeParser {
+  QEXXMLParser parser;  // the core parser: classes, document check, tree and the included mark
+  DDS_XMLExtensionClass *typeClasses[DDS_XMLTypeCodeParser_CLASS_COUNT + 1];  // null-terminated
+  DDS_Boolean classesShared;  // the classes were given by an including parser and are not deleted here
+  DDS_XMLTypeDefaults typeDefaults;        // user data of the type element classes
+  DDS_XMLIncludeContext includeContext;    // user data of the include class
+  DDS_XMLFileInfoList *ownFileInfoList;    // owned; null when the creator gave the list
+};
 
 // A parser with the default string and sequence bounds, the include paths (null-terminated, or
 // null), the classes to share (null: its own) and the file list to share (null: its own).

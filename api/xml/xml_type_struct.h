@@ -20,12 +20,6 @@ struct DDS_XMLValueType {
   DDS_XMLTypeCode parent;
 };
 
-// Type modifiers of a value type (the typeModifier attribute, compared exactly).
-constexpr DDS_Short DDS_XMLValueType_MODIFIER_NONE = 0;
-constexpr DDS_Short DDS_XMLValueType_MODIFIER_CUSTOM = 1;
-constexpr DDS_Short DDS_XMLValueType_MODIFIER_ABSTRACT = 2;
-constexpr DDS_Short DDS_XMLValueType_MODIFIER_TRUNCATABLE = 3;
-
 // The member-id scheme of a struct, value type or union from its autoid attribute (null when
 // absent: the scheme of a parent `module`, else sequential). An unknown word logs "Parse error: %s"
 // with "expected values: 'sequential' or 'hash'", sets the error flag and gives FALSE.
@@ -58,7 +52,7 @@ void DDS_XMLValueType_on_start_tag(DDS_XMLObject *self, const char *tag_name, co
                                    DDS_XMLContext *context);
 void DDS_XMLValueType_on_end_tag(DDS_XMLObject *self, const char *tag_name, const char *element_text,
                                  DDS_XMLContext *context);
-// Writes the element under its own tag (valuetype, sparse_valuetype, or valuetype for a struct
-// with a base) with the base as baseClass and a type modifier other than none, so that the
-// written element reads back as the same type.
+// Writes the element under its own tag (valuetype, sparse_valuetype, or struct for a struct with
+// a base) and names its base (baseClass, or baseType for a struct), so that the written element
+// reads back as the same kind of type with the same base.
 void DDS_XMLValueType_save(DDS_XMLObject *self, QEXXMLSaveContext *dst);

@@ -5,11 +5,22 @@
 #pragma once
 
 #include "api/xml/xml_element_class.h"
+#include "api/xml/xml_type_code.h"
+#include "korvane/dds_primitive_sequences.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
 
-struct DDS_XMLUnion;
 struct DDS_XMLSymbol;
+
+struct DDS_XMLUnion {
+  DDS_XMLTypeCode parent;
+  // The labels of the case being read, handed to its member and emptied.
+  DDS_LongSeq caseLabels;
+  // Index of the case being read: the number of members completed.
+  DDS_Long caseIndex;
+  // Read at the start tag; the type code is created with it at the discriminator.
+  DDS_ExtensibilityKind extensibility;
+};
 
 // The label value that stands for "default".
 constexpr DDS_Long DDS_XMLUnion_DEFAULT_LABEL = 0x40000001;
