@@ -79,6 +79,8 @@ struct DDS_XMLConst {
   char *nonBasicTypeName;  // owned copy, for "nonBasic" constants only
 };
 
+// Whether object was made by the `const` class.
+DDS_Boolean DDS_XMLConst_is_const_object(const DDS_XMLObject *object);
 // Whether a basic type name of a constant is integral (so that its value is evaluated).
 DDS_Boolean DDS_XMLConst_is_integral_type_name(const char *typeName);
 

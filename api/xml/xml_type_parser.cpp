@@ -366,6 +366,11 @@ DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_string(DDS_XMLTypeCodeParser *se
   if (!chooseDtd(dtdPieces, dtdPieceCount, &pieces, &count, METHOD_NAME)) {
     return nullptr;
   }
+  if (self->ownFileInfoList != nullptr) {
+    // A top-level parse starts with no file read, as a parse of a file does: otherwise the
+    // includes of a second document would be taken as read already and their definitions lost.
+    DDS_XMLFileInfoList_clear(self->ownFileInfoList);
+  }
   DDS_XMLObject *root =
       QEXXMLParser_parseFromString(&self->parser, pieces, count, textPieces, textPieceCount, rootObject, userSlot);
   if (root == nullptr) {
