@@ -113,6 +113,21 @@ bool evaluateDeferred(DDS_XMLTypeCode *self, DDS_Long *value, const char *text, 
   return true;
 }
 
+// Whether a record still waits, in the list of a `types` or `type_library` element enclosing the
+// object, on behalf of the object: a bound, dimension or label not evaluated yet, a base or
+// discriminator not found yet. Such a type is provisional even without a placeholder inside.
+bool hasPendingRecords(DDS_XMLObject *object) {
+  for (DDS_XMLObject *scope = object; scope != nullptr; scope = QEXXMLObject_getParent(scope)) {
+    if (!DDS_XMLTypes_is_types_object(scope)) continue;
+    const DDS_XMLTypes *types = reinterpret_cast<const DDS_XMLTypes *>(scope);
+    for (const REDAInlineListNode *node = REDAInlineList_getFirst(&types->pendingSymbols); node != nullptr;
+         node = node->next) {
+      if (reinterpret_cast<const DDS_XMLSymbol *>(node)->referrer == object) return true;
+    }
+  }
+  return false;
+}
+
 // The basic type named by a `type` attribute other than "nonBasic", "string" and "wstring".
 DDS_TypeCode *basicTypeByName(const char *name) {
   struct Row {
@@ -300,6 +315,8 @@ void saveMember(const DDS_TypeCode *container, DDS_TCKind containerKind, DDS_Uns
     }
     DDS_XMLHelper_save_freeform(dst, "\"");
   }
+  // A sparse member cannot be read without its id: it is the one container whose ids are written.
+  if (containerKind == DDS_TK_SPARSE) DDS_XMLHelper_save_freeform(dst, " id=\"%d\"", static_cast<int>(member->_id));
   const bool keyContainer =
       containerKind == DDS_TK_STRUCT || containerKind == DDS_TK_VALUE || containerKind == DDS_TK_SPARSE;
   if (keyContainer && (member->_flags & DDS_MEMBER_FLAG_KEY) != 0) DDS_XMLHelper_save_freeform(dst, " key=\"true\"");
@@ -379,8 +396,9 @@ DDS_TypeCode *DDS_XMLTypeCode_get_dds_typecode(DDS_XMLTypeCode *self) {
 
 DDS_Boolean DDS_XMLTypeCode_has_unresolved_symbols(DDS_XMLTypeCode *self) {
   DDSLog_precondition(kSubmodule, "DDS_XMLTypeCode_has_unresolved_symbols", self == ((void *)0), return 0);
-  // A type whose type code is not made yet is not complete either: references to it wait.
-  if (self->typeCode == nullptr) return 1;
+  // A type whose type code is not made yet is not complete either, nor one whose own records still
+  // wait: references to it wait too, so that they copy the finished type.
+  if (self->typeCode == nullptr || hasPendingRecords(&self->parent)) return 1;
   return DDS_TypeCode_has_unresolved_symbols(self->typeCode);
 }
 
@@ -818,10 +836,10 @@ DDS_Boolean DDS_XMLTypeCode_process_member(DDS_XMLTypeCode *self, const char **a
       if (!DDS_XMLTypeCode_validateMemberTypeSymbol(&probe)) return 0;
       namedType = reinterpret_cast<const DDS_XMLTypeCode *>(found);
     }
-    // A type whose own type code does not exist yet (its element is still being read) is waited
-    // for like one that still holds placeholders.
-    if (namedType == nullptr || namedType->typeCode == nullptr ||
-        DDS_TypeCode_has_unresolved_symbols(namedType->typeCode)) {
+    // A type that is not finished yet (no type code, placeholders inside, or records of its own
+    // still waiting) is waited for: the end of the `types` element copies the finished type.
+    if (namedType == nullptr ||
+        DDS_XMLTypeCode_has_unresolved_symbols(const_cast<DDS_XMLTypeCode *>(namedType))) {
       DDS_XMLSymbol *symbol = DDS_XMLSymbol_new(DDS_XML_SYMBOL_MEMBER_TYPE, &self->parent, nonBasicName,
                                                 DDS_XMLTypeCode_validateMemberTypeSymbol,
                                                 DDS_XMLTypeCode_reportNotFoundTypeSymbol, context);

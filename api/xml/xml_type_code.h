@@ -62,7 +62,9 @@ void DDS_XMLTypeCode_finalize(DDS_XMLTypeCode *self);
 
 // The type code itself (no copy).
 DDS_TypeCode *DDS_XMLTypeCode_get_dds_typecode(DDS_XMLTypeCode *self);
-// Whether the type code still holds the placeholder anywhere; true while there is no type code.
+// Whether the type is not finished yet: no type code, the placeholder anywhere inside, or a record
+// of its own (bound, dimension, label, base, discriminator) still waiting in the list of an
+// enclosing `types` element.
 DDS_Boolean DDS_XMLTypeCode_has_unresolved_symbols(DDS_XMLTypeCode *self);
 DDS_Boolean DDS_XMLTypeCode_is_top_level(DDS_XMLTypeCode *self);
 

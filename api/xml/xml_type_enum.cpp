@@ -63,6 +63,25 @@ bool readBitBound(const char *text, DDS_Long *out) {
   return true;
 }
 
+// An enumerator value: a symbolic integer, or the unsigned decimal or hexadecimal form in which
+// enumerators are written (the save writes -1 as 4294967295): a number above the largest signed
+// value is taken modulo 2^32, so what is written reads back as itself. Symbolic words keep their
+// signed meaning.
+bool readEnumeratorValue(const char *text, DDS_XMLContext *context, DDS_Long *out) {
+  const int32_t errorBefore = context->error;
+  DDS_XMLHelper_str_to_int(out, text, context);
+  if (context->error != 0 && errorBefore == 0) return false;
+  const char *p = text;
+  while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (*out == INT32_MAX && std::isdigit(static_cast<unsigned char>(*p))) {
+    DDS_UnsignedLong unsignedValue = 0;
+    DDS_XMLHelper_str_to_unsigned_int(&unsignedValue, text, context);
+    if (context->error != 0 && errorBefore == 0) return false;
+    *out = static_cast<DDS_Long>(unsignedValue);
+  }
+  return true;
+}
+
 // The opening line of an enum: the name escaped, the extensibility only when it is not the default.
 void saveOpeningLine(QEXXMLSaveContext *dst, const char *tag, const char *name, const DDS_TypeCode *typeCode) {
   QEXXMLSaveContext_indent(dst);
@@ -180,9 +199,8 @@ void DDS_XMLEnum_on_start_tag(DDS_XMLObject *self, const char *tag_name, const c
   }
   DDS_Long value = object->nextValue;
   const char *valueText = DDS_XMLHelper_get_attribute_value(attr, "value");
-  if (valueText != nullptr) {
-    DDS_XMLHelper_str_to_int(&value, valueText, context);
-    if (context->error != 0) return;
+  if (valueText != nullptr && !readEnumeratorValue(valueText, context, &value)) {
+    return;
   }
   const char *defaultLiteral = DDS_XMLHelper_get_attribute_value(attr, "defaultLiteral");
   if (defaultLiteral != nullptr) {

@@ -256,14 +256,18 @@ bool performInclude(DDS_XMLInclude *self, DDS_XMLObject *parentObject, DDS_XMLIn
   DDS_XMLTypeCodeParser_get_core_parser(nested)->objectMark = 1;
 
   // The nested parse adopts the parent as its root and links it into its own list of open
-  // objects: the parent's place in this parse's list is kept aside and put back afterwards.
+  // objects: the parent's place in this parse's list is kept aside and put back afterwards. The
+  // adoption also marks the parent reopened, which would keep a failing parse of this document
+  // from deleting it: that mark is put back too.
   const REDAInlineListNode savedNode = parentObject->processingNode;
+  const int32_t savedReopened = parentObject->reopened;
   REDAInlineListNode_init(&parentObject->processingNode);
   ++fileInfoList->includeDepth;
   DDS_XMLObject *root = DDS_XMLTypeCodeParser_parse_from_file(nested, nullptr, 0, self->fileName, parentObject,
                                                               context->userData);
   --fileInfoList->includeDepth;
   parentObject->processingNode = savedNode;
+  parentObject->reopened = savedReopened;
   DDS_XMLTypeCodeParser_delete(nested);
   if (root == nullptr) {
     logIncludeParseFailure(self, context, method);

@@ -273,6 +273,11 @@ void DDS_XMLStruct_save(DDS_XMLObject *self, QEXXMLSaveContext *dst) {
   }
   DDS_XMLTypeCode *common = reinterpret_cast<DDS_XMLTypeCode *>(self);
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  // A struct element that named a base was built as a value type: it is written with its base.
+  if (common->typeCode != nullptr && DDS_TypeCode_kind(common->typeCode, &ex) == DDS_TK_VALUE) {
+    DDS_XMLValueType_save(self, dst);
+    return;
+  }
   const DDS_ExtensibilityKind extensibility =
       common->typeCode == nullptr ? DDS_EXTENSIBLE_EXTENSIBILITY : DDS_TypeCode_extensibility_kind(common->typeCode, &ex);
   saveOpeningLine(dst, "struct", QEXXMLObject_getName(self), nullptr, nullptr, extensibility);

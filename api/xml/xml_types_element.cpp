@@ -4,6 +4,7 @@
 #include <new>
 
 #include "api/base/api_log.h"
+#include "api/typecode/typecode_factory_internal.h"
 #include "api/xml/xml_type_code.h"
 #include "api/xml/xml_type_expression.h"
 #include "korvane/dds_string.h"
@@ -170,20 +171,19 @@ DDS_TypeCode **elementSlot(DDS_TypeCode **slot, DDS_ExceptionCode_t *ex) {
   return slot;
 }
 
-// A base type found: the members without an explicit id follow the base's last id.
+// A base type found: the members without an explicit id follow the base's last id. The element
+// classes build record-form type codes, whose member records are read and written in place (the
+// members of a sparse value type have no record view of their own).
 Outcome renumberAfterBase(DDS_XMLTypeCode *referrer, DDS_XMLTypeCode *base) {
   const char *const METHOD_NAME = "DDS_XMLTypes_on_end_tag";
-  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-  DDS_UnsignedLong count = DDS_TypeCode_member_count(referrer->typeCode, &ex);
-  if (ex != DDS_EXCEPTION_NONE) {
+  DDS_TypeCode *typeCode = referrer->typeCode;
+  if (typeCode == nullptr || DDSTypeCodeFactory_isSerializedI(typeCode) ||
+      (typeCode->_memberCount > 0 && typeCode->_members == nullptr)) {
     return getFailure(METHOD_NAME, "type member count");
   }
   DDS_Long lastMemberId = base->lastMemberId;
-  for (DDS_UnsignedLong i = 0; i < count; ++i) {
-    auto *member = const_cast<DDS_TypeCodeMember *>(DDS_TypeCode_get_member(referrer->typeCode, i, &ex));
-    if (ex != DDS_EXCEPTION_NONE || member == nullptr) {
-      return getFailure(METHOD_NAME, "type member count");
-    }
+  for (uint32_t i = 0; i < typeCode->_memberCount; ++i) {
+    DDS_TypeCodeMember *member = &typeCode->_members[i];
     bool given = referrer->memberIdGiven != nullptr && static_cast<DDS_Long>(i) < referrer->memberIdGivenCapacity &&
                  referrer->memberIdGiven[i];
     if (given) {
@@ -285,6 +285,15 @@ Outcome resolveSymbol(DDS_XMLTypes *self, DDS_XMLSymbol *symbol, bool finalPass)
       symbol->reportNotFound(symbol);
     }
     return Outcome::Failed;
+  }
+  // A constant's type check reads the kind the typedef stands for, which a typedef that still
+  // waits on a name does not have yet: such a record waits before it is checked.
+  if (symbol->kind == DDS_XML_SYMBOL_CONST_TYPE) {
+    const char *tag = QEXXMLObject_getTagName(symbol->resolved);
+    if (tag != nullptr && std::strcmp(tag, "typedef") == 0 &&
+        DDS_XMLTypeCode_has_unresolved_symbols(typeObjectOf(symbol->resolved))) {
+      return Outcome::Waiting;
+    }
   }
   // The callback checks what was found before anything else is read from it: only a type object
   // passes, so the found object may be read as one from here on.

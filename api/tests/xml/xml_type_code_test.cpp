@@ -615,6 +615,33 @@ TEST_F(XmlTypeCodeTest, AForwardReferenceHoldsThePlaceholderUntilResolved) {
   EXPECT_TRUE(DDS_XMLTypeCode_has_unresolved_symbols(object));
 }
 
+TEST_F(XmlTypeCodeTest, UsersOfAProvisionalTypeCopyTheFinishedOne) {
+  // S's bound waits on a constant defined later: the typedef and the struct that name S before the
+  // end tag must end up with S as the end tag finishes it, not with the provisional bound 1.
+  ASSERT_NE(nullptr,
+            parser().parse(typesDocument(
+                               "<const name=\"LEN\" type=\"long\" value=\"LEN2 + 1\"/>"
+                               "<struct name=\"S\"><member name=\"s\" type=\"string\" stringMaxLength=\"LEN\"/>"
+                               "<member name=\"d\" type=\"long\" arrayDimensions=\"LEN2\"/></struct>"
+                               "<typedef name=\"SAlias\" type=\"nonBasic\" nonBasicTypeName=\"S\"/>"
+                               "<struct name=\"W\"><member name=\"c\" type=\"nonBasic\" nonBasicTypeName=\"S\"/>"
+                               "<member name=\"a\" type=\"nonBasic\" nonBasicTypeName=\"SAlias\"/></struct>"
+                               "<const name=\"LEN2\" type=\"long\" value=\"3\"/>")
+                               .c_str()))
+      << log_.text();
+  DDS_TypeCode *s = parser().typeCode("S");
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(4u, DDS_TypeCode_length(DDS_TypeCode_member_type(s, 0, nullptr), nullptr));
+  EXPECT_EQ(3u, DDS_TypeCode_array_dimension(DDS_TypeCode_member_type(s, 1, nullptr), 0, nullptr));
+  DDS_TypeCode *alias = parser().typeCode("SAlias");
+  EXPECT_TRUE(DDS_TypeCode_equal(s, DDS_TypeCode_content_type(alias, nullptr), nullptr));
+  DDS_TypeCode *w = parser().typeCode("W");
+  EXPECT_TRUE(DDS_TypeCode_equal(s, DDS_TypeCode_member_type(w, 0, nullptr), nullptr));
+  EXPECT_TRUE(DDS_TypeCode_equal(alias, DDS_TypeCode_member_type(w, 1, nullptr), nullptr));
+  EXPECT_FALSE(DDS_TypeCode_has_unresolved_symbols(w));
+  EXPECT_FALSE(DDS_XMLTypeCode_has_unresolved_symbols(reinterpret_cast<DDS_XMLTypeCode *>(parser().lookup("W"))));
+}
+
 TEST_F(XmlTypeCodeTest, UndefinedNameIsReportedAtItsLine) {
   EXPECT_EQ(nullptr, parser().parse("<types>\n<struct name=\"S\">\n"
                                     "<member name=\"x\" type=\"nonBasic\" nonBasicTypeName=\"Missing\"/>\n"
@@ -872,9 +899,18 @@ TEST_F(XmlTypeCodeTest, SaveWritesSparseMembers) {
                                                   "id=\"4\"/></sparse_valuetype>")
                                         .c_str()))
       << log_.text();
-  EXPECT_EQ("    <member name=\"k\" type=\"long\" key=\"true\"/>\n"
-            "    <member name=\"o\" type=\"float\"/>\n",
-            savedMembers(parser(), "S"));
+  const std::string saved = savedMembers(parser(), "S");
+  EXPECT_EQ("    <member name=\"k\" type=\"long\" id=\"3\" key=\"true\"/>\n"
+            "    <member name=\"o\" type=\"float\" id=\"4\"/>\n",
+            saved);
+  // Sparse members need their ids to be read at all: what was written reads back equal.
+  DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+  DDS_TypeCode *original = DDS_TypeCodeFactory_clone_tc(factory, parser().typeCode("S"), nullptr);
+  ASSERT_NE(nullptr, parser().parse(typesDocument("<sparse_valuetype name=\"S\">\n" + saved + "</sparse_valuetype>")
+                                        .c_str()))
+      << saved << log_.text();
+  EXPECT_TRUE(DDS_TypeCode_equal(original, parser().typeCode("S"), nullptr));
+  DDS_TypeCodeFactory_delete_tc(factory, original, nullptr);
 }
 
 TEST_F(XmlTypeCodeTest, SaveWritesUnionCases) {

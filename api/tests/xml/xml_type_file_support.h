@@ -27,10 +27,13 @@ inline int64_t typeFileHeapBlocksInUse() {
   return stat.allocCount - stat.freeCount;
 }
 
+// Heap monitoring, turned on once for the test program.
+inline const bool g_typeFileHeapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
+
 class XmlTypeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(QEXOsapiHeap_enableMonitoring(), 1);
+    ASSERT_TRUE(g_typeFileHeapMonitoring);
     char path[QEXOsapiUtility_TEMP_PATH_SIZE] = {};
     ASSERT_TRUE(QEXOsapiUtility_createTempDirectory(path));
     dir_ = path;

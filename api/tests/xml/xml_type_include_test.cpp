@@ -136,10 +136,12 @@ TEST_F(XmlTypeInclude, FilesIncludingEachOtherAndRepeatedIncludesAreReadOnce) {
   ASSERT_NE(parser({dir_}), nullptr);
   ASSERT_NE(parseFile(top), nullptr) << log_.text();
   // b.xml was read inside a.xml; the second include of a.xml and the copy of b.xml read nothing
-  // (a second struct B would have been a reopened definition).
+  // (a second struct B would have been a reopened definition). An include object joins the tree
+  // after what it read: b's include of a, B, a's include of b, A, then the top file's own.
   std::vector<std::string> tags;
   for (const std::string &c : children(root_)) tags.push_back(c.substr(0, c.find(':')));
-  EXPECT_EQ(tags, (std::vector<std::string>{"include", "struct", "struct", "include", "include", "struct"}));
+  EXPECT_EQ(tags, (std::vector<std::string>{"include", "struct", "include", "struct", "include", "include",
+                                            "include", "struct"}));
   for (const char *name : {"A", "B", "T"}) ASSERT_NE(typeCode(name), nullptr) << name;
   EXPECT_EQ(parser_->ownFileInfoList->list._size, 3) << "top, a and b";
 }
@@ -338,7 +340,8 @@ TEST_F(XmlTypeInclude, SaveWritesTheFileEscapedUnlessIncluded) {
   const std::string top = write("top.xml", typeFile("<include file=\"inner.xml\"/>"));
   ASSERT_NE(parser({dir_}), nullptr);
   ASSERT_NE(parseFile(top), nullptr) << log_.text();
-  auto *include = reinterpret_cast<DDS_XMLInclude *>(DDS_XMLObject_get_first_child(root_));
+  // The include object follows the definitions it read.
+  auto *include = reinterpret_cast<DDS_XMLInclude *>(DDS_XMLObject_get_last_child(root_));
   ASSERT_STREQ(DDS_XMLObject_get_tag_name(&include->parent), "include");
   EXPECT_STREQ(include->fileName, "inner.xml");
   char *saved = include->fileName;

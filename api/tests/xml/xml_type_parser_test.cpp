@@ -9,6 +9,7 @@
 #include "api/tests/xml/xml_type_file_support.h"
 #include "api/xml/xml_type_include.h"
 #include "api/xml/xml_type_parser.h"
+#include "types/type_code.h"
 #include "xml/parser.h"
 
 using namespace korvane::test;
@@ -180,17 +181,13 @@ TEST_F(XmlTypeParser, AChainOfStructsBeyondTheTypeDepthFailsCleanly) {
   }
   text += "</types>\n";
   ASSERT_NE(parser(), nullptr);
-  DDS_XMLObject *root = parseText(text);
-  if (root != nullptr) {
-    // Read: no whole-type walk of the deepest types may succeed past the depth limit.
-    DDS_TypeCode *deepest = typeCode("S299");
-    ASSERT_NE(deepest, nullptr);
-    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    EXPECT_FALSE(DDS_TypeCode_equal(deepest, deepest, &ex) && ex == DDS_EXCEPTION_NONE)
-        << "a walk of 300 levels is stopped";
-  } else {
-    EXPECT_TRUE(log_.contains("Error parsing XML")) << log_.text();
-  }
+  EXPECT_EQ(parseText(text), nullptr);
+  // The struct that would nest past the limit is refused at its member's line (struct Si is on
+  // line i + 2), and nothing deeper is read.
+  const int refusedLine = QEX_CDR_TYPE_CODE_MAX_DEPTH + 4;
+  EXPECT_TRUE(log_.contains("Parse error at line " + std::to_string(refusedLine) + ": error adding member to type"))
+      << log_.text().substr(0, 4000);
+  EXPECT_TRUE(log_.contains("Error parsing XML"));
   // A shallow chain reads.
   std::string shallow = "<types>\n<struct name=\"S0\"><member name=\"m\" type=\"long\"/></struct>\n";
   for (int i = 1; i < 20; ++i) {
