@@ -345,7 +345,7 @@ inline DDS_XMLObject *XmlQosParser_parseString(DDS_XMLParser *parser, const char
 }
 
 // The file's directory (up to and with its last "/") becomes the include path of its type
-// includes, and the list of files read starts again with the file itself.
+// includes for the parse, and the list of files read starts again with the file itself.
 inline DDS_XMLObject *XmlQosParser_parseFile(DDS_XMLParser *parser, const char *path, DDS_XMLObject *root) {
   XmlQosParserRecord *record = XmlQosParser_record(parser);
   const char *slash = path == nullptr ? nullptr : std::strrchr(path, '/');
@@ -354,8 +354,14 @@ inline DDS_XMLObject *XmlQosParser_parseFile(DDS_XMLParser *parser, const char *
   if (path == nullptr) return nullptr;
   DDS_XMLFileInfoList_clear(record->fileInfoList);
   DDS_Boolean known = 0;
-  if (!DDS_XMLFileInfoList_assertFile(record->fileInfoList, &known, path)) return nullptr;
-  return XmlQosParser_afterParse(parser, QEXXMLParser_parseFromFile(&parser->parser, nullptr, 0, path, root, nullptr));
+  DDS_XMLObject *result = nullptr;
+  if (DDS_XMLFileInfoList_assertFile(record->fileInfoList, &known, path)) {
+    result = XmlQosParser_afterParse(parser, QEXXMLParser_parseFromFile(&parser->parser, nullptr, 0, path, root, nullptr));
+  }
+  // Only the parse reads the includes: the directory goes with it, so that a parse leaves the
+  // parser holding what it held before.
+  XmlQosParser_setBaseDirectory(record, nullptr, 0);
+  return result;
 }
 
 inline void XmlQosParser_freeTree(DDS_XMLParser *parser, DDS_XMLObject *root) {
