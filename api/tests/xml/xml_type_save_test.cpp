@@ -221,6 +221,28 @@ TEST_F(XmlTypeSave, NamesThatNeedEscapingSurviveTheSave) {
   EXPECT_NE(nullptr, second.object("C&D"));
 }
 
+// A type_library reads like a types element (its name is not part of the scoped names, its forward
+// references are resolved at its end tag) and is not written back.
+TEST_F(XmlTypeSave, ATypeLibraryIsReadAndNotWritten) {
+  Tree tree;
+  ASSERT_TRUE(tree.parse("<dds><type_library name=\"TL\">"
+                         "<struct name=\"Later\"><member name=\"s\" type=\"nonBasic\" nonBasicTypeName=\"Early\"/>"
+                         "</struct><struct name=\"Early\"><member name=\"x\" type=\"long\"/></struct>"
+                         "</type_library></dds>"))
+      << log_.text();
+  DDS_XMLObject *object = DDS_XMLObject_lookup(tree.root, "TL::Later");
+  ASSERT_NE(nullptr, object);
+  DDS_TypeCode *later = DDS_XMLTypeCode_get_dds_typecode(reinterpret_cast<DDS_XMLTypeCode *>(object));
+  ASSERT_NE(nullptr, later);
+  DDS_ExceptionCode_t ex = 0;
+  EXPECT_STREQ("Later", DDS_TypeCode_name(later, &ex));
+  EXPECT_FALSE(DDS_TypeCode_has_unresolved_symbols(later));
+  EXPECT_STREQ("Early", DDS_TypeCode_name(DDS_TypeCode_member_type(later, 0, &ex), &ex));
+  const std::string text = tree.saved();
+  EXPECT_EQ(std::string::npos, text.find("type_library")) << text;
+  EXPECT_EQ(std::string::npos, text.find("Later")) << text;
+}
+
 // What an include brought in is not written again; the include element is.
 TEST_F(XmlTypeSave, IncludedTypesAreNotWrittenButTheIncludeIs) {
   const std::string dir = korvane::test::makeTemporaryDirectory("xml_type_save");
