@@ -42,6 +42,23 @@ bool isTypeElement(const DDS_XMLObject *object) {
   return false;
 }
 
+// Whether a type code, followed through its aliases, has members with ids (struct, union, value
+// type, sparse value type). A type code not made yet, or still an alias of the placeholder,
+// passes: the check runs again once it is complete.
+bool isAggregateBehindAliases(const DDS_TypeCode *typeCode) {
+  if (typeCode == nullptr) return true;
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  DDS_TCKind kind = DDS_TypeCode_kind(typeCode, &ex);
+  if (ex != DDS_EXCEPTION_NONE) return false;
+  if (kind == DDS_TK_ALIAS) {
+    const DDS_TypeCode *resolved = DDS_TypeCode_resolve_alias(typeCode, &ex);
+    if (resolved == nullptr || ex != DDS_EXCEPTION_NONE) return false;
+    kind = DDS_TypeCode_kind(resolved, &ex);
+    if (ex != DDS_EXCEPTION_NONE) return false;
+  }
+  return kind == DDS_TK_STRUCT || kind == DDS_TK_UNION || kind == DDS_TK_VALUE || kind == DDS_TK_SPARSE;
+}
+
 // "Parse error: %s" (no line) with the error flag.
 void reportParseErrorWithoutLine(const char *method, DDS_XMLContext *context, const char *text) {
   DDSLog_error(kSubmodule, method, &QEXXML_LOG_PARSER_PARSE_FAILURE_s, text);
@@ -152,6 +169,15 @@ DDS_Boolean DDS_XMLTypeCode_validateBaseTypeSymbol(DDS_XMLSymbol *symbol) {
       std::snprintf(text, sizeof(text), "base type is not a type");
     } else {
       std::snprintf(text, sizeof(text), "base type '%s' is not a type", resolvedTag);
+    }
+  } else if (!isAggregateBehindAliases(reinterpret_cast<DDS_XMLTypeCode *>(symbol->resolved)->typeCode)) {
+    // The same types the factory takes as a base when the base is known at once: a base found
+    // only at the end of the types element must not give a value type the factory refuses.
+    if (longTag) {
+      std::snprintf(text, sizeof(text), "base type is not a struct, union, valuetype or sparse_valuetype");
+    } else {
+      std::snprintf(text, sizeof(text), "base type '%s' is not a struct, union, valuetype or sparse_valuetype",
+                    resolvedTag);
     }
   }
   if (text[0] == '\0') return 1;

@@ -15,6 +15,8 @@
 #include "api/tests/save_buffer.h"
 #include "api/tests/xml/xml_type_test_parser.h"
 #include "api/xml/xml_type_code.h"
+#include "api/xml/xml_type_enum.h"
+#include "api/xml/xml_type_union.h"
 #include "api/xml/xml_type_expression.h"
 #include "api/xml/xml_types_element.h"
 #include "korvane/dds_typecode.h"
@@ -640,6 +642,36 @@ TEST_F(XmlTypeCodeTest, UsersOfAProvisionalTypeCopyTheFinishedOne) {
   EXPECT_TRUE(DDS_TypeCode_equal(alias, DDS_TypeCode_member_type(w, 1, nullptr), nullptr));
   EXPECT_FALSE(DDS_TypeCode_has_unresolved_symbols(w));
   EXPECT_FALSE(DDS_XMLTypeCode_has_unresolved_symbols(reinterpret_cast<DDS_XMLTypeCode *>(parser().lookup("W"))));
+}
+
+TEST_F(XmlTypeCodeTest, UsersOfAProvisionalUnionCopyTheFinishedOne) {
+  // With the union and enum classes themselves: the discriminator and a label of U wait on names
+  // defined later, so S's member must take U as the end tag finishes it.
+  std::vector<XmlTypeClassRow> rows = typeFileRows();
+  for (XmlTypeClassRow &row : rows) {
+    if (std::strcmp(row.tag, "union") == 0) {
+      row = XmlTypeClassRow{"union", DDS_XMLUnion_on_start_tag, DDS_XMLUnion_on_end_tag, DDS_XMLUnion_new,
+                            DDS_XMLUnion_delete, nullptr};
+    } else if (std::strcmp(row.tag, "enum") == 0) {
+      row = XmlTypeClassRow{"enum", DDS_XMLEnum_on_start_tag, DDS_XMLEnum_on_end_tag, DDS_XMLEnum_new,
+                            DDS_XMLEnum_delete, nullptr};
+    }
+  }
+  XmlTypeTestParser withUnions(rows);
+  ASSERT_TRUE(withUnions.ok());
+  ASSERT_NE(nullptr, withUnions.parse(typesDocument(
+                                          "<union name=\"U\"><discriminator type=\"nonBasic\" nonBasicTypeName=\"K\"/>"
+                                          "<case><caseDiscriminator value=\"L\"/><member name=\"a\" type=\"long\"/></case>"
+                                          "</union><struct name=\"S\"><member name=\"u\" type=\"nonBasic\" "
+                                          "nonBasicTypeName=\"U\"/></struct><const name=\"L\" type=\"long\" value=\"7\"/>"
+                                          "<enum name=\"K\"><enumerator name=\"A\"/></enum>")
+                                          .c_str()))
+      << log_.text();
+  DDS_TypeCode *u = withUnions.typeCode("U");
+  ASSERT_NE(nullptr, u);
+  EXPECT_EQ(7, DDS_TypeCode_member_label(u, 0, 0, nullptr));
+  EXPECT_EQ(DDS_TK_ENUM, DDS_TypeCode_kind(DDS_TypeCode_discriminator_type(u, nullptr), nullptr));
+  EXPECT_TRUE(DDS_TypeCode_equal(u, DDS_TypeCode_member_type(withUnions.typeCode("S"), 0, nullptr), nullptr));
 }
 
 TEST_F(XmlTypeCodeTest, UndefinedNameIsReportedAtItsLine) {

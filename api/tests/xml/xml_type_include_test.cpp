@@ -280,6 +280,23 @@ TEST_F(XmlTypeInclude, AFailedIncludedParseNamesTheFileAndFailsTheDocument) {
   ASSERT_NE(parser({dir_}), nullptr);
   EXPECT_EQ(parseFile(top), nullptr);
   EXPECT_TRUE(log_.contains("Parse error at line 3: error parsing 'broken.xml'")) << log_.text();
+  // A name of 255 characters or more is not repeated in the message.
+  const std::string deep = write(std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(60, 'f') +
+                                     ".xml",
+                                 "<types><struct name=\"X\"><member name=\"a\" type=\"nosuchtype\"/></struct></types>");
+  ASSERT_GE(deep.size(), 255u);
+  // With include paths such a name is too long already; a parser without any reads it as written.
+  log_.clear();
+  EXPECT_EQ(parseText("<types>\n<include file=\"" + deep + "\"/>\n</types>"), nullptr);
+  EXPECT_TRUE(log_.contains("filename too long")) << log_.text();
+  DDS_XMLTypeCodeParser *plain = DDS_XMLTypeCodeParser_new(255, 100, nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  const std::string text = "<types>\n<include file=\"" + deep + "\"/>\n</types>";
+  const char *pieces[] = {text.c_str()};
+  log_.clear();
+  EXPECT_EQ(DDS_XMLTypeCodeParser_parse_from_string(plain, nullptr, 0, pieces, 1, nullptr, nullptr), nullptr);
+  EXPECT_TRUE(log_.contains("Parse error at line 2: error parsing included file")) << log_.text();
+  DDS_XMLTypeCodeParser_delete(plain);
   // Without a file attribute.
   log_.clear();
   EXPECT_EQ(parseText("<types>\n<include/>\n</types>"), nullptr);

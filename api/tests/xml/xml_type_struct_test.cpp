@@ -220,6 +220,14 @@ TEST_F(XmlTypeStructTest, BaseTypesAreChecked) {
        "base type 'const' is not a type"},
       {"<module name=\"B\"><struct name=\"In\"/></module>", "<struct name=\"X\" baseType=\"B\"/>",
        "base type 'module' is not a type"},
+      // Nor can it derive from a type without member ids, whether the base comes first or later.
+      {"<enum name=\"B\"><enumerator name=\"A\"/></enum>", "<struct name=\"X\" baseType=\"B\"/>",
+       "base type 'enum' is not a struct, union, valuetype or sparse_valuetype"},
+      {"<typedef name=\"B\" type=\"long\"/>", "<struct name=\"X\" baseType=\"B\"/>",
+       "base type 'typedef' is not a struct, union, valuetype or sparse_valuetype"},
+      {"<struct name=\"S\"><member name=\"a\" type=\"long\"/></struct><typedef name=\"B\" type=\"nonBasic\" "
+       "nonBasicTypeName=\"S\"/>",
+       "<struct name=\"X\" baseType=\"B\"><member name=\"x\" type=\"long\"/></struct>", nullptr},
   };
   for (const Case &c : cases) {
     for (bool baseFirst : {true, false}) {
@@ -261,6 +269,26 @@ TEST_F(XmlTypeStructTest, ABaseDefinedLaterIsFilledInAndTheMembersRenumbered) {
   EXPECT_EQ(memberId(v, 0), 3);
   EXPECT_EQ(memberId(v, 1), 20);
   EXPECT_EQ(memberId(v, 2), 21);
+}
+
+// Bases that wait on each other (or on the type itself) end the types element without a failure
+// and keep the placeholder.
+TEST_F(XmlTypeStructTest, CyclicAndUnusableBasesEndCleanly) {
+  struct Case {
+    const char *body;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"<valuetype name=\"V\" baseClass=\"V\"><member name=\"a\" type=\"long\"/></valuetype>", true},
+      {"<valuetype name=\"V1\" baseClass=\"V2\"/><valuetype name=\"V2\" baseClass=\"V1\"/>", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    ApiLogCapture log;
+    DDS_XMLObject *root = parseTypes(c.body);
+    EXPECT_EQ(root != nullptr, c.accepted) << ::testing::PrintToString(log.all());
+    parser_->freeTree();
+  }
 }
 
 TEST_F(XmlTypeStructTest, ABaseNeverDefinedIsReportedAtTheReference) {

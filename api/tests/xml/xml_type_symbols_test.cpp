@@ -207,6 +207,36 @@ TEST_F(XmlTypeSymbols, NamedTypesResolveAtTheEndTag) {
   EXPECT_EQ(ex, DDS_EXCEPTION_NONE);
 }
 
+// A type whose own bound, label or discriminator still waits is not copied early: its users take
+// the finished type at the end tag.
+TEST_F(XmlTypeSymbols, UsersOfATypeThatStillWaitsTakeTheFinishedType) {
+  ASSERT_NE(parse(R"(<const name="LEN" type="long" value="LEN2 + 1"/>
+<struct name="S"><member name="s" type="string" stringMaxLength="LEN"/></struct>
+<typedef name="SAlias" type="nonBasic" nonBasicTypeName="S"/>
+<struct name="W"><member name="c" type="nonBasic" nonBasicTypeName="S"/></struct>
+<union name="U">
+  <discriminator type="nonBasic" nonBasicTypeName="K"/>
+  <case><caseDiscriminator value="L"/><member name="a" type="long"/></case>
+</union>
+<struct name="UsesU"><member name="u" type="nonBasic" nonBasicTypeName="U"/></struct>
+<const name="LEN2" type="long" value="3"/>
+<const name="L" type="long" value="7"/>
+<enum name="K"><enumerator name="A"/></enum>)"),
+            nullptr);
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  DDS_TypeCode *s = parser_.typeCode("S");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(DDS_TypeCode_length(member("S", 0), &ex), 4u);
+  EXPECT_TRUE(DDS_TypeCode_equal(member("W", 0), s, &ex));
+  EXPECT_TRUE(DDS_TypeCode_equal(DDS_TypeCode_content_type(parser_.typeCode("SAlias"), &ex), s, &ex));
+  DDS_TypeCode *u = parser_.typeCode("U");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(DDS_TypeCode_member_label(u, 0, 0, &ex), 7);
+  EXPECT_TRUE(DDS_TypeCode_equal(member("UsesU", 0), u, &ex));
+  EXPECT_EQ(pendingCount(parser_.root()), 0);
+  EXPECT_EQ(ex, DDS_EXCEPTION_NONE);
+}
+
 // A value type whose base comes later: members without an id follow the base's last id, members
 // with an id keep it and move the numbering on.
 TEST_F(XmlTypeSymbols, ABaseDefinedLaterRenumbersTheMembers) {

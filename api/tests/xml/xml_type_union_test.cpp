@@ -491,3 +491,30 @@ TEST_F(XmlTypeUnionTest, EveryAllocationFailureFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A type that names a union whose discriminator and labels still wait on later definitions takes
+// the finished union at the end of types, not the provisional one.
+TEST_F(XmlTypeUnionTest, UsersOfAWaitingUnionGetTheFinishedOne) {
+  XmlTypeTestParser parser(rows());
+  ASSERT_NE(parser.parse(typesDocument("<union name=\"U\"><discriminator type=\"nonBasic\" nonBasicTypeName=\"K\"/>"
+                                       "<case><caseDiscriminator value=\"L\"/><member name=\"a\" type=\"long\"/>"
+                                       "</case></union>"
+                                       "<struct name=\"S\"><member name=\"u\" type=\"nonBasic\" nonBasicTypeName=\"U\"/>"
+                                       "</struct>"
+                                       "<typedef name=\"UAlias\" type=\"nonBasic\" nonBasicTypeName=\"U\"/>"
+                                       "<const name=\"L\" type=\"long\" value=\"7\"/>"
+                                       "<enum name=\"K\"><enumerator name=\"A\"/></enum>")
+                             .c_str()),
+            nullptr);
+  const DDS_TypeCode *u = parser.typeCode("U");
+  ASSERT_NE(u, nullptr);
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  EXPECT_EQ(labelsOf(u, 0), (std::vector<DDS_Long>{7}));
+  EXPECT_EQ(DDS_TypeCode_kind(DDS_TypeCode_discriminator_type(u, &ex), &ex), DDS_TK_ENUM);
+  EXPECT_TRUE(DDS_TypeCode_equal(DDS_TypeCode_member_type(parser.typeCode("S"), 0, &ex), u, &ex));
+  EXPECT_TRUE(DDS_TypeCode_equal(DDS_TypeCode_content_type(parser.typeCode("UAlias"), &ex), u, &ex));
+}
+
+}  // namespace
