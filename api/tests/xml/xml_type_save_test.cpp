@@ -71,12 +71,14 @@ struct Tree {
 // default, extensibility, enumerator values, bit bounds and flags, bases, the visibility of value
 // type members, typedefs of basic and named types, and constants. (Ids, optional flags, type
 // modifiers and typedef bounds are not written; a member whose type is a typedef of a basic type
-// is written with that basic type.)
+// is written with that basic type.) LEN names a constant defined after it, so the struct's bound
+// waits for the end of the types element, and the typedef of the struct and the struct holding
+// that typedef wait with it.
 const char *const kDocument =
     "<dds>\n"
     "<types name=\"Lib\">\n"
-    "  <const name=\"LEN2\" type=\"long\" value=\"3\"/>\n"
     "  <const name=\"LEN\" type=\"long\" value=\"LEN2 + 1\"/>\n"
+    "  <const name=\"LEN2\" type=\"long\" value=\"3\"/>\n"
     "  <const name=\"PI\" type=\"double\" value=\"3.25\"/>\n"
     "  <enum name=\"E\" extensibility=\"final\">\n"
     "    <enumerator name=\"ZERO\"/><enumerator name=\"TEN\" value=\"10\"/><enumerator name=\"ELEVEN\"/>\n"
