@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -83,6 +84,15 @@ class TwoFacades : public TwoFacadeFixture {
                                                &info, worker));
   }
   void TearDown() override {
+    // The writer hears ACKNACKs and NACK_FRAGs on the writer facade's receive threads and repairs
+    // from there: a repair can still be on its way out after the test saw it counted. The receive
+    // threads of both facades stop before the writer goes, so that no delivery reaches it after.
+    stopThreads(reader);
+    stopThreads(writer);
+    if (scripted.has_value()) {
+      scripted->close(worker);
+      scripted.reset();
+    }
     if (reader.facade != nullptr && !QEXNetioWeakReference_isInvalid(&toWriter)) {
       reader.facade->removeDestination(reader.facade, nullptr, &toWriter, worker);
     }
@@ -117,14 +127,20 @@ class TwoFacades : public TwoFacadeFixture {
     ASSERT_EQ(1, MIGGenerator_finishMessage(g, worker));
   }
 
+  // The scripted writer of a test, on the writer facade; it goes in TearDown.
+  ScriptedWriter &scriptedWriter(int32_t fragmentSize) {
+    return scripted.emplace(writer.facade, writerGuid, readerGuid, readerDestination(), fragmentSize, worker);
+  }
+
   MIGRtpsGuid writerGuid{}, readerGuid{};
   Arrivals arrivals;
+  std::optional<ScriptedWriter> scripted;
   REDAWeakReference toWriter{nullptr, REDA_WEAK_REFERENCE_INDEX_INVALID, 0};
   int32_t ackCount = 0;
 };
 
 TEST_P(TwoFacades, SamplesFragmentsAndRepairsTravelBetweenTheFacades) {
-  ScriptedWriter w(writer.facade, writerGuid, readerGuid, readerDestination(), 1024, worker);
+  ScriptedWriter &w = scriptedWriter(1024);
   for (int i = 0; i < 20; ++i) w.write(cdrPayload(64, static_cast<char>(i)), worker);
   const int64_t big = w.write(cdrPayload(20 * 1024, 'f'), worker);
   ASSERT_TRUE(w.heartbeat(worker));
@@ -142,12 +158,11 @@ TEST_P(TwoFacades, SamplesFragmentsAndRepairsTravelBetweenTheFacades) {
   ASSERT_TRUE(eventually([&] { return w.nackedFragments.load() == 2; }));
   EXPECT_EQ(1, w.nackFrags.load());
   EXPECT_EQ(0, w.badRequests.load());
-  w.close(worker);
 }
 
 TEST_P(TwoFacades, DroppingWrapperLosesAShareOfTheDatagrams) {
   DroppingSend drop(writer.plugin, 25, 7);
-  ScriptedWriter w(writer.facade, writerGuid, readerGuid, readerDestination(), 0, worker);
+  ScriptedWriter &w = scriptedWriter(0);
   for (int i = 0; i < 400; ++i) {
     w.write(cdrPayload(32, 'x'), worker);
     // Paced, so that the receiving queue of a loaded machine keeps up.
@@ -160,7 +175,6 @@ TEST_P(TwoFacades, DroppingWrapperLosesAShareOfTheDatagrams) {
   ASSERT_TRUE(eventually([&] { return arrivals.distinctData() >= static_cast<size_t>(drop.sent()) / 2; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_LE(arrivals.distinctData(), static_cast<size_t>(drop.sent())) << "nothing dropped arrives";
-  w.close(worker);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, TwoFacades, korvane::test::allTransports(), korvane::test::transportTestName);

@@ -103,6 +103,21 @@ DDS_TypeCode *DDS_TypeCodeFactory_move_tc(DDS_TypeCodeFactory *self, DDS_TypeCod
 // Frees a type code of either form with everything it owns; a built-in record is left alone.
 void DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory *self, DDS_TypeCode *tc, DDS_ExceptionCode_t *ex);
 
+struct DDS_StringSeq;
+// The type code of the struct, valuetype, sparse_valuetype, union or enum type_name (a scoped
+// name "M::T" is allowed) defined in the XML types file file_name, as a new indexed copy the
+// caller deletes with DDS_TypeCodeFactory_delete_tc. include_paths (may be null or empty) are the
+// directories the file's includes are looked for in; the two bounds are what a string or a
+// sequence without a bound of its own gets. Everything the file's parse built is freed before
+// the call returns. Null on failure (logged); *ex is 3 for a null factory and otherwise what the
+// final copy sets.
+DDS_TypeCode *DDS_TypeCodeFactory_create_tc_from_xml_file(DDS_TypeCodeFactory *self, const char *file_name,
+                                                          const char *type_name,
+                                                          const DDS_StringSeq *include_paths,
+                                                          DDS_Long default_string_max_length,
+                                                          DDS_Long default_sequence_max_length,
+                                                          DDS_ExceptionCode_t *ex);
+
 // ---------------------------------------------------------------------------------------------
 // Adding members (record form only; a serialized type code gives 8). Each returns the index of
 // what it added, or -1.

@@ -1,13 +1,18 @@
-// Test helper shared by the QoS document tests, the dump tool and the fuzzer: a configuration
-// parser record whose core parser knows the classes of the QoS documents ("dds", "qos_library",
-// the eight QoS element tags, "qos_profile" with the record as its user data and
-// "participant_factory_qos"), and whose default QoS hold the built-in defaults of their kinds.
-// Documents are parsed without a DTD.
+// Test helper shared by the QoS document tests, the type document tests, the dump tool and the
+// fuzzer: a configuration parser record whose core parser knows the classes of the QoS documents
+// ("dds", "qos_library", the eight QoS element tags, "qos_profile" with the record as its user
+// data and "participant_factory_qos") and of the type definitions ("type_library", "types",
+// "module", "enum", "bitset", "struct", "valuetype", "sparse_valuetype", "union", "typedef",
+// "const" and "include", with their saves), and whose default QoS hold the built-in defaults of
+// their kinds. The type classes share an include context kept beside the record: string bound
+// 255, sequence bound 100, the directory of the file being parsed as the one include path, the
+// type classes, and the list of the files read. Documents are parsed without a DTD.
 #pragma once
 
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
@@ -23,6 +28,13 @@
 #include "api/xml/xml_profile.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_qos_save.h"
+#include "api/xml/xml_type_enum.h"
+#include "api/xml/xml_type_expression.h"
+#include "api/xml/xml_type_include.h"
+#include "api/xml/xml_type_module.h"
+#include "api/xml/xml_type_struct.h"
+#include "api/xml/xml_type_union.h"
+#include "api/xml/xml_types_element.h"
 #include "korvane/dds_xml_object.h"
 #include "platform/heap.h"
 #include "platform/heap_monitor.h"
@@ -55,14 +67,75 @@ inline void XmlQosParser_freeTree(DDS_XMLParser *parser, DDS_XMLObject *root);
 inline DDS_XMLObject *XmlQosParser_lookup(DDS_XMLObject *root, const char *qualifiedName);
 
 
-// The tags the test parser registers, in registration order.
+// The tags the test parser registers for the QoS documents, in registration order.
 inline constexpr const char *kXmlQosParserTags[] = {
     "dds",          "qos_library",   "participant_qos", "topic_qos",      "publisher_qos",
     "subscriber_qos", "writer_qos",  "datawriter_qos",  "reader_qos",     "datareader_qos",
     "qos_profile",  "participant_factory_qos",
 };
 
-// Takes every class of the table out of the registry and deletes it.
+// The classes of the type definitions that an include's nested parse registers: those of the
+// table below but "type_library", in this order, then null.
+inline constexpr int kXmlQosParserTypeClassCount = 11;
+
+// The parser record and, beside it, what the type classes share.
+struct XmlQosParserRecord {
+  DDS_XMLParser parser;  // first: the record is reached through a pointer to it
+  DDS_XMLExtensionClass *typeClasses[kXmlQosParserTypeClassCount + 1];
+  char *baseDirectory;            // directory of the file being parsed (with its separator), or null
+  const char *includePaths[2];    // the base directory, then null: the include paths of the classes
+  DDS_XMLFileInfoList *fileInfoList;
+  DDS_XMLIncludeContext includeContext;
+};
+static_assert(std::is_standard_layout_v<XmlQosParserRecord>, "the record is reached through its first member");
+
+inline XmlQosParserRecord *XmlQosParser_record(DDS_XMLParser *parser) {
+  return reinterpret_cast<XmlQosParserRecord *>(parser);
+}
+
+// One row of the type classes: its tag, its five functions, whether the include context is its
+// user data, whether it is reopenable and whether it may be a document's root.
+struct XmlQosParserTypeRow {
+  const char *tag;
+  DDS_XMLExtensionClass_OnStartTagFunction onStartTag;
+  DDS_XMLExtensionClass_OnEndTagFunction onEndTag;
+  DDS_XMLExtensionClass_NewObjectFunction newObject;
+  DDS_XMLExtensionClass_DeleteObjectFunction deleteObject;
+  DDS_XMLExtensionClass_SaveFunction save;
+  bool includeContext;
+  bool reopenable;
+  bool root;
+  bool typeClass;  // one of the classes an include's nested parse registers
+};
+
+inline const XmlQosParserTypeRow kXmlQosParserTypeRows[] = {
+    {"type_library", DDS_XMLTypes_on_start_tag, DDS_XMLTypes_on_end_tag, DDS_XMLTypes_new, DDS_XMLTypes_delete,
+     nullptr, true, true, false, false},
+    {"types", DDS_XMLTypes_on_start_tag, DDS_XMLTypes_on_end_tag, DDS_XMLTypes_new, DDS_XMLTypes_delete,
+     DDS_XMLTypes_save, true, true, true, true},
+    {"module", DDS_XMLModule_on_start_tag, DDS_XMLModule_on_end_tag, DDS_XMLModule_new, DDS_XMLModule_delete,
+     DDS_XMLModule_save, false, true, false, true},
+    {"enum", DDS_XMLEnum_on_start_tag, DDS_XMLEnum_on_end_tag, DDS_XMLEnum_new, DDS_XMLEnum_delete, DDS_XMLEnum_save,
+     false, true, false, true},
+    {"bitset", DDS_XMLBitset_on_start_tag, DDS_XMLBitset_on_end_tag, DDS_XMLBitset_new, DDS_XMLBitset_delete,
+     DDS_XMLBitset_save, false, true, false, true},
+    {"struct", DDS_XMLStruct_on_start_tag, DDS_XMLStruct_on_end_tag, DDS_XMLStruct_new, DDS_XMLStruct_delete,
+     DDS_XMLStruct_save, true, true, false, true},
+    {"valuetype", DDS_XMLValueType_on_start_tag, DDS_XMLValueType_on_end_tag, DDS_XMLValueType_new,
+     DDS_XMLValueType_delete, DDS_XMLValueType_save, true, true, false, true},
+    {"sparse_valuetype", DDS_XMLValueType_on_start_tag, DDS_XMLValueType_on_end_tag, DDS_XMLValueType_new,
+     DDS_XMLValueType_delete, DDS_XMLValueType_save, true, true, false, true},
+    {"union", DDS_XMLUnion_on_start_tag, DDS_XMLUnion_on_end_tag, DDS_XMLUnion_new, DDS_XMLUnion_delete,
+     DDS_XMLUnion_save, true, true, false, true},
+    {"typedef", DDS_XMLTypedef_on_start_tag, DDS_XMLTypedef_on_end_tag, DDS_XMLTypedef_new, DDS_XMLTypedef_delete,
+     DDS_XMLTypedef_save, true, true, false, true},
+    {"const", DDS_XMLConst_on_start_tag, DDS_XMLConst_on_end_tag, DDS_XMLConst_new, DDS_XMLConst_delete,
+     DDS_XMLConst_save, false, true, false, true},
+    {"include", DDS_XMLInclude_on_start_tag, DDS_XMLInclude_on_end_tag, DDS_XMLInclude_new, DDS_XMLInclude_delete,
+     DDS_XMLInclude_save, true, false, false, true},
+};
+
+// Takes every class of the tables out of the registry and deletes it.
 inline void XmlQosParser_unregisterClasses(DDS_XMLParser *parser) {
   for (const char *tag : kXmlQosParserTags) {
     QEXXMLExtensionClass *extensionClass = QEXXMLParser_unregisterExtensionClass(&parser->parser, tag);
@@ -70,6 +143,33 @@ inline void XmlQosParser_unregisterClasses(DDS_XMLParser *parser) {
       DDS_XMLExtensionClass_delete(extensionClass);
     }
   }
+  XmlQosParserRecord *record = XmlQosParser_record(parser);
+  for (const XmlQosParserTypeRow &row : kXmlQosParserTypeRows) {
+    QEXXMLExtensionClass *extensionClass = QEXXMLParser_unregisterExtensionClass(&parser->parser, row.tag);
+    if (extensionClass != nullptr) {
+      DDS_XMLExtensionClass_delete(extensionClass);
+    }
+  }
+  for (DDS_XMLExtensionClass *&typeClass : record->typeClasses) typeClass = nullptr;
+}
+
+// Registers the type classes after the QoS classes; false (nothing of them left) on failure.
+inline bool XmlQosParser_registerTypeClasses(DDS_XMLParser *parser) {
+  XmlQosParserRecord *record = XmlQosParser_record(parser);
+  int next = 0;
+  for (const XmlQosParserTypeRow &row : kXmlQosParserTypeRows) {
+    DDS_XMLExtensionClass *extensionClass = DDS_XMLExtensionClass_new(
+        row.tag, row.includeContext ? static_cast<void *>(&record->includeContext) : nullptr, row.reopenable ? 1 : 0,
+        row.root ? 1 : 0, row.onStartTag, row.onEndTag, row.newObject, row.deleteObject, row.save);
+    if (extensionClass == nullptr) return false;
+    if (!QEXXMLParser_registerExtensionClass(&parser->parser, extensionClass)) {
+      DDS_XMLExtensionClass_delete(extensionClass);
+      return false;
+    }
+    if (row.typeClass) record->typeClasses[next++] = extensionClass;
+  }
+  record->typeClasses[next] = nullptr;
+  return true;
 }
 
 inline bool XmlQosParser_registerClasses(DDS_XMLParser *parser) {
@@ -104,6 +204,10 @@ inline bool XmlQosParser_registerClasses(DDS_XMLParser *parser) {
       XmlQosParser_unregisterClasses(parser);
       return false;
     }
+  }
+  if (!XmlQosParser_registerTypeClasses(parser)) {
+    XmlQosParser_unregisterClasses(parser);
+    return false;
   }
   return true;
 }
@@ -160,22 +264,52 @@ inline bool XmlQosParser_fillDefaults(DDS_XMLParser *parser) {
   return true;
 }
 
+// Replaces the base directory by the first length characters of path (none: null); false when
+// memory runs out (no base directory then).
+inline bool XmlQosParser_setBaseDirectory(XmlQosParserRecord *record, const char *path, size_t length) {
+  if (record->baseDirectory != nullptr) QEXOsapiHeap_freeString(record->baseDirectory);
+  record->baseDirectory = nullptr;
+  record->includePaths[0] = nullptr;
+  if (path == nullptr) return true;
+  if (QEXOsapiHeap_allocateString(&record->baseDirectory, length) == nullptr) return false;
+  std::memcpy(record->baseDirectory, path, length);
+  record->baseDirectory[length] = '\0';
+  record->includePaths[0] = record->baseDirectory;
+  return true;
+}
+
+// The base directory goes, and the file list with it.
+inline void XmlQosParser_releaseIncludeContext(XmlQosParserRecord *record) {
+  XmlQosParser_setBaseDirectory(record, nullptr, 0);
+  if (record->fileInfoList != nullptr) DDS_XMLFileInfoList_delete(record->fileInfoList);
+  record->fileInfoList = nullptr;
+  record->includeContext.fileInfoList = nullptr;
+}
+
 inline DDS_XMLParser *XmlQosParser_create(bool ignoreDefaultMarks) {
-  DDS_XMLParser *memory = nullptr;
+  XmlQosParserRecord *memory = nullptr;
   if (QEXOsapiHeap_allocateStructure(&memory, "struct DDS_XMLParser") == nullptr) {
     return nullptr;
   }
-  DDS_XMLParser *parser = new (memory) DDS_XMLParser();
+  XmlQosParserRecord *record = new (memory) XmlQosParserRecord();
+  DDS_XMLParser *parser = &record->parser;
   if (!QEXXMLParser_initialize(&parser->parser)) {
-    parser->~DDS_XMLParser();
+    record->~XmlQosParserRecord();
     QEXOsapiHeap_freeStructure(memory);
     return nullptr;
   }
   parser->ignoreDefaultMarks = ignoreDefaultMarks ? 1 : 0;
-  if (!XmlQosParser_fillDefaults(parser) || !XmlQosParser_registerClasses(parser)) {
+  record->includeContext.defaultStringMaxLength = 255;
+  record->includeContext.defaultSequenceMaxLength = 100;
+  record->includeContext.includePaths = record->includePaths;
+  record->includeContext.typeClasses = record->typeClasses;
+  record->fileInfoList = DDS_XMLFileInfoList_new();
+  record->includeContext.fileInfoList = record->fileInfoList;
+  if (record->fileInfoList == nullptr || !XmlQosParser_fillDefaults(parser) || !XmlQosParser_registerClasses(parser)) {
     XmlQosParser_finalizeDefaults(parser);
+    XmlQosParser_releaseIncludeContext(record);
     QEXXMLParser_finalize(&parser->parser);
-    parser->~DDS_XMLParser();
+    record->~XmlQosParserRecord();
     QEXOsapiHeap_freeStructure(memory);
     return nullptr;
   }
@@ -186,11 +320,13 @@ inline void XmlQosParser_destroy(DDS_XMLParser *parser) {
   if (parser == nullptr) {
     return;
   }
+  XmlQosParserRecord *record = XmlQosParser_record(parser);
   XmlQosParser_unregisterClasses(parser);
   XmlQosParser_finalizeDefaults(parser);
+  XmlQosParser_releaseIncludeContext(record);
   QEXXMLParser_finalize(&parser->parser);
-  parser->~DDS_XMLParser();
-  QEXOsapiHeap_freeStructure(parser);
+  record->~XmlQosParserRecord();
+  QEXOsapiHeap_freeStructure(record);
 }
 
 inline DDS_XMLObject *XmlQosParser_afterParse(DDS_XMLParser *parser, DDS_XMLObject *root) {
@@ -200,14 +336,32 @@ inline DDS_XMLObject *XmlQosParser_afterParse(DDS_XMLParser *parser, DDS_XMLObje
   return root;
 }
 
+// A text has no directory: its includes are looked for under their own names.
 inline DDS_XMLObject *XmlQosParser_parseString(DDS_XMLParser *parser, const char *document, DDS_XMLObject *root) {
+  XmlQosParser_setBaseDirectory(XmlQosParser_record(parser), nullptr, 0);
   const char *pieces[] = {document};
   return XmlQosParser_afterParse(
       parser, QEXXMLParser_parseFromString(&parser->parser, nullptr, 0, pieces, 1, root, nullptr));
 }
 
+// The file's directory (up to and with its last "/") becomes the include path of its type
+// includes for the parse, and the list of files read starts again with the file itself.
 inline DDS_XMLObject *XmlQosParser_parseFile(DDS_XMLParser *parser, const char *path, DDS_XMLObject *root) {
-  return XmlQosParser_afterParse(parser, QEXXMLParser_parseFromFile(&parser->parser, nullptr, 0, path, root, nullptr));
+  XmlQosParserRecord *record = XmlQosParser_record(parser);
+  const char *slash = path == nullptr ? nullptr : std::strrchr(path, '/');
+  const size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+  if (!XmlQosParser_setBaseDirectory(record, slash == nullptr ? nullptr : path, length)) return nullptr;
+  if (path == nullptr) return nullptr;
+  DDS_XMLFileInfoList_clear(record->fileInfoList);
+  DDS_Boolean known = 0;
+  DDS_XMLObject *result = nullptr;
+  if (DDS_XMLFileInfoList_assertFile(record->fileInfoList, &known, path)) {
+    result = XmlQosParser_afterParse(parser, QEXXMLParser_parseFromFile(&parser->parser, nullptr, 0, path, root, nullptr));
+  }
+  // Only the parse reads the includes: the directory goes with it, so that a parse leaves the
+  // parser holding what it held before.
+  XmlQosParser_setBaseDirectory(record, nullptr, 0);
+  return result;
 }
 
 inline void XmlQosParser_freeTree(DDS_XMLParser *parser, DDS_XMLObject *root) {
