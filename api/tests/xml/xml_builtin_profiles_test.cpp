@@ -27,6 +27,7 @@
 #include "korvane/dds_subscriber_qos.h"
 #include "korvane/dds_topic_qos.h"
 #include "platform/heap.h"
+#include "platform/heap_monitor.h"
 
 namespace {
 
@@ -849,8 +850,8 @@ TEST_F(QosProviderBuiltinProfiles, EveryQosElementSavesAndReadsBackEqualUnderANe
   EXPECT_EQ(compared, 65);
 }
 
-// The pieces of each document join into one document each; every piece is non-empty, and the
-// library document reopens the library of the root document by name.
+// The pieces of each document join into one complete profile document each, with the root element's
+// attributes; every piece is non-empty and neither document sets participant factory QoS.
 TEST_F(QosProviderBuiltinProfiles, EachDocumentIsACompleteProfileDocument) {
   for (int doc = 0; doc < 2; ++doc) {
     const char *const *pieces = doc == 0 ? DDS_XMLBuiltinProfiles_g_rootDocument : DDS_XMLBuiltinProfiles_g_libraryDocument;
@@ -868,17 +869,45 @@ TEST_F(QosProviderBuiltinProfiles, EachDocumentIsACompleteProfileDocument) {
               std::string::npos);
     EXPECT_NE(text.find("<qos_library name=\"BuiltinQosLib\">"), std::string::npos);
     EXPECT_EQ(text.find("participant_factory_qos"), std::string::npos);
-    // Each parses alone too (the library document's bases into the root document unresolved are
-    // looked up when the QoS is asked for, not at the parse).
+    // The root document stands alone; the library document needs it first, since its first
+    // profile derives from the root baseline.
     DDS_XMLParser *parser = XmlQosParser_create();
     ASSERT_NE(parser, nullptr);
+    log_.clear();
+    DDS_XMLObject *root = XmlQosParser_parseString(parser, text.c_str());
     if (doc == 0) {
-      DDS_XMLObject *root = XmlQosParser_parseString(parser, text.c_str());
       EXPECT_NE(root, nullptr) << log_.text();
-      XmlQosParser_freeTree(parser, root);
+    } else {
+      EXPECT_EQ(root, nullptr);
+      EXPECT_TRUE(log_.contains("Baseline.Root")) << log_.text();
     }
+    XmlQosParser_freeTree(parser, root);
     XmlQosParser_destroy(parser);
   }
+}
+
+// With heap monitoring on from the start, the parse of both documents, the QoS of every kind of
+// every profile and the freeing of the tree and the parser leave no monitored block.
+TEST_F(QosProviderBuiltinProfiles, FreeingTheTreeLeavesNoMonitoredBlock) {
+  ASSERT_EQ(QEXOsapiHeap_enableMonitoring(), 1) << "blocks were allocated before the test";
+  {
+    BuiltinTree tree;
+    ASSERT_NE(tree.root, nullptr) << log_.text();
+    EXPECT_GT(heapBlocksInUse(), 1000);
+    DDS_Boolean isDefault = DDS_BOOLEAN_TRUE;
+    for (const ProfileRow &row : kProfiles) {
+      DDS_XMLQosProfile *profile = tree.profile(row.name);
+      ASSERT_NE(profile, nullptr) << row.name;
+      EXPECT_NE(DDS_XMLQosProfile_get_participant_dds_qos(profile, &isDefault, nullptr), nullptr) << row.name;
+      EXPECT_NE(DDS_XMLQosProfile_get_topic_dds_qos(profile, &isDefault, "T"), nullptr) << row.name;
+      EXPECT_NE(DDS_XMLQosProfile_get_publisher_dds_qos(profile, &isDefault, nullptr), nullptr) << row.name;
+      EXPECT_NE(DDS_XMLQosProfile_get_subscriber_dds_qos(profile, &isDefault, nullptr), nullptr) << row.name;
+      EXPECT_NE(DDS_XMLQosProfile_get_datawriter_dds_qos(profile, &isDefault, "T"), nullptr) << row.name;
+      EXPECT_NE(DDS_XMLQosProfile_get_datareader_dds_qos(profile, &isDefault, "T"), nullptr) << row.name;
+    }
+  }
+  EXPECT_EQ(heapBlocksInUse(), 0);
+  QEXOsapiHeap_disableMonitoring();
 }
 
 }  // namespace
