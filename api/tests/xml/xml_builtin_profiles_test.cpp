@@ -319,7 +319,8 @@ void expectParticipantDiffersBy(const DDS_DomainParticipantQos *actual,
   DDS_DomainParticipantQos_finalize(&defaults);
 }
 
-// Both baselines of the other kinds equal the built-in defaults.
+// A QoS kind of a baseline that equals the built-in defaults; on a difference the save of the
+// differences is printed.
 template <typename Qos, typename Get>
 void expectDefaults(DDS_XMLQosProfile *profile, Get get, DDS_ReturnCode_t (*initialize)(Qos *),
                     void (*defaults)(Qos *), DDS_Boolean (*equals)(const Qos *, const Qos *),
@@ -334,11 +335,6 @@ void expectDefaults(DDS_XMLQosProfile *profile, Get get, DDS_ReturnCode_t (*init
   defaults(&expected);
   EXPECT_TRUE(equals(actual, &expected)) << what << " differs from the defaults:\n" << differences(actual, &expected, save);
   finalize(&expected);
-}
-
-template <typename Qos>
-void (*asVoid(DDS_ReturnCode_t (*f)(Qos *)))(Qos *) {
-  return reinterpret_cast<void (*)(Qos *)>(f);
 }
 
 void expectOtherKindsAtTheirDefaults(DDS_XMLQosProfile *profile, const char *name) {
