@@ -753,22 +753,16 @@ bool equalQos(DDS_XMLQos *a, DDS_XMLQos *b) {
   }
 }
 
-// Two participant elements whose saved text does not read back whole, because the saves of two
-// policies write nothing for a value their base holds and they do not: an entity name set to none
-// (xsi:nil) over a named base, and an empty property list over inherited properties (which needs
-// inherit="false"). Each entry names the field; the comparison takes that field from the original
-// and insists that nothing else differs, and that the field still does (remove the entry once the
-// save writes it).
+// A participant element whose saved text does not read back whole, because the property save
+// writes nothing for an empty list over inherited properties (which needs inherit="false"). Each
+// entry names the field; the comparison takes that field from the original and insists that
+// nothing else differs, and that the field still does (remove the entry once the save writes it).
 struct SaveGap {
   const char *profile;
   const char *field;
   void (*takeFromOriginal)(DDS_DomainParticipantQos *reloaded, const DDS_DomainParticipantQos *original);
 };
 const SaveGap kSaveGaps[] = {
-    {"BuiltinQosLib::Baseline.5.1.0", "participant_name",
-     [](DDS_DomainParticipantQos *r, const DDS_DomainParticipantQos *o) {
-       DDS_EntityNameQosPolicy_copy(&r->participant_name, &o->participant_name);
-     }},
     {"BuiltinQosLibExp::Generic.MinimalMemoryFootprint", "property",
      [](DDS_DomainParticipantQos *r, const DDS_DomainParticipantQos *o) {
        DDS_PropertyQosPolicy_copy(&r->property, &o->property);
