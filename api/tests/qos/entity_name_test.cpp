@@ -356,7 +356,8 @@ TEST_F(EntityNames, SavedFragmentMarksNilAFieldTheBaseHasAndThePolicyLacks) {
     set(base, c.baseName, c.baseRole);
     SavedText out;
     DDS_EntityNameQosPolicy_save("participant_name", &p, &base, &out.context);
-    EXPECT_EQ(c.expected, out.text()) << (c.name ? c.name : "(null)") << " over " << (c.baseName ? c.baseName : "(null)");
+    EXPECT_EQ(c.expected, out.text()) << (c.name ? c.name : "(null)") << " over "
+                                       << (c.baseName ? c.baseName : "(null)");
     EXPECT_EQ(0, out.context.depth);
   }
   // Without a base nothing is nil.

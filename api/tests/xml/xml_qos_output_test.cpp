@@ -388,7 +388,8 @@ struct UndoCase {
   "<participant_qos name=\"p\"><participant_name><name>station</name><role_name>feeder</role_name>"     \
   "</participant_name><property><value><element><name>a</name><value>1</value></element>"               \
   "<element><name>b</name><value>2</value></element></value></property></participant_qos>"
-#define KV_PROPERTY(kind, list) "<" kind " name=\"e\"><property inherit=\"false\"><value>" list "</value></property></" kind ">"
+#define KV_PROPERTY(kind, list) \
+  "<" kind " name=\"e\"><property inherit=\"false\"><value>" list "</value></property></" kind ">"
 #define KV_ENTRY(n, v) "<element><name>" n "</name><value>" v "</value></element>"
 
 const UndoCase kUndoCases[] = {
