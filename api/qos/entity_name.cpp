@@ -108,6 +108,12 @@ DDS_ReturnCode_t setName(char **field, const char *value, const char *method, co
   return DDS_RETCODE_OK;
 }
 
+// An empty element marked nil, on a line of its own: the reader sets the field to null.
+void saveNil(const char *tag, QEXXMLSaveContext *dst) {
+  QEXXMLSaveContext_indent(dst);
+  DDS_XMLHelper_save_freeform(dst, "<%s xsi:nil=\"true\"/>\n", tag);
+}
+
 }  // namespace
 
 DDS_EntityNameQosPolicy::DDS_EntityNameQosPolicy() : name(nullptr), role_name(nullptr) {
@@ -171,15 +177,28 @@ DDS_Boolean DDS_EntityNameQosPolicy_equals(const DDS_EntityNameQosPolicy *left, 
 }
 
 void DDS_EntityNameQosPolicy_save(const char *tag_name, const DDS_EntityNameQosPolicy *self,
-                                  const DDS_EntityNameQosPolicy * /*base*/, QEXXMLSaveContext *dst) {
+                                  const DDS_EntityNameQosPolicy *base, QEXXMLSaveContext *dst) {
   const bool missing = self == nullptr || dst == nullptr || tag_name == nullptr;
-  if (!missing && self->name == nullptr) return;
+  // A null field over a base that has one is written nil: left out, the text read over the base
+  // would give the base's name back.
+  const bool nilName = !missing && self->name == nullptr && base != nullptr && base->name != nullptr;
+  const bool nilRoleName =
+      !missing && self->role_name == nullptr && base != nullptr && base->role_name != nullptr;
+  if (!missing && self->name == nullptr && !nilName && !nilRoleName && self->role_name == nullptr) return;
   if (!DDS_QosPolicy_save_openI("DDS_EntityNameQosPolicy_save", missing,
                                 "(self == (0) || dst == (0) || tag_name == (0))", tag_name, dst)) {
     return;
   }
-  DDS_XMLHelper_save_string("name", self->name, dst);
-  DDS_XMLHelper_save_string("role_name", self->role_name, dst);
+  if (nilName) {
+    saveNil("name", dst);
+  } else {
+    DDS_XMLHelper_save_string("name", self->name, dst);
+  }
+  if (nilRoleName) {
+    saveNil("role_name", dst);
+  } else {
+    DDS_XMLHelper_save_string("role_name", self->role_name, dst);
+  }
   DDS_QosPolicy_save_closeI(tag_name, dst);
 }
 

@@ -124,19 +124,51 @@ DDS_Boolean DDS_PropertyQosPolicy_is_consistentI(const DDS_PropertyQosPolicy *se
   return DDS_BOOLEAN_TRUE;
 }
 
+namespace {
+
+// Whether the saved list, read over base as the reader does without inherit="false" (each
+// written entry asserted into a copy of the base's list), gives self's list back. A copy or an
+// assert that cannot allocate answers no: the whole list is then written to replace the base's.
+bool readsBackOverBase(const DDS_PropertyQosPolicy *self, const DDS_PropertyQosPolicy *base) {
+  if (self == base) return true;
+  DDS_PropertyQosPolicy expected;
+  if (DDS_PropertyQosPolicy_copy(&expected, base) == nullptr) return false;
+  const uint32_t n = DDSSequence_lengthOf(&self->value);
+  for (uint32_t i = 0; i < n; ++i) {
+    const DDS_Property_t *p = DDSSequence_elementOf(&self->value, i);
+    if (p == nullptr || p->name == nullptr || p->value == nullptr) continue;  // not written
+    if (DDS_PropertyQosPolicyHelper_assert_property(&expected, p->name, p->value,
+                                                    p->propagate ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE) !=
+        DDS_RETCODE_OK) {
+      return false;
+    }
+  }
+  return DDS_PropertyQosPolicy_equals(&expected, self, DDS_BOOLEAN_FALSE) != 0;
+}
+
+}  // namespace
+
 void DDS_PropertyQosPolicy_save(const DDS_PropertyQosPolicy *self, const DDS_PropertyQosPolicy *base,
                                 QEXXMLSaveContext *dst) {
   static const char *const METHOD = "DDS_PropertyQosPolicy_save";
-  (void)base;
   if (self == nullptr || dst == nullptr) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_PRECONDITION_s, "(self == (0) || dst == (0))");
     QEXLog_onPreconditionFailed();
     return;
   }
+  if (dst->failed != 0) return;
   const uint32_t n = DDSSequence_lengthOf(&self->value);
-  if (dst->failed != 0 || n == 0) return;
+  // Without inherit="false" the reader asserts each entry into the base's list: a list that is
+  // not what that gives (emptied, entries dropped or moved) replaces the base's as a whole.
+  const bool replacesBase = base != nullptr && !readsBackOverBase(self, base);
+  if (n == 0 && !replacesBase) return;
   // "<property><value>" on one line, the elements one level deeper, "</value></property>".
-  DDS_XMLHelper_save_tag("property", DDS_XML_TAG_INDENT, dst);
+  if (replacesBase) {
+    QEXXMLSaveContext_indent(dst);
+    DDS_XMLHelper_save_freeform(dst, "<property inherit=\"false\">");
+  } else {
+    DDS_XMLHelper_save_tag("property", DDS_XML_TAG_INDENT, dst);
+  }
   DDS_XMLHelper_save_tag("value", DDS_XML_TAG_NEWLINE | DDS_XML_TAG_INCREMENT_DEPTH, dst);
   for (uint32_t i = 0; i < n; ++i) {
     const DDS_Property_t *p = DDSSequence_elementOf(&self->value, i);

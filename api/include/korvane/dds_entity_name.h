@@ -35,9 +35,10 @@ DDS_EntityNameQosPolicy *DDS_EntityNameQosPolicy_copy(DDS_EntityNameQosPolicy *s
 // policies are equal, a null and a present one are not.
 DDS_Boolean DDS_EntityNameQosPolicy_equals(const DDS_EntityNameQosPolicy *left, const DDS_EntityNameQosPolicy *right);
 
-// The policy as the element tag_name holding its name and role_name; nothing when it has no name
-// or dst has failed already. The base is not consulted: the caller saves a policy that differs
-// from its base.
+// The policy as the element tag_name holding its name and role_name (the caller saves a policy
+// that differs from its base). A null field over a base whose field is set is written as an
+// empty element with xsi:nil="true", so that the text read over the base gives null again; any
+// other null field is left out. Nothing when no field is written, or dst has failed already.
 void DDS_EntityNameQosPolicy_save(const char *tag_name, const DDS_EntityNameQosPolicy *self,
                                   const DDS_EntityNameQosPolicy *base, QEXXMLSaveContext *dst);
 

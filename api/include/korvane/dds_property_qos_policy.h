@@ -33,8 +33,11 @@ DDS_PropertyQosPolicy *DDS_PropertyQosPolicy_copy(DDS_PropertyQosPolicy *self, c
 DDS_Boolean DDS_PropertyQosPolicy_equals(const DDS_PropertyQosPolicy *left, const DDS_PropertyQosPolicy *right,
                                          DDS_Boolean ignore_unpropagated);
 // The list as XML: a "property" element holding a "value" block with one "element" (its "name" and
-// "value") per property that has both; propagate is not written. Nothing for an empty list or a
-// context that has failed. The base is not consulted: the whole list is written.
+// "value", and "propagate" when it is set) per property that has both; the whole list is written.
+// When the list is not what reading those entries into the base's list gives (an emptied list, or
+// one that dropped or moved entries of the base), the element carries inherit="false" and
+// replaces the base's list; without a base it never does. Otherwise nothing for an empty list.
+// Nothing for a context that has failed.
 void DDS_PropertyQosPolicy_save(const DDS_PropertyQosPolicy *self, const DDS_PropertyQosPolicy *base,
                                 QEXXMLSaveContext *dst);
 

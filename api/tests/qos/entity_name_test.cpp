@@ -323,6 +323,50 @@ TEST_F(EntityNames, SavedFragmentWritesTheNameAndARoleNameWhenThereIsOne) {
             log_.all());
 }
 
+// A field that is null where the base's is set is written nil (read over the base, a left-out
+// field would give the base's back); a null field over a null one is still left out, and a policy
+// with no field to write still writes nothing.
+TEST_F(EntityNames, SavedFragmentMarksNilAFieldTheBaseHasAndThePolicyLacks) {
+  struct Case {
+    const char *name, *role, *baseName, *baseRole;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "[ENTITY]", nullptr,
+       "<participant_name>\n    <name xsi:nil=\"true\"/>\n</participant_name>\n"},
+      {nullptr, nullptr, "station", "feeder",
+       "<participant_name>\n    <name xsi:nil=\"true\"/>\n    <role_name xsi:nil=\"true\"/>\n"
+       "</participant_name>\n"},
+      {nullptr, "feeder", "station", "feeder",
+       "<participant_name>\n    <name xsi:nil=\"true\"/>\n    <role_name>feeder</role_name>\n"
+       "</participant_name>\n"},
+      {"station", nullptr, "station", "feeder",
+       "<participant_name>\n    <name>station</name>\n    <role_name xsi:nil=\"true\"/>\n"
+       "</participant_name>\n"},
+      {"other", nullptr, nullptr, nullptr, "<participant_name>\n    <name>other</name>\n</participant_name>\n"},
+      // A role without a name is kept too (before, nothing was written and the role was lost).
+      {nullptr, "feeder", nullptr, nullptr,
+       "<participant_name>\n    <role_name>feeder</role_name>\n</participant_name>\n"},
+      {nullptr, nullptr, nullptr, nullptr, ""},
+  };
+  for (const Case &c : cases) {
+    DDS_EntityNameQosPolicy p;
+    DDS_EntityNameQosPolicy base;
+    set(p, c.name, c.role);
+    set(base, c.baseName, c.baseRole);
+    SavedText out;
+    DDS_EntityNameQosPolicy_save("participant_name", &p, &base, &out.context);
+    EXPECT_EQ(c.expected, out.text()) << (c.name ? c.name : "(null)") << " over "
+                                       << (c.baseName ? c.baseName : "(null)");
+    EXPECT_EQ(0, out.context.depth);
+  }
+  // Without a base nothing is nil.
+  DDS_EntityNameQosPolicy p;
+  SavedText out;
+  DDS_EntityNameQosPolicy_save("participant_name", &p, nullptr, &out.context);
+  EXPECT_EQ("", out.text());
+}
+
 std::vector<std::string> levels(const DDS_EntityFullName &n) {
   std::vector<std::string> out;
   for (DDS_Long i = 0; i < DDS_EntityFullName_getLevel(&n); ++i) out.emplace_back(DDS_EntityFullName_getName(&n, i));

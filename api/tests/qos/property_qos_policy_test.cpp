@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/qos/property_qos_policy.h"
@@ -389,6 +390,73 @@ TEST_F(PropertyPolicyTest, SaveWritesEveryPropertyWithBothStringsEscaped) {
   DDS_PropertyQosPolicy_save(nullptr, nullptr, &failed.context);
   EXPECT_EQ(std::vector<std::string>({"DDS_PropertyQosPolicy_save:!precondition: (self == (0) || dst == (0))\n"}),
             lines());
+}
+
+// Over a base, the element replaces the base's list (inherit="false") exactly when the list is not
+// what asserting its entries into the base's list gives: emptied, an entry dropped, the order
+// changed. A list that extends or updates the base's by name keeps the plain form.
+TEST_F(PropertyPolicyTest, SaveReplacesTheBasesListWhenReadingOverItWouldNotGiveTheListBack) {
+  using List = std::vector<std::pair<const char *, const char *>>;
+  struct Case {
+    const char *what;
+    List base, list;
+    bool replaces;
+  };
+  const Case cases[] = {
+      {"emptied", {{"a", "1"}, {"b", "2"}}, {}, true},
+      {"an entry dropped", {{"a", "1"}, {"b", "2"}}, {{"b", "2"}}, true},
+      {"the order changed", {{"a", "1"}, {"b", "2"}}, {{"b", "2"}, {"a", "1"}}, true},
+      {"the base's entries after a new one", {{"a", "1"}}, {{"n", "0"}, {"a", "1"}}, true},
+      {"extended", {{"a", "1"}}, {{"a", "1"}, {"c", "3"}}, false},
+      {"a value changed", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}, {"b", "9"}}, false},
+      {"over an empty base", {}, {{"a", "1"}}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DDS_PropertyQosPolicy base;
+    DDS_PropertyQosPolicy p;
+    for (const auto &[n, v] : c.base) add(base, n, v);
+    for (const auto &[n, v] : c.list) add(p, n, v);
+    std::string expected = c.replaces ? "<property inherit=\"false\"><value>\n" : "<property><value>\n";
+    for (const auto &[n, v] : c.list) {
+      expected += std::string("    <element>\n        <name>") + n + "</name>\n        <value>" + v +
+                  "</value>\n    </element>\n";
+    }
+    expected += "</value></property>\n";
+    Saved out;
+    DDS_PropertyQosPolicy_save(&p, &base, &out.context);
+    EXPECT_EQ(expected, out.text());
+    EXPECT_EQ(0, out.context.depth);
+    EXPECT_TRUE(wellFormed(out.text()));
+  }
+
+  // A changed propagate flag reads back through the plain form.
+  DDS_PropertyQosPolicy base;
+  DDS_PropertyQosPolicy p;
+  add(base, "a", "1");
+  add(p, "a", "1", true);
+  Saved flag;
+  DDS_PropertyQosPolicy_save(&p, &base, &flag.context);
+  EXPECT_EQ(0u, flag.text().rfind("<property><value>\n", 0)) << flag.text();
+
+  // Without a base an empty list still writes nothing, and a list is never a replacement.
+  DDS_PropertyQosPolicy empty;
+  Saved none;
+  DDS_PropertyQosPolicy_save(&empty, nullptr, &none.context);
+  EXPECT_EQ("", none.text());
+  Saved plain;
+  DDS_PropertyQosPolicy_save(&p, nullptr, &plain.context);
+  EXPECT_EQ(0u, plain.text().rfind("<property><value>\n", 0)) << plain.text();
+
+  // When the comparison cannot allocate, the list replaces the base's: that form reads back
+  // whatever the base holds.
+  add(p, "c", "3");
+  QEXOsapiHeap_setFailureCountdown(0);
+  Saved starved;
+  DDS_PropertyQosPolicy_save(&p, &base, &starved.context);
+  QEXOsapiHeap_setFailureCountdown(-1);
+  EXPECT_EQ(0u, starved.text().rfind("<property inherit=\"false\"><value>\n", 0)) << starved.text();
+  EXPECT_NE(std::string::npos, starved.text().find("<name>c</name>")) << starved.text();
 }
 
 // Members: construction allocates nothing, destruction frees everything, a borrowed list is left

@@ -753,48 +753,6 @@ bool equalQos(DDS_XMLQos *a, DDS_XMLQos *b) {
   }
 }
 
-// Two participant elements whose saved text does not read back whole, because the saves of two
-// policies write nothing for a value their base holds and they do not: an entity name set to none
-// (xsi:nil) over a named base, and an empty property list over inherited properties (which needs
-// inherit="false"). Each entry names the field; the comparison takes that field from the original
-// and insists that nothing else differs, and that the field still does (remove the entry once the
-// save writes it).
-struct SaveGap {
-  const char *profile;
-  const char *field;
-  void (*takeFromOriginal)(DDS_DomainParticipantQos *reloaded, const DDS_DomainParticipantQos *original);
-};
-const SaveGap kSaveGaps[] = {
-    {"BuiltinQosLib::Baseline.5.1.0", "participant_name",
-     [](DDS_DomainParticipantQos *r, const DDS_DomainParticipantQos *o) {
-       DDS_EntityNameQosPolicy_copy(&r->participant_name, &o->participant_name);
-     }},
-    {"BuiltinQosLibExp::Generic.MinimalMemoryFootprint", "property",
-     [](DDS_DomainParticipantQos *r, const DDS_DomainParticipantQos *o) {
-       DDS_PropertyQosPolicy_copy(&r->property, &o->property);
-     }},
-};
-
-const SaveGap *saveGapOf(const char *profile, DDS_XMLQos *element) {
-  if (element->qosKind != DDS_XML_PARTICIPANT_QOS) return nullptr;
-  for (const SaveGap &gap : kSaveGaps) {
-    if (std::strcmp(gap.profile, profile) == 0) return &gap;
-  }
-  return nullptr;
-}
-
-void expectEqualBeyondTheGap(const SaveGap &gap, DDS_XMLQos *original, DDS_XMLQos *reloaded) {
-  EXPECT_FALSE(equalQos(original, reloaded)) << gap.profile << ": the save now writes " << gap.field
-                                             << "; remove its entry";
-  DDS_DomainParticipantQos mended;
-  DDS_DomainParticipantQos_initialize(&mended);
-  ASSERT_EQ(DDS_DomainParticipantQos_copy(&mended, &reloaded->qos.participant), DDS_RETCODE_OK);
-  gap.takeFromOriginal(&mended, &original->qos.participant);
-  EXPECT_TRUE(DDS_DomainParticipantQos_equals(&mended, &original->qos.participant))
-      << gap.profile << ": more than " << gap.field << " differs";
-  DDS_DomainParticipantQos_finalize(&mended);
-}
-
 // Each built-in profile, saved, is read again under a library of its own in the same tree: it keeps
 // its base (written qualified), and each of its QoS elements gives the QoS of the original.
 TEST_F(QosProviderBuiltinProfiles, EveryQosElementSavesAndReadsBackEqualUnderANewLibrary) {
@@ -831,12 +789,6 @@ TEST_F(QosProviderBuiltinProfiles, EveryQosElementSavesAndReadsBackEqualUnderANe
     DDS_XMLObject *f = DDS_XMLObject_get_first_child(reloaded);
     for (; e != nullptr; e = DDS_XMLObject_get_next_sibling(e), f = DDS_XMLObject_get_next_sibling(f)) {
       EXPECT_STREQ(DDS_XMLObject_get_tag_name(e), DDS_XMLObject_get_tag_name(f)) << row.name;
-      auto *eq = reinterpret_cast<DDS_XMLQos *>(e);
-      if (const SaveGap *gap = saveGapOf(row.name, eq)) {
-        expectEqualBeyondTheGap(*gap, eq, reinterpret_cast<DDS_XMLQos *>(f));
-        ++compared;
-        continue;
-      }
       EXPECT_TRUE(equalQos(reinterpret_cast<DDS_XMLQos *>(e), reinterpret_cast<DDS_XMLQos *>(f)))
           << row.name << " " << DDS_XMLObject_get_tag_name(e) << "\n" << log_.text();
       ++compared;

@@ -376,4 +376,84 @@ TEST_F(XmlQosOutput, EveryElementSavesAndReadsBackEqual) {
   }
 }
 
+// An element that undoes what its base sets (a name made nil, a property list emptied, cut or
+// reordered with inherit="false") saves a text that, read over the same base, gives it back.
+struct UndoCase {
+  const char *what;
+  const char *baseElement;
+  const char *derivedElement;
+};
+
+#define KV_PARTICIPANT_BASE                                                                              \
+  "<participant_qos name=\"p\"><participant_name><name>station</name><role_name>feeder</role_name>"     \
+  "</participant_name><property><value><element><name>a</name><value>1</value></element>"               \
+  "<element><name>b</name><value>2</value></element></value></property></participant_qos>"
+#define KV_PROPERTY(kind, list) \
+  "<" kind " name=\"e\"><property inherit=\"false\"><value>" list "</value></property></" kind ">"
+#define KV_ENTRY(n, v) "<element><name>" n "</name><value>" v "</value></element>"
+
+const UndoCase kUndoCases[] = {
+    {"name and role made nil", KV_PARTICIPANT_BASE,
+     "<participant_qos name=\"p\"><participant_name><name xsi:nil=\"true\"/><role_name xsi:nil=\"true\"/>"
+     "</participant_name></participant_qos>"},
+    {"name made nil, role inherited", KV_PARTICIPANT_BASE,
+     "<participant_qos name=\"p\"><participant_name><name xsi:nil=\"true\"/></participant_name></participant_qos>"},
+    {"role made nil, name inherited", KV_PARTICIPANT_BASE,
+     "<participant_qos name=\"p\"><participant_name><role_name xsi:nil=\"true\"/></participant_name>"
+     "</participant_qos>"},
+    {"participant properties emptied", KV_PARTICIPANT_BASE,
+     "<participant_qos name=\"p\"><property inherit=\"false\"><value></value></property></participant_qos>"},
+    {"participant properties cut", KV_PARTICIPANT_BASE,
+     "<participant_qos name=\"p\"><property inherit=\"false\"><value>" KV_ENTRY("b", "2")
+     "</value></property></participant_qos>"},
+    {"participant properties reordered", KV_PARTICIPANT_BASE,
+     "<participant_qos name=\"p\"><property inherit=\"false\"><value>" KV_ENTRY("b", "2") KV_ENTRY("a", "1")
+     "</value></property></participant_qos>"},
+    {"writer properties emptied", KV_PROPERTY("datawriter_qos", KV_ENTRY("w", "1") KV_ENTRY("x", "2")),
+     KV_PROPERTY("datawriter_qos", "")},
+    {"reader properties cut", KV_PROPERTY("datareader_qos", KV_ENTRY("r", "1") KV_ENTRY("s", "2")),
+     KV_PROPERTY("datareader_qos", KV_ENTRY("s", "2"))},
+};
+
+#undef KV_ENTRY
+#undef KV_PROPERTY
+#undef KV_PARTICIPANT_BASE
+
+TEST_F(XmlQosOutput, ElementsThatUndoTheirBaseReadBackEqual) {
+  for (const UndoCase &c : kUndoCases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    Tree first;
+    const std::string body = std::string("<qos_profile name=\"Base\">") + c.baseElement +
+                             "</qos_profile>\n<qos_profile name=\"Derived\" base_name=\"Base\">" +
+                             c.derivedElement + "</qos_profile>\n";
+    ASSERT_TRUE(first.parse(library("L", body))) << log_.text();
+    DDS_XMLObject *base = DDS_XMLObject_get_first_child(first.object("L::Base"));
+    DDS_XMLObject *derived = DDS_XMLObject_get_first_child(first.object("L::Derived"));
+    ASSERT_FALSE(equalQos(reinterpret_cast<DDS_XMLQos *>(base), reinterpret_cast<DDS_XMLQos *>(derived)))
+        << "the derived element changes nothing";
+    const std::string text = savedLibrary(first, "L");
+    SCOPED_TRACE(text);
+    Tree second;
+    ASSERT_TRUE(second.parse(text)) << log_.text();
+    expectEqualElements(first, second, "L");
+  }
+}
+
+// Without a base profile an emptied participant list is still written: the defaults hold the
+// system-information entries, which the reader would otherwise keep.
+TEST_F(XmlQosOutput, EmptiedParticipantPropertiesWithoutABaseReadBackEmpty) {
+  Tree first;
+  ASSERT_TRUE(first.parse(library("L", "<qos_profile name=\"P\"><participant_qos name=\"p\">"
+                                       "<property inherit=\"false\"><value></value></property>"
+                                       "</participant_qos></qos_profile>\n")))
+      << log_.text();
+  ASSERT_EQ(0u, first.qos("L::P::p")->qos.participant.property.value._length);
+  const std::string text = savedLibrary(first, "L");
+  EXPECT_NE(text.find("<property inherit=\"false\"><value>"), std::string::npos) << text;
+  Tree second;
+  ASSERT_TRUE(second.parse(text)) << log_.text() << text;
+  expectEqualElements(first, second, "L");
+}
+
 }  // namespace
