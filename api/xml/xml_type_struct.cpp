@@ -111,6 +111,18 @@ void saveMembersAndClose(DDS_XMLTypeCode *self, QEXXMLSaveContext *dst, const ch
 
 bool childIsMember(const char *tag_name) { return tag_name != nullptr && strcasecmp(tag_name, "member") == 0; }
 
+// A child of a struct or value type: a member (of an element not reopened) is added, anything
+// else is left to its own class; a member that cannot be added is logged as failure.
+void startMemberChild(DDS_XMLObject *self, const char *tag_name, const char **attr, DDS_XMLContext *context,
+                      const char *method, const char *failure) {
+  if (self->reopened || !childIsMember(tag_name)) {
+    return;
+  }
+  if (!DDS_XMLTypeCode_process_member(reinterpret_cast<DDS_XMLTypeCode *>(self), attr, context)) {
+    reportMemberFailure(method, context, failure);
+  }
+}
+
 }  // namespace
 
 DDS_Boolean DDS_XMLTypeCode_parseAutoidKind(const char *autoid, DDS_XMLObject *parentObject, DDS_XMLContext *context,
@@ -272,12 +284,7 @@ void DDS_XMLStruct_on_start_tag(DDS_XMLObject *self, const char *tag_name, const
                                 DDS_XMLContext *context) {
   const char *const METHOD_NAME = "DDS_XMLStruct_on_start_tag";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || context == ((void *)0), return);
-  if (self->reopened || !childIsMember(tag_name)) {
-    return;
-  }
-  if (!DDS_XMLTypeCode_process_member(reinterpret_cast<DDS_XMLTypeCode *>(self), attr, context)) {
-    reportMemberFailure(METHOD_NAME, context, "error processing struct member");
-  }
+  startMemberChild(self, tag_name, attr, context, METHOD_NAME, "error processing struct member");
 }
 
 void DDS_XMLStruct_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
@@ -471,12 +478,7 @@ void DDS_XMLValueType_on_start_tag(DDS_XMLObject *self, const char *tag_name, co
                                    DDS_XMLContext *context) {
   const char *const METHOD_NAME = "DDS_XMLValueType_on_start_tag";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || context == ((void *)0), return);
-  if (self->reopened || !childIsMember(tag_name)) {
-    return;
-  }
-  if (!DDS_XMLTypeCode_process_member(reinterpret_cast<DDS_XMLTypeCode *>(self), attr, context)) {
-    reportMemberFailure(METHOD_NAME, context, "error processing valuetype member");
-  }
+  startMemberChild(self, tag_name, attr, context, METHOD_NAME, "error processing valuetype member");
 }
 
 void DDS_XMLValueType_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
