@@ -8,6 +8,7 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_type_element_life.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_typecode_factory.h"
 #include "korvane/dds_xml_helper.h"
@@ -157,27 +158,17 @@ DDS_XMLObject *DDS_XMLEnum_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLObj
                       extensionClass == ((void *)0) || parentObject == ((void *)0) || context == ((void *)0) ||
                           attr == ((void *)0),
                       return nullptr);
-  DDS_XMLEnum *self = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLEnum", DDSLog_g_module, kSubmodule, METHOD_NAME) ==
-      nullptr) {
-    context->error = 1;
-    return nullptr;
-  }
-  if (!DDS_XMLEnum_initialize(self, extensionClass, parentObject, DDS_XMLHelper_get_attribute_value(attr, "name"),
-                              DDS_XMLHelper_get_attribute_value(attr, "extensibility"), context)) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML enum object");
-    context->error = 1;
-    QEXOsapiHeap_freeStructure(self);
-    return nullptr;
-  }
-  return &self->parent.parent;
+  DDS_XMLEnum *self = DDS_XMLTypeElement_allocate<DDS_XMLEnum>(
+      "struct DDS_XMLEnum", METHOD_NAME, "XML enum object", context, [&](DDS_XMLEnum *object) {
+        return DDS_XMLEnum_initialize(object, extensionClass, parentObject,
+                                      DDS_XMLHelper_get_attribute_value(attr, "name"),
+                                      DDS_XMLHelper_get_attribute_value(attr, "extensibility"), context);
+      });
+  return self == nullptr ? nullptr : &self->parent.parent;
 }
 
 void DDS_XMLEnum_delete(DDS_XMLObject *self) {
-  DDSLog_precondition(kSubmodule, "DDS_XMLEnum_delete", self == ((void *)0), return);
-  DDS_XMLEnum *object = reinterpret_cast<DDS_XMLEnum *>(self);
-  DDS_XMLEnum_finalize(object);
-  QEXOsapiHeap_freeStructure(object);
+  DDS_XMLTypeElement_release(self, "DDS_XMLEnum_delete", DDS_XMLEnum_finalize);
 }
 
 void DDS_XMLEnum_on_start_tag(DDS_XMLObject *self, const char *tag_name, const char **attr,
@@ -326,27 +317,16 @@ DDS_XMLObject *DDS_XMLBitset_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLO
     context->error = 1;
     return nullptr;
   }
-  DDS_XMLBitset *self = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLBitset", DDSLog_g_module, kSubmodule,
-                                          METHOD_NAME) == nullptr) {
-    context->error = 1;
-    return nullptr;
-  }
-  if (!DDS_XMLBitset_initialize(self, extensionClass, parentObject, DDS_XMLHelper_get_attribute_value(attr, "name"),
-                                bitBound)) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML bitset object");
-    context->error = 1;
-    QEXOsapiHeap_freeStructure(self);
-    return nullptr;
-  }
-  return &self->parent.parent;
+  DDS_XMLBitset *self = DDS_XMLTypeElement_allocate<DDS_XMLBitset>(
+      "struct DDS_XMLBitset", METHOD_NAME, "XML bitset object", context, [&](DDS_XMLBitset *object) {
+        return DDS_XMLBitset_initialize(object, extensionClass, parentObject,
+                                        DDS_XMLHelper_get_attribute_value(attr, "name"), bitBound);
+      });
+  return self == nullptr ? nullptr : &self->parent.parent;
 }
 
 void DDS_XMLBitset_delete(DDS_XMLObject *self) {
-  DDSLog_precondition(kSubmodule, "DDS_XMLBitset_delete", self == ((void *)0), return);
-  DDS_XMLBitset *object = reinterpret_cast<DDS_XMLBitset *>(self);
-  DDS_XMLBitset_finalize(object);
-  QEXOsapiHeap_freeStructure(object);
+  DDS_XMLTypeElement_release(self, "DDS_XMLBitset_delete", DDS_XMLBitset_finalize);
 }
 
 void DDS_XMLBitset_on_start_tag(DDS_XMLObject *self, const char *tag_name, const char **attr,

@@ -11,6 +11,7 @@
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_type_code.h"
+#include "api/xml/xml_type_element_life.h"
 #include "api/xml/xml_types_element.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_typecode.h"
@@ -823,27 +824,16 @@ DDS_XMLObject *DDS_XMLConst_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLOb
                       extensionClass == ((void *)0) || parentObject == ((void *)0) || context == ((void *)0) ||
                           attr == ((void *)0),
                       return nullptr);
-  DDS_XMLConst *self = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLConst", DDSLog_g_module, kSubmodule,
-                                          METHOD_NAME) == nullptr) {
-    context->error = 1;
-    return nullptr;
-  }
-  if (!DDS_XMLConst_initialize(self, extensionClass, parentObject, DDS_XMLHelper_get_attribute_value(attr, "name"),
-                               attr, context)) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML const object");
-    context->error = 1;
-    QEXOsapiHeap_freeStructure(self);
-    return nullptr;
-  }
-  return &self->parent;
+  DDS_XMLConst *self = DDS_XMLTypeElement_allocate<DDS_XMLConst>(
+      "struct DDS_XMLConst", METHOD_NAME, "XML const object", context, [&](DDS_XMLConst *object) {
+        return DDS_XMLConst_initialize(object, extensionClass, parentObject,
+                                       DDS_XMLHelper_get_attribute_value(attr, "name"), attr, context);
+      });
+  return self == nullptr ? nullptr : &self->parent;
 }
 
 void DDS_XMLConst_delete(DDS_XMLObject *self) {
-  DDSLog_precondition(kSubmodule, "DDS_XMLConst_delete", self == ((void *)0), return);
-  DDS_XMLConst *constant = reinterpret_cast<DDS_XMLConst *>(self);
-  DDS_XMLConst_finalize(constant);
-  QEXOsapiHeap_freeStructure(constant);
+  DDS_XMLTypeElement_release(self, "DDS_XMLConst_delete", DDS_XMLConst_finalize);
 }
 
 void DDS_XMLConst_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}

@@ -11,6 +11,7 @@
 
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
+#include "api/xml/xml_type_element_life.h"
 #include "api/xml/xml_type_parser.h"
 #include "cdr/md5.h"
 #include "korvane/dds_xml_helper.h"
@@ -352,10 +353,7 @@ DDS_XMLObject *DDS_XMLInclude_new(DDS_XMLExtensionClass *extensionClass, DDS_XML
 }
 
 void DDS_XMLInclude_delete(DDS_XMLObject *self) {
-  DDSLog_precondition(kSubmodule, "DDS_XMLInclude_delete", self == ((void *)0), return);
-  DDS_XMLInclude *include = reinterpret_cast<DDS_XMLInclude *>(self);
-  DDS_XMLInclude_finalize(include);
-  QEXOsapiHeap_freeStructure(include);
+  DDS_XMLTypeElement_release(self, "DDS_XMLInclude_delete", DDS_XMLInclude_finalize);
 }
 
 void DDS_XMLInclude_save(DDS_XMLObject *self, QEXXMLSaveContext *saveContext) {

@@ -6,6 +6,7 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_type_element_life.h"
 #include "api/xml/xml_type_struct.h"
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
@@ -96,10 +97,7 @@ DDS_XMLObject *DDS_XMLModule_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLO
 }
 
 void DDS_XMLModule_delete(DDS_XMLObject *self) {
-  DDSLog_precondition(kSubmodule, "DDS_XMLModule_delete", self == ((void *)0), return);
-  DDS_XMLModule *module = reinterpret_cast<DDS_XMLModule *>(self);
-  DDS_XMLModule_finalize(module);
-  QEXOsapiHeap_freeStructure(module);
+  DDS_XMLTypeElement_release(self, "DDS_XMLModule_delete", DDS_XMLModule_finalize);
 }
 
 void DDS_XMLModule_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
@@ -159,27 +157,16 @@ DDS_XMLObject *DDS_XMLTypedef_new(DDS_XMLExtensionClass *extensionClass, DDS_XML
                       extensionClass == ((void *)0) || parentObject == ((void *)0) || context == ((void *)0) ||
                           attr == ((void *)0),
                       return nullptr);
-  DDS_XMLTypedef *self = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLTypedef", DDSLog_g_module, kSubmodule,
-                                          METHOD_NAME) == nullptr) {
-    context->error = 1;
-    return nullptr;
-  }
-  if (!DDS_XMLTypedef_initialize(self, extensionClass, parentObject, DDS_XMLHelper_get_attribute_value(attr, "name"),
-                                 attr, context)) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML typedef object");
-    context->error = 1;
-    QEXOsapiHeap_freeStructure(self);
-    return nullptr;
-  }
-  return &self->parent.parent;
+  DDS_XMLTypedef *self = DDS_XMLTypeElement_allocate<DDS_XMLTypedef>(
+      "struct DDS_XMLTypedef", METHOD_NAME, "XML typedef object", context, [&](DDS_XMLTypedef *object) {
+        return DDS_XMLTypedef_initialize(object, extensionClass, parentObject,
+                                         DDS_XMLHelper_get_attribute_value(attr, "name"), attr, context);
+      });
+  return self == nullptr ? nullptr : &self->parent.parent;
 }
 
 void DDS_XMLTypedef_delete(DDS_XMLObject *self) {
-  DDSLog_precondition(kSubmodule, "DDS_XMLTypedef_delete", self == ((void *)0), return);
-  DDS_XMLTypedef *object = reinterpret_cast<DDS_XMLTypedef *>(self);
-  DDS_XMLTypedef_finalize(object);
-  QEXOsapiHeap_freeStructure(object);
+  DDS_XMLTypeElement_release(self, "DDS_XMLTypedef_delete", DDS_XMLTypedef_finalize);
 }
 
 void DDS_XMLTypedef_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}

@@ -7,6 +7,7 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_type_element_life.h"
 #include "api/xml/xml_type_module.h"
 #include "api/xml/xml_types_element.h"
 #include "korvane/dds_xml_helper.h"
@@ -109,6 +110,18 @@ void saveMembersAndClose(DDS_XMLTypeCode *self, QEXXMLSaveContext *dst, const ch
 }
 
 bool childIsMember(const char *tag_name) { return tag_name != nullptr && strcasecmp(tag_name, "member") == 0; }
+
+// A child of a struct or value type: a member (of an element not reopened) is added, anything
+// else is left to its own class; a member that cannot be added is logged as failure.
+void startMemberChild(DDS_XMLObject *self, const char *tag_name, const char **attr, DDS_XMLContext *context,
+                      const char *method, const char *failure) {
+  if (self->reopened || !childIsMember(tag_name)) {
+    return;
+  }
+  if (!DDS_XMLTypeCode_process_member(reinterpret_cast<DDS_XMLTypeCode *>(self), attr, context)) {
+    reportMemberFailure(method, context, failure);
+  }
+}
 
 }  // namespace
 
@@ -256,38 +269,22 @@ DDS_XMLObject *DDS_XMLStruct_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLO
   if (DDS_XMLHelper_get_attribute_value(attr, "baseType") != nullptr) {
     return DDS_XMLValueType_new(extensionClass, parentObject, attr, context);
   }
-  DDS_XMLStruct *self = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLStruct", DDSLog_g_module, kSubmodule,
-                                          METHOD_NAME) == nullptr) {
-    context->error = 1;
-    return nullptr;
-  }
-  if (!DDS_XMLStruct_initialize(self, extensionClass, parentObject, attr, context)) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML struct object");
-    context->error = 1;
-    QEXOsapiHeap_freeStructure(self);
-    return nullptr;
-  }
-  return &self->parent.parent;
+  DDS_XMLStruct *self = DDS_XMLTypeElement_allocate<DDS_XMLStruct>(
+      "struct DDS_XMLStruct", METHOD_NAME, "XML struct object", context, [&](DDS_XMLStruct *object) {
+        return DDS_XMLStruct_initialize(object, extensionClass, parentObject, attr, context);
+      });
+  return self == nullptr ? nullptr : &self->parent.parent;
 }
 
 void DDS_XMLStruct_delete(DDS_XMLObject *self) {
-  DDSLog_precondition(kSubmodule, "DDS_XMLStruct_delete", self == ((void *)0), return);
-  DDS_XMLStruct *object = reinterpret_cast<DDS_XMLStruct *>(self);
-  DDS_XMLStruct_finalize(object);
-  QEXOsapiHeap_freeStructure(object);
+  DDS_XMLTypeElement_release(self, "DDS_XMLStruct_delete", DDS_XMLStruct_finalize);
 }
 
 void DDS_XMLStruct_on_start_tag(DDS_XMLObject *self, const char *tag_name, const char **attr,
                                 DDS_XMLContext *context) {
   const char *const METHOD_NAME = "DDS_XMLStruct_on_start_tag";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || context == ((void *)0), return);
-  if (self->reopened || !childIsMember(tag_name)) {
-    return;
-  }
-  if (!DDS_XMLTypeCode_process_member(reinterpret_cast<DDS_XMLTypeCode *>(self), attr, context)) {
-    reportMemberFailure(METHOD_NAME, context, "error processing struct member");
-  }
+  startMemberChild(self, tag_name, attr, context, METHOD_NAME, "error processing struct member");
 }
 
 void DDS_XMLStruct_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
@@ -466,38 +463,22 @@ DDS_XMLObject *DDS_XMLValueType_new(DDS_XMLExtensionClass *extensionClass, DDS_X
                       extensionClass == ((void *)0) || parentObject == ((void *)0) || context == ((void *)0) ||
                           attr == ((void *)0),
                       return nullptr);
-  DDS_XMLValueType *self = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLValueType", DDSLog_g_module, kSubmodule,
-                                          METHOD_NAME) == nullptr) {
-    context->error = 1;
-    return nullptr;
-  }
-  if (!DDS_XMLValueType_initialize(self, extensionClass, parentObject, attr, context)) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML valuetype object");
-    context->error = 1;
-    QEXOsapiHeap_freeStructure(self);
-    return nullptr;
-  }
-  return &self->parent.parent;
+  DDS_XMLValueType *self = DDS_XMLTypeElement_allocate<DDS_XMLValueType>(
+      "struct DDS_XMLValueType", METHOD_NAME, "XML valuetype object", context, [&](DDS_XMLValueType *object) {
+        return DDS_XMLValueType_initialize(object, extensionClass, parentObject, attr, context);
+      });
+  return self == nullptr ? nullptr : &self->parent.parent;
 }
 
 void DDS_XMLValueType_delete(DDS_XMLObject *self) {
-  DDSLog_precondition(kSubmodule, "DDS_XMLValueType_delete", self == ((void *)0), return);
-  DDS_XMLValueType *object = reinterpret_cast<DDS_XMLValueType *>(self);
-  DDS_XMLValueType_finalize(object);
-  QEXOsapiHeap_freeStructure(object);
+  DDS_XMLTypeElement_release(self, "DDS_XMLValueType_delete", DDS_XMLValueType_finalize);
 }
 
 void DDS_XMLValueType_on_start_tag(DDS_XMLObject *self, const char *tag_name, const char **attr,
                                    DDS_XMLContext *context) {
   const char *const METHOD_NAME = "DDS_XMLValueType_on_start_tag";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || context == ((void *)0), return);
-  if (self->reopened || !childIsMember(tag_name)) {
-    return;
-  }
-  if (!DDS_XMLTypeCode_process_member(reinterpret_cast<DDS_XMLTypeCode *>(self), attr, context)) {
-    reportMemberFailure(METHOD_NAME, context, "error processing valuetype member");
-  }
+  startMemberChild(self, tag_name, attr, context, METHOD_NAME, "error processing valuetype member");
 }
 
 void DDS_XMLValueType_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}

@@ -7,6 +7,7 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_type_element_life.h"
 #include "api/xml/xml_type_expression.h"
 #include "api/xml/xml_type_struct.h"
 #include "api/xml/xml_types_element.h"
@@ -325,26 +326,15 @@ DDS_XMLObject *DDS_XMLUnion_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLOb
                       extensionClass == ((void *)0) || parentObject == ((void *)0) || context == ((void *)0) ||
                           attr == ((void *)0),
                       return nullptr);
-  DDS_XMLUnion *self = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLUnion", DDSLog_g_module, kSubmodule, METHOD_NAME) ==
-      nullptr) {
-    context->error = 1;
-    return nullptr;
-  }
-  if (!DDS_XMLUnion_initialize(self, extensionClass, parentObject, attr, context)) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML union object");
-    context->error = 1;
-    QEXOsapiHeap_freeStructure(self);
-    return nullptr;
-  }
-  return &self->parent.parent;
+  DDS_XMLUnion *self = DDS_XMLTypeElement_allocate<DDS_XMLUnion>(
+      "struct DDS_XMLUnion", METHOD_NAME, "XML union object", context, [&](DDS_XMLUnion *object) {
+        return DDS_XMLUnion_initialize(object, extensionClass, parentObject, attr, context);
+      });
+  return self == nullptr ? nullptr : &self->parent.parent;
 }
 
 void DDS_XMLUnion_delete(DDS_XMLObject *self) {
-  DDSLog_precondition(kSubmodule, "DDS_XMLUnion_delete", self == ((void *)0), return);
-  DDS_XMLUnion *object = reinterpret_cast<DDS_XMLUnion *>(self);
-  DDS_XMLUnion_finalize(object);
-  QEXOsapiHeap_freeStructure(object);
+  DDS_XMLTypeElement_release(self, "DDS_XMLUnion_delete", DDS_XMLUnion_finalize);
 }
 
 void DDS_XMLUnion_on_start_tag(DDS_XMLObject *self, const char *tag_name, const char **attr,

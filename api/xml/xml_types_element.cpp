@@ -6,6 +6,7 @@
 #include "api/base/api_log.h"
 #include "api/typecode/typecode_factory_internal.h"
 #include "api/xml/xml_type_code.h"
+#include "api/xml/xml_type_element_life.h"
 #include "api/xml/xml_type_expression.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_typecode.h"
@@ -456,20 +457,12 @@ DDS_XMLObject *DDS_XMLTypes_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLOb
   const char *const METHOD_NAME = "DDS_XMLTypes_new";
   DDSLog_precondition(kSubmodule, METHOD_NAME,
                       extensionClass == ((void *)0) || context == ((void *)0) || attr == ((void *)0), return nullptr);
-  DDS_XMLTypes *self = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLTypes", DDSLog_g_module, kSubmodule, METHOD_NAME) ==
-      nullptr) {
-    context->error = 1;
-    return nullptr;
-  }
-  if (!DDS_XMLTypes_initialize(self, extensionClass, parentObject, DDS_XMLHelper_get_attribute_value(attr, "name"),
-                               context)) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML types object");
-    context->error = 1;
-    QEXOsapiHeap_freeStructure(self);
-    return nullptr;
-  }
-  return &self->parent;
+  DDS_XMLTypes *self = DDS_XMLTypeElement_allocate<DDS_XMLTypes>(
+      "struct DDS_XMLTypes", METHOD_NAME, "XML types object", context, [&](DDS_XMLTypes *object) {
+        return DDS_XMLTypes_initialize(object, extensionClass, parentObject,
+                                       DDS_XMLHelper_get_attribute_value(attr, "name"), context);
+      });
+  return self == nullptr ? nullptr : &self->parent;
 }
 
 void DDS_XMLTypes_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
@@ -505,10 +498,7 @@ void DDS_XMLTypes_finalize(DDS_XMLTypes *self) {
 }
 
 void DDS_XMLTypes_delete(DDS_XMLObject *self) {
-  DDSLog_precondition(kSubmodule, "DDS_XMLTypes_delete", self == ((void *)0), return);
-  DDS_XMLTypes *types = reinterpret_cast<DDS_XMLTypes *>(self);
-  DDS_XMLTypes_finalize(types);
-  QEXOsapiHeap_freeStructure(types);
+  DDS_XMLTypeElement_release(self, "DDS_XMLTypes_delete", DDS_XMLTypes_finalize);
 }
 
 void DDS_XMLTypes_save(DDS_XMLObject *self, QEXXMLSaveContext *dst) {

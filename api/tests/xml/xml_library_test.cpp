@@ -10,6 +10,7 @@
 
 #include "api/tests/api_log_capture.h"
 #include "api/tests/save_buffer.h"
+#include "api/tests/xml/xml_test_classes.h"
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_dds.h"
 #include "api/xml/xml_element_class.h"
@@ -23,6 +24,8 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 using korvane::test::SaveBuffer;
+using korvane::test::deletePlainTestObject;
+using korvane::test::newPlainTestObject;
 
 const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
@@ -32,24 +35,6 @@ int64_t heapBlocksInUse() {
   return stat.allocCount - stat.freeCount;
 }
 
-// A plain object class standing in for the profiles: an object record and nothing more, written
-// back as one line with its escaped name.
-DDS_XMLObject *newPlainObject(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parent, const char **attr,
-                              DDS_XMLContext *) {
-  DDS_XMLObject *object = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&object, "struct TestObject") == nullptr) return nullptr;
-  new (object) DDS_XMLObject();
-  if (!DDS_XMLObject_initialize(object, extensionClass, parent, DDS_XMLHelper_get_attribute_value(attr, "name"),
-                                nullptr)) {
-    QEXOsapiHeap_freeStructure(object);
-    return nullptr;
-  }
-  return object;
-}
-void deletePlainObject(DDS_XMLObject *object) {
-  DDS_XMLObject_finalize(object);
-  QEXOsapiHeap_freeStructure(object);
-}
 // The root of another class: an object record followed by two words of its own.
 struct OtherRoot {
   DDS_XMLObject object;
@@ -74,7 +59,7 @@ const char *g_topicNameAtCreation = "unset";
 DDS_XMLObject *newRecordingObject(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parent, const char **attr,
                                   DDS_XMLContext *context) {
   g_topicNameAtCreation = context->currentTopicName;
-  return newPlainObject(extensionClass, parent, attr, context);
+  return newPlainTestObject(extensionClass, parent, attr, context);
 }
 
 void noStartTag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
@@ -99,10 +84,10 @@ class XmlQosTreeTest : public ::testing::Test {
                                   DDS_XMLQosLibrary_on_end_tag, DDS_XMLQosLibrary_new, DDS_XMLQosLibrary_delete,
                                   DDS_XMLQosLibrary_save));
     add(DDS_XMLExtensionClass_new("qos_profile", nullptr, 0, 0, noStartTag, noEndTag, newRecordingObject,
-                                  deletePlainObject, savePlainObject));
+                                  deletePlainTestObject, savePlainObject));
     // A root class of another kind, which happens to use the same tag in its own documents.
     add(DDS_XMLExtensionClass_new("other_root", nullptr, 0, 1, noStartTag, noEndTag, newOtherRoot,
-                                  deletePlainObject, savePlainObject));
+                                  deletePlainTestObject, savePlainObject));
   }
   void TearDown() override {
     for (DDS_XMLObject *root : roots_) QEXXMLParser_freeDOM(parser_, root);
@@ -148,11 +133,11 @@ TEST(XmlQosElementClass, CreationRequiresTheTagAndFourOperations) {
     DDS_XMLExtensionClass_DeleteObjectFunction destroy;
   };
   const Case cases[] = {
-      {"tag_name", nullptr, noStartTag, noEndTag, newPlainObject, deletePlainObject},
-      {"on_start_tag_fcn", "t", nullptr, noEndTag, newPlainObject, deletePlainObject},
-      {"on_end_tag_fcn", "t", noStartTag, nullptr, newPlainObject, deletePlainObject},
-      {"new_object_fcn", "t", noStartTag, noEndTag, nullptr, deletePlainObject},
-      {"delete_object_fcn", "t", noStartTag, noEndTag, newPlainObject, nullptr},
+      {"tag_name", nullptr, noStartTag, noEndTag, newPlainTestObject, deletePlainTestObject},
+      {"on_start_tag_fcn", "t", nullptr, noEndTag, newPlainTestObject, deletePlainTestObject},
+      {"on_end_tag_fcn", "t", noStartTag, nullptr, newPlainTestObject, deletePlainTestObject},
+      {"new_object_fcn", "t", noStartTag, noEndTag, nullptr, deletePlainTestObject},
+      {"delete_object_fcn", "t", noStartTag, noEndTag, newPlainTestObject, nullptr},
   };
   for (const Case &c : cases) {
     log.clear();
@@ -166,8 +151,8 @@ TEST(XmlQosElementClass, CreationRequiresTheTagAndFourOperations) {
     EXPECT_EQ(log.count(std::string("ERROR: Bad parameter: ") + c.missing), 2) << c.missing;
   }
   log.clear();
-  EXPECT_FALSE(DDS_XMLExtensionClass_initialize(nullptr, "t", nullptr, 0, 0, noStartTag, noEndTag, newPlainObject,
-                                                deletePlainObject, nullptr));
+  EXPECT_FALSE(DDS_XMLExtensionClass_initialize(nullptr, "t", nullptr, 0, 0, noStartTag, noEndTag, newPlainTestObject,
+                                                deletePlainTestObject, nullptr));
   EXPECT_EQ(DDS_XMLExtensionClass_get_tag_name(nullptr), nullptr);
   EXPECT_EQ(DDS_XMLExtensionClass_get_user_data(nullptr), nullptr);
   DDS_XMLExtensionClass_finalize(nullptr);
@@ -178,8 +163,8 @@ TEST(XmlQosElementClass, CreationRequiresTheTagAndFourOperations) {
 TEST(XmlQosElementClass, FieldsFlagsAndASecondInitialization) {
   int userData = 0;
   char tag[] = "qos_profile";
-  DDS_XMLExtensionClass *c = DDS_XMLExtensionClass_new(tag, &userData, 7, 2, noStartTag, noEndTag, newPlainObject,
-                                                       deletePlainObject, nullptr);
+  DDS_XMLExtensionClass *c = DDS_XMLExtensionClass_new(tag, &userData, 7, 2, noStartTag, noEndTag, newPlainTestObject,
+                                                       deletePlainTestObject, nullptr);
   ASSERT_NE(c, nullptr) << "a class without save operation is accepted";
   tag[0] = 'X';
   EXPECT_STREQ(DDS_XMLExtensionClass_get_tag_name(c), "qos_profile") << "the tag is a copy";
@@ -187,8 +172,8 @@ TEST(XmlQosElementClass, FieldsFlagsAndASecondInitialization) {
   EXPECT_EQ(c->reopenable, 1);
   EXPECT_EQ(c->rootAllowed, 1);
   EXPECT_EQ(c->save, nullptr);
-  EXPECT_TRUE(DDS_XMLExtensionClass_initialize(c, "other", nullptr, 0, 0, noStartTag, noEndTag, newPlainObject,
-                                               deletePlainObject, savePlainObject));
+  EXPECT_TRUE(DDS_XMLExtensionClass_initialize(c, "other", nullptr, 0, 0, noStartTag, noEndTag, newPlainTestObject,
+                                               deletePlainTestObject, savePlainObject));
   EXPECT_STREQ(DDS_XMLExtensionClass_get_tag_name(c), "qos_profile") << "an initialized class is left as it is";
   EXPECT_EQ(DDS_XMLExtensionClass_get_user_data(c), &userData);
   DDS_XMLExtensionClass_delete(c);

@@ -21,6 +21,7 @@
 #include "api/qos/publisher_qos.h"
 #include "api/qos/subscriber_qos.h"
 #include "api/qos/topic_qos.h"
+#include "api/tests/xml/xml_test_classes.h"
 #include "api/xml/xml_dds.h"
 #include "api/xml/xml_element_class.h"
 #include "api/xml/xml_library.h"
@@ -158,14 +159,10 @@ inline bool XmlQosParser_registerTypeClasses(DDS_XMLParser *parser) {
   XmlQosParserRecord *record = XmlQosParser_record(parser);
   int next = 0;
   for (const XmlQosParserTypeRow &row : kXmlQosParserTypeRows) {
-    DDS_XMLExtensionClass *extensionClass = DDS_XMLExtensionClass_new(
-        row.tag, row.includeContext ? static_cast<void *>(&record->includeContext) : nullptr, row.reopenable ? 1 : 0,
-        row.root ? 1 : 0, row.onStartTag, row.onEndTag, row.newObject, row.deleteObject, row.save);
+    DDS_XMLExtensionClass *extensionClass = korvane::test::registerXmlTestClass(
+        &parser->parser, row.tag, row.includeContext ? static_cast<void *>(&record->includeContext) : nullptr,
+        row.reopenable, row.root, row.onStartTag, row.onEndTag, row.newObject, row.deleteObject, row.save);
     if (extensionClass == nullptr) return false;
-    if (!QEXXMLParser_registerExtensionClass(&parser->parser, extensionClass)) {
-      DDS_XMLExtensionClass_delete(extensionClass);
-      return false;
-    }
     if (row.typeClass) record->typeClasses[next++] = extensionClass;
   }
   record->typeClasses[next] = nullptr;

@@ -13,6 +13,7 @@
 
 #include "api/tests/api_log_capture.h"
 #include "api/tests/save_buffer.h"
+#include "api/tests/xml/xml_test_classes.h"
 #include "api/tests/xml/xml_type_test_parser.h"
 #include "api/xml/xml_type_code.h"
 #include "api/xml/xml_type_enum.h"
@@ -30,6 +31,8 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 using korvane::test::SaveBuffer;
+using korvane::test::deletePlainTestObject;
+using korvane::test::newPlainTestObject;
 using korvane::test::XmlTypeClassRow;
 using korvane::test::XmlTypeTestParser;
 using korvane::test::xmlTypeHeapBlocksInUse;
@@ -93,23 +96,6 @@ void onTestTypeStartTag(DDS_XMLObject *object, const char *tagName, const char *
 
 void onTestTypeEndTag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
 
-// A module: a named scope and nothing more.
-DDS_XMLObject *newScope(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parent, const char **attr,
-                        DDS_XMLContext *) {
-  DDS_XMLObject *object = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&object, "struct TestScope") == nullptr) return nullptr;
-  new (object) DDS_XMLObject();
-  if (!DDS_XMLObject_initialize(object, extensionClass, parent, DDS_XMLHelper_get_attribute_value(attr, "name"),
-                                nullptr)) {
-    QEXOsapiHeap_freeStructure(object);
-    return nullptr;
-  }
-  return object;
-}
-void deleteScope(DDS_XMLObject *object) {
-  DDS_XMLObject_finalize(object);
-  QEXOsapiHeap_freeStructure(object);
-}
 void ignoreStartTag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
 void ignoreEndTag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
 
@@ -126,7 +112,7 @@ std::vector<XmlTypeClassRow> typeFileRows(bool useDefaults = false) {
   types.reopenable = true;
   types.root = true;
   types.useDefaults = useDefaults;
-  XmlTypeClassRow module{"module", ignoreStartTag, ignoreEndTag, newScope, deleteScope, nullptr};
+  XmlTypeClassRow module{"module", ignoreStartTag, ignoreEndTag, newPlainTestObject, deletePlainTestObject, nullptr};
   module.reopenable = true;
   XmlTypeClassRow constant{"const", DDS_XMLConst_on_start_tag, DDS_XMLConst_on_end_tag, DDS_XMLConst_new,
                            DDS_XMLConst_delete, nullptr};
@@ -716,7 +702,7 @@ TEST_F(XmlTypeCodeTest, ScopedNames) {
   EXPECT_STREQ("M::P", DDS_TypeCode_name(parser().typeCode("M::P"), nullptr));
 
   // Inside a configuration document the enclosing `types` element's name is dropped.
-  XmlTypeClassRow dds{"dds", ignoreStartTag, ignoreEndTag, newScope, deleteScope, nullptr};
+  XmlTypeClassRow dds{"dds", ignoreStartTag, ignoreEndTag, newPlainTestObject, deletePlainTestObject, nullptr};
   dds.root = true;
   std::vector<XmlTypeClassRow> rows = typeFileRows();
   rows[0].root = false;
@@ -736,7 +722,7 @@ TEST_F(XmlTypeCodeTest, ScopedNames) {
 TEST_F(XmlTypeCodeTest, ScopedNameOfNothingIsNull) {
   // A type object directly under a `dds` root has no name left once the first component goes.
   DDS_XMLExtensionClass *rootClass =
-      DDS_XMLExtensionClass_new("dds", nullptr, 0, 1, ignoreStartTag, ignoreEndTag, newScope, deleteScope, nullptr);
+      DDS_XMLExtensionClass_new("dds", nullptr, 0, 1, ignoreStartTag, ignoreEndTag, newPlainTestObject, deletePlainTestObject, nullptr);
   DDS_XMLExtensionClass *structClass = DDS_XMLExtensionClass_new("struct", nullptr, 0, 0, onTestTypeStartTag,
                                                                  onTestTypeEndTag, newTestType, deleteTestType, nullptr);
   ASSERT_NE(nullptr, rootClass);

@@ -8,6 +8,7 @@
 
 #include "api/tests/api_log_capture.h"
 #include "api/tests/save_buffer.h"
+#include "api/tests/xml/xml_type_refusals.h"
 #include "api/tests/xml/xml_type_test_parser.h"
 #include "api/xml/xml_type_enum.h"
 #include "api/xml/xml_types_element.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using korvane::test::ApiLogCapture;
+using korvane::test::expectTypeDocumentRefused;
 using korvane::test::SaveBuffer;
 using korvane::test::XmlTypeClassRow;
 using korvane::test::xmlTypeHeapBlocksInUse;
@@ -118,10 +120,8 @@ TEST_F(XmlTypeEnumTest, BadEnumeratorsFailTheDocumentAtTheirLine) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.body);
-    ApiLogCapture log;
-    XmlTypeTestParser parser(rows());
-    EXPECT_EQ(parser.parse(typesDocument(std::string("<enum name=\"E\">\n") + c.body + "</enum>").c_str()), nullptr);
-    EXPECT_TRUE(log.contains(c.message)) << log.text();
+    expectTypeDocumentRefused(rows(), typesDocument(std::string("<enum name=\"E\">\n") + c.body + "</enum>"),
+                              c.message);
   }
 }
 
@@ -279,11 +279,8 @@ TEST_F(XmlTypeEnumTest, BadFlagsFailTheDocumentAtTheirLine) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.body);
-    ApiLogCapture log;
-    XmlTypeTestParser parser(rows());
-    EXPECT_EQ(parser.parse(typesDocument(std::string("<bitset name=\"B\">\n") + c.body + "</bitset>").c_str()),
-              nullptr);
-    EXPECT_TRUE(log.contains(c.message)) << log.text();
+    expectTypeDocumentRefused(rows(), typesDocument(std::string("<bitset name=\"B\">\n") + c.body + "</bitset>"),
+                              c.message);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/tests/xml/xml_type_test_parser.h"
+#include "api/tests/xml/xml_test_classes.h"
 #include "api/xml/xml_type_enum.h"
 #include "api/xml/xml_type_expression.h"
 #include "api/xml/xml_type_module.h"
@@ -15,24 +16,6 @@
 #include "platform/heap.h"
 
 namespace korvane::test {
-
-inline DDS_XMLObject *newPlainRootObject(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parent,
-                                         const char **attr, DDS_XMLContext *) {
-  DDS_XMLObject *object = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&object, "struct TestRoot") == nullptr) return nullptr;
-  new (object) DDS_XMLObject();
-  if (!DDS_XMLObject_initialize(object, extensionClass, parent, DDS_XMLHelper_get_attribute_value(attr, "name"),
-                                nullptr)) {
-    QEXOsapiHeap_freeStructure(object);
-    return nullptr;
-  }
-  return object;
-}
-
-inline void deletePlainRootObject(DDS_XMLObject *object) {
-  DDS_XMLObject_finalize(object);
-  QEXOsapiHeap_freeStructure(object);
-}
 
 inline void ignoreStartTag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
 inline void ignoreEndTag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
@@ -75,7 +58,7 @@ inline std::vector<XmlTypeClassRow> allTypeRows() {
       DDS_XMLTypedef_save, true, false);
   add("module", DDS_XMLModule_on_start_tag, DDS_XMLModule_on_end_tag, DDS_XMLModule_new, DDS_XMLModule_delete,
       DDS_XMLModule_save, false, true);
-  XmlTypeClassRow root{"root", ignoreStartTag, ignoreEndTag, newPlainRootObject, deletePlainRootObject, nullptr};
+  XmlTypeClassRow root{"root", ignoreStartTag, ignoreEndTag, newPlainTestObject, deletePlainTestObject, nullptr};
   root.root = true;
   rows.push_back(root);
   return rows;

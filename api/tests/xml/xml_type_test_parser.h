@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/tests/xml/xml_test_classes.h"
 #include "api/xml/xml_element_class.h"
 #include "api/xml/xml_type_code.h"
 #include "korvane/dds_xml_object.h"
@@ -50,15 +51,9 @@ class XmlTypeTestParser {
     if (parser_ == nullptr) return;
     ok_ = true;
     for (const XmlTypeClassRow &row : rows) {
-      DDS_XMLExtensionClass *extensionClass = DDS_XMLExtensionClass_new(
-          row.tag, row.useDefaults ? static_cast<void *>(&defaults_) : row.userData, row.reopenable ? 1 : 0,
-          row.root ? 1 : 0, row.onStartTag, row.onEndTag, row.newObject, row.deleteObject, row.save);
-      if (extensionClass == nullptr) {
-        ok_ = false;
-        continue;
-      }
-      if (!QEXXMLParser_registerExtensionClass(parser_, extensionClass)) {
-        DDS_XMLExtensionClass_delete(extensionClass);
+      if (registerXmlTestClass(parser_, row.tag, row.useDefaults ? static_cast<void *>(&defaults_) : row.userData,
+                               row.reopenable, row.root, row.onStartTag, row.onEndTag, row.newObject,
+                               row.deleteObject, row.save) == nullptr) {
         ok_ = false;
         continue;
       }

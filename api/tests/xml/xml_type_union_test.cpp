@@ -9,6 +9,7 @@
 
 #include "api/tests/api_log_capture.h"
 #include "api/tests/save_buffer.h"
+#include "api/tests/xml/xml_type_refusals.h"
 #include "api/tests/xml/xml_type_test_parser.h"
 #include "api/xml/xml_type_enum.h"
 #include "api/xml/xml_type_expression.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using korvane::test::ApiLogCapture;
+using korvane::test::expectTypeDocumentRefused;
 using korvane::test::SaveBuffer;
 using korvane::test::XmlTypeClassRow;
 using korvane::test::xmlTypeHeapBlocksInUse;
@@ -258,10 +260,7 @@ TEST_F(XmlTypeUnionTest, DiscriminatorThatIsNoEnumOrTypedefFails) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.body);
-    ApiLogCapture log;
-    XmlTypeTestParser parser(rows());
-    EXPECT_EQ(parser.parse(typesDocument(c.body).c_str()), nullptr);
-    EXPECT_TRUE(log.contains(c.message)) << log.text();
+    expectTypeDocumentRefused(rows(), typesDocument(c.body), c.message);
   }
 }
 
@@ -375,11 +374,7 @@ TEST_F(XmlTypeUnionTest, CasesAndMembersBeforeTheDiscriminatorAndASecondDiscrimi
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.body);
-    ApiLogCapture log;
-    XmlTypeTestParser parser(rows());
-    EXPECT_EQ(parser.parse(typesDocument(c.body).c_str()), nullptr);
-    EXPECT_EQ(log.count("Parse error at line"), 1) << log.text();
-    EXPECT_TRUE(log.contains(c.message)) << log.text();
+    expectTypeDocumentRefused(rows(), typesDocument(c.body), c.message, /*oneParseError=*/true);
   }
 }
 
