@@ -3,6 +3,7 @@
 // the tree and the parser returns every block they took. Includes resolve against one scratch
 // directory that holds two small type files (one of which includes the other).
 // Input: the whole text of a type file, up to its first zero byte.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <unistd.h>
 
 #include <cstddef>
