@@ -96,6 +96,6 @@ DDS_ReturnCode_t DDS_QosProvider_get_datareader_qos_from_profile(DDS_QosProvider
 // The QoS of the tree's default profile, held by the tree (valid until the next load, unload or
 // set); null when nothing is loaded or no default gives one. set_flags (may be null) receives
 // whether the element gave entity_factory and logging.
-const DDS_DomainParticipantQos *DDS_QosProvider_get_default_participant_qos(DDS_QosProvider *self);
-const DDS_DomainParticipantFactoryQos *DDS_QosProvider_get_default_participant_factory_qos(DDS_QosProvider *self,
-                                                                                          DDS_Long *set_flags);
+DDS_DomainParticipantQos *DDS_QosProvider_get_default_participant_qos(DDS_QosProvider *self);
+DDS_DomainParticipantFactoryQos *DDS_QosProvider_get_default_participant_factory_qos(DDS_QosProvider *self,
+                                                                                     DDS_Long *set_flags);
