@@ -460,14 +460,14 @@ DDS_ReturnCode_t DDS_QosProvider_get_datareader_qos_from_profile(DDS_QosProvider
                                         profile_name, topic_name);
 }
 
-const DDS_DomainParticipantQos *DDS_QosProvider_get_default_participant_qos(DDS_QosProvider *self) {
+DDS_DomainParticipantQos *DDS_QosProvider_get_default_participant_qos(DDS_QosProvider *self) {
   DDSLog_precondition(SUB, "DDS_QosProvider_get_default_participant_qos", self == (0), return nullptr);
   if (self->root == nullptr) return nullptr;
   return participantQosOf(DDS_QosProvider_get_default_qos_profileI(self));
 }
 
-const DDS_DomainParticipantFactoryQos *DDS_QosProvider_get_default_participant_factory_qos(DDS_QosProvider *self,
-                                                                                           DDS_Long *set_flags) {
+DDS_DomainParticipantFactoryQos *DDS_QosProvider_get_default_participant_factory_qos(DDS_QosProvider *self,
+                                                                                     DDS_Long *set_flags) {
   DDSLog_precondition(SUB, "DDS_QosProvider_get_default_participant_factory_qos", self == (0), return nullptr);
   DDS_XMLDds *root = rootRecord(self);
   if (root == nullptr) return nullptr;
