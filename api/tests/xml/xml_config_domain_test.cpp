@@ -2,6 +2,7 @@
 // documents through the test parser with the application classes registered beside its QoS and
 // type classes.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -394,12 +395,37 @@ TEST(XmlConfigDomain, TwentyThousandChainedDomainsAreWalkedWithoutRecursion) {
   DDS_XMLDomain *last = tree.domain("L::last");
   ASSERT_NE(nullptr, last);
   EXPECT_EQ(42u, DDS_XMLDomain_get_domain_id(last));
-  DDS_XMLRegisterType *r0 = DDS_XMLDomain_getXmlRegisterType(last, "r0");
-  ASSERT_NE(nullptr, r0);
-  EXPECT_EQ(tree.lookup("L::d0::r0"), &r0->parent);
-  EXPECT_EQ((std::vector<std::string>{"last.t1", "d0.t0"}), iterate(last, "topic"));
-  EXPECT_EQ((std::vector<std::string>{"d0.r0"}), iterate(last, "register_type"));
-  EXPECT_EQ(nullptr, DDS_XMLDomain_getXmlRegisterType(last, "absent"));
+  // The walks run on a thread with a small stack: a walk that recursed once per base would not
+  // fit in it.
+  struct Walk {
+    DDS_XMLDomain *last = nullptr;
+    DDS_XMLObject *registerType = nullptr;
+    DDS_XMLObject *absent = reinterpret_cast<DDS_XMLObject *>(1);
+    std::vector<std::string> topics;
+    std::vector<std::string> registerTypes;
+  } walk;
+  walk.last = last;
+  auto run = [](void *argument) -> void * {
+    Walk *w = static_cast<Walk *>(argument);
+    DDS_XMLRegisterType *found = DDS_XMLDomain_getXmlRegisterType(w->last, "r0");
+    w->registerType = found == nullptr ? nullptr : &found->parent;
+    DDS_XMLRegisterType *absent = DDS_XMLDomain_getXmlRegisterType(w->last, "absent");
+    w->absent = absent == nullptr ? nullptr : &absent->parent;
+    w->topics = iterate(w->last, "topic");
+    w->registerTypes = iterate(w->last, "register_type");
+    return nullptr;
+  };
+  pthread_attr_t attributes;
+  ASSERT_EQ(0, pthread_attr_init(&attributes));
+  ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, 256 * 1024));
+  pthread_t thread;
+  ASSERT_EQ(0, pthread_create(&thread, &attributes, run, &walk));
+  ASSERT_EQ(0, pthread_join(thread, nullptr));
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(tree.lookup("L::d0::r0"), walk.registerType);
+  EXPECT_EQ(nullptr, walk.absent);
+  EXPECT_EQ((std::vector<std::string>{"last.t1", "d0.t0"}), walk.topics);
+  EXPECT_EQ((std::vector<std::string>{"d0.r0"}), walk.registerTypes);
 }
 
 // ---------------------------------------------------------------------------------------------
