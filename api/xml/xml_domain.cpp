@@ -17,12 +17,12 @@ namespace {
 
 constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_XML;
 
-const QEXLogMessage kNotADomain_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x00),
-                                      "%s:Element \"%s\" is not a XML Domain object\n"};
+const QEXLogMessage kNotADomain_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x00),
+                                      "Element \"%s\" is not a XML Domain object\n"};
 const QEXLogMessage kNotARegisterType_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x01),
                                            "Element \"%s\" is not a XML RegisterType object\n"};
-const QEXLogMessage kTopicNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x02),
-                                          "%s:XML Topic \"%s\" not found in XML Domain \"%s\"\n"};
+const QEXLogMessage kTopicNotFound_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x02),
+                                          "XML Topic \"%s\" not found in XML Domain \"%s\"\n"};
 const QEXLogMessage kTypeNotFound_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x03),
                                         "XML TypeCode \"%s\" not found referred by XML RegisterType \"%s\"\n"};
 
@@ -186,7 +186,7 @@ DDS_XMLDomain *DDS_XMLDomain_narrow(DDS_XMLObject *xmlObject) {
   const char *const METHOD_NAME = "DDS_XMLDomain_narrow";
   DDSLog_precondition(kSubmodule, METHOD_NAME, xmlObject == ((void *)0), return nullptr);
   if (!tagIs(xmlObject, "domain")) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotADomain_ss, METHOD_NAME, nameOf(xmlObject));
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotADomain_s, nameOf(xmlObject));
     return nullptr;
   }
   return reinterpret_cast<DDS_XMLDomain *>(xmlObject);

@@ -15,13 +15,13 @@ namespace {
 constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_XML;
 constexpr uint32_t kInitialized = 0x7344;
 
-const QEXLogMessage kDomainNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x10),
-                                           "%s:XML Domain \"%s\" not found in XML DomainLibrary \"%s\"\n"};
-const QEXLogMessage kParticipantNotFound_sss = {
+const QEXLogMessage kDomainNotFound_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x10),
+                                           "XML Domain \"%s\" not found in XML DomainLibrary \"%s\"\n"};
+const QEXLogMessage kParticipantNotFound_ss = {
     QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x11),
-    "%s:XML Participant \"%s\" not found in XML ParticipantLibrary \"%s\"\n"};
-const QEXLogMessage kDeprecatedTag_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x12),
-                                         "%s:XML tag <%s> is deprecated. It may be removed in future versions\n"};
+    "XML Participant \"%s\" not found in XML ParticipantLibrary \"%s\"\n"};
+const QEXLogMessage kDeprecatedTag_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x12),
+                                         "XML tag <%s> is deprecated. It may be removed in future versions\n"};
 
 const char *nameOf(const DDS_XMLObject *object) {
   const char *name = QEXXMLObject_getName(object);
@@ -175,7 +175,7 @@ DDS_XMLDomain *DDS_XMLDomainLibrary_getXmlDomain(DDS_XMLDomainLibrary *self, con
                       return nullptr);
   DDS_XMLObject *child = QEXXMLObject_lookUpChild(&self->parent, xmlDomainName);
   if (child == nullptr) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kDomainNotFound_sss, METHOD_NAME, xmlDomainName,
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kDomainNotFound_ss, xmlDomainName,
                    nameOf(&self->parent));
     return nullptr;
   }
@@ -197,7 +197,7 @@ DDS_Boolean DDS_XMLParticipantLibrary_initialize(DDS_XMLParticipantLibrary *self
   }
   const char *tag = DDS_XMLExtensionClass_get_tag_name(extensionClass);
   if (tag != nullptr && std::strcmp(tag, "participant_library") == 0) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kDeprecatedTag_ss, METHOD_NAME, "participant_library");
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kDeprecatedTag_s, "participant_library");
   }
   return 1;
 }
