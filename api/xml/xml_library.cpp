@@ -6,6 +6,7 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_domain.h"
+#include "api/xml/xml_participant_config.h"
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
 #include "platform/log.h"
@@ -15,13 +16,13 @@ namespace {
 constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_XML;
 constexpr uint32_t kInitialized = 0x7344;
 
-const QEXLogMessage kDomainNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x10),
-                                           "%s:XML Domain \"%s\" not found in XML DomainLibrary \"%s\"\n"};
-const QEXLogMessage kParticipantNotFound_sss = {
+const QEXLogMessage kDomainNotFound_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x10),
+                                           "XML Domain \"%s\" not found in XML DomainLibrary \"%s\"\n"};
+const QEXLogMessage kParticipantNotFound_ss = {
     QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x11),
-    "%s:XML Participant \"%s\" not found in XML ParticipantLibrary \"%s\"\n"};
-const QEXLogMessage kDeprecatedTag_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x12),
-                                         "%s:XML tag <%s> is deprecated. It may be removed in future versions\n"};
+    "XML Participant \"%s\" not found in XML ParticipantLibrary \"%s\"\n"};
+const QEXLogMessage kDeprecatedTag_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x12),
+                                         "XML tag <%s> is deprecated. It may be removed in future versions\n"};
 
 const char *nameOf(const DDS_XMLObject *object) {
   const char *name = QEXXMLObject_getName(object);
@@ -175,7 +176,7 @@ DDS_XMLDomain *DDS_XMLDomainLibrary_getXmlDomain(DDS_XMLDomainLibrary *self, con
                       return nullptr);
   DDS_XMLObject *child = QEXXMLObject_lookUpChild(&self->parent, xmlDomainName);
   if (child == nullptr) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kDomainNotFound_sss, METHOD_NAME, xmlDomainName,
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kDomainNotFound_ss, xmlDomainName,
                    nameOf(&self->parent));
     return nullptr;
   }
@@ -197,7 +198,7 @@ DDS_Boolean DDS_XMLParticipantLibrary_initialize(DDS_XMLParticipantLibrary *self
   }
   const char *tag = DDS_XMLExtensionClass_get_tag_name(extensionClass);
   if (tag != nullptr && std::strcmp(tag, "participant_library") == 0) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kDeprecatedTag_ss, METHOD_NAME, "participant_library");
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kDeprecatedTag_s, "participant_library");
   }
   return 1;
 }
@@ -238,3 +239,16 @@ void DDS_XMLParticipantLibrary_delete(DDS_XMLObject *self) {
 void DDS_XMLParticipantLibrary_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
 
 void DDS_XMLParticipantLibrary_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
+
+DDS_XMLParticipant *DDS_XMLParticipantLibrary_getXmlParticipant(DDS_XMLParticipantLibrary *self,
+                                                                const char *xmlParticipantName) {
+  const char *const METHOD_NAME = "DDS_XMLParticipantLibrary_getXmlParticipant";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || xmlParticipantName == ((void *)0),
+                      return nullptr);
+  DDS_XMLObject *child = QEXXMLObject_lookUpChild(&self->parent, xmlParticipantName);
+  if (child == nullptr) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kParticipantNotFound_ss, xmlParticipantName, nameOf(&self->parent));
+    return nullptr;
+  }
+  return DDS_XMLParticipant_narrow(child);
+}
