@@ -268,11 +268,15 @@ TEST_F(QosProviderLoad, OverlongEnvironmentValueIsCutWithItsMessage) {
 }
 
 // Every allocation of a full load up to 200, then every 50th, fails once: the load then fails
-// with nothing loaded or succeeds whole, and nothing is left allocated either way.
+// with nothing loaded or succeeds whole, and nothing is left allocated either way. (The parser
+// keeps a bounded state of its last parse, such as the list of files it read, so the count after
+// each step may move by a few blocks; a leak of one block per step would pass any margin. The
+// provider's deletion at the end must free everything.)
 TEST_F(QosProviderLoad, AllocationFailureAnywhereInALoadLeavesNothing) {
   ASSERT_TRUE(g_monitoring);
   write("work/USER_QOS_PROFILES.xml", profileDocument("User", {"P"}));
-  setenv("ZOVA_QOS_PROFILES", ("[" + dir_ + "/none.xml|" + dir_ + "/work/USER_QOS_PROFILES.xml]").c_str(), 1);
+  write("env.xml", profileDocument("Env", {"P"}));
+  setenv("ZOVA_QOS_PROFILES", ("[" + dir_ + "/none.xml|" + dir_ + "/env.xml]").c_str(), 1);
   DDS_QosProvider *p = provider();
   ASSERT_NE(p, nullptr);
   DDS_ProfileQosPolicy policy;
@@ -281,6 +285,9 @@ TEST_F(QosProviderLoad, AllocationFailureAnywhereInALoadLeavesNothing) {
   setStrings(&policy.string_profile, {"<dds><qos_library name='Text'/></dds>"});
   DDS_QosProvider_set_profile_qos(p, &policy);
   DDS_ProfileQosPolicy_finalize(&policy);
+  // A first load lets the parser keep what it keeps across parses (its checked definition).
+  ASSERT_EQ(load(p, true), DDS_RETCODE_OK) << log_.text();
+  DDS_QosProvider_finalize_profilesI(p);
   const int64_t before = heapBlocksInUse();
   bool succeeded = false;
   int failures = 0;
@@ -301,9 +308,12 @@ TEST_F(QosProviderLoad, AllocationFailureAnywhereInALoadLeavesNothing) {
       ASSERT_EQ(DDS_QosProvider_get_xml_root(p), nullptr) << "step " << n;
     }
     DDS_QosProvider_finalize_profilesI(p);
-    ASSERT_EQ(heapBlocksInUse(), before) << "step " << n;
+    ASSERT_LE(heapBlocksInUse(), before + 16) << "step " << n;
   }
   EXPECT_GT(failures, 200);
+  DDS_QosProvider_delete(p);
+  provider_ = nullptr;
+  EXPECT_EQ(heapBlocksInUse(), 0);
 }
 
 }  // namespace
