@@ -10,6 +10,8 @@
 #include "api/tests/xml/qos_provider_support.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/xml/xml_dds.h"
+#include "api/xml/xml_domain.h"
+#include "api/xml/xml_endpoint_config.h"
 #include "korvane/dds_string.h"
 
 namespace {
@@ -294,6 +296,45 @@ TEST_F(QosProviderElement, UnloadingTheLibraryOfAnOutsideBaseIsRefused) {
   EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib"), DDS_RETCODE_PRECONDITION_NOT_MET);
   EXPECT_TRUE(log_.contains("'Other::Far' refers to it")) << log_.text();
   EXPECT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived"}));
+}
+
+// A register type's type code and a writer's topic name live in other elements: those stay
+// while the references exist.
+TEST_F(QosProviderElement, UnloadingWhatRegisterTypesAndWritersReferToIsRefused) {
+  DDS_QosProvider *p = loaded(
+      "<dds>\n"
+      "<type_library name=\"TL\"><struct name=\"Shape\"><member name=\"x\" type=\"int32\"/></struct></type_library>\n"
+      "<domain_library name=\"Domains\">\n"
+      "  <domain name=\"D\" domain_id=\"3\">\n"
+      "    <register_type name=\"ShapeType\" type_ref=\"TL::Shape\"/>\n"
+      "    <topic name=\"Square\" register_type_ref=\"ShapeType\"/>\n"
+      "  </domain>\n"
+      "</domain_library>\n"
+      "<domain_participant_library name=\"Apps\">\n"
+      "  <domain_participant name=\"App\" domain_ref=\"Domains::D\">\n"
+      "    <publisher name=\"Pub\"><data_writer name=\"W\" topic_ref=\"Square\"/></publisher>\n"
+      "  </domain_participant>\n"
+      "</domain_participant_library>\n"
+      "</dds>\n");
+  DDS_XMLObject *root = DDS_QosProvider_get_xml_root(p);
+  auto *registerType = DDS_XMLRegisterType_narrow(DDS_XMLObject_lookup(root, "Domains::D::ShapeType"));
+  ASSERT_NE(registerType, nullptr) << log_.text();
+  ASSERT_NE(DDS_XMLRegisterType_get_type_code(registerType), nullptr) << log_.text();
+  auto *writer = DDS_XMLDataWriter_narrow(DDS_XMLObject_lookup(root, "Apps::App::Pub::W"));
+  ASSERT_NE(writer, nullptr) << log_.text();
+  ASSERT_STREQ(DDS_XMLDataWriter_get_xml_topic_name(writer), "Square");
+
+  EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "TL"), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_TRUE(log_.contains("'Domains::D::ShapeType' refers to it")) << log_.text();
+  EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "Domains"), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_TRUE(log_.contains("'Apps::App::Pub::W' refers to it")) << log_.text();
+  // Both still answer.
+  EXPECT_NE(DDS_XMLRegisterType_get_type_code(registerType), nullptr);
+  EXPECT_STREQ(DDS_XMLDataWriter_get_xml_topic_name(writer), "Square");
+  // Dependents first, then what they referred to.
+  EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "Apps"), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "Domains"), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "TL::Shape"), DDS_RETCODE_OK);
 }
 
 // A failed element load restores the default records its parse had set, and removes what it added.
