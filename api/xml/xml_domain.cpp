@@ -7,6 +7,7 @@
 #include <new>
 
 #include "api/base/api_log.h"
+#include "api/xml/xml_topic_config.h"
 #include "api/xml/xml_type_code.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_xml_helper.h"
@@ -74,8 +75,8 @@ DDS_XMLObject *firstVisibleFrom(DDS_XMLDomain *self, DDS_XMLDomain *owner, DDS_X
   return nullptr;
 }
 
-// The first child of the domain or of its base chain named name, or null; the domain that has it
-// is stored in owner.
+// The first child of the domain or of its base chain named name, or null; the last domain of the
+// chain that was asked is stored in last.
 DDS_XMLObject *findInChain(DDS_XMLDomain *self, const char *name, DDS_XMLDomain **last) {
   DDS_XMLDomain *domain = self;
   while (domain != nullptr) {
@@ -259,6 +260,19 @@ DDS_XMLRegisterType *DDS_XMLDomain_getXmlRegisterType(DDS_XMLDomain *self, const
   DDS_XMLDomain *last = nullptr;
   DDS_XMLObject *child = findInChain(self, xmlRegisterTypeName, &last);
   return child != nullptr ? DDS_XMLRegisterType_narrow(child) : nullptr;
+}
+
+DDS_XMLTopic *DDS_XMLDomain_getXmlTopic(DDS_XMLDomain *self, const char *xmlTopicName) {
+  const char *const METHOD_NAME = "DDS_XMLDomain_getXmlTopic";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || xmlTopicName == ((void *)0), return nullptr);
+  DDS_XMLDomain *last = nullptr;
+  DDS_XMLObject *child = findInChain(self, xmlTopicName, &last);
+  if (child == nullptr) {
+    // Named after the end of the chain, the domain that was asked last.
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kTopicNotFound_ss, xmlTopicName, nameOf(&last->parent));
+    return nullptr;
+  }
+  return DDS_XMLTopic_narrow(child);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_domain.h"
+#include "api/xml/xml_participant_config.h"
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
 #include "platform/log.h"
@@ -238,3 +239,16 @@ void DDS_XMLParticipantLibrary_delete(DDS_XMLObject *self) {
 void DDS_XMLParticipantLibrary_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
 
 void DDS_XMLParticipantLibrary_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
+
+DDS_XMLParticipant *DDS_XMLParticipantLibrary_getXmlParticipant(DDS_XMLParticipantLibrary *self,
+                                                                const char *xmlParticipantName) {
+  const char *const METHOD_NAME = "DDS_XMLParticipantLibrary_getXmlParticipant";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || xmlParticipantName == ((void *)0),
+                      return nullptr);
+  DDS_XMLObject *child = QEXXMLObject_lookUpChild(&self->parent, xmlParticipantName);
+  if (child == nullptr) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kParticipantNotFound_ss, xmlParticipantName, nameOf(&self->parent));
+    return nullptr;
+  }
+  return DDS_XMLParticipant_narrow(child);
+}

@@ -2,6 +2,7 @@
 // documents through the test parser with the application classes registered beside its QoS and
 // type classes.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/xml/xml_domain.h"
 #include "api/xml/xml_library.h"
+#include "api/xml/xml_participant_config.h"
+#include "api/xml/xml_topic_config.h"
 #include "korvane/dds_typecode.h"
 #include "platform/heap_monitor.h"
 
@@ -28,16 +31,16 @@ struct ClassRow {
   DDS_XMLExtensionClass_DeleteObjectFunction deleteObject;
 };
 
-// The application classes of this test. "topic" stands in for the topic element with the
-// register-type operations: the domain's iteration and look-up only see its tag and name.
+// The application classes that the documents of this test use.
 const ClassRow kRows[] = {
     {"domain_library", DDS_XMLDomainLibrary_on_start_tag, DDS_XMLDomainLibrary_on_end_tag, DDS_XMLDomainLibrary_new,
      DDS_XMLDomainLibrary_delete},
     {"domain", DDS_XMLDomain_on_start_tag, DDS_XMLDomain_on_end_tag, DDS_XMLDomain_new, DDS_XMLDomain_delete},
     {"register_type", DDS_XMLRegisterType_on_start_tag, DDS_XMLRegisterType_on_end_tag, DDS_XMLRegisterType_new,
      DDS_XMLRegisterType_delete},
-    {"topic", DDS_XMLRegisterType_on_start_tag, DDS_XMLRegisterType_on_end_tag, DDS_XMLRegisterType_new,
-     DDS_XMLRegisterType_delete},
+    {"topic", DDS_XMLTopic_on_start_tag, DDS_XMLTopic_on_end_tag, DDS_XMLTopic_new, DDS_XMLTopic_delete},
+    {"domain_participant", DDS_XMLParticipant_on_start_tag, DDS_XMLParticipant_on_end_tag, DDS_XMLParticipant_new,
+     DDS_XMLParticipant_delete},
     {"domain_participant_library", DDS_XMLParticipantLibrary_on_start_tag, DDS_XMLParticipantLibrary_on_end_tag,
      DDS_XMLParticipantLibrary_new, DDS_XMLParticipantLibrary_delete},
     {"participant_library", DDS_XMLParticipantLibrary_on_start_tag, DDS_XMLParticipantLibrary_on_end_tag,
@@ -179,16 +182,16 @@ TEST(XmlConfigDomain, IterationYieldsOwnThenInheritedNotOverridden) {
   ConfigTree tree;
   ASSERT_TRUE(tree.parse(R"(<domain_library name="L">
       <domain name="A">
-        <topic name="t2"/><topic name="t3"/><register_type name="r1"/><topic name="t4"/>
+        <topic name="t2" register_type_ref="R"/><topic name="t3" register_type_ref="R"/><register_type name="r1"/><topic name="t4" register_type_ref="R"/>
       </domain>
       <domain name="B" base_name="A">
-        <topic name="t1"/><register_type name="t3x"/><topic name="t2"/>
+        <topic name="t1" register_type_ref="R"/><register_type name="t3x"/><topic name="t2" register_type_ref="R"/>
       </domain>
-      <domain name="P"><topic name="t1"/><topic name="t2"/><topic name="t3"/></domain>
-      <domain name="Q" base_name="P"><topic name="t1"/><topic name="t2"/></domain>
-      <domain name="X"><topic name="a1"/><topic name="a2"/><topic name="a3"/></domain>
-      <domain name="Y" base_name="X"><topic name="a2"/><topic name="b1"/></domain>
-      <domain name="Z" base_name="Y"><topic name="a3"/><topic name="c1"/></domain>
+      <domain name="P"><topic name="t1" register_type_ref="R"/><topic name="t2" register_type_ref="R"/><topic name="t3" register_type_ref="R"/></domain>
+      <domain name="Q" base_name="P"><topic name="t1" register_type_ref="R"/><topic name="t2" register_type_ref="R"/></domain>
+      <domain name="X"><topic name="a1" register_type_ref="R"/><topic name="a2" register_type_ref="R"/><topic name="a3" register_type_ref="R"/></domain>
+      <domain name="Y" base_name="X"><topic name="a2" register_type_ref="R"/><topic name="b1" register_type_ref="R"/></domain>
+      <domain name="Z" base_name="Y"><topic name="a3" register_type_ref="R"/><topic name="c1" register_type_ref="R"/></domain>
       <domain name="Empty" base_name="Z"/>
       <domain name="None"/>
     </domain_library>)"));
@@ -241,7 +244,7 @@ TEST(XmlConfigDomain, RegisterTypeLookUpWalksTheBaseAndStopsAtAnotherKind) {
   ConfigTree tree;
   ASSERT_TRUE(tree.parse(R"(<domain_library name="L">
       <domain name="A"><register_type name="r"/><register_type name="shared"/></domain>
-      <domain name="B" base_name="A"><topic name="shared"/><register_type name="own"/></domain>
+      <domain name="B" base_name="A"><topic name="shared" register_type_ref="R"/><register_type name="own"/></domain>
     </domain_library>)"));
   DDS_XMLDomain *b = tree.domain("L::B");
   ASSERT_NE(nullptr, b);
@@ -264,6 +267,32 @@ TEST(XmlConfigDomain, RegisterTypeLookUpWalksTheBaseAndStopsAtAnotherKind) {
     EXPECT_EQ(nullptr, DDS_XMLDomain_getXmlRegisterType(b, nullptr));
     EXPECT_EQ(2, log.count("self == ((void *)0) || xmlRegisterTypeName == ((void *)0)")) << log.text();
   }
+}
+
+TEST(XmlConfigDomain, TopicLookUpWalksTheBaseAndNamesTheLastDomain) {
+  ConfigTree tree;
+  ASSERT_TRUE(tree.parse(R"(<domain_library name="L">
+      <domain name="A"><topic name="ta" register_type_ref="R"/><topic name="both" register_type_ref="R"/><register_type name="shadowed"/></domain>
+      <domain name="B" base_name="A"><topic name="both" register_type_ref="R"/><register_type name="rt"/><topic name="shadowed" register_type_ref="R"/></domain>
+      <domain name="C" base_name="B"/>
+    </domain_library>)"));
+  DDS_XMLDomain *c = tree.domain("L::C");
+  ASSERT_NE(nullptr, c);
+  auto object = [](DDS_XMLTopic *topic) { return reinterpret_cast<DDS_XMLObject *>(topic); };
+  EXPECT_EQ(tree.lookup("L::B::both"), object(DDS_XMLDomain_getXmlTopic(c, "both")));
+  EXPECT_EQ(tree.lookup("L::A::ta"), object(DDS_XMLDomain_getXmlTopic(c, "ta")));
+  EXPECT_EQ(tree.lookup("L::B::shadowed"), object(DDS_XMLDomain_getXmlTopic(c, "shadowed")));
+  ApiLogCapture log;
+  // A register type of that name: the narrow's warning, and the base is not asked.
+  EXPECT_EQ(nullptr, DDS_XMLDomain_getXmlTopic(tree.domain("L::A"), "shadowed"));
+  EXPECT_EQ(nullptr, DDS_XMLDomain_getXmlTopic(c, "rt"));
+  EXPECT_EQ(0, log.count("not found in XML Domain")) << log.text();
+  // Not found anywhere: the warning names the topic and the domain without base.
+  EXPECT_EQ(nullptr, DDS_XMLDomain_getXmlTopic(c, "missing"));
+  EXPECT_TRUE(log.contains("DDS_XMLDomain_getXmlTopic:XML Topic \"missing\" not found in XML Domain \"A\""))
+      << log.text();
+  EXPECT_EQ(nullptr, DDS_XMLDomain_getXmlTopic(c, nullptr));
+  EXPECT_TRUE(log.contains("self == ((void *)0) || xmlTopicName == ((void *)0)")) << log.text();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -382,24 +411,52 @@ TEST(XmlConfigDomain, NarrowsAndArgumentChecks) {
 TEST(XmlConfigDomain, TwentyThousandChainedDomainsAreWalkedWithoutRecursion) {
   constexpr int kDepth = 20000;
   std::string body = "<domain_library name=\"L\">\n<domain name=\"d0\" domain_id=\"42\">"
-                     "<register_type name=\"r0\"/><topic name=\"t0\"/><topic name=\"t1\"/></domain>\n";
+                     "<register_type name=\"r0\"/><topic name=\"t0\" register_type_ref=\"R\"/><topic name=\"t1\" register_type_ref=\"R\"/></domain>\n";
   for (int i = 1; i < kDepth; ++i) {
     body += "<domain name=\"d" + std::to_string(i) + "\" base_name=\"d" + std::to_string(i - 1) + "\"/>\n";
   }
   // The last domain overrides t1.
-  body += "<domain name=\"last\" base_name=\"d" + std::to_string(kDepth - 1) + "\"><topic name=\"t1\"/></domain>\n";
+  body += "<domain name=\"last\" base_name=\"d" + std::to_string(kDepth - 1) + "\"><topic name=\"t1\" register_type_ref=\"R\"/></domain>\n";
   body += "</domain_library>";
   ConfigTree tree;
   ASSERT_TRUE(tree.parse(body));
   DDS_XMLDomain *last = tree.domain("L::last");
   ASSERT_NE(nullptr, last);
   EXPECT_EQ(42u, DDS_XMLDomain_get_domain_id(last));
-  DDS_XMLRegisterType *r0 = DDS_XMLDomain_getXmlRegisterType(last, "r0");
-  ASSERT_NE(nullptr, r0);
-  EXPECT_EQ(tree.lookup("L::d0::r0"), &r0->parent);
-  EXPECT_EQ((std::vector<std::string>{"last.t1", "d0.t0"}), iterate(last, "topic"));
-  EXPECT_EQ((std::vector<std::string>{"d0.r0"}), iterate(last, "register_type"));
-  EXPECT_EQ(nullptr, DDS_XMLDomain_getXmlRegisterType(last, "absent"));
+  // The walks run on a thread with a small stack: a walk that recursed once per base would not
+  // fit in it.
+  struct Walk {
+    DDS_XMLDomain *last = nullptr;
+    DDS_XMLObject *registerType = nullptr;
+    DDS_XMLObject *absent = reinterpret_cast<DDS_XMLObject *>(1);
+    std::vector<std::string> topics;
+    std::vector<std::string> registerTypes;
+    DDS_XMLObject *topic = nullptr;
+  } walk;
+  walk.last = last;
+  auto run = [](void *argument) -> void * {
+    Walk *w = static_cast<Walk *>(argument);
+    DDS_XMLRegisterType *found = DDS_XMLDomain_getXmlRegisterType(w->last, "r0");
+    w->registerType = found == nullptr ? nullptr : &found->parent;
+    DDS_XMLRegisterType *absent = DDS_XMLDomain_getXmlRegisterType(w->last, "absent");
+    w->absent = absent == nullptr ? nullptr : &absent->parent;
+    w->topic = reinterpret_cast<DDS_XMLObject *>(DDS_XMLDomain_getXmlTopic(w->last, "t0"));
+    w->topics = iterate(w->last, "topic");
+    w->registerTypes = iterate(w->last, "register_type");
+    return nullptr;
+  };
+  pthread_attr_t attributes;
+  ASSERT_EQ(0, pthread_attr_init(&attributes));
+  ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, 256 * 1024));
+  pthread_t thread;
+  ASSERT_EQ(0, pthread_create(&thread, &attributes, run, &walk));
+  ASSERT_EQ(0, pthread_join(thread, nullptr));
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(tree.lookup("L::d0::r0"), walk.registerType);
+  EXPECT_EQ(nullptr, walk.absent);
+  EXPECT_EQ(tree.lookup("L::d0::t0"), walk.topic);
+  EXPECT_EQ((std::vector<std::string>{"last.t1", "d0.t0"}), walk.topics);
+  EXPECT_EQ((std::vector<std::string>{"d0.r0"}), walk.registerTypes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,6 +510,31 @@ TEST(XmlConfigLibrary, ParticipantLibraryTagsAndTheDeprecationWarning) {
         << log.text();
   }
   EXPECT_EQ(before, heapBlocksInUse());
+}
+
+TEST(XmlConfigLibrary, ParticipantLookUp) {
+  ConfigTree tree;
+  ASSERT_TRUE(tree.parse(R"(<domain_library name="D"><domain name="A"/></domain_library>
+      <domain_participant_library name="L">
+        <domain_participant name="one" domain_ref="D::A"/>
+        <domain_participant name="two" domain_ref="D::A"/>
+        <register_type name="stray"/>
+      </domain_participant_library>)"));
+  auto *library = reinterpret_cast<DDS_XMLParticipantLibrary *>(tree.lookup("L"));
+  ASSERT_NE(nullptr, library);
+  DDS_XMLParticipant *two = DDS_XMLParticipantLibrary_getXmlParticipant(library, "two");
+  ASSERT_NE(nullptr, two);
+  EXPECT_EQ(tree.lookup("L::two"), &two->parent);
+  ApiLogCapture log;
+  EXPECT_EQ(nullptr, DDS_XMLParticipantLibrary_getXmlParticipant(library, "P"));
+  EXPECT_TRUE(log.contains("DDS_XMLParticipantLibrary_getXmlParticipant:XML Participant \"P\" not found in XML "
+                           "ParticipantLibrary \"L\""))
+      << log.text();
+  EXPECT_EQ(nullptr, DDS_XMLParticipantLibrary_getXmlParticipant(library, "stray"));
+  EXPECT_EQ(1, log.count("not found in XML ParticipantLibrary")) << log.text();
+  EXPECT_EQ(nullptr, DDS_XMLParticipantLibrary_getXmlParticipant(nullptr, "one"));
+  EXPECT_EQ(nullptr, DDS_XMLParticipantLibrary_getXmlParticipant(library, nullptr));
+  EXPECT_EQ(2, log.count("self == ((void *)0) || xmlParticipantName == ((void *)0)")) << log.text();
 }
 
 TEST(XmlConfigLibrary, ArgumentChecks) {
