@@ -569,6 +569,9 @@ DDS_XMLObject *DDS_XMLParser_parse_from_url_list(DDS_XMLParser *self, const char
     if (DDS_XMLParser_parse_from_url_group(self, &groupRoot, &fileExist, dtdPieces, dtdPieceCount, group, current,
                                            0) != DDS_RETCODE_OK) {
       DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "load profiles form url group");
+      // A tree this call started belongs to nobody once the call fails: it goes with the failure.
+      // A tree the caller gave stays the caller's.
+      if (root == nullptr && groupRoot != nullptr) DDS_XMLParser_freeDOM(self, groupRoot);
       QEXOsapiHeap_freeString(list);
       return nullptr;
     }
