@@ -586,4 +586,54 @@ TEST(XmlConfigEndpoint, NullArgumentsAreRefused) {
   });
 }
 
+// Every allocation of a parse of every element kind and of their QoS answers fails once in
+// turn: the parse either fails or gives the whole tree, and nothing is left allocated.
+TEST(XmlConfigEndpoint, HeapExhaustionAtEveryAllocation) {
+  const std::string document = participantDocument(R"(
+      <publisher name="Pub" multiplicity="2"><data_writer name="W" topic_ref="T1">
+        <datawriter_qos><history><depth>5</depth></history></datawriter_qos></data_writer></publisher>
+      <subscriber name="Sub"><data_reader name="R" topic_ref="DomTopic">
+        <filter name="f" kind="builtin.sql"><expression>x = %0</expression>
+          <parameter_list><param>1</param><param>2</param></parameter_list></filter></data_reader>
+      </subscriber>)");
+  ASSERT_TRUE(g_monitoring);
+  ApiLogCapture log;
+  bool completed = false;
+  int failures = 0;
+  for (int64_t countdown = 0; countdown < 5000 && !completed; ++countdown) {
+    const int64_t before = heapBlocksInUse();
+    {
+      ConfigTree tree;
+      QEXOsapiHeap_setFailureCountdown(countdown);
+      const bool parsed = tree.parse(document);
+      DDS_DataWriterQos wqos;
+      bool answered = false;
+      if (parsed && DDS_DataWriterQos_initialize(&wqos) == DDS_RETCODE_OK) {
+        answered = DDS_XMLDataWriter_get_datawriter_qos(tree.writer("A::P::Pub::W"), &wqos) != 0;
+        if (answered) {
+          EXPECT_EQ(5, wqos.history.depth) << "countdown " << countdown;
+        }
+        DDS_DataWriterQos_finalize(&wqos);
+      }
+      const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+      QEXOsapiHeap_setFailureCountdown(-1);
+      if (parsed) {
+        DDS_XMLDataReader *reader = tree.reader("A::P::Sub::R");
+        ASSERT_NE(nullptr, reader) << "countdown " << countdown;
+        EXPECT_EQ("A::P::Sub::R", std::string(DDS_XMLObject_get_fully_qualified_name(&reader->parent)).substr(2));
+        EXPECT_EQ("DomTopic::f", str(DDS_XmlDataReader_get_filtered_topic_name(reader))) << countdown;
+        EXPECT_EQ("x = %0", str(DDS_XmlDataReader_get_filter_expression(reader))) << countdown;
+        EXPECT_EQ(2, DDS_StringSeq_get_length(DDS_XmlDataReader_get_filter_parameters(reader))) << countdown;
+        EXPECT_EQ(2, DDS_XMLPublisher_get_multiplicity(tree.publisher("A::P::Pub"))) << countdown;
+      } else {
+        ++failures;
+      }
+      completed = !injected && parsed && answered;
+    }
+    EXPECT_EQ(before, heapBlocksInUse()) << "countdown " << countdown;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failures, 10);
+}
+
 }  // namespace
