@@ -169,6 +169,7 @@ TEST_F(QosProviderElement, TypeCodesByLibrary) {
 }
 
 TEST_F(QosProviderElement, LoadSaveAndUnloadAProfileByItsFullName) {
+  ASSERT_TRUE(g_monitoring);
   DDS_QosProvider *p = loaded();
   const char *name = nullptr;
   const char *text = "<qos_profile name=\"Added\"><datareader_qos><history><depth>3</depth></history></datareader_qos></qos_profile>";
@@ -193,6 +194,12 @@ TEST_F(QosProviderElement, LoadSaveAndUnloadAProfileByItsFullName) {
 
   EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK);
   EXPECT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived"}));
+  // A second cycle leaves exactly what the first left (the parser keeps only the state of its
+  // last parse).
+  const int64_t blocksAfterFirst = heapBlocksInUse();
+  ASSERT_EQ(DDS_QosProvider_load_xml_element(p, &name, "Lib", text), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK);
+  EXPECT_EQ(heapBlocksInUse(), blocksAfterFirst);
   EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_BAD_PARAMETER);
   EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, ""), DDS_RETCODE_BAD_PARAMETER);
 }
