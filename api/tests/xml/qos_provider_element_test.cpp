@@ -194,12 +194,15 @@ TEST_F(QosProviderElement, LoadSaveAndUnloadAProfileByItsFullName) {
 
   EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK);
   EXPECT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived"}));
-  // A second cycle leaves exactly what the first left (the parser keeps only the state of its
-  // last parse).
+  // Further cycles leave what the first left: the parser keeps only the state of its last parse,
+  // and a name index keeps the levels it once grew to (a few blocks at most), while a leak of one
+  // block per cycle would show 200.
   const int64_t blocksAfterFirst = heapBlocksInUse();
-  ASSERT_EQ(DDS_QosProvider_load_xml_element(p, &name, "Lib", text), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK);
-  EXPECT_EQ(heapBlocksInUse(), blocksAfterFirst);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(DDS_QosProvider_load_xml_element(p, &name, "Lib", text), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK);
+  }
+  EXPECT_LE(heapBlocksInUse() - blocksAfterFirst, 16);
   EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_BAD_PARAMETER);
   EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, ""), DDS_RETCODE_BAD_PARAMETER);
 }
@@ -400,6 +403,31 @@ TEST_F(QosProviderElement, AllocationFailureAnywhereInAnElementLoad) {
   DDS_QosProvider_delete(p);
   provider_ = nullptr;
   EXPECT_EQ(heapBlocksInUse(), 0);
+}
+
+// With a definition in the policy, an element is checked from the declaration of its parent's tag
+// onwards: what the policy's definition leaves out is refused, what it declares loads.
+TEST_F(QosProviderElement, PolicyDefinitionChecksElementsFromTheParentsDeclaration) {
+  DDS_ProfileQosPolicy policy;
+  DDS_ProfileQosPolicy_get_default(&policy);
+  setStrings(&policy.string_profile_dtd,
+             {"<!ELEMENT dds (qos_library)*>\n",
+              "<!ELEMENT qos_library (qos_profile)*>\n<!ATTLIST qos_library name CDATA #REQUIRED>\n",
+              "<!ELEMENT qos_profile EMPTY>\n<!ATTLIST qos_profile name CDATA #REQUIRED>\n"});
+  setStrings(&policy.string_profile, {"<dds><qos_library name=\"Lib\"><qos_profile name=\"A\"/></qos_library></dds>"});
+  DDS_QosProvider *p = provider(&policy);
+  ASSERT_EQ(DDS_QosProvider_load_profilesI(p, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK) << log_.text();
+  const char *name = nullptr;
+  ASSERT_EQ(DDS_QosProvider_load_xml_element(p, &name, "Lib", "<qos_profile name=\"B\"/>"), DDS_RETCODE_OK)
+      << log_.text();
+  EXPECT_STREQ(name, "Lib::B");
+  log_.clear();
+  EXPECT_EQ(DDS_QosProvider_load_xml_element(
+                p, &name, "Lib", "<qos_profile name=\"C\"><datawriter_qos/></qos_profile>"),
+            DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_TRUE(log_.contains("datawriter_qos")) << log_.text();
+  EXPECT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"A", "B"}));
+  DDS_ProfileQosPolicy_finalize(&policy);
 }
 
 TEST_F(QosProviderElement, NullArgumentsAreRefused) {
