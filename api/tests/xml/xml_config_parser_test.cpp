@@ -617,4 +617,64 @@ TEST_F(XmlConfigParserTest, NestingPastTheCheckStackIsRefused) {
   EXPECT_FALSE(log.contains("DTD element stack is full"));
 }
 
+// Every allocation of the parser's creation, then of a URL-list parse, failed in turn: each step
+// fails cleanly and leaves no block behind, until one runs through.
+TEST_F(XmlConfigParserTest, EveryAllocationFailedInTurn) {
+  ApiLogCapture log;
+  int failures = 0;
+  bool completed = false;
+  for (int64_t countdown = 0; countdown < 100000 && !completed; ++countdown) {
+    const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    DDS_XMLParser *parser = DDS_XMLParser_new(0);
+    const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (parser == nullptr) {
+      ASSERT_TRUE(injected) << countdown;
+      ++failures;
+    } else {
+      completed = !injected;
+      DDS_XMLParser_delete(parser);
+    }
+    ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), before) << "creation, countdown " << countdown;
+    log.clear();
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failures, 36);
+
+  write("a.xml", profileDocument("L", "A"));
+  write("b.xml", "<dds>\n<types>\n<struct name=\"S\">\n<member name=\"m\" type=\"string\"/>\n</struct>\n"
+                 "</types>\n<qos_library name=\"M\">\n<qos_profile name=\"B\">\n<datawriter_qos>\n<history>\n"
+                 "<depth>3</depth>\n</history>\n</datawriter_qos>\n</qos_profile>\n</qos_library>\n</dds>\n");
+  failures = 0;
+  completed = false;
+  // A parser of its own for each step: what a parser keeps between parses (the definition it
+  // read, the last version, the list of files) goes with it.
+  for (int64_t countdown = 0; countdown < 100000 && !completed; ++countdown) {
+    const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
+    DDS_XMLParser *parser = DDS_XMLParser_new(0);
+    ASSERT_NE(parser, nullptr);
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    DDS_XMLObject *tree = DDS_XMLParser_parse_from_url_list(parser, nullptr, 0, "[x.xml|a.xml];file://b.xml", nullptr);
+    const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (tree == nullptr) {
+      ASSERT_TRUE(injected) << countdown;
+      ++failures;
+    } else {
+      completed = !injected;
+      if (completed) {
+        EXPECT_NE(DDS_XMLObject_lookup(tree, "L::A"), nullptr);
+        EXPECT_NE(DDS_XMLObject_lookup(tree, "M::B"), nullptr);
+      }
+      DDS_XMLParser_freeDOM(parser, tree);
+    }
+    DDS_XMLParser_delete(parser);
+    ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), before) << "URL list, countdown " << countdown;
+    log.clear();
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failures, 20);
+}
+
 }  // namespace
