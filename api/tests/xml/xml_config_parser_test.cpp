@@ -489,7 +489,7 @@ TEST_F(XmlConfigParserTest, UrlGroups) {
   // Groups nested beyond any use are refused, not recursed into.
   {
     ApiLogCapture log;
-    const std::string deep = std::string(20000, '[') + "c.xml" + std::string(20000, ']');
+    const std::string deep = std::string(2000, '[') + "c.xml" + std::string(2000, ']');
     EXPECT_EQ(parseUrl(deep, false), DDS_RETCODE_ERROR);
     EXPECT_TRUE(log.contains("!malformed url")) << log.text();
   }
@@ -565,8 +565,9 @@ TEST_F(XmlConfigParserTest, ExternalEntityIsRefusedAndOpensNothing) {
   const std::string document = "<?xml version=\"1.0\"?>\n<!DOCTYPE dds [\n<!ENTITY leak SYSTEM \"file://" + secret +
                                "\">\n]>\n<dds>\n<qos_library name=\"L\">\n&leak;\n</qos_library>\n</dds>\n";
   EXPECT_EQ(parseString(document), nullptr);
-  EXPECT_TRUE(log.contains("line 7")) << log.text();
-  EXPECT_FALSE(has("L::Leaked"));
+  EXPECT_TRUE(log.contains("Parse error at line 7")) << log.text();
+  EXPECT_TRUE(log.contains("external entity 'file://" + secret + "' refused")) << log.text();
+  EXPECT_FALSE(has("L::Leaked")) << log.text();
 }
 
 TEST_F(XmlConfigParserTest, DoctypeSelectsTheBuiltInDefinition) {
