@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/xml/xml_builtin_profiles.h"
 #include "api/xml/xml_config_dtd.h"
 #include "api/xml/xml_dds.h"
 #include "api/xml/xml_parser.h"
@@ -676,6 +677,24 @@ TEST_F(XmlConfigParserTest, EveryAllocationFailedInTurn) {
   }
   EXPECT_TRUE(completed);
   EXPECT_GT(failures, 20);
+}
+
+// The two built-in profile documents pass the built-in definition and merge into one tree.
+TEST_F(XmlConfigParserTest, BuiltInProfileDocumentsPassTheCheck) {
+  ApiLogCapture log;
+  DDS_XMLObject *tree = DDS_XMLParser_parse_from_string(
+      parser_, nullptr, 0, const_cast<const char **>(DDS_XMLBuiltinProfiles_g_rootDocument),
+      DDS_XMLBuiltinProfiles_g_rootDocumentPieceCount, nullptr);
+  ASSERT_NE(tree, nullptr) << log.text().substr(0, 3000);
+  root_ = tree;
+  ASSERT_EQ(DDS_XMLParser_parse_from_string(parser_, nullptr, 0,
+                                            const_cast<const char **>(DDS_XMLBuiltinProfiles_g_libraryDocument),
+                                            DDS_XMLBuiltinProfiles_g_libraryDocumentPieceCount, root_),
+            root_)
+      << log.text().substr(0, 3000);
+  EXPECT_FALSE(log.contains("rror")) << log.text().substr(0, 3000);
+  EXPECT_TRUE(has("BuiltinQosLib::Baseline"));
+  EXPECT_TRUE(has("BuiltinQosLibExp::Pattern.Status"));
 }
 
 }  // namespace
