@@ -52,11 +52,13 @@ DDS_XMLDds *rootRecord(DDS_QosProvider *self) {
   return self->root == nullptr ? nullptr : DDS_XMLDds_narrowI(self->root);
 }
 
-// Replaces *slot with a copy of value; on a failed copy *slot is left null.
+// Replaces *slot with a copy of value; on a failed copy *slot is left null. The copy comes first:
+// value may be the old string itself (a caller passing back what a getter returned).
 bool replaceName(char **slot, const char *value) {
+  char *copy = DDS_String_dup(value);
   DDS_String_free(*slot);
-  *slot = DDS_String_dup(value);
-  return *slot != nullptr;
+  *slot = copy;
+  return copy != nullptr;
 }
 
 // One entity kind of the QoS-from-profile family: its QoS type, the tags of its own QoS elements,

@@ -334,6 +334,9 @@ TEST_F(QosProviderLookup, SettingTheDefaultsValidatesAndClears) {
                                                 DDS_QosProvider_get_default_profile(p.self)),
             DDS_RETCODE_OK);
   EXPECT_STREQ(DDS_QosProvider_get_default_profile(p.self), "W");
+  EXPECT_STREQ(DDS_QosProvider_get_default_profile_library(p.self), "A");
+  ASSERT_EQ(DDS_QosProvider_set_default_library(p.self, DDS_QosProvider_get_default_library(p.self)), DDS_RETCODE_OK);
+  EXPECT_STREQ(DDS_QosProvider_get_default_library(p.self), "A");
 
   // A null profile name clears both, whatever the library argument.
   EXPECT_EQ(DDS_QosProvider_set_default_profile(p.self, "Nope", nullptr), DDS_RETCODE_OK);
@@ -425,6 +428,30 @@ TEST_F(QosProviderLookup, ATypeOfATypeLibraryServesAsProfileWithTheBuiltinDefaul
   DDS_DataWriterQos_finalize(&writer);
   // set_default_library wants a qos_library.
   EXPECT_EQ(DDS_QosProvider_set_default_library(p.self, "TL"), DDS_RETCODE_ERROR);
+}
+
+TEST_F(QosProviderLookup, AFailedLoadFailsEveryLookupThatLoads) {
+  Provider p("<dds><qos_library name=\"A\"><qos_profile name=\"Q\"></qos_library></dds>");
+  ASSERT_NE(p.self, nullptr);
+  DDS_DataWriterQos writer;
+  DDS_DataWriterQos_initialize(&writer);
+  EXPECT_EQ(DDS_QosProvider_get_datawriter_qos_from_profile(p.self, &writer, "A", "Q", nullptr), DDS_RETCODE_ERROR);
+  DDS_DataWriterQos_finalize(&writer);
+  EXPECT_TRUE(log_.contains("ERROR: loading profiles")) << log_.text();
+  // The writer's member stops right after the load.
+  EXPECT_FALSE(log_.contains("ERROR: Profile 'A::Q' not found")) << log_.text();
+  log_.clear();
+  DDS_DataReaderQos reader;
+  DDS_DataReaderQos_initialize(&reader);
+  EXPECT_EQ(DDS_QosProvider_get_datareader_qos_from_profile(p.self, &reader, "A", "Q", nullptr), DDS_RETCODE_ERROR);
+  DDS_DataReaderQos_finalize(&reader);
+  EXPECT_TRUE(log_.contains("ERROR: loading profiles")) << log_.text();
+  EXPECT_TRUE(log_.contains("ERROR: Profile 'A::Q' not found")) << log_.text();
+  EXPECT_EQ(DDS_QosProvider_set_default_library(p.self, "A"), DDS_RETCODE_ERROR);
+  EXPECT_EQ(DDS_QosProvider_set_default_profile(p.self, "A", "Q"), DDS_RETCODE_ERROR);
+  EXPECT_EQ(DDS_QosProvider_get_profile_xml_objectI(p.self, "A", "Q"), nullptr);
+  EXPECT_EQ(DDS_QosProvider_get_default_library(p.self), nullptr);
+  EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(p.self));
 }
 
 const char kMarkedDocument[] = R"(<dds>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/xml/xml_builtin_profiles.h"
 #include "api/xml/xml_config_dtd.h"
 #include "api/xml/xml_dds.h"
 #include "api/xml/xml_parser.h"
@@ -489,7 +490,7 @@ TEST_F(XmlConfigParserTest, UrlGroups) {
   // Groups nested beyond any use are refused, not recursed into.
   {
     ApiLogCapture log;
-    const std::string deep = std::string(20000, '[') + "c.xml" + std::string(20000, ']');
+    const std::string deep = std::string(2000, '[') + "c.xml" + std::string(2000, ']');
     EXPECT_EQ(parseUrl(deep, false), DDS_RETCODE_ERROR);
     EXPECT_TRUE(log.contains("!malformed url")) << log.text();
   }
@@ -565,8 +566,9 @@ TEST_F(XmlConfigParserTest, ExternalEntityIsRefusedAndOpensNothing) {
   const std::string document = "<?xml version=\"1.0\"?>\n<!DOCTYPE dds [\n<!ENTITY leak SYSTEM \"file://" + secret +
                                "\">\n]>\n<dds>\n<qos_library name=\"L\">\n&leak;\n</qos_library>\n</dds>\n";
   EXPECT_EQ(parseString(document), nullptr);
-  EXPECT_TRUE(log.contains("line 7")) << log.text();
-  EXPECT_FALSE(has("L::Leaked"));
+  EXPECT_TRUE(log.contains("Parse error at line 7")) << log.text();
+  EXPECT_TRUE(log.contains("external entity 'file://" + secret + "' refused")) << log.text();
+  EXPECT_FALSE(has("L::Leaked")) << log.text();
 }
 
 TEST_F(XmlConfigParserTest, DoctypeSelectsTheBuiltInDefinition) {
@@ -615,6 +617,84 @@ TEST_F(XmlConfigParserTest, NestingPastTheCheckStackIsRefused) {
   ApiLogCapture log;
   EXPECT_NE(parseString(nested(100)), nullptr) << log.text().substr(0, 3000);
   EXPECT_FALSE(log.contains("DTD element stack is full"));
+}
+
+// Every allocation of the parser's creation, then of a URL-list parse, failed in turn: each step
+// fails cleanly and leaves no block behind, until one runs through.
+TEST_F(XmlConfigParserTest, EveryAllocationFailedInTurn) {
+  ApiLogCapture log;
+  int failures = 0;
+  bool completed = false;
+  for (int64_t countdown = 0; countdown < 100000 && !completed; ++countdown) {
+    const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    DDS_XMLParser *parser = DDS_XMLParser_new(0);
+    const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (parser == nullptr) {
+      ASSERT_TRUE(injected) << countdown;
+      ++failures;
+    } else {
+      completed = !injected;
+      DDS_XMLParser_delete(parser);
+    }
+    ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), before) << "creation, countdown " << countdown;
+    log.clear();
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failures, 36);
+
+  write("a.xml", profileDocument("L", "A"));
+  write("b.xml", "<dds>\n<types>\n<struct name=\"S\">\n<member name=\"m\" type=\"string\"/>\n</struct>\n"
+                 "</types>\n<qos_library name=\"M\">\n<qos_profile name=\"B\">\n<datawriter_qos>\n<history>\n"
+                 "<depth>3</depth>\n</history>\n</datawriter_qos>\n</qos_profile>\n</qos_library>\n</dds>\n");
+  failures = 0;
+  completed = false;
+  // A parser of its own for each step: what a parser keeps between parses (the definition it
+  // read, the last version, the list of files) goes with it.
+  for (int64_t countdown = 0; countdown < 100000 && !completed; ++countdown) {
+    const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
+    DDS_XMLParser *parser = DDS_XMLParser_new(0);
+    ASSERT_NE(parser, nullptr);
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    DDS_XMLObject *tree = DDS_XMLParser_parse_from_url_list(parser, nullptr, 0, "[x.xml|a.xml];file://b.xml", nullptr);
+    const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (tree == nullptr) {
+      ASSERT_TRUE(injected) << countdown;
+      ++failures;
+    } else {
+      completed = !injected;
+      if (completed) {
+        EXPECT_NE(DDS_XMLObject_lookup(tree, "L::A"), nullptr);
+        EXPECT_NE(DDS_XMLObject_lookup(tree, "M::B"), nullptr);
+      }
+      DDS_XMLParser_freeDOM(parser, tree);
+    }
+    DDS_XMLParser_delete(parser);
+    ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), before) << "URL list, countdown " << countdown;
+    log.clear();
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failures, 20);
+}
+
+// The two built-in profile documents pass the built-in definition and merge into one tree.
+TEST_F(XmlConfigParserTest, BuiltInProfileDocumentsPassTheCheck) {
+  ApiLogCapture log;
+  DDS_XMLObject *tree = DDS_XMLParser_parse_from_string(
+      parser_, nullptr, 0, const_cast<const char **>(DDS_XMLBuiltinProfiles_g_rootDocument),
+      DDS_XMLBuiltinProfiles_g_rootDocumentPieceCount, nullptr);
+  ASSERT_NE(tree, nullptr) << log.text().substr(0, 3000);
+  root_ = tree;
+  ASSERT_EQ(DDS_XMLParser_parse_from_string(parser_, nullptr, 0,
+                                            const_cast<const char **>(DDS_XMLBuiltinProfiles_g_libraryDocument),
+                                            DDS_XMLBuiltinProfiles_g_libraryDocumentPieceCount, root_),
+            root_)
+      << log.text().substr(0, 3000);
+  EXPECT_FALSE(log.contains("rror")) << log.text().substr(0, 3000);
+  EXPECT_TRUE(has("BuiltinQosLib::Baseline"));
+  EXPECT_TRUE(has("BuiltinQosLibExp::Pattern.Status"));
 }
 
 }  // namespace

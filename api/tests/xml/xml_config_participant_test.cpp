@@ -13,6 +13,7 @@
 #include "api/xml/xml_domain.h"
 #include "api/xml/xml_endpoint_config.h"
 #include "api/xml/xml_library.h"
+#include "api/xml/xml_parser.h"
 #include "api/xml/xml_participant_config.h"
 #include "api/xml/xml_topic_config.h"
 #include "platform/heap_monitor.h"
@@ -658,6 +659,71 @@ TEST(XmlConfigParticipant, TwentyThousandChainedParticipantsAreWalkedWithoutRecu
   EXPECT_TRUE(log.contains("XML Domain \"DL::Missing\" not found referred by XML Participant \"p0\"")) << log.text();
   EXPECT_EQ((std::vector<std::string>{"last.b", "p0.a"}), walk.publishers);
   EXPECT_EQ((std::vector<std::string>{"p0.r0"}), walk.registerTypes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through the configuration parser and its built-in document type definition
+// ---------------------------------------------------------------------------------------------
+
+TEST(XmlConfigParticipant, ConfigurationParserWithTheBuiltInDefinition) {
+  ASSERT_TRUE(g_monitoring);
+  const int64_t before = heapBlocksInUse();
+  {
+    const char *const kDocument = R"(<dds>
+  <domain_library name="DL">
+    <domain name="D" domain_id="9"><register_type name="RT" type_ref="Foo"/>
+      <topic name="T" register_type_ref="RT"/></domain>
+  </domain_library>
+  <domain_participant_library name="PL">
+    <domain_participant name="B" domain_ref="DL::D">
+      <memory_management><sample_buffer_min_size>LENGTH_UNLIMITED</sample_buffer_min_size>
+        <sample_buffer_trim_to_size>true</sample_buffer_trim_to_size></memory_management>
+      <publisher name="p1"/><publisher name="p2"/><publisher name="p3"/>
+    </domain_participant>
+    <domain_participant name="D" base_name="B" domain_id="3">
+      <publisher name="p2"/><publisher name="q"/>
+      <participant_qos><entity_factory><autoenable_created_entities>false</autoenable_created_entities>
+      </entity_factory></participant_qos>
+    </domain_participant>
+  </domain_participant_library>
+</dds>
+)";
+    DDS_XMLParser *parser = DDS_XMLParser_new();
+    ASSERT_NE(nullptr, parser);
+    const char *pieces[] = {kDocument};
+    DDS_XMLObject *root = DDS_XMLParser_parse_from_string(parser, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(nullptr, root);
+    DDS_XMLObject *object = korvane::test::XmlQosParser_lookup(root, "PL::D");
+    ASSERT_NE(nullptr, object);
+    DDS_XMLParticipant *d = DDS_XMLParticipant_narrow(object);
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(3, DDS_XMLParticipant_get_domain_id(d));
+    DDS_XMLDomain *domain = DDS_XMLParticipant_get_xml_domain(d);
+    ASSERT_NE(nullptr, domain);
+    EXPECT_EQ(korvane::test::XmlQosParser_lookup(root, "DL::D::T"),
+              reinterpret_cast<DDS_XMLObject *>(DDS_XMLParticipant_get_xml_topic(d, "T")));
+    EXPECT_EQ((std::vector<std::string>{"D.p2", "D.q", "B.p1", "B.p3"}), iterate(d, "publisher"));
+    DDS_XMLParticipant *b = DDS_XMLParticipant_getBase(d);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(-1, b->sample_buffer_min_size);
+    EXPECT_TRUE(b->sample_buffer_trim_to_size);
+    DDS_DomainParticipantQos qos;
+    ASSERT_TRUE(participantQos(d, &qos));
+    EXPECT_FALSE(qos.entity_factory.autoenable_created_entities);
+    DDS_DomainParticipantQos_finalize(&qos);
+    DDS_XMLParser_freeDOM(parser, root);
+
+    // -2 is refused, and the document with it.
+    const std::string refused = std::string(kDocument).replace(std::string(kDocument).find("LENGTH_UNLIMITED"),
+                                                               16, "-2");
+    const char *refusedPieces[] = {refused.c_str()};
+    ApiLogCapture log;
+    EXPECT_EQ(nullptr, DDS_XMLParser_parse_from_string(parser, nullptr, 0, refusedPieces, 1, nullptr));
+    EXPECT_TRUE(log.contains("Parse error at line 8: sample_buffer_min_size cannot be a negative number"))
+        << log.text();
+    DDS_XMLParser_delete(parser);
+  }
+  EXPECT_EQ(before, heapBlocksInUse());
 }
 
 }  // namespace
