@@ -93,6 +93,7 @@ bool createExpat(QEXXMLParser *parser, XML_Parser *expat, const char *methodName
 // Step 3 of a parse: the root field and the context.
 void beginParse(QEXXMLParser *parser, XML_Parser *expat, QEXXMLObject *root, void *userData) {
   parser->rootObject = root;
+  parser->lastTopObject = nullptr;
   parser->context.expatParserReference = expat;
   parser->context.error = 0;
   parser->context.depth = 0;
@@ -123,6 +124,7 @@ QEXXMLObject *failParse(QEXXMLParser *parser, XML_Parser expat, FILE *file, QEXX
     QEXOsapiUtility_closeFile(file);
   }
   parser->context.expatParserReference = nullptr;
+  parser->lastTopObject = nullptr;
   while (parser->processingList._size > 0) {
     QEXXMLObject *object = QEXXMLParser_removeLastObjectFromProcessingList(parser);
     if (object == nullptr) {
@@ -298,6 +300,11 @@ QEXXMLExtensionClass *QEXXMLParser_findExtensionClass(QEXXMLParser *parser, cons
 QEXXMLObject *QEXXMLParser_getRoot(const QEXXMLParser *parser) {
   QEXXMLLog_precondition("QEXXMLParser_getRoot", parser == nullptr, return nullptr);
   return parser->rootObject;
+}
+
+QEXXMLObject *QEXXMLParser_getLastTopObject(const QEXXMLParser *parser) {
+  QEXXMLLog_precondition("QEXXMLParser_getLastTopObject", parser == nullptr, return nullptr);
+  return parser->lastTopObject;
 }
 
 const char *QEXXMLParser_getLastXmlVersion(const QEXXMLParser *parser) {
@@ -523,6 +530,9 @@ void QEXXMLParser_onStartTag(void *userData, const XML_Char *tagName, const XML_
           goto done;
         }
       }
+    }
+    if (parent != nullptr && parser->processingList._size == 1) {
+      parser->lastTopObject = object;
     }
     QEXXMLParser_addObjectToProcessingList(parser, object);
   } else {

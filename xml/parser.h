@@ -81,6 +81,9 @@ struct QEXXMLParser {
   uint32_t objectMark;
   int32_t externalSubsetLoaded;   // the current parse has had its external subset
   char *doctypeSystemId;          // owned: the system id of the current document's DOCTYPE
+  // The latest object that the current (or last successful) parse opened directly below its
+  // root element, created or continued; null when there is none or the parse failed.
+  QEXXMLObject *lastTopObject;
 };
 
 QEXXMLParser *QEXXMLParser_new();
@@ -108,6 +111,9 @@ QEXXMLObject *QEXXMLParser_parseFromString_ex(QEXXMLParser *parser, const char *
                                               QEXXMLObject *root, void *userData);
 
 QEXXMLObject *QEXXMLParser_getRoot(const QEXXMLParser *parser);
+// The latest object that the last parse opened directly below its root element (a new object or
+// a reopened one); null after a failed parse or when the root element held none.
+QEXXMLObject *QEXXMLParser_getLastTopObject(const QEXXMLParser *parser);
 const char *QEXXMLParser_getLastXmlVersion(const QEXXMLParser *parser);
 // Deletes a tree (or subtree) through its class; clears the root field when it is the root.
 void QEXXMLParser_freeDOM(QEXXMLParser *parser, QEXXMLObject *object);

@@ -5,6 +5,8 @@
 
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
+#include "api/xml/xml_domain.h"
+#include "api/xml/xml_participant_config.h"
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
 #include "platform/log.h"
@@ -13,6 +15,34 @@ namespace {
 
 constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_XML;
 constexpr uint32_t kInitialized = 0x7344;
+
+const QEXLogMessage kDomainNotFound_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x10),
+                                           "XML Domain \"%s\" not found in XML DomainLibrary \"%s\"\n"};
+const QEXLogMessage kParticipantNotFound_ss = {
+    QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x11),
+    "XML Participant \"%s\" not found in XML ParticipantLibrary \"%s\"\n"};
+const QEXLogMessage kDeprecatedTag_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x12),
+                                         "XML tag <%s> is deprecated. It may be removed in future versions\n"};
+
+const char *nameOf(const DDS_XMLObject *object) {
+  const char *name = QEXXMLObject_getName(object);
+  return name != nullptr ? name : "";
+}
+
+// Clears the record and initializes its XML object; a failure is logged with word and leaves the
+// object finalized.
+bool initializeLibraryObject(DDS_XMLObject *object, DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parent,
+                             const char *name, const char *method, const char *word) {
+  new (object) DDS_XMLObject();
+  if (!DDS_XMLObject_initialize(object, extensionClass, parent, name, nullptr)) {
+    DDSLog_error(kSubmodule, method, &QEX_LOG_INIT_FAILURE_s, word);
+    if (object->initializationMarker == kInitialized) {
+      DDS_XMLObject_finalize(object);
+    }
+    return false;
+  }
+  return true;
+}
 
 bool isBuiltinName(const char *name) {
   return name != nullptr && (std::strcmp(name, DDS_XMLQosLibrary_BUILTIN_NAME) == 0 ||
@@ -91,4 +121,134 @@ void DDS_XMLQosLibrary_save(DDS_XMLObject *self, QEXXMLSaveContext *dst) {
   DDS_XMLObject_save_children(self, dst);
   QEXXMLSaveContext_indent(dst);
   DDS_XMLHelper_save_freeform(dst, "</qos_library>\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Domain library
+// ---------------------------------------------------------------------------------------------
+
+DDS_Boolean DDS_XMLDomainLibrary_initialize(DDS_XMLDomainLibrary *self, DDS_XMLExtensionClass *extensionClass,
+                                            DDS_XMLObject *parent, const char *name) {
+  const char *const METHOD_NAME = "DDS_XMLDomainLibrary_initialize";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0), return 0);
+  return initializeLibraryObject(&self->parent, extensionClass, parent, name, METHOD_NAME, "XML DomainLibrary object")
+             ? 1
+             : 0;
+}
+
+void DDS_XMLDomainLibrary_finalize(DDS_XMLDomainLibrary *self) {
+  DDSLog_precondition(kSubmodule, "DDS_XMLDomainLibrary_finalize", self == ((void *)0), return);
+  DDS_XMLObject_finalize(&self->parent);
+}
+
+DDS_XMLObject *DDS_XMLDomainLibrary_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parentObject,
+                                        const char **attr, DDS_XMLContext *) {
+  const char *const METHOD_NAME = "DDS_XMLDomainLibrary_new";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, attr == ((void *)0), return nullptr);
+  DDS_XMLDomainLibrary *self = nullptr;
+  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLDomainLibrary", DDSLog_g_module, kSubmodule,
+                                          METHOD_NAME) == nullptr) {
+    return nullptr;
+  }
+  if (!DDS_XMLDomainLibrary_initialize(self, extensionClass, parentObject,
+                                       DDS_XMLHelper_get_attribute_value(attr, "name"))) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML DomainLibrary object");
+    QEXOsapiHeap_freeStructure(self);
+    return nullptr;
+  }
+  return &self->parent;
+}
+
+void DDS_XMLDomainLibrary_delete(DDS_XMLObject *self) {
+  DDSLog_precondition(kSubmodule, "DDS_XMLDomainLibrary_delete", self == ((void *)0), return);
+  DDS_XMLDomainLibrary *library = reinterpret_cast<DDS_XMLDomainLibrary *>(self);
+  DDS_XMLDomainLibrary_finalize(library);
+  QEXOsapiHeap_freeStructure(library);
+}
+
+void DDS_XMLDomainLibrary_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
+
+void DDS_XMLDomainLibrary_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
+
+DDS_XMLDomain *DDS_XMLDomainLibrary_getXmlDomain(DDS_XMLDomainLibrary *self, const char *xmlDomainName) {
+  const char *const METHOD_NAME = "DDS_XMLDomainLibrary_getXmlDomain";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || xmlDomainName == ((void *)0),
+                      return nullptr);
+  DDS_XMLObject *child = QEXXMLObject_lookUpChild(&self->parent, xmlDomainName);
+  if (child == nullptr) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kDomainNotFound_ss, xmlDomainName,
+                   nameOf(&self->parent));
+    return nullptr;
+  }
+  return DDS_XMLDomain_narrow(child);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Participant library
+// ---------------------------------------------------------------------------------------------
+
+DDS_Boolean DDS_XMLParticipantLibrary_initialize(DDS_XMLParticipantLibrary *self,
+                                                 DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parent,
+                                                 const char *name) {
+  const char *const METHOD_NAME = "DDS_XMLParticipantLibrary_initialize";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || extensionClass == ((void *)0), return 0);
+  if (!initializeLibraryObject(&self->parent, extensionClass, parent, name, METHOD_NAME,
+                               "XML ParticipantLibrary object")) {
+    return 0;
+  }
+  const char *tag = DDS_XMLExtensionClass_get_tag_name(extensionClass);
+  if (tag != nullptr && std::strcmp(tag, "participant_library") == 0) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kDeprecatedTag_s, "participant_library");
+  }
+  return 1;
+}
+
+void DDS_XMLParticipantLibrary_finalize(DDS_XMLParticipantLibrary *self) {
+  DDSLog_precondition(kSubmodule, "DDS_XMLParticipantLibrary_finalize", self == ((void *)0), return);
+  DDS_XMLObject_finalize(&self->parent);
+}
+
+DDS_XMLObject *DDS_XMLParticipantLibrary_new(DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parentObject,
+                                             const char **attr, DDS_XMLContext *context) {
+  const char *const METHOD_NAME = "DDS_XMLParticipantLibrary_new";
+  DDSLog_precondition(kSubmodule, METHOD_NAME,
+                      extensionClass == ((void *)0) || parentObject == ((void *)0) || context == ((void *)0) ||
+                          attr == ((void *)0),
+                      return nullptr);
+  DDS_XMLParticipantLibrary *self = nullptr;
+  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct DDS_XMLParticipantLibrary", DDSLog_g_module, kSubmodule,
+                                          METHOD_NAME) == nullptr) {
+    return nullptr;
+  }
+  if (!DDS_XMLParticipantLibrary_initialize(self, extensionClass, parentObject,
+                                            DDS_XMLHelper_get_attribute_value(attr, "name"))) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "XML ParticipantLibrary object");
+    QEXOsapiHeap_freeStructure(self);
+    return nullptr;
+  }
+  return &self->parent;
+}
+
+void DDS_XMLParticipantLibrary_delete(DDS_XMLObject *self) {
+  DDSLog_precondition(kSubmodule, "DDS_XMLParticipantLibrary_delete", self == ((void *)0), return);
+  DDS_XMLParticipantLibrary *library = reinterpret_cast<DDS_XMLParticipantLibrary *>(self);
+  DDS_XMLParticipantLibrary_finalize(library);
+  QEXOsapiHeap_freeStructure(library);
+}
+
+void DDS_XMLParticipantLibrary_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *) {}
+
+void DDS_XMLParticipantLibrary_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *) {}
+
+DDS_XMLParticipant *DDS_XMLParticipantLibrary_getXmlParticipant(DDS_XMLParticipantLibrary *self,
+                                                                const char *xmlParticipantName) {
+  const char *const METHOD_NAME = "DDS_XMLParticipantLibrary_getXmlParticipant";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || xmlParticipantName == ((void *)0),
+                      return nullptr);
+  DDS_XMLObject *child = QEXXMLObject_lookUpChild(&self->parent, xmlParticipantName);
+  if (child == nullptr) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kParticipantNotFound_ss, xmlParticipantName, nameOf(&self->parent));
+    return nullptr;
+  }
+  return DDS_XMLParticipant_narrow(child);
 }

@@ -4,7 +4,7 @@
 // data and "participant_factory_qos") and of the type definitions ("type_library", "types",
 // "module", "enum", "bitset", "struct", "valuetype", "sparse_valuetype", "union", "typedef",
 // "const" and "include", with their saves), and whose default QoS hold the built-in defaults of
-// their kinds. The type classes share an include context kept beside the record: string bound
+// their kinds. The type classes share the include context of the record: string bound
 // 255, sequence bound 100, the directory of the file being parsed as the one include path, the
 // type classes, and the list of the files read. Documents are parsed without a DTD.
 #pragma once
@@ -79,20 +79,11 @@ inline constexpr const char *kXmlQosParserTags[] = {
 // table below but "type_library", in this order, then null.
 inline constexpr int kXmlQosParserTypeClassCount = 11;
 
-// The parser record and, beside it, what the type classes share.
-struct XmlQosParserRecord {
-  DDS_XMLParser parser;  // first: the record is reached through a pointer to it
-  DDS_XMLExtensionClass *typeClasses[kXmlQosParserTypeClassCount + 1];
-  char *baseDirectory;            // directory of the file being parsed (with its separator), or null
-  const char *includePaths[2];    // the base directory, then null: the include paths of the classes
-  DDS_XMLFileInfoList *fileInfoList;
-  DDS_XMLIncludeContext includeContext;
-};
-static_assert(std::is_standard_layout_v<XmlQosParserRecord>, "the record is reached through its first member");
+// The type classes share what the parser record keeps for them: the type class list, the
+// include directory (the one include path, then null), the file list and the include context.
+using XmlQosParserRecord = DDS_XMLParser;
 
-inline XmlQosParserRecord *XmlQosParser_record(DDS_XMLParser *parser) {
-  return reinterpret_cast<XmlQosParserRecord *>(parser);
-}
+inline XmlQosParserRecord *XmlQosParser_record(DDS_XMLParser *parser) { return parser; }
 
 // One row of the type classes: its tag, its five functions, whether the include context is its
 // user data, whether it is reopenable and whether it may be a document's root.
@@ -266,12 +257,11 @@ inline bool XmlQosParser_fillDefaults(DDS_XMLParser *parser) {
 inline bool XmlQosParser_setBaseDirectory(XmlQosParserRecord *record, const char *path, size_t length) {
   if (record->baseDirectory != nullptr) QEXOsapiHeap_freeString(record->baseDirectory);
   record->baseDirectory = nullptr;
-  record->includePaths[0] = nullptr;
+  record->baseDirectoryEnd = nullptr;
   if (path == nullptr) return true;
   if (QEXOsapiHeap_allocateString(&record->baseDirectory, length) == nullptr) return false;
   std::memcpy(record->baseDirectory, path, length);
   record->baseDirectory[length] = '\0';
-  record->includePaths[0] = record->baseDirectory;
   return true;
 }
 
@@ -289,7 +279,7 @@ inline DDS_XMLParser *XmlQosParser_create(bool ignoreDefaultMarks) {
     return nullptr;
   }
   XmlQosParserRecord *record = new (memory) XmlQosParserRecord();
-  DDS_XMLParser *parser = &record->parser;
+  DDS_XMLParser *parser = record;
   if (!QEXXMLParser_initialize(&parser->parser)) {
     record->~XmlQosParserRecord();
     QEXOsapiHeap_freeStructure(memory);
@@ -298,7 +288,7 @@ inline DDS_XMLParser *XmlQosParser_create(bool ignoreDefaultMarks) {
   parser->ignoreDefaultMarks = ignoreDefaultMarks ? 1 : 0;
   record->includeContext.defaultStringMaxLength = 255;
   record->includeContext.defaultSequenceMaxLength = 100;
-  record->includeContext.includePaths = record->includePaths;
+  record->includeContext.includePaths = &record->baseDirectory;
   record->includeContext.typeClasses = record->typeClasses;
   record->fileInfoList = DDS_XMLFileInfoList_new();
   record->includeContext.fileInfoList = record->fileInfoList;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -24,6 +25,7 @@
 #include "api/tests/xml/xml_qos_publication_document.h"
 #include "api/filter/content_filter_names.h"
 #include "api/qos/factory_qos.h"
+#include "api/xml/xml_parser.h"
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_data_qos.h"
 #include "korvane/dds_property_qos_policy.h"
@@ -1364,6 +1366,85 @@ class XmlQosEveryMemberBase : public korvane::test::QosDocumentTest {
     EXPECT_GT(failures, 10);
   }
 };
+
+// The every-member documents against the configuration parser's built-in document type definition:
+// each passes the check but for the tags the definition leaves out on purpose (the protocol policy
+// of the participant, topic, publisher and subscriber QoS, and vendor_specific_entity), each of
+// which is refused with its own line; the document without them is then read. The definition's
+// writer data lifecycles of the discovery configuration hold only the two unregistered-instance
+// members: their autopurge_disposed_instances_delay is refused too.
+class XmlConfigEveryMemberDtd : public XmlQosEveryMemberBase {
+ protected:
+  template <class Qos>
+  std::vector<std::string> refusedTags() {
+    Expected<Qos> expected;
+    EveryMember m(&expected.qos, sizeof expected.qos, false);
+    build(m, expected.qos);
+    std::string text = document(element(Kind<Qos>::kTag, m));
+    DDS_XMLParser *parser = DDS_XMLParser_new(0);
+    EXPECT_NE(parser, nullptr);
+    std::vector<std::string> refused;
+    for (int attempt = 0; parser != nullptr && attempt < 10; ++attempt) {
+      ApiLogCapture log;
+      const char *pieces[] = {text.c_str()};
+      DDS_XMLObject *tree = DDS_XMLParser_parse_from_string(parser, nullptr, 0, pieces, 1, nullptr);
+      if (tree != nullptr) {
+        EXPECT_FALSE(log.contains("rror")) << log.text();
+        DDS_XMLParser_freeDOM(parser, tree);
+        DDS_XMLParser_delete(parser);
+        return refused;
+      }
+      const std::string all = log.text();
+      const std::string marker = "Unexpected tag '";
+      const size_t at = all.find(marker);
+      if (at == std::string::npos) {
+        ADD_FAILURE() << all;
+        break;
+      }
+      const std::string tag = all.substr(at + marker.size(), all.find('\'', at + marker.size()) - at - marker.size());
+      const size_t lineAt = all.rfind("line ", at);
+      const int line = std::atoi(all.c_str() + lineAt + 5);
+      // The line named holds the refused tag's opening.
+      size_t start = 0;
+      for (int l = 1; l < line && start != std::string::npos; ++l) start = text.find('\n', start) + 1;
+      const size_t lineEnd = text.find('\n', start);
+      const size_t opening = text.find("<" + tag + ">", start);
+      EXPECT_LT(opening, lineEnd) << "line " << line << ": " << text.substr(start, lineEnd - start);
+      // The element goes, from its start tag to its end tag.
+      const std::string closing = "</" + tag + ">";
+      const size_t close = text.find(closing, start);
+      if (opening >= lineEnd || close == std::string::npos) break;
+      text.erase(opening, close + closing.size() - opening);
+      refused.push_back(tag);
+    }
+    ADD_FAILURE() << "the document never passed the check";
+    if (parser != nullptr) DDS_XMLParser_delete(parser);
+    return refused;
+  }
+};
+
+TEST_F(XmlConfigEveryMemberDtd, Writer) {
+  EXPECT_EQ(refusedTags<DDS_DataWriterQos>(), std::vector<std::string>{"vendor_specific_entity"});
+}
+TEST_F(XmlConfigEveryMemberDtd, Reader) {
+  EXPECT_EQ(refusedTags<DDS_DataReaderQos>(), std::vector<std::string>{"vendor_specific_entity"});
+}
+TEST_F(XmlConfigEveryMemberDtd, Participant) {
+  const std::vector<std::string> expected = {"protocol", "autopurge_disposed_instances_delay",
+                                             "autopurge_disposed_instances_delay",
+                                             "autopurge_disposed_instances_delay"};
+  EXPECT_EQ(refusedTags<DDS_DomainParticipantQos>(), expected);
+}
+TEST_F(XmlConfigEveryMemberDtd, Topic) { EXPECT_EQ(refusedTags<DDS_TopicQos>(), std::vector<std::string>{"protocol"}); }
+TEST_F(XmlConfigEveryMemberDtd, Publisher) {
+  EXPECT_EQ(refusedTags<DDS_PublisherQos>(), std::vector<std::string>{"protocol"});
+}
+TEST_F(XmlConfigEveryMemberDtd, Subscriber) {
+  EXPECT_EQ(refusedTags<DDS_SubscriberQos>(), std::vector<std::string>{"protocol"});
+}
+TEST_F(XmlConfigEveryMemberDtd, ParticipantFactory) {
+  EXPECT_TRUE(refusedTags<DDS_DomainParticipantFactoryQos>().empty());
+}
 
 // Each test in both forms.
 class XmlQosEveryMember : public XmlQosEveryMemberBase, public ::testing::WithParamInterface<bool> {

@@ -1,0 +1,407 @@
+// Loading the profile documents into the provider's tree, in the fixed order of their sources:
+// the two built-in documents, the installation's document, the URL list of ZOVA_QOS_PROFILES,
+// the working directory's two documents, and the URLs and text of the profile policy. A failure
+// of any source unloads everything, the built-in documents included.
+//
+// URL syntax: a list separates groups with ";"; a group "[a|b]" (brackets optional) loads the
+// first alternative that exists; an alternative is an inline document str://"..." or a file,
+// named by a path or by "file://" followed by the path, which is used as it stands.
+#include <cstdio>
+#include <cstring>
+
+#include "api/base/api_log.h"
+#include "api/xml/qos_provider.h"
+#include "api/xml/xml_builtin_profiles.h"
+#include "api/xml/xml_parser.h"
+#include "korvane/dds_product_version.h"
+#include "korvane/dds_string.h"
+#include "platform/environment.h"
+#include "platform/file_utility.h"
+#include "platform/heap.h"
+
+namespace {
+
+constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
+constexpr uint32_t M = QEXLog_MODULE_DDS;
+
+const QEXLogMessage kLoadingProfiles = {QEXLog_makeId(M, 0x60, 0x00), "ERROR: loading profiles\n"};
+const QEXLogMessage kLoadingProfilesFile_s = {QEXLog_makeId(M, 0x60, 0x01), "ERROR: loading profiles file '%s'\n"};
+const QEXLogMessage kMalformedUrl_s = {QEXLog_makeId(M, 0x60, 0x02), "ERROR: malformed URL '%s'\n"};
+const QEXLogMessage kOpeningGroup_s = {QEXLog_makeId(M, 0x60, 0x03), "ERROR: opening profiles group files '%s'\n"};
+
+constexpr const char *kInstallationDirectoryVersioned = "/resource/qos_profiles_%d.%d.%d/xml";
+constexpr const char *kInstallationDirectoryPlain = "/resource/qos_profiles/xml";
+constexpr const char *kInstallationFileName = "ZOVA_QOS_PROFILES.xml";
+constexpr const char *kCurrentDirFileNames[] = {"ZOVA_QOS_PROFILES.xml", "USER_QOS_PROFILES.xml"};
+constexpr const char *kInlinePrefix = "str://\"";
+constexpr const char *kFilePrefix = "file://";
+
+// The definition that documents are checked against: the policy's pieces, or none (count 0: the
+// parser's built-in definition). False when the policy's sequence has a length but no pieces.
+bool documentDefinition(DDS_QosProvider *self, const char ***pieces, int *count, const char *method) {
+  DDS_StringSeq *dtd = &self->profileQos.string_profile_dtd;
+  const DDS_Long length = DDS_StringSeq_get_length(dtd);
+  *pieces = nullptr;
+  *count = 0;
+  if (length <= 0) {
+    return true;
+  }
+  char **buffer = DDS_StringSeq_get_contiguous_buffer(dtd);
+  if (buffer == nullptr) {
+    DDSLog_error(kSubmodule, method, &DDS_LOG_BAD_PARAMETER_s, "profileQos.string_profile_dtd");
+    return false;
+  }
+  *pieces = const_cast<const char **>(buffer);
+  *count = length;
+  return true;
+}
+
+// Parses a file into the tree; the first document's root becomes the tree's.
+bool parseFileIntoTree(DDS_QosProvider *self, const char *path, const char *method) {
+  const char **pieces = nullptr;
+  int count = 0;
+  if (!documentDefinition(self, &pieces, &count, method)) {
+    return false;
+  }
+  DDS_XMLObject *result = DDS_XMLParser_parse_from_file(self->parser, pieces, count, path, self->root);
+  if (result == nullptr) {
+    return false;
+  }
+  if (self->root == nullptr) {
+    self->root = result;
+  }
+  return true;
+}
+
+// Parses text pieces as one document into the tree.
+bool parseTextIntoTree(DDS_QosProvider *self, const char **texts, int textCount, const char *method) {
+  const char **pieces = nullptr;
+  int count = 0;
+  if (!documentDefinition(self, &pieces, &count, method)) {
+    return false;
+  }
+  DDS_XMLObject *result = DDS_XMLParser_parse_from_string(self->parser, pieces, count, texts, textCount, self->root);
+  if (result == nullptr) {
+    return false;
+  }
+  if (self->root == nullptr) {
+    self->root = result;
+  }
+  return true;
+}
+
+// Whether the file opens for reading (closed at once).
+bool fileOpens(const char *path) {
+  FILE *file = QEXOsapiUtility_openFile(path, "rb");
+  if (file == nullptr) {
+    return false;
+  }
+  QEXOsapiUtility_closeFile(file);
+  return true;
+}
+
+}  // namespace
+
+DDS_ReturnCode_t DDS_QosProvider_finalize_profilesI(DDS_QosProvider *self) {
+  DDSLog_precondition(kSubmodule, "DDS_QosProvider_finalize_profilesI", self == (0), return DDS_RETCODE_ERROR);
+  if (self->root != nullptr) {
+    DDS_XMLParser_freeDOM(self->parser, self->root);
+    self->root = nullptr;
+  }
+  return DDS_RETCODE_OK;
+}
+
+DDS_Boolean DDS_QosProvider_are_profiles_loaded(DDS_QosProvider *self) {
+  DDSLog_precondition(kSubmodule, "DDS_QosProvider_are_profiles_loaded", self == (0), return DDS_BOOLEAN_FALSE);
+  return self->root != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_builtin_profilesI(DDS_XMLParser *parser, DDS_XMLObject **root) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_builtin_profilesI";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, parser == (0), return DDS_RETCODE_ERROR);
+  DDS_XMLObject *result = DDS_XMLParser_parse_from_string(
+      parser, nullptr, 0, const_cast<const char **>(DDS_XMLBuiltinProfiles_g_rootDocument),
+      DDS_XMLBuiltinProfiles_g_rootDocumentPieceCount, *root);
+  if (result == nullptr) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
+    return DDS_RETCODE_ERROR;
+  }
+  *root = result;
+  result = DDS_XMLParser_parse_from_string(parser, nullptr, 0,
+                                           const_cast<const char **>(DDS_XMLBuiltinProfiles_g_libraryDocument),
+                                           DDS_XMLBuiltinProfiles_g_libraryDocumentPieceCount, *root);
+  if (result == nullptr) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
+    return DDS_RETCODE_ERROR;
+  }
+  *root = result;
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_resource_dirI(DDS_QosProvider *self) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_resource_dirI";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_ERROR);
+  char home[QEXOsapi_ENV_VALUE_BUFFER_SIZE] = {};
+  if (QEXOsapi_envVarOrFileGet(home, sizeof home, "ZOVAHOME", nullptr, ';', '#') == nullptr) {
+    return DDS_RETCODE_OK;
+  }
+  DDS_ProductVersion_t version{};
+  DDS_ProductVersion_t_get_current(&version);
+  char versioned[64] = {};
+  std::snprintf(versioned, sizeof versioned, kInstallationDirectoryVersioned, version.major, version.minor,
+                version.release);
+  const char *directories[] = {versioned, kInstallationDirectoryPlain};
+  for (const char *directory : directories) {
+    const size_t length = std::strlen(home) + std::strlen(directory) + std::strlen(kInstallationFileName) + 2;
+    if (length >= QEXOsapi_ENV_VALUE_BUFFER_SIZE) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_ANY_s, "builtin profile path too long");
+      return DDS_RETCODE_ERROR;
+    }
+    // Room for any value of the variable with both texts (the length was checked above).
+    char path[2 * QEXOsapi_ENV_VALUE_BUFFER_SIZE] = {};
+    std::snprintf(path, sizeof path, "%s/%s/%s", home, directory, kInstallationFileName);
+    if (!fileOpens(path)) {
+      continue;
+    }
+    if (!parseFileIntoTree(self, path, METHOD_NAME)) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfilesFile_s, path);
+      return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+  }
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_env_varI(DDS_QosProvider *self) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_env_varI";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_ERROR);
+  char value[QEXOsapi_ENV_VALUE_BUFFER_SIZE] = {};
+  if (QEXOsapi_envVarOrFileGet(value, sizeof value, "ZOVA_QOS_PROFILES", nullptr, ';', '#') == nullptr) {
+    return DDS_RETCODE_OK;
+  }
+  const DDS_ReturnCode_t rc = DDS_QosProvider_load_profiles_from_url_listI(self, value);
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
+  }
+  return rc;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_current_dirI(DDS_QosProvider *self) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_current_dirI";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_ERROR);
+  bool opens[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    opens[i] = fileOpens(kCurrentDirFileNames[i]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (opens[i] && !parseFileIntoTree(self, kCurrentDirFileNames[i], METHOD_NAME)) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfilesFile_s, kCurrentDirFileNames[i]);
+      return DDS_RETCODE_ERROR;
+    }
+  }
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_sequenceI(DDS_QosProvider *self, const DDS_StringSeq *urlSeq) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_url_sequenceI";
+  DDS_StringSeq *urls = const_cast<DDS_StringSeq *>(urlSeq);
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0) || urlSeq == (0) || DDS_StringSeq_get_length(urls) <= 0,
+                      return DDS_RETCODE_ERROR);
+  const DDS_Long length = DDS_StringSeq_get_length(urls);
+  for (DDS_Long i = 0; i < length; ++i) {
+    const char *url = DDS_StringSeq_get(urls, i);
+    const DDS_ReturnCode_t rc = DDS_QosProvider_load_profiles_from_url_groupI(self, url != nullptr ? url : "");
+    if (rc != DDS_RETCODE_OK) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
+      return rc;
+    }
+  }
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_string_sequenceI(DDS_QosProvider *self,
+                                                                     const DDS_StringSeq *strSeq) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_string_sequenceI";
+  DDS_StringSeq *texts = const_cast<DDS_StringSeq *>(strSeq);
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0) || strSeq == (0) || DDS_StringSeq_get_length(texts) <= 0,
+                      return DDS_RETCODE_ERROR);
+  char **pieces = DDS_StringSeq_get_contiguous_buffer(texts);
+  const DDS_Long length = DDS_StringSeq_get_length(texts);
+  bool complete = pieces != nullptr;
+  for (DDS_Long i = 0; complete && i < length; ++i) {
+    complete = pieces[i] != nullptr;
+  }
+  if (!complete) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_BAD_PARAMETER_s, "string_profile");
+    return DDS_RETCODE_ERROR;
+  }
+  if (!parseTextIntoTree(self, const_cast<const char **>(pieces), length, METHOD_NAME)) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
+    return DDS_RETCODE_ERROR;
+  }
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_policyI(DDS_QosProvider *self) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_policyI";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_ERROR);
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  if (DDS_StringSeq_get_length(&self->profileQos.url_profile) > 0) {
+    rc = DDS_QosProvider_load_profiles_from_url_sequenceI(self, &self->profileQos.url_profile);
+  }
+  if (rc == DDS_RETCODE_OK && DDS_StringSeq_get_length(&self->profileQos.string_profile) > 0) {
+    rc = DDS_QosProvider_load_profiles_from_string_sequenceI(self, &self->profileQos.string_profile);
+  }
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
+  }
+  return rc;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_listI(DDS_QosProvider *self, const char *urlList) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_url_listI";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0) || urlList == (0), return DDS_RETCODE_ERROR);
+  DDS_StringSeq groups;
+  DDS_ReturnCode_t rc = DDS_StringSeq_from_delimited_string(&groups, urlList, ';');
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_OUT_OF_RESOURCES_s, "url list");
+    DDS_StringSeq_finalize(&groups);
+    return DDS_RETCODE_OUT_OF_RESOURCES;
+  }
+  const DDS_Long length = DDS_StringSeq_get_length(&groups);
+  for (DDS_Long i = 0; i < length; ++i) {
+    const char *group = DDS_StringSeq_get(&groups, i);
+    rc = DDS_QosProvider_load_profiles_from_url_groupI(self, group != nullptr ? group : "");
+    if (rc != DDS_RETCODE_OK) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
+      break;
+    }
+  }
+  DDS_StringSeq_finalize(&groups);
+  return rc;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_groupI(DDS_QosProvider *self, const char *xmlUrl) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_url_groupI";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0) || xmlUrl == (0), return DDS_RETCODE_ERROR);
+  const size_t textLength = std::strlen(xmlUrl);
+  const char *content = xmlUrl;
+  size_t contentLength = textLength;
+  const char *first = xmlUrl + std::strspn(xmlUrl, " \t");
+  if (*first == '[') {
+    const char *close = std::strrchr(xmlUrl, ']');
+    if (close == nullptr || close < first) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &kMalformedUrl_s, xmlUrl);
+      return DDS_RETCODE_ERROR;
+    }
+    content = first + 1;
+    contentLength = static_cast<size_t>(close - content);
+  }
+  char *copy = nullptr;
+  if (QEXOsapiHeap_allocateString(&copy, textLength) == nullptr) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_OUT_OF_RESOURCES_s, "url list");
+    return DDS_RETCODE_OUT_OF_RESOURCES;
+  }
+  std::memcpy(copy, content, contentLength);
+  copy[contentLength] = '\0';
+
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  DDS_Boolean found = DDS_BOOLEAN_FALSE;
+  char *alternative = copy;
+  while (alternative != nullptr) {
+    char *bar = std::strchr(alternative, '|');
+    if (bar != nullptr) {
+      *bar = '\0';
+    }
+    rc = DDS_QosProvider_load_profiles_from_urlI(self, &found, alternative);
+    if (rc != DDS_RETCODE_OK) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
+      break;
+    }
+    if (found) {
+      break;
+    }
+    alternative = bar != nullptr ? bar + 1 : nullptr;
+  }
+  QEXOsapiHeap_freeString(copy);
+  if (rc != DDS_RETCODE_OK) {
+    return rc;
+  }
+  if (!found) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &kOpeningGroup_s, xmlUrl);
+    return DDS_RETCODE_ERROR;
+  }
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_urlI(DDS_QosProvider *self, DDS_Boolean *foundValidUrl,
+                                                         const char *xmlUrl) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_urlI";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0) || xmlUrl == (0) || foundValidUrl == (0),
+                      return DDS_RETCODE_ERROR);
+  const char *inlineStart = std::strstr(xmlUrl, kInlinePrefix);
+  if (inlineStart != nullptr) {
+    const char *text = inlineStart + std::strlen(kInlinePrefix);
+    char *copy = DDS_String_dup(text);
+    if (copy == nullptr) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_OUT_OF_RESOURCES_s, "url string");
+      return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    char *lastQuote = std::strrchr(copy, '"');
+    if (lastQuote == nullptr) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &kMalformedUrl_s, copy);
+      DDS_String_free(copy);
+      return DDS_RETCODE_ERROR;
+    }
+    *foundValidUrl = DDS_BOOLEAN_TRUE;
+    *lastQuote = '\0';
+    const char *pieces[] = {copy};
+    const bool parsed = parseTextIntoTree(self, pieces, 1, METHOD_NAME);
+    DDS_String_free(copy);
+    if (!parsed) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
+      return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+  }
+  // The path is used as it stands: "file:///abs" names "/abs", "file://rel" names "rel" in the
+  // working directory.
+  const char *filePrefix = std::strstr(xmlUrl, kFilePrefix);
+  const char *path = filePrefix != nullptr ? filePrefix + std::strlen(kFilePrefix) : xmlUrl;
+  if (!fileOpens(path)) {
+    return DDS_RETCODE_OK;
+  }
+  *foundValidUrl = DDS_BOOLEAN_TRUE;
+  if (!parseFileIntoTree(self, path, METHOD_NAME)) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfilesFile_s, path);
+    return DDS_RETCODE_ERROR;
+  }
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boolean reload) {
+  const char *const METHOD_NAME = "DDS_QosProvider_load_profilesI";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_ERROR);
+  if (!reload && self->root != nullptr) {
+    return DDS_RETCODE_OK;
+  }
+  DDS_QosProvider_finalize_profilesI(self);
+  DDS_ReturnCode_t rc = DDS_QosProvider_load_builtin_profilesI(self->parser, &self->root);
+  if (rc == DDS_RETCODE_OK && !self->profileQos.ignore_resource_profile) {
+    rc = DDS_QosProvider_load_profiles_from_resource_dirI(self);
+  }
+  if (rc == DDS_RETCODE_OK && !self->profileQos.ignore_environment_profile) {
+    rc = DDS_QosProvider_load_profiles_from_env_varI(self);
+  }
+  if (rc == DDS_RETCODE_OK && !self->profileQos.ignore_user_profile) {
+    rc = DDS_QosProvider_load_profiles_from_current_dirI(self);
+  }
+  if (rc == DDS_RETCODE_OK) {
+    rc = DDS_QosProvider_load_profiles_from_policyI(self);
+  }
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
+    DDS_QosProvider_finalize_profilesI(self);
+  }
+  return rc;
+}

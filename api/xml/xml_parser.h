@@ -1,0 +1,44 @@
+// The configuration parser: the function-interface front of the core XML parser. It registers one
+// element class for each configuration tag, supplies the built-in document type definition,
+// keeps the include context of the type elements, holds the built-in default QoS of every entity
+// kind, and parses documents from a file, from text, from a URL group ("[a|b]") and from a list of
+// URL groups ("g1;g2"). Every document is merged into the tree given as root (null: a new tree).
+//
+// A definition piece count of 0 selects the built-in definition; a positive count needs pieces.
+#pragma once
+
+#include "api/xml/xml_parser_record.h"
+#include "korvane/dds_types.h"
+#include "korvane/dds_xml_object.h"
+
+DDS_XMLParser *DDS_XMLParser_new(DDS_Boolean ignoreDefaultMarks = 0);
+DDS_Boolean DDS_XMLParser_initialize(DDS_XMLParser *self, DDS_Boolean ignoreDefaultMarks = 0);
+void DDS_XMLParser_finalize(DDS_XMLParser *self);
+void DDS_XMLParser_delete(DDS_XMLParser *self);
+
+DDS_Boolean DDS_XMLParser_register_builtin_extensions(DDS_XMLParser *self);
+void DDS_XMLParser_unregister_builtin_extensions(DDS_XMLParser *self);
+
+// The root of the tree, or null (logged).
+DDS_XMLObject *DDS_XMLParser_parse_from_file(DDS_XMLParser *self, const char **dtdPieces, int dtdPieceCount,
+                                             const char *fileName, DDS_XMLObject *root);
+DDS_XMLObject *DDS_XMLParser_parse_from_string(DDS_XMLParser *self, const char **dtdPieces, int dtdPieceCount,
+                                               const char **textPieces, int textPieceCount, DDS_XMLObject *root);
+// One URL group, file URL ("file://path"), text URL ("str://\"<dds>...</dds>\"") or plain path.
+// *newRoot receives the current root on every return; *fileExist tells whether a file was found.
+DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XMLObject **newRoot,
+                                                    DDS_Boolean *fileExist, const char **dtdPieces,
+                                                    int dtdPieceCount, const char *xmlUrl, DDS_XMLObject *root,
+                                                    DDS_Boolean mustExist);
+// URL groups separated by ";", each loaded with mustExist false; the final root, or null.
+DDS_XMLObject *DDS_XMLParser_parse_from_url_list(DDS_XMLParser *self, const char **dtdPieces, int dtdPieceCount,
+                                                 const char *urlList, DDS_XMLObject *root);
+
+void DDS_XMLParser_freeDOM(DDS_XMLParser *self, DDS_XMLObject *root);
+// The version attribute of the last parsed document's root element, or null.
+const char *DDS_XMLParser_get_last_xml_version(DDS_XMLParser *self);
+
+DDS_XMLExtensionClass *DDS_XMLParser_find_extension_class(DDS_XMLParser *self, const char *tagName);
+DDS_Boolean DDS_XMLParser_register_extension_class(DDS_XMLParser *self, DDS_XMLExtensionClass *extension);
+// The class taken out of the registry (the caller deletes it), or null.
+DDS_XMLExtensionClass *DDS_XMLParser_unregister_extension_class(DDS_XMLParser *self, const char *tagName);
