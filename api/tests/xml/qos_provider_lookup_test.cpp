@@ -24,6 +24,7 @@
 #include "api/tests/save_buffer.h"
 #include "api/tests/xml/xml_baseline_differences.h"
 #include "api/xml/qos_provider.h"
+#include "api/xml/xml_profile.h"
 #include "korvane/dds_qos_provider.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_string_seq.h"
@@ -603,6 +604,79 @@ TEST_F(QosProviderLookup, BuiltinBaselineMatchesTheDefaultsExceptTheCommittedLis
   EXPECT_EQ(status.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
   EXPECT_EQ(status.history.kind, DDS_KEEP_LAST_HISTORY_QOS);
   DDS_DataWriterQos_finalize(&status);
+}
+
+}  // namespace
+
+namespace {
+
+// Every profile the built-in libraries list answers each of the seven kinds, and a profile's
+// writer QoS through the provider is its own getter's.
+TEST_F(QosProviderLookup, EveryBuiltinProfileAnswersEveryKind) {
+  Provider p(nullptr);
+  ASSERT_NE(p.self, nullptr);
+  int profiles = 0;
+  for (const char *library : {"BuiltinQosLib", "BuiltinQosLibExp"}) {
+    DDS_StringSeq names;
+    ASSERT_EQ(DDS_QosProvider_get_qos_profiles(p.self, &names, library), DDS_RETCODE_OK) << log_.text();
+    const DDS_Long n = DDS_StringSeq_get_length(&names);
+    EXPECT_GT(n, 0) << library;
+    for (DDS_Long i = 0; i < n; ++i) {
+      const char *profile = DDS_StringSeq_get(&names, i);
+      const std::string what = std::string(library) + "::" + profile;
+      ++profiles;
+      DDS_DomainParticipantFactoryQos factory;
+      DDS_DomainParticipantFactoryQos_initialize(&factory);
+      EXPECT_EQ(DDS_QosProvider_get_participant_factory_qos_from_profile(p.self, &factory, library, profile),
+                DDS_RETCODE_OK)
+          << what;
+      DDS_DomainParticipantFactoryQos_finalize(&factory);
+      DDS_DomainParticipantQos participant;
+      DDS_DomainParticipantQos_initialize(&participant);
+      EXPECT_EQ(DDS_QosProvider_get_participant_qos_from_profile(p.self, &participant, library, profile),
+                DDS_RETCODE_OK)
+          << what;
+      DDS_DomainParticipantQos_finalize(&participant);
+      DDS_TopicQos topic;
+      DDS_TopicQos_initialize(&topic);
+      EXPECT_EQ(DDS_QosProvider_get_topic_qos_from_profile(p.self, &topic, library, profile, "T"), DDS_RETCODE_OK)
+          << what;
+      DDS_TopicQos_finalize(&topic);
+      DDS_PublisherQos publisher;
+      DDS_PublisherQos_initialize(&publisher);
+      EXPECT_EQ(DDS_QosProvider_get_publisher_qos_from_profile(p.self, &publisher, library, profile), DDS_RETCODE_OK)
+          << what;
+      DDS_PublisherQos_finalize(&publisher);
+      DDS_SubscriberQos subscriber;
+      DDS_SubscriberQos_initialize(&subscriber);
+      EXPECT_EQ(DDS_QosProvider_get_subscriber_qos_from_profile(p.self, &subscriber, library, profile),
+                DDS_RETCODE_OK)
+          << what;
+      DDS_SubscriberQos_finalize(&subscriber);
+      DDS_DataReaderQos reader;
+      DDS_DataReaderQos_initialize(&reader);
+      EXPECT_EQ(DDS_QosProvider_get_datareader_qos_from_profile(p.self, &reader, library, profile, "T"),
+                DDS_RETCODE_OK)
+          << what;
+      DDS_DataReaderQos_finalize(&reader);
+
+      DDS_DataWriterQos writer;
+      DDS_DataWriterQos_initialize(&writer);
+      ASSERT_EQ(DDS_QosProvider_get_datawriter_qos_from_profile(p.self, &writer, library, profile, "T"),
+                DDS_RETCODE_OK)
+          << what;
+      DDS_XMLObject *object = DDS_QosProvider_lookup_objectI(p.self, library, profile);
+      ASSERT_NE(object, nullptr) << what;
+      DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
+      const DDS_DataWriterQos *own =
+          DDS_XMLQosProfile_get_datawriter_dds_qos(reinterpret_cast<DDS_XMLQosProfile *>(object), &isDefault, "T");
+      ASSERT_NE(own, nullptr) << what;
+      EXPECT_TRUE(DDS_DataWriterQos_equals(&writer, own)) << what;
+      DDS_DataWriterQos_finalize(&writer);
+    }
+  }
+  EXPECT_GT(profiles, 30);
+  EXPECT_FALSE(log_.contains("ERROR")) << log_.text();
 }
 
 }  // namespace
