@@ -364,8 +364,13 @@ TEST_F(QosProviderElement, FailedLoadRestoresTheDefaultRecords) {
 
 // Every allocation of an element load fails once in turn: each failure leaves the tree as it
 // was and nothing allocated; then the load succeeds. (The parser may drop or rebuild its checked
-// definition between parses, so the count may fall; it must never rise by more than the parser's
-// bounded per-parse state, and the provider's deletion frees everything.)
+// definition between parses, so the count may fall. It may also rise a little: the name indexes'
+// per-level node pools keep the chunks they grew to, and a node's level is drawn at random, so
+// their high-water mark differs from run to run. kPoolSlack bounds that; a block lost per failed
+// step would pass it within a few dozen of the fourteen hundred steps, and the provider's deletion
+// frees everything.)
+constexpr int64_t kPoolSlack = 64;
+
 TEST_F(QosProviderElement, AllocationFailureAnywhereInAnElementLoad) {
   ASSERT_TRUE(g_monitoring);
   DDS_QosProvider *p = loaded();
@@ -394,12 +399,12 @@ TEST_F(QosProviderElement, AllocationFailureAnywhereInAnElementLoad) {
       SaveBuffer now;
       ASSERT_EQ(DDS_QosProvider_save_xml_element(p, &now.context, ""), DDS_RETCODE_OK);
       ASSERT_EQ(now.text(), reference.text()) << "step " << n;
-      ASSERT_LE(heapBlocksInUse(), before + 16) << "step " << n;
+      ASSERT_LE(heapBlocksInUse(), before + kPoolSlack) << "step " << n;
     }
   }
   EXPECT_GT(failures, 10);
   ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK);
-  EXPECT_LE(heapBlocksInUse(), before + 16);
+  EXPECT_LE(heapBlocksInUse(), before + kPoolSlack);
   DDS_QosProvider_delete(p);
   provider_ = nullptr;
   EXPECT_EQ(heapBlocksInUse(), 0);

@@ -308,7 +308,9 @@ TEST_F(QosProviderLoad, AllocationFailureAnywhereInALoadLeavesNothing) {
       ASSERT_EQ(DDS_QosProvider_get_xml_root(p), nullptr) << "step " << n;
     }
     DDS_QosProvider_finalize_profilesI(p);
-    ASSERT_LE(heapBlocksInUse(), before + 16) << "step " << n;
+    // The name indexes' node pools keep what they grew to, at random levels (see the element
+    // load's countdown); a block lost per step passes 64 long before the last step.
+    ASSERT_LE(heapBlocksInUse(), before + 64) << "step " << n;
   }
   EXPECT_GT(failures, 200);
   DDS_QosProvider_delete(p);
