@@ -218,6 +218,18 @@ bool storeName(DDS_StringSeq *names, DDS_Long index, const char *name, const cha
   return true;
 }
 
+// The start of each listing: names emptied, then the profiles loaded. DDS_RETCODE_ERROR (after
+// the message) when they fail to load; else DDS_RETCODE_OK, with the provider's root null when
+// there is nothing to list.
+DDS_ReturnCode_t loadForListing(DDS_QosProvider *self, DDS_StringSeq *names, const char *method) {
+  DDS_StringSeq_set_length(names, 0);
+  if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+    DDSLog_error(kSubmodule, method, &kLoadingProfiles);
+    return DDS_RETCODE_ERROR;
+  }
+  return DDS_RETCODE_OK;
+}
+
 // The names of parent's children of the given tags into names.
 DDS_ReturnCode_t listChildren(DDS_XMLObject *parent, DDS_StringSeq *names, const char *const *tags, int tagCount,
                               const char *kind, const char *method) {
@@ -395,13 +407,9 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_profile_libraries(DDS_QosProvider *self
   const char *const METHOD_NAME = "DDS_QosProvider_get_qos_profile_libraries";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(kSubmodule, METHOD_NAME, library_names == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDS_StringSeq_set_length(library_names, 0);
-  if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
-    return DDS_RETCODE_ERROR;
-  }
-  if (self->root == nullptr) {
-    return DDS_RETCODE_OK;
+  const DDS_ReturnCode_t loaded = loadForListing(self, library_names, METHOD_NAME);
+  if (loaded != DDS_RETCODE_OK || self->root == nullptr) {
+    return loaded;
   }
   static const char *const kTags[] = {"qos_library"};
   return listChildren(self->root, library_names, kTags, 1, "libraries", METHOD_NAME);
@@ -411,13 +419,9 @@ DDS_ReturnCode_t DDS_QosProvider_get_type_libraries(DDS_QosProvider *self, DDS_S
   const char *const METHOD_NAME = "DDS_QosProvider_get_type_libraries";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(kSubmodule, METHOD_NAME, library_names == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDS_StringSeq_set_length(library_names, 0);
-  if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
-    return DDS_RETCODE_ERROR;
-  }
-  if (self->root == nullptr) {
-    return DDS_RETCODE_OK;
+  const DDS_ReturnCode_t loaded = loadForListing(self, library_names, METHOD_NAME);
+  if (loaded != DDS_RETCODE_OK || self->root == nullptr) {
+    return loaded;
   }
   static const char *const kTags[] = {"type_library", "types"};
   return listChildren(self->root, library_names, kTags, 2, "libraries", METHOD_NAME);
@@ -428,13 +432,9 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self, DDS_Str
   const char *const METHOD_NAME = "DDS_QosProvider_get_qos_profiles";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(kSubmodule, METHOD_NAME, profile_names == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDS_StringSeq_set_length(profile_names, 0);
-  if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
-    return DDS_RETCODE_ERROR;
-  }
-  if (self->root == nullptr) {
-    return DDS_RETCODE_OK;
+  const DDS_ReturnCode_t loaded = loadForListing(self, profile_names, METHOD_NAME);
+  if (loaded != DDS_RETCODE_OK || self->root == nullptr) {
+    return loaded;
   }
   if (library_name == nullptr) {
     library_name = self->defaultProfileLibrary;

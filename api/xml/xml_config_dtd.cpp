@@ -1,5 +1,6 @@
 #include "api/xml/xml_config_dtd.h"
 
+#include "api/base/api_log.h"
 #include "api/xml/xml_type_parser.h"
 
 // The definition is written as the declarations of the document, library and application elements,
@@ -749,4 +750,19 @@ const char **DDS_XMLConfigDtd_get_pieces(int *count) {
   static DtdPieces dtd;
   if (count != nullptr) *count = kPieceCount;
   return dtd.pieces;
+}
+
+bool DDS_XMLDtd_chooseI(const char **dtdPieces, int dtdPieceCount, const char **(*defaultPieces)(int *count),
+                        const char ***pieces, int *count, const char *method) {
+  if (dtdPieceCount == 0) {
+    *pieces = defaultPieces(count);
+    return true;
+  }
+  if (dtdPieces == nullptr || dtdPieceCount < 0) {
+    DDSLog_error(DDS_SUBMODULE_MASK_XML, method, &DDS_LOG_BAD_PARAMETER_s, "dtd_str");
+    return false;
+  }
+  *pieces = dtdPieces;
+  *count = dtdPieceCount;
+  return true;
 }

@@ -7,6 +7,8 @@
 #include <new>
 
 #include "api/base/api_log.h"
+#include "api/xml/xml_base_chain.h"
+#include "api/xml/xml_helper.h"
 #include "api/xml/xml_topic_config.h"
 #include "api/xml/xml_type_code.h"
 #include "korvane/dds_string.h"
@@ -44,50 +46,18 @@ DDS_XMLDomain *baseDomainOf(DDS_XMLDomain *domain) {
   return base != nullptr && tagIs(base, "domain") ? reinterpret_cast<DDS_XMLDomain *>(base) : nullptr;
 }
 
-// True when one of the domains from `from` up to (not including) `owner` along the base chain
-// has a child of its own named as element with the same tag: that domain overrides element.
-bool overridden(DDS_XMLDomain *from, DDS_XMLDomain *owner, DDS_XMLObject *element, const char *tagName) {
-  for (DDS_XMLDomain *domain = from; domain != nullptr && domain != owner; domain = baseDomainOf(domain)) {
-    DDS_XMLObject *own = QEXXMLObject_findChildByName(&domain->parent, nameOf(element));
-    if (own != nullptr && tagIs(own, tagName)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // From candidate (a child of owner with tagName, or null) onward: the first element with tagName
-// of owner and then of its bases that no domain between self and its owner overrides. A loop, so
-// that a base chain of any length takes no stack.
+// of owner and then of its bases that no domain between self and its owner overrides.
 DDS_XMLObject *firstVisibleFrom(DDS_XMLDomain *self, DDS_XMLDomain *owner, DDS_XMLObject *candidate,
                                 const char *tagName) {
-  while (owner != nullptr) {
-    for (; candidate != nullptr; candidate = QEXXMLObject_getNextSiblingWithTag(candidate, tagName)) {
-      if (!overridden(self, owner, candidate, tagName)) {
-        return candidate;
-      }
-    }
-    owner = baseDomainOf(owner);
-    if (owner != nullptr) {
-      candidate = QEXXMLObject_getFirstChildWithTag(&owner->parent, tagName);
-    }
-  }
-  return nullptr;
+  return DDS_XMLBaseChain_firstVisibleFromI(self, owner, candidate, tagName, baseDomainOf,
+                                            QEXXMLObject_findChildByName);
 }
 
 // The first child of the domain or of its base chain named name, or null; the last domain of the
 // chain that was asked is stored in last.
 DDS_XMLObject *findInChain(DDS_XMLDomain *self, const char *name, DDS_XMLDomain **last) {
-  DDS_XMLDomain *domain = self;
-  while (domain != nullptr) {
-    *last = domain;
-    DDS_XMLObject *child = QEXXMLObject_lookUpChild(&domain->parent, name);
-    if (child != nullptr) {
-      return child;
-    }
-    domain = baseDomainOf(domain);
-  }
-  return nullptr;
+  return DDS_XMLBaseChain_findI(self, name, last, baseDomainOf, QEXXMLObject_lookUpChild);
 }
 
 // Replaces *field by a copy of text; false (the field as it was) when the copy fails.
@@ -128,13 +98,8 @@ DDS_Boolean DDS_XMLDomain_initialize(DDS_XMLDomain *self, DDS_XMLExtensionClass 
     self->domainId = base->domainId;
   }
   if (domainId != nullptr) {
-    const int32_t errorBefore = context->error;
-    context->error = 0;
     DDS_UnsignedLong value = 0;
-    DDS_XMLHelper_str_to_unsigned_int(&value, domainId, context);
-    const bool failed = context->error != 0;
-    context->error = errorBefore != 0 || failed ? 1 : 0;
-    if (failed) {
+    if (!DDS_XMLHelper_read_unsignedI(domainId, &value, context)) {
       DDS_XMLDomain_finalize(self);
       return 0;
     }

@@ -72,17 +72,8 @@ bool initializeEndpoint(const char *method, DDS_XMLObject *self, const char *gro
                         DDS_UnsignedLong *multiplicityOut, char **topicRefOut, const char **topicNameOut,
                         DDS_XMLContext *context) {
   *multiplicityOut = 1;
-  if (multiplicity != nullptr) {
-    const int32_t errorBefore = context->error;
-    context->error = 0;
-    DDS_UnsignedLong value = 0;
-    DDS_XMLHelper_str_to_unsigned_int(&value, multiplicity, context);
-    const bool failed = context->error != 0;
-    context->error = errorBefore != 0 || failed ? 1 : 0;
-    if (failed) {
-      return false;
-    }
-    *multiplicityOut = value;
+  if (multiplicity != nullptr && !DDS_XMLHelper_read_unsignedI(multiplicity, multiplicityOut, context)) {
+    return false;
   }
   *topicRefOut = DDS_String_dup(xmlTopicName);
   if (*topicRefOut == nullptr) {
@@ -318,20 +309,10 @@ DDS_Boolean DDS_XMLDataReader_get_datareader_qos(DDS_XMLDataReader *self, DDS_Da
   const char *const METHOD_NAME = "DDS_XMLDataReader_get_datareader_qos";
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, self == nullptr, "self", return 0);
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, datareader_qos == nullptr, "datareader_qos", return 0);
-  DDS_XMLObject *own = DDS_XMLDataReader_getXmlDataReaderQos(self);
-  if (own != nullptr) {
-    const DDS_DataReaderQos *source = DDS_XMLDataReaderQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(own));
-    if (source == nullptr) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "DataReaderQos");
-      return 0;
-    }
-    return DDS_XMLEntityQos_fillI(METHOD_NAME, &self->parent, source, false, datareader_qos,
-                                  &QEX_LOG_ANY_FAILURE_s, "Copy DataReaderQos");
-  }
-  DDS_XMLDds *root = DDS_XMLEntityQos_documentRootI(&self->parent);
-  const DDS_DataReaderQos *source = root != nullptr ? DDS_XMLDds_getDefaultDatareaderQos(root, self->topicName) : nullptr;
-  return DDS_XMLEntityQos_fillI(METHOD_NAME, &self->parent, source, true, datareader_qos, &QEX_LOG_ANY_FAILURE_s,
-                                "Copy DataReaderQos");
+  return DDS_XMLEntityQos_getI(
+      METHOD_NAME, &self->parent, DDS_XMLDataReader_getXmlDataReaderQos(self), DDS_XMLDataReaderQos_get_dds_qos,
+      [self](DDS_XMLDds *root) { return DDS_XMLDds_getDefaultDatareaderQos(root, self->topicName); },
+      datareader_qos, &QEX_LOG_ANY_FAILURE_s, "DataReaderQos", "Copy DataReaderQos");
 }
 
 DDS_Boolean DDS_XmlDataReader_has_filter(DDS_XMLDataReader *self) {
@@ -492,18 +473,8 @@ DDS_Boolean DDS_XMLDataWriter_get_datawriter_qos(DDS_XMLDataWriter *self, DDS_Da
   const char *const METHOD_NAME = "DDS_XMLDataWriter_get_datawriter_qos";
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, self == nullptr, "self", return 0);
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, datawriter_qos == nullptr, "datawriter_qos", return 0);
-  DDS_XMLObject *own = DDS_XMLDataWriter_getXmlDataWriterQos(self);
-  if (own != nullptr) {
-    const DDS_DataWriterQos *source = DDS_XMLDataWriterQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(own));
-    if (source == nullptr) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "DataWriterQos");
-      return 0;
-    }
-    return DDS_XMLEntityQos_fillI(METHOD_NAME, &self->parent, source, false, datawriter_qos,
-                                  &QEX_LOG_ANY_FAILURE_s, "Copy DataWriterQos");
-  }
-  DDS_XMLDds *root = DDS_XMLEntityQos_documentRootI(&self->parent);
-  const DDS_DataWriterQos *source = root != nullptr ? DDS_XMLDds_getDefaultDatawriterQos(root, self->topicName) : nullptr;
-  return DDS_XMLEntityQos_fillI(METHOD_NAME, &self->parent, source, true, datawriter_qos, &QEX_LOG_ANY_FAILURE_s,
-                                "Copy DataWriterQos");
+  return DDS_XMLEntityQos_getI(
+      METHOD_NAME, &self->parent, DDS_XMLDataWriter_getXmlDataWriterQos(self), DDS_XMLDataWriterQos_get_dds_qos,
+      [self](DDS_XMLDds *root) { return DDS_XMLDds_getDefaultDatawriterQos(root, self->topicName); },
+      datawriter_qos, &QEX_LOG_ANY_FAILURE_s, "DataWriterQos", "Copy DataWriterQos");
 }

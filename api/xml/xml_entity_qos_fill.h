@@ -14,6 +14,8 @@
 #include "korvane/dds_xml_object.h"
 #include "platform/log.h"
 
+struct DDS_XMLQos;
+
 // "%s: Default QoS profile will be used for entity %s\n" (function, element's qualified name).
 extern const QEXLogMessage DDS_XML_LOG_DEFAULT_PROFILE_USED_ss;
 
@@ -68,4 +70,25 @@ DDS_Boolean DDS_XMLEntityQos_fillI(const char *method, DDS_XMLObject *element, c
     return 0;
   }
   return 1;
+}
+
+// An element's QoS into out: from ownQos (the element's own QoS element, or null when it has
+// none) through ownSource, which gives null (after getText's message) when that element holds
+// no QoS; else from the document's default, which documentDefault gives from the root.
+template <typename Qos, typename OwnSource, typename DocumentDefault>
+DDS_Boolean DDS_XMLEntityQos_getI(const char *method, DDS_XMLObject *element, DDS_XMLObject *ownQos,
+                                  OwnSource ownSource, DocumentDefault documentDefault, Qos *out,
+                                  const QEXLogMessage *copyMessage, const char *getText, const char *copyText) {
+  constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_XML;
+  if (ownQos != nullptr) {
+    const Qos *source = ownSource(reinterpret_cast<DDS_XMLQos *>(ownQos));
+    if (source == nullptr) {
+      DDSLog_error(kSubmodule, method, &QEX_LOG_GET_FAILURE_s, getText);
+      return 0;
+    }
+    return DDS_XMLEntityQos_fillI(method, element, source, false, out, copyMessage, copyText);
+  }
+  DDS_XMLDds *root = DDS_XMLEntityQos_documentRootI(element);
+  const Qos *source = root != nullptr ? documentDefault(root) : nullptr;
+  return DDS_XMLEntityQos_fillI(method, element, source, true, out, copyMessage, copyText);
 }

@@ -267,6 +267,20 @@ void DDS_XMLHelper_str_to_unsigned_int(DDS_UnsignedLong *value, const char *str,
   }
 }
 
+bool DDS_XMLHelper_read_unsignedI(const char *text, DDS_UnsignedLong *value, DDS_XMLContext *context) {
+  const int32_t errorBefore = context->error;
+  context->error = 0;
+  DDS_UnsignedLong parsed = 0;
+  DDS_XMLHelper_str_to_unsigned_int(&parsed, text, context);
+  const bool failed = context->error != 0;
+  context->error = errorBefore != 0 || failed ? 1 : 0;
+  if (failed) {
+    return false;
+  }
+  *value = parsed;
+  return true;
+}
+
 void DDS_XMLHelper_str_to_int_with_interval(DDS_Long *value, const char *str, DDS_Long min, DDS_Long max,
                                             DDS_XMLContext *context) {
   const char *const METHOD_NAME = "DDS_XMLHelper_str_to_int_with_interval";

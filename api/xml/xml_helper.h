@@ -19,3 +19,8 @@ void DDS_XMLHelper_report_parse_errorI(const char *method, DDS_XMLContext *conte
 // The same for a resource or internal failure: "Internal error while parsing line %d: %s" (or
 // "Internal error: %s").
 void DDS_XMLHelper_report_internal_errorI(const char *method, DDS_XMLContext *context, const char *text);
+
+// An unsigned attribute value (a number or a symbolic constant) into *value, telling whether it
+// failed on its own account: the context's error flag is cleared around the conversion and then
+// set again when it was set before or the conversion failed. *value is untouched on failure.
+bool DDS_XMLHelper_read_unsignedI(const char *text, DDS_UnsignedLong *value, DDS_XMLContext *context);

@@ -147,22 +147,6 @@ const ClassRow kClassRows[DDS_XMLParser_CLASS_COUNT] = {
 
 #undef KORVANE_XML_QOS_ROW
 
-// The definition a piece count of 0 selects, or the caller's; false (logged) for a positive count
-// without pieces or a negative count.
-bool chooseDtd(const char **dtdPieces, int dtdPieceCount, const char ***pieces, int *count, const char *method) {
-  if (dtdPieceCount == 0) {
-    *pieces = DDS_XMLConfigDtd_get_pieces(count);
-    return true;
-  }
-  if (dtdPieces == nullptr || dtdPieceCount < 0) {
-    DDSLog_error(kSubmodule, method, &DDS_LOG_BAD_PARAMETER_s, "dtd_str");
-    return false;
-  }
-  *pieces = dtdPieces;
-  *count = dtdPieceCount;
-  return true;
-}
-
 void freeBaseDirectory(DDS_XMLParser *self) {
   if (self->baseDirectory != nullptr) QEXOsapiHeap_freeString(self->baseDirectory);
   self->baseDirectory = nullptr;
@@ -497,7 +481,9 @@ DDS_XMLObject *DDS_XMLParser_parse_from_file(DDS_XMLParser *self, const char **d
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, self == nullptr || fileName == nullptr, "self", return nullptr);
   const char **pieces = nullptr;
   int count = 0;
-  if (!chooseDtd(dtdPieces, dtdPieceCount, &pieces, &count, METHOD_NAME)) return nullptr;
+  if (!DDS_XMLDtd_chooseI(dtdPieces, dtdPieceCount, DDS_XMLConfigDtd_get_pieces, &pieces, &count, METHOD_NAME)) {
+    return nullptr;
+  }
   freeBaseDirectory(self);
   const size_t length = std::strlen(fileName);
   char *directory = copyText(fileName, length);
@@ -531,7 +517,9 @@ DDS_XMLObject *DDS_XMLParser_parse_from_string(DDS_XMLParser *self, const char *
                         "self", return nullptr);
   const char **pieces = nullptr;
   int count = 0;
-  if (!chooseDtd(dtdPieces, dtdPieceCount, &pieces, &count, METHOD_NAME)) return nullptr;
+  if (!DDS_XMLDtd_chooseI(dtdPieces, dtdPieceCount, DDS_XMLConfigDtd_get_pieces, &pieces, &count, METHOD_NAME)) {
+    return nullptr;
+  }
   // Includes inside a text have no directory to be looked for in.
   freeBaseDirectory(self);
   DDS_XMLObject *result =

@@ -5,9 +5,11 @@
 
 #include "api/base/api_log.h"
 #include "api/qos/participant_qos.h"
+#include "api/xml/xml_base_chain.h"
 #include "api/xml/xml_dds.h"
 #include "api/xml/xml_domain.h"
 #include "api/xml/xml_endpoint_config.h"
+#include "api/xml/xml_helper.h"
 #include "xml/xml_log.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_topic_config.h"
@@ -57,47 +59,17 @@ DDS_XMLParticipant *baseOf(DDS_XMLParticipant *participant) {
   return base != nullptr && tagIs(base, kTag) ? reinterpret_cast<DDS_XMLParticipant *>(base) : nullptr;
 }
 
-// True when a participant from `from` up to (not including) `owner` along the base chain has a
-// child of its own named as element with the same tag: that participant redefines element.
-bool redefined(DDS_XMLParticipant *from, DDS_XMLParticipant *owner, DDS_XMLObject *element, const char *tagName) {
-  for (DDS_XMLParticipant *p = from; p != nullptr && p != owner; p = baseOf(p)) {
-    DDS_XMLObject *own = DDS_XMLHelper_get_child_by_name(&p->parent, nameOf(element));
-    if (own != nullptr && tagIs(own, tagName)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // From candidate (a child of owner with tagName, or null) onward: the first element with tagName
 // of owner and then of its bases that no participant between self and its owner redefines.
 DDS_XMLObject *firstVisibleFrom(DDS_XMLParticipant *self, DDS_XMLParticipant *owner, DDS_XMLObject *candidate,
                                 const char *tagName) {
-  while (owner != nullptr) {
-    for (; candidate != nullptr; candidate = QEXXMLObject_getNextSiblingWithTag(candidate, tagName)) {
-      if (!redefined(self, owner, candidate, tagName)) {
-        return candidate;
-      }
-    }
-    owner = baseOf(owner);
-    if (owner != nullptr) {
-      candidate = QEXXMLObject_getFirstChildWithTag(&owner->parent, tagName);
-    }
-  }
-  return nullptr;
+  return DDS_XMLBaseChain_firstVisibleFromI(self, owner, candidate, tagName, baseOf, DDS_XMLHelper_get_child_by_name);
 }
 
 // The first own child named name of self or, failing that, of the nearest base that has one;
 // *last is the participant where the search ended.
 DDS_XMLObject *findInChain(DDS_XMLParticipant *self, const char *name, DDS_XMLParticipant **last) {
-  for (DDS_XMLParticipant *p = self; p != nullptr; p = baseOf(p)) {
-    *last = p;
-    DDS_XMLObject *child = DDS_XMLHelper_get_child_by_name(&p->parent, name);
-    if (child != nullptr) {
-      return child;
-    }
-  }
-  return nullptr;
+  return DDS_XMLBaseChain_findI(self, name, last, baseOf, DDS_XMLHelper_get_child_by_name);
 }
 
 // The domain the chain refers to, or null; *named is the last domain_ref that was tried and
@@ -125,13 +97,8 @@ DDS_XMLDomain *domainOf(DDS_XMLParticipant *self, const char *method, bool warn)
 
 // Parses a domain_id text into *value; false (the context's error flag set) without digits.
 bool parseDomainId(const char *text, DDS_Long *value, DDS_XMLContext *context) {
-  const int32_t errorBefore = context->error;
-  context->error = 0;
   DDS_UnsignedLong parsed = 0;
-  DDS_XMLHelper_str_to_unsigned_int(&parsed, text, context);
-  const bool failed = context->error != 0;
-  context->error = errorBefore != 0 || failed ? 1 : 0;
-  if (failed) {
+  if (!DDS_XMLHelper_read_unsignedI(text, &parsed, context)) {
     return false;
   }
   *value = static_cast<DDS_Long>(parsed);

@@ -6,6 +6,7 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_endpoint_config.h"
 #include "api/xml/xml_entity_qos_fill.h"
+#include "api/xml/xml_helper.h"
 #include "api/xml/xml_participant_config.h"
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_string.h"
@@ -52,13 +53,8 @@ bool readMultiplicity(const char *text, DDS_XMLContext *context, DDS_Long *out) 
   if (text == nullptr) {
     return true;
   }
-  const int32_t errorBefore = context->error;
-  context->error = 0;
   DDS_UnsignedLong value = 0;
-  DDS_XMLHelper_str_to_unsigned_int(&value, text, context);
-  const bool failed = context->error != 0;
-  context->error = errorBefore != 0 || failed ? 1 : 0;
-  if (failed) {
+  if (!DDS_XMLHelper_read_unsignedI(text, &value, context)) {
     return false;
   }
   *out = static_cast<DDS_Long>(value);
@@ -206,21 +202,10 @@ DDS_Boolean DDS_XMLTopic_get_topic_qos(DDS_XMLTopic *self, DDS_TopicQos *topic_q
   const char *const METHOD_NAME = "DDS_XMLTopic_get_topic_qos";
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, self == nullptr, "self", return 0);
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, topic_qos == nullptr, "topic_qos", return 0);
-  DDS_XMLObject *own = DDS_XMLTopic_getXmlTopicQos(self);
-  if (own != nullptr) {
-    const DDS_TopicQos *source = DDS_XMLTopicQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(own));
-    if (source == nullptr) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "TopicQos");
-      return 0;
-    }
-    return DDS_XMLEntityQos_fillI(METHOD_NAME, &self->parent, source, false, topic_qos, &QEX_LOG_ANY_FAILURE_s,
-                                  "Copy TopicQos");
-  }
-  DDS_XMLDds *root = DDS_XMLEntityQos_documentRootI(&self->parent);
-  const DDS_TopicQos *source =
-      root != nullptr ? DDS_XMLDds_getDefaultTopicQos(root, DDS_XMLTopic_get_topic_name(self)) : nullptr;
-  return DDS_XMLEntityQos_fillI(METHOD_NAME, &self->parent, source, true, topic_qos, &QEX_LOG_ANY_FAILURE_s,
-                                "Copy TopicQos");
+  return DDS_XMLEntityQos_getI(
+      METHOD_NAME, &self->parent, DDS_XMLTopic_getXmlTopicQos(self), DDS_XMLTopicQos_get_dds_qos,
+      [self](DDS_XMLDds *root) { return DDS_XMLDds_getDefaultTopicQos(root, DDS_XMLTopic_get_topic_name(self)); },
+      topic_qos, &QEX_LOG_ANY_FAILURE_s, "TopicQos", "Copy TopicQos");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -348,20 +333,10 @@ DDS_Boolean DDS_XMLPublisher_get_publisher_qos(DDS_XMLPublisher *self, DDS_Publi
   const char *const METHOD_NAME = "DDS_XMLPublisher_get_publisher_qos";
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, self == nullptr, "self", return 0);
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, publisher_qos == nullptr, "publisher_qos", return 0);
-  DDS_XMLObject *own = DDS_XMLPublisher_getXmlPublisherQos(self);
-  if (own != nullptr) {
-    const DDS_PublisherQos *source = DDS_XMLPublisherQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(own));
-    if (source == nullptr) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "PublisherQos");
-      return 0;
-    }
-    return DDS_XMLEntityQos_fillI(METHOD_NAME, &self->parent, source, false, publisher_qos, &QEX_LOG_ANY_FAILURE_s,
-                                  "Copy PublisherQos");
-  }
-  DDS_XMLDds *root = DDS_XMLEntityQos_documentRootI(&self->parent);
-  const DDS_PublisherQos *source = root != nullptr ? DDS_XMLDds_getDefaultPublisherQos(root) : nullptr;
-  return DDS_XMLEntityQos_fillI(METHOD_NAME, &self->parent, source, true, publisher_qos, &QEX_LOG_ANY_FAILURE_s,
-                                "Copy PublisherQos");
+  return DDS_XMLEntityQos_getI(
+      METHOD_NAME, &self->parent, DDS_XMLPublisher_getXmlPublisherQos(self), DDS_XMLPublisherQos_get_dds_qos,
+      [](DDS_XMLDds *root) { return DDS_XMLDds_getDefaultPublisherQos(root); },
+      publisher_qos, &QEX_LOG_ANY_FAILURE_s, "PublisherQos", "Copy PublisherQos");
 }
 
 DDS_Boolean DDS_XMLSubscriber_initialize(DDS_XMLSubscriber *self, DDS_XMLExtensionClass *extensionClass,
@@ -485,18 +460,8 @@ DDS_Boolean DDS_XMLSubscriber_get_subscriber_qos(DDS_XMLSubscriber *self, DDS_Su
   const char *const METHOD_NAME = "DDS_XMLSubscriber_get_subscriber_qos";
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, self == nullptr, "self", return 0);
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, subscriber_qos == nullptr, "subscriber_qos", return 0);
-  DDS_XMLObject *own = DDS_XMLSubscriber_getXmlSubscriberQos(self);
-  if (own != nullptr) {
-    const DDS_SubscriberQos *source = DDS_XMLSubscriberQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(own));
-    if (source == nullptr) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "SubscriberQos");
-      return 0;
-    }
-    return DDS_XMLEntityQos_fillI(METHOD_NAME, &self->parent, source, false, subscriber_qos, &QEX_LOG_ANY_s,
-                                  "Copy SubscriberQos");
-  }
-  DDS_XMLDds *root = DDS_XMLEntityQos_documentRootI(&self->parent);
-  const DDS_SubscriberQos *source = root != nullptr ? DDS_XMLDds_getDefaultSubscriberQos(root) : nullptr;
-  return DDS_XMLEntityQos_fillI(METHOD_NAME, &self->parent, source, true, subscriber_qos, &QEX_LOG_ANY_s,
-                                "Copy SubscriberQos");
+  return DDS_XMLEntityQos_getI(
+      METHOD_NAME, &self->parent, DDS_XMLSubscriber_getXmlSubscriberQos(self), DDS_XMLSubscriberQos_get_dds_qos,
+      [](DDS_XMLDds *root) { return DDS_XMLDds_getDefaultSubscriberQos(root); },
+      subscriber_qos, &QEX_LOG_ANY_s, "SubscriberQos", "Copy SubscriberQos");
 }

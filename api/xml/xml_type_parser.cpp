@@ -4,6 +4,7 @@
 #include <new>
 
 #include "api/base/api_log.h"
+#include "api/xml/xml_config_dtd.h"
 #include "api/xml/xml_type_enum.h"
 #include "api/xml/xml_type_expression.h"
 #include "api/xml/xml_type_module.h"
@@ -140,21 +141,10 @@ const char kDtdEnumBitset[] =
     "<!ELEMENT flag EMPTY>\n"
     "<!ATTLIST flag\n name NMTOKEN #REQUIRED\n value CDATA #REQUIRED>\n";
 
-// The document type definition a dtdPieceCount of 0 selects, or the caller's; false (logged)
-// for a count without pieces.
-bool chooseDtd(const char **dtdPieces, int dtdPieceCount, const char ***pieces, int *count, const char *method) {
-  if (dtdPieceCount == 0) {
-    *pieces = DDS_XMLTypeCodeParser_DTD;
-    *count = DDS_XMLTypeCodeParser_DTD_PIECE_COUNT;
-    return true;
-  }
-  if (dtdPieces == nullptr || dtdPieceCount < 0) {
-    DDSLog_error(kSubmodule, method, &DDS_LOG_BAD_PARAMETER_s, "dtd_str");
-    return false;
-  }
-  *pieces = dtdPieces;
-  *count = dtdPieceCount;
-  return true;
+// The type-file definition, for DDS_XMLDtd_chooseI.
+const char **typeDtdPieces(int *count) {
+  *count = DDS_XMLTypeCodeParser_DTD_PIECE_COUNT;
+  return DDS_XMLTypeCodeParser_DTD;
 }
 
 }  // namespace
@@ -330,7 +320,7 @@ DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_file(DDS_XMLTypeCodeParser *self
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, self == nullptr || fileName == nullptr, "self", return nullptr);
   const char **pieces = nullptr;
   int count = 0;
-  if (!chooseDtd(dtdPieces, dtdPieceCount, &pieces, &count, METHOD_NAME)) {
+  if (!DDS_XMLDtd_chooseI(dtdPieces, dtdPieceCount, typeDtdPieces, &pieces, &count, METHOD_NAME)) {
     return nullptr;
   }
   char path[kPathMaxLength + 1];
@@ -363,7 +353,7 @@ DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_string(DDS_XMLTypeCodeParser *se
                         "self", return nullptr);
   const char **pieces = nullptr;
   int count = 0;
-  if (!chooseDtd(dtdPieces, dtdPieceCount, &pieces, &count, METHOD_NAME)) {
+  if (!DDS_XMLDtd_chooseI(dtdPieces, dtdPieceCount, typeDtdPieces, &pieces, &count, METHOD_NAME)) {
     return nullptr;
   }
   if (self->ownFileInfoList != nullptr) {
