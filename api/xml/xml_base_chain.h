@@ -44,6 +44,30 @@ DDS_XMLObject *DDS_XMLBaseChain_firstVisibleFromI(T *self, T *owner, DDS_XMLObje
   return nullptr;
 }
 
+// The first element with tagName that self sees, its own or a base's.
+template <typename T, typename BaseOf, typename ChildNamed>
+DDS_XMLObject *DDS_XMLBaseChain_firstVisibleI(T *self, const char *tagName, BaseOf baseOf, ChildNamed childNamed) {
+  return DDS_XMLBaseChain_firstVisibleFromI(self, self, QEXXMLObject_getFirstChildWithTag(&self->parent, tagName),
+                                            tagName, baseOf, childNamed);
+}
+
+// The element with tagName that self sees after current: onward from current in the element of
+// the chain that holds it. An element from outside the chain has no next one.
+template <typename T, typename BaseOf, typename ChildNamed>
+DDS_XMLObject *DDS_XMLBaseChain_nextVisibleI(T *self, DDS_XMLObject *current, const char *tagName, BaseOf baseOf,
+                                             ChildNamed childNamed) {
+  DDS_XMLObject *parent = QEXXMLObject_getParent(current);
+  T *owner = self;
+  while (owner != nullptr && &owner->parent != parent) {
+    owner = baseOf(owner);
+  }
+  if (owner == nullptr) {
+    return nullptr;
+  }
+  return DDS_XMLBaseChain_firstVisibleFromI(self, owner, QEXXMLObject_getNextSiblingWithTag(current, tagName),
+                                            tagName, baseOf, childNamed);
+}
+
 // The first own child named name of self or, failing that, of the nearest base that has one;
 // *last is the element where the search ended.
 template <typename T, typename BaseOf, typename ChildNamed>

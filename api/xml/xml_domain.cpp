@@ -46,14 +46,6 @@ DDS_XMLDomain *baseDomainOf(DDS_XMLDomain *domain) {
   return base != nullptr && tagIs(base, "domain") ? reinterpret_cast<DDS_XMLDomain *>(base) : nullptr;
 }
 
-// From candidate (a child of owner with tagName, or null) onward: the first element with tagName
-// of owner and then of its bases that no domain between self and its owner overrides.
-DDS_XMLObject *firstVisibleFrom(DDS_XMLDomain *self, DDS_XMLDomain *owner, DDS_XMLObject *candidate,
-                                const char *tagName) {
-  return DDS_XMLBaseChain_firstVisibleFromI(self, owner, candidate, tagName, baseDomainOf,
-                                            QEXXMLObject_findChildByName);
-}
-
 // The first child of the domain or of its base chain named name, or null; the last domain of the
 // chain that was asked is stored in last.
 DDS_XMLObject *findInChain(DDS_XMLDomain *self, const char *name, DDS_XMLDomain **last) {
@@ -172,23 +164,13 @@ DDS_XMLDomain *DDS_XMLDomain_getBase(DDS_XMLDomain *self) {
 DDS_XMLObject *DDS_XMLDomain_getXmlFirstElement(DDS_XMLDomain *self, const char *tagName) {
   DDSLog_precondition(kSubmodule, "DDS_XMLDomain_getXmlFirstElement", self == ((void *)0) || tagName == ((void *)0),
                       return nullptr);
-  return firstVisibleFrom(self, self, QEXXMLObject_getFirstChildWithTag(&self->parent, tagName), tagName);
+  return DDS_XMLBaseChain_firstVisibleI(self, tagName, baseDomainOf, QEXXMLObject_findChildByName);
 }
 
 DDS_XMLObject *DDS_XMLDomain_getNextXmlElement(DDS_XMLDomain *self, DDS_XMLObject *xmlObject, const char *tagName) {
   DDSLog_precondition(kSubmodule, "DDS_XMLDomain_getNextXmlElement",
                       self == ((void *)0) || xmlObject == ((void *)0) || tagName == ((void *)0), return nullptr);
-  // The domain of the chain that holds the current element; an element from outside the chain
-  // has no next one.
-  DDS_XMLObject *parent = QEXXMLObject_getParent(xmlObject);
-  DDS_XMLDomain *owner = self;
-  while (owner != nullptr && &owner->parent != parent) {
-    owner = baseDomainOf(owner);
-  }
-  if (owner == nullptr) {
-    return nullptr;
-  }
-  return firstVisibleFrom(self, owner, QEXXMLObject_getNextSiblingWithTag(xmlObject, tagName), tagName);
+  return DDS_XMLBaseChain_nextVisibleI(self, xmlObject, tagName, baseDomainOf, QEXXMLObject_findChildByName);
 }
 
 DDS_XMLRegisterType *DDS_XMLDomain_get_first_xml_register_type(DDS_XMLDomain *self) {

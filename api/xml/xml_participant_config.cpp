@@ -59,13 +59,6 @@ DDS_XMLParticipant *baseOf(DDS_XMLParticipant *participant) {
   return base != nullptr && tagIs(base, kTag) ? reinterpret_cast<DDS_XMLParticipant *>(base) : nullptr;
 }
 
-// From candidate (a child of owner with tagName, or null) onward: the first element with tagName
-// of owner and then of its bases that no participant between self and its owner redefines.
-DDS_XMLObject *firstVisibleFrom(DDS_XMLParticipant *self, DDS_XMLParticipant *owner, DDS_XMLObject *candidate,
-                                const char *tagName) {
-  return DDS_XMLBaseChain_firstVisibleFromI(self, owner, candidate, tagName, baseOf, DDS_XMLHelper_get_child_by_name);
-}
-
 // The first own child named name of self or, failing that, of the nearest base that has one;
 // *last is the participant where the search ended.
 DDS_XMLObject *findInChain(DDS_XMLParticipant *self, const char *name, DDS_XMLParticipant **last) {
@@ -417,24 +410,14 @@ DDS_XMLTopic *DDS_XMLParticipant_get_xml_topic(DDS_XMLParticipant *self, const c
 DDS_XMLObject *DDS_XMLParticipant_getXmlFirstElement(DDS_XMLParticipant *self, const char *tagName) {
   DDSLog_precondition(kSubmodule, "DDS_XMLParticipant_getXmlFirstElement",
                       self == ((void *)0) || tagName == ((void *)0), return nullptr);
-  return firstVisibleFrom(self, self, QEXXMLObject_getFirstChildWithTag(&self->parent, tagName), tagName);
+  return DDS_XMLBaseChain_firstVisibleI(self, tagName, baseOf, DDS_XMLHelper_get_child_by_name);
 }
 
 DDS_XMLObject *DDS_XMLParticipant_getNextXmlElement(DDS_XMLParticipant *self, DDS_XMLObject *xmlObject,
                                                     const char *tagName) {
   DDSLog_precondition(kSubmodule, "DDS_XMLParticipant_getNextXmlElement",
                       self == ((void *)0) || xmlObject == ((void *)0) || tagName == ((void *)0), return nullptr);
-  // The participant of the chain that holds the current element; an element from outside the
-  // chain has no next one.
-  DDS_XMLObject *parent = QEXXMLObject_getParent(xmlObject);
-  DDS_XMLParticipant *owner = self;
-  while (owner != nullptr && &owner->parent != parent) {
-    owner = baseOf(owner);
-  }
-  if (owner == nullptr) {
-    return nullptr;
-  }
-  return firstVisibleFrom(self, owner, QEXXMLObject_getNextSiblingWithTag(xmlObject, tagName), tagName);
+  return DDS_XMLBaseChain_nextVisibleI(self, xmlObject, tagName, baseOf, DDS_XMLHelper_get_child_by_name);
 }
 
 DDS_XMLRegisterType *DDS_XMLParticipant_getFirstXmlRegisterType(DDS_XMLParticipant *self) {
