@@ -15,6 +15,7 @@
 #include "api/xml/xml_dds.h"
 #include "api/xml/xml_domain.h"
 #include "api/xml/xml_endpoint_config.h"
+#include "api/xml/xml_object_tag.h"
 #include "api/xml/xml_parser.h"
 #include "api/xml/xml_topic_config.h"
 #include "api/xml/xml_type_code.h"
@@ -42,16 +43,11 @@ const char *shortName(const DDS_XMLObject *object) {
   return std::strncmp(name, "::", 2) == 0 ? name + 2 : name;
 }
 
-bool tagIs(const DDS_XMLObject *object, const char *tag) {
-  const char *own = QEXXMLObject_getTagName(object);
-  return own != nullptr && std::strcmp(own, tag) == 0;
-}
-
 bool isTypeObject(const DDS_XMLObject *object) {
   static const char *const kTags[] = {"struct", "valuetype", "sparse_valuetype", "union", "enum", "bitset",
                                       "typedef"};
   for (const char *tag : kTags) {
-    if (tagIs(object, tag)) {
+    if (DDS_XMLObject_tagIsI(object, tag)) {
       return true;
     }
   }
@@ -90,7 +86,7 @@ bool subtreeOwnsText(DDS_XMLObject *top, const char *text) {
     if (text == o->name || text == o->fullyQualifiedName) {
       return true;
     }
-    if (tagIs(o, "topic") && text == reinterpret_cast<DDS_XMLTopic *>(o)->registered_name) {
+    if (DDS_XMLObject_tagIsI(o, "topic") && text == reinterpret_cast<DDS_XMLTopic *>(o)->registered_name) {
       return true;
     }
   }
@@ -114,19 +110,19 @@ bool refersInto(DDS_XMLObject *object, DDS_XMLObject *top, bool clear) {
     refers = true;
     if (clear) object->base = nullptr;
   }
-  if (tagIs(object, "register_type")) {
+  if (DDS_XMLObject_tagIsI(object, "register_type")) {
     auto *registerType = reinterpret_cast<DDS_XMLRegisterType *>(object);
     if (registerType->typeCode != nullptr && subtreeOwnsTypeCode(top, registerType->typeCode)) {
       refers = true;
       if (clear) registerType->typeCode = nullptr;
     }
-  } else if (tagIs(object, "data_writer")) {
+  } else if (DDS_XMLObject_tagIsI(object, "data_writer")) {
     auto *writer = reinterpret_cast<DDS_XMLDataWriter *>(object);
     if (writer->topicName != nullptr && subtreeOwnsText(top, writer->topicName)) {
       refers = true;
       if (clear) writer->topicName = nullptr;
     }
-  } else if (tagIs(object, "data_reader")) {
+  } else if (DDS_XMLObject_tagIsI(object, "data_reader")) {
     auto *reader = reinterpret_cast<DDS_XMLDataReader *>(object);
     if (reader->topicName != nullptr && subtreeOwnsText(top, reader->topicName)) {
       refers = true;
@@ -236,7 +232,7 @@ DDS_ReturnCode_t listChildren(DDS_XMLObject *parent, DDS_StringSeq *names, const
   DDS_Long count = 0;
   for (DDS_XMLObject *c = QEXXMLObject_getFirstChild(parent); c != nullptr; c = QEXXMLObject_getNextSibling(c)) {
     for (int t = 0; t < tagCount; ++t) {
-      if (tagIs(c, tags[t])) {
+      if (DDS_XMLObject_tagIsI(c, tags[t])) {
         ++count;
         break;
       }
@@ -254,7 +250,7 @@ DDS_ReturnCode_t listChildren(DDS_XMLObject *parent, DDS_StringSeq *names, const
   for (DDS_XMLObject *c = QEXXMLObject_getFirstChild(parent); c != nullptr && stored < count;
        c = QEXXMLObject_getNextSibling(c)) {
     for (int t = 0; t < tagCount; ++t) {
-      if (!tagIs(c, tags[t])) {
+      if (!DDS_XMLObject_tagIsI(c, tags[t])) {
         continue;
       }
       if (!storeName(names, stored, DDS_XMLObject_get_name(c), kind, method)) {
@@ -473,8 +469,9 @@ DDS_TypeCode *DDS_QosProvider_get_typecode_from_type_library(DDS_QosProvider *se
     DDSLog_warning(kSubmodule, METHOD_NAME, &kTypeNotFound_ss, library_name, type_name);
     return nullptr;
   }
-  if (tagIs(object, "struct") || tagIs(object, "valuetype") || tagIs(object, "sparse_valuetype") ||
-      tagIs(object, "union") || tagIs(object, "enum")) {
+  if (DDS_XMLObject_tagIsI(object, "struct") || DDS_XMLObject_tagIsI(object, "valuetype") ||
+      DDS_XMLObject_tagIsI(object, "sparse_valuetype") || DDS_XMLObject_tagIsI(object, "union") ||
+      DDS_XMLObject_tagIsI(object, "enum")) {
     return DDS_XMLTypeCode_get_dds_typecode(reinterpret_cast<DDS_XMLTypeCode *>(object));
   }
   DDSLog_error(kSubmodule, METHOD_NAME, &kTypeNotFound_ss, library_name, type_name);

@@ -13,6 +13,7 @@
 #include "api/qos/topic_qos.h"
 #include "api/xml/qos_provider.h"
 #include "api/xml/xml_dds.h"
+#include "api/xml/xml_object_tag.h"
 #include "api/xml/xml_profile.h"
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_string.h"
@@ -31,14 +32,9 @@ const QEXLogMessage kFailure_s = {QEXLog_makeId(M, 0x08, 0x44), "!%s\n"};
 // A name as the messages print it: a missing one is shown as such rather than handed to "%s".
 const char *shown(const char *name) { return name == nullptr ? "(null)" : name; }
 
-bool tagIs(const DDS_XMLObject *object, const char *tag) {
-  const char *own = QEXXMLObject_getTagName(object);
-  return own != nullptr && std::strcmp(own, tag) == 0;
-}
-
 bool tagIn(const DDS_XMLObject *object, const char *const *tags, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    if (tagIs(object, tags[i])) return true;
+    if (DDS_XMLObject_tagIsI(object, tags[i])) return true;
   }
   return false;
 }
@@ -182,7 +178,7 @@ DDS_ReturnCode_t copyFromObject(const char *method, DDS_XMLObject *object, typen
                                 const char *topicName) {
   typename Kind::Qos local{};
   const typename Kind::Qos *source = nullptr;
-  if (tagIs(object, "qos_profile")) {
+  if (DDS_XMLObject_tagIsI(object, "qos_profile")) {
     source = Kind::fromProfile(reinterpret_cast<DDS_XMLQosProfile *>(object), topicName);
   } else if (tagIn(object, Kind::kTags, sizeof(Kind::kTags) / sizeof(Kind::kTags[0]))) {
     source = Kind::fromElement(reinterpret_cast<DDS_XMLQos *>(object));
@@ -252,26 +248,26 @@ DDS_ReturnCode_t qosFromProfile(const char *method, DDS_QosProvider *self, typen
 // falls back to the tree's default or the object is of another kind.
 DDS_DomainParticipantQos *participantQosOf(DDS_XMLObject *object) {
   if (object == nullptr) return nullptr;
-  if (tagIs(object, "qos_profile")) {
+  if (DDS_XMLObject_tagIsI(object, "qos_profile")) {
     DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
     DDS_DomainParticipantQos *qos =
         DDS_XMLQosProfile_get_participant_dds_qos_no_topicI(reinterpret_cast<DDS_XMLQosProfile *>(object), &isDefault);
     return isDefault ? nullptr : qos;
   }
-  if (tagIs(object, "participant_qos")) {
+  if (DDS_XMLObject_tagIsI(object, "participant_qos")) {
     return DDS_XMLParticipantQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(object));
   }
   return nullptr;
 }
 
 DDS_DomainParticipantFactoryQos *factoryQosOf(DDS_XMLObject *object, DDS_Long *setFlags) {
-  if (tagIs(object, "qos_profile")) {
+  if (DDS_XMLObject_tagIsI(object, "qos_profile")) {
     DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
     DDS_DomainParticipantFactoryQos *qos = DDS_XMLQosProfile_get_participant_factory_dds_qos_no_topicI(
         reinterpret_cast<DDS_XMLQosProfile *>(object), setFlags, &isDefault);
     return isDefault ? nullptr : qos;
   }
-  if (tagIs(object, "participant_factory_qos")) {
+  if (DDS_XMLObject_tagIsI(object, "participant_factory_qos")) {
     return DDS_XMLParticipantFactoryQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(object), setFlags);
   }
   return nullptr;
@@ -361,7 +357,7 @@ DDS_XMLObject *DDS_QosProvider_lookup_libraryI(DDS_QosProvider *self, const char
   DDSLog_precondition(SUB, "DDS_QosProvider_lookup_libraryI", self == (0) || library_name == (0), return nullptr);
   if (self->root == nullptr) return nullptr;
   DDS_XMLObject *library = DDS_XMLObject_lookup(self->root, library_name);
-  return library != nullptr && tagIs(library, "qos_library") ? library : nullptr;
+  return library != nullptr && DDS_XMLObject_tagIsI(library, "qos_library") ? library : nullptr;
 }
 
 DDS_XMLObject *DDS_QosProvider_lookup_objectI(DDS_QosProvider *self, const char *library_name,
@@ -373,10 +369,10 @@ DDS_XMLObject *DDS_QosProvider_lookup_objectI(DDS_QosProvider *self, const char 
   if (library == nullptr) return nullptr;
   const char *const *allowed = nullptr;
   size_t allowedCount = 0;
-  if (tagIs(library, "type_library") || tagIs(library, "types")) {
+  if (DDS_XMLObject_tagIsI(library, "type_library") || DDS_XMLObject_tagIsI(library, "types")) {
     allowed = kTypeLibraryMembers;
     allowedCount = sizeof(kTypeLibraryMembers) / sizeof(kTypeLibraryMembers[0]);
-  } else if (tagIs(library, "qos_library")) {
+  } else if (DDS_XMLObject_tagIsI(library, "qos_library")) {
     allowed = kQosLibraryMembers;
     allowedCount = sizeof(kQosLibraryMembers) / sizeof(kQosLibraryMembers[0]);
   } else {

@@ -5,8 +5,7 @@
 // own child of that name or null. Loops, so that a chain of any length takes no stack.
 #pragma once
 
-#include <cstring>
-
+#include "api/xml/xml_object_tag.h"
 #include "korvane/dds_xml_object.h"
 
 // True when an element from `from` up to (not including) `owner` along the base chain has an own
@@ -14,11 +13,9 @@
 template <typename T, typename BaseOf, typename ChildNamed>
 bool DDS_XMLBaseChain_redefinedI(T *from, T *owner, DDS_XMLObject *element, const char *tagName, BaseOf baseOf,
                                  ChildNamed childNamed) {
-  const char *name = QEXXMLObject_getName(element);
   for (T *p = from; p != nullptr && p != owner; p = baseOf(p)) {
-    DDS_XMLObject *own = childNamed(&p->parent, name != nullptr ? name : "");
-    const char *ownTag = own != nullptr ? QEXXMLObject_getTagName(own) : nullptr;
-    if (ownTag != nullptr && tagName != nullptr && std::strcmp(ownTag, tagName) == 0) {
+    DDS_XMLObject *own = childNamed(&p->parent, DDS_XMLObject_nameOrEmptyI(element));
+    if (own != nullptr && DDS_XMLObject_tagIsI(own, tagName)) {
       return true;
     }
   }

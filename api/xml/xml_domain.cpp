@@ -9,6 +9,7 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_base_chain.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_object_tag.h"
 #include "api/xml/xml_topic_config.h"
 #include "api/xml/xml_type_code.h"
 #include "korvane/dds_string.h"
@@ -29,21 +30,11 @@ const QEXLogMessage kTopicNotFound_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 
 const QEXLogMessage kTypeNotFound_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x03),
                                         "XML TypeCode \"%s\" not found referred by XML RegisterType \"%s\"\n"};
 
-bool tagIs(const DDS_XMLObject *object, const char *tag) {
-  const char *own = QEXXMLObject_getTagName(object);
-  return own != nullptr && tag != nullptr && std::strcmp(own, tag) == 0;
-}
-
-const char *nameOf(const DDS_XMLObject *object) {
-  const char *name = QEXXMLObject_getName(object);
-  return name != nullptr ? name : "";
-}
-
 // The base domain of a domain, without the narrow's warning (every base of a domain was checked
 // to be a domain when the domain was created).
 DDS_XMLDomain *baseDomainOf(DDS_XMLDomain *domain) {
   DDS_XMLObject *base = QEXXMLObject_getBase(&domain->parent);
-  return base != nullptr && tagIs(base, "domain") ? reinterpret_cast<DDS_XMLDomain *>(base) : nullptr;
+  return base != nullptr && DDS_XMLObject_tagIsI(base, "domain") ? reinterpret_cast<DDS_XMLDomain *>(base) : nullptr;
 }
 
 // The first child of the domain or of its base chain named name, or null; the last domain of the
@@ -137,14 +128,14 @@ void DDS_XMLDomain_on_end_tag(DDS_XMLObject *, const char *, const char *, DDS_X
 
 DDS_Boolean DDS_XMLDomain_isXmlDomainObject(DDS_XMLObject *xmlObject) {
   DDSLog_precondition(kSubmodule, "DDS_XMLDomain_isXmlDomainObject", xmlObject == ((void *)0), return 0);
-  return tagIs(xmlObject, "domain") ? 1 : 0;
+  return DDS_XMLObject_tagIsI(xmlObject, "domain") ? 1 : 0;
 }
 
 DDS_XMLDomain *DDS_XMLDomain_narrow(DDS_XMLObject *xmlObject) {
   const char *const METHOD_NAME = "DDS_XMLDomain_narrow";
   DDSLog_precondition(kSubmodule, METHOD_NAME, xmlObject == ((void *)0), return nullptr);
-  if (!tagIs(xmlObject, "domain")) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotADomain_s, nameOf(xmlObject));
+  if (!DDS_XMLObject_tagIsI(xmlObject, "domain")) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotADomain_s, DDS_XMLObject_nameOrEmptyI(xmlObject));
     return nullptr;
   }
   return reinterpret_cast<DDS_XMLDomain *>(xmlObject);
@@ -216,7 +207,8 @@ DDS_XMLTopic *DDS_XMLDomain_getXmlTopic(DDS_XMLDomain *self, const char *xmlTopi
   DDS_XMLObject *child = findInChain(self, xmlTopicName, &last);
   if (child == nullptr) {
     // Named after the end of the chain, the domain that was asked last.
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kTopicNotFound_ss, xmlTopicName, nameOf(&last->parent));
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kTopicNotFound_ss, xmlTopicName,
+                   DDS_XMLObject_nameOrEmptyI(&last->parent));
     return nullptr;
   }
   return DDS_XMLTopic_narrow(child);
@@ -321,14 +313,14 @@ void DDS_XMLRegisterType_on_end_tag(DDS_XMLObject *self, const char *tag_name, c
 DDS_Boolean DDS_XMLRegisterType_isXmlRegisterTypeObject(DDS_XMLObject *xmlObject) {
   DDSLog_precondition(kSubmodule, "DDS_XMLRegisterType_isXmlRegisterTypeObject", xmlObject == ((void *)0),
                       return 0);
-  return tagIs(xmlObject, "register_type") ? 1 : 0;
+  return DDS_XMLObject_tagIsI(xmlObject, "register_type") ? 1 : 0;
 }
 
 DDS_XMLRegisterType *DDS_XMLRegisterType_narrow(DDS_XMLObject *xmlObject) {
   const char *const METHOD_NAME = "DDS_XMLRegisterType_narrow";
   DDSLog_precondition(kSubmodule, METHOD_NAME, xmlObject == ((void *)0), return nullptr);
-  if (!tagIs(xmlObject, "register_type")) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotARegisterType_s, nameOf(xmlObject));
+  if (!DDS_XMLObject_tagIsI(xmlObject, "register_type")) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotARegisterType_s, DDS_XMLObject_nameOrEmptyI(xmlObject));
     return nullptr;
   }
   return reinterpret_cast<DDS_XMLRegisterType *>(xmlObject);
@@ -359,7 +351,8 @@ DDS_XMLObject *DDS_XMLRegisterType_lookUpXmlTypeCode(DDS_XMLRegisterType *self) 
   }
   DDS_XMLObject *found = DDS_XMLHelper_lookupXmlTypeCode(root, self->typeRef);
   if (found == nullptr) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kTypeNotFound_ss, self->typeRef, nameOf(&self->parent));
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kTypeNotFound_ss, self->typeRef,
+                   DDS_XMLObject_nameOrEmptyI(&self->parent));
   }
   return found;
 }

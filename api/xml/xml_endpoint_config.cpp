@@ -6,6 +6,7 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_entity_qos_fill.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_object_tag.h"
 #include "api/xml/xml_participant_config.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_topic_config.h"
@@ -28,21 +29,11 @@ const QEXLogMessage kReaderParent_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2F, 0
 const QEXLogMessage kWriterParent_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2F, 0x03),
                                         "%s:Bad \"%s\" XMLDataWriter's parent\n"};
 
-bool tagIs(const DDS_XMLObject *object, const char *tag) {
-  const char *own = QEXXMLObject_getTagName(object);
-  return own != nullptr && std::strcmp(own, tag) == 0;
-}
-
-const char *nameOf(const DDS_XMLObject *object) {
-  const char *name = QEXXMLObject_getName(object);
-  return name != nullptr ? name : "";
-}
-
 // The first child with either tag.
 DDS_XMLObject *firstChildWithEither(DDS_XMLObject *self, const char *tag, const char *otherTag) {
   for (DDS_XMLObject *child = QEXXMLObject_getFirstChild(self); child != nullptr;
        child = QEXXMLObject_getNextSibling(child)) {
-    if (tagIs(child, tag) || tagIs(child, otherTag)) {
+    if (DDS_XMLObject_tagIsI(child, tag) || DDS_XMLObject_tagIsI(child, otherTag)) {
       return child;
     }
   }
@@ -55,10 +46,10 @@ DDS_XMLParticipant *participantOf(const char *method, DDS_XMLObject *self, const
                                   const QEXLogMessage *noParent) {
   DDS_XMLObject *parent = QEXXMLObject_getParent(self);
   if (parent == nullptr) {
-    DDSLog_warning(kSubmodule, method, noParent, method, nameOf(self));
+    DDSLog_warning(kSubmodule, method, noParent, method, DDS_XMLObject_nameOrEmptyI(self));
     return nullptr;
   }
-  if (tagIs(parent, groupTag)) {
+  if (DDS_XMLObject_tagIsI(parent, groupTag)) {
     DDS_XMLObject *grandParent = QEXXMLObject_getParent(parent);
     return grandParent != nullptr ? DDS_XMLParticipant_narrow(grandParent) : nullptr;
   }
@@ -265,14 +256,14 @@ void DDS_XMLDataReader_on_end_tag(DDS_XMLObject *self, const char *tag_name, con
 
 DDS_Boolean DDS_XMLDataReader_isXmlDataReaderObject(DDS_XMLObject *xmlObject) {
   DDSLog_precondition(kSubmodule, "DDS_XMLDataReader_isXmlDataReaderObject", xmlObject == ((void *)0), return 0);
-  return tagIs(xmlObject, "data_reader") ? 1 : 0;
+  return DDS_XMLObject_tagIsI(xmlObject, "data_reader") ? 1 : 0;
 }
 
 DDS_XMLDataReader *DDS_XMLDataReader_narrow(DDS_XMLObject *xmlObject) {
   const char *const METHOD_NAME = "DDS_XMLDataReader_narrow";
   DDSLog_precondition(kSubmodule, METHOD_NAME, xmlObject == ((void *)0), return nullptr);
-  if (!tagIs(xmlObject, "data_reader")) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotAReader_ss, METHOD_NAME, nameOf(xmlObject));
+  if (!DDS_XMLObject_tagIsI(xmlObject, "data_reader")) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotAReader_ss, METHOD_NAME, DDS_XMLObject_nameOrEmptyI(xmlObject));
     return nullptr;
   }
   return reinterpret_cast<DDS_XMLDataReader *>(xmlObject);
@@ -429,14 +420,14 @@ void DDS_XMLDataWriter_on_end_tag(DDS_XMLObject *self, const char *tag_name, con
 
 DDS_Boolean DDS_XMLDataWriter_isXmlDataWriterObject(DDS_XMLObject *xmlObject) {
   DDSLog_precondition(kSubmodule, "DDS_XMLDataWriter_isXmlDataWriterObject", xmlObject == ((void *)0), return 0);
-  return tagIs(xmlObject, "data_writer") ? 1 : 0;
+  return DDS_XMLObject_tagIsI(xmlObject, "data_writer") ? 1 : 0;
 }
 
 DDS_XMLDataWriter *DDS_XMLDataWriter_narrow(DDS_XMLObject *xmlObject) {
   const char *const METHOD_NAME = "DDS_XMLDataWriter_narrow";
   DDSLog_precondition(kSubmodule, METHOD_NAME, xmlObject == ((void *)0), return nullptr);
-  if (!tagIs(xmlObject, "data_writer")) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotAWriter_ss, METHOD_NAME, nameOf(xmlObject));
+  if (!DDS_XMLObject_tagIsI(xmlObject, "data_writer")) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotAWriter_ss, METHOD_NAME, DDS_XMLObject_nameOrEmptyI(xmlObject));
     return nullptr;
   }
   return reinterpret_cast<DDS_XMLDataWriter *>(xmlObject);

@@ -6,6 +6,7 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_domain.h"
+#include "api/xml/xml_object_tag.h"
 #include "api/xml/xml_participant_config.h"
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
@@ -23,11 +24,6 @@ const QEXLogMessage kParticipantNotFound_ss = {
     "XML Participant \"%s\" not found in XML ParticipantLibrary \"%s\"\n"};
 const QEXLogMessage kDeprecatedTag_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2C, 0x12),
                                          "XML tag <%s> is deprecated. It may be removed in future versions\n"};
-
-const char *nameOf(const DDS_XMLObject *object) {
-  const char *name = QEXXMLObject_getName(object);
-  return name != nullptr ? name : "";
-}
 
 // Clears the record and initializes its XML object; a failure is logged with word and leaves the
 // object finalized.
@@ -177,7 +173,7 @@ DDS_XMLDomain *DDS_XMLDomainLibrary_getXmlDomain(DDS_XMLDomainLibrary *self, con
   DDS_XMLObject *child = QEXXMLObject_lookUpChild(&self->parent, xmlDomainName);
   if (child == nullptr) {
     DDSLog_warning(kSubmodule, METHOD_NAME, &kDomainNotFound_ss, xmlDomainName,
-                   nameOf(&self->parent));
+                   DDS_XMLObject_nameOrEmptyI(&self->parent));
     return nullptr;
   }
   return DDS_XMLDomain_narrow(child);
@@ -247,7 +243,8 @@ DDS_XMLParticipant *DDS_XMLParticipantLibrary_getXmlParticipant(DDS_XMLParticipa
                       return nullptr);
   DDS_XMLObject *child = QEXXMLObject_lookUpChild(&self->parent, xmlParticipantName);
   if (child == nullptr) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kParticipantNotFound_ss, xmlParticipantName, nameOf(&self->parent));
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kParticipantNotFound_ss, xmlParticipantName,
+                   DDS_XMLObject_nameOrEmptyI(&self->parent));
     return nullptr;
   }
   return DDS_XMLParticipant_narrow(child);

@@ -10,13 +10,14 @@
 #include "api/xml/xml_domain.h"
 #include "api/xml/xml_endpoint_config.h"
 #include "api/xml/xml_helper.h"
-#include "xml/xml_log.h"
+#include "api/xml/xml_object_tag.h"
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_topic_config.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
 #include "platform/log.h"
+#include "xml/xml_log.h"
 
 namespace {
 
@@ -41,22 +42,12 @@ const QEXLogMessage kDefaultProfileUsed_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0
                                               "%s: Default QoS profile will be used for entity %s\n"};
 const QEXLogMessage kAny_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2E, 0x08), "%s\n"};
 
-bool tagIs(const DDS_XMLObject *object, const char *tag) {
-  const char *own = QEXXMLObject_getTagName(object);
-  return own != nullptr && tag != nullptr && std::strcmp(own, tag) == 0;
-}
-
-const char *nameOf(const DDS_XMLObject *object) {
-  const char *name = QEXXMLObject_getName(object);
-  return name != nullptr ? name : "";
-}
-
 // The base participant without the narrow's warning: every base was checked to be a participant
 // when the derived participant was created. Chains are walked with this in loops, so that a chain
 // of any length takes no stack.
 DDS_XMLParticipant *baseOf(DDS_XMLParticipant *participant) {
   DDS_XMLObject *base = QEXXMLObject_getBase(&participant->parent);
-  return base != nullptr && tagIs(base, kTag) ? reinterpret_cast<DDS_XMLParticipant *>(base) : nullptr;
+  return base != nullptr && DDS_XMLObject_tagIsI(base, kTag) ? reinterpret_cast<DDS_XMLParticipant *>(base) : nullptr;
 }
 
 // The first own child named name of self or, failing that, of the nearest base that has one;
@@ -83,7 +74,8 @@ DDS_XMLDomain *domainOf(DDS_XMLParticipant *self, const char *method, bool warn)
     }
   }
   if (warn && last->domain_ref != nullptr) {
-    DDSLog_warning(kSubmodule, method, &kDomainNotFound_sss, method, last->domain_ref, nameOf(&last->parent));
+    DDSLog_warning(kSubmodule, method, &kDomainNotFound_sss, method, last->domain_ref,
+                   DDS_XMLObject_nameOrEmptyI(&last->parent));
   }
   return nullptr;
 }
@@ -225,14 +217,14 @@ void DDS_XMLParticipant_on_end_tag(DDS_XMLObject *self, const char *tag_name, co
 
 DDS_Boolean DDS_XMLParticipant_isXmlParticipantObject(DDS_XMLObject *xmlObject) {
   DDSLog_precondition(kSubmodule, "DDS_XMLParticipant_isXmlParticipantObject", xmlObject == ((void *)0), return 0);
-  return tagIs(xmlObject, kTag) ? 1 : 0;
+  return DDS_XMLObject_tagIsI(xmlObject, kTag) ? 1 : 0;
 }
 
 DDS_XMLParticipant *DDS_XMLParticipant_narrow(DDS_XMLObject *xml_object) {
   const char *const METHOD_NAME = "DDS_XMLParticipant_narrow";
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, xml_object == nullptr, "xml_object", return nullptr);
-  if (!tagIs(xml_object, kTag)) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotAParticipant_ss, METHOD_NAME, nameOf(xml_object));
+  if (!DDS_XMLObject_tagIsI(xml_object, kTag)) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotAParticipant_ss, METHOD_NAME, DDS_XMLObject_nameOrEmptyI(xml_object));
     return nullptr;
   }
   return reinterpret_cast<DDS_XMLParticipant *>(xml_object);
@@ -336,7 +328,7 @@ T *namedChild(DDS_XMLParticipant *self, const char *name, const char *method, T 
   if (child != nullptr) {
     return narrowFn(child);
   }
-  DDSLog_warning(kSubmodule, method, &notFound, method, name, nameOf(&last->parent));
+  DDSLog_warning(kSubmodule, method, &notFound, method, name, DDS_XMLObject_nameOrEmptyI(&last->parent));
   return nullptr;
 }
 
@@ -399,7 +391,8 @@ DDS_XMLTopic *DDS_XMLParticipant_get_xml_topic(DDS_XMLParticipant *self, const c
     return DDS_XMLDomain_getXmlTopic(domain, xml_topic_name);
   }
   // Nothing is written to the standard output: the program's console is not ours.
-  DDSLog_warning(kSubmodule, METHOD_NAME, &kTopicNotFound_sss, METHOD_NAME, xml_topic_name, nameOf(&last->parent));
+  DDSLog_warning(kSubmodule, METHOD_NAME, &kTopicNotFound_sss, METHOD_NAME, xml_topic_name,
+                 DDS_XMLObject_nameOrEmptyI(&last->parent));
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "api/xml/xml_endpoint_config.h"
 #include "api/xml/xml_entity_qos_fill.h"
 #include "api/xml/xml_helper.h"
+#include "api/xml/xml_object_tag.h"
 #include "api/xml/xml_participant_config.h"
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_string.h"
@@ -36,16 +37,6 @@ const QEXLogMessage kWriterNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2E
 const QEXLogMessage kReaderNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2E, 0x07),
                                            "%s:XML DataReader \"%s\" not found in XML Subscriber \"%s\"\n"};
 
-bool tagIs(const DDS_XMLObject *object, const char *tag) {
-  const char *own = QEXXMLObject_getTagName(object);
-  return own != nullptr && std::strcmp(own, tag) == 0;
-}
-
-const char *nameOf(const DDS_XMLObject *object) {
-  const char *name = QEXXMLObject_getName(object);
-  return name != nullptr ? name : "";
-}
-
 // A multiplicity attribute: 1 when absent, else the symbolic unsigned integer as read. False
 // (with "integer expected" and the context's error flag) for text without digits.
 bool readMultiplicity(const char *text, DDS_XMLContext *context, DDS_Long *out) {
@@ -65,7 +56,7 @@ bool readMultiplicity(const char *text, DDS_XMLContext *context, DDS_Long *out) 
 DDS_XMLParticipant *parentParticipant(const char *method, DDS_XMLObject *self, const QEXLogMessage *noParent) {
   DDS_XMLObject *parent = QEXXMLObject_getParent(self);
   if (parent == nullptr) {
-    DDSLog_warning(kSubmodule, method, noParent, method, nameOf(self));
+    DDSLog_warning(kSubmodule, method, noParent, method, DDS_XMLObject_nameOrEmptyI(self));
     return nullptr;
   }
   return DDS_XMLParticipant_narrow(parent);
@@ -164,14 +155,14 @@ void DDS_XMLTopic_on_end_tag(DDS_XMLObject *self, const char *tag_name, const ch
 
 DDS_Boolean DDS_XMLTopic_isXmlTopicObject(DDS_XMLObject *xmlObject) {
   DDSLog_precondition(kSubmodule, "DDS_XMLTopic_isXmlTopicObject", xmlObject == ((void *)0), return 0);
-  return tagIs(xmlObject, "topic") ? 1 : 0;
+  return DDS_XMLObject_tagIsI(xmlObject, "topic") ? 1 : 0;
 }
 
 DDS_XMLTopic *DDS_XMLTopic_narrow(DDS_XMLObject *xmlObject) {
   const char *const METHOD_NAME = "DDS_XMLTopic_narrow";
   DDSLog_precondition(kSubmodule, METHOD_NAME, xmlObject == ((void *)0), return nullptr);
-  if (!tagIs(xmlObject, "topic")) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotATopic_ss, METHOD_NAME, nameOf(xmlObject));
+  if (!DDS_XMLObject_tagIsI(xmlObject, "topic")) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotATopic_ss, METHOD_NAME, DDS_XMLObject_nameOrEmptyI(xmlObject));
     return nullptr;
   }
   return reinterpret_cast<DDS_XMLTopic *>(xmlObject);
@@ -267,14 +258,14 @@ void DDS_XMLPublisher_on_end_tag(DDS_XMLObject *, const char *, const char *, DD
 
 DDS_Boolean DDS_XMLPublisher_isXmlPublisherObject(DDS_XMLObject *xmlObject) {
   DDSLog_precondition(kSubmodule, "DDS_XMLPublisher_isXmlPublisherObject", xmlObject == ((void *)0), return 0);
-  return tagIs(xmlObject, "publisher") ? 1 : 0;
+  return DDS_XMLObject_tagIsI(xmlObject, "publisher") ? 1 : 0;
 }
 
 DDS_XMLPublisher *DDS_XMLPublisher_narrow(DDS_XMLObject *xmlObject) {
   const char *const METHOD_NAME = "DDS_XMLPublisher_narrow";
   DDSLog_precondition(kSubmodule, METHOD_NAME, xmlObject == ((void *)0), return nullptr);
-  if (!tagIs(xmlObject, "publisher")) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotAPublisher_ss, METHOD_NAME, nameOf(xmlObject));
+  if (!DDS_XMLObject_tagIsI(xmlObject, "publisher")) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotAPublisher_ss, METHOD_NAME, DDS_XMLObject_nameOrEmptyI(xmlObject));
     return nullptr;
   }
   return reinterpret_cast<DDS_XMLPublisher *>(xmlObject);
@@ -323,7 +314,7 @@ DDS_XMLDataWriter *DDS_XMLPublisher_getXmlDataWriter(DDS_XMLPublisher *self, con
   DDS_XMLObject *child = QEXXMLObject_lookUpChild(&self->parent, xmlDataWriterName);
   if (child == nullptr) {
     DDSLog_warning(kSubmodule, METHOD_NAME, &kWriterNotFound_sss, METHOD_NAME, xmlDataWriterName,
-                   nameOf(&self->parent));
+                   DDS_XMLObject_nameOrEmptyI(&self->parent));
     return nullptr;
   }
   return DDS_XMLDataWriter_narrow(child);
@@ -394,14 +385,14 @@ void DDS_XMLSubscriber_on_end_tag(DDS_XMLObject *, const char *, const char *, D
 
 DDS_Boolean DDS_XMLSubscriber_isXmlSubscriberObject(DDS_XMLObject *xmlObject) {
   DDSLog_precondition(kSubmodule, "DDS_XMLSubscriber_isXmlSubscriberObject", xmlObject == ((void *)0), return 0);
-  return tagIs(xmlObject, "subscriber") ? 1 : 0;
+  return DDS_XMLObject_tagIsI(xmlObject, "subscriber") ? 1 : 0;
 }
 
 DDS_XMLSubscriber *DDS_XMLSubscriber_narrow(DDS_XMLObject *xmlObject) {
   const char *const METHOD_NAME = "DDS_XMLSubscriber_narrow";
   DDSLog_precondition(kSubmodule, METHOD_NAME, xmlObject == ((void *)0), return nullptr);
-  if (!tagIs(xmlObject, "subscriber")) {
-    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotASubscriber_ss, METHOD_NAME, nameOf(xmlObject));
+  if (!DDS_XMLObject_tagIsI(xmlObject, "subscriber")) {
+    DDSLog_warning(kSubmodule, METHOD_NAME, &kNotASubscriber_ss, METHOD_NAME, DDS_XMLObject_nameOrEmptyI(xmlObject));
     return nullptr;
   }
   return reinterpret_cast<DDS_XMLSubscriber *>(xmlObject);
@@ -450,7 +441,7 @@ DDS_XMLDataReader *DDS_XMLSubscriber_getXmlDataReader(DDS_XMLSubscriber *self, c
   DDS_XMLObject *child = QEXXMLObject_lookUpChild(&self->parent, xmlDataReaderName);
   if (child == nullptr) {
     DDSLog_warning(kSubmodule, METHOD_NAME, &kReaderNotFound_sss, METHOD_NAME, xmlDataReaderName,
-                   nameOf(&self->parent));
+                   DDS_XMLObject_nameOrEmptyI(&self->parent));
     return nullptr;
   }
   return DDS_XMLDataReader_narrow(child);
