@@ -24,20 +24,11 @@ using korvane::test::heapBlocksInUse;
 
 const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
+using korvane::test::xmlObjectName;
 using korvane::test::XmlConfigClassRow;
 
-// The application classes that the documents of this test use.
-const XmlConfigClassRow kRows[] = {
-    {"domain_library", DDS_XMLDomainLibrary_on_start_tag, DDS_XMLDomainLibrary_on_end_tag, DDS_XMLDomainLibrary_new,
-     DDS_XMLDomainLibrary_delete},
-    {"domain", DDS_XMLDomain_on_start_tag, DDS_XMLDomain_on_end_tag, DDS_XMLDomain_new, DDS_XMLDomain_delete},
-    {"register_type", DDS_XMLRegisterType_on_start_tag, DDS_XMLRegisterType_on_end_tag, DDS_XMLRegisterType_new,
-     DDS_XMLRegisterType_delete},
-    {"topic", DDS_XMLTopic_on_start_tag, DDS_XMLTopic_on_end_tag, DDS_XMLTopic_new, DDS_XMLTopic_delete},
-    {"domain_participant", DDS_XMLParticipant_on_start_tag, DDS_XMLParticipant_on_end_tag, DDS_XMLParticipant_new,
-     DDS_XMLParticipant_delete},
-    {"domain_participant_library", DDS_XMLParticipantLibrary_on_start_tag, DDS_XMLParticipantLibrary_on_end_tag,
-     DDS_XMLParticipantLibrary_new, DDS_XMLParticipantLibrary_delete},
+// The library tags beside the domain and participant classes that the documents of this test use.
+const XmlConfigClassRow kLibraryRows[] = {
     {"participant_library", DDS_XMLParticipantLibrary_on_start_tag, DDS_XMLParticipantLibrary_on_end_tag,
      DDS_XMLParticipantLibrary_new, DDS_XMLParticipantLibrary_delete},
     {"application", DDS_XMLParticipantLibrary_on_start_tag, DDS_XMLParticipantLibrary_on_end_tag,
@@ -47,7 +38,8 @@ const XmlConfigClassRow kRows[] = {
 // A parsed document and its parser, with the domains by name.
 class ConfigTree : public korvane::test::XmlConfigTree {
  public:
-  ConfigTree() : XmlConfigTree(kRows) {}
+  // The domain library, domain, register type, topic, participant library and participant classes.
+  ConfigTree() : XmlConfigTree(std::span(korvane::test::kXmlConfigClassRows).first(6), kLibraryRows) {}
   DDS_XMLDomain *domain(const char *name) const {
     DDS_XMLObject *object = lookup(name);
     return object != nullptr && DDS_XMLDomain_isXmlDomainObject(object) ? reinterpret_cast<DDS_XMLDomain *>(object)
@@ -55,19 +47,9 @@ class ConfigTree : public korvane::test::XmlConfigTree {
   }
 };
 
-std::string nameOf(const DDS_XMLObject *object) {
-  return object == nullptr ? "(null)" : DDS_XMLObject_get_name(object);
-}
-
 // "owner.name" of every element the iteration over tag yields, in order.
 std::vector<std::string> iterate(DDS_XMLDomain *domain, const char *tag) {
-  std::vector<std::string> out;
-  int guard = 0;
-  for (DDS_XMLObject *e = DDS_XMLDomain_getXmlFirstElement(domain, tag); e != nullptr && guard < 100;
-       e = DDS_XMLDomain_getNextXmlElement(domain, e, tag), ++guard) {
-    out.push_back(nameOf(DDS_XMLObject_get_parent(e)) + "." + nameOf(e));
-  }
-  return out;
+  return korvane::test::xmlElementsByTag(domain, tag, DDS_XMLDomain_getXmlFirstElement, DDS_XMLDomain_getNextXmlElement);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -100,7 +82,7 @@ TEST(XmlConfigDomain, DomainIdFromAttributeOrBase) {
       EXPECT_EQ(c.id, DDS_XMLDomain_get_domain_id(domain)) << c.name;
       DDS_XMLDomain *base = DDS_XMLDomain_getBase(domain);
       EXPECT_EQ(std::string(c.base == nullptr ? "(null)" : c.base),
-                base == nullptr ? std::string("(null)") : nameOf(&base->parent))
+                base == nullptr ? std::string("(null)") : xmlObjectName(&base->parent))
           << c.name;
     }
   }
@@ -182,15 +164,15 @@ TEST(XmlConfigDomain, IterationYieldsOwnThenInheritedNotOverridden) {
   DDS_XMLDomain *b = tree.domain("L::B");
   std::vector<std::string> topics;
   for (DDS_XMLTopic *t = DDS_XMLDomain_get_first_xml_topic(b); t != nullptr; t = DDS_XMLDomain_get_next_xml_topic(b, t)) {
-    topics.push_back(nameOf(reinterpret_cast<DDS_XMLObject *>(t)));
+    topics.push_back(xmlObjectName(reinterpret_cast<DDS_XMLObject *>(t)));
   }
   EXPECT_EQ((std::vector<std::string>{"t1", "t2", "t3", "t4"}), topics);
   DDS_XMLRegisterType *first = DDS_XMLDomain_get_first_xml_register_type(b);
   ASSERT_NE(nullptr, first);
-  EXPECT_EQ("t3x", nameOf(&first->parent));
+  EXPECT_EQ("t3x", xmlObjectName(&first->parent));
   DDS_XMLRegisterType *second = DDS_XMLDomain_get_next_xml_register_type(b, first);
   ASSERT_NE(nullptr, second);
-  EXPECT_EQ("r1", nameOf(&second->parent));
+  EXPECT_EQ("r1", xmlObjectName(&second->parent));
   EXPECT_EQ(nullptr, DDS_XMLDomain_get_next_xml_register_type(b, second));
   // An element from outside the domain's chain has no next element there.
   EXPECT_EQ(nullptr, DDS_XMLDomain_getNextXmlElement(b, tree.lookup("L::P::t1"), "topic"));

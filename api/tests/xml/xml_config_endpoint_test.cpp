@@ -26,6 +26,7 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 using korvane::test::heapBlocksInUse;
+using korvane::test::xmlObjectName;
 
 const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
@@ -48,10 +49,6 @@ class ConfigTree : public korvane::test::XmlConfigTree {
 };
 
 std::string str(const char *text) { return text == nullptr ? "(null)" : text; }
-
-std::string nameOf(const void *object) {
-  return object == nullptr ? "(null)" : DDS_XMLObject_get_name(static_cast<const DDS_XMLObject *>(object));
-}
 
 // A participant library "A" with participant "P" (domain "D::Dom" holding topic "DomTopic") and
 // the given children.
@@ -129,7 +126,7 @@ TEST(XmlConfigTopic, RegisteredNameAndTopicFilterOfNestedQos) {
                    << c.qos;
              }
              EXPECT_TRUE(DDS_XMLTopic_isQosPresent(t1));
-             EXPECT_EQ("before", nameOf(DDS_XMLTopic_getXmlTopicQos(t1)));
+             EXPECT_EQ("before", xmlObjectName(DDS_XMLTopic_getXmlTopicQos(t1)));
              EXPECT_FALSE(DDS_XMLTopic_isQosPresent(t3));
              EXPECT_EQ(nullptr, DDS_XMLTopic_getXmlTopicQos(t3));
            });
@@ -241,20 +238,20 @@ TEST(XmlConfigPublisher, ChildrenParentAndLookups) {
              std::vector<std::string> writers;
              for (DDS_XMLDataWriter *w = DDS_XMLPublisher_get_first_xml_datawriter(pub); w != nullptr;
                   w = DDS_XMLPublisher_get_next_xml_datawriter(pub, w)) {
-               writers.push_back(nameOf(w));
+               writers.push_back(xmlObjectName(w));
              }
              EXPECT_EQ((std::vector<std::string>{"W1", "W2"}), writers);
              std::vector<std::string> readers;
              for (DDS_XMLDataReader *r = DDS_XMLSubscriber_get_first_xml_datareader(sub); r != nullptr;
                   r = DDS_XMLSubscriber_get_next_xml_datareader(sub, r)) {
-               readers.push_back(nameOf(r));
+               readers.push_back(xmlObjectName(r));
              }
              EXPECT_EQ((std::vector<std::string>{"R1", "R2"}), readers);
 
-             EXPECT_EQ("W2", nameOf(DDS_XMLPublisher_getXmlDataWriter(pub, "W2")));
-             EXPECT_EQ("R1", nameOf(DDS_XMLSubscriber_getXmlDataReader(sub, "R1")));
-             EXPECT_EQ("PQ", nameOf(DDS_XMLPublisher_getXmlPublisherQos(pub)));
-             EXPECT_EQ("SQ", nameOf(DDS_XMLSubscriber_getXmlSubscriberQos(sub)));
+             EXPECT_EQ("W2", xmlObjectName(DDS_XMLPublisher_getXmlDataWriter(pub, "W2")));
+             EXPECT_EQ("R1", xmlObjectName(DDS_XMLSubscriber_getXmlDataReader(sub, "R1")));
+             EXPECT_EQ("PQ", xmlObjectName(DDS_XMLPublisher_getXmlPublisherQos(pub)));
+             EXPECT_EQ("SQ", xmlObjectName(DDS_XMLSubscriber_getXmlSubscriberQos(sub)));
              EXPECT_TRUE(DDS_XMLPublisher_isQosPresent(pub));
              EXPECT_TRUE(DDS_XMLSubscriber_isQosPresent(sub));
 

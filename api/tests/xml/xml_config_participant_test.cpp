@@ -23,6 +23,7 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 using korvane::test::heapBlocksInUse;
+using korvane::test::xmlObjectName;
 
 const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
@@ -37,19 +38,10 @@ class ConfigTree : public korvane::test::XmlConfigTree {
   }
 };
 
-std::string nameOf(const DDS_XMLObject *object) {
-  return object == nullptr ? "(null)" : DDS_XMLObject_get_name(object);
-}
-
 // "owner.name" of every element the generic iteration over tag yields, in order.
 std::vector<std::string> iterate(DDS_XMLParticipant *p, const char *tag) {
-  std::vector<std::string> out;
-  int guard = 0;
-  for (DDS_XMLObject *e = DDS_XMLParticipant_getXmlFirstElement(p, tag); e != nullptr && guard < 100;
-       e = DDS_XMLParticipant_getNextXmlElement(p, e, tag), ++guard) {
-    out.push_back(nameOf(DDS_XMLObject_get_parent(e)) + "." + nameOf(e));
-  }
-  return out;
+  return korvane::test::xmlElementsByTag(p, tag, DDS_XMLParticipant_getXmlFirstElement,
+                                         DDS_XMLParticipant_getNextXmlElement);
 }
 
 // The same through a typed pair of first/next operations.
@@ -60,7 +52,7 @@ std::vector<std::string> iterateTyped(DDS_XMLParticipant *p, T *(*first)(DDS_XML
   int guard = 0;
   for (T *e = first(p); e != nullptr && guard < 100; e = next(p, e), ++guard) {
     const DDS_XMLObject *object = reinterpret_cast<const DDS_XMLObject *>(e);
-    out.push_back(nameOf(DDS_XMLObject_get_parent(object)) + "." + nameOf(object));
+    out.push_back(xmlObjectName(DDS_XMLObject_get_parent(object)) + "." + xmlObjectName(object));
   }
   return out;
 }
@@ -173,7 +165,7 @@ TEST(XmlConfigParticipant, DomainAndIdAlongTheBaseChain) {
       ApiLogCapture log;
       DDS_XMLDomain *domain = DDS_XMLParticipant_get_xml_domain(p);
       EXPECT_EQ(std::string(c.domain == nullptr ? "(null)" : c.domain),
-                domain == nullptr ? std::string("(null)") : nameOf(&domain->parent))
+                domain == nullptr ? std::string("(null)") : xmlObjectName(&domain->parent))
           << c.name;
       EXPECT_EQ(c.id, DDS_XMLParticipant_get_domain_id(p)) << c.name;
     }

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/xml/xml_domain.h"
@@ -44,26 +45,32 @@ inline constexpr XmlConfigClassRow kXmlConfigClassRows[] = {
      DDS_XMLDataReader_delete},
 };
 
+// The classes of rows and then those of extraRows are registered.
 class XmlConfigTree {
  public:
-  explicit XmlConfigTree(std::span<const XmlConfigClassRow> rows = kXmlConfigClassRows)
-      : rows_(rows), parser_(XmlQosParser_create()) {
+  explicit XmlConfigTree(std::span<const XmlConfigClassRow> rows = kXmlConfigClassRows,
+                         std::span<const XmlConfigClassRow> extraRows = {})
+      : rows_{rows, extraRows}, parser_(XmlQosParser_create()) {
     if (parser_ == nullptr) return;
-    for (const XmlConfigClassRow &row : rows_) {
-      DDS_XMLExtensionClass *extensionClass = DDS_XMLExtensionClass_new(
-          row.tag, nullptr, 0, 0, row.onStartTag, row.onEndTag, row.newObject, row.deleteObject, nullptr);
-      if (extensionClass == nullptr || !QEXXMLParser_registerExtensionClass(&parser_->parser, extensionClass)) {
-        if (extensionClass != nullptr) DDS_XMLExtensionClass_delete(extensionClass);
-        ok_ = false;
+    for (std::span<const XmlConfigClassRow> table : rows_) {
+      for (const XmlConfigClassRow &row : table) {
+        DDS_XMLExtensionClass *extensionClass = DDS_XMLExtensionClass_new(
+            row.tag, nullptr, 0, 0, row.onStartTag, row.onEndTag, row.newObject, row.deleteObject, nullptr);
+        if (extensionClass == nullptr || !QEXXMLParser_registerExtensionClass(&parser_->parser, extensionClass)) {
+          if (extensionClass != nullptr) DDS_XMLExtensionClass_delete(extensionClass);
+          ok_ = false;
+        }
       }
     }
   }
   ~XmlConfigTree() {
     if (root_ != nullptr) XmlQosParser_freeTree(parser_, root_);
     if (parser_ == nullptr) return;
-    for (const XmlConfigClassRow &row : rows_) {
-      QEXXMLExtensionClass *extensionClass = QEXXMLParser_unregisterExtensionClass(&parser_->parser, row.tag);
-      if (extensionClass != nullptr) DDS_XMLExtensionClass_delete(extensionClass);
+    for (std::span<const XmlConfigClassRow> table : rows_) {
+      for (const XmlConfigClassRow &row : table) {
+        QEXXMLExtensionClass *extensionClass = QEXXMLParser_unregisterExtensionClass(&parser_->parser, row.tag);
+        if (extensionClass != nullptr) DDS_XMLExtensionClass_delete(extensionClass);
+      }
     }
     XmlQosParser_destroy(parser_);
   }
@@ -80,10 +87,29 @@ class XmlConfigTree {
   DDS_XMLObject *lookup(const char *name) const { return XmlQosParser_lookup(root_, name); }
 
  private:
-  std::span<const XmlConfigClassRow> rows_;
+  std::span<const XmlConfigClassRow> rows_[2];
   DDS_XMLParser *parser_;
   bool ok_ = true;
   DDS_XMLObject *root_ = nullptr;
 };
+
+// The name of an element of the tree, "(null)" for none.
+inline std::string xmlObjectName(const void *object) {
+  return object == nullptr ? "(null)" : DDS_XMLObject_get_name(static_cast<const DDS_XMLObject *>(object));
+}
+
+// "owner.name" of every element that the first/next iteration over tag yields, in order (a
+// hundred at the most, so that an iteration that never ends still ends the test).
+template <typename Owner>
+std::vector<std::string> xmlElementsByTag(Owner *owner, const char *tag,
+                                          DDS_XMLObject *(*first)(Owner *, const char *),
+                                          DDS_XMLObject *(*next)(Owner *, DDS_XMLObject *, const char *)) {
+  std::vector<std::string> out;
+  int guard = 0;
+  for (DDS_XMLObject *e = first(owner, tag); e != nullptr && guard < 100; e = next(owner, e, tag), ++guard) {
+    out.push_back(xmlObjectName(DDS_XMLObject_get_parent(e)) + "." + xmlObjectName(e));
+  }
+  return out;
+}
 
 }  // namespace korvane::test
