@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "api/fuzz/fuzz_quiet_start.h"
+#include "api/fuzz/xml_profile_questions.h"
 #include "api/xml/qos_provider.h"
 #include "api/xml/xml_parser.h"
 #include "api/xml/xml_profile.h"
@@ -33,9 +34,7 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+void require(bool condition) { XmlFuzz_require(condition); }
 
 // Writes through the object's class into a buffer of bufferSize bytes: nothing past it changes.
 void saveBounded(DDS_XMLObject *object, uint32_t bufferSize, bool children) {
@@ -52,21 +51,6 @@ void saveBounded(DDS_XMLObject *object, uint32_t bufferSize, bool children) {
   for (size_t i = bufferSize; i < buffer.size(); ++i) require(buffer[i] == '\x5A');
 }
 
-void askProfile(DDS_XMLQosProfile *profile) {
-  for (const char *topic : {static_cast<const char *>(nullptr), "T", "Square"}) {
-    DDS_Boolean isDefault = 2;
-    DDS_Long given[2] = {0, 0};
-    require(DDS_XMLQosProfile_get_participant_dds_qos(profile, &isDefault, topic) != nullptr);
-    require(DDS_XMLQosProfile_get_topic_dds_qos(profile, &isDefault, topic) != nullptr);
-    require(DDS_XMLQosProfile_get_publisher_dds_qos(profile, &isDefault, topic) != nullptr);
-    require(DDS_XMLQosProfile_get_subscriber_dds_qos(profile, &isDefault, topic) != nullptr);
-    require(DDS_XMLQosProfile_get_datawriter_dds_qos(profile, &isDefault, topic) != nullptr);
-    require(DDS_XMLQosProfile_get_datareader_dds_qos(profile, &isDefault, topic) != nullptr);
-    require(DDS_XMLQosProfile_get_participant_factory_dds_qos(profile, given, &isDefault, topic) != nullptr);
-    require(isDefault == 0 || isDefault == 1);
-  }
-}
-
 // The libraries and their children by tag, the profiles' QoS on the way.
 void walkTree(DDS_XMLObject *root) {
   for (DDS_XMLObject *library = DDS_XMLObject_get_first_child(root); library != nullptr;
@@ -77,7 +61,7 @@ void walkTree(DDS_XMLObject *root) {
       const char *tag = DDS_XMLObject_get_tag_name(child);
       if (tag != nullptr && std::strcmp(tag, "qos_profile") == 0 &&
           std::strcmp(DDS_XMLObject_get_tag_name(library), "qos_library") == 0) {
-        askProfile(reinterpret_cast<DDS_XMLQosProfile *>(child));
+        XmlFuzz_askProfile(reinterpret_cast<DDS_XMLQosProfile *>(child), {nullptr, "T", "Square"});
       }
     }
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/fuzz/fuzz_quiet_start.h"
+#include "api/fuzz/xml_profile_questions.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/xml/xml_profile.h"
 #include "korvane/dds_xml_object.h"
@@ -22,9 +23,7 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+void require(bool condition) { XmlFuzz_require(condition); }
 
 const char *const kKindTags[] = {"participant_qos", "topic_qos",       "publisher_qos",          "subscriber_qos",
                                  "datawriter_qos",  "datareader_qos",  "participant_factory_qos"};
@@ -37,40 +36,13 @@ std::string framed(uint8_t kind, const std::string &body) {
          "</qos_profile></qos_library></dds>";
 }
 
-// Every profile question, with and without a topic name.
-void askProfile(DDS_XMLQosProfile *profile) {
-  const char *const topics[] = {nullptr, "T", "Topic", "*", ""};
-  for (const char *topic : topics) {
-    DDS_Boolean isDefault = 2;
-    DDS_Long given[2] = {0, 0};
-    if (topic == nullptr) {
-      require(DDS_XMLQosProfile_get_participant_dds_qos_no_topicI(profile, &isDefault) != nullptr);
-      require(DDS_XMLQosProfile_get_topic_dds_qos_no_topicI(profile, &isDefault) != nullptr);
-      require(DDS_XMLQosProfile_get_publisher_dds_qos_no_topicI(profile, &isDefault) != nullptr);
-      require(DDS_XMLQosProfile_get_subscriber_dds_qos_no_topicI(profile, &isDefault) != nullptr);
-      require(DDS_XMLQosProfile_get_datawriter_dds_qos_no_topicI(profile, &isDefault) != nullptr);
-      require(DDS_XMLQosProfile_get_datareader_dds_qos_no_topicI(profile, &isDefault) != nullptr);
-      require(DDS_XMLQosProfile_get_participant_factory_dds_qos_no_topicI(profile, given, &isDefault) != nullptr);
-    } else {
-      require(DDS_XMLQosProfile_get_participant_dds_qos(profile, &isDefault, topic) != nullptr);
-      require(DDS_XMLQosProfile_get_topic_dds_qos(profile, &isDefault, topic) != nullptr);
-      require(DDS_XMLQosProfile_get_publisher_dds_qos(profile, &isDefault, topic) != nullptr);
-      require(DDS_XMLQosProfile_get_subscriber_dds_qos(profile, &isDefault, topic) != nullptr);
-      require(DDS_XMLQosProfile_get_datawriter_dds_qos(profile, &isDefault, topic) != nullptr);
-      require(DDS_XMLQosProfile_get_datareader_dds_qos(profile, &isDefault, topic) != nullptr);
-      require(DDS_XMLQosProfile_get_participant_factory_dds_qos(profile, given, &isDefault, topic) != nullptr);
-    }
-    require(isDefault == 0 || isDefault == 1);
-  }
-}
-
 // The profiles of every library of the tree.
 void askEveryProfile(DDS_XMLObject *root) {
   for (QEXXMLObject *library = QEXXMLObject_getFirstChildWithTag(root, "qos_library"); library != nullptr;
        library = QEXXMLObject_getNextSiblingWithTag(library, "qos_library")) {
     for (QEXXMLObject *profile = QEXXMLObject_getFirstChildWithTag(library, "qos_profile"); profile != nullptr;
          profile = QEXXMLObject_getNextSiblingWithTag(profile, "qos_profile")) {
-      askProfile(reinterpret_cast<DDS_XMLQosProfile *>(profile));
+      XmlFuzz_askProfile(reinterpret_cast<DDS_XMLQosProfile *>(profile), {nullptr, "T", "Topic", "*", ""});
     }
   }
 }

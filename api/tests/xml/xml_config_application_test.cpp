@@ -8,6 +8,7 @@
 #include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/xml/xml_parser_fixture.h"
 #include "api/xml/xml_endpoint_config.h"
 #include "api/xml/xml_parser.h"
 #include "api/xml/xml_participant_config.h"
@@ -20,11 +21,7 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 
-int64_t blocksInUse() {
-  QEXOsapiHeapStat stat{};
-  QEXOsapiHeap_statGet(&stat);
-  return stat.allocCount - stat.freeCount;
-}
+using korvane::test::heapBlocksInUse;
 
 const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
@@ -70,14 +67,14 @@ class XmlConfigApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_heapMonitoring);
-    before_ = blocksInUse();
+    before_ = heapBlocksInUse();
     parser_ = DDS_XMLParser_new(0);
     ASSERT_NE(nullptr, parser_);
   }
   void TearDown() override {
     if (root_ != nullptr) DDS_XMLParser_freeDOM(parser_, root_);
     if (parser_ != nullptr) DDS_XMLParser_delete(parser_);
-    EXPECT_EQ(before_, blocksInUse());
+    EXPECT_EQ(before_, heapBlocksInUse());
   }
   DDS_XMLObject *parse(const std::string &text) {
     const char *pieces[] = {text.c_str()};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/xml/xml_config_tree.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/xml/xml_domain.h"
 #include "api/xml/xml_library.h"
@@ -23,90 +24,32 @@ using korvane::test::heapBlocksInUse;
 
 const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
-struct ClassRow {
-  const char *tag;
-  DDS_XMLExtensionClass_OnStartTagFunction onStartTag;
-  DDS_XMLExtensionClass_OnEndTagFunction onEndTag;
-  DDS_XMLExtensionClass_NewObjectFunction newObject;
-  DDS_XMLExtensionClass_DeleteObjectFunction deleteObject;
-};
+using korvane::test::xmlObjectName;
+using korvane::test::XmlConfigClassRow;
 
-// The application classes that the documents of this test use.
-const ClassRow kRows[] = {
-    {"domain_library", DDS_XMLDomainLibrary_on_start_tag, DDS_XMLDomainLibrary_on_end_tag, DDS_XMLDomainLibrary_new,
-     DDS_XMLDomainLibrary_delete},
-    {"domain", DDS_XMLDomain_on_start_tag, DDS_XMLDomain_on_end_tag, DDS_XMLDomain_new, DDS_XMLDomain_delete},
-    {"register_type", DDS_XMLRegisterType_on_start_tag, DDS_XMLRegisterType_on_end_tag, DDS_XMLRegisterType_new,
-     DDS_XMLRegisterType_delete},
-    {"topic", DDS_XMLTopic_on_start_tag, DDS_XMLTopic_on_end_tag, DDS_XMLTopic_new, DDS_XMLTopic_delete},
-    {"domain_participant", DDS_XMLParticipant_on_start_tag, DDS_XMLParticipant_on_end_tag, DDS_XMLParticipant_new,
-     DDS_XMLParticipant_delete},
-    {"domain_participant_library", DDS_XMLParticipantLibrary_on_start_tag, DDS_XMLParticipantLibrary_on_end_tag,
-     DDS_XMLParticipantLibrary_new, DDS_XMLParticipantLibrary_delete},
+// The library tags beside the domain and participant classes that the documents of this test use.
+const XmlConfigClassRow kLibraryRows[] = {
     {"participant_library", DDS_XMLParticipantLibrary_on_start_tag, DDS_XMLParticipantLibrary_on_end_tag,
      DDS_XMLParticipantLibrary_new, DDS_XMLParticipantLibrary_delete},
     {"application", DDS_XMLParticipantLibrary_on_start_tag, DDS_XMLParticipantLibrary_on_end_tag,
      DDS_XMLParticipantLibrary_new, DDS_XMLParticipantLibrary_delete},
 };
 
-// A parsed document and its parser; the tree, the classes and the parser go at the end.
-class ConfigTree {
+// A parsed document and its parser, with the domains by name.
+class ConfigTree : public korvane::test::XmlConfigTree {
  public:
-  ConfigTree() : parser_(korvane::test::XmlQosParser_create()) {
-    if (parser_ == nullptr) return;
-    for (const ClassRow &row : kRows) {
-      DDS_XMLExtensionClass *extensionClass = DDS_XMLExtensionClass_new(
-          row.tag, nullptr, 0, 0, row.onStartTag, row.onEndTag, row.newObject, row.deleteObject, nullptr);
-      if (extensionClass == nullptr || !QEXXMLParser_registerExtensionClass(&parser_->parser, extensionClass)) {
-        if (extensionClass != nullptr) DDS_XMLExtensionClass_delete(extensionClass);
-        ok_ = false;
-      }
-    }
-  }
-  ~ConfigTree() {
-    if (root_ != nullptr) korvane::test::XmlQosParser_freeTree(parser_, root_);
-    if (parser_ == nullptr) return;
-    for (const ClassRow &row : kRows) {
-      QEXXMLExtensionClass *extensionClass = QEXXMLParser_unregisterExtensionClass(&parser_->parser, row.tag);
-      if (extensionClass != nullptr) DDS_XMLExtensionClass_delete(extensionClass);
-    }
-    korvane::test::XmlQosParser_destroy(parser_);
-  }
-  ConfigTree(const ConfigTree &) = delete;
-  ConfigTree &operator=(const ConfigTree &) = delete;
-
-  bool parse(const std::string &body) {
-    if (parser_ == nullptr || !ok_) return false;
-    const std::string document = "<dds>\n" + body + "\n</dds>\n";
-    root_ = korvane::test::XmlQosParser_parseString(parser_, document.c_str(), nullptr);
-    return root_ != nullptr;
-  }
-  DDS_XMLObject *lookup(const char *name) const { return korvane::test::XmlQosParser_lookup(root_, name); }
+  // The domain library, domain, register type, topic, participant library and participant classes.
+  ConfigTree() : XmlConfigTree(std::span(korvane::test::kXmlConfigClassRows).first(6), kLibraryRows) {}
   DDS_XMLDomain *domain(const char *name) const {
     DDS_XMLObject *object = lookup(name);
     return object != nullptr && DDS_XMLDomain_isXmlDomainObject(object) ? reinterpret_cast<DDS_XMLDomain *>(object)
                                                                          : nullptr;
   }
-
- private:
-  DDS_XMLParser *parser_;
-  bool ok_ = true;
-  DDS_XMLObject *root_ = nullptr;
 };
-
-std::string nameOf(const DDS_XMLObject *object) {
-  return object == nullptr ? "(null)" : DDS_XMLObject_get_name(object);
-}
 
 // "owner.name" of every element the iteration over tag yields, in order.
 std::vector<std::string> iterate(DDS_XMLDomain *domain, const char *tag) {
-  std::vector<std::string> out;
-  int guard = 0;
-  for (DDS_XMLObject *e = DDS_XMLDomain_getXmlFirstElement(domain, tag); e != nullptr && guard < 100;
-       e = DDS_XMLDomain_getNextXmlElement(domain, e, tag), ++guard) {
-    out.push_back(nameOf(DDS_XMLObject_get_parent(e)) + "." + nameOf(e));
-  }
-  return out;
+  return korvane::test::xmlElementsByTag(domain, tag, DDS_XMLDomain_getXmlFirstElement, DDS_XMLDomain_getNextXmlElement);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -139,7 +82,7 @@ TEST(XmlConfigDomain, DomainIdFromAttributeOrBase) {
       EXPECT_EQ(c.id, DDS_XMLDomain_get_domain_id(domain)) << c.name;
       DDS_XMLDomain *base = DDS_XMLDomain_getBase(domain);
       EXPECT_EQ(std::string(c.base == nullptr ? "(null)" : c.base),
-                base == nullptr ? std::string("(null)") : nameOf(&base->parent))
+                base == nullptr ? std::string("(null)") : xmlObjectName(&base->parent))
           << c.name;
     }
   }
@@ -221,15 +164,15 @@ TEST(XmlConfigDomain, IterationYieldsOwnThenInheritedNotOverridden) {
   DDS_XMLDomain *b = tree.domain("L::B");
   std::vector<std::string> topics;
   for (DDS_XMLTopic *t = DDS_XMLDomain_get_first_xml_topic(b); t != nullptr; t = DDS_XMLDomain_get_next_xml_topic(b, t)) {
-    topics.push_back(nameOf(reinterpret_cast<DDS_XMLObject *>(t)));
+    topics.push_back(xmlObjectName(reinterpret_cast<DDS_XMLObject *>(t)));
   }
   EXPECT_EQ((std::vector<std::string>{"t1", "t2", "t3", "t4"}), topics);
   DDS_XMLRegisterType *first = DDS_XMLDomain_get_first_xml_register_type(b);
   ASSERT_NE(nullptr, first);
-  EXPECT_EQ("t3x", nameOf(&first->parent));
+  EXPECT_EQ("t3x", xmlObjectName(&first->parent));
   DDS_XMLRegisterType *second = DDS_XMLDomain_get_next_xml_register_type(b, first);
   ASSERT_NE(nullptr, second);
-  EXPECT_EQ("r1", nameOf(&second->parent));
+  EXPECT_EQ("r1", xmlObjectName(&second->parent));
   EXPECT_EQ(nullptr, DDS_XMLDomain_get_next_xml_register_type(b, second));
   // An element from outside the domain's chain has no next element there.
   EXPECT_EQ(nullptr, DDS_XMLDomain_getNextXmlElement(b, tree.lookup("L::P::t1"), "topic"));

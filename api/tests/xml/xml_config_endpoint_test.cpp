@@ -12,6 +12,7 @@
 #include "api/qos/subscriber_qos.h"
 #include "api/qos/topic_qos.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/xml/xml_config_tree.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/xml/xml_domain.h"
 #include "api/xml/xml_endpoint_config.h"
@@ -25,71 +26,13 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 using korvane::test::heapBlocksInUse;
+using korvane::test::xmlObjectName;
 
 const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
-struct ClassRow {
-  const char *tag;
-  DDS_XMLExtensionClass_OnStartTagFunction onStartTag;
-  DDS_XMLExtensionClass_OnEndTagFunction onEndTag;
-  DDS_XMLExtensionClass_NewObjectFunction newObject;
-  DDS_XMLExtensionClass_DeleteObjectFunction deleteObject;
-};
-
-const ClassRow kRows[] = {
-    {"domain_library", DDS_XMLDomainLibrary_on_start_tag, DDS_XMLDomainLibrary_on_end_tag, DDS_XMLDomainLibrary_new,
-     DDS_XMLDomainLibrary_delete},
-    {"domain", DDS_XMLDomain_on_start_tag, DDS_XMLDomain_on_end_tag, DDS_XMLDomain_new, DDS_XMLDomain_delete},
-    {"register_type", DDS_XMLRegisterType_on_start_tag, DDS_XMLRegisterType_on_end_tag, DDS_XMLRegisterType_new,
-     DDS_XMLRegisterType_delete},
-    {"topic", DDS_XMLTopic_on_start_tag, DDS_XMLTopic_on_end_tag, DDS_XMLTopic_new, DDS_XMLTopic_delete},
-    {"domain_participant_library", DDS_XMLParticipantLibrary_on_start_tag, DDS_XMLParticipantLibrary_on_end_tag,
-     DDS_XMLParticipantLibrary_new, DDS_XMLParticipantLibrary_delete},
-    {"domain_participant", DDS_XMLParticipant_on_start_tag, DDS_XMLParticipant_on_end_tag, DDS_XMLParticipant_new,
-     DDS_XMLParticipant_delete},
-    {"publisher", DDS_XMLPublisher_on_start_tag, DDS_XMLPublisher_on_end_tag, DDS_XMLPublisher_new,
-     DDS_XMLPublisher_delete},
-    {"subscriber", DDS_XMLSubscriber_on_start_tag, DDS_XMLSubscriber_on_end_tag, DDS_XMLSubscriber_new,
-     DDS_XMLSubscriber_delete},
-    {"data_writer", DDS_XMLDataWriter_on_start_tag, DDS_XMLDataWriter_on_end_tag, DDS_XMLDataWriter_new,
-     DDS_XMLDataWriter_delete},
-    {"data_reader", DDS_XMLDataReader_on_start_tag, DDS_XMLDataReader_on_end_tag, DDS_XMLDataReader_new,
-     DDS_XMLDataReader_delete},
-};
-
-// A parsed document and its parser; the tree, the classes and the parser go at the end.
-class ConfigTree {
+// A parsed document and its parser, with the group, endpoint and topic elements by name.
+class ConfigTree : public korvane::test::XmlConfigTree {
  public:
-  ConfigTree() : parser_(korvane::test::XmlQosParser_create()) {
-    if (parser_ == nullptr) return;
-    for (const ClassRow &row : kRows) {
-      DDS_XMLExtensionClass *extensionClass = DDS_XMLExtensionClass_new(
-          row.tag, nullptr, 0, 0, row.onStartTag, row.onEndTag, row.newObject, row.deleteObject, nullptr);
-      if (extensionClass == nullptr || !QEXXMLParser_registerExtensionClass(&parser_->parser, extensionClass)) {
-        if (extensionClass != nullptr) DDS_XMLExtensionClass_delete(extensionClass);
-        ok_ = false;
-      }
-    }
-  }
-  ~ConfigTree() {
-    if (root_ != nullptr) korvane::test::XmlQosParser_freeTree(parser_, root_);
-    if (parser_ == nullptr) return;
-    for (const ClassRow &row : kRows) {
-      QEXXMLExtensionClass *extensionClass = QEXXMLParser_unregisterExtensionClass(&parser_->parser, row.tag);
-      if (extensionClass != nullptr) DDS_XMLExtensionClass_delete(extensionClass);
-    }
-    korvane::test::XmlQosParser_destroy(parser_);
-  }
-  ConfigTree(const ConfigTree &) = delete;
-  ConfigTree &operator=(const ConfigTree &) = delete;
-
-  bool parse(const std::string &body) {
-    if (parser_ == nullptr || !ok_) return false;
-    const std::string document = "<dds>\n" + body + "\n</dds>\n";
-    root_ = korvane::test::XmlQosParser_parseString(parser_, document.c_str(), nullptr);
-    return root_ != nullptr;
-  }
-  DDS_XMLObject *lookup(const char *name) const { return korvane::test::XmlQosParser_lookup(root_, name); }
   DDS_XMLTopic *topic(const char *name) const { return as<DDS_XMLTopic>(name, "topic"); }
   DDS_XMLPublisher *publisher(const char *name) const { return as<DDS_XMLPublisher>(name, "publisher"); }
   DDS_XMLSubscriber *subscriber(const char *name) const { return as<DDS_XMLSubscriber>(name, "subscriber"); }
@@ -103,16 +46,9 @@ class ConfigTree {
     if (object == nullptr || std::string(DDS_XMLObject_get_tag_name(object)) != tag) return nullptr;
     return reinterpret_cast<T *>(object);
   }
-  DDS_XMLParser *parser_;
-  bool ok_ = true;
-  DDS_XMLObject *root_ = nullptr;
 };
 
 std::string str(const char *text) { return text == nullptr ? "(null)" : text; }
-
-std::string nameOf(const void *object) {
-  return object == nullptr ? "(null)" : DDS_XMLObject_get_name(static_cast<const DDS_XMLObject *>(object));
-}
 
 // A participant library "A" with participant "P" (domain "D::Dom" holding topic "DomTopic") and
 // the given children.
@@ -190,7 +126,7 @@ TEST(XmlConfigTopic, RegisteredNameAndTopicFilterOfNestedQos) {
                    << c.qos;
              }
              EXPECT_TRUE(DDS_XMLTopic_isQosPresent(t1));
-             EXPECT_EQ("before", nameOf(DDS_XMLTopic_getXmlTopicQos(t1)));
+             EXPECT_EQ("before", xmlObjectName(DDS_XMLTopic_getXmlTopicQos(t1)));
              EXPECT_FALSE(DDS_XMLTopic_isQosPresent(t3));
              EXPECT_EQ(nullptr, DDS_XMLTopic_getXmlTopicQos(t3));
            });
@@ -302,20 +238,20 @@ TEST(XmlConfigPublisher, ChildrenParentAndLookups) {
              std::vector<std::string> writers;
              for (DDS_XMLDataWriter *w = DDS_XMLPublisher_get_first_xml_datawriter(pub); w != nullptr;
                   w = DDS_XMLPublisher_get_next_xml_datawriter(pub, w)) {
-               writers.push_back(nameOf(w));
+               writers.push_back(xmlObjectName(w));
              }
              EXPECT_EQ((std::vector<std::string>{"W1", "W2"}), writers);
              std::vector<std::string> readers;
              for (DDS_XMLDataReader *r = DDS_XMLSubscriber_get_first_xml_datareader(sub); r != nullptr;
                   r = DDS_XMLSubscriber_get_next_xml_datareader(sub, r)) {
-               readers.push_back(nameOf(r));
+               readers.push_back(xmlObjectName(r));
              }
              EXPECT_EQ((std::vector<std::string>{"R1", "R2"}), readers);
 
-             EXPECT_EQ("W2", nameOf(DDS_XMLPublisher_getXmlDataWriter(pub, "W2")));
-             EXPECT_EQ("R1", nameOf(DDS_XMLSubscriber_getXmlDataReader(sub, "R1")));
-             EXPECT_EQ("PQ", nameOf(DDS_XMLPublisher_getXmlPublisherQos(pub)));
-             EXPECT_EQ("SQ", nameOf(DDS_XMLSubscriber_getXmlSubscriberQos(sub)));
+             EXPECT_EQ("W2", xmlObjectName(DDS_XMLPublisher_getXmlDataWriter(pub, "W2")));
+             EXPECT_EQ("R1", xmlObjectName(DDS_XMLSubscriber_getXmlDataReader(sub, "R1")));
+             EXPECT_EQ("PQ", xmlObjectName(DDS_XMLPublisher_getXmlPublisherQos(pub)));
+             EXPECT_EQ("SQ", xmlObjectName(DDS_XMLSubscriber_getXmlSubscriberQos(sub)));
              EXPECT_TRUE(DDS_XMLPublisher_isQosPresent(pub));
              EXPECT_TRUE(DDS_XMLSubscriber_isQosPresent(sub));
 

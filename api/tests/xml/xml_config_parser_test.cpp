@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/xml/xml_parser_fixture.h"
 #include "api/xml/xml_builtin_profiles.h"
 #include "api/xml/xml_config_dtd.h"
 #include "api/xml/xml_dds.h"
@@ -28,11 +29,7 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 
-int64_t blocksInUse() {
-  QEXOsapiHeapStat stat{};
-  QEXOsapiHeap_statGet(&stat);
-  return stat.allocCount - stat.freeCount;
-}
+using korvane::test::heapBlocksInUse;
 
 const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
@@ -61,14 +58,14 @@ class XmlConfigParserTest : public ::testing::Test {
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     oldCwd_ = cwd;
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    blocksBefore_ = blocksInUse();
+    blocksBefore_ = heapBlocksInUse();
     parser_ = DDS_XMLParser_new(0);
     ASSERT_NE(parser_, nullptr);
   }
   void TearDown() override {
     freeTree();
     if (parser_ != nullptr) DDS_XMLParser_delete(parser_);
-    EXPECT_EQ(blocksInUse(), blocksBefore_) << "the parser and its trees leave no block behind";
+    EXPECT_EQ(heapBlocksInUse(), blocksBefore_) << "the parser and its trees leave no block behind";
     EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
       if (::unlink(it->c_str()) != 0) ::rmdir(it->c_str());

@@ -9,6 +9,7 @@
 
 #include "api/qos/participant_qos.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/xml/xml_config_tree.h"
 #include "api/tests/xml/xml_parser_fixture.h"
 #include "api/xml/xml_domain.h"
 #include "api/xml/xml_endpoint_config.h"
@@ -22,97 +23,25 @@ namespace {
 
 using korvane::test::ApiLogCapture;
 using korvane::test::heapBlocksInUse;
+using korvane::test::xmlObjectName;
 
 const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
-struct ClassRow {
-  const char *tag;
-  DDS_XMLExtensionClass_OnStartTagFunction onStartTag;
-  DDS_XMLExtensionClass_OnEndTagFunction onEndTag;
-  DDS_XMLExtensionClass_NewObjectFunction newObject;
-  DDS_XMLExtensionClass_DeleteObjectFunction deleteObject;
-};
-
-const ClassRow kRows[] = {
-    {"domain_library", DDS_XMLDomainLibrary_on_start_tag, DDS_XMLDomainLibrary_on_end_tag, DDS_XMLDomainLibrary_new,
-     DDS_XMLDomainLibrary_delete},
-    {"domain", DDS_XMLDomain_on_start_tag, DDS_XMLDomain_on_end_tag, DDS_XMLDomain_new, DDS_XMLDomain_delete},
-    {"register_type", DDS_XMLRegisterType_on_start_tag, DDS_XMLRegisterType_on_end_tag, DDS_XMLRegisterType_new,
-     DDS_XMLRegisterType_delete},
-    {"topic", DDS_XMLTopic_on_start_tag, DDS_XMLTopic_on_end_tag, DDS_XMLTopic_new, DDS_XMLTopic_delete},
-    {"domain_participant_library", DDS_XMLParticipantLibrary_on_start_tag, DDS_XMLParticipantLibrary_on_end_tag,
-     DDS_XMLParticipantLibrary_new, DDS_XMLParticipantLibrary_delete},
-    {"domain_participant", DDS_XMLParticipant_on_start_tag, DDS_XMLParticipant_on_end_tag, DDS_XMLParticipant_new,
-     DDS_XMLParticipant_delete},
-    {"publisher", DDS_XMLPublisher_on_start_tag, DDS_XMLPublisher_on_end_tag, DDS_XMLPublisher_new,
-     DDS_XMLPublisher_delete},
-    {"subscriber", DDS_XMLSubscriber_on_start_tag, DDS_XMLSubscriber_on_end_tag, DDS_XMLSubscriber_new,
-     DDS_XMLSubscriber_delete},
-    {"data_writer", DDS_XMLDataWriter_on_start_tag, DDS_XMLDataWriter_on_end_tag, DDS_XMLDataWriter_new,
-     DDS_XMLDataWriter_delete},
-    {"data_reader", DDS_XMLDataReader_on_start_tag, DDS_XMLDataReader_on_end_tag, DDS_XMLDataReader_new,
-     DDS_XMLDataReader_delete},
-};
-
-// A parsed document and its parser; the tree, the classes and the parser go at the end.
-class ConfigTree {
+// A parsed document and its parser, with the participants by name.
+class ConfigTree : public korvane::test::XmlConfigTree {
  public:
-  ConfigTree() : parser_(korvane::test::XmlQosParser_create()) {
-    if (parser_ == nullptr) return;
-    for (const ClassRow &row : kRows) {
-      DDS_XMLExtensionClass *extensionClass = DDS_XMLExtensionClass_new(
-          row.tag, nullptr, 0, 0, row.onStartTag, row.onEndTag, row.newObject, row.deleteObject, nullptr);
-      if (extensionClass == nullptr || !QEXXMLParser_registerExtensionClass(&parser_->parser, extensionClass)) {
-        if (extensionClass != nullptr) DDS_XMLExtensionClass_delete(extensionClass);
-        ok_ = false;
-      }
-    }
-  }
-  ~ConfigTree() {
-    if (root_ != nullptr) korvane::test::XmlQosParser_freeTree(parser_, root_);
-    if (parser_ == nullptr) return;
-    for (const ClassRow &row : kRows) {
-      QEXXMLExtensionClass *extensionClass = QEXXMLParser_unregisterExtensionClass(&parser_->parser, row.tag);
-      if (extensionClass != nullptr) DDS_XMLExtensionClass_delete(extensionClass);
-    }
-    korvane::test::XmlQosParser_destroy(parser_);
-  }
-  ConfigTree(const ConfigTree &) = delete;
-  ConfigTree &operator=(const ConfigTree &) = delete;
-
-  bool parse(const std::string &body) {
-    if (parser_ == nullptr || !ok_) return false;
-    const std::string document = "<dds>\n" + body + "\n</dds>\n";
-    root_ = korvane::test::XmlQosParser_parseString(parser_, document.c_str(), nullptr);
-    return root_ != nullptr;
-  }
-  DDS_XMLObject *lookup(const char *name) const { return korvane::test::XmlQosParser_lookup(root_, name); }
   DDS_XMLParticipant *participant(const char *name) const {
     DDS_XMLObject *object = lookup(name);
     return object != nullptr && DDS_XMLParticipant_isXmlParticipantObject(object)
                ? reinterpret_cast<DDS_XMLParticipant *>(object)
                : nullptr;
   }
-
- private:
-  DDS_XMLParser *parser_;
-  bool ok_ = true;
-  DDS_XMLObject *root_ = nullptr;
 };
-
-std::string nameOf(const DDS_XMLObject *object) {
-  return object == nullptr ? "(null)" : DDS_XMLObject_get_name(object);
-}
 
 // "owner.name" of every element the generic iteration over tag yields, in order.
 std::vector<std::string> iterate(DDS_XMLParticipant *p, const char *tag) {
-  std::vector<std::string> out;
-  int guard = 0;
-  for (DDS_XMLObject *e = DDS_XMLParticipant_getXmlFirstElement(p, tag); e != nullptr && guard < 100;
-       e = DDS_XMLParticipant_getNextXmlElement(p, e, tag), ++guard) {
-    out.push_back(nameOf(DDS_XMLObject_get_parent(e)) + "." + nameOf(e));
-  }
-  return out;
+  return korvane::test::xmlElementsByTag(p, tag, DDS_XMLParticipant_getXmlFirstElement,
+                                         DDS_XMLParticipant_getNextXmlElement);
 }
 
 // The same through a typed pair of first/next operations.
@@ -123,7 +52,7 @@ std::vector<std::string> iterateTyped(DDS_XMLParticipant *p, T *(*first)(DDS_XML
   int guard = 0;
   for (T *e = first(p); e != nullptr && guard < 100; e = next(p, e), ++guard) {
     const DDS_XMLObject *object = reinterpret_cast<const DDS_XMLObject *>(e);
-    out.push_back(nameOf(DDS_XMLObject_get_parent(object)) + "." + nameOf(object));
+    out.push_back(xmlObjectName(DDS_XMLObject_get_parent(object)) + "." + xmlObjectName(object));
   }
   return out;
 }
@@ -236,7 +165,7 @@ TEST(XmlConfigParticipant, DomainAndIdAlongTheBaseChain) {
       ApiLogCapture log;
       DDS_XMLDomain *domain = DDS_XMLParticipant_get_xml_domain(p);
       EXPECT_EQ(std::string(c.domain == nullptr ? "(null)" : c.domain),
-                domain == nullptr ? std::string("(null)") : nameOf(&domain->parent))
+                domain == nullptr ? std::string("(null)") : xmlObjectName(&domain->parent))
           << c.name;
       EXPECT_EQ(c.id, DDS_XMLParticipant_get_domain_id(p)) << c.name;
     }
