@@ -10,6 +10,7 @@
 //   2: a ZOVA_QOS_PROFILES value loaded by a new provider in an empty working directory (an input
 //      with a piece that names an absolute path or holds ".." is skipped: it could open a device).
 // KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -155,8 +156,18 @@ bool confinedList(const std::string &list) {
   return true;
 }
 
+// The fuzzer's own working directory (where libFuzzer writes its findings) while a provider loads
+// in the empty one: a load reads the working directory's documents.
+int g_ownDirectory = -1;
+
+struct InEmptyDirectory {
+  InEmptyDirectory() { require(chdir(g_emptyDirectory.c_str()) == 0); }
+  ~InEmptyDirectory() { require(fchdir(g_ownDirectory) == 0); }
+};
+
 void loadEnvironmentList(const std::string &list) {
   if (!confinedList(list)) return;
+  InEmptyDirectory empty;
   setenv("ZOVA_QOS_PROFILES", list.c_str(), 1);
   DDS_ProfileQosPolicy policy;
   DDS_QosProvider *provider = DDS_QosProvider_new(&policy);
@@ -177,12 +188,16 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   char pattern[] = "/tmp/xml_config_fuzz_XXXXXX";
   require(mkdtemp(pattern) != nullptr);
   g_emptyDirectory = pattern;
-  require(chdir(g_emptyDirectory.c_str()) == 0);
+  g_ownDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  require(g_ownDirectory >= 0);
   std::atexit([] { (void)rmdir(g_emptyDirectory.c_str()); });
   DDS_ProfileQosPolicy policy;
   g_provider = DDS_QosProvider_new(&policy);
   require(g_provider != nullptr);
-  require(DDS_QosProvider_load_profilesI(g_provider, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK);
+  {
+    InEmptyDirectory empty;
+    require(DDS_QosProvider_load_profilesI(g_provider, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK);
+  }
   const char *name = nullptr;
   require(DDS_QosProvider_load_xml_element(g_provider, &name, "", "<qos_library name=\"Fuzz\"/>") ==
           DDS_RETCODE_OK);
