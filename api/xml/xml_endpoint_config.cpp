@@ -15,6 +15,7 @@
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
 #include "platform/log.h"
+#include "xml/xml_log.h"
 
 namespace {
 
@@ -207,6 +208,8 @@ void DDS_XMLDataReader_on_start_tag(DDS_XMLObject *self, const char *tag_name, c
     reader->filterKind = DDS_XMLDataReader_FILTER_STRING_MATCH;
   } else {
     reader->filterKind = DDS_XMLDataReader_FILTER_UNKNOWN;
+    DDSLog_error(kSubmodule, "DDS_XMLDataReader_on_start_tag", &QEXXML_LOG_PARSER_PARSE_FAILURE_ds,
+                 DDS_XMLContext_get_current_line_number(context), "filter kind not valid");
     context->error = 1;
   }
 }

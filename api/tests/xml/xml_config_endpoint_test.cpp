@@ -378,9 +378,11 @@ TEST(XmlConfigEndpoint, ReaderFilters) {
                EXPECT_EQ(c.parameters, got) << c.filter;
              });
   }
-  // A kind outside the two fails the document.
+  // A kind outside the two fails the document, and says so at its line.
+  ApiLogCapture log;
   withTree(participantDocument(R"(<data_reader name="R" topic_ref="T1"><filter kind="other"/></data_reader>)"),
            false, [](ConfigTree &) {});
+  EXPECT_TRUE(log.contains("filter kind not valid")) << log.text();
 }
 
 TEST(XmlConfigEndpoint, MultiplicityTopicAndParticipant) {
