@@ -275,15 +275,15 @@ void DDS_XMLQos_onEndDiscoveryConfigElement(DDS_XMLQos *self, const char *tag, c
     case kPublicationWriterDataLifecycle:
       DDS_XMLQos_onEndWriterDataLifecycleElement(self, &discoveryConfig->publication_writer_data_lifecycle, tag,
                                                  text, context);
-      break;
+      return;
     case kSubscriptionWriterDataLifecycle:
       DDS_XMLQos_onEndWriterDataLifecycleElement(self, &discoveryConfig->subscription_writer_data_lifecycle, tag,
                                                  text, context);
-      break;
+      return;
     case kServiceRequestWriterDataLifecycle:
       DDS_XMLQos_onEndWriterDataLifecycleElement(self, &discoveryConfig->service_request_writer_data_lifecycle, tag,
                                                  text, context);
-      break;
+      return;
     default:
       break;
   }
@@ -312,7 +312,7 @@ void DDS_XMLQos_onEndDiscoveryConfigElement(DDS_XMLQos *self, const char *tag, c
       {kLocatorReachabilityAssertPeriod, &discoveryConfig->locator_reachability_assert_period},
       {kLocatorReachabilityLeaseDuration, &discoveryConfig->locator_reachability_lease_duration},
       {kLocatorReachabilityChangeDetectionPeriod, &discoveryConfig->locator_reachability_change_detection_period},
-      // Stored by the writer data lifecycle reader above.
+      // Placed outside a writer data lifecycle (whose reader stores them), refused by nobody.
       {kAutopurgeDisposedSamplesDelay, nullptr},
       {kAutopurgeDisposedInstancesDelay, nullptr},
       {kAutopurgeUnregisteredInstancesDelay, nullptr},

@@ -303,6 +303,20 @@ TEST(XmlQosDiscoveryConfig, Refusals) {
   }
 }
 
+// A duration of a built-in writer's data lifecycle belongs to the lifecycle's reader alone: a
+// refused half is reported once, not again by this reader's own duration table.
+TEST(XmlQosDiscoveryConfig, LifecycleDurationRefusedOnce) {
+  for (int32_t lifecycle : {72, 74, 78}) {
+    SCOPED_TRACE(lifecycle);
+    QosRecord r(DDS_XML_PARTICIPANT_QOS);
+    DDS_XMLContext context{};
+    ApiLogCapture log;
+    end(r, 3, lifecycle, 85, "sec", "soon", &context);
+    EXPECT_EQ(context.error, 1);
+    EXPECT_EQ(log.count("integer expected"), 1u) << log.text();
+  }
+}
+
 class XmlQosDiscoveryConfigDocument : public korvane::test::QosDocumentTest {
  protected:
   static std::string document(const std::string &body) {
