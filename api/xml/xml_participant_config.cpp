@@ -24,23 +24,23 @@ namespace {
 constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_XML;
 const char *const kTag = "domain_participant";
 
-const QEXLogMessage kNotAParticipant_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2D, 0x00),
+const QEXLogMessage kNotAParticipant_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x30, 0x00),
                                            "%s: Element \"%s\" is not a XML Participant object\n"};
-const QEXLogMessage kDomainNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2D, 0x01),
+const QEXLogMessage kDomainNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x30, 0x01),
                                            "%s:XML Domain \"%s\" not found referred by XML Participant \"%s\"\n"};
-const QEXLogMessage kWriterNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2D, 0x02),
+const QEXLogMessage kWriterNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x30, 0x02),
                                            "%s:XML DataWriter \"%s\" not found in XML Participant \"%s\"\n"};
-const QEXLogMessage kReaderNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2D, 0x03),
+const QEXLogMessage kReaderNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x30, 0x03),
                                            "%s:XML DataReader \"%s\" not found in XML Participant \"%s\"\n"};
-const QEXLogMessage kPublisherNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2D, 0x04),
+const QEXLogMessage kPublisherNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x30, 0x04),
                                               "%s:XML Publisher \"%s\" not found in XML Participant \"%s\"\n"};
-const QEXLogMessage kSubscriberNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2D, 0x05),
+const QEXLogMessage kSubscriberNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x30, 0x05),
                                                "%s:XML Subscriber \"%s\" not found in XML Participant \"%s\"\n"};
-const QEXLogMessage kTopicNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2D, 0x06),
+const QEXLogMessage kTopicNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x30, 0x06),
                                           "%s:XML Topic \"%s\" not found in XML Participant \"%s\"\n"};
-const QEXLogMessage kDefaultProfileUsed_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2D, 0x07),
+const QEXLogMessage kDefaultProfileUsed_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x30, 0x07),
                                               "%s: Default QoS profile will be used for entity %s\n"};
-const QEXLogMessage kAny_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2D, 0x08), "%s\n"};
+const QEXLogMessage kAny_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x30, 0x08), "%s\n"};
 
 // The base participant without the narrow's warning: every base was checked to be a participant
 // when the derived participant was created. Chains are walked with this in loops, so that a chain
