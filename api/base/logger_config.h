@@ -38,6 +38,7 @@ struct ZOVA_Config_Logger {
   FILE *_applicationFile;                         // never closed here
   FILE *_ownFile;                                 // opened by name; closed when replaced
   ZOVA_Config_DemuxLoggerDevice *_pendingDevices;  // devices given before the advanced logger runs
+  REDAWorkerFactory *_workerFactory;               // the advanced logger's, while it runs
   pthread_mutex_t _mutex;
 };
 
