@@ -548,3 +548,11 @@ void ZOVA_Config_Logger_finalize(REDAWorker *worker) {
   }
   self->_flags.store(0, std::memory_order_release);
 }
+
+int ZOVA_Config_Logger_initializeI(REDAWorkerFactory *workerFactory, const ADVLOGLoggerThreadCallbacks *workerListener,
+                                   QEXClock *clock, QEXOsapiThreadTssFactory *tssFactory, const char *callerName) {
+  ZOVA_Config_Logger_init(workerFactory, workerListener, clock, tssFactory, callerName);
+  return isInitialized(&g_logger) || hasFlag(&g_logger, ZOVA_CONFIG_LOGGER_FLAG_MODE_2) ? 1 : 0;
+}
+
+void ZOVA_Config_Logger_finalizeI(REDAWorker *worker) { ZOVA_Config_Logger_finalize(worker); }

@@ -62,5 +62,10 @@ void ZOVA_Config_Logger_init(REDAWorkerFactory *workerFactory, const ADVLOGLogge
 // Stops the advanced logger with the worker (its factory's per-worker loggers go) or closes the
 // pending devices, closes the own file and clears the flags; the application file stays recorded.
 void ZOVA_Config_Logger_finalize(REDAWorker *worker);
+// The same two under the names the participant globals use: initializeI gives non-zero when the
+// advanced logger runs afterwards, or when mode 2 keeps it off (nothing to start).
+int ZOVA_Config_Logger_initializeI(REDAWorkerFactory *workerFactory, const ADVLOGLoggerThreadCallbacks *workerListener,
+                                   QEXClock *clock, QEXOsapiThreadTssFactory *tssFactory, const char *callerName);
+void ZOVA_Config_Logger_finalizeI(REDAWorker *worker);
 // Whether the advanced logger was started by init.
 bool ZOVA_Config_Logger_is_initializedI();
