@@ -2,13 +2,11 @@
 // that the default plug-in support entries forward to.
 #pragma once
 
+#include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_factory_plugin_support.h"
 
-struct DDS_DomainParticipantFactoryImpl;
-typedef DDS_DomainParticipantFactoryImpl DDS_DomainParticipantFactory;
 struct DDS_ContentFilteredTopic;
 
-DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance();
 DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant(DDS_DomainParticipantFactory *self,
                                                                        DDS_DomainId_t domainId,
                                                                        const DDS_DomainParticipantQos *qos,

@@ -41,7 +41,7 @@ void DDS_FactoryXmlPlugin_finalize(DDS_FactoryXmlPlugin *self);
 DDS_Boolean DDS_FactoryXmlPlugin_setFactoryPluginSupportI(DDS_FactoryXmlPlugin *self,
                                                           const DDS_FactoryPluginSupport *factoryPluginSupport);
 // Stores the service kind under the factory lock.
-DDS_ReturnCode_t DDS_FactoryXmlPlugin_setServiceQos(DDS_FactoryXmlPlugin *self, DDS_ServiceQosPolicyKind kind);
+DDS_ReturnCode_t DDS_FactoryXmlPlugin_setServiceQos(DDS_FactoryXmlPlugin *self, DDS_Long kind);
 // What a creation works with, copied together under the factory lock when it starts.
 DDS_ReturnCode_t DDS_FactoryXmlPlugin_getCreationSettingsI(DDS_FactoryXmlPlugin *self,
                                                            DDS_FactoryPluginSupport *factoryPluginSupport,
