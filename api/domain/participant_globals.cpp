@@ -52,7 +52,6 @@ void loggerSetWorker(ADVLOGLoggerThreadCallbacks *callbacks, REDAWorker *worker)
                                                       worker);
 }
 
-ADVLOGLoggerThreadCallbacks g_loggerWorkerListener = {&loggerGetWorker, &loggerSetWorker, &g_globals};
 
 void *createCallbackInfo(void *, REDAWorker *) {
   // Zeroed, with the C library's allocator (freed with free by destroyCallbackInfo).
@@ -277,7 +276,10 @@ REDAWorkerFactory *DDS_DomainParticipantGlobals_initializeWorkerFactoryI(DDS_Dom
         REDAWorkerFactory_delete(factory);
       } else {
         // The logger's own result does not change this call's.
-        ZOVA_Config_Logger_initializeI(factory, &g_loggerWorkerListener, self->systemClock, self->tssFactory,
+        self->loggerWorkerListener.getWorker = &loggerGetWorker;
+        self->loggerWorkerListener.initializeThread = &loggerSetWorker;
+        self->loggerWorkerListener.param = self;
+        ZOVA_Config_Logger_initializeI(factory, &self->loggerWorkerListener, self->systemClock, self->tssFactory,
                                        METHOD);
         self->callbackInfoPerWorker.store(slot, std::memory_order_release);
         self->workerFactory.store(factory, std::memory_order_release);
