@@ -123,9 +123,12 @@ DDS_Boolean DDS_AsyncWaitSetGlobals_initializeConcurrency(DDS_AsyncWaitSetGlobal
   }
   DDSLog_precondition(SUB, METHOD, factory == ((void *)0), return DDS_BOOLEAN_FALSE);
 
-  // Outside the mutex: the factory takes its own mutex to make the worker factory.
-  REDAWorkerFactory *workerFactory = DDS_DomainParticipantFactory_get_worker_factoryI(factory, nullptr);
+  // The process's worker factory lives in the participant globals; a factory makes it when none
+  // asked for a worker yet (outside the mutex: the factory takes its own mutex to make it).
   DDS_DomainParticipantGlobals *participantGlobals = DDS_DomainParticipantGlobals_get_instanceI();
+  REDAWorkerFactory *workerFactory =
+      participantGlobals != nullptr ? participantGlobals->workerFactory.load(std::memory_order_acquire) : nullptr;
+  if (workerFactory == nullptr) workerFactory = DDS_DomainParticipantFactory_get_worker_factoryI(factory, nullptr);
   if (workerFactory == nullptr || participantGlobals == nullptr) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "worker factory from DomainParticipantFactory");
     return DDS_BOOLEAN_FALSE;
