@@ -2,8 +2,6 @@
 // the operation of its kind, without the listener it is given.
 #include "api/base/default_plugin_support.h"
 
-#include "api/base/proxy_type_support.h"
-
 DDS_DomainParticipant *DDS_DefaultPluginSupport_create_participant(DDS_DomainId_t domainId,
                                                                    const DDS_DomainParticipantQos *qos,
                                                                    const DDS_DomainParticipantListener *,
@@ -63,14 +61,4 @@ DDS_DataReader *DDS_DefaultPluginSupport_create_datareader(DDS_Subscriber *subsc
                                                            const DDS_DataReaderQos *qos,
                                                            const DDS_DataReaderListener *, DDS_StatusMask mask) {
   return DDS_Subscriber_create_datareader(subscriber, topic, qos, nullptr, mask);
-}
-
-DDS_ProxyTypeSupport *DDS_DefaultPluginSupport_create_dynamicdata_proxy_type_support(
-    const DDS_TypeCode *typecode, const DDS_DynamicDataTypeProperty_t *ddProperties) {
-  return DDS_DynamicDataProxyTypeSupport_new(typecode, ddProperties);
-}
-
-DDS_ProxyTypeSupport *DDS_DefaultPluginSupport_create_user_proxy_type_support(
-    DDS_UserProxyTypeSupport_RegisterTypeFunction userRegisterTypeFcn) {
-  return DDS_UserProxyTypeSupport_new(userRegisterTypeFcn);
 }

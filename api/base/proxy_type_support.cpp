@@ -110,6 +110,17 @@ DDS_ReturnCode_t DDS_DynamicDataProxyTypeSupport_registerTupe(DDS_DomainParticip
   return result;
 }
 
+// The two type-support entries of the default plug-in support table.
+DDS_ProxyTypeSupport *DDS_DefaultPluginSupport_create_dynamicdata_proxy_type_support(
+    const DDS_TypeCode *typecode, const DDS_DynamicDataTypeProperty_t *ddProperties) {
+  return DDS_DynamicDataProxyTypeSupport_new(typecode, ddProperties);
+}
+
+DDS_ProxyTypeSupport *DDS_DefaultPluginSupport_create_user_proxy_type_support(
+    DDS_UserProxyTypeSupport_RegisterTypeFunction userRegisterTypeFcn) {
+  return DDS_UserProxyTypeSupport_new(userRegisterTypeFcn);
+}
+
 DDS_ProxyTypeSupportInfo *DDS_ProxyTypeSupportInfo_new(const DDS_InstanceHandle_t *participantHandle,
                                                        const char *typeName, DDS_ProxyTypeSupport *proxyTypeSupport) {
   constexpr const char *METHOD = "DDS_ProxyTypeSupportInfo_new";
