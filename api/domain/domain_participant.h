@@ -22,11 +22,20 @@
 #include "korvane/dds_types.h"
 #include "korvane/dds_user_object.h"
 #include "presentation/participant/participant_core.h"
+#include "presentation/participant/participant_config.h"
 #include "presentation/service/core/service_listener_records.h"
 #include "transports/plugin.h"
 
 struct DDS_ThreadFactoryAdapter;
 struct DDS_DomainParticipantQos;
+
+// The remote-endpoint configuration listener a participant copies from its factory: listener
+// data and two callbacks, installed on the presentation participant when all three are set.
+struct DDS_RemoteEndpointConfigListener {
+  void *listener_data;
+  PRESEndpointConfigListener_Callback on_after_remote_endpoint_creation;
+  PRESEndpointConfigListener_Callback on_after_remote_endpoint_destruction;
+};
 
 struct DDS_DomainParticipant {
   // The entity base: no owner, the table area, the participant's four operations.
@@ -83,7 +92,7 @@ struct DDS_DomainParticipant {
   DDS_DomainParticipantPresentation _presentation;
   DDS_DomainParticipantListener _listener;
   // Copied from the factory at creation.
-  PRESPsServiceRemoteEndpointConfigListener _remoteEndpointConfigListener;
+  DDS_RemoteEndpointConfigListener _remoteEndpointConfigListener;
   // The participant's GUID as four host-order words.
   DDS_UnsignedLong _guid[4];
   // Handed to the transports: they call it when network interfaces change.

@@ -173,8 +173,8 @@ DDS_DomainParticipant *DDS_Entity_get_participantI(const DDS_Entity *self) {
 DDS_ReturnCode_t DDS_Entity_enable(DDS_Entity *self) {
   static const char *const METHOD = "DDS_Entity_enable";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_FactoryParticipantListener_BeforeFunction before = nullptr;
-  DDS_FactoryParticipantListener_AfterFunction after = nullptr;
+  DDS_FactoryParticipantListener_BeforeEntityEnabledFunction before = nullptr;
+  DDS_FactoryParticipantListener_AfterEntityEnabledFunction after = nullptr;
   void *data = nullptr;
   if (self->_factory != nullptr) {
     DDS_FactoryParticipantListener *hooks = DDS_DomainParticipantFactory_get_participant_listener(self->_factory);
@@ -187,7 +187,7 @@ DDS_ReturnCode_t DDS_Entity_enable(DDS_Entity *self) {
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
   if (before != nullptr) {
-    beforeValue = before(self, nullptr, nullptr, &result, data);
+    beforeValue = before(self, &result, data);
   }
   if (result == DDS_RETCODE_OK && self->_enableFn != nullptr) {
     result = self->_enableFn(self);
