@@ -128,7 +128,9 @@ class FakeInterfaces {
         link.sll_ifindex = e.index;
         link.sll_hatype = static_cast<unsigned short>(e.hardwareType);
         link.sll_halen = static_cast<unsigned char>(std::min<size_t>(e.hardwareAddress.size(), sizeof link.sll_addr));
-        std::memcpy(link.sll_addr, e.hardwareAddress.data(), link.sll_halen);
+        if (link.sll_halen > 0) {
+          std::memcpy(link.sll_addr, e.hardwareAddress.data(), link.sll_halen);
+        }
         std::memcpy(&n->address, &link, sizeof link);
       } else if (e.family == AF_INET) {
         sockaddr_in a{};

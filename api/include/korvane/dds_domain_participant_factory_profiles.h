@@ -7,6 +7,7 @@
 #include "korvane/dds_builtin_topic_key.h"
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
+#include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_factory_qos.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_publisher_qos.h"
@@ -16,8 +17,6 @@
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_types.h"
 
-struct DDS_DomainParticipantFactoryImpl;
-typedef DDS_DomainParticipantFactoryImpl DDS_DomainParticipantFactory;
 struct DDS_Entity;
 struct QEXXMLSaveContext;
 

@@ -112,7 +112,9 @@ TEST_F(FactoryXmlPluginTest, ATableWithAnyEntryMissingIsRefusedAndTheOldOneKept)
         reinterpret_cast<void **>(&table.createDynamicDataProxyTypeSupport),
         reinterpret_cast<void **>(&table.createUserProxyTypeSupport)};
     *slots[missing] = nullptr;
-    EXPECT_EQ(std::count(entries(table).begin(), entries(table).end(), nullptr), 1);
+    const std::vector<void *> after = entries(table);
+    EXPECT_EQ(std::count(after.begin(), after.end(), nullptr), 1);
+    EXPECT_EQ(after[missing], nullptr);
     EXPECT_FALSE(DDS_FactoryXmlPlugin_setFactoryPluginSupportI(plugin_, &table));
     EXPECT_TRUE(log.contains("ERROR: Bad parameter: FactoryPluginSupport. Incomplete implementation"));
     EXPECT_EQ(entries(plugin_->factoryPluginSupport), before);
