@@ -304,6 +304,23 @@ TEST_F(ParticipantFactoryTest, WorkersAndExclusiveAreas) {
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unregister_thread(f));
 }
 
+// Inside a listener callback a participant may not be deleted from that thread.
+TEST_F(ParticipantFactoryTest, DeletePermissionRefusedInsideACallback) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  REDAWorker *worker = DDS_DomainParticipantFactory_get_workerI(f);
+  ASSERT_NE(nullptr, worker);
+  log_.recapture();
+  alignas(8) unsigned char entityStorage[64] = {};  // only its address is recorded
+  auto *entity = reinterpret_cast<DDS_Entity *>(entityStorage);
+  ASSERT_TRUE(
+      DDS_DomainParticipantGlobals_set_callback_infoI(globals(), entity, nullptr, 0, DDS_BOOLEAN_FALSE, worker));
+  EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DomainParticipantFactory_get_delete_participant_permissionI(f, nullptr));
+  EXPECT_TRUE(log_.contains("INTERNAL ERROR: illegal operation")) << log_.text();
+  ASSERT_TRUE(DDS_DomainParticipantGlobals_clear_callback_infoI(globals(), worker));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_delete_participant_permissionI(f, nullptr));
+}
+
 TEST_F(ParticipantFactoryTest, UnregisterThread) {
   DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
   ASSERT_NE(nullptr, f);
