@@ -1,0 +1,197 @@
+// The records of the participant's internal modules, held by value in the participant record:
+// exclusive areas, table database, transports, presentation glue, publish/subscribe service,
+// discovery, liveliness, locator ping, security plug-ins and channel, monitoring, and the
+// built-in entities. The modules' own code fills them; creation copies them in.
+#pragma once
+
+#include <atomic>
+
+#include "containers/inline_list.h"
+#include "containers/worker.h"
+#include "discovery/sedp/sedp_plugin.h"
+#include "discovery/spdp/spdp_plugin.h"
+#include "korvane/dds_data_holder.h"
+#include "korvane/dds_discovery_config.h"
+#include "korvane/dds_domain_participant.h"
+#include "korvane/dds_rtps_well_known_ports.h"
+#include "korvane/dds_time.h"
+#include "korvane/dds_types.h"
+#include "presentation/participant/participant_core.h"
+
+struct PRESPsService;
+struct PRESInterParticipant;
+struct PRESLocatorPingChannel;
+struct PRESSecurityChannel;
+struct QEXNetioConfigurator;
+struct QEXEventSmartTimer;
+struct QEXEventActiveDatabase;
+struct QEXOsapiSemaphore;
+struct REDAFastBufferPool;
+struct DISCPluginManager;
+struct TrustPluginSuite;
+struct DDS_DomainParticipant;
+struct DDS_DomainParticipantFactoryImpl;
+typedef DDS_DomainParticipantFactoryImpl DDS_DomainParticipantFactory;
+struct DDS_DomainParticipantDatabaseListener;
+struct DDS_DomainParticipantMonitoringValue;
+struct DDS_Topic;
+struct DDS_Publisher;
+struct DDS_Subscriber;
+struct DDS_DataReader;
+struct DDS_DataWriter;
+
+// The participant's exclusive areas and their levels; all five are the table area when the
+// participant shares one area.
+struct DDS_DomainParticipantConcurrency {
+  REDAExclusiveArea *tableEA;
+  REDAExclusiveArea *recordEA;
+  REDAExclusiveArea *remoteEndpointEA;
+  REDAExclusiveArea *blockingEA;
+  REDAExclusiveArea *databaseEA;
+  // The level of a publisher's and of a subscriber's own area when their QoS leaves it automatic.
+  DDS_Long defaultPublisherLevel;
+  DDS_Long defaultSubscriberLevel;
+  // The QoS level unchanged (-1: automatic).
+  DDS_Long level;
+};
+
+// The table database with its cleanup thread.
+struct DDS_DomainParticipantDatabase {
+  QEXEventSmartTimer *timer;
+  // Given when the cleanup thread ends.
+  QEXOsapiSemaphore *shutdownSemaphore;
+  QEXEventActiveDatabase *activeDatabase;
+  // Told when the cleanup thread starts and ends; null when none.
+  void *threadListener;
+  DDS_DomainParticipantDatabaseListener *listener;
+  DDS_Duration_t shutdownTimeout;
+};
+
+// The publish/subscribe service module: the service object, the id under which the presentation
+// participant holds it, and a spare word.
+struct DDS_DomainParticipantService {
+  PRESPsService *_service;
+  DDS_Long _serviceId;
+  DDS_Long _spare;
+};
+
+// The transport configurator module; it holds the network configurator the transports are
+// installed in.
+struct DDS_DomainParticipantConfigurator {
+  QEXNetioConfigurator *_netioConfigurator;
+};
+
+// The presentation glue of a participant; its first member is the presentation participant.
+struct DDS_DomainParticipantPresentation {
+  PRESParticipant *_participant;
+  // The discovery configuration the participant runs with.
+  DDS_DiscoveryConfigQosPolicy _discoveryConfig;
+  // The ports every default locator is computed from, as the wire protocol policy gave them.
+  DDS_RtpsWellKnownPorts_t _rtpsWellKnownPorts;
+  // The most locators an entity announces.
+  DDS_Long _maxAnnouncedLocatorListSize;
+  // Non-zero: the locator ping channel is not made (an infinite reachability lease).
+  DDS_Long _reachabilityLeaseInfinite;
+};
+
+// Discovery: the plug-in manager and the built-in participant and endpoint discovery plug-ins.
+struct DDS_DomainParticipantDiscovery {
+  DDS_DomainId_t domainId;
+  DDS_Long isShutdown;
+  DISCPluginManager *pluginManager;
+  DDS_Long spdpEnabled;
+  DDS_Long sedpEnabled;
+  DDS_Long edsClientEnabled;
+  DISCSimpleParticipantDiscoveryPlugin *spdpPlugin;
+  DISCSimpleEndpointDiscoveryPlugin *sedpPlugin;
+  DISCSimpleParticipantDiscoveryPluginProperty spdpProperty;
+  DISCSimpleEndpointDiscoveryPluginProperty sedpProperty;
+  REDAExclusiveArea *writerGroupEA;
+  REDAExclusiveArea *readerGroupEA;
+  DDS_DiscoveryConfigQosPolicy discoveryConfig;
+};
+
+// The inter-participant liveliness channel and the resource-limit word it keeps.
+struct DDS_DomainParticipantLiveliness {
+  PRESInterParticipant *channel;
+  DDS_Long keptResourceLimit;
+};
+
+// The locator ping channel; null when the participant has none.
+struct DDS_DomainParticipantLocatorPing {
+  PRESLocatorPingChannel *channel;
+};
+
+// The security plug-ins: the suite (null when no security is configured), the local permissions
+// credential token and the pools of discovery samples handed to access control.
+struct DDS_DomainParticipantTrustPlugins {
+  TrustPluginSuite *trustPlugins;
+  DDS_DataHolder permissionsCredentialToken;
+  void *participantPool;
+  void *publicationPool;
+  void *subscriptionPool;
+};
+
+// The secure built-in channel.
+struct DDS_DomainParticipantTrustPluginsChannel {
+  PRESParticipant *participant;
+  REDAFastBufferPool *genericMessagePool;
+  REDAFastBufferPool *dataHolderPool;
+  PRESSecurityChannel *_channel;
+};
+
+// The monitoring hooks: the loaded plug-in, what it attached for this participant, and the
+// factory whose registry holds the plug-in.
+struct DDS_DomainParticipantMonitoring {
+  DDS_DomainParticipantMonitoringValue *value;
+  void *handle;
+  DDS_DomainParticipantFactory *factory;
+};
+
+// One monitoring callback: (entity, listener data).
+typedef void (*DDS_MonitoringListener_Callback)(void *entity, void *listener_data);
+
+// The monitoring listener: 25 callbacks in their slot order, then the listener data.
+struct DDS_MonitoringListener {
+  DDS_MonitoringListener_Callback callbacks[25];
+  void *listener_data;
+};
+
+// The entities the middleware creates for itself inside the participant; references the record
+// does not own. The three groups are read without the participant's lock.
+struct DDS_Builtin {
+  std::atomic<DDS_Subscriber *> _builtinSubscriber;
+  std::atomic<DDS_Subscriber *> _builtinMetaSubscriber;
+  std::atomic<DDS_Publisher *> _builtinPublisher;
+  DDS_Topic *_builtinParticipantTopic;
+  DDS_Topic *_builtinPublicationTopic;
+  DDS_Topic *_builtinSubscriptionTopic;
+  DDS_Topic *_builtinTopicTopic;
+  DDS_Topic *_builtinServiceRequestInternalTopic;
+  DDS_Topic *_builtinServiceRequestSecureInternalTopic;
+  DDS_Topic *_builtinServiceRequestTopic;
+  DDS_Topic *_builtinParticipantStatelessMessageTopic;
+  DDS_Topic *_builtinParticipantVolatileMessageSecureTopic;
+  DDS_DataReader *_builtinParticipantDataReader;
+  DDS_DataReader *_builtinPublicationDataReader;
+  DDS_DataReader *_builtinSubscriptionDataReader;
+  DDS_DataReader *_builtinTopicDataReader;
+  DDS_DataReader *_builtinServiceRequestDataReader;
+  DDS_DataReader *_builtinServiceRequestSecureDataReader;
+  DDS_DataReader *_builtinServiceRequestUserDataReader;
+  DDS_DataReader *_builtinParticipantStatelessMessageDataReader;
+  DDS_DataReader *_builtinParticipantVolatileMessageSecureDataReader;
+  DDS_DataWriter *_builtinServiceRequestDataWriter;
+  DDS_DataWriter *_builtinServiceRequestSecureDataWriter;
+  DDS_DataWriter *_builtinParticipantStatelessMessageDataWriter;
+  DDS_DataWriter *_builtinParticipantVolatileMessageSecureDataWriter;
+  // Non-zero: only the service requests of this service id reach the user's reader.
+  DDS_Long _serviceRequestServiceIdFilter;
+};
+
+// The node by which the factory lists its participants.
+struct DDS_DomainParticipantListNode {
+  REDAInlineListNode _node;
+  DDS_DomainParticipant *_participant;
+  DDS_DomainId_t _domainId;
+};
