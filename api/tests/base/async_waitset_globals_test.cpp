@@ -50,11 +50,11 @@ TEST(AsyncWaitSetGlobalsTest, OneInstanceCountedPerRecordAndDeletedWithTheLast) 
   };
   unsigned char stranger[8];
   const std::vector<Step> steps = {
-      {f.first(), 2, f.second()},  // the one first named goes: another holder takes its place
-      {reinterpret_cast<DDS_DomainParticipantFactoryImpl *>(stranger), 2, f.second()},  // holds nothing
-      {f.second(), 1, f.first()},
-      {f.second(), 1, f.first()},  // holds nothing any more
-      {f.first(), 0, nullptr},
+      {f.first(), 2, f.first()},  // the first record still holds its second reference
+      {reinterpret_cast<DDS_DomainParticipantFactoryImpl *>(stranger), 2, f.first()},  // holds nothing
+      {f.first(), 1, f.second()},  // the one named goes: the other holder takes its place
+      {f.first(), 1, f.second()},  // holds nothing any more
+      {f.second(), 0, nullptr},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
@@ -182,9 +182,9 @@ TEST_F(AsyncWaitSetGlobalsFactoryTest, DeletingOneRecordKeepsTheGlobalsOfTheOthe
 }
 
 TEST_F(AsyncWaitSetGlobalsFactoryTest, UnregisteringAPoolThreadIsRefusedAndKeepsItsWorker) {
-  ApiLogCapture log;
   DDS_AsyncWaitSetGlobals *g = DDS_AsyncWaitSetGlobals_get_instance();
   ASSERT_NE(g, nullptr);
+  ApiLogCapture log;  // once the worker factory (and the logger it starts) exists
   const PoolThreadRun r = runPoolThread(g);
   ASSERT_TRUE(r.started);
   EXPECT_NE(nullptr, r.readBack);
