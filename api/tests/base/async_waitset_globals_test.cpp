@@ -213,7 +213,7 @@ TEST_F(AsyncWaitSetGlobalsFactoryTest, ThePoolThreadsFactoryWorkerIsTheThreadsFa
   DDS_AsyncWaitSetGlobals *g = DDS_AsyncWaitSetGlobals_get_instance();
   ASSERT_NE(g, nullptr);
   REDAWorker *viaGlobals = nullptr, *viaFactory = nullptr, *afterDelete = nullptr;
-  int32_t before = -1, after = -1;
+  int32_t before = -1, after = -1, remade = -1;
   std::thread([&] {
     viaGlobals = DDS_AsyncWaitSetGlobals_getDdsWorker(g);
     viaFactory = DDS_DomainParticipantFactory_get_workerI(second_);
@@ -222,12 +222,14 @@ TEST_F(AsyncWaitSetGlobalsFactoryTest, ThePoolThreadsFactoryWorkerIsTheThreadsFa
     after = workerCount();
     // The thread's slot no longer names the destroyed worker: a new one is made.
     afterDelete = DDS_DomainParticipantFactory_get_workerI(second_);
+    remade = workerCount();
     DDS_AsyncWaitSetGlobals_deleteDdsWorkerI(g, afterDelete);
   }).join();
   ASSERT_NE(viaGlobals, nullptr);
   EXPECT_EQ(viaGlobals, viaFactory);
   EXPECT_EQ(before - 1, after);
   EXPECT_NE(nullptr, afterDelete);
+  EXPECT_EQ(before, remade) << "a fresh worker, not the destroyed one";
 }
 
 }  // namespace
