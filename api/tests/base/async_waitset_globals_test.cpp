@@ -124,7 +124,8 @@ class AsyncWaitSetGlobalsFactoryTest : public ::testing::Test {
 // What a pool thread of an asynchronous wait set does with the globals, on a thread of its own.
 struct PoolThreadRun {
   bool started = false;
-  REDAWorker *ddsWorker = nullptr;
+  REDAWorker *ddsWorker = nullptr;  // destroyed when the run ends: compared, never read
+  std::string ddsWorkerName;
   REDAWorker *ownWorker = nullptr;
   REDAWorker *ownWorkerAgain = nullptr;
   DDS_ReturnCode_t unregisterAsPoolThread = -1;
@@ -139,6 +140,7 @@ PoolThreadRun runPoolThread(DDS_AsyncWaitSetGlobals *g) {
   std::thread t([&] {
     int threadRecord = 0;
     r.ddsWorker = DDS_AsyncWaitSetGlobals_getDdsWorker(g);
+    if (r.ddsWorker != nullptr && r.ddsWorker->_name != nullptr) r.ddsWorkerName = r.ddsWorker->_name;
     r.ownWorker = DDS_AsyncWaitSetGlobals_getWorker(g);
     r.started = DDS_AsyncWaitSetGlobals_setThreadSpecific(g, &threadRecord) != 0;
     r.readBack = DDS_AsyncWaitSetGlobals_getThreadSpecific(g);
@@ -166,13 +168,13 @@ TEST_F(AsyncWaitSetGlobalsFactoryTest, DeletingOneRecordKeepsTheGlobalsOfTheOthe
   ASSERT_EQ(g, DDS_AsyncWaitSetGlobals_get_instance()) << "the other record still uses the globals";
   EXPECT_EQ(second_, g->_factory);
 
-  // The other record's wait sets go on working (under AddressSanitizer nothing here is freed).
+  // The other record's wait sets go on working (under AddressSanitizer no freed globals are touched).
   const PoolThreadRun r = runPoolThread(g);
   EXPECT_TRUE(r.started);
   ASSERT_NE(r.ddsWorker, nullptr);
   ASSERT_NE(r.ownWorker, nullptr);
   EXPECT_NE(r.ddsWorker, r.ownWorker) << "the globals' registry has workers of its own";
-  EXPECT_EQ('U', r.ddsWorker->_name[0]) << "the factory's worker is the participant globals' one";
+  EXPECT_EQ('U', r.ddsWorkerName.c_str()[0]) << "the factory's worker is the participant globals' one";
   EXPECT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSetGlobals_unregisterThread(g)) << "this thread owns no wait set";
 
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(second_));
