@@ -234,5 +234,34 @@ TEST_F(AsyncWaitSetGlobalsFactoryTest, ThePoolThreadsFactoryWorkerIsTheThreadsFa
   EXPECT_EQ(before, remade) << "a fresh worker, not the destroyed one";
 }
 
+TEST(AsyncWaitSetGlobalsSetUpTest, AFailedSetUpLeavesNothingAndTheNextUseSucceeds) {
+  // Each allocation of the first use fails in turn, on fresh records; the sweep ends with the
+  // first count at which the set-up needs no more allocations than allowed.
+  bool completed = false;
+  int failures = 0;
+  for (int64_t countdown = 0; countdown < 64 && !completed; ++countdown) {
+    SCOPED_TRACE(countdown);
+    DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_newI(nullptr);
+    ASSERT_NE(f, nullptr);
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    DDS_AsyncWaitSetGlobals *g = DDS_AsyncWaitSetGlobals_get_instance();
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (g != nullptr) {
+      completed = true;
+    } else {
+      ++failures;
+      g = DDS_AsyncWaitSetGlobals_get_instance();
+      ASSERT_NE(g, nullptr) << "a failed set-up must not stop the next one";
+    }
+    EXPECT_NE(nullptr, g->_workerPerThread);
+    EXPECT_TRUE(g->_keyCreated);
+    EXPECT_NE(nullptr, DDS_AsyncWaitSetGlobals_getWorker(g));
+    DDS_AsyncWaitSetGlobals_deleteWorker(g);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(f));
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failures, 2) << "the worker factory, the registry and its key each allocate";
+}
+
 }  // namespace
 }  // namespace korvane::test
