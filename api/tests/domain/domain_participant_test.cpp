@@ -16,16 +16,16 @@
 namespace korvane::test {
 namespace {
 
-class DomainParticipantRecordTest : public ParticipantRecordTest {
+class DomainParticipantRecordTest : public ParticipantRecordFixture {
  protected:
   void SetUp() override {
-    ParticipantRecordTest::SetUp();
+    ParticipantRecordFixture::SetUp();
     tss_ = QEXOsapiThread_getTssFactory();
     ASSERT_NE(tss_, nullptr);
     ASSERT_TRUE(QEXOsapiThread_createKey(&globals_.workerTssKey, tss_));
     globals_.workerFactory = factory_;
-    participant_._globals = &globals_;
-    participant_._presentation._participant = me_.get();
+    recordGlobals_ = &globals_;
+    ASSERT_NE(make(), nullptr);
   }
   void TearDown() override {
     // Workers made for this thread go with the slot.
@@ -36,11 +36,10 @@ class DomainParticipantRecordTest : public ParticipantRecordTest {
     }
     QEXOsapiThread_deleteKey(tss_, globals_.workerTssKey);
     QEXOsapiThread_deleteTssFactory(tss_);
-    ParticipantRecordTest::TearDown();
+    ParticipantRecordFixture::TearDown();
   }
   QEXOsapiThreadTssFactory *tss_ = nullptr;
   DDS_DomainParticipantGlobals globals_{};
-  DDS_DomainParticipant participant_{};
 };
 
 bool isApplicationWorkerName(const char *name) {
@@ -51,7 +50,7 @@ bool isApplicationWorkerName(const char *name) {
 }
 
 TEST_F(DomainParticipantRecordTest, WorkerIsMadeOncePerThreadAndNamedAfterIt) {
-  REDAWorker *first = DDS_DomainParticipant_get_workerI(&participant_);
+  REDAWorker *first = DDS_DomainParticipant_get_workerI(participant_);
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(isApplicationWorkerName(first->_name)) << first->_name;
   char expected[32];
@@ -59,15 +58,15 @@ TEST_F(DomainParticipantRecordTest, WorkerIsMadeOncePerThreadAndNamedAfterIt) {
                 static_cast<unsigned long long>(QEXOsapiThread_getCurrentThreadId()));
   EXPECT_STREQ(first->_name, expected);
   EXPECT_EQ(first->_manager, factory_);
-  EXPECT_EQ(DDS_DomainParticipant_get_workerI(&participant_), first);
+  EXPECT_EQ(DDS_DomainParticipant_get_workerI(participant_), first);
   EXPECT_EQ(DDS_DomainParticipantGlobals_get_worker_per_threadI(&globals_), first);
 
   // Another thread gets a worker of its own, kept in its own slot.
   REDAWorker *other = nullptr;
   REDAWorker *otherAgain = nullptr;
   std::thread t([&] {
-    other = DDS_DomainParticipant_get_workerI(&participant_);
-    otherAgain = DDS_DomainParticipant_get_workerI(&participant_);
+    other = DDS_DomainParticipant_get_workerI(participant_);
+    otherAgain = DDS_DomainParticipant_get_workerI(participant_);
   });
   t.join();
   ASSERT_NE(other, nullptr);
@@ -86,20 +85,20 @@ TEST_F(DomainParticipantRecordTest, WorkerFailuresGiveNullAndSayWhy) {
 
   // Before the worker factory exists no worker can be made, and nothing is stored.
   globals_.workerFactory = nullptr;
-  EXPECT_EQ(DDS_DomainParticipant_get_workerI(&participant_), nullptr);
+  EXPECT_EQ(DDS_DomainParticipant_get_workerI(participant_), nullptr);
   EXPECT_EQ(log.count("!create struct REDAWorker"), 1);
   EXPECT_EQ(QEXOsapiThread_getTssValue(globals_.workerTssKey), nullptr);
   log.clear();
 
   // A finalized participant has no globals.
-  participant_._globals = nullptr;
-  EXPECT_EQ(DDS_DomainParticipant_get_workerI(&participant_), nullptr);
+  participant_->_globals = nullptr;
+  EXPECT_EQ(DDS_DomainParticipant_get_workerI(participant_), nullptr);
   EXPECT_EQ(log.count("!precondition: self == ((void *)0)"), 1);
 }
 
 TEST_F(DomainParticipantRecordTest, AccessorsReadTheirOwnFields) {
   // Every cached limit distinct, so reading a neighbour shows.
-  DDS_Long *limits = &participant_._participantUserDataMaxLength;
+  DDS_Long *limits = &participant_->_participantUserDataMaxLength;
   for (int i = 0; i < 19; ++i) {
     limits[i] = 1000 + i;
   }
@@ -133,27 +132,27 @@ TEST_F(DomainParticipantRecordTest, AccessorsReadTheirOwnFields) {
       {DDS_DomainParticipant_get_reader_property_list_max_lengthI, "reader_property_list", 1018},
   };
   for (const Row &r : rows) {
-    EXPECT_EQ(r.get(&participant_), r.expected) << r.name;
+    EXPECT_EQ(r.get(participant_), r.expected) << r.name;
   }
-  EXPECT_EQ(participant_._transportInfoListMaxLength, 1014);
+  EXPECT_EQ(participant_->_transportInfoListMaxLength, 1014);
 
-  participant_._domainId = 42;
-  participant_._service._serviceId = 7;
-  participant_._service._spare = 99;
-  participant_._presentation._maxAnnouncedLocatorListSize = 16;
-  participant_._presentation._rtpsWellKnownPorts = {7400, 250, 2, 0, 10, 1, 11};
+  participant_->_domainId = 42;
+  participant_->_service._serviceId = 7;
+  participant_->_service._spare = 99;
+  participant_->_presentation._maxAnnouncedLocatorListSize = 16;
+  participant_->_presentation._rtpsWellKnownPorts = {7400, 250, 2, 0, 10, 1, 11};
   QEXNetioConfigurator *configurator = reinterpret_cast<QEXNetioConfigurator *>(&globals_);
-  participant_._configurator._netioConfigurator = configurator;
-  EXPECT_EQ(DDS_DomainParticipant_get_domain_id(&participant_), 42);
-  EXPECT_EQ(DDS_DomainParticipant_get_publish_subscribe_service_idI(&participant_), 7);
-  EXPECT_EQ(DDS_DomainParticipant_get_max_announced_locator_list_sizeI(&participant_), 16);
-  const DDS_RtpsWellKnownPorts_t *ports = DDS_DomainParticipant_get_rtps_well_known_portsI(&participant_);
+  participant_->_configurator._netioConfigurator = configurator;
+  EXPECT_EQ(DDS_DomainParticipant_get_domain_id(participant_), 42);
+  EXPECT_EQ(DDS_DomainParticipant_get_publish_subscribe_service_idI(participant_), 7);
+  EXPECT_EQ(DDS_DomainParticipant_get_max_announced_locator_list_sizeI(participant_), 16);
+  const DDS_RtpsWellKnownPorts_t *ports = DDS_DomainParticipant_get_rtps_well_known_portsI(participant_);
   // The address of the participant's own ports, not a copy.
-  EXPECT_EQ(ports, &participant_._presentation._rtpsWellKnownPorts);
+  EXPECT_EQ(ports, &participant_->_presentation._rtpsWellKnownPorts);
   EXPECT_EQ(ports->domain_id_gain, 250);
   EXPECT_EQ(ports->user_unicast_port_offset, 11);
-  EXPECT_EQ(DDS_DomainParticipant_get_netio_configuratorI(&participant_), configurator);
-  EXPECT_EQ(DDS_DomainParticipant_get_presentation_participantI(&participant_), me_.get());
+  EXPECT_EQ(DDS_DomainParticipant_get_netio_configuratorI(participant_), configurator);
+  EXPECT_EQ(DDS_DomainParticipant_get_presentation_participantI(participant_), me_.get());
 
   ApiLogCapture log;
   for (const Row &r : rows) {
