@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "api/domain/domain_participant.h"
 #include "api/tests/api_log_capture.h"
@@ -243,6 +244,59 @@ TEST_F(NewParticipantRecordTest, RecordLivesInThePresentationParticipantsArea) {
   EXPECT_EQ(p->_defaultDataWriterQos.history.depth, 1);
   EXPECT_EQ(p->_defaultTopicQos.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
   EXPECT_EQ(p->_defaultDataWriterQos.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+}
+
+TEST_F(NewParticipantRecordTest, CachedLimitsComeFromTheirOwnResourceLimits) {
+  // Every limit distinct, so a limit read from a neighbour shows.
+  DDS_DomainParticipantResourceLimitsQosPolicy &l = qos_.resource_limits;
+  l.participant_user_data_max_length = 101;
+  l.topic_data_max_length = 102;
+  l.publisher_group_data_max_length = 103;
+  l.subscriber_group_data_max_length = 104;
+  l.writer_user_data_max_length = 105;
+  l.reader_user_data_max_length = 106;
+  l.max_endpoint_groups = 107;
+  l.max_endpoint_group_cumulative_characters = 108;
+  l.max_partitions = 109;
+  l.max_partition_cumulative_characters = 110;
+  l.channel_seq_max_length = 111;
+  l.channel_filter_expression_max_length = 112;
+  l.participant_property_string_max_length = 113;
+  l.participant_property_list_max_length = 114;
+  l.transport_info_list_max_length = 115;
+  l.writer_property_string_max_length = 116;
+  l.writer_property_list_max_length = 117;
+  l.reader_property_string_max_length = 118;
+  l.reader_property_list_max_length = 119;
+  DDS_DomainParticipant *p = make();
+  ASSERT_NE(p, nullptr);
+  using Accessor = DDS_Long (*)(const DDS_DomainParticipant *);
+  const std::pair<Accessor, DDS_Long> rows[] = {
+      {DDS_DomainParticipant_get_participant_user_data_max_lengthI, 101},
+      {DDS_DomainParticipant_get_topic_data_max_lengthI, 102},
+      {DDS_DomainParticipant_get_publisher_group_data_max_lengthI, 103},
+      {DDS_DomainParticipant_get_subscriber_group_data_max_lengthI, 104},
+      {DDS_DomainParticipant_get_writer_user_data_max_lengthI, 105},
+      {DDS_DomainParticipant_get_reader_user_data_max_lengthI, 106},
+      {DDS_DomainParticipant_get_endpoint_group_max_countI, 107},
+      {DDS_DomainParticipant_get_endpoint_group_max_cumulative_charactersI, 108},
+      {DDS_DomainParticipant_get_max_partitionsI, 109},
+      {DDS_DomainParticipant_get_max_partition_cumulative_charactersI, 110},
+      {DDS_DomainParticipant_get_channel_seq_max_lengthI, 111},
+      {DDS_DomainParticipant_get_channel_filter_expression_max_lengthI, 112},
+      {DDS_DomainParticipant_get_participant_property_string_max_lengthI, 113},
+      {DDS_DomainParticipant_get_participant_property_list_max_lengthI, 114},
+      {DDS_DomainParticipant_get_writer_property_string_max_lengthI, 116},
+      {DDS_DomainParticipant_get_writer_property_list_max_lengthI, 117},
+      {DDS_DomainParticipant_get_reader_property_string_max_lengthI, 118},
+      {DDS_DomainParticipant_get_reader_property_list_max_lengthI, 119},
+  };
+  for (const auto &[get, expected] : rows) {
+    EXPECT_EQ(get(p), expected);
+  }
+  EXPECT_EQ(p->_transportInfoListMaxLength, 115);
+  // A shared area is the QoS's too.
+  EXPECT_FALSE(p->_useSharedExclusiveArea);
 }
 
 TEST_F(NewParticipantRecordTest, GivenListenerIsCopied) {
