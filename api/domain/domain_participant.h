@@ -1,6 +1,7 @@
-// The function interface's participant record: the resource limits it caches from its QoS, the
-// process's shared globals and its presentation module. The record is the user-object area of
-// its presentation participant; participant creation fills it once.
+// The function interface's participant record: the entity base, the default QoS of the entities
+// it creates, copies of its modules' records, its listener, the QoS values other modules need
+// quickly, and the accessors through which the rest of the interface reaches them. The record is
+// the user-object area of its presentation participant; participant creation fills it once.
 #pragma once
 
 #include <atomic>
@@ -20,8 +21,9 @@
 #include "korvane/dds_topic_qos.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_user_object.h"
-#include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_core.h"
+#include "presentation/participant/participant_config.h"
+#include "presentation/service/core/service_listener_records.h"
 #include "transports/plugin.h"
 
 struct DDS_ThreadFactoryAdapter;
@@ -89,6 +91,7 @@ struct DDS_DomainParticipant {
   DDS_DomainParticipantConfigurator _configurator;
   DDS_DomainParticipantPresentation _presentation;
   DDS_DomainParticipantListener _listener;
+  // Copied from the factory at creation.
   DDS_RemoteEndpointConfigListener _remoteEndpointConfigListener;
   // The participant's GUID as four host-order words.
   DDS_UnsignedLong _guid[4];
@@ -188,23 +191,23 @@ DDS_Boolean DDS_DomainParticipant_is_builtin_subscriberI(const DDS_DomainPartici
 // The module functions get_qosI assembles the QoS from (the participant internals).
 struct DDS_ExclusiveAreaQosPolicy;
 struct DDS_DatabaseQosPolicy;
-DDS_ReturnCode_t DDS_DomainParticipantConcurrency_get_qos(const DDS_DomainParticipantConcurrency *self,
-                                                          DDS_ExclusiveAreaQosPolicy *qos);
-DDS_ReturnCode_t DDS_DomainParticipantDatabase_get_qos(const DDS_DomainParticipantDatabase *self,
-                                                       DDS_DatabaseQosPolicy *qos);
-DDS_ReturnCode_t DDS_DomainParticipantConfigurator_get_qos(DDS_DomainParticipantConfigurator *self,
-                                                           DDS_DomainParticipantQos *qos, REDAWorker *worker);
+void DDS_DomainParticipantConcurrency_get_qos(const DDS_DomainParticipantConcurrency *self,
+                                              DDS_ExclusiveAreaQosPolicy *qos);
+void DDS_DomainParticipantDatabase_get_qos(const DDS_DomainParticipantDatabase *self, DDS_DatabaseQosPolicy *qos);
+void DDS_DomainParticipantConfigurator_get_qos(DDS_DomainParticipantConfigurator *self,
+                                               DDS_DomainParticipantQos *qos, REDAWorker *worker);
+// OK, or the failure after the module's own message.
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_get_qos(DDS_DomainParticipantPresentation *self,
                                                            DDS_DomainParticipant *participant,
                                                            DDS_DomainParticipantQos *qos,
                                                            DDS_Boolean with_user_data_and_properties,
                                                            REDAWorker *worker);
-DDS_ReturnCode_t DDS_DomainParticipantService_get_qos(DDS_DomainParticipantService *self,
-                                                      DDS_DomainParticipantQos *qos, REDAWorker *worker);
-DDS_ReturnCode_t DDS_DomainParticipantDiscovery_get_qos(DDS_DomainParticipantDiscovery *self,
-                                                        DDS_DomainParticipantQos *qos, REDAWorker *worker);
-DDS_ReturnCode_t DDS_DomainParticipantLiveliness_get_qos(DDS_DomainParticipantLiveliness *self,
-                                                         DDS_DomainParticipantQos *qos, REDAWorker *worker);
+void DDS_DomainParticipantService_get_qos(DDS_DomainParticipantService *self, DDS_DomainParticipantQos *qos,
+                                          REDAWorker *worker);
+void DDS_DomainParticipantDiscovery_get_qos(DDS_DomainParticipantDiscovery *self, DDS_DomainParticipantQos *qos,
+                                            REDAWorker *worker);
+void DDS_DomainParticipantLiveliness_get_qos(DDS_DomainParticipantLiveliness *self, DDS_DomainParticipantQos *qos,
+                                             REDAWorker *worker);
 DDS_ReturnCode_t DDS_DomainParticipantService_prefinalize(DDS_DomainParticipantService *self,
                                                           PRESParticipant *participant, REDAWorker *worker);
 DDS_ReturnCode_t DDS_DomainParticipantService_finalize(DDS_DomainParticipantService *self,

@@ -99,6 +99,7 @@ const char *DDS_DomainEntity_get_kind_nameI(DDS_EntityKind_t kind);
 extern const QEXLogMessage DDS_ACTIVITY_PARTICIPANT_d;  // "D%04d"
 extern const QEXLogMessage DDS_ACTIVITY_ENTITY_sX;      // "%s(%X)"
 extern const QEXLogMessage DDS_ACTIVITY_TOPIC_s;        // "T=%s"
+extern const QEXLogMessage DDS_ACTIVITY_PARTICIPANT_ENTITY_sX;  // "%s(%X)" of a participant itself
 extern const QEXLogMessage DDS_ACTIVITY_ENABLE;
 extern const QEXLogMessage DDS_ACTIVITY_GET_QOS;
 extern const QEXLogMessage DDS_ACTIVITY_SET_QOS;

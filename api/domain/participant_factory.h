@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "api/domain/domain_participant.h"
 #include "containers/inline_list.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_participant_qos.h"
@@ -16,7 +17,7 @@
 
 struct DDS_QosProvider;
 struct DDS_FactoryXmlPlugin;
-struct DDS_XMLObject;
+#include "korvane/dds_xml_object.h"
 struct REDAWorkerFactory;
 
 struct DDS_DomainParticipantFactoryImpl {
@@ -41,7 +42,7 @@ struct DDS_DomainParticipantFactoryImpl {
   // The started and stopped forwarders; their data is _threadListener.
   COMMENDActiveFacadeThreadListener _threadForwarders{};
   DDS_FactoryParticipantListener _participantListener;
-  PRESPsServiceRemoteEndpointConfigListener _remoteEndpointConfigListener{};
+  DDS_RemoteEndpointConfigListener _remoteEndpointConfigListener{};
   std::atomic<DDS_Long> _participantDiscoveryPluginsCreated{0};
   std::atomic<DDS_Long> _endpointDiscoveryPluginsCreated{0};
   std::atomic<DDS_Long> _workerFactoryCreated{0};
@@ -99,10 +100,10 @@ PRESPsServiceEntityFinalizeListener *DDS_DomainParticipantFactory_get_service_fi
     DDS_DomainParticipantFactory *self);
 uintptr_t DDS_DomainParticipantFactory_get_service_paramI(DDS_DomainParticipantFactory *self);
 void DDS_DomainParticipantFactory_set_service_paramI(DDS_DomainParticipantFactory *self, uintptr_t value);
-PRESPsServiceRemoteEndpointConfigListener *DDS_DomainParticipantFactory_get_remote_endpoint_config_listenerI(
+DDS_RemoteEndpointConfigListener *DDS_DomainParticipantFactory_get_remote_endpoint_config_listenerI(
     DDS_DomainParticipantFactory *self);
-PRESPsServiceRemoteEndpointConfigListener *DDS_DomainParticipantFactory_set_remote_endpoint_config_listenerI(
-    DDS_DomainParticipantFactory *self, const PRESPsServiceRemoteEndpointConfigListener *listener);
+DDS_RemoteEndpointConfigListener *DDS_DomainParticipantFactory_set_remote_endpoint_config_listenerI(
+    DDS_DomainParticipantFactory *self, const DDS_RemoteEndpointConfigListener *listener);
 DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_set_thread_listenerI(
     DDS_DomainParticipantFactory *self, DDS_DomainParticipantFactoryThreadListener *listener);
 DDS_DomainParticipantFactoryThreadListener *DDS_DomainParticipantFactory_peek_thread_listenerI(

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "containers/logger.h"
 #include "containers/worker.h"
 #include "korvane/dds_types.h"
 #include "platform/clock.h"
@@ -48,6 +49,9 @@ struct DDS_DomainParticipantGlobals {
   // under mutex.
   uint32_t participantDiscoveryUsers;
   uint32_t endpointDiscoveryUsers;
+  // The advanced logger's worker listener over this record, handed to the logger with the
+  // worker factory and kept as long as the factory.
+  ADVLOGLoggerThreadCallbacks loggerWorkerListener;
 };
 
 // The process's single record.

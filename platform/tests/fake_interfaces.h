@@ -9,7 +9,9 @@
 #include <net/if.h>
 #include <net/if_arp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -28,6 +30,7 @@ class FakeInterfaces {
     std::string address;  // numeric text for AF_INET and AF_INET6
     int index;        // AF_PACKET
     int hardwareType; // AF_PACKET
+    std::vector<uint8_t> hardwareAddress;  // AF_PACKET; empty: the link has none
   };
 
   FakeInterfaces() {
@@ -41,13 +44,14 @@ class FakeInterfaces {
   FakeInterfaces(const FakeInterfaces &) = delete;
   FakeInterfaces &operator=(const FakeInterfaces &) = delete;
 
-  // Adds an interface: its link entry, then one entry per address (IPv4 or IPv6 by their text).
+  // Adds an interface: its link entry (with the hardware address, up to 8 octets, when given),
+  // then one entry per address (IPv4 or IPv6 by their text).
   void add(const std::string &name, int index, unsigned int flags, const std::vector<std::string> &addresses,
-           int hardwareType = ARPHRD_ETHER) {
+           int hardwareType = ARPHRD_ETHER, const std::vector<uint8_t> &hardwareAddress = {}) {
     std::lock_guard<std::mutex> lock(mutex_);
-    entries_.push_back({name, flags, AF_PACKET, "", index, hardwareType});
+    entries_.push_back({name, flags, AF_PACKET, "", index, hardwareType, hardwareAddress});
     for (const std::string &a : addresses) {
-      entries_.push_back({name, flags, a.find(':') == std::string::npos ? AF_INET : AF_INET6, a, index, 0});
+      entries_.push_back({name, flags, a.find(':') == std::string::npos ? AF_INET : AF_INET6, a, index, 0, {}});
     }
   }
   void clear() {
@@ -123,6 +127,10 @@ class FakeInterfaces {
         link.sll_family = AF_PACKET;
         link.sll_ifindex = e.index;
         link.sll_hatype = static_cast<unsigned short>(e.hardwareType);
+        link.sll_halen = static_cast<unsigned char>(std::min<size_t>(e.hardwareAddress.size(), sizeof link.sll_addr));
+        if (link.sll_halen > 0) {
+          std::memcpy(link.sll_addr, e.hardwareAddress.data(), link.sll_halen);
+        }
         std::memcpy(&n->address, &link, sizeof link);
       } else if (e.family == AF_INET) {
         sockaddr_in a{};

@@ -17,6 +17,7 @@ typedef DDS_DomainParticipantFactoryImpl DDS_DomainParticipantFactory;
 
 struct DDS_DomainParticipantQos;
 struct DDS_DomainParticipantListener;
+struct DDS_Entity;
 struct DDS_Registry;
 struct DDS_FactoryPluginSupport;
 struct REDAExclusiveArea;
@@ -59,9 +60,16 @@ typedef void (*DDS_FactoryParticipantListener_AfterFunction)(void *entity, DDS_R
                                                             void *before_value, void *listener_data);
 typedef void *(*DDS_FactoryParticipantListener_ListenerGetFunction)(void *listener, void *entity,
                                                                    void *listener_data);
+// Enabling any entity: the entity, the return-code cell (before) or the result (after).
+typedef void *(*DDS_FactoryParticipantListener_BeforeEntityEnabledFunction)(DDS_Entity *entity,
+                                                                           DDS_ReturnCode_t *retcode,
+                                                                           void *listener_data);
+typedef void (*DDS_FactoryParticipantListener_AfterEntityEnabledFunction)(DDS_Entity *entity, DDS_ReturnCode_t retcode,
+                                                                          void *before_value, void *listener_data);
 
 // The 62 hook slots and listener_data, in slot order. Each slot is read without a lock while a
-// setter may write it, so each is an atomic word (null: no hook).
+// setter may write it, so each is an atomic word (null: no hook). An operation loads the before
+// and the after slot of its row once, before it calls either, so that both come from one table.
 struct DDS_FactoryParticipantListener {
   template <typename F>
   using Slot = std::atomic<F>;
@@ -135,8 +143,8 @@ struct DDS_FactoryParticipantListener {
   Slot<After> on_after_topic_listener_set{nullptr};
   Slot<Get> on_topic_listener_get{nullptr};
 
-  Slot<Before> on_before_entity_enabled{nullptr};
-  Slot<After> on_after_entity_enabled{nullptr};
+  Slot<DDS_FactoryParticipantListener_BeforeEntityEnabledFunction> on_before_entity_enabled{nullptr};
+  Slot<DDS_FactoryParticipantListener_AfterEntityEnabledFunction> on_after_entity_enabled{nullptr};
 
   Slot<void *> listener_data{nullptr};
 

@@ -1,0 +1,544 @@
+#include "api/domain/participant_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/base/async_waitset_globals.h"
+#include "api/domain/participant_globals.h"
+#include "api/qos/factory_qos.h"
+#include "api/tests/api_log_capture.h"
+#include "api/tests/domain/participant_factory_fixture.h"
+#include "api/tests/xml/qos_provider_support.h"
+#include "api/xml/qos_provider.h"
+#include "korvane/dds_factory_plugin_support.h"
+#include "korvane/dds_logger.h"
+#include "korvane/dds_version.h"
+#include "platform/tests/heap_failure.h"
+
+namespace {
+
+// The process logger takes the log's output function when its configuration changes and when the
+// worker factory starts it; the tests take it back (recapture) after such a step.
+class FactoryLogCapture {
+ public:
+  bool contains(const std::string &text) const { return capture_->contains(text); }
+  std::string text() const { return capture_->text(); }
+  void clear() { capture_->clear(); }
+  // A new capture: the lines so far are dropped.
+  void recapture() {
+    capture_.reset();
+    capture_ = std::make_unique<korvane::test::ApiLogCapture>();
+  }
+
+ private:
+  std::unique_ptr<korvane::test::ApiLogCapture> capture_ = std::make_unique<korvane::test::ApiLogCapture>();
+};
+using korvane::test::countAllocations;
+using korvane::test::failAllocation;
+using korvane::test::heapBlocksInUse;
+using korvane::test::processThreadCount;
+using korvane::test::setStrings;
+
+const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
+
+DDS_DomainParticipantGlobals *globals() { return DDS_DomainParticipantGlobals_get_instanceI(); }
+
+class ParticipantFactoryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { korvane::test::enterEmptyProfileDirectory(); }
+  void TearDown() override {
+    // Every test leaves no factory behind.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+  }
+  FactoryLogCapture log_;
+};
+
+// ----- singleton and records -----
+
+TEST_F(ParticipantFactoryTest, SingletonLifecycle) {
+  // None yet: nothing to delete.
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+  DDS_DomainParticipantFactory *first = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(first, DDS_DomainParticipantFactory_get_instance());
+  EXPECT_TRUE(DDS_DomainParticipantFactory_is_initializedI());
+
+  // Participants left: refused, and the same record stays.
+  first->_participantCount.store(1);
+  EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipantFactory_finalize_instance());
+  EXPECT_TRUE(log_.contains("factory instance: outstanding participant(s)")) << log_.text();
+  EXPECT_EQ(first, DDS_DomainParticipantFactory_get_instance());
+  first->_participantCount.store(0);
+
+  // A changed QoS goes with the record: the next one starts from the defaults.
+  DDS_DomainParticipantFactoryQos qos;
+  DDS_DomainParticipantFactoryQos_initialize(&qos);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(first, &qos));
+  qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(first, &qos));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+  EXPECT_FALSE(DDS_DomainParticipantFactory_is_initializedI());
+  DDS_DomainParticipantFactory *second = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, second);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(second, &qos));
+  EXPECT_EQ(DDS_BOOLEAN_TRUE, qos.entity_factory.autoenable_created_entities);
+  EXPECT_EQ(1024, qos.resource_limits.max_objects_per_thread);
+  DDS_DomainParticipantFactoryQos_finalize(&qos);
+}
+
+TEST_F(ParticipantFactoryTest, TwoRecordsShareTheGlobalsUntilTheLastGoes) {
+  DDS_DomainParticipantFactory *own = DDS_DomainParticipantFactory_newI(nullptr);
+  ASSERT_NE(nullptr, own);
+  DDS_DomainParticipantFactory *singleton = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, singleton);
+  ASSERT_NE(own, singleton);
+  EXPECT_EQ(2u, globals()->refCount);
+  // The first deletion leaves the other record's globals and workers in place.
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(own));
+  EXPECT_TRUE(DDS_DomainParticipantFactory_is_initializedI());
+  EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_workerI(singleton));
+  EXPECT_NE(nullptr, DDS_AsyncWaitSetGlobals_get_instance());
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+  EXPECT_FALSE(DDS_DomainParticipantFactory_is_initializedI());
+}
+
+TEST_F(ParticipantFactoryTest, DeleteRefusals) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_newI("welcome");
+  ASSERT_NE(nullptr, f);
+  f->_participantCount.store(2);
+  EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipantFactory_deleteI(f));
+  // Nothing was released: the record still works.
+  EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_registry(f));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_lockI(f));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unlockI(f));
+  f->_participantCount.store(0);
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(f));
+}
+
+// A record that cannot be completed leaves nothing behind: no block, no thread, no reference on
+// the participant globals.
+TEST_F(ParticipantFactoryTest, NewSurvivesEveryAllocationFailure) {
+  // Warm up what the process keeps once made (the logger, the built-in profile text).
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(DDS_DomainParticipantFactory_newI(nullptr)));
+  const int64_t blocks = heapBlocksInUse();
+  const int threads = processThreadCount();
+  DDS_DomainParticipantFactory *made = nullptr;
+  const int64_t count = countAllocations([&] { made = DDS_DomainParticipantFactory_newI(nullptr); });
+  ASSERT_NE(nullptr, made);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(made));
+  ASSERT_GT(count, 5);
+  EXPECT_EQ(blocks, heapBlocksInUse());
+  // Some allocations below the factory are optional to their owners (a default discovery peer
+  // list, an optional clock, a built-in profile the provider does without): those still give a
+  // complete record, which must delete cleanly like any other.
+  int64_t refused = 0;
+  for (int64_t n = 0; n < count; ++n) {
+    DDS_DomainParticipantFactory *f = nullptr;
+    ASSERT_TRUE(failAllocation(n, [&] { f = DDS_DomainParticipantFactory_newI(nullptr); })) << n;
+    if (n == 0) {
+      EXPECT_EQ(nullptr, f) << "the record's own allocation";
+    }
+    if (f == nullptr) {
+      ++refused;
+    } else {
+      EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(f)) << "allocation " << n;
+    }
+    EXPECT_EQ(blocks, heapBlocksInUse()) << "allocation " << n;
+    EXPECT_EQ(threads, processThreadCount()) << "allocation " << n;
+    EXPECT_EQ(0u, globals()->refCount) << "allocation " << n;
+    EXPECT_FALSE(DDS_DomainParticipantFactory_is_initializedI()) << "allocation " << n;
+  }
+  EXPECT_GT(refused, count / 2);
+}
+
+TEST_F(ParticipantFactoryTest, LockIsRecursive) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_lockI(f));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_lockI(f));
+  // get_qos takes it again inside.
+  DDS_DomainParticipantFactoryQos qos;
+  DDS_DomainParticipantFactoryQos_initialize(&qos);
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(f, &qos));
+  DDS_DomainParticipantFactoryQos_finalize(&qos);
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unlockI(f));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unlockI(f));
+  EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipantFactory_lockI(nullptr));
+  EXPECT_TRUE(log_.contains("!precondition: self == ((void *)0)")) << log_.text();
+}
+
+// ----- factory QoS -----
+
+TEST_F(ParticipantFactoryTest, SetQosTable) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  ZOVA_Config_Logger *logger = ZOVA_Config_Logger_get_instance();
+  const ZOVA_Config_LogVerbosity verbosityBefore = ZOVA_Config_Logger_get_verbosity(logger);
+  DDS_DomainParticipantFactoryQos qos;
+  DDS_DomainParticipantFactoryQos_initialize(&qos);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(f, &qos));
+
+  // Unchanged logging: the logger is not touched (a value set on the logger directly stays).
+  ZOVA_Config_Logger_set_verbosity(logger, ZOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+  qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(f, &qos));
+  EXPECT_EQ(ZOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL, ZOVA_Config_Logger_get_verbosity(logger));
+  EXPECT_EQ(DDS_BOOLEAN_FALSE, f->_qos.entity_factory.autoenable_created_entities);
+
+  // Changed logging is applied, and the profiles are loaded again under the new profile policy.
+  qos.logging.verbosity = ZOVA_CONFIG_LOG_VERBOSITY_WARNING;
+  setStrings(&qos.profile.string_profile,
+             {"<dds><qos_library name=\"SetQosLibrary\"><qos_profile name=\"P\"/></qos_library></dds>"});
+  EXPECT_EQ(nullptr, DDS_QosProvider_lookup_libraryI(f->_qosProvider, "SetQosLibrary"));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(f, &qos)) << log_.text();
+  EXPECT_EQ(ZOVA_CONFIG_LOG_VERBOSITY_WARNING, ZOVA_Config_Logger_get_verbosity(logger));
+  EXPECT_NE(nullptr, DDS_QosProvider_lookup_libraryI(f->_qosProvider, "SetQosLibrary"));
+
+  // Inconsistent: refused before anything changes.
+  log_.recapture();
+  qos.resource_limits.max_objects_per_thread = 0;
+  qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
+  EXPECT_EQ(DDS_RETCODE_INCONSISTENT_POLICY, DDS_DomainParticipantFactory_set_qos(f, &qos));
+  EXPECT_TRUE(log_.contains("ERROR: Inconsistent QoS")) << log_.text();
+  EXPECT_EQ(DDS_BOOLEAN_FALSE, f->_qos.entity_factory.autoenable_created_entities);
+
+  // Once this record took a worker, max_objects_per_thread is fixed.
+  ASSERT_NE(nullptr, DDS_DomainParticipantFactory_get_workerI(f));
+  log_.recapture();
+  qos.resource_limits.max_objects_per_thread = 2048;
+  EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_DomainParticipantFactory_set_qos(f, &qos));
+  EXPECT_EQ(1024, f->_qos.resource_limits.max_objects_per_thread);
+  EXPECT_EQ(DDS_BOOLEAN_FALSE, f->_qos.entity_factory.autoenable_created_entities);
+  // The lock was given back on the refusal.
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(f, &qos));
+
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_set_qos(nullptr, &qos));
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_set_qos(f, nullptr));
+  DDS_DomainParticipantFactoryQos_finalize(&qos);
+  ZOVA_Config_Logger_set_verbosity(logger, verbosityBefore);
+}
+
+// ----- thread factory -----
+
+void *fakeCreate(void *, const char *, const DDS_ThreadSettings_t *, DDS_ThreadFactory_OnSpawnedMethod, void *) {
+  return nullptr;
+}
+void fakeDelete(void *, void *) {}
+
+bool sameFactory(const DDS_ThreadFactory &a, const DDS_ThreadFactory &b) {
+  return a.factory_data == b.factory_data && a.create_thread == b.create_thread && a.delete_thread == b.delete_thread;
+}
+
+TEST_F(ParticipantFactoryTest, ThreadFactoryReplaceAndRestore) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  const DDS_ThreadFactory initial = DDS_DomainParticipantFactory_get_thread_factory(f);
+  EXPECT_TRUE(sameFactory(initial, DDS_DomainParticipantFactory_get_default_thread_factoryI(f)));
+  EXPECT_NE(nullptr, initial.create_thread);
+
+  int data = 0;
+  const DDS_ThreadFactory custom = {&data, fakeCreate, fakeDelete};
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(f, &custom));
+  EXPECT_TRUE(sameFactory(custom, DDS_DomainParticipantFactory_get_thread_factory(f)));
+
+  // An incomplete factory is refused and the installed one kept; the factory data may be null.
+  const DDS_ThreadFactory noDelete = {&data, fakeCreate, nullptr};
+  const DDS_ThreadFactory noCreate = {&data, nullptr, fakeDelete};
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_set_thread_factory(f, &noDelete));
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_set_thread_factory(f, &noCreate));
+  EXPECT_TRUE(log_.contains("All the operations in the DDS_ThreadFactory interface must be implemented"));
+  EXPECT_TRUE(sameFactory(custom, DDS_DomainParticipantFactory_get_thread_factory(f)));
+  const DDS_ThreadFactory noData = {nullptr, fakeCreate, fakeDelete};
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(f, &noData));
+
+  // Null and the nil constant both restore the default.
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(f, nullptr));
+  EXPECT_TRUE(sameFactory(initial, DDS_DomainParticipantFactory_get_thread_factory(f)));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(f, &custom));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(f, &DDS_THREAD_FACTORY_NIL));
+  EXPECT_TRUE(sameFactory(initial, DDS_DomainParticipantFactory_get_thread_factory(f)));
+
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_set_thread_factory(nullptr, &custom));
+  EXPECT_TRUE(sameFactory(DDS_THREAD_FACTORY_NIL, DDS_DomainParticipantFactory_get_thread_factory(nullptr)));
+}
+
+// ----- workers, exclusive areas, threads -----
+
+TEST_F(ParticipantFactoryTest, WorkersAndExclusiveAreas) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(0, f->_workerFactoryCreated.load());
+  DDS_Boolean existed = DDS_BOOLEAN_TRUE;
+  REDAWorkerFactory *wf = DDS_DomainParticipantFactory_get_worker_factoryI(f, &existed);
+  ASSERT_NE(nullptr, wf);
+  EXPECT_EQ(DDS_BOOLEAN_FALSE, existed);
+  EXPECT_EQ(1, f->_workerFactoryCreated.load());
+  EXPECT_EQ(wf, DDS_DomainParticipantFactory_get_worker_factoryI(f, &existed));
+  EXPECT_EQ(DDS_BOOLEAN_TRUE, existed);
+
+  REDAWorker *worker = DDS_DomainParticipantFactory_get_workerI(f);
+  ASSERT_NE(nullptr, worker);
+  log_.recapture();
+  EXPECT_EQ(worker, DDS_DomainParticipantFactory_get_workerI(f));
+  EXPECT_EQ('U', worker->_name[0]);
+
+  REDAExclusiveArea *ea = DDS_DomainParticipantFactory_create_EA(f, 20);
+  ASSERT_NE(nullptr, ea);
+  EXPECT_EQ(20, REDAExclusiveArea_getLevel(ea));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_destroy_EA(f, ea));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_destroy_EA(f, nullptr));
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_destroy_EA(nullptr, nullptr));
+  EXPECT_TRUE(log_.contains("!precondition: self == ((void *)0)"));
+  EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_workerI(nullptr));
+  EXPECT_TRUE(log_.contains("!get factory instance")) << log_.text();
+
+  // Outside any callback a participant may be deleted from this thread.
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_delete_participant_permissionI(f, nullptr));
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+            DDS_DomainParticipantFactory_get_delete_participant_permissionI(nullptr, nullptr));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unregister_thread(f));
+}
+
+TEST_F(ParticipantFactoryTest, UnregisterThread) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  ASSERT_NE(nullptr, DDS_DomainParticipantFactory_get_worker_factoryI(f, nullptr));
+  REDAWorkerFactory *wf = globals()->workerFactory.load();
+  log_.recapture();
+  std::thread([&] {
+    // A thread that never used the middleware: nothing to release.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unregister_thread(f));
+    // An application thread's worker ("U...") goes.
+    const int32_t before = REDAWorkerFactory_getWorkerCount(wf);
+    ASSERT_NE(nullptr, DDS_DomainParticipantFactory_get_workerI(f));
+    EXPECT_EQ(before + 1, REDAWorkerFactory_getWorkerCount(wf));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unregister_thread(f));
+    EXPECT_EQ(before, REDAWorkerFactory_getWorkerCount(wf));
+    EXPECT_EQ(nullptr, QEXOsapiThread_getTssValue(globals()->workerTssKey));
+  }).join();
+  std::thread([&] {
+    // A middleware thread's worker is refused and kept.
+    REDAWorker *own = REDAWorkerFactory_createWorker(wf, "R.receive");
+    ASSERT_NE(nullptr, own);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantGlobals_set_worker_per_threadI(globals(), own));
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipantFactory_unregister_thread(f));
+    EXPECT_TRUE(log_.contains("INTERNAL ERROR: precondition not met")) << log_.text();
+    EXPECT_EQ(own, QEXOsapiThread_getTssValue(globals()->workerTssKey));
+    QEXOsapiThread_setTssValue(globals()->workerTssKey, nullptr);
+    REDAWorkerFactory_destroyWorker(wf, own);
+  }).join();
+  std::thread([&] {
+    // A pool thread of an asynchronous wait set is refused by the wait-set globals.
+    DDS_AsyncWaitSetGlobals *waitSets = DDS_AsyncWaitSetGlobals_get_instance();
+    ASSERT_NE(nullptr, waitSets);
+    int poolThread = 0;
+    ASSERT_TRUE(DDS_AsyncWaitSetGlobals_setThreadSpecific(waitSets, &poolThread));
+    log_.clear();
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipantFactory_unregister_thread(f));
+    EXPECT_TRUE(log_.contains("DDS_AsyncWaitSetGlobals_unregister_thread")) << log_.text();
+    DDS_AsyncWaitSetGlobals_setThreadSpecific(waitSets, nullptr);
+  }).join();
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_unregister_thread(nullptr));
+}
+
+TEST_F(ParticipantFactoryTest, SpinCountIsMeasuredOnce) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(1, f->_spinPerMicrosecondPending);
+  const DDS_UnsignedLongLong first = DDS_DomainParticipantFactory_get_spin_per_usec(f);
+  EXPECT_EQ(0, f->_spinPerMicrosecondPending);
+  f->_spinPerMicrosecond = first + 17;  // a second measurement would overwrite this
+  EXPECT_EQ(first + 17, DDS_DomainParticipantFactory_get_spin_per_usec(f));
+  f->_spinPerMicrosecond = first;
+  EXPECT_EQ(0u, DDS_DomainParticipantFactory_get_spin_per_usec(nullptr));
+}
+
+// ----- hooks and the words participant creation reads -----
+
+void *beforeCreated(DDS_DomainId_t, DDS_DomainParticipantQos *, DDS_DomainParticipantListener *, DDS_StatusMask *,
+                    DDS_ReturnCode_t *, void *) {
+  return nullptr;
+}
+void afterEnabled(DDS_Entity *, DDS_ReturnCode_t, void *, void *) {}
+
+TEST_F(ParticipantFactoryTest, ParticipantListenerCopiedAndCleared) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  DDS_FactoryParticipantListener *table = DDS_DomainParticipantFactory_get_participant_listener(f);
+  ASSERT_EQ(&f->_participantListener, table);
+  EXPECT_EQ(nullptr, table->on_before_participant_created.load());
+
+  DDS_FactoryParticipantListener given;
+  int data = 0;
+  given.on_before_participant_created = beforeCreated;
+  given.on_after_entity_enabled = afterEnabled;
+  given.listener_data = &data;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_participant_listener(f, &given));
+  EXPECT_EQ(&beforeCreated, table->on_before_participant_created.load());
+  EXPECT_EQ(&afterEnabled, table->on_after_entity_enabled.load());
+  EXPECT_EQ(&data, table->listener_data.load());
+  EXPECT_EQ(nullptr, table->on_topic_listener_get.load());
+
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_participant_listener(f, nullptr));
+  EXPECT_EQ(nullptr, table->on_before_participant_created.load());
+  EXPECT_EQ(nullptr, table->on_after_entity_enabled.load());
+  EXPECT_EQ(nullptr, table->listener_data.load());
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_set_participant_listener(nullptr, &given));
+  EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_participant_listener(nullptr));
+}
+
+struct ThreadEvents {
+  std::vector<std::string> seen;
+};
+void onStarted(void *data, REDAWorker *) { static_cast<ThreadEvents *>(data)->seen.push_back("started"); }
+void onStopped(void *data, REDAWorker *) { static_cast<ThreadEvents *>(data)->seen.push_back("stopped"); }
+
+TEST_F(ParticipantFactoryTest, ThreadListenerThroughTheForwarders) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_peek_thread_listenerI(f));
+  COMMENDActiveFacadeThreadListener &fw = f->_threadForwarders;
+  ASSERT_NE(nullptr, fw.onThreadStarted);
+  ASSERT_NE(nullptr, fw.onThreadStopped);
+  // With no listener the forwarders do nothing.
+  fw.onThreadStarted(nullptr, fw.onThreadStartedParam, nullptr);
+
+  ThreadEvents events;
+  DDS_DomainParticipantFactoryThreadListener listener = {onStarted, &events, onStopped, &events};
+  EXPECT_EQ(f, DDS_DomainParticipantFactory_set_thread_listenerI(f, &listener));
+  EXPECT_EQ(&listener, DDS_DomainParticipantFactory_peek_thread_listenerI(f));
+  fw.onThreadStarted(nullptr, fw.onThreadStartedParam, nullptr);
+  fw.onThreadStopped(nullptr, fw.onThreadStoppedParam, nullptr);
+  EXPECT_EQ((std::vector<std::string>{"started", "stopped"}), events.seen);
+
+  // A listener with one callback missing: only the other is called.
+  DDS_DomainParticipantFactoryThreadListener half = {nullptr, nullptr, onStopped, &events};
+  DDS_DomainParticipantFactory_set_thread_listenerI(f, &half);
+  fw.onThreadStarted(nullptr, fw.onThreadStartedParam, nullptr);
+  fw.onThreadStopped(nullptr, fw.onThreadStoppedParam, nullptr);
+  EXPECT_EQ((std::vector<std::string>{"started", "stopped", "stopped"}), events.seen);
+  DDS_DomainParticipantFactory_set_thread_listenerI(f, nullptr);
+  EXPECT_EQ(nullptr, fw.onThreadStartedParam);
+}
+
+TEST_F(ParticipantFactoryTest, ServiceWords) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  // The finalize pairs stay empty until their modules fill them; the data goes to all nine.
+  PRESPsServiceEntityFinalizeListener *l = DDS_DomainParticipantFactory_get_service_finalize_listenersI(f);
+  ASSERT_EQ(&f->_serviceFinalizeListeners, l);
+  int data = 0;
+  DDS_DomainParticipantFactory_set_finalize_listener_dataI(f, &data);
+  for (const PRESPsServiceEntityFinalizer *pair : {&l->reader, &l->writer, &l->readerGroup, &l->writerGroup,
+                                                   &l->readCondition, &l->topicQuery, &l->topic,
+                                                   &l->contentFilteredTopic, &l->flowController}) {
+    EXPECT_EQ(&data, pair->parameter);
+    EXPECT_EQ(nullptr, pair->finalize);
+  }
+  EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_topic_query_listenerI(f)->enable);
+
+  EXPECT_EQ(0u, DDS_DomainParticipantFactory_get_service_paramI(f));
+  const uintptr_t wide = static_cast<uintptr_t>(0x1234567890ABCDEFull);
+  DDS_DomainParticipantFactory_set_service_paramI(f, wide);
+  EXPECT_EQ(wide, DDS_DomainParticipantFactory_get_service_paramI(f));
+
+  DDS_RemoteEndpointConfigListener remote{};
+  remote.listener_data = &data;
+  DDS_RemoteEndpointConfigListener *stored =
+      DDS_DomainParticipantFactory_set_remote_endpoint_config_listenerI(f, &remote);
+  EXPECT_EQ(DDS_DomainParticipantFactory_get_remote_endpoint_config_listenerI(f), stored);
+  EXPECT_EQ(&data, stored->listener_data);
+}
+
+TEST_F(ParticipantFactoryTest, DiscoveryFlagsCountOncePerRecord) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  const uint32_t participants = globals()->participantDiscoveryUsers;
+  const uint32_t endpoints = globals()->endpointDiscoveryUsers;
+  DDS_DomainParticipantFactory_set_uses_participant_discoveryI(f);
+  DDS_DomainParticipantFactory_set_uses_participant_discoveryI(f);
+  EXPECT_EQ(1, f->_participantDiscoveryPluginsCreated.load());
+  EXPECT_EQ(participants + 1, globals()->participantDiscoveryUsers);
+  EXPECT_EQ(endpoints, globals()->endpointDiscoveryUsers);
+  DDS_DomainParticipantFactory_set_uses_endpoint_discoveryI(f);
+  EXPECT_EQ(endpoints + 1, globals()->endpointDiscoveryUsers);
+}
+
+// ----- XML plug-in and registry -----
+
+DDS_FactoryPluginSupport defaultTable() {
+  DDS_FactoryPluginSupport t{};
+  t.createParticipant = DDS_DefaultPluginSupport_create_participant;
+  t.deleteParticipant = DDS_DefaultPluginSupport_delete_participant;
+  t.createPublisher = DDS_DefaultPluginSupport_create_publisher;
+  t.getImplicitPublisher = DDS_DefaultPluginSupport_get_implicit_publisher;
+  t.createSubscriber = DDS_DefaultPluginSupport_create_subscriber;
+  t.getImplicitSubscriber = DDS_DefaultPluginSupport_get_implicit_subscriber;
+  t.createTopic = DDS_DefaultPluginSupport_create_topic;
+  t.createContentFilteredTopic = DDS_DefaultPluginSupport_create_contentfilteredtopic;
+  t.createDataWriter = DDS_DefaultPluginSupport_create_datawriter;
+  t.createDataReader = DDS_DefaultPluginSupport_create_datareader;
+  t.createDynamicDataProxyTypeSupport = DDS_DefaultPluginSupport_create_dynamicdata_proxy_type_support;
+  t.createUserProxyTypeSupport = DDS_DefaultPluginSupport_create_user_proxy_type_support;
+  return t;
+}
+
+TEST_F(ParticipantFactoryTest, PluginSupportNeedsAllTwelveEntries) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(f->_xmlPlugin, DDS_DomainParticipantFactory_get_factory_plugin_supportI(f));
+  const DDS_FactoryPluginSupport full = defaultTable();
+  constexpr size_t ENTRIES = sizeof(DDS_FactoryPluginSupport) / sizeof(void (*)());
+  ASSERT_EQ(12u, ENTRIES);
+  for (size_t missing = 0; missing < ENTRIES; ++missing) {
+    DDS_FactoryPluginSupport table = full;
+    // Entries are function pointers of one size, laid out in order.
+    unsigned char *entry = reinterpret_cast<unsigned char *>(&table) + missing * sizeof(void (*)());
+    std::memset(entry, 0, sizeof(void (*)()));
+    log_.clear();
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipantFactory_set_factory_plugin_support(f, &table)) << missing;
+    EXPECT_TRUE(log_.contains("ERROR: Failed to set factoryPluginSupport")) << missing << "\n" << log_.text();
+  }
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_factory_plugin_support(f, &full));
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_set_factory_plugin_support(f, nullptr));
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_set_factory_plugin_support(nullptr, &full));
+}
+
+DDS_ReturnCode_t registerNothing(DDS_DomainParticipant *, const char *) { return DDS_RETCODE_OK; }
+
+TEST_F(ParticipantFactoryTest, RegisterTypeSupport) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_register_type_support(nullptr, nullptr, nullptr));
+  EXPECT_TRUE(log_.contains("ERROR: Bad parameter: self"));
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_register_type_support(f, nullptr, "T"));
+  EXPECT_TRUE(log_.contains("ERROR: Bad parameter: register_type_fcn"));
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_register_type_support(f, registerNothing, nullptr));
+  EXPECT_TRUE(log_.contains("ERROR: Bad parameter: type_name"));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_register_type_support(f, registerNothing, "FactoryType"));
+  // A name recorded already is refused, and the refusal names the type.
+  log_.clear();
+  EXPECT_NE(DDS_RETCODE_OK, DDS_DomainParticipantFactory_register_type_support(f, registerNothing, "FactoryType"));
+  EXPECT_TRUE(log_.contains("Register type support with name: FactoryType")) << log_.text();
+}
+
+TEST_F(ParticipantFactoryTest, Accessors) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(f->_registry, DDS_DomainParticipantFactory_get_registry(f));
+  EXPECT_NE(nullptr, f->_registry);
+  EXPECT_EQ(f->_qosProvider, DDS_DomainParticipantFactory_get_qos_providerI(f));
+  EXPECT_EQ(DDS_QosProvider_get_xml_root(f->_qosProvider), DDS_DomainParticipantFactory_get_xml_rootI(f));
+  EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_registry(nullptr));
+  EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_qos_providerI(nullptr));
+  EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_xml_rootI(nullptr));
+  EXPECT_TRUE(log_.contains("ERROR: Failed to get self"));
+  EXPECT_STREQ(DDS_DomainParticipantFactory_get_version_stringI(), ZOVA_Config_Version_to_string());
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#include "api/domain/participant_globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <thread>
+
+#include "api/base/logger_config.h"
+#include "api/domain/participant_discovery_type_plugins.h"
+#include "api/domain/rtps_app_id_generator.h"
+#include "api/tests/api_log_capture.h"
+#include "discovery/data/participant_data.h"
+#include "discovery/data/publication_data.h"
+#include "discovery/data/subscription_data.h"
+#include "korvane/dds_factory_qos.h"
+#include "presentation/channel_types/participant_state_sample.h"
+
+namespace {
+
+using korvane::test::ApiLogCapture;
+
+// The process's globals, initialized for the test and finalized after it, with the semaphore a
+// participant factory passes when it asks for the worker factory.
+class ParticipantGlobalsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_ = DDS_DomainParticipantGlobals_get_instanceI();
+    ASSERT_FALSE(DDS_DomainParticipantGlobals_is_initializedI(g_));
+    ASSERT_EQ(DDS_DomainParticipantGlobals_initializeI(g_), DDS_RETCODE_OK);
+    factoryMutex_ = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+    ASSERT_NE(factoryMutex_, nullptr);
+    DDS_SystemResourceLimitsQosPolicy_get_default(&qos_.resource_limits);
+  }
+  void TearDown() override {
+    while (g_->refCount > 0) {
+      DDS_DomainParticipantGlobals_finalizeI(g_);
+    }
+    QEXOsapiSemaphore_delete(factoryMutex_);
+  }
+  REDAWorkerFactory *workerFactory(int *existed = nullptr) {
+    return DDS_DomainParticipantGlobals_initializeWorkerFactoryI(g_, &qos_, factoryMutex_, existed);
+  }
+  REDAWorker *worker() {
+    if (workerFactory() == nullptr) {
+      return nullptr;
+    }
+    return DDS_DomainParticipantGlobals_get_worker_per_threadI(g_);
+  }
+
+  DDS_DomainParticipantGlobals *g_ = nullptr;
+  QEXOsapiSemaphore *factoryMutex_ = nullptr;
+  DDS_DomainParticipantFactoryQos qos_;
+};
+
+TEST_F(ParticipantGlobalsTest, ASecondInitializationOnlyCountsAndTheLastFinalizationTearsDown) {
+  QEXOsapiSemaphore *mutex = g_->mutex.load();
+  DDS_RtpsAppIdGenerator *generator = g_->rtpsAppIdGenerator;
+  ASSERT_NE(mutex, nullptr);
+  ASSERT_NE(generator, nullptr);
+  ASSERT_NE(g_->systemClock, nullptr);
+  ASSERT_NE(workerFactory(), nullptr);
+
+  EXPECT_EQ(DDS_DomainParticipantGlobals_initializeI(g_), DDS_RETCODE_OK);
+  EXPECT_EQ(g_->refCount, 2u);
+  EXPECT_EQ(g_->mutex.load(), mutex);
+  EXPECT_EQ(g_->rtpsAppIdGenerator, generator);
+
+  EXPECT_EQ(DDS_DomainParticipantGlobals_finalizeI(g_), DDS_RETCODE_OK);
+  EXPECT_TRUE(DDS_DomainParticipantGlobals_is_initializedI(g_));
+  EXPECT_NE(g_->workerFactory.load(), nullptr);
+
+  EXPECT_EQ(DDS_DomainParticipantGlobals_finalizeI(g_), DDS_RETCODE_OK);
+  EXPECT_FALSE(DDS_DomainParticipantGlobals_is_initializedI(g_));
+  EXPECT_EQ(g_->workerFactory.load(), nullptr);
+  EXPECT_EQ(g_->callbackInfoPerWorker.load(), nullptr);
+  EXPECT_EQ(g_->rtpsAppIdGenerator, nullptr);
+  EXPECT_EQ(g_->systemClock, nullptr);
+  EXPECT_FALSE(ZOVA_Config_Logger_is_initializedI());
+  // A finalization more, and a null record, change nothing.
+  EXPECT_EQ(DDS_DomainParticipantGlobals_finalizeI(g_), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipantGlobals_finalizeI(nullptr), DDS_RETCODE_OK);
+
+  // Everything is built anew.
+  ASSERT_EQ(DDS_DomainParticipantGlobals_initializeI(g_), DDS_RETCODE_OK);
+  EXPECT_NE(g_->rtpsAppIdGenerator, nullptr);
+  EXPECT_EQ(g_->workerFactory.load(), nullptr);
+  ASSERT_NE(worker(), nullptr);
+}
+
+TEST_F(ParticipantGlobalsTest, TheWorkerFactoryIsMadeOnceWithTheQosSlotsAndStartsTheLogger) {
+  qos_.resource_limits.max_objects_per_thread = 77;
+  EXPECT_EQ(g_->workerFactory.load(), nullptr);
+  int existed = -1;
+  REDAWorkerFactory *first = workerFactory(&existed);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(existed, 0);
+  EXPECT_EQ(REDAWorkerFactory_getMaxStorageCount(first), 77);
+  EXPECT_NE(DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(g_), nullptr);
+  EXPECT_TRUE(ZOVA_Config_Logger_is_initializedI());
+  EXPECT_EQ(workerFactory(&existed), first);
+  EXPECT_EQ(existed, 1);
+  EXPECT_EQ(workerFactory(), first);
+}
+
+TEST_F(ParticipantGlobalsTest, AWorkerFactoryRequestBeforeInitializationIsALibraryMismatch) {
+  DDS_DomainParticipantGlobals_finalizeI(g_);
+  ApiLogCapture log;
+  EXPECT_EQ(workerFactory(), nullptr);
+  EXPECT_TRUE(log.contains("Potential library mismatch."));
+  // The factory's semaphore was given back.
+  EXPECT_EQ(QEXOsapiSemaphore_take(factoryMutex_, nullptr), QEX_OSAPI_SEMAPHORE_STATUS_OK);
+  QEXOsapiSemaphore_give(factoryMutex_);
+}
+
+TEST_F(ParticipantGlobalsTest, AThreadsWorkerIsNamedUAndItsIdAndStaysTheSame) {
+  REDAWorker *w = worker();
+  ASSERT_NE(w, nullptr);
+  const std::string name = REDAWorker_getLogName(w);
+  ASSERT_EQ(name.size(), 17u) << name;
+  EXPECT_EQ(name[0], 'U');
+  for (char c : name.substr(1)) {
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f')) << name;
+  }
+  char expected[18];
+  std::snprintf(expected, sizeof expected, "U%016llx",
+                static_cast<unsigned long long>(QEXOsapiThread_getCurrentThreadId()));
+  EXPECT_EQ(name, expected);
+  EXPECT_EQ(DDS_DomainParticipantGlobals_get_worker_per_threadI(g_), w);
+
+  // Another thread gets a worker of its own.
+  REDAWorker *other = nullptr;
+  std::thread t([&] { other = DDS_DomainParticipantGlobals_get_worker_per_threadI(g_); });
+  t.join();
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, w);
+
+  // An assigned worker is the thread's worker from then on.
+  std::thread u([&] {
+    EXPECT_EQ(DDS_DomainParticipantGlobals_set_worker_per_threadI(g_, w), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantGlobals_set_worker_per_threadI(g_, w), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantGlobals_get_worker_per_threadI(g_), w);
+    DDS_DomainParticipantGlobals_set_worker_per_threadI(g_, nullptr);
+  });
+  u.join();
+}
+
+TEST_F(ParticipantGlobalsTest, WithoutAWorkerFactoryNoWorkerIsMade) {
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_DomainParticipantGlobals_get_worker_per_threadI(g_), nullptr);
+  EXPECT_TRUE(log.contains("!create struct REDAWorker"));
+  EXPECT_EQ(DDS_DomainParticipantGlobals_get_worker_per_threadI(nullptr), nullptr);
+}
+
+// Entities stand for themselves by address only.
+DDS_Entity *entity(char &c) { return reinterpret_cast<DDS_Entity *>(&c); }
+
+// One row: the callback running on the worker (none, or an entity at an area level, possibly
+// forbidding operations), the operation (area level, 0 for none; deleting the running entity or
+// another), the verdict and the refusal's text.
+struct LegalityCase {
+  const char *name;
+  bool callback;
+  bool forbid;
+  int32_t operationLevel;  // 0: no exclusive area (a factory-level operation); -1: the recorded area itself
+  bool deletesRunningEntity;
+  bool legal;
+  const char *message;
+};
+
+TEST_F(ParticipantGlobalsTest, LegalityOverCallbackStatesAreasAndLevels) {
+  REDAWorker *w = worker();
+  ASSERT_NE(w, nullptr);
+  REDAWorkerFactory *f = g_->workerFactory.load();
+  REDAExclusiveArea *recorded = REDAWorkerFactory_createExclusiveArea(f, 20);
+  REDAExclusiveArea *lower = REDAWorkerFactory_createExclusiveArea(f, 10);
+  REDAExclusiveArea *sameLevel = REDAWorkerFactory_createExclusiveArea(f, 20);
+  REDAExclusiveArea *higher = REDAWorkerFactory_createExclusiveArea(f, 30);
+  char running = 0;
+  char other = 0;
+  const LegalityCase cases[] = {
+      {"no callback, factory operation", false, false, 0, false, true, nullptr},
+      {"no callback, lower area", false, false, 10, false, true, nullptr},
+      {"forbidding callback, higher area", true, true, 30, false, false,
+       "ERROR: Callback does not allow recursive operation"},
+      {"forbidding callback, factory operation", true, true, 0, false, false,
+       "ERROR: Callback does not allow recursive operation"},
+      {"factory operation", true, false, 0, false, false, "ERROR: This operation is illegal in callback"},
+      {"deleting the running entity", true, false, 30, true, false,
+       "ERROR: Cannot delete entity within the entity's callback"},
+      {"deleting another entity in a higher area", true, false, 30, false, true, nullptr},
+      {"the recorded area", true, false, -1, false, true, nullptr},
+      {"a higher area", true, false, 30, false, true, nullptr},
+      {"another area of the same level", true, false, 20, false, false,
+       "INTERNAL ERROR: illegal operation due to exclusive area problem. Cannot enter EA from level 20 to level 20"},
+      {"a lower area", true, false, 10, false, false,
+       "INTERNAL ERROR: illegal operation due to exclusive area problem. Cannot enter EA from level 20 to level 10"},
+  };
+  for (const LegalityCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.callback) {
+      ASSERT_TRUE(DDS_DomainParticipantGlobals_set_callback_infoI(g_, entity(running), recorded, 0x40,
+                                                                  c.forbid ? 1 : 0, w));
+    }
+    REDAExclusiveArea *area = c.operationLevel == 0    ? nullptr
+                              : c.operationLevel == -1 ? recorded
+                              : c.operationLevel == 10 ? lower
+                              : c.operationLevel == 20 ? sameLevel
+                                                       : higher;
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DomainParticipantGlobals_is_operation_legalI(g_, area, c.deletesRunningEntity ? entity(running)
+                                                                                                 : entity(other),
+                                                               w) != 0,
+              c.legal);
+    if (c.message != nullptr) {
+      EXPECT_TRUE(log.contains(c.message)) << (log.all().empty() ? std::string("(no line)") : log.all().back());
+    } else {
+      EXPECT_TRUE(log.all().empty());
+    }
+    if (c.callback) {
+      ASSERT_TRUE(DDS_DomainParticipantGlobals_clear_callback_infoI(g_, w));
+    }
+  }
+  for (REDAExclusiveArea *a : {recorded, lower, sameLevel, higher}) {
+    REDAWorkerFactory_destroyExclusiveArea(f, a);
+  }
+}
+
+TEST_F(ParticipantGlobalsTest, NestedCallbacksKeepTheOuterEntityUntilTheOuterOneClears) {
+  REDAWorker *w = worker();
+  ASSERT_NE(w, nullptr);
+  REDAWorkerFactory *f = g_->workerFactory.load();
+  REDAExclusiveArea *outerArea = REDAWorkerFactory_createExclusiveArea(f, 20);
+  REDAExclusiveArea *innerArea = REDAWorkerFactory_createExclusiveArea(f, 40);
+  char outer = 0;
+  char inner = 0;
+  ApiLogCapture log;
+  ASSERT_TRUE(DDS_DomainParticipantGlobals_set_callback_infoI(g_, entity(outer), outerArea, 1, 0, w));
+  ASSERT_TRUE(DDS_DomainParticipantGlobals_set_callback_infoI(g_, entity(inner), innerArea, 2, 0, w));
+  // The outer entity and area are the recorded ones: deleting the inner entity passes, the outer
+  // one is refused, and an area of level 30 is above the outer area.
+  REDAExclusiveArea *level30 = REDAWorkerFactory_createExclusiveArea(f, 30);
+  EXPECT_TRUE(DDS_DomainParticipantGlobals_is_operation_legalI(g_, level30, entity(inner), w));
+  EXPECT_FALSE(DDS_DomainParticipantGlobals_is_operation_legalI(g_, level30, entity(outer), w));
+  ASSERT_TRUE(DDS_DomainParticipantGlobals_clear_callback_infoI(g_, w));
+  EXPECT_FALSE(DDS_DomainParticipantGlobals_is_operation_legalI(g_, level30, entity(outer), w));
+  EXPECT_FALSE(DDS_DomainParticipantGlobals_is_operation_legalI(g_, nullptr, nullptr, w));
+  ASSERT_TRUE(DDS_DomainParticipantGlobals_clear_callback_infoI(g_, w));
+  // No callback in progress any more.
+  EXPECT_TRUE(DDS_DomainParticipantGlobals_is_operation_legalI(g_, nullptr, entity(outer), w));
+  for (REDAExclusiveArea *a : {outerArea, innerArea, level30}) {
+    REDAWorkerFactory_destroyExclusiveArea(f, a);
+  }
+}
+
+TEST_F(ParticipantGlobalsTest, ACallbackThatForbidsOperationsRefusesANestedOne) {
+  REDAWorker *w = worker();
+  ASSERT_NE(w, nullptr);
+  char writer = 0;
+  char reader = 0;
+  ASSERT_TRUE(DDS_DomainParticipantGlobals_set_callback_infoI(g_, entity(writer), nullptr, 7, 1, w));
+  ApiLogCapture log;
+  EXPECT_FALSE(DDS_DomainParticipantGlobals_set_callback_infoI(g_, entity(reader), nullptr, 9, 0, w));
+  EXPECT_TRUE(log.contains("recursive callback detected, previous status kind: 7 current status kind: 9"));
+  ASSERT_TRUE(DDS_DomainParticipantGlobals_clear_callback_infoI(g_, w));
+  EXPECT_TRUE(DDS_DomainParticipantGlobals_is_operation_legalI(g_, nullptr, nullptr, w));
+}
+
+TEST_F(ParticipantGlobalsTest, ClearingOnAWorkerWithoutRecordOrSlotIsRefused) {
+  ApiLogCapture log;
+  // No worker factory yet: no slot, so nothing can be recorded.
+  EXPECT_FALSE(DDS_DomainParticipantGlobals_set_callback_infoI(g_, nullptr, nullptr, 0, 0, nullptr));
+  EXPECT_TRUE(log.contains("!create worker-specific object"));
+  REDAWorker *w = worker();
+  ASSERT_NE(w, nullptr);
+  // Captured after the worker factory, whose logger takes the output over.
+  ApiLogCapture later;
+  EXPECT_FALSE(DDS_DomainParticipantGlobals_clear_callback_infoI(g_, w));
+  EXPECT_TRUE(later.contains("!get worker-specific object"));
+}
+
+// The process-wide discovery type plug-ins go with the last participant factory that used them.
+TEST_F(ParticipantGlobalsTest, DiscoveryTypePluginsStayUntilTheLastFlaggedFactoryIsDeleted) {
+  PRESTypePlugin **participantSlot = DISCBuiltinTopicParticipantDataPlugin_new();
+  PRESTypePlugin **publicationSlot = DISCBuiltinTopicPublicationDataPlugin_new();
+  PRESTypePlugin **subscriptionSlot = DISCBuiltinTopicSubscriptionDataPlugin_new();
+  DISCParticipantStateTypePluginHolder *stateHolder = DISCParticipantStateTypePlugin_new();
+  ASSERT_NE(participantSlot, nullptr);
+  ASSERT_NE(publicationSlot, nullptr);
+  ASSERT_NE(subscriptionSlot, nullptr);
+  ASSERT_NE(stateHolder, nullptr);
+  PRESTypePlugin *participant = *participantSlot;
+  PRESTypePlugin *publication = *publicationSlot;
+  PRESTypePlugin *subscription = *subscriptionSlot;
+  PRESTypePlugin *state = stateHolder->load();
+  ASSERT_NE(participant, nullptr);
+  ASSERT_NE(publication, nullptr);
+  ASSERT_NE(state, nullptr);
+
+  // Two factories whose participants made both kinds of discovery.
+  DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(g_, 1, 1);
+  DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(g_, 1, 1);
+
+  DDS_DomainParticipantDiscovery_finalize_type_plugins(1, 1);
+  EXPECT_EQ(*participantSlot, participant);
+  EXPECT_EQ(*publicationSlot, publication);
+  EXPECT_EQ(*subscriptionSlot, subscription);
+  EXPECT_EQ(stateHolder->load(), state);
+
+  DDS_DomainParticipantDiscovery_finalize_type_plugins(1, 1);
+  EXPECT_EQ(*participantSlot, nullptr);
+  EXPECT_EQ(*publicationSlot, nullptr);
+  EXPECT_EQ(*subscriptionSlot, nullptr);
+  EXPECT_EQ(stateHolder->load(), nullptr);
+}
+
+TEST_F(ParticipantGlobalsTest, EachDiscoveryKindIsCountedApart) {
+  PRESTypePlugin **participantSlot = DISCBuiltinTopicParticipantDataPlugin_new();
+  PRESTypePlugin **publicationSlot = DISCBuiltinTopicPublicationDataPlugin_new();
+  ASSERT_NE(*participantSlot, nullptr);
+  ASSERT_NE(*publicationSlot, nullptr);
+  // One factory used participant discovery only, another both.
+  DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(g_, 1, 0);
+  DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(g_, 1, 1);
+  DDS_DomainParticipantDiscovery_finalize_type_plugins(1, 1);
+  // The endpoint plug-ins had one user; the participant plug-ins have one left.
+  EXPECT_EQ(*publicationSlot, nullptr);
+  EXPECT_NE(*participantSlot, nullptr);
+  // A deletion with no flag releases nothing.
+  DDS_DomainParticipantDiscovery_finalize_type_plugins(0, 0);
+  EXPECT_NE(*participantSlot, nullptr);
+  DDS_DomainParticipantDiscovery_finalize_type_plugins(1, 0);
+  EXPECT_EQ(*participantSlot, nullptr);
+}
+
+}  // namespace
