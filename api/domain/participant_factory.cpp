@@ -1,5 +1,7 @@
 #include "api/domain/participant_factory.h"
 
+#include <pthread.h>
+
 #include <new>
 
 #include "api/base/api_log.h"
@@ -588,11 +590,22 @@ REDAWorker *DDS_DomainParticipantFactory_get_workerI(DDS_DomainParticipantFactor
     DDSLog_error(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "factory instance");
     return nullptr;
   }
-  if (DDS_DomainParticipantFactory_get_worker_factoryI(self, nullptr) == nullptr) {
+  DDS_DomainParticipantGlobals *globals = DDS_DomainParticipantGlobals_get_instanceI();
+  // Every entity operation comes here: once this record took the worker factory, a thread that
+  // has its worker gets it from its slot alone.
+  if (self->_workerFactoryCreated.load(std::memory_order_acquire) != 0 &&
+      globals->workerFactory.load(std::memory_order_acquire) != nullptr) {
+    // The slot is a pthread key; reading it changes no errno, so the platform's errno-keeping
+    // wrapper is not needed on this path.
+    void *slot = pthread_getspecific(static_cast<pthread_key_t>(globals->workerTssKey));
+    if (slot != nullptr) {
+      return static_cast<REDAWorker *>(slot);
+    }
+  } else if (DDS_DomainParticipantFactory_get_worker_factoryI(self, nullptr) == nullptr) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_INIT_FAILURE_s, "worker factory");
     return nullptr;
   }
-  return DDS_DomainParticipantGlobals_get_worker_per_threadI(DDS_DomainParticipantGlobals_get_instanceI());
+  return DDS_DomainParticipantGlobals_get_worker_per_threadI(globals);
 }
 
 REDAExclusiveArea *DDS_DomainParticipantFactory_create_EA(DDS_DomainParticipantFactory *self, DDS_Long level) {
