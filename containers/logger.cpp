@@ -100,15 +100,17 @@ bool isBuiltinKind(int32_t kind) {
          kind == ADVLOG_LOGGER_DEVICE_KIND_STDIO;
 }
 
-// A device that left its slot: closed, and given back to the pool when built-in.
+// A device that left its slot: closed, and given back to the pool when built-in. The kind is read
+// before the close, since a caller's device may free itself there.
 void releaseDevice(ADVLOGLoggerDevice *device) {
   if (device == nullptr) {
     return;
   }
+  const bool builtin = isBuiltinKind(device->_kind);
   if (device->_close != nullptr) {
     device->_close(device, 0);
   }
-  if (isBuiltinKind(device->_kind) && g.devicePool != nullptr) {
+  if (builtin && g.devicePool != nullptr) {
     REDAFastBufferPool_returnBuffer(g.devicePool, device);
   }
 }

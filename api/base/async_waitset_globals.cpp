@@ -119,9 +119,9 @@ DDS_Boolean DDS_AsyncWaitSetGlobals_initializeConcurrency(DDS_AsyncWaitSetGlobal
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (self->_workerPerThread != nullptr) return DDS_BOOLEAN_TRUE;
+    DDSLog_precondition(SUB, METHOD, self->_factory == ((void *)0), return DDS_BOOLEAN_FALSE);
     factory = self->_factory;
   }
-  DDSLog_precondition(SUB, METHOD, factory == ((void *)0), return DDS_BOOLEAN_FALSE);
 
   // The process's worker factory lives in the participant globals; a factory makes it when none
   // asked for a worker yet (outside the mutex: the factory takes its own mutex to make it).

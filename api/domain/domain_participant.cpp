@@ -235,7 +235,16 @@ DDS_DomainParticipant *DDS_DomainParticipant_newI(DDS_DomainParticipantFactory *
   self->_configurator = *configurator;
   // Deep copies: the records' own assignments copy what their members own.
   self->_presentation = *presentation;
-  self->_trustPlugins = *trust_plugins;
+  self->_trustPlugins.trustPlugins = trust_plugins->trustPlugins;
+  self->_trustPlugins.participantPool = trust_plugins->participantPool;
+  self->_trustPlugins.publicationPool = trust_plugins->publicationPool;
+  self->_trustPlugins.subscriptionPool = trust_plugins->subscriptionPool;
+  // A token access control has not filled yet (no class id, no properties) stays the empty one.
+  const DDS_DataHolder &token = trust_plugins->permissionsCredentialToken;
+  if (token.class_id != nullptr || DDS_PropertySeq_get_length(const_cast<DDS_PropertySeq *>(&token.properties)) > 0 ||
+      DDS_BinaryPropertySeq_get_length(const_cast<DDS_BinaryPropertySeq *>(&token.binary_properties)) > 0) {
+    self->_trustPlugins.permissionsCredentialToken = token;
+  }
 
   self->_vendorSpecificEntity = qos->protocol.vendor_specific_entity ? 1 : 0;
   self->_userObjectQos = qos->user_object;

@@ -6,6 +6,7 @@
 // code.
 #pragma once
 
+#include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_types.h"
 
@@ -20,9 +21,9 @@ typedef DDS_ReturnCode_t (*DDS_ProxyTypeSupport_RegisterTypeFunction)(DDS_Domain
 // Releases the record's object.
 typedef void (*DDS_ProxyTypeSupport_FinalizeFunction)(void *userData);
 
-// An application's register function, the object of a user proxy.
-typedef DDS_ReturnCode_t (*DDS_UserProxyTypeSupport_RegisterTypeFunction)(DDS_DomainParticipant *participant,
-                                                                          const char *registeredTypeName);
+// An application's register function (the factory's register-type function), the object of a
+// user proxy.
+typedef DDS_RegisterTypeFunction DDS_UserProxyTypeSupport_RegisterTypeFunction;
 
 // Heap type name "struct DDS_ProxyTypeSupport". The record owns its object: finalize runs once,
 // when the record is finalized or deleted.

@@ -50,11 +50,11 @@ TEST(AsyncWaitSetGlobalsTest, OneInstanceCountedPerRecordAndDeletedWithTheLast) 
   };
   unsigned char stranger[8];
   const std::vector<Step> steps = {
-      {f.first(), 2, f.second()},  // the one first named goes: another holder takes its place
-      {reinterpret_cast<DDS_DomainParticipantFactoryImpl *>(stranger), 2, f.second()},  // holds nothing
-      {f.second(), 1, f.first()},
-      {f.second(), 1, f.first()},  // holds nothing any more
-      {f.first(), 0, nullptr},
+      {f.first(), 2, f.first()},  // the first record still holds its second reference
+      {reinterpret_cast<DDS_DomainParticipantFactoryImpl *>(stranger), 2, f.first()},  // holds nothing
+      {f.first(), 1, f.second()},  // the one named goes: the other holder takes its place
+      {f.first(), 1, f.second()},  // holds nothing any more
+      {f.second(), 0, nullptr},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
@@ -124,7 +124,8 @@ class AsyncWaitSetGlobalsFactoryTest : public ::testing::Test {
 // What a pool thread of an asynchronous wait set does with the globals, on a thread of its own.
 struct PoolThreadRun {
   bool started = false;
-  REDAWorker *ddsWorker = nullptr;
+  REDAWorker *ddsWorker = nullptr;  // destroyed when the run ends: compared, never read
+  std::string ddsWorkerName;
   REDAWorker *ownWorker = nullptr;
   REDAWorker *ownWorkerAgain = nullptr;
   DDS_ReturnCode_t unregisterAsPoolThread = -1;
@@ -139,6 +140,7 @@ PoolThreadRun runPoolThread(DDS_AsyncWaitSetGlobals *g) {
   std::thread t([&] {
     int threadRecord = 0;
     r.ddsWorker = DDS_AsyncWaitSetGlobals_getDdsWorker(g);
+    if (r.ddsWorker != nullptr && r.ddsWorker->_name != nullptr) r.ddsWorkerName = r.ddsWorker->_name;
     r.ownWorker = DDS_AsyncWaitSetGlobals_getWorker(g);
     r.started = DDS_AsyncWaitSetGlobals_setThreadSpecific(g, &threadRecord) != 0;
     r.readBack = DDS_AsyncWaitSetGlobals_getThreadSpecific(g);
@@ -166,13 +168,13 @@ TEST_F(AsyncWaitSetGlobalsFactoryTest, DeletingOneRecordKeepsTheGlobalsOfTheOthe
   ASSERT_EQ(g, DDS_AsyncWaitSetGlobals_get_instance()) << "the other record still uses the globals";
   EXPECT_EQ(second_, g->_factory);
 
-  // The other record's wait sets go on working (under AddressSanitizer nothing here is freed).
+  // The other record's wait sets go on working (under AddressSanitizer no freed globals are touched).
   const PoolThreadRun r = runPoolThread(g);
   EXPECT_TRUE(r.started);
   ASSERT_NE(r.ddsWorker, nullptr);
   ASSERT_NE(r.ownWorker, nullptr);
   EXPECT_NE(r.ddsWorker, r.ownWorker) << "the globals' registry has workers of its own";
-  EXPECT_EQ('U', r.ddsWorker->_name[0]) << "the factory's worker is the participant globals' one";
+  EXPECT_EQ('U', r.ddsWorkerName.c_str()[0]) << "the factory's worker is the participant globals' one";
   EXPECT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSetGlobals_unregisterThread(g)) << "this thread owns no wait set";
 
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(second_));
@@ -182,9 +184,9 @@ TEST_F(AsyncWaitSetGlobalsFactoryTest, DeletingOneRecordKeepsTheGlobalsOfTheOthe
 }
 
 TEST_F(AsyncWaitSetGlobalsFactoryTest, UnregisteringAPoolThreadIsRefusedAndKeepsItsWorker) {
-  ApiLogCapture log;
   DDS_AsyncWaitSetGlobals *g = DDS_AsyncWaitSetGlobals_get_instance();
   ASSERT_NE(g, nullptr);
+  ApiLogCapture log;  // once the worker factory (and the logger it starts) exists
   const PoolThreadRun r = runPoolThread(g);
   ASSERT_TRUE(r.started);
   EXPECT_NE(nullptr, r.readBack);
@@ -213,7 +215,7 @@ TEST_F(AsyncWaitSetGlobalsFactoryTest, ThePoolThreadsFactoryWorkerIsTheThreadsFa
   DDS_AsyncWaitSetGlobals *g = DDS_AsyncWaitSetGlobals_get_instance();
   ASSERT_NE(g, nullptr);
   REDAWorker *viaGlobals = nullptr, *viaFactory = nullptr, *afterDelete = nullptr;
-  int32_t before = -1, after = -1;
+  int32_t before = -1, after = -1, remade = -1;
   std::thread([&] {
     viaGlobals = DDS_AsyncWaitSetGlobals_getDdsWorker(g);
     viaFactory = DDS_DomainParticipantFactory_get_workerI(second_);
@@ -222,12 +224,43 @@ TEST_F(AsyncWaitSetGlobalsFactoryTest, ThePoolThreadsFactoryWorkerIsTheThreadsFa
     after = workerCount();
     // The thread's slot no longer names the destroyed worker: a new one is made.
     afterDelete = DDS_DomainParticipantFactory_get_workerI(second_);
+    remade = workerCount();
     DDS_AsyncWaitSetGlobals_deleteDdsWorkerI(g, afterDelete);
   }).join();
   ASSERT_NE(viaGlobals, nullptr);
   EXPECT_EQ(viaGlobals, viaFactory);
   EXPECT_EQ(before - 1, after);
   EXPECT_NE(nullptr, afterDelete);
+  EXPECT_EQ(before, remade) << "a fresh worker, not the destroyed one";
+}
+
+TEST(AsyncWaitSetGlobalsSetUpTest, AFailedSetUpLeavesNothingAndTheNextUseSucceeds) {
+  // Each allocation of the first use fails in turn, on fresh records; the sweep ends with the
+  // first count at which the set-up needs no more allocations than allowed.
+  bool completed = false;
+  int failures = 0;
+  for (int64_t countdown = 0; countdown < 64 && !completed; ++countdown) {
+    SCOPED_TRACE(countdown);
+    DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_newI(nullptr);
+    ASSERT_NE(f, nullptr);
+    QEXOsapiHeap_setFailureCountdown(countdown);
+    DDS_AsyncWaitSetGlobals *g = DDS_AsyncWaitSetGlobals_get_instance();
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (g != nullptr) {
+      completed = true;
+    } else {
+      ++failures;
+      g = DDS_AsyncWaitSetGlobals_get_instance();
+      ASSERT_NE(g, nullptr) << "a failed set-up must not stop the next one";
+    }
+    EXPECT_NE(nullptr, g->_workerPerThread);
+    EXPECT_TRUE(g->_keyCreated);
+    EXPECT_NE(nullptr, DDS_AsyncWaitSetGlobals_getWorker(g));
+    DDS_AsyncWaitSetGlobals_deleteWorker(g);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(f));
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failures, 2) << "the worker factory, the registry and its key each allocate";
 }
 
 }  // namespace

@@ -526,4 +526,32 @@ TEST_F(LoggerConfigTest, FilesAndDevicesAfterInitTakeAdvancedLoggerSlots) {
   EXPECT_EQ(std::string::npos, b.find("into the set")) << b;  // the device took over from the file
 }
 
+TEST_F(LoggerConfigTest, InitPutsTheConsoleInUnlessDevicesWereGiven) {
+  // No device given: the built-in console device writes the lines.
+  startAdvancedLogger();
+  testing::internal::CaptureStdout();
+  logError("console line");
+  std::fflush(stdout);
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("console line"));
+  // Devices-only mode after init takes the console device out.
+  ASSERT_TRUE(ZOVA_Config_Logger_set_mode(logger, ZOVA_CONFIG_LOGGER_MODE_DEVICES_ONLY));
+  testing::internal::CaptureStdout();
+  logError("not on the console");
+  std::fflush(stdout);
+  EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("not on the console"));
+}
+
+TEST_F(LoggerConfigTest, EmptyPendingDevicesStillKeepTheConsoleOut) {
+  RecordingDevice device;
+  ASSERT_TRUE(ZOVA_Config_Logger_set_output_device(logger, &device.device));
+  ASSERT_TRUE(ZOVA_Config_Logger_set_output_device(logger, nullptr));
+  EXPECT_EQ(QEXLog_getDefaultOutputFunction(), QEXLog_getOutputFunction());
+  startAdvancedLogger();
+  testing::internal::CaptureStdout();
+  logError("no built-in device");
+  std::fflush(stdout);
+  EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("no built-in device"));
+  EXPECT_EQ(1, device.closed);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,30 @@ TEST(RegistryConcurrency, AddFindReleaseCountsUnderThreads) {
   EXPECT_GE(shared.creates.load(), kThreads * kRounds / 2);
   EXPECT_EQ(-1, DDS_Registry_getReferenceCountI(registry, "shared"));
   EXPECT_EQ(0, registry->_recordList->_size);
+  EXPECT_TRUE(DDS_Registry_delete(registry));
+}
+
+// A caller holding the registry's lock keeps every other thread's operation waiting until it
+// gives the lock back.
+TEST(RegistryConcurrency, LockHoldsOtherThreadsOff) {
+  DDS_Registry *registry = DDS_Registry_new(nullptr, &DDS_REGISTRY_CONFIG_DEFAULT);
+  ASSERT_NE(nullptr, registry);
+  Shared shared;
+  ASSERT_TRUE(DDS_Registry_lock(registry));
+  std::atomic<bool> added{false};
+  std::thread other([&] {
+    DDS_Registry_addRecord(nullptr, registry, "x", &Shared::create, &shared, &Shared::finalize, &shared);
+    added.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(added.load());
+  EXPECT_EQ(0, shared.creates.load());
+  ASSERT_TRUE(DDS_Registry_unlock(registry));
+  other.join();
+  EXPECT_TRUE(added.load());
+  EXPECT_EQ(1, shared.creates.load());
+  EXPECT_EQ(DDS_REGISTRY_RELEASE_OK, DDS_Registry_releaseRecord(registry, "x"));
+  EXPECT_EQ(1, shared.finalizes.load());
   EXPECT_TRUE(DDS_Registry_delete(registry));
 }
 

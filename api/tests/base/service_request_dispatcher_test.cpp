@@ -1,7 +1,7 @@
-// The service-request dispatcher over a real presentation participant with a recording service:
-// every request is offered once and in order with its sample info, an out-of-resources answer
-// sets the caller's flag and fails the batch without stopping it, and a disposed instance is
-// offered with the key its reader gives back.
+// The service-request dispatcher over a participant record made by newI on a real presentation
+// participant with a recording service: every request is offered once and in order with its
+// sample info, an out-of-resources answer sets the caller's flag and fails the batch without
+// stopping it, and a disposed instance whose key cannot be read is skipped.
 #include "api/base/service_request_dispatcher.h"
 
 #include <gtest/gtest-spi.h>
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/domain/participant_factory.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/participant_record_fixture.h"
 #include "presentation/participant/participant_services.h"
 #include "presentation/pres_log.h"
 #include "presentation/tests/participant_harness.h"
@@ -49,29 +51,19 @@ struct RecordingRequestService {
   }
 };
 
-class ServiceRequestDispatcherTest : public ParticipantRecordTest {
+class ServiceRequestDispatcherTest : public ParticipantRecordFixture {
  protected:
   ServiceRequestDispatcherTest() { withRemoteTables_ = false; }
   void SetUp() override {
-    ParticipantRecordTest::SetUp();
-    tss_ = QEXOsapiThread_getTssFactory();
-    ASSERT_NE(tss_, nullptr);
-    ASSERT_TRUE(QEXOsapiThread_createKey(&globals_.workerTssKey, tss_));
-    globals_.workerFactory = factory_;
-    participant_._globals = &globals_;
-    participant_._presentation._participant = me_.get();
+    ParticipantRecordFixture::SetUp();
+    ASSERT_NE(make(), nullptr);
+    // The process's worker factory, which the record's workers come from.
+    ASSERT_NE(DDS_DomainParticipantFactory_get_worker_factoryI(factoryInstance_, nullptr), nullptr);
     ASSERT_EQ(1, PRESParticipant_assertService(me_.get(), 1, service_.base.service(), worker_));
   }
   void TearDown() override {
     EXPECT_EQ(1, PRESParticipant_removeService(me_.get(), nullptr, 1, worker_));
-    auto *w = static_cast<REDAWorker *>(QEXOsapiThread_getTssValue(globals_.workerTssKey));
-    if (w != nullptr) {
-      QEXOsapiThread_setTssValue(globals_.workerTssKey, nullptr);
-      REDAWorkerFactory_destroyWorker(factory_, w);
-    }
-    QEXOsapiThread_deleteKey(tss_, globals_.workerTssKey);
-    QEXOsapiThread_deleteTssFactory(tss_);
-    ParticipantRecordTest::TearDown();
+    ParticipantRecordFixture::TearDown();
   }
 
   // Appends a request of service with instance octet 0 set to tag, and its info.
@@ -86,9 +78,6 @@ class ServiceRequestDispatcherTest : public ParticipantRecordTest {
     info->valid_data = validData ? 1 : 0;
   }
 
-  QEXOsapiThreadTssFactory *tss_ = nullptr;
-  DDS_DomainParticipantGlobals globals_{};
-  DDS_DomainParticipant participant_{};
   RecordingRequestService service_;
   DDS_ServiceRequestSeq requests_;
   DDS_SampleInfoSeq infos_;
@@ -99,7 +88,7 @@ TEST_F(ServiceRequestDispatcherTest, OffersEveryRequestOnceInOrderWithItsInfo) {
   add(2, 0xB2);
   add(1, 0xC3);
   DDS_Boolean outOfResources = DDS_BOOLEAN_TRUE;  // cleared by the call
-  EXPECT_TRUE(DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(&participant_, &outOfResources,
+  EXPECT_TRUE(DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(participant_, &outOfResources,
                                                                              nullptr, &requests_, &infos_));
   EXPECT_FALSE(outOfResources);
   ASSERT_EQ(3u, service_.offers.size());
@@ -140,7 +129,7 @@ TEST_F(ServiceRequestDispatcherTest, OutOfResourcesSetsTheFlagAndFailsTheBatchWi
     service_.results = c.results;
     DDS_Boolean outOfResources = DDS_BOOLEAN_FALSE;
     EXPECT_EQ(c.expectedResult, DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(
-                                    &participant_, &outOfResources, nullptr, &requests_, &infos_) != 0);
+                                    participant_, &outOfResources, nullptr, &requests_, &infos_) != 0);
     EXPECT_EQ(c.expectedOutOfResources, outOfResources != 0);
     ASSERT_EQ(2u, service_.offers.size()) << "every request is offered once";
     EXPECT_EQ(1, service_.offers[0].instanceId.value[0]);
@@ -150,7 +139,7 @@ TEST_F(ServiceRequestDispatcherTest, OutOfResourcesSetsTheFlagAndFailsTheBatchWi
   service_.offers.clear();
   service_.failReasons = {PRES_RETCODE_OUT_OF_RESOURCES, 0};
   service_.results = {0, 1};
-  EXPECT_FALSE(DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(&participant_, nullptr, nullptr,
+  EXPECT_FALSE(DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(participant_, nullptr, nullptr,
                                                                               &requests_, &infos_));
   EXPECT_EQ(2u, service_.offers.size());
 }
@@ -163,7 +152,7 @@ TEST_F(ServiceRequestDispatcherTest, DisposedInstanceWhoseKeyCannotBeReadIsSkipp
   DDS_Boolean result = DDS_BOOLEAN_FALSE;
   // The service-request reader comes later: its key lookup fails whoever reaches it.
   EXPECT_NONFATAL_FAILURE(result = DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(
-                              &participant_, &outOfResources, nullptr, &requests_, &infos_),
+                              participant_, &outOfResources, nullptr, &requests_, &infos_),
                           "DDS_ServiceRequestDataReader_get_key_value");
   EXPECT_TRUE(result) << "a skipped instance does not fail the batch";
   EXPECT_FALSE(outOfResources);
@@ -185,8 +174,8 @@ TEST_F(ServiceRequestDispatcherTest, RefusesMissingArgumentsAndAParticipantWitho
   DDS_DomainParticipant bare{};
   const std::vector<Case> cases = {
       {"no participant", nullptr, &requests_, &infos_, "!precondition: self == ((void *)0)"},
-      {"no requests", &participant_, nullptr, &infos_, "!precondition: requests == ((void *)0)"},
-      {"no infos", &participant_, &requests_, nullptr, "!precondition: infos == ((void *)0)"},
+      {"no requests", participant_, nullptr, &infos_, "!precondition: requests == ((void *)0)"},
+      {"no infos", participant_, &requests_, nullptr, "!precondition: infos == ((void *)0)"},
       {"no presentation participant", &bare, &requests_, &infos_,
        "ERROR: Failed to get presentation participant"},
   };
@@ -206,7 +195,7 @@ TEST_F(ServiceRequestDispatcherTest, RequestsBeyondTheInfosAreNotOffered) {
   add(1, 2);
   ASSERT_TRUE(DDS_SampleInfoSeq_set_length(&infos_, 1));
   ApiLogCapture log;
-  EXPECT_FALSE(DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(&participant_, nullptr, nullptr,
+  EXPECT_FALSE(DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(participant_, nullptr, nullptr,
                                                                               &requests_, &infos_));
   ASSERT_EQ(1u, service_.offers.size());
   EXPECT_EQ(1, service_.offers[0].instanceId.value[0]);

@@ -436,6 +436,7 @@ void contextWrite(ADVLOGLoggerDevice *, REDAWorker *, const ADVLOGMessageInfo *m
 
 std::string contextText(REDAWorker *worker) {
   ContextDevice d;
+  d.device._kind = -1;  // the caller's own device, not one of the logger's pool
   d.device._write = contextWrite;
   g_contextDevice = &d;
   EXPECT_EQ(ADVLOGLogger_setDevice(0, &d.device, worker, 1), 1);

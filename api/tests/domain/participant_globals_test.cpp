@@ -10,6 +10,7 @@
 #include "api/domain/participant_discovery_type_plugins.h"
 #include "api/domain/rtps_app_id_generator.h"
 #include "api/tests/api_log_capture.h"
+#include "platform/tests/heap_failure.h"
 #include "discovery/data/participant_data.h"
 #include "discovery/data/publication_data.h"
 #include "discovery/data/subscription_data.h"
@@ -150,6 +151,73 @@ TEST_F(ParticipantGlobalsTest, WithoutAWorkerFactoryNoWorkerIsMade) {
   EXPECT_EQ(DDS_DomainParticipantGlobals_get_worker_per_threadI(g_), nullptr);
   EXPECT_TRUE(log.contains("!create struct REDAWorker"));
   EXPECT_EQ(DDS_DomainParticipantGlobals_get_worker_per_threadI(nullptr), nullptr);
+}
+
+TEST_F(ParticipantGlobalsTest, AFailedInitializationLeavesTheGlobalsUninitialized) {
+  DDS_DomainParticipantGlobals_finalizeI(g_);
+  ApiLogCapture log;
+  const int64_t made = korvane::test::countAllocations([&] {
+    DDS_DomainParticipantGlobals_initializeI(g_);
+    DDS_DomainParticipantGlobals_finalizeI(g_);
+  });
+  ASSERT_GT(made, 0);
+  int failed = 0;
+  for (int64_t n = 0; n < made; ++n) {
+    SCOPED_TRACE(n);
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    korvane::test::failAllocation(n, [&] { result = DDS_DomainParticipantGlobals_initializeI(g_); });
+    if (result == DDS_RETCODE_OK) {
+      // An optional clock could not be made: the globals run without it.
+      EXPECT_TRUE(DDS_DomainParticipantGlobals_is_initializedI(g_));
+      DDS_DomainParticipantGlobals_finalizeI(g_);
+    } else {
+      ++failed;
+      EXPECT_TRUE(result == DDS_RETCODE_ERROR || result == DDS_RETCODE_OUT_OF_RESOURCES) << result;
+      EXPECT_FALSE(DDS_DomainParticipantGlobals_is_initializedI(g_));
+      EXPECT_EQ(g_->refCount, 0u);
+      EXPECT_EQ(g_->rtpsAppIdGenerator, nullptr);
+      EXPECT_EQ(g_->systemClock, nullptr);
+    }
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_TRUE(log.contains("!create rtps app id generator"));
+  ASSERT_EQ(DDS_DomainParticipantGlobals_initializeI(g_), DDS_RETCODE_OK);
+}
+
+TEST_F(ParticipantGlobalsTest, AFailedWorkerFactoryRequestLeavesNothingAndTheNextOneSucceeds) {
+  ApiLogCapture log;
+  // Measured on globals of their own, whose factory is then torn down again.
+  const int64_t made = korvane::test::countAllocations([&] {
+    workerFactory();
+    DDS_DomainParticipantGlobals_finalizeI(g_);
+    DDS_DomainParticipantGlobals_initializeI(g_);
+  });
+  ASSERT_GT(made, 0);
+  int refused = 0;
+  bool slotRefused = false;
+  for (int64_t n = 0; n < made; ++n) {
+    SCOPED_TRACE(n);
+    REDAWorkerFactory *f = nullptr;
+    {
+      // Captured afresh: a logger started by an earlier round took the output over.
+      ApiLogCapture round;
+      korvane::test::failAllocation(n, [&] { f = workerFactory(); });
+      slotRefused = slotRefused || round.contains("!create callbackInfoPerWorker");
+    }
+    if (f == nullptr) {
+      ++refused;
+      // Nothing half made is published: the next request runs the whole slow path.
+      EXPECT_EQ(g_->workerFactory.load(), nullptr);
+      EXPECT_EQ(g_->callbackInfoPerWorker.load(), nullptr);
+      int existed = -1;
+      ASSERT_NE(workerFactory(&existed), nullptr);
+      EXPECT_EQ(existed, 0);
+    }
+    DDS_DomainParticipantGlobals_finalizeI(g_);
+    ASSERT_EQ(DDS_DomainParticipantGlobals_initializeI(g_), DDS_RETCODE_OK);
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_TRUE(slotRefused);
 }
 
 // Entities stand for themselves by address only.

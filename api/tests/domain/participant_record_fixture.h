@@ -49,8 +49,9 @@ class ParticipantRecordFixture : public ParticipantRecordTest {
     DDS_DomainParticipantPresentation presentation{};
     presentation._participant = me_.get();
     DDS_DomainParticipantTrustPlugins trust{};
-    participant_ = DDS_DomainParticipant_newI(factoryInstance_, me_.get(), domainId_, listener_,
-                                              DDS_DomainParticipantGlobals_get_instanceI(), &concurrency, &database,
+    DDS_DomainParticipantGlobals *globals =
+        recordGlobals_ != nullptr ? recordGlobals_ : DDS_DomainParticipantGlobals_get_instanceI();
+    participant_ = DDS_DomainParticipant_newI(factoryInstance_, me_.get(), domainId_, listener_, globals, &concurrency, &database,
                                               &configurator, &presentation, &trust, &qos_);
     return participant_;
   }
@@ -68,6 +69,9 @@ class ParticipantRecordFixture : public ParticipantRecordTest {
   DDS_DomainParticipantQos qos_;
   DDS_DomainId_t domainId_ = 0;
   const DDS_DomainParticipantListener *listener_ = nullptr;
+  // The globals the record is given; null: the process's. A test whose presentation participant
+  // needs workers of the harness's worker factory gives globals over that factory.
+  DDS_DomainParticipantGlobals *recordGlobals_ = nullptr;
   QEXEventActiveDatabase *activeDatabase_ = nullptr;
   void *storage_ = nullptr;
   DDS_DomainParticipant *participant_ = nullptr;

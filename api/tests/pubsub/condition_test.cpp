@@ -12,6 +12,7 @@
 #include "api/domain/entity.h"
 #include "api/domain/participant_factory.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/participant_record_fixture.h"
 #include "containers/worker.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "presentation/conditions/condition.h"
@@ -133,17 +134,39 @@ struct TestEntity {
   static TestEntity *of(DDS_Entity *e) { return reinterpret_cast<TestEntity *>(e); }
 };
 
-class StatusConditionTest : public ConditionTest {
+// The status condition of an entity of a real participant record (whose worker locks the
+// entity's area), over a presentation status condition of that area.
+class StatusConditionTest : public ParticipantRecordFixture {
  protected:
   void SetUp() override {
-    ConditionTest::SetUp();
+    ParticipantRecordFixture::SetUp();
+    ASSERT_NE(make(), nullptr);
+    factory_ = factoryInstance_;
+    workerFactory_ = DDS_DomainParticipantFactory_get_worker_factoryI(factory_, nullptr);
+    ASSERT_NE(workerFactory_, nullptr);
+    entityWorker_ = DDS_DomainParticipant_get_workerI(participant_);
+    ASSERT_NE(entityWorker_, nullptr);
+    ea_ = REDAWorkerFactory_createExclusiveArea(workerFactory_, 10);
+    ASSERT_NE(ea_, nullptr);
+    PRESStatusCondition_initialize(&presentationStatusCondition_, ea_, entityWorker_);
     e_.entity._factory = factory_;
+    e_.entity._participant = participant_;
     e_.entity._exclusiveArea = ea_;
     e_.entity._isEnabledFn = [](DDS_Entity *e) { return TestEntity::of(e)->enabled; };
     e_.entity._getStatusChangesFn = [](DDS_Entity *e) { return TestEntity::of(e)->changes; };
   }
+  void TearDown() override {
+    REDAWorkerFactory_destroyExclusiveArea(workerFactory_, ea_);
+    ParticipantRecordFixture::TearDown();
+  }
   DDS_StatusCondition &condition() { return e_.entity._statusCondition; }
   int32_t triggered() const { return presentationStatusCondition_._base._triggerValue.load(); }
+
+  DDS_DomainParticipantFactory *factory_ = nullptr;
+  REDAWorkerFactory *workerFactory_ = nullptr;
+  REDAWorker *entityWorker_ = nullptr;
+  REDAExclusiveArea *ea_ = nullptr;
+  PRESStatusCondition presentationStatusCondition_{};
   TestEntity e_;
 };
 
@@ -194,9 +217,9 @@ TEST_F(StatusConditionTest, EnabledStatusesTakeAnEnabledEntitysCurrentChangesInt
        0},
   };
   // The entity's data-available status is pending and the condition triggered by it.
-  ASSERT_TRUE(REDAWorker_enterExclusiveArea(worker_, nullptr, ea_));
-  PRESStatusCondition_trigger(&presentationStatusCondition_, dataAvailable, 0, worker_);
-  ASSERT_TRUE(REDAWorker_leaveExclusiveArea(worker_, nullptr, ea_));
+  ASSERT_TRUE(REDAWorker_enterExclusiveArea(entityWorker_, nullptr, ea_));
+  PRESStatusCondition_trigger(&presentationStatusCondition_, dataAvailable, 0, entityWorker_);
+  ASSERT_TRUE(REDAWorker_leaveExclusiveArea(entityWorker_, nullptr, ea_));
   ASSERT_EQ(1, triggered());
   for (const Step &s : steps) {
     SCOPED_TRACE(s.name);

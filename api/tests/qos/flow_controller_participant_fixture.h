@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "api/domain/domain_participant.h"
+#include "api/tests/domain/participant_record_fixture.h"
 #include "containers/tests/job_dispatcher_fixture.h"
 #include "korvane/dds_string.h"
 #include "platform/thread.h"
@@ -17,10 +18,10 @@
 
 namespace korvane::test {
 
-class FlowControllerParticipantTest : public ParticipantRecordTest {
+class FlowControllerParticipantTest : public ParticipantRecordFixture {
  protected:
   void SetUp() override {
-    ParticipantRecordTest::SetUp();
+    ParticipantRecordFixture::SetUp();
     PRESParticipant *p = me_.get();
     recordEa_ = REDADatabase_createExclusiveArea(database_, 40, worker_);
     ASSERT_NE(recordEa_, nullptr);
@@ -57,8 +58,8 @@ class FlowControllerParticipantTest : public ParticipantRecordTest {
     ASSERT_NE(tss_, nullptr);
     ASSERT_TRUE(QEXOsapiThread_createKey(&globals_.workerTssKey, tss_));
     globals_.workerFactory = factory_;
-    participant_._globals = &globals_;
-    participant_._presentation._participant = p;
+    recordGlobals_ = &globals_;
+    ASSERT_NE(make(), nullptr);
   }
   void TearDown() override {
     PRESParticipant *p = me_.get();
@@ -77,7 +78,7 @@ class FlowControllerParticipantTest : public ParticipantRecordTest {
     PRESParticipantStringTable_destroy(&strings, database_, worker_);
     removeParticipantTable(database_, p->flowControllerTable, p->flowControllerCursorPerWorker, worker_);
     REDADatabase_destroyExclusiveArea(database_, recordEa_, worker_);
-    ParticipantRecordTest::TearDown();
+    ParticipantRecordFixture::TearDown();
   }
 
   // Set by a test that also wants the participant's default flow controller.
@@ -89,7 +90,6 @@ class FlowControllerParticipantTest : public ParticipantRecordTest {
   PRESFlowController *flowController_ = nullptr;
   QEXOsapiThreadTssFactory *tss_ = nullptr;
   DDS_DomainParticipantGlobals globals_{};
-  DDS_DomainParticipant participant_{};
 };
 
 }  // namespace korvane::test

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "api/domain/domain_participant.h"
+#include "api/tests/domain/participant_record_fixture.h"
 #include "api/qos/multi_channel.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/qos/saved_text.h"
@@ -133,15 +134,16 @@ TEST(WriterQosMultiChannel, EqualityOverlooksAMissingName) {
   a.filter_name = b.filter_name = const_cast<char *>(DDS_STRINGMATCHFILTER_NAME);
 }
 
-class WriterQosMultiChannelCheck : public ::testing::Test {
+class WriterQosMultiChannelCheck : public ParticipantRecordFixture {
  protected:
   void SetUp() override {
+    ParticipantRecordFixture::SetUp();
+    ASSERT_NE(make(), nullptr);
     // The participant QoS's default limits.
-    participant_._channelSeqMaxLength = 32;
-    participant_._channelFilterExpressionMaxLength = 256;
-    participant_._presentation._maxAnnouncedLocatorListSize = 2;
+    participant_->_channelSeqMaxLength = 32;
+    participant_->_channelFilterExpressionMaxLength = 256;
+    participant_->_presentation._maxAnnouncedLocatorListSize = 2;
   }
-  DDS_DomainParticipant participant_{};
 };
 
 TEST_F(WriterQosMultiChannelCheck, LimitsAndStructureWithTheirLines) {
@@ -186,7 +188,7 @@ TEST_F(WriterQosMultiChannelCheck, LimitsAndStructureWithTheirLines) {
       addDestination(p.channels[r.channels - 1], "239.255.1.1", 0);
     }
     ApiLogCapture log;
-    EXPECT_EQ(DDS_MultiChannelQosPolicy_is_consistentI(&p, &participant_) == DDS_BOOLEAN_TRUE, r.line == nullptr);
+    EXPECT_EQ(DDS_MultiChannelQosPolicy_is_consistentI(&p, participant_) == DDS_BOOLEAN_TRUE, r.line == nullptr);
     if (r.line != nullptr) {
       EXPECT_EQ(log.count(r.line), 1);
       EXPECT_EQ(log.count("DDS_MultiChannelQosPolicy_is_consistentI"), 1);
@@ -197,7 +199,7 @@ TEST_F(WriterQosMultiChannelCheck, LimitsAndStructureWithTheirLines) {
   DDS_MultiChannelQosPolicy p;
   ApiLogCapture log;
   EXPECT_FALSE(DDS_MultiChannelQosPolicy_is_consistentI(&p, nullptr));
-  EXPECT_FALSE(DDS_MultiChannelQosPolicy_is_consistentI(nullptr, &participant_));
+  EXPECT_FALSE(DDS_MultiChannelQosPolicy_is_consistentI(nullptr, participant_));
   EXPECT_EQ(log.count("ERROR: Bad parameter: self"), 2);
 }
 

@@ -40,10 +40,10 @@ TEST_F(DiscoveryConfigParticipantTest, PublishModesAreCheckedAgainstTheParticipa
   {
     DDS_DiscoveryConfigQosPolicy p;
     ApiLogCapture log;
-    EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_is_consistent(&p, &participant_)) << log.text();
+    EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_is_consistent(&p, participant_)) << log.text();
     setAsynchronous(&p.service_request_writer_publish_mode, "paced");
     setAsynchronous(&p.participant_state_writer_publish_mode, "paced");
-    EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_is_consistent(&p, &participant_)) << log.text();
+    EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_is_consistent(&p, participant_)) << log.text();
     EXPECT_TRUE(log.all().empty()) << log.text();
   }
   const struct {
@@ -62,7 +62,7 @@ TEST_F(DiscoveryConfigParticipantTest, PublishModesAreCheckedAgainstTheParticipa
     // Without a participant the name is not looked up.
     EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_is_consistent(&p, nullptr));
     ApiLogCapture log;
-    EXPECT_FALSE(DDS_DiscoveryConfigQosPolicy_is_consistent(&p, &participant_));
+    EXPECT_FALSE(DDS_DiscoveryConfigQosPolicy_is_consistent(&p, participant_));
     const std::vector<std::string> lines = log.all();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(std::string("DDS_DiscoveryConfigQosPolicy_is_consistent:inconsistent QoS policy: ") +
@@ -83,8 +83,8 @@ TEST_F(DiscoveryConfigParticipantTest, BuiltinWritersTakeTheParticipantsFlowCont
   DISCSimpleParticipantDiscoveryPluginProperty_initialize(&spdp);
   {
     ApiLogCapture log;
-    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_sedp_property(&p, &sedp, &participant_), DDS_RETCODE_OK) << log.text();
-    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_spdp_property(&p, &spdp, nullptr, &participant_), DDS_RETCODE_OK)
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_sedp_property(&p, &sedp, participant_), DDS_RETCODE_OK) << log.text();
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_spdp_property(&p, &spdp, nullptr, participant_), DDS_RETCODE_OK)
         << log.text();
   }
   EXPECT_EQ(sedp.publicationWriter.publishMode.flowController, flowController_);
@@ -96,8 +96,8 @@ TEST_F(DiscoveryConfigParticipantTest, BuiltinWritersTakeTheParticipantsFlowCont
   setAsynchronous(&p.subscription_writer_publish_mode, "missing");
   setAsynchronous(&p.participant_state_writer_publish_mode, "missing");
   ApiLogCapture log;
-  EXPECT_EQ(DDS_DiscoveryConfigQosPolicy_to_sedp_property(&p, &sedp, &participant_), DDS_RETCODE_ERROR);
-  EXPECT_EQ(DDS_DiscoveryConfigQosPolicy_to_spdp_property(&p, &spdp, nullptr, &participant_), DDS_RETCODE_ERROR);
+  EXPECT_EQ(DDS_DiscoveryConfigQosPolicy_to_sedp_property(&p, &sedp, participant_), DDS_RETCODE_ERROR);
+  EXPECT_EQ(DDS_DiscoveryConfigQosPolicy_to_spdp_property(&p, &spdp, nullptr, participant_), DDS_RETCODE_ERROR);
   EXPECT_NE(log.text().find("flow controller name 'missing' not found"), std::string::npos) << log.text();
 }
 

@@ -37,15 +37,15 @@ TEST_F(PublishModeParticipantTest, AControllerTheParticipantHasConvertsBothWays)
   p.priority = 5;
   setName(&p, "paced");
   ApiLogCapture log;
-  EXPECT_TRUE(DDS_PublishModeQosPolicy_is_consistentI(&p, &participant_));
+  EXPECT_TRUE(DDS_PublishModeQosPolicy_is_consistentI(&p, participant_));
   PRESPublishModeQosPolicy twin{nullptr, -77};
-  ASSERT_EQ(DDS_PublishModeQosPolicy_to_presentation_qos_policy(&p, &twin, &participant_), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_PublishModeQosPolicy_to_presentation_qos_policy(&p, &twin, participant_), DDS_RETCODE_OK);
   EXPECT_EQ(twin.flowController, flowController_);
   EXPECT_EQ(twin.priority, 5);
 
   DDS_PublishModeQosPolicy back;
   ASSERT_EQ(back.flow_controller_name, DDS_DEFAULT_FLOW_CONTROLLER_NAME);
-  DDS_PublishModeQosPolicy_from_presentation_qos_policy(&back, &twin, &participant_);
+  DDS_PublishModeQosPolicy_from_presentation_qos_policy(&back, &twin, participant_);
   EXPECT_EQ(back.kind, DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS);
   EXPECT_STREQ(back.flow_controller_name, "paced");
   EXPECT_EQ(back.priority, 5);
@@ -55,7 +55,7 @@ TEST_F(PublishModeParticipantTest, AControllerTheParticipantHasConvertsBothWays)
   // No presentation controller: synchronous, an owned copy of the default name, priority kept.
   twin.flowController = nullptr;
   twin.priority = 9;
-  DDS_PublishModeQosPolicy_from_presentation_qos_policy(&back, &twin, &participant_);
+  DDS_PublishModeQosPolicy_from_presentation_qos_policy(&back, &twin, participant_);
   EXPECT_EQ(back.kind, DDS_SYNCHRONOUS_PUBLISH_MODE_QOS);
   EXPECT_NE(back.flow_controller_name, DDS_DEFAULT_FLOW_CONTROLLER_NAME);
   EXPECT_STREQ(back.flow_controller_name, "DDS_DEFAULT_FLOW_CONTROLLER_NAME");
@@ -68,7 +68,7 @@ TEST_F(PublishModeParticipantTest, AControllerTheParticipantLacksIsRefused) {
   setName(&p, "missing");
   {
     ApiLogCapture log;
-    EXPECT_FALSE(DDS_PublishModeQosPolicy_is_consistentI(&p, &participant_));
+    EXPECT_FALSE(DDS_PublishModeQosPolicy_is_consistentI(&p, participant_));
     const std::vector<std::string> lines = log.all();
     ASSERT_EQ(lines.size(), 1u) << log.text();
     EXPECT_NE(lines[0].find("DDS_PublishModeQosPolicy_is_consistentI:inconsistent QoS policy: "
@@ -83,7 +83,7 @@ TEST_F(PublishModeParticipantTest, AControllerTheParticipantLacksIsRefused) {
   {
     ApiLogCapture log;
     PRESPublishModeQosPolicy twin{flowController_, -77};
-    EXPECT_EQ(DDS_PublishModeQosPolicy_to_presentation_qos_policy(&p, &twin, &participant_), DDS_RETCODE_ERROR);
+    EXPECT_EQ(DDS_PublishModeQosPolicy_to_presentation_qos_policy(&p, &twin, participant_), DDS_RETCODE_ERROR);
     EXPECT_EQ(twin.flowController, nullptr);
     EXPECT_EQ(twin.priority, -77);
     EXPECT_TRUE(log.contains("DDS_PublishModeQosPolicy_to_presentation_qos_policy: flow controller name 'missing' "
@@ -94,9 +94,9 @@ TEST_F(PublishModeParticipantTest, AControllerTheParticipantLacksIsRefused) {
     // The default name is looked up for an empty one; this participant has no default controller.
     ApiLogCapture log;
     setName(&p, "");
-    EXPECT_TRUE(DDS_PublishModeQosPolicy_is_consistentI(&p, &participant_));
+    EXPECT_TRUE(DDS_PublishModeQosPolicy_is_consistentI(&p, participant_));
     PRESPublishModeQosPolicy twin{nullptr, 0};
-    EXPECT_EQ(DDS_PublishModeQosPolicy_to_presentation_qos_policy(&p, &twin, &participant_), DDS_RETCODE_ERROR);
+    EXPECT_EQ(DDS_PublishModeQosPolicy_to_presentation_qos_policy(&p, &twin, participant_), DDS_RETCODE_ERROR);
     EXPECT_TRUE(log.contains("DDS_PublishModeQosPolicy_to_presentation_qos_policy: default flow controller not found"))
         << log.text();
   }
@@ -106,7 +106,7 @@ TEST_F(PublishModeParticipantTest, AControllerTheParticipantLacksIsRefused) {
     p.kind = DDS_SYNCHRONOUS_PUBLISH_MODE_QOS;
     setName(&p, "missing");
     PRESPublishModeQosPolicy twin{flowController_, 3};
-    EXPECT_EQ(DDS_PublishModeQosPolicy_to_presentation_qos_policy(&p, &twin, &participant_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_PublishModeQosPolicy_to_presentation_qos_policy(&p, &twin, participant_), DDS_RETCODE_OK);
     EXPECT_EQ(twin.flowController, nullptr);
     EXPECT_TRUE(log.all().empty()) << log.text();
   }
@@ -134,7 +134,7 @@ TEST_F(PublishModeParticipantTest, KindAndPriorityRules) {
     p.priority = r.priority;
     setName(&p, "paced");
     ApiLogCapture log;
-    EXPECT_EQ(DDS_PublishModeQosPolicy_is_consistentI(&p, &participant_), r.line == nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
+    EXPECT_EQ(DDS_PublishModeQosPolicy_is_consistentI(&p, participant_), r.line == nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
     if (r.line == nullptr) {
       EXPECT_TRUE(log.all().empty()) << log.text();
     } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/tests/domain/participant_record_fixture.h"
 #include "api/qos/publisher_qos.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/qos/group_qos_test_support.h"
@@ -157,14 +158,15 @@ TEST(WriterQosPublisherEquality, EachMemberIsComparedAndNamed) {
   expectRowsUnequalWithTheirPolicy<PublisherQos>(rows, DDS_PublisherQos_equals, "DDS_PublisherQos_equals: ");
 }
 
-class WriterQosPublisherParticipant : public ::testing::Test {
+class WriterQosPublisherParticipant : public ParticipantRecordFixture {
  protected:
   void SetUp() override {
-    participant_._publisherGroupDataMaxLength = 4;
-    participant_._maxPartitions = 2;
-    participant_._maxPartitionCumulativeCharacters = 8;
+    ParticipantRecordFixture::SetUp();
+    ASSERT_NE(make(), nullptr);
+    participant_->_publisherGroupDataMaxLength = 4;
+    participant_->_maxPartitions = 2;
+    participant_->_maxPartitionCumulativeCharacters = 8;
   }
-  DDS_DomainParticipant participant_{};
 };
 
 TEST_F(WriterQosPublisherParticipant, ChecksStopAtTheFirstFailureWithItsLine) {
@@ -201,7 +203,7 @@ TEST_F(WriterQosPublisherParticipant, ChecksStopAtTheFirstFailureWithItsLine) {
        "inconsistent QoS policy: publisher_name"},
   };
   expectRowsStopWithTheirLine<PublisherQos>(
-      rows, [this](const DDS_PublisherQos &q) { return DDS_PublisherQos_is_consistentI(&q, &participant_); },
+      rows, [this](const DDS_PublisherQos &q) { return DDS_PublisherQos_is_consistentI(&q, participant_); },
       "DDS_PublisherQos_is_consistentI", "DDS_PublisherQos_is_consistentI:");
 }
 

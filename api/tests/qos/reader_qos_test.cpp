@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/tests/domain/participant_record_fixture.h"
 #include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
 #include "api/qos/topic_qos.h"
@@ -271,17 +272,18 @@ TEST(ReaderQosEquality, EveryMemberButTransportPriorityIsComparedAndNamed) {
   EXPECT_FALSE(DDS_DataReaderQos_equals(nullptr, &base));
 }
 
-class ReaderQosParticipant : public ::testing::Test {
+class ReaderQosParticipant : public ParticipantRecordFixture {
  protected:
   void SetUp() override {
+    ParticipantRecordFixture::SetUp();
+    ASSERT_NE(make(), nullptr);
     // The participant QoS's default limits.
-    participant_._readerUserDataMaxLength = 256;
-    participant_._readerPropertyListMaxLength = 2;
-    participant_._readerPropertyStringMaxLength = 1024;
-    participant_._maxEndpointGroups = 8;
-    participant_._maxEndpointGroupCumulativeCharacters = 1024;
+    participant_->_readerUserDataMaxLength = 256;
+    participant_->_readerPropertyListMaxLength = 2;
+    participant_->_readerPropertyStringMaxLength = 1024;
+    participant_->_maxEndpointGroups = 8;
+    participant_->_maxEndpointGroupCumulativeCharacters = 1024;
   }
-  DDS_DomainParticipant participant_{};
 };
 
 void sampleLimits(DDS_DataReaderQos &q, DDS_Long maxSamples, DDS_Long perRemoteWriter) {
@@ -388,7 +390,7 @@ TEST_F(ReaderQosParticipant, CrossPolicyRulesWithTheirLines) {
     r.change(q);
     ApiLogCapture log;
     const bool typeRow = std::string(r.name) == "type consistency kind 2";
-    const bool consistent = DDS_DataReaderQos_is_consistentI(&q, &participant_) == DDS_BOOLEAN_TRUE;
+    const bool consistent = DDS_DataReaderQos_is_consistentI(&q, participant_) == DDS_BOOLEAN_TRUE;
     EXPECT_EQ(consistent, r.error == nullptr && !typeRow);
     const int own = log.count("DDS_DataReaderQos_is_consistentI:");
     EXPECT_EQ(own, (r.error != nullptr ? 1 : 0) + (r.warning != nullptr ? 1 : 0));
@@ -410,7 +412,7 @@ TEST_F(ReaderQosParticipant, CrossPolicyRulesWithTheirLines) {
   ApiLogCapture log;
   ReaderQos q;
   EXPECT_FALSE(DDS_DataReaderQos_is_consistentI(&q, nullptr));
-  EXPECT_FALSE(DDS_DataReaderQos_is_consistentI(nullptr, &participant_));
+  EXPECT_FALSE(DDS_DataReaderQos_is_consistentI(nullptr, participant_));
   EXPECT_EQ(log.count("!precondition"), 2);
 }
 
@@ -487,7 +489,7 @@ TEST_F(ReaderQosParticipant, ReservedReadersTheConversionRefuses) {
       {0x201, 0x00020187, "unsupported locator ping reader"},
       {0x201, 0x000201C7, "ERROR: Bad parameter: object-id"},
   };
-  participant_._service._serviceId = 1;
+  participant_->_service._serviceId = 1;
   for (const Row &r : rows) {
     ReaderQos q;
     q.protocol.meta_entity = DDS_BOOLEAN_TRUE;
@@ -497,7 +499,7 @@ TEST_F(ReaderQosParticipant, ReservedReadersTheConversionRefuses) {
     property.readerKindMask = PRES_PS_SERVICE_READER_PROPERTY_MATCHED;
     property.serviceId = 7;
     ApiLogCapture log;
-    EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", &participant_,
+    EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", participant_,
                                                     r.objectId),
               DDS_RETCODE_ERROR);
     EXPECT_EQ(log.count(std::string("DDS_DataReaderQos_to_presentation_qos:") + r.line + "\n"), 1) << r.line;
@@ -516,7 +518,7 @@ TEST_F(ReaderQosParticipant, ReservedReadersTheConversionRefuses) {
   ReaderQos effective;
   PRESPsReaderProperty property{};
   ApiLogCapture log;
-  EXPECT_NE(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", &participant_,
+  EXPECT_NE(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", participant_,
                                                   0x000201C4),
             DDS_RETCODE_OK);
   EXPECT_EQ(log.count("DDS_DataReaderQos_to_presentation_qos:ERROR: Failed to set destination_order"), 1);
@@ -531,7 +533,7 @@ TEST_F(ReaderQosParticipant, ReservedReadersTheConversionRefuses) {
     DDS_UnsignedLong objectId;
     int32_t reservedChannel;
   } plain[] = {{0xFF0202C4, 1}, {0xFF0202C3, 0}, {0x80000007, 0}};
-  participant_._service._serviceId = 0;
+  participant_->_service._serviceId = 0;
   for (const auto &r : plain) {
     ReaderQos q;
     unconvertibleOrder(q);
@@ -539,7 +541,7 @@ TEST_F(ReaderQosParticipant, ReservedReadersTheConversionRefuses) {
     PRESPsReaderProperty property{};
     property.serviceId = 7;
     ApiLogCapture log;
-    EXPECT_NE(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", &participant_,
+    EXPECT_NE(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", participant_,
                                                     r.objectId),
               DDS_RETCODE_OK);
     EXPECT_EQ(property.reservedChannel, r.reservedChannel) << std::hex << r.objectId;
@@ -571,7 +573,7 @@ TEST_F(ReaderQosParticipant, AnIsolatedReaderIsBestEffortAtThePresentationLayer)
     PRESPsReaderProperty property{};
     property.carriedFlagE = 1;
     ApiLogCapture log;
-    EXPECT_NE(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", &participant_,
+    EXPECT_NE(DDS_DataReaderQos_to_presentation_qos(&q, &effective.multicast, &property, "abc", participant_,
                                                     0x80000007),
               DDS_RETCODE_OK);
     EXPECT_EQ(property.reliability.kind, r.isolated ? 1 : 2);
@@ -581,7 +583,7 @@ TEST_F(ReaderQosParticipant, AnIsolatedReaderIsBestEffortAtThePresentationLayer)
   ApiLogCapture log;
   ReaderQos q;
   PRESPsReaderProperty property{};
-  EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&q, nullptr, &property, "abc", &participant_, 1),
+  EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&q, nullptr, &property, "abc", participant_, 1),
             DDS_RETCODE_BAD_PARAMETER);
   EXPECT_EQ(log.count("!precondition"), 1);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/tests/domain/participant_record_fixture.h"
 #include "api/qos/subscriber_qos.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/qos/group_qos_test_support.h"
@@ -162,14 +163,15 @@ TEST(ReaderQosSubscriberEquality, EachMemberIsComparedAndNamed) {
   expectRowsUnequalWithTheirPolicy<SubscriberQos>(rows, DDS_SubscriberQos_equals, "DDS_SubscriberQos_equals: ");
 }
 
-class ReaderQosSubscriberParticipant : public ::testing::Test {
+class ReaderQosSubscriberParticipant : public ParticipantRecordFixture {
  protected:
   void SetUp() override {
-    participant_._subscriberGroupDataMaxLength = 4;
-    participant_._maxPartitions = 2;
-    participant_._maxPartitionCumulativeCharacters = 8;
+    ParticipantRecordFixture::SetUp();
+    ASSERT_NE(make(), nullptr);
+    participant_->_subscriberGroupDataMaxLength = 4;
+    participant_->_maxPartitions = 2;
+    participant_->_maxPartitionCumulativeCharacters = 8;
   }
-  DDS_DomainParticipant participant_{};
 };
 
 TEST_F(ReaderQosSubscriberParticipant, ChecksStopAtTheFirstFailureWithItsLine) {
@@ -205,7 +207,7 @@ TEST_F(ReaderQosSubscriberParticipant, ChecksStopAtTheFirstFailureWithItsLine) {
        "inconsistent QoS policy: subscriber_name"},
   };
   expectRowsStopWithTheirLine<SubscriberQos>(
-      rows, [this](const DDS_SubscriberQos &q) { return DDS_SubscriberQos_is_consistentI(&q, &participant_); },
+      rows, [this](const DDS_SubscriberQos &q) { return DDS_SubscriberQos_is_consistentI(&q, participant_); },
       "DDS_SubscriberQos_is_consistentI", "DDS_SubscriberQos_is_consistentI:");
 }
 

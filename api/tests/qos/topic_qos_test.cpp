@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/tests/domain/participant_record_fixture.h"
 #include "api/qos/topic_qos.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/qos/qos_record_support.h"
@@ -25,14 +26,13 @@ std::string saved(const DDS_TopicQos &qos, const DDS_TopicQos *base) {
 // A topic QoS that initializes and finalizes itself.
 using TopicQos = SelfInitializedQos<DDS_TopicQos, &DDS_TopicQos_initialize, &DDS_TopicQos_finalize>;
 
-class TopicQosTest : public ParticipantRecordTest {
+class TopicQosTest : public ParticipantRecordFixture {
  protected:
   void SetUp() override {
-    ParticipantRecordTest::SetUp();
-    participant_._presentation._participant = me_.get();
-    participant_._topicDataMaxLength = 256;
+    ParticipantRecordFixture::SetUp();
+    ASSERT_NE(make(), nullptr);
+    participant_->_topicDataMaxLength = 256;
   }
-  DDS_DomainParticipant participant_{};
 };
 
 TEST(TopicQosMembers, ConstructionAllocatesNothingAndZeroesThePolicies) {
@@ -193,14 +193,14 @@ TEST_F(TopicQosTest, ConsistencyAgainstTheParticipant) {
     TopicQos qos;
     row.change(qos);
     ApiLogCapture log;
-    EXPECT_EQ(DDS_TopicQos_is_consistentI(&qos, &participant_) != 0, row.lines.empty()) << row.what;
+    EXPECT_EQ(DDS_TopicQos_is_consistentI(&qos, participant_) != 0, row.lines.empty()) << row.what;
     EXPECT_EQ(log.all(), row.lines) << row.what;
   }
   // The limit is the participant's.
-  participant_._topicDataMaxLength = 300;
+  participant_->_topicDataMaxLength = 300;
   TopicQos qos;
   DDS_OctetSeq_ensure_length(&qos.topic_data.value, 257, 257);
-  EXPECT_TRUE(DDS_TopicQos_is_consistentI(&qos, &participant_));
+  EXPECT_TRUE(DDS_TopicQos_is_consistentI(&qos, participant_));
 }
 
 // Distinct values in every member, through the property and back.
@@ -221,7 +221,7 @@ TEST_F(TopicQosTest, RoundTripThroughTheTopicProperty) {
   qos.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS;
   ASSERT_TRUE(DDS_OctetSeq_ensure_length(&qos.topic_data.value, 4, 4));
   qos.topic_data.value[3] = 21;
-  ASSERT_TRUE(DDS_TopicQos_is_consistentI(&qos, &participant_));
+  ASSERT_TRUE(DDS_TopicQos_is_consistentI(&qos, participant_));
 
   PRESTopicProperty property;
   PRESTopicProperty_getDefault(&property);
@@ -287,7 +287,7 @@ TEST_F(TopicQosTest, SetupLendsTheTopicDataSizedByTheParticipant) {
   TopicQos qos;
   PRESTopicProperty property{};
   ASSERT_EQ(DDS_TopicQos_setup_presentation_qosI(&qos, &property,
-                                                 DDS_DomainParticipant_get_topic_data_max_lengthI(&participant_)),
+                                                 DDS_DomainParticipant_get_topic_data_max_lengthI(participant_)),
             DDS_RETCODE_OK);
   EXPECT_EQ(property.mutable_part.topicData._maximum, 256u);
   EXPECT_EQ(property.mutable_part.topicData._length, 0u);
