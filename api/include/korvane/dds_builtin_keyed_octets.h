@@ -152,6 +152,10 @@ DDS_Boolean DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(DDS_KeyedOctets *s
 // ---------------------------------------------------------------------------------------------
 // The type support
 // ---------------------------------------------------------------------------------------------
+struct DDS_DomainParticipant;
+// Registers the type with the participant under type_name (the type's own name when null); OK or
+// ERROR. Registration with a participant comes with participant creation.
+DDS_ReturnCode_t DDS_KeyedOctetsTypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name);
 const char *DDS_KeyedOctetsTypeSupport_get_type_name();
 const DDS_TypeCode *DDS_KeyedOctetsTypeSupport_get_typecode();
 DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data();

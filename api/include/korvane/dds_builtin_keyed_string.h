@@ -145,6 +145,10 @@ DDS_Boolean DDS_KeyedStringPlugin_deserialize_from_cdr_buffer(DDS_KeyedString *s
 // ---------------------------------------------------------------------------------------------
 // The type support
 // ---------------------------------------------------------------------------------------------
+struct DDS_DomainParticipant;
+// Registers the type with the participant under type_name (the type's own name when null); OK or
+// ERROR. Registration with a participant comes with participant creation.
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name);
 const char *DDS_KeyedStringTypeSupport_get_type_name();
 const DDS_TypeCode *DDS_KeyedStringTypeSupport_get_typecode();
 DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data();

@@ -151,6 +151,10 @@ DDS_Boolean DDS_OctetsPlugin_deserialize_from_cdr_buffer(DDS_Octets *o, const ch
 // ---------------------------------------------------------------------------------------------
 // Type support
 // ---------------------------------------------------------------------------------------------
+struct DDS_DomainParticipant;
+// Registers the type with the participant under type_name (the type's own name when null); OK or
+// ERROR. Registration with a participant comes with participant creation.
+DDS_ReturnCode_t DDS_OctetsTypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name);
 const char *DDS_OctetsTypeSupport_get_type_name();
 const DDS_TypeCode *DDS_OctetsTypeSupport_get_typecode();
 DDS_Octets *DDS_OctetsTypeSupport_create_data();

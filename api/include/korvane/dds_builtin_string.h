@@ -122,6 +122,10 @@ DDS_Boolean DDS_StringPlugin_deserialize_from_cdr_buffer(char **s, const char *b
 // ---------------------------------------------------------------------------------------------
 // Type support
 // ---------------------------------------------------------------------------------------------
+struct DDS_DomainParticipant;
+// Registers the type with the participant under type_name (the type's own name when null); OK or
+// ERROR. Registration with a participant comes with participant creation.
+DDS_ReturnCode_t DDS_StringTypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name);
 const char *DDS_StringTypeSupport_get_type_name();
 const DDS_TypeCode *DDS_StringTypeSupport_get_typecode();
 char *DDS_StringTypeSupport_create_data();
