@@ -74,14 +74,11 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_default_participant_qos(DDS_Do
     DDSLog_error(SUB, METHOD, &kLoadingProfiles);
     return DDS_RETCODE_ERROR;
   }
-  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+  if (!DDS_DomainParticipantFactory_lockLoggedI(self, METHOD)) {
     return DDS_RETCODE_ERROR;
   }
   const DDS_ReturnCode_t result = DDS_DomainParticipantQos_copy(qos, &self->_defaultParticipantQos);
-  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-  }
+  DDS_DomainParticipantFactory_unlockLoggedI(self, METHOD);
   return result;
 }
 
@@ -105,14 +102,11 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos(DDS_Do
     }
   }
   if (result == DDS_RETCODE_OK) {
-    if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+    if (!DDS_DomainParticipantFactory_lockLoggedI(self, METHOD)) {
       result = DDS_RETCODE_ERROR;
     } else {
       exchangeQos(&staged, &self->_defaultParticipantQos);
-      if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-      }
+      DDS_DomainParticipantFactory_unlockLoggedI(self, METHOD);
     }
   }
   // Holds the former default after a swap, or the partial copy after a failure.
@@ -128,8 +122,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
     DDSLog_error(SUB, METHOD, &kLoadingProfiles);
     return DDS_RETCODE_ERROR;
   }
-  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+  if (!DDS_DomainParticipantFactory_lockLoggedI(self, METHOD)) {
     return DDS_RETCODE_ERROR;
   }
   DDS_ReturnCode_t result = DDS_RETCODE_ERROR;
@@ -163,9 +156,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
     }
   }
   if (usedTemporary) DDS_DomainParticipantQos_finalize(&temporary);
-  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-  }
+  DDS_DomainParticipantFactory_unlockLoggedI(self, METHOD);
   return result;
 }
 
