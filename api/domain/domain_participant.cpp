@@ -1,9 +1,6 @@
 #include "api/domain/domain_participant.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
 #include "api/base/api_log.h"
@@ -16,6 +13,7 @@
 #include "containers/active_database.h"
 #include "containers/database.h"
 #include "containers/logger.h"
+#include "containers/string.h"
 #include "korvane/dds_data_holder.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_participant_qos.h"
@@ -173,16 +171,11 @@ constexpr const char *RTPS_OVERHEAD_PROPERTY = "dds.participant.protocol.rtps_ov
 // The property's value as a count of bytes: decimal, 0x hexadecimal or leading-0 octal; -1 when
 // it has no digit where a number begins, is negative or does not fit.
 DDS_Long parseRtpsOverhead(const char *value) {
-  if (value == nullptr) {
+  int32_t parsed = 0;
+  if (!REDAString_strToInt(value, &parsed) || parsed < 0) {
     return -1;
   }
-  errno = 0;
-  char *end = nullptr;
-  const long long parsed = std::strtoll(value, &end, 0);
-  if (end == value || errno == ERANGE || parsed < 0 || parsed > INT32_MAX) {
-    return -1;
-  }
-  return static_cast<DDS_Long>(parsed);
+  return parsed;
 }
 
 DDS_Boolean participantIsEnabled(DDS_Entity *self) { return DDS_DomainParticipant_is_enabledI(self); }

@@ -414,6 +414,21 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_unlockI(DDS_DomainParticipantFacto
   return DDS_RETCODE_OK;
 }
 
+bool DDS_DomainParticipantFactory_lockLoggedI(DDS_DomainParticipantFactory *self, const char *method) {
+  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+    return false;
+  }
+  return true;
+}
+
+void DDS_DomainParticipantFactory_unlockLoggedI(DDS_DomainParticipantFactory *self, const char *method,
+                                               const char *unlockText) {
+  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, unlockText);
+  }
+}
+
 // ----- factory QoS -----
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_get_qos(DDS_DomainParticipantFactory *self,

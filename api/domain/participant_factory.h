@@ -68,6 +68,11 @@ const char *DDS_DomainParticipantFactory_get_version_stringI();
 // The factory lock (recursive); OK or ERROR.
 DDS_ReturnCode_t DDS_DomainParticipantFactory_lockI(DDS_DomainParticipantFactory *self);
 DDS_ReturnCode_t DDS_DomainParticipantFactory_unlockI(DDS_DomainParticipantFactory *self);
+// The same lock for a public operation named method: false after "!lock factory"; the give logs
+// "!" and unlockText when it fails.
+bool DDS_DomainParticipantFactory_lockLoggedI(DDS_DomainParticipantFactory *self, const char *method);
+void DDS_DomainParticipantFactory_unlockLoggedI(DDS_DomainParticipantFactory *self, const char *method,
+                                               const char *unlockText = "unlock factory");
 
 DDS_ThreadFactory DDS_DomainParticipantFactory_get_default_thread_factoryI(DDS_DomainParticipantFactory *self);
 

@@ -38,9 +38,21 @@ void giveMutex(DDS_DomainParticipantFactory *self, const char *method) {
   }
 }
 
+// The factory lock around call(): the result of call(), or failed when the lock is not taken.
+// unlockText names the lock in the message of a failed give.
+template <typename Result, typename Call>
+Result underFactoryLock(DDS_DomainParticipantFactory *self, const char *method, Result failed, Call &&call,
+                        const char *unlockText = "unlock factory") {
+  if (!DDS_DomainParticipantFactory_lockLoggedI(self, method)) {
+    return failed;
+  }
+  Result result = call();
+  DDS_DomainParticipantFactory_unlockLoggedI(self, method, unlockText);
+  return result;
+}
+
 // The frame of the public operations: the lazy load, then the factory lock around call(); the
-// result of call() unless the load or the lock failed (failed). unlockText names the lock in the
-// message of a failed give.
+// result of call() unless the load or the lock failed (failed).
 template <typename Result, typename Call>
 Result lockedFrame(DDS_DomainParticipantFactory *self, const char *method, Result failed, Call &&call,
                    const char *unlockText = "unlock factory") {
@@ -48,15 +60,7 @@ Result lockedFrame(DDS_DomainParticipantFactory *self, const char *method, Resul
     DDSLog_error(SUB, method, &kLoadingProfiles);
     return failed;
   }
-  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "lock factory");
-    return failed;
-  }
-  Result result = call();
-  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, unlockText);
-  }
-  return result;
+  return underFactoryLock(self, method, failed, static_cast<Call &&>(call), unlockText);
 }
 
 // The two default steps after a change of the documents by a single element; the first failure
@@ -274,63 +278,34 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_xml_element(DDS_DomainPartici
                                                               const char *xml_parent_full_name,
                                                               const char *xml_element_str) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_load_xml_element";
-  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_ReturnCode_t result = DDS_QosProvider_load_xml_element(self->_qosProvider, xml_element_full_name,
-                                                             xml_parent_full_name, xml_element_str);
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "load xml element");
-  } else {
-    result = resetDefaultsAfterEdit(self, METHOD);
-  }
-  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-  }
-  return result;
+  return underFactoryLock(self, METHOD, kError, [&] {
+    const DDS_ReturnCode_t result = DDS_QosProvider_load_xml_element(self->_qosProvider, xml_element_full_name,
+                                                                   xml_parent_full_name, xml_element_str);
+    if (result != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "load xml element");
+      return result;
+    }
+    return resetDefaultsAfterEdit(self, METHOD);
+  });
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_unload_xml_element(DDS_DomainParticipantFactory *self,
                                                                 const char *xml_element_full_name) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_unload_xml_element";
-  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_ReturnCode_t result = DDS_QosProvider_unload_xml_element(self->_qosProvider, xml_element_full_name);
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unload xml element");
-  } else {
-    result = resetDefaultsAfterEdit(self, METHOD);
-  }
-  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-  }
-  return result;
+  return underFactoryLock(self, METHOD, kError, [&] {
+    const DDS_ReturnCode_t result = DDS_QosProvider_unload_xml_element(self->_qosProvider, xml_element_full_name);
+    if (result != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unload xml element");
+      return result;
+    }
+    return resetDefaultsAfterEdit(self, METHOD);
+  });
 }
-
-namespace {
-
-template <typename Call>
-DDS_ReturnCode_t saveFrame(DDS_DomainParticipantFactory *self, const char *method, Call &&call) {
-  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "lock factory");
-    return DDS_RETCODE_ERROR;
-  }
-  const DDS_ReturnCode_t result = call();
-  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-  }
-  return result;
-}
-
-}  // namespace
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_save_xml_element(DDS_DomainParticipantFactory *self,
                                                               QEXXMLSaveContext *context,
                                                               const char *xml_element_full_name) {
-  return saveFrame(self, "DDS_DomainParticipantFactory_save_xml_element", [&] {
+  return underFactoryLock(self, "DDS_DomainParticipantFactory_save_xml_element", kError, [&] {
     return DDS_QosProvider_save_xml_element(self->_qosProvider, context, xml_element_full_name);
   });
 }
@@ -338,7 +313,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_save_xml_element(DDS_DomainPartici
 DDS_ReturnCode_t DDS_DomainParticipantFactory_save_xml_element_children(DDS_DomainParticipantFactory *self,
                                                                        QEXXMLSaveContext *context,
                                                                        const char *xml_element_full_name) {
-  return saveFrame(self, "DDS_DomainParticipantFactory_save_xml_element_children", [&] {
+  return underFactoryLock(self, "DDS_DomainParticipantFactory_save_xml_element_children", kError, [&] {
     return DDS_QosProvider_save_xml_element_children(self->_qosProvider, context, xml_element_full_name);
   });
 }

@@ -63,6 +63,16 @@ const DDS_DomainParticipantQos *participantQosOf(DDS_XMLObject *object, DDS_Doma
   return temporary;
 }
 
+// The documents loaded when they are not, then the factory lock taken; false after the message
+// of the step that failed.
+bool loadAndLock(DDS_DomainParticipantFactory *self, const char *method) {
+  if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &kLoadingProfiles);
+    return false;
+  }
+  return DDS_DomainParticipantFactory_lockLoggedI(self, method);
+}
+
 }  // namespace
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_get_default_participant_qos(DDS_DomainParticipantFactory *self,
@@ -70,18 +80,11 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_default_participant_qos(DDS_Do
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_get_default_participant_qos";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return DDS_RETCODE_BAD_PARAMETER);
-  if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &kLoadingProfiles);
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+  if (!loadAndLock(self, METHOD)) {
     return DDS_RETCODE_ERROR;
   }
   const DDS_ReturnCode_t result = DDS_DomainParticipantQos_copy(qos, &self->_defaultParticipantQos);
-  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-  }
+  DDS_DomainParticipantFactory_unlockLoggedI(self, METHOD);
   return result;
 }
 
@@ -105,14 +108,11 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos(DDS_Do
     }
   }
   if (result == DDS_RETCODE_OK) {
-    if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+    if (!DDS_DomainParticipantFactory_lockLoggedI(self, METHOD)) {
       result = DDS_RETCODE_ERROR;
     } else {
       exchangeQos(&staged, &self->_defaultParticipantQos);
-      if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-      }
+      DDS_DomainParticipantFactory_unlockLoggedI(self, METHOD);
     }
   }
   // Holds the former default after a swap, or the partial copy after a failure.
@@ -124,12 +124,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
     DDS_DomainParticipantFactory *self, const char *library_name, const char *profile_name) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_set_default_participant_qos_with_profile";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &kLoadingProfiles);
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+  if (!loadAndLock(self, METHOD)) {
     return DDS_RETCODE_ERROR;
   }
   DDS_ReturnCode_t result = DDS_RETCODE_ERROR;
@@ -163,9 +158,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
     }
   }
   if (usedTemporary) DDS_DomainParticipantQos_finalize(&temporary);
-  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-  }
+  DDS_DomainParticipantFactory_unlockLoggedI(self, METHOD);
   return result;
 }
 

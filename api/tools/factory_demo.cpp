@@ -7,9 +7,6 @@
 // set from a profile, a library added as an XML element, the factory QoS change refused once a
 // worker exists, a file set rotating, the GUID words of a made-up host, the wait-set globals of two
 // factory records, and at the end that finalize leaves no thread and no block behind.
-#include <dirent.h>
-#include <net/if.h>
-#include <net/if_arp.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,6 +24,8 @@
 #include "api/domain/participant_factory.h"
 #include "api/domain/rtps_app_id_generator.h"
 #include "api/qos/participant_qos.h"
+#include "api/tests/domain/one_adapter_host.h"
+#include "api/tests/domain/participant_factory_fixture.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_factory_qos.h"
@@ -37,7 +36,6 @@
 #include "korvane/dds_string_seq.h"
 #include "platform/heap.h"
 #include "platform/log.h"
-#include "platform/tests/fake_interfaces.h"
 #include "xml/save_context.h"
 
 namespace {
@@ -57,17 +55,6 @@ std::string masked(std::string text) {
 int logToStderr(const char *text) {
   if (text != nullptr) std::fputs(masked(text).c_str(), stderr);
   return 0;
-}
-
-int threadCount() {
-  int n = 0;
-  DIR *dir = opendir("/proc/self/task");
-  if (dir == nullptr) return -1;
-  while (dirent *e = readdir(dir)) {
-    if (e->d_name[0] != '.') ++n;
-  }
-  closedir(dir);
-  return n;
 }
 
 void printNames(const char *title, DDS_StringSeq *names) {
@@ -168,9 +155,7 @@ bool fileSet() {
 
 void guidWords() {
   korvane::test::FakeInterfaces interfaces;
-  constexpr unsigned int UP = IFF_UP | IFF_RUNNING | IFF_MULTICAST;
-  interfaces.add("lo", 1, UP | IFF_LOOPBACK, {"127.0.0.1"}, ARPHRD_LOOPBACK);
-  interfaces.add("eth0", 2, UP, {"10.1.2.3"}, ARPHRD_ETHER, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+  korvane::test::addOneAdapterHost(interfaces);
   DDS_RtpsAppIdGenerator *generator = DDS_RtpsAppIdGenerator_newI();
   if (generator == nullptr) {
     std::printf("GUID words: no generator\n");
@@ -228,7 +213,7 @@ int run(const char *documentArgument) {
     return 1;
   }
   QEXLog_setOutputFunction(&logToStderr);
-  const int threadsBefore = threadCount();
+  const int threadsBefore = korvane::test::processThreadCount();
   const int64_t blocksBefore = QEXOsapiHeap_g_outstandingAllocations.load();
   std::printf("ZOVA_QOS_PROFILES=%s\n", std::filesystem::path(document).filename().c_str());
 
@@ -321,7 +306,7 @@ int run(const char *documentArgument) {
   const DDS_ReturnCode_t finalized = DDS_DomainParticipantFactory_finalize_instance();
   std::printf("finalize_instance: %d\n", static_cast<int>(finalized));
   waitSetGlobals();
-  std::printf("threads left besides this one: %d\n", threadCount() - threadsBefore);
+  std::printf("threads left besides this one: %d\n", korvane::test::processThreadCount() - threadsBefore);
   std::printf("heap blocks back: %s\n",
               QEXOsapiHeap_g_outstandingAllocations.load() == blocksBefore ? "yes" : "no");
   QEXLog_setOutputFunction(nullptr);

@@ -5,6 +5,7 @@
 
 #include "api/base/default_plugin_support.h"
 #include "api/domain/participant_factory.h"
+#include "korvane/dds_time.h"
 #include "platform/heap.h"
 
 namespace {
@@ -53,11 +54,7 @@ bool DDS_ProxyTypeSupportInfo_matches(const DDS_ProxyTypeSupportInfo *info, cons
   if (handle == nullptr || !handle->isValid || !mine.isValid) {
     return true;
   }
-  if (mine.length != handle->length) {
-    return false;
-  }
-  const size_t length = mine.length <= sizeof(mine.keyHash) ? mine.length : sizeof(mine.keyHash);
-  return std::memcmp(mine.keyHash, handle->keyHash, length) == 0;
+  return DDS_InstanceHandle_equals(&mine, handle) == DDS_BOOLEAN_TRUE;
 }
 
 // The factory lock around a change of what creations read; false after "!lock factory".

@@ -11,25 +11,12 @@
 
 #include "api/domain/participant_factory.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/factory_pair_fixture.h"
 
 namespace korvane::test {
 namespace {
 
-class AsyncWaitSetGlobalsConcurrencyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    first_ = DDS_DomainParticipantFactory_newI(nullptr);
-    ASSERT_NE(first_, nullptr);
-    second_ = DDS_DomainParticipantFactory_newI(nullptr);
-    ASSERT_NE(second_, nullptr);
-  }
-  void TearDown() override {
-    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(first_));
-    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(second_));
-  }
-  DDS_DomainParticipantFactory *first_ = nullptr;
-  DDS_DomainParticipantFactory *second_ = nullptr;
-};
+using AsyncWaitSetGlobalsConcurrencyTest = FactoryPairTest;
 
 TEST_F(AsyncWaitSetGlobalsConcurrencyTest, ConcurrentFirstUsesMakeOneRegistry) {
   constexpr size_t THREADS = 16;

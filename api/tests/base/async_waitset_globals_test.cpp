@@ -13,6 +13,7 @@
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_globals.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/factory_pair_fixture.h"
 #include "platform/heap.h"
 
 namespace korvane::test {
@@ -101,25 +102,7 @@ TEST(AsyncWaitSetGlobalsTest, CreationFailuresLeaveNoInstance) {
 }
 
 // Two real factory records, as the process's singleton and the object interface's record.
-class AsyncWaitSetGlobalsFactoryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    first_ = DDS_DomainParticipantFactory_newI(nullptr);
-    ASSERT_NE(first_, nullptr);
-    second_ = DDS_DomainParticipantFactory_newI(nullptr);
-    ASSERT_NE(second_, nullptr);
-  }
-  void TearDown() override {
-    if (first_ != nullptr) {
-      EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(first_));
-    }
-    if (second_ != nullptr) {
-      EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(second_));
-    }
-  }
-  DDS_DomainParticipantFactory *first_ = nullptr;
-  DDS_DomainParticipantFactory *second_ = nullptr;
-};
+using AsyncWaitSetGlobalsFactoryTest = FactoryPairTest;
 
 // What a pool thread of an asynchronous wait set does with the globals, on a thread of its own.
 struct PoolThreadRun {

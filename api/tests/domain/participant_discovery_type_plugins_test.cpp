@@ -20,6 +20,25 @@ struct TypePlugins {
   DISCParticipantStateTypePluginHolder *state = DISCParticipantStateTypePlugin_new();
 };
 
+// What the four plug-in slots hold at one moment.
+struct PluginsSeen {
+  PRESTypePlugin *participant = nullptr;
+  PRESTypePlugin *publication = nullptr;
+  PRESTypePlugin *subscription = nullptr;
+  PRESTypePlugin *state = nullptr;
+};
+
+PluginsSeen seen(const TypePlugins &p) { return {*p.participant, *p.publication, *p.subscription, p.state->load()}; }
+
+// Every slot holds what want says (all empty for a default PluginsSeen).
+void expectPlugins(const TypePlugins &p, const PluginsSeen &want, const char *when) {
+  SCOPED_TRACE(when);
+  EXPECT_EQ(*p.participant, want.participant);
+  EXPECT_EQ(*p.publication, want.publication);
+  EXPECT_EQ(*p.subscription, want.subscription);
+  EXPECT_EQ(p.state->load(), want.state);
+}
+
 // Two participant factories whose participants made both kinds of discovery: deleting the first
 // leaves the plug-ins the second's participants still use; the second deletion removes them.
 TEST(ParticipantDiscoveryTypePluginsTest, TheLastOfTwoFlaggedFactoriesDeletesThePlugins) {
@@ -33,12 +52,9 @@ TEST(ParticipantDiscoveryTypePluginsTest, TheLastOfTwoFlaggedFactoriesDeletesThe
   ASSERT_NE(p.publication, nullptr);
   ASSERT_NE(p.subscription, nullptr);
   ASSERT_NE(p.state, nullptr);
-  PRESTypePlugin *participant = *p.participant;
-  PRESTypePlugin *publication = *p.publication;
-  PRESTypePlugin *subscription = *p.subscription;
-  PRESTypePlugin *state = p.state->load();
-  ASSERT_NE(participant, nullptr);
-  ASSERT_NE(state, nullptr);
+  const PluginsSeen made = seen(p);
+  ASSERT_NE(made.participant, nullptr);
+  ASSERT_NE(made.state, nullptr);
 
   for (DDS_DomainParticipantFactory *f : {first, second}) {
     DDS_DomainParticipantFactory_set_uses_participant_discoveryI(f);
@@ -48,16 +64,10 @@ TEST(ParticipantDiscoveryTypePluginsTest, TheLastOfTwoFlaggedFactoriesDeletesThe
   DDS_DomainParticipantFactory_set_uses_participant_discoveryI(first);
 
   ASSERT_EQ(DDS_DomainParticipantFactory_deleteI(first), DDS_RETCODE_OK);
-  EXPECT_EQ(*p.participant, participant);
-  EXPECT_EQ(*p.publication, publication);
-  EXPECT_EQ(*p.subscription, subscription);
-  EXPECT_EQ(p.state->load(), state);
+  expectPlugins(p, made, "after deleting the first");
 
   ASSERT_EQ(DDS_DomainParticipantFactory_deleteI(second), DDS_RETCODE_OK);
-  EXPECT_EQ(*p.participant, nullptr);
-  EXPECT_EQ(*p.publication, nullptr);
-  EXPECT_EQ(*p.subscription, nullptr);
-  EXPECT_EQ(p.state->load(), nullptr);
+  expectPlugins(p, PluginsSeen{}, "after deleting the second");
 }
 
 // A factory whose participants made no discovery releases nothing, and one that made only
@@ -71,24 +81,19 @@ TEST(ParticipantDiscoveryTypePluginsTest, OnlyTheKindsAFactoryUsedAreReleased) {
   ASSERT_NE(participantOnly, nullptr);
   ASSERT_NE(both, nullptr);
   TypePlugins p;
-  PRESTypePlugin *participant = *p.participant;
-  PRESTypePlugin *publication = *p.publication;
-  ASSERT_NE(participant, nullptr);
-  ASSERT_NE(publication, nullptr);
+  const PluginsSeen made = seen(p);
+  ASSERT_NE(made.participant, nullptr);
+  ASSERT_NE(made.publication, nullptr);
   DDS_DomainParticipantFactory_set_uses_participant_discoveryI(participantOnly);
   DDS_DomainParticipantFactory_set_uses_participant_discoveryI(both);
   DDS_DomainParticipantFactory_set_uses_endpoint_discoveryI(both);
 
   ASSERT_EQ(DDS_DomainParticipantFactory_deleteI(none), DDS_RETCODE_OK);
-  EXPECT_EQ(*p.participant, participant);
-  EXPECT_EQ(*p.publication, publication);
+  expectPlugins(p, made, "after deleting the factory without discovery");
   ASSERT_EQ(DDS_DomainParticipantFactory_deleteI(participantOnly), DDS_RETCODE_OK);
-  EXPECT_EQ(*p.participant, participant);
-  EXPECT_EQ(*p.publication, publication);
+  expectPlugins(p, made, "after deleting the factory with participant discovery only");
   ASSERT_EQ(DDS_DomainParticipantFactory_deleteI(both), DDS_RETCODE_OK);
-  EXPECT_EQ(*p.participant, nullptr);
-  EXPECT_EQ(*p.publication, nullptr);
-  EXPECT_EQ(p.state->load(), nullptr);
+  expectPlugins(p, PluginsSeen{}, "after deleting the factory with both kinds");
 }
 
 }  // namespace

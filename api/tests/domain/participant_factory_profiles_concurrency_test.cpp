@@ -15,17 +15,9 @@
 
 namespace {
 
+using korvane::test::kMarkedDocument;
 using korvane::test::OwnedParticipantQos;
 using korvane::test::ProfileDirectory;
-
-const char kMarkedDocument[] = R"(<dds>
-  <qos_library name="M">
-    <qos_profile name="Marked" is_default_qos="true">
-      <participant_qos><participant_name><name>marked</name></participant_name></participant_qos>
-    </qos_profile>
-  </qos_library>
-</dds>
-)";
 
 // A QoS whose user data says which name it carries: "a" one octet, "b" two.
 void fill(DDS_DomainParticipantQos *qos, const char *name, DDS_Long octets) {

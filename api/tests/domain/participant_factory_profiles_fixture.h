@@ -17,6 +17,17 @@
 
 namespace korvane::test {
 
+// A document with one profile marked as the default participant QoS, whose participant name is
+// "marked".
+inline constexpr char kMarkedDocument[] = R"(<dds>
+  <qos_library name="M">
+    <qos_profile name="Marked" is_default_qos="true">
+      <participant_qos><participant_name><name>marked</name></participant_name></participant_qos>
+    </qos_profile>
+  </qos_library>
+</dds>
+)";
+
 struct OwnedParticipantQos {
   DDS_DomainParticipantQos q;
   OwnedParticipantQos() { DDS_DomainParticipantQos_initialize(&q); }

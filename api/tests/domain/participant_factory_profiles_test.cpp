@@ -54,15 +54,6 @@ const char kDocument[] = R"(<dds>
 </dds>
 )";
 
-const char kMarkedDocument[] = R"(<dds>
-  <qos_library name="M">
-    <qos_profile name="Marked" is_default_qos="true">
-      <participant_qos><participant_name><name>marked</name></participant_name></participant_qos>
-    </qos_profile>
-  </qos_library>
-</dds>
-)";
-
 class FactoryProfiles : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/base/logger_config.h"
 #include "api/domain/participant_discovery_type_plugins.h"
@@ -34,10 +35,20 @@ class ParticipantGlobalsTest : public ::testing::Test {
     DDS_SystemResourceLimitsQosPolicy_get_default(&qos_.resource_limits);
   }
   void TearDown() override {
+    for (REDAExclusiveArea *a : areas_) {
+      REDAWorkerFactory_destroyExclusiveArea(g_->workerFactory.load(), a);
+    }
     while (g_->refCount > 0) {
       DDS_DomainParticipantGlobals_finalizeI(g_);
     }
     QEXOsapiSemaphore_delete(factoryMutex_);
+  }
+  // An exclusive area of the globals' worker factory at the given level, destroyed at the end.
+  REDAExclusiveArea *area(int32_t level) {
+    REDAExclusiveArea *a = REDAWorkerFactory_createExclusiveArea(g_->workerFactory.load(), level);
+    EXPECT_NE(a, nullptr) << "level " << level;
+    if (a != nullptr) areas_.push_back(a);
+    return a;
   }
   REDAWorkerFactory *workerFactory(int *existed = nullptr) {
     return DDS_DomainParticipantGlobals_initializeWorkerFactoryI(g_, &qos_, factoryMutex_, existed);
@@ -52,6 +63,7 @@ class ParticipantGlobalsTest : public ::testing::Test {
   DDS_DomainParticipantGlobals *g_ = nullptr;
   QEXOsapiSemaphore *factoryMutex_ = nullptr;
   DDS_DomainParticipantFactoryQos qos_;
+  std::vector<REDAExclusiveArea *> areas_;
 };
 
 TEST_F(ParticipantGlobalsTest, ASecondInitializationOnlyCountsAndTheLastFinalizationTearsDown) {
@@ -239,11 +251,10 @@ struct LegalityCase {
 TEST_F(ParticipantGlobalsTest, LegalityOverCallbackStatesAreasAndLevels) {
   REDAWorker *w = worker();
   ASSERT_NE(w, nullptr);
-  REDAWorkerFactory *f = g_->workerFactory.load();
-  REDAExclusiveArea *recorded = REDAWorkerFactory_createExclusiveArea(f, 20);
-  REDAExclusiveArea *lower = REDAWorkerFactory_createExclusiveArea(f, 10);
-  REDAExclusiveArea *sameLevel = REDAWorkerFactory_createExclusiveArea(f, 20);
-  REDAExclusiveArea *higher = REDAWorkerFactory_createExclusiveArea(f, 30);
+  REDAExclusiveArea *recorded = area(20);
+  REDAExclusiveArea *lower = area(10);
+  REDAExclusiveArea *sameLevel = area(20);
+  REDAExclusiveArea *higher = area(30);
   char running = 0;
   char other = 0;
   const LegalityCase cases[] = {
@@ -270,13 +281,13 @@ TEST_F(ParticipantGlobalsTest, LegalityOverCallbackStatesAreasAndLevels) {
       ASSERT_TRUE(DDS_DomainParticipantGlobals_set_callback_infoI(g_, entity(running), recorded, 0x40,
                                                                   c.forbid ? 1 : 0, w));
     }
-    REDAExclusiveArea *area = c.operationLevel == 0    ? nullptr
-                              : c.operationLevel == -1 ? recorded
-                              : c.operationLevel == 10 ? lower
-                              : c.operationLevel == 20 ? sameLevel
-                                                       : higher;
+    REDAExclusiveArea *operationArea = c.operationLevel == 0    ? nullptr
+                                       : c.operationLevel == -1 ? recorded
+                                       : c.operationLevel == 10 ? lower
+                                       : c.operationLevel == 20 ? sameLevel
+                                                                : higher;
     ApiLogCapture log;
-    EXPECT_EQ(DDS_DomainParticipantGlobals_is_operation_legalI(g_, area, c.deletesRunningEntity ? entity(running)
+    EXPECT_EQ(DDS_DomainParticipantGlobals_is_operation_legalI(g_, operationArea, c.deletesRunningEntity ? entity(running)
                                                                                                  : entity(other),
                                                                w) != 0,
               c.legal);
@@ -289,17 +300,13 @@ TEST_F(ParticipantGlobalsTest, LegalityOverCallbackStatesAreasAndLevels) {
       ASSERT_TRUE(DDS_DomainParticipantGlobals_clear_callback_infoI(g_, w));
     }
   }
-  for (REDAExclusiveArea *a : {recorded, lower, sameLevel, higher}) {
-    REDAWorkerFactory_destroyExclusiveArea(f, a);
-  }
 }
 
 TEST_F(ParticipantGlobalsTest, NestedCallbacksKeepTheOuterEntityUntilTheOuterOneClears) {
   REDAWorker *w = worker();
   ASSERT_NE(w, nullptr);
-  REDAWorkerFactory *f = g_->workerFactory.load();
-  REDAExclusiveArea *outerArea = REDAWorkerFactory_createExclusiveArea(f, 20);
-  REDAExclusiveArea *innerArea = REDAWorkerFactory_createExclusiveArea(f, 40);
+  REDAExclusiveArea *outerArea = area(20);
+  REDAExclusiveArea *innerArea = area(40);
   char outer = 0;
   char inner = 0;
   ApiLogCapture log;
@@ -307,7 +314,7 @@ TEST_F(ParticipantGlobalsTest, NestedCallbacksKeepTheOuterEntityUntilTheOuterOne
   ASSERT_TRUE(DDS_DomainParticipantGlobals_set_callback_infoI(g_, entity(inner), innerArea, 2, 0, w));
   // The outer entity and area are the recorded ones: deleting the inner entity passes, the outer
   // one is refused, and an area of level 30 is above the outer area.
-  REDAExclusiveArea *level30 = REDAWorkerFactory_createExclusiveArea(f, 30);
+  REDAExclusiveArea *level30 = area(30);
   EXPECT_TRUE(DDS_DomainParticipantGlobals_is_operation_legalI(g_, level30, entity(inner), w));
   EXPECT_FALSE(DDS_DomainParticipantGlobals_is_operation_legalI(g_, level30, entity(outer), w));
   ASSERT_TRUE(DDS_DomainParticipantGlobals_clear_callback_infoI(g_, w));
@@ -316,9 +323,6 @@ TEST_F(ParticipantGlobalsTest, NestedCallbacksKeepTheOuterEntityUntilTheOuterOne
   ASSERT_TRUE(DDS_DomainParticipantGlobals_clear_callback_infoI(g_, w));
   // No callback in progress any more.
   EXPECT_TRUE(DDS_DomainParticipantGlobals_is_operation_legalI(g_, nullptr, entity(outer), w));
-  for (REDAExclusiveArea *a : {outerArea, innerArea, level30}) {
-    REDAWorkerFactory_destroyExclusiveArea(f, a);
-  }
 }
 
 TEST_F(ParticipantGlobalsTest, ACallbackThatForbidsOperationsRefusesANestedOne) {

@@ -8,21 +8,17 @@
 #include <cstring>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/one_adapter_host.h"
 #include "platform/tests/fake_interfaces.h"
 #include "platform/tests/heap_failure.h"
 
 namespace {
 
+using korvane::test::addOneAdapterHost;
 using korvane::test::ApiLogCapture;
 using korvane::test::FakeInterfaces;
 
 constexpr unsigned int UP = IFF_UP | IFF_RUNNING | IFF_MULTICAST;
-
-// The host with one Ethernet adapter (10.1.2.3, 00-1A-2B-3C-4D-5E) beside loopback.
-void addHost(FakeInterfaces &f) {
-  f.add("lo", 1, UP | IFF_LOOPBACK, {"127.0.0.1"}, ARPHRD_LOOPBACK);
-  f.add("eth0", 2, UP, {"10.1.2.3"}, ARPHRD_ETHER, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
-}
 
 struct Generator {
   DDS_RtpsAppIdGenerator *g = DDS_RtpsAppIdGenerator_newI();
@@ -37,7 +33,7 @@ uint32_t littleEndianWord(const uint8_t *o) {
 
 TEST(RtpsAppIdGeneratorTest, FromIpTakesTheFirstAdapterAddressTheProcessIdAndCountsInstances) {
   FakeInterfaces f;
-  addHost(f);
+  addOneAdapterHost(f);
   Generator gen;
   ASSERT_NE(gen.g, nullptr);
   EXPECT_EQ(DDS_RtpsAppIdGenerator_get_host_id(gen.g), 0x0A010203u);
@@ -51,7 +47,7 @@ TEST(RtpsAppIdGeneratorTest, FromIpTakesTheFirstAdapterAddressTheProcessIdAndCou
 
 TEST(RtpsAppIdGeneratorTest, FromMacSplitsTheHardwareAddressAndDrawsInstancesFromTheAppId) {
   FakeInterfaces f;
-  addHost(f);
+  addOneAdapterHost(f);
   Generator gen;
   ASSERT_NE(gen.g, nullptr);
   EXPECT_EQ(DDS_RtpsAppIdGenerator_generate_rtps_host_id_from_mac(gen.g), 0x001A2B3Cu);
