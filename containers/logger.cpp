@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "containers/buffer_pool.h"
 #include "platform/heap.h"
@@ -423,7 +424,28 @@ int ADVLOGLogger_finalize(REDAWorkerFactory *workerFactory) {
   return 1;
 }
 
+// The outputs in place when the logger installed its own, put back when it uninstalls them: an
+// output function the application chose before stays its choice.
+namespace {
+struct SavedOutputs {
+  bool installed = false;
+  QEXLogOutputFunction log = nullptr;
+  QEXLogOutputFunction print = nullptr;
+  QEXLogMessageLevelHook hook = nullptr;
+};
+SavedOutputs g_savedOutputs;
+std::mutex g_savedOutputsMutex;
+}  // namespace
+
 int ADVLOGLogger_installOutputFunctions() {
+  std::lock_guard<std::mutex> lock(g_savedOutputsMutex);
+  if (!g_savedOutputs.installed) {
+    // A second install keeps what the first one saved.
+    g_savedOutputs.log = QEXLog_getOutputFunction();
+    g_savedOutputs.print = QEXLog_getPrintFunction();
+    g_savedOutputs.hook = QEXLog_g_messageLevelHook.load(std::memory_order_acquire);
+    g_savedOutputs.installed = true;
+  }
   QEXLog_setOutputFunction(ADVLOGLogger_logOutput);
   QEXLog_setPrintFunction(ADVLOGLogger_printOutput);
   QEXLog_setMessageLevelHook(ADVLOGLogger_setMessageLevel);
@@ -431,9 +453,12 @@ int ADVLOGLogger_installOutputFunctions() {
 }
 
 int ADVLOGLogger_uninstallOutputFunctions() {
-  QEXLog_setOutputFunction(nullptr);
-  QEXLog_setPrintFunction(nullptr);
-  QEXLog_setMessageLevelHook(nullptr);
+  std::lock_guard<std::mutex> lock(g_savedOutputsMutex);
+  const SavedOutputs saved = g_savedOutputs;
+  g_savedOutputs = SavedOutputs{};
+  QEXLog_setMessageLevelHook(saved.hook);
+  QEXLog_setOutputFunction(saved.log);
+  QEXLog_setPrintFunction(saved.print);
   return 1;
 }
 

@@ -136,7 +136,8 @@ struct ADVLOGLoggerThreadCallbacks {
 
 // Life cycle. Preinit makes the pools and the global logger; init registers the per-worker
 // objects (and runs preinit when needed); the output functions are installed after init and
-// removed before finalize.
+// removed before finalize. Removing them puts back the log output, print output and message-level
+// hook that were in place when they were installed.
 int ADVLOGLogger_preinit();
 int ADVLOGLogger_init(REDAWorkerFactory *workerFactory, const ADVLOGLoggerThreadCallbacks *callbacks,
                       QEXClock *clock, QEXOsapiThreadTssFactory *tssFactory);

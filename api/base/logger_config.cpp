@@ -81,9 +81,25 @@ void reportInconsistent(const char *method) {
   DDSLog_error(SUBMODULE, method, &QEX_LOG_ANY_FAILURE_s, "inconsistent logging configuration");
 }
 
-// Makes the plain path's output function the record's print (output configured) or the console.
+// The output function in place when the record's print took the plain path over; it is put back
+// when the record gives the path up, so an output function the application installed stays.
+std::atomic<QEXLogOutputFunction> g_outputBeforePrint{nullptr};
+
+// Makes the plain path's output function the record's print (output configured), or gives it
+// back to the function it replaced (null: the console). An output function that is not the
+// record's is left alone.
 void routePlainPath(bool toRecord) {
-  QEXLog_setOutputFunction(toRecord ? &ZOVA_Config_Logger_print : QEXLog_getDefaultOutputFunction());
+  QEXLogOutputFunction current = QEXLog_getOutputFunction();
+  if (toRecord) {
+    if (current != &ZOVA_Config_Logger_print) {
+      g_outputBeforePrint.store(current, std::memory_order_release);
+      QEXLog_setOutputFunction(&ZOVA_Config_Logger_print);
+    }
+    return;
+  }
+  if (current == &ZOVA_Config_Logger_print) {
+    QEXLog_setOutputFunction(g_outputBeforePrint.exchange(nullptr, std::memory_order_acq_rel));
+  }
 }
 
 void removeSlot(int32_t slot) { ADVLOGLogger_setDevice(slot, nullptr, nullptr, 0); }
@@ -120,6 +136,54 @@ void closeOwnFile(ZOVA_Config_Logger *self) {
     std::fclose(self->_ownFile);
     self->_ownFile = nullptr;
   }
+}
+
+// Opens a named file for appending; a file that cannot be opened is logged with the OS error.
+bool openNamedFile(const char *method, const char *path, FILE **file) {
+  *file = nullptr;
+  if (path == nullptr) {
+    return true;
+  }
+  *file = std::fopen(path, "ae");
+  if (*file == nullptr) {
+    QEXOsapiUtility_logOsFailure(&DDSLog_g_module, SUBMODULE, method, "fopen", errno);
+    return false;
+  }
+  return true;
+}
+
+// Makes an opened file (null: none, the console) the own file and routes the output to it; on
+// failure the file is closed and the output stays where it was.
+bool adoptOwnFile(ZOVA_Config_Logger *self, FILE *file) {
+  if (self->_pendingDevices == nullptr && !routeToFile(self, file)) {
+    if (file != nullptr) {
+      std::fclose(file);
+    }
+    return false;
+  }
+  closeOwnFile(self);
+  self->_ownFile = file;
+  self->_applicationFile = nullptr;
+  return true;
+}
+
+// Checks the arguments of a file set and makes its device; null (reported) when refused.
+ZOVA_Config_FileSetLoggerDevice *newFileSet(const char *method, const char *file_preffix, const char *file_suffix,
+                                            DDS_Long max_capacity, DDS_Long max_files) {
+  DDSLog_checkParameter(SUBMODULE, method, file_preffix == nullptr, "file_preffix", return nullptr);
+  DDSLog_checkParameter(SUBMODULE, method, file_suffix == nullptr, "file_suffix", return nullptr);
+  DDSLog_checkParameter(SUBMODULE, method, max_capacity == 0, "max_capacity", return nullptr);
+  DDSLog_checkParameter(SUBMODULE, method, max_files == 0, "max_files", return nullptr);
+  return ZOVA_Config_FileSetLoggerDevice_new(file_preffix, file_suffix, max_capacity, max_files, DDS_BOOLEAN_TRUE);
+}
+
+// Installs a file-set device in its slot; a device that could not be installed is closed.
+bool installFileSet(ZOVA_Config_Logger *self, ZOVA_Config_FileSetLoggerDevice *device) {
+  if (!ZOVA_Config_Logger_set_output_deviceI(self, ZOVA_CONFIG_LOGGER_SLOT_FILE_SET, &device->_parent)) {
+    ZOVA_Config_FileSetLoggerDevice_close(&device->_parent);
+    return false;
+  }
+  return true;
 }
 
 ZOVA_Config_LogVerbosity reduceVerbosity(uint32_t mask) {
@@ -293,24 +357,11 @@ DDS_Boolean ZOVA_Config_Logger_set_output_file_name(ZOVA_Config_Logger *self, co
     return DDS_BOOLEAN_FALSE;
   }
   FILE *file = nullptr;
-  if (path != nullptr) {
-    file = std::fopen(path, "ae");
-    if (file == nullptr) {
-      // A file that cannot be opened is a failure: the output stays where it was.
-      QEXOsapiUtility_logOsFailure(&DDSLog_g_module, SUBMODULE, METHOD_NAME, "fopen", errno);
-      return DDS_BOOLEAN_FALSE;
-    }
-  }
-  if (self->_pendingDevices == nullptr && !routeToFile(self, file)) {
-    if (file != nullptr) {
-      std::fclose(file);
-    }
+  // A file that cannot be opened is a failure: the output stays where it was.
+  if (!openNamedFile(METHOD_NAME, path, &file)) {
     return DDS_BOOLEAN_FALSE;
   }
-  closeOwnFile(self);
-  self->_ownFile = file;
-  self->_applicationFile = nullptr;
-  return DDS_BOOLEAN_TRUE;
+  return adoptOwnFile(self, file) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean ZOVA_Config_Logger_set_output_file_set(ZOVA_Config_Logger *self, const char *file_preffix,
@@ -326,20 +377,9 @@ DDS_Boolean ZOVA_Config_Logger_set_output_file_set(ZOVA_Config_Logger *self, con
   if (file_preffix == nullptr && file_suffix == nullptr && max_capacity == 0 && max_files == 0) {
     return ZOVA_Config_Logger_set_output_deviceI(self, ZOVA_CONFIG_LOGGER_SLOT_FILE_SET, nullptr);
   }
-  DDSLog_checkParameter(SUBMODULE, METHOD_NAME, file_preffix == nullptr, "file_preffix", return DDS_BOOLEAN_FALSE);
-  DDSLog_checkParameter(SUBMODULE, METHOD_NAME, file_suffix == nullptr, "file_suffix", return DDS_BOOLEAN_FALSE);
-  DDSLog_checkParameter(SUBMODULE, METHOD_NAME, max_capacity == 0, "max_capacity", return DDS_BOOLEAN_FALSE);
-  DDSLog_checkParameter(SUBMODULE, METHOD_NAME, max_files == 0, "max_files", return DDS_BOOLEAN_FALSE);
   ZOVA_Config_FileSetLoggerDevice *device =
-      ZOVA_Config_FileSetLoggerDevice_new(file_preffix, file_suffix, max_capacity, max_files, DDS_BOOLEAN_TRUE);
-  if (device == nullptr) {
-    return DDS_BOOLEAN_FALSE;
-  }
-  if (!ZOVA_Config_Logger_set_output_deviceI(self, ZOVA_CONFIG_LOGGER_SLOT_FILE_SET, &device->_parent)) {
-    ZOVA_Config_FileSetLoggerDevice_close(&device->_parent);
-    return DDS_BOOLEAN_FALSE;
-  }
-  return DDS_BOOLEAN_TRUE;
+      newFileSet(METHOD_NAME, file_preffix, file_suffix, max_capacity, max_files);
+  return device != nullptr && installFileSet(self, device) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean ZOVA_Config_Logger_set_output_device(ZOVA_Config_Logger *self, ZOVA_Config_LoggerDevice *device) {
@@ -385,7 +425,7 @@ DDS_Boolean ZOVA_Config_Logger_set_output_deviceI(ZOVA_Config_Logger *self, int3
     if (self->_pendingDevices == nullptr) {
       self->_pendingDevices = ZOVA_Config_DemuxLoggerDevice_new();
       if (self->_pendingDevices == nullptr) {
-        routePlainPath(false);
+        // Nothing changed: the output stays where it was.
         return DDS_BOOLEAN_FALSE;
       }
     }
@@ -461,20 +501,48 @@ DDS_Boolean ZOVA_Config_Logger_is_security_messageI(const char *text) {
 // ---------------------------------------------------------------------------------------------
 // Logging policy
 
+// A policy whose output cannot be set up is refused before anything changes: the file set is made,
+// or the named file opened, first; only then do verbosity, print format and output change.
 DDS_Boolean ZOVA_Config_Logger_apply_logging_qosI(ZOVA_Config_Logger * /*self*/, const DDS_LoggingQosPolicy *policy) {
-  DDSLog_checkParameter(SUBMODULE, "ZOVA_Config_Logger_apply_logging_qosI", policy == nullptr, "policy",
-                        return DDS_BOOLEAN_FALSE);
+  const char *const METHOD_NAME = "ZOVA_Config_Logger_apply_logging_qosI";
+  DDSLog_checkParameter(SUBMODULE, METHOD_NAME, policy == nullptr, "policy", return DDS_BOOLEAN_FALSE);
   ZOVA_Config_Logger *logger = &g_logger;
+  Locked lock(logger);
+  if (policy->max_bytes_per_file > 0) {
+    if (hasFlag(logger, ZOVA_CONFIG_LOGGER_FLAG_MODE_2)) {
+      reportInconsistent(METHOD_NAME);
+      return DDS_BOOLEAN_FALSE;
+    }
+    ZOVA_Config_FileSetLoggerDevice *device = newFileSet(METHOD_NAME, policy->output_file, policy->output_file_suffix,
+                                                         policy->max_bytes_per_file, policy->max_files);
+    if (device == nullptr) {
+      return DDS_BOOLEAN_FALSE;
+    }
+    ZOVA_Config_Logger_set_verbosity_by_category(logger, policy->category, policy->verbosity);
+    ZOVA_Config_Logger_set_print_format(logger, policy->print_format);
+    ZOVA_Config_Logger_set_output_file_name(logger, nullptr);
+    return installFileSet(logger, device) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  }
+  if (policy->output_file == nullptr) {
+    ZOVA_Config_Logger_set_verbosity_by_category(logger, policy->category, policy->verbosity);
+    ZOVA_Config_Logger_set_print_format(logger, policy->print_format);
+    // No file named: the console; a mode without it only reports the refusal.
+    ZOVA_Config_Logger_set_output_file_set(logger, nullptr, nullptr, 0, 0);
+    ZOVA_Config_Logger_set_output_file_name(logger, nullptr);
+    return DDS_BOOLEAN_TRUE;
+  }
+  if (hasFlag(logger, ZOVA_CONFIG_LOGGER_FLAG_MODE_1 | ZOVA_CONFIG_LOGGER_FLAG_MODE_2)) {
+    reportInconsistent(METHOD_NAME);
+    return DDS_BOOLEAN_FALSE;
+  }
+  FILE *file = nullptr;
+  if (!openNamedFile(METHOD_NAME, policy->output_file, &file)) {
+    return DDS_BOOLEAN_FALSE;
+  }
   ZOVA_Config_Logger_set_verbosity_by_category(logger, policy->category, policy->verbosity);
   ZOVA_Config_Logger_set_print_format(logger, policy->print_format);
-  if (policy->max_bytes_per_file > 0) {
-    ZOVA_Config_Logger_set_output_file_name(logger, nullptr);
-    return ZOVA_Config_Logger_set_output_file_set(logger, policy->output_file, policy->output_file_suffix,
-                                                  policy->max_bytes_per_file, policy->max_files);
-  }
   ZOVA_Config_Logger_set_output_file_set(logger, nullptr, nullptr, 0, 0);
-  // A named file that cannot be opened fails the policy (the output stays where it was).
-  return ZOVA_Config_Logger_set_output_file_name(logger, policy->output_file);
+  return adoptOwnFile(logger, file) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -539,13 +607,13 @@ void ZOVA_Config_Logger_finalize(REDAWorker *worker) {
     self->_workerFactory = nullptr;
   } else if (self->_pendingDevices != nullptr) {
     ZOVA_Config_DemuxLoggerDevice_close(&self->_pendingDevices->_parent);
-    routePlainPath(self->_applicationFile != nullptr);
   }
   self->_pendingDevices = nullptr;
-  if (self->_ownFile != nullptr) {
-    routePlainPath(false);
-    closeOwnFile(self);
-  }
+  // The application's file stays in force on the plain path; otherwise the path goes back to
+  // the output function the record's print replaced. The own file is closed once nothing leads
+  // to it.
+  routePlainPath(self->_applicationFile != nullptr);
+  closeOwnFile(self);
   self->_flags.store(0, std::memory_order_release);
 }
 

@@ -46,7 +46,8 @@ struct ZOVA_Config_Logger {
 // devices' id of that number before the advanced logger runs.
 DDS_Boolean ZOVA_Config_Logger_set_output_deviceI(ZOVA_Config_Logger *self, int32_t slot,
                                                   ZOVA_Config_LoggerDevice *device);
-// Applies a factory QoS's logging policy to the process-wide record (self is not used).
+// Applies a factory QoS's logging policy to the process-wide record (self is not used). A policy
+// whose file cannot be opened or whose file set is refused changes nothing and gives false.
 DDS_Boolean ZOVA_Config_Logger_apply_logging_qosI(ZOVA_Config_Logger *self, const DDS_LoggingQosPolicy *policy);
 // The plain path's output function while a file or pending devices are configured.
 int ZOVA_Config_Logger_print(const char *text);
@@ -60,7 +61,8 @@ DDS_Boolean ZOVA_Config_Logger_preinit();
 void ZOVA_Config_Logger_init(REDAWorkerFactory *workerFactory, const ADVLOGLoggerThreadCallbacks *callbacks,
                              QEXClock *clock, QEXOsapiThreadTssFactory *tssFactory, const char *methodName);
 // Stops the advanced logger with the worker (its factory's per-worker loggers go) or closes the
-// pending devices, closes the own file and clears the flags; the application file stays recorded.
+// pending devices, closes the own file and clears the flags. The output functions in place before
+// the advanced logger started come back; an application file stays recorded and in force.
 void ZOVA_Config_Logger_finalize(REDAWorker *worker);
 // The same two under the names the participant globals use: initializeI gives non-zero when the
 // advanced logger runs afterwards, or when mode 2 keeps it off (nothing to start).

@@ -190,8 +190,6 @@ void waitSetGlobals() {
   std::printf("  after deleting the first: %d, globals %s\n", static_cast<int>(first),
               DDS_AsyncWaitSetGlobals_get_instance() == shared ? "the same" : "changed");
   const DDS_ReturnCode_t second = DDS_DomainParticipantFactory_deleteI(b);
-  // The last participant globals gave the log's output back to the console: to standard error again.
-  QEXLog_setOutputFunction(&logToStderr);
   std::printf("  after deleting the second: %d, globals %s\n", static_cast<int>(second),
               DDS_AsyncWaitSetGlobals_get_instance() == nullptr ? "gone" : "left");
 }

@@ -61,7 +61,8 @@ ZOVA_Config_LogPrintFormat ZOVA_Config_Logger_get_print_format(ZOVA_Config_Logge
 // One of the ZOVA_CONFIG_LOGGER_MODE_ values.
 DDS_Boolean ZOVA_Config_Logger_set_mode(ZOVA_Config_Logger *self, DDS_Long mode);
 
-// A file the application owns (never closed by the logger); null returns to the console.
+// A file the application owns (never closed by the logger); null returns to the console, or to
+// the output function the application had installed before a file or device took the output.
 DDS_Boolean ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger *self, FILE *file);
 FILE *ZOVA_Config_Logger_get_output_file(ZOVA_Config_Logger *self);
 // A file opened for appending by the logger; null returns to the console. A path that cannot be

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,6 +69,12 @@ struct RecordingDevice {
 };
 
 inline thread_local REDAWorker *tl_worker = nullptr;
+
+// The lines of an output function the application installed itself.
+std::vector<std::string> &applicationLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
 
 // Saves and restores the masks and print masks the configuration changes, and returns the record
 // to its starting state after each test. Also the worker factory for the tests that start the
@@ -454,6 +461,120 @@ TEST_F(LoggerConfigTest, LoggingPolicyWithAnUnopenableFileFails) {
   EXPECT_FALSE(ZOVA_Config_Logger_apply_logging_qosI(logger, &policy));
   EXPECT_EQ(QEXLog_getDefaultOutputFunction(), QEXLog_getOutputFunction());
   EXPECT_FALSE(ZOVA_Config_Logger_apply_logging_qosI(logger, nullptr));
+}
+
+// A refused policy changes nothing: verbosity, print format and the output function installed
+// before (here a capture) stay, and the reason is logged to that output.
+TEST_F(LoggerConfigTest, RefusedLoggingPolicyLeavesVerbosityFormatAndOutputAsTheyWere) {
+  const std::string missing = dir + "/missing/dir/x.log";
+  struct Case {
+    const char *name;
+    DDS_Long maxBytes;
+    DDS_Long maxFiles;
+    const char *suffix;
+    const char *reason;
+  } cases[] = {
+      {"named file in a missing directory", 0, 0, nullptr, "No such file or directory"},
+      {"file set without a file count", 100, 0, ".txt", "max_files"},
+      {"file set without a suffix", 100, 2, nullptr, "file_suffix"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ZOVA_Config_Logger_set_print_format(logger, ZOVA_CONFIG_LOG_PRINT_FORMAT_DEBUG));
+    ZOVA_Config_Logger_set_verbosity(logger, ZOVA_CONFIG_LOG_VERBOSITY_ERROR);
+    korvane::test::ApiLogCapture capture;
+    const QEXLogOutputFunction installed = QEXLog_getOutputFunction();
+    const uint32_t presBefore = instrumentation(PRESLog_g_module);
+    DDS_LoggingQosPolicy policy;
+    policy.category = ZOVA_CONFIG_LOG_CATEGORY_ENTITIES;
+    policy.verbosity = ZOVA_CONFIG_LOG_VERBOSITY_STATUS_ALL;
+    policy.print_format = ZOVA_CONFIG_LOG_PRINT_FORMAT_MINIMAL;  // would hide the texts below
+    policy.output_file = DDS_String_dup(missing.c_str());
+    policy.output_file_suffix = c.suffix != nullptr ? DDS_String_dup(c.suffix) : nullptr;
+    policy.max_bytes_per_file = c.maxBytes;
+    policy.max_files = c.maxFiles;
+    EXPECT_FALSE(ZOVA_Config_Logger_apply_logging_qosI(logger, &policy));
+    EXPECT_EQ(presBefore, instrumentation(PRESLog_g_module));
+    EXPECT_EQ(ZOVA_CONFIG_LOG_PRINT_FORMAT_DEBUG, ZOVA_Config_Logger_get_print_format(logger));
+    EXPECT_EQ(installed, QEXLog_getOutputFunction());
+    EXPECT_EQ(1, capture.count(c.reason)) << capture.text();
+    logError("after the refused policy");
+    EXPECT_EQ(1, capture.count("after the refused policy")) << capture.text();
+    EXPECT_FALSE(fs::exists(dir + "/missing"));
+  }
+  korvane::test::ApiLogCapture capture;
+  DDS_LoggingQosPolicy policy;
+  policy.output_file = DDS_String_dup(missing.c_str());
+  EXPECT_FALSE(ZOVA_Config_Logger_apply_logging_qosI(logger, &policy));
+  EXPECT_EQ(1, capture.count("OS fopen() failure")) << capture.text();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The application's output function and file across the record and the advanced logger
+
+int applicationOutput(const char *text) {
+  applicationLines().emplace_back(text);
+  return static_cast<int>(std::strlen(text));
+}
+
+TEST_F(LoggerConfigTest, OutputFunctionOfTheApplicationComesBackWhenTheRecordLetsGo) {
+  applicationLines().clear();
+  QEXLog_setOutputFunction(&applicationOutput);
+  // The plain path: a file and then none, a device given and then removed.
+  FILE *file = std::tmpfile();
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(ZOVA_Config_Logger_set_output_file(logger, file));
+  EXPECT_EQ(&ZOVA_Config_Logger_print, QEXLog_getOutputFunction());
+  ASSERT_TRUE(ZOVA_Config_Logger_set_output_file(logger, nullptr));
+  EXPECT_EQ(&applicationOutput, QEXLog_getOutputFunction());
+  RecordingDevice device;
+  ASSERT_TRUE(ZOVA_Config_Logger_set_output_device(logger, &device.device));
+  ASSERT_TRUE(ZOVA_Config_Logger_set_output_device(logger, nullptr));
+  EXPECT_EQ(&applicationOutput, QEXLog_getOutputFunction());
+  const std::string name = dir + "/named.log";
+  ASSERT_TRUE(ZOVA_Config_Logger_set_output_file_name(logger, name.c_str()));
+  ASSERT_TRUE(ZOVA_Config_Logger_set_output_file_name(logger, nullptr));
+  EXPECT_EQ(&applicationOutput, QEXLog_getOutputFunction());
+  // The advanced logger started and stopped, as by the first and last participant globals.
+  startAdvancedLogger();
+  EXPECT_NE(&applicationOutput, QEXLog_getOutputFunction());
+  ZOVA_Config_Logger_finalize(worker);
+  EXPECT_EQ(&applicationOutput, QEXLog_getOutputFunction());
+  output("after finalize\n");
+  ASSERT_FALSE(applicationLines().empty());
+  EXPECT_EQ("after finalize\n", applicationLines().back());
+  std::fclose(file);
+}
+
+TEST_F(LoggerConfigTest, ApplicationFileStaysInForceAfterFinalize) {
+  for (bool beforeInit : {false, true}) {
+    SCOPED_TRACE(beforeInit ? "file given before init" : "file given after init");
+    FILE *file = std::tmpfile();
+    ASSERT_NE(nullptr, file);
+    if (beforeInit) {
+      ASSERT_TRUE(ZOVA_Config_Logger_set_output_file(logger, file));
+    }
+    startAdvancedLogger();
+    if (!beforeInit) {
+      ASSERT_TRUE(ZOVA_Config_Logger_set_output_file(logger, file));
+    }
+    ZOVA_Config_Logger_finalize(worker);
+    EXPECT_EQ(file, ZOVA_Config_Logger_get_output_file(logger));
+    EXPECT_EQ(&ZOVA_Config_Logger_print, QEXLog_getOutputFunction());
+    output("after finalize\n");
+    std::rewind(file);
+    char buffer[64] = {};
+    ASSERT_NE(nullptr, std::fgets(buffer, sizeof(buffer), file));
+    EXPECT_STREQ("after finalize\n", buffer);
+    ASSERT_TRUE(ZOVA_Config_Logger_set_output_file(logger, nullptr));
+    EXPECT_EQ(QEXLog_getDefaultOutputFunction(), QEXLog_getOutputFunction());
+    std::fclose(file);
+    tl_worker = nullptr;
+    REDAWorkerFactory_destroyWorker(factory, worker);
+    REDAWorkerFactory_delete(factory);
+    worker = nullptr;
+    factory = nullptr;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
