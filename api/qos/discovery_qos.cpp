@@ -181,7 +181,12 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_get_default(DDS_DiscoveryQosPolicy *self
       }
     }
   }
-  DDS_DiscoveryQosPolicy_copy_multicast_addresses(&self->multicast_receive_addresses, &self->initial_peers);
+  if (!DDS_DiscoveryQosPolicy_copy_multicast_addresses(&self->multicast_receive_addresses, &self->initial_peers)) {
+    // A default without its multicast receive addresses is not the default: nothing of it is kept.
+    DDS_DiscoveryQosPolicy_finalize(self);
+    DDS_DiscoveryQosPolicy_initialize(self);
+    return DDS_RETCODE_OUT_OF_RESOURCES;
+  }
   if (QEXLog_gate(&DDSLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL)) {
     logJoined("initial_peers", &self->initial_peers);
     logJoined("multicast_receive_addresses", &self->multicast_receive_addresses);

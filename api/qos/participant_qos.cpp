@@ -96,7 +96,8 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_get_defaultI(DDS_DomainParticipantQos 
                       return DDS_RETCODE_BAD_PARAMETER);
   // A default replaces what a member held: each owning member is released just before its
   // default, so a QoS given its default again keeps nothing unreachable, and the members after a
-  // failed discovery default stay as they were.
+  // failed discovery default stay as they were. A failed discovery default or system-information
+  // property is reported: the structure is then not the default.
   DDS_UserDataQosPolicy_finalize(&self->user_data);
   DDS_UserDataQosPolicy_get_default(&self->user_data);
   self->entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
@@ -128,18 +129,34 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_get_defaultI(DDS_DomainParticipantQos 
   DDS_TransportMulticastMappingQosPolicy_initialize(&self->multicast_mapping);
   DDS_ServiceQosPolicy_get_default(&self->service);
   DDS_TypeSupportQosPolicy_get_default(&self->type_support);
-  DDS_DomainParticipantQos_add_sys_info_propertiesI(&self->property);
+  const DDS_ReturnCode_t added = DDS_DomainParticipantQos_add_sys_info_propertiesI(&self->property);
+  if (added != DDS_RETCODE_OK) {
+    // A property list missing some of the process's facts is not the default: it goes back to
+    // the plain default and the caller learns of the failure.
+    DDS_PropertyQosPolicy_finalize(&self->property);
+    DDS_PropertyQosPolicy_get_default(&self->property);
+    return added;
+  }
   return DDS_RETCODE_OK;
 }
 
-void DDS_DomainParticipantQos_add_sys_info_propertiesI(DDS_PropertyQosPolicy *property) {
-  DDSLog_precondition(SUB, "DDS_DomainParticipantQos_add_sys_info_propertiesI", property == ((void *)0), return);
+DDS_ReturnCode_t DDS_DomainParticipantQos_add_sys_info_propertiesI(DDS_PropertyQosPolicy *property) {
+  DDSLog_precondition(SUB, "DDS_DomainParticipantQos_add_sys_info_propertiesI", property == ((void *)0),
+                      return DDS_RETCODE_BAD_PARAMETER);
+  // A property that could not be stored fails the call (the list would silently lack it); one
+  // already present is kept as it is.
+  DDS_ReturnCode_t failure = DDS_RETCODE_OK;
+  const auto add = [property, &failure](const char *name, const char *value) {
+    const DDS_ReturnCode_t rc = DDS_PropertyQosPolicyHelper_add_property(property, name, value, DDS_BOOLEAN_TRUE);
+    if (rc != DDS_RETCODE_OK && rc != DDS_RETCODE_PRECONDITION_NOT_MET) failure = rc;
+    return failure == DDS_RETCODE_OK;
+  };
   char buffer[kSysInfoBufferSize] = "";
   if (QEXOsapiHost_getHostName(buffer, kSysInfoBufferSize) != -1) {
-    DDS_PropertyQosPolicyHelper_add_property(property, "dds.sys_info.hostname", buffer, DDS_BOOLEAN_TRUE);
+    if (!add("dds.sys_info.hostname", buffer)) return failure;
   }
   std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(QEXOsapiProcess_getId()));
-  DDS_PropertyQosPolicyHelper_add_property(property, "dds.sys_info.process_id", buffer, DDS_BOOLEAN_TRUE);
+  if (!add("dds.sys_info.process_id", buffer)) return failure;
   struct Query {
     const char *name;
     bool (*get)(char *, int);
@@ -153,11 +170,12 @@ void DDS_DomainParticipantQos_add_sys_info_propertiesI(DDS_PropertyQosPolicy *pr
   };
   for (const Query &q : queries) {
     buffer[0] = '\0';
-    if (q.get(buffer, kSysInfoBufferSize)) {
-      DDS_PropertyQosPolicyHelper_add_property(property, q.name, buffer, DDS_BOOLEAN_TRUE);
+    if (q.get(buffer, kSysInfoBufferSize) && !add(q.name, buffer)) {
+      return failure;
     }
     buffer[0] = '\0';
   }
+  return DDS_RETCODE_OK;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantQos_finalize(DDS_DomainParticipantQos *self) {

@@ -9,13 +9,15 @@ struct DDS_DomainParticipant;
 
 // The default participant QoS, with the "dds.sys_info." properties of this process appended to
 // property. Stops with the discovery default's code when it fails (the later members are then
-// untouched); protocol is never touched. What each owning member held is released before its
+// untouched), and with the add's code when a system-information property cannot be stored
+// (property then holds its plain default); protocol is never touched. What each owning member held is released before its
 // default. Callers pass an initialized QoS.
 DDS_ReturnCode_t DDS_DomainParticipantQos_get_defaultI(DDS_DomainParticipantQos *self);
 // Adds "dds.sys_info.hostname", "process_id", "username", "executable_filepath", "target",
 // "creation_timestamp" and "execution_timestamp" (each propagated), leaving out any the system
-// cannot tell.
-void DDS_DomainParticipantQos_add_sys_info_propertiesI(DDS_PropertyQosPolicy *property);
+// cannot tell. A property that could not be stored stops the call with the add's code (ERROR or
+// OUT_OF_RESOURCES; the ones before it stay); a name already present is not a failure.
+DDS_ReturnCode_t DDS_DomainParticipantQos_add_sys_info_propertiesI(DDS_PropertyQosPolicy *property);
 // A deep copy; user_data only with copy_user_data set. ERROR naming the first member that cannot
 // be copied.
 DDS_ReturnCode_t DDS_DomainParticipantQos_copyI(DDS_DomainParticipantQos *out, const DDS_DomainParticipantQos *in,

@@ -280,25 +280,28 @@ DDS_Long DDS_DiscoveryQosPolicy_count_multicast_addresses(const DDS_StringSeq *p
   return count;
 }
 
-void DDS_DiscoveryQosPolicy_copy_multicast_addresses(DDS_StringSeq *dst, const DDS_StringSeq *peers) {
+DDS_Boolean DDS_DiscoveryQosPolicy_copy_multicast_addresses(DDS_StringSeq *dst, const DDS_StringSeq *peers) {
   static const char *const METHOD = "DDS_DiscoveryQosPolicy_copy_multicast_addresses";
-  DDSLog_precondition(SUB, METHOD, dst == nullptr || peers == nullptr, return);
+  DDSLog_precondition(SUB, METHOD, dst == nullptr || peers == nullptr, return DDS_BOOLEAN_FALSE);
   const DDS_Long n = DDS_DiscoveryQosPolicy_count_multicast_addresses(peers);
   if (!DDS_StringSeq_set_maximum(dst, n) || !DDS_StringSeq_set_length(dst, n)) {
     DDSLog_warning(SUB, METHOD, &SET_MAXIMUM_FAILURE_sd, "multicast_receive_addresses", n);
-    return;
+    return DDS_BOOLEAN_FALSE;
   }
   auto *seq = const_cast<DDS_StringSeq *>(peers);
   const DDS_Long length = DDS_StringSeq_get_length(seq);
   DDS_Long next = 0;
+  DDS_Boolean copied = DDS_BOOLEAN_TRUE;
   for (DDS_Long i = 0; i < length && next < n; ++i) {
     DDS_PeerDescriptor_t d = DDS_PEER_DESCRIPTOR_INITIALIZER;
     if (!isMulticastDescriptor(&d, DDS_StringSeq_get(seq, i))) continue;
     if (DDS_String_replace(DDS_StringSeq_get_reference(dst, next), d.locator) == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "multicast_receive_addresses");
+      copied = DDS_BOOLEAN_FALSE;
     }
     ++next;
   }
+  return copied;
 }
 
 void DDS_DiscoveryQosPolicy_to_peer_descriptor_string(char *buffer, DDS_Long size, DDS_Long participant_index,

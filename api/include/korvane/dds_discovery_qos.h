@@ -91,8 +91,9 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseRtpsPeerDescriptor(DDS_PeerDescript
 void DDS_DiscoveryQosPolicy_appendLocatorPortString(DDS_PeerDescriptor_t *descriptor);
 // How many descriptors of peers parse to a multicast (IPv4 224/4 or IPv6 ff00::/8) address.
 DDS_Long DDS_DiscoveryQosPolicy_count_multicast_addresses(const DDS_StringSeq *peers);
-// dst becomes the locators of the multicast descriptors of peers, in order.
-void DDS_DiscoveryQosPolicy_copy_multicast_addresses(DDS_StringSeq *dst, const DDS_StringSeq *peers);
+// dst becomes the locators of the multicast descriptors of peers, in order. False when dst could
+// not be sized (dst unchanged) or a locator could not be copied.
+DDS_Boolean DDS_DiscoveryQosPolicy_copy_multicast_addresses(DDS_StringSeq *dst, const DDS_StringSeq *peers);
 // "index@alias://address" into buffer (size bytes): no index part for a negative index, no address
 // for a null one; cut to the buffer; a buffer of fewer than 6 bytes gets the empty text.
 void DDS_DiscoveryQosPolicy_to_peer_descriptor_string(char *buffer, DDS_Long size, DDS_Long participant_index,

@@ -18,7 +18,9 @@
 #include "korvane/dds_factory_plugin_support.h"
 #include "korvane/dds_logger.h"
 #include "korvane/dds_version.h"
+#include "platform/clock.h"
 #include "platform/tests/heap_failure.h"
+#include "platform/time_utility.h"
 
 namespace {
 
@@ -121,31 +123,53 @@ TEST_F(ParticipantFactoryTest, DeleteRefusals) {
 }
 
 // A record that cannot be completed leaves nothing behind: no block, no thread, no reference on
-// the participant globals.
+// the participant globals. Every failed allocation gives null, except the two clocks the globals
+// may lack: the monotonic clock (and its mutex) and the high-resolution clock.
 TEST_F(ParticipantFactoryTest, NewSurvivesEveryAllocationFailure) {
+  ASSERT_TRUE(QEXMonotonicClock_isSupported());
+  // The profiles' skip lists draw their node levels from the process's pseudo-random generator,
+  // which the globals seed with the time in seconds: how many node pools grow, and so how many
+  // allocations newI makes, depends on the seed. Each call starts from the same seed.
+  constexpr uint32_t SEED = 55;
+  const auto newRecord = [] {
+    QEXOsapiUtility_setRandomSeed(SEED);
+    return DDS_DomainParticipantFactory_newI(nullptr);
+  };
   // Warm up what the process keeps once made (the logger, the built-in profile text).
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(DDS_DomainParticipantFactory_newI(nullptr)));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(newRecord()));
   const int64_t blocks = heapBlocksInUse();
   const int threads = processThreadCount();
   DDS_DomainParticipantFactory *made = nullptr;
-  const int64_t count = countAllocations([&] { made = DDS_DomainParticipantFactory_newI(nullptr); });
+  const int64_t count = countAllocations([&] { made = newRecord(); });
   ASSERT_NE(nullptr, made);
+  EXPECT_NE(nullptr, globals()->monotonicClock);
+  EXPECT_NE(nullptr, globals()->highResolutionClock);
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(made));
   ASSERT_GT(count, 5);
   EXPECT_EQ(blocks, heapBlocksInUse());
-  // Some allocations below the factory are optional to their owners (a default discovery peer
-  // list, an optional clock, a built-in profile the provider does without): those still give a
-  // complete record, which must delete cleanly like any other.
-  int64_t refused = 0;
+  EXPECT_EQ(count, countAllocations([&] { made = newRecord(); })) << "the count is the same every time";
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(made));
+  // newI's last allocations are the globals' monotonic clock and its mutex, the system clock, the
+  // high-resolution clock, the application-id generator (two) and the wait-set globals (two). The
+  // globals go on without a monotonic or high-resolution clock; everything else is required.
+  const int64_t monotonicClock = count - 8;
+  const int64_t monotonicMutex = count - 7;
+  const int64_t highResolutionClock = count - 5;
   for (int64_t n = 0; n < count; ++n) {
     DDS_DomainParticipantFactory *f = nullptr;
-    ASSERT_TRUE(failAllocation(n, [&] { f = DDS_DomainParticipantFactory_newI(nullptr); })) << n;
-    if (n == 0) {
-      EXPECT_EQ(nullptr, f) << "the record's own allocation";
-    }
-    if (f == nullptr) {
-      ++refused;
-    } else {
+    ASSERT_TRUE(failAllocation(n, [&] { f = newRecord(); })) << n;
+    if (n == monotonicClock || n == monotonicMutex) {
+      ASSERT_NE(nullptr, f) << "allocation " << n << ": the monotonic clock is optional";
+      EXPECT_EQ(nullptr, globals()->monotonicClock) << "allocation " << n;
+      EXPECT_NE(nullptr, globals()->highResolutionClock) << "allocation " << n;
+      EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(f)) << "allocation " << n;
+    } else if (n == highResolutionClock) {
+      ASSERT_NE(nullptr, f) << "allocation " << n << ": the high-resolution clock is optional";
+      EXPECT_EQ(nullptr, globals()->highResolutionClock) << "allocation " << n;
+      EXPECT_NE(nullptr, globals()->monotonicClock) << "allocation " << n;
+      EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(f)) << "allocation " << n;
+    } else if (f != nullptr) {
+      ADD_FAILURE() << "allocation " << n << " failed and newI still gave a record";
       EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(f)) << "allocation " << n;
     }
     EXPECT_EQ(blocks, heapBlocksInUse()) << "allocation " << n;
@@ -153,7 +177,6 @@ TEST_F(ParticipantFactoryTest, NewSurvivesEveryAllocationFailure) {
     EXPECT_EQ(0u, globals()->refCount) << "allocation " << n;
     EXPECT_FALSE(DDS_DomainParticipantFactory_is_initializedI()) << "allocation " << n;
   }
-  EXPECT_GT(refused, count / 2);
 }
 
 TEST_F(ParticipantFactoryTest, LockIsRecursive) {

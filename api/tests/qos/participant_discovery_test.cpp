@@ -124,15 +124,24 @@ TEST_F(ParticipantQosDiscoveryDefault, CyclesAndRefusals) {
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DiscoveryQosPolicy_get_default(&p));
   }
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DiscoveryQosPolicy_get_default(nullptr));
-  // Out of memory at every step: a refusal or the whole default, never a half-filled policy that leaks.
-  for (int64_t n = 0; n < 40; ++n) {
+  // Out of memory at every step is refused with nothing kept, never a default without its
+  // peers or its multicast receive address.
+  DDS_DiscoveryQosPolicy whole;
+  const int64_t count =
+      korvane::test::countAllocations([&] { ASSERT_EQ(DDS_RETCODE_OK, DDS_DiscoveryQosPolicy_get_default(&whole)); });
+  EXPECT_EQ(3, DDS_StringSeq_get_length(&whole.initial_peers));
+  EXPECT_EQ(std::vector<std::string>{"builtin.udpv4://239.255.0.1"}, strings(whole.multicast_receive_addresses));
+  DDS_DiscoveryQosPolicy_finalize(&whole);
+  // The peer list and its three peers, the address list and its address.
+  ASSERT_EQ(6, count);
+  for (int64_t n = 0; n < count; ++n) {
     DDS_DiscoveryQosPolicy p;
     DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-    (void)korvane::test::failAllocation(n, [&] { rc = DDS_DiscoveryQosPolicy_get_default(&p); });
-    if (rc != DDS_RETCODE_OK) {
-      EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, rc);
-      EXPECT_EQ(0, DDS_StringSeq_get_length(&p.initial_peers));
-    }
+    ASSERT_TRUE(korvane::test::failAllocation(n, [&] { rc = DDS_DiscoveryQosPolicy_get_default(&p); })) << n;
+    EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, rc) << "allocation " << n;
+    EXPECT_EQ(0, DDS_StringSeq_get_length(&p.initial_peers)) << "allocation " << n;
+    EXPECT_EQ(0, DDS_StringSeq_get_length(&p.multicast_receive_addresses)) << "allocation " << n;
+    DDS_DiscoveryQosPolicy_finalize(&p);
   }
 }
 

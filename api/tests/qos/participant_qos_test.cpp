@@ -17,6 +17,7 @@
 #include "korvane/dds_octet_seq.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_string_seq.h"
+#include "platform/tests/heap_failure.h"
 
 namespace korvane::test {
 namespace {
@@ -96,6 +97,28 @@ TEST(ParticipantQosRecord, DefaultAndFinalizeCyclesReleaseEverything) {
   for (int i = 0; i < 3; ++i) {
     DDS_DomainParticipantQos constructed;
     EXPECT_EQ(constructed.user_data.value.maximum(), 0);
+  }
+}
+
+// Out of memory anywhere in the default is reported (the discovery default's code, or the failed
+// property's), never a default that silently lacks a peer, an address or a fact of the process;
+// the property list then holds none of the facts.
+TEST(ParticipantQosRecord, EveryFailedAllocationOfTheDefaultIsReported) {
+  int64_t count = 0;
+  {
+    ParticipantQos whole;
+    count = countAllocations([&] { ASSERT_EQ(DDS_DomainParticipantQos_get_defaultI(&whole), DDS_RETCODE_OK); });
+    ASSERT_EQ(whole.property.value.length(), 7);
+  }
+  // At least the peer list and its three peers, the multicast address list and its address, the
+  // property list and the seven names and values.
+  ASSERT_GE(count, 4 + 2 + 1 + 14);
+  for (int64_t n = 0; n < count; ++n) {
+    ParticipantQos qos;
+    DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+    ASSERT_TRUE(failAllocation(n, [&] { rc = DDS_DomainParticipantQos_get_defaultI(&qos); })) << n;
+    EXPECT_TRUE(rc == DDS_RETCODE_OUT_OF_RESOURCES || rc == DDS_RETCODE_ERROR) << "allocation " << n << ": " << rc;
+    EXPECT_EQ(qos.property.value.length(), 0) << "allocation " << n;
   }
 }
 
