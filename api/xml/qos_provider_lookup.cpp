@@ -67,9 +67,10 @@ struct ParticipantFactoryKind {
     return DDS_XMLQosProfile_get_participant_factory_dds_qos_no_topicI(p, nullptr, &isDefault);
   }
   static Qos *fromElement(DDS_XMLQos *q) { return DDS_XMLParticipantFactoryQos_get_dds_qos(q, nullptr); }
-  static void makeDefault(Qos *q) {
+  static DDS_ReturnCode_t makeDefault(Qos *q) {
     DDS_DomainParticipantFactoryQos_initialize(q);
     DDS_DomainParticipantFactoryQos_get_defaultI(q);
+    return DDS_RETCODE_OK;
   }
   static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_DomainParticipantFactoryQos_copy(out, in); }
   static void finalize(Qos *q) { DDS_DomainParticipantFactoryQos_finalize(q); }
@@ -83,9 +84,9 @@ struct ParticipantKind {
     return DDS_XMLQosProfile_get_participant_dds_qos_no_topicI(p, &isDefault);
   }
   static Qos *fromElement(DDS_XMLQos *q) { return DDS_XMLParticipantQos_get_dds_qos(q); }
-  static void makeDefault(Qos *q) {
+  static DDS_ReturnCode_t makeDefault(Qos *q) {
     DDS_DomainParticipantQos_initialize(q);
-    DDS_DomainParticipantQos_get_defaultI(q);
+    return DDS_DomainParticipantQos_get_defaultI(q);
   }
   static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_DomainParticipantQos_copy(out, in); }
   static void finalize(Qos *q) { DDS_DomainParticipantQos_finalize(q); }
@@ -99,9 +100,10 @@ struct TopicKind {
     return DDS_XMLQosProfile_get_topic_dds_qos(p, &isDefault, topic);
   }
   static Qos *fromElement(DDS_XMLQos *q) { return DDS_XMLTopicQos_get_dds_qos(q); }
-  static void makeDefault(Qos *q) {
+  static DDS_ReturnCode_t makeDefault(Qos *q) {
     DDS_TopicQos_initialize(q);
     DDS_TopicQos_get_defaultI(q);
+    return DDS_RETCODE_OK;
   }
   static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_TopicQos_copy(out, in); }
   static void finalize(Qos *q) { DDS_TopicQos_finalize(q); }
@@ -115,9 +117,10 @@ struct PublisherKind {
     return DDS_XMLQosProfile_get_publisher_dds_qos_no_topicI(p, &isDefault);
   }
   static Qos *fromElement(DDS_XMLQos *q) { return DDS_XMLPublisherQos_get_dds_qos(q); }
-  static void makeDefault(Qos *q) {
+  static DDS_ReturnCode_t makeDefault(Qos *q) {
     DDS_PublisherQos_initialize(q);
     DDS_PublisherQos_get_defaultI(q);
+    return DDS_RETCODE_OK;
   }
   static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_PublisherQos_copy(out, in); }
   static void finalize(Qos *q) { DDS_PublisherQos_finalize(q); }
@@ -131,9 +134,10 @@ struct SubscriberKind {
     return DDS_XMLQosProfile_get_subscriber_dds_qos_no_topicI(p, &isDefault);
   }
   static Qos *fromElement(DDS_XMLQos *q) { return DDS_XMLSubscriberQos_get_dds_qos(q); }
-  static void makeDefault(Qos *q) {
+  static DDS_ReturnCode_t makeDefault(Qos *q) {
     DDS_SubscriberQos_initialize(q);
     DDS_SubscriberQos_get_defaultI(q);
+    return DDS_RETCODE_OK;
   }
   static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_SubscriberQos_copy(out, in); }
   static void finalize(Qos *q) { DDS_SubscriberQos_finalize(q); }
@@ -147,9 +151,10 @@ struct DataWriterKind {
     return DDS_XMLQosProfile_get_datawriter_dds_qos(p, &isDefault, topic);
   }
   static Qos *fromElement(DDS_XMLQos *q) { return DDS_XMLDataWriterQos_get_dds_qos(q); }
-  static void makeDefault(Qos *q) {
+  static DDS_ReturnCode_t makeDefault(Qos *q) {
     DDS_DataWriterQos_initialize(q);
     DDS_DataWriterQos_get_defaultI(q);
+    return DDS_RETCODE_OK;
   }
   static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_DataWriterQos_copy(out, in); }
   static void finalize(Qos *q) { DDS_DataWriterQos_finalize(q); }
@@ -163,9 +168,10 @@ struct DataReaderKind {
     return DDS_XMLQosProfile_get_datareader_dds_qos(p, &isDefault, topic);
   }
   static Qos *fromElement(DDS_XMLQos *q) { return DDS_XMLDataReaderQos_get_dds_qos(q); }
-  static void makeDefault(Qos *q) {
+  static DDS_ReturnCode_t makeDefault(Qos *q) {
     DDS_DataReaderQos_initialize(q);
     DDS_DataReaderQos_get_defaultI(q);
+    return DDS_RETCODE_OK;
   }
   static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_DataReaderQos_copy(out, in); }
   static void finalize(Qos *q) { DDS_DataReaderQos_finalize(q); }
@@ -184,7 +190,12 @@ DDS_ReturnCode_t copyFromObject(const char *method, DDS_XMLObject *object, typen
     source = Kind::fromElement(reinterpret_cast<DDS_XMLQos *>(object));
   }
   if (source == nullptr) {
-    Kind::makeDefault(&local);
+    const DDS_ReturnCode_t made = Kind::makeDefault(&local);
+    if (made != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, method, &kFailure_s, "default qos");
+      Kind::finalize(&local);
+      return made;
+    }
     source = &local;
   }
   const DDS_ReturnCode_t copied = Kind::copy(qos, source);

@@ -29,6 +29,7 @@
 #include "korvane/dds_string.h"
 #include "korvane/dds_string_seq.h"
 #include "platform/heap.h"
+#include "platform/tests/heap_failure.h"
 
 namespace {
 
@@ -307,6 +308,45 @@ TEST_F(QosProviderLookup, EachKindTakesItsOwnElementsAndTheDefaultsOfAnyOther) {
   DDS_SubscriberQos_initialize(&subscriber);
   EXPECT_EQ(DDS_QosProvider_get_subscriber_qos_from_profile(p.self, &subscriber, "C", "X"), DDS_RETCODE_OK);
   DDS_SubscriberQos_finalize(&subscriber);
+}
+
+// The participant defaults that an element of another kind gives are made afresh for each call: an
+// allocation that fails while they are made fails the call, never hands out part of the defaults.
+TEST_F(QosProviderLookup, ParticipantDefaultsThatCannotBeMadeFailTheLookup) {
+  Provider p(kDocument);
+  ASSERT_NE(p.self, nullptr);
+  DDS_DomainParticipantQos defaults;
+  DDS_DomainParticipantQos_initialize(&defaults);
+  ASSERT_EQ(DDS_DomainParticipantQos_get_defaultI(&defaults), DDS_RETCODE_OK);
+  auto lookup = [&](DDS_DomainParticipantQos *out) {
+    return DDS_QosProvider_get_participant_qos_from_profile(p.self, out, "A", "T");
+  };
+  DDS_DomainParticipantQos participant;
+  DDS_DomainParticipantQos_initialize(&participant);
+  // The first lookup loads the documents; the sweep is of the lookups after it.
+  ASSERT_EQ(lookup(&participant), DDS_RETCODE_OK) << log_.text();
+  DDS_DomainParticipantQos_finalize(&participant);
+  DDS_DomainParticipantQos_initialize(&participant);
+  DDS_ReturnCode_t result = DDS_RETCODE_ERROR;
+  const int64_t count = countAllocations([&] { result = lookup(&participant); });
+  ASSERT_EQ(result, DDS_RETCODE_OK) << log_.text();
+  EXPECT_TRUE(DDS_DomainParticipantQos_equals(&participant, &defaults));
+  ASSERT_GT(count, 0);
+  int64_t refused = 0;
+  for (int64_t n = 0; n < count; ++n) {
+    DDS_DomainParticipantQos out;
+    DDS_DomainParticipantQos_initialize(&out);
+    ASSERT_TRUE(failAllocation(n, [&] { result = lookup(&out); })) << n;
+    if (result == DDS_RETCODE_OK) {
+      EXPECT_TRUE(DDS_DomainParticipantQos_equals(&out, &defaults)) << "allocation " << n;
+    } else {
+      ++refused;
+    }
+    DDS_DomainParticipantQos_finalize(&out);
+  }
+  EXPECT_GT(refused, 0);
+  DDS_DomainParticipantQos_finalize(&participant);
+  DDS_DomainParticipantQos_finalize(&defaults);
 }
 
 TEST_F(QosProviderLookup, SettingTheDefaultsValidatesAndClears) {
