@@ -30,7 +30,6 @@ constexpr uint32_t M = QEXLog_MODULE_DDS;
 constexpr uint32_t GROUP = 0x70;
 
 const QEXLogMessage LOG_WELCOME_s = {QEXLog_makeId(M, GROUP, 0x00), "Welcome to ZOVA\n%s\n"};
-const QEXLogMessage LOG_INCONSISTENT_QOS = {QEXLog_makeId(M, GROUP, 0x01), "ERROR: Inconsistent QoS\n"};
 const QEXLogMessage LOG_ILLEGAL_OPERATION = {QEXLog_makeId(M, GROUP, 0x02), "INTERNAL ERROR: illegal operation\n"};
 const QEXLogMessage LOG_PRECONDITION_NOT_MET = {QEXLog_makeId(M, GROUP, 0x03),
                                                 "INTERNAL ERROR: precondition not met\n"};
@@ -192,6 +191,9 @@ struct CopySlot {
 
 }  // namespace
 
+extern const QEXLogMessage DDS_LOG_FACTORY_INCONSISTENT_QOS = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x00, 0x2A),
+                                                              "ERROR: Inconsistent QoS\n"};
+
 const DDS_ThreadFactory DDS_THREAD_FACTORY_NIL = {nullptr, nullptr, nullptr};
 
 // ----- singleton and lifecycle -----
@@ -235,8 +237,10 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance() {
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   DDS_DomainParticipantFactory *factory = g_instance.load(std::memory_order_acquire);
   if (factory != nullptr) {
-    result = DDS_DomainParticipantFactory_deleteI(factory);
-    if (result == DDS_RETCODE_OK) {
+    // A deletion that failed after the record was destroyed still withdraws it.
+    bool destroyed = false;
+    result = DDS_DomainParticipantFactory_deleteI(factory, &destroyed);
+    if (destroyed) {
       g_created.store(DDS_BOOLEAN_FALSE, std::memory_order_release);
       g_instance.store(nullptr, std::memory_order_release);
     }
@@ -349,15 +353,27 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   return DDS_RETCODE_OK;
 }
 
-DDS_ReturnCode_t DDS_DomainParticipantFactory_deleteI(DDS_DomainParticipantFactory *self) {
+DDS_ReturnCode_t DDS_DomainParticipantFactory_deleteI(DDS_DomainParticipantFactory *self, bool *destroyed) {
   static const char *const METHOD = "DDS_DomainParticipantFactory_deleteI";
+  if (destroyed != nullptr) {
+    *destroyed = false;
+  }
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);
   if (self->_mutex == nullptr) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "factory instance: mutex already deleted");
     return DDS_RETCODE_ERROR;
   }
+  // Nothing is released before the mutex is held: a failed take leaves the record whole.
+  if (!take(self->_mutex)) {
+    DDSLog_error(SUB, METHOD, &QEX_LOG_MUTEX_TAKE_FAILURE);
+    return DDS_RETCODE_ERROR;
+  }
   if (self->_participantCount.load(std::memory_order_acquire) > 0) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "factory instance: outstanding participant(s)");
+    if (!give(self->_mutex)) {
+      DDSLog_error(SUB, METHOD, &QEX_LOG_MUTEX_GIVE_FAILURE);
+      return DDS_RETCODE_ERROR;
+    }
     return DDS_RETCODE_PRECONDITION_NOT_MET;
   }
   // Drops this record's hold on the process-wide discovery type plug-ins; the last holder
@@ -369,27 +385,24 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_deleteI(DDS_DomainParticipantFacto
                                                                                   : DDS_BOOLEAN_FALSE);
   self->_participantDiscoveryPluginsCreated.store(0, std::memory_order_release);
   self->_endpointDiscoveryPluginsCreated.store(0, std::memory_order_release);
-  DDS_DomainParticipantFactoryQos_finalize(&self->_qos);
-  DDS_DomainParticipantQos_finalize(&self->_defaultParticipantQos);
-  if (!take(self->_mutex)) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_MUTEX_TAKE_FAILURE);
-    return DDS_RETCODE_ERROR;
-  }
   // This record's reference on the wait-set globals; the last record's deletion removes them.
   DDS_AsyncWaitSetGlobals_finalize_instance(self);
   QEXOsapiSemaphore *mutex = self->_mutex;
-  self->_mutex = nullptr;  // releaseParts deletes the others, not the mutex held here
+  self->_mutex = nullptr;  // releaseParts deletes the others and both QoS, not the mutex held here
   releaseParts(self);
-  self->_mutex = mutex;
-  if (!give(self->_mutex)) {
+  // Past this point the record cannot be used again, so a failed give still ends its deletion
+  // and is reported as an error of a deletion that happened.
+  const bool given = give(mutex);
+  if (!given) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_MUTEX_GIVE_FAILURE);
-    return DDS_RETCODE_ERROR;
   }
-  QEXOsapiSemaphore_delete(self->_mutex);
-  self->_mutex = nullptr;
+  QEXOsapiSemaphore_delete(mutex);
   destroyRecord(self);
   DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI());
-  return DDS_RETCODE_OK;
+  if (destroyed != nullptr) {
+    *destroyed = true;
+  }
+  return given ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
 }
 
 // ----- lock -----
@@ -454,7 +467,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFacto
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return DDS_RETCODE_BAD_PARAMETER);
   if (!DDS_DomainParticipantFactoryQos_is_consistentI(qos)) {
-    DDSLog_error(SUB, METHOD, &LOG_INCONSISTENT_QOS);
+    DDSLog_error(SUB, METHOD, &DDS_LOG_FACTORY_INCONSISTENT_QOS);
     return DDS_RETCODE_INCONSISTENT_POLICY;
   }
   if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) {
@@ -803,11 +816,15 @@ void DDS_DomainParticipantFactory_set_finalize_listener_dataI(DDS_DomainParticip
   static const char *const METHOD = "DDS_DomainParticipantFactory_set_finalize_listener_dataI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return);
   FactoryMutex lock(self, METHOD);
+  if (!lock.ok()) {
+    return;
+  }
   PRESPsServiceEntityFinalizeListener &l = self->_serviceFinalizeListeners;
   for (PRESPsServiceEntityFinalizer *pair : {&l.reader, &l.writer, &l.readerGroup, &l.writerGroup, &l.readCondition,
                                              &l.topicQuery, &l.topic, &l.contentFilteredTopic, &l.flowController}) {
     pair->parameter = data;
   }
+  lock.release();
 }
 
 PRESPsServiceTopicQueryListenerEnabler *DDS_DomainParticipantFactory_get_topic_query_listenerI(
@@ -840,8 +857,11 @@ DDS_RemoteEndpointConfigListener *DDS_DomainParticipantFactory_set_remote_endpoi
   static const char *const METHOD = "DDS_DomainParticipantFactory_set_remote_endpoint_config_listenerI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || listener == ((void *)0), return nullptr);
   FactoryMutex lock(self, METHOD);
+  if (!lock.ok()) {
+    return nullptr;
+  }
   self->_remoteEndpointConfigListener = *listener;
-  return &self->_remoteEndpointConfigListener;
+  return lock.release() ? &self->_remoteEndpointConfigListener : nullptr;
 }
 
 DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_set_thread_listenerI(
@@ -849,10 +869,13 @@ DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_set_thread_listenerI(
   static const char *const METHOD = "DDS_DomainParticipantFactory_set_thread_listenerI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return nullptr);
   FactoryMutex lock(self, METHOD);
+  if (!lock.ok()) {
+    return nullptr;
+  }
   self->_threadListener.store(listener, std::memory_order_release);
   self->_threadForwarders.onThreadStartedParam = listener;
   self->_threadForwarders.onThreadStoppedParam = listener;
-  return self;
+  return lock.release() ? self : nullptr;
 }
 
 DDS_DomainParticipantFactoryThreadListener *DDS_DomainParticipantFactory_peek_thread_listenerI(

@@ -59,11 +59,16 @@ struct DDS_DomainParticipantFactoryImpl {
 };
 
 // Lifecycle. newI gives a complete record or null; deleteI gives OK, ERROR or
-// PRECONDITION_NOT_MET (participants left).
+// PRECONDITION_NOT_MET (participants left). A refusal or a failed take of the mutex leaves the
+// record whole; an ERROR from the give at the end comes after the record was destroyed, and
+// *destroyed (may be null) tells the two apart.
 DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_newI(const char *welcome);
 DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantFactory *self, const char *welcome);
-DDS_ReturnCode_t DDS_DomainParticipantFactory_deleteI(DDS_DomainParticipantFactory *self);
+DDS_ReturnCode_t DDS_DomainParticipantFactory_deleteI(DDS_DomainParticipantFactory *self, bool *destroyed = nullptr);
 const char *DDS_DomainParticipantFactory_get_version_stringI();
+
+// "ERROR: Inconsistent QoS", for the factory QoS and the default participant QoS alike.
+extern const QEXLogMessage DDS_LOG_FACTORY_INCONSISTENT_QOS;
 
 // The factory lock (recursive); OK or ERROR.
 DDS_ReturnCode_t DDS_DomainParticipantFactory_lockI(DDS_DomainParticipantFactory *self);

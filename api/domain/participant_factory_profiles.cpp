@@ -17,26 +17,11 @@ namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
 constexpr uint32_t M = QEXLog_MODULE_DDS;
 
-const QEXLogMessage kLoadingProfiles = {QEXLog_makeId(M, 0x73, 0x00), "ERROR: loading profiles\n"};
+const QEXLogMessage kLoadingProfiles = {QEXLog_makeId(M, 0x00, 0x40), "ERROR: loading profiles\n"};
 const QEXLogMessage kUnloadingProfiles = {QEXLog_makeId(M, 0x73, 0x01), "ERROR: unloading profiles\n"};
 
 constexpr DDS_UnsignedLong PARTICIPANT_OBJECT_ID = 0x1C1;
 constexpr DDS_ReturnCode_t kError = DDS_RETCODE_ERROR;
-
-// The mutex step of the load and unload: take and give the factory mutex with no time limit.
-bool takeMutex(DDS_DomainParticipantFactory *self, const char *method) {
-  if (QEXOsapiSemaphore_take(self->_mutex, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    DDSLog_error(SUB, method, &QEX_LOG_MUTEX_TAKE_FAILURE);
-    return false;
-  }
-  return true;
-}
-
-void giveMutex(DDS_DomainParticipantFactory *self, const char *method) {
-  if (QEXOsapiSemaphore_give(self->_mutex) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    DDSLog_error(SUB, method, &QEX_LOG_MUTEX_GIVE_FAILURE);
-  }
-}
 
 // The factory lock around call(): the result of call(), or failed when the lock is not taken.
 // unlockText names the lock in the message of a failed give.
@@ -51,29 +36,39 @@ Result underFactoryLock(DDS_DomainParticipantFactory *self, const char *method, 
   return result;
 }
 
+// The load (reload: discard and load again); false after "ERROR: loading profiles".
+bool loadLogged(DDS_DomainParticipantFactory *self, const char *method, DDS_Boolean reload) {
+  if (DDS_DomainParticipantFactory_load_profilesI(self, reload) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &kLoadingProfiles);
+    return false;
+  }
+  return true;
+}
+
 // The frame of the public operations: the lazy load, then the factory lock around call(); the
 // result of call() unless the load or the lock failed (failed).
 template <typename Result, typename Call>
 Result lockedFrame(DDS_DomainParticipantFactory *self, const char *method, Result failed, Call &&call,
                    const char *unlockText = "unlock factory") {
-  if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &kLoadingProfiles);
+  if (!loadLogged(self, method, DDS_BOOLEAN_FALSE)) {
     return failed;
   }
   return underFactoryLock(self, method, failed, static_cast<Call &&>(call), unlockText);
 }
 
-// The two default steps after a change of the documents by a single element; the first failure
-// is the result.
-DDS_ReturnCode_t resetDefaultsAfterEdit(DDS_DomainParticipantFactory *self, const char *method) {
+// The two default steps after every change of the documents; the first failure is the result,
+// logged with the text of its step.
+DDS_ReturnCode_t resetDefaults(DDS_DomainParticipantFactory *self, const char *method,
+                                        const char *participantText = "reset Domain Participant Qos",
+                                        const char *factoryText = "reset Domain Participant Factory Qos") {
   DDS_ReturnCode_t result = DDS_DomainParticipantFactory_reset_default_participant_qosI(self);
   if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "reset Domain Participant Qos");
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, participantText);
     return result;
   }
   result = DDS_DomainParticipantFactory_reset_default_qosI(self);
   if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "reset Domain Participant Factory Qos");
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, factoryText);
   }
   return result;
 }
@@ -86,55 +81,44 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipa
                                                             DDS_Boolean reload) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_load_profilesI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);
-  if (!takeMutex(self, METHOD)) return DDS_RETCODE_ERROR;
+  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) return DDS_RETCODE_ERROR;
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   if (reload || !DDS_QosProvider_are_profiles_loaded(self->_qosProvider)) {
     result = DDS_QosProvider_load_profilesI(self->_qosProvider, reload);
     if (result != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "load profiles");
     } else {
-      result = DDS_DomainParticipantFactory_reset_default_participant_qosI(self);
-      if (result != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "set default DomainParticipant Qos");
-      } else {
-        result = DDS_DomainParticipantFactory_reset_default_qosI(self);
-        if (result != DDS_RETCODE_OK) {
-          DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "set default DomainParticipantFactory Qos");
-        }
-      }
+      result = resetDefaults(self, METHOD, "set default DomainParticipant Qos",
+                                      "set default DomainParticipantFactory Qos");
     }
   }
-  giveMutex(self, METHOD);
+  DDS_DomainParticipantFactory_unlockI(self);
   return result;
+}
+
+bool DDS_DomainParticipantFactory_load_and_lockI(DDS_DomainParticipantFactory *self, const char *method) {
+  return loadLogged(self, method, DDS_BOOLEAN_FALSE) && DDS_DomainParticipantFactory_lockLoggedI(self, method);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profiles(DDS_DomainParticipantFactory *self) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_load_profiles";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &kLoadingProfiles);
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return loadLogged(self, METHOD, DDS_BOOLEAN_FALSE) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_reload_profiles(DDS_DomainParticipantFactory *self) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_reload_profiles";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &kLoadingProfiles);
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return loadLogged(self, METHOD, DDS_BOOLEAN_TRUE) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_unload_profiles(DDS_DomainParticipantFactory *self) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_unload_profiles";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  if (!takeMutex(self, METHOD)) return DDS_RETCODE_ERROR;
+  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) return DDS_RETCODE_ERROR;
   const DDS_ReturnCode_t result = DDS_QosProvider_finalize_profilesI(self->_qosProvider);
   if (result != DDS_RETCODE_OK) DDSLog_error(SUB, METHOD, &kUnloadingProfiles);
-  giveMutex(self, METHOD);
+  DDS_DomainParticipantFactory_unlockI(self);
   return result;
 }
 
@@ -285,7 +269,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_xml_element(DDS_DomainPartici
       DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "load xml element");
       return result;
     }
-    return resetDefaultsAfterEdit(self, METHOD);
+    return resetDefaults(self, METHOD);
   });
 }
 
@@ -298,7 +282,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_unload_xml_element(DDS_DomainParti
       DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unload xml element");
       return result;
     }
-    return resetDefaultsAfterEdit(self, METHOD);
+    return resetDefaults(self, METHOD);
   });
 }
 

@@ -13,6 +13,9 @@
 // default factory QoS. Takes the factory mutex itself (it is recursive).
 DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipantFactory *self,
                                                             DDS_Boolean reload);
+// The lazy load, then the factory lock: false after "ERROR: loading profiles" or the message of
+// the failed lock; on true the caller gives the lock back (DDS_DomainParticipantFactory_unlockLoggedI).
+bool DDS_DomainParticipantFactory_load_and_lockI(DDS_DomainParticipantFactory *self, const char *method);
 // TRUE when documents are loaded; no check, no lock, no load.
 DDS_Boolean DDS_DomainParticipantFactory_are_profiles_loadedI(DDS_DomainParticipantFactory *self);
 

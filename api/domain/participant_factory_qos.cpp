@@ -27,8 +27,6 @@ namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
 constexpr uint32_t M = QEXLog_MODULE_DDS;
 
-const QEXLogMessage kLoadingProfiles = {QEXLog_makeId(M, 0x72, 0x00), "ERROR: loading profiles\n"};
-const QEXLogMessage kInconsistentQos = {QEXLog_makeId(M, 0x72, 0x01), "ERROR: Inconsistent QoS\n"};
 const QEXLogMessage kNotFound_s = {QEXLog_makeId(M, 0x72, 0x02), "ERROR: %s not found\n"};
 const QEXLogMessage kProfileNotFound_ss = {QEXLog_makeId(M, 0x72, 0x03), "ERROR: Profile '%s::%s' not found\n"};
 
@@ -63,16 +61,6 @@ const DDS_DomainParticipantQos *participantQosOf(DDS_XMLObject *object, DDS_Doma
   return temporary;
 }
 
-// The documents loaded when they are not, then the factory lock taken; false after the message
-// of the step that failed.
-bool loadAndLock(DDS_DomainParticipantFactory *self, const char *method) {
-  if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &kLoadingProfiles);
-    return false;
-  }
-  return DDS_DomainParticipantFactory_lockLoggedI(self, method);
-}
-
 }  // namespace
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_get_default_participant_qos(DDS_DomainParticipantFactory *self,
@@ -80,7 +68,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_default_participant_qos(DDS_Do
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_get_default_participant_qos";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return DDS_RETCODE_BAD_PARAMETER);
-  if (!loadAndLock(self, METHOD)) {
+  if (!DDS_DomainParticipantFactory_load_and_lockI(self, METHOD)) {
     return DDS_RETCODE_ERROR;
   }
   const DDS_ReturnCode_t result = DDS_DomainParticipantQos_copy(qos, &self->_defaultParticipantQos);
@@ -101,7 +89,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos(DDS_Do
     if (qos == &DDS_PARTICIPANT_QOS_USE_DEFAULT) {
       result = DDS_DomainParticipantQos_get_defaultI(&staged);
     } else if (!DDS_DomainParticipantQos_is_consistentI(qos, nullptr)) {
-      DDSLog_error(SUB, METHOD, &kInconsistentQos);
+      DDSLog_error(SUB, METHOD, &DDS_LOG_FACTORY_INCONSISTENT_QOS);
       result = DDS_RETCODE_INCONSISTENT_POLICY;
     } else {
       result = DDS_DomainParticipantQos_copy(&staged, qos);
@@ -124,7 +112,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
     DDS_DomainParticipantFactory *self, const char *library_name, const char *profile_name) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_set_default_participant_qos_with_profile";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  if (!loadAndLock(self, METHOD)) {
+  if (!DDS_DomainParticipantFactory_load_and_lockI(self, METHOD)) {
     return DDS_RETCODE_ERROR;
   }
   DDS_ReturnCode_t result = DDS_RETCODE_ERROR;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "korvane/dds_logger.h"
 #include "korvane/dds_version.h"
 #include "platform/clock.h"
+#include "platform/semaphore.h"
 #include "platform/tests/heap_failure.h"
 #include "platform/time_utility.h"
 
@@ -49,6 +52,34 @@ using korvane::test::setStrings;
 const bool g_monitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
 DDS_DomainParticipantGlobals *globals() { return DDS_DomainParticipantGlobals_get_instanceI(); }
+
+// The factory mutex is a recursive mutex, whose takes the platform's failure injection does not
+// count; for a scope a binary semaphore stands in for it, and the calling thread's next take of
+// it fails as a broken OS mutex would. The record's own mutex comes back at the end.
+class FailedFactoryTake {
+ public:
+  explicit FailedFactoryTake(DDS_DomainParticipantFactory *f) : f_(f), own_(f->_mutex) {
+    const QEXOsapiSemaphoreProperty available = {0, 1};  // a take that is not failed never waits
+    standIn_ = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, &available);
+    f_->_mutex = standIn_;
+    QEXOsapiSemaphore_setTakeFailureCountdown(0);
+  }
+  ~FailedFactoryTake() {
+    QEXOsapiSemaphore_setTakeFailureCountdown(-1);
+    f_->_mutex = own_;
+    QEXOsapiSemaphore_delete(standIn_);
+  }
+  FailedFactoryTake(const FailedFactoryTake &) = delete;
+  FailedFactoryTake &operator=(const FailedFactoryTake &) = delete;
+  bool ready() const { return standIn_ != nullptr; }
+  // Whether the failure was used up, that is the operation reached the take.
+  bool fired() const { return QEXOsapiSemaphore_getTakeFailureCountdown() == -1; }
+
+ private:
+  DDS_DomainParticipantFactory *f_;
+  QEXOsapiSemaphore *own_;
+  QEXOsapiSemaphore *standIn_{nullptr};
+};
 
 class ParticipantFactoryTest : public ::testing::Test {
  protected:
@@ -120,6 +151,104 @@ TEST_F(ParticipantFactoryTest, DeleteRefusals) {
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unlockI(f));
   f->_participantCount.store(0);
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(f));
+}
+
+// A deletion whose take of the mutex fails has released nothing: the singleton stays published
+// with its discovery plug-in hold, its QoS and its parts, and a later deletion completes.
+TEST_F(ParticipantFactoryTest, FailedTakeInDeleteLeavesTheRecordWhole) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  DDS_DomainParticipantFactory_set_uses_participant_discoveryI(f);
+  DDS_DomainParticipantFactory_set_uses_endpoint_discoveryI(f);
+  const uint32_t participants = globals()->participantDiscoveryUsers;
+  const uint32_t endpoints = globals()->endpointDiscoveryUsers;
+  DDS_DomainParticipantFactoryQos qos;
+  DDS_DomainParticipantFactoryQos_initialize(&qos);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(f, &qos));
+  qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(f, &qos));
+  {
+    FailedFactoryTake failing(f);
+    ASSERT_TRUE(failing.ready());
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipantFactory_finalize_instance());
+    EXPECT_TRUE(failing.fired());
+  }
+  EXPECT_TRUE(log_.contains("!take mutex")) << log_.text();
+  EXPECT_EQ(f, DDS_DomainParticipantFactory_get_instance());
+  EXPECT_EQ(1, f->_participantDiscoveryPluginsCreated.load());
+  EXPECT_EQ(1, f->_endpointDiscoveryPluginsCreated.load());
+  EXPECT_EQ(participants, globals()->participantDiscoveryUsers);
+  EXPECT_EQ(endpoints, globals()->endpointDiscoveryUsers);
+  EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_registry(f));
+  DDS_DomainParticipantFactoryQos_finalize(&qos);
+  DDS_DomainParticipantFactoryQos_initialize(&qos);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(f, &qos));
+  EXPECT_EQ(DDS_BOOLEAN_FALSE, qos.entity_factory.autoenable_created_entities);
+  DDS_DomainParticipantFactoryQos_finalize(&qos);
+  // The next deletion completes.
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+  EXPECT_FALSE(DDS_DomainParticipantFactory_is_initializedI());
+}
+
+// A refused deletion gives the mutex back: another thread takes it.
+TEST_F(ParticipantFactoryTest, RefusedDeleteGivesTheMutexBack) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_newI(nullptr);
+  ASSERT_NE(nullptr, f);
+  f->_participantCount.store(1);
+  ASSERT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipantFactory_deleteI(f));
+  std::future<DDS_ReturnCode_t> other = std::async(std::launch::async, [f] {
+    DDS_ReturnCode_t taken = DDS_DomainParticipantFactory_lockI(f);
+    return taken == DDS_RETCODE_OK ? DDS_DomainParticipantFactory_unlockI(f) : taken;
+  });
+  const bool done = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(done) << "the refused deletion kept the factory mutex";
+  if (!done) {
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unlockI(f));  // the holder lets it go
+  }
+  EXPECT_EQ(DDS_RETCODE_OK, other.get());
+  f->_participantCount.store(0);
+  bool destroyed = false;
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(f, &destroyed));
+  EXPECT_TRUE(destroyed);
+}
+
+// The three internal setters write nothing and report the failure when the lock is not taken.
+TEST_F(ParticipantFactoryTest, InternalSettersRefuseWithoutTheLock) {
+  DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, f);
+  int data = 0;
+  DDS_RemoteEndpointConfigListener remote{};
+  remote.listener_data = &data;
+  DDS_DomainParticipantFactoryThreadListener listener = {nullptr, nullptr, nullptr, nullptr};
+  {
+    FailedFactoryTake failing(f);
+    ASSERT_TRUE(failing.ready());
+    EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_set_thread_listenerI(f, &listener));
+    EXPECT_TRUE(failing.fired());
+  }
+  EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_peek_thread_listenerI(f));
+  EXPECT_EQ(nullptr, f->_threadForwarders.onThreadStartedParam);
+  EXPECT_EQ(nullptr, f->_threadForwarders.onThreadStoppedParam);
+  {
+    FailedFactoryTake failing(f);
+    ASSERT_TRUE(failing.ready());
+    EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_set_remote_endpoint_config_listenerI(f, &remote));
+    EXPECT_TRUE(failing.fired());
+  }
+  EXPECT_EQ(nullptr, f->_remoteEndpointConfigListener.listener_data);
+  {
+    FailedFactoryTake failing(f);
+    ASSERT_TRUE(failing.ready());
+    DDS_DomainParticipantFactory_set_finalize_listener_dataI(f, &data);
+    EXPECT_TRUE(failing.fired());
+  }
+  EXPECT_EQ(nullptr, f->_serviceFinalizeListeners.reader.parameter);
+  EXPECT_EQ(nullptr, f->_serviceFinalizeListeners.flowController.parameter);
+  EXPECT_TRUE(log_.contains("!take mutex")) << log_.text();
+  // With the lock they write.
+  EXPECT_EQ(f, DDS_DomainParticipantFactory_set_thread_listenerI(f, &listener));
+  EXPECT_EQ(&listener, DDS_DomainParticipantFactory_peek_thread_listenerI(f));
+  DDS_DomainParticipantFactory_set_thread_listenerI(f, nullptr);
 }
 
 // A record that cannot be completed leaves nothing behind: no block, no thread, no reference on
