@@ -455,15 +455,21 @@ TEST_F(ParticipantGlobalsTest, AMutexThatCannotBeTakenLeavesTheDiscoveryUsersAsT
   ApiLogCapture log;
   QEXOsapiSemaphore_setTakeFailureCountdown(0);
   DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(g_, 1, 1);
+  const uint32_t afterAdd[] = {g_->participantDiscoveryUsers, g_->endpointDiscoveryUsers};
+  g_->participantDiscoveryUsers = g_->endpointDiscoveryUsers = 1;  // the release is judged on its own
   QEXOsapiSemaphore_setTakeFailureCountdown(0);
   const uint32_t reachedZero = DDS_DomainParticipantGlobals_remove_discovery_type_plugin_userI(
       g_, 1, 1, &finalizeParticipantKind, &finalizeEndpointKind);
+  const uint32_t afterRemove[] = {g_->participantDiscoveryUsers, g_->endpointDiscoveryUsers};
   QEXOsapiSemaphore_setTakeFailureCountdown(-1);
   g_->mutex.store(mutex);
   EXPECT_EQ(2, log.count("!take mutex")) << log.text();
+  // Neither call changed the counts unlocked.
+  EXPECT_EQ(1u, afterAdd[0]);
+  EXPECT_EQ(1u, afterAdd[1]);
   EXPECT_EQ(0u, reachedZero);
-  EXPECT_EQ(1u, g_->participantDiscoveryUsers) << "neither call changed the counts unlocked";
-  EXPECT_EQ(1u, g_->endpointDiscoveryUsers);
+  EXPECT_EQ(1u, afterRemove[0]);
+  EXPECT_EQ(1u, afterRemove[1]);
   EXPECT_EQ(0, g_participantFinalized + g_endpointFinalized);
   // The broken semaphore was never taken: nothing to give back to it either.
   EXPECT_EQ(0, log.count("!give")) << log.text();
