@@ -56,6 +56,7 @@ class ServiceRequestDispatcherTest : public ParticipantRecordFixture {
   ServiceRequestDispatcherTest() { withRemoteTables_ = false; }
   void SetUp() override {
     ParticipantRecordFixture::SetUp();
+    DDS_DomainParticipantRequestDispatcher_resetKeyWarningRateI();  // each test sees its first warning
     ASSERT_NE(make(), nullptr);
     // The process's worker factory, which the record's workers come from.
     ASSERT_NE(DDS_DomainParticipantFactory_get_worker_factoryI(factoryInstance_, nullptr), nullptr);
