@@ -26,6 +26,12 @@ void destroyInstanceLocked() {
   QEXOsapiHeap_freeStructure(globals);
 }
 
+// The owning factory is the oldest holder (null when none is left); every change of the holders
+// ends here.
+void refreshFactory(DDS_AsyncWaitSetGlobals *self) {
+  self->_factory = self->_holderCount > 0 ? self->_holders[0] : nullptr;
+}
+
 // Appends one holder; false when the list cannot grow.
 bool addHolder(DDS_AsyncWaitSetGlobals *self, DDS_DomainParticipantFactoryImpl *factory) {
   if (self->_holderCount == self->_holderCapacity) {
@@ -38,6 +44,7 @@ bool addHolder(DDS_AsyncWaitSetGlobals *self, DDS_DomainParticipantFactoryImpl *
     self->_holderCapacity = capacity;
   }
   self->_holders[self->_holderCount++] = factory;
+  refreshFactory(self);
   return true;
 }
 
@@ -47,7 +54,7 @@ bool removeHolder(DDS_AsyncWaitSetGlobals *self, DDS_DomainParticipantFactoryImp
     if (self->_holders[i] != factory) continue;
     for (DDS_Long j = i; j + 1 < self->_holderCount; ++j) self->_holders[j] = self->_holders[j + 1];
     --self->_holderCount;
-    self->_factory = self->_holderCount > 0 ? self->_holders[0] : nullptr;
+    refreshFactory(self);
     return true;
   }
   return false;
@@ -78,7 +85,6 @@ DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_create_instance(DDS_DomainParti
     if (g_instance->_holderCount == 0) destroyInstanceLocked();
     return nullptr;
   }
-  if (g_instance->_factory == nullptr) g_instance->_factory = factory;
   return g_instance;
 }
 
@@ -87,6 +93,11 @@ DDS_ReturnCode_t DDS_AsyncWaitSetGlobals_finalize_instance(DDS_DomainParticipant
   if (!g_created || g_instance == nullptr) return DDS_RETCODE_OK;
   if (removeHolder(g_instance, factory) && g_instance->_holderCount == 0) destroyInstanceLocked();
   return DDS_RETCODE_OK;
+}
+
+DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_peek_instance() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_created ? g_instance : nullptr;
 }
 
 DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_get_instance() {
@@ -123,20 +134,18 @@ DDS_Boolean DDS_AsyncWaitSetGlobals_initializeConcurrency(DDS_AsyncWaitSetGlobal
     factory = self->_factory;
   }
 
-  // The process's worker factory lives in the participant globals; a factory makes it when none
-  // asked for a worker yet (outside the mutex: the factory takes its own mutex to make it).
-  DDS_DomainParticipantGlobals *participantGlobals = DDS_DomainParticipantGlobals_get_instanceI();
-  REDAWorkerFactory *workerFactory =
-      participantGlobals != nullptr ? participantGlobals->workerFactory.load(std::memory_order_acquire) : nullptr;
-  if (workerFactory == nullptr) workerFactory = DDS_DomainParticipantFactory_get_worker_factoryI(factory, nullptr);
-  if (workerFactory == nullptr || participantGlobals == nullptr) {
+  // The process's worker factory, which lives in the participant globals; the factory makes it
+  // when none asked for a worker yet (outside the mutex: the factory takes its own mutex for it).
+  REDAWorkerFactory *workerFactory = DDS_DomainParticipantFactory_get_worker_factoryI(factory, nullptr);
+  if (workerFactory == nullptr) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "worker factory from DomainParticipantFactory");
     return DDS_BOOLEAN_FALSE;
   }
 
   std::lock_guard<std::mutex> lock(g_mutex);
   if (self->_workerPerThread != nullptr) return DDS_BOOLEAN_TRUE;  // made meanwhile
-  REDAWorkerPerThread *registry = REDAWorkerPerThread_newWithTss(workerFactory, participantGlobals->tssFactory);
+  REDAWorkerPerThread *registry =
+      REDAWorkerPerThread_newWithTss(workerFactory, DDS_DomainParticipantGlobals_get_instanceI()->tssFactory);
   if (registry == nullptr) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "REDAWorkerPerThread");
     return DDS_BOOLEAN_FALSE;
@@ -170,7 +179,7 @@ void DDS_AsyncWaitSetGlobals_finalize(DDS_AsyncWaitSetGlobals *self) {
   self->_holders = nullptr;
   self->_holderCount = 0;
   self->_holderCapacity = 0;
-  self->_factory = nullptr;
+  refreshFactory(self);
 }
 
 REDAWorker *DDS_AsyncWaitSetGlobals_getWorker(DDS_AsyncWaitSetGlobals *self) {
@@ -210,7 +219,7 @@ void DDS_AsyncWaitSetGlobals_deleteDdsWorkerI(DDS_AsyncWaitSetGlobals *self, RED
   }
   // The thread's slot must not keep naming a destroyed worker.
   if (QEXOsapiThread_getTssValue(participantGlobals->workerTssKey) == worker) {
-    QEXOsapiThread_setTssValue(participantGlobals->workerTssKey, nullptr);
+    DDS_DomainParticipantGlobals_set_worker_per_threadI(participantGlobals, nullptr);
   }
   REDAWorkerFactory_destroyWorker(workerFactory, worker);
 }

@@ -11,7 +11,7 @@
 struct DDS_DomainParticipantFactoryImpl;
 
 struct DDS_AsyncWaitSetGlobals {
-  // A factory record that holds a reference; it moves to another holder when this one lets go.
+  // The oldest holder of a reference (null when none is left); follows the holders.
   DDS_DomainParticipantFactoryImpl *_factory;
   // Made on the first get_instance; null until then.
   REDAWorkerPerThread *_workerPerThread;
@@ -29,6 +29,8 @@ DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_create_instance(DDS_DomainParti
 // Drops the factory's reference (one of its create_instance calls); the last deletes the instance.
 // A factory without a reference changes nothing. Always 0.
 DDS_ReturnCode_t DDS_AsyncWaitSetGlobals_finalize_instance(DDS_DomainParticipantFactoryImpl *factory);
+// The instance as it stands, or null when there is none; sets nothing up and logs nothing.
+DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_peek_instance();
 // The instance with its worker registry and key set up; null when there is none or the set-up
 // failed.
 DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_get_instance();

@@ -21,3 +21,6 @@ DDS_Boolean DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(DDS_D
 DDS_ReturnCode_t DDS_ServiceRequestDataReader_get_key_value(DDS_ServiceRequestDataReader *self,
                                                             DDS_ServiceRequest *keyHolder,
                                                             const DDS_InstanceHandle_t *handle);
+
+// Forgets the unreadable-key warnings counted so far: the next one is logged at once (tests).
+void DDS_DomainParticipantRequestDispatcher_resetKeyWarningRateI();

@@ -677,7 +677,9 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_destroy_EA(DDS_DomainParticipantFa
 DDS_ReturnCode_t DDS_DomainParticipantFactory_unregister_thread(DDS_DomainParticipantFactory *self) {
   static const char *const METHOD = "DDS_DomainParticipantFactory_unregister_thread";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_ReturnCode_t result = DDS_AsyncWaitSetGlobals_unregisterThread(DDS_AsyncWaitSetGlobals_get_instance());
+  DDS_AsyncWaitSetGlobals *asyncGlobals = DDS_AsyncWaitSetGlobals_peek_instance();  // none: nothing to unregister
+  DDS_ReturnCode_t result =
+      asyncGlobals == nullptr ? DDS_RETCODE_OK : DDS_AsyncWaitSetGlobals_unregisterThread(asyncGlobals);
   if (result != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "DDS_AsyncWaitSetGlobals_unregister_thread");
     return result;

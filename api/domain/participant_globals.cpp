@@ -167,16 +167,13 @@ DDS_ReturnCode_t DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlo
   self->rtpsAppIdGenerator = nullptr;
   DDS_RtpsAppIdGenerator_delete(generator);
 
+  // The calling thread's worker, made if missing while the factory is still reachable; the logger
+  // is stopped with it.
+  REDAWorker *worker = self->workerFactory.load(std::memory_order_acquire) != nullptr
+                           ? DDS_DomainParticipantGlobals_get_worker_per_threadI(self)
+                           : nullptr;
   REDAWorkerFactory *workerFactory = self->workerFactory.exchange(nullptr);
-  REDAWorker *worker = nullptr;
   if (workerFactory != nullptr) {
-    // The calling thread's worker, made if missing, with the factory still reachable.
-    worker = static_cast<REDAWorker *>(QEXOsapiThread_getTssValue(self->workerTssKey));
-    if (worker == nullptr) {
-      char name[1 + 16 + 1];
-      std::snprintf(name, sizeof(name), "U%016" PRIx64, QEXOsapiThread_getCurrentThreadId());
-      worker = REDAWorkerFactory_createWorker(workerFactory, name);
-    }
     ZOVA_Config_Logger_finalizeI(worker);
   }
   if (QEXMonotonicClock_isSupported() && self->monotonicClock != nullptr) {
@@ -423,9 +420,9 @@ void DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainPart
   static const char *const METHOD = "DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return);
   QEXOsapiSemaphore *mutex = self->mutex.load(std::memory_order_acquire);
-  const bool taken = mutex != nullptr && QEXOsapiSemaphore_take(mutex, nullptr) == QEX_OSAPI_SEMAPHORE_STATUS_OK;
-  if (mutex != nullptr && !taken) {
+  if (mutex != nullptr && QEXOsapiSemaphore_take(mutex, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_MUTEX_TAKE_FAILURE);
+    return;
   }
   if (participantDiscovery) {
     ++self->participantDiscoveryUsers;
@@ -433,7 +430,49 @@ void DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainPart
   if (endpointDiscovery) {
     ++self->endpointDiscoveryUsers;
   }
-  if (taken) {
+  if (mutex != nullptr) {
     giveOrLog(mutex, METHOD);
   }
+}
+
+uint32_t DDS_DomainParticipantGlobals_remove_discovery_type_plugin_userI(DDS_DomainParticipantGlobals *self,
+                                                                      DDS_Boolean participantDiscovery,
+                                                                      DDS_Boolean endpointDiscovery,
+                                                                      void (*finalizeParticipantPlugins)(),
+                                                                      void (*finalizeEndpointPlugins)()) {
+  static const char *const METHOD = "DDS_DomainParticipantGlobals_remove_discovery_type_plugin_userI";
+  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return 0);
+  if (!participantDiscovery && !endpointDiscovery) {
+    return 0;
+  }
+  QEXOsapiSemaphore *mutex = self->mutex.load(std::memory_order_acquire);
+  if (mutex != nullptr && QEXOsapiSemaphore_take(mutex, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
+    DDSLog_error(SUB, METHOD, &QEX_LOG_MUTEX_TAKE_FAILURE);
+    return 0;
+  }
+  // One user fewer; a kind that had none counted stays at none (and still has none left).
+  auto release = [](uint32_t *users) {
+    if (*users > 0) {
+      --*users;
+    }
+    return *users == 0;
+  };
+  uint32_t reachedZero = 0;
+  if (participantDiscovery && release(&self->participantDiscoveryUsers)) {
+    reachedZero |= DDS_DISCOVERY_TYPE_PLUGINS_PARTICIPANT;
+  }
+  if (endpointDiscovery && release(&self->endpointDiscoveryUsers)) {
+    reachedZero |= DDS_DISCOVERY_TYPE_PLUGINS_ENDPOINT;
+  }
+  // Still under the mutex: a factory that adds itself now finds the plug-ins gone, not going.
+  if ((reachedZero & DDS_DISCOVERY_TYPE_PLUGINS_PARTICIPANT) != 0 && finalizeParticipantPlugins != nullptr) {
+    finalizeParticipantPlugins();
+  }
+  if ((reachedZero & DDS_DISCOVERY_TYPE_PLUGINS_ENDPOINT) != 0 && finalizeEndpointPlugins != nullptr) {
+    finalizeEndpointPlugins();
+  }
+  if (mutex != nullptr) {
+    giveOrLog(mutex, METHOD);
+  }
+  return reachedZero;
 }

@@ -99,7 +99,21 @@ REDAObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(DDS
 
 // A participant factory records (once per flag) that its participants made participant or
 // endpoint discovery and so hold the process-wide discovery type plug-ins; the matching release
-// is DDS_DomainParticipantDiscovery_finalize_type_plugins at the factory's deletion.
+// is DDS_DomainParticipantGlobals_remove_discovery_type_plugin_userI at the factory's deletion.
+// Both change the counts under the mutex only: a mutex that cannot be taken is logged and the
+// call changes nothing.
 void DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainParticipantGlobals *self,
                                                                  DDS_Boolean participantDiscovery,
                                                                  DDS_Boolean endpointDiscovery);
+
+// The kinds of discovery type plug-ins whose last user went (the result of the release).
+constexpr uint32_t DDS_DISCOVERY_TYPE_PLUGINS_PARTICIPANT = 0x1;
+constexpr uint32_t DDS_DISCOVERY_TYPE_PLUGINS_ENDPOINT = 0x2;
+
+// Releases one use of each flagged kind and returns the kinds that have no user left; for each
+// of those the matching finalize function (null: none) runs before the mutex is given back.
+uint32_t DDS_DomainParticipantGlobals_remove_discovery_type_plugin_userI(DDS_DomainParticipantGlobals *self,
+                                                                      DDS_Boolean participantDiscovery,
+                                                                      DDS_Boolean endpointDiscovery,
+                                                                      void (*finalizeParticipantPlugins)(),
+                                                                      void (*finalizeEndpointPlugins)());

@@ -43,6 +43,8 @@ TEST(AsyncWaitSetGlobalsTest, OneInstanceCountedPerRecordAndDeletedWithTheLast) 
   EXPECT_EQ(g, DDS_AsyncWaitSetGlobals_create_instance(f.first())) << "a record may hold two references";
   EXPECT_EQ(3, g->_holderCount);
   EXPECT_EQ(f.first(), g->_factory);
+  EXPECT_EQ(g, DDS_AsyncWaitSetGlobals_peek_instance());
+  EXPECT_EQ(nullptr, g->_workerPerThread) << "a look sets nothing up";
 
   struct Step {
     DDS_DomainParticipantFactoryImpl *releasing;
@@ -65,8 +67,17 @@ TEST(AsyncWaitSetGlobalsTest, OneInstanceCountedPerRecordAndDeletedWithTheLast) 
     EXPECT_EQ(steps[i].factoryLeft, g->_factory);
   }
   log.clear();
-  EXPECT_EQ(nullptr, DDS_AsyncWaitSetGlobals_get_instance()) << "the last reference deleted the instance";
+  EXPECT_EQ(nullptr, DDS_AsyncWaitSetGlobals_peek_instance()) << "the last reference deleted the instance";
+  EXPECT_TRUE(log.all().empty()) << "a look finds nothing and says nothing: " << log.text();
+  EXPECT_EQ(nullptr, DDS_AsyncWaitSetGlobals_get_instance());
   EXPECT_EQ(1, log.count("!precondition: self == ((void *)0)"));
+  // Without an instance a thread has nothing of the globals to unregister (the record is only
+  // checked for null).
+  log.clear();
+  DDS_ReturnCode_t unregistered = -1;
+  std::thread([&] { unregistered = DDS_DomainParticipantFactory_unregister_thread(f.first()); }).join();
+  EXPECT_EQ(DDS_RETCODE_OK, unregistered) << log.text();
+  EXPECT_TRUE(log.all().empty()) << log.text();
   EXPECT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSetGlobals_finalize_instance(f.first())) << "nothing to delete";
 
   // A new first reference makes a fresh instance.
@@ -215,6 +226,23 @@ TEST_F(AsyncWaitSetGlobalsFactoryTest, ThePoolThreadsFactoryWorkerIsTheThreadsFa
   EXPECT_EQ(before - 1, after);
   EXPECT_NE(nullptr, afterDelete);
   EXPECT_EQ(before, remade) << "a fresh worker, not the destroyed one";
+}
+
+TEST_F(AsyncWaitSetGlobalsFactoryTest, UnregisteringAThreadSetsNothingUp) {
+  // Nothing asked for a worker yet: no worker factory, no registry, no key.
+  DDS_DomainParticipantGlobals *participantGlobals = DDS_DomainParticipantGlobals_get_instanceI();
+  ASSERT_EQ(nullptr, participantGlobals->workerFactory.load());
+  DDS_AsyncWaitSetGlobals *g = DDS_AsyncWaitSetGlobals_peek_instance();
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(nullptr, g->_workerPerThread);
+  ApiLogCapture log;
+  DDS_ReturnCode_t result = -1;
+  std::thread([&] { result = DDS_DomainParticipantFactory_unregister_thread(first_); }).join();
+  EXPECT_EQ(DDS_RETCODE_OK, result) << log.text();
+  EXPECT_EQ(nullptr, participantGlobals->workerFactory.load()) << "no worker factory (nor logger) for it";
+  EXPECT_EQ(nullptr, g->_workerPerThread);
+  EXPECT_FALSE(g->_keyCreated);
+  EXPECT_TRUE(log.all().empty()) << log.text();
 }
 
 TEST(AsyncWaitSetGlobalsSetUpTest, AFailedSetUpLeavesNothingAndTheNextUseSucceeds) {

@@ -56,6 +56,7 @@ class ServiceRequestDispatcherTest : public ParticipantRecordFixture {
   ServiceRequestDispatcherTest() { withRemoteTables_ = false; }
   void SetUp() override {
     ParticipantRecordFixture::SetUp();
+    DDS_DomainParticipantRequestDispatcher_resetKeyWarningRateI();  // each test sees its first warning
     ASSERT_NE(make(), nullptr);
     // The process's worker factory, which the record's workers come from.
     ASSERT_NE(DDS_DomainParticipantFactory_get_worker_factoryI(factoryInstance_, nullptr), nullptr);
@@ -159,6 +160,72 @@ TEST_F(ServiceRequestDispatcherTest, DisposedInstanceWhoseKeyCannotBeReadIsSkipp
   ASSERT_EQ(1u, service_.offers.size());
   EXPECT_EQ(0x22, service_.offers[0].instanceId.value[0]);
   EXPECT_EQ(1, log.count("!get ServiceRequest key"));
+  EXPECT_EQ(0, log.count("of writer")) << "an info without a writer names none";
+}
+
+// Swallows and counts the test failures the service-request reader double reports: one per key
+// lookup it is asked for.
+class KeyLookups {
+ public:
+  int count() const { return results_.size(); }
+
+ private:
+  ::testing::TestPartResultArray results_;
+  ::testing::ScopedFakeTestPartResultReporter reporter_{
+      ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results_};
+};
+
+TEST_F(ServiceRequestDispatcherTest, UnreadableKeysOfAPeerAreLoggedOncePerPeriodNamingTheWriter) {
+  // A peer that keeps disposing instances whose keys cannot be read.
+  for (int i = 0; i < 5; ++i) add(1, static_cast<DDS_Octet>(i), false);
+  add(1, 0x77);
+  for (int i = 0; i < 5; ++i) {
+    PRESTypePluginInstanceHandle &writer = DDS_SampleInfoSeq_get_reference(&infos_, i)->publication_handle;
+    for (int o = 0; o < 16; ++o) writer.keyHash[o] = static_cast<unsigned char>(0x10 + o);
+    writer.length = 16;
+    writer.isValid = 1;
+  }
+  ApiLogCapture log;
+  for (int batch = 0; batch < 3; ++batch) {
+    SCOPED_TRACE(batch);
+    service_.offers.clear();
+    DDS_Boolean result = DDS_BOOLEAN_FALSE;
+    int lookups = 0;
+    {
+      KeyLookups k;
+      result = DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(participant_, nullptr, nullptr,
+                                                                              &requests_, &infos_);
+      lookups = k.count();
+    }
+    EXPECT_EQ(5, lookups) << "every disposed instance is tried";
+    EXPECT_TRUE(result);
+    ASSERT_EQ(1u, service_.offers.size());
+    EXPECT_EQ(0x77, service_.offers[0].instanceId.value[0]);
+  }
+  EXPECT_EQ(1, log.count("!get ServiceRequest key")) << "fifteen skips, one line: " << log.text();
+  EXPECT_EQ(1, log.count("!get ServiceRequest key of writer 10111213.14151617.18191a1b.1c1d1e1f")) << log.text();
+}
+
+TEST_F(ServiceRequestDispatcherTest, AParticipantWithoutPresentationFailsBeforeAnyRequestIsLookedAt) {
+  // The disposed instance first: its key lookup would come before the participant's lookups if
+  // those were made per request (the reader double reports every lookup as a test failure).
+  add(1, 1, false);
+  add(1, 2);
+  DDS_DomainParticipant bare{};
+  ApiLogCapture log;
+  int lookups = 0;
+  DDS_Boolean result = DDS_BOOLEAN_TRUE;
+  {
+    KeyLookups k;
+    result = DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(&bare, nullptr, nullptr, &requests_,
+                                                                            &infos_);
+    lookups = k.count();
+  }
+  EXPECT_FALSE(result);
+  EXPECT_EQ(0, lookups) << "no request was looked at";
+  EXPECT_EQ(0, log.count("!get ServiceRequest key")) << log.text();
+  EXPECT_EQ(1, log.count("ERROR: Failed to get presentation participant")) << log.text();
+  EXPECT_TRUE(service_.offers.empty());
 }
 
 TEST_F(ServiceRequestDispatcherTest, RefusesMissingArgumentsAndAParticipantWithoutPresentation) {

@@ -405,4 +405,75 @@ TEST_F(ParticipantGlobalsTest, EachDiscoveryKindIsCountedApart) {
   EXPECT_EQ(*participantSlot, nullptr);
 }
 
+// The release reports which kinds lost their last user and runs those kinds' finalize functions,
+// only those.
+int g_participantFinalized = 0;
+int g_endpointFinalized = 0;
+void finalizeParticipantKind() { ++g_participantFinalized; }
+void finalizeEndpointKind() { ++g_endpointFinalized; }
+
+TEST_F(ParticipantGlobalsTest, TheReleaseReportsTheKindsLeftWithoutUsersAndFinalizesOnlyThose) {
+  g_participantFinalized = g_endpointFinalized = 0;
+  DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(g_, 1, 0);
+  DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(g_, 1, 1);
+  struct Step {
+    DDS_Boolean participant;
+    DDS_Boolean endpoint;
+    uint32_t reachedZero;
+    int participantFinalized;
+    int endpointFinalized;
+  };
+  const std::vector<Step> steps = {
+      {0, 0, 0, 0, 0},                                        // nothing flagged
+      {1, 1, DDS_DISCOVERY_TYPE_PLUGINS_ENDPOINT, 0, 1},      // the endpoint kind's only user
+      {1, 0, DDS_DISCOVERY_TYPE_PLUGINS_PARTICIPANT, 1, 1},   // the participant kind's last user
+      {1, 1, DDS_DISCOVERY_TYPE_PLUGINS_PARTICIPANT | DDS_DISCOVERY_TYPE_PLUGINS_ENDPOINT, 2, 2},  // none counted
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Step &s = steps[i];
+    EXPECT_EQ(s.reachedZero, DDS_DomainParticipantGlobals_remove_discovery_type_plugin_userI(
+                                 g_, s.participant, s.endpoint, &finalizeParticipantKind, &finalizeEndpointKind));
+    EXPECT_EQ(s.participantFinalized, g_participantFinalized);
+    EXPECT_EQ(s.endpointFinalized, g_endpointFinalized);
+  }
+  EXPECT_EQ(0u, g_->participantDiscoveryUsers);
+  EXPECT_EQ(0u, g_->endpointDiscoveryUsers);
+  // The mutex was given back each time: another thread can count itself in.
+  std::thread([&] { DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(g_, 1, 0); }).join();
+  EXPECT_EQ(1u, g_->participantDiscoveryUsers);
+}
+
+TEST_F(ParticipantGlobalsTest, AMutexThatCannotBeTakenLeavesTheDiscoveryUsersAsTheyAre) {
+  g_participantFinalized = g_endpointFinalized = 0;
+  DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(g_, 1, 1);
+  // A semaphore whose next take fails, in place of the globals' mutex for the two calls.
+  QEXOsapiSemaphoreProperty given = {0, 1};
+  QEXOsapiSemaphore *broken = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, &given);
+  ASSERT_NE(broken, nullptr);
+  QEXOsapiSemaphore *mutex = g_->mutex.exchange(broken);
+  ApiLogCapture log;
+  QEXOsapiSemaphore_setTakeFailureCountdown(0);
+  DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(g_, 1, 1);
+  const uint32_t afterAdd[] = {g_->participantDiscoveryUsers, g_->endpointDiscoveryUsers};
+  g_->participantDiscoveryUsers = g_->endpointDiscoveryUsers = 1;  // the release is judged on its own
+  QEXOsapiSemaphore_setTakeFailureCountdown(0);
+  const uint32_t reachedZero = DDS_DomainParticipantGlobals_remove_discovery_type_plugin_userI(
+      g_, 1, 1, &finalizeParticipantKind, &finalizeEndpointKind);
+  const uint32_t afterRemove[] = {g_->participantDiscoveryUsers, g_->endpointDiscoveryUsers};
+  QEXOsapiSemaphore_setTakeFailureCountdown(-1);
+  g_->mutex.store(mutex);
+  EXPECT_EQ(2, log.count("!take mutex")) << log.text();
+  // Neither call changed the counts unlocked.
+  EXPECT_EQ(1u, afterAdd[0]);
+  EXPECT_EQ(1u, afterAdd[1]);
+  EXPECT_EQ(0u, reachedZero);
+  EXPECT_EQ(1u, afterRemove[0]);
+  EXPECT_EQ(1u, afterRemove[1]);
+  EXPECT_EQ(0, g_participantFinalized + g_endpointFinalized);
+  // The broken semaphore was never taken: nothing to give back to it either.
+  EXPECT_EQ(0, log.count("!give")) << log.text();
+  QEXOsapiSemaphore_delete(broken);
+}
+
 }  // namespace
