@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "api/base/api_log.h"
 #include "api/base/logger_config.h"
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
@@ -152,6 +153,7 @@ ZOVA_Config_LoggerDevice *ZOVA_Config_DemuxLoggerDevice_get(ZOVA_Config_DemuxLog
 }
 
 void ZOVA_Config_DemuxLoggerDevice_transferToADVLOG(ZOVA_Config_DemuxLoggerDevice *self) {
+  const char *const METHOD_NAME = "ZOVA_Config_DemuxLoggerDevice_transferToADVLOG";
   if (self == nullptr) {
     return;
   }
@@ -160,9 +162,12 @@ void ZOVA_Config_DemuxLoggerDevice_transferToADVLOG(ZOVA_Config_DemuxLoggerDevic
       continue;
     }
     ZOVA_Config_Logger_ADVLOGLoggerDevice *adapter = ZOVA_Config_Logger_ADVLOGLoggerDevice_create(entry.device);
-    if (adapter != nullptr && !ADVLOGLogger_setDevice(entry.id, &adapter->_parent, nullptr, 0)) {
-      // The slot was not filled: the adapter is ours to free, and the device is dropped.
+    if (adapter == nullptr || !ADVLOGLogger_setDevice(entry.id, &adapter->_parent, nullptr, 0)) {
+      // Not handed over: the adapter is ours to free and the device stays in its entry, so that
+      // the demultiplexer's close closes it.
       ZOVA_Config_Logger_ADVLOGLoggerDevice_delete(adapter);
+      DDSLog_error(DDS_SUBMODULE_MASK_CONFIG, METHOD_NAME, &DDS_LOG_SET_FAILURE_s, "logger device");
+      continue;
     }
     entry.device = nullptr;
     entry.id = 0;
@@ -211,11 +216,16 @@ bool openNumberedFile(ZOVA_Config_FileSetLoggerDevice *self, uint32_t number) {
     file = std::fopen(name, "we");
   }
   if (file == nullptr) {
-    std::fprintf(stdout, "ZOVA_Config_FileSetLoggerDevice_openNextFile: failed to open '%s'\n", name);
-    std::fflush(stdout);
+    // Printed once for a run of failed opens: the writes that retry it stay quiet.
+    if (self->_openFailureReported == 0) {
+      std::fprintf(stdout, "ZOVA_Config_FileSetLoggerDevice_openNextFile: failed to open '%s'\n", name);
+      std::fflush(stdout);
+    }
+    self->_openFailureReported = 1;
     return false;
   }
   self->_currentFile = file;
+  self->_openFailureReported = 0;
   return true;
 }
 
@@ -252,6 +262,7 @@ DDS_Boolean ZOVA_Config_FileSetLoggerDevice_initialize(ZOVA_Config_FileSetLogger
   self->_currentFileNumber = 0;
   self->_currentFile = nullptr;
   self->_freeOnClose = 0;
+  self->_openFailureReported = 0;
   self->_mutex = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
   if (self->_mutex == nullptr) {
     return DDS_BOOLEAN_FALSE;
@@ -297,6 +308,7 @@ void ZOVA_Config_FileSetLoggerDevice_write(ZOVA_Config_LoggerDevice *device, con
     return;
   }
   const size_t length = std::strlen(message->text);
+  const bool alreadyReported = self->_openFailureReported != 0;
   bool open = true;
   if (self->_currentFile == nullptr) {
     // The last open failed: try that file again rather than write to none.
@@ -306,7 +318,7 @@ void ZOVA_Config_FileSetLoggerDevice_write(ZOVA_Config_LoggerDevice *device, con
              static_cast<uint64_t>(self->_bytesWritten) + length > static_cast<uint64_t>(self->_maxCapacity)) {
     open = ZOVA_Config_FileSetLoggerDevice_openNextFile(self);
   }
-  if (!open) {
+  if (!open && !alreadyReported) {
     std::fprintf(stdout, "ZOVA_Config_FileSetLoggerDevice_write: failed to create log file\n");
     std::fflush(stdout);
   }

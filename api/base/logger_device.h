@@ -64,7 +64,8 @@ struct ZOVA_Config_FileSetLoggerDevice {
   uint32_t _currentFileNumber;  // 0 before the first file
   FILE *_currentFile;           // null after a failed open, until a write opens it again
   int32_t _freeOnClose;
-  QEXOsapiSemaphore *_mutex;  // serialises writes and rotation
+  QEXOsapiSemaphore *_mutex;      // serialises writes and rotation
+  int32_t _openFailureReported;  // non-zero once a failed open is printed, until a file opens again
 };
 
 ZOVA_Config_FileSetLoggerDevice *ZOVA_Config_FileSetLoggerDevice_new(const char *prefix, const char *suffix,

@@ -81,7 +81,6 @@ DDS_Boolean DDS_DynamicDataProxyTypeSupport_initialize(DDS_ProxyTypeSupport *sel
   DDS_DynamicDataTypeSupport *typeSupport = DDS_DynamicDataTypeSupport_new(typecode, ddProperties);
   if (typeSupport == nullptr) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "DynamicDataProxyTypeSupport object");
-    DDS_ProxyTypeSupport_finalize(self);
     return DDS_BOOLEAN_FALSE;
   }
   self->userData = typeSupport;
@@ -156,7 +155,6 @@ DDS_Boolean DDS_ProxyTypeSupportInfo_initialize(DDS_ProxyTypeSupportInfo *self,
   self->registeredTypeName = REDAString_duplicate(typeName);
   if (self->registeredTypeName == nullptr) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copy registered type name");
-    DDS_ProxyTypeSupportInfo_finalize(self);
     return DDS_BOOLEAN_FALSE;
   }
   self->proxyTypeSupport = proxyTypeSupport;

@@ -9,11 +9,13 @@
 namespace {
 constexpr uint32_t M = QEXLog_MODULE_DDS;
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
+constexpr uint32_t REGISTRY_GROUP = 0x79;
 
-const QEXLogMessage kLocking = {QEXLog_makeId(M, 0x7B, 0x00), "Locking the storage service\n"};
-const QEXLogMessage kUnlocking = {QEXLog_makeId(M, 0x7B, 0x01), "Unlocking the storage service\n"};
-const QEXLogMessage kRecordNotFound_s = {QEXLog_makeId(M, 0x7B, 0x02), "The record with key %s was not found\n"};
-const QEXLogMessage kListNotEmpty = {QEXLog_makeId(M, 0x7B, 0x03), "The list of records is not empty\n"};
+const QEXLogMessage kLocking = {QEXLog_makeId(M, REGISTRY_GROUP, 0x00), "Locking the storage service\n"};
+const QEXLogMessage kUnlocking = {QEXLog_makeId(M, REGISTRY_GROUP, 0x01), "Unlocking the storage service\n"};
+const QEXLogMessage kRecordNotFound_s = {QEXLog_makeId(M, REGISTRY_GROUP, 0x02),
+                                         "The record with key %s was not found\n"};
+const QEXLogMessage kListNotEmpty = {QEXLog_makeId(M, REGISTRY_GROUP, 0x03), "The list of records is not empty\n"};
 
 // Each record's name starts right after its header, in the same buffer.
 constexpr size_t kRecordHeaderSize = sizeof(DDS_RegistryRecord);
@@ -179,6 +181,13 @@ void *DDS_Registry_addRecord(int32_t *failReason, DDS_Registry *service, const c
     REDAInlineListNode_init(&record->node);
     std::memcpy(record->name, name, length + 1);
     record->value = createValueFnc(record->name, createParam);
+    if (record->value == nullptr) {
+      // Nothing to share: the record goes back, so that the next add for this name tries again.
+      REDAFastBufferPool_returnBuffer(service->_recordPool, record);
+      DDSLog_error(SUB, METHOD_NAME, &DDS_LOG_CREATE_FAILURE_s, "registry value");
+      giveMutex(service, METHOD_NAME);
+      return nullptr;
+    }
     record->referenceCount = 1;
     record->finalizeFnc = finalizeValueFnc;
     record->finalizeParam = finalizeParam;

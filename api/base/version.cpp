@@ -9,17 +9,17 @@
 
 namespace {
 constexpr uint32_t M = QEXLog_MODULE_DDS;
-const QEXLogMessage kFailure_s = {QEXLog_makeId(M, 0x7A, 0x00), "!%s\n"};
+constexpr uint32_t VERSION_GROUP = 0x78;
+const QEXLogMessage kFailure_s = {QEXLog_makeId(M, VERSION_GROUP, 0x00), "!%s\n"};
 
 constexpr const char *kApiBuildString = "ZOVAC_BUILD_5.3.0.0_20170622T204835Z_QEX_REL";
 constexpr size_t kJoinedCapacity = ZOVA_CONFIG_VERSION_STRING_CAPACITY;
+constexpr DDS_LibraryVersion_t kApiVersion{1, 8, 'a', 0};
 
 // Filled once each; every caller gets the same storage afterwards.
-DDS_LibraryVersion_t g_apiVersion;
 DDS_LibraryVersion_t g_coreVersion;
 DDS_ProductVersion_t g_productVersion;
 char g_joined[kJoinedCapacity];
-std::once_flag g_apiOnce;
 std::once_flag g_coreOnce;
 std::once_flag g_productOnce;
 std::once_flag g_joinedOnce;
@@ -53,8 +53,7 @@ void joinBuildStrings(char *out, const char *core, const char *api) {
 }  // namespace
 
 const DDS_LibraryVersion_t *ZOVA_Config_Version_get_api_version() {
-  std::call_once(g_apiOnce, [] { g_apiVersion = DDS_LibraryVersion_t{1, 8, 'a', 0}; });
-  return &g_apiVersion;
+  return &kApiVersion;
 }
 
 const DDS_LibraryVersion_t *ZOVA_Config_Version_get_core_version() {

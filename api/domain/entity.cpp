@@ -130,14 +130,19 @@ void DDS_DomainEntity_initialize(DDS_DomainEntity *self, DDS_DomainParticipant *
                                  DDS_Entity_GetInstanceHandleFn get_instance_handle_fn, PRESEntity *presentation_entity,
                                  void *user_object, REDAExclusiveArea *exclusive_area) {
   static const char *const METHOD = "DDS_DomainEntity_initialize";
-  DDS_DomainParticipantFactory *factory = nullptr;
-  DDSLog_precondition(SUB, METHOD, owner == ((void *)0),
-                      DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "NULL DDS_DomainParticipant"));
-  if (owner != nullptr) {
-    factory = DDS_DomainParticipant_get_participant_factoryI(owner);
-  }
-  DDS_Entity_initialize(self, factory, enable_fn, get_status_changes_fn, is_enabled_fn, get_instance_handle_fn,
-                        presentation_entity, user_object, exclusive_area);
+  // Without an owner the entity is left with no factory and no participant and nothing else is
+  // filled: an entity record that went on with a null participant would later be taken for a
+  // participant of its own (DDS_Entity_get_participantI).
+  DDSLog_precondition(SUB, METHOD, owner == ((void *)0), {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "NULL DDS_DomainParticipant");
+    if (self != nullptr) {
+      self->_factory = nullptr;
+      self->_participant = nullptr;
+    }
+    return;
+  });
+  DDS_Entity_initialize(self, DDS_DomainParticipant_get_participant_factoryI(owner), enable_fn, get_status_changes_fn,
+                        is_enabled_fn, get_instance_handle_fn, presentation_entity, user_object, exclusive_area);
   if (self != nullptr) {
     self->_participant = owner;
   }

@@ -37,10 +37,13 @@ typedef void (*DDS_RegistryFinalizeValueFunction)(const char *name, void *value,
 
 // A new registry, or null (fail reason 0).
 DDS_Registry *DDS_Registry_new(int32_t *failReason, const DDS_RegistryConfig *config);
-// Always true; a registry still holding records keeps its list (reported) and frees the rest.
+// Always true. A registry still holding records reports it, then frees its list, pool, mutex and
+// itself all the same: the records go with the pool, their values are left to their owners and
+// their finalizers are not called.
 bool DDS_Registry_delete(DDS_Registry *self);
 // The value under name, created through createValueFnc(name, createParam) by the first add; every
-// add counts one use.
+// add counts one use. When the value cannot be created, null (reported, fail reason 0) and no
+// record is kept.
 void *DDS_Registry_addRecord(int32_t *failReason, DDS_Registry *self, const char *name,
                              DDS_RegistryCreateValueFunction createValueFnc, void *createParam,
                              DDS_RegistryFinalizeValueFunction finalizeValueFnc, void *finalizeParam);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "api/tests/api_log_capture.h"
 #include "platform/tests/heap_failure.h"
 
 namespace {
@@ -47,6 +48,15 @@ std::string readFile(const std::string &name) {
 void writeLine(ZOVA_Config_FileSetLoggerDevice *device, const std::string &text) {
   ZOVA_Config_LogMessage message{text.c_str(), ZOVA_CONFIG_LOG_LEVEL_ERROR, DDS_BOOLEAN_FALSE};
   device->_parent.write(&device->_parent, &message);
+}
+
+// How often needle occurs in text.
+size_t countOf(const std::string &text, const std::string &needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
 }
 
 // A device that records what it is given and how often it is closed.
@@ -183,6 +193,12 @@ TEST(FileSetLoggerDeviceTest, FailedRotationSkipsWritesAndTheNextWriteOpensAgain
   EXPECT_EQ(nullptr, device->_currentFile);
   EXPECT_NE(std::string::npos, out.find("ZOVA_Config_FileSetLoggerDevice_write: failed to create log file"));
   EXPECT_NE(std::string::npos, out.find("failed to open '" + prefix + "2.txt'"));
+  // Each failure is printed once, not per line: a further failed write prints nothing more.
+  EXPECT_EQ(1u, countOf(out, "failed to create log file"));
+  EXPECT_EQ(1u, countOf(out, "failed to open '"));
+  testing::internal::CaptureStdout();
+  writeLine(device, "nopq");
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
   // The directory is back: the next line opens file 2 and is written there.
   ASSERT_TRUE(fs::create_directory(sub));
   writeLine(device, "klm");
@@ -268,6 +284,28 @@ TEST(DemuxLoggerDeviceTest, HoldsTwoDevicesByIdAndClosesWhatItDrops) {
   EXPECT_EQ(1, silent.closed);
   EXPECT_EQ(1, second.closed);
   EXPECT_EQ(1, first.closed);
+}
+
+// A device that cannot be handed over (its adapter not created, or the slot refused: the advanced
+// logger is not started in this program) is reported and stays in its entry, so that the
+// demultiplexer's close still closes it.
+TEST(DemuxLoggerDeviceTest, DeviceNotHandedOverIsReportedAndClosedWithTheDemux) {
+  korvane::test::ApiLogCapture log;
+  ZOVA_Config_DemuxLoggerDevice *demux = ZOVA_Config_DemuxLoggerDevice_new();
+  ASSERT_NE(nullptr, demux);
+  RecordingDevice first, second;
+  ASSERT_TRUE(ZOVA_Config_DemuxLoggerDevice_add(demux, &first.device, 9));
+  ASSERT_TRUE(ZOVA_Config_DemuxLoggerDevice_add(demux, &second.device, 8));
+  // The first adapter's allocation fails; the second adapter is made but its slot is refused.
+  EXPECT_TRUE(korvane::test::failAllocation(0, [&] { ZOVA_Config_DemuxLoggerDevice_transferToADVLOG(demux); }));
+  EXPECT_EQ(2, log.count("ERROR: Failed to set logger device"));
+  EXPECT_EQ(&first.device, ZOVA_Config_DemuxLoggerDevice_get(demux, 9));
+  EXPECT_EQ(&second.device, ZOVA_Config_DemuxLoggerDevice_get(demux, 8));
+  EXPECT_EQ(0, first.closed);
+  EXPECT_EQ(0, second.closed);
+  demux->_parent.close(&demux->_parent);
+  EXPECT_EQ(1, first.closed);
+  EXPECT_EQ(1, second.closed);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -167,21 +167,29 @@ TEST_F(Registry, NullArgumentsFailTheirPreconditions) {
   EXPECT_TRUE(DDS_Registry_delete(nullptr));
 }
 
-TEST_F(Registry, NullValueIsStoredAndFoundAsNotFound) {
+// A value that cannot be created is reported and leaves no record: find and release do not see
+// the name, and the next add tries to create it again.
+TEST_F(Registry, FailedCreationIsReportedAndLeavesNoRecord) {
+  ApiLogCapture log;
   int32_t reason = -1;
   EXPECT_EQ(nullptr,
             DDS_Registry_addRecord(&reason, registry, "n", &Values::createNull, &values, nullptr, nullptr));
-  EXPECT_EQ(DDS_REGISTRY_FAIL_REASON_OK, reason);
-  EXPECT_EQ(nullptr,
-            DDS_Registry_addRecord(&reason, registry, "n", &Values::createNull, &values, nullptr, nullptr));
-  EXPECT_EQ(1, values.creates);
+  EXPECT_EQ(DDS_REGISTRY_FAIL_REASON_ERROR, reason);
+  EXPECT_TRUE(log.contains("ERROR: Failed to create registry value"));
+  EXPECT_EQ(-1, DDS_Registry_getReferenceCountI(registry, "n"));
   EXPECT_EQ(nullptr, DDS_Registry_findRecord(&reason, registry, "n"));
   EXPECT_EQ(DDS_REGISTRY_FAIL_REASON_NOT_FOUND, reason);
-  EXPECT_EQ(3, DDS_Registry_getReferenceCountI(registry, "n"));
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(DDS_REGISTRY_RELEASE_OK, DDS_Registry_releaseRecord(registry, "n"));
-  }
-  EXPECT_EQ(-1, DDS_Registry_getReferenceCountI(registry, "n"));
+  EXPECT_EQ(DDS_REGISTRY_RELEASE_NOT_FOUND, DDS_Registry_releaseRecord(registry, "n"));
+  EXPECT_EQ(nullptr,
+            DDS_Registry_addRecord(&reason, registry, "n", &Values::createNull, &values, nullptr, nullptr));
+  EXPECT_EQ(DDS_REGISTRY_FAIL_REASON_ERROR, reason);
+  EXPECT_EQ(2, values.creates);
+  void *value = add("n", &reason);
+  EXPECT_NE(nullptr, value);
+  EXPECT_EQ(DDS_REGISTRY_FAIL_REASON_OK, reason);
+  EXPECT_EQ(1, DDS_Registry_getReferenceCountI(registry, "n"));
+  EXPECT_EQ(DDS_REGISTRY_RELEASE_OK, DDS_Registry_releaseRecord(registry, "n"));
+  EXPECT_EQ(1, values.finalizes);
 }
 
 TEST_F(Registry, LockGroupsOperationsAndIsReported) {

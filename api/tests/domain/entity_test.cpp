@@ -210,15 +210,21 @@ TEST(EntityInitialize, MissingOperationsAreNamedAndTheRecordStillFilled) {
   DDS_Entity_set_user_objectI(&e, nullptr);
   EXPECT_EQ(e._userObject, nullptr);
 
+  // No owner: reported, the entity left with no factory and no participant, and nothing else
+  // filled in (initialisation stops there).
   log.clear();
   DDS_Entity d{};
-  DDS_DomainEntity_initialize(&d, nullptr, testEnable, testStatusChanges, testIsEnabled, testHandle, nullptr, nullptr,
-                              nullptr);
+  d._factory = reinterpret_cast<DDS_DomainParticipantFactory *>(&d);
+  d._participant = reinterpret_cast<DDS_DomainParticipant *>(&d);
+  DDS_DomainEntity_initialize(&d, nullptr, testEnable, testStatusChanges, testIsEnabled, testHandle, nullptr,
+                              &userObject, nullptr);
   EXPECT_EQ(log.count("!precondition: owner == ((void *)0)"), 1);
   EXPECT_EQ(log.count("!create NULL DDS_DomainParticipant"), 1);
   EXPECT_EQ(d._participant, nullptr);
   EXPECT_EQ(d._factory, nullptr);
-  EXPECT_EQ(d._enableFn, testEnable);
+  EXPECT_EQ(d._enableFn, nullptr);
+  EXPECT_EQ(d._getStatusChangesFn, nullptr);
+  EXPECT_EQ(d._userObject, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
