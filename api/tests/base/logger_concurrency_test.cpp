@@ -13,6 +13,7 @@
 
 #include "api/base/logger_config.h"
 #include "api/base/logger_device.h"
+#include "api/tests/base/logger_temp_dir.h"
 
 namespace {
 
@@ -20,24 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr int PRINTERS = 8;
 constexpr int SWITCHES = 1000;
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/korvane_logcc_XXXXXX";
-    char *made = mkdtemp(pattern);
-    EXPECT_NE(nullptr, made);
-    path_ = made != nullptr ? made : "/tmp";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Counts the lines of the files in the directory that are exactly the expected line.
 int countWholeLines(const std::string &dir, const std::string &expected, int *others) {
@@ -57,7 +40,7 @@ int countWholeLines(const std::string &dir, const std::string &expected, int *ot
 }
 
 TEST(LoggerConcurrencyTest, PrintWhileTheOutputFileSwitchesLosesNoLine) {
-  TempDir dir;
+  LoggerTempDir dir;
   ZOVA_Config_Logger *logger = ZOVA_Config_Logger_get_instance();
   const std::string a = dir.path() + "/a.log";
   const std::string b = dir.path() + "/b.log";
@@ -91,7 +74,7 @@ TEST(LoggerConcurrencyTest, PrintWhileTheOutputFileSwitchesLosesNoLine) {
 }
 
 TEST(LoggerConcurrencyTest, PrintWhileFileSetsComeAndGo) {
-  TempDir dir;
+  LoggerTempDir dir;
   ZOVA_Config_Logger *logger = ZOVA_Config_Logger_get_instance();
   const std::string own = dir.path() + "/own.log";
   ASSERT_TRUE(ZOVA_Config_Logger_set_output_file_name(logger, own.c_str()));
@@ -123,7 +106,7 @@ TEST(LoggerConcurrencyTest, PrintWhileFileSetsComeAndGo) {
 }
 
 TEST(LoggerConcurrencyTest, FileSetRotatesUnderManyWritersWithoutTearingLines) {
-  TempDir dir;
+  LoggerTempDir dir;
   const std::string prefix = dir.path() + "/rot";
   ZOVA_Config_FileSetLoggerDevice *device =
       ZOVA_Config_FileSetLoggerDevice_new(prefix.c_str(), ".txt", 100, 1000000, DDS_BOOLEAN_TRUE);

@@ -14,29 +14,12 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/base/logger_temp_dir.h"
 #include "platform/tests/heap_failure.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/korvane_logdev_XXXXXX";
-    char *made = mkdtemp(pattern);
-    EXPECT_NE(nullptr, made);
-    path_ = made != nullptr ? made : "/tmp";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string readFile(const std::string &name) {
   std::ifstream in(name, std::ios::binary);
@@ -111,7 +94,7 @@ TEST(FileSetLoggerDeviceTest, RotatesThroughItsNumberedFiles) {
   };
   for (const RotationCase &c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    LoggerTempDir dir;
     const std::string prefix = dir.path() + "/log";
     ZOVA_Config_FileSetLoggerDevice *device =
         ZOVA_Config_FileSetLoggerDevice_new(prefix.c_str(), ".txt", c.capacity, c.files, DDS_BOOLEAN_TRUE);
@@ -133,7 +116,7 @@ TEST(FileSetLoggerDeviceTest, RotatesThroughItsNumberedFiles) {
 }
 
 TEST(FileSetLoggerDeviceTest, CallerRecordStaysWithTheCaller) {
-  TempDir dir;
+  LoggerTempDir dir;
   const std::string prefix = dir.path() + "/own";
   ZOVA_Config_FileSetLoggerDevice record{};
   ASSERT_TRUE(ZOVA_Config_FileSetLoggerDevice_initialize(&record, prefix.c_str(), ".log", 100, 2));
@@ -146,7 +129,7 @@ TEST(FileSetLoggerDeviceTest, CallerRecordStaysWithTheCaller) {
 }
 
 TEST(FileSetLoggerDeviceTest, NameLongerThanItsBufferFailsTheOpenInsteadOfBeingCut) {
-  TempDir dir;
+  LoggerTempDir dir;
   // An existing directory deep enough that the name cut at 1023 characters would still lie in it:
   // a cut name would then open a file of another name.
   std::string deep = dir.path();
@@ -176,7 +159,7 @@ TEST(FileSetLoggerDeviceTest, NameLongerThanItsBufferFailsTheOpenInsteadOfBeingC
 }
 
 TEST(FileSetLoggerDeviceTest, FailedRotationSkipsWritesAndTheNextWriteOpensAgain) {
-  TempDir dir;
+  LoggerTempDir dir;
   const std::string sub = dir.path() + "/logs";
   ASSERT_TRUE(fs::create_directory(sub));
   const std::string prefix = sub + "/f";
@@ -210,7 +193,7 @@ TEST(FileSetLoggerDeviceTest, FailedRotationSkipsWritesAndTheNextWriteOpensAgain
 }
 
 TEST(FileSetLoggerDeviceTest, CreationFailuresReleaseEverything) {
-  TempDir dir;
+  LoggerTempDir dir;
   const std::string missing = dir.path() + "/none/x";
   testing::internal::CaptureStdout();
   EXPECT_EQ(nullptr, ZOVA_Config_FileSetLoggerDevice_new(missing.c_str(), ".txt", 10, 2, DDS_BOOLEAN_TRUE));
