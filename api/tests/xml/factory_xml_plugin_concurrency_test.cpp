@@ -66,9 +66,12 @@ TEST(FactoryXmlPluginConcurrencyTest, CreationsCopyAWholeTableWhileItIsReplaced)
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};
   std::atomic<int> copies{0};
+  std::atomic<int> started{0};
+  constexpr int kReaders = 3;
   std::vector<std::thread> readers;
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < kReaders; ++r) {
     readers.emplace_back([&] {
+      bool firstCopy = true;
       while (!done.load()) {
         DDS_FactoryPluginSupport copy{};
         DDS_ServiceQosPolicyKind kind = DDS_NO_SERVICE_QOS;
@@ -83,8 +86,16 @@ TEST(FactoryXmlPluginConcurrencyTest, CreationsCopyAWholeTableWhileItIsReplaced)
           torn.fetch_add(1);
         }
         copies.fetch_add(1);
+        if (firstCopy) {
+          firstCopy = false;
+          started.fetch_add(1);
+        }
       }
     });
+  }
+  // The replacements begin once every reader is copying, however the threads are scheduled.
+  while (started.load() < kReaders) {
+    std::this_thread::yield();
   }
   for (int i = 0; i < kRounds; ++i) {
     ASSERT_TRUE(DDS_FactoryXmlPlugin_setFactoryPluginSupportI(plugin, (i % 2) == 0 ? &second : &first));
@@ -97,7 +108,7 @@ TEST(FactoryXmlPluginConcurrencyTest, CreationsCopyAWholeTableWhileItIsReplaced)
     t.join();
   }
   EXPECT_EQ(torn.load(), 0);
-  EXPECT_GT(copies.load(), 0);
+  EXPECT_GE(copies.load(), kReaders);
   // The last round installed the first table and the second kind.
   DDS_FactoryPluginSupport last{};
   DDS_ServiceQosPolicyKind kind = DDS_NO_SERVICE_QOS;
