@@ -594,9 +594,41 @@ DDS_Boolean DDS_XMLTypeCode_get_optional_attribute(DDS_XMLTypeCode *self, const 
   return optional;
 }
 
+DDS_Long DDS_XMLTypeCode_effective_bound(DDS_Long bound, DDS_Boolean sequenceBound, const DDS_XMLTypeDefaults *defaults) {
+  if (bound >= 0) return bound;
+  if (sequenceBound) {
+    return defaults != nullptr ? defaults->defaultSequenceMaxLength : DDS_XMLTypeCode_DEFAULT_SEQUENCE_MAX_LENGTH;
+  }
+  return defaults != nullptr ? defaults->defaultStringMaxLength : DDS_XMLTypeCode_DEFAULT_STRING_MAX_LENGTH;
+}
+
+void DDS_XMLTypeCode_report_bad_array_dimension(const char *method, DDS_Long line, const char *memberName,
+                                                const char *text) {
+  char message[kMessageSize];
+  const int needed =
+      memberName != nullptr
+          ? std::snprintf(message, sizeof(message), "array dimension '%s' of member '%s' is not a number from 1 to %d",
+                          text == nullptr ? "" : text, memberName, DDS_XMLTypeCode_MAX_ARRAY_DIMENSION)
+          : std::snprintf(message, sizeof(message), "array dimension '%s' is not a number from 1 to %d",
+                          text == nullptr ? "" : text, DDS_XMLTypeCode_MAX_ARRAY_DIMENSION);
+  if (needed < 0 || static_cast<size_t>(needed) >= sizeof(message)) {
+    std::snprintf(message, sizeof(message), "array dimension is not a number from 1 to %d",
+                  DDS_XMLTypeCode_MAX_ARRAY_DIMENSION);
+  }
+  DDSLog_error(kSubmodule, method, &QEXXML_LOG_PARSER_PARSE_FAILURE_ds, line, message);
+}
+
+DDS_Boolean DDS_XMLTypeCode_check_array_dimension(const char *method, DDS_Long line, const char *memberName,
+                                                  const char *text, DDS_Long value) {
+  // A DDS_Long holds no more than the maximum; a magnitude beyond 32 bits evaluates to -1.
+  if (value >= 1) return 1;
+  DDS_XMLTypeCode_report_bad_array_dimension(method, line, memberName, text);
+  return 0;
+}
+
 DDS_Boolean DDS_XMLTypeCode_get_array_dimensions_from_str(DDS_XMLTypeCode *self, DDS_UnsignedLongSeq *dimensions,
                                                           const char *text, DDS_Long memberIndex,
-                                                          DDS_XMLContext *context) {
+                                                          DDS_XMLContext *context, const char *memberName) {
   const char *const METHOD_NAME = "DDS_XMLTypeCode_get_array_dimensions_from_str";
   DDSLog_precondition(kSubmodule, METHOD_NAME,
                       self == ((void *)0) || dimensions == ((void *)0) || text == ((void *)0) ||
@@ -627,8 +659,15 @@ DDS_Boolean DDS_XMLTypeCode_get_array_dimensions_from_str(DDS_XMLTypeCode *self,
       if (pieceLength > 0 || *c == ',') {
         piece[pieceLength] = '\0';
         DDS_Long value = 0;
+        // A dimension waiting on a constant is checked when the constant is known.
+        const DDS_Long line = DDS_XMLContext_get_current_line_number(context);
         if (!evaluateDeferred(self, &value, piece, DDS_XML_SYMBOL_ATTRIBUTE_ARRAY_DIMENSION, memberIndex, count,
                               context, METHOD_NAME)) {
+          DDS_XMLTypeCode_report_bad_array_dimension(METHOD_NAME, line, memberName, piece);
+          ok = false;
+          break;
+        }
+        if (!DDS_XMLTypeCode_check_array_dimension(METHOD_NAME, line, memberName, piece, value)) {
           ok = false;
           break;
         }
@@ -667,10 +706,6 @@ DDS_Boolean DDS_XMLTypeCode_process_member(DDS_XMLTypeCode *self, const char **a
   // 1. Defaults.
   const DDS_XMLTypeDefaults *defaults =
       static_cast<const DDS_XMLTypeDefaults *>(DDS_XMLExtensionClass_get_user_data(self->parent.extensionClass));
-  const DDS_Long defaultStringBound =
-      defaults != nullptr ? defaults->defaultStringMaxLength : DDS_XMLTypeCode_DEFAULT_STRING_MAX_LENGTH;
-  const DDS_Long defaultSequenceBound =
-      defaults != nullptr ? defaults->defaultSequenceMaxLength : DDS_XMLTypeCode_DEFAULT_SEQUENCE_MAX_LENGTH;
   const char *tag = tagOf(self);
 
   // 2, 3. Name and type.
@@ -766,7 +801,7 @@ DDS_Boolean DDS_XMLTypeCode_process_member(DDS_XMLTypeCode *self, const char **a
   const char *dimensionsText = DDS_XMLHelper_get_attribute_value(attributes, "arrayDimensions");
   if (dimensionsText != nullptr &&
       !DDS_XMLTypeCode_get_array_dimensions_from_str(self, &scratch.dimensions, dimensionsText, memberIndex,
-                                                     context)) {
+                                                     context, name)) {
     return fail("error processing array dimensions");
   }
 
@@ -778,7 +813,7 @@ DDS_Boolean DDS_XMLTypeCode_process_member(DDS_XMLTypeCode *self, const char **a
                           -1, context, METHOD_NAME)) {
       return 0;
     }
-    if (sequenceBound < 0) sequenceBound = defaultSequenceBound;
+    sequenceBound = DDS_XMLTypeCode_effective_bound(sequenceBound, 1, defaults);
   }
 
   // 14. Bit field.
@@ -802,7 +837,7 @@ DDS_Boolean DDS_XMLTypeCode_process_member(DDS_XMLTypeCode *self, const char **a
                             memberIndex, -1, context, METHOD_NAME)) {
         return 0;
       }
-      if (stringBound < 0) stringBound = defaultStringBound;
+      stringBound = DDS_XMLTypeCode_effective_bound(stringBound, 0, defaults);
       scratch.stringType =
           wide ? DDS_TypeCodeFactory_create_wstring_tc(self->factory, static_cast<DDS_UnsignedLong>(stringBound), nullptr)
                : DDS_TypeCodeFactory_create_string_tc(self->factory, static_cast<DDS_UnsignedLong>(stringBound), nullptr);

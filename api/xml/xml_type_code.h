@@ -45,6 +45,22 @@ struct DDS_XMLTypeDefaults {
 // Bounds used when a class has no defaults record.
 constexpr DDS_Long DDS_XMLTypeCode_DEFAULT_STRING_MAX_LENGTH = 255;
 constexpr DDS_Long DDS_XMLTypeCode_DEFAULT_SEQUENCE_MAX_LENGTH = 100;
+// The largest array dimension: the largest value a constant expression gives. A dimension is a
+// number from 1 to this.
+constexpr DDS_Long DDS_XMLTypeCode_MAX_ARRAY_DIMENSION = 0x7FFFFFFF;
+
+// The bound a string or sequence type code gets from an evaluated bound, written directly or
+// through a constant resolved later: a negative bound is the default of its kind (the sequence or
+// the string default of the record; 100 and 255 without a record); 0 and above stay as given.
+DDS_Long DDS_XMLTypeCode_effective_bound(DDS_Long bound, DDS_Boolean sequenceBound, const DDS_XMLTypeDefaults *defaults);
+// Logs, as a parse error at the line, that the dimension text of the member (null: unnamed) does
+// not give a number from 1 to DDS_XMLTypeCode_MAX_ARRAY_DIMENSION.
+void DDS_XMLTypeCode_report_bad_array_dimension(const char *method, DDS_Long line, const char *memberName,
+                                                const char *text);
+// True for an evaluated dimension from 1 to DDS_XMLTypeCode_MAX_ARRAY_DIMENSION; otherwise the
+// report above and false.
+DDS_Boolean DDS_XMLTypeCode_check_array_dimension(const char *method, DDS_Long line, const char *memberName,
+                                                  const char *text, DDS_Long value);
 // The member id that means "no id" (members of non-aggregated containers).
 constexpr DDS_Long DDS_XMLTypeCode_NO_MEMBER_ID = 0x0FFFFFFF;
 // The largest explicit member id of a struct, valuetype or union, and the first id a sparse
@@ -92,10 +108,12 @@ DDS_Boolean DDS_XMLTypeCode_get_key_attribute(DDS_XMLTypeCode *self, const char 
 DDS_Boolean DDS_XMLTypeCode_get_optional_attribute(DDS_XMLTypeCode *self, const char **attributes,
                                                    DDS_XMLContext *context);
 // Fills dimensions from a comma-separated list of constant expressions. A dimension naming a
-// constant not known yet is 1 until the enclosing `types` element resolves it.
+// constant not known yet is 1 until the enclosing `types` element resolves it. A dimension that
+// does not evaluate to a number from 1 to DDS_XMLTypeCode_MAX_ARRAY_DIMENSION is refused with a
+// parse error naming the member (memberName, when given) and the dimension's text.
 DDS_Boolean DDS_XMLTypeCode_get_array_dimensions_from_str(DDS_XMLTypeCode *self, DDS_UnsignedLongSeq *dimensions,
                                                           const char *text, DDS_Long memberIndex,
-                                                          DDS_XMLContext *context);
+                                                          DDS_XMLContext *context, const char *memberName = nullptr);
 
 // The static placeholder type code (never deleted).
 DDS_TypeCode *DDS_XMLTypeCode_get_unresolved_typecode();

@@ -64,6 +64,19 @@ DDS_TCKind kindOf(const DDS_TypeCode *type, DDS_ExceptionCode_t *ex) {
   return DDS_TypeCode_kind(type, ex);
 }
 
+// The name a waiting dimension's message gives its member: the member's own, or for the
+// referrer's own type code (a typedef) the referrer's.
+const char *dimensionOwnerName(DDS_XMLTypeCode *referrer, const DDS_XMLSymbol *symbol) {
+  if (symbol->memberIndex >= 0) {
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const char *name =
+        DDS_TypeCode_member_name(referrer->typeCode, static_cast<DDS_UnsignedLong>(symbol->memberIndex), &ex);
+    if (ex == DDS_EXCEPTION_NONE && name != nullptr) return name;
+    return nullptr;
+  }
+  return QEXXMLObject_getName(&referrer->parent);
+}
+
 // A constant expression that waits in a type code: a bound, an array dimension or a case label.
 Outcome resolveTypeExpression(DDS_XMLTypes *self, DDS_XMLSymbol *symbol, bool finalPass) {
   const char *const METHOD_NAME = "DDS_XMLTypes_on_end_tag";
@@ -139,15 +152,18 @@ Outcome resolveTypeExpression(DDS_XMLTypes *self, DDS_XMLSymbol *symbol, bool fi
   }
   if (DDS_XMLTypeCode_evaluate_expression(referrer, &value, symbol->name, finalPass, symbol->line) !=
       DDS_EXPRESSION_OK) {
+    if (finalPass && !bound) {
+      DDS_XMLTypeCode_report_bad_array_dimension(METHOD_NAME, symbol->line, dimensionOwnerName(referrer, symbol),
+                                                 symbol->name);
+    }
     return evaluationFailure(METHOD_NAME, finalPass);
   }
-  if (bound && value < 1) {
-    const DDS_XMLTypeDefaults *defaults = defaultsOf(self);
-    if (symbol->attributeKind == DDS_XML_SYMBOL_ATTRIBUTE_SEQUENCE_BOUND) {
-      value = defaults != nullptr ? defaults->defaultSequenceMaxLength : DDS_XMLTypeCode_DEFAULT_SEQUENCE_MAX_LENGTH;
-    } else {
-      value = defaults != nullptr ? defaults->defaultStringMaxLength : DDS_XMLTypeCode_DEFAULT_STRING_MAX_LENGTH;
-    }
+  if (bound) {
+    value = DDS_XMLTypeCode_effective_bound(
+        value, symbol->attributeKind == DDS_XML_SYMBOL_ATTRIBUTE_SEQUENCE_BOUND ? 1 : 0, defaultsOf(self));
+  } else if (!DDS_XMLTypeCode_check_array_dimension(METHOD_NAME, symbol->line, dimensionOwnerName(referrer, symbol),
+                                                    symbol->name, value)) {
+    return Outcome::Failed;
   }
   *slot = static_cast<DDS_UnsignedLong>(value);
   return Outcome::Completed;

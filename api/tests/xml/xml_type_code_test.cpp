@@ -543,6 +543,97 @@ TEST_F(XmlTypeCodeTest, NegativeBoundsTakeTheClassDefaults) {
   EXPECT_EQ(16u, DDS_TypeCode_length(DDS_TypeCode_content_type(c, nullptr), nullptr));
 }
 
+// A dimension is a number from 1 to 2147483647, written directly or through a constant known
+// before the member or only at the end of the `types` element; anything else refuses the
+// document with a message naming the member and the dimension's text.
+TEST_F(XmlTypeCodeTest, DimensionsMustBePositiveHoweverTheyAreWritten) {
+  struct Case {
+    const char *dimensions;
+    const char *constants;  // before ("<" prefix) or after the struct; empty for none
+    std::vector<DDS_UnsignedLong> expected;  // empty: refused
+    const char *refusedText;
+  };
+  const Case cases[] = {
+      {"3,4", "", {3, 4}, nullptr},
+      {"K, 4", "<K=3", {3, 4}, nullptr},
+      {"K, 4", ">K=3", {3, 4}, nullptr},
+      {"2147483647", "", {2147483647u}, nullptr},
+      {"0", "", {}, "0"},
+      {"3, 0", "", {}, "0"},
+      {"-1", "", {}, "-1"},
+      {"x", "", {}, "x"},
+      {"4294967296", "", {}, "4294967296"},
+      {"2147483648", "", {}, "2147483648"},
+      {"2, K", "<K=0", {}, "K"},
+      {"2, K", ">K=0", {}, "K"},
+      {"K", "<K=-1", {}, "K"},
+      {"K", ">K=-1", {}, "K"},
+      {"K+1", ">K=-2", {}, "K+1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.dimensions) + " " + c.constants);
+    std::string constant;
+    if (c.constants[0] != '\0') {
+      const std::string text = c.constants + 1;
+      const size_t eq = text.find('=');
+      constant = "<const name=\"" + text.substr(0, eq) + "\" type=\"long\" value=\"" + text.substr(eq + 1) + "\"/>";
+    }
+    const bool before = c.constants[0] == '<';
+    const std::string structText = std::string("<struct name=\"S\"><member name=\"grid\" type=\"long\" arrayDimensions=\"") +
+                                   c.dimensions + "\"/></struct>";
+    log_.clear();
+    DDS_TypeCode *s = parseS(typesDocument(before ? constant + structText : structText + constant));
+    if (c.expected.empty()) {
+      EXPECT_EQ(nullptr, s);
+      EXPECT_TRUE(log_.contains(std::string("array dimension '") + c.refusedText +
+                                "' of member 'grid' is not a number from 1 to 2147483647"))
+          << log_.text();
+      continue;
+    }
+    ASSERT_NE(nullptr, s) << log_.text();
+    const DDS_TypeCode *type = DDS_TypeCode_member_type(s, 0, nullptr);
+    ASSERT_EQ(DDS_TK_ARRAY, DDS_TypeCode_kind(type, nullptr));
+    ASSERT_EQ(c.expected.size(), DDS_TypeCode_array_dimension_count(type, nullptr));
+    for (size_t d = 0; d < c.expected.size(); ++d) {
+      EXPECT_EQ(c.expected[d], DDS_TypeCode_array_dimension(type, static_cast<DDS_UnsignedLong>(d), nullptr));
+    }
+  }
+  // A typedef's dimension waiting on a constant names the typedef.
+  log_.clear();
+  EXPECT_EQ(nullptr, parser().parse(typesDocument("<typedef name=\"Row\" type=\"long\" arrayDimensions=\"W\"/>"
+                                                  "<const name=\"W\" type=\"long\" value=\"0\"/>")
+                                        .c_str()));
+  EXPECT_TRUE(log_.contains("array dimension 'W' of member 'Row' is not a number from 1 to 2147483647")) << log_.text();
+}
+
+// A string or sequence bound of 0 stays 0 and a negative one takes the default, whether written
+// directly or through a constant defined after the member.
+TEST_F(XmlTypeCodeTest, BoundsMeanTheSameDirectlyAndThroughALaterConstant) {
+  struct Case {
+    const char *type;
+    const char *attribute;
+    const char *value;
+    DDS_UnsignedLong expected;
+  };
+  const Case cases[] = {
+      {"long", "sequenceMaxLength", "0", 0},   {"long", "sequenceMaxLength", "-1", 100},
+      {"long", "sequenceMaxLength", "6", 6},   {"string", "stringMaxLength", "0", 0},
+      {"wstring", "stringMaxLength", "0", 0},  {"string", "stringMaxLength", "-3", 255},
+  };
+  for (const Case &c : cases) {
+    for (const bool throughConstant : {false, true}) {
+      SCOPED_TRACE(std::string(c.attribute) + "=" + c.value + (throughConstant ? " through a later constant" : ""));
+      const std::string member = std::string("<struct name=\"S\"><member name=\"m\" type=\"") + c.type + "\" " +
+                                 c.attribute + "=\"" + (throughConstant ? "B" : c.value) + "\"/></struct>";
+      const std::string constant =
+          throughConstant ? std::string("<const name=\"B\" type=\"long\" value=\"") + c.value + "\"/>" : "";
+      DDS_TypeCode *s = parseS(typesDocument(member + constant));
+      ASSERT_NE(nullptr, s) << log_.text();
+      EXPECT_EQ(c.expected, DDS_TypeCode_length(DDS_TypeCode_member_type(s, 0, nullptr), nullptr));
+    }
+  }
+}
+
 TEST_F(XmlTypeCodeTest, DimensionsFromTextDirectly) {
   ASSERT_NE(nullptr, parseS(typesDocument("<struct name=\"S\"/>")));
   auto *s = reinterpret_cast<DDS_XMLTypeCode *>(parser().lookup("S"));

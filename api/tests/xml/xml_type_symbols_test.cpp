@@ -91,7 +91,7 @@ TEST_F(XmlTypeSymbols, ARecordOutsideAnyTypesElementIsNotAdded) {
 }
 
 // Bounds, dimensions and labels that name constants defined later are evaluated at the end tag;
-// a bound that evaluates below 1 takes the element's default, a literal 0 stays.
+// a bound of 0 stays 0 and a negative one takes the element's default, as when written directly.
 TEST_F(XmlTypeSymbols, ExpressionsInTypeCodesResolveAtTheEndTag) {
   ASSERT_NE(parse(R"(<struct name="S">
   <member name="seq" type="long" sequenceMaxLength="N"/>
@@ -103,6 +103,8 @@ TEST_F(XmlTypeSymbols, ExpressionsInTypeCodesResolveAtTheEndTag) {
   <member name="strArr" type="string" stringMaxLength="L" arrayDimensions="2"/>
   <member name="strSeq" type="string" stringMaxLength="L" sequenceMaxLength="N"/>
   <member name="seqArr" type="long" sequenceMaxLength="N" arrayDimensions="D"/>
+  <member name="negSeq" type="long" sequenceMaxLength="NEG"/>
+  <member name="negStr" type="wstring" stringMaxLength="NEG"/>
 </struct>
 <typedef name="T" type="string" stringMaxLength="L"/>
 <union name="U">
@@ -112,6 +114,7 @@ TEST_F(XmlTypeSymbols, ExpressionsInTypeCodesResolveAtTheEndTag) {
 </union>
 <const name="N" type="long" value="7"/>
 <const name="Z" type="long" value="0"/>
+<const name="NEG" type="long" value="-1"/>
 <const name="L" type="long" value="N * 2"/>
 <const name="D" type="long" value="4"/>
 <const name="C0" type="long" value="Z"/>)"),
@@ -121,10 +124,12 @@ TEST_F(XmlTypeSymbols, ExpressionsInTypeCodesResolveAtTheEndTag) {
   auto length = [&ex](const DDS_TypeCode *tc) { return tc == nullptr ? 0xDEADu : DDS_TypeCode_length(tc, &ex); };
   auto content = [&ex](const DDS_TypeCode *tc) { return tc == nullptr ? nullptr : DDS_TypeCode_content_type(tc, &ex); };
   EXPECT_EQ(length(member("S", 0)), 7u);
-  EXPECT_EQ(length(member("S", 1)), 33u);  // defaults of the types element's class
+  EXPECT_EQ(length(member("S", 1)), 0u);   // a constant 0 stays, like a literal 0
   EXPECT_EQ(length(member("S", 2)), 0u);
   EXPECT_EQ(length(member("S", 3)), 14u);
-  EXPECT_EQ(length(member("S", 4)), 77u);
+  EXPECT_EQ(length(member("S", 4)), 0u);
+  EXPECT_EQ(length(member("S", 9)), 33u);   // defaults of the types element's class
+  EXPECT_EQ(length(member("S", 10)), 77u);
   ASSERT_NE(member("S", 5), nullptr);
   EXPECT_EQ(DDS_TypeCode_array_dimension_count(member("S", 5), &ex), 2u);
   EXPECT_EQ(DDS_TypeCode_array_dimension(member("S", 5), 0, &ex), 4u);
