@@ -49,9 +49,10 @@ constexpr DDS_Long DDS_XMLTypeCode_DEFAULT_SEQUENCE_MAX_LENGTH = 100;
 // number from 1 to this.
 constexpr DDS_Long DDS_XMLTypeCode_MAX_ARRAY_DIMENSION = 0x7FFFFFFF;
 
-// The bound a string or sequence type code gets from an evaluated bound, written directly or
-// through a constant resolved later: a negative bound is the default of its kind (the sequence or
-// the string default of the record; 100 and 255 without a record); 0 and above stay as given.
+// The bound a string or sequence type code gets from an evaluated bound: a negative bound is the
+// default of its kind (the sequence or the string default of the record; 100 and 255 without a
+// record); 0 and above stay as given. A bound that names a constant resolved later takes the
+// default below 1, so its caller passes such a 0 as negative.
 DDS_Long DDS_XMLTypeCode_effective_bound(DDS_Long bound, DDS_Boolean sequenceBound, const DDS_XMLTypeDefaults *defaults);
 // Logs, as a parse error at the line, that the dimension text of the member (null: unnamed) does
 // not give a number from 1 to DDS_XMLTypeCode_MAX_ARRAY_DIMENSION.

@@ -159,8 +159,10 @@ Outcome resolveTypeExpression(DDS_XMLTypes *self, DDS_XMLSymbol *symbol, bool fi
     return evaluationFailure(METHOD_NAME, finalPass);
   }
   if (bound) {
-    value = DDS_XMLTypeCode_effective_bound(
-        value, symbol->attributeKind == DDS_XML_SYMBOL_ATTRIBUTE_SEQUENCE_BOUND ? 1 : 0, defaultsOf(self));
+    // A bound that names a constant takes its kind's default below 1 (a literal 0 stays 0).
+    value = DDS_XMLTypeCode_effective_bound(value < 1 ? -1 : value,
+                                            symbol->attributeKind == DDS_XML_SYMBOL_ATTRIBUTE_SEQUENCE_BOUND ? 1 : 0,
+                                            defaultsOf(self));
   } else if (!DDS_XMLTypeCode_check_array_dimension(METHOD_NAME, symbol->line, dimensionOwnerName(referrer, symbol),
                                                     symbol->name, value)) {
     return Outcome::Failed;

@@ -608,17 +608,20 @@ TEST_F(XmlTypeCodeTest, DimensionsMustBePositiveHoweverTheyAreWritten) {
 
 // A string or sequence bound of 0 stays 0 and a negative one takes the default, whether written
 // directly or through a constant defined after the member.
-TEST_F(XmlTypeCodeTest, BoundsMeanTheSameDirectlyAndThroughALaterConstant) {
+// A bound written directly and one through a later constant share the defaults of their kind; a
+// constant's bound takes the default below 1, where a literal 0 stays 0.
+TEST_F(XmlTypeCodeTest, BoundsDirectlyAndThroughALaterConstant) {
   struct Case {
     const char *type;
     const char *attribute;
     const char *value;
-    DDS_UnsignedLong expected;
+    DDS_UnsignedLong direct;
+    DDS_UnsignedLong throughConstant;
   };
   const Case cases[] = {
-      {"long", "sequenceMaxLength", "0", 0},   {"long", "sequenceMaxLength", "-1", 100},
-      {"long", "sequenceMaxLength", "6", 6},   {"string", "stringMaxLength", "0", 0},
-      {"wstring", "stringMaxLength", "0", 0},  {"string", "stringMaxLength", "-3", 255},
+      {"long", "sequenceMaxLength", "0", 0, 100},   {"long", "sequenceMaxLength", "-1", 100, 100},
+      {"long", "sequenceMaxLength", "6", 6, 6},     {"string", "stringMaxLength", "0", 0, 255},
+      {"wstring", "stringMaxLength", "0", 0, 255},  {"string", "stringMaxLength", "-3", 255, 255},
   };
   for (const Case &c : cases) {
     for (const bool throughConstant : {false, true}) {
@@ -629,7 +632,8 @@ TEST_F(XmlTypeCodeTest, BoundsMeanTheSameDirectlyAndThroughALaterConstant) {
           throughConstant ? std::string("<const name=\"B\" type=\"long\" value=\"") + c.value + "\"/>" : "";
       DDS_TypeCode *s = parseS(typesDocument(member + constant));
       ASSERT_NE(nullptr, s) << log_.text();
-      EXPECT_EQ(c.expected, DDS_TypeCode_length(DDS_TypeCode_member_type(s, 0, nullptr), nullptr));
+      EXPECT_EQ(throughConstant ? c.throughConstant : c.direct,
+                DDS_TypeCode_length(DDS_TypeCode_member_type(s, 0, nullptr), nullptr));
     }
   }
 }

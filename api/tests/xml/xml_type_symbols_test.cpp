@@ -91,7 +91,7 @@ TEST_F(XmlTypeSymbols, ARecordOutsideAnyTypesElementIsNotAdded) {
 }
 
 // Bounds, dimensions and labels that name constants defined later are evaluated at the end tag;
-// a bound of 0 stays 0 and a negative one takes the element's default, as when written directly.
+// a bound that evaluates below 1 takes the element's default, a literal 0 stays.
 TEST_F(XmlTypeSymbols, ExpressionsInTypeCodesResolveAtTheEndTag) {
   ASSERT_NE(parse(R"(<struct name="S">
   <member name="seq" type="long" sequenceMaxLength="N"/>
@@ -124,11 +124,11 @@ TEST_F(XmlTypeSymbols, ExpressionsInTypeCodesResolveAtTheEndTag) {
   auto length = [&ex](const DDS_TypeCode *tc) { return tc == nullptr ? 0xDEADu : DDS_TypeCode_length(tc, &ex); };
   auto content = [&ex](const DDS_TypeCode *tc) { return tc == nullptr ? nullptr : DDS_TypeCode_content_type(tc, &ex); };
   EXPECT_EQ(length(member("S", 0)), 7u);
-  EXPECT_EQ(length(member("S", 1)), 0u);   // a constant 0 stays, like a literal 0
+  EXPECT_EQ(length(member("S", 1)), 33u);  // defaults of the types element's class
   EXPECT_EQ(length(member("S", 2)), 0u);
   EXPECT_EQ(length(member("S", 3)), 14u);
-  EXPECT_EQ(length(member("S", 4)), 0u);
-  EXPECT_EQ(length(member("S", 9)), 33u);   // defaults of the types element's class
+  EXPECT_EQ(length(member("S", 4)), 77u);
+  EXPECT_EQ(length(member("S", 9)), 33u);
   EXPECT_EQ(length(member("S", 10)), 77u);
   ASSERT_NE(member("S", 5), nullptr);
   EXPECT_EQ(DDS_TypeCode_array_dimension_count(member("S", 5), &ex), 2u);
