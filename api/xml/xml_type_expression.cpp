@@ -76,9 +76,9 @@ void setTokenToValue(DDS_ExpressionEvaluator *self, long long value) {
   std::snprintf(self->token, sizeof(self->token), "%lld", value);
 }
 
-// The unsigned 32-bit conversion of a value token: optional blanks and sign, decimal digits up to
-// the first other character. A magnitude beyond 32 bits gives 4294967295; a "-" negates modulo
-// 2^32. False when the text does not start with a number.
+// The unsigned 32-bit conversion of a value token: optional blanks and sign, decimal digits and an
+// optional fraction that is dropped. A magnitude beyond 32 bits gives 4294967295; a "-" negates
+// modulo 2^32. False when the text is not such a number as a whole.
 bool convertValueToken(const char *text, uint32_t *value) {
   const char *p = text;
   while (isBlank(*p)) ++p;
@@ -96,6 +96,15 @@ bool convertValueToken(const char *text, uint32_t *value) {
   if (end == p) {
     return false;
   }
+  // The whole text is the number: decimal digits, optionally followed by "." and more digits
+  // (the fraction is dropped).
+  if (*end == '.') {
+    ++end;
+    while (isDigit(*end)) ++end;
+  }
+  if (*end != '\0') {
+    return false;
+  }
   if (errno == ERANGE || magnitude > 0xFFFFFFFFull) {
     *value = 0xFFFFFFFFu;
     return true;
@@ -105,36 +114,56 @@ bool convertValueToken(const char *text, uint32_t *value) {
   return true;
 }
 
+// Refuses the number token just read, naming it; the column is where the token starts.
+DDS_Long refuseNumber(DDS_ExpressionEvaluator *self, const char *tokenStart, const char *reason) {
+  char text[sizeof(self->token) + 64];
+  std::snprintf(text, sizeof(text), "%s in number '%s'", reason, self->token);
+  const char *const end = self->cursor;
+  self->cursor = tokenStart;
+  DDS_Long code = syntaxError(self, "DDS_ExpressionEvaluator_get_next_token", text);
+  self->cursor = end;
+  return code;
+}
+
+// A number token is the whole run of letters, digits, "_" and "." that starts with a digit, so
+// that a run such as 1x5 or 0x1G is refused as one token and never read as a shorter number
+// followed by more text. The forms taken: decimal digits, decimal digits with one "." (cut at the
+// "." when converted), and "0x" or "0X" followed by at least one hexadecimal digit. A leading
+// 0 is no octal prefix: 010 is ten.
 DDS_Long readNumber(DDS_ExpressionEvaluator *self) {
-  const char *const METHOD_NAME = "DDS_ExpressionEvaluator_get_next_token";
+  const char *const tokenStart = self->cursor;
   int length = 0;
-  bool seenDot = false;
-  bool seenX = false;
   DDS_Long code = DDS_EXPRESSION_OK;
   for (;;) {
     char c = *self->cursor;
-    if (c == '.') {
-      if (seenDot || seenX) return syntaxError(self, METHOD_NAME, "unexpected '.'");
-      seenDot = true;
-    } else if (c == 'x' || c == 'X') {
-      if (seenDot || seenX) return syntaxError(self, METHOD_NAME, "unexpected 'x'");
-      seenX = true;
-    } else if (isHexLetter(c)) {
-      if (!seenX) return syntaxError(self, METHOD_NAME, "unexpected hexadecimal digit");
-    } else if (!isDigit(c)) {
-      break;
-    }
+    if (!isLetter(c) && !isDigit(c) && c != '_' && c != '.') break;
     if (!appendToToken(self, &length, c, &code)) return code;
     ++self->cursor;
   }
+  bool seenDot = false;
+  bool seenX = false;
+  for (const char *p = self->token; *p != '\0'; ++p) {
+    char c = *p;
+    if (c == '.') {
+      if (seenDot || seenX) return refuseNumber(self, tokenStart, "unexpected '.'");
+      seenDot = true;
+    } else if (c == 'x' || c == 'X') {
+      if (seenDot || seenX) return refuseNumber(self, tokenStart, "unexpected 'x'");
+      seenX = true;
+    } else if (isHexLetter(c)) {
+      if (!seenX) return refuseNumber(self, tokenStart, "unexpected hexadecimal digit");
+    } else if (!isDigit(c)) {
+      return refuseNumber(self, tokenStart, "invalid character");
+    }
+  }
   self->tokenKind = DDS_EXPRESSION_TOKEN_VALUE;
   if (seenX) {
-    errno = 0;
-    char *end = nullptr;
-    unsigned long long value = std::strtoull(self->token, &end, 16);
-    if (end == self->token) {
-      return syntaxError(self, METHOD_NAME, "invalid HEX value");
+    // Only "0x" with digits after it: 1x5 and a bare 0x are no hexadecimal numbers.
+    if (self->token[0] != '0' || (self->token[1] != 'x' && self->token[1] != 'X') || self->token[2] == '\0') {
+      return refuseNumber(self, tokenStart, "invalid HEX value");
     }
+    errno = 0;
+    unsigned long long value = std::strtoull(self->token + 2, nullptr, 16);
     // As the 32-bit conversion does: a value beyond 32 bits is the largest one.
     if (errno == ERANGE || value > 0xFFFFFFFFull) {
       value = 0xFFFFFFFFull;

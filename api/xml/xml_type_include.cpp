@@ -66,10 +66,12 @@ DDS_Boolean DDS_XMLInclude_findPath(const char *const *includePaths, const char 
   if (includePaths != nullptr) {
     for (int i = 0; includePaths[i] != nullptr; ++i) {
       const size_t directoryLength = std::strlen(includePaths[i]);
+      // A directory whose joined path would be too long cannot hold the file: it is passed
+      // over and the search goes on with the others.
       if (directoryLength + nameLength + 1 >= static_cast<size_t>(DDS_XMLInclude_PATH_MAX_LENGTH) ||
           directoryLength + nameLength + 2 > bufferSize) {
-        DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_ANY_s, "filename too long");
-        return 0;
+        DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_ANY_s, "filename too long: include directory skipped");
+        continue;
       }
       std::snprintf(buffer, bufferSize, "%s/%s", includePaths[i], fileName);
       FILE *probe = DDS_XMLInclude_openRegularFile(buffer);
@@ -264,8 +266,10 @@ bool performInclude(DDS_XMLInclude *self, DDS_XMLObject *parentObject, DDS_XMLIn
   const int32_t savedReopened = parentObject->reopened;
   REDAInlineListNode_init(&parentObject->processingNode);
   ++fileInfoList->includeDepth;
-  DDS_XMLObject *root = DDS_XMLTypeCodeParser_parse_from_file(nested, nullptr, 0, self->fileName, parentObject,
-                                                              context->userData);
+  // The file digested above is the one read: the path found is parsed as it stands, with no
+  // second search along the include paths.
+  DDS_XMLObject *root =
+      DDS_XMLTypeCodeParser_parse_from_located_fileI(nested, nullptr, 0, path, parentObject, context->userData);
   --fileInfoList->includeDepth;
   parentObject->processingNode = savedNode;
   parentObject->reopened = savedReopened;

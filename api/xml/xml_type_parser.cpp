@@ -327,6 +327,19 @@ DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_file(DDS_XMLTypeCodeParser *self
   if (!DDS_XMLInclude_findPath(self->includeContext.includePaths, fileName, path, sizeof(path))) {
     return nullptr;
   }
+  return DDS_XMLTypeCodeParser_parse_from_located_fileI(self, pieces, count, path, rootObject, userSlot);
+}
+
+DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_located_fileI(DDS_XMLTypeCodeParser *self, const char **dtdPieces,
+                                                              int dtdPieceCount, const char *path,
+                                                              DDS_XMLObject *rootObject, void *userSlot) {
+  const char *const METHOD_NAME = "DDS_XMLTypeCodeParser_parse_from_located_fileI";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || path == ((void *)0), return nullptr);
+  const char **pieces = nullptr;
+  int count = 0;
+  if (!DDS_XMLDtd_chooseI(dtdPieces, dtdPieceCount, typeDtdPieces, &pieces, &count, METHOD_NAME)) {
+    return nullptr;
+  }
   if (self->ownFileInfoList != nullptr) {
     // A top-level parse starts a fresh list holding its own file first, so that an include of
     // the top file is recognized; the check also refuses anything but a regular file.

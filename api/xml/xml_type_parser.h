@@ -56,6 +56,11 @@ void DDS_XMLTypeCodeParser_unregister_builtin_extensions(DDS_XMLTypeCodeParser *
 DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_file(DDS_XMLTypeCodeParser *self, const char **dtdPieces,
                                                      int dtdPieceCount, const char *fileName,
                                                      DDS_XMLObject *rootObject, void *userSlot);
+// As parse_from_file, for a path already located: it is read as it stands, not searched along the
+// include paths again (an include has found and digested its file already).
+DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_located_fileI(DDS_XMLTypeCodeParser *self, const char **dtdPieces,
+                                                              int dtdPieceCount, const char *path,
+                                                              DDS_XMLObject *rootObject, void *userSlot);
 DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_string(DDS_XMLTypeCodeParser *self, const char **dtdPieces,
                                                        int dtdPieceCount, const char **textPieces,
                                                        int textPieceCount, DDS_XMLObject *rootObject,

@@ -83,7 +83,6 @@ TEST(XmlTypeExpressionValues, EvaluateToTheirValues) {
       {" \t\r\n\v\f42\n", 42},
       {"0x1F", 31},
       {"0XfF", 255},
-      {"0x", 0},
       {"0xFFFFFFFF", -1},
       {"4294967295", -1},
   };
@@ -176,6 +175,52 @@ TEST(XmlTypeExpressionErrors, RejectedWithCodeAndMessage) {
     if (c.code == DDS_EXPRESSION_SYNTAX_ERROR) {
       EXPECT_TRUE(log.contains("expression parse error at column ")) << log.text();
     }
+  }
+}
+
+// A number token is the whole run of letters, digits, "_" and "." after a digit: a run that is no
+// number as a whole is refused, naming it, rather than read as a shorter number with the rest
+// taken for a name. The names defined here would give such a misread a value.
+TEST(XmlTypeExpressionNumbers, ARunIsReadWholeOrRefusedByName) {
+  const ValueCase valid[] = {
+      {"0", 0},          {"42", 42},          {"007", 7},  // a leading 0 is no octal prefix
+      {"010", 10},       {"08", 8},           {"12.5", 12}, {"12.5 + 1", 13}, {"1.", 1},
+      {"0x1f", 31},      {"0X00", 0},         {"0xABCDEF", 11259375},        {"0x10*2", 32},
+      {"0x7fffffff", INT_MAX},
+  };
+  for (const ValueCase &c : valid) {
+    SCOPED_TRACE(c.text);
+    Names names;
+    Evaluation e = evaluate(c.text, &names);
+    EXPECT_EQ(e.code, DDS_EXPRESSION_OK);
+    EXPECT_EQ(e.value, c.value);
+  }
+  const ErrorCase refused[] = {
+      {"1x5", DDS_EXPRESSION_SYNTAX_ERROR, "column 0: invalid HEX value in number '1x5'"},
+      {"0x", DDS_EXPRESSION_SYNTAX_ERROR, "column 0: invalid HEX value in number '0x'"},
+      {"0X + 1", DDS_EXPRESSION_SYNTAX_ERROR, "invalid HEX value in number '0X'"},
+      {"00x1", DDS_EXPRESSION_SYNTAX_ERROR, "invalid HEX value in number '00x1'"},
+      {"0x1G", DDS_EXPRESSION_SYNTAX_ERROR, "column 0: invalid character in number '0x1G'"},
+      {"1 + 0x1G", DDS_EXPRESSION_SYNTAX_ERROR, "column 4: invalid character in number '0x1G'"},
+      {"12z", DDS_EXPRESSION_SYNTAX_ERROR, "invalid character in number '12z'"},
+      {"3u", DDS_EXPRESSION_SYNTAX_ERROR, "invalid character in number '3u'"},
+      {"1_000", DDS_EXPRESSION_SYNTAX_ERROR, "invalid character in number '1_000'"},
+      {"12.5.1", DDS_EXPRESSION_SYNTAX_ERROR, "unexpected '.' in number '12.5.1'"},
+      {"12.5z", DDS_EXPRESSION_SYNTAX_ERROR, "invalid character in number '12.5z'"},
+      {"0x1.z", DDS_EXPRESSION_SYNTAX_ERROR, "unexpected '.' in number '0x1.z'"},
+      {"12e5", DDS_EXPRESSION_SYNTAX_ERROR, "unexpected hexadecimal digit in number '12e5'"},
+  };
+  for (const ErrorCase &c : refused) {
+    SCOPED_TRACE(c.text);
+    Names names;
+    for (const char *name : {"x5", "G", "z", "u", "_000", "X", "e5"}) names.values[name] = 5;
+    ApiLogCapture log;
+    Evaluation e = evaluate(c.text, &names);
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.value, 0);
+    EXPECT_TRUE(log.contains("expression parse error at column ")) << log.text();
+    EXPECT_TRUE(log.contains(c.message)) << log.text();
+    EXPECT_EQ(names.calls, 0) << "no part of a number is looked up as a name";
   }
 }
 

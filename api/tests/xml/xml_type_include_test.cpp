@@ -274,6 +274,28 @@ TEST_F(XmlTypeInclude, ADirectoryAndNameOf254CharactersAreAcceptedAnd255Refused)
   EXPECT_NE(parseFile(name254), nullptr) << log_.text();
 }
 
+TEST_F(XmlTypeInclude, ADirectoryTooLongForTheNameIsSkippedOnceAndTheSearchGoesOn) {
+  // The first directory joined with the name passes the length limit; the second holds the file.
+  const std::string tooLong = dir_ + "/" + std::string(300, 'l');
+  const std::string b = subdir("B");
+  write("B/t.xml", typeFile("<struct name=\"FromB\"><member name=\"x\" type=\"long\"/></struct>"));
+  ASSERT_NE(parser({tooLong, b}), nullptr);
+  // A text, so that only the include searches the paths.
+  ASSERT_NE(parseText(typeFile("<include file=\"t.xml\"/>")), nullptr) << log_.text();
+  EXPECT_NE(lookup("FromB"), nullptr);
+  // One search for the include: the skipped directory is reported once, not once per search.
+  EXPECT_EQ(log_.count("filename too long: include directory skipped"), 1) << log_.text();
+  // The top file's own search goes on past it too.
+  log_.clear();
+  ASSERT_NE(parseFile("t.xml"), nullptr) << log_.text();
+  EXPECT_NE(lookup("FromB"), nullptr);
+  EXPECT_EQ(log_.count("filename too long: include directory skipped"), 1) << log_.text();
+  char path[DDS_XMLInclude_PATH_MAX_LENGTH + 1];
+  const char *paths[] = {tooLong.c_str(), b.c_str(), nullptr};
+  ASSERT_TRUE(DDS_XMLInclude_findPath(paths, "t.xml", path, sizeof(path)));
+  EXPECT_EQ(std::string(path), b + "/t.xml");
+}
+
 TEST_F(XmlTypeInclude, AFailedIncludedParseNamesTheFileAndFailsTheDocument) {
   write("broken.xml", "<types><struct name=\"X\"><member name=\"a\" type=\"nosuchtype\"/></struct></types>");
   const std::string top = write("top.xml", "<types>\n\n<include file=\"broken.xml\"/>\n</types>\n");
@@ -285,10 +307,12 @@ TEST_F(XmlTypeInclude, AFailedIncludedParseNamesTheFileAndFailsTheDocument) {
                                      ".xml",
                                  "<types><struct name=\"X\"><member name=\"a\" type=\"nosuchtype\"/></struct></types>");
   ASSERT_GE(deep.size(), 255u);
-  // With include paths such a name is too long already; a parser without any reads it as written.
+  // With include paths the joined name is too long: the directory is passed over and the name is
+  // read as written, as by a parser without any.
   log_.clear();
   EXPECT_EQ(parseText("<types>\n<include file=\"" + deep + "\"/>\n</types>"), nullptr);
   EXPECT_TRUE(log_.contains("filename too long")) << log_.text();
+  EXPECT_TRUE(log_.contains("Parse error at line 2: error parsing included file")) << log_.text();
   DDS_XMLTypeCodeParser *plain = DDS_XMLTypeCodeParser_new(255, 100, nullptr, nullptr);
   ASSERT_NE(plain, nullptr);
   const std::string text = "<types>\n<include file=\"" + deep + "\"/>\n</types>";
