@@ -14,7 +14,6 @@
 #include "api/xml/xml_builtin_profiles.h"
 #include "api/xml/xml_parser.h"
 #include "korvane/dds_product_version.h"
-#include "korvane/dds_string.h"
 #include "platform/environment.h"
 #include "platform/file_utility.h"
 #include "platform/heap.h"
@@ -33,8 +32,6 @@ constexpr const char *kInstallationDirectoryVersioned = "/resource/qos_profiles_
 constexpr const char *kInstallationDirectoryPlain = "/resource/qos_profiles/xml";
 constexpr const char *kInstallationFileName = "ZOVA_QOS_PROFILES.xml";
 constexpr const char *kCurrentDirFileNames[] = {"ZOVA_QOS_PROFILES.xml", "USER_QOS_PROFILES.xml"};
-constexpr const char *kInlinePrefix = "str://\"";
-constexpr const char *kFilePrefix = "file://";
 
 // The definition that documents are checked against: the policy's pieces, or none (count 0: the
 // parser's built-in definition). False when the policy's sequence has a length but no pieces.
@@ -90,14 +87,55 @@ bool parseTextIntoTree(DDS_QosProvider *self, const char **texts, int textCount,
   return true;
 }
 
-// Whether the file opens for reading (closed at once).
-bool fileOpens(const char *path) {
-  FILE *file = QEXOsapiUtility_openFile(path, "rb");
-  if (file == nullptr) {
-    return false;
+// The provider's wording of the URL readers' failures.
+void logProviderUrlEvent(DDS_XMLParserUrlEvent event, DDS_Boolean, const char *detail) {
+  const char *const groupMethod = "DDS_QosProvider_load_profiles_from_url_groupI";
+  const char *const urlMethod = "DDS_QosProvider_load_profiles_from_urlI";
+  const char *const listMethod = "DDS_QosProvider_load_profiles_from_url_listI";
+  switch (event) {
+    case DDS_XMLParser_URL_GROUP_MALFORMED:
+      DDSLog_error(kSubmodule, groupMethod, &kMalformedUrl_s, detail);
+      break;
+    case DDS_XMLParser_URL_GROUP_NO_MEMORY:
+      DDSLog_error(kSubmodule, groupMethod, &DDS_LOG_OUT_OF_RESOURCES_s, "url list");
+      break;
+    case DDS_XMLParser_URL_PIECE_FAILED:
+      DDSLog_error(kSubmodule, groupMethod, &kLoadingProfiles);
+      break;
+    case DDS_XMLParser_URL_GROUP_NOT_FOUND:
+      DDSLog_error(kSubmodule, groupMethod, &kOpeningGroup_s, detail);
+      break;
+    case DDS_XMLParser_URL_TEXT_NO_MEMORY:
+      DDSLog_error(kSubmodule, urlMethod, &DDS_LOG_OUT_OF_RESOURCES_s, "url string");
+      break;
+    case DDS_XMLParser_URL_TEXT_MALFORMED:
+      DDSLog_error(kSubmodule, urlMethod, &kMalformedUrl_s, detail);
+      break;
+    case DDS_XMLParser_URL_TEXT_PARSE_FAILED:
+      DDSLog_error(kSubmodule, urlMethod, &kLoadingProfiles);
+      break;
+    case DDS_XMLParser_URL_FILE_MISSING:
+    case DDS_XMLParser_URL_FILE_PARSE_FAILED:
+      DDSLog_error(kSubmodule, urlMethod, &kLoadingProfilesFile_s, detail);
+      break;
+    case DDS_XMLParser_URL_LIST_NO_MEMORY:
+      DDSLog_error(kSubmodule, listMethod, &DDS_LOG_OUT_OF_RESOURCES_s, "url list");
+      break;
+    case DDS_XMLParser_URL_LIST_GROUP_FAILED:
+      DDSLog_error(kSubmodule, listMethod, &kLoadingProfiles);
+      break;
   }
-  QEXOsapiUtility_closeFile(file);
-  return true;
+}
+
+// A text without brackets is a group too; a group splits at every "|" into single URLs; a
+// well-formed inline document counts as found; the inline form is looked for first.
+const DDS_XMLParserUrlRules kProviderUrlRules = {1, 0, 1, 1, logProviderUrlEvent};
+
+// The first document's root becomes the tree's.
+void adoptRoot(DDS_QosProvider *self, DDS_XMLObject *root) {
+  if (self->root == nullptr) {
+    self->root = root;
+  }
 }
 
 }  // namespace
@@ -160,7 +198,7 @@ DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_resource_dirI(DDS_QosProvide
     // Room for any value of the variable with both texts (the length was checked above).
     char path[2 * QEXOsapi_ENV_VALUE_BUFFER_SIZE] = {};
     std::snprintf(path, sizeof path, "%s/%s/%s", home, directory, kInstallationFileName);
-    if (!fileOpens(path)) {
+    if (!DDS_XMLParser_file_opensI(path)) {
       continue;
     }
     if (!parseFileIntoTree(self, path, METHOD_NAME)) {
@@ -191,7 +229,7 @@ DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_current_dirI(DDS_QosProvider
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_ERROR);
   bool opens[2] = {};
   for (int i = 0; i < 2; ++i) {
-    opens[i] = fileOpens(kCurrentDirFileNames[i]);
+    opens[i] = DDS_XMLParser_file_opensI(kCurrentDirFileNames[i]);
   }
   for (int i = 0; i < 2; ++i) {
     if (opens[i] && !parseFileIntoTree(self, kCurrentDirFileNames[i], METHOD_NAME)) {
@@ -261,77 +299,32 @@ DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_policyI(DDS_QosProvider *sel
 DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_listI(DDS_QosProvider *self, const char *urlList) {
   const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_url_listI";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0) || urlList == (0), return DDS_RETCODE_ERROR);
-  DDS_StringSeq groups;
-  DDS_ReturnCode_t rc = DDS_StringSeq_from_delimited_string(&groups, urlList, ';');
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_OUT_OF_RESOURCES_s, "url list");
-    DDS_StringSeq_finalize(&groups);
-    return DDS_RETCODE_OUT_OF_RESOURCES;
+  const char **pieces = nullptr;
+  int count = 0;
+  if (!documentDefinition(self, &pieces, &count, METHOD_NAME)) {
+    return DDS_RETCODE_ERROR;
   }
-  const DDS_Long length = DDS_StringSeq_get_length(&groups);
-  for (DDS_Long i = 0; i < length; ++i) {
-    const char *group = DDS_StringSeq_get(&groups, i);
-    rc = DDS_QosProvider_load_profiles_from_url_groupI(self, group != nullptr ? group : "");
-    if (rc != DDS_RETCODE_OK) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
-      break;
-    }
-  }
-  DDS_StringSeq_finalize(&groups);
+  DDS_XMLObject *root = self->root;
+  const DDS_ReturnCode_t rc =
+      DDS_XMLParser_load_url_listI(self->parser, &kProviderUrlRules, &root, pieces, count, urlList, self->root, 1);
+  adoptRoot(self, root);
   return rc;
 }
 
 DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_groupI(DDS_QosProvider *self, const char *xmlUrl) {
   const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_url_groupI";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0) || xmlUrl == (0), return DDS_RETCODE_ERROR);
-  const size_t textLength = std::strlen(xmlUrl);
-  const char *content = xmlUrl;
-  size_t contentLength = textLength;
-  const char *first = xmlUrl + std::strspn(xmlUrl, " \t");
-  if (*first == '[') {
-    const char *close = std::strrchr(xmlUrl, ']');
-    if (close == nullptr || close < first) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &kMalformedUrl_s, xmlUrl);
-      return DDS_RETCODE_ERROR;
-    }
-    content = first + 1;
-    contentLength = static_cast<size_t>(close - content);
-  }
-  char *copy = nullptr;
-  if (QEXOsapiHeap_allocateString(&copy, textLength) == nullptr) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_OUT_OF_RESOURCES_s, "url list");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  std::memcpy(copy, content, contentLength);
-  copy[contentLength] = '\0';
-
-  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  DDS_Boolean found = DDS_BOOLEAN_FALSE;
-  char *alternative = copy;
-  while (alternative != nullptr) {
-    char *bar = std::strchr(alternative, '|');
-    if (bar != nullptr) {
-      *bar = '\0';
-    }
-    rc = DDS_QosProvider_load_profiles_from_urlI(self, &found, alternative);
-    if (rc != DDS_RETCODE_OK) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
-      break;
-    }
-    if (found) {
-      break;
-    }
-    alternative = bar != nullptr ? bar + 1 : nullptr;
-  }
-  QEXOsapiHeap_freeString(copy);
-  if (rc != DDS_RETCODE_OK) {
-    return rc;
-  }
-  if (!found) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &kOpeningGroup_s, xmlUrl);
+  const char **pieces = nullptr;
+  int count = 0;
+  if (!documentDefinition(self, &pieces, &count, METHOD_NAME)) {
     return DDS_RETCODE_ERROR;
   }
-  return DDS_RETCODE_OK;
+  DDS_XMLObject *root = self->root;
+  DDS_Boolean found = DDS_BOOLEAN_FALSE;
+  const DDS_ReturnCode_t rc = DDS_XMLParser_load_url_groupI(self->parser, &kProviderUrlRules, &root, &found, pieces,
+                                                            count, xmlUrl, self->root, 1);
+  adoptRoot(self, root);
+  return rc;
 }
 
 DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_urlI(DDS_QosProvider *self, DDS_Boolean *foundValidUrl,
@@ -339,44 +332,16 @@ DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_urlI(DDS_QosProvider *self, 
   const char *const METHOD_NAME = "DDS_QosProvider_load_profiles_from_urlI";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0) || xmlUrl == (0) || foundValidUrl == (0),
                       return DDS_RETCODE_ERROR);
-  const char *inlineStart = std::strstr(xmlUrl, kInlinePrefix);
-  if (inlineStart != nullptr) {
-    const char *text = inlineStart + std::strlen(kInlinePrefix);
-    char *copy = DDS_String_dup(text);
-    if (copy == nullptr) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_OUT_OF_RESOURCES_s, "url string");
-      return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    char *lastQuote = std::strrchr(copy, '"');
-    if (lastQuote == nullptr) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &kMalformedUrl_s, copy);
-      DDS_String_free(copy);
-      return DDS_RETCODE_ERROR;
-    }
-    *foundValidUrl = DDS_BOOLEAN_TRUE;
-    *lastQuote = '\0';
-    const char *pieces[] = {copy};
-    const bool parsed = parseTextIntoTree(self, pieces, 1, METHOD_NAME);
-    DDS_String_free(copy);
-    if (!parsed) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
-      return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
-  }
-  // The path is used as it stands: "file:///abs" names "/abs", "file://rel" names "rel" in the
-  // working directory.
-  const char *filePrefix = std::strstr(xmlUrl, kFilePrefix);
-  const char *path = filePrefix != nullptr ? filePrefix + std::strlen(kFilePrefix) : xmlUrl;
-  if (!fileOpens(path)) {
-    return DDS_RETCODE_OK;
-  }
-  *foundValidUrl = DDS_BOOLEAN_TRUE;
-  if (!parseFileIntoTree(self, path, METHOD_NAME)) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfilesFile_s, path);
+  const char **pieces = nullptr;
+  int count = 0;
+  if (!documentDefinition(self, &pieces, &count, METHOD_NAME)) {
     return DDS_RETCODE_ERROR;
   }
-  return DDS_RETCODE_OK;
+  DDS_XMLObject *root = self->root;
+  const DDS_ReturnCode_t rc = DDS_XMLParser_load_urlI(self->parser, &kProviderUrlRules, &root, foundValidUrl, pieces,
+                                                      count, xmlUrl, self->root, 0);
+  adoptRoot(self, root);
+  return rc;
 }
 
 DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boolean reload) {

@@ -30,6 +30,7 @@
 #include "api/xml/xml_type_union.h"
 #include "api/xml/xml_types_element.h"
 #include "korvane/dds_product_version.h"
+#include "korvane/dds_string_seq.h"
 #include "platform/file_utility.h"
 #include "platform/heap.h"
 #include "platform/log.h"
@@ -178,14 +179,7 @@ DDS_XMLObject *afterParse(DDS_XMLParser *self, DDS_XMLObject *result, const char
   return nullptr;
 }
 
-bool fileOpens(const char *path) {
-  FILE *file = QEXOsapiUtility_openFile(path, "rb");
-  if (file == nullptr) return false;
-  QEXOsapiUtility_closeFile(file);
-  return true;
-}
-
-// A heap copy of length characters of text; null (logged as message with what) when memory runs out.
+// A heap copy of length characters of text; null when memory runs out.
 char *copyText(const char *text, size_t length) {
   char *copy = nullptr;
   if (QEXOsapiHeap_allocateString(&copy, length) == nullptr) return nullptr;
@@ -194,111 +188,123 @@ char *copyText(const char *text, size_t length) {
   return copy;
 }
 
-DDS_ReturnCode_t parseUrlGroup(DDS_XMLParser *self, DDS_XMLObject **newRoot, DDS_Boolean *fileExist,
-                               const char **dtdPieces, int dtdPieceCount, const char *xmlUrl, DDS_XMLObject *root,
-                               DDS_Boolean mustExist, int depth);
-
-// A group "[u1|u2|...]": each piece in turn until one names a file that exists.
-DDS_ReturnCode_t parseGroup(DDS_XMLParser *self, DDS_XMLObject **newRoot, DDS_Boolean *fileExist,
-                            const char **dtdPieces, int dtdPieceCount, const char *xmlUrl, DDS_XMLObject *root,
-                            DDS_Boolean mustExist, int depth, const char *method) {
-  const char *open = std::strchr(xmlUrl, '[');
-  const char *close = std::strrchr(xmlUrl, ']');
-  if (close == nullptr || close < open || depth >= kMaxGroupDepth) {
-    DDSLog_error(kSubmodule, method, &QEX_LOG_ANY_FAILURE_s, "malformed url");
-    return DDS_RETCODE_ERROR;
+// Whether the brackets of a group's content pair up ("a|[b|c]" does, "a|[b" and "a]|b" do not).
+bool bracketsBalance(const char *content) {
+  int level = 0;
+  for (const char *c = content; *c != '\0'; ++c) {
+    if (*c == '[') {
+      ++level;
+    } else if (*c == ']' && --level < 0) {
+      return false;
+    }
   }
-  char *list = copyText(open + 1, static_cast<size_t>(close - open - 1));
+  return level == 0;
+}
+
+// The "|" that ends the piece starting at piece, or its terminating zero. With nesting, a "|"
+// inside an inner group belongs to that group.
+char *pieceEnd(char *piece, bool nested) {
+  int level = 0;
+  for (char *c = piece; *c != '\0'; ++c) {
+    if (nested && *c == '[') {
+      ++level;
+    } else if (nested && *c == ']') {
+      --level;
+    } else if (*c == '|' && level == 0) {
+      return c;
+    }
+  }
+  return piece + std::strlen(piece);
+}
+
+DDS_ReturnCode_t loadUrlGroup(DDS_XMLParser *self, const DDS_XMLParserUrlRules *rules, DDS_XMLObject **newRoot,
+                              DDS_Boolean *found, const char **dtdPieces, int dtdPieceCount, const char *xmlUrl,
+                              DDS_XMLObject *root, DDS_Boolean mustExist, int depth) {
+  *found = 0;
+  *newRoot = root;
+  const char *first = xmlUrl + std::strspn(xmlUrl, " \t");
+  const char *content = xmlUrl;
+  size_t contentLength = std::strlen(xmlUrl);
+  if (*first == '[') {
+    const char *close = std::strrchr(xmlUrl, ']');
+    if (close == nullptr || close < first || (rules->nestedGroups && depth >= kMaxGroupDepth)) {
+      rules->log(DDS_XMLParser_URL_GROUP_MALFORMED, 0, xmlUrl);
+      return DDS_RETCODE_ERROR;
+    }
+    content = first + 1;
+    contentLength = static_cast<size_t>(close - content);
+  } else if (!rules->bareTextIsGroup) {
+    return DDS_XMLParser_load_urlI(self, rules, newRoot, found, dtdPieces, dtdPieceCount, xmlUrl, root, mustExist);
+  }
+  char *list = copyText(content, contentLength);
   if (list == nullptr) {
-    DDSLog_error(kSubmodule, method, &QEX_LOG_ANY_FAILURE_s, "out of resources: url list");
+    rules->log(DDS_XMLParser_URL_GROUP_NO_MEMORY, 0, xmlUrl);
     return DDS_RETCODE_OUT_OF_RESOURCES;
+  }
+  if (rules->nestedGroups && !bracketsBalance(list)) {
+    QEXOsapiHeap_freeString(list);
+    rules->log(DDS_XMLParser_URL_GROUP_MALFORMED, 0, xmlUrl);
+    return DDS_RETCODE_ERROR;
   }
   DDS_XMLObject *current = root;
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   char *piece = list;
   for (;;) {
     // The pieces are taken as they stand, blanks included.
-    char *end = std::strchr(piece, '|');
-    if (end == nullptr) end = piece + std::strlen(piece);
+    char *end = pieceEnd(piece, rules->nestedGroups);
     const bool last = *end == '\0';
     *end = '\0';
     DDS_XMLObject *pieceRoot = current;
     DDS_ReturnCode_t pieceResult =
-        parseUrlGroup(self, &pieceRoot, fileExist, dtdPieces, dtdPieceCount, piece, current, 0, depth + 1);
+        rules->nestedGroups
+            ? loadUrlGroup(self, rules, &pieceRoot, found, dtdPieces, dtdPieceCount, piece, current, 0, depth + 1)
+            : DDS_XMLParser_load_urlI(self, rules, &pieceRoot, found, dtdPieces, dtdPieceCount, piece, current, 0);
+    current = pieceRoot;
     if (pieceResult != DDS_RETCODE_OK) {
-      DDSLog_error(kSubmodule, method, &QEX_LOG_ANY_FAILURE_s, "load profile");
+      rules->log(DDS_XMLParser_URL_PIECE_FAILED, 0, piece);
       result = pieceResult;
       break;
     }
-    current = pieceRoot;
-    if (*fileExist || last) break;
+    if (*found || last) break;
     piece = end + 1;
   }
   QEXOsapiHeap_freeString(list);
   *newRoot = current;
-  if (result == DDS_RETCODE_OK && !*fileExist && mustExist) {
-    DDSLog_error(kSubmodule, method, &QEX_LOG_ANY_FAILURE_s, "open profiles file");
+  if (result == DDS_RETCODE_OK && !*found && mustExist) {
+    rules->log(DDS_XMLParser_URL_GROUP_NOT_FOUND, 0, xmlUrl);
     return DDS_RETCODE_ERROR;
   }
   return result;
 }
 
-DDS_ReturnCode_t parseUrlGroup(DDS_XMLParser *self, DDS_XMLObject **newRoot, DDS_Boolean *fileExist,
-                               const char **dtdPieces, int dtdPieceCount, const char *xmlUrl, DDS_XMLObject *root,
-                               DDS_Boolean mustExist, int depth) {
-  const char *const METHOD_NAME = "DDS_XMLParser_parse_from_url_group";
-  *fileExist = 0;
-  *newRoot = root;
-  const char *first = xmlUrl;
-  while (*first == ' ' || *first == '\t') ++first;
-  if (*first == '[') {
-    return parseGroup(self, newRoot, fileExist, dtdPieces, dtdPieceCount, xmlUrl, root, mustExist, depth,
-                      METHOD_NAME);
+// The parser's own wording of the URL readers' failures.
+void logParserUrlEvent(DDS_XMLParserUrlEvent event, DDS_Boolean fileUrl, const char *) {
+  const char *method = "DDS_XMLParser_parse_from_url_group";
+  const char *text = nullptr;
+  switch (event) {
+    case DDS_XMLParser_URL_GROUP_MALFORMED: text = "malformed url"; break;
+    case DDS_XMLParser_URL_GROUP_NO_MEMORY: text = "out of resources: url list"; break;
+    case DDS_XMLParser_URL_PIECE_FAILED: text = "load profile"; break;
+    case DDS_XMLParser_URL_GROUP_NOT_FOUND: text = "open profiles file"; break;
+    case DDS_XMLParser_URL_TEXT_NO_MEMORY: text = "out of resources: xmlString"; break;
+    case DDS_XMLParser_URL_TEXT_MALFORMED: text = "Malformed xml url"; break;
+    case DDS_XMLParser_URL_TEXT_PARSE_FAILED: text = "load profile"; break;
+    case DDS_XMLParser_URL_FILE_MISSING: text = fileUrl ? "open profiles file" : "open profile file"; break;
+    case DDS_XMLParser_URL_FILE_PARSE_FAILED: text = fileUrl ? "load profiles" : "Malformed xml url"; break;
+    case DDS_XMLParser_URL_LIST_NO_MEMORY:
+      method = "DDS_XMLParser_parse_from_url_list";
+      text = "out of resources: url list";
+      break;
+    case DDS_XMLParser_URL_LIST_GROUP_FAILED:
+      method = "DDS_XMLParser_parse_from_url_list";
+      text = "load profiles form url group";
+      break;
   }
-  const char *fileUrl = std::strstr(xmlUrl, "file://");
-  const char *textUrl = fileUrl == nullptr ? std::strstr(xmlUrl, "str://\"") : nullptr;
-  if (textUrl != nullptr) {
-    const char *text = textUrl + std::strlen("str://\"");
-    char *copy = copyText(text, std::strlen(text));
-    if (copy == nullptr) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "out of resources: xmlString");
-      return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    char *quote = std::strrchr(copy, '"');
-    if (quote == nullptr) {
-      QEXOsapiHeap_freeString(copy);
-      DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "Malformed xml url");
-      return DDS_RETCODE_ERROR;
-    }
-    *quote = '\0';
-    const char *pieces[] = {copy};
-    DDS_XMLObject *parsed = DDS_XMLParser_parse_from_string(self, dtdPieces, dtdPieceCount, pieces, 1, root);
-    QEXOsapiHeap_freeString(copy);
-    if (parsed == nullptr) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "load profile");
-      return DDS_RETCODE_ERROR;
-    }
-    *newRoot = parsed;
-    return DDS_RETCODE_OK;
-  }
-  // A file URL, or a plain path.
-  const char *path = fileUrl != nullptr ? fileUrl + std::strlen("file://") : xmlUrl;
-  if (!fileOpens(path)) {
-    if (!mustExist) return DDS_RETCODE_OK;
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s,
-                 fileUrl != nullptr ? "open profiles file" : "open profile file");
-    return DDS_RETCODE_ERROR;
-  }
-  *fileExist = 1;
-  DDS_XMLObject *parsed = DDS_XMLParser_parse_from_file(self, dtdPieces, dtdPieceCount, path, root);
-  if (parsed == nullptr) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s,
-                 fileUrl != nullptr ? "load profiles" : "Malformed xml url");
-    return DDS_RETCODE_ERROR;
-  }
-  *newRoot = parsed;
-  return DDS_RETCODE_OK;
+  DDSLog_error(kSubmodule, method, &QEX_LOG_ANY_FAILURE_s, text);
 }
+
+// Groups nest; a text URL does not end its group; the file URL is looked for before the text URL.
+const DDS_XMLParserUrlRules kParserUrlRules = {0, 1, 0, 0, logParserUrlEvent};
 
 void finalizeDefaults(DDS_XMLParser *self) {
   if (self->defaultParticipantQosInitialized) DDS_DomainParticipantQos_finalize(&self->defaultParticipantQos);
@@ -527,6 +533,102 @@ DDS_XMLObject *DDS_XMLParser_parse_from_string(DDS_XMLParser *self, const char *
   return afterParse(self, result, "Error parsing string", METHOD_NAME);
 }
 
+DDS_Boolean DDS_XMLParser_file_opensI(const char *path) {
+  FILE *file = QEXOsapiUtility_openFile(path, "rb");
+  if (file == nullptr) return 0;
+  QEXOsapiUtility_closeFile(file);
+  return 1;
+}
+
+DDS_ReturnCode_t DDS_XMLParser_load_urlI(DDS_XMLParser *self, const DDS_XMLParserUrlRules *rules,
+                                         DDS_XMLObject **newRoot, DDS_Boolean *found, const char **dtdPieces,
+                                         int dtdPieceCount, const char *xmlUrl, DDS_XMLObject *root,
+                                         DDS_Boolean mustExist) {
+  *newRoot = root;
+  const char *fileUrl = std::strstr(xmlUrl, "file://");
+  const char *textUrl = std::strstr(xmlUrl, "str://\"");
+  if (rules->textFirst ? textUrl != nullptr : (fileUrl == nullptr && textUrl != nullptr)) {
+    const char *text = textUrl + std::strlen("str://\"");
+    char *copy = copyText(text, std::strlen(text));
+    if (copy == nullptr) {
+      rules->log(DDS_XMLParser_URL_TEXT_NO_MEMORY, 0, xmlUrl);
+      return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    char *quote = std::strrchr(copy, '"');
+    if (quote == nullptr) {
+      rules->log(DDS_XMLParser_URL_TEXT_MALFORMED, 0, copy);
+      QEXOsapiHeap_freeString(copy);
+      return DDS_RETCODE_ERROR;
+    }
+    if (rules->textCountsAsFound) *found = 1;
+    *quote = '\0';
+    const char *pieces[] = {copy};
+    DDS_XMLObject *parsed = DDS_XMLParser_parse_from_string(self, dtdPieces, dtdPieceCount, pieces, 1, root);
+    QEXOsapiHeap_freeString(copy);
+    if (parsed == nullptr) {
+      rules->log(DDS_XMLParser_URL_TEXT_PARSE_FAILED, 0, xmlUrl);
+      return DDS_RETCODE_ERROR;
+    }
+    *newRoot = parsed;
+    return DDS_RETCODE_OK;
+  }
+  // A file URL, or a plain path; the path is used as it stands.
+  const char *path = fileUrl != nullptr ? fileUrl + std::strlen("file://") : xmlUrl;
+  const DDS_Boolean isFileUrl = fileUrl != nullptr ? 1 : 0;
+  if (!DDS_XMLParser_file_opensI(path)) {
+    if (!mustExist) return DDS_RETCODE_OK;
+    rules->log(DDS_XMLParser_URL_FILE_MISSING, isFileUrl, path);
+    return DDS_RETCODE_ERROR;
+  }
+  *found = 1;
+  DDS_XMLObject *parsed = DDS_XMLParser_parse_from_file(self, dtdPieces, dtdPieceCount, path, root);
+  if (parsed == nullptr) {
+    rules->log(DDS_XMLParser_URL_FILE_PARSE_FAILED, isFileUrl, path);
+    return DDS_RETCODE_ERROR;
+  }
+  *newRoot = parsed;
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_XMLParser_load_url_groupI(DDS_XMLParser *self, const DDS_XMLParserUrlRules *rules,
+                                               DDS_XMLObject **newRoot, DDS_Boolean *found, const char **dtdPieces,
+                                               int dtdPieceCount, const char *xmlUrl, DDS_XMLObject *root,
+                                               DDS_Boolean mustExist) {
+  return loadUrlGroup(self, rules, newRoot, found, dtdPieces, dtdPieceCount, xmlUrl, root, mustExist, 0);
+}
+
+DDS_ReturnCode_t DDS_XMLParser_load_url_listI(DDS_XMLParser *self, const DDS_XMLParserUrlRules *rules,
+                                              DDS_XMLObject **newRoot, const char **dtdPieces, int dtdPieceCount,
+                                              const char *urlList, DDS_XMLObject *root,
+                                              DDS_Boolean groupsMustExist) {
+  *newRoot = root;
+  DDS_StringSeq groups;
+  if (DDS_StringSeq_from_delimited_string(&groups, urlList, ';') != DDS_RETCODE_OK) {
+    rules->log(DDS_XMLParser_URL_LIST_NO_MEMORY, 0, urlList);
+    DDS_StringSeq_finalize(&groups);
+    return DDS_RETCODE_OUT_OF_RESOURCES;
+  }
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  DDS_XMLObject *current = root;
+  const DDS_Long length = DDS_StringSeq_get_length(&groups);
+  for (DDS_Long i = 0; i < length; ++i) {
+    const char *group = DDS_StringSeq_get(&groups, i);
+    if (group == nullptr) group = "";
+    DDS_Boolean found = 0;
+    DDS_XMLObject *groupRoot = current;
+    rc = loadUrlGroup(self, rules, &groupRoot, &found, dtdPieces, dtdPieceCount, group, current, groupsMustExist,
+                      0);
+    current = groupRoot;
+    if (rc != DDS_RETCODE_OK) {
+      rules->log(DDS_XMLParser_URL_LIST_GROUP_FAILED, 0, group);
+      break;
+    }
+  }
+  DDS_StringSeq_finalize(&groups);
+  *newRoot = current;
+  return rc;
+}
+
 DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XMLObject **newRoot,
                                                     DDS_Boolean *fileExist, const char **dtdPieces,
                                                     int dtdPieceCount, const char *xmlUrl, DDS_XMLObject *root,
@@ -535,39 +637,22 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
                       self == ((void *)0) || xmlUrl == ((void *)0) || fileExist == ((void *)0) ||
                           newRoot == ((void *)0),
                       return DDS_RETCODE_PRECONDITION_NOT_MET);
-  return parseUrlGroup(self, newRoot, fileExist, dtdPieces, dtdPieceCount, xmlUrl, root, mustExist, 0);
+  return loadUrlGroup(self, &kParserUrlRules, newRoot, fileExist, dtdPieces, dtdPieceCount, xmlUrl, root, mustExist,
+                      0);
 }
 
 DDS_XMLObject *DDS_XMLParser_parse_from_url_list(DDS_XMLParser *self, const char **dtdPieces, int dtdPieceCount,
                                                  const char *urlList, DDS_XMLObject *root) {
   const char *const METHOD_NAME = "DDS_XMLParser_parse_from_url_list";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || urlList == ((void *)0), return nullptr);
-  char *list = copyText(urlList, std::strlen(urlList));
-  if (list == nullptr) {
-    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "out of resources: url list");
+  DDS_XMLObject *current = root;
+  if (DDS_XMLParser_load_url_listI(self, &kParserUrlRules, &current, dtdPieces, dtdPieceCount, urlList, root, 0) !=
+      DDS_RETCODE_OK) {
+    // A tree this call started belongs to nobody once the call fails: it goes with the failure.
+    // A tree the caller gave stays the caller's.
+    if (root == nullptr && current != nullptr) DDS_XMLParser_freeDOM(self, current);
     return nullptr;
   }
-  DDS_XMLObject *current = root;
-  char *group = list;
-  for (;;) {
-    char *end = std::strchr(group, ';');
-    if (end != nullptr) *end = '\0';
-    DDS_Boolean fileExist = 0;
-    DDS_XMLObject *groupRoot = current;
-    if (DDS_XMLParser_parse_from_url_group(self, &groupRoot, &fileExist, dtdPieces, dtdPieceCount, group, current,
-                                           0) != DDS_RETCODE_OK) {
-      DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "load profiles form url group");
-      // A tree this call started belongs to nobody once the call fails: it goes with the failure.
-      // A tree the caller gave stays the caller's.
-      if (root == nullptr && groupRoot != nullptr) DDS_XMLParser_freeDOM(self, groupRoot);
-      QEXOsapiHeap_freeString(list);
-      return nullptr;
-    }
-    current = groupRoot;
-    if (end == nullptr) break;
-    group = end + 1;
-  }
-  QEXOsapiHeap_freeString(list);
   return current;
 }
 

@@ -132,6 +132,9 @@ TEST_F(QosProviderLoad, UrlListFailuresLeaveNothingLoaded) {
       {"[missing|present]", "[" + dir_ + "/missing.xml|" + present + "]", false, false, nullptr},
       {"missing|present without brackets", dir_ + "/missing.xml|" + present, false, false, nullptr},
       {"inline document", "str://\"<dds><qos_library name='Demo'/></dds>\"", false, false, nullptr},
+      // The inline form is recognised before "file://", which may then be part of the document.
+      {"inline document holding file://", "str://\"<dds><qos_library name='file://Demo'/></dds>\"", false, false,
+       nullptr},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);

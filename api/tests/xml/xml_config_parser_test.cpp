@@ -495,6 +495,56 @@ TEST_F(XmlConfigParserTest, UrlGroups) {
   EXPECT_TRUE(has("L::C"));
 }
 
+// A group splits at the bars of its own level: an inner group keeps its bars, and brackets that
+// do not pair up are refused before anything is loaded.
+TEST_F(XmlConfigParserTest, GroupsSplitAtTheirOwnLevel) {
+  write("b.xml", profileDocument("L", "B"));
+  write("c.xml", profileDocument("L", "C"));
+  write("bad.xml", "<dds><oops/></dds>");
+  const std::string text = "str://\"<dds><qos_library name=\"T\"><qos_profile name=\"P\"/></qos_library></dds>\"";
+  struct Case {
+    std::string url;
+    bool mustExist;
+    DDS_ReturnCode_t rc;
+    bool b, c, t;
+    const char *logged;  // a line the case must log, or null for none at all
+  };
+  const Case cases[] = {
+      {"[a.xml|b.xml|c.xml]", true, DDS_RETCODE_OK, true, false, false, nullptr},
+      // The inner group is one piece; finding its file ends the outer group too.
+      {"[a.xml|[x.xml|b.xml]|c.xml]", true, DDS_RETCODE_OK, true, false, false, nullptr},
+      {"[[a.xml|x.xml]|c.xml]", true, DDS_RETCODE_OK, false, true, false, nullptr},
+      {"[[a.xml|[x.xml|c.xml]]|b.xml]", true, DDS_RETCODE_OK, false, true, false, nullptr},
+      {"[[" + text + "|x.xml]|b.xml]", true, DDS_RETCODE_OK, true, false, true, nullptr},
+      // Empty members name nothing and are passed over.
+      {"[|b.xml]", true, DDS_RETCODE_OK, true, false, false, nullptr},
+      {"[a.xml||[]|c.xml]", true, DDS_RETCODE_OK, false, true, false, nullptr},
+      {"[]", true, DDS_RETCODE_ERROR, false, false, false, "!open profiles file"},
+      {"[[]]", false, DDS_RETCODE_OK, false, false, false, nullptr},
+      // Unbalanced brackets.
+      {"[a.xml|[x.xml|b.xml]", false, DDS_RETCODE_ERROR, false, false, false, "!malformed url"},
+      {"[a.xml|x.xml]|b.xml]", false, DDS_RETCODE_ERROR, false, false, false, "!malformed url"},
+      {"[b.xml|]c.xml[]", false, DDS_RETCODE_ERROR, false, false, false, "!malformed url"},
+      // A failing inner piece fails the whole group; what was loaded before it stays in the tree
+      // handed back.
+      {"[[" + text + "|bad.xml]|b.xml]", false, DDS_RETCODE_ERROR, false, false, true, "!load profile"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.url);
+    ApiLogCapture log;
+    EXPECT_EQ(parseUrl(c.url, c.mustExist), c.rc);
+    EXPECT_EQ(has("L::B"), c.b);
+    EXPECT_EQ(has("L::C"), c.c);
+    EXPECT_EQ(has("T::P"), c.t);
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    } else if (c.rc == DDS_RETCODE_OK) {
+      EXPECT_FALSE(log.contains("!")) << log.text();
+    }
+    freeTree();
+  }
+}
+
 TEST_F(XmlConfigParserTest, FileAndTextUrls) {
   const std::string b = write("b.xml", profileDocument("L", "B"));
   DDS_Boolean exists = 0;
