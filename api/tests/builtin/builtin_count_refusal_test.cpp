@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,27 +90,34 @@ std::vector<char> selectionWithCount(uint32_t count) {
   return b;
 }
 
+// The sample in a heap block of exactly its length, so that the address build catches a read past it.
+std::unique_ptr<char[]> exactly(const std::vector<char> &bytes) {
+  std::unique_ptr<char[]> block(new char[bytes.size()]);
+  std::memcpy(block.get(), bytes.data(), bytes.size());
+  return block;
+}
+
 bool readReachability(const std::vector<char> &bytes) {
   DDS_LocatorReachabilityData d;
-  return DDS_LocatorReachabilityDataPlugin_deserialize_from_cdr_buffer(&d, bytes.data(),
+  return DDS_LocatorReachabilityDataPlugin_deserialize_from_cdr_buffer(&d, exactly(bytes).get(),
                                                                        static_cast<unsigned int>(bytes.size())) != 0;
 }
 bool readServiceRequest(const std::vector<char> &bytes) {
   DDS_ServiceRequest s;
-  return DDS_ServiceRequestPlugin_deserialize_from_cdr_buffer(&s, bytes.data(),
+  return DDS_ServiceRequestPlugin_deserialize_from_cdr_buffer(&s, exactly(bytes).get(),
                                                               static_cast<unsigned int>(bytes.size())) != 0;
 }
 bool readSelection(const std::vector<char> &bytes) {
   DDS_TopicQuerySelection s;
   EXPECT_TRUE(DDS_TopicQuerySelection_initialize(&s));
-  return DDS_TopicQuerySelectionPlugin_deserialize_from_cdr_buffer(&s, bytes.data(),
+  return DDS_TopicQuerySelectionPlugin_deserialize_from_cdr_buffer(&s, exactly(bytes).get(),
                                                                    static_cast<unsigned int>(bytes.size())) != 0;
 }
 
 struct PeerCountCase {
   const char *type;
   const char *method;                                  // the refusal's log line names it
-  std::function<std::vector<char>(uint32_t)> bytes;   // exactly as long as the sample: no slack to read into
+  std::function<std::vector<char>(uint32_t)> bytes;
   std::function<bool(const std::vector<char> &)> read;
   uint32_t oneTooMany;                                 // the smallest count the bytes left cannot hold
   int64_t bytesLeft;                                   // after the count
