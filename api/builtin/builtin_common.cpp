@@ -181,12 +181,13 @@ bool DDS_BuiltinType_serializeToCdrBufferI(char *buffer, uint32_t *length, const
   return ok;
 }
 
+const char *const DDS_BUILTIN_COUNT_REFUSED_FAULT = "sequence count larger than the bytes left";
+
 namespace {
 // The refusals of peers' counts, one rate per method that refused.
 QEXLogRateTable g_refusedCounts;
-}  // namespace
 
-void DDS_BuiltinType_logRefusedCountI(const char *method, uint32_t count, int64_t room) {
+void logRefusedCount(const char *method, uint32_t count, int64_t room) {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   const QEXNtpTime now = {static_cast<int32_t>(ts.tv_sec), 0};
@@ -194,10 +195,23 @@ void DDS_BuiltinType_logRefusedCountI(const char *method, uint32_t count, int64_
                          DDS_BUILTIN_TYPE_SUBMODULE, QEXLog_LEVEL_ERROR, method, &DDS_BUILTIN_LOG_COUNT_REFUSED_uls,
                          count, static_cast<long long>(room));
 }
+}  // namespace
 
 bool DDS_BuiltinType_checkPeerCountI(const QEXCdrStream *stream, uint32_t count, uint32_t minElementSize,
                                      const char *method) {
   if (DDS_BuiltinType_countFitsI(stream, count, minElementSize)) return true;
-  DDS_BuiltinType_logRefusedCountI(method, count, QEXCdrStream_getRemainder(stream));
+  QEXLog_noteInputFault(DDS_BUILTIN_COUNT_REFUSED_FAULT);
+  logRefusedCount(method, count, QEXCdrStream_getRemainder(stream));
   return false;
+}
+
+bool DDS_BuiltinType_checkPeekedPeerCountI(const QEXCdrStream *stream, uint32_t count, uint32_t minElementSize,
+                                           const char *method) {
+  // The caller's stream stays where it is: the check looks at a copy moved past the count.
+  QEXCdrStream pastCount = *stream;
+  if (!QEXCdrStream_align(&pastCount, 4) || !QEXCdrStream_incrementCurrentPosition(&pastCount, 4)) {
+    // No count fits here at all: nothing is left for its elements.
+    pastCount._currentPosition = pastCount._buffer + pastCount._bufferLength;
+  }
+  return DDS_BuiltinType_checkPeerCountI(&pastCount, count, minElementSize, method);
 }

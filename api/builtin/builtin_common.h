@@ -154,15 +154,20 @@ inline bool DDS_BuiltinType_countFitsI(const QEXCdrStream *stream, uint32_t coun
   return static_cast<uint64_t>(count) <= static_cast<uint64_t>(remainder) / minElementSize;
 }
 
-// A peer's sequence count that the bytes left (room) cannot hold, logged under method as an error
-// "sequence count %u does not fit in the %lld bytes left": the first refusal of each method at
-// once, later ones at most one line per QEX_LOG_RATE_PERIOD_SEC that says how many there were, so
-// that a peer sending such counts at line rate cannot flood the log. The refusal is counted
-// whether or not errors are logged.
-void DDS_BuiltinType_logRefusedCountI(const char *method, uint32_t count, int64_t room);
-// DDS_BuiltinType_countFitsI for a count read from a peer, a refused count logged as above.
+// DDS_BuiltinType_countFitsI for a count read from a peer. A refused count is logged under method
+// as an error "sequence count %u does not fit in the %lld bytes left": the first refusal of each
+// method at once, later ones at most one line per QEX_LOG_RATE_PERIOD_SEC that says how many there
+// were, so that a peer sending such counts at line rate cannot flood the log (the refusal is
+// counted whether or not errors are logged). It is also noted as the calling thread's input fault
+// (DDS_BUILTIN_COUNT_REFUSED_FAULT), so that the site that drops the peer's sample can log the
+// drop with the sender.
 bool DDS_BuiltinType_checkPeerCountI(const QEXCdrStream *stream, uint32_t count, uint32_t minElementSize,
                                      const char *method);
+// DDS_BuiltinType_checkPeerCountI for a count looked at without being consumed: the count stands
+// at the stream's position (aligned to 4) and the elements must fit in the bytes after it.
+bool DDS_BuiltinType_checkPeekedPeerCountI(const QEXCdrStream *stream, uint32_t count, uint32_t minElementSize,
+                                           const char *method);
+extern const char *const DDS_BUILTIN_COUNT_REFUSED_FAULT;  // "sequence count larger than the bytes left"
 extern const QEXLogMessage DDS_BUILTIN_LOG_COUNT_REFUSED_uls;  // "sequence count %u does not fit in the %lld bytes left%s"
 
 inline uint64_t DDS_BuiltinType_align(uint64_t x, uint64_t n) { return (x + n - 1) & ~(n - 1); }

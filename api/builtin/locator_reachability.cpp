@@ -88,10 +88,8 @@ QEXEncapsulationId parameterListId(QEXEncapsulationId id) {
 // only then.
 bool peekLocatorCount(QEXCdrStream *s, uint32_t *count) {
   if (!QEXCdrStream_lookUnsignedLong(s, count)) return false;
-  const int64_t room = static_cast<int64_t>(QEXCdrStream_getRemainder(s)) - 4;
-  if (static_cast<int64_t>(*count) * kLocatorWireSize <= room) return true;
-  DDS_BuiltinType_logRefusedCountI("DDS_LocatorReachabilityDataPlugin_deserialize", *count, room);
-  return false;
+  return DDS_BuiltinType_checkPeekedPeerCountI(s, *count, kLocatorWireSize,
+                                               "DDS_LocatorReachabilityDataPlugin_deserialize");
 }
 
 bool readLocators(PRESTypePluginEndpointData ed, QEXCdrStream *s, DDS_LocatorSeq *list, void *qos) {

@@ -89,9 +89,7 @@ Read getBody(QEXCdrStream *s, DDS_OctetSeq *body) {
   uint32_t count = 0;
   if (!QEXCdrStream_align(s, 4) || !QEXCdrStream_lookUnsignedLong(s, &count)) return Read::kShort;
   // A peer's count is believed only when the bytes after it can hold that many octets.
-  const int64_t room = static_cast<int64_t>(QEXCdrStream_getRemainder(s)) - 4;
-  if (static_cast<int64_t>(count) > room) {
-    DDS_BuiltinType_logRefusedCountI("DDS_ServiceRequestPlugin_deserialize", count, room);
+  if (!DDS_BuiltinType_checkPeekedPeerCountI(s, count, 1, "DDS_ServiceRequestPlugin_deserialize")) {
     return Read::kRefused;
   }
   if (!DDS_OctetSeq_set_maximum(body, static_cast<DDS_Long>(count))) return Read::kRefused;

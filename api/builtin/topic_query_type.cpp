@@ -240,13 +240,9 @@ bool walkList(QEXCdrStream *s, Member memberRead) {
 
 bool readString(QEXCdrStream *s, char **member) { return QEXCdrStream_deserializeStringEx(s, member, kUnbounded, 1) != 0; }
 
-// The filter parameters: a count that the parameter's bytes could hold, the sequence sized to it,
-// then the strings.
+// The filter parameters: a count that the parameter's bytes could hold (which also keeps it within
+// the largest count a writer may send), the sequence sized to it, then the strings.
 bool parameterCountFits(QEXCdrStream *s, uint32_t count) {
-  if (count > kMaxParameterCount) {
-    DDS_BuiltinType_logRefusedCountI(kDeserializeMethod, count, QEXCdrStream_getRemainder(s));
-    return false;
-  }
   return DDS_BuiltinType_checkPeerCountI(s, count, kMinParameterSize, kDeserializeMethod);
 }
 
