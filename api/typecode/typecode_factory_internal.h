@@ -20,3 +20,10 @@ bool DDSTypeCodeFactory_storeTypeI(const DDS_TypeCode *source, bool clone, DDS_T
 
 // Whether a type code is in serialized form (the marker bits of its first word).
 bool DDSTypeCodeFactory_isSerializedI(const DDS_TypeCode *tc);
+
+// Whether labels (labelCount of them) clash with the labels of the union's first memberCount
+// members: the first such member's index in *member and the label both hold in *label. A member
+// without labels leaves no value for another member and clashes with any labels (*label is then
+// the first of labels, or 0).
+bool DDSTypeCodeFactory_findLabelClashI(const DDS_TypeCode *tc, DDS_UnsignedLong memberCount, const DDS_Long *labels,
+                                        DDS_Long labelCount, DDS_UnsignedLong *member, DDS_Long *label);

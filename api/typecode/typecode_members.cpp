@@ -449,6 +449,38 @@ DDS_Long DDS_TypeCode_add_member_to_enum(DDS_TypeCode *self, const char *name, D
   return commitMember(self, METHOD);
 }
 
+bool DDSTypeCodeFactory_findLabelClashI(const DDS_TypeCode *tc, DDS_UnsignedLong memberCount, const DDS_Long *labels,
+                                        DDS_Long labelCount, DDS_UnsignedLong *member, DDS_Long *label) {
+  auto isNewLabel = [&](int32_t value) {
+    for (int32_t l = 0; l < labelCount; ++l) {
+      if (labels[l] == value) return true;
+    }
+    return false;
+  };
+  for (uint32_t i = 0; i < memberCount && i < tc->_memberCount; ++i) {
+    const DDS_TypeCodeMember &m = tc->_members[i];
+    bool clash = false;
+    int32_t shared = labelCount > 0 ? labels[0] : 0;
+    if (m._labels != nullptr) {
+      for (uint32_t l = 0; l < m._labelCount && !clash; ++l) {
+        clash = isNewLabel(m._labels[l]);
+        shared = m._labels[l];
+      }
+    } else if (m._labelCount == 1) {
+      clash = isNewLabel(m._label);
+      shared = m._label;
+    } else {
+      clash = true;  // a member without labels leaves no value for another member
+    }
+    if (clash) {
+      *member = i;
+      *label = shared;
+      return true;
+    }
+  }
+  return false;
+}
+
 DDS_Long DDS_TypeCode_add_member_to_union(DDS_TypeCode *self, const char *name, DDS_Long id,
                                           const DDS_LongSeq *labels, const DDS_TypeCode *type,
                                           DDS_Boolean is_pointer, DDS_Boolean copy, DDS_ExceptionCode_t *ex) {
@@ -468,30 +500,19 @@ DDS_Long DDS_TypeCode_add_member_to_union(DDS_TypeCode *self, const char *name, 
     setEx(ex, DDS_EXCEPTION_NO_MEMORY);
     return -1;
   }
-  auto isNewLabel = [&](int32_t label) {
-    for (int32_t l = 0; l < labelCount; ++l) {
-      if (newLabels[l] == label) return true;
-    }
-    return false;
-  };
   for (uint32_t i = 0; i < self->_memberCount; ++i) {
     const DDS_TypeCodeMember &m = self->_members[i];
     if (m._name != nullptr && std::strcmp(m._name, name) == 0) {
       setEx(ex, DDS_EXCEPTION_BAD_MEMBER_NAME);
       return -1;
     }
-    bool clash = false;
-    if (m._labels != nullptr) {
-      for (uint32_t l = 0; l < m._labelCount && !clash; ++l) clash = isNewLabel(m._labels[l]);
-    } else if (m._labelCount == 1) {
-      clash = isNewLabel(m._label);
-    } else {
-      clash = true;  // a member without labels leaves no value for another member
-    }
-    if (clash) {
-      setEx(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
-      return -1;
-    }
+  }
+  DDS_UnsignedLong clashMember = 0;
+  DDS_Long clashLabel = 0;
+  if (DDSTypeCodeFactory_findLabelClashI(self, self->_memberCount, newLabels, labelCount, &clashMember,
+                                         &clashLabel)) {
+    setEx(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
+    return -1;
   }
   DDS_TypeCodeMember *member = newMember(self, name, copy != 0, METHOD, ex);
   if (member == nullptr) return -1;

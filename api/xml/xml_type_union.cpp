@@ -5,6 +5,7 @@
 #include <new>
 
 #include "api/base/api_log.h"
+#include "api/typecode/typecode_factory_internal.h"
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_helper.h"
 #include "api/xml/xml_type_element_life.h"
@@ -202,6 +203,7 @@ void onCaseDiscriminator(DDS_XMLUnion *self, const char **attr, DDS_XMLContext *
         symbol->labelIndex = DDS_LongSeq_get_length(&self->caseLabels);
       }
       if (!addSymbol(METHOD_NAME, symbol, context)) return;
+      ++self->pendingLabels;
       label = 1;
     } else if (code != DDS_EXPRESSION_OK) {
       reportAtLine(METHOD_NAME, context, "case expression is not valid");
@@ -238,10 +240,63 @@ void onMember(DDS_XMLUnion *self, const char **attr, DDS_XMLContext *context) {
     return;
   }
   DDS_LongSeq_set_length(&self->caseLabels, 0);
+  if (self->pendingLabels == 0 &&
+      !DDS_XMLUnion_check_labels(self, static_cast<DDS_UnsignedLong>(self->caseIndex),
+                                 DDS_XMLContext_get_current_line_number(context))) {
+    context->error = 1;
+    return;
+  }
   ++self->caseIndex;
 }
 
 }  // namespace
+
+DDS_Boolean DDS_XMLUnion_check_labels(DDS_XMLUnion *self, DDS_UnsignedLong first, DDS_Long line) {
+  const char *const METHOD_NAME = "DDS_XMLUnion_check_labels";
+  DDSLog_precondition(kSubmodule, METHOD_NAME, self == ((void *)0) || self->parent.typeCode == ((void *)0),
+                      return 0);
+  const DDS_TypeCode *typeCode = self->parent.typeCode;
+  if (typeCode->_memberCount > 0 && typeCode->_members == nullptr) {
+    DDSLog_error(kSubmodule, METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "union members");
+    return 0;
+  }
+  for (DDS_UnsignedLong i = first; i < typeCode->_memberCount; ++i) {
+    const DDS_TypeCodeMember &member = typeCode->_members[i];
+    const int32_t single = member._label;
+    const DDS_Long *labels = member._labels != nullptr ? member._labels : &single;
+    const DDS_Long count =
+        member._labels != nullptr || member._labelCount == 1 ? static_cast<DDS_Long>(member._labelCount) : 0;
+    DDS_UnsignedLong other = 0;
+    DDS_Long label = 0;
+    if (!DDSTypeCodeFactory_findLabelClashI(typeCode, i, labels, count, &other, &label)) continue;
+    const char *unionName = DDS_XMLTypeCode_get_scoped_name(&self->parent);
+    const char *earlier = typeCode->_members[other]._name;
+    const char *later = member._name;
+    const DDS_TypeCodeMember &previous = typeCode->_members[other];
+    char text[700];
+    if (previous._labels == nullptr && previous._labelCount != 1) {
+      std::snprintf(text, sizeof(text),
+                    "union '%.200s': member '%.200s' has no label and leaves none for member '%.200s'",
+                    unionName != nullptr ? unionName : "", earlier != nullptr ? earlier : "",
+                    later != nullptr ? later : "");
+    } else if (label == DDS_XMLUnion_DEFAULT_LABEL) {
+      std::snprintf(text, sizeof(text), "union '%.200s': members '%.200s' and '%.200s' are both the default",
+                    unionName != nullptr ? unionName : "", earlier != nullptr ? earlier : "",
+                    later != nullptr ? later : "");
+    } else {
+      std::snprintf(text, sizeof(text), "union '%.200s': members '%.200s' and '%.200s' both have the label %d",
+                    unionName != nullptr ? unionName : "", earlier != nullptr ? earlier : "",
+                    later != nullptr ? later : "", static_cast<int>(label));
+    }
+    if (line > 0) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &QEXXML_LOG_PARSER_PARSE_FAILURE_ds, line, text);
+    } else {
+      DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_ANY_s, text);
+    }
+    return 0;
+  }
+  return 1;
+}
 
 DDS_Boolean DDS_XMLTypeCode_validateDiscriminatorTypeSymbol(DDS_XMLSymbol *symbol) {
   const char *const METHOD_NAME = "DDS_XMLTypeCode_validateDiscriminatorTypeSymbol";

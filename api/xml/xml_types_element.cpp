@@ -8,6 +8,7 @@
 #include "api/xml/xml_type_code.h"
 #include "api/xml/xml_type_element_life.h"
 #include "api/xml/xml_type_expression.h"
+#include "api/xml/xml_type_union.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_typecode_factory.h"
@@ -57,6 +58,12 @@ Outcome evaluationFailure(const char *method, bool finalPass) {
   }
   DDSLog_error(kSubmodule, method, &DDS_LOG_ANY_s, "error evaluating const expression");
   return Outcome::Failed;
+}
+
+bool isUnionObject(const DDS_XMLObject *object) {
+  const char *tag = QEXXMLObject_getTagName(object);
+  return object->extensionClass != nullptr && object->extensionClass->newObject == DDS_XMLUnion_new && tag != nullptr &&
+         std::strcmp(tag, "union") == 0;
 }
 
 DDS_TCKind kindOf(const DDS_TypeCode *type, DDS_ExceptionCode_t *ex) {
@@ -113,6 +120,14 @@ Outcome resolveTypeExpression(DDS_XMLTypes *self, DDS_XMLSymbol *symbol, bool fi
       return evaluationFailure(METHOD_NAME, finalPass);
     }
     *label = value;
+    // The last label that waited for a constant: the union's labels are all known and are
+    // checked as a whole (the earlier checks skipped the members read after the first wait).
+    if (isUnionObject(symbol->referrer)) {
+      DDS_XMLUnion *owner = reinterpret_cast<DDS_XMLUnion *>(symbol->referrer);
+      if (owner->pendingLabels > 0 && --owner->pendingLabels == 0 && !DDS_XMLUnion_check_labels(owner, 1, 0)) {
+        return Outcome::Failed;
+      }
+    }
     return Outcome::Completed;
   }
 

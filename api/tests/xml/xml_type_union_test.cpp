@@ -1,7 +1,7 @@
 // The union element of type definitions: discriminator types (basic names, a named enum now or
 // later, names that are not discriminators), case labels (one, several, default, constants
-// defined later), member ids, the top-level flag, documents that put cases or members before the
-// discriminator or give it twice, and the written form read back.
+// defined later, labels two members share), member ids, the top-level flag, documents that put
+// cases or members before the discriminator or give it twice, and the written form read back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +36,8 @@ std::vector<XmlTypeClassRow> rows() {
        DDS_XMLTypes_save, nullptr, true, true, true},
       {"union", DDS_XMLUnion_on_start_tag, DDS_XMLUnion_on_end_tag, DDS_XMLUnion_new, DDS_XMLUnion_delete,
        DDS_XMLUnion_save, nullptr, false, false, true},
+      {"module", DDS_XMLModule_on_start_tag, DDS_XMLModule_on_end_tag, DDS_XMLModule_new, DDS_XMLModule_delete,
+       DDS_XMLModule_save, nullptr, true, false, false},
       {"struct", DDS_XMLStruct_on_start_tag, DDS_XMLStruct_on_end_tag, DDS_XMLStruct_new, DDS_XMLStruct_delete,
        DDS_XMLStruct_save, nullptr, false, false, true},
       {"typedef", DDS_XMLTypedef_on_start_tag, DDS_XMLTypedef_on_end_tag, DDS_XMLTypedef_new, DDS_XMLTypedef_delete,
@@ -144,15 +146,15 @@ TEST_F(XmlTypeUnionTest, CaseLabelsGoToTheirMember) {
   EXPECT_EQ(DDS_LongSeq_get_length(&unionObject(parser, "U")->caseLabels), 0);
 }
 
-TEST_F(XmlTypeUnionTest, LabelsAreNotComparedAndALaterDefaultWins) {
+// As for a member added through the type-code factory, only labels of different members are
+// compared: a case may repeat its own label.
+TEST_F(XmlTypeUnionTest, ALabelRepeatedWithinOneCaseIsKept) {
   XmlTypeTestParser parser(rows());
   ASSERT_NE(parser.parse(typesDocument("<union name=\"U\"><discriminator type=\"short\"/>"
                                        "<case><caseDiscriminator value=\"default\"/>"
                                        "<member name=\"a\" type=\"long\"/></case>"
                                        "<case><caseDiscriminator value=\"5\"/><caseDiscriminator value=\"5\"/>"
                                        "<member name=\"b\" type=\"long\"/></case>"
-                                       "<case><caseDiscriminator value=\"default\"/>"
-                                       "<member name=\"c\" type=\"long\"/></case>"
                                        "</union>")
                              .c_str()),
             nullptr);
@@ -160,7 +162,125 @@ TEST_F(XmlTypeUnionTest, LabelsAreNotComparedAndALaterDefaultWins) {
   ASSERT_NE(tc, nullptr);
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   EXPECT_EQ(labelsOf(tc, 1), (std::vector<DDS_Long>{5, 5}));
-  EXPECT_EQ(DDS_TypeCode_default_index(tc, &ex), 2);
+  EXPECT_EQ(DDS_TypeCode_default_index(tc, &ex), 0);
+}
+
+// Two members with one label value, once the constants are known, or two defaults: the union is
+// refused with the error naming it, the two members and the label. Labels known as the member is
+// read are refused at its line; a union with a label that waits for a constant is checked as a
+// whole once the last such label is known.
+TEST_F(XmlTypeUnionTest, LabelsSharedByTwoMembersAreRefused) {
+  struct Case {
+    const char *name;
+    const char *body;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"literal labels",
+       "<union name=\"U\"><discriminator type=\"long\"/>"
+       "<case><caseDiscriminator value=\"1\"/><member name=\"a\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"2\"/><member name=\"b\" type=\"long\"/></case>\n"
+       "<case><caseDiscriminator value=\"3\"/><caseDiscriminator value=\"1\"/>\n"
+       "<member name=\"c\" type=\"long\"/></case></union>",
+       "Parse error at line 4: union 'U': members 'a' and 'c' both have the label 1"},
+      {"an expression and a literal",
+       "<union name=\"U\"><discriminator type=\"long\"/>"
+       "<case><caseDiscriminator value=\"3 * 4\"/><member name=\"a\" type=\"long\"/></case>\n"
+       "<case><caseDiscriminator value=\"12\"/><member name=\"b\" type=\"long\"/></case></union>",
+       "Parse error at line 3: union 'U': members 'a' and 'b' both have the label 12"},
+      {"a constant defined later",
+       "<union name=\"U\"><discriminator type=\"long\"/>"
+       "<case><caseDiscriminator value=\"LATER\"/><member name=\"a\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"7\"/><member name=\"b\" type=\"long\"/></case></union>"
+       "<const name=\"LATER\" type=\"long\" value=\"7\"/>",
+       "union 'U': members 'a' and 'b' both have the label 7"},
+      {"two constants defined later",
+       "<union name=\"U\"><discriminator type=\"long\"/>"
+       "<case><caseDiscriminator value=\"2\"/><member name=\"a\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"LATER\"/><member name=\"b\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"ALSO + 1\"/><member name=\"c\" type=\"long\"/></case></union>"
+       "<const name=\"LATER\" type=\"long\" value=\"7\"/><const name=\"ALSO\" type=\"long\" value=\"6\"/>",
+       "union 'U': members 'b' and 'c' both have the label 7"},
+      {"literal labels after a label that waits",
+       "<union name=\"U\"><discriminator type=\"long\"/>"
+       "<case><caseDiscriminator value=\"1\"/><member name=\"a\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"LATER\"/><member name=\"b\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"1\"/><member name=\"c\" type=\"long\"/></case></union>"
+       "<const name=\"LATER\" type=\"long\" value=\"7\"/>",
+       "union 'U': members 'a' and 'c' both have the label 1"},
+      {"enumerators",
+       "<enum name=\"Kind\"><enumerator name=\"ONE\"/><enumerator name=\"TWO\"/></enum>"
+       "<module name=\"M\"><union name=\"U\"><discriminator type=\"nonBasic\" nonBasicTypeName=\"Kind\"/>"
+       "<case><caseDiscriminator value=\"TWO\"/><member name=\"a\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"ONE\"/><caseDiscriminator value=\"TWO\"/>"
+       "<member name=\"b\" type=\"long\"/></case></union></module>",
+       "union 'M::U': members 'a' and 'b' both have the label 1"},
+      {"two defaults",
+       "<union name=\"U\"><discriminator type=\"short\"/>"
+       "<case><caseDiscriminator value=\"default\"/><member name=\"a\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"5\"/><member name=\"b\" type=\"long\"/></case>\n"
+       "<case><caseDiscriminator value=\"default\"/><member name=\"c\" type=\"long\"/></case></union>",
+       "Parse error at line 3: union 'U': members 'a' and 'c' are both the default"},
+      {"the other label of the default",
+       "<union name=\"U\"><discriminator type=\"short\"/>"
+       "<case><caseDiscriminator value=\"2\"/><caseDiscriminator value=\"default\"/>"
+       "<member name=\"a\" type=\"long\"/></case>\n"
+       "<case><caseDiscriminator value=\"2\"/><member name=\"b\" type=\"long\"/></case></union>",
+       "Parse error at line 3: union 'U': members 'a' and 'b' both have the label 2"},
+      // The factory's rule for a member without labels: no value is left for the members after it.
+      {"a case without labels",
+       "<union name=\"U\"><discriminator type=\"long\"/>"
+       "<case><member name=\"a\" type=\"long\"/></case>\n"
+       "<case><caseDiscriminator value=\"1\"/><member name=\"b\" type=\"long\"/></case></union>",
+       "Parse error at line 3: union 'U': member 'a' has no label and leaves none for member 'b'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    expectTypeDocumentRefused(rows(), typesDocument(c.body), c.message);
+  }
+}
+
+// Distinct labels pass the same check unchanged, also where a label that waits for a constant
+// holds a placeholder equal to another member's label while it waits.
+TEST_F(XmlTypeUnionTest, DistinctLabelsAreAccepted) {
+  struct Case {
+    const char *name;
+    const char *body;
+    std::vector<std::vector<DDS_Long>> labels;
+    DDS_Long defaultIndex;
+  };
+  const Case cases[] = {
+      {"literals and a default",
+       "<union name=\"U\"><discriminator type=\"long\"/>"
+       "<case><caseDiscriminator value=\"1\"/><caseDiscriminator value=\"default\"/>"
+       "<member name=\"a\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"2\"/><member name=\"b\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"-1\"/><caseDiscriminator value=\"3\"/>"
+       "<member name=\"c\" type=\"long\"/></case></union>",
+       {{1, DDS_XMLUnion_DEFAULT_LABEL}, {2}, {-1, 3}},
+       0},
+      {"constants defined later",
+       "<union name=\"U\"><discriminator type=\"long\"/>"
+       "<case><caseDiscriminator value=\"LATER\"/><member name=\"a\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"1\"/><member name=\"b\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"LATER + 1\"/><member name=\"c\" type=\"long\"/></case>"
+       "<case><caseDiscriminator value=\"default\"/><member name=\"d\" type=\"long\"/></case></union>"
+       "<const name=\"LATER\" type=\"long\" value=\"7\"/>",
+       {{7}, {1}, {8}, {DDS_XMLUnion_DEFAULT_LABEL}},
+       3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    XmlTypeTestParser parser(rows());
+    ASSERT_NE(parser.parse(typesDocument(c.body).c_str()), nullptr);
+    const DDS_TypeCode *tc = parser.typeCode("U");
+    ASSERT_NE(tc, nullptr);
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    ASSERT_EQ(DDS_TypeCode_member_count(tc, &ex), c.labels.size());
+    for (DDS_UnsignedLong i = 0; i < c.labels.size(); ++i) EXPECT_EQ(labelsOf(tc, i), c.labels[i]) << i;
+    EXPECT_EQ(DDS_TypeCode_default_index(tc, &ex), c.defaultIndex);
+    EXPECT_EQ(unionObject(parser, "U")->pendingLabels, 0);
+  }
 }
 
 TEST_F(XmlTypeUnionTest, AParsedUnionEqualsTheFactoryBuiltOne) {
