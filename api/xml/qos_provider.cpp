@@ -8,6 +8,7 @@
 // removed.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "api/base/api_log.h"
@@ -200,6 +201,9 @@ struct TreeSnapshot {
   DDS_XMLObject **objects = nullptr;
   size_t count = 0;
 
+  TreeSnapshot() = default;
+  TreeSnapshot(const TreeSnapshot &) = delete;
+  TreeSnapshot &operator=(const TreeSnapshot &) = delete;
   ~TreeSnapshot() { QEXOsapiHeap_freeArray(objects); }
 
   bool take(DDS_XMLObject *root) {
@@ -213,16 +217,16 @@ struct TreeSnapshot {
     for (DDS_XMLObject *o = root; o != nullptr; o = nextInWalk(o, root)) {
       objects[count++] = o;
     }
-    std::sort(objects, objects + count);
+    std::sort(objects, objects + count, std::less<const DDS_XMLObject *>());
     return true;
   }
 
   bool holds(const DDS_XMLObject *object) const {
-    return std::binary_search(objects, objects + count, object);
+    return std::binary_search(objects, objects + count, object, std::less<const DDS_XMLObject *>());
   }
 
-  // Removes every object of the tree that the snapshot does not hold, with its subtree; what the
-  // removed objects referred to, and what referred to them, is dropped with them.
+  // Removes every object of the tree that the snapshot does not hold, with its subtree; references
+  // into a removed subtree from the rest of the tree are dropped.
   void removeAdded(DDS_QosProvider *self, DDS_XMLObject *root) const {
     DDS_XMLObject *o = root;
     while (o != nullptr) {
