@@ -6,7 +6,9 @@
 // when they point into the removed subtree, and a subtree that holds what an object outside it
 // refers to (its base, a register type's type code, a reader's or writer's topic name) is not
 // removed.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "api/base/api_log.h"
@@ -60,6 +62,18 @@ DDS_XMLObject *nextInWalk(DDS_XMLObject *object, const DDS_XMLObject *top) {
   if (child != nullptr) {
     return child;
   }
+  while (object != nullptr && object != top) {
+    DDS_XMLObject *sibling = QEXXMLObject_getNextSibling(object);
+    if (sibling != nullptr) {
+      return sibling;
+    }
+    object = object->parent;
+  }
+  return nullptr;
+}
+
+// The next object after object and its subtree in a depth-first walk below top; null at the end.
+DDS_XMLObject *nextAfterSubtree(DDS_XMLObject *object, const DDS_XMLObject *top) {
   while (object != nullptr && object != top) {
     DDS_XMLObject *sibling = QEXXMLObject_getNextSibling(object);
     if (sibling != nullptr) {
@@ -179,6 +193,53 @@ DDS_ReturnCode_t removeObject(DDS_QosProvider *self, DDS_XMLObject *object, bool
   DDS_XMLParser_freeDOM(self->parser, object);
   return DDS_RETCODE_OK;
 }
+
+// The objects of a tree at one moment, sorted by address, so that what a later parse added can be
+// told apart and taken out again. Objects that exist are never freed by a parse, so an address
+// of the snapshot cannot come back as a new object.
+struct TreeSnapshot {
+  DDS_XMLObject **objects = nullptr;
+  size_t count = 0;
+
+  TreeSnapshot() = default;
+  TreeSnapshot(const TreeSnapshot &) = delete;
+  TreeSnapshot &operator=(const TreeSnapshot &) = delete;
+  ~TreeSnapshot() { QEXOsapiHeap_freeArray(objects); }
+
+  bool take(DDS_XMLObject *root) {
+    size_t total = 0;
+    for (DDS_XMLObject *o = root; o != nullptr; o = nextInWalk(o, root)) {
+      ++total;
+    }
+    if (QEXOsapiHeap_allocateArray(&objects, total) == nullptr) {
+      return false;
+    }
+    for (DDS_XMLObject *o = root; o != nullptr; o = nextInWalk(o, root)) {
+      objects[count++] = o;
+    }
+    std::sort(objects, objects + count, std::less<const DDS_XMLObject *>());
+    return true;
+  }
+
+  bool holds(const DDS_XMLObject *object) const {
+    return std::binary_search(objects, objects + count, object, std::less<const DDS_XMLObject *>());
+  }
+
+  // Removes every object of the tree that the snapshot does not hold, with its subtree; references
+  // into a removed subtree from the rest of the tree are dropped.
+  void removeAdded(DDS_QosProvider *self, DDS_XMLObject *root) const {
+    DDS_XMLObject *o = root;
+    while (o != nullptr) {
+      if (holds(o)) {
+        o = nextInWalk(o, root);
+        continue;
+      }
+      DDS_XMLObject *next = nextAfterSubtree(o, root);
+      removeObject(self, o, true);
+      o = next;
+    }
+  }
+};
 
 // The element an operation names: "" the root; "types" the first types element (or, for a
 // parent of a load, the root when there is none); any other name looked up from the root.
@@ -562,7 +623,15 @@ DDS_ReturnCode_t DDS_QosProvider_load_xml_element(DDS_QosProvider *self, const c
     DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_GET_FAILURE_s, tag);
     rc = DDS_RETCODE_BAD_PARAMETER;
   } else {
-    const DDS_Long childrenBefore = DDS_XMLObject_get_child_count(parent);
+    // A text can continue children that exist (a library of the same name) and add to them as
+    // well as to the parent: a failed parse takes out everything it added, wherever it is.
+    TreeSnapshot before;
+    if (!before.take(self->root)) {
+      DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_OUT_OF_RESOURCES_s, "tree snapshot");
+      QEXOsapiHeap_freeArray(dtdPieces);
+      QEXOsapiHeap_freeString(name);
+      return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
     DDS_XMLDds *dds = DDS_XMLDds_narrowI(self->root);
     DDS_XMLObject *savedDefaultQos = dds != nullptr ? dds->defaultQosObject : nullptr;
     DDS_XMLObject *savedDefaultFactory = dds != nullptr ? dds->defaultParticipantFactoryObject : nullptr;
@@ -573,9 +642,7 @@ DDS_ReturnCode_t DDS_QosProvider_load_xml_element(DDS_QosProvider *self, const c
     extensionClass->rootAllowed = rootAllowed;
     if (result == nullptr) {
       DDSLog_error(kSubmodule, METHOD_NAME, &DDS_LOG_BAD_PARAMETER_s, "xml_element_str");
-      for (DDS_Long added = DDS_XMLObject_get_child_count(parent) - childrenBefore; added > 0; --added) {
-        removeObject(self, DDS_XMLObject_get_last_child(parent), true);
-      }
+      before.removeAdded(self, self->root);
       if (dds != nullptr) {
         dds->defaultQosObject = savedDefaultQos;
         dds->defaultParticipantFactoryObject = savedDefaultFactory;

@@ -281,6 +281,30 @@ bool DDS_XMLHelper_read_unsignedI(const char *text, DDS_UnsignedLong *value, DDS
   return true;
 }
 
+bool DDS_XMLHelper_read_unsigned_at_mostI(const char *text, DDS_UnsignedLong max, DDS_UnsignedLong *value,
+                                          DDS_XMLContext *context) {
+  const char *const METHOD_NAME = "DDS_XMLHelper_read_unsigned_at_mostI";
+  DDS_UnsignedLong parsed = 0;
+  if (!DDS_XMLHelper_read_unsignedI(text, &parsed, context)) {
+    return false;
+  }
+  bool inRange = parsed <= max;
+  ParsedNumber n;
+  if (inRange && parseNumber(text, &n)) {
+    // The unsigned reading wraps a negative number and saturates a large one; the number as
+    // written decides. (A symbolic constant does not parse as a number.)
+    inRange = !(n.negative && n.magnitude != 0) && n.magnitude <= max;
+  }
+  if (!inRange) {
+    char message[100];
+    std::snprintf(message, sizeof(message), "integer in the interval [0,%u] expected", max);
+    DDS_XMLHelper_report_parse_errorI(METHOD_NAME, context, message);
+    return false;
+  }
+  *value = parsed;
+  return true;
+}
+
 void DDS_XMLHelper_str_to_int_with_interval(DDS_Long *value, const char *str, DDS_Long min, DDS_Long max,
                                             DDS_XMLContext *context) {
   const char *const METHOD_NAME = "DDS_XMLHelper_str_to_int_with_interval";

@@ -24,3 +24,8 @@ void DDS_XMLHelper_report_internal_errorI(const char *method, DDS_XMLContext *co
 // failed on its own account: the context's error flag is cleared around the conversion and then
 // set again when it was set before or the conversion failed. *value is untouched on failure.
 bool DDS_XMLHelper_read_unsignedI(const char *text, DDS_UnsignedLong *value, DDS_XMLContext *context);
+// The same with a bound: a number with a minus sign (other than zero) or above max, or a symbolic
+// constant above it, is refused with "integer in the interval [0,%u] expected" in the parse error
+// form, so that no value wraps into another when stored. *value is untouched on failure.
+bool DDS_XMLHelper_read_unsigned_at_mostI(const char *text, DDS_UnsignedLong max, DDS_UnsignedLong *value,
+                                          DDS_XMLContext *context);

@@ -1,5 +1,6 @@
 #include "api/xml/xml_participant_config.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -80,10 +81,11 @@ DDS_XMLDomain *domainOf(DDS_XMLParticipant *self, const char *method, bool warn)
   return nullptr;
 }
 
-// Parses a domain_id text into *value; false (the context's error flag set) without digits.
+// Parses a domain_id text into *value; false (the context's error flag set) without digits and
+// for an id that the signed member cannot hold (negative or above 2147483647).
 bool parseDomainId(const char *text, DDS_Long *value, DDS_XMLContext *context) {
   DDS_UnsignedLong parsed = 0;
-  if (!DDS_XMLHelper_read_unsignedI(text, &parsed, context)) {
+  if (!DDS_XMLHelper_read_unsigned_at_mostI(text, INT32_MAX, &parsed, context)) {
     return false;
   }
   *value = static_cast<DDS_Long>(parsed);

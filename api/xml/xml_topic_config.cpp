@@ -1,5 +1,6 @@
 #include "api/xml/xml_topic_config.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -38,14 +39,15 @@ const QEXLogMessage kReaderNotFound_sss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2E
                                            "%s:XML DataReader \"%s\" not found in XML Subscriber \"%s\"\n"};
 
 // A multiplicity attribute: 1 when absent, else the symbolic unsigned integer as read. False
-// (with "integer expected" and the context's error flag) for text without digits.
+// (with the parse error report and the context's error flag) for text without digits and for a
+// value that the signed member cannot hold (negative or above 2147483647).
 bool readMultiplicity(const char *text, DDS_XMLContext *context, DDS_Long *out) {
   *out = 1;
   if (text == nullptr) {
     return true;
   }
   DDS_UnsignedLong value = 0;
-  if (!DDS_XMLHelper_read_unsignedI(text, &value, context)) {
+  if (!DDS_XMLHelper_read_unsigned_at_mostI(text, INT32_MAX, &value, context)) {
     return false;
   }
   *out = static_cast<DDS_Long>(value);

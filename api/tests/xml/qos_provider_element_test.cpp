@@ -12,6 +12,7 @@
 #include "api/xml/xml_dds.h"
 #include "api/xml/xml_domain.h"
 #include "api/xml/xml_endpoint_config.h"
+#include "platform/tests/heap_failure.h"
 #include "korvane/dds_string.h"
 
 namespace {
@@ -408,6 +409,76 @@ TEST_F(QosProviderElement, AllocationFailureAnywhereInAnElementLoad) {
   DDS_QosProvider_delete(p);
   provider_ = nullptr;
   EXPECT_EQ(heapBlocksInUse(), 0);
+}
+
+// A text that continues a library which exists and fails part-way takes out what it had added to
+// that library: the library lists its former profiles, and a good load afterwards works.
+TEST_F(QosProviderElement, FailedLoadIntoAContinuedLibraryRemovesWhatItAdded) {
+  DDS_QosProvider *p = loaded();
+  SaveBuffer reference;
+  ASSERT_EQ(DDS_QosProvider_save_xml_element(p, &reference.context, ""), DDS_RETCODE_OK);
+  const char *const kFailing[] = {
+      "<qos_library name=\"Lib\"><qos_profile name=\"Good\"/>"
+      "<qos_profile name=\"Bad\"><nonsense/></qos_profile></qos_library>",
+      "<qos_library name=\"Other\"><qos_profile name=\"Good\" base_name=\"Lib::Base\"/></qos_library>"
+      "<qos_library name=\"Lib\"><qos_profile name=\"Good\" is_default_qos=\"true\"/>"
+      "<qos_profile name=\"Derived\"/></qos_library>",
+  };
+  DDS_XMLObject *defaultBefore = dds(p)->defaultQosObject;
+  for (const char *text : kFailing) {
+    const char *name = nullptr;
+    EXPECT_EQ(DDS_QosProvider_load_xml_element(p, &name, "", text), DDS_RETCODE_BAD_PARAMETER) << text;
+    EXPECT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived"})) << text;
+    EXPECT_EQ(profiles(p, "Other"), std::vector<std::string>{}) << text;
+    EXPECT_EQ(dds(p)->defaultQosObject, defaultBefore) << text;
+    SaveBuffer now;
+    ASSERT_EQ(DDS_QosProvider_save_xml_element(p, &now.context, ""), DDS_RETCODE_OK);
+    EXPECT_EQ(now.text(), reference.text()) << text;
+  }
+  const char *name = nullptr;
+  ASSERT_EQ(DDS_QosProvider_load_xml_element(p, &name, "",
+                                             "<qos_library name=\"Lib\"><qos_profile name=\"Good\"/></qos_library>"),
+            DDS_RETCODE_OK)
+      << log_.text();
+  EXPECT_STREQ(name, "Lib");
+  EXPECT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived", "Good"}));
+}
+
+// Every allocation of a load that continues a library fails once in turn: each failure leaves
+// the tree as it was, and the library its former profiles.
+TEST_F(QosProviderElement, AllocationFailureAnywhereInALoadIntoAContinuedLibrary) {
+  ASSERT_TRUE(g_monitoring);
+  DDS_QosProvider *p = loaded();
+  const char *text =
+      "<qos_library name=\"Lib\"><qos_profile name=\"One\" base_name=\"Base\"/>"
+      "<qos_profile name=\"Two\"><datawriter_qos><history><depth>9</depth></history></datawriter_qos>"
+      "</qos_profile></qos_library>";
+  SaveBuffer reference;
+  ASSERT_EQ(DDS_QosProvider_save_xml_element(p, &reference.context, ""), DDS_RETCODE_OK);
+  const int64_t before = heapBlocksInUse();
+  bool loadedOnce = false;
+  int failures = 0;
+  for (int64_t n = 0; !loadedOnce; ++n) {
+    const char *name = nullptr;
+    DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+    const bool injected =
+        korvane::test::failAllocation(n, [&] { rc = DDS_QosProvider_load_xml_element(p, &name, "", text); });
+    if (rc == DDS_RETCODE_OK && !injected) {
+      loadedOnce = true;
+    } else if (rc == DDS_RETCODE_OK) {
+      ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::One"), DDS_RETCODE_OK);
+      ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Two"), DDS_RETCODE_OK);
+    } else {
+      ++failures;
+      ASSERT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived"})) << "step " << n;
+      SaveBuffer now;
+      ASSERT_EQ(DDS_QosProvider_save_xml_element(p, &now.context, ""), DDS_RETCODE_OK);
+      ASSERT_EQ(now.text(), reference.text()) << "step " << n;
+      ASSERT_LE(heapBlocksInUse(), before + kPoolSlack) << "step " << n;
+    }
+  }
+  EXPECT_GT(failures, 10);
+  EXPECT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived", "One", "Two"}));
 }
 
 // With a definition in the policy, an element is checked from the declaration of its parent's tag

@@ -183,13 +183,29 @@ TEST(XmlConfigTopic, QosFromOwnElementDocumentDefaultOrBuiltIn) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(XmlConfigPublisher, MultiplicityOfPublishersAndSubscribers) {
+  // A count the signed member cannot hold is refused rather than wrapped.
+  const char *const kRange = "integer in the interval [0,2147483647] expected";
   const struct {
     const char *attribute;  // null: absent
     bool parses;
     DDS_Long value;
+    const char *error;  // the parse error of a refused text
   } kCases[] = {
-      {nullptr, true, 1},      {"0x3", true, 3},  {"0", true, 0},       {"12", true, 12},
-      {"DURATION_INFINITE_NSEC", true, 2147483647}, {"rtps_auto_id", true, 0}, {"three", false, 0},
+      {nullptr, true, 1, nullptr},
+      {"0x3", true, 3, nullptr},
+      {"0", true, 0, nullptr},
+      {"12", true, 12, nullptr},
+      {"2147483647", true, 2147483647, nullptr},
+      {"0x7fffffff", true, 2147483647, nullptr},
+      {"DURATION_INFINITE_NSEC", true, 2147483647, nullptr},
+      {"rtps_auto_id", true, 0, nullptr},
+      {"three", false, 0, "integer expected"},
+      {"2147483648", false, 0, kRange},
+      {"0x80000000", false, 0, kRange},
+      {"4294967295", false, 0, kRange},
+      {"99999999999", false, 0, kRange},
+      {"-1", false, 0, kRange},
+      {"-2147483649", false, 0, kRange},
   };
   for (const char *tag : {"publisher", "subscriber"}) {
     for (const auto &c : kCases) {
@@ -205,7 +221,8 @@ TEST(XmlConfigPublisher, MultiplicityOfPublishersAndSubscribers) {
                  EXPECT_EQ(c.value, got) << tag << " " << str(c.attribute);
                });
       if (!c.parses) {
-        EXPECT_TRUE(log.contains("integer expected")) << log.text();
+        EXPECT_TRUE(log.contains("Parse error at line ")) << log.text();
+        EXPECT_TRUE(log.contains(c.error)) << c.attribute << "\n" << log.text();
         EXPECT_TRUE(log.contains(std::string("!init XML ") + (std::string(tag) == "publisher" ? "Publisher" : "Subscriber") +
                                  " object"))
             << log.text();

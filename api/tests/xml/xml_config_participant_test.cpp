@@ -74,8 +74,9 @@ TEST(XmlConfigParticipant, DomainIdTextForms) {
   const struct {
     const char *text;
     DDS_Long id;
-  } kCases[] = {{"0x10", 16},  {"0X1f", 31}, {"DURATION_INFINITE_NSEC", 2147483647},
-                {"dds_rtps_auto_id", 0}, {"-1", -1}, {"12abc", 12}, {"7", 7}};
+  } kCases[] = {{"0x10", 16},           {"0X1f", 31}, {"DURATION_INFINITE_NSEC", 2147483647},
+                {"dds_rtps_auto_id", 0}, {"12abc", 12}, {"7", 7},
+                {"2147483647", 2147483647}};
   for (const auto &c : kCases) {
     ConfigTree tree;
     const std::string body = std::string(kDomains) +
@@ -87,6 +88,25 @@ TEST(XmlConfigParticipant, DomainIdTextForms) {
     ASSERT_NE(nullptr, p) << c.text;
     EXPECT_EQ(c.id, DDS_XMLParticipant_get_domain_id(p)) << c.text;
     EXPECT_TRUE(p->domain_id_set) << c.text;
+  }
+}
+
+// An id the signed member cannot hold (negative, or above 2147483647 however written) fails the
+// element with the parse error naming its line rather than wrapping into another id.
+TEST(XmlConfigParticipant, DomainIdOutOfRangeFailsTheElement) {
+  const char *const kTexts[] = {"2147483648", "0x80000000", "4294967295", "99999999999", "-1", "-2147483649"};
+  for (const char *text : kTexts) {
+    ApiLogCapture log;
+    ConfigTree tree;
+    const std::string body = std::string(kDomains) +
+                             "<domain_participant_library name=\"PL\"><domain_participant name=\"P\" "
+                             "domain_ref=\"DL::D\" domain_id=\"" +
+                             text + "\"/></domain_participant_library>";
+    EXPECT_FALSE(tree.parse(body)) << text;
+    // kDomains ends on line 8 of the document, where the participant begins
+    EXPECT_TRUE(log.contains("Parse error at line 8: integer in the interval [0,2147483647] expected"))
+        << text << "\n" << log.text();
+    EXPECT_TRUE(log.contains("!init XML Participant object")) << text << "\n" << log.text();
   }
 }
 
