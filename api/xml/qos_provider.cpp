@@ -56,22 +56,6 @@ bool isTypeObject(const DDS_XMLObject *object) {
   return false;
 }
 
-// The next object after object in a depth-first walk of the tree below top; null at the end.
-DDS_XMLObject *nextInWalk(DDS_XMLObject *object, const DDS_XMLObject *top) {
-  DDS_XMLObject *child = QEXXMLObject_getFirstChild(object);
-  if (child != nullptr) {
-    return child;
-  }
-  while (object != nullptr && object != top) {
-    DDS_XMLObject *sibling = QEXXMLObject_getNextSibling(object);
-    if (sibling != nullptr) {
-      return sibling;
-    }
-    object = object->parent;
-  }
-  return nullptr;
-}
-
 // The next object after object and its subtree in a depth-first walk below top; null at the end.
 DDS_XMLObject *nextAfterSubtree(DDS_XMLObject *object, const DDS_XMLObject *top) {
   while (object != nullptr && object != top) {
@@ -82,6 +66,12 @@ DDS_XMLObject *nextAfterSubtree(DDS_XMLObject *object, const DDS_XMLObject *top)
     object = object->parent;
   }
   return nullptr;
+}
+
+// The next object after object in a depth-first walk of the tree below top; null at the end.
+DDS_XMLObject *nextInWalk(DDS_XMLObject *object, const DDS_XMLObject *top) {
+  DDS_XMLObject *child = QEXXMLObject_getFirstChild(object);
+  return child != nullptr ? child : nextAfterSubtree(object, top);
 }
 
 bool isInSubtree(const DDS_XMLObject *object, const DDS_XMLObject *top) {

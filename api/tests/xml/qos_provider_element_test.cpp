@@ -372,6 +372,40 @@ TEST_F(QosProviderElement, FailedLoadRestoresTheDefaultRecords) {
 // frees everything.)
 constexpr int64_t kPoolSlack = 64;
 
+// Loads text under parent with each allocation failed once in turn until a load runs with none
+// failed. A load that succeeded with a failed allocation is taken out again (through unload);
+// after every failed load, check runs and the saved tree is the one before the sweep, with at most
+// kPoolSlack more blocks. Gives the number of failed loads.
+template <typename Unload, typename Check>
+int sweepElementLoad(DDS_QosProvider *p, const char *parent, const char *text, const char **name, Unload unload,
+                     Check check) {
+  SaveBuffer reference;
+  EXPECT_EQ(DDS_QosProvider_save_xml_element(p, &reference.context, ""), DDS_RETCODE_OK);
+  const int64_t before = heapBlocksInUse();
+  int failures = 0;
+  for (int64_t n = 0;; ++n) {
+    DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+    const bool injected =
+        korvane::test::failAllocation(n, [&] { rc = DDS_QosProvider_load_xml_element(p, name, parent, text); });
+    if (rc == DDS_RETCODE_OK && !injected) {
+      return failures;
+    }
+    if (rc == DDS_RETCODE_OK) {
+      unload();
+      continue;
+    }
+    ++failures;
+    check(n);
+    SaveBuffer now;
+    EXPECT_EQ(DDS_QosProvider_save_xml_element(p, &now.context, ""), DDS_RETCODE_OK);
+    EXPECT_EQ(now.text(), reference.text()) << "step " << n;
+    EXPECT_LE(heapBlocksInUse(), before + kPoolSlack) << "step " << n;
+    if (now.text() != reference.text()) {
+      return failures;
+    }
+  }
+}
+
 TEST_F(QosProviderElement, AllocationFailureAnywhereInAnElementLoad) {
   ASSERT_TRUE(g_monitoring);
   DDS_QosProvider *p = loaded();
@@ -379,30 +413,12 @@ TEST_F(QosProviderElement, AllocationFailureAnywhereInAnElementLoad) {
       "<qos_profile name=\"Added\" base_name=\"Base\"><datawriter_qos><history><depth>9</depth></history>"
       "</datawriter_qos><topic_qos topic_filter=\"T*\"><deadline><period><sec>1</sec></period></deadline></topic_qos>"
       "</qos_profile>";
-  SaveBuffer reference;
-  ASSERT_EQ(DDS_QosProvider_save_xml_element(p, &reference.context, ""), DDS_RETCODE_OK);
   const int64_t before = heapBlocksInUse();
-  bool loadedOnce = false;
-  int failures = 0;
-  for (int64_t n = 0; !loadedOnce; ++n) {
-    const char *name = nullptr;
-    QEXOsapiHeap_setFailureCountdown(n);
-    const DDS_ReturnCode_t rc = DDS_QosProvider_load_xml_element(p, &name, "Lib", text);
-    const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
-    QEXOsapiHeap_setFailureCountdown(-1);
-    if (rc == DDS_RETCODE_OK && !injected) {
-      loadedOnce = true;
-      EXPECT_STREQ(name, "Lib::Added");
-    } else if (rc == DDS_RETCODE_OK) {
-      ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK);
-    } else {
-      ++failures;
-      SaveBuffer now;
-      ASSERT_EQ(DDS_QosProvider_save_xml_element(p, &now.context, ""), DDS_RETCODE_OK);
-      ASSERT_EQ(now.text(), reference.text()) << "step " << n;
-      ASSERT_LE(heapBlocksInUse(), before + kPoolSlack) << "step " << n;
-    }
-  }
+  const char *name = nullptr;
+  const int failures = sweepElementLoad(
+      p, "Lib", text, &name, [&] { ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK); },
+      [](int64_t) {});
+  EXPECT_STREQ(name, "Lib::Added");
   EXPECT_GT(failures, 10);
   ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK);
   EXPECT_LE(heapBlocksInUse(), before + kPoolSlack);
@@ -453,30 +469,14 @@ TEST_F(QosProviderElement, AllocationFailureAnywhereInALoadIntoAContinuedLibrary
       "<qos_library name=\"Lib\"><qos_profile name=\"One\" base_name=\"Base\"/>"
       "<qos_profile name=\"Two\"><datawriter_qos><history><depth>9</depth></history></datawriter_qos>"
       "</qos_profile></qos_library>";
-  SaveBuffer reference;
-  ASSERT_EQ(DDS_QosProvider_save_xml_element(p, &reference.context, ""), DDS_RETCODE_OK);
-  const int64_t before = heapBlocksInUse();
-  bool loadedOnce = false;
-  int failures = 0;
-  for (int64_t n = 0; !loadedOnce; ++n) {
-    const char *name = nullptr;
-    DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-    const bool injected =
-        korvane::test::failAllocation(n, [&] { rc = DDS_QosProvider_load_xml_element(p, &name, "", text); });
-    if (rc == DDS_RETCODE_OK && !injected) {
-      loadedOnce = true;
-    } else if (rc == DDS_RETCODE_OK) {
-      ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::One"), DDS_RETCODE_OK);
-      ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Two"), DDS_RETCODE_OK);
-    } else {
-      ++failures;
-      ASSERT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived"})) << "step " << n;
-      SaveBuffer now;
-      ASSERT_EQ(DDS_QosProvider_save_xml_element(p, &now.context, ""), DDS_RETCODE_OK);
-      ASSERT_EQ(now.text(), reference.text()) << "step " << n;
-      ASSERT_LE(heapBlocksInUse(), before + kPoolSlack) << "step " << n;
-    }
-  }
+  const char *name = nullptr;
+  const int failures = sweepElementLoad(
+      p, "", text, &name,
+      [&] {
+        ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::One"), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Two"), DDS_RETCODE_OK);
+      },
+      [&](int64_t n) { EXPECT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived"})) << "step " << n; });
   EXPECT_GT(failures, 10);
   EXPECT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived", "One", "Two"}));
 }
