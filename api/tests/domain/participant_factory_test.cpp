@@ -16,6 +16,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/xml/qos_provider_support.h"
+#include "api/xml/factory_xml_plugin.h"
 #include "api/xml/qos_provider.h"
 #include "korvane/dds_factory_plugin_support.h"
 #include "korvane/dds_logger.h"
@@ -640,28 +641,12 @@ TEST_F(ParticipantFactoryTest, DiscoveryFlagsCountOncePerRecord) {
 
 // ----- XML plug-in and registry -----
 
-DDS_FactoryPluginSupport defaultTable() {
-  DDS_FactoryPluginSupport t{};
-  t.createParticipant = DDS_DefaultPluginSupport_create_participant;
-  t.deleteParticipant = DDS_DefaultPluginSupport_delete_participant;
-  t.createPublisher = DDS_DefaultPluginSupport_create_publisher;
-  t.getImplicitPublisher = DDS_DefaultPluginSupport_get_implicit_publisher;
-  t.createSubscriber = DDS_DefaultPluginSupport_create_subscriber;
-  t.getImplicitSubscriber = DDS_DefaultPluginSupport_get_implicit_subscriber;
-  t.createTopic = DDS_DefaultPluginSupport_create_topic;
-  t.createContentFilteredTopic = DDS_DefaultPluginSupport_create_contentfilteredtopic;
-  t.createDataWriter = DDS_DefaultPluginSupport_create_datawriter;
-  t.createDataReader = DDS_DefaultPluginSupport_create_datareader;
-  t.createDynamicDataProxyTypeSupport = DDS_DefaultPluginSupport_create_dynamicdata_proxy_type_support;
-  t.createUserProxyTypeSupport = DDS_DefaultPluginSupport_create_user_proxy_type_support;
-  return t;
-}
-
 TEST_F(ParticipantFactoryTest, PluginSupportNeedsAllTwelveEntries) {
   DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
   ASSERT_NE(nullptr, f);
   ASSERT_EQ(f->_xmlPlugin, DDS_DomainParticipantFactory_get_factory_plugin_supportI(f));
-  const DDS_FactoryPluginSupport full = defaultTable();
+  // The plug-in starts with the default entries, every one set.
+  const DDS_FactoryPluginSupport full = f->_xmlPlugin->factoryPluginSupport;
   constexpr size_t ENTRIES = sizeof(DDS_FactoryPluginSupport) / sizeof(void (*)());
   ASSERT_EQ(12u, ENTRIES);
   for (size_t missing = 0; missing < ENTRIES; ++missing) {
