@@ -663,7 +663,10 @@ DDS_Boolean DDS_XMLTypeCode_get_array_dimensions_from_str(DDS_XMLTypeCode *self,
         const DDS_Long line = DDS_XMLContext_get_current_line_number(context);
         if (!evaluateDeferred(self, &value, piece, DDS_XML_SYMBOL_ATTRIBUTE_ARRAY_DIMENSION, memberIndex, count,
                               context, METHOD_NAME)) {
-          DDS_XMLTypeCode_report_bad_array_dimension(METHOD_NAME, line, memberName, piece);
+          // An allocation that failed is reported as such, not as a bad dimension.
+          if (!context->error) {
+            DDS_XMLTypeCode_report_bad_array_dimension(METHOD_NAME, line, memberName, piece);
+          }
           ok = false;
           break;
         }

@@ -124,7 +124,7 @@ Outcome resolveTypeExpression(DDS_XMLTypes *self, DDS_XMLSymbol *symbol, bool fi
     // checked as a whole (the earlier checks skipped the members read after the first wait).
     if (isUnionObject(symbol->referrer)) {
       DDS_XMLUnion *owner = reinterpret_cast<DDS_XMLUnion *>(symbol->referrer);
-      if (owner->pendingLabels > 0 && --owner->pendingLabels == 0 && !DDS_XMLUnion_check_labels(owner, 1, 0)) {
+      if (owner->pendingLabels > 0 && --owner->pendingLabels == 0 && !DDS_XMLUnion_check_labels(owner, 1, symbol->line)) {
         return Outcome::Failed;
       }
     }
@@ -168,8 +168,10 @@ Outcome resolveTypeExpression(DDS_XMLTypes *self, DDS_XMLSymbol *symbol, bool fi
   if (DDS_XMLTypeCode_evaluate_expression(referrer, &value, symbol->name, finalPass, symbol->line) !=
       DDS_EXPRESSION_OK) {
     if (finalPass && !bound) {
+      // The dimension's own message says what failed; the generic one would repeat it.
       DDS_XMLTypeCode_report_bad_array_dimension(METHOD_NAME, symbol->line, dimensionOwnerName(referrer, symbol),
                                                  symbol->name);
+      return Outcome::Failed;
     }
     return evaluationFailure(METHOD_NAME, finalPass);
   }
