@@ -906,18 +906,26 @@ void DDS_DomainParticipantFactory_thread_stopped_forwarderI(COMMENDFacade *calle
 void DDS_DomainParticipantFactory_set_uses_participant_discoveryI(DDS_DomainParticipantFactory *self) {
   DDSLog_precondition(SUB, "DDS_DomainParticipantFactory_set_uses_participant_discoveryI", self == ((void *)0),
                       return);
-  if (self->_participantDiscoveryPluginsCreated.exchange(1, std::memory_order_acq_rel) == 0) {
-    DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainParticipantGlobals_get_instanceI(),
-                                                                DDS_BOOLEAN_TRUE, DDS_BOOLEAN_FALSE);
+  // The flag stands for a use the globals counted: when the count could not be taken, it is
+  // cleared again, so the factory's deletion releases no use that was never added and the next
+  // participant tries again.
+  if (self->_participantDiscoveryPluginsCreated.exchange(1, std::memory_order_acq_rel) == 0 &&
+      !DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainParticipantGlobals_get_instanceI(),
+                                                                    DDS_BOOLEAN_TRUE, DDS_BOOLEAN_FALSE)) {
+    self->_participantDiscoveryPluginsCreated.store(0, std::memory_order_release);
   }
 }
 
 void DDS_DomainParticipantFactory_set_uses_endpoint_discoveryI(DDS_DomainParticipantFactory *self) {
   DDSLog_precondition(SUB, "DDS_DomainParticipantFactory_set_uses_endpoint_discoveryI", self == ((void *)0),
                       return);
-  if (self->_endpointDiscoveryPluginsCreated.exchange(1, std::memory_order_acq_rel) == 0) {
-    DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainParticipantGlobals_get_instanceI(),
-                                                                DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE);
+  // The flag stands for a use the globals counted: when the count could not be taken, it is
+  // cleared again, so the factory's deletion releases no use that was never added and the next
+  // participant tries again.
+  if (self->_endpointDiscoveryPluginsCreated.exchange(1, std::memory_order_acq_rel) == 0 &&
+      !DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainParticipantGlobals_get_instanceI(),
+                                                                    DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE)) {
+    self->_endpointDiscoveryPluginsCreated.store(0, std::memory_order_release);
   }
 }
 

@@ -414,15 +414,15 @@ REDAObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(DDS
   return self == nullptr ? nullptr : self->callbackInfoPerWorker.load(std::memory_order_acquire);
 }
 
-void DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainParticipantGlobals *self,
+DDS_Boolean DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainParticipantGlobals *self,
                                                                  DDS_Boolean participantDiscovery,
                                                                  DDS_Boolean endpointDiscovery) {
   static const char *const METHOD = "DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return);
+  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_BOOLEAN_FALSE);
   QEXOsapiSemaphore *mutex = self->mutex.load(std::memory_order_acquire);
   if (mutex != nullptr && QEXOsapiSemaphore_take(mutex, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_MUTEX_TAKE_FAILURE);
-    return;
+    return DDS_BOOLEAN_FALSE;
   }
   if (participantDiscovery) {
     ++self->participantDiscoveryUsers;
@@ -433,6 +433,7 @@ void DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainPart
   if (mutex != nullptr) {
     giveOrLog(mutex, METHOD);
   }
+  return DDS_BOOLEAN_TRUE;
 }
 
 uint32_t DDS_DomainParticipantGlobals_remove_discovery_type_plugin_userI(DDS_DomainParticipantGlobals *self,

@@ -101,8 +101,8 @@ REDAObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(DDS
 // endpoint discovery and so hold the process-wide discovery type plug-ins; the matching release
 // is DDS_DomainParticipantGlobals_remove_discovery_type_plugin_userI at the factory's deletion.
 // Both change the counts under the mutex only: a mutex that cannot be taken is logged and the
-// call changes nothing.
-void DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainParticipantGlobals *self,
+// call changes nothing. The add answers whether it counted the use.
+DDS_Boolean DDS_DomainParticipantGlobals_add_discovery_type_plugin_userI(DDS_DomainParticipantGlobals *self,
                                                                  DDS_Boolean participantDiscovery,
                                                                  DDS_Boolean endpointDiscovery);
 

@@ -639,6 +639,44 @@ TEST_F(ParticipantFactoryTest, DiscoveryFlagsCountOncePerRecord) {
   EXPECT_EQ(endpoints + 1, globals()->endpointDiscoveryUsers);
 }
 
+// The globals' count cannot be taken: the factory records no use, so its deletion releases none
+// (the count of another factory's participants stays), and the next participant counts it.
+TEST_F(ParticipantFactoryTest, ADiscoveryUseTheGlobalsCouldNotCountIsNotRecorded) {
+  // The singleton holds the globals; the second record is the one whose use fails.
+  DDS_DomainParticipantFactory *singleton = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(nullptr, singleton);
+  DDS_DomainParticipantFactory_set_uses_participant_discoveryI(singleton);
+  DDS_DomainParticipantFactory *own = DDS_DomainParticipantFactory_newI(nullptr);
+  ASSERT_NE(nullptr, own);
+  const uint32_t participants = globals()->participantDiscoveryUsers;
+  ASSERT_EQ(1u, participants);
+  // A semaphore whose next take fails, in place of the globals' mutex for the one call.
+  QEXOsapiSemaphoreProperty given = {0, 1};
+  QEXOsapiSemaphore *broken = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, &given);
+  ASSERT_NE(nullptr, broken);
+  QEXOsapiSemaphore *mutex = globals()->mutex.exchange(broken);
+  log_.recapture();
+  QEXOsapiSemaphore_setTakeFailureCountdown(0);
+  DDS_DomainParticipantFactory_set_uses_participant_discoveryI(own);
+  QEXOsapiSemaphore_setTakeFailureCountdown(-1);
+  globals()->mutex.store(mutex);
+  QEXOsapiSemaphore_delete(broken);
+  EXPECT_TRUE(log_.contains("!take mutex")) << log_.text();
+  EXPECT_EQ(0, own->_participantDiscoveryPluginsCreated.load());
+  EXPECT_EQ(participants, globals()->participantDiscoveryUsers);
+  // Its deletion releases no use: the singleton's stays counted.
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(own));
+  EXPECT_EQ(participants, globals()->participantDiscoveryUsers);
+  // A record whose first try failed counts its next one.
+  own = DDS_DomainParticipantFactory_newI(nullptr);
+  ASSERT_NE(nullptr, own);
+  DDS_DomainParticipantFactory_set_uses_participant_discoveryI(own);
+  EXPECT_EQ(1, own->_participantDiscoveryPluginsCreated.load());
+  EXPECT_EQ(participants + 1, globals()->participantDiscoveryUsers);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(own));
+  EXPECT_EQ(participants, globals()->participantDiscoveryUsers);
+}
+
 // ----- XML plug-in and registry -----
 
 TEST_F(ParticipantFactoryTest, PluginSupportNeedsAllTwelveEntries) {
