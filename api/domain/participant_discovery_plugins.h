@@ -37,11 +37,11 @@ inline constexpr const char *DDS_DOMAIN_PARTICIPANT_PARTICIPANT_DISCOVERY_LOAD_P
 // fails, with the earlier entries' plug-ins left in their slots.
 DDS_ReturnCode_t DDS_DomainParticipantConfigurator_load_endpoint_discovery_plugins(
     DDS_DomainParticipantConfigurator *self, DDS_DomainParticipant *participant,
-    const DDS_PropertyQosPolicy *discoveryProperties);
+    const DDS_PropertyQosPolicy *discoveryProperties, REDAWorker *worker);
 // The same for participant discovery plug-ins.
 DDS_ReturnCode_t DDS_DomainParticipantConfigurator_load_participant_discovery_plugins(
     DDS_DomainParticipantConfigurator *self, DDS_DomainParticipant *participant,
-    const DDS_PropertyQosPolicy *discoveryProperties);
+    const DDS_PropertyQosPolicy *discoveryProperties, REDAWorker *worker);
 // For finalize: every loaded plug-in, endpoint slots last to first, then participant slots last to
 // first: its delete_plugin, then its library closed, then its slots emptied.
 void DDS_DomainParticipantConfigurator_cleanup_discovery_plugins(DDS_DomainParticipantConfigurator *self);
