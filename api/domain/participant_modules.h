@@ -15,14 +15,24 @@
 #include "korvane/dds_domain_participant.h"
 #include "korvane/dds_rtps_well_known_ports.h"
 #include "korvane/dds_time.h"
+#include "korvane/dds_transport_properties.h"
+#include "korvane/dds_transport_qos.h"
 #include "korvane/dds_types.h"
+#include "platform/library.h"
 #include "presentation/participant/participant_core.h"
+#include "transports/intra.h"
+#include "transports/shmem.h"
+#include "transports/udp_property.h"
 
 struct PRESPsService;
 struct PRESInterParticipant;
 struct PRESLocatorPingChannel;
 struct PRESSecurityChannel;
 struct QEXNetioConfigurator;
+struct QEXEventActiveObjectListener;
+struct ZOVA_Transport_Plugin;
+struct ZOVA_Discovery_EndpointPlugin;
+struct ZOVA_Discovery_ParticipantPlugin;
 struct QEXEventSmartTimer;
 struct QEXEventActiveDatabase;
 struct QEXOsapiSemaphore;
@@ -75,10 +85,58 @@ struct DDS_DomainParticipantService {
   DDS_Long _spare;
 };
 
-// The transport configurator module; it holds the network configurator the transports are
-// installed in.
+// The built-in plug-in slots and the custom transport and discovery plug-in slots of the
+// configurator.
+inline constexpr int DDS_DOMAINPARTICIPANT_CONFIGURATOR_BUILTIN_PLUGIN_MAX = 4;
+inline constexpr int DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX = 8;
+
+// The transport configurator module: the network configurator the participant's transports are
+// installed in, the built-in, custom and discovery plug-ins it installed, the stored property
+// records of the built-in transports and the QoS values it keeps.
 struct DDS_DomainParticipantConfigurator {
+  // 0 not enabled, 1 enabled.
+  DDS_Long state;
+  // The participant's active database (not owned); its cleanup thread finalizes the network
+  // configurator's tables.
+  QEXEventActiveDatabase *database;
+  // Told by the network configurator when its shutdown has completed; gives shutdownSemaphore.
+  // Both are owned: the semaphore serves this one event only.
+  QEXEventActiveObjectListener *shutdownListener;
+  QEXOsapiSemaphore *shutdownSemaphore;
+  DDS_Duration_t shutdownTimeout;
+  // Owned.
   QEXNetioConfigurator *_netioConfigurator;
+  // Non-zero once the network configurator was shut down and the wait for its completion timed
+  // out: the next finalize only waits again and deletes.
+  DDS_Long shutdownPending;
+  DDS_TransportBuiltinKindMask transportBuiltinMask;
+  DDS_Long receiverPoolBufferSize;
+  DDS_Long remoteParticipantIncrementalCount;
+  DDS_WireProtocolQosPolicy wireProtocol;
+  // Owned plug-ins, filled from the first slot on; an empty slot is null.
+  ZOVA_Transport_Plugin *builtinPlugins[DDS_DOMAINPARTICIPANT_CONFIGURATOR_BUILTIN_PLUGIN_MAX];
+  // Slot i: the i-th name of "dds.transport.load_plugins"; with the library it came from.
+  ZOVA_Transport_Plugin *customPlugins[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
+  QEXOsapiLibrary customPluginLibraries[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
+  // The stored records of the built-in transports and which of their strings the property setup
+  // allocated.
+  ZOVA_Transport_Intra_Property intraProperty;
+  ZOVA_Transport_Shmem_Property shmemProperty;
+  ZOVA_Transport_UDP_Property udpv4Property;
+  ZOVA_Transport_UDP_Property udpv6Property;
+  ZOVA_Transport_PropertyAllocations shmemAllocations;
+  ZOVA_Transport_PropertyAllocations udpv4Allocations;
+  ZOVA_Transport_PropertyAllocations udpv6Allocations;
+  // Discovery plug-ins named by the properties, their libraries, and whether each was registered
+  // with the discovery plug-in manager.
+  ZOVA_Discovery_EndpointPlugin *endpointDiscoveryPlugins[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
+  ZOVA_Discovery_ParticipantPlugin *participantDiscoveryPlugins[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
+  QEXOsapiLibrary endpointDiscoveryLibraries[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
+  QEXOsapiLibrary participantDiscoveryLibraries[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
+  DDS_Boolean endpointDiscoveryPluginsRegistered[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
+  DDS_Boolean participantDiscoveryPluginsRegistered[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
+  // The database module's table area (not owned); enable and disable run inside it.
+  REDAExclusiveArea *tableEA;
 };
 
 // The presentation glue of a participant; its first member is the presentation participant.

@@ -96,4 +96,28 @@ TEST_F(LibraryTest, FailuresAreLoggedAndReported) {
   EXPECT_TRUE(log_.contains("!precondition"));
 }
 
+int g_dataWord = 1;
+int codeInThisProgram() { return g_dataWord; }
+
+// Only an address inside an executable segment of a loaded object counts as code: a function of
+// the program or of a loaded library; never the heap, the stack, a data word or a freed library.
+TEST_F(LibraryTest, CodeAddressesAreThoseInLoadedText) {
+  EXPECT_EQ(1, QEXOsapiLibrary_isCodeAddress(reinterpret_cast<const void *>(&codeInThisProgram)));
+  EXPECT_EQ(1, QEXOsapiLibrary_isCodeAddress(reinterpret_cast<const void *>(&std::strlen)));
+  QEXOsapiLibrary lib = QEXOsapiLibrary_open((kPluginDir + "/korvane_fake_odbc").c_str(), QEXOsapiLibrary_MODE_NOW);
+  ASSERT_NE(nullptr, lib);
+  void *fn = QEXOsapiLibrary_getSymbolAddress(lib, "korvaneFakeOdbc_setVersion");
+  ASSERT_NE(nullptr, fn);
+  EXPECT_EQ(1, QEXOsapiLibrary_isCodeAddress(fn));
+  EXPECT_EQ(0, QEXOsapiLibrary_close(lib));
+
+  std::vector<char> heap(64);
+  int onStack = 0;
+  EXPECT_EQ(0, QEXOsapiLibrary_isCodeAddress(heap.data()));
+  EXPECT_EQ(0, QEXOsapiLibrary_isCodeAddress(&onStack));
+  EXPECT_EQ(0, QEXOsapiLibrary_isCodeAddress(&g_dataWord));
+  EXPECT_EQ(0, QEXOsapiLibrary_isCodeAddress(nullptr));
+  EXPECT_EQ(0, QEXOsapiLibrary_isCodeAddress(reinterpret_cast<const void *>(uintptr_t{0x10})));
+}
+
 }  // namespace
