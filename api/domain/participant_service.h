@@ -44,3 +44,14 @@ DDS_ReturnCode_t DDS_DomainParticipantService_set_status_listener(DDS_DomainPart
                                                                   void *listener_data, REDAWorker *worker);
 void DDS_DomainParticipantService_unset_status_listener(DDS_DomainParticipantService *self, void *listener_data,
                                                         REDAWorker *worker);
+
+// The monitoring hooks' four status callbacks, which the status listener installs; their
+// listener data is the DDS participant.
+void DDS_DomainParticipantMonitoring_onNewWriterLocatorPair(void *listener_data, const MIGRtpsGuid *writer_guid,
+                                                             const QEXNetioLocator *locator, REDAWorker *worker);
+void DDS_DomainParticipantMonitoring_onDeletedWriterLocatorPair(void *listener_data, const MIGRtpsGuid *writer_guid,
+                                                                 const QEXNetioLocator *locator, REDAWorker *worker);
+void DDS_DomainParticipantMonitoring_onNewMatchingPair(void *listener_data, const MIGRtpsGuid *local_guid,
+                                                        const MIGRtpsGuid *remote_guid, REDAWorker *worker);
+void DDS_DomainParticipantMonitoring_onDeletedMatchingPair(void *listener_data, const MIGRtpsGuid *local_guid,
+                                                            const MIGRtpsGuid *remote_guid, REDAWorker *worker);
