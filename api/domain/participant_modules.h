@@ -19,6 +19,7 @@
 #include "presentation/participant/participant_core.h"
 
 struct PRESPsService;
+struct PRESPsServiceStatusListener;
 struct PRESInterParticipant;
 struct PRESLocatorPingChannel;
 struct PRESSecurityChannel;
@@ -68,11 +69,12 @@ struct DDS_DomainParticipantDatabase {
 };
 
 // The publish/subscribe service module: the service object, the id under which the presentation
-// participant holds it, and a spare word.
+// participant holds it, a spare word, and the monitoring status listener (null when none).
 struct DDS_DomainParticipantService {
   PRESPsService *_service;
   DDS_Long _serviceId;
   DDS_Long _spare;
+  PRESPsServiceStatusListener *_statusListener;
 };
 
 // The transport configurator module; it holds the network configurator the transports are
