@@ -25,6 +25,7 @@
 #include "transports/udp_property.h"
 
 struct PRESPsService;
+struct PRESPsServiceStatusListener;
 struct PRESInterParticipant;
 struct PRESLocatorPingChannel;
 struct PRESSecurityChannel;
@@ -39,6 +40,9 @@ struct QEXOsapiSemaphore;
 struct REDAFastBufferPool;
 struct DISCPluginManager;
 struct TrustPluginSuite;
+struct DDS_ParticipantBuiltinTopicDataPool;
+struct DDS_PublicationBuiltinTopicDataPool;
+struct DDS_SubscriptionBuiltinTopicDataPool;
 struct DDS_DomainParticipant;
 struct DDS_DomainParticipantFactoryImpl;
 typedef DDS_DomainParticipantFactoryImpl DDS_DomainParticipantFactory;
@@ -78,11 +82,12 @@ struct DDS_DomainParticipantDatabase {
 };
 
 // The publish/subscribe service module: the service object, the id under which the presentation
-// participant holds it, and a spare word.
+// participant holds it, a spare word, and the monitoring status listener (null when none).
 struct DDS_DomainParticipantService {
   PRESPsService *_service;
   DDS_Long _serviceId;
   DDS_Long _spare;
+  PRESPsServiceStatusListener *_statusListener;
 };
 
 // The built-in plug-in slots and the custom transport and discovery plug-in slots of the
@@ -185,9 +190,9 @@ struct DDS_DomainParticipantLocatorPing {
 struct DDS_DomainParticipantTrustPlugins {
   TrustPluginSuite *trustPlugins;
   DDS_DataHolder permissionsCredentialToken;
-  void *participantPool;
-  void *publicationPool;
-  void *subscriptionPool;
+  DDS_ParticipantBuiltinTopicDataPool *participantPool;
+  DDS_PublicationBuiltinTopicDataPool *publicationPool;
+  DDS_SubscriptionBuiltinTopicDataPool *subscriptionPool;
 };
 
 // The secure built-in channel.
