@@ -178,7 +178,7 @@ TEST(SecurityChannelSamples, ACopyTakesIdentitiesEndpointsAndDataButNotClassOrDe
   src.message_class_id = DDS_String_dup("mine");
   ASSERT_TRUE(DDS_DataHolderSeq_set_maximum(&src.message_data, 1));
   ASSERT_TRUE(DDS_DataHolderSeq_set_length(&src.message_data, 1));
-  DDS_DataHolderSeq_get_reference(&src.message_data, 0)->class_id = DDS_String_dup("holder");
+  DDS_String_replace(&DDS_DataHolderSeq_get_reference(&src.message_data, 0)->class_id, "holder");
   for (DDS_Long kind : {1, 0}) {
     SCOPED_TRACE(kind);
     DDS_ParticipantGenericMessage *m = p.get(kind, &src);

@@ -390,6 +390,10 @@ TEST(TrustPluginsLocalState, APoolFailureGivesEverythingBack) {
       suite->access_control.return_permissions_handle(&suite->access_control, handles.permissionsHandle, &ex);
       suite->authentication.return_identity_handle(&suite->authentication, handles.identityHandle, &ex);
     }
+    // The credential token stays in the record until finalize: give it back before the next call.
+    TrustPluginSuite *suite = s.r.plugins.trustPlugins;
+    suite->access_control.return_permissions_credential_token(&suite->access_control,
+                                                              &s.r.plugins.permissionsCredentialToken, nullptr);
     DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool(&s.r.plugins);
     DDS_DomainParticipantTrustPlugins_finalizePublicationPool(&s.r.plugins);
     DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(&s.r.plugins);
