@@ -1,6 +1,7 @@
 #include "platform/library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 
@@ -125,4 +126,40 @@ int QEXOsapiLibrary_close(QEXOsapiLibrary library) {
     return 1;
   }
   return 0;
+}
+
+namespace {
+
+struct CodeSearch {
+  uintptr_t address;
+  bool inText;
+};
+
+// Stops the walk at the loaded object one of whose executable load segments holds the address.
+int searchObjectText(struct dl_phdr_info *info, size_t, void *data) {
+  auto *search = static_cast<CodeSearch *>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
+    uintptr_t start = static_cast<uintptr_t>(info->dlpi_addr) + static_cast<uintptr_t>(segment.p_vaddr);
+    if (search->address >= start && search->address - start < static_cast<uintptr_t>(segment.p_memsz)) {
+      search->inText = true;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int QEXOsapiLibrary_isCodeAddress(const void *address) {
+  if (address == nullptr) return 0;
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
+    return 0;  // in no loaded object: the heap, a stack or unmapped memory
+  }
+  // dladdr also places data addresses in their object: only an executable segment is code.
+  CodeSearch search{reinterpret_cast<uintptr_t>(address), false};
+  dl_iterate_phdr(&searchObjectText, &search);
+  return search.inText ? 1 : 0;
 }

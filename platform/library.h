@@ -46,3 +46,9 @@ void *QEXOsapiLibrary_getSymbolAddress(QEXOsapiLibrary library, const char *symb
 
 // Releases the library: 0 when released, 1 when the system refused or no library was given.
 int QEXOsapiLibrary_close(QEXOsapiLibrary library);
+
+// True when address lies in the executable text of an object the dynamic loader has mapped (the
+// program or a loaded library): a code address that may be called. Addresses on the heap, the
+// stack, in data sections or in no object at all are refused. Used before calling a function
+// whose address arrived as text.
+int QEXOsapiLibrary_isCodeAddress(const void *address);

@@ -1,5 +1,6 @@
 #include "transports/udp_property.h"
 
+#include "platform/heap.h"
 #include "transports/plugin.h"
 #include "transports/transport_log.h"
 
@@ -56,11 +57,29 @@ int ZOVA_Transport_UDP_Property_copy(ZOVA_Transport_UDP_Property *dst, const ZOV
   static const char *const METHOD = "ZOVA_Transport_UDP_Property_copy";
   QEXLog_precondition(ZOVA_TransportLog_g_module, SUB, METHOD, dst == nullptr || src == nullptr, return 0);
   *dst = *src;
-  return ZOVA_Transport_Property_copy(&dst->parent, &src->parent);
+  // dst owns its own public address: the source's is its owner's, and may be freed while the
+  // transport still uses the copy.
+  dst->public_address = nullptr;
+  if (!ZOVA_Transport_Property_copy(&dst->parent, &src->parent)) {
+    return 0;
+  }
+  if (src->public_address != nullptr) {
+    dst->public_address = ZOVA_Transport_duplicateString(src->public_address);
+    if (dst->public_address == nullptr) {
+      QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_CREATION_FAILURE_s,
+                  "copy public_address failed");
+      return 0;
+    }
+  }
+  return 1;
 }
 
 void ZOVA_Transport_UDP_Property_finalize(ZOVA_Transport_UDP_Property *property) {
   if (property != nullptr) {
+    if (property->public_address != nullptr) {
+      QEXOsapiHeap_freeString(property->public_address);
+      property->public_address = nullptr;
+    }
     ZOVA_Transport_Property_finalize(&property->parent);
   }
 }

@@ -29,7 +29,7 @@ struct ZOVA_Transport_UDP_Property {
   int32_t reuse_multicast_receive_resource;
   int32_t protocol_overhead_max;
   int32_t disable_interface_tracking;
-  char *public_address;  // not owned; null when unset
+  char *public_address;  // null when unset; a copy made by ZOVA_Transport_UDP_Property_copy is owned
 };
 
 constexpr int32_t ZOVA_TRANSPORT_UDP_SEND_BLOCKING_NEVER = 0;
@@ -40,8 +40,8 @@ constexpr int32_t ZOVA_TRANSPORT_UDP_SEND_BLOCKING_UNICAST_ONLY = 2;
 extern const ZOVA_Transport_UDP_Property ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
 extern const ZOVA_Transport_UDP_Property ZOVA_TRANSPORT_UDPv6_PROPERTY_DEFAULT;
 
-// Copies the record, giving dst its own copy of the common lists; public_address is copied as a
-// pointer.
+// Copies the record, giving dst its own copy of the common lists and of public_address; finalize
+// frees them.
 int ZOVA_Transport_UDP_Property_copy(ZOVA_Transport_UDP_Property *dst, const ZOVA_Transport_UDP_Property *src);
 void ZOVA_Transport_UDP_Property_finalize(ZOVA_Transport_UDP_Property *property);
 // Runs every rule and logs each one that fails; true when all pass.

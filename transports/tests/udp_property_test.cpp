@@ -128,7 +128,7 @@ TEST(UdpProperty, ReportsEveryFailingRule) {
   EXPECT_FALSE(log.contains("Neither unicast"));  // 2 is not 0
 }
 
-TEST(UdpProperty, CopyOwnsListsButSharesPublicAddress) {
+TEST(UdpProperty, CopyOwnsListsAndPublicAddress) {
   char entry[] = "eth0";
   char *list[] = {entry};
   char address[] = "10.1.2.3";
@@ -140,11 +140,15 @@ TEST(UdpProperty, CopyOwnsListsButSharesPublicAddress) {
   ZOVA_Transport_UDP_Property dst{};
   ASSERT_TRUE(ZOVA_Transport_UDP_Property_copy(&dst, &src));
   EXPECT_EQ(7, dst.multicast_ttl);
-  EXPECT_EQ(address, dst.public_address);
+  // The copy keeps its own address: the transport outlives the record it was made from.
+  ASSERT_NE(address, dst.public_address);
+  EXPECT_STREQ("10.1.2.3", dst.public_address);
   ASSERT_NE(list, dst.parent.deny_interfaces_list);
   EXPECT_STREQ("eth0", dst.parent.deny_interfaces_list[0]);
   ZOVA_Transport_UDP_Property_finalize(&dst);
   EXPECT_EQ(nullptr, dst.parent.deny_interfaces_list);
+  EXPECT_EQ(nullptr, dst.public_address);
+  EXPECT_STREQ("10.1.2.3", address) << "the source's address is its owner's";
 }
 
 }  // namespace

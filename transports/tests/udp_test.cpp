@@ -103,6 +103,9 @@ TEST(UdpTransport, PublicAddressIsTheOnlyReportedInterface) {
   p.public_address = pub;
   Plugin a(p);
   ASSERT_NE(nullptr, a.p);
+  // The transport holds its own copy of the address: the caller's text may change or go away.
+  std::memcpy(pub, "99.99.99.99", sizeof pub);
+  EXPECT_STREQ("10.20.30.40", reinterpret_cast<const ZOVA_Transport_UDP_Property *>(a.p->property)->public_address);
   ZOVA_Transport_Interface itfs[4];
   int more = 7, count = 0;
   ASSERT_TRUE(a.p->get_receive_interfaces_cEA(a.p, &more, &count, itfs, 4));

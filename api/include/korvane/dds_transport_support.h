@@ -1,0 +1,55 @@
+// The transport support interface: installing a transport plug-in into a participant's transport
+// registry under aliases and a network address, and the create functions of the built-in
+// transports in the form every property-loaded transport plug-in's create function has.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/weak_reference.h"
+#include "korvane/dds_property_qos_policy.h"
+#include "korvane/dds_string_seq.h"
+#include "korvane/dds_types.h"
+#include "transports/address.h"
+#include "transports/plugin.h"
+
+struct DDS_DomainParticipant;
+
+// One plug-in installed in a participant's registry.
+struct ZOVA_Transport_Handle_t {
+  DDS_DomainParticipant *participant;
+  REDAWeakReference _plugin_record;
+};
+
+// The handle no installed plug-in has: null participant, null referent, slot -1, epoch 0.
+constexpr ZOVA_Transport_Handle_t ZOVA_TRANSPORT_HANDLE_NIL = {nullptr, {nullptr, REDA_WEAK_REFERENCE_INDEX_INVALID, 0}};
+
+// True when the handle names an installed plug-in (the nil handle does not).
+inline bool ZOVA_Transport_Handle_is_nil(const ZOVA_Transport_Handle_t *handle) {
+  return handle->participant == nullptr || handle->_plugin_record._manager == nullptr ||
+         handle->_plugin_record._referentIndex == REDA_WEAK_REFERENCE_INDEX_INVALID;
+}
+
+extern "C" {
+
+// The create function of a transport plug-in loaded from properties: it may write the network
+// address (zeroed before the call) and reads its configuration from the property policy; null
+// when the plug-in cannot be made.
+typedef ZOVA_Transport_Plugin *(*ZOVA_Transport_create_plugin)(ZOVA_Transport_Address *network_address_out,
+                                                                 const DDS_PropertyQosPolicy *property);
+
+// Installs the plug-in in the participant's registry (only before the participant is enabled);
+// the nil handle on failure.
+ZOVA_Transport_Handle_t ZOVA_Transport_Support_register_transport(DDS_DomainParticipant *participant,
+                                                                  ZOVA_Transport_Plugin *plugin,
+                                                                  const DDS_StringSeq *aliases,
+                                                                  const ZOVA_Transport_Address *network_address);
+
+// The built-in transports' create functions (the address is not written).
+ZOVA_Transport_Plugin *ZOVA_Transport_Shmem_create(ZOVA_Transport_Address *network_address_out,
+                                                   const DDS_PropertyQosPolicy *property);
+ZOVA_Transport_Plugin *ZOVA_Transport_UDPv4_create(ZOVA_Transport_Address *network_address_out,
+                                                   const DDS_PropertyQosPolicy *property);
+ZOVA_Transport_Plugin *ZOVA_Transport_UDPv6_create(ZOVA_Transport_Address *network_address_out,
+                                                   const DDS_PropertyQosPolicy *property);
+
+}  // extern "C"
