@@ -39,6 +39,9 @@ struct QEXOsapiSemaphore;
 struct REDAFastBufferPool;
 struct DISCPluginManager;
 struct TrustPluginSuite;
+struct DDS_ParticipantBuiltinTopicDataPool;
+struct DDS_PublicationBuiltinTopicDataPool;
+struct DDS_SubscriptionBuiltinTopicDataPool;
 struct DDS_DomainParticipant;
 struct DDS_DomainParticipantFactoryImpl;
 typedef DDS_DomainParticipantFactoryImpl DDS_DomainParticipantFactory;
@@ -185,9 +188,9 @@ struct DDS_DomainParticipantLocatorPing {
 struct DDS_DomainParticipantTrustPlugins {
   TrustPluginSuite *trustPlugins;
   DDS_DataHolder permissionsCredentialToken;
-  void *participantPool;
-  void *publicationPool;
-  void *subscriptionPool;
+  DDS_ParticipantBuiltinTopicDataPool *participantPool;
+  DDS_PublicationBuiltinTopicDataPool *publicationPool;
+  DDS_SubscriptionBuiltinTopicDataPool *subscriptionPool;
 };
 
 // The secure built-in channel.
