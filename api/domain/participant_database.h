@@ -5,6 +5,8 @@
 // the listener, the semaphore and the timer the thread uses.
 #pragma once
 
+#include <atomic>
+
 #include "api/domain/participant_modules.h"
 #include "containers/active_database.h"
 #include "korvane/dds_thread_settings.h"
@@ -17,10 +19,15 @@ struct PRESParticipant;
 
 // What the active database calls: the thread-ended, thread-started and cleanup operations with
 // their parameters, then the sub-module's thread listener and shutdown semaphore.
+// The cleanup operation stays installed; it does nothing until the presentation participant is
+// attached (the cleanup thread reads the participant while the creating thread attaches it).
 struct DDS_DomainParticipantDatabaseListener {
   QEXEventActiveDatabaseListener base;
   const COMMENDActiveFacadeThreadListener *threadListener;
   QEXOsapiSemaphore *shutdownSemaphore;
+  std::atomic<PRESParticipant *> participant;
+  // The active database's property as it read back after creation: it never changes.
+  QEXEventActiveDatabaseProperty property;
 };
 
 // 0, or OUT_OF_RESOURCES after undoing what was made. participantId names the cleanup thread:
