@@ -6,6 +6,7 @@
 #include "api/domain/participant_modules.h"
 #include "korvane/dds_data_holder.h"
 #include "korvane/dds_participant_qos.h"
+#include "korvane/dds_status_mask.h"
 #include "korvane/dds_types.h"
 #include "presentation/participant/participant_core.h"
 #include "rtps/guid.h"
