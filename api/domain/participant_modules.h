@@ -69,6 +69,8 @@ struct DDS_DomainParticipantDatabase {
   void *threadListener;
   DDS_DomainParticipantDatabaseListener *listener;
   DDS_Duration_t shutdownTimeout;
+  // Non-zero once prefinalize has seen the cleanup thread report its end.
+  DDS_Long threadEnded;
 };
 
 // The publish/subscribe service module: the service object, the id under which the presentation
