@@ -15,5 +15,5 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_update_participant_locatorsI(
 // The user-traffic multicast locators: those of metatraffic_multicast with the user multicast
 // port. Only an entry port is reserved for them; they are never announced.
 void DDS_DomainParticipantPresentation_get_usertraffic_multicast_locators(
-    const DDS_DomainParticipantPresentation *self, PRESMulticastLocatorQosPolicy *usertraffic_multicast,
-    const PRESMulticastLocatorQosPolicy *metatraffic_multicast);
+    const DDS_DomainParticipantPresentation *self, PRESLocatorQosPolicy *usertraffic_multicast,
+    const PRESLocatorQosPolicy *metatraffic_multicast);

@@ -11,6 +11,7 @@
 #include "discovery/sedp/sedp_plugin.h"
 #include "discovery/spdp/spdp_plugin.h"
 #include "korvane/dds_data_holder.h"
+#include "api/domain/participant_index.h"
 #include "containers/weak_reference.h"
 #include "korvane/dds_discovery_config.h"
 #include "korvane/dds_discovery_qos.h"
@@ -87,13 +88,6 @@ struct DDS_DomainParticipantConfigurator {
   QEXNetioConfigurator *_netioConfigurator;
 };
 
-// The entry ports reserved for one locator list: the first count slots are valid references, the
-// rest invalid ({null, 0xFFFFFFFF, 0}).
-struct DDS_DomainParticipantEntryportSet {
-  DDS_Long count;
-  REDAWeakReference entryports[PRES_LOCATOR_LIST_MAX_SIZE];
-};
-
 // The presentation glue of a participant; its first member is the presentation participant. The
 // participant allocates it zeroed; initialize fills it and finalize leaves it as it was.
 struct DDS_DomainParticipantPresentation {
@@ -118,8 +112,8 @@ struct DDS_DomainParticipantPresentation {
   PRESMulticastLocatorQosPolicy _cachedMetatrafficMulticastLocator;
   REDAWeakReference _metatrafficMulticastEntryport;
   REDAWeakReference _usertrafficMulticastEntryport;
-  DDS_DomainParticipantEntryportSet _metatrafficUnicastEntryports;
-  DDS_DomainParticipantEntryportSet _usertrafficUnicastEntryports;
+  DDS_DomainParticipantEntryports _metatrafficUnicastEntryports;
+  DDS_DomainParticipantEntryports _usertrafficUnicastEntryports;
   // The participant's transport registry; not owned.
   QEXNetioConfigurator *_configurator;
   // Set once the participant index and the locator lists are reserved.

@@ -64,7 +64,7 @@ void makeInvalid(REDAWeakReference *reference) {
   reference->_referentEpochAtCreation = 0;
 }
 
-void makeEmpty(DDS_DomainParticipantEntryportSet *set) {
+void makeEmpty(DDS_DomainParticipantEntryports *set) {
   set->count = 0;
   for (REDAWeakReference &reference : set->entryports) {
     makeInvalid(&reference);
