@@ -24,6 +24,7 @@
 #include "presentation/values/value_types.h"
 
 struct PRESPsService;
+struct PRESPsServiceStatusListener;
 struct PRESInterParticipant;
 struct PRESLocatorPingChannel;
 struct PRESSecurityChannel;
@@ -75,11 +76,12 @@ struct DDS_DomainParticipantDatabase {
 };
 
 // The publish/subscribe service module: the service object, the id under which the presentation
-// participant holds it, and a spare word.
+// participant holds it, a spare word, and the monitoring status listener (null when none).
 struct DDS_DomainParticipantService {
   PRESPsService *_service;
   DDS_Long _serviceId;
   DDS_Long _spare;
+  PRESPsServiceStatusListener *_statusListener;
 };
 
 // The transport configurator module; it holds the network configurator the transports are
