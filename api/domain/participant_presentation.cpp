@@ -260,7 +260,11 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
     DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "QoS");
     goto done;
   }
-  self->_discoveryConfig = qos->discovery_config;
+  if (DDS_DiscoveryConfigQosPolicy_copy(&self->_discoveryConfig, &qos->discovery_config) == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "discovery_config");
+    rc = DDS_RETCODE_ERROR;
+    goto done;
+  }
 
 done:
   if (property != nullptr) {
@@ -271,6 +275,8 @@ done:
     QEXOsapiHeap_freeStructure(property);
   }
   if (rc != DDS_RETCODE_OK) {
+    // The receive facade of a made presentation participant shuts down only once woken.
+    DDS_DomainParticipantPresentation_wakeup(self, worker);
     DDS_DomainParticipantPresentation_prefinalize(self, worker);
     DDS_DomainParticipantPresentation_finalize(self, worker);
   }
