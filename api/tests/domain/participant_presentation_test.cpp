@@ -63,11 +63,13 @@ class PresentationModuleTest : public ParticipantTest {
     ParticipantTest::TearDown();
   }
 
-  DDS_ReturnCode_t initialize(DDS_DomainParticipantFactory *factory = nullptr) {
+  DDS_ReturnCode_t initialize(DDS_DomainParticipantFactory *factory = nullptr,
+                              const PRESParticipantSecurity *security = nullptr,
+                              const DDS_DataHolder *tokens = nullptr) {
     return DDS_DomainParticipantPresentation_initialize(
         &module_, factory, domainId_, &qos_, &guid_.prefix, participantId_,
         participantIdExplicit_ ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, nullptr, 0, databaseArgument(), tableEA,
-        recordEa_, clock(), clock(), registry, factory_, nullptr, nullptr, nullptr, nullptr, nullptr, worker_);
+        recordEa_, clock(), clock(), registry, factory_, security, tokens, nullptr, nullptr, nullptr, worker_);
   }
   void tearDownModule() {
     if (module_._presentationParticipant == nullptr) return;
@@ -201,6 +203,36 @@ TEST_F(PresentationModuleTest, ThePresentationParticipantCarriesTheGuidTheNaming
   EXPECT_EQ(0xFFFFFFFFu, module_._metatrafficMulticastEntryport._referentIndex);
   EXPECT_EQ(0, module_._metatrafficUnicastEntryports.count);
   EXPECT_EQ(0, module_._cachedDefaultUnicastLocator.count);
+}
+
+TEST_F(PresentationModuleTest, ASecurityForwarderTurnsOnProtectedSubmessagesAndRtpsProtectionOnlyWhenAsked) {
+  for (const uint32_t rtpsProtected : {0u, 1u}) {
+    SCOPED_TRACE(rtpsProtected);
+    RecordingSecurityForwarder recorder;
+    PRESParticipantSecurity security{};
+    security.forwarder = &recorder.table;
+    security.pluginParticipantSecurityAttributes = rtpsProtected;
+    DDS_DataHolder tokens[2];
+    tokens[0].class_id = DDS_String_dup("DDS:Auth:PKI-DH:1.0");
+    tokens[1].class_id = DDS_String_dup("DDS:Access:Permissions:1.0");
+    ASSERT_EQ(DDS_RETCODE_OK, initialize(nullptr, &security, tokens)) << apiLog_.text();
+    const PRESParticipantProperty &p = module_._presentationParticipant->_property;
+    EXPECT_EQ(1, p.securityEnabled);
+    EXPECT_EQ(1, p.facadeProperty.generatorProperty.submessageProtectionEnabled);
+    EXPECT_EQ(1, p.facadeProperty.interpreterProperty.decodeEnabled);
+    EXPECT_EQ(static_cast<int32_t>(rtpsProtected), p.facadeProperty.generatorProperty.messageProtectionEnabled);
+    EXPECT_EQ(static_cast<int32_t>(rtpsProtected), p.facadeProperty.interpreterProperty.rtpsProtected);
+    ASSERT_NE(nullptr, p.parameter.identityToken.classId);
+    EXPECT_STREQ("DDS:Auth:PKI-DH:1.0", p.parameter.identityToken.classId);
+    EXPECT_STREQ("DDS:Access:Permissions:1.0", p.parameter.permissionsToken.classId);
+    tearDownModule();
+  }
+  // Without a forwarder nothing of it is set.
+  ASSERT_EQ(DDS_RETCODE_OK, initialize());
+  const PRESParticipantProperty &p = module_._presentationParticipant->_property;
+  EXPECT_EQ(0, p.securityEnabled);
+  EXPECT_EQ(0, p.facadeProperty.generatorProperty.submessageProtectionEnabled);
+  EXPECT_EQ(nullptr, p.parameter.identityToken.classId);
 }
 
 TEST(PresentationFactoryRecords, TheThreadForwardersAreHandedOnOnlyWhileTheFactoryHasAThreadListener) {
@@ -438,6 +470,8 @@ TEST_F(PresentationModuleTest, FinalizeLeavesTheRecordAsTheParticipantAllocatedI
 
 TEST_F(PresentationModuleTest, EveryAllocationFailureOfTheCreationFailsItAndLeavesNothingBehind) {
   // The cleanup thread of the database allocates on its own; only this thread's allocations fail.
+  // A property list, whose lending to the presentation participant's property allocates.
+  addProperty("some.name", "some value");
   const int threads = threadCount();
   DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
   const int64_t count = countAllocations([&] { rc = initialize(); });
