@@ -25,6 +25,7 @@
 #include "transports/udp_property.h"
 
 struct PRESPsService;
+struct PRESPsServiceStatusListener;
 struct PRESInterParticipant;
 struct PRESLocatorPingChannel;
 struct PRESSecurityChannel;
@@ -83,11 +84,12 @@ struct DDS_DomainParticipantDatabase {
 };
 
 // The publish/subscribe service module: the service object, the id under which the presentation
-// participant holds it, and a spare word.
+// participant holds it, a spare word, and the monitoring status listener (null when none).
 struct DDS_DomainParticipantService {
   PRESPsService *_service;
   DDS_Long _serviceId;
   DDS_Long _spare;
+  PRESPsServiceStatusListener *_statusListener;
 };
 
 // The built-in plug-in slots and the custom transport and discovery plug-in slots of the
