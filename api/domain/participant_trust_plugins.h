@@ -5,11 +5,19 @@
 #pragma once
 
 #include "api/domain/participant_modules.h"
+#include "platform/log.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_participant_resource_limits.h"
 #include "korvane/dds_trust_plugins.h"
 
 struct DDS_DomainParticipant;
+
+// Messages of the security records (log group 0x8E).
+extern const QEXLogMessage DDS_LOG_SECURITY_FUNCTION_FAILURE_s;  // "!security function %s"
+extern const QEXLogMessage DDS_LOG_FUNCTION_POINTER_NULL_s;      // "function pointer %s is set to NULL"
+extern const QEXLogMessage DDS_LOG_INVALID_s;                    // "invalid %s"
+extern const QEXLogMessage DDS_LOG_META_ENDPOINT_UNKNOWN_x;      // "meta endpoint objectId 0x%x is unknown"
+extern const QEXLogMessage DDS_LOG_SEQUENCE_SET_MAXIMUM_FAILURE_sd;  // "ERROR: error setting %s sequence maximum to %d"
 
 // Properties of the suite.
 extern const char *const DDS_TRUST_PLUGINS_LOAD_PLUGIN_PROPERTY;  // "com.qex.serv.load_plugin"

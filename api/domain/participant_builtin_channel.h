@@ -1,0 +1,61 @@
+// The built-in channel forwarder, through which the publish/subscribe service creates, fills and
+// releases the samples of the service-request channel ("DDSServiceRequest": topic queries, id 1,
+// and locator reachability, id 2) and the participant generic-message channel
+// ("[ParticipantGenericMessage]": the security messages by kind, -1 for data holders), and the
+// dispatcher that hands received generic messages to the presentation participant.
+#pragma once
+
+#include <cstdint>
+
+#include "api/domain/domain_participant.h"
+#include "korvane/dds_generic_message.h"
+#include "korvane/dds_sample_info_seq.h"
+#include "korvane/dds_service_request.h"
+#include "presentation/service/channels/builtin_channel_forwarder.h"
+
+struct DDS_DataReader;
+
+// The channels' topic names.
+inline constexpr const char *DDS_BUILTIN_CHANNEL_SERVICE_REQUEST_TOPIC = "DDSServiceRequest";
+inline constexpr const char *DDS_BUILTIN_CHANNEL_GENERIC_MESSAGE_TOPIC = "[ParticipantGenericMessage]";
+// The id of the generic-message channel's data-holder samples.
+inline constexpr int32_t DDS_BUILTIN_CHANNEL_DATA_HOLDER_ID = -1;
+
+// The generic-message kinds, from message_class_id by exact comparison.
+inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_UNKNOWN = 0;
+inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_AUTH = 1;
+inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_AUTH_REQUEST = 2;
+inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS = 3;
+inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_DATAWRITER_CRYPTO_TOKENS = 4;
+inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_DATAREADER_CRYPTO_TOKENS = 5;
+// The kind of a class id (null: unknown).
+int32_t DDS_ParticipantGenericMessage_get_kindI(const char *message_class_id);
+
+// The six operations, in the forwarder's slot order.
+extern const PRESPsServiceBuiltinChannelForwarder DDS_BuiltinChannelForwarder;
+
+void *DDS_BuiltinChannelForwarder_create_sample(const char *channelTopicName, int32_t id, void *parameter,
+                                                const void *data);
+void DDS_BuiltinChannelForwarder_delete_sample(const char *channelTopicName, int32_t id, void *parameter,
+                                               void *sample);
+int DDS_BuiltinChannelForwarder_transform_sample_from_pres(const char *channelTopicName, int32_t id, void *parameter,
+                                                           void *sample, const void *presSample);
+// Always 0: no channel lends samples through it.
+int DDS_BuiltinChannelForwarder_return_sample_loan(const char *channelTopicName, int32_t id, void *parameter,
+                                                   void *sample);
+int DDS_BuiltinChannelForwarder_transform_sample_to_pres(const char *channelTopicName, int32_t id, void *parameter,
+                                                         void *presSample, const void *sample);
+int DDS_BuiltinChannelForwarder_return_pres_sample_loan(const char *channelTopicName, int32_t id, void *parameter,
+                                                        void *presSample);
+
+// Hands each message with valid data to the presentation participant's built-in channel dispatch
+// under its kind; the result is the last dispatch's (true when none ran). The reader is not used.
+DDS_Boolean DDS_DomainParticipantGenericMessageDispatcher_dispatchSample(DDS_DomainParticipant *self,
+                                                                         DDS_DataReader *reader,
+                                                                         DDS_ParticipantGenericMessageSeq *messages,
+                                                                         DDS_SampleInfoSeq *infos);
+
+// The topic-query request's conversions (the data readers' topic-query channel).
+DDS_Boolean DDS_TopicQueryBuiltinChannelPlugin_transformSampleToPres(void *parameter, void *presSample,
+                                                                     const DDS_ServiceRequest *sample);
+DDS_Boolean DDS_TopicQueryBuiltinChannelPlugin_returnPresSampleLoan(void *parameter, void *presSample);

@@ -1,0 +1,342 @@
+#include "api/domain/participant_listener_forwarders.h"
+
+#include "api/base/api_log.h"
+#include "api/base/status_conversions.h"
+#include "api/domain/entity.h"
+#include "api/domain/topic.h"
+#include "api/pubsub/data_reader.h"
+#include "api/pubsub/data_writer.h"
+#include "api/pubsub/subscriber.h"
+#include "korvane/dds_log.h"
+#include "presentation/participant/topics/topic.h"
+
+namespace {
+
+constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
+
+// The participant listener's copy, taken at the time of the call; false after a log when the
+// participant or its listener cannot be had.
+bool copyListener(DDS_DomainParticipant *participant, DDS_DomainParticipantListener *listener, const char *method) {
+  if (participant == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "participant");
+    return false;
+  }
+  *listener = DDS_DomainParticipantListener{};
+  if (DDS_DomainParticipant_get_listenerXI(participant, listener) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "listener");
+    return false;
+  }
+  return true;
+}
+
+// A conversion that cannot fail, in the form of those that can.
+template <typename D, typename P, void (*Convert)(D *, const P *)>
+DDS_ReturnCode_t plain(D *to, const P *from) {
+  Convert(to, from);
+  return DDS_RETCODE_OK;
+}
+
+// The status record's own life: the two incompatible-QoS statuses hold a policy sequence.
+template <typename D>
+struct LocalStatus {
+  D value{};
+  LocalStatus() {
+    if constexpr (std::is_same_v<D, DDS_OfferedIncompatibleQosStatus>) {
+      (void)DDS_OfferedIncompatibleQosStatus_initialize(&value);
+    } else if constexpr (std::is_same_v<D, DDS_RequestedIncompatibleQosStatus>) {
+      (void)DDS_RequestedIncompatibleQosStatus_initialize(&value);
+    }
+  }
+  ~LocalStatus() {
+    if constexpr (std::is_same_v<D, DDS_OfferedIncompatibleQosStatus>) {
+      (void)DDS_OfferedIncompatibleQosStatus_finalize(&value);
+    } else if constexpr (std::is_same_v<D, DDS_RequestedIncompatibleQosStatus>) {
+      (void)DDS_RequestedIncompatibleQosStatus_finalize(&value);
+    }
+  }
+  LocalStatus(const LocalStatus &) = delete;
+  LocalStatus &operator=(const LocalStatus &) = delete;
+};
+
+// The common path of a status forwarder: the status is converted and the callback taken from the
+// copy; a failed conversion or a callback the copy lacks (the listener was replaced after the
+// service tested the mask) skips the call.
+template <typename Entity, typename D, typename P, DDS_ReturnCode_t (*Convert)(D *, const P *), typename Callback>
+void forwardStatus(const char *method, DDS_DomainParticipant *participant, Entity *entity, const void *status,
+                   REDAWorker *worker, Callback pick) {
+  if (entity == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "entity");
+    return;
+  }
+  if (status == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "status");
+    return;
+  }
+  DDS_DomainParticipantListener listener;
+  if (!copyListener(participant, &listener, method)) return;
+  LocalStatus<D> local;
+  if (Convert(&local.value, static_cast<const P *>(status)) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "status");
+    return;
+  }
+  void *listenerData = nullptr;
+  auto callback = pick(listener, &listenerData);
+  if (callback == nullptr) return;
+  (void)DDS_DomainParticipant_set_workerI(participant, worker);
+  callback(listenerData, entity, &local.value);
+}
+
+DDS_DomainParticipant *participantOf(const DDS_Entity *entity) {
+  return entity != nullptr ? DDS_Entity_get_participantI(entity) : nullptr;
+}
+
+DDS_DataWriter *writerOf(const PRESPsWriter *writer) {
+  return writer != nullptr ? DDS_DataWriter_get_from_presentation_writerI(writer) : nullptr;
+}
+DDS_DataReader *readerOf(const PRESPsReader *reader) {
+  return reader != nullptr ? DDS_DataReader_get_from_presentation_readerI(reader) : nullptr;
+}
+
+template <typename D, typename P, DDS_ReturnCode_t (*Convert)(D *, const P *), typename Pick>
+void forwardWriterStatus(const char *method, PRESPsWriter *presentationWriter, const void *status,
+                         REDAWorker *worker, Pick pick) {
+  DDS_DataWriter *writer = writerOf(presentationWriter);
+  forwardStatus<DDS_DataWriter, D, P, Convert>(method, writer != nullptr ? participantOf(&writer->_entity) : nullptr,
+                                               writer, status, worker, [&](const DDS_DomainParticipantListener &l,
+                                                                           void **data) {
+                                                 const DDS_DataWriterListener &w = l.as_publisherlistener.as_datawriterlistener;
+                                                 *data = w.listener_data;
+                                                 return pick(w);
+                                               });
+}
+
+template <typename D, typename P, DDS_ReturnCode_t (*Convert)(D *, const P *), typename Pick>
+void forwardReaderStatus(const char *method, PRESPsReader *presentationReader, const void *status,
+                         REDAWorker *worker, Pick pick) {
+  DDS_DataReader *reader = readerOf(presentationReader);
+  forwardStatus<DDS_DataReader, D, P, Convert>(method, reader != nullptr ? participantOf(&reader->_entity) : nullptr,
+                                               reader, status, worker, [&](const DDS_DomainParticipantListener &l,
+                                                                           void **data) {
+                                                 const DDS_DataReaderListener &r = l.as_subscriberlistener.as_datareaderlistener;
+                                                 *data = r.listener_data;
+                                                 return pick(r);
+                                               });
+}
+
+}  // namespace
+
+const DDS_DomainParticipantListenerForwarders DDS_DomainParticipant_listener_forwarders = {
+    {{&DDS_DomainParticipantListener_forward_onInconsistentTopic, nullptr}},
+    {{
+         &DDS_DomainParticipantListener_forward_onRequestedDeadlineMissed,
+         &DDS_DomainParticipantListener_forward_onRequestedIncompatibleQos,
+         &DDS_DomainParticipantListener_forward_onSampleRejected,
+         &DDS_DomainParticipantListener_forward_onLivelinessChanged,
+         &DDS_DomainParticipantListener_forward_onSampleLost,
+         &DDS_DomainParticipantListener_forward_onSubscriptionMatched,
+         &DDS_DomainParticipantListener_forward_onDataAvailable,
+         nullptr,
+         &DDS_DomainParticipantListener_forward_onDataOnReaders,
+     },
+     {
+         &DDS_DomainParticipantListener_forward_onOfferedDeadlineMissed,
+         &DDS_DomainParticipantListener_forward_onOfferedIncompatibleQos,
+         &DDS_DomainParticipantListener_forward_onLivelinessLost,
+         &DDS_DomainParticipantListener_forward_onReliableReaderActivityChanged,
+         &DDS_DomainParticipantListener_forward_onPublicationMatched,
+         &DDS_DomainParticipantListener_forward_onReliableWriterCacheChanged,
+         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     }}};
+
+void DDS_DomainParticipantListener_forward_onInconsistentTopic(void *, PRESTopic *topic,
+                                                               const PRESInconsistentTopicStatus *status,
+                                                               REDAWorker *worker) {
+  const char *const METHOD = "DDS_DomainParticipantListener_forward_onInconsistentTopic";
+  auto *ddsTopic = topic != nullptr ? static_cast<DDS_Topic *>(PRESTopic_getUserObject(topic)) : nullptr;
+  DDS_DomainParticipant *participant =
+      ddsTopic != nullptr ? DDS_TopicDescription_get_participant(ddsTopic->_descriptionPart) : nullptr;
+  forwardStatus<DDS_Topic, DDS_InconsistentTopicStatus, PRESInconsistentTopicStatus,
+                &plain<DDS_InconsistentTopicStatus, PRESInconsistentTopicStatus,
+                       &DDS_InconsistentTopicStatus_from_presentation_status>>(
+      METHOD, participant, ddsTopic, status, worker, [](const DDS_DomainParticipantListener &l, void **data) {
+        *data = l.as_topiclistener.listener_data;
+        return l.as_topiclistener.on_inconsistent_topic;
+      });
+}
+
+void DDS_DomainParticipantListener_forward_onRequestedDeadlineMissed(PRESPsReaderListener *, PRESPsReader *reader,
+                                                                     const void *status, REDAWorker *worker) {
+  forwardReaderStatus<DDS_RequestedDeadlineMissedStatus, PRESRequestedDeadlineMissedStatus,
+                      &plain<DDS_RequestedDeadlineMissedStatus, PRESRequestedDeadlineMissedStatus,
+                             &DDS_RequestedDeadlineMissedStatus_from_presentation_status>>(
+      "DDS_DomainParticipantListener_forward_onRequestedDeadlineMissed", reader, status, worker,
+      [](const DDS_DataReaderListener &r) { return r.on_requested_deadline_missed; });
+}
+
+void DDS_DomainParticipantListener_forward_onRequestedIncompatibleQos(PRESPsReaderListener *, PRESPsReader *reader,
+                                                                      const void *status, REDAWorker *worker) {
+  forwardReaderStatus<DDS_RequestedIncompatibleQosStatus, PRESRequestedIncompatibleQosStatus,
+                      &DDS_RequestedIncompatibleQosStatus_from_presentation_status>(
+      "DDS_DomainParticipantListener_forward_onRequestedIncompatibleQos", reader, status, worker,
+      [](const DDS_DataReaderListener &r) { return r.on_requested_incompatible_qos; });
+}
+
+void DDS_DomainParticipantListener_forward_onSampleRejected(PRESPsReaderListener *, PRESPsReader *reader,
+                                                            const void *status, REDAWorker *worker) {
+  forwardReaderStatus<DDS_SampleRejectedStatus, PRESSampleRejectedStatus,
+                      &DDS_SampleRejectedStatus_from_presentation_status>(
+      "DDS_DomainParticipantListener_forward_onSampleRejected", reader, status, worker,
+      [](const DDS_DataReaderListener &r) { return r.on_sample_rejected; });
+}
+
+void DDS_DomainParticipantListener_forward_onLivelinessChanged(PRESPsReaderListener *, PRESPsReader *reader,
+                                                               const void *status, REDAWorker *worker) {
+  forwardReaderStatus<DDS_LivelinessChangedStatus, PRESLivelinessChangedStatus,
+                      &plain<DDS_LivelinessChangedStatus, PRESLivelinessChangedStatus,
+                             &DDS_LivelinessChangedStatus_from_presentation_status>>(
+      "DDS_DomainParticipantListener_forward_onLivelinessChanged", reader, status, worker,
+      [](const DDS_DataReaderListener &r) { return r.on_liveliness_changed; });
+}
+
+void DDS_DomainParticipantListener_forward_onSampleLost(PRESPsReaderListener *, PRESPsReader *reader,
+                                                        const void *status, REDAWorker *worker) {
+  forwardReaderStatus<DDS_SampleLostStatus, PRESSampleLostStatus, &DDS_SampleLostStatus_from_presentation_status>(
+      "DDS_DomainParticipantListener_forward_onSampleLost", reader, status, worker,
+      [](const DDS_DataReaderListener &r) { return r.on_sample_lost; });
+}
+
+void DDS_DomainParticipantListener_forward_onSubscriptionMatched(PRESPsReaderListener *, PRESPsReader *reader,
+                                                                 const void *status, REDAWorker *worker) {
+  forwardReaderStatus<DDS_SubscriptionMatchedStatus, PRESSubscriptionMatchStatus,
+                      &plain<DDS_SubscriptionMatchedStatus, PRESSubscriptionMatchStatus,
+                             &DDS_SubscriptionMatchedStatus_from_presentation_status>>(
+      "DDS_DomainParticipantListener_forward_onSubscriptionMatched", reader, status, worker,
+      [](const DDS_DataReaderListener &r) { return r.on_subscription_matched; });
+}
+
+void DDS_DomainParticipantListener_forward_onDataAvailable(PRESPsReaderListener *, PRESPsReader *presentationReader,
+                                                           REDAWorker *worker) {
+  const char *const METHOD = "DDS_DomainParticipantListener_forward_onDataAvailable";
+  DDS_DataReader *reader = readerOf(presentationReader);
+  if (reader == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "entity");
+    return;
+  }
+  DDS_DomainParticipant *participant = participantOf(&reader->_entity);
+  DDS_DomainParticipantListener listener;
+  if (!copyListener(participant, &listener, METHOD)) return;
+  const DDS_DataReaderListener &r = listener.as_subscriberlistener.as_datareaderlistener;
+  if (r.on_data_available == nullptr) return;
+  (void)DDS_DomainParticipant_set_workerI(participant, worker);
+  r.on_data_available(r.listener_data, reader);
+}
+
+void DDS_DomainParticipantListener_forward_onDataOnReaders(PRESPsReaderListener *, PRESPsReaderGroup *group,
+                                                           REDAWorker *worker) {
+  const char *const METHOD = "DDS_DomainParticipantListener_forward_onDataOnReaders";
+  DDS_Subscriber *subscriber = group != nullptr ? DDS_Subscriber_get_from_presentation_reader_groupI(group) : nullptr;
+  if (subscriber == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "entity");
+    return;
+  }
+  DDS_DomainParticipant *participant = participantOf(&subscriber->_entity);
+  DDS_DomainParticipantListener listener;
+  if (!copyListener(participant, &listener, METHOD)) return;
+  const DDS_SubscriberListener &s = listener.as_subscriberlistener;
+  if (s.on_data_on_readers == nullptr) return;
+  (void)DDS_DomainParticipant_set_workerI(participant, worker);
+  s.on_data_on_readers(s.as_datareaderlistener.listener_data, subscriber);
+}
+
+void DDS_DomainParticipantListener_forward_onOfferedDeadlineMissed(PRESPsWriterListener *, PRESPsWriter *writer,
+                                                                   const void *status, REDAWorker *worker) {
+  forwardWriterStatus<DDS_OfferedDeadlineMissedStatus, PRESOfferedDeadlineMissedStatus,
+                      &plain<DDS_OfferedDeadlineMissedStatus, PRESOfferedDeadlineMissedStatus,
+                             &DDS_OfferedDeadlineMissedStatus_from_presentation_status>>(
+      "DDS_DomainParticipantListener_forward_onOfferedDeadlineMissed", writer, status, worker,
+      [](const DDS_DataWriterListener &w) { return w.on_offered_deadline_missed; });
+}
+
+void DDS_DomainParticipantListener_forward_onOfferedIncompatibleQos(PRESPsWriterListener *, PRESPsWriter *writer,
+                                                                    const void *status, REDAWorker *worker) {
+  forwardWriterStatus<DDS_OfferedIncompatibleQosStatus, PRESOfferedIncompatibleQosStatus,
+                      &DDS_OfferedIncompatibleQosStatus_from_presentation_status>(
+      "DDS_DomainParticipantListener_forward_onOfferedIncompatibleQos", writer, status, worker,
+      [](const DDS_DataWriterListener &w) { return w.on_offered_incompatible_qos; });
+}
+
+void DDS_DomainParticipantListener_forward_onLivelinessLost(PRESPsWriterListener *, PRESPsWriter *writer,
+                                                            const void *status, REDAWorker *worker) {
+  forwardWriterStatus<DDS_LivelinessLostStatus, PRESLivelinessLostStatus,
+                      &plain<DDS_LivelinessLostStatus, PRESLivelinessLostStatus,
+                             &DDS_LivelinessLostStatus_from_presentation_status>>(
+      "DDS_DomainParticipantListener_forward_onLivelinessLost", writer, status, worker,
+      [](const DDS_DataWriterListener &w) { return w.on_liveliness_lost; });
+}
+
+void DDS_DomainParticipantListener_forward_onReliableReaderActivityChanged(PRESPsWriterListener *,
+                                                                           PRESPsWriter *writer, const void *status,
+                                                                           REDAWorker *worker) {
+  forwardWriterStatus<DDS_ReliableReaderActivityChangedStatus, PRESLivelinessChangedStatus,
+                      &plain<DDS_ReliableReaderActivityChangedStatus, PRESLivelinessChangedStatus,
+                             &DDS_ReliableReaderActivityChangedStatus_from_presentation_status>>(
+      "DDS_DomainParticipantListener_forward_onReliableReaderActivityChanged", writer, status, worker,
+      [](const DDS_DataWriterListener &w) { return w.on_reliable_reader_activity_changed; });
+}
+
+void DDS_DomainParticipantListener_forward_onPublicationMatched(PRESPsWriterListener *, PRESPsWriter *writer,
+                                                                const void *status, REDAWorker *worker) {
+  forwardWriterStatus<DDS_PublicationMatchedStatus, PRESPublicationMatchStatus,
+                      &plain<DDS_PublicationMatchedStatus, PRESPublicationMatchStatus,
+                             &DDS_PublicationMatchedStatus_from_presentation_status>>(
+      "DDS_DomainParticipantListener_forward_onPublicationMatched", writer, status, worker,
+      [](const DDS_DataWriterListener &w) { return w.on_publication_matched; });
+}
+
+void DDS_DomainParticipantListener_forward_onReliableWriterCacheChanged(PRESPsWriterListener *, PRESPsWriter *writer,
+                                                                        const void *status, REDAWorker *worker) {
+  forwardWriterStatus<DDS_ReliableWriterCacheChangedStatus, PRESPublicationReliableQueueStatus,
+                      &plain<DDS_ReliableWriterCacheChangedStatus, PRESPublicationReliableQueueStatus,
+                             &DDS_ReliableWriterCacheChangedStatus_from_presentation_status>>(
+      "DDS_DomainParticipantListener_forward_onReliableWriterCacheChanged", writer, status, worker,
+      [](const DDS_DataWriterListener &w) { return w.on_reliable_writer_cache_changed; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Protocol status
+// ---------------------------------------------------------------------------------------------
+DDS_ReturnCode_t DDS_DomainParticipantProtocolStatus_initialize(DDS_DomainParticipantProtocolStatus *self) {
+  DDSLog_checkParameter(SUB, "DDS_DomainParticipantProtocolStatus_initialize", self == nullptr, "self",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  self->corrupted_message_count = 0;
+  self->corrupted_message_count_change = 0;
+  self->last_corrupted_message_timestamp.sec = -1;
+  self->last_corrupted_message_timestamp.nanosec = 0;
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantProtocolStatus_copy(DDS_DomainParticipantProtocolStatus *self,
+                                                          const DDS_DomainParticipantProtocolStatus *source) {
+  const char *const METHOD = "DDS_DomainParticipantProtocolStatus_copy";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, source == nullptr, "source", return DDS_RETCODE_BAD_PARAMETER);
+  self->corrupted_message_count = source->corrupted_message_count;
+  self->corrupted_message_count_change = source->corrupted_message_count_change;
+  self->last_corrupted_message_timestamp = source->last_corrupted_message_timestamp;
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantProtocolStatus_finalize(DDS_DomainParticipantProtocolStatus *self) {
+  DDSLog_checkParameter(SUB, "DDS_DomainParticipantProtocolStatus_finalize", self == nullptr, "self",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  return DDS_RETCODE_OK;
+}
+
+void DDS_DomainParticipantProtocolStatus_from_presentation_status(DDS_DomainParticipantProtocolStatus *self,
+                                                                  const MIGInterpreterStat *statistics) {
+  DDSLog_precondition(SUB, "DDS_DomainParticipantProtocolStatus_from_presentation_status",
+                      self == ((void *)0) || statistics == ((void *)0), return);
+  self->corrupted_message_count = static_cast<DDS_LongLong>(statistics->corruptedMessageCount);
+  self->corrupted_message_count_change = static_cast<DDS_LongLong>(statistics->corruptedMessageCountChange);
+  DDS_Time_from_ntp_time(&self->last_corrupted_message_timestamp, &statistics->lastCorruptedMessageTime);
+}
