@@ -144,7 +144,7 @@ DDS_Long DDS_DomainParticipant_get_max_announced_locator_list_sizeI(const DDS_Do
 const DDS_RtpsWellKnownPorts_t *DDS_DomainParticipant_get_rtps_well_known_portsI(const DDS_DomainParticipant *self) {
   DDSLog_precondition(SUB, "DDS_DomainParticipant_get_rtps_well_known_portsI", self == ((void *)0),
                       return nullptr);
-  return &self->_presentation._rtpsWellKnownPorts;
+  return &self->_presentation._cachedWellKnownPorts;
 }
 
 QEXNetioConfigurator *DDS_DomainParticipant_get_netio_configuratorI(const DDS_DomainParticipant *self) {
@@ -155,7 +155,7 @@ QEXNetioConfigurator *DDS_DomainParticipant_get_netio_configuratorI(const DDS_Do
 PRESParticipant *DDS_DomainParticipant_get_presentation_participantI(const DDS_DomainParticipant *self) {
   static const char *const METHOD = "DDS_DomainParticipant_get_presentation_participantI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return nullptr);
-  return self->_presentation._participant;
+  return self->_presentation._presentationParticipant;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -304,7 +304,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_prefinalizeI(DDS_DomainParticipant *self,
   static const char *const METHOD = "DDS_DomainParticipant_prefinalizeI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_RETCODE_PRECONDITION_NOT_MET);
   const DDS_ReturnCode_t rc =
-      DDS_DomainParticipantService_prefinalize(&self->_service, self->_presentation._participant, worker);
+      DDS_DomainParticipantService_prefinalize(&self->_service, self->_presentation._presentationParticipant, worker);
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_PARTICIPANT_DELETE_s, "service prefinalize");
   }
@@ -315,7 +315,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_finalizeI(DDS_DomainParticipant *self, RE
   static const char *const METHOD = "DDS_DomainParticipant_finalizeI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_RETCODE_PRECONDITION_NOT_MET);
   const DDS_ReturnCode_t rc =
-      DDS_DomainParticipantService_finalize(&self->_service, self->_presentation._participant, worker);
+      DDS_DomainParticipantService_finalize(&self->_service, self->_presentation._presentationParticipant, worker);
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_PARTICIPANT_DELETE_s, "service");
     return rc;
@@ -409,13 +409,13 @@ REDAExclusiveArea *DDS_DomainParticipant_get_ref_counting_exclusive_area(DDS_Dom
 
 DDS_Boolean DDS_DomainParticipant_is_enabledI(DDS_Entity *self) {
   auto *participant = reinterpret_cast<DDS_DomainParticipant *>(self);
-  return PRESParticipant_isEnabled(participant->_presentation._participant) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return PRESParticipant_isEnabled(participant->_presentation._presentationParticipant) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_InstanceHandle_t DDS_DomainParticipant_get_instance_handleI(DDS_Entity *self) {
   auto *participant = reinterpret_cast<DDS_DomainParticipant *>(self);
   DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
-  PRESParticipant_getInstanceHandle(participant->_presentation._participant, &handle);
+  PRESParticipant_getInstanceHandle(participant->_presentation._presentationParticipant, &handle);
   return handle;
 }
 

@@ -839,6 +839,19 @@ PRESPsServiceEntityFinalizeListener *DDS_DomainParticipantFactory_get_service_fi
   return self != nullptr ? &self->_serviceFinalizeListeners : nullptr;
 }
 
+PRESPsServiceEntityFinalizeListener *DDS_DomainParticipantFactory_get_finalize_listenerI(
+    DDS_DomainParticipantFactory *self) {
+  return self != nullptr ? &self->_serviceFinalizeListeners : nullptr;
+}
+
+COMMENDActiveFacadeThreadListener *DDS_DomainParticipantFactory_get_thread_listenerI(
+    DDS_DomainParticipantFactory *self) {
+  if (self == nullptr || self->_threadListener.load(std::memory_order_acquire) == nullptr) {
+    return nullptr;
+  }
+  return &self->_threadForwarders;
+}
+
 uintptr_t DDS_DomainParticipantFactory_get_service_paramI(DDS_DomainParticipantFactory *self) {
   return self != nullptr ? self->_serviceParam.load(std::memory_order_acquire) : 0;
 }

@@ -110,6 +110,14 @@ PRESPsServiceEntityFinalizeListener *DDS_DomainParticipantFactory_get_service_fi
     DDS_DomainParticipantFactory *self);
 uintptr_t DDS_DomainParticipantFactory_get_service_paramI(DDS_DomainParticipantFactory *self);
 void DDS_DomainParticipantFactory_set_service_paramI(DDS_DomainParticipantFactory *self, uintptr_t value);
+// The nine finalize pairs every presentation participant and service of this factory is given
+// (the presentation participant calls the topic, content-filtered topic and flow-controller ones).
+PRESPsServiceEntityFinalizeListener *DDS_DomainParticipantFactory_get_finalize_listenerI(
+    DDS_DomainParticipantFactory *self);
+// The two thread forwarders handed to every presentation participant, or null while the factory
+// has no thread listener.
+COMMENDActiveFacadeThreadListener *DDS_DomainParticipantFactory_get_thread_listenerI(
+    DDS_DomainParticipantFactory *self);
 DDS_RemoteEndpointConfigListener *DDS_DomainParticipantFactory_get_remote_endpoint_config_listenerI(
     DDS_DomainParticipantFactory *self);
 DDS_RemoteEndpointConfigListener *DDS_DomainParticipantFactory_set_remote_endpoint_config_listenerI(

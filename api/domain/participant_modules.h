@@ -11,7 +11,11 @@
 #include "discovery/sedp/sedp_plugin.h"
 #include "discovery/spdp/spdp_plugin.h"
 #include "korvane/dds_data_holder.h"
+#include "api/domain/participant_index.h"
+#include "containers/weak_reference.h"
 #include "korvane/dds_discovery_config.h"
+#include "korvane/dds_discovery_qos.h"
+#include "korvane/dds_transport_qos.h"
 #include "korvane/dds_domain_participant.h"
 #include "korvane/dds_rtps_well_known_ports.h"
 #include "korvane/dds_time.h"
@@ -23,6 +27,7 @@
 #include "transports/intra.h"
 #include "transports/shmem.h"
 #include "transports/udp_property.h"
+#include "presentation/values/value_types.h"
 
 struct PRESPsService;
 struct PRESPsServiceStatusListener;
@@ -146,17 +151,43 @@ struct DDS_DomainParticipantConfigurator {
   REDAExclusiveArea *tableEA;
 };
 
-// The presentation glue of a participant; its first member is the presentation participant.
+// The presentation glue of a participant; its first member is the presentation participant. The
+// participant allocates it zeroed; initialize fills it and finalize leaves it as it was.
 struct DDS_DomainParticipantPresentation {
-  PRESParticipant *_participant;
-  // The discovery configuration the participant runs with.
-  DDS_DiscoveryConfigQosPolicy _discoveryConfig;
-  // The ports every default locator is computed from, as the wire protocol policy gave them.
-  DDS_RtpsWellKnownPorts_t _rtpsWellKnownPorts;
-  // The most locators an entity announces.
+  // Owned; null before initialize and after finalize.
+  PRESParticipant *_presentationParticipant;
+  DDS_DomainId_t _domainId;
+  // The id that names the participant's threads: wire_protocol.participant_id when given, else
+  // the one derived from the RTPS application and instance ids.
+  DDS_Long _participantId;
+  DDS_Long _participantIdExplicit;
+  // The policies the presentation participant does not keep: taken at creation and on every
+  // accepted set_qos, reported by get_qos and used to compute the locators.
+  DDS_TransportUnicastQosPolicy _cachedDefaultUnicast;
+  DDS_TransportMulticastMappingQosPolicy _cachedMulticastMapping;
+  DDS_DiscoveryQosPolicy _cachedDiscovery;
+  DDS_RtpsWellKnownPorts_t _cachedWellKnownPorts;
+  DDS_Long _cachedReservedPortMask;
+  // The participant's four locator lists; the user-traffic multicast list stays empty.
+  PRESLocatorQosPolicy _cachedDefaultUnicastLocator;
+  PRESLocatorQosPolicy _cachedMetatrafficUnicastLocator;
+  PRESMulticastLocatorQosPolicy _cachedDefaultMulticastLocator;
+  PRESMulticastLocatorQosPolicy _cachedMetatrafficMulticastLocator;
+  REDAWeakReference _metatrafficMulticastEntryport;
+  REDAWeakReference _usertrafficMulticastEntryport;
+  DDS_DomainParticipantEntryports _metatrafficUnicastEntryports;
+  DDS_DomainParticipantEntryports _usertrafficUnicastEntryports;
+  // The participant's transport registry; not owned.
+  QEXNetioConfigurator *_configurator;
+  // Set once the participant index and the locator lists are reserved.
+  DDS_Long _entryportsReserved;
+  // The most unicast locators computed at the reservation, 0 to 16
+  // ("dds.domain_participant.max_announced_locator_list_size").
   DDS_Long _maxAnnouncedLocatorListSize;
-  // Non-zero: the locator ping channel is not made (an infinite reachability lease).
+  // Non-zero: the locator reachability lease is infinite and the locator ping channel is not made.
   DDS_Long _reachabilityLeaseInfinite;
+  // The discovery configuration the participant runs with (discovery_config of the QoS).
+  DDS_DiscoveryConfigQosPolicy _discoveryConfig;
 };
 
 // Discovery: the plug-in manager and the built-in participant and endpoint discovery plug-ins.

@@ -19,6 +19,7 @@
 #include "platform/ntp_time.h"
 #include "presentation/entity.h"
 #include "presentation/participant/participant_types.h"
+#include "presentation/service/core/service_listener_records.h"
 #include "cdr/type_plugin.h"
 #include "protocol/facade.h"
 
@@ -244,7 +245,10 @@ struct PRESParticipant {
   PRESParticipantEventListener checkAuthenticationInProgressListener;
   QEXNtpTime authenticationTimeout;
   QEXNtpTime authenticationRequestDelay;
-  PRESParticipantUserObjectFinalizer userObjectFinalizer;
+  // The record finalizers of local topics, content-filtered topics and flow controllers call its
+  // topic, contentFilteredTopic and flowController entry for a record whose entity has a user
+  // object; the service's entries are not used here.
+  PRESPsServiceEntityFinalizeListener userObjectFinalizer;
   REDAInlineList ignoredEntityList;
   // The entries that denied access made, the oldest first (bounded by ignoredDeniedParticipantMax).
   REDAInlineList deniedEntityList;
@@ -269,7 +273,7 @@ PRESParticipant *PRESParticipant_new(const MIGRtpsGuid *guid, QEXNetioConfigurat
                                      REDAWorkerFactory *workerFactory, void *database, QEXClock *clock,
                                      QEXClock *timestampClock, REDAExclusiveArea *tableEa, REDAExclusiveArea *recordEa,
                                      COMMENDActiveFacadeThreadListener *threadListener,
-                                     const PRESParticipantUserObjectFinalizer *userObjectFinalizer,
+                                     const PRESPsServiceEntityFinalizeListener *userObjectFinalizer,
                                      PRESParticipantProperty *property, const PRESParticipantListener *listener,
                                      PRESStatusKind mask, const PRESParticipantSecurity *security,
                                      QEXOsapiThreadFactory *receiveThreadFactory,

@@ -196,8 +196,9 @@ int PRESParticipant_destroyOneFlowControllerWithCursor(PRESParticipant *me, int 
   }
   PRESParticipantStringTable strings = stringsOf(me);
   int ok = PRESParticipantStringTable_remove(&strings, &key.nameWR, worker);
-  if (me->userObjectFinalizer.finalize != nullptr && userObject != nullptr) {
-    me->userObjectFinalizer.finalize(me->userObjectFinalizer.finalizeData, userObject, worker);
+  if (me->userObjectFinalizer.flowController.finalize != nullptr && userObject != nullptr) {
+    me->userObjectFinalizer.flowController.finalize(me->userObjectFinalizer.flowController.parameter, userObject,
+                                                    worker);
   }
   if (ok) PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   return ok;

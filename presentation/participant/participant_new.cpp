@@ -352,7 +352,7 @@ int PRESParticipant_returnPropertyBuffers(PRESParticipant *me, const char *metho
 PRESParticipant *PRESParticipant_new(
     const MIGRtpsGuid *guid, QEXNetioConfigurator *configuratorIn, REDAWorkerFactory *workerFactory, void *database,
     QEXClock *clock, QEXClock *timestampClock, REDAExclusiveArea *tableEa, REDAExclusiveArea *recordEa,
-    COMMENDActiveFacadeThreadListener *threadListener, const PRESParticipantUserObjectFinalizer *userObjectFinalizer,
+    COMMENDActiveFacadeThreadListener *threadListener, const PRESPsServiceEntityFinalizeListener *userObjectFinalizer,
     PRESParticipantProperty *property, const PRESParticipantListener *listener, PRESStatusKind mask,
     const PRESParticipantSecurity *security, QEXOsapiThreadFactory *receiveThreadFactory,
     QEXOsapiThreadFactory *eventThreadFactory, QEXOsapiThreadFactory *dispatcherThreadFactory, REDAWorker *worker) {

@@ -135,15 +135,6 @@ struct PRESParticipantListener {
   PRESTopicListener topicListener;
 };
 
-// Called by the record finalizers of local topics, content-filtered topics and flow controllers
-// for a record whose entity has a user object.
-typedef void (*PRESParticipantUserObjectFinalizeCallback)(void *finalizeData, void *userObject, REDAWorker *worker);
-
-struct PRESParticipantUserObjectFinalizer {
-  PRESParticipantUserObjectFinalizeCallback finalize;
-  void *finalizeData;
-};
-
 // ---------------------------------------------------------------------------------------------
 // The local participant configuration listener (filled by participant discovery). Slot 5 is
 // optional, every other slot required.

@@ -141,7 +141,7 @@ TEST_F(DomainParticipantRecordTest, AccessorsReadTheirOwnFields) {
   participant_->_service._serviceId = 7;
   participant_->_service._spare = 99;
   participant_->_presentation._maxAnnouncedLocatorListSize = 16;
-  participant_->_presentation._rtpsWellKnownPorts = {7400, 250, 2, 0, 10, 1, 11};
+  participant_->_presentation._cachedWellKnownPorts = {7400, 250, 2, 0, 10, 1, 11};
   QEXNetioConfigurator *configurator = reinterpret_cast<QEXNetioConfigurator *>(&globals_);
   participant_->_configurator._netioConfigurator = configurator;
   EXPECT_EQ(DDS_DomainParticipant_get_domain_id(participant_), 42);
@@ -149,7 +149,7 @@ TEST_F(DomainParticipantRecordTest, AccessorsReadTheirOwnFields) {
   EXPECT_EQ(DDS_DomainParticipant_get_max_announced_locator_list_sizeI(participant_), 16);
   const DDS_RtpsWellKnownPorts_t *ports = DDS_DomainParticipant_get_rtps_well_known_portsI(participant_);
   // The address of the participant's own ports, not a copy.
-  EXPECT_EQ(ports, &participant_->_presentation._rtpsWellKnownPorts);
+  EXPECT_EQ(ports, &participant_->_presentation._cachedWellKnownPorts);
   EXPECT_EQ(ports->domain_id_gain, 250);
   EXPECT_EQ(ports->user_unicast_port_offset, 11);
   EXPECT_EQ(DDS_DomainParticipant_get_netio_configuratorI(participant_), configurator);
@@ -173,7 +173,7 @@ TEST_F(DomainParticipantRecordTest, AccessorsReadTheirOwnFields) {
 static_assert(offsetof(DDS_DomainParticipant, _readerPropertyListMaxLength) ==
                   offsetof(DDS_DomainParticipant, _participantUserDataMaxLength) + 18 * sizeof(DDS_Long),
               "the nineteen limits lie in one run");
-static_assert(offsetof(DDS_DomainParticipantPresentation, _participant) == 0,
+static_assert(offsetof(DDS_DomainParticipantPresentation, _presentationParticipant) == 0,
               "the presentation participant is the module's first member");
 
 }  // namespace

@@ -47,7 +47,7 @@ class ParticipantRecordFixture : public ParticipantRecordTest {
     database.activeDatabase = activeDatabase_;
     DDS_DomainParticipantConfigurator configurator{};
     DDS_DomainParticipantPresentation presentation{};
-    presentation._participant = me_.get();
+    presentation._presentationParticipant = me_.get();
     DDS_DomainParticipantTrustPlugins trust{};
     DDS_DomainParticipantGlobals *globals =
         recordGlobals_ != nullptr ? recordGlobals_ : DDS_DomainParticipantGlobals_get_instanceI();

@@ -171,8 +171,10 @@ void PRESParticipant_finalizeContentFilteredTopicRecord(void *participant, void 
                     return);
   auto *me = static_cast<PRESParticipant *>(participant);
   auto *rw = static_cast<PRESContentFilteredTopicRW *>(topicRW);
-  if (me != nullptr && me->userObjectFinalizer.finalize != nullptr && rw->topicObject._userObject != nullptr) {
-    me->userObjectFinalizer.finalize(me->userObjectFinalizer.finalizeData, rw->topicObject._userObject, worker);
+  const PRESPsServiceEntityFinalizer *finalizer =
+      me != nullptr ? &me->userObjectFinalizer.contentFilteredTopic : nullptr;
+  if (finalizer != nullptr && finalizer->finalize != nullptr && rw->topicObject._userObject != nullptr) {
+    finalizer->finalize(finalizer->parameter, rw->topicObject._userObject, worker);
   }
   rw->topicObject = PRESContentFilteredTopic{};
   rw->_topic = nullptr;

@@ -241,8 +241,8 @@ void PRESParticipant_finalizeLocalTopicRecord(void *participant, void * /*key*/,
   auto *rw = static_cast<PRESLocalTopicRW *>(readWriteArea);
   if (me == nullptr || rw == nullptr) return;
   PRESTopic *topic = &rw->topicObject;
-  if (me->userObjectFinalizer.finalize != nullptr && topic->parent.userObject != nullptr) {
-    me->userObjectFinalizer.finalize(me->userObjectFinalizer.finalizeData, topic->parent.userObject, worker);
+  if (me->userObjectFinalizer.topic.finalize != nullptr && topic->parent.userObject != nullptr) {
+    me->userObjectFinalizer.topic.finalize(me->userObjectFinalizer.topic.parameter, topic->parent.userObject, worker);
   }
   rw->topic = nullptr;
   rw->listener = nullptr;

@@ -30,7 +30,19 @@ class ParticipantFlowControllersTest : public ParticipantTableTest {
     p->_property.flowControllerTable.growth = {2, maxCount, -1};
     p->_property.flowControllerUserObjectSize = userObjectSize;
     p->_property.flowControllerUserObjectAlignment = userObjectAlignment;
-    p->userObjectFinalizer = {&ParticipantFlowControllersTest::onFinalize, this};
+    // Every other entry fails: the record finalizer calls its own kind's entry only.
+    static const PRESPsServiceEntityFinalizeFunction wrongEntry = [](void *, void *, REDAWorker *) {
+      ADD_FAILURE() << "the finalizer of another kind of record was called";
+    };
+    p->userObjectFinalizer.reader = {wrongEntry, nullptr};
+    p->userObjectFinalizer.writer = {wrongEntry, nullptr};
+    p->userObjectFinalizer.readerGroup = {wrongEntry, nullptr};
+    p->userObjectFinalizer.writerGroup = {wrongEntry, nullptr};
+    p->userObjectFinalizer.readCondition = {wrongEntry, nullptr};
+    p->userObjectFinalizer.topicQuery = {wrongEntry, nullptr};
+    p->userObjectFinalizer.topic = {wrongEntry, nullptr};
+    p->userObjectFinalizer.contentFilteredTopic = {wrongEntry, nullptr};
+    p->userObjectFinalizer.flowController = {&ParticipantFlowControllersTest::onFinalize, this};
     REDAFastBufferPoolGrowthProperty growth = {4, -1, -1};
     PRESParticipantStringTable strings{};
     ASSERT_EQ(1, PRESParticipantStringTable_create(&strings, database_, tableEA_, recordEA_, &growth, 4, worker_));

@@ -134,7 +134,19 @@ class ContentFilteredTopicTest : public TopicTest {
   void SetUp() override {
     TopicTest::SetUp();
     if (HasFatalFailure()) return;
-    me_->userObjectFinalizer = {&finalizeUserObject, this};
+    // Every other entry fails: the record finalizer calls its own kind's entry only.
+    static const PRESPsServiceEntityFinalizeFunction wrongEntry = [](void *, void *, REDAWorker *) {
+      ADD_FAILURE() << "the finalizer of another kind of record was called";
+    };
+    me_->userObjectFinalizer.reader = {wrongEntry, nullptr};
+    me_->userObjectFinalizer.writer = {wrongEntry, nullptr};
+    me_->userObjectFinalizer.readerGroup = {wrongEntry, nullptr};
+    me_->userObjectFinalizer.writerGroup = {wrongEntry, nullptr};
+    me_->userObjectFinalizer.readCondition = {wrongEntry, nullptr};
+    me_->userObjectFinalizer.topicQuery = {wrongEntry, nullptr};
+    me_->userObjectFinalizer.topic = {wrongEntry, nullptr};
+    me_->userObjectFinalizer.contentFilteredTopic = {&finalizeUserObject, this};
+    me_->userObjectFinalizer.flowController = {wrongEntry, nullptr};
     me_->_property.contentFilteredTopicUserObjectSize = cftUserObjectSize_;
     me_->_property.contentFilteredTopicUserObjectAlignment = 8;
     PRESParticipantStringTable strings = PRESParticipant_getStringTable(me_.get());

@@ -488,7 +488,19 @@ class LocalTopicFinalizeTest : public LocalTopicReadTest {
 };
 
 TEST_F(LocalTopicFinalizeTest, TheFinalizerGetsTheUserObjectAndTheBufferGoesBack) {
-  me_->userObjectFinalizer = {&finalizeUserObject, &finalized_};
+  // Every other entry fails: the record finalizer calls its own kind's entry only.
+  static const PRESPsServiceEntityFinalizeFunction wrongEntry = [](void *, void *, REDAWorker *) {
+    ADD_FAILURE() << "the finalizer of another kind of record was called";
+  };
+  me_->userObjectFinalizer.reader = {wrongEntry, nullptr};
+  me_->userObjectFinalizer.writer = {wrongEntry, nullptr};
+  me_->userObjectFinalizer.readerGroup = {wrongEntry, nullptr};
+  me_->userObjectFinalizer.writerGroup = {wrongEntry, nullptr};
+  me_->userObjectFinalizer.readCondition = {wrongEntry, nullptr};
+  me_->userObjectFinalizer.topicQuery = {wrongEntry, nullptr};
+  me_->userObjectFinalizer.topic = {&finalizeUserObject, &finalized_};
+  me_->userObjectFinalizer.contentFilteredTopic = {wrongEntry, nullptr};
+  me_->userObjectFinalizer.flowController = {wrongEntry, nullptr};
   REDAFastBufferPoolInfo before{};
   REDAFastBufferPool_getInfo(me_->topicDataPool, &before);
   PRESTopic *topic = withData("Held", {1, 2});

@@ -1,0 +1,167 @@
+// The participant's locator lists after a change of the network interfaces, and the user-traffic
+// multicast locators derived from the metatraffic ones.
+#include "api/domain/participant_locators.h"
+
+#include "api/base/api_log.h"
+#include "api/base/base_conversions.h"
+#include "api/domain/domain_log.h"
+#include "api/domain/domain_participant.h"
+#include "api/domain/participant_index.h"
+#include "api/domain/participant_presentation_log.h"
+#include "api/qos/discovery_qos.h"
+#include "api/qos/participant_qos_conversions.h"
+#include "api/qos/transport_alias_list.h"
+#include "api/qos/transport_qos.h"
+#include "presentation/participant/participant_config.h"
+#include "presentation/pres_log.h"
+
+namespace {
+constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
+// The update computes at most this many unicast locators of each kind, whatever the reservation
+// took.
+constexpr DDS_Long UPDATE_LOCATOR_LIMIT = PRES_LOCATOR_LIST_MAX_SIZE;
+
+// Reserves the list's entry ports into a new set; on success the old set is released and the
+// list and set replace the cached ones. A failed reservation keeps the old ones.
+void replaceUnicast(DDS_DomainParticipantPresentation *self, const char *aliasList, const PRESLocatorQosPolicy &list,
+                    PRESLocatorQosPolicy *cached, DDS_DomainParticipantEntryports *entryports,
+                    const char *cachedCopyText, const char *entryportsText, const char *method, REDAWorker *worker) {
+  DDS_DomainParticipantEntryports fresh{};
+  if (!DDS_DomainParticipantPresentation_reserve_entryports(self, aliasList, &list, &fresh, worker)) {
+    DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, entryportsText);
+    return;
+  }
+  DDS_DomainParticipantPresentation_release_entryports(self, entryports, worker);
+  if (!PRESLocatorQosPolicy_copy(cached, &list)) {
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, cachedCopyText);
+  }
+  *entryports = fresh;
+}
+
+}  // namespace
+
+void DDS_DomainParticipantPresentation_get_usertraffic_multicast_locators(
+    const DDS_DomainParticipantPresentation *self, PRESLocatorQosPolicy *usertraffic_multicast,
+    const PRESLocatorQosPolicy *metatraffic_multicast) {
+  usertraffic_multicast->count = 0;
+  const int64_t port = DDS_RtpsWellKnownPorts_get_user_multicast_portI(&self->_cachedWellKnownPorts, self->_domainId);
+  for (int32_t i = 0; i < metatraffic_multicast->count && i < PRES_LOCATOR_LIST_MAX_SIZE; ++i) {
+    usertraffic_multicast->locators[i] = metatraffic_multicast->locators[i];
+    usertraffic_multicast->locators[i].port = static_cast<uint32_t>(port);
+    usertraffic_multicast->count = i + 1;
+  }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_update_participant_locatorsI(
+    DDS_DomainParticipantPresentation *self, DDS_DomainParticipant *participant, DDS_Long participant_index,
+    DDS_Long unused, REDAWorker *worker) {
+  static const char *const METHOD = "DDS_DomainParticipantPresentation_update_participant_locatorsI";
+  (void)unused;
+  DDSLog_precondition(SUB, METHOD,
+                      self == ((void *)0) || participant == ((void *)0) ||
+                          self->_presentationParticipant == ((void *)0),
+                      return DDS_RETCODE_PRECONDITION_NOT_MET);
+  DDS_DomainParticipantQos qos;
+  DDS_DomainParticipantQos_initialize(&qos);
+  PRESParticipantProperty property;
+  PRESParticipantProperty_getDefault(&property);
+  PRESLocatorQosPolicy list{};
+  char aliasList[DDS_TRANSPORT_ALIAS_LIST_SIZE] = {0};
+  DDS_ReturnCode_t rc = DDS_DomainParticipantQos_setup_presentation_policiesI(
+      &qos, &property, DDS_DomainParticipant_get_participant_user_data_max_lengthI(participant),
+      DDS_DomainParticipant_get_participant_property_list_max_lengthI(participant),
+      DDS_DomainParticipant_get_participant_property_string_max_lengthI(participant));
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_PRESENTATION_GET_s, "DDS_DomainParticipantQos");
+    goto done;
+  }
+  if (!PRESParticipant_getProperty(self->_presentationParticipant, &property, worker)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESParticipant QoS");
+    rc = DDS_RETCODE_ERROR;
+    goto done;
+  }
+
+  // User-traffic unicast.
+  rc = DDS_TransportUnicastQosPolicy_to_default_locators(
+      &self->_cachedDefaultUnicast, &list, UPDATE_LOCATOR_LIMIT, self->_domainId, participant_index,
+      &self->_cachedWellKnownPorts, nullptr, self->_configurator, DDS_BOOLEAN_FALSE, worker);
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "default unicast locators");
+    goto done;
+  }
+  if (!PRESLocatorQosPolicy_copy(&property.parameter.defaultUnicastLocators, &list)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy defaultUnicastLocator");
+    rc = DDS_RETCODE_ERROR;
+    goto done;
+  }
+  // The user-traffic unicast locators have no alias list of their own.
+  replaceUnicast(self, "", list, &self->_cachedDefaultUnicastLocator, &self->_usertrafficUnicastEntryports,
+                 "copy _cachedDefaultUnicastLocator", "default unicast entryports", METHOD, worker);
+
+  // Metatraffic unicast.
+  list.count = 0;
+  rc = DDS_DiscoveryQosPolicy_to_unicast_locators(&self->_cachedDiscovery, &list, aliasList,
+                                                  &self->_cachedWellKnownPorts, UPDATE_LOCATOR_LIMIT, self->_domainId,
+                                                  participant_index, self->_configurator, worker);
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "metatraffic unicast locators");
+    goto done;
+  }
+  if (!PRESLocatorQosPolicy_copy(&property.parameter.metatrafficUnicastLocators, &list)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy metatrafficUnicastLocator");
+    rc = DDS_RETCODE_ERROR;
+    goto done;
+  }
+  replaceUnicast(self, aliasList, list, &self->_cachedMetatrafficUnicastLocator,
+                 &self->_metatrafficUnicastEntryports, "copy _cachedMetatrafficUnicastLocator",
+                 "metatraffic unicast entryports", METHOD, worker);
+
+  // Metatraffic multicast (at most one locator); the user-traffic multicast list stays empty.
+  list.count = 0;
+  aliasList[0] = '\0';
+  rc = DDS_DiscoveryQosPolicy_to_multicast_locators(&self->_cachedDiscovery, &list, aliasList,
+                                                    &self->_cachedWellKnownPorts, 1, self->_domainId,
+                                                    self->_configurator, worker);
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "metatraffic multicast locators");
+    goto done;
+  }
+  if (!PRESLocatorQosPolicy_copy(&property.parameter.metatrafficMulticastLocators, &list)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy metatrafficMulticastLocator");
+    rc = DDS_RETCODE_ERROR;
+    goto done;
+  }
+  {
+    const PRESMulticastLocatorQosPolicy empty{};
+    if (!PRESLocatorQosPolicy_copy(&property.parameter.defaultMulticastLocators, &empty)) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy defaultMulticastLocator");
+      rc = DDS_RETCODE_ERROR;
+      goto done;
+    }
+  }
+  if (list.count > 0) {
+    REDAWeakReference fresh{};
+    if (DDS_DomainParticipantPresentation_reserve_entryport(self, &fresh, aliasList, &list.locators[0], worker)) {
+      DDS_DomainParticipantPresentation_release_entryport(self, &self->_metatrafficMulticastEntryport, worker);
+      if (!PRESLocatorQosPolicy_copy(&self->_cachedMetatrafficMulticastLocator, &list)) {
+        DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy _cachedMetatrafficMulticastLocator");
+      }
+      self->_metatrafficMulticastEntryport = fresh;
+    } else {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "metatraffic multicast entryports");
+    }
+  }
+
+  {
+    int failReason = PRES_RETCODE_ERROR;
+    if (!PRESParticipant_setProperty(self->_presentationParticipant, &failReason, &property, worker)) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "participant QoS");
+      rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
+    }
+  }
+
+done:
+  DDS_DomainParticipantQos_finalize(&qos);
+  DDS_DomainParticipantQos_finalize_presentation_policiesI(&property);
+  return rc;
+}

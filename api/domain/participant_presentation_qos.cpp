@@ -1,0 +1,179 @@
+// The participant QoS carried to and from the presentation participant: the property built from
+// the QoS, the policies the presentation participant does not keep, the QoS read back and a
+// changed QoS handed on with the checks of its fixed parts.
+#include "api/base/api_log.h"
+#include "api/base/base_conversions.h"
+#include "api/domain/domain_log.h"
+#include "api/domain/domain_participant.h"
+#include "api/domain/participant_presentation.h"
+#include "api/domain/participant_presentation_log.h"
+#include "api/qos/participant_qos_conversions.h"
+#include "api/qos/transport_qos.h"
+#include "platform/heap.h"
+#include "presentation/participant/participant_config.h"
+#include "presentation/pres_log.h"
+#include "rtps/generator.h"
+
+namespace {
+constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
+}  // namespace
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_to_presentation_property(DDS_DomainParticipantPresentation *self,
+                                                                            PRESParticipantProperty *property,
+                                                                            const DDS_DomainParticipantQos *qos,
+                                                                            const MIGRtpsGuidPrefix *guid_prefix,
+                                                                            REDAWorker *worker) {
+  static const char *const METHOD = "DDS_DomainParticipantPresentation_to_presentation_property";
+  DDSLog_precondition(SUB, METHOD,
+                      self == ((void *)0) || property == ((void *)0) || qos == ((void *)0) ||
+                          guid_prefix == ((void *)0),
+                      return DDS_RETCODE_PRECONDITION_NOT_MET);
+  if (self->_presentationParticipant != nullptr) {
+    // A failure leaves the given contents.
+    (void)PRESParticipant_getProperty(self->_presentationParticipant, property, worker);
+  }
+  // The conversions' codes are returned: a QoS that cannot be converted is not handed on.
+  const DDS_ReturnCode_t rc = DDS_DomainParticipantQos_to_presentation_qos(qos, property);
+  COMMENDActiveFacadeProperty &facade = property->facadeProperty;
+  facade.hostId = guid_prefix->hostId;
+  facade.appId = guid_prefix->appId;
+  facade.instanceId = guid_prefix->instanceId;
+  property->rtpsIdentity.rtpsHostId = guid_prefix->hostId;
+  property->rtpsIdentity.rtpsAppId = guid_prefix->appId;
+  property->rtpsIdentity.rtpsInstanceId = guid_prefix->instanceId;
+  facade.domainId = self->_domainId;
+  facade.participantId = self->_participantId;
+  // Receive threads are named "rR%02d%03dp%d" with a given id, "rR%02d%03d%x" with a derived one.
+  facade.participantIdKind = self->_participantIdExplicit ? 1 : 0;
+  property->parameter.domainId = self->_domainId;
+  facade.generatorProperty.gatherBufferCountMax = MIG_GENERATOR_PROPERTY_DEFAULT.gatherBufferCountMax;
+  return rc;
+}
+
+void DDS_DomainParticipantPresentation_free_property_listI(PRESParticipantProperty *property) {
+  if (property == nullptr) {
+    return;
+  }
+  PRESPropertyQosPolicy &list = property->parameter.properties;
+  if (list._buffer != nullptr) {
+    QEXOsapiHeap_freeArray(list._buffer);
+  }
+  list._buffer = nullptr;
+  list._maximum = 0;
+  list._length = 0;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_cache_irreversible_qos(DDS_DomainParticipantPresentation *self,
+                                                                          const DDS_DomainParticipantQos *qos) {
+  static const char *const METHOD = "DDS_DomainParticipantPresentation_cache_irreversible_qos";
+  DDSLog_precondition(SUB, METHOD, self == ((void *)0) || qos == ((void *)0), return DDS_RETCODE_PRECONDITION_NOT_MET);
+  if (DDS_TransportUnicastQosPolicy_copy(&self->_cachedDefaultUnicast, &qos->default_unicast) == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "default_unicast");
+    return DDS_RETCODE_ERROR;
+  }
+  if (DDS_TransportMulticastMappingQosPolicy_copy(&self->_cachedMulticastMapping, &qos->multicast_mapping) ==
+      nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "multicast_mapping");
+    return DDS_RETCODE_ERROR;
+  }
+  if (DDS_DiscoveryQosPolicy_copy(&self->_cachedDiscovery, &qos->discovery) == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "discovery");
+    return DDS_RETCODE_ERROR;
+  }
+  self->_cachedWellKnownPorts = qos->wire_protocol.rtps_well_known_ports;
+  self->_cachedReservedPortMask = static_cast<DDS_Long>(qos->wire_protocol.rtps_reserved_port_mask);
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_get_qos(DDS_DomainParticipantPresentation *self,
+                                                           DDS_DomainParticipant *participant,
+                                                           DDS_DomainParticipantQos *qos,
+                                                           DDS_Boolean with_user_data_and_properties,
+                                                           REDAWorker *worker) {
+  static const char *const METHOD = "DDS_DomainParticipantPresentation_get_qos";
+  DDSLog_precondition(SUB, METHOD,
+                      self == ((void *)0) || qos == ((void *)0) || self->_presentationParticipant == ((void *)0),
+                      return DDS_RETCODE_PRECONDITION_NOT_MET);
+  PRESParticipantProperty property;
+  PRESParticipantProperty_getDefault(&property);
+  if (with_user_data_and_properties && participant != nullptr) {
+    if (DDS_DomainParticipantQos_setup_presentation_policiesI(
+            qos, &property, DDS_DomainParticipant_get_participant_user_data_max_lengthI(participant),
+            DDS_DomainParticipant_get_participant_property_list_max_lengthI(participant),
+            DDS_DomainParticipant_get_participant_property_string_max_lengthI(participant)) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_PRESENTATION_GET_s, "DDS_DomainParticipantQos");
+    }
+  }
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  if (!PRESParticipant_getProperty(self->_presentationParticipant, &property, worker)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "QoS");
+    rc = DDS_RETCODE_ERROR;
+  }
+  if (rc == DDS_RETCODE_OK) {
+    (void)DDS_DomainParticipantQos_from_presentation_qos(qos, &property);
+    if (DDS_TransportUnicastQosPolicy_copy(&qos->default_unicast, &self->_cachedDefaultUnicast) == nullptr) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "default_unicast");
+      rc = DDS_RETCODE_ERROR;
+    } else if (DDS_TransportMulticastMappingQosPolicy_copy(&qos->multicast_mapping, &self->_cachedMulticastMapping) ==
+               nullptr) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "multicast_mapping");
+      rc = DDS_RETCODE_ERROR;
+    } else if (DDS_DiscoveryQosPolicy_copy(&qos->discovery, &self->_cachedDiscovery) == nullptr) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "discovery");
+      rc = DDS_RETCODE_ERROR;
+    } else {
+      qos->wire_protocol.rtps_well_known_ports = self->_cachedWellKnownPorts;
+      qos->wire_protocol.rtps_reserved_port_mask =
+          static_cast<DDS_RtpsReservedPortKindMask>(self->_cachedReservedPortMask);
+    }
+  }
+  // The lent storage goes back whatever happened above.
+  if (DDS_DomainParticipantQos_finalize_presentation_policiesI(&property) != DDS_RETCODE_OK && rc == DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "finalize");
+    rc = DDS_RETCODE_ERROR;
+  }
+  return rc;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipantPresentation *self,
+                                                           DDS_DomainParticipant *participant,
+                                                           const DDS_DomainParticipantQos *qos, REDAWorker *worker) {
+  static const char *const METHOD = "DDS_DomainParticipantPresentation_set_qos";
+  (void)participant;
+  DDSLog_precondition(SUB, METHOD,
+                      self == ((void *)0) || qos == ((void *)0) || self->_presentationParticipant == ((void *)0),
+                      return DDS_RETCODE_PRECONDITION_NOT_MET);
+  if (!DDS_TransportUnicastQosPolicy_is_equalI(&qos->default_unicast, &self->_cachedDefaultUnicast,
+                                               DDS_BOOLEAN_TRUE)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_IMMUTABLE_POLICY_s, "default_unicast");
+    return DDS_RETCODE_IMMUTABLE_POLICY;
+  }
+  MIGRtpsGuid guid{};
+  PRESParticipant_getGuid(self->_presentationParticipant, &guid);
+  const DDS_WireProtocolQosPolicy &wire = qos->wire_protocol;
+  if ((wire.rtps_host_id != 0 && wire.rtps_host_id != guid.prefix.hostId) ||
+      (wire.rtps_app_id != 0 && wire.rtps_app_id != guid.prefix.appId) ||
+      (wire.rtps_instance_id != 0 && wire.rtps_instance_id != guid.prefix.instanceId)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_IMMUTABLE_POLICY_s, "wire_protocol");
+    return DDS_RETCODE_IMMUTABLE_POLICY;
+  }
+
+  PRESParticipantProperty property;
+  PRESParticipantProperty_getDefault(&property);
+  DDS_ReturnCode_t rc =
+      DDS_DomainParticipantPresentation_to_presentation_property(self, &property, qos, &guid.prefix, worker);
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
+  } else {
+    int failReason = PRES_RETCODE_ERROR;
+    if (!PRESParticipant_setProperty(self->_presentationParticipant, &failReason, &property, worker)) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "participant QoS");
+      rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
+    } else if (DDS_DomainParticipantPresentation_cache_irreversible_qos(self, qos) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
+      rc = DDS_RETCODE_ERROR;
+    }
+  }
+  DDS_DomainParticipantPresentation_free_property_listI(&property);
+  return rc;
+}
