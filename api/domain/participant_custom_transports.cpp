@@ -148,6 +148,11 @@ DDS_ReturnCode_t loadEntry(DDS_DomainParticipantConfigurator *self, DDS_DomainPa
 
   DDS_ReturnCode_t rc = DDS_PropertyQosPolicyHelper_get_properties_without_prefix(
       properties, &scratch.policy.value, scratch.name(entry, "."), DDS_BOOLEAN_TRUE);
+  // The collection reports only its copy: a "prefix" property it could not add is a collection
+  // that failed too (the plug-in would be made without its prefix).
+  if (rc == DDS_RETCODE_OK && DDS_PropertyQosPolicyHelper_lookup_property(&scratch.policy, "prefix") == nullptr) {
+    rc = DDS_RETCODE_OUT_OF_RESOURCES;
+  }
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, SETUP_METHOD, &LOG_GET_FAILURE_s, "plugin specific properties from property qos");
     return rc;

@@ -19,6 +19,7 @@
 #include "korvane/dds_transport_support.h"
 #include "platform/heap.h"
 #include "platform/library.h"
+#include "platform/tests/heap_failure.h"
 
 namespace {
 
@@ -306,6 +307,28 @@ TEST_F(Loader, CleanupOfOnePluginAndPreconditions) {
   EXPECT_EQ(1, log.count("!precondition: self == ((void *)0)"));
   EXPECT_EQ(1, log.count("!precondition: worker == ((void *)0)"));
   EXPECT_EQ(a, configurator.customPlugins[2]);
+}
+
+// Every allocation of the loading that fails ends it before registration with a failure code, and
+// the cleanup gives back what was made (the plug-in deleted, the heap as before: LSan).
+TEST_F(Loader, EachFailedAllocationEndsTheLoadingBeforeRegistration) {
+  add({{"dds.transport.load_plugins", "dds.transport.inprogram"},
+       {"dds.transport.inprogram.own_setting", "x"},
+       {"dds.transport.inprogram.aliases", "first,second"}});
+  addCreatePointer("dds.transport.inprogram", reinterpret_cast<const void *>(&inProgramCreate));
+  const int64_t total = korvane::test::countAllocations([&] { EXPECT_EQ(DDS_RETCODE_ERROR, loadToRegistration()); });
+  DDS_DomainParticipantConfigurator_cleanup_custom_transports(&configurator, nullptr, worker);
+  ASSERT_GT(total, 3);
+  for (int64_t n = 0; n < total; ++n) {
+    SCOPED_TRACE(n);
+    ApiLogCapture log;
+    DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+    // Reaching the registration's stand-in here fails the test: the failure was swallowed.
+    ASSERT_TRUE(korvane::test::failAllocation(n, [&] { rc = load(); }));
+    EXPECT_NE(DDS_RETCODE_OK, rc);
+    DDS_DomainParticipantConfigurator_cleanup_custom_transports(&configurator, nullptr, worker);
+    EXPECT_EQ(g_inProgramCreated, g_inProgramDeleted);
+  }
 }
 
 }  // namespace

@@ -265,13 +265,21 @@ TEST(LocatorReachabilityPlugin, MoreLocatorsThanThePoolGivesFailsWithTheFirstNod
   EXPECT_EQ(pool.inUse(), 0);
 }
 
-TEST(LocatorReachabilityPlugin, EveryAllocationFailureOfCreateAndSerializeIsReportedWithoutALeak) {
+TEST(LocatorReachabilityPlugin, EveryAllocationFailureOfCreateSerializeAndReadIsReportedWithoutALeak) {
   NodeList two({udpv4(10, 0, 0, 5, 7410), udpv4(127, 0, 0, 1, 7411)});
+  Pool pool;
   auto run = [&]() {
     DDS_ServiceRequest *request = DDS_LocatorReachabilityPlugin_create_sample(&kGuid);
     if (request == nullptr) return;
-    (void)DDS_LocatorReachabilityPlugin_transform_sample_from_pres(request, &two.list);
+    if (DDS_LocatorReachabilityPlugin_transform_sample_from_pres(request, &two.list)) {
+      PresSample pres;
+      const bool converted = DDS_LocatorReachabilityPlugin_transform_sample_to_pres(&pres.sample, pool.pool, request);
+      // A failed conversion holds no node; a successful one holds both.
+      EXPECT_EQ(pool.inUse(), converted ? 2 : 0);
+      EXPECT_TRUE(DDS_LocatorReachabilityPlugin_return_pres_sample(&pres.sample, pool.pool));
+    }
     DDS_LocatorReachabilityPlugin_delete_sample(request);
+    EXPECT_EQ(pool.inUse(), 0);
   };
   const int64_t count = korvane::test::countAllocations(run);
   ASSERT_GT(count, 1);
