@@ -22,5 +22,5 @@ struct DDS_FlowController {
 
 // The allocation size and alignment of a flow controller with the flow_controller_user_object
 // settings.
-DDS_Long DDS_FlowController_calculate_user_object_sizeI(const DDS_UserObjectSettings_t *settings);
-DDS_Long DDS_FlowController_calculate_user_object_alignmentI(const DDS_UserObjectSettings_t *settings);
+DDS_Long DDS_FlowController_compute_user_object_sizeI(const DDS_UserObjectSettings_t *settings);
+DDS_Long DDS_FlowController_compute_user_object_alignmentI(const DDS_UserObjectSettings_t *settings);

@@ -104,7 +104,9 @@ DDS_ReturnCode_t DDS_DomainParticipantTrustPlugins_initialize(DDS_DomainParticip
     }
     std::snprintf(buffer, bufferSize, "%s.", name);
     if (DDS_PropertyQosPolicyHelper_get_properties_without_prefix(&qos->property, &suiteProperties.value, buffer,
-                                                                  DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+                                                                  DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK ||
+        // The helper answers for the copy only: a "prefix" it could not add is a failure too.
+        DDS_PropertyQosPolicyHelper_lookup_property(&suiteProperties, "prefix") == nullptr) {
       DDSLog_error(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "plugin specific properties from property qos");
       break;
     }

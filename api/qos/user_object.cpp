@@ -127,9 +127,9 @@ void DDS_UserObjectQosPolicy_to_presentation_qos_policy(const DDS_UserObjectQosP
   dst->participantUserObjectAlignment =
       DDS_DomainParticipant_calculate_user_object_alignmentI(&self->participant_user_object);
   dst->flowControllerUserObjectSize =
-      DDS_FlowController_calculate_user_object_sizeI(&self->flow_controller_user_object);
+      DDS_FlowController_compute_user_object_sizeI(&self->flow_controller_user_object);
   dst->flowControllerUserObjectAlignment =
-      DDS_FlowController_calculate_user_object_alignmentI(&self->flow_controller_user_object);
+      DDS_FlowController_compute_user_object_alignmentI(&self->flow_controller_user_object);
   dst->topicUserObjectSize = DDS_Topic_calculate_user_object_sizeI(&self->topic_user_object);
   dst->topicUserObjectAlignment = DDS_Topic_calculate_user_object_alignmentI(&self->topic_user_object);
   dst->contentFilteredTopicUserObjectSize =

@@ -100,8 +100,7 @@ TEST(ParticipantQosConversion, ParticipantDiscoveryNamesTheFailingMember) {
 }
 
 // The whole presentation conversion ends with the service-enabled flag: 1 as soon as the plug-in
-// property is there, whatever its value. (Its user-object step is the participant internals'; the
-// stand-in reports itself once per conversion until then.)
+// property is there, whatever its value.
 TEST(ParticipantQosConversion, PresentationPropertyTakesTheServiceEnabledFlag) {
   const struct {
     const char *value;  // null: no such property
@@ -120,8 +119,7 @@ TEST(ParticipantQosConversion, PresentationPropertyTakesTheServiceEnabledFlag) {
     EXPECT_EQ(property->serviceEnabled, 0);
     property->serviceEnabled = 7;
     DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
-    EXPECT_NONFATAL_FAILURE(rc = DDS_DomainParticipantQos_to_presentation_qos(&qos, property.get()),
-                            "participant internals");
+    rc = DDS_DomainParticipantQos_to_presentation_qos(&qos, property.get());
     EXPECT_EQ(rc, DDS_RETCODE_OK);
     EXPECT_EQ(property->serviceEnabled, row.enabled);
     QEXOsapiHeap_freeArray(property->parameter.properties._buffer);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "api/domain/domain_participant.h"
+#include "api/domain/topic.h"
+#include "api/pubsub/data_writer.h"
 #include "api/qos/user_object.h"
 #include "api/tests/api_log_capture.h"
 
@@ -193,13 +196,20 @@ TEST(ParticipantQosUserObject, ProtocolPolicy) {
 
 // The conversions through the entity kinds' calculators come later; until then a test that
 // reaches one fails.
-TEST(ParticipantQosUserObject, CalculatorConversionsFailWhenReached) {
+TEST(ParticipantQosUserObject, DefaultPolicyGivesTheRecordSizes) {
   const DDS_UserObjectQosPolicy p = defaults();
   PRESParticipantProperty participant{};
   PRESPsServiceProperty service{};
-  EXPECT_NONFATAL_FAILURE(DDS_UserObjectQosPolicy_to_presentation_qos_policy(&p, &participant), "not available");
-  EXPECT_NONFATAL_FAILURE(DDS_UserObjectQosPolicy_to_service_property(&p, &service), "not available");
-  EXPECT_NONFATAL_FAILURE(DDS_UserObjectQosPolicy_is_service_qos_equal(&p, &p), "not available");
+  DDS_UserObjectQosPolicy_to_presentation_qos_policy(&p, &participant);
+  DDS_UserObjectQosPolicy_to_service_property(&p, &service);
+  // No user objects: each kind gets its record alone, at least at the record's alignment.
+  EXPECT_EQ(participant.participantUserObjectSize, static_cast<DDS_Long>(sizeof(DDS_DomainParticipant)));
+  EXPECT_EQ(participant.participantUserObjectAlignment, 8);
+  EXPECT_EQ(participant.topicUserObjectSize, static_cast<DDS_Long>(sizeof(DDS_Topic)));
+  EXPECT_EQ(participant.topicUserObjectAlignment, static_cast<DDS_Long>(alignof(DDS_Topic)));
+  EXPECT_EQ(service.userObjects[PRES_PS_SERVICE_USER_OBJECT_WRITER].size, static_cast<DDS_Long>(sizeof(DDS_DataWriter)));
+  EXPECT_EQ(service.userObjects[PRES_PS_SERVICE_USER_OBJECT_READER].alignment, 8);
+  EXPECT_TRUE(DDS_UserObjectQosPolicy_is_service_qos_equal(&p, &p));
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ const Kind kKinds[] = {
      alignof(DDS_DomainParticipant), 8},
     {"topic", DDS_Topic_calculate_user_object_sizeI, DDS_Topic_calculate_user_object_alignmentI, sizeof(DDS_Topic),
      alignof(DDS_Topic), 4},
-    {"flow controller", DDS_FlowController_calculate_user_object_sizeI,
-     DDS_FlowController_calculate_user_object_alignmentI, sizeof(DDS_FlowController), alignof(DDS_FlowController), 4},
+    {"flow controller", DDS_FlowController_compute_user_object_sizeI,
+     DDS_FlowController_compute_user_object_alignmentI, sizeof(DDS_FlowController), alignof(DDS_FlowController), 4},
     {"content-filtered topic", DDS_ContentFilteredTopic_calculate_user_object_sizeI,
      DDS_ContentFilteredTopic_calculate_user_object_alignmentI, sizeof(DDS_ContentFilteredTopic),
      alignof(DDS_ContentFilteredTopic), 4},
@@ -120,8 +120,8 @@ void placeRecord(const char *name, Calculator size, Calculator alignment) {
 
 TEST(UserObjectCalculators, RecordsFitTheirAreas) {
   placeRecord<DDS_Topic>("topic", DDS_Topic_calculate_user_object_sizeI, DDS_Topic_calculate_user_object_alignmentI);
-  placeRecord<DDS_FlowController>("flow controller", DDS_FlowController_calculate_user_object_sizeI,
-                                  DDS_FlowController_calculate_user_object_alignmentI);
+  placeRecord<DDS_FlowController>("flow controller", DDS_FlowController_compute_user_object_sizeI,
+                                  DDS_FlowController_compute_user_object_alignmentI);
   placeRecord<DDS_ContentFilteredTopic>("content-filtered topic", DDS_ContentFilteredTopic_calculate_user_object_sizeI,
                                         DDS_ContentFilteredTopic_calculate_user_object_alignmentI);
   placeRecord<DDS_Publisher>("publisher", DDS_Publisher_calculate_user_object_sizeI,
