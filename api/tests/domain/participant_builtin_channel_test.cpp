@@ -295,10 +295,10 @@ TEST_F(GenericMessageDispatcherTest, MissingPiecesFailWithTheirMessage) {
 
   // No presentation participant.
   fill({"dds.sec.auth"}, {1});
-  PRESParticipant *saved = participant_->_presentation._participant;
-  participant_->_presentation._participant = nullptr;
+  PRESParticipant *saved = participant_->_presentation._presentationParticipant;
+  participant_->_presentation._presentationParticipant = nullptr;
   EXPECT_EQ(dispatch(), DDS_BOOLEAN_FALSE);
-  participant_->_presentation._participant = saved;
+  participant_->_presentation._presentationParticipant = saved;
   EXPECT_TRUE(log.contains("ERROR: Failed to get presentation participant"));
   EXPECT_EQ(g_dispatched.size(), 1u);
 }
