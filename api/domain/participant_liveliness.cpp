@@ -4,6 +4,7 @@
 
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
+#include "api/domain/domain_participant.h"
 #include "api/qos/participant_qos_conversions.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_time.h"
@@ -192,4 +193,16 @@ void DDS_DomainParticipantLocatorPing_finalizeI(DDS_DomainParticipantLocatorPing
   DDSLog_precondition(SUB, METHOD, worker == (0), return);
   PRESLocatorPingChannel_delete(self->channel, worker);
   self->channel = nullptr;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_suspend_locator_pingI(DDS_DomainParticipant *self) {
+  static const char *const METHOD = "DDS_DomainParticipant_suspend_locator_pingI";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  return DDS_DomainParticipantLocatorPing_suspendI(&self->_locatorPing);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_resume_locator_pingI(DDS_DomainParticipant *self) {
+  static const char *const METHOD = "DDS_DomainParticipant_resume_locator_pingI";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  return DDS_DomainParticipantLocatorPing_resumeI(&self->_locatorPing);
 }

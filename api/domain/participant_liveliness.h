@@ -45,3 +45,8 @@ DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_resumeI(DDS_DomainParticipantL
 DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_shutdownI(DDS_DomainParticipantLocatorPing *self,
                                                             REDAWorker *worker);
 void DDS_DomainParticipantLocatorPing_finalizeI(DDS_DomainParticipantLocatorPing *self, REDAWorker *worker);
+
+// The participant's own entries to pausing and restarting locator pinging: BAD_PARAMETER for a
+// null participant, ERROR when it has no locator ping channel or the channel refuses.
+DDS_ReturnCode_t DDS_DomainParticipant_suspend_locator_pingI(DDS_DomainParticipant *self);
+DDS_ReturnCode_t DDS_DomainParticipant_resume_locator_pingI(DDS_DomainParticipant *self);

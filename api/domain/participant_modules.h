@@ -28,6 +28,9 @@
 #include "transports/shmem.h"
 #include "transports/udp_property.h"
 #include "presentation/values/value_types.h"
+#include "transports/intra.h"
+#include "transports/shmem.h"
+#include "transports/udp_property.h"
 
 struct PRESPsService;
 struct PRESPsServiceStatusListener;
@@ -188,6 +191,9 @@ struct DDS_DomainParticipantPresentation {
   DDS_Long _reachabilityLeaseInfinite;
   // The discovery configuration the participant runs with (discovery_config of the QoS).
   DDS_DiscoveryConfigQosPolicy _discoveryConfig;
+  // The identity and permissions tokens lent to the presentation participant, which keeps them in
+  // its property: their arrays live until finalize.
+  PRESDataHolder _securityTokens[2];
 };
 
 // Discovery: the plug-in manager and the built-in participant and endpoint discovery plug-ins.

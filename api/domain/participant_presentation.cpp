@@ -116,21 +116,25 @@ bool isMulticastGroup(const QEXNetioLocator &locator) {
   return (a[12] & 0xF0) == 0xE0;
 }
 
-// The identity token and the permissions token lent to the property; undone by releaseTokens.
-DDS_ReturnCode_t lendTokens(PRESParticipantProperty *property, const DDS_DataHolder *tokens) {
+// The identity token and the permissions token lent to the record, whose copies the property
+// gets; released by releaseTokens.
+DDS_ReturnCode_t lendTokens(DDS_DomainParticipantPresentation *self, PRESParticipantProperty *property,
+                            const DDS_DataHolder *tokens) {
   if (tokens == nullptr) {
     return DDS_RETCODE_OK;
   }
-  DDS_ReturnCode_t rc = DDS_DataHolder_to_presentationI(&tokens[0], &property->parameter.identityToken);
+  DDS_ReturnCode_t rc = DDS_DataHolder_to_presentationI(&tokens[0], &self->_securityTokens[0]);
   if (rc == DDS_RETCODE_OK) {
-    rc = DDS_DataHolder_to_presentationI(&tokens[1], &property->parameter.permissionsToken);
+    rc = DDS_DataHolder_to_presentationI(&tokens[1], &self->_securityTokens[1]);
   }
+  property->parameter.identityToken = self->_securityTokens[0];
+  property->parameter.permissionsToken = self->_securityTokens[1];
   return rc;
 }
 
-void releaseTokens(PRESParticipantProperty *property) {
-  DDS_DataHolder_finalize_presentationI(&property->parameter.identityToken);
-  DDS_DataHolder_finalize_presentationI(&property->parameter.permissionsToken);
+void releaseTokens(DDS_DomainParticipantPresentation *self) {
+  DDS_DataHolder_finalize_presentationI(&self->_securityTokens[0]);
+  DDS_DataHolder_finalize_presentationI(&self->_securityTokens[1]);
 }
 
 }  // namespace
@@ -161,7 +165,6 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
   }
 
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  bool tokensLent = false;
   PRESParticipantProperty *property = nullptr;
   if (QEXOsapiHeap_allocateStructure(&property, "PRESParticipantProperty") == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "participant property");
@@ -233,8 +236,8 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
       property->facadeProperty.generatorProperty.messageProtectionEnabled = 1;
       property->facadeProperty.interpreterProperty.rtpsProtected = 1;
     }
-    tokensLent = true;
-    rc = lendTokens(property, security_tokens);
+    property->securityEnabled = 1;
+    rc = lendTokens(self, property, security_tokens);
     if (rc != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "security tokens");
       goto done;
@@ -260,17 +263,20 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
     DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "QoS");
     goto done;
   }
-  self->_discoveryConfig = qos->discovery_config;
+  if (DDS_DiscoveryConfigQosPolicy_copy(&self->_discoveryConfig, &qos->discovery_config) == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "discovery_config");
+    rc = DDS_RETCODE_ERROR;
+    goto done;
+  }
 
 done:
   if (property != nullptr) {
     DDS_DomainParticipantPresentation_free_property_listI(property);
-    if (tokensLent) {
-      releaseTokens(property);
-    }
     QEXOsapiHeap_freeStructure(property);
   }
   if (rc != DDS_RETCODE_OK) {
+    // The receive facade of a made presentation participant shuts down only once woken.
+    DDS_DomainParticipantPresentation_wakeup(self, worker);
     DDS_DomainParticipantPresentation_prefinalize(self, worker);
     DDS_DomainParticipantPresentation_finalize(self, worker);
   }
@@ -384,6 +390,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_finalize(DDS_DomainParticipan
     }
   }
   self->_presentationParticipant = nullptr;
+  releaseTokens(self);
   DDS_TransportUnicastQosPolicy_finalize(&self->_cachedDefaultUnicast);
   DDS_DiscoveryQosPolicy_finalize(&self->_cachedDiscovery);
   DDS_TransportMulticastMappingQosPolicy_finalize(&self->_cachedMulticastMapping);

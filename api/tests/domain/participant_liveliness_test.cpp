@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "api/domain/domain_participant.h"
@@ -171,6 +172,17 @@ TEST_F(ParticipantLivelinessTest, LocatorPingEnablesSuspendsResumesAndShutsDown)
     EXPECT_EQ(DDS_DomainParticipantLocatorPing_resumeI(&ping_), DDS_RETCODE_OK);
   }
   EXPECT_EQ(DDS_DomainParticipantLocatorPing_suspendI(nullptr), DDS_RETCODE_BAD_PARAMETER);
+  // The participant's entries reach its own record's channel.
+  {
+    auto participant = std::make_unique<DDS_DomainParticipant>();
+    EXPECT_EQ(DDS_DomainParticipant_suspend_locator_pingI(participant.get()), DDS_RETCODE_ERROR);
+    participant->_locatorPing.channel = ping_.channel;
+    EXPECT_EQ(DDS_DomainParticipant_suspend_locator_pingI(participant.get()), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_resume_locator_pingI(participant.get()), DDS_RETCODE_OK);
+    participant->_locatorPing.channel = nullptr;
+    EXPECT_EQ(DDS_DomainParticipant_resume_locator_pingI(participant.get()), DDS_RETCODE_ERROR);
+    EXPECT_EQ(DDS_DomainParticipant_suspend_locator_pingI(nullptr), DDS_RETCODE_BAD_PARAMETER);
+  }
   EXPECT_EQ(DDS_DomainParticipantLocatorPing_resumeI(nullptr), DDS_RETCODE_BAD_PARAMETER);
   {
     ApiLogCapture log;
