@@ -26,6 +26,10 @@ DDS_ReturnCode_t DDS_DomainParticipantService_initialize(
     REDAExclusiveArea *table_ea, REDAExclusiveArea *remote_ea, REDAExclusiveArea *blocking_ea, QEXClock *clock,
     REDAWorkerFactory *worker_factory, REDAWorker *worker);
 DDS_ReturnCode_t DDS_DomainParticipantService_enable(DDS_DomainParticipantService *self, REDAWorker *worker);
+// prefinalize (declared with the participant record) takes the service out of the presentation
+// participant and shuts it down; an active presentation participant gives its services up only
+// once it was woken for shutdown, so deletion wakes it first. A service the participant does not
+// hold (its registration failed) is shut down without touching the one registered under its id.
 // PRECONDITION_NOT_MET while the service still has a publisher or subscriber group.
 DDS_ReturnCode_t DDS_DomainParticipantService_checkShutdownPrecondition(DDS_DomainParticipantService *self,
                                                                         PRESParticipant *participant,
