@@ -338,8 +338,13 @@ TEST_F(ParticipantPairTest, ThreeCyclesOfCreateEnableFinalizeLeaveNoThreadBehind
     EXPECT_EQ(first->participant()->_participantId.load(), 0);
     EXPECT_EQ(second->participant()->_participantId.load(), 1);
     EXPECT_GT(threadNames().size(), countBefore);
-    first->destroy();
-    second->destroy();
+    {
+      // The receive side is left no entry port of the index's reservations.
+      ApiLogCapture log;
+      first->destroy();
+      second->destroy();
+      EXPECT_EQ(log.count("unremoved EP"), 0) << log.text();
+    }
     EXPECT_EQ(first->configuratorFinalizeResult(), DDS_RETCODE_OK);
     EXPECT_EQ(second->configuratorFinalizeResult(), DDS_RETCODE_OK);
     sides_.clear();
