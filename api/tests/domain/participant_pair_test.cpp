@@ -219,6 +219,14 @@ TEST_F(ParticipantPairTest, AutomaticIndexesZeroAndOneWithTheirPortsLocatorsQosA
     // The liveliness channel keeps the QoS's inter-participant data limit.
     ASSERT_NE(p->_liveliness.channel, nullptr);
     EXPECT_EQ(p->_liveliness.keptResourceLimit, default_.resource_limits.inter_participant_data_max_length);
+    const PRESInterParticipantProperty &channel = p->_liveliness.channel->property;
+    EXPECT_EQ(channel.maxInterParticipantDataLength, default_.resource_limits.inter_participant_data_max_length);
+    EXPECT_EQ(channel.serviceId, DDS_DOMAIN_PARTICIPANT_SERVICE_ID);
+    EXPECT_EQ(channel.isReaderReliable,
+              default_.discovery_config.participant_message_reader_reliability_kind == 1 ? 1 : 0);
+    // The default reachability lease is infinite: no locator ping channel.
+    EXPECT_EQ(default_.discovery_config.locator_reachability_lease_duration.sec, DDS_DURATION_INFINITE_SEC);
+    EXPECT_EQ(p->_locatorPing.channel, nullptr);
   }
 }
 
@@ -384,6 +392,17 @@ TEST_F(ParticipantPairTest, FailuresPartWayRunTheFinalizeChainAndLeaveNoThreadBe
     sides_.clear();
     EXPECT_EQ(threadNames().size(), countBefore) << "a thread of the participants outlived them";
   }
+}
+
+// (Enabling the channel needs the participant's service-request writer, which the built-in
+// service-request channel brings with the built-in entities.)
+TEST_F(ParticipantPairTest, FiniteReachabilityLeaseMakesALocatorPingChannelThatTheChainDeletes) {
+  qos_.discovery_config.locator_reachability_lease_duration = {30, 0};
+  ParticipantModules *side = make();
+  ASSERT_NE(side, nullptr);
+  EXPECT_NE(side->participant()->_locatorPing.channel, nullptr);
+  side->destroy();
+  EXPECT_EQ(side->participant(), nullptr);
 }
 
 TEST_F(ParticipantPairTest, ExplicitParticipantIdTwoNamesTheCleanupThreadAndTakesItsPorts) {
