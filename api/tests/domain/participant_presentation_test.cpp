@@ -470,6 +470,8 @@ TEST_F(PresentationModuleTest, FinalizeLeavesTheRecordAsTheParticipantAllocatedI
 
 TEST_F(PresentationModuleTest, EveryAllocationFailureOfTheCreationFailsItAndLeavesNothingBehind) {
   // The cleanup thread of the database allocates on its own; only this thread's allocations fail.
+  // A property list, whose lending to the presentation participant's property allocates.
+  addProperty("some.name", "some value");
   const int threads = threadCount();
   DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
   const int64_t count = countAllocations([&] { rc = initialize(); });
