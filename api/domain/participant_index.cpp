@@ -210,11 +210,11 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
     return DDS_RETCODE_ERROR;
   }
 
-  // The multicast lists and their entry ports.
+  // The multicast lists and their entry ports: at most one metatraffic multicast locator.
   char metatrafficAliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = "";
   PRESLocatorQosPolicy metatrafficMulticast{};
   if (DDS_DiscoveryQosPolicy_to_multicast_locators(&self->_cachedDiscovery, &metatrafficMulticast, metatrafficAliases,
-                                                   &ports, PRES_MULTICAST_LOCATOR_LIST_MAX_SIZE, domainId,
+                                                   &ports, 1, domainId,
                                                    self->_configurator, worker) != DDS_RETCODE_OK) {
     DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "determine multicast transport locators");
     return DDS_RETCODE_ERROR;
