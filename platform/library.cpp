@@ -154,11 +154,8 @@ int searchObjectText(struct dl_phdr_info *info, size_t, void *data) {
 
 int QEXOsapiLibrary_isCodeAddress(const void *address) {
   if (address == nullptr) return 0;
-  Dl_info info{};
-  if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
-    return 0;  // in no loaded object: the heap, a stack or unmapped memory
-  }
-  // dladdr also places data addresses in their object: only an executable segment is code.
+  // Only an executable load segment of a loaded object is code: the heap, a stack, a data word
+  // and unmapped memory lie in none.
   CodeSearch search{reinterpret_cast<uintptr_t>(address), false};
   dl_iterate_phdr(&searchObjectText, &search);
   return search.inText ? 1 : 0;

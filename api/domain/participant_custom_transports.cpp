@@ -7,13 +7,13 @@
 
 #include "api/base/api_log.h"
 #include "api/domain/domain_participant.h"
+#include "api/domain/participant_plugin_loader.h"
 #include "api/domain/participant_transport_properties.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_transport_support.h"
 #include "netio/configurator.h"
 #include "platform/library.h"
-#include "platform/string_utility.h"
 
 namespace {
 
@@ -77,40 +77,27 @@ struct EntryScratch {
 DDS_ReturnCode_t findCreateFunction(DDS_DomainParticipantConfigurator *self, int slot, const char *entry,
                                     EntryScratch *scratch, const DDS_PropertyQosPolicy *properties,
                                     ZOVA_Transport_create_plugin *create_out) {
-  const char *address = lookup(properties, scratch->name(entry, ".create_function_ptr"));
-  if (address != nullptr) {
-    void *pointer = nullptr;
-    if (!QEXOsapiUtility_hexStringToPointer(address, &pointer) || !QEXOsapiLibrary_isCodeAddress(pointer)) {
-      DDSLog_error(SUB, SETUP_METHOD, &LOG_GET_FAILURE_s, "transport plugin create function pointer from property");
-      return DDS_RETCODE_ERROR;
-    }
-    *create_out = reinterpret_cast<ZOVA_Transport_create_plugin>(pointer);
-    return DDS_RETCODE_OK;
-  }
-  const char *library = lookup(properties, scratch->name(entry, ".library"));
-  if (library == nullptr) {
-    DDSLog_error(SUB, SETUP_METHOD, &LOG_GET_FAILURE_s,
-                 "transport plugin library from property. Check that your transport plugin prefix begins with "
-                 "\"dds.transport.\"");
-    return DDS_RETCODE_ERROR;
-  }
-  QEXOsapiLibrary handle = QEXOsapiLibrary_open(library, QEXOsapiLibrary_MODE_NOW);
-  if (handle == nullptr) {
-    DDSLog_error(SUB, SETUP_METHOD, &LOG_ANY_FAILURE_s, "failed to load library");
-    return DDS_RETCODE_ERROR;
-  }
-  self->customPluginLibraries[slot] = handle;
-  const char *function = lookup(properties, scratch->name(entry, ".create_function"));
-  if (function == nullptr) {
-    DDSLog_error(SUB, SETUP_METHOD, &LOG_GET_FAILURE_s, "transport plugin create function from property");
-    return DDS_RETCODE_ERROR;
-  }
-  void *symbol = QEXOsapiLibrary_getSymbolAddress(handle, function);
-  if (symbol == nullptr) {
-    DDSLog_error(SUB, SETUP_METHOD, &LOG_GET_FAILURE_s, "pointer to transport plugin create function");
-    return DDS_RETCODE_ERROR;
-  }
-  *create_out = reinterpret_cast<ZOVA_Transport_create_plugin>(symbol);
+  static const DDS_PluginLoaderLog LOG = {
+      SUB,
+      SETUP_METHOD,
+      &LOG_GET_FAILURE_s,
+      "transport plugin create function pointer from property",
+      &LOG_GET_FAILURE_s,
+      "transport plugin library from property. Check that your transport plugin prefix begins with "
+      "\"dds.transport.\"",
+      &LOG_ANY_FAILURE_s,
+      "failed to load library",
+      &LOG_GET_FAILURE_s,
+      "transport plugin create function from property",
+      &LOG_GET_FAILURE_s,
+      "pointer to transport plugin create function",
+  };
+  QEXOsapiLibrary library = nullptr;
+  void *function =
+      DDS_PluginLoader_findCreateFunction(properties, entry, scratch->text, scratch->size, &LOG, &library);
+  if (function == nullptr) return DDS_RETCODE_ERROR;
+  self->customPluginLibraries[slot] = library;
+  *create_out = reinterpret_cast<ZOVA_Transport_create_plugin>(function);
   return DDS_RETCODE_OK;
 }
 
@@ -148,11 +135,6 @@ DDS_ReturnCode_t loadEntry(DDS_DomainParticipantConfigurator *self, DDS_DomainPa
 
   DDS_ReturnCode_t rc = DDS_PropertyQosPolicyHelper_get_properties_without_prefix(
       properties, &scratch.policy.value, scratch.name(entry, "."), DDS_BOOLEAN_TRUE);
-  // The collection reports only its copy: a "prefix" property it could not add is a collection
-  // that failed too (the plug-in would be made without its prefix).
-  if (rc == DDS_RETCODE_OK && DDS_PropertyQosPolicyHelper_lookup_property(&scratch.policy, "prefix") == nullptr) {
-    rc = DDS_RETCODE_OUT_OF_RESOURCES;
-  }
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, SETUP_METHOD, &LOG_GET_FAILURE_s, "plugin specific properties from property qos");
     return rc;

@@ -6,11 +6,11 @@
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/participant_discovery.h"
+#include "api/domain/participant_plugin_loader.h"
 #include "korvane/dds_discovery_plugin.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_string_seq.h"
 #include "platform/library.h"
-#include "platform/string_utility.h"
 
 namespace {
 
@@ -67,41 +67,26 @@ ParticipantKind participantKind(DDS_DomainParticipantConfigurator *self, const c
 template <typename CreateFunction, typename K>
 CreateFunction findCreateFunction(const K &k, DDS_PropertyQosPolicy *properties, const char *entry, int slot,
                                   char *text, size_t textSize) {
-  DDS_Property_t *pointer = DDS_PropertyQosPolicyHelper_lookup_property_with_prefix(properties, entry,
-                                                                                    "create_function_ptr");
-  if (pointer != nullptr) {
-    void *address = nullptr;
-    if (pointer->value == nullptr || !QEXOsapiUtility_hexStringToPointer(pointer->value, &address) ||
-        !QEXOsapiLibrary_isCodeAddress(address)) {
-      DDSLog_error(SUB, k.method, &LOG_GET_FAILURE_s, "discovery plugin create function pointer from property");
-      return nullptr;
-    }
-    return reinterpret_cast<CreateFunction>(address);
-  }
-  DDS_Property_t *library = DDS_PropertyQosPolicyHelper_lookup_property_with_prefix(properties, entry, "library");
-  if (library == nullptr || library->value == nullptr) {
-    std::snprintf(text, textSize, "%s.library", entry);
-    DDSLog_error(SUB, k.method, &LOG_GET_FAILURE_s, text);
-    return nullptr;
-  }
-  k.libraries[slot] = QEXOsapiLibrary_open(library->value, QEXOsapiLibrary_MODE_NOW);
-  if (k.libraries[slot] == nullptr) {
-    DDSLog_error(SUB, k.method, &DDS_LOG_ANY_FAILURE_s, "failed to load library");
-    return nullptr;
-  }
-  DDS_Property_t *function =
-      DDS_PropertyQosPolicyHelper_lookup_property_with_prefix(properties, entry, "create_function");
-  if (function == nullptr || function->value == nullptr) {
-    std::snprintf(text, textSize, "%s.create_function", entry);
-    DDSLog_error(SUB, k.method, &LOG_GET_FAILURE_s, text);
-    return nullptr;
-  }
-  void *symbol = QEXOsapiLibrary_getSymbolAddress(k.libraries[slot], function->value);
-  if (symbol == nullptr) {
-    DDSLog_error(SUB, k.method, &LOG_GET_FAILURE_s, "pointer to discovery plugin create function");
-    return nullptr;
-  }
-  return reinterpret_cast<CreateFunction>(symbol);
+  // A null text logs the name of the missing property.
+  const DDS_PluginLoaderLog log = {
+      SUB,
+      k.method,
+      &LOG_GET_FAILURE_s,
+      "discovery plugin create function pointer from property",
+      &LOG_GET_FAILURE_s,
+      nullptr,
+      &DDS_LOG_ANY_FAILURE_s,
+      "failed to load library",
+      &LOG_GET_FAILURE_s,
+      nullptr,
+      &LOG_GET_FAILURE_s,
+      "pointer to discovery plugin create function",
+  };
+  QEXOsapiLibrary library = nullptr;
+  void *function = DDS_PluginLoader_findCreateFunction(properties, entry, text, textSize, &log, &library);
+  if (function == nullptr) return nullptr;
+  k.libraries[slot] = library;
+  return reinterpret_cast<CreateFunction>(function);
 }
 
 // Deletes the plug-in of a slot and closes its library.

@@ -24,8 +24,8 @@ DDS_ReturnCode_t ZOVA_Discovery_Support_register_endpoint_plugin(DDS_DomainParti
                                                                 ZOVA_Discovery_EndpointPlugin *discovery_plugin);
 }
 
-// At most this many plug-ins of each kind are loaded.
-inline constexpr int DDS_DOMAIN_PARTICIPANT_DISCOVERY_PLUGIN_MAX = 8;
+// At most this many plug-ins of each kind are loaded: one per slot of the configurator's arrays.
+inline constexpr int DDS_DOMAIN_PARTICIPANT_DISCOVERY_PLUGIN_MAX = DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX;
 
 inline constexpr const char *DDS_DOMAIN_PARTICIPANT_ENDPOINT_DISCOVERY_LOAD_PLUGINS_PROPERTY =
     "dds.discovery.endpoint.load_plugins";

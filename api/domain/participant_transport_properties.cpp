@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +81,6 @@ const char *lookup(const DDS_PropertyQosPolicy *properties, const char *prefix, 
 // An integer text: optional sign, decimal, 0x hexadecimal or 0 octal, read up to the first
 // character that is not part of it; no digits give 0; clamped to the 32-bit signed range.
 int32_t readNumber(const char *text) {
-  errno = 0;
   long long v = std::strtoll(text, nullptr, 0);
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
@@ -92,7 +90,6 @@ int32_t readNumber(const char *text) {
 // The same text into an unsigned 32-bit value: above the range clamps to all ones, a negative
 // value takes the bits of its signed clamp.
 uint32_t readUnsigned(const char *text) {
-  errno = 0;
   long long v = std::strtoll(text, nullptr, 0);
   if (v > static_cast<long long>(UINT32_MAX)) return UINT32_MAX;
   if (v < INT32_MIN) return static_cast<uint32_t>(INT32_MIN);

@@ -9,9 +9,9 @@
 #include "api/builtin/subscription_builtin_topic.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
+#include "api/domain/participant_plugin_loader.h"
 #include "platform/heap.h"
 #include "platform/library.h"
-#include "platform/string_utility.h"
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
@@ -37,45 +37,27 @@ DDS_Property_t *lookup(const DDS_DomainParticipantQos *qos, const char *name) {
 
 // The create function named by the properties of suite prefix name: the address set in code
 // (which must lie in a loaded object's code), else the function exported by the library. Null
-// after the log of what is missing. The library is never closed.
+// after the log of what is missing. A library the function came from is never closed.
 TrustPluginSuite_CreateFunction findCreateFunction(const DDS_DomainParticipantQos *qos, const char *name,
                                                    char *buffer, size_t bufferSize, const char *METHOD) {
-  std::snprintf(buffer, bufferSize, "%s.create_function_ptr", name);
-  if (const DDS_Property_t *pointer = lookup(qos, buffer)) {
-    void *address = nullptr;
-    // An address arrives as text: it is called only when it is the start of loaded code, never
-    // a heap, stack or data address.
-    if (!QEXOsapiUtility_hexStringToPointer(pointer->value, &address) || !QEXOsapiLibrary_isCodeAddress(address)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "security plugin create function pointer from property");
-      return nullptr;
-    }
-    return reinterpret_cast<TrustPluginSuite_CreateFunction>(address);
-  }
-  std::snprintf(buffer, bufferSize, "%s.library", name);
-  const DDS_Property_t *library = lookup(qos, buffer);
-  if (library == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_GET_FAILURE_s,
-                 "security plugin library from property. Check that your security plugin prefix begins with "
-                 "com.qex.serv.");
-    return nullptr;
-  }
-  QEXOsapiLibrary handle = QEXOsapiLibrary_open(library->value, QEXOsapiLibrary_MODE_NOW);
-  if (handle == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "failed to load library");
-    return nullptr;
-  }
-  std::snprintf(buffer, bufferSize, "%s.create_function", name);
-  const DDS_Property_t *function = lookup(qos, buffer);
-  if (function == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "security plugin create function from property");
-    return nullptr;
-  }
-  void *symbol = QEXOsapiLibrary_getSymbolAddress(handle, function->value);
-  if (symbol == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "pointer to security plugin create function");
-    return nullptr;
-  }
-  return reinterpret_cast<TrustPluginSuite_CreateFunction>(symbol);
+  const DDS_PluginLoaderLog log = {
+      SUB,
+      METHOD,
+      &DDS_LOG_GET_FAILURE_s,
+      "security plugin create function pointer from property",
+      &QEX_LOG_GET_FAILURE_s,
+      "security plugin library from property. Check that your security plugin prefix begins with "
+      "com.qex.serv.",
+      &DDS_LOG_ANY_FAILURE_s,
+      "failed to load library",
+      &QEX_LOG_GET_FAILURE_s,
+      "security plugin create function from property",
+      &QEX_LOG_GET_FAILURE_s,
+      "pointer to security plugin create function",
+  };
+  QEXOsapiLibrary library = nullptr;
+  void *function = DDS_PluginLoader_findCreateFunction(&qos->property, name, buffer, bufferSize, &log, &library);
+  return reinterpret_cast<TrustPluginSuite_CreateFunction>(function);
 }
 
 }  // namespace
@@ -104,9 +86,7 @@ DDS_ReturnCode_t DDS_DomainParticipantTrustPlugins_initialize(DDS_DomainParticip
     }
     std::snprintf(buffer, bufferSize, "%s.", name);
     if (DDS_PropertyQosPolicyHelper_get_properties_without_prefix(&qos->property, &suiteProperties.value, buffer,
-                                                                  DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK ||
-        // The helper answers for the copy only: a "prefix" it could not add is a failure too.
-        DDS_PropertyQosPolicyHelper_lookup_property(&suiteProperties, "prefix") == nullptr) {
+                                                                  DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "plugin specific properties from property qos");
       break;
     }

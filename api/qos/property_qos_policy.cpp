@@ -489,7 +489,9 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_without_prefix(const
                                            "error associating a value for the prefix property"};
   const AppendFailure failure = appendProperty(properties, 1, "prefix", name_prefix, DDS_BOOLEAN_FALSE);
   if (failure != AppendFailure::none) {
+    // The append has given back what it took; a collection without its prefix is no collection.
     DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, kFailures[static_cast<int>(failure)]);
+    return result == DDS_RETCODE_OK ? DDS_RETCODE_OUT_OF_RESOURCES : result;
   }
   return result;
 }

@@ -228,6 +228,8 @@ TEST_F(Loader, MissingLibraryFunctionNameOrBadAddressFailsTheEnabling) {
     EXPECT_EQ(DDS_RETCODE_ERROR, load());
     EXPECT_EQ(1, log.count(c.message));
     EXPECT_EQ(c.created, configurator.customPlugins[0] != nullptr) << "created but not installed";
+    // A library without the create function is closed at once: only a found one takes the slot.
+    EXPECT_EQ(c.created, configurator.customPluginLibraries[0] != nullptr);
     EXPECT_EQ(nullptr, configurator.customPlugins[1]) << "the later entry is not loaded";
     EXPECT_EQ(0, g_inProgramCreated);
     DDS_DomainParticipantConfigurator_cleanup_custom_transports(&configurator, nullptr, worker);

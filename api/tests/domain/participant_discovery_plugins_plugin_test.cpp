@@ -150,6 +150,8 @@ TEST_F(DiscoveryPluginLoadingTest, EntriesThatNameNoCreateFunction) {
     EXPECT_EQ(DDS_RETCODE_ERROR, loadEndpoints());
     EXPECT_TRUE(log_.contains(c.message)) << log_.text();
     EXPECT_EQ(0, g_calls.created);
+    // A library without the create function is closed at once, before any clean-up.
+    EXPECT_EQ(0, slotsInUse());
     DDS_DomainParticipantConfigurator_cleanup_unregistered_discovery_plugins(&g_configurator);
     EXPECT_EQ(0, slotsInUse());
   }

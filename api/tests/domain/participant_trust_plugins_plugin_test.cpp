@@ -184,6 +184,46 @@ TEST(TrustPlugins, EachMissingPieceFailsWithItsMessage) {
   EXPECT_TRUE(log.contains("!create security plugin")) << log.text();
 }
 
+// A library that was opened but gives no create function is closed again. The library is one no
+// other test of this program opens, so it is loaded only while the loading holds it.
+TEST(TrustPlugins, ALibraryWithoutTheCreateFunctionIsClosedAgain) {
+  const std::string other = std::string(KORVANE_API_TEST_PLUGIN_DIR) + "/libkorvane_test_discovery_user_plugin.so";
+  auto loaded = [&] {
+    void *handle = dlopen(other.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+  };
+  ASSERT_FALSE(loaded());
+  {
+    // The library opens and loads at all: its open handle is seen.
+    void *handle = dlopen(other.c_str(), RTLD_NOW);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    EXPECT_TRUE(loaded());
+    dlclose(handle);
+    ASSERT_FALSE(loaded());
+  }
+  struct Case {
+    const char *name;
+    const char *createFunction;  // null: no ".create_function"
+    const char *message;
+  };
+  const Case cases[] = {
+      {"no create function", nullptr, "!get security plugin create function from property"},
+      {"unknown create function", "no_such_function", "!get pointer to security plugin create function"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ApiLogCapture log;
+    Qos q;
+    q.add("com.qex.serv.load_plugin", "com.qex.serv.sec").add("com.qex.serv.sec.library", other);
+    if (c.createFunction != nullptr) q.add("com.qex.serv.sec.create_function", c.createFunction);
+    Record r;
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipantTrustPlugins_initialize(&r.plugins, &q.qos));
+    EXPECT_TRUE(log.contains(c.message)) << log.text();
+    EXPECT_FALSE(loaded());
+  }
+}
+
 TEST(TrustPlugins, ASuiteMissingThreeRequiredOperationsNamesEachAndStaysForTheCleanUp) {
   SuiteLibrary lib(kIncompleteLibrary);
   ASSERT_NE(lib.control, nullptr);

@@ -20,6 +20,7 @@
 #include "korvane/dds_string.h"
 #include "xml/save_context.h"
 #include "platform/heap.h"
+#include "platform/tests/heap_failure.h"
 #include "presentation/values/property.h"
 
 namespace {
@@ -312,6 +313,53 @@ TEST_F(PropertyPolicyTest, ExtractionByPrefixWithAndWithoutTheCase) {
   EXPECT_EQ(std::vector<std::string>(
                 {"DDS_PropertyQosPolicyHelper_get_properties:ERROR: Bad parameter: name_prefix\n"}),
             lines());
+}
+
+// A heap failure anywhere in the extraction fails it, the appending of "prefix" too (its last two
+// allocations are the prefix's name and value): a collection reported OK always ends with the prefix.
+TEST_F(PropertyPolicyTest, ExtractionByPrefixFailsWithEveryHeapFailure) {
+  DDS_PropertyQosPolicy p;
+  add(p, "dds.transport.a", "1");
+  add(p, "other", "2");
+  add(p, "dds.transport.b", "3");
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  auto collect = [&](DDS_PropertySeq &out) {
+    rc = DDS_PropertyQosPolicyHelper_get_properties_without_prefix(&p, &out, "dds.transport.", DDS_BOOLEAN_FALSE);
+  };
+  int64_t made = 0;
+  {
+    DDS_PropertySeq out;
+    made = korvane::test::countAllocations([&] { collect(out); });
+    ASSERT_EQ(DDS_RETCODE_OK, rc);
+    EXPECT_EQ(std::vector<std::string>({"a=1", "b=3", "prefix=dds.transport."}), texts(out));
+  }
+  ASSERT_GE(made, 2);
+  for (int64_t n = 0; n < made; ++n) {
+    SCOPED_TRACE(n);
+    log_.clear();
+    DDS_PropertySeq out;
+    ASSERT_TRUE(korvane::test::failAllocation(n, [&] { collect(out); }));
+    EXPECT_NE(DDS_RETCODE_OK, rc) << ::testing::PrintToString(texts(out));
+  }
+  const struct {
+    int64_t failing;
+    const char *heapLine;
+    const char *line;
+  } prefixFailures[] = {
+      {made - 2, "QEXOsapiHeap_allocateString:!malloc 7 bytes\n",
+       "DDS_PropertyQosPolicyHelper_get_properties_without_prefix:!error adding name of the prefix property\n"},
+      {made - 1, "QEXOsapiHeap_allocateString:!malloc 15 bytes\n",
+       "DDS_PropertyQosPolicyHelper_get_properties_without_prefix:!error associating a value for the prefix property\n"},
+  };
+  for (const auto &c : prefixFailures) {
+    SCOPED_TRACE(c.line);
+    log_.clear();
+    DDS_PropertySeq out;
+    ASSERT_TRUE(korvane::test::failAllocation(c.failing, [&] { collect(out); }));
+    EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, rc);
+    EXPECT_EQ(std::vector<std::string>({c.heapLine, c.line}), lines());
+    EXPECT_EQ(std::vector<std::string>({"a=1", "b=3"}), texts(out));  // the partial prefix given back
+  }
 }
 
 // The whole address is written: a high 64-bit address reads back as itself.
