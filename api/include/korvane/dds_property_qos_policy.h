@@ -75,7 +75,7 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties(const DDS_PropertyQo
                                                             DDS_PropertySeq *properties, const char *name_prefix);
 // As get_properties with the prefix cut off the copied names (matched ignoring the case of
 // letters when ignore_case is set), then one more property named "prefix" whose value is the
-// prefix. Gives the result of the copy.
+// prefix. Gives the result of the copy, or OUT_OF_RESOURCES when "prefix" could not be added.
 DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_without_prefix(const DDS_PropertyQosPolicy *policy,
                                                                            DDS_PropertySeq *properties,
                                                                            const char *name_prefix,
