@@ -25,6 +25,28 @@ DDS_DomainParticipantDatabaseListener *listenerOf(void *param) {
 bool threadHasEnded(const QEXEventActiveDatabase *activeDatabase) {
   return activeDatabase->thread == nullptr || activeDatabase->thread->exited.load(std::memory_order_acquire) != 0;
 }
+// Stops the cleanup thread (when prefinalize did not, or timed out) and waits for its end without
+// limit: the thread uses the listener, the semaphore and the timer until it has ended.
+void joinThread(DDS_DomainParticipantDatabase *self, REDAWorker *worker, const char *method) {
+  QEXEventActiveDatabase *activeDatabase = self->activeDatabase;
+  if (self->threadEnded == 0) {
+    if (activeDatabase->state.load(std::memory_order_acquire) == QEX_EVENT_THREAD_STATE_RUNNING &&
+        !QEXEventActiveDatabase_shutdown(activeDatabase, worker)) {
+      DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "shut down database");
+    }
+    // A thread that stopped on its own has given the semaphore already.
+    if (QEXOsapiSemaphore_take(self->shutdownSemaphore, nullptr) == QEX_OSAPI_SEMAPHORE_STATUS_OK) {
+      self->threadEnded = 1;
+    } else {
+      DDSLog_error(SUB, method, &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
+    }
+  }
+  // The end report runs before the thread marks itself stopped.
+  while (self->threadEnded != 0 &&
+         activeDatabase->state.load(std::memory_order_acquire) != QEX_EVENT_THREAD_STATE_STOPPED) {
+    QEXOsapiThread_sleep(&kStopCheckPeriod);
+  }
+}
 }  // namespace
 
 DDS_ReturnCode_t DDS_DomainParticipantDatabase_initialize(DDS_DomainParticipantDatabase *self, DDS_DomainId_t domainId,
@@ -131,6 +153,14 @@ DDS_ReturnCode_t DDS_DomainParticipantDatabase_prefinalize(DDS_DomainParticipant
   return DDS_RETCODE_ERROR;
 }
 
+DDS_Boolean DDS_DomainParticipantDatabase_join_threadI(DDS_DomainParticipantDatabase *self, REDAWorker *worker) {
+  if (self == nullptr || self->activeDatabase == nullptr) {
+    return DDS_BOOLEAN_TRUE;
+  }
+  joinThread(self, worker, "DDS_DomainParticipantDatabase_join_threadI");
+  return self->threadEnded != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantDatabase_finalize(DDS_DomainParticipantDatabase *self, REDAWorker *worker) {
   static const char *const METHOD = "DDS_DomainParticipantDatabase_finalize";
   if (self == nullptr) {
@@ -140,25 +170,7 @@ DDS_ReturnCode_t DDS_DomainParticipantDatabase_finalize(DDS_DomainParticipantDat
   bool threadGone = true;
   if (self->activeDatabase != nullptr) {
     QEXEventActiveDatabase *activeDatabase = self->activeDatabase;
-    // The thread uses the listener, the semaphore and the timer until it has ended: stop it (when
-    // prefinalize did not, or timed out) and wait for its end without limit before freeing them.
-    if (self->threadEnded == 0) {
-      if (activeDatabase->state.load(std::memory_order_acquire) == QEX_EVENT_THREAD_STATE_RUNNING &&
-          !QEXEventActiveDatabase_shutdown(activeDatabase, worker)) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "shut down database");
-      }
-      // A thread that stopped on its own has given the semaphore already.
-      if (QEXOsapiSemaphore_take(self->shutdownSemaphore, nullptr) == QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-        self->threadEnded = 1;
-      } else {
-        DDSLog_error(SUB, METHOD, &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
-      }
-    }
-    // The end report runs before the thread marks itself stopped; delete refuses until then.
-    while (self->threadEnded != 0 &&
-           activeDatabase->state.load(std::memory_order_acquire) != QEX_EVENT_THREAD_STATE_STOPPED) {
-      QEXOsapiThread_sleep(&kStopCheckPeriod);
-    }
+    joinThread(self, worker, METHOD);
     self->activeDatabase = nullptr;
     if (!QEXEventActiveDatabase_delete(activeDatabase, worker)) {
       DDSLog_error(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "database");

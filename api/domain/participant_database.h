@@ -47,6 +47,10 @@ void DDS_DomainParticipantDatabase_attach_presentationI(DDS_DomainParticipantDat
 // Asks the cleanup thread to stop and waits for it at most the shutdown time-out: 0, ERROR when
 // the database refused to shut down, TIMEOUT when the thread did not end in time.
 DDS_ReturnCode_t DDS_DomainParticipantDatabase_prefinalize(DDS_DomainParticipantDatabase *self, REDAWorker *worker);
+// Stops the cleanup thread and waits for its end without limit, leaving the database in place:
+// what the thread finalizes on its way out (a network configurator whose shutdown timed out) is
+// then complete and can be deleted before the database is. True once the thread has ended.
+DDS_Boolean DDS_DomainParticipantDatabase_join_threadI(DDS_DomainParticipantDatabase *self, REDAWorker *worker);
 // Deletes the active database (joining its thread), then frees the listener, the semaphore and
 // the timer: 0, or ERROR when the database could not be deleted (the rest is freed all the same
 // only once the thread is known to have ended).

@@ -100,4 +100,43 @@ TEST_F(ParticipantDatabaseTest, HeldThreadTimesOutPrefinalizeAndFinalizeJoinsIt)
   REDAWorkerFactory_destroyExclusiveArea(factory_, cleaned.participant->tableEa);
 }
 
+
+// The join after a timed-out prefinalize waits for the held thread's end and keeps the database:
+// what the thread finalized on its way out can still be deleted against it before finalize.
+TEST_F(ParticipantDatabaseTest, JoinAfterATimedOutPrefinalizeWaitsForTheThreadAndKeepsTheDatabase) {
+  qos_.shutdown_timeout = DDS_Duration_t{0, 1000000};  // 1 ms
+  qos_.cleanup_period = DDS_Duration_t{0, 10000000};   // 10 ms
+  RecordingThreadListener recorder;
+  CleanedParticipant cleaned(factory_);
+  ASSERT_NE(cleaned.participant->tableEa, nullptr);
+  ASSERT_EQ(initialize(0, 2, true, &recorder.listener), DDS_RETCODE_OK);
+  {
+    AreaHolder holder(factory_, cleaned.participant->tableEa);
+    DDS_DomainParticipantDatabase_attach_presentationI(&db_, cleaned.participant.get());
+    {
+      ApiLogCapture log;
+      EXPECT_EQ(DDS_DomainParticipantDatabase_prefinalize(&db_, worker_), DDS_RETCODE_TIMEOUT);
+    }
+    std::atomic<bool> joined{false};
+    DDS_Boolean ended = DDS_BOOLEAN_FALSE;
+    std::thread joining([&] {
+      ended = DDS_DomainParticipantDatabase_join_threadI(&db_, worker_);
+      joined = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(joined.load()) << "the join returned while the thread was held";
+    holder.release();
+    joining.join();
+    EXPECT_TRUE(ended);
+  }
+  EXPECT_EQ(recorder.stopped.load(), 1);
+  EXPECT_EQ(threadsNamed("rDtb000p2"), 0);
+  // The database is still there for what must be deleted against it.
+  ASSERT_NE(db_.activeDatabase, nullptr);
+  EXPECT_NE(db_.activeDatabase->database, nullptr);
+  EXPECT_EQ(DDS_DomainParticipantDatabase_finalize(&db_, worker_), DDS_RETCODE_OK);
+  EXPECT_EQ(db_.activeDatabase, nullptr);
+  REDAWorkerFactory_destroyExclusiveArea(factory_, cleaned.participant->tableEa);
+}
+
 }  // namespace

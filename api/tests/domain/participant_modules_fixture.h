@@ -75,6 +75,12 @@ class ParticipantModules {
   // The result of the configurator's first finalize (TIMEOUT when it waited too long for the
   // database's cleanup thread; the chain then finalizes it again after the database).
   DDS_ReturnCode_t configuratorFinalizeResult() const { return configuratorFinalizeResult_; }
+  // The result of the configurator's second finalize, after the cleanup thread ended (OK when the
+  // first one needed none).
+  DDS_ReturnCode_t configuratorSecondFinalizeResult() const { return configuratorSecondFinalizeResult_; }
+  // The area the database's cleanup thread enters for each cleanup, and the factory of workers.
+  REDAExclusiveArea *databaseArea() const { return concurrency_.databaseEA; }
+  REDAWorkerFactory *workerFactory() const { return workerFactory_; }
 
  private:
   DDS_ReturnCode_t fail(const char *step, DDS_ReturnCode_t rc) {
@@ -109,6 +115,7 @@ class ParticipantModules {
   bool made_ = false;
   bool enabled_ = false;
   DDS_ReturnCode_t configuratorFinalizeResult_ = DDS_RETCODE_OK;
+  DDS_ReturnCode_t configuratorSecondFinalizeResult_ = DDS_RETCODE_OK;
   std::string failed_;
 };
 
@@ -398,6 +405,12 @@ inline void ParticipantModules::destroy() {
   DDS_DomainParticipantPresentation_prefinalize(&presentation_, w);
   configuratorFinalizeResult_ = DDS_DomainParticipantConfigurator_finalize(&configurator_, w);
   DDS_DomainParticipantDatabase_prefinalize(&database_, w);
+  // A configurator that timed out waiting for the cleanup thread is deleted once that thread has
+  // ended (it finalizes the configurator's tables on its way out), and before the database goes.
+  if (configuratorFinalizeResult_ == DDS_RETCODE_TIMEOUT) {
+    DDS_DomainParticipantDatabase_join_threadI(&database_, w);
+    configuratorSecondFinalizeResult_ = DDS_DomainParticipantConfigurator_finalize(&configurator_, w);
+  }
   if (participant_ != nullptr) {
     DDS_DomainParticipant_finalizeI(participant_, w);
     // The record's own members end here; its storage goes with the presentation participant.
@@ -410,9 +423,6 @@ inline void ParticipantModules::destroy() {
   DDS_DomainParticipantTrustPlugins_finalize(&trustPlugins_);
   DDS_DomainParticipantDiscovery_finalize(&discovery_, w);
   DDS_DomainParticipantDatabase_finalize(&database_, w);
-  // A configurator that timed out waiting for the cleanup thread is deleted once the database
-  // has joined it.
-  if (configuratorFinalizeResult_ == DDS_RETCODE_TIMEOUT) DDS_DomainParticipantConfigurator_finalize(&configurator_, w);
   DDS_DomainParticipantConcurrency_finalize(&concurrency_, workerFactory_);
   if (adapter_ != nullptr) {
     DDS_ThreadFactoryAdapter_delete(adapter_);
