@@ -8,6 +8,7 @@
 #include "api/domain/participant_security_channel.h"
 #include "korvane/dds_log.h"
 #include "presentation/participant/participant_dispatch.h"
+#include "presentation/participant/security_channel.h"
 
 namespace {
 
@@ -32,26 +33,15 @@ void unexpectedChannel(const char *method) {
   DDSLog_error(FORWARDER_SUB, method, &DDS_LOG_ANY_FAILURE_s, "unexpected channel topic name");
 }
 
-struct KindEntry {
-  const char *classId;
-  int32_t kind;
-};
-constexpr KindEntry KINDS[] = {
-    {"dds.sec.auth", DDS_GENERIC_MESSAGE_KIND_AUTH},
-    {"com.qex.sec.auth.request", DDS_GENERIC_MESSAGE_KIND_AUTH_REQUEST},
-    {"dds.sec.participant_crypto_tokens", DDS_GENERIC_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS},
-    {"dds.sec.datawriter_crypto_tokens", DDS_GENERIC_MESSAGE_KIND_DATAWRITER_CRYPTO_TOKENS},
-    {"dds.sec.datareader_crypto_tokens", DDS_GENERIC_MESSAGE_KIND_DATAREADER_CRYPTO_TOKENS},
-};
-
 }  // namespace
 
 int32_t DDS_ParticipantGenericMessage_get_kindI(const char *message_class_id) {
-  if (message_class_id == nullptr) return DDS_GENERIC_MESSAGE_KIND_UNKNOWN;
-  for (const KindEntry &e : KINDS) {
-    if (std::strcmp(message_class_id, e.classId) == 0) return e.kind;
+  if (message_class_id == nullptr) return 0;
+  // The security channel names the class id of each kind.
+  for (int32_t kind = PRES_SECURITY_CHANNEL_AUTH; kind <= PRES_SECURITY_CHANNEL_DATAREADER_CRYPTO_TOKENS; ++kind) {
+    if (std::strcmp(message_class_id, PRESSecurityChannel_getMessageClassId(kind)) == 0) return kind;
   }
-  return DDS_GENERIC_MESSAGE_KIND_UNKNOWN;
+  return 0;
 }
 
 const PRESPsServiceBuiltinChannelForwarder DDS_BuiltinChannelForwarder = {
@@ -215,6 +205,17 @@ DDS_Boolean DDS_DomainParticipantGenericMessageDispatcher_dispatchSample(DDS_Dom
   DDSLog_precondition(DISPATCHER_SUB, METHOD, self == ((void *)0), return DDS_BOOLEAN_FALSE);
   DDSLog_precondition(DISPATCHER_SUB, METHOD, messages == ((void *)0), return DDS_BOOLEAN_FALSE);
   DDSLog_precondition(DISPATCHER_SUB, METHOD, infos == ((void *)0), return DDS_BOOLEAN_FALSE);
+  PRESParticipant *participant = DDS_DomainParticipant_get_presentation_participantI(self);
+  if (participant == nullptr) {
+    DDSLog_error(DISPATCHER_SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "presentation participant");
+    return DDS_BOOLEAN_FALSE;
+  }
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
+  if (worker == nullptr) {
+    DDSLog_error(DISPATCHER_SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
+    return DDS_BOOLEAN_FALSE;
+  }
+  // A failed dispatch does not stop the others, and the batch fails with it.
   DDS_Boolean result = DDS_BOOLEAN_TRUE;
   const DDS_Long count = DDS_ParticipantGenericMessageSeq_get_length(messages);
   const DDS_Long infoCount = DDS_SampleInfoSeq_get_length(infos);
@@ -230,23 +231,12 @@ DDS_Boolean DDS_DomainParticipantGenericMessageDispatcher_dispatchSample(DDS_Dom
       return DDS_BOOLEAN_FALSE;
     }
     if (!info->valid_data) continue;
-    PRESParticipant *participant = DDS_DomainParticipant_get_presentation_participantI(self);
-    if (participant == nullptr) {
-      DDSLog_error(DISPATCHER_SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "presentation participant");
-      return DDS_BOOLEAN_FALSE;
-    }
-    REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    if (worker == nullptr) {
-      DDSLog_error(DISPATCHER_SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
-      return DDS_BOOLEAN_FALSE;
-    }
     int failReason = 0;
     const int32_t kind = DDS_ParticipantGenericMessage_get_kindI(message->message_class_id);
-    result = PRESParticipant_dispatchBuiltinChannelSample(participant, &failReason,
-                                                          DDS_BUILTIN_CHANNEL_GENERIC_MESSAGE_TOPIC, kind, nullptr,
-                                                          message, info, worker)
-                 ? DDS_BOOLEAN_TRUE
-                 : DDS_BOOLEAN_FALSE;
+    if (!PRESParticipant_dispatchBuiltinChannelSample(participant, &failReason, DDS_BUILTIN_CHANNEL_GENERIC_MESSAGE_TOPIC,
+                                                      kind, nullptr, message, info, worker)) {
+      result = DDS_BOOLEAN_FALSE;
+    }
   }
   return result;
 }

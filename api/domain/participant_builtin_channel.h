@@ -21,14 +21,8 @@ inline constexpr const char *DDS_BUILTIN_CHANNEL_GENERIC_MESSAGE_TOPIC = "[Parti
 // The id of the generic-message channel's data-holder samples.
 inline constexpr int32_t DDS_BUILTIN_CHANNEL_DATA_HOLDER_ID = -1;
 
-// The generic-message kinds, from message_class_id by exact comparison.
-inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_UNKNOWN = 0;
-inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_AUTH = 1;
-inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_AUTH_REQUEST = 2;
-inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS = 3;
-inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_DATAWRITER_CRYPTO_TOKENS = 4;
-inline constexpr int32_t DDS_GENERIC_MESSAGE_KIND_DATAREADER_CRYPTO_TOKENS = 5;
-// The kind of a class id (null: unknown).
+// The generic-message kind (PRES_SECURITY_CHANNEL_*) whose class id is exactly this text; 0 for any
+// other text or null.
 int32_t DDS_ParticipantGenericMessage_get_kindI(const char *message_class_id);
 
 // The six operations, in the forwarder's slot order.
@@ -49,7 +43,8 @@ int DDS_BuiltinChannelForwarder_return_pres_sample_loan(const char *channelTopic
                                                         void *presSample);
 
 // Hands each message with valid data to the presentation participant's built-in channel dispatch
-// under its kind; the result is the last dispatch's (true when none ran). The reader is not used.
+// under its kind. False when the participant has no presentation participant or worker, or when any
+// dispatch failed (the others still run); true when all succeeded or none ran. The reader is not used.
 DDS_Boolean DDS_DomainParticipantGenericMessageDispatcher_dispatchSample(DDS_DomainParticipant *self,
                                                                          DDS_DataReader *reader,
                                                                          DDS_ParticipantGenericMessageSeq *messages,

@@ -226,11 +226,8 @@ DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMe
 
 DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_getSampleFromPool(
     const PRESParticipantGenericMessagePool *pool, DDS_Long kind) {
-  PRESParticipantGenericMessagePool copy{};
-  if (pool != nullptr) {
-    copy = *pool;
-  }
-  PRESParticipantGenericMessagePoolAndData parameter{pool != nullptr ? &copy : nullptr, nullptr};
+  // The parameter record holds a mutable pool pointer, but get_sample only reads the pool.
+  PRESParticipantGenericMessagePoolAndData parameter{const_cast<PRESParticipantGenericMessagePool *>(pool), nullptr};
   return DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(kind, &parameter);
 }
 
@@ -281,12 +278,8 @@ void DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sample(
 
 void DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_returnSampleToPool(
     const PRESParticipantGenericMessagePool *pool, DDS_Long kind, DDS_ParticipantGenericMessage *genericMessage) {
-  PRESParticipantGenericMessagePool copy{};
-  if (pool != nullptr) {
-    copy = *pool;
-  }
-  DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sample(kind, pool != nullptr ? &copy : nullptr,
-                                                                             genericMessage, DDS_BOOLEAN_TRUE);
+  DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sample(kind, pool, genericMessage,
+                                                                             DDS_BOOLEAN_TRUE);
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_transform_sample_from_pres(
@@ -355,7 +348,7 @@ DDS_Boolean DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMe
     DDSLog_error(SUB, METHOD, &DDS_LOG_SEQUENCE_SET_MAXIMUM_FAILURE_sd, "DataHolder", 1);
     return DDS_BOOLEAN_FALSE;
   }
-  if (!setSource(sample, participant, DDS_TRUST_PLUGINS_CHANNEL_STATELESS_WRITER_OID)) {
+  if (!setSource(sample, participant, PRES_STATELESS_MESSAGE_WRITER_ENTITY_ID)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "participant GUID");
     return DDS_BOOLEAN_FALSE;
   }
@@ -374,7 +367,7 @@ DDS_Boolean DDS_DomainParticipantTrustPluginsForwarderHelper_populateInterceptor
     DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "populate ParticipantGenericMessage sample");
     return DDS_BOOLEAN_FALSE;
   }
-  if (!setSource(sample, participant, DDS_TRUST_PLUGINS_CHANNEL_VOLATILE_SECURE_WRITER_OID)) {
+  if (!setSource(sample, participant, PRES_VOLATILE_SECURE_MESSAGE_WRITER_ENTITY_ID)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "participant GUID");
     return DDS_BOOLEAN_FALSE;
   }

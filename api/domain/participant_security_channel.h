@@ -7,6 +7,7 @@
 #include "api/domain/participant_modules.h"
 #include "korvane/dds_generic_message.h"
 #include "korvane/dds_participant_qos.h"
+#include "presentation/participant/remote/secure_builtin_endpoints.h"
 #include "presentation/participant/security_channel.h"
 #include "presentation/service/matching/matching_events.h"
 #include "rtps/guid.h"
@@ -18,9 +19,6 @@ struct REDAExclusiveArea;
 
 // The sample kind of the bare data-holder plug-in.
 constexpr DDS_Long DDS_TRUST_PLUGINS_CHANNEL_DATA_HOLDER_KIND = -1;
-// Writers of the channel's messages.
-constexpr MIGRtpsObjectId DDS_TRUST_PLUGINS_CHANNEL_STATELESS_WRITER_OID = 0x000201C3;
-constexpr MIGRtpsObjectId DDS_TRUST_PLUGINS_CHANNEL_VOLATILE_SECURE_WRITER_OID = 0xFF0202C3;
 
 // The channel record's first three members are the pool record.
 static_assert(offsetof(DDS_DomainParticipantTrustPluginsChannel, participant) ==

@@ -3,19 +3,10 @@
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/participant_trust_plugins.h"
+#include "presentation/participant/remote/secure_builtin_endpoints.h"
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
-
-// Built-in endpoints of the security channels, plain and secure.
-constexpr MIGRtpsObjectId SERVICE_REQUEST_WRITER = 0x00020082;
-constexpr MIGRtpsObjectId SERVICE_REQUEST_READER = 0x00020087;
-constexpr MIGRtpsObjectId STATELESS_MESSAGE_WRITER = 0x000201C3;
-constexpr MIGRtpsObjectId STATELESS_MESSAGE_READER = 0x000201C4;
-constexpr MIGRtpsObjectId SECURE_SERVICE_REQUEST_WRITER = 0xFF020082;
-constexpr MIGRtpsObjectId SECURE_SERVICE_REQUEST_READER = 0xFF020087;
-constexpr MIGRtpsObjectId VOLATILE_MESSAGE_SECURE_WRITER = 0xFF0202C3;
-constexpr MIGRtpsObjectId VOLATILE_MESSAGE_SECURE_READER = 0xFF0202C4;
 
 // The object kinds of virtual subscriptions, readers, reader groups and topics.
 typedef uint32_t MIGRtpsObjectSuffix;
@@ -157,15 +148,15 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_getLocalMetaEndpointSecAttributes(
   const char *const METHOD = "DDS_DomainParticipantTrustPlugins_getLocalMetaEndpointSecAttributes";
   DDSLog_precondition(SUB, METHOD, endpointSecurity == ((void *)0), return DDS_BOOLEAN_FALSE);
   switch (oid) {
-    case SERVICE_REQUEST_WRITER:
-    case SERVICE_REQUEST_READER:
-    case STATELESS_MESSAGE_WRITER:
-    case STATELESS_MESSAGE_READER:
+    case PRES_SERVICE_REQUEST_WRITER_ENTITY_ID:
+    case PRES_SERVICE_REQUEST_READER_ENTITY_ID:
+    case PRES_STATELESS_MESSAGE_WRITER_ENTITY_ID:
+    case PRES_STATELESS_MESSAGE_READER_ENTITY_ID:
       return DDS_BOOLEAN_TRUE;
-    case SECURE_SERVICE_REQUEST_WRITER:
-    case SECURE_SERVICE_REQUEST_READER:
-    case VOLATILE_MESSAGE_SECURE_WRITER:
-    case VOLATILE_MESSAGE_SECURE_READER:
+    case PRES_SECURE_SERVICE_REQUEST_WRITER_ENTITY_ID:
+    case PRES_SECURE_SERVICE_REQUEST_READER_ENTITY_ID:
+    case PRES_VOLATILE_SECURE_MESSAGE_WRITER_ENTITY_ID:
+    case PRES_VOLATILE_SECURE_MESSAGE_READER_ENTITY_ID:
       endpointSecurity->endpointSecurityAttributes = DDS_ENDPOINT_SECURITY_SUBMESSAGE_PROTECTED;
       return DDS_BOOLEAN_TRUE;
     default:

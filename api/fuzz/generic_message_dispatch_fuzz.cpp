@@ -1,7 +1,7 @@
 // Received participant generic messages through the dispatcher: whatever the class ids, valid
 // flags and the number of sample infos, each message with valid data and an info reaches the
 // presentation participant's service once, in order, under the kind its exact class id names (0
-// for any other text), and the result is the last dispatch's.
+// for any other text), and the result is false when any dispatch failed.
 // Input: one byte of info count (low 6 bits, 63: as many as messages), then per message one byte
 // of flags (bit 0 valid data, bit 1 the service's answer) and one byte of length followed by that
 // many class-id bytes (a zero byte ends the text early).
@@ -137,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             DDS_ParticipantGenericMessageSeq_get_reference(&messages, static_cast<DDS_Long>(expected[j])));
   }
   const bool infosShort = infoCount < entries.size();
-  const bool last = expected.empty() ? true : g_answers.back() != 0;
-  require((result != 0) == (!infosShort && last));
+  bool allDispatched = true;
+  for (int answer : g_answers) allDispatched = allDispatched && answer != 0;
+  require((result != 0) == (!infosShort && allDispatched));
   return 0;
 }

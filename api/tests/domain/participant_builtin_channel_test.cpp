@@ -250,16 +250,24 @@ TEST_F(GenericMessageDispatcherTest, EachValidMessageGoesToThePresentationPartic
   }
 }
 
-TEST_F(GenericMessageDispatcherTest, ResultIsTheLastDispatchAndAnEarlierFailureDoesNotStopTheLoop) {
+// Any failed dispatch fails the batch, wherever it stands, and does not stop the others.
+TEST_F(GenericMessageDispatcherTest, AnyFailedDispatchFailsTheBatchWithoutStoppingIt) {
   ApiLogCapture log;
   fill({"dds.sec.auth", "dds.sec.auth", "dds.sec.auth"}, {1, 1, 1});
-  g_answers = {0, 1, 1};
-  EXPECT_EQ(dispatch(), DDS_BOOLEAN_TRUE);
-  EXPECT_EQ(g_dispatched.size(), 3u);
-  g_dispatched.clear();
-  g_answers = {1, 1, 0};
-  EXPECT_EQ(dispatch(), DDS_BOOLEAN_FALSE);
-  EXPECT_EQ(g_dispatched.size(), 3u);
+  const struct {
+    std::vector<int> answers;
+    DDS_Boolean result;
+  } cases[] = {{{0, 1, 1}, DDS_BOOLEAN_FALSE},
+               {{1, 0, 1}, DDS_BOOLEAN_FALSE},
+               {{1, 1, 0}, DDS_BOOLEAN_FALSE},
+               {{0, 0, 0}, DDS_BOOLEAN_FALSE},
+               {{1, 1, 1}, DDS_BOOLEAN_TRUE}};
+  for (const auto &c : cases) {
+    g_dispatched.clear();
+    g_answers = c.answers;
+    EXPECT_EQ(dispatch(), c.result) << c.answers[0] << c.answers[1] << c.answers[2];
+    EXPECT_EQ(g_dispatched.size(), 3u);
+  }
   // A skipped sample after the failure leaves the failure standing.
   fill({"dds.sec.auth", "dds.sec.auth"}, {1, 0});
   g_dispatched.clear();
