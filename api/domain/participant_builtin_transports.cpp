@@ -11,6 +11,7 @@
 #include "netio/configurator.h"
 #include "netio/configurator_util.h"
 #include "platform/host.h"
+#include "transports/plugin.h"
 
 const char *const DDS_DOMAINPARTICIPANT_CONFIGURATOR_USE_510_COMPATIBLE_LOCATOR_KINDS =
     "dds.transport.use_510_compatible_locator_kinds";
@@ -46,20 +47,20 @@ struct KindRow {
 bool rowOf(DDS_DomainParticipantConfigurator *self, DDS_TransportBuiltinKindMask kind, KindRow *row) {
   if (kind == DDS_TRANSPORTBUILTIN_UDPv4) {
     *row = {&self->udpv4Property.parent, sizeof self->udpv4Property,
-            {DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_UDPv4, 0}, 1, "udpv4"};
+            {ZOVA_TRANSPORT_CLASSID_UDPv4, 0}, 1, "udpv4"};
   } else if (kind == DDS_TRANSPORTBUILTIN_SHMEM) {
     *row = {&self->shmemProperty.parent,
             sizeof self->shmemProperty,
-            {DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_SHMEM, DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_SHMEM_510},
+            {ZOVA_TRANSPORT_CLASSID_SHMEM, ZOVA_TRANSPORT_CLASSID_SHMEM_510},
             2,
             "shmem"};
   } else if (kind == DDS_TRANSPORTBUILTIN_INTRA) {
     *row = {&self->intraProperty.parent, sizeof self->intraProperty,
-            {DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_INTRA, 0}, 1, "intra"};
+            {ZOVA_TRANSPORT_CLASSID_INTRA, 0}, 1, "intra"};
   } else if (kind == DDS_TRANSPORTBUILTIN_UDPv6) {
     *row = {&self->udpv6Property.parent,
             sizeof self->udpv6Property,
-            {DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_UDPv6, DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_UDPv6_510},
+            {ZOVA_TRANSPORT_CLASSID_UDPv6, ZOVA_TRANSPORT_CLASSID_UDPv6_510},
             2,
             "udpv6"};
   } else {
@@ -112,7 +113,7 @@ bool inconsistentReceiverPool(DDS_Long receiverPoolBufferSize, const ZOVA_Transp
 
 void DDS_DomainParticipantConfigurator_set_builtin_transport_defaultsI(DDS_DomainParticipantConfigurator *self) {
   ZOVA_Transport_Intra_Property intra{};
-  intra.parent.classid = DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_INTRA;
+  intra.parent.classid = ZOVA_TRANSPORT_CLASSID_INTRA;
   intra.parent.address_bit_count = 0;
   intra.parent.properties_bitmap = 2;
   intra.parent.gather_send_buffer_count_max = 1024;
@@ -171,7 +172,7 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_transports(
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   if ((*mask & DDS_TRANSPORTBUILTIN_SHMEM) != 0 && count < DDS_DOMAINPARTICIPANT_CONFIGURATOR_BUILTIN_PLUGIN_MAX) {
     if (use510) {
-      self->shmemProperty.parent.classid = DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_SHMEM_510;
+      self->shmemProperty.parent.classid = ZOVA_TRANSPORT_CLASSID_SHMEM_510;
     }
     uint32_t hostId = 0;
     if (transport_properties != nullptr) {
@@ -228,7 +229,7 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_transports(
   }
   if ((*mask & DDS_TRANSPORTBUILTIN_UDPv6) != 0 && count < DDS_DOMAINPARTICIPANT_CONFIGURATOR_BUILTIN_PLUGIN_MAX) {
     if (use510) {
-      self->udpv6Property.parent.classid = DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_UDPv6_510;
+      self->udpv6Property.parent.classid = ZOVA_TRANSPORT_CLASSID_UDPv6_510;
     }
     char alias[QEX_NETIO_ALIAS_LIST_SIZE] = "builtin.udpv6";
     if (transport_properties != nullptr) {
@@ -319,7 +320,7 @@ void DDS_DomainParticipantConfigurator_cleanup_builtin_transports(DDS_DomainPart
     const char *className = plugin->get_class_name_cEA != nullptr ? plugin->get_class_name_cEA(plugin) : nullptr;
     releaseShmem = className != nullptr && std::strcmp(className, ZOVA_TRANSPORT_CLASSNAME_SHMEM) == 0;
     releaseUdpv4 = plugin->property != nullptr &&
-                   plugin->property->classid == DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_UDPv4;
+                   plugin->property->classid == ZOVA_TRANSPORT_CLASSID_UDPv4;
     releaseUdpv6 = className != nullptr && std::strcmp(className, ZOVA_TRANSPORT_CLASSNAME_UDPv6) == 0;
   }
   // The plug-ins go first: a live plug-in may still refer to the strings of the stored record it

@@ -15,14 +15,6 @@ struct REDAWorker;
 struct ZOVA_Transport_Plugin;
 struct ZOVA_Transport_Property;
 
-// The class ids of the built-in transports, and those of the older locator kinds.
-inline constexpr int32_t DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_UDPv4 = 1;
-inline constexpr int32_t DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_SHMEM = 0x01000000;
-inline constexpr int32_t DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_UDPv6 = 2;
-inline constexpr int32_t DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_INTRA = 3;
-inline constexpr int32_t DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_SHMEM_510 = 2;
-inline constexpr int32_t DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_UDPv6_510 = 5;
-
 // The property that switches the shared-memory and UDPv6 class ids to the older ones.
 extern const char *const DDS_DOMAINPARTICIPANT_CONFIGURATOR_USE_510_COMPATIBLE_LOCATOR_KINDS;
 

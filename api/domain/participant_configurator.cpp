@@ -31,10 +31,6 @@ const QEXLogMessage LOG_REGISTER_LISTENER_s = {QEXLog_makeId(M, GROUP, 0x06),
 
 const char *const NETIO_CONFIGURATOR = "pluggable transports configurator";
 
-// The classes of the TCP and TLS transports.
-constexpr int32_t CLASSID_TCPV4_LAN = 8;
-constexpr int32_t CLASSID_TLSV4_WAN = 11;
-
 bool enterTableArea(DDS_DomainParticipantConfigurator *self, REDAWorker *worker, const char *method) {
   if (REDAWorker_enterExclusiveArea(worker, nullptr, self->tableEA)) {
     return true;
@@ -216,8 +212,9 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_finalize(DDS_DomainParticipan
       return DDS_RETCODE_OK;
     }
     if (!QEXNetioConfigurator_shutdown(self->_netioConfigurator, worker)) {
+      // The network configurator, its listener and the semaphore stay for a later finalize.
       DDSLog_error(SUB, METHOD, &LOG_DELETE_s, NETIO_CONFIGURATOR);
-      return DDS_RETCODE_OK;
+      return DDS_RETCODE_ERROR;
     }
     self->shutdownPending = 1;
     // The cleanup thread finalizes the configurator's tables at once instead of at its next period.
@@ -353,5 +350,7 @@ DDS_Boolean DDS_DomainParticipantConfigurator_is_tcp_transport_locator(QEXNetioC
   QEXNetioAliasList aliases{};
   QEXNetioAliasList_fromLocatorString(aliases, locator);
   const int32_t classid = QEXNetioConfigurator_getTransportClassFromAlias(netio_configurator, aliases, worker);
-  return classid >= CLASSID_TCPV4_LAN && classid <= CLASSID_TLSV4_WAN ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  // The TCP and TLS transports' classes are their locator kinds, TCPv4 LAN to TLSv4 WAN.
+  return classid >= QEX_NETIO_LOCATOR_KIND_TCPV4_LAN && classid <= QEX_NETIO_LOCATOR_KIND_TLSV4_WAN ? DDS_BOOLEAN_TRUE
+                                                                                                      : DDS_BOOLEAN_FALSE;
 }

@@ -16,6 +16,7 @@
 #include "discovery/spdp/spdp_announcements.h"
 #include "discovery/spdp/spdp_plugin.h"
 #include "netio/configurator.h"
+#include "netio/locator.h"
 #include "presentation/participant/participant_config.h"
 #include "presentation/participant/remote/ignore_table.h"
 #include "presentation/participant/remote/remote_participant_removal.h"
@@ -67,15 +68,6 @@ void joinPeers(const DDS_StringSeq *seq, char *out, size_t size) {
     used += static_cast<size_t>(w);
     if (used >= size) used = size - 1;
   }
-}
-
-bool isMulticastAddress(const ZOVA_Transport_Address &a) {
-  const uint8_t *b = a.network_ordered_value;
-  if (b[0] == 0xFF) return true;  // IPv6 multicast
-  for (int i = 0; i < 12; ++i) {
-    if (b[i] != 0) return false;
-  }
-  return (b[12] & 0xF0) == 0xE0;  // IPv4 multicast
 }
 
 // The port of a peer's locators for one participant index.
@@ -140,7 +132,7 @@ int forEachPeerIndex(DDS_DomainParticipantDiscovery *self, DDS_Long *count, cons
     uint32_t multicast = 0;
     peerPorts(descriptor, *ports, self->domainId, index, &unicast, &multicast);
     for (int i = 0; i < found; ++i) {
-      locators[i].port = isMulticastAddress(locators[i].address) ? multicast : unicast;
+      locators[i].port = QEXNetioLocator_isMulticast(&locators[i]) ? multicast : unicast;
     }
     if (!apply(locators, found)) return 1;
   }
@@ -213,14 +205,6 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_initialize(
     managerProperty.domainId = domainId;
     managerProperty.ignoreForeignDomainParticipants = qos->discovery_config.ignore_default_domain_announcements ? 1 : 0;
     DDS_DomainParticipantQos_to_discovery_plugin_manager_property(qos, &managerProperty);
-    // An unlimited remote-participant allocation (the QoS default) keeps the manager's own
-    // ceiling: peers that make up participants must not grow its tables without bound. A finite
-    // maximum is the application's and holds.
-    REDAFastBufferPoolGrowthProperty &remote = managerProperty.remoteParticipantAllocation;
-    if (remote.maximal < 0) {
-      remote.maximal = DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT;
-      if (remote.initial > remote.maximal) remote.initial = remote.maximal;
-    }
     self->pluginManager =
         DISCPluginManager_new(presentationParticipant, database, tableEA, recordEA, &managerProperty, worker);
     if (self->pluginManager == nullptr) {

@@ -373,6 +373,14 @@ void DDS_DomainParticipantResourceLimitsQosPolicy_to_plugin_manager_property(con
   const Limits &l = *self;
   dst->pluginManagerLimit = l.discovery_plugin_manager_limit;
   DDS_AllocationSettings_to_reda_growth_property(&l.remote_participant_allocation, &dst->remoteParticipantAllocation, 1);
+  // An unlimited remote-participant allocation (the QoS default) keeps the manager's own ceiling:
+  // peers that make up participants must not grow its tables without bound. A finite maximum is
+  // the application's and holds.
+  REDAFastBufferPoolGrowthProperty &remote = dst->remoteParticipantAllocation;
+  if (remote.maximal < 0) {
+    remote.maximal = DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT;
+    remote.initial = std::min(remote.initial, remote.maximal);
+  }
   dst->remoteParticipantHashBuckets = l.remote_participant_hash_buckets;
   DDS_AllocationSettings_to_reda_growth_property(&l.remote_writer_allocation, &dst->remoteWriterAllocation, 1);
   dst->remoteWriterHashBuckets = l.remote_writer_hash_buckets;

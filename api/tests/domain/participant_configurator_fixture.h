@@ -21,6 +21,7 @@
 #include "korvane/dds_participant_qos.h"
 #include "netio/configurator.h"
 #include "platform/clock.h"
+#include "transports/plugin.h"
 
 namespace korvane::test {
 
@@ -105,7 +106,7 @@ class ConfiguratorTest : public ::testing::Test {
   // The UDP records on the loopback interface only, through the caller's lists.
   void keepUdpOnLoopback() {
     ZOVA_Transport_UDP_Property p{};
-    p.parent.classid = DDS_DOMAINPARTICIPANT_CONFIGURATOR_CLASSID_UDPv4;
+    p.parent.classid = ZOVA_TRANSPORT_CLASSID_UDPv4;
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantConfigurator_get_builtin_transport_property(
                                   &configurator_, DDS_TRANSPORTBUILTIN_UDPv4, &p.parent));
     p.parent.allow_interfaces_list = v4List_;

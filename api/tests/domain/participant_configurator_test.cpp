@@ -9,6 +9,7 @@
 #include "api/tests/domain/participant_configurator_fixture.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "platform/semaphore.h"
+#include "platform/tests/heap_failure.h"
 
 namespace korvane::test {
 namespace {
@@ -267,6 +268,40 @@ TEST_F(ConfiguratorTest, AFinalizeThatTimesOutIsCompletedOnceTheCleanupHasRun) {
   made_ = false;
   EXPECT_EQ(nullptr, configurator_._netioConfigurator);
   EXPECT_EQ(nullptr, configurator_.shutdownSemaphore);
+}
+
+// Every allocation of initialize failing in turn: OUT_OF_RESOURCES with the record zeroed, no leak
+// (the address build checks), and the database, which still finalizes the tables a failed creation
+// made, stops at the end.
+TEST_F(ConfiguratorTest, InitializeUndoesEveryFailedAllocation) {
+  const int64_t made = countAllocations([&] { ASSERT_EQ(DDS_RETCODE_OK, initialize()) << log_.text(); });
+  ASSERT_GT(made, 0);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantConfigurator_finalize(&configurator_, worker_));
+  made_ = false;
+  // The first creation also made what the worker keeps, so later ones make fewer allocations.
+  int64_t injected = 0;
+  for (int64_t n = 0; n < made; ++n) {
+    SCOPED_TRACE(n);
+    DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+    if (!failAllocation(n, [&] { rc = initialize(); })) {
+      ASSERT_EQ(DDS_RETCODE_OK, rc);
+      ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantConfigurator_finalize(&configurator_, worker_)) << log_.text();
+      made_ = false;
+      break;
+    }
+    ++injected;
+    if (rc == DDS_RETCODE_OK) {
+      // A failure the network configurator absorbs: the configurator is whole.
+      ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantConfigurator_finalize(&configurator_, worker_)) << log_.text();
+      made_ = false;
+      continue;
+    }
+    EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, rc);
+    EXPECT_EQ(nullptr, configurator_._netioConfigurator);
+    EXPECT_EQ(nullptr, configurator_.shutdownListener);
+    EXPECT_EQ(nullptr, configurator_.shutdownSemaphore);
+  }
+  EXPECT_GT(injected, 10);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "discovery/manager/plugin_manager.h"
 #include "discovery/spdp/spdp_plugin.h"
 #include "korvane/dds_participant_qos.h"
+#include "netio/configurator_util.h"
 #include "netio/locator.h"
+#include "netio/tests/fake_plugin.h"
 #include "platform/heap.h"
 #include "platform/tests/heap_failure.h"
 #include "presentation/participant/participant_services.h"
@@ -286,6 +288,46 @@ TEST_F(ParticipantDiscoveryTest, PeersBecomeDestinations) {
     EXPECT_EQ(before + static_cast<int>(c.expected.size()), destinationCount());
     restart();
   }
+}
+
+// A UDPv6 peer's address is never read as an IPv4 one: one whose bytes 12.. look like an IPv4
+// multicast address takes the unicast ports of its indices; an IPv6 multicast address takes the
+// domain's multicast port.
+TEST_F(ParticipantDiscoveryTest, Udpv6PeersTakeTheirOwnMulticastRule) {
+  // A UDPv6 transport whose addresses are wholly its own (no network part).
+  FakePlugin udpv6(ZOVA_TRANSPORT_CLASSID_UDPv6, 128, 65536, "udpv6");
+  REDAWeakReference handle{};
+  const ZOVA_Transport_Address any{};
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_setupTransportPlugin(&handle, registry, "udpv6", &any, nullptr, udpv6.plugin(),
+                                                            worker_));
+  auto v6 = [](const char *address, uint32_t port) {
+    QEXNetioLocator l{};
+    l.kind = QEX_NETIO_LOCATOR_KIND_UDPv6;
+    EXPECT_EQ(1, inet_pton(AF_INET6, address, l.address.network_ordered_value)) << address;
+    l.port = port;
+    return l;
+  };
+  struct Case {
+    const char *peer;
+    std::vector<QEXNetioLocator> expected;
+  };
+  const Case cases[] = {
+      {"1@udpv6://::e000:1", {v6("::e000:1", 7410), v6("::e000:1", 7412)}},
+      {"1@udpv6://ff02::1", {v6("ff02::1", 7400)}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.peer);
+    ASSERT_EQ(DDS_RETCODE_OK, initialize()) << apiLog_.text();
+    const int before = destinationCount();
+    DDS_Long count = 0;
+    ASSERT_EQ(0, addPeer(c.peer, &count)) << apiLog_.text();
+    EXPECT_EQ(1, count) << apiLog_.text();
+    for (const QEXNetioLocator &l : c.expected) EXPECT_TRUE(isDestination(l)) << l.port;
+    EXPECT_EQ(before + static_cast<int>(c.expected.size()), destinationCount());
+    restart();
+  }
+  stop();
+  EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry, &handle, worker_));
 }
 
 // Once the participant is enabled, a peer removed takes every index's destination with it.

@@ -266,6 +266,31 @@ TEST(ParticipantQosLimitConversion, PluginManagerTables) {
   EXPECT_EQ(m.endpointPluginRedundancyLevel, kSentinel);
 }
 
+// An unlimited remote-participant allocation keeps the manager's ceiling, with the initial count
+// not above it; a finite maximum holds as given. The other allocations stay unlimited.
+TEST(ParticipantQosLimitConversion, PluginManagerRemoteParticipantCeiling) {
+  struct Row {
+    DDS_AllocationSettings_t p;
+    int32_t initial, maximal;
+  };
+  const Row rows[] = {{{16, -1, -1}, 16, DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT},
+                      {{600, -1, 8}, DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT,
+                       DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT},
+                      {{16, 1000, -1}, 16, 1000},
+                      {{600, 1000, 8}, 600, 1000}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.p.initial_count);
+    SCOPED_TRACE(row.p.max_count);
+    DDS_DomainParticipantResourceLimitsQosPolicy l = defaults();
+    l.remote_participant_allocation = row.p;
+    l.remote_writer_allocation = {4, -1, -1};
+    auto m = sentinel<DISCPluginManagerProperty>();
+    DDS_DomainParticipantResourceLimitsQosPolicy_to_plugin_manager_property(&l, &m);
+    EXPECT_TRUE(sameGrowth(m.remoteParticipantAllocation, row.initial, row.maximal, row.p.incremental_count));
+    EXPECT_TRUE(sameGrowth(m.remoteWriterAllocation, 4, -1, -1));
+  }
+}
+
 TEST(ParticipantQosLimitConversion, LivelinessReaderAndWriterSizes) {
   struct Row {
     DDS_AllocationSettings_t p;
