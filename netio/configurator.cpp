@@ -209,9 +209,12 @@ QEXNetioConfigurator *QEXNetioConfigurator_new(const QEXNetioConfiguratorPropert
   }
   me->freeWhenStopped.store(1, std::memory_order_release);
   me->state.store(QEX_NETIO_CONFIGURATOR_STATE_SHUTDOWN, std::memory_order_release);
-  const REDAWeakReference *const tables[] = {&me->installedPluginsTable, &me->destinationRoutingTable,
-                                             &me->entryportRoutingTable};
-  QEXNetioCursor_removeTablesWithOwnCursors(me->database, tables, 3, worker);
+  // The references are copied first: the cleanup thread may free the registry as soon as the
+  // last table made is removed, while the removal still walks the list.
+  const REDAWeakReference copies[] = {me->installedPluginsTable, me->destinationRoutingTable,
+                                      me->entryportRoutingTable};
+  const REDAWeakReference *const tables[] = {&copies[0], &copies[1], &copies[2]};
+  QEXNetioCursor_removeTablesWithOwnCursors(database, tables, 3, worker);
   return nullptr;
 }
 
