@@ -135,6 +135,7 @@ int COMMENDActiveFacade_addEntryport(COMMENDFacade *facade, REDAWeakReference *e
     return 0;
   }
   int ok = 0;
+  bool undone = false;
   if (!isRunning(me)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_PRECONDITION);
     QEXLog_onPreconditionFailed();
@@ -144,10 +145,21 @@ int COMMENDActiveFacade_addEntryport(COMMENDFacade *facade, REDAWeakReference *e
     me->surplusThreadCount.store(0);
     const int leaving = me->leavingThreadCount.load();
     ok = n >= 0 && COMMENDActiveFacade_addReceiverThread(me, n + leaving, worker) >= n + leaving ? 1 : 0;
+    if (!ok) {
+      // No thread would serve the port: take back this add, so that the caller holds no reference
+      // to a port that stays bound, and let the threads it did start go as surplus.
+      QEXNetioReceiver_removeEntryport(me->receiver, entryportOut, worker);
+      REDAWeakReference_setInvalid(entryportOut);
+      const int resources = QEXNetioReceiver_getEntryportCount(me->receiver, worker);
+      const int threads = COMMENDActiveFacade_getReceiverThreadCount(me, worker) - me->leavingThreadCount.load();
+      if (resources >= 0 && threads > resources) me->surplusThreadCount.store(threads - resources);
+      undone = true;
+    }
   }
   if (!REDAWorker_leaveExclusiveArea(worker, nullptr, me->exclusiveArea)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &COMMENDLog_WORKER_EA_FAILURE_s, REDAWorker_getLogName(worker));
   }
+  if (undone) wakeCleanup(me);
   return ok;
 }
 

@@ -53,9 +53,7 @@ bool copyMulticast(PRESMulticastLocatorQosPolicy *dst, const PRESLocatorQosPolic
 }  // namespace
 
 void DDS_DomainParticipantPresentation_invalidate_entryport(REDAWeakReference *entryport) {
-  entryport->_manager = nullptr;
-  entryport->_referentIndex = static_cast<uint32_t>(-1);
-  entryport->_referentEpochAtCreation = 0;
+  REDAWeakReference_setInvalid(entryport);
 }
 
 bool DDS_DomainParticipantPresentation_is_entryport_valid(const REDAWeakReference *entryport) {
@@ -219,6 +217,11 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
     DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "determine multicast transport locators");
     return DDS_RETCODE_ERROR;
   }
+  // From here on every failure releases whatever this call has reserved.
+  const auto fail = [self, worker](DDS_ReturnCode_t rc) {
+    DDS_DomainParticipantPresentation_release_participant_index_entryports(self, worker);
+    return rc;
+  };
   PRESLocatorQosPolicy usertrafficMulticast{};
   DDS_DomainParticipantPresentation_get_usertraffic_multicast_locators(self, &usertrafficMulticast,
                                                                        &metatrafficMulticast);
@@ -226,17 +229,16 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
       !DDS_DomainParticipantPresentation_reserve_entryport(self, &self->_metatrafficMulticastEntryport,
                                                            metatrafficAliases, &metatrafficMulticast.locators[0],
                                                            worker)) {
-    return DDS_RETCODE_ERROR;
+    return fail(DDS_RETCODE_ERROR);
   }
   if ((mask & DDS_RTPS_RESERVED_PORT_USER_MULTICAST) != 0 && usertrafficMulticast.count > 0 &&
       !DDS_DomainParticipantPresentation_reserve_entryport(self, &self->_usertrafficMulticastEntryport, "",
                                                            &usertrafficMulticast.locators[0], worker)) {
-    DDS_DomainParticipantPresentation_release_entryport(self, &self->_metatrafficMulticastEntryport, worker);
-    return DDS_RETCODE_ERROR;
+    return fail(DDS_RETCODE_ERROR);
   }
   if (!copyMulticast(&self->_cachedMetatrafficMulticastLocator, metatrafficMulticast)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy _cachedMetatrafficMulticastLocator");
-    return DDS_RETCODE_ERROR;
+    return fail(DDS_RETCODE_ERROR);
   }
 
   // The candidate indices: the given one, or every automatic one from 0.
@@ -265,7 +267,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
                                                    &ports, limit, domainId, i, self->_configurator,
                                                    worker) != DDS_RETCODE_OK) {
       DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "determine unicast transport locators");
-      return DDS_RETCODE_ERROR;
+      return fail(DDS_RETCODE_ERROR);
     }
     if (reserveUnicast && metatrafficUnicast.count > 0) {
       DDSLog_local(SUB, METHOD, &TRYING_TO_RESERVE_dd, domainId, i);
@@ -295,7 +297,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
                                                           domainId, i, &ports, nullptr, self->_configurator,
                                                           DDS_BOOLEAN_FALSE, worker) != DDS_RETCODE_OK) {
       DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "determine unicast transport locators");
-      return DDS_RETCODE_ERROR;
+      return fail(DDS_RETCODE_ERROR);
     }
     if (userUnicast && usertrafficUnicast.count > 0) {
       DDSLog_local(SUB, METHOD, &TRYING_TO_RESERVE_dd, domainId, i);
@@ -306,13 +308,13 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
       }
     }
     if (metatrafficUnicast.count == 0 && usertrafficUnicast.count == 0) {
-      return DDS_RETCODE_NO_DATA;
+      return fail(DDS_RETCODE_NO_DATA);
     }
     taken = i;
   }
   if (taken < 0) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_ENABLE_FAILURE_s, "reserve participant index");
-    return DDS_RETCODE_ERROR;
+    return fail(DDS_RETCODE_ERROR);
   }
   if (taken != *participantIndex) {
     *participantIndex = taken;

@@ -21,21 +21,63 @@ constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
 // took.
 constexpr DDS_Long UPDATE_LOCATOR_LIMIT = PRES_LOCATOR_LIST_MAX_SIZE;
 
-// Reserves the list's entry ports into a new set; on success the old set is released and the
-// list and set replace the cached ones. A failed reservation keeps the old ones.
-void replaceUnicast(DDS_DomainParticipantPresentation *self, const char *aliasList, const PRESLocatorQosPolicy &list,
-                    PRESLocatorQosPolicy *cached, DDS_DomainParticipantEntryports *entryports,
-                    const char *cachedCopyText, const char *entryportsText, const char *method, REDAWorker *worker) {
-  DDS_DomainParticipantEntryports fresh{};
-  if (!DDS_DomainParticipantPresentation_reserve_entryports(self, aliasList, &list, &fresh, worker)) {
-    DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, entryportsText);
-    return;
+// The new lists' entry ports, reserved before any old one is let go: either all of them are
+// reserved and replace the cached lists and sets, or the update fails and the participant keeps
+// the lists and entry ports it has.
+struct Reserved {
+  DDS_DomainParticipantEntryports usertrafficUnicast{};
+  DDS_DomainParticipantEntryports metatrafficUnicast{};
+  REDAWeakReference metatrafficMulticast{};
+};
+
+bool reserveAll(DDS_DomainParticipantPresentation *self, Reserved *fresh, const PRESLocatorQosPolicy &user,
+                const char *unicastAliases, const PRESLocatorQosPolicy &metaUnicast, const char *multicastAliases,
+                const PRESLocatorQosPolicy &metaMulticast, const char *method, REDAWorker *worker) {
+  DDS_DomainParticipantPresentation_invalidate_entryport(&fresh->metatrafficMulticast);
+  // The user-traffic unicast locators have no alias list of their own.
+  if (!DDS_DomainParticipantPresentation_reserve_entryports(self, "", &user, &fresh->usertrafficUnicast, worker)) {
+    DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "default unicast entryports");
+    return false;
   }
-  DDS_DomainParticipantPresentation_release_entryports(self, entryports, worker);
-  if (!PRESLocatorQosPolicy_copy(cached, &list)) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, cachedCopyText);
+  if (!DDS_DomainParticipantPresentation_reserve_entryports(self, unicastAliases, &metaUnicast,
+                                                            &fresh->metatrafficUnicast, worker)) {
+    DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "metatraffic unicast entryports");
+    DDS_DomainParticipantPresentation_release_entryports(self, &fresh->usertrafficUnicast, worker);
+    return false;
   }
-  *entryports = fresh;
+  if (metaMulticast.count > 0 &&
+      !DDS_DomainParticipantPresentation_reserve_entryport(self, &fresh->metatrafficMulticast, multicastAliases,
+                                                           &metaMulticast.locators[0], worker)) {
+    DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "metatraffic multicast entryports");
+    DDS_DomainParticipantPresentation_release_entryports(self, &fresh->usertrafficUnicast, worker);
+    DDS_DomainParticipantPresentation_release_entryports(self, &fresh->metatrafficUnicast, worker);
+    return false;
+  }
+  return true;
+}
+
+// Lets the old entry ports go and caches the new lists with their entry ports. Without a
+// metatraffic multicast locator the old multicast entry port and list stay.
+void replaceAll(DDS_DomainParticipantPresentation *self, const Reserved &fresh, const PRESLocatorQosPolicy &user,
+                const PRESLocatorQosPolicy &metaUnicast, const PRESLocatorQosPolicy &metaMulticast, const char *method,
+                REDAWorker *worker) {
+  DDS_DomainParticipantPresentation_release_entryports(self, &self->_usertrafficUnicastEntryports, worker);
+  self->_usertrafficUnicastEntryports = fresh.usertrafficUnicast;
+  if (!PRESLocatorQosPolicy_copy(&self->_cachedDefaultUnicastLocator, &user)) {
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "copy _cachedDefaultUnicastLocator");
+  }
+  DDS_DomainParticipantPresentation_release_entryports(self, &self->_metatrafficUnicastEntryports, worker);
+  self->_metatrafficUnicastEntryports = fresh.metatrafficUnicast;
+  if (!PRESLocatorQosPolicy_copy(&self->_cachedMetatrafficUnicastLocator, &metaUnicast)) {
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "copy _cachedMetatrafficUnicastLocator");
+  }
+  if (metaMulticast.count > 0) {
+    DDS_DomainParticipantPresentation_release_entryport(self, &self->_metatrafficMulticastEntryport, worker);
+    self->_metatrafficMulticastEntryport = fresh.metatrafficMulticast;
+    if (!PRESLocatorQosPolicy_copy(&self->_cachedMetatrafficMulticastLocator, &metaMulticast)) {
+      DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "copy _cachedMetatrafficMulticastLocator");
+    }
+  }
 }
 
 }  // namespace
@@ -65,8 +107,12 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_update_participant_locatorsI(
   DDS_DomainParticipantQos_initialize(&qos);
   PRESParticipantProperty property;
   PRESParticipantProperty_getDefault(&property);
-  PRESLocatorQosPolicy list{};
-  char aliasList[DDS_TRANSPORT_ALIAS_LIST_SIZE] = {0};
+  PRESLocatorQosPolicy user{};
+  PRESLocatorQosPolicy metaUnicast{};
+  PRESLocatorQosPolicy metaMulticast{};
+  char unicastAliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = {0};
+  char multicastAliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = {0};
+  Reserved fresh;
   DDS_ReturnCode_t rc = DDS_DomainParticipantQos_setup_presentation_policiesI(
       &qos, &property, DDS_DomainParticipant_get_participant_user_data_max_lengthI(participant),
       DDS_DomainParticipant_get_participant_property_list_max_lengthI(participant),
@@ -83,50 +129,41 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_update_participant_locatorsI(
 
   // User-traffic unicast.
   rc = DDS_TransportUnicastQosPolicy_to_default_locators(
-      &self->_cachedDefaultUnicast, &list, UPDATE_LOCATOR_LIMIT, self->_domainId, participant_index,
+      &self->_cachedDefaultUnicast, &user, UPDATE_LOCATOR_LIMIT, self->_domainId, participant_index,
       &self->_cachedWellKnownPorts, nullptr, self->_configurator, DDS_BOOLEAN_FALSE, worker);
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "default unicast locators");
     goto done;
   }
-  if (!PRESLocatorQosPolicy_copy(&property.parameter.defaultUnicastLocators, &list)) {
+  if (!PRESLocatorQosPolicy_copy(&property.parameter.defaultUnicastLocators, &user)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy defaultUnicastLocator");
     rc = DDS_RETCODE_ERROR;
     goto done;
   }
-  // The user-traffic unicast locators have no alias list of their own.
-  replaceUnicast(self, "", list, &self->_cachedDefaultUnicastLocator, &self->_usertrafficUnicastEntryports,
-                 "copy _cachedDefaultUnicastLocator", "default unicast entryports", METHOD, worker);
 
   // Metatraffic unicast.
-  list.count = 0;
-  rc = DDS_DiscoveryQosPolicy_to_unicast_locators(&self->_cachedDiscovery, &list, aliasList,
+  rc = DDS_DiscoveryQosPolicy_to_unicast_locators(&self->_cachedDiscovery, &metaUnicast, unicastAliases,
                                                   &self->_cachedWellKnownPorts, UPDATE_LOCATOR_LIMIT, self->_domainId,
                                                   participant_index, self->_configurator, worker);
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "metatraffic unicast locators");
     goto done;
   }
-  if (!PRESLocatorQosPolicy_copy(&property.parameter.metatrafficUnicastLocators, &list)) {
+  if (!PRESLocatorQosPolicy_copy(&property.parameter.metatrafficUnicastLocators, &metaUnicast)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy metatrafficUnicastLocator");
     rc = DDS_RETCODE_ERROR;
     goto done;
   }
-  replaceUnicast(self, aliasList, list, &self->_cachedMetatrafficUnicastLocator,
-                 &self->_metatrafficUnicastEntryports, "copy _cachedMetatrafficUnicastLocator",
-                 "metatraffic unicast entryports", METHOD, worker);
 
   // Metatraffic multicast (at most one locator); the user-traffic multicast list stays empty.
-  list.count = 0;
-  aliasList[0] = '\0';
-  rc = DDS_DiscoveryQosPolicy_to_multicast_locators(&self->_cachedDiscovery, &list, aliasList,
+  rc = DDS_DiscoveryQosPolicy_to_multicast_locators(&self->_cachedDiscovery, &metaMulticast, multicastAliases,
                                                     &self->_cachedWellKnownPorts, 1, self->_domainId,
                                                     self->_configurator, worker);
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "metatraffic multicast locators");
     goto done;
   }
-  if (!PRESLocatorQosPolicy_copy(&property.parameter.metatrafficMulticastLocators, &list)) {
+  if (!PRESLocatorQosPolicy_copy(&property.parameter.metatrafficMulticastLocators, &metaMulticast)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy metatrafficMulticastLocator");
     rc = DDS_RETCODE_ERROR;
     goto done;
@@ -139,18 +176,14 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_update_participant_locatorsI(
       goto done;
     }
   }
-  if (list.count > 0) {
-    REDAWeakReference fresh{};
-    if (DDS_DomainParticipantPresentation_reserve_entryport(self, &fresh, aliasList, &list.locators[0], worker)) {
-      DDS_DomainParticipantPresentation_release_entryport(self, &self->_metatrafficMulticastEntryport, worker);
-      if (!PRESLocatorQosPolicy_copy(&self->_cachedMetatrafficMulticastLocator, &list)) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy _cachedMetatrafficMulticastLocator");
-      }
-      self->_metatrafficMulticastEntryport = fresh;
-    } else {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "metatraffic multicast entryports");
-    }
+
+  // Locators without entry ports are never announced: a failed reservation fails the update.
+  if (!reserveAll(self, &fresh, user, unicastAliases, metaUnicast, multicastAliases, metaMulticast, METHOD,
+                  worker)) {
+    rc = DDS_RETCODE_ERROR;
+    goto done;
   }
+  replaceAll(self, fresh, user, metaUnicast, metaMulticast, METHOD, worker);
 
   {
     int failReason = PRES_RETCODE_ERROR;

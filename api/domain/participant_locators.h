@@ -8,7 +8,8 @@
 
 // Recomputes the unicast and metatraffic multicast lists for participant_index (at most 16
 // unicast locators of each kind), reserves their entry ports before the old ones are released,
-// and hands the lists to the presentation participant. unused is ignored.
+// and hands the lists to the presentation participant. When an entry port cannot be reserved the
+// update fails and the participant keeps the lists and entry ports it had. unused is ignored.
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_update_participant_locatorsI(
     DDS_DomainParticipantPresentation *self, DDS_DomainParticipant *participant, DDS_Long participant_index,
     DDS_Long unused, REDAWorker *worker);

@@ -12,10 +12,13 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_presentation_log.h"
+#include "api/qos/qos_policy.h"
+#include "containers/weak_reference.h"
 #include "korvane/dds_product_version.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_time.h"
 #include "netio/configurator.h"
+#include "netio/locator.h"
 #include "platform/heap.h"
 #include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_lifecycle.h"
@@ -58,16 +61,10 @@ const QEXLogMessage DDS_LOG_PRESENTATION_TRANSPORT_INFO = {QEXLog_makeId(M, GROU
 
 namespace {
 
-void makeInvalid(REDAWeakReference *reference) {
-  reference->_manager = nullptr;
-  reference->_referentIndex = 0xFFFFFFFFu;
-  reference->_referentEpochAtCreation = 0;
-}
-
 void makeEmpty(DDS_DomainParticipantEntryports *set) {
   set->count = 0;
   for (REDAWeakReference &reference : set->entryports) {
-    makeInvalid(&reference);
+    REDAWeakReference_setInvalid(&reference);
   }
 }
 
@@ -96,24 +93,6 @@ DDS_ReturnCode_t readLocatorListLimit(const DDS_DomainParticipantQos *qos, DDS_L
   }
   *limit = static_cast<DDS_Long>(value);
   return DDS_RETCODE_OK;
-}
-
-bool isInfinite(const DDS_Duration_t &duration) {
-  return duration.sec == 0x7FFFFFFF || duration.nanosec == 0x7FFFFFFFu;
-}
-
-// 224.0.0.0/4 in the IPv4 form (12 zero octets first) or ff00::/8.
-bool isMulticastGroup(const QEXNetioLocator &locator) {
-  const uint8_t *a = locator.address.network_ordered_value;
-  if (a[0] == 0xFF) {
-    return true;
-  }
-  for (int i = 0; i < 12; ++i) {
-    if (a[i] != 0) {
-      return false;
-    }
-  }
-  return (a[12] & 0xF0) == 0xE0;
 }
 
 // The identity token and the permissions token lent to the record, whose copies the property
@@ -175,7 +154,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
 
   DDS_Duration_to_ntp_time(&qos->discovery_config.locator_reachability_lease_duration,
                            &property->parameter.locatorReachabilityLeaseDuration);
-  if (isInfinite(qos->discovery_config.locator_reachability_lease_duration)) {
+  if (DDS_Duration_is_infiniteI(&qos->discovery_config.locator_reachability_lease_duration)) {
     self->_reachabilityLeaseInfinite = 1;
   }
 
@@ -206,8 +185,8 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
       goto done;
     }
   }
-  makeInvalid(&self->_metatrafficMulticastEntryport);
-  makeInvalid(&self->_usertrafficMulticastEntryport);
+  REDAWeakReference_setInvalid(&self->_metatrafficMulticastEntryport);
+  REDAWeakReference_setInvalid(&self->_usertrafficMulticastEntryport);
   makeEmpty(&self->_metatrafficUnicastEntryports);
   makeEmpty(&self->_usertrafficUnicastEntryports);
 
@@ -300,7 +279,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable(DDS_DomainParticipantP
   }
   for (int32_t i = 0; i < self->_cachedMetatrafficMulticastLocator.count; ++i) {
     const QEXNetioLocator &locator = self->_cachedMetatrafficMulticastLocator.locators[i];
-    if (!isMulticastGroup(locator)) {
+    if (!QEXNetioLocator_isMulticast(&locator)) {
       char text[ADDRESS_TEXT_LENGTH] = {0};
       ZOVA_Transport_Address_to_string(&locator.address, text, ADDRESS_TEXT_LENGTH);
       DDSLog_error(SUB, METHOD, &DDS_LOG_PRESENTATION_INVALID_MULTICAST_s, text);

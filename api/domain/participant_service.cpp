@@ -153,6 +153,8 @@ DDS_ReturnCode_t DDS_DomainParticipantService_finalize(DDS_DomainParticipantServ
                                                        PRESParticipant *participant, REDAWorker *worker) {
   DDSLog_precondition(SUB, "DDS_DomainParticipantService_finalize", participant == (0) || worker == (0),
                       return DDS_RETCODE_PRECONDITION_NOT_MET);
+  // The status listener is the module's own heap block: it goes with the service.
+  DDS_DomainParticipantService_unset_status_listener(self, nullptr, worker);
   if (self == nullptr || self->_service == nullptr) return DDS_RETCODE_OK;
   PRESPsService *service = self->_service;
   self->_service = nullptr;

@@ -1,7 +1,8 @@
 // The receive facades: one receive thread per receive resource with its name, every datagram of
 // at least a header handed to the interpreter and every receive given back, the two-stage
-// shutdown that joins every thread, the refusals in the wrong states, a creation that fails half
-// way, and the thread-less facade's message step.
+// shutdown that joins every thread, the refusals in the wrong states, an entry port taken back
+// when no thread can serve it, a creation that fails half way, and the thread-less facade's
+// message step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,6 +214,29 @@ TEST_F(ActiveFacadeTest, TwoStageShutdownJoinsEveryThread) {
   EXPECT_EQ(0u, os.count("rR01009p4"));
   EXPECT_EQ(1, COMMENDActiveFacade_delete(facade, worker));
   facade = nullptr;
+}
+
+TEST_F(ActiveFacadeTest, AnEntryportWithoutAReceiveThreadIsTakenBack) {
+  CommendLogCapture log;
+  installFake(udp);
+  COMMENDActiveFacadeProperty p = property();
+  p.receiveBufferSize = -1;  // no receive thread can be made
+  make(p);
+  REDAWeakReference e{};
+  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410);
+  EXPECT_EQ(0, facade->addEntryport(facade, &e, &a, worker));
+  EXPECT_TRUE(log.contains("receive buffer size")) << log.text();
+  // The caller holds no reference, and the receiver serves no entry port that nobody can remove.
+  EXPECT_EQ(nullptr, e._manager);
+  EXPECT_EQ(0, QEXNetioReceiver_getEntryportCount(facade->receiver, worker));
+  EXPECT_EQ(0, receiveThreads());
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> g(udp.mutex);
+    return udp.recvResourcesDestroyed == udp.recvResourcesCreated;
+  })) << "the receive resource is let go";
+  // A second try fails alike and leaves nothing either.
+  EXPECT_EQ(0, facade->addEntryport(facade, &e, &a, worker));
+  EXPECT_EQ(0, QEXNetioReceiver_getEntryportCount(facade->receiver, worker));
 }
 
 TEST_F(ActiveFacadeTest, CreationThatFailsAfterTheThreadTableStillEnds) {

@@ -1,6 +1,7 @@
 // The reservation of participant indices over two real participants on one host: the automatic
-// index is the first whose entry ports are free, a given index in use fails after one try, and
-// mask 0 reserves one metatraffic unicast entry port only.
+// index is the first whose entry ports are free, a given index in use fails after one try and
+// leaves none of the entry ports it took, and mask 0 reserves one metatraffic unicast entry port
+// only.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -10,6 +11,8 @@
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_discovery_qos.h"
 #include "korvane/dds_transport_qos.h"
+#include "presentation/participant/participant_core.h"
+#include "protocol/facade.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "testsupport/test_ports.h"
 
@@ -31,6 +34,7 @@ class ParticipantIndexReservationTest : public ParticipantPairTest {
       DDS_DomainParticipantPresentation_release_participant_index_entryports(&r.record, worker_);
       EXPECT_EQ(DDS_DomainParticipantPresentation_wait_for_released_entryports(&r.record, nullptr, worker_),
                 DDS_RETCODE_OK);
+      DDS_DiscoveryQosPolicy_finalize(&r.record._cachedDiscovery);
     }
     ParticipantPairTest::TearDown();
   }
@@ -49,9 +53,14 @@ class ParticipantIndexReservationTest : public ParticipantPairTest {
     r._maxAnnouncedLocatorListSize = 16;
     DDS_DomainParticipantPresentation_invalidate_entryport(&r._metatrafficMulticastEntryport);
     DDS_DomainParticipantPresentation_invalidate_entryport(&r._usertrafficMulticastEntryport);
+    DDS_DiscoveryQosPolicy_initialize(&r._cachedDiscovery);
     // Loopback unicast only: no multicast receive address.
     EXPECT_TRUE(DDS_StringSeq_set_length(&r._cachedDiscovery.multicast_receive_addresses, 0));
     return &r;
+  }
+  // The entry ports the side's receiver still serves.
+  int entryportsOf(PairParticipant *side) {
+    return QEXNetioReceiver_getEntryportCount(PRESParticipant_getFacade(side->participant)->receiver, worker_);
   }
   static uint32_t firstPort(const PRESLocatorQosPolicy &list) { return list.count > 0 ? list.locators[0].port : 0; }
 
@@ -110,6 +119,37 @@ TEST_F(ParticipantIndexReservationTest, GivenIndexInUseFailsAfterOneTry) {
   EXPECT_EQ(DDS_DomainParticipantPresentation_reserve_participant_index_entryports(taken, &index, worker_),
             DDS_RETCODE_OK);
   EXPECT_EQ(firstPort(taken->_cachedMetatrafficUnicastLocator), static_cast<uint32_t>(portBase_ + 16));
+}
+
+TEST_F(ParticipantIndexReservationTest, AFailedReservationReleasesTheMulticastEntryportsItTook) {
+  DDS_Long index = -1;
+  ASSERT_EQ(DDS_DomainParticipantPresentation_reserve_participant_index_entryports(recordOn(&a_), &index, worker_),
+            DDS_RETCODE_OK);
+  ASSERT_EQ(index, 0);
+  const int before = entryportsOf(&b_);
+  ASSERT_GE(before, 0);
+  ApiLogCapture log;
+  // Both multicast entry ports are taken first; the given index's unicast ports are in use.
+  DDS_DomainParticipantPresentation *taken =
+      recordOn(&b_, DDS_RTPS_RESERVED_PORT_MASK_DEFAULT | DDS_RTPS_RESERVED_PORT_USER_MULTICAST);
+  char group[] = "239.255.0.1";
+  char *const addresses[] = {group};
+  ASSERT_TRUE(DDS_StringSeq_from_array(&taken->_cachedDiscovery.multicast_receive_addresses, addresses, 1));
+  index = 0;
+  EXPECT_EQ(DDS_DomainParticipantPresentation_reserve_participant_index_entryports(taken, &index, worker_),
+            DDS_RETCODE_ERROR);
+  EXPECT_TRUE(log.contains("!enable reserve participant index")) << log.text();
+  EXPECT_FALSE(DDS_DomainParticipantPresentation_is_entryport_valid(&taken->_metatrafficMulticastEntryport));
+  EXPECT_FALSE(DDS_DomainParticipantPresentation_is_entryport_valid(&taken->_usertrafficMulticastEntryport));
+  EXPECT_EQ(entryportsOf(&b_), before) << "the multicast entry ports stay bound";
+  // The same record can reserve a free index, multicast included, afterwards.
+  index = 3;
+  ASSERT_EQ(DDS_DomainParticipantPresentation_reserve_participant_index_entryports(taken, &index, worker_),
+            DDS_RETCODE_OK)
+      << log.text();
+  EXPECT_TRUE(DDS_DomainParticipantPresentation_is_entryport_valid(&taken->_metatrafficMulticastEntryport));
+  EXPECT_TRUE(DDS_DomainParticipantPresentation_is_entryport_valid(&taken->_usertrafficMulticastEntryport));
+  EXPECT_EQ(entryportsOf(&b_), before + 4);
 }
 
 TEST_F(ParticipantIndexReservationTest, GainsBelowOneFailBeforeAnyLocator) {

@@ -1,8 +1,14 @@
 // The participant's four locator lists over a real presentation participant and UDPv4 on the
 // loopback interface: as the participant index's reservation sets them, as the enabled
-// presentation participant announces them, after the update that follows an interface change,
-// and the user-traffic multicast locators derived from the metatraffic ones.
+// presentation participant announces them, after the update that follows an interface change
+// (and after one whose new entry port cannot be reserved), and the user-traffic multicast
+// locators derived from the metatraffic ones.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -12,7 +18,9 @@
 #include "api/domain/participant_presentation.h"
 #include "api/tests/api_log_capture.h"
 #include "presentation/participant/participant_config.h"
+#include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_lifecycle.h"
+#include "protocol/facade.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
@@ -121,6 +129,45 @@ TEST_F(ParticipantLocatorsTest, AUnicastSettingWithAReceivePortGivesThatPortWhat
       << apiLog_.text();
   expectLoopback(module_._cachedDefaultUnicastLocator, ports_ + 2);
   expectLoopback(currentProperty().parameter.defaultUnicastLocators, ports_ + 2);
+}
+
+TEST_F(ParticipantLocatorsTest, AnEntryportThatCannotBeReservedFailsTheUpdateAndKeepsTheOldLists) {
+  DDS_Long index = 0;
+  ASSERT_EQ(DDS_RETCODE_OK,
+            DDS_DomainParticipantPresentation_reserve_participant_index_entryports(&module_, &index, worker_))
+      << apiLog_.text();
+  DDS_Long enableAll = 0;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantPresentation_enable(&module_, index, &qos_, &enableAll, worker_));
+  const int entryports = QEXNetioReceiver_getEntryportCount(
+      PRESParticipant_getFacade(module_._presentationParticipant)->receiver, worker_);
+  // The new user-traffic unicast port is held by another socket.
+  const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<uint16_t>(ports_ + 2));
+  ASSERT_EQ(0, bind(holder, reinterpret_cast<const sockaddr *>(&address), sizeof address));
+  DDS_TransportUnicastSettingsSeq_ensure_length(&module_._cachedDefaultUnicast.value, 1, 1);
+  DDS_TransportUnicastSettingsSeq_get_reference(&module_._cachedDefaultUnicast.value, 0)->receive_port =
+      static_cast<DDS_Long>(ports_ + 2);
+
+  apiLog_.clear();
+  EXPECT_NE(DDS_RETCODE_OK, DDS_DomainParticipantPresentation_update_participant_locatorsI(
+                                &module_, participant_.get(), index, 0, worker_));
+  close(holder);
+  EXPECT_TRUE(apiLog_.contains("default unicast entryports")) << apiLog_.text();
+  // Nothing is announced without its entry port, and the old entry ports still serve the old lists.
+  PRESParticipantProperty p = currentProperty();
+  expectLoopback(p.parameter.defaultUnicastLocators, ports_ + 3);
+  expectLoopback(p.parameter.metatrafficUnicastLocators, ports_ + 1);
+  expectLoopback(module_._cachedDefaultUnicastLocator, ports_ + 3);
+  ASSERT_EQ(1, module_._usertrafficUnicastEntryports.count);
+  EXPECT_TRUE(DDS_DomainParticipantPresentation_is_entryport_valid(&module_._usertrafficUnicastEntryports.entryports[0]));
+  ASSERT_EQ(1, module_._metatrafficUnicastEntryports.count);
+  EXPECT_TRUE(DDS_DomainParticipantPresentation_is_entryport_valid(&module_._metatrafficUnicastEntryports.entryports[0]));
+  EXPECT_EQ(entryports, QEXNetioReceiver_getEntryportCount(
+                            PRESParticipant_getFacade(module_._presentationParticipant)->receiver, worker_));
 }
 
 TEST_F(ParticipantLocatorsTest, TheUserTrafficMulticastLocatorsAreTheMetatrafficOnesOnTheUserMulticastPort) {

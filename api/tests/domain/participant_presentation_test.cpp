@@ -253,15 +253,21 @@ TEST_F(PresentationModuleTest, TheEnableRefusesAMetatrafficMulticastLocatorThatI
   ipv6Group.address.network_ordered_value[1] = 0x02;
   ipv6Group.address.network_ordered_value[15] = 0x01;
   ipv6Group.port = ports_ + 2;
+  // A UDPv6 locator is a group by its own first octet only, never by an embedded IPv4 group.
+  QEXNetioLocator ipv6Embedded = ipv4Locator(239, 255, 0, 1, ports_ + 2);
+  ipv6Embedded.kind = 2;
   struct Case {
     const char *name;
     QEXNetioLocator locator;
     DDS_ReturnCode_t rc;
+    const char *shown;  // the refused address as the message gives it
   };
   const Case cases[] = {
-      {"239.255.0.1", ipv4Locator(239, 255, 0, 1, ports_ + 2), DDS_RETCODE_OK},
-      {"10.0.0.1", ipv4Locator(10, 0, 0, 1, ports_ + 2), DDS_RETCODE_ERROR},
-      {"ff02::1", ipv6Group, DDS_RETCODE_OK},
+      {"239.255.0.1", ipv4Locator(239, 255, 0, 1, ports_ + 2), DDS_RETCODE_OK, nullptr},
+      {"10.0.0.1", ipv4Locator(10, 0, 0, 1, ports_ + 2), DDS_RETCODE_ERROR,
+       "0000:0000:0000:0000:0000:0000:0A00:0001"},
+      {"ff02::1", ipv6Group, DDS_RETCODE_OK, nullptr},
+      {"::239.255.0.1 over UDPv6", ipv6Embedded, DDS_RETCODE_ERROR, "0000:0000:0000:0000:0000:0000:EFFF:0001"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,8 +281,7 @@ TEST_F(PresentationModuleTest, TheEnableRefusesAMetatrafficMulticastLocatorThatI
     EXPECT_EQ(c.rc == DDS_RETCODE_OK ? 1 : 0, PRESParticipant_isEnabled(module_._presentationParticipant));
     if (c.rc != DDS_RETCODE_OK) {
       // The address in the transport layer's textual form.
-      EXPECT_TRUE(apiLog_.contains(
-          "ignoring invalid multicast group address: 0000:0000:0000:0000:0000:0000:0A00:0001"))
+      EXPECT_TRUE(apiLog_.contains(std::string("ignoring invalid multicast group address: ") + c.shown))
           << apiLog_.text();
       EXPECT_EQ(-1, enableAll);
     } else {

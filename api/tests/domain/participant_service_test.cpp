@@ -372,6 +372,20 @@ TEST_F(ParticipantServiceTest, StatusListenerCarriesTheMonitoringCallbacks) {
   EXPECT_EQ(DDS_DomainParticipantService_create_status_listener(nullptr, &data), nullptr);
 }
 
+TEST_F(ParticipantServiceTest, FinalizeFreesTheStatusListener) {
+  // One full round first, so that what the worker keeps for good is made before the counting.
+  ASSERT_EQ(initialize(&module_), DDS_RETCODE_OK) << log_.text();
+  tearDownModule(&module_);
+  const int64_t blocks = QEXOsapiHeap_g_outstandingAllocations.load();
+  ASSERT_EQ(initialize(&module_), DDS_RETCODE_OK) << log_.text();
+  int data = 0;
+  ASSERT_EQ(DDS_DomainParticipantService_set_status_listener(&module_, &data, worker_), DDS_RETCODE_OK);
+  ASSERT_NE(module_._statusListener, nullptr);
+  tearDownModule(&module_);
+  EXPECT_EQ(module_._statusListener, nullptr);
+  EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks);
+}
+
 TEST_F(ParticipantServiceTest, EveryAllocationFailureOfInitializeIsUndone) {
   qos_.user_object.data_reader_user_object = {16, 16};
   // One full round first, so that what the worker keeps for good is made before the counting.
