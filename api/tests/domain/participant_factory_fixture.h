@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "api/domain/participant_factory.h"
@@ -34,13 +35,24 @@ inline int64_t heapBlocksInUse() {
 }
 
 // Moves the process into a fresh temporary directory that is also ZOVAHOME, with no
-// ZOVA_QOS_PROFILES; the directory stays for the process's life.
+// ZOVA_QOS_PROFILES; the directory stays for the process's life and is removed at its exit.
 inline void enterEmptyProfileDirectory() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/korvane-factory-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    return std::string(made != nullptr ? made : "/tmp");
-  }();
+  struct Directory {
+    std::string path;
+    Directory() {
+      char pattern[] = "/tmp/korvane-factory-XXXXXX";
+      const char *made = mkdtemp(pattern);
+      if (made != nullptr) path = made;
+    }
+    ~Directory() {
+      if (!path.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+      }
+    }
+  };
+  static Directory made;
+  const std::string &dir = made.path.empty() ? std::string("/tmp") : made.path;
   setenv("ZOVAHOME", dir.c_str(), 1);
   unsetenv("ZOVA_QOS_PROFILES");
   if (chdir(dir.c_str()) != 0) {
