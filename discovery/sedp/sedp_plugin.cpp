@@ -266,10 +266,22 @@ DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
   // The detectors hold as many remote endpoints as the manager's limits allow.
   DISCSimpleEndpointDiscoveryPluginProperty_setDetectorLimits(&me->_property, manager->property);
 
-  // A failure below leaves what was made in the participant, whose destruction removes it; the
-  // record, which nothing refers to yet, is freed.
+  // A failure below takes down what was made in the participant: its topics, groups and endpoints
+  // are the middleware's own, which the participant's destruction of its entities keeps, and a
+  // type left registered would refuse the next creation. The record, which nothing refers to yet,
+  // is freed.
+  bool publicationTypeRegistered = false;
+  bool subscriptionTypeRegistered = false;
   auto fail = [&](const QEXLogMessage &message) -> DISCSimpleEndpointDiscoveryPlugin * {
     DISC_logError(SUB, METHOD, &message);
+    DISCSimpleEndpointDiscoveryPlugin_destroyEntities(me, worker);
+    // The presentation logs a refused unregistration itself.
+    if (subscriptionTypeRegistered) {
+      PRESParticipant_unregisterType(participant, nullptr, DISC_SEDP_SUBSCRIPTION_TYPE_NAME, worker);
+    }
+    if (publicationTypeRegistered) {
+      PRESParticipant_unregisterType(participant, nullptr, DISC_SEDP_PUBLICATION_TYPE_NAME, worker);
+    }
     QEXOsapiHeap_freeStructure(me);
     return nullptr;
   };
@@ -281,6 +293,7 @@ DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
                                     DISC_SEDP_PUBLICATION_TYPE_NAME, nullptr, worker)) {
     return fail(DISCLog_PLUGIN_REGISTER_TYPE);
   }
+  publicationTypeRegistered = true;
   PRESTypePlugin **subscriptionPlugin = DISCBuiltinTopicSubscriptionDataPlugin_new();
   if (subscriptionPlugin == nullptr || *subscriptionPlugin == nullptr) return fail(DISCLog_PLUGIN_CREATE_TYPE);
   me->_subscriptionTypePlugin = *subscriptionPlugin;
@@ -288,6 +301,7 @@ DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
                                     DISC_SEDP_SUBSCRIPTION_TYPE_NAME, nullptr, worker)) {
     return fail(DISCLog_PLUGIN_REGISTER_TYPE);
   }
+  subscriptionTypeRegistered = true;
 
   me->_publicationTopic =
       createTopic(me, DISC_SEDP_PUBLICATION_TOPIC_NAME, DISC_SEDP_PUBLICATION_TYPE_NAME, worker);
@@ -330,6 +344,53 @@ DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
   return me;
 }
 
+int DISCSimpleEndpointDiscoveryPlugin_destroyEntities(DISCSimpleEndpointDiscoveryPlugin *me, REDAWorker *worker) {
+  const char *const METHOD = "DISCSimpleEndpointDiscoveryPlugin_destroyEntities";
+  DISC_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == NULL || worker == NULL", return 0);
+  int ok = 1;
+  auto endpoint = [&](void *group, auto **entity) {
+    if (*entity == nullptr) return;
+    if (!PRESParticipant_destroyLocalEndpoint(me->_participant, nullptr, static_cast<PRESGroup *>(group),
+                                              reinterpret_cast<PRESLocalEndpoint *>(*entity), worker)) {
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_DESTROY_LOCAL_ENDPOINT);
+      ok = 0;
+    }
+    *entity = nullptr;
+  };
+  auto group = [&](auto **g) {
+    if (*g == nullptr) return;
+    if (!PRESParticipant_destroyGroup(me->_participant, nullptr, static_cast<PRESGroup *>(static_cast<void *>(*g)),
+                                      worker)) {
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_DESTROY_GROUP);
+      ok = 0;
+    }
+    *g = nullptr;
+  };
+  auto topic = [&](PRESTopic **t) {
+    if (*t == nullptr) return;
+    if (!PRESParticipant_destroyTopic(me->_participant, nullptr, *t, worker)) {
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_DESTROY_TOPIC);
+      ok = 0;
+    }
+    *t = nullptr;
+  };
+  endpoint(me->_writerGroup, &me->_secureSubscriptionAnnouncer);
+  endpoint(me->_writerGroup, &me->_securePublicationAnnouncer);
+  endpoint(me->_writerGroup, &me->_subscriptionAnnouncer);
+  endpoint(me->_writerGroup, &me->_publicationAnnouncer);
+  endpoint(me->_readerGroup, &me->_secureSubscriptionDetector);
+  endpoint(me->_readerGroup, &me->_securePublicationDetector);
+  endpoint(me->_readerGroup, &me->_subscriptionDetector);
+  endpoint(me->_readerGroup, &me->_publicationDetector);
+  group(&me->_writerGroup);
+  group(&me->_readerGroup);
+  topic(&me->_secureSubscriptionTopic);
+  topic(&me->_securePublicationTopic);
+  topic(&me->_subscriptionTopic);
+  topic(&me->_publicationTopic);
+  return ok;
+}
+
 int DISCSimpleEndpointDiscoveryPlugin_createDetectors(DISCSimpleEndpointDiscoveryPlugin *me, REDAWorker *worker) {
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPlugin_createDetectors";
   DISC_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == NULL || worker == NULL", return 0);
@@ -344,10 +405,12 @@ int DISCSimpleEndpointDiscoveryPlugin_createDetectors(DISCSimpleEndpointDiscover
   forceDetectorSettings(subscription);
   if (!createLimitProperties(&publication->property, me->_property, false, PUBLICATION_ENDPOINT)) {
     DISC_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "publication detector properties");
+    DISCBuiltin_deleteProperties(&publication->property);  // a failed build leaves what it allocated
     return 0;
   }
   if (!createLimitProperties(&subscription->property, me->_property, false, SUBSCRIPTION_ENDPOINT)) {
     DISC_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "subscription detector properties");
+    DISCBuiltin_deleteProperties(&subscription->property);
     DISCBuiltin_deleteProperties(&publication->property);
     return 0;
   }
@@ -394,10 +457,12 @@ int DISCSimpleEndpointDiscoveryPlugin_createAnnouncers(DISCSimpleEndpointDiscove
   forceAnnouncerSettings(subscription);
   if (!createLimitProperties(&publication->property, me->_property, true, PUBLICATION_ENDPOINT)) {
     DISC_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "publication announcer properties");
+    DISCBuiltin_deleteProperties(&publication->property);  // a failed build leaves what it allocated
     return 0;
   }
   if (!createLimitProperties(&subscription->property, me->_property, true, SUBSCRIPTION_ENDPOINT)) {
     DISC_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "subscription announcer properties");
+    DISCBuiltin_deleteProperties(&subscription->property);
     DISCBuiltin_deleteProperties(&publication->property);
     return 0;
   }

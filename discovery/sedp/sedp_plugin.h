@@ -187,7 +187,8 @@ struct DISCSimpleEndpointDiscoveryPlugin {
 };
 
 // Creates the plug-in with its built-in entities (none enabled) and registers it with the
-// manager; null on failure, with what was made left in the participant for its destruction.
+// manager; null on failure, with what it made in the participant (entities and types) taken down
+// again.
 // The writer group property in the caller's property gets autoenable 0 and a shared area; the
 // detectors take their limits from the manager's property.
 DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
@@ -207,6 +208,10 @@ void DISCSimpleEndpointDiscoveryPlugin_finalizeTypePlugins();
 // without one).
 QEXNtpTime DISCSimpleEndpointDiscoveryPlugin_now(const DISCSimpleEndpointDiscoveryPlugin *me);
 
+// Destroys the built-in endpoints, groups and topics the plug-in made in the participant (those
+// it has), leaving their fields null; 1 when every destruction succeeded. The undo of a creation
+// that fails part-way; a created plug-in's entities go with the local participant's deletion.
+int DISCSimpleEndpointDiscoveryPlugin_destroyEntities(DISCSimpleEndpointDiscoveryPlugin *me, REDAWorker *worker);
 // Creation steps: the four detectors, then the four announcers (1 on success).
 int DISCSimpleEndpointDiscoveryPlugin_createDetectors(DISCSimpleEndpointDiscoveryPlugin *me, REDAWorker *worker);
 int DISCSimpleEndpointDiscoveryPlugin_createAnnouncers(DISCSimpleEndpointDiscoveryPlugin *me, REDAWorker *worker);

@@ -489,13 +489,10 @@ TEST_F(ParticipantDiscoveryTest, ShutdownOnceAndEmptyRecords) {
   EXPECT_EQ(0, discovery_.isShutdown);
 }
 
-// Every allocation of initialize failing in turn: a failure code, and everything made before it
-// is gone again.
-//
-// The sweep ends with the first allocation of endpoint discovery's creation (its record), after
-// participant discovery made its topics, groups and endpoints, which the undo takes down. Later
-// failures inside that creation leave its own topics and groups in the participant (the plug-in's
-// creation says so), where nothing but the plug-in knew them.
+// Every allocation of initialize failing in turn, up to the last of endpoint discovery's creation:
+// a failure code, and everything made before it is gone again, the participant discovery plug-in's
+// entities by the module's undo and the endpoint discovery plug-in's by its own creation, so that
+// the participant shuts down and is deleted.
 TEST_F(ParticipantDiscoveryTest, InitializeUndoesEveryFailedAllocation) {
   // The process-wide type plug-ins of both plug-ins are made once, by the first participant.
   ASSERT_EQ(DDS_RETCODE_OK, initialize()) << apiLog_.text();
@@ -508,7 +505,7 @@ TEST_F(ParticipantDiscoveryTest, InitializeUndoesEveryFailedAllocation) {
   const int64_t withEndpointDiscovery = countAllocations([&] { ASSERT_EQ(DDS_RETCODE_OK, initialize()); });
   ASSERT_GT(withEndpointDiscovery, made);
   int64_t failed = 0;
-  for (int64_t n = 0; n <= made; ++n) {
+  for (int64_t n = 0; n < withEndpointDiscovery; ++n) {
     SCOPED_TRACE(n);
     stop();
     const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
@@ -528,9 +525,10 @@ TEST_F(ParticipantDiscoveryTest, InitializeUndoesEveryFailedAllocation) {
     stop();
     EXPECT_EQ(before, QEXOsapiHeap_g_outstandingAllocations.load()) << apiLog_.text();
     apiLog_.clear();
+    if (HasFailure()) break;
   }
   start();
-  EXPECT_GT(failed, made / 2);
+  EXPECT_GT(failed, withEndpointDiscovery / 2);
 }
 
 }  // namespace
