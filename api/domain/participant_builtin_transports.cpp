@@ -78,6 +78,19 @@ bool acceptsClassid(const KindRow &row, int32_t classid) {
   return false;
 }
 
+// The row of kind when property's class id is one the kind takes: 0, else BAD_PARAMETER (an
+// unknown kind) or PRECONDITION_NOT_MET (a record of another transport) after the log.
+DDS_ReturnCode_t rowFor(DDS_DomainParticipantConfigurator *self, DDS_TransportBuiltinKindMask kind,
+                        const ZOVA_Transport_Property *property, KindRow *row, const char *METHOD) {
+  DDSLog_checkParameter(SUB, METHOD, !rowOf(self, kind, row), "builtin_transport_kind_in is invalid",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  if (!acceptsClassid(*row, property->classid)) {
+    DDSLog_error(SUB, METHOD, &LOG_NOT_INITIALIZED_s, row->name);
+    return DDS_RETCODE_PRECONDITION_NOT_MET;
+  }
+  return DDS_RETCODE_OK;
+}
+
 // The properties under prefix (without it) into scratch; false after the message with what.
 bool collect(const DDS_PropertyQosPolicy *properties, DDS_PropertyQosPolicy *scratch, const char *prefix,
              const char *what, DDS_ReturnCode_t *result, const char *method) {
@@ -293,11 +306,9 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_get_builtin_transport_propert
   DDSLog_checkParameter(SUB, METHOD, property == nullptr, "builtin_transport_property_inout must be non-NULL",
                         return DDS_RETCODE_BAD_PARAMETER);
   KindRow row{};
-  DDSLog_checkParameter(SUB, METHOD, !rowOf(self, kind, &row), "builtin_transport_kind_in is invalid",
-                        return DDS_RETCODE_BAD_PARAMETER);
-  if (!acceptsClassid(row, property->classid)) {
-    DDSLog_error(SUB, METHOD, &LOG_NOT_INITIALIZED_s, row.name);
-    return DDS_RETCODE_PRECONDITION_NOT_MET;
+  const DDS_ReturnCode_t found = rowFor(self, kind, property, &row, METHOD);
+  if (found != DDS_RETCODE_OK) {
+    return found;
   }
   std::memcpy(static_cast<void *>(property), row.record, row.size);
   return DDS_RETCODE_OK;
@@ -315,11 +326,9 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_set_builtin_transport_propert
   DDSLog_checkParameter(SUB, METHOD, property == nullptr, "builtin_transport_property_in must be non-NULL",
                         return DDS_RETCODE_BAD_PARAMETER);
   KindRow row{};
-  DDSLog_checkParameter(SUB, METHOD, !rowOf(self, kind, &row), "builtin_transport_kind_in is invalid",
-                        return DDS_RETCODE_BAD_PARAMETER);
-  if (!acceptsClassid(row, property->classid)) {
-    DDSLog_error(SUB, METHOD, &LOG_NOT_INITIALIZED_s, row.name);
-    return DDS_RETCODE_PRECONDITION_NOT_MET;
+  const DDS_ReturnCode_t found = rowFor(self, kind, property, &row, METHOD);
+  if (found != DDS_RETCODE_OK) {
+    return found;
   }
   // What the property setup allocated for the replaced record is freed first; the new record's
   // strings stay the caller's, so nothing of it is marked as ours.
