@@ -78,6 +78,19 @@ bool acceptsClassid(const KindRow &row, int32_t classid) {
   return false;
 }
 
+// The row of kind when property's class id is one the kind takes: 0, else BAD_PARAMETER (an
+// unknown kind) or PRECONDITION_NOT_MET (a record of another transport) after the log.
+DDS_ReturnCode_t rowFor(DDS_DomainParticipantConfigurator *self, DDS_TransportBuiltinKindMask kind,
+                        const ZOVA_Transport_Property *property, KindRow *row, const char *METHOD) {
+  DDSLog_checkParameter(SUB, METHOD, !rowOf(self, kind, row), "builtin_transport_kind_in is invalid",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  if (!acceptsClassid(*row, property->classid)) {
+    DDSLog_error(SUB, METHOD, &LOG_NOT_INITIALIZED_s, row->name);
+    return DDS_RETCODE_PRECONDITION_NOT_MET;
+  }
+  return DDS_RETCODE_OK;
+}
+
 // The properties under prefix (without it) into scratch; false after the message with what.
 bool collect(const DDS_PropertyQosPolicy *properties, DDS_PropertyQosPolicy *scratch, const char *prefix,
              const char *what, DDS_ReturnCode_t *result, const char *method) {
@@ -107,6 +120,45 @@ bool inconsistentReceiverPool(DDS_Long receiverPoolBufferSize, const ZOVA_Transp
     return true;
   }
   return false;
+}
+
+// What tells the UDPv4 and UDPv6 built-in transports apart while they are set up.
+struct UdpKind {
+  ZOVA_Transport_UDP_Property *property;
+  ZOVA_Transport_PropertyAllocations *allocations;
+  DDS_Long (*setupProperty)(ZOVA_Transport_UDP_Property *, ZOVA_Transport_PropertyAllocations *,
+                            const DDS_PropertyQosPolicy *, const char *);
+  ZOVA_Transport_Plugin *(*setupPlugin)(REDAWeakReference *, QEXNetioConfigurator *, QEXClock *,
+                                        ZOVA_Transport_UDP_SocketFactory *, const char *,
+                                        const ZOVA_Transport_UDP_Property *, REDAWorker *);
+  const char *prefix;
+  const char *propertiesWhat;  // named when the prefixed properties cannot be read
+  const char *messageSizeField;  // named when the receiver pool is smaller than a message
+  const char *alias;
+};
+
+// Applies the transport properties under the kind's prefix, checks the receiver pool against the
+// largest message and keeps the plug-in made (a plug-in that cannot be made is only logged). Not
+// OK after the log when the properties cannot be read or the sizes are inconsistent.
+DDS_ReturnCode_t setupUdp(DDS_DomainParticipantConfigurator *self, const UdpKind &kind,
+                          const DDS_PropertyQosPolicy *transportProperties, DDS_PropertyQosPolicy *scratch,
+                          DDS_Long receiverPoolBufferSize, QEXClock *clock, REDAWorker *worker, int *count,
+                          const char *method) {
+  if (transportProperties != nullptr) {
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (!collect(transportProperties, scratch, kind.prefix, kind.propertiesWhat, &result, method)) {
+      return result;
+    }
+    if (scratch->value.length() > 0) {
+      kind.setupProperty(kind.property, kind.allocations, scratch, nullptr);
+    }
+  }
+  if (inconsistentReceiverPool(receiverPoolBufferSize, *kind.property, kind.messageSizeField, method)) {
+    return DDS_RETCODE_INCONSISTENT_POLICY;
+  }
+  keep(self, kind.setupPlugin(nullptr, self->_netioConfigurator, clock, nullptr, kind.alias, kind.property, worker),
+       count, kind.alias, method);
+  return DDS_RETCODE_OK;
 }
 
 }  // namespace
@@ -208,47 +260,37 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_transports(
          &count, alias, METHOD);
   }
   if ((*mask & DDS_TRANSPORTBUILTIN_UDPv4) != 0 && count < DDS_DOMAINPARTICIPANT_CONFIGURATOR_BUILTIN_PLUGIN_MAX) {
-    char alias[QEX_NETIO_ALIAS_LIST_SIZE] = "builtin.udpv4";
-    if (transport_properties != nullptr) {
-      if (!collect(transport_properties, &udpv4Scratch, UDPv4_PREFIX,
-                   "dds.transport.UDPv4.builtin properties from transport properties", &result, METHOD)) {
-        return result;
-      }
-      if (udpv4Scratch.value.length() > 0) {
-        ZOVA_Transport_setupUDPv4Property(&self->udpv4Property, &self->udpv4Allocations, &udpv4Scratch, nullptr);
-      }
+    const UdpKind udpv4 = {&self->udpv4Property,
+                           &self->udpv4Allocations,
+                           &ZOVA_Transport_setupUDPv4Property,
+                           &QEXNetioConfiguratorUtil_setupUDPv4Plugin,
+                           UDPv4_PREFIX,
+                           "dds.transport.UDPv4.builtin properties from transport properties",
+                           "builtin_udpv4_transport_property.parent.message_size_max",
+                           "builtin.udpv4"};
+    result = setupUdp(self, udpv4, transport_properties, &udpv4Scratch, receiver_pool_buffer_size, clock, worker,
+                      &count, METHOD);
+    if (result != DDS_RETCODE_OK) {
+      return result;
     }
-    if (inconsistentReceiverPool(receiver_pool_buffer_size, self->udpv4Property,
-                                 "builtin_udpv4_transport_property.parent.message_size_max", METHOD)) {
-      return DDS_RETCODE_INCONSISTENT_POLICY;
-    }
-    keep(self,
-         QEXNetioConfiguratorUtil_setupUDPv4Plugin(nullptr, self->_netioConfigurator, clock, nullptr, alias,
-                                                   &self->udpv4Property, worker),
-         &count, alias, METHOD);
   }
   if ((*mask & DDS_TRANSPORTBUILTIN_UDPv6) != 0 && count < DDS_DOMAINPARTICIPANT_CONFIGURATOR_BUILTIN_PLUGIN_MAX) {
     if (use510) {
       self->udpv6Property.parent.classid = ZOVA_TRANSPORT_CLASSID_UDPv6_510;
     }
-    char alias[QEX_NETIO_ALIAS_LIST_SIZE] = "builtin.udpv6";
-    if (transport_properties != nullptr) {
-      if (!collect(transport_properties, &udpv6Scratch, UDPv6_PREFIX,
-                   "dds.transport.UDPv6.builtin properties from transport properties", &result, METHOD)) {
-        return result;
-      }
-      if (udpv6Scratch.value.length() > 0) {
-        ZOVA_Transport_setupUDPv6Property(&self->udpv6Property, &self->udpv6Allocations, &udpv6Scratch, nullptr);
-      }
+    const UdpKind udpv6 = {&self->udpv6Property,
+                           &self->udpv6Allocations,
+                           &ZOVA_Transport_setupUDPv6Property,
+                           &QEXNetioConfiguratorUtil_setupUDPv6Plugin,
+                           UDPv6_PREFIX,
+                           "dds.transport.UDPv6.builtin properties from transport properties",
+                           "builtin_udpv6_transport_property.parent.message_size_max",
+                           "builtin.udpv6"};
+    result = setupUdp(self, udpv6, transport_properties, &udpv6Scratch, receiver_pool_buffer_size, clock, worker,
+                      &count, METHOD);
+    if (result != DDS_RETCODE_OK) {
+      return result;
     }
-    if (inconsistentReceiverPool(receiver_pool_buffer_size, self->udpv6Property,
-                                 "builtin_udpv6_transport_property.parent.message_size_max", METHOD)) {
-      return DDS_RETCODE_INCONSISTENT_POLICY;
-    }
-    keep(self,
-         QEXNetioConfiguratorUtil_setupUDPv6Plugin(nullptr, self->_netioConfigurator, clock, nullptr, alias,
-                                                   &self->udpv6Property, worker),
-         &count, alias, METHOD);
   }
   if (count == 0) {
     DDSLog_error(SUB, METHOD, &LOG_INSTALL_ALIASES_s, "*. Failed to create builtin transports.");
@@ -264,11 +306,9 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_get_builtin_transport_propert
   DDSLog_checkParameter(SUB, METHOD, property == nullptr, "builtin_transport_property_inout must be non-NULL",
                         return DDS_RETCODE_BAD_PARAMETER);
   KindRow row{};
-  DDSLog_checkParameter(SUB, METHOD, !rowOf(self, kind, &row), "builtin_transport_kind_in is invalid",
-                        return DDS_RETCODE_BAD_PARAMETER);
-  if (!acceptsClassid(row, property->classid)) {
-    DDSLog_error(SUB, METHOD, &LOG_NOT_INITIALIZED_s, row.name);
-    return DDS_RETCODE_PRECONDITION_NOT_MET;
+  const DDS_ReturnCode_t found = rowFor(self, kind, property, &row, METHOD);
+  if (found != DDS_RETCODE_OK) {
+    return found;
   }
   std::memcpy(static_cast<void *>(property), row.record, row.size);
   return DDS_RETCODE_OK;
@@ -286,11 +326,9 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_set_builtin_transport_propert
   DDSLog_checkParameter(SUB, METHOD, property == nullptr, "builtin_transport_property_in must be non-NULL",
                         return DDS_RETCODE_BAD_PARAMETER);
   KindRow row{};
-  DDSLog_checkParameter(SUB, METHOD, !rowOf(self, kind, &row), "builtin_transport_kind_in is invalid",
-                        return DDS_RETCODE_BAD_PARAMETER);
-  if (!acceptsClassid(row, property->classid)) {
-    DDSLog_error(SUB, METHOD, &LOG_NOT_INITIALIZED_s, row.name);
-    return DDS_RETCODE_PRECONDITION_NOT_MET;
+  const DDS_ReturnCode_t found = rowFor(self, kind, property, &row, METHOD);
+  if (found != DDS_RETCODE_OK) {
+    return found;
   }
   // What the property setup allocated for the replaced record is freed first; the new record's
   // strings stay the caller's, so nothing of it is marked as ours.

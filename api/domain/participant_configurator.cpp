@@ -1,5 +1,8 @@
 #include "api/domain/participant_configurator.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/participant_builtin_transports.h"
@@ -65,6 +68,13 @@ void releaseRecord(DDS_DomainParticipantConfigurator *self) {
     QEXOsapiSemaphore_delete(self->shutdownSemaphore);
   }
   *self = DDS_DomainParticipantConfigurator{};
+}
+
+// Whether one of the slots is plugin.
+template <size_t N>
+DDS_Boolean holds(ZOVA_Transport_Plugin *const (&slots)[N], const ZOVA_Transport_Plugin *plugin) {
+  return std::find(std::begin(slots), std::end(slots), plugin) != std::end(slots) ? DDS_BOOLEAN_TRUE
+                                                                                   : DDS_BOOLEAN_FALSE;
 }
 
 }  // namespace
@@ -324,12 +334,7 @@ DDS_Boolean DDS_DomainParticipantConfigurator_is_builtin_transport_plugin(
   const char *const METHOD = "DDS_DomainParticipantConfigurator_is_builtin_transport_plugin";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_BOOLEAN_FALSE);
   DDSLog_precondition(SUB, METHOD, plugin == ((void *)0), return DDS_BOOLEAN_FALSE);
-  for (const ZOVA_Transport_Plugin *slot : self->builtinPlugins) {
-    if (slot == plugin) {
-      return DDS_BOOLEAN_TRUE;
-    }
-  }
-  return DDS_BOOLEAN_FALSE;
+  return holds(self->builtinPlugins, plugin);
 }
 
 DDS_Boolean DDS_DomainParticipantConfigurator_is_custom_transport_plugin(const DDS_DomainParticipantConfigurator *self,
@@ -337,12 +342,7 @@ DDS_Boolean DDS_DomainParticipantConfigurator_is_custom_transport_plugin(const D
   const char *const METHOD = "DDS_DomainParticipantConfigurator_is_custom_transport_plugin";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_BOOLEAN_FALSE);
   DDSLog_precondition(SUB, METHOD, plugin == ((void *)0), return DDS_BOOLEAN_FALSE);
-  for (const ZOVA_Transport_Plugin *slot : self->customPlugins) {
-    if (slot == plugin) {
-      return DDS_BOOLEAN_TRUE;
-    }
-  }
-  return DDS_BOOLEAN_FALSE;
+  return holds(self->customPlugins, plugin);
 }
 
 DDS_Boolean DDS_DomainParticipantConfigurator_is_tcp_transport_locator(QEXNetioConfigurator *netio_configurator,

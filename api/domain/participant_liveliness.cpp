@@ -5,6 +5,7 @@
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
+#include "api/domain/participant_channel_steps.h"
 #include "api/qos/participant_qos_conversions.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_time.h"
@@ -56,11 +57,8 @@ DDS_ReturnCode_t DDS_DomainParticipantLiveliness_enableI(DDS_DomainParticipantLi
                                                          DDS_DomainParticipant *, REDAWorker *worker) {
   static const char *const METHOD = "DDS_DomainParticipantLiveliness_enableI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || self->channel == ((void *)0), return DDS_RETCODE_ERROR);
-  if (!PRESInterParticipant_enable(self->channel, worker)) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_ENABLE_FAILURE_s, "liveliness");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_DomainParticipantChannel_runI(PRESInterParticipant_enable, self->channel, worker,
+                                           &QEX_LOG_ENABLE_FAILURE_s, "liveliness", METHOD);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantLiveliness_shutdownI(DDS_DomainParticipantLiveliness *self,
@@ -69,11 +67,8 @@ DDS_ReturnCode_t DDS_DomainParticipantLiveliness_shutdownI(DDS_DomainParticipant
   if (self == nullptr || self->channel == nullptr) {
     return DDS_RETCODE_OK;
   }
-  if (!PRESInterParticipant_shutdown(self->channel, worker)) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "liveliness");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_DomainParticipantChannel_runI(PRESInterParticipant_shutdown, self->channel, worker,
+                                           &QEX_LOG_DESTRUCTION_FAILURE_s, "liveliness", METHOD);
 }
 
 void DDS_DomainParticipantLiveliness_finalizeI(DDS_DomainParticipantLiveliness *self, REDAWorker *) {
@@ -110,13 +105,10 @@ DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_initialize(DDS_DomainParticipa
                                                              REDAExclusiveArea *readerGroupEA,
                                                              REDAExclusiveArea *writerGroupEA, REDAWorker *worker) {
   static const char *const METHOD = "DDS_DomainParticipantLocatorPing_initialize";
-  DDSLog_precondition(SUB, METHOD, self == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, qos == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, participant == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, facade == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, readerGroupEA == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, writerGroupEA == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, worker == (0), return DDS_RETCODE_BAD_PARAMETER);
+  if (DDS_DomainParticipantChannel_argumentsMissingI(METHOD, self, qos, participant, facade, readerGroupEA,
+                                                     writerGroupEA, worker)) {
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
   self->channel = nullptr;
   PRESLocatorPingChannelProperty property{};
   property.serviceId = serviceId;
@@ -148,11 +140,8 @@ DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_enableI(DDS_DomainParticipantL
   DDSLog_precondition(SUB, METHOD, self->channel == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(SUB, METHOD, participant == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(SUB, METHOD, worker == (0), return DDS_RETCODE_BAD_PARAMETER);
-  if (!PRESLocatorPingChannel_enable(self->channel, worker)) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_ENABLE_FAILURE_s, "locator ping channel");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_DomainParticipantChannel_runI(PRESLocatorPingChannel_enable, self->channel, worker,
+                                           &QEX_LOG_ENABLE_FAILURE_s, "locator ping channel", METHOD);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_suspendI(DDS_DomainParticipantLocatorPing *self) {
@@ -178,11 +167,8 @@ DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_shutdownI(DDS_DomainParticipan
     return DDS_RETCODE_OK;
   }
   DDSLog_precondition(SUB, METHOD, worker == (0), return DDS_RETCODE_BAD_PARAMETER);
-  if (!PRESLocatorPingChannel_shutdown(self->channel, worker)) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "locator ping channel");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_DomainParticipantChannel_runI(PRESLocatorPingChannel_shutdown, self->channel, worker,
+                                           &QEX_LOG_DESTRUCTION_FAILURE_s, "locator ping channel", METHOD);
 }
 
 void DDS_DomainParticipantLocatorPing_finalizeI(DDS_DomainParticipantLocatorPing *self, REDAWorker *worker) {

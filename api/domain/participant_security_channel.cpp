@@ -6,6 +6,7 @@
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
+#include "api/domain/participant_channel_steps.h"
 #include "api/domain/participant_trust_plugins.h"
 #include "containers/buffer_pool.h"
 #include "presentation/participant/participant_config.h"
@@ -43,13 +44,10 @@ DDS_ReturnCode_t DDS_DomainParticipantTrustPluginsChannel_initialize(DDS_DomainP
                                                                      REDAExclusiveArea *writerGroupEA,
                                                                      REDAWorker *worker) {
   const char *const METHOD = "DDS_DomainParticipantTrustPluginsChannel_initialize";
-  DDSLog_precondition(SUB, METHOD, self == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, qos == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, participant == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, facade == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, readerGroupEA == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, writerGroupEA == (0), return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_precondition(SUB, METHOD, worker == (0), return DDS_RETCODE_BAD_PARAMETER);
+  if (DDS_DomainParticipantChannel_argumentsMissingI(METHOD, self, qos, participant, facade, readerGroupEA,
+                                                     writerGroupEA, worker)) {
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
   self->participant = participant;
   self->genericMessagePool = nullptr;
   self->dataHolderPool = nullptr;
@@ -92,11 +90,8 @@ DDS_ReturnCode_t DDS_DomainParticipantTrustPluginsChannel_enableI(DDS_DomainPart
   DDSLog_precondition(SUB, METHOD, self->_channel == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(SUB, METHOD, participant == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(SUB, METHOD, worker == (0), return DDS_RETCODE_BAD_PARAMETER);
-  if (!PRESSecurityChannel_enable(self->_channel, worker)) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_ENABLE_FAILURE_s, "security channel");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_DomainParticipantChannel_runI(PRESSecurityChannel_enable, self->_channel, worker,
+                                           &QEX_LOG_ENABLE_FAILURE_s, "security channel", METHOD);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantTrustPluginsChannel_shutdownI(DDS_DomainParticipantTrustPluginsChannel *self,
@@ -106,11 +101,8 @@ DDS_ReturnCode_t DDS_DomainParticipantTrustPluginsChannel_shutdownI(DDS_DomainPa
     return DDS_RETCODE_OK;
   }
   DDSLog_precondition(SUB, METHOD, worker == (0), return DDS_RETCODE_BAD_PARAMETER);
-  if (!PRESSecurityChannel_shutdown(self->_channel, worker)) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "security channel");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_DomainParticipantChannel_runI(PRESSecurityChannel_shutdown, self->_channel, worker,
+                                           &QEX_LOG_DESTRUCTION_FAILURE_s, "security channel", METHOD);
 }
 
 void DDS_DomainParticipantTrustPluginsChannel_finalizeI(DDS_DomainParticipantTrustPluginsChannel *self,

@@ -247,6 +247,52 @@ REDAFastBufferPoolProperty poolGrowth(const DDS_AllocationSettings_t &allocation
   return property;
 }
 
+// Frees the pool in slot (after finalize gives back its buffers) and leaves the slot null.
+template <typename Pool, typename Finalize>
+void destroySamplePool(Pool **slot, Finalize finalize) {
+  if (*slot == nullptr) {
+    return;
+  }
+  finalize(*slot);
+  QEXOsapiHeap_freeStructure(*slot);
+  *slot = nullptr;
+}
+
+// Allocates the pool into slot, lets fill set its limits and initializes it to grow as
+// allocation says; on failure the slot is null again after the log (what names the pool).
+template <typename Pool, typename Fill, typename Initialize, typename Finalize>
+DDS_Boolean createSamplePool(Pool **slot, const char *structName, const char *what,
+                             const DDS_AllocationSettings_t &allocation, Fill fill, Initialize initialize,
+                             Finalize finalize, const char *METHOD) {
+  *slot = nullptr;
+  Pool *pool = nullptr;
+  if (QEXOsapiHeap_allocateStructureOrLog(&pool, structName, DDSLog_g_module, SUB, METHOD) == nullptr) {
+    return DDS_BOOLEAN_FALSE;
+  }
+  *slot = pool;
+  const REDAFastBufferPoolProperty growth = poolGrowth(allocation);
+  fill(pool);
+  if (!initialize(pool, &growth)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, what);
+    destroySamplePool(slot, finalize);
+    return DDS_BOOLEAN_FALSE;
+  }
+  return DDS_BOOLEAN_TRUE;
+}
+
+// The limits publication and subscription samples share: topic data, partitions and types.
+template <typename Pool>
+void fillEndpointLimits(Pool *pool, const DDS_DomainParticipantResourceLimitsQosPolicy &limits) {
+  pool->topicDataMaxLength = limits.topic_data_max_length;
+  pool->maxPartitions = limits.max_partitions;
+  pool->partitionMaxLength = limits.max_partition_cumulative_characters;
+  pool->typeCodeMaxLength = limits.type_code_max_serialized_length;
+  pool->typeObjectMaxSerializedLength = limits.type_object_max_serialized_length;
+  pool->serializedTypeObjectDynamicAllocationThreshold = limits.serialized_type_object_dynamic_allocation_threshold;
+  pool->typeObjectMaxDeserializedLength = limits.type_object_max_deserialized_length;
+  pool->deserializedTypeObjectDynamicAllocationThreshold = limits.deserialized_type_object_dynamic_allocation_threshold;
+}
+
 }  // namespace
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeParticipantPool(
@@ -254,24 +300,17 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeParticipantPool(
   const char *const METHOD = "DDS_DomainParticipantTrustPlugins_initializeParticipantPool";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_BOOLEAN_FALSE);
   DDSLog_precondition(SUB, METHOD, limits == ((void *)0), return DDS_BOOLEAN_FALSE);
-  self->participantPool = nullptr;
-  DDS_ParticipantBuiltinTopicDataPool *pool = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&pool, "struct DDS_ParticipantBuiltinTopicDataPool", DDSLog_g_module, SUB,
-                                          METHOD) == nullptr) {
-    return DDS_BOOLEAN_FALSE;
-  }
-  self->participantPool = pool;
-  const REDAFastBufferPoolProperty growth = poolGrowth(limits->remote_participant_allocation);
-  pool->propertyListMaxLength = limits->participant_property_list_max_length;
-  pool->propertyStringMaxLength = limits->participant_property_string_max_length;
-  pool->userDataMaxLength = limits->participant_user_data_max_length;
-  pool->transportInfoListMaxLength = limits->transport_info_list_max_length;
-  if (!DDS_ParticipantBuiltinTopicDataPlugin_initializePool(pool, &growth)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "participant builtin topic data pool");
-    DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(self);
-    return DDS_BOOLEAN_FALSE;
-  }
-  return DDS_BOOLEAN_TRUE;
+  return createSamplePool(
+      &self->participantPool, "struct DDS_ParticipantBuiltinTopicDataPool", "participant builtin topic data pool",
+      limits->remote_participant_allocation,
+      [limits](DDS_ParticipantBuiltinTopicDataPool *pool) {
+        pool->propertyListMaxLength = limits->participant_property_list_max_length;
+        pool->propertyStringMaxLength = limits->participant_property_string_max_length;
+        pool->userDataMaxLength = limits->participant_user_data_max_length;
+        pool->transportInfoListMaxLength = limits->transport_info_list_max_length;
+      },
+      DDS_ParticipantBuiltinTopicDataPlugin_initializePool, DDS_ParticipantBuiltinTopicDataPlugin_finalizePool,
+      METHOD);
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePublicationPool(
@@ -279,35 +318,20 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePublicationPool(
   const char *const METHOD = "DDS_DomainParticipantTrustPlugins_initializePublicationPool";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_BOOLEAN_FALSE);
   DDSLog_precondition(SUB, METHOD, limits == ((void *)0), return DDS_BOOLEAN_FALSE);
-  self->publicationPool = nullptr;
-  DDS_PublicationBuiltinTopicDataPool *pool = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&pool, "struct DDS_PublicationBuiltinTopicDataPool", DDSLog_g_module, SUB,
-                                          METHOD) == nullptr) {
-    return DDS_BOOLEAN_FALSE;
-  }
-  self->publicationPool = pool;
-  const REDAFastBufferPoolProperty growth = poolGrowth(limits->remote_writer_allocation);
-  pool->topicDataMaxLength = limits->topic_data_max_length;
-  pool->groupDataMaxLength = limits->publisher_group_data_max_length;
-  pool->userDataMaxLength = limits->writer_user_data_max_length;
-  pool->maxPartitions = limits->max_partitions;
-  pool->partitionMaxLength = limits->max_partition_cumulative_characters;
-  pool->typeCodeMaxLength = limits->type_code_max_serialized_length;
-  pool->typeObjectMaxSerializedLength = limits->type_object_max_serialized_length;
-  pool->serializedTypeObjectDynamicAllocationThreshold = limits->serialized_type_object_dynamic_allocation_threshold;
-  pool->typeObjectMaxDeserializedLength = limits->type_object_max_deserialized_length;
-  pool->deserializedTypeObjectDynamicAllocationThreshold =
-      limits->deserialized_type_object_dynamic_allocation_threshold;
-  pool->propertyListMaxLength = limits->writer_property_list_max_length;
-  pool->propertyStringMaxLength = limits->writer_property_string_max_length;
-  pool->locatorFilterSeqMaxLength = limits->channel_seq_max_length;
-  pool->locatorFilterExpMaxLength = limits->channel_filter_expression_max_length;
-  if (!DDS_PublicationBuiltinTopicDataPlugin_initializePool(pool, &growth)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "publication builtin topic data pool");
-    DDS_DomainParticipantTrustPlugins_finalizePublicationPool(self);
-    return DDS_BOOLEAN_FALSE;
-  }
-  return DDS_BOOLEAN_TRUE;
+  return createSamplePool(
+      &self->publicationPool, "struct DDS_PublicationBuiltinTopicDataPool", "publication builtin topic data pool",
+      limits->remote_writer_allocation,
+      [limits](DDS_PublicationBuiltinTopicDataPool *pool) {
+        fillEndpointLimits(pool, *limits);
+        pool->groupDataMaxLength = limits->publisher_group_data_max_length;
+        pool->userDataMaxLength = limits->writer_user_data_max_length;
+        pool->propertyListMaxLength = limits->writer_property_list_max_length;
+        pool->propertyStringMaxLength = limits->writer_property_string_max_length;
+        pool->locatorFilterSeqMaxLength = limits->channel_seq_max_length;
+        pool->locatorFilterExpMaxLength = limits->channel_filter_expression_max_length;
+      },
+      DDS_PublicationBuiltinTopicDataPlugin_initializePool, DDS_PublicationBuiltinTopicDataPlugin_finalizePool,
+      METHOD);
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeSubscriptionPool(
@@ -315,34 +339,19 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeSubscriptionPool(
   const char *const METHOD = "DDS_DomainParticipantTrustPlugins_initializeSubscriptionPool";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_BOOLEAN_FALSE);
   DDSLog_precondition(SUB, METHOD, limits == ((void *)0), return DDS_BOOLEAN_FALSE);
-  self->subscriptionPool = nullptr;
-  DDS_SubscriptionBuiltinTopicDataPool *pool = nullptr;
-  if (QEXOsapiHeap_allocateStructureOrLog(&pool, "struct DDS_SubscriptionBuiltinTopicDataPool", DDSLog_g_module,
-                                          SUB, METHOD) == nullptr) {
-    return DDS_BOOLEAN_FALSE;
-  }
-  self->subscriptionPool = pool;
-  const REDAFastBufferPoolProperty growth = poolGrowth(limits->remote_reader_allocation);
-  pool->topicDataMaxLength = limits->topic_data_max_length;
-  pool->groupDataMaxLength = limits->subscriber_group_data_max_length;
-  pool->userDataMaxLength = limits->reader_user_data_max_length;
-  pool->maxPartitions = limits->max_partitions;
-  pool->partitionMaxLength = limits->max_partition_cumulative_characters;
-  pool->typeCodeMaxLength = limits->type_code_max_serialized_length;
-  pool->typeObjectMaxSerializedLength = limits->type_object_max_serialized_length;
-  pool->serializedTypeObjectDynamicAllocationThreshold = limits->serialized_type_object_dynamic_allocation_threshold;
-  pool->typeObjectMaxDeserializedLength = limits->type_object_max_deserialized_length;
-  pool->deserializedTypeObjectDynamicAllocationThreshold =
-      limits->deserialized_type_object_dynamic_allocation_threshold;
-  pool->propertyListMaxLength = limits->reader_property_list_max_length;
-  pool->propertyStringMaxLength = limits->reader_property_string_max_length;
-  pool->contentFilterPropertyMaxLength = limits->contentfilter_property_max_length;
-  if (!DDS_SubscriptionBuiltinTopicDataPlugin_initializePool(pool, &growth)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "subscription builtin topic data pool");
-    DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool(self);
-    return DDS_BOOLEAN_FALSE;
-  }
-  return DDS_BOOLEAN_TRUE;
+  return createSamplePool(
+      &self->subscriptionPool, "struct DDS_SubscriptionBuiltinTopicDataPool", "subscription builtin topic data pool",
+      limits->remote_reader_allocation,
+      [limits](DDS_SubscriptionBuiltinTopicDataPool *pool) {
+        fillEndpointLimits(pool, *limits);
+        pool->groupDataMaxLength = limits->subscriber_group_data_max_length;
+        pool->userDataMaxLength = limits->reader_user_data_max_length;
+        pool->propertyListMaxLength = limits->reader_property_list_max_length;
+        pool->propertyStringMaxLength = limits->reader_property_string_max_length;
+        pool->contentFilterPropertyMaxLength = limits->contentfilter_property_max_length;
+      },
+      DDS_SubscriptionBuiltinTopicDataPlugin_initializePool, DDS_SubscriptionBuiltinTopicDataPlugin_finalizePool,
+      METHOD);
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePools(DDS_DomainParticipantTrustPlugins *self,
@@ -367,33 +376,18 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePools(DDS_DomainParticip
 
 void DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(DDS_DomainParticipantTrustPlugins *self) {
   DDSLog_precondition(SUB, "DDS_DomainParticipantTrustPlugins_finalizeParticipantPool", self == ((void *)0), return);
-  if (self->participantPool == nullptr) {
-    return;
-  }
-  DDS_ParticipantBuiltinTopicDataPlugin_finalizePool(self->participantPool);
-  QEXOsapiHeap_freeStructure(self->participantPool);
-  self->participantPool = nullptr;
+  destroySamplePool(&self->participantPool, DDS_ParticipantBuiltinTopicDataPlugin_finalizePool);
 }
 
 void DDS_DomainParticipantTrustPlugins_finalizePublicationPool(DDS_DomainParticipantTrustPlugins *self) {
   DDSLog_precondition(SUB, "DDS_DomainParticipantTrustPlugins_finalizePublicationPool", self == ((void *)0), return);
-  if (self->publicationPool == nullptr) {
-    return;
-  }
-  DDS_PublicationBuiltinTopicDataPlugin_finalizePool(self->publicationPool);
-  QEXOsapiHeap_freeStructure(self->publicationPool);
-  self->publicationPool = nullptr;
+  destroySamplePool(&self->publicationPool, DDS_PublicationBuiltinTopicDataPlugin_finalizePool);
 }
 
 void DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool(DDS_DomainParticipantTrustPlugins *self) {
   DDSLog_precondition(SUB, "DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool", self == ((void *)0),
                       return);
-  if (self->subscriptionPool == nullptr) {
-    return;
-  }
-  DDS_SubscriptionBuiltinTopicDataPlugin_finalizePool(self->subscriptionPool);
-  QEXOsapiHeap_freeStructure(self->subscriptionPool);
-  self->subscriptionPool = nullptr;
+  destroySamplePool(&self->subscriptionPool, DDS_SubscriptionBuiltinTopicDataPlugin_finalizePool);
 }
 
 void DDS_DomainParticipantTrustPlugins_finalize(DDS_DomainParticipantTrustPlugins *self) {

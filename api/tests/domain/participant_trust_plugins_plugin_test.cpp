@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "api/builtin/participant_builtin_topic.h"
+#include "api/builtin/publication_builtin_topic.h"
+#include "api/builtin/subscription_builtin_topic.h"
+#include "api/domain/participant_modules.h"
 #include "api/domain/participant_security_state.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/security_suite_control.h"
+#include "korvane/dds_participant_resource_limits.h"
 #include "platform/tests/heap_failure.h"
 
 namespace {
@@ -579,6 +584,103 @@ TEST(TrustPluginsEndpointState, WithoutASuiteNothingChanges) {
       &none, &e, &participantSecurity, 0, "Topic", &partition, &readerQos, 0x107));
   EXPECT_EQ(e.endpointSecurityAttributes, 0x12u);
   EXPECT_EQ(e.pluginEndpointSecurityAttributes, 0x34u);
+}
+
+// Each limit of the three discovery-sample pools comes from its own resource-limit field: every
+// field gets a value no other has, so a limit read from the wrong field shows.
+TEST(TrustPluginsPools, EachPoolLimitComesFromItsResourceLimit) {
+  DDS_DomainParticipantResourceLimitsQosPolicy limits;
+  DDS_DomainParticipantResourceLimitsQosPolicy_initialize(&limits);
+  using L = DDS_DomainParticipantResourceLimitsQosPolicy;
+  using Part = DDS_ParticipantBuiltinTopicDataPool;
+  using Pub = DDS_PublicationBuiltinTopicDataPool;
+  using Sub = DDS_SubscriptionBuiltinTopicDataPool;
+  DDS_Long L::*const fields[] = {&L::participant_property_list_max_length,
+                                 &L::participant_property_string_max_length,
+                                 &L::participant_user_data_max_length,
+                                 &L::transport_info_list_max_length,
+                                 &L::topic_data_max_length,
+                                 &L::publisher_group_data_max_length,
+                                 &L::writer_user_data_max_length,
+                                 &L::max_partitions,
+                                 &L::max_partition_cumulative_characters,
+                                 &L::type_code_max_serialized_length,
+                                 // A threshold is no larger than its maximum.
+                                 &L::serialized_type_object_dynamic_allocation_threshold,
+                                 &L::type_object_max_serialized_length,
+                                 &L::deserialized_type_object_dynamic_allocation_threshold,
+                                 &L::type_object_max_deserialized_length,
+                                 &L::writer_property_list_max_length,
+                                 &L::writer_property_string_max_length,
+                                 &L::channel_seq_max_length,
+                                 &L::channel_filter_expression_max_length,
+                                 &L::subscriber_group_data_max_length,
+                                 &L::reader_user_data_max_length,
+                                 &L::reader_property_list_max_length,
+                                 &L::reader_property_string_max_length,
+                                 &L::contentfilter_property_max_length};
+  DDS_Long next = 3;
+  for (DDS_Long L::*field : fields) limits.*field = next++;
+
+  DDS_DomainParticipantTrustPlugins plugins{};
+  ASSERT_TRUE(DDS_DomainParticipantTrustPlugins_initializePools(&plugins, &limits));
+  ASSERT_NE(plugins.participantPool, nullptr);
+  ASSERT_NE(plugins.publicationPool, nullptr);
+  ASSERT_NE(plugins.subscriptionPool, nullptr);
+  const struct {
+    int32_t Part::*pool;
+    DDS_Long L::*limit;
+  } participantRows[] = {{&Part::propertyListMaxLength, &L::participant_property_list_max_length},
+                         {&Part::propertyStringMaxLength, &L::participant_property_string_max_length},
+                         {&Part::userDataMaxLength, &L::participant_user_data_max_length},
+                         {&Part::transportInfoListMaxLength, &L::transport_info_list_max_length}};
+  for (const auto &row : participantRows) EXPECT_EQ(plugins.participantPool->*row.pool, limits.*row.limit);
+  // The limits both endpoint kinds read from the same field.
+  const struct {
+    int32_t Pub::*pub;
+    int32_t Sub::*sub;
+    DDS_Long L::*limit;
+  } sharedRows[] = {
+      {&Pub::topicDataMaxLength, &Sub::topicDataMaxLength, &L::topic_data_max_length},
+      {&Pub::maxPartitions, &Sub::maxPartitions, &L::max_partitions},
+      {&Pub::partitionMaxLength, &Sub::partitionMaxLength, &L::max_partition_cumulative_characters},
+      {&Pub::typeCodeMaxLength, &Sub::typeCodeMaxLength, &L::type_code_max_serialized_length},
+      {&Pub::typeObjectMaxSerializedLength, &Sub::typeObjectMaxSerializedLength,
+       &L::type_object_max_serialized_length},
+      {&Pub::serializedTypeObjectDynamicAllocationThreshold, &Sub::serializedTypeObjectDynamicAllocationThreshold,
+       &L::serialized_type_object_dynamic_allocation_threshold},
+      {&Pub::typeObjectMaxDeserializedLength, &Sub::typeObjectMaxDeserializedLength,
+       &L::type_object_max_deserialized_length},
+      {&Pub::deserializedTypeObjectDynamicAllocationThreshold, &Sub::deserializedTypeObjectDynamicAllocationThreshold,
+       &L::deserialized_type_object_dynamic_allocation_threshold}};
+  for (const auto &row : sharedRows) {
+    EXPECT_EQ(plugins.publicationPool->*row.pub, limits.*row.limit);
+    EXPECT_EQ(plugins.subscriptionPool->*row.sub, limits.*row.limit);
+  }
+  const struct {
+    int32_t Pub::*pool;
+    DDS_Long L::*limit;
+  } publicationRows[] = {{&Pub::groupDataMaxLength, &L::publisher_group_data_max_length},
+                         {&Pub::userDataMaxLength, &L::writer_user_data_max_length},
+                         {&Pub::propertyListMaxLength, &L::writer_property_list_max_length},
+                         {&Pub::propertyStringMaxLength, &L::writer_property_string_max_length},
+                         {&Pub::locatorFilterSeqMaxLength, &L::channel_seq_max_length},
+                         {&Pub::locatorFilterExpMaxLength, &L::channel_filter_expression_max_length}};
+  for (const auto &row : publicationRows) EXPECT_EQ(plugins.publicationPool->*row.pool, limits.*row.limit);
+  const struct {
+    int32_t Sub::*pool;
+    DDS_Long L::*limit;
+  } subscriptionRows[] = {{&Sub::groupDataMaxLength, &L::subscriber_group_data_max_length},
+                          {&Sub::userDataMaxLength, &L::reader_user_data_max_length},
+                          {&Sub::propertyListMaxLength, &L::reader_property_list_max_length},
+                          {&Sub::propertyStringMaxLength, &L::reader_property_string_max_length},
+                          {&Sub::contentFilterPropertyMaxLength, &L::contentfilter_property_max_length}};
+  for (const auto &row : subscriptionRows) EXPECT_EQ(plugins.subscriptionPool->*row.pool, limits.*row.limit);
+
+  DDS_DomainParticipantTrustPlugins_finalize(&plugins);
+  EXPECT_EQ(plugins.participantPool, nullptr);
+  EXPECT_EQ(plugins.publicationPool, nullptr);
+  EXPECT_EQ(plugins.subscriptionPool, nullptr);
 }
 
 }  // namespace
