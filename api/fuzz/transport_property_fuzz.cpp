@@ -4,6 +4,7 @@
 // element count, mark exactly what it allocated, and be released completely (no leak, no flag left).
 // Input: one byte choosing the record and the prefix, then lines "name=value" (a line without "="
 // is a name with an empty value).
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
