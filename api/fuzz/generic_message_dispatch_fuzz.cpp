@@ -6,6 +6,8 @@
 // of flags (bit 0 valid data, bit 1 the service's answer) and one byte of length followed by that
 // many class-id bytes (a zero byte ends the text early).
 // KORVANE_FUZZ_TEST_FIXTURES: the participant record fixture and the function interface's doubles.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -79,8 +81,14 @@ int32_t expectedKind(const char *id) {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   ApiFuzz_quietStart(argc, argv);
+  // The fixture moves the process into an empty profile directory; the fuzzer's corpus and
+  // findings paths are relative to where it started, so it goes back there.
+  char *started = getcwd(nullptr, 0);
+  require(started != nullptr);
   g_participant = new Participant();
   g_participant->start();
+  require(chdir(started) == 0);
+  std::free(started);
   return 0;
 }
 
