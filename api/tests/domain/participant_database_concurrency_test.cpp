@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -60,83 +61,79 @@ struct CleanedParticipant {
   }
 };
 
-TEST_F(ParticipantDatabaseTest, HeldThreadTimesOutPrefinalizeAndFinalizeJoinsIt) {
-  qos_.shutdown_timeout = DDS_Duration_t{0, 50000000};  // 50 ms
-  qos_.cleanup_period = DDS_Duration_t{0, 10000000};    // 10 ms
-  RecordingThreadListener recorder;
-  CleanedParticipant cleaned(factory_);
-  ASSERT_NE(cleaned.participant->tableEa, nullptr);
-  ASSERT_EQ(initialize(0, 2, true, &recorder.listener), DDS_RETCODE_OK);
-  {
-    // The next cleanup cycle waits for the participant's table area, outside the database's own.
-    AreaHolder holder(factory_, cleaned.participant->tableEa);
-    DDS_DomainParticipantDatabase_attach_presentationI(&db_, cleaned.participant.get());
-    {
-      ApiLogCapture log;
-      EXPECT_EQ(DDS_DomainParticipantDatabase_prefinalize(&db_, worker_), DDS_RETCODE_TIMEOUT);
-      EXPECT_TRUE(log.contains("!database shutdown timeout")) << log.text();
-    }
-    EXPECT_EQ(recorder.stopped.load(), 0);
-    EXPECT_EQ(threadsNamed("rDtb000p2"), 1);
-
-    std::atomic<bool> finalized{false};
-    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
-    std::thread deleting([&] {
-      rc = DDS_DomainParticipantDatabase_finalize(&db_, worker_);
-      finalized = true;
-    });
-    // While the thread is held, finalize waits and frees nothing the thread uses.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(finalized.load());
-    holder.release();
-    deleting.join();
-    EXPECT_EQ(rc, DDS_RETCODE_OK);
+// The cleanup thread held past a timed-out prefinalize: its next cycle waits for the attached
+// participant's table area, which another worker holds, outside the database's own.
+class HeldCleanupTest : public ParticipantDatabaseTest {
+ protected:
+  void holdPastPrefinalize(int32_t shutdownTimeoutNs) {
+    qos_.shutdown_timeout = DDS_Duration_t{0, static_cast<DDS_UnsignedLong>(shutdownTimeoutNs)};
+    qos_.cleanup_period = DDS_Duration_t{0, 10000000};  // 10 ms
+    cleaned_ = std::make_unique<CleanedParticipant>(factory_);
+    ASSERT_NE(cleaned_->participant->tableEa, nullptr);
+    ASSERT_EQ(initialize(0, 2, true, &recorder_.listener), DDS_RETCODE_OK);
+    holder_ = std::make_unique<AreaHolder>(factory_, cleaned_->participant->tableEa);
+    DDS_DomainParticipantDatabase_attach_presentationI(&db_, cleaned_->participant.get());
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DomainParticipantDatabase_prefinalize(&db_, worker_), DDS_RETCODE_TIMEOUT);
+    EXPECT_TRUE(log.contains("!database shutdown timeout")) << log.text();
   }
+  // Runs call on another thread: true when it had not returned 200 ms later, while the thread was
+  // held; the holder then lets go and the call is awaited.
+  bool blocksUntilReleased(const std::function<void()> &call) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      call();
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool blocked = !done.load();
+    holder_->release();
+    t.join();
+    return blocked;
+  }
+  void TearDown() override {
+    holder_.reset();
+    // The area is destroyed once the database (and so its thread) is gone.
+    EXPECT_EQ(DDS_DomainParticipantDatabase_finalize(&db_, worker_), DDS_RETCODE_OK);
+    if (cleaned_ != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory_, cleaned_->participant->tableEa);
+    ParticipantDatabaseTest::TearDown();
+  }
+
+  RecordingThreadListener recorder_;
+  std::unique_ptr<CleanedParticipant> cleaned_;
+  std::unique_ptr<AreaHolder> holder_;
+};
+
+TEST_F(HeldCleanupTest, HeldThreadTimesOutPrefinalizeAndFinalizeJoinsIt) {
+  ASSERT_NO_FATAL_FAILURE(holdPastPrefinalize(50000000));  // 50 ms
+  EXPECT_EQ(recorder_.stopped.load(), 0);
+  EXPECT_EQ(threadsNamed("rDtb000p2"), 1);
+  DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+  // While the thread is held, finalize waits and frees nothing the thread uses.
+  EXPECT_TRUE(blocksUntilReleased([&] { rc = DDS_DomainParticipantDatabase_finalize(&db_, worker_); }));
+  EXPECT_EQ(rc, DDS_RETCODE_OK);
   // The thread reported its end through the listener before finalize returned, and is gone.
-  EXPECT_EQ(recorder.stopped.load(), 1);
+  EXPECT_EQ(recorder_.stopped.load(), 1);
   EXPECT_EQ(threadsNamed("rDtb000p2"), 0);
   EXPECT_EQ(db_.activeDatabase, nullptr);
   EXPECT_EQ(db_.listener, nullptr);
-  REDAWorkerFactory_destroyExclusiveArea(factory_, cleaned.participant->tableEa);
 }
-
 
 // The join after a timed-out prefinalize waits for the held thread's end and keeps the database:
 // what the thread finalized on its way out can still be deleted against it before finalize.
-TEST_F(ParticipantDatabaseTest, JoinAfterATimedOutPrefinalizeWaitsForTheThreadAndKeepsTheDatabase) {
-  qos_.shutdown_timeout = DDS_Duration_t{0, 1000000};  // 1 ms
-  qos_.cleanup_period = DDS_Duration_t{0, 10000000};   // 10 ms
-  RecordingThreadListener recorder;
-  CleanedParticipant cleaned(factory_);
-  ASSERT_NE(cleaned.participant->tableEa, nullptr);
-  ASSERT_EQ(initialize(0, 2, true, &recorder.listener), DDS_RETCODE_OK);
-  {
-    AreaHolder holder(factory_, cleaned.participant->tableEa);
-    DDS_DomainParticipantDatabase_attach_presentationI(&db_, cleaned.participant.get());
-    {
-      ApiLogCapture log;
-      EXPECT_EQ(DDS_DomainParticipantDatabase_prefinalize(&db_, worker_), DDS_RETCODE_TIMEOUT);
-    }
-    std::atomic<bool> joined{false};
-    DDS_Boolean ended = DDS_BOOLEAN_FALSE;
-    std::thread joining([&] {
-      ended = DDS_DomainParticipantDatabase_join_threadI(&db_, worker_);
-      joined = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(joined.load()) << "the join returned while the thread was held";
-    holder.release();
-    joining.join();
-    EXPECT_TRUE(ended);
-  }
-  EXPECT_EQ(recorder.stopped.load(), 1);
+TEST_F(HeldCleanupTest, JoinAfterATimedOutPrefinalizeWaitsForTheThreadAndKeepsTheDatabase) {
+  ASSERT_NO_FATAL_FAILURE(holdPastPrefinalize(1000000));  // 1 ms
+  DDS_Boolean ended = DDS_BOOLEAN_FALSE;
+  EXPECT_TRUE(blocksUntilReleased([&] { ended = DDS_DomainParticipantDatabase_join_threadI(&db_, worker_); }))
+      << "the join returned while the thread was held";
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(recorder_.stopped.load(), 1);
   EXPECT_EQ(threadsNamed("rDtb000p2"), 0);
   // The database is still there for what must be deleted against it.
   ASSERT_NE(db_.activeDatabase, nullptr);
   EXPECT_NE(db_.activeDatabase->database, nullptr);
   EXPECT_EQ(DDS_DomainParticipantDatabase_finalize(&db_, worker_), DDS_RETCODE_OK);
   EXPECT_EQ(db_.activeDatabase, nullptr);
-  REDAWorkerFactory_destroyExclusiveArea(factory_, cleaned.participant->tableEa);
 }
 
 }  // namespace
