@@ -39,7 +39,8 @@ DDS_Property_t *lookup(const DDS_DomainParticipantQos *qos, const char *name) {
 // (which must lie in a loaded object's code), else the function exported by the library. Null
 // after the log of what is missing. A library the function came from is never closed.
 TrustPluginSuite_CreateFunction findCreateFunction(const DDS_DomainParticipantQos *qos, const char *name,
-                                                   char *buffer, size_t bufferSize, const char *METHOD) {
+                                                   char *buffer, size_t bufferSize, const char *METHOD,
+                                                   QEXOsapiLibrary *library) {
   const DDS_PluginLoaderLog log = {
       SUB,
       METHOD,
@@ -55,8 +56,7 @@ TrustPluginSuite_CreateFunction findCreateFunction(const DDS_DomainParticipantQo
       &QEX_LOG_GET_FAILURE_s,
       "pointer to security plugin create function",
   };
-  QEXOsapiLibrary library = nullptr;
-  void *function = DDS_PluginLoader_findCreateFunction(&qos->property, name, buffer, bufferSize, &log, &library);
+  void *function = DDS_PluginLoader_findCreateFunction(&qos->property, name, buffer, bufferSize, &log, library);
   return reinterpret_cast<TrustPluginSuite_CreateFunction>(function);
 }
 
@@ -79,8 +79,11 @@ DDS_ReturnCode_t DDS_DomainParticipantTrustPlugins_initialize(DDS_DomainParticip
     return DDS_RETCODE_ERROR;
   }
   DDS_ReturnCode_t result = DDS_RETCODE_ERROR;
+  // The library the create function came from (null for an address set in code): a suite that
+  // was made keeps it open for the process's life; without one it is closed again.
+  QEXOsapiLibrary library = nullptr;
   do {
-    TrustPluginSuite_CreateFunction create = findCreateFunction(qos, name, buffer, bufferSize, METHOD);
+    TrustPluginSuite_CreateFunction create = findCreateFunction(qos, name, buffer, bufferSize, METHOD, &library);
     if (create == nullptr) {
       break;
     }
@@ -88,11 +91,13 @@ DDS_ReturnCode_t DDS_DomainParticipantTrustPlugins_initialize(DDS_DomainParticip
     if (DDS_PropertyQosPolicyHelper_get_properties_without_prefix(&qos->property, &suiteProperties.value, buffer,
                                                                   DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "plugin specific properties from property qos");
+      if (library != nullptr) QEXOsapiLibrary_close(library);
       break;
     }
     create(&self->trustPlugins, &suiteProperties);
     if (self->trustPlugins == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "security plugin");
+      if (library != nullptr) QEXOsapiLibrary_close(library);
       break;
     }
     // A suite found invalid stays in the record: the participant's clean-up deletes it.
