@@ -74,14 +74,15 @@ void forwardStatus(const char *method, DDS_DomainParticipant *participant, Entit
   }
   DDS_DomainParticipantListener listener;
   if (!copyListener(participant, &listener, method)) return;
+  // Nothing is converted for a listener that lacks the callback.
+  void *listenerData = nullptr;
+  auto callback = pick(listener, &listenerData);
+  if (callback == nullptr) return;
   LocalStatus<D> local;
   if (Convert(&local.value, static_cast<const P *>(status)) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "status");
     return;
   }
-  void *listenerData = nullptr;
-  auto callback = pick(listener, &listenerData);
-  if (callback == nullptr) return;
   (void)DDS_DomainParticipant_set_workerI(participant, worker);
   callback(listenerData, entity, &local.value);
 }
