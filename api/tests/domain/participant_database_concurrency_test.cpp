@@ -128,12 +128,14 @@ TEST_F(HeldCleanupTest, JoinAfterATimedOutPrefinalizeWaitsForTheThreadAndKeepsTh
       << "the join returned while the thread was held";
   EXPECT_TRUE(ended);
   EXPECT_EQ(recorder_.stopped.load(), 1);
-  EXPECT_EQ(threadsNamed("rDtb000p2"), 0);
-  // The database is still there for what must be deleted against it.
+  // The database is still there for what must be deleted against it; its thread has stopped.
   ASSERT_NE(db_.activeDatabase, nullptr);
+  EXPECT_EQ(db_.activeDatabase->state.load(), QEX_EVENT_THREAD_STATE_STOPPED);
   EXPECT_NE(db_.activeDatabase->database, nullptr);
   EXPECT_EQ(DDS_DomainParticipantDatabase_finalize(&db_, worker_), DDS_RETCODE_OK);
   EXPECT_EQ(db_.activeDatabase, nullptr);
+  // The stopped thread is joined by the deletion.
+  EXPECT_EQ(threadsNamed("rDtb000p2"), 0);
 }
 
 }  // namespace
