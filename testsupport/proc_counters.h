@@ -1,7 +1,7 @@
 // What the kernel counts of a process and of the network namespace, for the benchmarks' counters
-// and the stream tests: the peak resident set of a process, the UDP counters of /proc/net/snmp
-// (inside the tests' private network namespace they count only the namespace's own sockets), the
-// largest receive buffer the kernel grants; the CPU time of two processes over some legs of a
+// and the tests: the threads of this process, the peak resident set of a process, the UDP
+// counters of /proc/net/snmp (inside the tests' private network namespace they count only the
+// namespace's own sockets), the largest receive buffer the kernel grants; the CPU time of two processes over some legs of a
 // benchmark; and the placement of a process's threads on CPUs.
 #pragma once
 
@@ -10,11 +10,13 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace korvane::test {
 
@@ -66,6 +68,31 @@ inline UdpCounters udpCounters() {
   }
   std::fclose(f);
   return c;
+}
+
+// The threads the process has now; -1 when they cannot be counted.
+inline int threadCount() {
+  DIR *d = opendir("/proc/self/task");
+  if (d == nullptr) return -1;
+  int n = 0;
+  while (dirent *e = readdir(d)) {
+    if (e->d_name[0] != '.') ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+// The thread count once it has come down to `expected`, or the last count read when it has not
+// within the time-out: a thread that was joined has ended, but the kernel lists it among the
+// process's tasks for a moment longer.
+inline int threadCountSettledAt(int expected, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int n = threadCount();
+  while (n != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    n = threadCount();
+  }
+  return n;
 }
 
 // net.core.rmem_max: the largest receive buffer a socket may ask for; 0 when it cannot be read.

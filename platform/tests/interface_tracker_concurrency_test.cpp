@@ -1,7 +1,6 @@
 #include "platform/interface_tracker.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -29,12 +28,14 @@
 #include "platform/tests/eventually.h"
 #include "platform/tests/log_capture.h"
 #include "testsupport/child_process.h"
+#include "testsupport/proc_counters.h"
 
 extern char **environ;
 
 namespace {
 
 using korvane::test::eventually;
+using korvane::test::threadCount;
 using korvane::test::addressText;
 using korvane::test::FakeInterfaces;
 
@@ -96,20 +97,6 @@ class Recorder {
   std::vector<Event> events_;
 };
 
-int threadCount() {
-  int n = 0;
-  DIR *d = opendir("/proc/self/task");
-  if (d == nullptr) {
-    return -1;
-  }
-  while (dirent *e = readdir(d)) {
-    if (e->d_name[0] != '.') {
-      ++n;
-    }
-  }
-  closedir(d);
-  return n;
-}
 
 class InterfaceTrackerTest : public ::testing::Test {
  protected:

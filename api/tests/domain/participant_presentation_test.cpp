@@ -5,8 +5,6 @@
 // QoS read back and changed, the tear-down, and the heap-failure sweep of the creation.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -21,20 +19,11 @@
 #include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_lifecycle.h"
 #include "presentation/tests/participant_harness.h"
+#include "testsupport/proc_counters.h"
 
 namespace korvane::test {
 namespace {
 
-int threadCount() {
-  int n = 0;
-  if (DIR *d = opendir("/proc/self/task")) {
-    while (dirent *e = readdir(d)) {
-      if (e->d_name[0] != '.') ++n;
-    }
-    closedir(d);
-  }
-  return n;
-}
 
 QEXNetioLocator ipv4Locator(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t port) {
   QEXNetioLocator l{};
@@ -514,7 +503,7 @@ TEST_F(PresentationModuleTest, EveryAllocationFailureOfTheCreationFailsItAndLeav
     ++failures;
     EXPECT_EQ(DDS_RETCODE_ERROR, rc);
     EXPECT_EQ(nullptr, module_._presentationParticipant);
-    EXPECT_EQ(threads, threadCount());
+    EXPECT_EQ(threads, threadCountSettledAt(threads));
     if (apiLog_.contains("!create participant core")) {
       // Inside the presentation participant's own creation, whose undo is that layer's.
       ++insideCore;

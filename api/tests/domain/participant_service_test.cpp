@@ -5,8 +5,6 @@
 // included.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstring>
 #include <string>
 
@@ -25,20 +23,11 @@
 #include "presentation/participant/participant_services.h"
 #include "presentation/service/core/service_core.h"
 #include "presentation/tests/participant_harness.h"
+#include "testsupport/proc_counters.h"
 
 namespace korvane::test {
 namespace {
 
-int threadCount() {
-  int n = 0;
-  DIR *d = opendir("/proc/self/task");
-  if (d == nullptr) return -1;
-  while (dirent *e = readdir(d)) {
-    if (e->d_name[0] != '.') ++n;
-  }
-  closedir(d);
-  return n;
-}
 
 void onRemoteEndpoint(void *, const MIGRtpsGuid *, const void *, REDAWorker *) {}
 
@@ -405,7 +394,7 @@ TEST_F(ParticipantServiceTest, EveryAllocationFailureOfInitializeIsUndone) {
     EXPECT_EQ(module_._service, nullptr) << n;
     EXPECT_EQ(PRESParticipant_getService(participant_, 1), nullptr) << n;
     EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks) << "allocation " << n;
-    EXPECT_EQ(threadCount(), threads) << n;
+    EXPECT_EQ(threadCountSettledAt(threads), threads) << n;
   }
   // And the module still works afterwards.
   ASSERT_EQ(initialize(&module_), DDS_RETCODE_OK) << log_.text();

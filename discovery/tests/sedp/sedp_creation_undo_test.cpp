@@ -5,8 +5,6 @@
 // the round are given back.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <string>
 
 #include "discovery/manager/plugin_manager.h"
@@ -18,20 +16,11 @@
 #include "presentation/participant/participant_local_types.h"
 #include "presentation/participant/topics/participant_local_topics.h"
 #include "presentation/service/core/ps_service.h"
+#include "testsupport/proc_counters.h"
 
 namespace korvane::test {
 namespace {
 
-int threadCount() {
-  int count = 0;
-  if (DIR *dir = opendir("/proc/self/task")) {
-    while (dirent *entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') ++count;
-    }
-    closedir(dir);
-  }
-  return count;
-}
 
 // The records of one of the service's tables, through the worker's cursor.
 int recordCount(REDACursorPerWorker *perWorker, REDAWorker *worker) {
@@ -145,7 +134,7 @@ TEST_P(SedpCreationUndo, AFailureAtAnyAllocationLeavesAParticipantThatShutsDownA
     const char *failed = destroyParticipant();
     EXPECT_EQ(nullptr, failed) << failed << "\n" << log_.text();
     EXPECT_EQ(heapBefore, QEXOsapiHeap_g_outstandingAllocations.load());
-    EXPECT_EQ(threadsBefore, threadCount());
+    EXPECT_EQ(threadsBefore, threadCountSettledAt(threadsBefore));
     if (HasFailure()) break;
     log_.clear();
   }
