@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 
 #include "api/domain/entity.h"
 #include "api/domain/participant_globals.h"
@@ -100,6 +101,11 @@ struct DDS_DomainParticipant {
   DDS_Builtin _builtin;
   // The QoS's participant index at creation (-1 automatic), the index in force once enabled.
   std::atomic<DDS_Long> _participantId;
+  // Held by enabling and both participant-index operations: one thread chooses the index.
+  mutable std::mutex _enableMutex;
+  // OK, or the code of an enabling that failed once the participant counted as enabled; a later
+  // enabling returns it.
+  DDS_ReturnCode_t _enableResult;
   DDS_DomainParticipantListNode _factoryNode;
   DDS_Long _sqlFilterRegistered;
   DDS_Long _stringMatchFilterRegistered;
