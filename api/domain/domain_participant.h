@@ -94,6 +94,8 @@ struct DDS_DomainParticipant {
   DDS_DomainParticipantConfigurator _configurator;
   DDS_DomainParticipantPresentation _presentation;
   DDS_DomainParticipantListener _listener;
+  // Guards _listener: it is replaced and copied whole under it (a leaf lock).
+  std::mutex _listenerLock;
   // Copied from the factory at creation.
   DDS_RemoteEndpointConfigListener _remoteEndpointConfigListener;
   // The participant's GUID as four host-order words.
