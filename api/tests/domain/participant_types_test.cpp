@@ -153,7 +153,16 @@ TEST_F(ParticipantTypesTest, ANameTakenByAnotherPluginIsRefusedAndKeepsTheFirst)
   const PRESTypePlugin *kept = DDS_DomainParticipant_get_type_pluginI(p, "DDS::KeyedString");
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->getKeyKindFnc(), PRES_TYPEPLUGIN_USER_KEY);
-  EXPECT_EQ(DDS_DomainParticipant_get_typecode(p, "DDS::KeyedString"), DDS_KeyedStringTypeSupport_get_typecode());
+  // The participant holds its own copy of the first plug-in's type code.
+  const DDS_TypeCode *code = DDS_DomainParticipant_get_typecode(p, "DDS::KeyedString");
+  ASSERT_NE(code, nullptr);
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  Plugin keyed(DDS_KeyedStringPlugin_new, DDS_KeyedStringPlugin_delete);
+  Plugin plain(DDS_StringPlugin_new, DDS_StringPlugin_delete);
+  ASSERT_NE(keyed.record, nullptr);
+  ASSERT_NE(plain.record, nullptr);
+  EXPECT_STREQ(DDS_TypeCode_name(code, &ex), DDS_TypeCode_name(keyed.record->typeCode, &ex));
+  EXPECT_STRNE(DDS_TypeCode_name(code, &ex), DDS_TypeCode_name(plain.record->typeCode, &ex));
   // One unregistration removes it.
   EXPECT_EQ(DDS_KeyedStringTypeSupport_unregister_type(p, "DDS::KeyedString"), DDS_RETCODE_OK);
   EXPECT_FALSE(DDS_DomainParticipant_is_type_registeredI(p, "DDS::KeyedString"));
