@@ -48,6 +48,8 @@ struct DDS_DomainParticipant {
   DDS_DataWriterQos _defaultDataWriterQos;
   DDS_DataReaderQos _defaultDataReaderQos;
   DDS_FlowControllerProperty_t _defaultFlowControllerProperty;
+  // Guards every read and write of the defaults above and of their library and profile names.
+  std::mutex _defaultsMutex;
   // Made on first use; read without the participant's lock.
   std::atomic<DDS_Publisher *> _implicitPublisher;
   std::atomic<DDS_Subscriber *> _implicitSubscriber;
@@ -92,6 +94,8 @@ struct DDS_DomainParticipant {
   DDS_DomainParticipantConfigurator _configurator;
   DDS_DomainParticipantPresentation _presentation;
   DDS_DomainParticipantListener _listener;
+  // Guards _listener: it is replaced and copied whole under it (a leaf lock).
+  std::mutex _listenerLock;
   // Copied from the factory at creation.
   DDS_RemoteEndpointConfigListener _remoteEndpointConfigListener;
   // The participant's GUID as four host-order words.
@@ -117,13 +121,13 @@ struct DDS_DomainParticipant {
   char *_defaultProfile;
   char *_defaultTopicQosLibrary;
   char *_defaultTopicQosProfile;
-  char *_defaultTopicQosFromProfile;
+  DDS_Long _defaultTopicQosFromProfile;  // 1: the default is the profile named above
   char *_defaultDataWriterQosLibrary;
   char *_defaultDataWriterQosProfile;
-  char *_defaultDataWriterQosFromProfile;
+  DDS_Long _defaultDataWriterQosFromProfile;  // 1: the default is the profile named above
   char *_defaultDataReaderQosLibrary;
   char *_defaultDataReaderQosProfile;
-  char *_defaultDataReaderQosFromProfile;
+  DDS_Long _defaultDataReaderQosFromProfile;  // 1: the default is the profile named above
   DDS_MonitoringListener _monitoringListener;
   std::atomic<DDS_Long> _monitoringListenerInstalled;
   // The QoS's protocol.vendor_specific_entity.
