@@ -11,6 +11,8 @@
 #include "discovery/data/builtin.h"
 #include "korvane/dds_participant_builtin_topic.h"
 #include "korvane/dds_publication_builtin_topic.h"
+#include "korvane/dds_builtin_message_type_support.h"
+#include "korvane/dds_participant_types.h"
 #include "korvane/dds_topic_builtin_topic.h"
 
 namespace {
@@ -254,4 +256,57 @@ DDS_TopicQos *DDS_Builtin_get_default_topic_qosI(DDS_TopicQos *topic_qos, const 
   topic_qos->durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
   topic_qos->reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
   return topic_qos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Type registration
+
+namespace {
+
+// Registers one built-in topic type under its type name; the participant keeps its own copy of
+// the plug-in record.
+DDS_ReturnCode_t registerTopicType(DDS_DomainParticipant *participant, PRESTypePlugin *(*newPlugin)(),
+                                   void (*deletePlugin)(PRESTypePlugin *), const char *typeName) {
+  PRESTypePlugin *plugin = newPlugin();
+  if (plugin == nullptr) {
+    return DDS_RETCODE_OUT_OF_RESOURCES;
+  }
+  const DDS_ReturnCode_t rc = DDS_DomainParticipant_register_type(participant, typeName, plugin, nullptr);
+  deletePlugin(plugin);
+  return rc;
+}
+
+}  // namespace
+
+DDS_ReturnCode_t DDS_Builtin_register_typesI(DDS_DomainParticipant *participant, DDS_Boolean register_topic_types) {
+  if (register_topic_types) {
+    struct TopicType {
+      PRESTypePlugin *(*newPlugin)();
+      void (*deletePlugin)(PRESTypePlugin *);
+      const char *typeName;
+    };
+    const TopicType types[] = {
+        {&DDS_ParticipantBuiltinTopicDataPlugin_new, &DDS_ParticipantBuiltinTopicDataPlugin_delete,
+         DDS_PARTICIPANT_BUILTIN_TOPIC_TYPE_NAME},
+        {&DDS_PublicationBuiltinTopicDataPlugin_new, &DDS_PublicationBuiltinTopicDataPlugin_delete,
+         DDS_PUBLICATION_BUILTIN_TOPIC_DATA_TYPE_NAME},
+        {&DDS_SubscriptionBuiltinTopicDataPlugin_new, &DDS_SubscriptionBuiltinTopicDataPlugin_delete,
+         SUBSCRIPTION_TYPE_NAME},
+        {&DDS_TopicBuiltinTopicDataPlugin_new, &DDS_TopicBuiltinTopicDataPlugin_delete,
+         DDS_TOPIC_BUILTIN_TOPIC_TYPE_NAME},
+    };
+    for (const TopicType &type : types) {
+      const DDS_ReturnCode_t rc = registerTopicType(participant, type.newPlugin, type.deletePlugin, type.typeName);
+      if (rc != DDS_RETCODE_OK) {
+        return rc;
+      }
+    }
+    const DDS_ReturnCode_t rc =
+        DDS_ServiceRequestTypeSupport_register_type(participant, DDS_ServiceRequestTypeSupport_get_type_name());
+    if (rc != DDS_RETCODE_OK) {
+      return rc;
+    }
+  }
+  return DDS_ParticipantGenericMessageTypeSupport_register_type(participant,
+                                                                DDS_ParticipantGenericMessageTypeSupport_get_type_name());
 }
