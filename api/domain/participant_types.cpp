@@ -8,6 +8,7 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
+#include "api/domain/participant_properties.h"
 #include "korvane/dds_log.h"
 #include "presentation/participant/participant_local_types.h"
 #include "presentation/participant/participant_table_access.h"
@@ -151,4 +152,13 @@ int32_t DDS_DomainParticipant_get_type_object_countI(DDS_DomainParticipant *self
 
 DDS_ReturnCode_t DDS_DomainParticipant_register_builtin_data_typesI(DDS_DomainParticipant *self) {
   return DDS_DomainParticipant_register_builtin_typesI(self);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_auto_register_builtin_data_typesI(DDS_DomainParticipant *self,
+                                                                         const DDS_PropertyQosPolicy *properties) {
+  if (!DDS_DomainParticipant_get_boolean_propertyI(properties, "dds.builtin_type.auto_register", DDS_BOOLEAN_TRUE,
+                                                   DDS_BOOLEAN_TRUE)) {
+    return DDS_RETCODE_OK;
+  }
+  return DDS_DomainParticipant_register_builtin_data_typesI(self);
 }
