@@ -94,6 +94,8 @@ struct DDS_DomainParticipant {
   DDS_DomainParticipantConfigurator _configurator;
   DDS_DomainParticipantPresentation _presentation;
   DDS_DomainParticipantListener _listener;
+  // Guards _listener: it is replaced and copied whole under it (a leaf lock).
+  std::mutex _listenerLock;
   // Copied from the factory at creation.
   DDS_RemoteEndpointConfigListener _remoteEndpointConfigListener;
   // The participant's GUID as four host-order words.
@@ -103,6 +105,12 @@ struct DDS_DomainParticipant {
   DDS_Builtin _builtin;
   // The QoS's participant index at creation (-1 automatic), the index in force once enabled.
   std::atomic<DDS_Long> _participantId;
+  // Held by enabling and both participant-index operations: one thread chooses the index. Recursive:
+  // enabling the contained entities may ask for the index on the enabling thread.
+  mutable std::recursive_mutex _enableMutex;
+  // OK, or the code of an enabling that failed once the participant counted as enabled; a later
+  // enabling returns it.
+  DDS_ReturnCode_t _enableResult;
   DDS_DomainParticipantListNode _factoryNode;
   DDS_Long _sqlFilterRegistered;
   DDS_Long _stringMatchFilterRegistered;

@@ -6,6 +6,7 @@
 
 #include "korvane/dds_cookie.h"
 #include "korvane/dds_locator.h"
+#include "korvane/dds_status_mask.h"
 #include "korvane/dds_status.h"
 #include "korvane/dds_time.h"
 #include "korvane/dds_types.h"
@@ -112,3 +113,24 @@ struct DDS_DomainParticipantListener {
   DDS_PublisherListener as_publisherlistener;
   DDS_SubscriberListener as_subscriberlistener;
 };
+
+struct DDS_DomainParticipant;
+struct DDS_MonitoringListener;
+
+// Installs listener (null: none) for the statuses of mask that no closer entity takes; a listener
+// with an empty mask is installed with a warning. BAD_PARAMETER when a bit of mask names a null
+// callback that the mask rules test; ILLEGAL_OPERATION from inside a listener that forbids it.
+DDS_ReturnCode_t DDS_DomainParticipant_set_listener(DDS_DomainParticipant *self,
+                                                    const DDS_DomainParticipantListener *listener,
+                                                    DDS_StatusMask mask);
+// The participant's listener (the factory's listener-get hook's when one is set); all null words
+// for a null participant.
+DDS_DomainParticipantListener DDS_DomainParticipant_get_listener(DDS_DomainParticipant *self);
+DDS_ReturnCode_t DDS_DomainParticipant_get_listenerX(DDS_DomainParticipant *self,
+                                                     DDS_DomainParticipantListener *listener);
+
+// A monitoring plug-in's listener, copied in; only once and only while the participant is not
+// enabled (ERROR otherwise).
+DDS_ReturnCode_t DDS_DomainParticipant_set_monitoring_listener(DDS_DomainParticipant *self,
+                                                               const DDS_MonitoringListener *listener);
+DDS_ReturnCode_t DDS_DomainParticipant_unset_monitoring_listener(DDS_DomainParticipant *self);

@@ -8,6 +8,7 @@
 #include "containers/weak_reference.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_string_seq.h"
+#include "korvane/dds_transport_qos.h"
 #include "korvane/dds_types.h"
 #include "transports/address.h"
 #include "transports/plugin.h"
@@ -51,5 +52,18 @@ ZOVA_Transport_Plugin *ZOVA_Transport_UDPv4_create(ZOVA_Transport_Address *netwo
                                                    const DDS_PropertyQosPolicy *property);
 ZOVA_Transport_Plugin *ZOVA_Transport_UDPv6_create(ZOVA_Transport_Address *network_address_out,
                                                    const DDS_PropertyQosPolicy *property);
+
+// The property of one built-in transport kind (1 UDPv4, 2 shared memory, 4 intra-process, 8
+// UDPv6): set only before the participant is enabled and its built-in transports registered (the
+// record is copied; its lists stay the caller's); read into a record whose class id the caller set.
+DDS_ReturnCode_t DDS_DomainParticipant_set_builtin_transport_property(
+    DDS_DomainParticipant *participant, DDS_TransportBuiltinKindMask builtin_transport_kind_in,
+    const ZOVA_Transport_Property *builtin_transport_property_in);
+DDS_ReturnCode_t ZOVA_Transport_Support_set_builtin_transport_property(
+    DDS_DomainParticipant *participant, DDS_TransportBuiltinKindMask builtin_transport_kind_in,
+    const ZOVA_Transport_Property *builtin_transport_property_in);
+DDS_ReturnCode_t ZOVA_Transport_Support_get_builtin_transport_property(
+    DDS_DomainParticipant *participant, DDS_TransportBuiltinKindMask builtin_transport_kind_in,
+    ZOVA_Transport_Property *builtin_transport_property_inout);
 
 }  // extern "C"
