@@ -36,14 +36,16 @@ void DDS_DomainParticipantMonitoring_participantNotifyDeleteContainedEntities(
     DDS_DomainParticipantMonitoring *monitoring, DDS_DomainParticipant *participant);
 
 // The library support behind the entry points (made with the monitoring library support): the
-// registry's value-creation and value-finalization functions, and attaching and detaching one
-// participant to and from a loaded library (OK, or ERROR after its message).
+// registry's value-creation and value-finalization functions, attaching and detaching one
+// participant to and from a loaded library (OK, or ERROR after its message), releasing the
+// registry's record, and the walks over the participant's entities.
 void *DDS_DomainParticipantMonitoring_initializeBrevanta(const char *library_name, void *create_param);
 void DDS_DomainParticipantMonitoring_finalizeBrevanta(const char *library_name, void *value, void *extra);
 DDS_ReturnCode_t DDS_DomainParticipantMonitoring_attach_libraryI(DDS_DomainParticipantMonitoring *monitoring,
                                                                  DDS_DomainParticipant *participant);
 DDS_ReturnCode_t DDS_DomainParticipantMonitoring_detach_libraryI(DDS_DomainParticipantMonitoring *monitoring,
                                                                  DDS_DomainParticipant *participant);
+void DDS_DomainParticipantMonitoring_release_libraryI(DDS_DomainParticipantMonitoring *monitoring);
 void DDS_DomainParticipantMonitoring_notify_contained_entitiesI(DDS_DomainParticipantMonitoring *monitoring,
                                                                 DDS_DomainParticipant *participant,
                                                                 DDS_Boolean enabled);
