@@ -10,6 +10,7 @@
 #include "api/domain/participant_modules.h"
 #include "discovery/manager/plugin_manager.h"
 #include "korvane/dds_topic_qos.h"
+#include "korvane/dds_status_mask.h"
 #include "korvane/dds_types.h"
 
 struct DDS_DomainParticipant;
@@ -79,3 +80,38 @@ DDS_ReturnCode_t DDS_Builtin_delete_non_user_entities(DDS_Builtin *self, DDS_Dom
 // delete_non_user_entities, then the built-in subscriber with its readers, then the built-in
 // topics: OK, BAD_PARAMETER (null argument) or ERROR with the later fields left set.
 DDS_ReturnCode_t DDS_Builtin_shutdownI(DDS_Builtin *self, DDS_DomainParticipant *participant);
+
+// ---- What enabling calls on the service-request channel, the built-in groups and the QoS of the
+// participant-message endpoints (defined with them) ----
+// True when the internal service-request topics exist afterwards.
+bool DDS_Builtin_assert_service_request_internal_topics(DDS_Builtin *self, DDS_DomainParticipant *participant);
+// True when this call created the reader (field 18 when is_secure, else 17).
+bool DDS_Builtin_create_service_request_datareader(DDS_Builtin *self, DDS_DomainParticipant *participant,
+                                                   DDS_Boolean is_secure);
+// The writer (field 23 when is_secure, else 22), null when it was not created.
+DDS_DataWriter *DDS_Builtin_create_service_request_datawriter(DDS_Builtin *self, DDS_DomainParticipant *participant,
+                                                              DDS_Boolean is_secure);
+struct DDS_DataWriterQos;
+bool DDS_Builtin_get_participant_stateless_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos,
+                                                           DDS_DomainParticipant *participant);
+bool DDS_Builtin_get_participant_stateless_datawriter_qosI(DDS_Builtin *self, DDS_DataWriterQos *writer_qos,
+                                                           DDS_DomainParticipant *participant);
+bool DDS_Builtin_get_participant_secure_volatile_message_datareader_qosI(DDS_Builtin *self,
+                                                                         DDS_DataReaderQos *reader_qos,
+                                                                         DDS_DomainParticipant *participant);
+bool DDS_Builtin_get_participant_secure_volatile_message_datawriter_qosI(DDS_Builtin *self,
+                                                                         DDS_DataWriterQos *writer_qos,
+                                                                         DDS_DomainParticipant *participant);
+// The participant's built-in subscriber of suffix 62 or 137 and its built-in publisher: the
+// recorded one, else (with create) a new one; created and need_enable (either may be null) tell
+// what happened. Null on failure.
+DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriberI(DDS_DomainParticipant *self, DDS_Boolean *created,
+                                                              DDS_Boolean *need_enable, DDS_Boolean create,
+                                                              DDS_Long suffix);
+DDS_Publisher *DDS_DomainParticipant_get_builtin_publisherI(DDS_DomainParticipant *self, DDS_Boolean *created,
+                                                            DDS_Boolean *need_enable, DDS_Boolean create);
+// The listener of the two generic-message readers (only its data-available callback acts).
+struct DDS_DataReaderListener;
+extern const DDS_DataReaderListener DDS_ParticipantGenericMessageListener;
+// The status mask of the generic-message readers: every status bit but bit 30.
+inline constexpr DDS_StatusMask DDS_BUILTIN_GENERIC_MESSAGE_READER_STATUS_MASK = 0xBFFFFFFFu;

@@ -26,10 +26,3 @@ DDS_Topic *DDS_DomainParticipant_create_topic(DDS_DomainParticipant *, const cha
   ADD_FAILURE() << "DDS_DomainParticipant_create_topic is not available before participant creation exists";
   return nullptr;
 }
-
-DDS_ContentFilteredTopic *DDS_DomainParticipant_create_contentfilteredtopic_with_filter(
-    DDS_DomainParticipant *, const char *, DDS_Topic *, const char *, const DDS_StringSeq *, const char *) {
-  ADD_FAILURE() << "DDS_DomainParticipant_create_contentfilteredtopic_with_filter is not available before "
-                   "participant creation exists";
-  return nullptr;
-}
