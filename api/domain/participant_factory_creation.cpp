@@ -180,6 +180,8 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
   DDS_DomainParticipantQos *inUse = const_cast<DDS_DomainParticipantQos *>(qos);
   const DDS_DomainParticipantListener *listenerInUse = listener;
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  DDS_FactoryParticipantListener_BeforeParticipantCreatedFunction beforeCreated = nullptr;
+  DDS_FactoryParticipantListener_AfterParticipantCreatedFunction afterCreated = nullptr;
 
   if (!DDS_DomainParticipantGlobals_is_operation_legalI(globals, nullptr, nullptr, worker)) {
     DDSLog_error(SUB, METHOD, &LOG_ILLEGAL_OPERATION);
@@ -207,13 +209,14 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
     goto done;
   }
 
-  if (hooks.on_before_participant_created != nullptr) {
+  beforeCreated = hooks.on_before_participant_created.load();
+  afterCreated = hooks.on_after_participant_created.load();
+  if (beforeCreated != nullptr) {
     if (listener != nullptr) {
       hookListener = *listener;
     }
     (void)DDS_DomainParticipantQos_copy(&hookQos, inUse);
-    beforeValue = hooks.on_before_participant_created(domain_id, &hookQos, &hookListener, &hookMask, &hookResult,
-                                                      hooks.listener_data);
+    beforeValue = beforeCreated(domain_id, &hookQos, &hookListener, &hookMask, &hookResult, hooks.listener_data);
     inUse = &hookQos;
     listenerInUse = &hookListener;
   }
@@ -223,8 +226,8 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
                                                 thread_factory_1, thread_factory_2, thread_factory_3,
                                                 thread_factory_4);
   }
-  if (hooks.on_after_participant_created != nullptr) {
-    hooks.on_after_participant_created(participant, hookResult, beforeValue, hooks.listener_data);
+  if (afterCreated != nullptr) {
+    afterCreated(participant, hookResult, beforeValue, hooks.listener_data);
   }
   if (participant == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "participant");
@@ -325,8 +328,12 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_delete_participant(DDS_DomainParti
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
   DDS_FactoryParticipantListener *hooks = self != nullptr ? &self->_participantListener : nullptr;
-  if (hooks != nullptr && hooks->on_before_participant_deleted != nullptr) {
-    beforeValue = hooks->on_before_participant_deleted(participant, &result, hooks->listener_data);
+  const DDS_FactoryParticipantListener_BeforeParticipantDeletedFunction beforeDeleted =
+      hooks != nullptr ? hooks->on_before_participant_deleted.load() : nullptr;
+  const DDS_FactoryParticipantListener_AfterParticipantDeletedFunction afterDeleted =
+      hooks != nullptr ? hooks->on_after_participant_deleted.load() : nullptr;
+  if (beforeDeleted != nullptr) {
+    beforeValue = beforeDeleted(participant, &result, hooks->listener_data);
   }
   if (result == DDS_RETCODE_OK) {
     result = DDS_DomainParticipantFactory_get_delete_participant_permissionI(self, participant);
@@ -344,8 +351,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_delete_participant(DDS_DomainParti
       }
     }
   }
-  if (hooks != nullptr && hooks->on_after_participant_deleted != nullptr) {
-    hooks->on_after_participant_deleted(participant, result, beforeValue, hooks->listener_data);
+  if (afterDeleted != nullptr) {
+    afterDeleted(participant, result, beforeValue, hooks->listener_data);
   }
   if (context != nullptr) {
     ADVLOGContext_leave(context, &DDS_ACTIVITY_DELETE_s);
