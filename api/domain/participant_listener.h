@@ -58,3 +58,8 @@ DDS_DomainParticipantMonitoring *DDS_DomainParticipant_get_monitoringI(DDS_Domai
 // null listener leaves the generator's as it was.
 DDS_ReturnCode_t DDS_DomainParticipant_set_tampering_listener(DDS_DomainParticipant *self,
                                                               const MIGGeneratorListener *listener);
+
+// What the publisher/subscriber module gives: the subscriber forgets the participant's monitoring
+// listener.
+struct DDS_Subscriber;
+void DDS_Subscriber_unset_monitoring_listenerI(DDS_Subscriber *self);

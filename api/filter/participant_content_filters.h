@@ -64,3 +64,13 @@ DDS_ReturnCode_t DDS_DomainParticipant_unregister_all_content_filtersI(DDS_Domai
 // Unregisters the built-in classes whose flags are set and releases their filter data; failures
 // are warnings. Participant deletion calls it after unregister_all_content_filtersI.
 void DDS_DomainParticipant_unregister_builtin_content_filtersI(DDS_DomainParticipant *self);
+
+// The content-filtered topic object itself: made with the participant's presentation participant
+// (null when the class is not registered, the name is taken or the expression does not compile),
+// and deleted.
+DDS_ContentFilteredTopic *DDS_ContentFilteredTopic_createI(DDS_DomainParticipant *participant, const char *name,
+                                                           DDS_Topic *related_topic, const char *filter_expression,
+                                                           const DDS_StringSeq *filter_parameters,
+                                                           const char *filter_name);
+DDS_ReturnCode_t DDS_ContentFilteredTopic_deleteI(DDS_DomainParticipant *participant,
+                                                  DDS_ContentFilteredTopic *topic);
