@@ -5,6 +5,8 @@
 #include <string>
 
 #include "api/builtin/builtin_entities.h"
+#include "api/domain/participant_presentation.h"
+#include "api/domain/participant_topics.h"
 #include "api/domain/participant_types.h"
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_property_qos_policy.h"
@@ -115,6 +117,40 @@ TEST_F(BuiltinReaderQosTest, DiscoveryReadersTakeTheParticipantsLimits) {
   EXPECT_FALSE(DDS_Builtin_get_default_datareader_qosI(&p->_builtin, &q, nullptr, "DCPSTopic"));
   DDS_DataReaderQos_finalize(&q);
   DDS_DataReaderQos_finalize(&defaults);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+using BuiltinShutdownTest = ParticipantEnableTest;
+
+TEST_F(BuiltinShutdownTest, BuiltinTopicsDeletedThroughTheParticipantAndCleared) {
+  DDS_DomainParticipant *p = make();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Builtin_register_typesI(p, DDS_BOOLEAN_TRUE));
+  const char *names[] = {"DCPSParticipant", "DCPSTopic", "DDSServiceRequest", "PRESServiceRequest"};
+  for (const char *name : names) {
+    ASSERT_NE(nullptr, DDS_DomainParticipant_create_builtin_topic_disabledI(p, nullptr, name)) << name;
+  }
+  DDS_Builtin *b = &p->_builtin;
+  ASSERT_NE(nullptr, b->_builtinParticipantTopic);
+  ASSERT_NE(nullptr, b->_builtinTopicTopic);
+  ASSERT_NE(nullptr, b->_builtinServiceRequestTopic);
+  ASSERT_NE(nullptr, b->_builtinServiceRequestInternalTopic);
+  // No built-in subscriber was made: that step is skipped, the topics still go.
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_Builtin_shutdownI(b, p));
+  EXPECT_EQ(nullptr, b->_builtinParticipantTopic);
+  EXPECT_EQ(nullptr, b->_builtinTopicTopic);
+  EXPECT_EQ(nullptr, b->_builtinServiceRequestTopic);
+  EXPECT_EQ(nullptr, b->_builtinServiceRequestInternalTopic);
+  // Each was deleted: a topic of each name can be made again.
+  for (const char *name : names) {
+    EXPECT_NE(nullptr, DDS_DomainParticipant_create_builtin_topic_disabledI(p, nullptr, name)) << name;
+  }
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_Builtin_shutdownI(b, p));
 }
 
 }  // namespace
