@@ -8,6 +8,7 @@
 
 #include "api/domain/topic_qos_listener.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/participant_factory_profiles_fixture.h"
 #include "api/tests/domain/topic_qos_fixture.h"
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_topic.h"
@@ -148,6 +149,41 @@ TEST_F(TopicQosTest, AProfileIsNeededToSetTheQosFromOne) {
   EXPECT_EQ(DDS_Topic_set_qos_with_profile(t, "NoLibrary", "NoProfile"), DDS_RETCODE_ERROR);
   EXPECT_EQ(log.count("ERROR: Profile 'NoLibrary::NoProfile' not found"), 1) << log.text();
   EXPECT_EQ(DDS_Topic_set_qos_with_profile(nullptr, "L", "P"), DDS_RETCODE_BAD_PARAMETER);
+}
+
+TEST_F(TopicQosTest, AProfileGivesItsTopicQosByTopicName) {
+  DDS_Topic *lot = topic("LotState", "DDS::KeyedString");
+  DDS_Topic *other = topic("Other", "DDS::KeyedString");
+  ASSERT_NE(lot, nullptr);
+  ASSERT_NE(other, nullptr);
+  ProfileDirectory directory;
+  ASSERT_TRUE(directory.ready());
+  directory.write(R"(<dds>
+  <qos_library name="L">
+    <qos_profile name="P">
+      <topic_qos><deadline><period><sec>9</sec><nanosec>0</nanosec></period></deadline></topic_qos>
+      <topic_qos topic_filter="Lot*"><deadline><period><sec>4</sec><nanosec>0</nanosec></period></deadline></topic_qos>
+    </qos_profile>
+  </qos_library>
+</dds>
+)");
+  ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
+  struct Case {
+    DDS_Topic *topic;
+    DDS_Long seconds;
+  } cases[] = {{lot, 4}, {other, 9}};
+  for (const Case &c : cases) {
+    ApiLogCapture log;
+    ASSERT_EQ(DDS_Topic_set_qos_with_profile(c.topic, "L", "P"), DDS_RETCODE_OK) << log.text();
+    ScopedTopicQos qos;
+    ASSERT_EQ(DDS_Topic_get_qos(c.topic, &qos.qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.qos.deadline.period.sec, c.seconds);
+  }
+  // A profile without a library takes the participant's default library, which is not set.
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_Topic_set_qos_with_profile(lot, nullptr, "P"), DDS_RETCODE_ERROR);
+  EXPECT_EQ(log.count("ERROR: library not found"), 1) << log.text();
+  EXPECT_EQ(DDS_DomainParticipantFactory_unload_profiles(factory_), DDS_RETCODE_OK);
 }
 
 TEST_F(TopicQosTest, ListenerMaskRulesAndTheStoredListener) {
