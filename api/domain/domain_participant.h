@@ -48,6 +48,8 @@ struct DDS_DomainParticipant {
   DDS_DataWriterQos _defaultDataWriterQos;
   DDS_DataReaderQos _defaultDataReaderQos;
   DDS_FlowControllerProperty_t _defaultFlowControllerProperty;
+  // Guards every read and write of the defaults above and of their library and profile names.
+  std::mutex _defaultsMutex;
   // Made on first use; read without the participant's lock.
   std::atomic<DDS_Publisher *> _implicitPublisher;
   std::atomic<DDS_Subscriber *> _implicitSubscriber;
@@ -103,6 +105,11 @@ struct DDS_DomainParticipant {
   DDS_Builtin _builtin;
   // The QoS's participant index at creation (-1 automatic), the index in force once enabled.
   std::atomic<DDS_Long> _participantId;
+  // Held by enabling and both participant-index operations: one thread chooses the index.
+  mutable std::mutex _enableMutex;
+  // OK, or the code of an enabling that failed once the participant counted as enabled; a later
+  // enabling returns it.
+  DDS_ReturnCode_t _enableResult;
   DDS_DomainParticipantListNode _factoryNode;
   DDS_Long _sqlFilterRegistered;
   DDS_Long _stringMatchFilterRegistered;
@@ -113,13 +120,13 @@ struct DDS_DomainParticipant {
   char *_defaultProfile;
   char *_defaultTopicQosLibrary;
   char *_defaultTopicQosProfile;
-  char *_defaultTopicQosFromProfile;
+  DDS_Long _defaultTopicQosFromProfile;  // 1: the default is the profile named above
   char *_defaultDataWriterQosLibrary;
   char *_defaultDataWriterQosProfile;
-  char *_defaultDataWriterQosFromProfile;
+  DDS_Long _defaultDataWriterQosFromProfile;  // 1: the default is the profile named above
   char *_defaultDataReaderQosLibrary;
   char *_defaultDataReaderQosProfile;
-  char *_defaultDataReaderQosFromProfile;
+  DDS_Long _defaultDataReaderQosFromProfile;  // 1: the default is the profile named above
   DDS_MonitoringListener _monitoringListener;
   std::atomic<DDS_Long> _monitoringListenerInstalled;
   // The QoS's protocol.vendor_specific_entity.

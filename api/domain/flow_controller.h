@@ -24,3 +24,22 @@ struct DDS_FlowController {
 // settings.
 DDS_Long DDS_FlowController_compute_user_object_sizeI(const DDS_UserObjectSettings_t *settings);
 DDS_Long DDS_FlowController_compute_user_object_alignmentI(const DDS_UserObjectSettings_t *settings);
+
+struct DDS_FlowControllerProperty_t;
+struct DDS_FlowControllerSeq;
+
+// The presentation flow controller of that name for participant, and this record in its
+// user-object area; null after the message ("name not unique" for a taken name).
+DDS_FlowController *DDS_FlowController_createI(DDS_DomainParticipant *participant, const char *name,
+                                               DDS_Boolean is_builtin, const DDS_FlowControllerProperty_t *property);
+// OK for null; PRECONDITION_NOT_MET (and the controller stays) while writers use it.
+DDS_ReturnCode_t DDS_FlowController_destroyI(DDS_FlowController *self);
+// The participant's controller of that name, or null (no message).
+DDS_FlowController *DDS_FlowController_lookupI(DDS_DomainParticipant *participant, const char *name);
+// Every controller of participant into flow_controllers (logged as the participant's listing).
+DDS_ReturnCode_t DDS_FlowController_get_flowcontrollersI(DDS_DomainParticipant *participant,
+                                                        DDS_FlowControllerSeq *flow_controllers);
+// The user object for the object interface's wrapper: claiming marks it taken and returns it;
+// get returns it once claimed, else null.
+void *DDS_FlowController_claim_user_objectI(DDS_FlowController *self);
+void *DDS_FlowController_get_user_objectI(const DDS_FlowController *self);

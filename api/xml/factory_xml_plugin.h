@@ -65,6 +65,9 @@ DDS_ProxyTypeSupportInfo *DDS_FactoryXmlPlugin_lookProxyTypeSupportInfo(DDS_Fact
 // Writes baseName, token and index (decimal) from the start of compositeName, which holds at
 // least strlen(baseName) + strlen(token) + 11 characters.
 void DDSEntityConfigManage_composeName(char *compositeName, const char *baseName, const char *token, int index);
+// A participant name made unique among the factory's participants: baseName while no participant
+// has it, else baseName#1, baseName#2, ... A new string (free with DDS_String_free), or null.
+char *DDS_FactoryXmlPlugin_composeParticipantName(DDS_FactoryXmlPlugin *self, const char *participantBaseName);
 
 // True when the participant's (the contained entities') library or profile name is the QoS
 // marker text; a note is logged when only one of the two is.

@@ -74,6 +74,9 @@ PRESFlowController *PRESParticipant_lookupFlowController(PRESParticipant *me, in
 int PRESParticipant_getFlowControllerCount(PRESParticipant *me, REDAWorker *worker);
 int PRESParticipant_lockFlowController(PRESParticipant *me, int *failReason, REDAWorker *worker);
 int PRESParticipant_unlockFlowController(PRESParticipant *me, int *failReason, REDAWorker *worker);
+// The table's lock for a walk over all controllers (the participant's listing); 1 on success.
+int PRESParticipant_lockFlowControllers(PRESParticipant *me, int *failReason, REDAWorker *worker);
+int PRESParticipant_unlockFlowControllers(PRESParticipant *me, int *failReason, REDAWorker *worker);
 REDACursor *PRESParticipant_getFlowControllerIterator(PRESParticipant *me, int *failReason, REDAWorker *worker);
 PRESFlowController *PRESParticipant_getNextFlowController(PRESParticipant *me, int *failReason, REDACursor *iterator,
                                                           REDAWorker *worker);

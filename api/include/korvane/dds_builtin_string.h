@@ -126,6 +126,8 @@ struct DDS_DomainParticipant;
 // Registers the type with the participant under type_name (the type's own name when null); OK or
 // ERROR. Registration with a participant comes with participant creation.
 DDS_ReturnCode_t DDS_StringTypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name);
+// ERROR for a null participant; otherwise the participant's unregister_type result.
+DDS_ReturnCode_t DDS_StringTypeSupport_unregister_type(DDS_DomainParticipant *participant, const char *type_name);
 const char *DDS_StringTypeSupport_get_type_name();
 const DDS_TypeCode *DDS_StringTypeSupport_get_typecode();
 char *DDS_StringTypeSupport_create_data();

@@ -1,6 +1,6 @@
-// Test-only stand-ins for the participant creation and deletion and the topic creation that the
-// default plug-in support entries forward to. They come with participant creation; until then no
-// test may reach them, so each fails the test that does.
+// Test-only stand-ins for the participant creation and deletion that the default plug-in support
+// entries forward to. They come with participant creation; until then no test may reach them, so
+// each fails the test that does.
 #include <gtest/gtest.h>
 
 #include "api/base/default_plugin_support.h"
@@ -19,17 +19,4 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_delete_participant(DDS_DomainParti
   ADD_FAILURE() << "DDS_DomainParticipantFactory_delete_participant is not available before participant creation "
                    "exists";
   return DDS_RETCODE_ERROR;
-}
-
-DDS_Topic *DDS_DomainParticipant_create_topic(DDS_DomainParticipant *, const char *, const char *,
-                                              const DDS_TopicQos *, const DDS_TopicListener *, DDS_StatusMask) {
-  ADD_FAILURE() << "DDS_DomainParticipant_create_topic is not available before participant creation exists";
-  return nullptr;
-}
-
-DDS_ContentFilteredTopic *DDS_DomainParticipant_create_contentfilteredtopic_with_filter(
-    DDS_DomainParticipant *, const char *, DDS_Topic *, const char *, const DDS_StringSeq *, const char *) {
-  ADD_FAILURE() << "DDS_DomainParticipant_create_contentfilteredtopic_with_filter is not available before "
-                   "participant creation exists";
-  return nullptr;
 }

@@ -1,0 +1,81 @@
+// The participant's record of the entities the middleware creates for itself (DDS_Builtin, kept
+// with the participant's module records), the dispatch by built-in topic name, the registration
+// of the built-in topic types, and enabling and deleting the built-in entities.
+//
+// The record holds references only: every entity is created and deleted through its parent, and
+// clearing a field deletes nothing. It has no lock of its own; the participant and subscriber
+// write it under their exclusive areas.
+#pragma once
+
+#include "api/domain/participant_modules.h"
+#include "discovery/manager/plugin_manager.h"
+#include "korvane/dds_topic_qos.h"
+#include "korvane/dds_types.h"
+
+struct DDS_DomainParticipant;
+struct DDS_DataReaderQos;
+struct PRESPsServiceBuiltinChannelForwarder;
+
+// The topic entity kinds a built-in topic is created with.
+inline constexpr DDS_Long DDS_BUILTIN_TOPIC_ENTITY_KIND_USER = 63;      // 0x3F
+inline constexpr DDS_Long DDS_BUILTIN_TOPIC_ENTITY_KIND_INTERNAL = 138; // 0x8A
+// The group suffix of the meta subscriber; any other suffix names the built-in subscriber.
+inline constexpr DDS_Long DDS_BUILTIN_META_SUBSCRIBER_GROUP_SUFFIX = 137;
+
+// ---- Name dispatch (pure functions of the name; a null name is outside every table) ----
+// The seven names an application may not create and whose lookups reach the built-in entities.
+DDS_Boolean DDS_Builtin_is_builtin_topic_nameI(const char *name);
+// The discovery plug-ins' reserved names and the two internal service-request names.
+DDS_Boolean DDS_Builtin_is_internal_topic_nameI(const char *name);
+// The type name of a built-in topic name, or null.
+const char *DDS_Builtin_get_type_nameI(const char *name);
+// 138 for the two message topics and the two internal service-request topics, 63 otherwise.
+DDS_Long DDS_Builtin_get_topic_entity_kindI(const char *name);
+// 0 to 3 for "DCPSParticipant", "DCPSPublication", "DCPSSubscription", "DCPSTopic" (true);
+// false for every other name, kind untouched.
+DDS_Boolean DDS_Builtin_get_builtin_topic_kindI(DDS_Long *kind, const char *name);
+// The transform of discovery data into a sample of built-in topic kind 0 to 3; null otherwise.
+DISCBuiltinTopicTransformFunction DDS_Builtin_get_builtin_topic_transformI(DDS_Long kind);
+
+// ---- Record access (no argument checks) ----
+// set_defaultsI(self, TRUE) and no service-id filter.
+void DDS_Builtin_initialize(DDS_Builtin *self);
+// all false: clears the built-in subscriber, the discovery topics and readers, the user service-
+// request topic and reader; all true: every entity reference.
+DDS_Builtin *DDS_Builtin_set_defaultsI(DDS_Builtin *self, DDS_Boolean all);
+void DDS_Builtin_finalize(DDS_Builtin *self);
+// The topic of a built-in topic name (null for the internal service-request names and others).
+DDS_Topic *DDS_Builtin_lookup_topicI(DDS_Builtin *self, const char *name);
+// Stores the topic of any of the nine names (internal ones included); other names are ignored.
+void DDS_Builtin_set_topicI(DDS_Builtin *self, DDS_Topic *topic, const char *name);
+DDS_DataReader *DDS_Builtin_lookup_datareaderI(DDS_Builtin *self, const char *name);
+void DDS_Builtin_set_datareaderI(DDS_Builtin *self, const char *name, DDS_DataReader *reader);
+DDS_DataWriter *DDS_Builtin_lookup_datawriterI(DDS_Builtin *self, const char *name, DDS_Boolean secure);
+DDS_Subscriber *DDS_Builtin_lookup_subscriberI(DDS_Builtin *self, DDS_Long group_suffix);
+DDS_Builtin *DDS_Builtin_set_subscriberI(DDS_Builtin *self, DDS_Long group_suffix, DDS_Subscriber *subscriber);
+DDS_DataReader *DDS_Builtin_get_service_request_datareaderI(DDS_Builtin *self, DDS_Boolean secure);
+// The participant-message channel's sample forwarder, handed to the service at creation.
+const PRESPsServiceBuiltinChannelForwarder *DDS_Builtin_get_channel_forwarderI(DDS_Builtin *self);
+
+// ---- QoS of the built-in topics ----
+// The topic default with the built-in flag, TRANSIENT_LOCAL durability and RELIABLE reliability;
+// name is not used. Returns topic_qos.
+DDS_TopicQos *DDS_Builtin_get_default_topic_qosI(DDS_TopicQos *topic_qos, const char *name);
+
+// ---- Type registration ----
+// With register_topic_types: the four discovery topic types, then the service-request type; then
+// always the participant generic message type. OK or the first failing registration's code.
+DDS_ReturnCode_t DDS_Builtin_register_typesI(DDS_DomainParticipant *participant, DDS_Boolean register_topic_types);
+
+// ---- Enabling and deletion ----
+// Enables the built-in entities in their order (with enable_discovery_entities also the discovery
+// topics, subscriber and readers) and makes the service-request endpoints (and, with security, the
+// participant-message endpoints): OK or ERROR at the first failing step, nothing undone.
+DDS_ReturnCode_t DDS_Builtin_enableI(DDS_Builtin *self, DDS_DomainParticipant *participant,
+                                     DDS_Boolean enable_discovery_entities);
+// Deletes the meta subscriber and the built-in publisher with what they contain: OK, BAD_PARAMETER
+// (null self) or ERROR.
+DDS_ReturnCode_t DDS_Builtin_delete_non_user_entities(DDS_Builtin *self, DDS_DomainParticipant *participant);
+// delete_non_user_entities, then the built-in subscriber with its readers, then the built-in
+// topics: OK, BAD_PARAMETER (null argument) or ERROR with the later fields left set.
+DDS_ReturnCode_t DDS_Builtin_shutdownI(DDS_Builtin *self, DDS_DomainParticipant *participant);
