@@ -63,6 +63,23 @@ const PRESPsServiceBuiltinChannelForwarder *DDS_Builtin_get_channel_forwarderI(D
 // name is not used. Returns topic_qos.
 DDS_TopicQos *DDS_Builtin_get_default_topic_qosI(DDS_TopicQos *topic_qos, const char *name);
 
+// The QoS of the reader the built-in subscriber creates for a built-in topic name: the reader
+// default, for the three discovery topics with their resource values and the length-limit
+// properties the built-in topic types size their samples by, for "DCPSTopic" its one property,
+// for "DDSServiceRequest" and "DCPSParticipantStatelessMessage" their channels' cache reader QoS.
+// False after its message when the participant QoS cannot be read or a property not added.
+bool DDS_Builtin_get_default_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos,
+                                             DDS_DomainParticipant *participant, const char *name);
+// The generic virtual reader QoS: RELIABLE, TRANSIENT_LOCAL, KEEP_LAST 1 on reader_qos.
+bool DDS_Builtin_get_generic_virtual_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos);
+// The cache readers of the service-request and participant-message channels (defined with them).
+struct DDS_DomainParticipantQos;
+bool DDS_Builtin_get_service_request_cache_datareader_qosI(DDS_Builtin *self,
+                                                           const DDS_DomainParticipantQos *participant_qos,
+                                                           DDS_DataReaderQos *reader_qos);
+bool DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(
+    DDS_Builtin *self, const DDS_DomainParticipantQos *participant_qos, DDS_DataReaderQos *reader_qos);
+
 // ---- Type registration ----
 // With register_topic_types: the four discovery topic types, then the service-request type; then
 // always the participant generic message type. OK or the first failing registration's code.
@@ -115,3 +132,10 @@ struct DDS_DataReaderListener;
 extern const DDS_DataReaderListener DDS_ParticipantGenericMessageListener;
 // The status mask of the generic-message readers: every status bit but bit 30.
 inline constexpr DDS_StatusMask DDS_BUILTIN_GENERIC_MESSAGE_READER_STATUS_MASK = 0xBFFFFFFFu;
+
+// ---- What deletion calls on the built-in groups and readers (defined with them) ----
+DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self);
+DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self);
+DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_DataReader *reader);
+// OK, NOT_ENABLED for a reader that is not enabled, or another error code.
+DDS_ReturnCode_t DDS_DataReader_delete_all_remote_writer_queues(DDS_DataReader *self);

@@ -5,6 +5,7 @@
 #include "api/base/default_plugin_support.h"
 #include "api/builtin/builtin_entities.h"
 #include "api/domain/domain_participant.h"
+#include "api/domain/participant_deletion.h"
 #include "api/domain/topic.h"
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/data_writer.h"
@@ -14,6 +15,7 @@
 #include "korvane/dds_datawriter_qos.h"
 #include "korvane/dds_domain_participant_listener.h"
 #include "korvane/dds_entity.h"
+#include "korvane/dds_participant_topics.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr uint32_t G = 0x93;
 const QEXLogMessage LOG_ENABLE_s = {QEXLog_makeId(M, G, 0x00), "!enable %s\n"};
 const QEXLogMessage LOG_CREATE_s = {QEXLog_makeId(M, G, 0x01), "!create %s\n"};
 const QEXLogMessage LOG_GET_s = {QEXLog_makeId(M, G, 0x02), "!get %s\n"};
+const QEXLogMessage LOG_DELETE_s = {QEXLog_makeId(M, G, 0x03), "!delete %s\n"};
+const QEXLogMessage LOG_PRECONDITION_s = {QEXLog_makeId(M, G, 0x04), "!precondition: %s\n"};
 
 // Enables the entity when there is one; a missing one is skipped.
 bool enableEntity(DDS_Entity *entity) { return entity == nullptr || DDS_Entity_enable(entity) == DDS_RETCODE_OK; }
@@ -225,4 +229,126 @@ DDS_ReturnCode_t DDS_Builtin_enableI(DDS_Builtin *self, DDS_DomainParticipant *p
     return DDS_RETCODE_OK;
   }
   return enableSecureEntities(self, participant, METHOD);
+}
+
+DDS_ReturnCode_t DDS_Builtin_delete_non_user_entities(DDS_Builtin *self, DDS_DomainParticipant *participant) {
+  static const char *const METHOD = "DDS_Builtin_delete_non_user_entities";
+  if (self == nullptr) {
+    DDSLog_error(SUB, METHOD, &LOG_PRECONDITION_s, "self == ((void *)0)");
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
+  if (DDS_Subscriber *meta = self->_builtinMetaSubscriber.load(std::memory_order_acquire); meta != nullptr) {
+    if (DDS_Subscriber_delete_contained_entities(meta) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "meta-subscriber contained entities");
+      return DDS_RETCODE_ERROR;
+    }
+    self->_builtinServiceRequestDataReader = nullptr;
+    self->_builtinServiceRequestSecureDataReader = nullptr;
+    self->_builtinParticipantStatelessMessageDataReader = nullptr;
+    self->_builtinParticipantVolatileMessageSecureDataReader = nullptr;
+    if (DDS_DomainParticipant_delete_subscriber(participant, meta) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "built-in meta-subscriber");
+      return DDS_RETCODE_ERROR;
+    }
+    self->_builtinMetaSubscriber.store(nullptr, std::memory_order_release);
+  }
+  if (DDS_Publisher *publisher = self->_builtinPublisher.load(std::memory_order_acquire); publisher != nullptr) {
+    if (DDS_Publisher_delete_contained_entities(publisher) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "builtin publisher contained entities");
+      return DDS_RETCODE_ERROR;
+    }
+    self->_builtinServiceRequestDataWriter = nullptr;
+    self->_builtinServiceRequestSecureDataWriter = nullptr;
+    self->_builtinParticipantStatelessMessageDataWriter = nullptr;
+    self->_builtinParticipantVolatileMessageSecureDataWriter = nullptr;
+    if (DDS_DomainParticipant_delete_publisher(participant, publisher) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "built-in publisher");
+      return DDS_RETCODE_ERROR;
+    }
+    self->_builtinPublisher.store(nullptr, std::memory_order_release);
+  }
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_Builtin_shutdownI(DDS_Builtin *self, DDS_DomainParticipant *participant) {
+  static const char *const METHOD = "DDS_Builtin_shutdownI";
+  if (self == nullptr) {
+    DDSLog_error(SUB, METHOD, &LOG_PRECONDITION_s, "builtin == ((void *)0)");
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
+  if (participant == nullptr) {
+    DDSLog_error(SUB, METHOD, &LOG_PRECONDITION_s, "participant == ((void *)0)");
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
+  if (DDS_Builtin_delete_non_user_entities(self, participant) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "non-user entities");
+    return DDS_RETCODE_ERROR;
+  }
+  if (DDS_Subscriber *subscriber = self->_builtinSubscriber.load(std::memory_order_acquire); subscriber != nullptr) {
+    struct ReaderStep {
+      DDS_DataReader **field;
+      const char *text;
+    };
+    const ReaderStep readers[] = {
+        {&self->_builtinSubscriptionDataReader, "built-in subscription data reader"},
+        {&self->_builtinPublicationDataReader, "built-in publication data reader"},
+        {&self->_builtinTopicDataReader, "built-in topic data reader"},
+        {&self->_builtinParticipantDataReader, "built-in participant data reader"},
+    };
+    for (const ReaderStep &step : readers) {
+      if (*step.field == nullptr) {
+        continue;
+      }
+      if (DDS_Subscriber_delete_datareader(subscriber, *step.field) != DDS_RETCODE_OK) {
+        DDSLog_error(SUB, METHOD, &LOG_DELETE_s, step.text);
+        return DDS_RETCODE_ERROR;
+      }
+      *step.field = nullptr;
+    }
+    if (DDS_DataReader *user = self->_builtinServiceRequestUserDataReader; user != nullptr) {
+      if (DDS_Entity_is_enabled(entityOf(user))) {
+        const DDS_ReturnCode_t rc = DDS_DataReader_delete_all_remote_writer_queues(user);
+        if (rc != DDS_RETCODE_OK && rc != DDS_RETCODE_NOT_ENABLED) {
+          DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "service request user data reader remote writer queues");
+          return DDS_RETCODE_ERROR;
+        }
+      }
+      if (DDS_Subscriber_delete_datareader(subscriber, user) != DDS_RETCODE_OK) {
+        DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "service request user data reader");
+        return DDS_RETCODE_ERROR;
+      }
+      self->_builtinServiceRequestUserDataReader = nullptr;
+    }
+    if (DDS_DomainParticipant_delete_subscriber(participant, subscriber) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "built-in subscriber");
+      return DDS_RETCODE_ERROR;
+    }
+    self->_builtinSubscriber.store(nullptr, std::memory_order_release);
+  }
+  struct TopicStep {
+    DDS_Topic **field;
+    const char *text;
+  };
+  const TopicStep topics[] = {
+      {&self->_builtinSubscriptionTopic, "built-in subscription topic"},
+      {&self->_builtinPublicationTopic, "built-in publication topic"},
+      {&self->_builtinTopicTopic, "built-in topic topic"},
+      {&self->_builtinParticipantTopic, "built-in participant topic"},
+      {&self->_builtinServiceRequestTopic, "service request topic"},
+      {&self->_builtinServiceRequestInternalTopic, "internal service request topic"},
+      {&self->_builtinServiceRequestSecureInternalTopic, "internal secure service request topic"},
+      {&self->_builtinParticipantStatelessMessageTopic, "participant stateless message topic"},
+      {&self->_builtinParticipantVolatileMessageSecureTopic, "participant volatile message secure topic"},
+  };
+  for (const TopicStep &step : topics) {
+    if (*step.field == nullptr) {
+      continue;
+    }
+    if (DDS_DomainParticipant_delete_topic(participant, *step.field) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &LOG_DELETE_s, step.text);
+      return DDS_RETCODE_ERROR;
+    }
+    *step.field = nullptr;
+  }
+  return DDS_RETCODE_OK;
 }

@@ -8,6 +8,8 @@
 
 #include "api/domain/participant_listener.h"
 #include "api/domain/participant_listener_forwarders.h"
+#include "api/domain/topic.h"
+#include "presentation/participant/topics/topic.h"
 #include "api/tests/domain/participant_listener_fixture.h"
 
 namespace korvane::test {
@@ -78,6 +80,59 @@ TEST_F(ParticipantListenerConcurrencyTest, CopiesTakenWhileTheListenerIsReplaced
   for (std::thread &t : readers) t.join();
   EXPECT_EQ(torn.load(), 0);
   EXPECT_GT(copies.load(), 0);
+}
+
+// The topic callbacks of the two listeners: each checks that it was given its own listener's data.
+std::atomic<int> g_calls{0};
+std::atomic<int> g_mismatched{0};
+void topicA(void *data, DDS_Topic *, const DDS_InconsistentTopicStatus *) {
+  g_calls.fetch_add(1);
+  if (data != &g_a) g_mismatched.fetch_add(1);
+}
+void topicB(void *data, DDS_Topic *, const DDS_InconsistentTopicStatus *) {
+  g_calls.fetch_add(1);
+  if (data != &g_b) g_mismatched.fetch_add(1);
+}
+
+TEST_F(ParticipantListenerConcurrencyTest, ForwardersFiringWhileTheListenerIsReplacedCallOneListenerWhole) {
+  DDS_DomainParticipantListener a = listenerOf(&g_a, pmA, daA);
+  a.as_topiclistener.on_inconsistent_topic = topicA;
+  DDS_DomainParticipantListener b = listenerOf(&g_b, pmB, daB);
+  b.as_topiclistener.on_inconsistent_topic = topicB;
+  const DDS_StatusMask mask = DDS_INCONSISTENT_TOPIC_STATUS;
+  ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, &a, mask), DDS_RETCODE_OK);
+  DDS_Topic topic;
+  topic._descriptionPart = &topic._description;
+  topic._description._participant = participant_;
+  PRESTopic presentationTopic{};
+  presentationTopic.parent.userObject = &topic;
+  const PRESInconsistentTopicStatus status{1, 1};
+  g_calls = 0;
+  g_mismatched = 0;
+
+  std::atomic<bool> stop{false};
+  std::vector<REDAWorker *> workers;
+  for (int t = 0; t < 3; ++t) {
+    workers.push_back(REDAWorkerFactory_createWorker(factory_, "forwarder test"));
+    ASSERT_NE(workers.back(), nullptr);
+  }
+  std::vector<std::thread> raisers;
+  for (REDAWorker *w : workers) {
+    raisers.emplace_back([&, w] {
+      while (!stop.load(std::memory_order_acquire)) {
+        DDS_DomainParticipant_listener_forwarders.participantListener.topicListener.onInconsistentTopic(
+            nullptr, &presentationTopic, &status, w);
+      }
+    });
+  }
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, (i % 2) != 0 ? &a : &b, mask), DDS_RETCODE_OK);
+  }
+  stop.store(true, std::memory_order_release);
+  for (std::thread &t : raisers) t.join();
+  for (REDAWorker *w : workers) REDAWorkerFactory_destroyWorker(factory_, w);
+  EXPECT_EQ(g_mismatched.load(), 0);
+  EXPECT_GT(g_calls.load(), 0);
 }
 
 }  // namespace

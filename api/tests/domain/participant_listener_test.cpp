@@ -10,11 +10,13 @@
 #include "api/base/base_conversions.h"
 #include "api/domain/participant_listener.h"
 #include "api/domain/participant_listener_forwarders.h"
+#include "api/domain/topic.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_listener_fixture.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_listener.h"
 #include "presentation/participant/participant_config.h"
+#include "presentation/participant/topics/topic.h"
 
 namespace korvane::test {
 namespace {
@@ -427,6 +429,59 @@ TEST_F(ParticipantListenerTest, TheListenerGetHookIsReportedButTheForwardersRead
 
 TEST_F(ParticipantListenerTest, StatusChangesOfAFreshParticipantAreNone) {
   EXPECT_EQ(DDS_DomainParticipant_get_status_changesI(&participant_->_entity), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispatch through the forwarders
+
+struct RecordedTopicCall {
+  int calls = 0;
+  void *data = nullptr;
+  DDS_Topic *topic = nullptr;
+  DDS_InconsistentTopicStatus status{};
+};
+RecordedTopicCall g_topicCall;
+
+void recordInconsistentTopic(void *data, DDS_Topic *topic, const DDS_InconsistentTopicStatus *status) {
+  ++g_topicCall.calls;
+  g_topicCall.data = data;
+  g_topicCall.topic = topic;
+  g_topicCall.status = *status;
+}
+
+TEST_F(ParticipantListenerTest, TheTopicForwarderCallsTheListenerInForceWithItsDataAndTheConvertedStatus) {
+  // A function-interface topic of this participant in a presentation topic's user object.
+  DDS_Topic topic;
+  topic._descriptionPart = &topic._description;
+  topic._description._participant = participant_;
+  PRESTopic presentationTopic{};
+  presentationTopic.parent.userObject = &topic;
+  const PRESInconsistentTopicStatus status{3, 1};
+  int tag = 0;
+  DDS_DomainParticipantListener l{};
+  l.as_topiclistener.listener_data = &tag;
+  l.as_topiclistener.on_inconsistent_topic = recordInconsistentTopic;
+  ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, &l, DDS_INCONSISTENT_TOPIC_STATUS), DDS_RETCODE_OK);
+
+  g_topicCall = RecordedTopicCall{};
+  DDS_DomainParticipant_listener_forwarders.participantListener.topicListener.onInconsistentTopic(
+      nullptr, &presentationTopic, &status, worker());
+  EXPECT_EQ(g_topicCall.calls, 1);
+  EXPECT_EQ(g_topicCall.data, &tag);
+  EXPECT_EQ(g_topicCall.topic, &topic);
+  EXPECT_EQ(g_topicCall.status.total_count, 3);
+  EXPECT_EQ(g_topicCall.status.total_count_change, 1);
+
+  // A listener replaced since: the status goes to the new one, or to nobody when it has no callback.
+  DDS_DomainParticipantListener other = fullListener();
+  other.as_topiclistener.on_inconsistent_topic = nullptr;
+  ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, &other, DDS_PUBLICATION_MATCHED_STATUS), DDS_RETCODE_OK);
+  DDS_DomainParticipant_listener_forwarders.participantListener.topicListener.onInconsistentTopic(
+      nullptr, &presentationTopic, &status, worker());
+  ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+  DDS_DomainParticipant_listener_forwarders.participantListener.topicListener.onInconsistentTopic(
+      nullptr, &presentationTopic, &status, worker());
+  EXPECT_EQ(g_topicCall.calls, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -65,3 +65,18 @@ DDS_Publisher *DDS_DomainParticipant_get_builtin_publisherI(DDS_DomainParticipan
                    "exist";
   return nullptr;
 }
+
+bool DDS_Builtin_get_service_request_cache_datareader_qosI(DDS_Builtin *, const DDS_DomainParticipantQos *,
+                                                           DDS_DataReaderQos *) {
+  ADD_FAILURE() << "DDS_Builtin_get_service_request_cache_datareader_qosI is not available before the built-in "
+                   "entities exist";
+  return false;
+}
+
+bool DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(DDS_Builtin *,
+                                                                         const DDS_DomainParticipantQos *,
+                                                                         DDS_DataReaderQos *) {
+  ADD_FAILURE() << "DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI is not available before "
+                   "the built-in entities exist";
+  return false;
+}
