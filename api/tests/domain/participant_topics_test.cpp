@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "api/domain/topic.h"
 #include "api/domain/topic_description.h"
 #include "api/tests/api_log_capture.h"
+#include "containers/logger.h"
 #include "api/tests/builtin/bkeyed_support.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_factory_profiles_fixture.h"
@@ -38,6 +40,36 @@ namespace korvane::test {
 namespace {
 
 constexpr const char *kType = "DDS::KeyedString";
+
+// The lines the middleware logs while run runs, each with its context prefix.
+struct LineDevice {
+  ADVLOGLoggerDevice device{};
+  std::string lines;
+};
+LineDevice *g_lineDevice = nullptr;
+void lineWrite(ADVLOGLoggerDevice *, REDAWorker *, const ADVLOGMessageInfo *message) {
+  g_lineDevice->lines += message->_text;
+  g_lineDevice->lines += "\n";
+}
+std::string contextLines(REDAWorker *worker, const std::function<void()> &run) {
+  LineDevice d;
+  d.device._kind = -1;  // the caller's own device, not one of the logger's pool
+  d.device._write = lineWrite;
+  g_lineDevice = &d;
+  EXPECT_EQ(ADVLOGLogger_setDevice(0, &d.device, worker, 1), 1);
+  ADVLOGLogger_setPrintMask(QEXLog_PRINT_FORMAT_CONTEXT, worker, 1);
+  ADVLOGLogger_installOutputFunctions();
+  uint32_t submodules = 0;
+  uint32_t levels = 0;
+  DDS_Log_get_bitmaps(&submodules, &levels);
+  DDS_Log_set_bitmaps(0xFFFFFFFFu, 0xFFFFFFFFu);
+  run();
+  DDS_Log_set_bitmaps(submodules, levels);
+  ADVLOGLogger_uninstallOutputFunctions();
+  ADVLOGLogger_setDevice(0, nullptr, worker, 1);
+  g_lineDevice = nullptr;
+  return d.lines;
+}
 
 
 // One participant per test on a block of 16 ports: the domain's multicast pair (unused) and the
@@ -173,6 +205,15 @@ TEST_F(ParticipantTopicsTest, CreationRefusesBadNamesAndArguments) {
   }
   EXPECT_EQ(DDS_DomainParticipant_create_topic(nullptr, "T", kType, &topicQos_, nullptr, DDS_STATUS_MASK_NONE),
             nullptr);
+  {
+    // A null name shows as an empty context entry, never as a null string.
+    const std::string lines = contextLines(sides_.back()->worker(), [&] {
+      EXPECT_EQ(DDS_DomainParticipant_create_topic(p, nullptr, kType, &topicQos_, nullptr, DDS_STATUS_MASK_NONE),
+                nullptr);
+    });
+    EXPECT_NE(lines.find("CREATE Topic|T=]"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("(null)"), std::string::npos) << lines;
+  }
   DDS_TopicSeq topics;
   ASSERT_EQ(DDS_DomainParticipant_get_topics(p, &topics), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_TopicSeq_get_length(&topics), 0) << "a refused creation leaves no topic";
