@@ -484,6 +484,36 @@ TEST_F(ParticipantTopicsTest, ABuiltinTopicIsMadeByItsFirstLookupAndInternalName
   DDS_Builtin_set_topicI(&p->_builtin, nullptr, "DCPSTopic");
 }
 
+// The object interface's finalize record: its function gets the topic's user object when the
+// presentation participant releases the topic's record, for application topics only.
+struct FinalizeCalls {
+  std::vector<void *> userObjects;
+};
+void recordFinalize(void *data, void *userObject, REDAWorker *) {
+  static_cast<FinalizeCalls *>(data)->userObjects.push_back(userObject);
+}
+
+TEST_F(ParticipantTopicsTest, ADestroyedTopicHandsItsUserObjectToTheFinalizeRecord) {
+  ASSERT_EQ(factory_->_serviceFinalizeListeners.topic.finalize, &DDS_Topic_finalize_wrapperI);
+  FinalizeCalls calls;
+  PRESPsServiceEntityFinalizer record = {&recordFinalize, &calls};
+  DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory_, &record);
+  qos_.user_object.topic_user_object = {8, 8};
+  DDS_DomainParticipant *p = make();
+  DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory_, nullptr);
+  ASSERT_NE(p, nullptr);
+  DDS_Topic *topic = create(p, "Finalized");
+  ASSERT_NE(topic, nullptr);
+  void *userObject = DDS_Entity_get_user_objectI(DDS_Topic_as_entity(topic));
+  ASSERT_NE(userObject, nullptr);
+  EXPECT_TRUE(calls.userObjects.empty());
+  EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_OK);
+  // The record is finalized once nothing refers to it any longer, at the latest with the participant.
+  sides_.clear();
+  ASSERT_EQ(calls.userObjects.size(), 1u);
+  EXPECT_EQ(calls.userObjects[0], userObject);
+}
+
 TEST(TopicDescriptionTest, KindsOtherThanATopicAreNeitherNamedNorNarrowed) {
   DDS_TopicDescription multitopic{};
   multitopic._kind = DDS_TOPIC_DESCRIPTION_KIND_MULTITOPIC;
