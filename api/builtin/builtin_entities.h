@@ -10,6 +10,7 @@
 #include "api/domain/participant_modules.h"
 #include "discovery/manager/plugin_manager.h"
 #include "korvane/dds_topic_qos.h"
+#include "korvane/dds_status_mask.h"
 #include "korvane/dds_types.h"
 
 struct DDS_DomainParticipant;
@@ -62,6 +63,23 @@ const PRESPsServiceBuiltinChannelForwarder *DDS_Builtin_get_channel_forwarderI(D
 // name is not used. Returns topic_qos.
 DDS_TopicQos *DDS_Builtin_get_default_topic_qosI(DDS_TopicQos *topic_qos, const char *name);
 
+// The QoS of the reader the built-in subscriber creates for a built-in topic name: the reader
+// default, for the three discovery topics with their resource values and the length-limit
+// properties the built-in topic types size their samples by, for "DCPSTopic" its one property,
+// for "DDSServiceRequest" and "DCPSParticipantStatelessMessage" their channels' cache reader QoS.
+// False after its message when the participant QoS cannot be read or a property not added.
+bool DDS_Builtin_get_default_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos,
+                                             DDS_DomainParticipant *participant, const char *name);
+// The generic virtual reader QoS: RELIABLE, TRANSIENT_LOCAL, KEEP_LAST 1 on reader_qos.
+bool DDS_Builtin_get_generic_virtual_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos);
+// The cache readers of the service-request and participant-message channels (defined with them).
+struct DDS_DomainParticipantQos;
+bool DDS_Builtin_get_service_request_cache_datareader_qosI(DDS_Builtin *self,
+                                                           const DDS_DomainParticipantQos *participant_qos,
+                                                           DDS_DataReaderQos *reader_qos);
+bool DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(
+    DDS_Builtin *self, const DDS_DomainParticipantQos *participant_qos, DDS_DataReaderQos *reader_qos);
+
 // ---- Type registration ----
 // With register_topic_types: the four discovery topic types, then the service-request type; then
 // always the participant generic message type. OK or the first failing registration's code.
@@ -79,3 +97,45 @@ DDS_ReturnCode_t DDS_Builtin_delete_non_user_entities(DDS_Builtin *self, DDS_Dom
 // delete_non_user_entities, then the built-in subscriber with its readers, then the built-in
 // topics: OK, BAD_PARAMETER (null argument) or ERROR with the later fields left set.
 DDS_ReturnCode_t DDS_Builtin_shutdownI(DDS_Builtin *self, DDS_DomainParticipant *participant);
+
+// ---- What enabling calls on the service-request channel, the built-in groups and the QoS of the
+// participant-message endpoints (defined with them) ----
+// True when the internal service-request topics exist afterwards.
+bool DDS_Builtin_assert_service_request_internal_topics(DDS_Builtin *self, DDS_DomainParticipant *participant);
+// True when this call created the reader (field 18 when is_secure, else 17).
+bool DDS_Builtin_create_service_request_datareader(DDS_Builtin *self, DDS_DomainParticipant *participant,
+                                                   DDS_Boolean is_secure);
+// The writer (field 23 when is_secure, else 22), null when it was not created.
+DDS_DataWriter *DDS_Builtin_create_service_request_datawriter(DDS_Builtin *self, DDS_DomainParticipant *participant,
+                                                              DDS_Boolean is_secure);
+struct DDS_DataWriterQos;
+bool DDS_Builtin_get_participant_stateless_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos,
+                                                           DDS_DomainParticipant *participant);
+bool DDS_Builtin_get_participant_stateless_datawriter_qosI(DDS_Builtin *self, DDS_DataWriterQos *writer_qos,
+                                                           DDS_DomainParticipant *participant);
+bool DDS_Builtin_get_participant_secure_volatile_message_datareader_qosI(DDS_Builtin *self,
+                                                                         DDS_DataReaderQos *reader_qos,
+                                                                         DDS_DomainParticipant *participant);
+bool DDS_Builtin_get_participant_secure_volatile_message_datawriter_qosI(DDS_Builtin *self,
+                                                                         DDS_DataWriterQos *writer_qos,
+                                                                         DDS_DomainParticipant *participant);
+// The participant's built-in subscriber of suffix 62 or 137 and its built-in publisher: the
+// recorded one, else (with create) a new one; created and need_enable (either may be null) tell
+// what happened. Null on failure.
+DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriberI(DDS_DomainParticipant *self, DDS_Boolean *created,
+                                                              DDS_Boolean *need_enable, DDS_Boolean create,
+                                                              DDS_Long suffix);
+DDS_Publisher *DDS_DomainParticipant_get_builtin_publisherI(DDS_DomainParticipant *self, DDS_Boolean *created,
+                                                            DDS_Boolean *need_enable, DDS_Boolean create);
+// The listener of the two generic-message readers (only its data-available callback acts).
+struct DDS_DataReaderListener;
+extern const DDS_DataReaderListener DDS_ParticipantGenericMessageListener;
+// The status mask of the generic-message readers: every status bit but bit 30.
+inline constexpr DDS_StatusMask DDS_BUILTIN_GENERIC_MESSAGE_READER_STATUS_MASK = 0xBFFFFFFFu;
+
+// ---- What deletion calls on the built-in groups and readers (defined with them) ----
+DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self);
+DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self);
+DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_DataReader *reader);
+// OK, NOT_ENABLED for a reader that is not enabled, or another error code.
+DDS_ReturnCode_t DDS_DataReader_delete_all_remote_writer_queues(DDS_DataReader *self);

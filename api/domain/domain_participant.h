@@ -105,8 +105,9 @@ struct DDS_DomainParticipant {
   DDS_Builtin _builtin;
   // The QoS's participant index at creation (-1 automatic), the index in force once enabled.
   std::atomic<DDS_Long> _participantId;
-  // Held by enabling and both participant-index operations: one thread chooses the index.
-  mutable std::mutex _enableMutex;
+  // Held by enabling and both participant-index operations: one thread chooses the index. Recursive:
+  // enabling the contained entities may ask for the index on the enabling thread.
+  mutable std::recursive_mutex _enableMutex;
   // OK, or the code of an enabling that failed once the participant counted as enabled; a later
   // enabling returns it.
   DDS_ReturnCode_t _enableResult;

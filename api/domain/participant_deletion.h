@@ -30,3 +30,12 @@ DDS_ReturnCode_t DDS_DomainParticipant_checkShutdownPreconditionI(DDS_DomainPart
 // topic, no content-filtered topic. Else PRECONDITION_NOT_MET after the message naming what is
 // left. Nothing is changed either way.
 DDS_ReturnCode_t DDS_DomainParticipant_check_no_user_entities_leftI(DDS_DomainParticipant *self, REDAWorker *worker);
+
+// The deletions of groups and writers that the removal of the implicit entities uses (they come
+// with the publishers and subscribers).
+struct DDS_Publisher;
+struct DDS_Subscriber;
+struct DDS_DataWriter;
+DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWriter *writer);
+DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *self, DDS_Publisher *publisher);
+DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *self, DDS_Subscriber *subscriber);

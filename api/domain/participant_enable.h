@@ -8,7 +8,7 @@
 // with the participant record) is the participant's entity enable operation.
 //
 // Enabling and both index operations run under the participant's enable mutex (_enableMutex), a
-// plain mutex outside the exclusive-area levels: a second enabling, or a writer created on another
+// standard (recursive) mutex outside the exclusive-area levels: a second enabling, or a writer created on another
 // thread, waits until the first has chosen the index, so one reservation is made.
 #pragma once
 

@@ -404,8 +404,9 @@ DDS_ReturnCode_t DDS_ContentFilter_get_registered_filters(DDS_DomainParticipant 
     DDSLog_error(SUB, METHOD, &LOG_LOCK_ENTITY_FAILURE);
     return DDS_RETCODE_ERROR;
   }
-  // The registry takes no lock of its own, so a class may be registered between the count and the
-  // copy: the copy never writes past the counted room, and a grown table is counted again once.
+  // The participant's lock is its table area, which registration enters too, so the count and the
+  // copy see one table. Should a class come in between all the same, the copy never writes past the
+  // counted room, and a grown table is counted again once.
   rc = DDS_RETCODE_ERROR;
   for (int attempt = 0; attempt < 2; ++attempt) {
     int32_t count = 0;

@@ -209,3 +209,28 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_factory_plugin_support(
 DDS_ReturnCode_t DDS_DomainParticipantFactory_register_type_support(DDS_DomainParticipantFactory *self,
                                                                     DDS_RegisterTypeFunction register_type_fcn,
                                                                     const char *type_name);
+
+// Creates a participant in domain_id with qos (or DDS_PARTICIPANT_QOS_USE_DEFAULT), listener (may
+// be null) and mask; enabled when the factory QoS's autoenable_created_entities is set. Null on
+// failure, after its message; nothing of a failed creation is left.
+DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant(DDS_DomainParticipantFactory *self,
+                                                                       DDS_DomainId_t domain_id,
+                                                                       const DDS_DomainParticipantQos *qos,
+                                                                       const DDS_DomainParticipantListener *listener,
+                                                                       DDS_StatusMask mask);
+// The same, never enabled here.
+DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabled(
+    DDS_DomainParticipantFactory *self, DDS_DomainId_t domain_id, const DDS_DomainParticipantQos *qos,
+    const DDS_DomainParticipantListener *listener, DDS_StatusMask mask);
+// Deletes participant (OK for null); the factory's deletion hooks may veto it. The participant
+// must hold no entity the application created (PRECONDITION_NOT_MET).
+DDS_ReturnCode_t DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory *self,
+                                                                 DDS_DomainParticipant *participant);
+// The listed participants, newest first. An owning sequence grows to hold them all; a loaned one
+// shorter than the list keeps what fits and gives OUT_OF_RESOURCES.
+struct DDS_DomainParticipantSeq;
+DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participants(DDS_DomainParticipantFactory *self,
+                                                               DDS_DomainParticipantSeq *participants);
+// The number of listed participants.
+DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participant_count(DDS_DomainParticipantFactory *self,
+                                                                    DDS_Long *count);

@@ -31,6 +31,9 @@ struct DDS_FlowControllerProperty_t {
   DDS_Boolean is_vendor_specific;
 };
 
+// The same structure under the name the participant's operations use.
+typedef DDS_FlowControllerProperty_t DDS_FlowControllerProperty;
+
 // EDF; unlimited tokens added, none leaked, a period of 1 s, unlimited bytes per token, not
 // vendor-specific. Passed by address to the operations that take a property it stands for the
 // participant's current default property.

@@ -9,6 +9,7 @@
 #include "api/builtin/subscription_builtin_topic.h"
 #include "api/builtin/topic_builtin_topic.h"
 #include "api/domain/participant_builtin_channel.h"
+#include "api/tests/api_log_capture.h"
 #include "korvane/dds_topic_qos.h"
 
 namespace {
@@ -257,6 +258,36 @@ TEST(BuiltinQos, TopicQosIsTheDefaultMadeReliableAndTransientLocal) {
   EXPECT_EQ(0, qos.topic_data.value.length());
   DDS_TopicQos_finalize(&qos);
   DDS_TopicQos_finalize(&expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BuiltinLifecycle, DeletionArgumentChecks) {
+  korvane::test::ApiLogCapture log;
+  DDS_Builtin b{};
+  DDS_Builtin_initialize(&b);
+  auto *participant = reinterpret_cast<DDS_DomainParticipant *>(&b);  // never reached: checked first
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_Builtin_delete_non_user_entities(nullptr, participant));
+  EXPECT_TRUE(log.contains("self == ((void *)0)")) << log.text();
+  log.clear();
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_Builtin_shutdownI(nullptr, participant));
+  EXPECT_TRUE(log.contains("builtin == ((void *)0)")) << log.text();
+  log.clear();
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_Builtin_shutdownI(&b, nullptr));
+  EXPECT_TRUE(log.contains("participant == ((void *)0)")) << log.text();
+}
+
+TEST(BuiltinLifecycle, NothingCreatedNothingDeleted) {
+  // With no built-in group, reader or topic, deletion asks nothing of any parent (the groups'
+  // deletions fail the test when reached) and can be repeated.
+  DDS_Builtin b{};
+  DDS_Builtin_initialize(&b);
+  auto *participant = reinterpret_cast<DDS_DomainParticipant *>(&b);
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_Builtin_delete_non_user_entities(&b, participant));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_Builtin_delete_non_user_entities(&b, participant));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_Builtin_shutdownI(&b, participant));
 }
 
 }  // namespace

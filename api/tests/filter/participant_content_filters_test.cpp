@@ -16,6 +16,7 @@
 #include "api/tests/filter/content_filter_participant_fixture.h"
 #include "containers/weak_reference.h"
 #include "korvane/dds_sql_filter.h"
+#include "platform/tests/heap_failure.h"
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/participant/filters/content_filter_types.h"
 #include "presentation/values/value_types.h"
@@ -362,6 +363,80 @@ TEST_F(ParticipantContentFiltersTest, SqlClassCompilesAndEvaluatesThroughTheRegi
   info.priority = 2;
   EXPECT_EQ(pri.evaluate(pri.filterData, compiled, nullptr, &info), 0);
   pri.finalize(pri.filterData, compiled);
+}
+
+TEST_F(ParticipantContentFiltersTest, AFailedAllocationLeavesNoClassFlagOrRecordBehind) {
+  DDS_DomainParticipant *p = make(false);
+  ASSERT_NE(p, nullptr);
+  int data = 0;
+  const DDS_ContentFilter user = userFilter(&data, true);
+  struct Row {
+    const char *name;
+    DDS_ReturnCode_t (*call)(DDS_DomainParticipant *, const DDS_DomainParticipantQos *, const DDS_ContentFilter *);
+    DDS_Long DDS_DomainParticipant::*flag;
+  };
+  const Row rows[] = {
+      {"DDSSQL",
+       [](DDS_DomainParticipant *self, const DDS_DomainParticipantQos *qos, const DDS_ContentFilter *) {
+         return DDS_DomainParticipant_register_sql_filterI(self, qos);
+       },
+       &DDS_DomainParticipant::_sqlFilterRegistered},
+      {"DDSSTRINGMATCH",
+       [](DDS_DomainParticipant *self, const DDS_DomainParticipantQos *, const DDS_ContentFilter *) {
+         return DDS_DomainParticipant_register_stringmatch_filterI(self);
+       },
+       &DDS_DomainParticipant::_stringMatchFilterRegistered},
+      {"DDSPRIFLTR",
+       [](DDS_DomainParticipant *self, const DDS_DomainParticipantQos *, const DDS_ContentFilter *) {
+         return DDS_DomainParticipant_register_priority_filterI(self);
+       },
+       &DDS_DomainParticipant::_priorityFilterRegistered},
+      {"UserClass",
+       [](DDS_DomainParticipant *self, const DDS_DomainParticipantQos *, const DDS_ContentFilter *f) {
+         return DDS_DomainParticipant_register_contentfilter(self, "UserClass", f);
+       },
+       nullptr},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    auto undo = [&] {
+      if (row.flag != nullptr) {
+        DDS_DomainParticipant_unregister_builtin_content_filtersI(p);
+      } else {
+        EXPECT_EQ(DDS_DomainParticipant_unregister_contentfilter(p, row.name), DDS_RETCODE_OK);
+      }
+    };
+    const int64_t count = countAllocations([&] { EXPECT_EQ(row.call(p, &qos_, &user), DDS_RETCODE_OK); });
+    undo();
+    ASSERT_GT(count, 0);
+    // Once unmeasured: the thread's first failure log makes its own buffers.
+    {
+      ApiLogCapture log;
+      DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+      failAllocation(0, [&] { rc = row.call(p, &qos_, &user); });
+      if (rc == DDS_RETCODE_OK) undo();
+    }
+    for (int64_t n = 0; n < count; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      ApiLogCapture log;
+      const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
+      DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+      ASSERT_TRUE(failAllocation(n, [&] { rc = row.call(p, &qos_, &user); }));
+      if (rc == DDS_RETCODE_OK) {
+        undo();
+      } else {
+        if (row.flag != nullptr) {
+          EXPECT_EQ(p->*row.flag, 0);
+        }
+        EXPECT_EQ(registeredNames(p).count(row.name), 0u);
+      }
+      EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), before);
+    }
+    // The next registration works.
+    EXPECT_EQ(row.call(p, &qos_, &user), DDS_RETCODE_OK);
+    EXPECT_EQ(registeredNames(p).count(row.name), 1u);
+    undo();
+  }
 }
 
 TEST_F(ParticipantContentFiltersTest, ListingNeedsAnOwningSequenceAndChecksItsArguments) {

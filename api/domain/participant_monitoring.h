@@ -1,0 +1,55 @@
+// The participant's entry points to a monitoring library. A participant whose QoS names no
+// library ("qex.monitor.library") has an all-zero monitoring record, and then every entry point
+// returns at once. With a library, the record holds the registry's value for it; loading,
+// attaching and detaching the library are done by the library support behind these entry points.
+#pragma once
+
+#include "api/domain/domain_participant.h"
+#include "korvane/dds_participant_qos.h"
+#include "korvane/dds_registry.h"
+
+// The property names the monitoring entry points read.
+extern const char *const DDS_MONITORING_LIBRARY_PROPERTY;              // "qex.monitor.library"
+extern const char *const DDS_MONITORING_CREATE_FUNCTION_PROPERTY;      // "qex.monitor.create_function"
+extern const char *const DDS_MONITORING_CREATE_FUNCTION_PTR_PROPERTY;  // "qex.monitor.create_function_ptr"
+
+// Zeroes monitoring; OK when the QoS names no library. Otherwise takes the registry's record of
+// the library (made on its first use): ERROR when no create-function property is given or the
+// record could not be had.
+DDS_ReturnCode_t DDS_DomainParticipantMonitoring_initializeI(DDS_DomainParticipantMonitoring *monitoring,
+                                                             DDS_Registry *registry,
+                                                             DDS_DomainParticipant *participant,
+                                                             const DDS_DomainParticipantQos *qos);
+// Attaches the participant to the loaded library; OK at once without one.
+DDS_ReturnCode_t DDS_DomainParticipantMonitoring_enableI(DDS_DomainParticipantMonitoring *monitoring,
+                                                         DDS_DomainParticipant *participant);
+// Detaches the participant from the library; OK at once without one (monitoring may be null).
+DDS_ReturnCode_t DDS_DomainParticipantMonitoring_shutdownI(DDS_DomainParticipantMonitoring *monitoring,
+                                                           DDS_DomainParticipant *participant);
+// Releases the registry's record of the library; nothing without one (monitoring may be null).
+void DDS_DomainParticipantMonitoring_finalizeI(DDS_DomainParticipantMonitoring *monitoring);
+// Tell the library about the participant's entities after they were enabled, and before they are
+// deleted; nothing without a library.
+void DDS_DomainParticipantMonitoring_participantNotifyEnableContainedEntities(
+    DDS_DomainParticipantMonitoring *monitoring, DDS_DomainParticipant *participant);
+void DDS_DomainParticipantMonitoring_participantNotifyDeleteContainedEntities(
+    DDS_DomainParticipantMonitoring *monitoring, DDS_DomainParticipant *participant);
+
+// The library support behind the entry points (made with the monitoring library support): the
+// registry's value-creation and value-finalization functions, attaching and detaching one
+// participant to and from a loaded library (OK, or ERROR after its message), releasing the
+// registry's record, and the walks over the participant's entities.
+void *DDS_DomainParticipantMonitoring_initializeBrevanta(const char *library_name, void *create_param);
+void DDS_DomainParticipantMonitoring_finalizeBrevanta(const char *library_name, void *value, void *extra);
+DDS_ReturnCode_t DDS_DomainParticipantMonitoring_attach_libraryI(DDS_DomainParticipantMonitoring *monitoring,
+                                                                 DDS_DomainParticipant *participant);
+DDS_ReturnCode_t DDS_DomainParticipantMonitoring_detach_libraryI(DDS_DomainParticipantMonitoring *monitoring,
+                                                                 DDS_DomainParticipant *participant);
+void DDS_DomainParticipantMonitoring_release_libraryI(DDS_DomainParticipantMonitoring *monitoring);
+void DDS_DomainParticipantMonitoring_notify_contained_entitiesI(DDS_DomainParticipantMonitoring *monitoring,
+                                                                DDS_DomainParticipant *participant,
+                                                                DDS_Boolean enabled);
+
+// The participant's monitoring enabling once it is listed: the result of
+// DDS_DomainParticipantMonitoring_enableI on its record (OK without a library).
+DDS_ReturnCode_t DDS_DomainParticipant_enable_monitoringI(DDS_DomainParticipant *self);
