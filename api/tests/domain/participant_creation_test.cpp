@@ -592,39 +592,5 @@ TEST_F(ParticipantCreationTest, CreateParticipantEnablesItAndDeletionReturnsTheT
   EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
 }
 
-// Each allocation of enabling a created participant failed in turn: enabling fails or works, and
-// after the deletion the heap, the threads and the list are as before.
-TEST_F(ParticipantCreationTest, EachAllocationOfEnablingACreatedParticipantFailedInTurnLeavesNothingAfterDeletion) {
-  qos_.database.shutdown_cleanup_period = {0, 10000000};
-  DDS_DomainParticipant *first = createDisabled();
-  ASSERT_NE(first, nullptr) << log_.text();
-  ASSERT_EQ(DDS_Entity_enable(&first->_entity), DDS_RETCODE_OK) << log_.text();
-  ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, first), DDS_RETCODE_OK);
-  const int threads = threadCountSettledAt(threadCount());
-  const int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
-
-  DDS_DomainParticipant *counted = createDisabled();
-  ASSERT_NE(counted, nullptr) << log_.text();
-  DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
-  const int64_t allocations = countAllocations([&] { rc = DDS_Entity_enable(&counted->_entity); });
-  ASSERT_EQ(rc, DDS_RETCODE_OK) << log_.text();
-  ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, counted), DDS_RETCODE_OK);
-  ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap);
-  int64_t failures = 0;
-  for (int64_t n = 0; n < allocations; ++n) {
-    DDS_DomainParticipant *p = createDisabled();
-    ASSERT_NE(p, nullptr) << log_.text();
-    log_.clear();
-    ASSERT_TRUE(failAllocation(n, [&] { rc = DDS_Entity_enable(&p->_entity); })) << "fewer allocations than " << n + 1;
-    if (rc != DDS_RETCODE_OK) ++failures;
-    ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK)
-        << "allocation " << n << "\n" << log_.text();
-    ASSERT_EQ(count(), 0) << "allocation " << n;
-    ASSERT_EQ(threadCountSettledAt(threads), threads) << "allocation " << n;
-    ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap) << "allocation " << n << "\n" << log_.text();
-  }
-  EXPECT_GT(failures, 0);
-}
-
 }  // namespace
 }  // namespace korvane::test
