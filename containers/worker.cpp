@@ -443,7 +443,15 @@ void *REDAWorker_assertObject(REDAWorker *worker, REDAObjectPerWorker *objectPer
                       worker==((void *)0) || objectPerWorker==((void *)0), return nullptr);
   void **slot = &worker->_workerSpecificObject[objectPerWorker->_index];
   if (*slot == nullptr && objectPerWorker->_createFnc != nullptr) {
-    *slot = objectPerWorker->_createFnc(objectPerWorker->_createParam, worker);
+    void *created = objectPerWorker->_createFnc(objectPerWorker->_createParam, worker);
+    // A create function may reach this object again on the same worker (the logger's does, when
+    // an allocation it makes fails and the failure is logged): the object made by that inner call
+    // is already in the slot, and it stays; the outer one, if any, is destroyed.
+    if (*slot == nullptr) {
+      *slot = created;
+    } else if (created != nullptr && objectPerWorker->_destroyFnc != nullptr) {
+      objectPerWorker->_destroyFnc(created, objectPerWorker->_destroyParam, worker);
+    }
   }
   return *slot;
 }

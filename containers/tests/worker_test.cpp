@@ -318,6 +318,57 @@ TEST_F(WorkerTest, ObjectsPerWorkerAreMadeOnFirstAssertAndDestroyedWithTheirDesc
   REDAWorkerFactory_destroyObjectPerWorker(factory, third3, w1);
 }
 
+// A create function that asserts its own object again on the same worker (as the logger's does when
+// a failed allocation inside it is logged): whichever object the inner call made is the worker's,
+// and every other one made is destroyed, so nothing is left unowned.
+struct ReentrantObjects {
+  REDAObjectPerWorker *opw = nullptr;
+  int depth = 0;
+  bool outerFails = false;
+  int created = 0;
+  std::vector<void *> destroyed;
+  int storage[4] = {};
+};
+
+void *createReentrant(void *param, REDAWorker *worker) {
+  auto *r = static_cast<ReentrantObjects *>(param);
+  if (r->depth++ == 0) {
+    REDAWorker_assertObject(worker, r->opw);  // the inner call makes and stores its own object
+  }
+  --r->depth;
+  if (r->depth == 0 && r->outerFails) return nullptr;
+  return &r->storage[r->created++];
+}
+
+void destroyReentrant(void *object, void *param, REDAWorker *) {
+  static_cast<ReentrantObjects *>(param)->destroyed.push_back(object);
+}
+
+TEST_F(WorkerTest, AnObjectMadeAgainWhileItIsBeingMadeIsKeptOnceAndNeverLost) {
+  for (const bool outerFails : {false, true}) {
+    SCOPED_TRACE(outerFails ? "the outer creation fails" : "both creations succeed");
+    ReentrantObjects r;
+    r.outerFails = outerFails;
+    r.opw = REDAWorkerFactory_createObjectPerWorker(factory, "reentrant", &createReentrant, &r, &destroyReentrant, &r);
+    ASSERT_NE(nullptr, r.opw);
+    void *kept = REDAWorker_assertObject(w1, r.opw);
+    EXPECT_EQ(&r.storage[0], kept);  // the inner call's object
+    EXPECT_EQ(kept, REDAWorker_getObject(w1, r.opw));
+    if (outerFails) {
+      EXPECT_EQ(1, r.created);
+      EXPECT_TRUE(r.destroyed.empty());
+    } else {
+      EXPECT_EQ(2, r.created);
+      ASSERT_EQ(1u, r.destroyed.size());  // the outer call's object, at once
+      EXPECT_EQ(&r.storage[1], r.destroyed[0]);
+    }
+    r.destroyed.clear();
+    REDAWorkerFactory_destroyObjectPerWorker(factory, r.opw, w1);
+    ASSERT_EQ(1u, r.destroyed.size());
+    EXPECT_EQ(kept, r.destroyed[0]);
+  }
+}
+
 TEST_F(WorkerTest, StorageCountLimitsDescriptorsAndFreedIndexesAreReused) {
   korvane::test::ContainersLogCapture log;
   REDAObjectPerWorker *d[4];
