@@ -16,6 +16,10 @@
 //                               one is found and a few seconds more. With PORT_BASE, ports of their
 //                               own and no domain announcements (unicast peers on 127.0.0.1),
 //                               else domain 0's default ports.
+//   participant_demo capture PORT_BASE
+//                               the pair over UDPv4 alone on the port base, its traffic captured
+//                               and read back by tshark: no malformed frame (skipped, 77, without
+//                               the tools or the right to capture).
 //   participant_demo pair [PORT_BASE]
 //                               two peers, A and B, in processes of their own; prints their lines
 //                               prefixed "A:" and "B:" and succeeds when each found the other with
@@ -69,6 +73,7 @@
 #include "korvane/dds_topic.h"
 #include "korvane/dds_topic_listener.h"
 #include "platform/heap.h"
+#include "testsupport/wire_capture.h"
 #include "platform/log.h"
 #include "presentation/service/core/ps_service.h"
 
@@ -489,7 +494,7 @@ void addProperty(DDS_DomainParticipantQos *qos, const char *name, const char *va
   DDS_PropertyQosPolicyHelper_assert_property(&qos->property, name, value, DDS_BOOLEAN_FALSE);
 }
 
-int runPeer(const char *peerName, long portBase) {
+int runPeer(const char *peerName, long portBase, bool udpv4Only) {
   const std::string document = absoluteProfiles();
   if (!document.empty()) setenv("ZOVA_QOS_PROFILES", document.c_str(), 1);
   QEXLog_setOutputFunction(&keepLogLine);
@@ -505,7 +510,7 @@ int runPeer(const char *peerName, long portBase) {
     return 1;
   }
   qos.wire_protocol.participant_id = -1;
-  qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_SHMEM;
+  qos.transport_builtin.mask = udpv4Only ? DDS_TRANSPORTBUILTIN_UDPv4 : DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_SHMEM;
   DDS_String_replace(&qos.participant_name.name, peerName);
   addProperty(&qos, "dds.transport.UDPv4.builtin.parent.allow_interfaces", "127.0.0.1");
   addProperty(&qos, "dds.transport.UDPv4.builtin.disable_interface_tracking", "1");
@@ -516,7 +521,7 @@ int runPeer(const char *peerName, long portBase) {
     // Ports of their own; the peers are found by unicast on loopback and by shared memory only.
     qos.wire_protocol.rtps_well_known_ports.port_base = static_cast<DDS_Long>(portBase);
     static const char *const peers[] = {"builtin.udpv4://127.0.0.1", "builtin.shmem://"};
-    DDS_StringSeq_from_string_array(&qos.discovery.initial_peers, peers, 2);
+    DDS_StringSeq_from_string_array(&qos.discovery.initial_peers, peers, udpv4Only ? 1 : 2);
     DDS_StringSeq_set_length(&qos.discovery.multicast_receive_addresses, 0);
     qos.discovery_config.default_domain_announcement_period = DDS_DURATION_INFINITE;
   }
@@ -581,7 +586,7 @@ struct Child {
   bool open = true;
 };
 
-bool startChild(Child *c, long portBase) {
+bool startChild(Child *c, long portBase, bool udpv4Only) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   const pid_t pid = fork();
@@ -591,7 +596,8 @@ bool startChild(Child *c, long portBase) {
     close(fds[0]);
     close(fds[1]);
     std::string base = std::to_string(portBase);
-    const char *argv[] = {"participant_demo", "peer", c->name, portBase > 0 ? base.c_str() : nullptr, nullptr};
+    const char *argv[] = {"participant_demo", "peer", c->name, portBase > 0 ? base.c_str() : nullptr,
+                          portBase > 0 && udpv4Only ? "udpv4" : nullptr, nullptr};
     execv("/proc/self/exe", const_cast<char **>(argv));
     _exit(127);
   }
@@ -613,7 +619,7 @@ void takeLine(Child *c, const std::string &line) {
   }
 }
 
-int runPair(long portBase) {
+int runPair(long portBase, bool udpv4Only = false) {
   if (portBase <= 0) {
     const char *ns = std::getenv("KORVANE_TEST_NETNS");
     if (ns == nullptr || std::strcmp(ns, "1") != 0) {
@@ -626,7 +632,7 @@ int runPair(long portBase) {
   children[0].name = "A";
   children[1].name = "B";
   for (Child &c : children) {
-    if (!startChild(&c, portBase)) {
+    if (!startChild(&c, portBase, udpv4Only)) {
       std::printf("%s: not started\n", c.name);
       return 1;
     }
@@ -674,13 +680,56 @@ int runPair(long portBase) {
   return status;
 }
 
+// The pair over UDPv4 alone on a test port base, its traffic captured on the loopback interface
+// and read back by an independent dissector: no frame may be malformed (the transport's own ping
+// left out, which is no RTPS message). Skipped (77) where the tools are missing or capturing is
+// not permitted, saying why.
+int runCapture(long portBase) {
+  korvane::test::WireCapture capture;
+  if (const std::string why = capture.prepare("participant-demo-capture-"); !why.empty()) {
+    std::printf("skipped: %s\n", why.c_str());
+    return 77;
+  }
+  std::string why;
+  const auto started = capture.start(static_cast<uint32_t>(portBase), static_cast<uint32_t>(portBase + 15), &why);
+  if (started == korvane::test::WireCapture::Start::NOT_PERMITTED) {
+    std::printf("skipped: capturing is not permitted here: %s\n", why.c_str());
+    return 77;
+  }
+  if (started != korvane::test::WireCapture::Start::CAPTURING) {
+    std::printf("capture not started: %s\n", why.c_str());
+    return 1;
+  }
+  int status = runPair(portBase, true);
+  std::string report;
+  if (capture.stop(&report) != 0) {
+    std::printf("capture not closed cleanly: %s\n", report.c_str());
+    return 1;
+  }
+  int tsharkStatus = 0;
+  const std::vector<std::string> rtps = capture.lines("rtps", &tsharkStatus);
+  const std::vector<std::string> faulty = capture.faultyFrames(&tsharkStatus);
+  std::printf("captured RTPS frames: %zu, malformed or in error: %zu\n", rtps.size(), faulty.size());
+  for (const std::string &line : faulty) std::printf("  %s\n", line.c_str());
+  if (rtps.empty() || !faulty.empty() || tsharkStatus != 0) {
+    capture.keep();
+    status = 1;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc == 1) return runDemo();
   const std::string mode = argv[1];
-  if (mode == "peer" && (argc == 3 || argc == 4)) return runPeer(argv[2], argc == 4 ? std::atol(argv[3]) : 0);
+  if (mode == "peer" && argc >= 3 && argc <= 5) {
+    const bool udpv4Only = argc == 5 && std::strcmp(argv[4], "udpv4") == 0;
+    return runPeer(argv[2], argc >= 4 ? std::atol(argv[3]) : 0, udpv4Only);
+  }
+  if (mode == "capture" && argc == 3 && std::atol(argv[2]) > 0) return runCapture(std::atol(argv[2]));
   if (mode == "pair" && (argc == 2 || argc == 3)) return runPair(argc == 3 ? std::atol(argv[2]) : 0);
-  std::fprintf(stderr, "usage: participant_demo | participant_demo peer NAME [PORT_BASE] | participant_demo pair [PORT_BASE]\n");
+  std::fprintf(stderr, "usage: participant_demo | participant_demo peer NAME [PORT_BASE [udpv4]] | participant_demo pair "
+               "[PORT_BASE] | participant_demo capture PORT_BASE\n");
   return 2;
 }

@@ -8,11 +8,13 @@
 # with vendor 0x0f01.
 #   ports:   on a block of test ports of their own with domain announcements off (unicast peers on
 #            127.0.0.1 and shared memory): runs anywhere.
+#   capture: the same over UDPv4 alone (the transport_builtin mask), its traffic captured and read
+#            back by tshark: no malformed frame (skipped where tshark or capturing is not there).
 #   domain0: on domain 0's default ports, with discovery_listen beside them, which must print both;
 #            the default ports are the host's, so this runs only inside the tests' private network
 #            namespace (elsewhere it is skipped, and says why).
 # Usage: participant_demo_test.sh <participant_demo> <profile document> golden <expected output>
-#        participant_demo_test.sh <participant_demo> <profile document> ports|domain0 [<discovery_listen>]
+#        participant_demo_test.sh <participant_demo> <profile document> ports|capture|domain0 [<discovery_listen>]
 set -uo pipefail
 program=$1
 document=$2
@@ -46,6 +48,14 @@ case $mode in
     "$program" pair "$base" 2>"$dir/log"
     status=$?
     [ $status = 0 ] || { echo "--- log"; tail -40 "$dir/log"; }
+    exit $status
+    ;;
+  capture)
+    # The pair over UDPv4 alone, captured and read back by tshark (skipped, 77, without it).
+    base=$((46000 + ($$ % 500) * 16))
+    "$program" capture "$base" 2>"$dir/log"
+    status=$?
+    [ $status = 0 ] || [ $status = 77 ] || { echo "--- log"; tail -40 "$dir/log"; }
     exit $status
     ;;
   domain0)
