@@ -167,6 +167,14 @@ TEST_F(ParticipantTopicsTest, EachFindIsGivenBackByOneDeletionBeforeTheTopicGoes
   DDS_Topic *topic = create(p, "Found");
   ASSERT_NE(topic, nullptr);
   EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) << "created entities are enabled by default";
+  // Its key: the participant's prefix, then an object id of the application-topic kind 0x0A.
+  DDS_BuiltinTopicKey_t key{};
+  ASSERT_EQ(DDS_Topic_get_builtin_topic_key(topic, &key), DDS_RETCODE_OK);
+  EXPECT_EQ(key.value[0], p->_guid[0]);
+  EXPECT_EQ(key.value[1], p->_guid[1]);
+  EXPECT_EQ(key.value[2], p->_guid[2]);
+  EXPECT_EQ(key.value[3] & 0xFFu, 0x0Au);
+  EXPECT_EQ(DDS_Topic_get_builtin_topic_key(topic, nullptr), DDS_RETCODE_BAD_PARAMETER);
   const DDS_Duration_t zero = {0, 0};
   EXPECT_EQ(DDS_DomainParticipant_find_topic(p, "Found", &zero), topic);
   EXPECT_EQ(DDS_DomainParticipant_find_topic_w_type_name(p, "Found", kType, &zero), topic);
