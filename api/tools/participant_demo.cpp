@@ -28,11 +28,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <chrono>
 #include <cstdio>
@@ -494,7 +496,15 @@ void addProperty(DDS_DomainParticipantQos *qos, const char *name, const char *va
   DDS_PropertyQosPolicyHelper_assert_property(&qos->property, name, value, DDS_BOOLEAN_FALSE);
 }
 
+volatile sig_atomic_t g_stopPeer = 0;
+void stopPeer(int) { g_stopPeer = 1; }
+
 int runPeer(const char *peerName, long portBase, bool udpv4Only) {
+  // Asked to stop, a peer still deletes its participant.
+  struct sigaction stop {};
+  stop.sa_handler = &stopPeer;
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
   const std::string document = absoluteProfiles();
   if (!document.empty()) setenv("ZOVA_QOS_PROFILES", document.c_str(), 1);
   QEXLog_setOutputFunction(&keepLogLine);
@@ -555,7 +565,7 @@ int runPeer(const char *peerName, long portBase, bool udpv4Only) {
   int status = enabled == DDS_RETCODE_OK ? 0 : 1;
   if (status == 0) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (found.load() == 0 && std::chrono::steady_clock::now() < until) {
+    while (found.load() == 0 && g_stopPeer == 0 && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (found.load() == 0) {
@@ -563,7 +573,10 @@ int runPeer(const char *peerName, long portBase, bool udpv4Only) {
       status = 1;
     }
     // Stays a while, so that the other peer and a listener beside them find this one too.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const auto stay = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (g_stopPeer == 0 && std::chrono::steady_clock::now() < stay) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   const DDS_ReturnCode_t deleted = DDS_DomainParticipantFactory_delete_participant(factory, p);
   printLine("participant %s deleted: %s", peerName, rcName(deleted));
@@ -592,6 +605,9 @@ bool startChild(Child *c, long portBase, bool udpv4Only) {
   const pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
+    // A peer ends with the pair, however the pair ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == 1) _exit(1);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
     close(fds[1]);
@@ -619,6 +635,9 @@ void takeLine(Child *c, const std::string &line) {
   }
 }
 
+volatile sig_atomic_t g_stopPair = 0;
+void stopPair(int) { g_stopPair = 1; }
+
 int runPair(long portBase, bool udpv4Only = false) {
   if (portBase <= 0) {
     const char *ns = std::getenv("KORVANE_TEST_NETNS");
@@ -628,6 +647,11 @@ int runPair(long portBase, bool udpv4Only = false) {
       return 77;
     }
   }
+  // Asked to stop, the pair stops its peers and waits for them.
+  struct sigaction stop {};
+  stop.sa_handler = &stopPair;
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
   Child children[2];
   children[0].name = "A";
   children[1].name = "B";
@@ -637,12 +661,24 @@ int runPair(long portBase, bool udpv4Only = false) {
       return 1;
     }
   }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   int open = 2;
+  bool stopping = false;
   while (open > 0 && std::chrono::steady_clock::now() < until) {
+    if (g_stopPair != 0 && !stopping) {
+      // The peers delete their participants and end; their last lines are still shown.
+      stopping = true;
+      for (Child &c : children) {
+        if (c.open) kill(c.pid, SIGTERM);
+      }
+      until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    }
     pollfd fds[2];
     for (int i = 0; i < 2; ++i) fds[i] = {children[i].open ? children[i].out : -1, POLLIN, 0};
-    if (poll(fds, 2, 200) < 0) break;
+    if (poll(fds, 2, 200) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     for (int i = 0; i < 2; ++i) {
       Child &c = children[i];
       if (!c.open || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
@@ -660,7 +696,7 @@ int runPair(long portBase, bool udpv4Only = false) {
       }
     }
   }
-  int status = 0;
+  int status = g_stopPair != 0 ? 130 : 0;
   for (Child &c : children) {
     if (c.open) kill(c.pid, SIGKILL);
     int wstatus = 0;
