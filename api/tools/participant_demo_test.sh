@@ -16,10 +16,10 @@
 # Usage: participant_demo_test.sh <participant_demo> <profile document> golden <expected output>
 #        participant_demo_test.sh <participant_demo> <profile document> ports|capture|domain0 [<discovery_listen>]
 set -uo pipefail
-program=$1
-document=$2
+program=$(realpath "$1")
+document=$(realpath "$2")
 mode=$3
-listen=${4:-}
+listen=${4:+$(realpath "$4")}
 export ZOVA_QOS_PROFILES=$document
 dir=$(mktemp -d "${TMPDIR:-/tmp}/participant_two_process.XXXXXX")
 listener=
