@@ -8,8 +8,13 @@ KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache libgtest-dev li
 KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev unixodbc unixodbc-dev libsqliteodbc
   iproute2 tshark cyclonedds-tools)
 
+# How many compile jobs a build runs: KORVANE_JOBS when set, else one per processor.
 korvane_jobs() {
-  nproc 2>/dev/null || echo 4
+  if [ -n "${KORVANE_JOBS:-}" ]; then
+    echo "$KORVANE_JOBS"
+  else
+    nproc 2>/dev/null || echo 4
+  fi
 }
 
 # Installs the Debian packages that are missing of those named, or of KORVANE_PACKAGES without
