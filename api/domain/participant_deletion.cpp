@@ -24,6 +24,8 @@
 #include "api/domain/participant_trust_plugins.h"
 #include "api/domain/thread_factory_adapter.h"
 #include "api/filter/participant_content_filters.h"
+#include "api/pubsub/publisher.h"
+#include "api/pubsub/subscriber.h"
 #include "korvane/dds_data_holder.h"
 #include "korvane/dds_participant_topics.h"
 #include "platform/heap.h"
@@ -34,6 +36,8 @@
 #include "presentation/participant/topics/participant_local_topics.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/service/core/ps_service.h"
+#include "presentation/service/core/service_lookup.h"
+#include "presentation/service/records/local_endpoint.h"
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
@@ -105,6 +109,29 @@ int32_t countTopicsOfKind(PRESParticipant *presentation, uint32_t kind, REDAWork
   return failReason == PRES_RETCODE_OK ? count : -1;
 }
 
+// The GUIDs of the presentation groups behind the implicit publisher and subscriber; unknown for
+// none.
+MIGRtpsGuid implicitPublisherGroup(const DDS_DomainParticipant *self) {
+  const DDS_Publisher *publisher = self->_implicitPublisher.load(std::memory_order_acquire);
+  if (publisher == nullptr || publisher->_presentationWriterGroup == nullptr) return GUID_UNKNOWN;
+  return publisher->_presentationWriterGroup->_parent._parent.guid;
+}
+
+MIGRtpsGuid implicitSubscriberGroup(const DDS_DomainParticipant *self) {
+  const DDS_Subscriber *subscriber = self->_implicitSubscriber.load(std::memory_order_acquire);
+  if (subscriber == nullptr || subscriber->_presentationReaderGroup == nullptr) return GUID_UNKNOWN;
+  return subscriber->_presentationReaderGroup->_parent._parent.guid;
+}
+
+// True when the participant's publish-subscribe service still holds the group with that GUID.
+bool groupRemains(DDS_DomainParticipant *self, const MIGRtpsGuid &guid, REDAWorker *worker) {
+  if (MIGRtpsGuid_compare(&guid, &GUID_UNKNOWN) == 0) return false;
+  PRESPsService *service = DDS_DomainParticipant_get_publish_subscribe_serviceI(self);
+  if (service == nullptr) return false;
+  int failReason = 0;
+  return PRESPsService_lookupEntity(PRESPsService_asService(service), &failReason, &guid, worker) != nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -141,15 +168,25 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
         self->_monitoringListener.callbacks[2](self, self->_monitoringListener.listener_data);
       }
       DDS_DomainParticipantMonitoring_participantNotifyDeleteContainedEntities(&self->_monitoring, self);
+      // Read while the groups surely exist: after a failure they tell which implicit group is left.
+      const MIGRtpsGuid publisherGroup = implicitPublisherGroup(self);
+      const MIGRtpsGuid subscriberGroup = implicitSubscriberGroup(self);
       int failReason = 0;
+      bool destroyed = true;
       if (!PRESParticipant_destroyAllEntities(self->_presentation._presentationParticipant, &failReason, worker)) {
         DDSLog_error(SUB, METHOD, &DDS_LOG_DELETION_DELETE_s, "contained entities");
         result = DDS_ReturnCode_from_presentation_return_codeI(failReason);
         if (result == DDS_RETCODE_OK) result = DDS_RETCODE_ERROR;
+        destroyed = false;
       }
-      // The implicit groups went with the others; the next request makes new ones.
-      self->_implicitPublisher.store(nullptr, std::memory_order_release);
-      self->_implicitSubscriber.store(nullptr, std::memory_order_release);
+      // The implicit groups that went with the others are forgotten, and the next request makes
+      // new ones; one that is still there stays the participant's own.
+      if (destroyed || !groupRemains(self, publisherGroup, worker)) {
+        self->_implicitPublisher.store(nullptr, std::memory_order_release);
+      }
+      if (destroyed || !groupRemains(self, subscriberGroup, worker)) {
+        self->_implicitSubscriber.store(nullptr, std::memory_order_release);
+      }
     }
   }
   if (after != nullptr) after(self, result, beforeValue, listenerData);
@@ -378,7 +415,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
   if (rc != DDS_RETCODE_OK) return stop(rc, "content filters");
   rc = DDS_DomainParticipant_deleteImplicitEntities(self, worker);
   if (rc != DDS_RETCODE_OK) return stop(rc, "default");
-  DDS_DomainParticipantFactory_remove_participant_node(factory, self);
+  // A participant still listed must keep its record: the lookups would hand it out.
+  rc = DDS_DomainParticipantFactory_remove_participant_node(factory, self);
+  if (rc != DDS_RETCODE_OK) return stop(rc, "participant list node");
   if (DDS_DomainParticipantMonitoring_shutdownI(&monitoring, self) != DDS_RETCODE_OK) {
     return stop(DDS_RETCODE_ERROR, "monitoring");
   }
@@ -438,20 +477,26 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
   // presentation participant.
   DDS_DomainParticipant_destroyI(self);
   self = nullptr;
+  // The record is gone: stopping now would leave the rest allocated with nothing to reach it by.
+  // Every remaining step runs, and the first failure is the result.
+  const auto keep = [&rc](DDS_ReturnCode_t code, const char *what) {
+    if (code == DDS_RETCODE_OK) return;
+    DDSLog_error(SUB, METHOD, &DDS_LOG_DELETION_DELETE_s, what);
+    if (rc == DDS_RETCODE_OK) rc = code;
+  };
   DDS_DomainParticipantTrustPluginsChannel_finalizeI(&trustChannel, worker);
-  rc = DDS_DomainParticipantPresentation_finalize(copies.presentation, worker);
-  if (rc != DDS_RETCODE_OK) return stop(rc, "presentation participant");
+  keep(DDS_DomainParticipantPresentation_finalize(copies.presentation, worker), "presentation participant");
   DDS_DomainParticipantLocatorPing_finalizeI(&locatorPing, worker);
   DDS_DomainParticipantTrustPlugins_finalize(&trustPlugins);
   DDS_DomainParticipantLiveliness_finalizeI(&liveliness, worker);
   DDS_DomainParticipantMonitoring_finalizeI(&monitoring);
   DDS_DomainParticipantDiscovery_finalize(copies.discovery, worker);
-  if (DDS_DomainParticipantDatabase_finalize(&database, worker) != DDS_RETCODE_OK) {
-    return stop(DDS_RETCODE_ERROR, "database");
-  }
+  keep(DDS_DomainParticipantDatabase_finalize(&database, worker) == DDS_RETCODE_OK ? DDS_RETCODE_OK
+                                                                                  : DDS_RETCODE_ERROR,
+       "database");
   REDAWorkerFactory *workerFactory = globals != nullptr ? globals->workerFactory.load(std::memory_order_acquire)
                                                         : nullptr;
   DDS_DomainParticipantConcurrency_finalize(&concurrency, workerFactory);
   if (adapter != nullptr) DDS_ThreadFactoryAdapter_delete(adapter);
-  return DDS_RETCODE_OK;
+  return rc;
 }

@@ -12,13 +12,17 @@ struct REDAWorker;
 // Stops and frees everything the participant owns; the record is gone on OK. Called by the
 // factory after its own legality check. PRECONDITION_NOT_MET, with nothing changed and the
 // participant still listed, while the application's topics, content-filtered topics, publishers
-// or subscribers remain; otherwise the first failing step's code (steps are not undone).
+// or subscribers remain; ERROR, with the participant still listed, when it cannot be unlisted;
+// otherwise the first failing step's code (steps are not undone). Once the record is destroyed
+// the remaining steps all run whatever fails: the record is then gone even when the result is an
+// error.
 DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS_DomainParticipantFactory *factory);
 // Shuts the presentation participant and discovery down when the participant is enabled; OK for a
 // disabled one.
 DDS_ReturnCode_t DDS_DomainParticipant_disableI(DDS_DomainParticipant *self);
-// The virtual-subscription writer, publisher and topic, then the implicit publisher and
-// subscriber, each forgotten once deleted; the first failure's code.
+// The virtual-subscription writer, publisher and topic (made on first need by the durable
+// subscriptions), then the implicit publisher and subscriber, each forgotten once deleted; the
+// first failure's code.
 DDS_ReturnCode_t DDS_DomainParticipant_deleteImplicitEntities(DDS_DomainParticipant *self, REDAWorker *worker);
 // Shuts the built-in entities down inside the table area.
 DDS_ReturnCode_t DDS_DomainParticipant_deleteBuiltinEntities(DDS_DomainParticipant *self, REDAWorker *worker);

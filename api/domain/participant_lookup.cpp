@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
+#include "api/builtin/builtin_topic_key.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_factory.h"
 #include "korvane/dds_entity.h"
@@ -12,19 +13,12 @@
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
-constexpr uint32_t M = QEXLog_MODULE_DDS;
-constexpr uint32_t LOOKUP_GROUP = 0x9C;
-}  // namespace
 
-const QEXLogMessage DDS_LOG_LOOKUP_TAKE_MUTEX = {QEXLog_makeId(M, LOOKUP_GROUP, 0x00), "!take mutex\n"};
-const QEXLogMessage DDS_LOG_LOOKUP_GIVE_MUTEX = {QEXLog_makeId(M, LOOKUP_GROUP, 0x01), "!give mutex\n"};
-
-namespace {
-
+// The factory mutex, taken without a time-out; the failure is logged under the lookup's name.
 bool takeMutex(DDS_DomainParticipantFactory *self, const char *method) {
   if (self->_mutex == nullptr ||
       QEXOsapiSemaphore_take(self->_mutex, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_LOOKUP_TAKE_MUTEX);
+    DDSLog_error(SUB, method, &QEX_LOG_MUTEX_TAKE_FAILURE);
     return false;
   }
   return true;
@@ -32,7 +26,7 @@ bool takeMutex(DDS_DomainParticipantFactory *self, const char *method) {
 
 bool giveMutex(DDS_DomainParticipantFactory *self, const char *method) {
   if (QEXOsapiSemaphore_give(self->_mutex) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_LOOKUP_GIVE_MUTEX);
+    DDSLog_error(SUB, method, &QEX_LOG_MUTEX_GIVE_FAILURE);
     return false;
   }
   return true;
@@ -122,9 +116,6 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_builtin_topic_key(const DDS_DomainPar
   if (!PRESParticipant_getGuid(self->_presentation._presentationParticipant, &guid)) {
     return DDS_RETCODE_ERROR;
   }
-  key->value[0] = guid.prefix.hostId;
-  key->value[1] = guid.prefix.appId;
-  key->value[2] = guid.prefix.instanceId;
-  key->value[3] = guid.objectId;
+  DDS_BuiltinTopicKey_from_mig_rtps_guidI(key, &guid);
   return DDS_RETCODE_OK;
 }

@@ -1,6 +1,7 @@
 // Deleting participants through the factory: a participant that still has a topic of the
 // application is refused before anything is torn down (it stays listed, enabled and usable);
-// without one the whole chain runs and the process's threads go back to what they were; deleting
+// without one the whole chain runs and the process's threads go back to what they were; one that
+// cannot be unlisted keeps its record and can be deleted afterwards; deleting
 // the contained entities honours the factory's hooks and leaves the participant usable; and the
 // smaller operations' null and disabled cases.
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_lookup.h"
 #include "api/tests/api_log_capture.h"
+#include "api/pubsub/publisher.h"
+#include "api/pubsub/subscriber.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_participant_default_qos.h"
@@ -25,6 +28,9 @@
 #include "korvane/dds_string.h"
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_topic.h"
+#include "platform/heap.h"
+#include "presentation/service/core/service_lookup.h"
+#include "presentation/service/records/local_endpoint.h"
 #include "testsupport/proc_counters.h"
 #include "testsupport/test_ports.h"
 
@@ -154,6 +160,25 @@ TEST_F(ParticipantDeletionTest, AWholeDeletionGivesBackEveryThread) {
   }
 }
 
+TEST_F(ParticipantDeletionTest, AParticipantThatCannotBeUnlistedKeepsItsRecord) {
+  DDS_DomainParticipant *p = make("unlisted");
+  ASSERT_NE(p, nullptr);
+  // The deletion unlists through a factory record whose mutex cannot be taken; the participant
+  // stays in the real factory's list, so its record must stay too.
+  DDS_DomainParticipantFactory noMutex;
+  {
+    ApiLogCapture log;
+    ASSERT_EQ(DDS_DomainParticipant_destroyI(p, &noMutex), DDS_RETCODE_ERROR);
+    EXPECT_EQ(log.count("!take mutex"), 1) << log.text();
+    EXPECT_EQ(log.count("!delete participant list node"), 1) << log.text();
+  }
+  EXPECT_TRUE(listed(p, "unlisted"));
+  EXPECT_EQ(p->_discovery.isShutdown, 0);
+  // The factory's own deletion then goes through.
+  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant_by_name(factory_, "unlisted"), nullptr);
+}
+
 struct HookRecord {
   int beforeCalls = 0;
   int afterCalls = 0;
@@ -209,6 +234,67 @@ TEST_F(ParticipantDeletionTest, DeletingContainedEntitiesFollowsTheFactoryHooksA
   DDS_Topic *again = topicOf(p, "Contained");
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+}
+
+// Stand-ins for an implicit publisher and subscriber: records that name their presentation
+// groups by GUID and are never reached otherwise.
+struct ImplicitStandIns {
+  PRESPsWriterGroup writerGroup{};
+  PRESPsReaderGroup readerGroup{};
+  DDS_Publisher publisher;
+  DDS_Subscriber subscriber;
+  ImplicitStandIns(const MIGRtpsGuid &writerGroupGuid, const MIGRtpsGuid &readerGroupGuid) {
+    writerGroup._parent._parent.guid = writerGroupGuid;
+    readerGroup._parent._parent.guid = readerGroupGuid;
+    publisher._presentationWriterGroup = &writerGroup;
+    subscriber._presentationReaderGroup = &readerGroup;
+  }
+  void install(DDS_DomainParticipant *p) {
+    p->_implicitPublisher.store(&publisher);
+    p->_implicitSubscriber.store(&subscriber);
+  }
+};
+
+TEST_F(ParticipantDeletionTest, AFailedDeletionOfContainedEntitiesForgetsOnlyTheImplicitGroupsThatWent) {
+  DDS_DomainParticipant *p = make("implicit");
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(topicOf(p, "Contained"), nullptr);
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(p);
+  ASSERT_NE(worker, nullptr);
+  // The publisher's group is one that deleting the contained entities leaves (a built-in writer
+  // group of the participant); the subscriber's is a user reader group that does not exist.
+  const DDS_BuiltinTopicKey_t &key = keys_[p];
+  const MIGRtpsGuid kept = {{key.value[0], key.value[1], key.value[2]}, 0x800000C8};
+  const MIGRtpsGuid gone = {{key.value[0], key.value[1], key.value[2]}, 0x00FFFF09};
+  PRESService *service = PRESPsService_asService(DDS_DomainParticipant_get_publish_subscribe_serviceI(p));
+  int failReason = 0;
+  ASSERT_NE(PRESPsService_lookupEntity(service, &failReason, &kept, worker), nullptr);
+  ASSERT_EQ(PRESPsService_lookupEntity(service, &failReason, &gone, worker), nullptr);
+  ImplicitStandIns standIns(kept, gone);
+  standIns.install(p);
+
+  // The first allocation of the deletion fails, and with it the deletion of the contained
+  // entities: the group still there stays the participant's, the other is forgotten.
+  {
+    ApiLogCapture log;
+    QEXOsapiHeap_setFailureCountdown(0);
+    const DDS_ReturnCode_t rc = DDS_DomainParticipant_delete_contained_entities(p);
+    QEXOsapiHeap_setFailureCountdown(-1);
+    EXPECT_NE(rc, DDS_RETCODE_OK);
+    ASSERT_EQ(log.count("!delete contained entities"), 1) << log.text();
+  }
+  EXPECT_EQ(p->_implicitPublisher.load(), &standIns.publisher);
+  EXPECT_EQ(p->_implicitSubscriber.load(), nullptr);
+
+  // A deletion that succeeds forgets both.
+  standIns.install(p);
+  EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+  EXPECT_EQ(p->_implicitPublisher.load(), nullptr);
+  EXPECT_EQ(p->_implicitSubscriber.load(), nullptr);
+  EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(p, "Contained"), nullptr);
+  p->_implicitPublisher.store(nullptr);
+  p->_implicitSubscriber.store(nullptr);
   EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/domain/participant_factory.h"
 #include "api/domain/participant_lookup.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
@@ -179,6 +180,34 @@ TEST_F(ParticipantLookupTest, NullArgumentsAreRefusedWithTheirNames) {
     ApiLogCapture log;
     EXPECT_TRUE(row.call());
     EXPECT_EQ(log.count(row.message), 1) << log.text();
+  }
+}
+
+TEST_F(ParticipantLookupTest, AFactoryMutexThatCannotBeTakenFindsNothing) {
+  ParticipantModules *p = make(0, "behind");
+  ASSERT_NE(p, nullptr);
+  DDS_BuiltinTopicKey_t key{};
+  ASSERT_EQ(DDS_DomainParticipant_get_builtin_topic_key(p->participant(), &key), DDS_RETCODE_OK);
+  // A factory record without its mutex, listing the participant.
+  DDS_DomainParticipantFactory noMutex;
+  DDS_DomainParticipantFactoryNode node{};
+  node._participant = p->participant();
+  node._domainId = 0;
+  REDAInlineList_addNodeToFrontEA(&noMutex._participantList, &node._node);
+  struct Row {
+    const char *what;
+    std::function<DDS_DomainParticipant *()> call;
+  };
+  const std::vector<Row> rows = {
+      {"domain", [&] { return DDS_DomainParticipantFactory_lookup_participant(&noMutex, 0); }},
+      {"key", [&] { return DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(&noMutex, &key); }},
+      {"name", [&] { return DDS_DomainParticipantFactory_lookup_participant_by_name(&noMutex, "behind"); }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    ApiLogCapture log;
+    EXPECT_EQ(row.call(), nullptr);
+    EXPECT_EQ(log.count("!take mutex"), 1) << log.text();
   }
 }
 
