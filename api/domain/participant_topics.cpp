@@ -16,10 +16,9 @@
 #include "api/domain/participant_trust_plugins.h"
 #include "api/domain/participant_types.h"
 #include "api/domain/topic_description.h"
+#include "api/domain/topic_qos_listener.h"
 #include "api/filter/content_filtered_topic.h"
 #include "api/qos/topic_qos.h"
-#include "api/xml/xml_profile.h"
-#include "api/xml/xml_qos.h"
 #include "containers/logger.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_participant_default_qos.h"
@@ -42,8 +41,6 @@ const QEXLogMessage CREATED_TOPIC_ss = {msg(0x05), "created topic: topic=%s, typ
 const QEXLogMessage DELETED_TOPIC_ss = {msg(0x06), "deleted topic: topic=%s, type=%s\n"};
 const QEXLogMessage DELETE_s = {msg(0x07), "!delete %s\n"};
 const QEXLogMessage AUTO_ENABLE_FAILED = {msg(0x08), "ERROR: Failed to auto-enable entity\n"};
-const QEXLogMessage NOT_FOUND_s = {msg(0x09), "ERROR: %s not found\n"};
-const QEXLogMessage PROFILE_NOT_FOUND_ss = {msg(0x0A), "ERROR: Profile '%s::%s' not found\n"};
 const QEXLogMessage SECURITY_FUNCTION_s = {msg(0x0B), "!security function %s\n"};
 const QEXLogMessage NOT_ENABLED = {msg(0x0C), "not enabled\n"};
 const QEXLogMessage LOCK_ENTITY_FAILED = {msg(0x0D), "ERROR: failed to lock entity\n"};
@@ -124,24 +121,6 @@ class OperationContext {
   bool topic_{};
 };
 
-// A topic QoS that is finalized on every path.
-struct LocalTopicQos {
-  DDS_TopicQos qos;
-  bool initialized{};
-  DDS_TopicQos *init() {
-    if (!initialized) {
-      DDS_TopicQos_initialize(&qos);
-      initialized = true;
-    }
-    return &qos;
-  }
-  ~LocalTopicQos() {
-    if (initialized) {
-      DDS_TopicQos_finalize(&qos);
-    }
-  }
-};
-
 // One more find reference on a topic of the participant, enabled or not: a deletion gives it back.
 bool addFindReference(PRESParticipant *presentation, PRESTopic *topic, const char *method, REDAWorker *worker) {
   REDACursor *cursor = nullptr;
@@ -154,6 +133,22 @@ bool addFindReference(PRESParticipant *presentation, PRESTopic *topic, const cha
     REDACursor_finish(cursor);
   }
   return rw != nullptr;
+}
+
+// Takes a built-in topic out of the participant's built-in table, under the lock the table is
+// written under, so that no look-up hands the topic out once it is deleted.
+void forgetBuiltinTopic(DDS_DomainParticipant *self, DDS_Topic *topic, const char *name) {
+  const char *const METHOD = "DDS_DomainParticipant_lookup_topicdescription";
+  if (DDS_Entity_lock(&self->_entity) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &LOCK_ENTITY_FAILED);
+    return;
+  }
+  if (DDS_Builtin_lookup_topicI(&self->_builtin, name) == topic) {
+    DDS_Builtin_set_topicI(&self->_builtin, nullptr, name);
+  }
+  if (DDS_Entity_unlock(&self->_entity) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &UNLOCK_ENTITY_FAILED);
+  }
 }
 
 const char *topicNameOf(DDS_Topic *topic) {
@@ -225,9 +220,9 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
     DDSLog_warning(SUB, METHOD, &RESERVED_TOPIC_NAME_s, topic_name);
     return nullptr;
   }
-  LocalTopicQos defaultQos;
+  DDS_LocalTopicQos defaultQos;
   if (qos == &DDS_TOPIC_QOS_DEFAULT) {
-    if (DDS_DomainParticipant_get_default_topic_qos_w_topic_name(self, defaultQos.init(), topic_name) !=
+    if (DDS_DomainParticipant_get_default_topic_qos_w_topic_name(self, &defaultQos.qos, topic_name) !=
         DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &GET_s, "default topic qos");
       return nullptr;
@@ -249,7 +244,7 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
     return nullptr;
   }
   const TopicHooks hooks = loadHooks(self, true);
-  LocalTopicQos hookQos;
+  DDS_LocalTopicQos hookQos;
   DDS_TopicListener hookListener{};
   DDS_StatusMask hookMask = mask;
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
@@ -258,7 +253,7 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
     if (listener != nullptr) {
       hookListener = *listener;
     }
-    if (DDS_TopicQos_copy(hookQos.init(), qos) != DDS_RETCODE_OK) {
+    if (DDS_TopicQos_copy(&hookQos.qos, qos) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "qos");
       return nullptr;
     }
@@ -269,10 +264,20 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
   }
   DDS_Topic *topic = nullptr;
   if (result == DDS_RETCODE_OK) {
-    topic = DDS_Topic_createI(need_enable, self, topic_name, type_name, qos, qos->protocol.vendor_specific_entity,
-                              listener, mask, 0, installedMonitoringListener(self));
-    if (topic == nullptr) {
+    // The presentation topic is in the table, and so found by name, before its record is built:
+    // the participant's lock keeps the look-ups that hand out topics waiting until it is whole.
+    if (DDS_Entity_lock(&self->_entity) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &LOCK_ENTITY_FAILED);
       result = DDS_RETCODE_ERROR;
+    } else {
+      topic = DDS_Topic_createI(need_enable, self, topic_name, type_name, qos, qos->protocol.vendor_specific_entity,
+                                listener, mask, 0, installedMonitoringListener(self));
+      if (DDS_Entity_unlock(&self->_entity) != DDS_RETCODE_OK) {
+        DDSLog_error(SUB, METHOD, &UNLOCK_ENTITY_FAILED);
+      }
+      if (topic == nullptr) {
+        result = DDS_RETCODE_ERROR;
+      }
     }
   }
   if (hooks.after != nullptr) {
@@ -311,80 +316,9 @@ DDS_Topic *DDS_DomainParticipant_create_topic_with_profile(DDS_DomainParticipant
                                                            const DDS_TopicListener *listener, DDS_StatusMask mask) {
   const char *const METHOD = "DDS_DomainParticipant_create_topic_with_profile";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self);
-  if (DDS_DomainParticipantFactory_lockI(factory) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
-    return nullptr;
-  }
-  bool locked = true;
-  LocalTopicQos localQos;
-  bool haveQos = false;
-  {
-    std::string library = library_name != nullptr ? library_name : "";
-    bool haveLibrary = library_name != nullptr;
-    std::string profile;
-    bool haveProfile = profile_name != nullptr;
-    if (haveProfile) {
-      profile = profile_name;
-    } else {
-      const char *defaultProfile = DDS_DomainParticipant_get_default_profile(self);
-      const char *defaultProfileLibrary = DDS_DomainParticipant_get_default_profile_library(self);
-      haveProfile = defaultProfile != nullptr;
-      if (haveProfile) {
-        profile = defaultProfile;
-      }
-      haveLibrary = defaultProfileLibrary != nullptr;
-      library = haveLibrary ? defaultProfileLibrary : "";
-    }
-    if (!haveProfile) {
-      DDSLog_error(SUB, METHOD, &NOT_FOUND_s, "profile");
-    } else {
-      if (!haveLibrary) {
-        const char *defaultLibrary = DDS_DomainParticipant_get_default_library(self);
-        haveLibrary = defaultLibrary != nullptr;
-        library = haveLibrary ? defaultLibrary : "";
-      }
-      if (!haveLibrary) {
-        DDSLog_error(SUB, METHOD, &NOT_FOUND_s, "library");
-      } else {
-        DDS_XMLObject *object = DDS_DomainParticipantFactory_lookup_objectI(factory, library.c_str(), profile.c_str());
-        if (object == nullptr) {
-          DDSLog_error(SUB, METHOD, &PROFILE_NOT_FOUND_ss, library.c_str(), profile.c_str());
-        } else {
-          const char *tag = DDS_XMLObject_get_tag_name(object);
-          const DDS_TopicQos *found = nullptr;
-          if (tag != nullptr && std::strcmp(tag, "qos_profile") == 0) {
-            auto *qosProfile = reinterpret_cast<DDS_XMLQosProfile *>(object);
-            DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
-            found = DDS_XMLQosProfile_get_topic_dds_qos(qosProfile, &isDefault, topic_name);
-            if (isDefault) {
-              found = DDS_XMLQosProfile_get_topic_dds_qos_no_topicI(qosProfile, &isDefault);
-            }
-          } else if (tag != nullptr && std::strcmp(tag, "topic_qos") == 0) {
-            found = DDS_XMLTopicQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(object));
-          } else {
-            DDS_TopicQos_get_defaultI(localQos.init());
-            haveQos = true;
-          }
-          if (found != nullptr) {
-            // Nothing of the document is used once the factory is unlocked.
-            haveQos = DDS_TopicQos_copy(localQos.init(), found) == DDS_RETCODE_OK;
-            if (!haveQos) {
-              DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "TopicQos");
-            }
-          } else if (!haveQos) {
-            DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "unexpected error");
-          }
-        }
-      }
-    }
-  }
-  if (DDS_DomainParticipantFactory_unlockI(factory) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unblock factory");
-  }
-  locked = false;
-  (void)locked;
-  if (!haveQos) {
+  DDS_LocalTopicQos localQos;
+  if (DDS_DomainParticipant_get_topic_qos_from_profileI(self, &localQos.qos, library_name, profile_name, topic_name,
+                                                        METHOD) != DDS_RETCODE_OK) {
     return nullptr;
   }
   DDS_Topic *topic = DDS_DomainParticipant_create_topic(self, topic_name, type_name, &localQos.qos, listener, mask);
@@ -405,8 +339,8 @@ DDS_Topic *DDS_DomainParticipant_create_builtin_topic_disabledI(DDS_DomainPartic
     DDSLog_error(SUB, METHOD, &ILLEGAL_OPERATION);
     return nullptr;
   }
-  LocalTopicQos qos;
-  DDS_Builtin_get_default_topic_qosI(qos.init(), topic_name);
+  DDS_LocalTopicQos qos;
+  DDS_Builtin_get_default_topic_qosI(&qos.qos, topic_name);
   const char *typeName = DDS_Builtin_get_type_nameI(topic_name);
   const auto kind = static_cast<DDS_UnsignedLong>(DDS_Builtin_get_topic_entity_kindI(topic_name));
   DDS_Topic *topic = DDS_Topic_createI(need_enable, self, topic_name, typeName, &qos.qos, DDS_BOOLEAN_TRUE, nullptr,
@@ -453,12 +387,13 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_topic(DDS_DomainParticipant *self,
     if (result != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DELETE_s, "topic");
     } else {
-      callMonitoring(self, kMonitoringTopicDeleted, topic);
       // The names live in the presentation participant only while the topic does.
       const std::string name = text(DDS_TopicDescription_get_name(&topic->_description));
       const std::string typeName = text(DDS_TopicDescription_get_type_name(&topic->_description));
       result = DDS_Topic_destroyI(topic);
       if (result == DDS_RETCODE_OK) {
+        // Only a topic that is gone is reported; the listener gets its entity as a name only.
+        callMonitoring(self, kMonitoringTopicDeleted, topic);
         DDSLog_local(SUB, METHOD, &DELETED_TOPIC_ss, name.c_str(), typeName.c_str());
       } else {
         DDSLog_error(SUB, METHOD, &DELETE_s, "topic");
@@ -599,7 +534,15 @@ DDS_TopicDescription *DDS_DomainParticipant_lookup_topicdescriptionI(DDS_DomainP
       auto *record = static_cast<DDS_ContentFilteredTopic *>(PRESContentFilteredTopic_getUserObject(filtered));
       return record != nullptr ? &record->_description : nullptr;
     }
+    // Under the participant's lock: a topic being made is handed out only once its record is whole.
+    if (DDS_Entity_lock(&self->_entity) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &LOCK_ENTITY_FAILED);
+      return nullptr;
+    }
     DDS_Topic *topic = DDS_Topic_from_presentation_topicI(PRESParticipant_lookupTopic(presentation, topic_name, worker));
+    if (DDS_Entity_unlock(&self->_entity) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &UNLOCK_ENTITY_FAILED);
+    }
     return topic != nullptr ? &topic->_description : nullptr;
   }
   DDS_Topic *topic = DDS_Builtin_lookup_topicI(&self->_builtin, topic_name);
@@ -638,6 +581,9 @@ DDS_TopicDescription *DDS_DomainParticipant_lookup_topicdescription(DDS_DomainPa
     DDS_Topic *topic = DDS_Topic_narrow(description);
     if (DDS_Entity_enable(&topic->_entity) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &AUTO_ENABLE_FAILED);
+      if (DDS_Builtin_is_builtin_topic_nameI(topic_name)) {
+        forgetBuiltinTopic(self, topic, topic_name);
+      }
       DDS_DomainParticipant_delete_topic(self, topic);
       description = nullptr;
     }

@@ -33,10 +33,18 @@ const QEXLogMessage ILLEGAL_OPERATION = {msg(0x01), "INTERNAL ERROR: illegal ope
 const QEXLogMessage ENABLED = {msg(0x02), "enabled\n"};
 const QEXLogMessage DELETE_s = {msg(0x03), "!delete %s\n"};
 
-// Every topic with a listener hands this record to its presentation topic.
-const PRESTopicListener kPresentationListener = {DDS_TopicListener_forwardOnInconsistentTopicI, nullptr};
-
 static_assert(std::is_trivially_destructible_v<DDS_Topic>, "the presentation layer reuses the area without a destructor");
+
+// Gives back a presentation topic that no DDS_Topic was built in, so that its name is free again.
+void giveBackPresentationTopic(DDS_DomainParticipant *participant, PRESTopic *presentationTopic) {
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  if (worker == nullptr) {
+    return;
+  }
+  int failReason = PRES_RETCODE_OK;
+  PRESParticipant_destroyTopic(DDS_DomainParticipant_get_presentation_participantI(participant), &failReason,
+                               presentationTopic, worker);
+}
 }  // namespace
 
 DDS_Long DDS_Topic_calculate_user_object_sizeI(const DDS_UserObjectSettings_t *settings) {
@@ -81,7 +89,7 @@ PRESTopic *DDS_Topic_create_presentation_topicI(int *autoenable_out, DDS_DomainP
   }
   int failReason = PRES_RETCODE_OK;
   return PRESParticipant_createTopic(presentation, &failReason, autoenable_out, topic_name, type_name, kind,
-                                     &property, listener != nullptr ? &kPresentationListener : nullptr,
+                                     &property, listener != nullptr ? &DDS_TOPIC_PRESENTATION_LISTENER : nullptr,
                                      presentationMask, worker);
 }
 
@@ -107,6 +115,7 @@ DDS_Topic *DDS_Topic_createI(DDS_Boolean *need_enable, DDS_DomainParticipant *pa
   void *area = PRESTopic_getUserObject(presentationTopic);
   if (area == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "user object");
+    giveBackPresentationTopic(participant, presentationTopic);
     return nullptr;
   }
   DDS_UserObjectQosPolicy userObjectQos;
@@ -125,13 +134,8 @@ DDS_Topic *DDS_Topic_createI(DDS_Boolean *need_enable, DDS_DomainParticipant *pa
   self->_vendorSpecificEntity = qos->protocol.vendor_specific_entity;
   if (!DDS_TopicDescription_initializeI(&self->_description, participant, DDS_TOPIC_DESCRIPTION_KIND_TOPIC,
                                         topic_name, type_name, presentationTopic, userObject)) {
-    // Without a worker or a type plug-in the topic cannot serve; give the presentation topic back.
-    int failReason = PRES_RETCODE_OK;
-    REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    if (worker != nullptr) {
-      PRESParticipant_destroyTopic(DDS_DomainParticipant_get_presentation_participantI(participant), &failReason,
-                                   presentationTopic, worker);
-    }
+    // Without a worker or a type plug-in the topic cannot serve.
+    giveBackPresentationTopic(participant, presentationTopic);
     return nullptr;
   }
   DDS_DomainEntity_initialize(&self->_entity, participant, DDS_Topic_enable, DDS_Topic_get_status_changesI,

@@ -79,5 +79,13 @@ DDS_InstanceHandle_t DDS_Topic_get_instance_handle(DDS_Entity *self);
 void DDS_Topic_finalize_wrapperI(void *finalize_record, void *topic_record, REDAWorker *worker);
 // object_kind when not 0, else 0x4A for a vendor-specific topic, else 0x0A.
 DDS_UnsignedLong DDS_Topic_get_object_id_kindI(DDS_UnsignedLong object_kind, DDS_Boolean vendor_specific);
+// A topic QoS initialized on construction and finalized on every path.
+struct DDS_LocalTopicQos {
+  DDS_TopicQos qos;
+  DDS_LocalTopicQos() { DDS_TopicQos_initialize(&qos); }
+  ~DDS_LocalTopicQos() { DDS_TopicQos_finalize(&qos); }
+  DDS_LocalTopicQos(const DDS_LocalTopicQos &) = delete;
+  DDS_LocalTopicQos &operator=(const DDS_LocalTopicQos &) = delete;
+};
 // The topic of a presentation topic (its user object), or null.
 DDS_Topic *DDS_Topic_from_presentation_topicI(const PRESTopic *topic);

@@ -103,15 +103,6 @@ class TopicFrame {
   REDAWorker *activityContext_{};
 };
 
-// A QoS that is finalized on every path.
-struct LocalTopicQos {
-  DDS_TopicQos qos;
-  LocalTopicQos() { DDS_TopicQos_initialize(&qos); }
-  ~LocalTopicQos() { DDS_TopicQos_finalize(&qos); }
-  LocalTopicQos(const LocalTopicQos &) = delete;
-  LocalTopicQos &operator=(const LocalTopicQos &) = delete;
-};
-
 DDS_FactoryParticipantListener *factoryListenerOf(DDS_Topic *topic) {
   return DDS_DomainParticipantFactory_get_participant_listener(
       DDS_DomainParticipant_get_participant_factoryI(participantOf(topic)));
@@ -242,8 +233,8 @@ DDS_ReturnCode_t DDS_Topic_set_qos(DDS_Topic *self, const DDS_TopicQos *qos) {
   void *beforeValue = nullptr;
 
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
-  LocalTopicQos defaults;
-  LocalTopicQos hooked;
+  DDS_LocalTopicQos defaults;
+  DDS_LocalTopicQos hooked;
   const DDS_TopicQos *chosen = qos;
   if (qos->protocol.vendor_specific_entity != self->_vendorSpecificEntity) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_IMMUTABLE_POLICY_s, "vendor_specific_entity");
@@ -274,29 +265,13 @@ DDS_ReturnCode_t DDS_Topic_set_qos(DDS_Topic *self, const DDS_TopicQos *qos) {
 }
 
 namespace {
-// The QoS a profile gives the topic, copied into out while the factory lock is held.
-DDS_ReturnCode_t copyProfileQos(DDS_Topic *self, DDS_DomainParticipantFactory *factory, const char *library_name,
-                                const char *profile_name, DDS_TopicQos *out) {
-  static const char *const METHOD = "DDS_Topic_set_qos_with_profile";
-  DDS_DomainParticipant *participant = participantOf(self);
-  if (profile_name == nullptr) {
-    profile_name = DDS_DomainParticipant_get_default_profile(participant);
-    library_name = DDS_DomainParticipant_get_default_profile_library(participant);
-    if (profile_name == nullptr) {
-      DDSLog_error(SUB, METHOD, &LOG_NOT_FOUND_s, "profile");
-      return DDS_RETCODE_ERROR;
-    }
-  }
-  if (library_name == nullptr) {
-    library_name = DDS_DomainParticipant_get_default_library(participant);
-    if (library_name == nullptr) {
-      DDSLog_error(SUB, METHOD, &LOG_NOT_FOUND_s, "library");
-      return DDS_RETCODE_ERROR;
-    }
-  }
+// The QoS the profile object gives the topic, copied into out while the factory lock is held.
+DDS_ReturnCode_t copyProfileQos(DDS_DomainParticipantFactory *factory, const char *library_name,
+                                const char *profile_name, const char *topic_name, DDS_TopicQos *out,
+                                const char *method) {
   DDS_XMLObject *object = DDS_DomainParticipantFactory_lookup_objectI(factory, library_name, profile_name);
   if (object == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+    DDSLog_error(SUB, method, &LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
     return DDS_RETCODE_ERROR;
   }
   const char *tag = DDS_XMLObject_get_tag_name(object);
@@ -304,7 +279,7 @@ DDS_ReturnCode_t copyProfileQos(DDS_Topic *self, DDS_DomainParticipantFactory *f
   if (tag != nullptr && strcmp(tag, "qos_profile") == 0) {
     DDS_XMLQosProfile *profile = reinterpret_cast<DDS_XMLQosProfile *>(object);
     DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
-    found = DDS_XMLQosProfile_get_topic_dds_qos(profile, &isDefault, topicNameOf(self));
+    found = DDS_XMLQosProfile_get_topic_dds_qos(profile, &isDefault, topic_name);
     if (isDefault) {
       found = DDS_XMLQosProfile_get_topic_dds_qos_no_topicI(profile, &isDefault);
     }
@@ -315,7 +290,7 @@ DDS_ReturnCode_t copyProfileQos(DDS_Topic *self, DDS_DomainParticipantFactory *f
     return DDS_RETCODE_OK;
   }
   if (found == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_TEXT_s, "unexpected error");
+    DDSLog_error(SUB, method, &LOG_TEXT_s, "unexpected error");
     return DDS_RETCODE_ERROR;
   }
   // The document owns found and may be unloaded once the lock is given back: copy it now.
@@ -323,21 +298,45 @@ DDS_ReturnCode_t copyProfileQos(DDS_Topic *self, DDS_DomainParticipantFactory *f
 }
 }  // namespace
 
+DDS_ReturnCode_t DDS_DomainParticipant_get_topic_qos_from_profileI(DDS_DomainParticipant *participant,
+                                                                  DDS_TopicQos *qos, const char *library_name,
+                                                                  const char *profile_name, const char *topic_name,
+                                                                  const char *method) {
+  if (profile_name == nullptr) {
+    profile_name = DDS_DomainParticipant_get_default_profile(participant);
+    library_name = DDS_DomainParticipant_get_default_profile_library(participant);
+    if (profile_name == nullptr) {
+      DDSLog_error(SUB, method, &LOG_NOT_FOUND_s, "profile");
+      return DDS_RETCODE_ERROR;
+    }
+  }
+  if (library_name == nullptr) {
+    library_name = DDS_DomainParticipant_get_default_library(participant);
+    if (library_name == nullptr) {
+      DDSLog_error(SUB, method, &LOG_NOT_FOUND_s, "library");
+      return DDS_RETCODE_ERROR;
+    }
+  }
+  DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(participant);
+  if (DDS_DomainParticipantFactory_lockI(factory) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+    return DDS_RETCODE_ERROR;
+  }
+  const DDS_ReturnCode_t result = copyProfileQos(factory, library_name, profile_name, topic_name, qos, method);
+  const DDS_ReturnCode_t unlocked = DDS_DomainParticipantFactory_unlockI(factory);
+  if (unlocked != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
+    return unlocked;
+  }
+  return result;
+}
+
 DDS_ReturnCode_t DDS_Topic_set_qos_with_profile(DDS_Topic *self, const char *library_name, const char *profile_name) {
   static const char *const METHOD = "DDS_Topic_set_qos_with_profile";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(participantOf(self));
-  if (DDS_DomainParticipantFactory_lockI(factory) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
-    return DDS_RETCODE_ERROR;
-  }
-  LocalTopicQos chosen;
-  DDS_ReturnCode_t result = copyProfileQos(self, factory, library_name, profile_name, &chosen.qos);
-  const DDS_ReturnCode_t unlocked = DDS_DomainParticipantFactory_unlockI(factory);
-  if (unlocked != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-    return unlocked;
-  }
+  DDS_LocalTopicQos chosen;
+  DDS_ReturnCode_t result = DDS_DomainParticipant_get_topic_qos_from_profileI(
+      participantOf(self), &chosen.qos, library_name, profile_name, topicNameOf(self), METHOD);
   if (result != DDS_RETCODE_OK) {
     return result;
   }

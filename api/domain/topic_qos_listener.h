@@ -18,5 +18,12 @@ DDS_ReturnCode_t DDS_Topic_get_listenerXI(DDS_Topic *self, DDS_TopicListener *li
 // unused (the topic is the presentation topic's user object).
 void DDS_TopicListener_forwardOnInconsistentTopicI(void *listener_data, PRESTopic *topic,
                                                    const PRESInconsistentTopicStatus *status, REDAWorker *worker);
+// The QoS the profile gives the topic named topic_name, copied into qos (initialized) under the
+// factory's lock; null names take the participant's default profile and library. method names the
+// caller in the messages.
+DDS_ReturnCode_t DDS_DomainParticipant_get_topic_qos_from_profileI(DDS_DomainParticipant *participant,
+                                                                  DDS_TopicQos *qos, const char *library_name,
+                                                                  const char *profile_name, const char *topic_name,
+                                                                  const char *method);
 // The presentation listener installed in every topic that has an application listener.
 extern const PRESTopicListener DDS_TOPIC_PRESENTATION_LISTENER;

@@ -28,12 +28,15 @@
 #include "api/tests/domain/participant_modules_fixture.h"
 #include "api/tests/domain/participant_topics_fixture.h"
 #include "korvane/dds_builtin_keyed_string.h"
+#include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
+#include "korvane/dds_domain_participant_listener.h"
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_topics.h"
 #include "korvane/dds_topic.h"
 #include "presentation/participant/participant_local_types.h"
+#include "presentation/participant/topics/participant_local_topics.h"
 #include "presentation/participant/topics/topic.h"
 #include "testsupport/test_ports.h"
 
@@ -520,6 +523,101 @@ TEST_F(ParticipantTopicsTest, ADestroyedTopicHandsItsUserObjectToTheFinalizeReco
   sides_.clear();
   ASSERT_EQ(calls.userObjects.size(), 1u);
   EXPECT_EQ(calls.userObjects[0], userObject);
+}
+
+// A factory hook that stores a failure for every entity enabled while it is installed.
+void *refuseEnable(DDS_Entity *, DDS_ReturnCode_t *retcode, void *) {
+  *retcode = DDS_RETCODE_ERROR;
+  return nullptr;
+}
+
+TEST_F(ParticipantTopicsTest, ABuiltinTopicWhoseEnableFailsLeavesTheBuiltinTable) {
+  DDS_DomainParticipant *p = makeEnabled();
+  ASSERT_NE(p, nullptr);
+  std::unique_ptr<PRESTypePlugin, TopicDataPluginDeleter> plugin(DDS_TopicBuiltinTopicDataPlugin_new());
+  ASSERT_NE(plugin, nullptr);
+  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_registerType(sides_.back()->presentationParticipant(), &failReason, plugin.get(),
+                                            DDS_Builtin_get_type_nameI("DCPSTopic"), nullptr,
+                                            sides_.back()->worker()));
+  DDS_FactoryParticipantListener *hooks = DDS_DomainParticipantFactory_get_participant_listener(factory_);
+  ASSERT_NE(hooks, nullptr);
+  hooks->on_before_entity_enabled.store(&refuseEnable);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(p, "DCPSTopic"), nullptr);
+    EXPECT_TRUE(log.contains("ERROR: Failed to auto-enable entity")) << log.text();
+  }
+  hooks->on_before_entity_enabled.store(nullptr);
+  // The deleted topic is no longer handed out: the next look-up makes a new one and enables it.
+  EXPECT_EQ(DDS_Builtin_lookup_topicI(&p->_builtin, "DCPSTopic"), nullptr);
+  DDS_Topic *topic = lookup(p, "DCPSTopic");
+  ASSERT_NE(topic, nullptr);
+  EXPECT_EQ(DDS_Builtin_lookup_topicI(&p->_builtin, "DCPSTopic"), topic);
+  EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Topic_as_entity(topic)));
+  EXPECT_STREQ(DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic)), "DCPSTopic");
+  EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_OK);
+  DDS_Builtin_set_topicI(&p->_builtin, nullptr, "DCPSTopic");
+}
+
+TEST_F(ParticipantTopicsTest, ATopicWithoutAUserObjectAreaGivesItsNameBack) {
+  DDS_DomainParticipant *p = make();
+  ASSERT_NE(p, nullptr);
+  PRESParticipant *presentation = sides_.back()->presentationParticipant();
+  REDAWorker *worker = sides_.back()->worker();
+  // An object id of the middleware's own reserved kinds, whose presentation topics carry no
+  // user-object area.
+  constexpr DDS_UnsignedLong kNoUserObjectId = 0x000100C2u;
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_Topic_createI(nullptr, p, "Arealess", kType, &topicQos_, DDS_BOOLEAN_FALSE, nullptr,
+                                DDS_STATUS_MASK_NONE, kNoUserObjectId, nullptr),
+              nullptr);
+    EXPECT_TRUE(log.contains("!create user object")) << log.text();
+  }
+  EXPECT_EQ(PRESParticipant_lookupTopic(presentation, "Arealess", worker), nullptr);
+  DDS_Topic *topic = create(p, "Arealess");
+  ASSERT_NE(topic, nullptr);
+  EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_OK);
+}
+
+// The monitoring listener's topic-deleted slot, counted with the entity it was given.
+struct DeletedCalls {
+  int count = 0;
+  void *entity = nullptr;
+};
+void countDeleted(void *entity, void *data) {
+  auto *calls = static_cast<DeletedCalls *>(data);
+  ++calls->count;
+  calls->entity = entity;
+}
+
+TEST_F(ParticipantTopicsTest, OnlyADeletionThatSucceedsIsReportedToTheMonitoringListener) {
+  DDS_DomainParticipant *p = make();
+  ASSERT_NE(p, nullptr);
+  DeletedCalls calls;
+  DDS_MonitoringListener monitoring{};
+  monitoring.callbacks[6] = &countDeleted;
+  monitoring.listener_data = &calls;
+  ASSERT_EQ(DDS_DomainParticipant_set_monitoring_listener(p, &monitoring), DDS_RETCODE_OK);
+  DDS_Topic *topic = create(p, "Watched");
+  ASSERT_NE(topic, nullptr);
+  PRESParticipant *presentation = sides_.back()->presentationParticipant();
+  REDAWorker *worker = sides_.back()->worker();
+  auto *presentationTopic = static_cast<PRESTopic *>(DDS_Topic_as_topicdescription(topic)->_presentationTopic);
+  // An endpoint on the topic makes the deletion refuse it.
+  ASSERT_TRUE(PRESParticipant_changeLocalEndpointCountInLocalTopic(presentation, &presentationTopic->localTopicWR, 1,
+                                                                   worker));
+  EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_EQ(calls.count, 0) << "a topic that is still there was reported deleted";
+  EXPECT_EQ(lookup(p, "Watched"), topic);
+  ASSERT_TRUE(PRESParticipant_changeLocalEndpointCountInLocalTopic(presentation, &presentationTopic->localTopicWR, -1,
+                                                                   worker));
+  void *entity = DDS_Topic_as_entity(topic);
+  EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_OK);
+  EXPECT_EQ(calls.count, 1);
+  EXPECT_EQ(calls.entity, entity);
+  EXPECT_EQ(DDS_DomainParticipant_unset_monitoring_listener(p), DDS_RETCODE_OK);
 }
 
 TEST(TopicDescriptionTest, KindsOtherThanATopicAreNeitherNamedNorNarrowed) {
