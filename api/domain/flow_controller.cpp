@@ -10,6 +10,7 @@
 #include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
 #include "api/qos/flow_controller.h"
+#include "api/qos/qos_policy.h"
 #include "api/seq/typed_sequences.h"
 #include "korvane/dds_entity_sequences.h"
 #include "korvane/dds_flow_controller.h"
@@ -25,10 +26,6 @@ constexpr uint32_t GROUP = 0x94;
 const QEXLogMessage LOG_DELETE_s = {QEXLog_makeId(M, GROUP, 0x20), "!delete %s"};
 const QEXLogMessage LOG_INCONSISTENT_QOS = {QEXLog_makeId(M, GROUP, 0x21), "ERROR: Inconsistent QoS"};
 const QEXLogMessage LOG_ILLEGAL_OPERATION = {QEXLog_makeId(M, GROUP, 0x22), "INTERNAL ERROR: illegal operation"};
-
-bool isInfinite(const DDS_Duration_t &d) {
-  return d.sec == DDS_DURATION_INFINITE_SEC || d.nanosec == DDS_DURATION_INFINITE_NSEC;
-}
 
 }  // namespace
 
@@ -263,7 +260,8 @@ DDS_ReturnCode_t DDS_FlowController_set_property(DDS_FlowController *self,
     immutable = "scheduling_policy";
   } else if ((wanted.is_vendor_specific ? 1 : 0) != (self->_isVendorSpecific ? 1 : 0)) {
     immutable = "is_vendor_specific";
-  } else if (isInfinite(wanted.token_bucket.period) != isInfinite(current.token_bucket.period)) {
+  } else if (DDS_Duration_is_infiniteI(&wanted.token_bucket.period) !=
+             DDS_Duration_is_infiniteI(&current.token_bucket.period)) {
     immutable = "token_bucket.period (infinite <-> finite)";
   }
   if (immutable != nullptr) {

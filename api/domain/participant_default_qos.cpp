@@ -409,19 +409,9 @@ DDS_ReturnCode_t setReference(const char *method, DDS_DomainParticipant *self, c
   if (findProfileObject(method, self, lock.factory(), &library_name, &profile_name) == nullptr) {
     return DDS_RETCODE_ERROR;
   }
-  // The names may be the participant's own strings: copy them before anything is freed.
-  OwnedString library;
-  OwnedString profile;
-  if (!library.assign(library_name)) {
-    DDSLog_error(SUB, method, &LOG_OUT_OF_RESOURCES_s, "library name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  if (!profile.assign(profile_name)) {
-    DDSLog_error(SUB, method, &LOG_OUT_OF_RESOURCES_s, "profile name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  char *newLibrary = DDS_String_dup(library.get());
-  char *newProfile = newLibrary != nullptr ? DDS_String_dup(profile.get()) : nullptr;
+  // The names may be the participant's own strings: both are copied before anything is freed.
+  char *newLibrary = DDS_String_dup(library_name);
+  char *newProfile = newLibrary != nullptr ? DDS_String_dup(profile_name) : nullptr;
   if (newProfile == nullptr) {
     DDSLog_error(SUB, method, &LOG_OUT_OF_RESOURCES_s, newLibrary == nullptr ? "library name" : "profile name");
     DDS_String_free(newLibrary);
@@ -648,13 +638,13 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_library(DDS_DomainParticipant
     return DDS_RETCODE_ERROR;
   }
   char *copy = DDS_String_dup(library_name);
-  std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-  freeString(self->_defaultLibrary);
-  self->_defaultLibrary = copy;
   if (copy == nullptr) {
     DDSLog_error(SUB, METHOD, &LOG_OUT_OF_RESOURCES_s, "library name");
     return DDS_RETCODE_OUT_OF_RESOURCES;
   }
+  std::lock_guard<std::mutex> guard(self->_defaultsMutex);
+  freeString(self->_defaultLibrary);
+  self->_defaultLibrary = copy;
   return DDS_RETCODE_OK;
 }
 
@@ -683,21 +673,19 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_profile(DDS_DomainParticipant
     DDSLog_error(SUB, METHOD, &LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
     return DDS_RETCODE_ERROR;
   }
-  // The library name may be the participant's own default library: copy before freeing.
+  // The library name may be the participant's own default library: both names are copied before
+  // anything is freed, and the stored pair is replaced only when both copies were made.
   char *newLibrary = DDS_String_dup(library_name);
   char *newProfile = newLibrary != nullptr ? DDS_String_dup(profile_name) : nullptr;
+  if (newProfile == nullptr) {
+    DDSLog_error(SUB, METHOD, &LOG_OUT_OF_RESOURCES_s, newLibrary == nullptr ? "library name" : "profile name");
+    DDS_String_free(newLibrary);
+    return DDS_RETCODE_OUT_OF_RESOURCES;
+  }
   std::lock_guard<std::mutex> guard(self->_defaultsMutex);
   freeString(self->_defaultProfile);
   freeString(self->_defaultProfileLibrary);
-  if (newLibrary == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_OUT_OF_RESOURCES_s, "library name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
   self->_defaultProfileLibrary = newLibrary;
-  if (newProfile == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_OUT_OF_RESOURCES_s, "profile name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
   self->_defaultProfile = newProfile;
   return DDS_RETCODE_OK;
 }

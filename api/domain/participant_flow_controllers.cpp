@@ -237,6 +237,12 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_flowcontroller(DDS_DomainParticipa
   Activity activity(self, &ACTIVITY_DELETE_s, "FlowController");
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, fc == nullptr, "fc", return DDS_RETCODE_BAD_PARAMETER);
+  // The destruction works on the controller's own participant: one of another participant is
+  // refused here rather than taken out of that participant's table.
+  if (fc->_participant != self) {
+    DDSLog_error(SUB, METHOD, &LOG_ANY_s, "flow controller not created by this participant");
+    return DDS_RETCODE_PRECONDITION_NOT_MET;
+  }
   return DDS_FlowController_destroyI(fc);
 }
 
@@ -358,14 +364,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticip
       result = DDS_RETCODE_ERROR;
       break;
     }
+    // The sequence owns the name from here: it is freed with the sequence.
     DDS_String_free(*slot);
-    *slot = DDS_String_dup(key);
-    if (*slot == nullptr) {
-      DDSLog_error(SUB, METHOD, &LOG_ANY_s, "error adding a new flow controller name");
-      DDS_String_free(key);
-      result = DDS_RETCODE_ERROR;
-      break;
-    }
+    *slot = key;
     ++seenCount;
 
     DDS_FlowController *existing = DDS_FlowController_lookupI(self, key);
@@ -381,7 +382,6 @@ DDS_ReturnCode_t DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticip
     } else {
       DDS_DomainParticipant_create_flowcontroller(self, key, &working);
     }
-    DDS_String_free(key);
   }
   DDS_StringSeq_finalize(&seen);
   return result;

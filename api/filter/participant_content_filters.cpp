@@ -2,7 +2,7 @@
 // unregistering filter classes, the built-in classes, content-filtered topics and multitopics.
 #include "api/filter/participant_content_filters.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "api/base/api_log.h"
@@ -22,6 +22,7 @@
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_sql_filter.h"
 #include "platform/heap.h"
+#include "platform/string_utility.h"
 #include "presentation/participant/filters/content_filtered_topic.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/participant/topics/participant_local_topics.h"
@@ -263,23 +264,23 @@ DDS_Boolean DDS_DomainParticipantFactory_get_sqlfilter_memory_magement_property(
   if (const DDS_Property_t *p = DDS_PropertyQosPolicyHelper_lookup_property(policy, MIN_BUFFER_SIZE_PROPERTY);
       p != nullptr && p->value != nullptr) {
     const char *text = p->value;
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v') {
-      ++text;
-    }
     // An empty or blank value converts nothing without being an error: the default stays.
-    if (*text != '\0') {
-      int value = 0;
-      if (std::sscanf(text, "%d", &value) != 1) {
+    if (text[std::strspn(text, " \t\n\r\f\v")] != '\0') {
+      // A leading decimal integer (what follows it is ignored); -1 stands for the largest size. A
+      // value outside the 32-bit range is refused rather than wrapped.
+      int64_t value = 0;
+      if (!QEXOsapiUtility_strToLongLong(text, &value) || value < INT32_MIN || value > INT32_MAX) {
         DDSLog_error(SUB, METHOD, &LOG_TWO_TEXTS_ss, "Error reading property ", MIN_BUFFER_SIZE_PROPERTY);
         return DDS_BOOLEAN_FALSE;
       }
-      settings->deserialized_sample.min_buffer_size = static_cast<DDS_UnsignedLong>(value);
+      settings->deserialized_sample.min_buffer_size = static_cast<DDS_UnsignedLong>(static_cast<int32_t>(value));
     }
   }
   if (const DDS_Property_t *p = DDS_PropertyQosPolicyHelper_lookup_property(policy, TRIM_TO_SIZE_PROPERTY);
       p != nullptr && p->value != nullptr) {
-    if (REDAString_compareIgnoreCase(p->value, "1") == 0 || REDAString_compareIgnoreCase(p->value, "true") == 0 ||
-        REDAString_compareIgnoreCase(p->value, "yes") == 0) {
+    // Only a true word sets the flag; a false word or any other text leaves it false.
+    int trim = 0;
+    if (REDAString_strToBoolean(p->value, &trim) && trim != 0) {
       settings->deserialized_sample.trim_to_size = DDS_BOOLEAN_TRUE;
     }
   }

@@ -297,16 +297,6 @@ int PRESParticipant_unlockFlowController(PRESParticipant *me, int *failReason, R
                                                              "PRESParticipant_unlockFlowController");
 }
 
-int PRESParticipant_lockFlowControllers(PRESParticipant *me, int *failReason, REDAWorker *worker) {
-  return me != nullptr && REDAWorker_enterExclusiveAreaOrLog(worker, failReason, me->tableEa, PRESLog_g_module, SUB,
-                                                             "PRESParticipant_lockFlowControllers");
-}
-
-int PRESParticipant_unlockFlowControllers(PRESParticipant *me, int *failReason, REDAWorker *worker) {
-  return me != nullptr && REDAWorker_leaveExclusiveAreaOrLog(worker, failReason, me->tableEa, PRESLog_g_module, SUB,
-                                                             "PRESParticipant_unlockFlowControllers");
-}
-
 REDACursor *PRESParticipant_getFlowControllerIterator(PRESParticipant *me, int *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_getFlowControllerIterator";
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);

@@ -72,11 +72,17 @@ int PRESParticipant_destroyUserFlowControllers(PRESParticipant *me, int *failRea
 PRESFlowController *PRESParticipant_lookupFlowController(PRESParticipant *me, int *failReason, const char *name,
                                                          REDAWorker *worker);
 int PRESParticipant_getFlowControllerCount(PRESParticipant *me, REDAWorker *worker);
+// The table's exclusive area, entered and left by the worker (a walk over all controllers holds
+// it, as the participant's listing does); 1 on success.
 int PRESParticipant_lockFlowController(PRESParticipant *me, int *failReason, REDAWorker *worker);
 int PRESParticipant_unlockFlowController(PRESParticipant *me, int *failReason, REDAWorker *worker);
-// The table's lock for a walk over all controllers (the participant's listing); 1 on success.
-int PRESParticipant_lockFlowControllers(PRESParticipant *me, int *failReason, REDAWorker *worker);
-int PRESParticipant_unlockFlowControllers(PRESParticipant *me, int *failReason, REDAWorker *worker);
+// The same lock under the names the listing uses.
+inline int PRESParticipant_lockFlowControllers(PRESParticipant *me, int *failReason, REDAWorker *worker) {
+  return PRESParticipant_lockFlowController(me, failReason, worker);
+}
+inline int PRESParticipant_unlockFlowControllers(PRESParticipant *me, int *failReason, REDAWorker *worker) {
+  return PRESParticipant_unlockFlowController(me, failReason, worker);
+}
 REDACursor *PRESParticipant_getFlowControllerIterator(PRESParticipant *me, int *failReason, REDAWorker *worker);
 PRESFlowController *PRESParticipant_getNextFlowController(PRESParticipant *me, int *failReason, REDACursor *iterator,
                                                           REDAWorker *worker);

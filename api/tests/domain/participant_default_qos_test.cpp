@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "api/domain/domain_participant.h"
@@ -253,6 +254,50 @@ TEST_F(ParticipantDefaultQosTest, FailedAllocationKeepsTheOldDefault) {
     ASSERT_EQ(DDS_StringSeq_get_length(&stored.q.partition.name), expected) << "allocation " << n;
   }
   EXPECT_GT(failures, 0);
+}
+
+// The default library and profile names under every allocation of a store failing in turn: a
+// failed store keeps the old names, never none or half of a pair.
+TEST_F(ParticipantDefaultQosTest, FailedAllocationKeepsTheOldDefaultNames) {
+  ProfileDirectory dir;
+  loadDocument(dir);
+  ASSERT_EQ(DDS_DomainParticipant_set_default_library(participant_, "Lib"), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DomainParticipant_set_default_profile(participant_, "Lib", "Readers"), DDS_RETCODE_OK);
+  ApiLogCapture log;
+  struct Store {
+    const char *what;
+    std::function<DDS_ReturnCode_t()> call;
+    std::function<void()> restore;
+    std::function<void(DDS_ReturnCode_t)> check;
+  };
+  const Store stores[] = {
+      {"library", [&] { return DDS_DomainParticipant_set_default_library(participant_, "Lib"); }, [] {},
+       [&](DDS_ReturnCode_t) { EXPECT_STREQ(DDS_DomainParticipant_get_default_library(participant_), "Lib"); }},
+      {"profile", [&] { return DDS_DomainParticipant_set_default_profile(participant_, "Lib", "Other"); },
+       [&] { ASSERT_EQ(DDS_DomainParticipant_set_default_profile(participant_, "Lib", "Readers"), DDS_RETCODE_OK); },
+       [&](DDS_ReturnCode_t rc) {
+         EXPECT_STREQ(DDS_DomainParticipant_get_default_profile(participant_), rc == DDS_RETCODE_OK ? "Other" : "Readers");
+         EXPECT_STREQ(DDS_DomainParticipant_get_default_profile_library(participant_), "Lib");
+       }},
+  };
+  for (const Store &store : stores) {
+    SCOPED_TRACE(store.what);
+    const int64_t allocations = countAllocations(store.call);
+    store.restore();
+    ASSERT_GT(allocations, 0);
+    int failures = 0;
+    for (int64_t n = 0; n < allocations; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+      if (!failAllocation(n, [&] { rc = store.call(); })) {
+        break;
+      }
+      failures += rc != DDS_RETCODE_OK ? 1 : 0;
+      store.check(rc);
+      store.restore();
+    }
+    EXPECT_GT(failures, 0);
+  }
 }
 
 }  // namespace

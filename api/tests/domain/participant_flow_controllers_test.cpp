@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,21 @@ TEST_F(ParticipantFlowControllersTest, ArgumentsAndDefaultProperty) {
   EXPECT_EQ(propertyOf(fc).token_bucket.max_tokens, 40);
   EXPECT_EQ(DDS_DomainParticipant_delete_flowcontroller(participant_, fc), DDS_RETCODE_OK);
   EXPECT_EQ(lookup("marked"), nullptr);
+}
+
+// A participant deletes only its own controllers: one of another participant stays in that
+// participant's table.
+TEST_F(ParticipantFlowControllersTest, DeletionOfAControllerOfAnotherParticipantIsRefused) {
+  DDS_FlowController *fc =
+      DDS_DomainParticipant_create_flowcontroller(participant_, "owned", &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT);
+  ASSERT_NE(fc, nullptr);
+  auto other = std::make_unique<DDS_DomainParticipant>();
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_DomainParticipant_delete_flowcontroller(other.get(), fc), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_TRUE(log.contains("flow controller not created by this participant")) << log.text();
+  EXPECT_EQ(lookup("owned"), fc);
+  EXPECT_EQ(DDS_DomainParticipant_delete_flowcontroller(participant_, fc), DDS_RETCODE_OK);
+  EXPECT_EQ(lookup("owned"), nullptr);
 }
 
 TEST_F(ParticipantFlowControllersTest, PropertySetUpTable) {

@@ -481,6 +481,15 @@ TEST_F(ParticipantContentFiltersTest, SqlMemorySettingsFromProperties) {
       {"   ", "True", DDS_BOOLEAN_TRUE, 32768u, DDS_BOOLEAN_TRUE, false},
       {"12x", "no", DDS_BOOLEAN_TRUE, 12u, DDS_BOOLEAN_FALSE, false},
       {" 100", "on", DDS_BOOLEAN_TRUE, 100u, DDS_BOOLEAN_FALSE, false},
+      // Decimal even with a leading zero; -1 is the largest size.
+      {"010", "FALSE", DDS_BOOLEAN_TRUE, 10u, DDS_BOOLEAN_FALSE, false},
+      {"-1", "0", DDS_BOOLEAN_TRUE, 0xFFFFFFFFu, DDS_BOOLEAN_FALSE, false},
+      {"0x10", nullptr, DDS_BOOLEAN_TRUE, 0u, DDS_BOOLEAN_FALSE, false},
+      // Outside the 32-bit range: refused, not wrapped to some other size.
+      {"2147483648", "yes", DDS_BOOLEAN_FALSE, 32768u, DDS_BOOLEAN_FALSE, true},
+      {"-2147483649", "yes", DDS_BOOLEAN_FALSE, 32768u, DDS_BOOLEAN_FALSE, true},
+      {"99999999999999999999", "yes", DDS_BOOLEAN_FALSE, 32768u, DDS_BOOLEAN_FALSE, true},
+      {"-2147483648", "yes", DDS_BOOLEAN_TRUE, 0x80000000u, DDS_BOOLEAN_TRUE, false},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(std::string(row.size != nullptr ? row.size : "(none)") + " / " + (row.trim != nullptr ? row.trim : "(none)"));
