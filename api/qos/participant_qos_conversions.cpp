@@ -101,10 +101,13 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_from_presentation_qos(DDS_DomainPartic
   DDS_DatabaseQosPolicy_from_presentation_qos_policy(&self->database, &property->facadeProperty);
   DDS_DiscoveryConfigQosPolicy_from_presentation_qos_policy(&self->discovery_config, property);
   DDS_UserObjectQosPolicy_from_presentation_qos_policy(&self->user_object, property);
-  DDS_PropertyQosPolicy_from_presentation_qos_policy(&self->property, &property->parameter.properties);
+  // A property list that could not be copied is the participant's settings lost: its code wins.
+  const DDS_ReturnCode_t propertiesCode =
+      DDS_PropertyQosPolicy_from_presentation_qos_policy(&self->property, &property->parameter.properties);
   DDS_EntityNameQosPolicy_from_presentation_qos_policy(&self->participant_name, &property->parameter.participantName);
   DDS_ServiceQosPolicy_from_presentation_service_kind(&self->service.kind, property->parameter.serviceKind);
-  return DDS_TypeSupportQosPolicy_from_presentation_qos_policy(&self->type_support, property);
+  const DDS_ReturnCode_t typeSupportCode = DDS_TypeSupportQosPolicy_from_presentation_qos_policy(&self->type_support, property);
+  return propertiesCode != DDS_RETCODE_OK ? propertiesCode : typeSupportCode;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantQos_setup_presentation_policiesI(DDS_DomainParticipantQos *self,
