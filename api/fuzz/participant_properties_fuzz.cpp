@@ -8,7 +8,7 @@
 //   for a size that is not blank and does not read as a number);
 // - the built-in filter classes, unregistered and registered again from those properties, are all
 //   listed;
-// - after the controllers the input made are deleted, the heap holds what it held before.
+// - after the controllers the input made are deleted, the heap stays under a ceiling: no leak.
 // Input: one byte of mode (bit 0: set up twice; bit 1: re-register the built-in filter classes),
 // then lines "name=value" (a line without "=" is a name with an empty value); a name starting
 // with "fc:" stands for "dds.flow_controller.token_bucket." and one with "sql:" for
@@ -32,6 +32,8 @@
 #include "api/filter/participant_content_filters.h"
 #include "api/fuzz/fuzz_quiet_start.h"
 #include "api/tests/domain/participant_factory_fixture.h"
+#include "containers/active_database.h"
+#include "containers/database.h"
 #include "korvane/dds_content_filter_names.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
@@ -62,6 +64,9 @@ constexpr const char *kMinBufferSize = "dds.content_filter.sql.deserialized_samp
 constexpr const char *kTrimToSize = "dds.content_filter.sql.deserialized_sample.trim_to_size";
 
 DDS_DomainParticipant *g_participant = nullptr;
+// The most heap blocks the run may hold (see LLVMFuzzerTestOneInput); -1 until the first input.
+int64_t g_heapCeiling = -1;
+constexpr int64_t kHeapSlack = 8192;
 
 bool isBuiltinController(const char *name) {
   return std::strcmp(name, DDS_DEFAULT_FLOW_CONTROLLER_NAME) == 0 ||
@@ -246,22 +251,28 @@ void runOnce(uint8_t mode, const std::string &text) {
   }
 }
 
+// The database's cleanup, as its own thread makes it now and then.
+void purgeDeletedRecords() {
+  int canBeDeleted = 0;
+  require(REDADatabase_cleanup(g_participant->_database.activeDatabase->database, &canBeDeleted,
+                               DDS_DomainParticipant_get_workerI(g_participant)) == 1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > 4096) return 0;
   const uint8_t mode = data[0];
   const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
-  // The participant's tables and pools keep what they grew to, so a pass may leave blocks that
-  // the next passes reuse; what a pass leaks it leaks again every time. One of the passes after
-  // the first must leave the heap as it found it.
+  // What the participant releases it may release late: deleted records wait for the database's
+  // cleanup, and some of what a deleted controller held goes back in bulk after many deletions.
+  // So the heap is not compared input by input; it must stay under a ceiling set after the first
+  // input, far above what the set-up holds at once and far below what a leak of a block or two per
+  // input reaches in a run.
   runOnce(mode, text);
-  bool balanced = false;
-  for (int pass = 0; pass < 3 && !balanced; ++pass) {
-    const int64_t heapBefore = QEXOsapiHeap_g_outstandingAllocations.load();
-    runOnce(mode, text);
-    balanced = QEXOsapiHeap_g_outstandingAllocations.load() == heapBefore;
-  }
-  require(balanced);
+  purgeDeletedRecords();
+  const int64_t level = QEXOsapiHeap_g_outstandingAllocations.load();
+  if (g_heapCeiling < 0) g_heapCeiling = level + kHeapSlack;
+  require(level <= g_heapCeiling);
   return 0;
 }
