@@ -515,6 +515,13 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(DDS_DomainParticipantFactor
     security.pluginParticipantSecurityAttributes = static_cast<uint32_t>(attributes.isRtpsProtected);
     security.isDiscoveryProtected = attributes.isDiscoveryProtected;
     security.isLivelinessProtected = attributes.isLivelinessProtected;
+    security.forwarder = DDS_DomainParticipantTrustPlugins_get_security_forwarderI();
+    // Without the forwarders the presentation participant would run unprotected although the
+    // application asked for security: refuse instead.
+    if (security.forwarder == nullptr) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "builtin trust plugins support");
+      goto done;
+    }
   }
 
   if (internalClock == nullptr) {

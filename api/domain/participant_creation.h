@@ -53,6 +53,10 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(DDS_DomainParticipantFactor
                                                      QEXOsapiThreadFactory *thread_factory_3,
                                                      QEXOsapiThreadFactory *thread_factory_4);
 
+// The presentation participant's forwarders to the loaded security plug-ins (made with the
+// security hooks); null while they are not available.
+const PRESSecurityForwarder *DDS_DomainParticipantTrustPlugins_get_security_forwarderI();
+
 // The factory's creation path: checks, the factory's creation hooks, the participant, its
 // built-in topics, types and filters, listing and monitoring. needs_enabling (may be null)
 // receives the factory QoS's autoenable_created_entities. The participant is returned disabled.

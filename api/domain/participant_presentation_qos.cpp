@@ -98,25 +98,25 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_get_qos(DDS_DomainParticipant
   PRESParticipantProperty_getDefault(&property);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
   if (with_user_data_and_properties && participant != nullptr) {
-    // Without the lent buffers the user data and the property list would read back empty, and a
-    // caller would take the properties' defaults for the participant's settings: a failure.
     if (DDS_DomainParticipantQos_setup_presentation_policiesI(
             qos, &property, DDS_DomainParticipant_get_participant_user_data_max_lengthI(participant),
             DDS_DomainParticipant_get_participant_property_list_max_lengthI(participant),
             DDS_DomainParticipant_get_participant_property_string_max_lengthI(participant)) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_PRESENTATION_GET_s, "DDS_DomainParticipantQos");
-      rc = DDS_RETCODE_ERROR;
+      // Without room for the user data and properties the QoS cannot be read whole.
+      rc = DDS_RETCODE_OUT_OF_RESOURCES;
     }
   }
   if (rc == DDS_RETCODE_OK && !PRESParticipant_getProperty(self->_presentationParticipant, &property, worker)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "QoS");
     rc = DDS_RETCODE_ERROR;
   }
+  if (rc == DDS_RETCODE_OK && DDS_DomainParticipantQos_from_presentation_qos(qos, &property) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "QoS");
+    rc = DDS_RETCODE_OUT_OF_RESOURCES;
+  }
   if (rc == DDS_RETCODE_OK) {
-    if (DDS_DomainParticipantQos_from_presentation_qos(qos, &property) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
-      rc = DDS_RETCODE_ERROR;
-    } else if (DDS_TransportUnicastQosPolicy_copy(&qos->default_unicast, &self->_cachedDefaultUnicast) == nullptr) {
+    if (DDS_TransportUnicastQosPolicy_copy(&qos->default_unicast, &self->_cachedDefaultUnicast) == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "default_unicast");
       rc = DDS_RETCODE_ERROR;
     } else if (DDS_TransportMulticastMappingQosPolicy_copy(&qos->multicast_mapping, &self->_cachedMulticastMapping) ==

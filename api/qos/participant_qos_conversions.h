@@ -20,8 +20,7 @@ struct DDS_DomainParticipant;
 // code returned.
 DDS_ReturnCode_t DDS_DomainParticipantQos_to_presentation_qos(const DDS_DomainParticipantQos *self,
                                                               PRESParticipantProperty *property);
-// Reads those members back; the property list's code when it could not be copied, else the code
-// of the last (type support). transport_builtin,
+// Reads those members back; the code of the last (type support). transport_builtin,
 // default_unicast, discovery, exclusive_area, multicast_mapping and protocol are left.
 DDS_ReturnCode_t DDS_DomainParticipantQos_from_presentation_qos(DDS_DomainParticipantQos *self,
                                                                 const PRESParticipantProperty *property);

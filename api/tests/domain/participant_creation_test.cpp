@@ -26,6 +26,7 @@
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
+#include "korvane/dds_entity.h"
 #include "korvane/dds_entity_sequences.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_property_qos_policy.h"
@@ -383,7 +384,8 @@ TEST_F(ParticipantCreationTest, FailingCreationsLeaveNothingBehindAndTheNextOneW
        "ERROR: Inconsistent QoS", false, false},
       {"before-create hook vetoes", nullptr, 0, "!create participant", true, false},
       {"domain -1", nullptr, -1, "ERROR: Bad parameter: domainId", false, false},
-      {"domain 233 has ports past 65535", nullptr, 233, "ERROR: Bad parameter: domainId", false, false},
+      {"domain 233 has ports past 65535",
+       [](DDS_DomainParticipantQos &q) { q.wire_protocol.rtps_well_known_ports.port_base = 7400; }, 233, "ERROR: Bad parameter: domainId", false, false},
       {"gains 2/250, domain 125",
        [](DDS_DomainParticipantQos &q) {
          q.wire_protocol.rtps_well_known_ports.domain_id_gain = 2;
@@ -473,6 +475,9 @@ TEST_F(ParticipantCreationTest, ADefaultProfileWithAnInconsistentPublisherQosFai
 }
 
 TEST_F(ParticipantCreationTest, DomainIdsUpToTheLastWhosePortsFitIn16BitsAreAccepted) {
+  // The default port base: domain 232's highest port is 7400 + 250 * 232 + 11 = 65411. A disabled
+  // participant opens no port.
+  qos_.wire_protocol.rtps_well_known_ports.port_base = 7400;
   for (DDS_DomainId_t domain : {0, 232}) {
     SCOPED_TRACE("domain " + std::to_string(domain));
     DDS_DomainParticipant *p = createDisabled(domain);
@@ -556,6 +561,35 @@ TEST_F(ParticipantCreationTest, EachAllocationOfACreationFailedInTurnLeavesNothi
   }
   EXPECT_EQ(hooks.beforeDeleted, allocations - failures + 1) << "only the test's own deletions ran the hook";
   EXPECT_GT(failures, allocations / 2);
+}
+
+
+// create_participant enables the participant when the factory QoS says so (the default): with the
+// built-in entities off, on loopback, it gets the first free index; deleting it leaves the threads
+// as they were before it.
+TEST_F(ParticipantCreationTest, CreateParticipantEnablesItAndDeletionReturnsTheThreads) {
+  std::thread([] {}).join();
+  const int threads = threadCountSettledAt(threadCount());
+  DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr,
+                                                                             DDS_STATUS_MASK_NONE);
+  ASSERT_NE(p, nullptr) << log_.text();
+  EXPECT_TRUE(DDS_DomainParticipant_is_enabledI(&p->_entity));
+  EXPECT_EQ(p->_participantId.load(), 0);
+  EXPECT_EQ(count(), 1);
+  EXPECT_GT(threadCount(), threads);
+  ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK) << log_.text();
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(threadCountSettledAt(threads), threads);
+
+  // With autoenable_created_entities off the participant stays disabled.
+  DDS_DomainParticipantFactoryQos factoryQos;
+  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  p = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(p, nullptr) << log_.text();
+  EXPECT_FALSE(DDS_DomainParticipant_is_enabledI(&p->_entity));
+  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
 }
 
 }  // namespace
