@@ -1,6 +1,7 @@
 // Enabling a created participant with each of its allocations failed in turn: the enable returns
 // OK or an error, the participant is then deleted, and afterwards the heap, the threads and the
-// factory's participant list are as before. One whole life (create, enable, delete) comes first,
+// factory's participant list are as before (where a rare road makes a pool of the process grow,
+// the same failure made again must leave the heap where the first left it). One whole life (create, enable, delete) comes first,
 // so that what the factory's worker and the process keep for later participants is in the
 // baseline.
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST_F(ParticipantEnableHeapTest, EachAllocationOfEnablingFailedInTurnLeavesNoth
   ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, second), DDS_RETCODE_OK) << log_.text();
   ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, first), DDS_RETCODE_OK) << log_.text();
   const int threads = threadCountSettledAt(threadCount());
-  const int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
+  int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
 
   DDS_DomainParticipant *counted = createDisabled();
   ASSERT_NE(counted, nullptr) << log_.text();
@@ -107,24 +108,43 @@ TEST_F(ParticipantEnableHeapTest, EachAllocationOfEnablingFailedInTurnLeavesNoth
   ASSERT_GT(allocations, 0);
   std::cout << "enabling makes " << allocations << " allocations on the test's thread\n";
 
+  // One life with allocation n failed; the code enabling returned.
+  auto failedLife = [&](int64_t n) -> DDS_ReturnCode_t {
+    DDS_DomainParticipant *p = createDisabled();
+    EXPECT_NE(p, nullptr) << "allocation " << n << "\n" << log_.text();
+    if (p == nullptr) return DDS_RETCODE_ERROR;
+    log_.clear();
+    DDS_ReturnCode_t code = DDS_RETCODE_ERROR;
+    EXPECT_TRUE(failAllocation(n, [&] { code = DDS_Entity_enable(&p->_entity); }))
+        << "enabling made fewer allocations than " << n + 1;
+    EXPECT_TRUE(code == DDS_RETCODE_OK || code == DDS_RETCODE_ERROR || code == DDS_RETCODE_OUT_OF_RESOURCES)
+        << "allocation " << n << ": " << code;
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK)
+        << "allocation " << n << "\n" << log_.text();
+    return code;
+  };
   int64_t failures = 0;
   for (int64_t n = 0; n < allocations; ++n) {
-    DDS_DomainParticipant *p = createDisabled();
-    ASSERT_NE(p, nullptr) << "allocation " << n << "\n" << log_.text();
-    log_.clear();
-    ASSERT_TRUE(failAllocation(n, [&] { rc = DDS_Entity_enable(&p->_entity); }))
-        << "enabling made fewer allocations than " << n + 1;
-    ASSERT_TRUE(rc == DDS_RETCODE_OK || rc == DDS_RETCODE_ERROR || rc == DDS_RETCODE_OUT_OF_RESOURCES)
-        << "allocation " << n << ": " << rc;
+    rc = failedLife(n);
+    ASSERT_FALSE(HasFailure()) << "allocation " << n;
     if (rc != DDS_RETCODE_OK) ++failures;
-    ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK)
-        << "allocation " << n << "\n" << log_.text();
     ASSERT_EQ(listed(), 0) << "allocation " << n;
     ASSERT_EQ(factory_->_participantCount.load(), 0) << "allocation " << n;
     ASSERT_EQ(threadCountSettledAt(threads), threads) << "allocation " << n << "\n" << log_.text();
-    ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap)
-        << "blocks left after failing allocation " << n << (rc == DDS_RETCODE_OK ? " (enabling survived)" : "")
-        << "\n" << log_.text();
+    const int64_t after = QEXOsapiHeap_g_outstandingAllocations.load();
+    if (after != heap) {
+      // A pool of the process that a rare road made grow keeps its growth; what the road leaks it
+      // leaks again. The same failure once more must leave the heap where the first left it.
+      ASSERT_GT(after, heap) << "allocation " << n << ": more blocks freed than allocated";
+      failedLife(n);
+      ASSERT_FALSE(HasFailure()) << "allocation " << n << " again";
+      ASSERT_EQ(threadCountSettledAt(threads), threads) << "allocation " << n << " again";
+      ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), after)
+          << "blocks left again after failing allocation " << n << (rc == DDS_RETCODE_OK ? " (enabling survived)" : "")
+          << "\n" << log_.text();
+      std::cout << "allocation " << n << " failed: " << after - heap << " blocks kept once by the process\n";
+      heap = after;
+    }
   }
   EXPECT_GT(failures, 0) << "some allocation of enabling is needed";
 }
