@@ -375,6 +375,22 @@ int COMMENDBeReaderService_setLastReceivedSn(COMMENDReaderService * /*me*/, int3
 // ---------------------------------------------------------------------------------------------
 // Shared with the anonymous reader
 
+void COMMENDBeReaderService_removeMadeTables(REDADatabase *database,
+                                             const COMMENDBeReaderServiceTableDefinition *readers,
+                                             const COMMENDBeReaderServiceTableDefinition *writers, uint32_t submodule,
+                                             const char *method, REDAWorker *worker) {
+  REDACursorPerWorker *readerCursors = REDADatabase_createCursorPerWorker(database, readers->table);
+  REDACursorPerWorker *writerCursors =
+      writers != nullptr ? REDADatabase_createCursorPerWorker(database, writers->table) : nullptr;
+  if (readerCursors == nullptr || (writers != nullptr && writerCursors == nullptr)) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
+  }
+  COMMENDBeReaderService_removeTables(readerCursors, readers->name, writerCursors,
+                                      writers != nullptr ? writers->name : nullptr, submodule, method, worker);
+  if (writerCursors != nullptr) REDADatabase_destroyCursorPerWorker(database, writerCursors, worker);
+  if (readerCursors != nullptr) REDADatabase_destroyCursorPerWorker(database, readerCursors, worker);
+}
+
 int COMMENDBeReaderService_createTables(REDADatabase *database, const COMMENDBeReaderServiceTableDefinition *readers,
                                         const COMMENDBeReaderServiceTableDefinition *writers,
                                         const COMMENDBeReaderServiceProperty *serviceProperty,
@@ -398,6 +414,8 @@ int COMMENDBeReaderService_createTables(REDADatabase *database, const COMMENDBeR
     if (!REDADatabase_createTable(database, d.table, d.name, keys[i], d.readOnlyArea, d.readWriteArea, &hash, tableEA,
                                   nullptr, nullptr, nullptr, nullptr, &growth, nullptr, worker)) {
       COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, d.name);
+      // The reader table made above would stay in the database with no service to remove it.
+      if (i > 0) COMMENDBeReaderService_removeMadeTables(database, readers, nullptr, submodule, method, worker);
       return 0;
     }
   }

@@ -274,6 +274,12 @@ int COMMENDBeReaderService_createTables(REDADatabase *database, const COMMENDBeR
                                         const COMMENDBeReaderServiceProperty *serviceProperty,
                                         REDAExclusiveArea *tableEA, uint32_t submodule, const char *method,
                                         REDAWorker *worker);
+// Removes the tables of the definitions (writers may be null), through cursor objects of its own:
+// the undo of a service whose creation failed after its tables were made.
+void COMMENDBeReaderService_removeMadeTables(REDADatabase *database,
+                                             const COMMENDBeReaderServiceTableDefinition *readers,
+                                             const COMMENDBeReaderServiceTableDefinition *writers, uint32_t submodule,
+                                             const char *method, REDAWorker *worker);
 // One cursor object per worker of a service and the table it opens on.
 struct COMMENDBeReaderServiceCursorSlot {
   REDACursorPerWorker **cursorPerWorker;  // out
@@ -344,7 +350,12 @@ int COMMENDBeReaderService_createServiceTables(Service *me, const REDAOrderedDat
                                            method, worker)) {
     return 0;
   }
-  return COMMENDBeReaderService_createServiceCursors(me, submodule, method);
+  if (!COMMENDBeReaderService_createServiceCursors(me, submodule, method)) {
+    // Both tables are made: left in the database, they would keep it from ever shutting down.
+    COMMENDBeReaderService_removeMadeTables(me->database, &readers, &writers, submodule, method, worker);
+    return 0;
+  }
+  return 1;
 }
 // Destroys the service's cursor objects per worker and frees it (null: nothing).
 template <typename Service>

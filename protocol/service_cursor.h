@@ -64,7 +64,8 @@ inline void COMMENDService_removeTables(uint32_t submodule, const COMMENDService
 // table without a read-only area, readWrite likewise. Once it exists, a cursor-per-worker handle
 // of it goes to each non-null place of cursors. "!create table %s" when the table cannot be made
 // (no handle is made then), "!create worker-specific object" for each handle that cannot (the
-// rest are still made). False when anything failed.
+// rest are still made; when the first cannot, the table is removed again). False when anything
+// failed.
 inline bool COMMENDService_createTable(uint32_t submodule, REDADatabase *database, REDAWeakReference *reference,
                                        const char *name, const REDAOrderedDataType *key,
                                        const REDAOrderedDataType *readOnly, const REDAOrderedDataType *readWrite,
@@ -85,6 +86,18 @@ inline bool COMMENDService_createTable(uint32_t submodule, REDADatabase *databas
     if (*cursors[i] == nullptr) {
       COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
       ok = false;
+    }
+  }
+  if (cursorCount > 0 && cursors[0] != nullptr && *cursors[0] == nullptr) {
+    // A service removes its tables through their first handles: without one this table would
+    // stay in the database, which could then never be shut down. It goes now.
+    REDACursorPerWorker *own = REDADatabase_createCursorPerWorker(database, reference);
+    if (own == nullptr) {
+      COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
+    } else {
+      const COMMENDServiceTable table = {own, name};
+      COMMENDService_removeTables(submodule, &table, 1, method, worker);
+      REDADatabase_destroyCursorPerWorker(database, own, worker);
     }
   }
   return ok;

@@ -1,0 +1,153 @@
+// Enabling a created participant with each of its allocations failed in turn: the enable returns
+// OK or an error, the participant is then deleted, and afterwards the heap, the threads and the
+// factory's participant list are as before (where a rare road makes a pool of the process grow,
+// the same failure made again must leave the heap where the first left it). One whole life (create, enable, delete) comes first,
+// so that what the factory's worker and the process keep for later participants is in the
+// baseline.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "api/domain/domain_participant.h"
+#include "api/domain/participant_factory.h"
+#include "api/tests/api_log_capture.h"
+#include "api/tests/domain/participant_factory_fixture.h"
+#include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_domain_participant_factory_profiles.h"
+#include "korvane/dds_entity_sequences.h"
+#include "korvane/dds_participant_qos.h"
+#include "korvane/dds_property_qos_policy.h"
+#include "korvane/dds_string_seq.h"
+#include "platform/heap.h"
+#include "platform/tests/heap_failure.h"
+#include "testsupport/proc_counters.h"
+#include "testsupport/test_ports.h"
+
+namespace korvane::test {
+namespace {
+
+const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
+
+class ParticipantEnableHeapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    enterEmptyProfileDirectory();
+    // A thread started and joined first, so that a sanitizer's own background thread is there
+    // before any count.
+    std::thread([] {}).join();
+    base_ = claimTestPorts(37000, 32, 16);
+    ASSERT_NE(base_, 0u) << "no free block of test ports";
+    ASSERT_TRUE(g_heapMonitoring);
+    factory_ = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory_, nullptr);
+    DDS_DomainParticipantQos_initialize(&qos_);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos_), DDS_RETCODE_OK);
+    qos_.wire_protocol.participant_id = -1;
+    qos_.wire_protocol.rtps_well_known_ports.port_base = static_cast<DDS_Long>(base_);
+    ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.initial_peers, 0));
+    ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.multicast_receive_addresses, 0));
+    qos_.discovery_config.default_domain_announcement_period = DDS_DURATION_INFINITE;
+    // Threads polled for their end every 10 ms, so that each deletion is quick.
+    qos_.database.shutdown_cleanup_period = {0, 10000000};
+    addProperty("dds.transport.UDPv4.builtin.parent.allow_interfaces", "127.0.0.1");
+    addProperty("dds.transport.UDPv4.builtin.disable_interface_tracking", "1");
+    addProperty("dds.domain_participant.auto_enable_builtin_entities", "false");
+  }
+  void TearDown() override {
+    DDS_DomainParticipantQos_finalize(&qos_);
+    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
+  }
+
+  void addProperty(const char *name, const char *value) {
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_assert_property(&qos_.property, name, value, DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+  }
+  DDS_DomainParticipant *createDisabled() {
+    return DDS_DomainParticipantFactory_create_participant_disabled(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+  }
+  DDS_Long listed() {
+    DDS_DomainParticipantSeq seq;
+    EXPECT_EQ(DDS_DomainParticipantFactory_get_participants(factory_, &seq), DDS_RETCODE_OK);
+    const DDS_Long n = DDS_DomainParticipantSeq_get_length(&seq);
+    DDS_DomainParticipantSeq_finalize(&seq);
+    return n;
+  }
+
+  uint32_t base_ = 0;
+  DDS_DomainParticipantFactory *factory_ = nullptr;
+  DDS_DomainParticipantQos qos_;
+  ApiLogCapture log_;
+};
+
+TEST_F(ParticipantEnableHeapTest, EachAllocationOfEnablingFailedInTurnLeavesNothingAfterTheDeletion) {
+  // One whole life first, of two participants at once: a failed reservation of index 0 moves an
+  // enabling to index 1, and what the process keeps for each index it has used is in the baseline.
+  DDS_DomainParticipant *first = createDisabled();
+  ASSERT_NE(first, nullptr) << log_.text();
+  ASSERT_EQ(DDS_Entity_enable(&first->_entity), DDS_RETCODE_OK) << log_.text();
+  DDS_DomainParticipant *second = createDisabled();
+  ASSERT_NE(second, nullptr) << log_.text();
+  ASSERT_EQ(DDS_Entity_enable(&second->_entity), DDS_RETCODE_OK) << log_.text();
+  EXPECT_EQ(second->_participantId.load(), 1);
+  ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, second), DDS_RETCODE_OK) << log_.text();
+  ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, first), DDS_RETCODE_OK) << log_.text();
+  const int threads = threadCountSettledAt(threadCount());
+  int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
+
+  DDS_DomainParticipant *counted = createDisabled();
+  ASSERT_NE(counted, nullptr) << log_.text();
+  DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+  const int64_t allocations = countAllocations([&] { rc = DDS_Entity_enable(&counted->_entity); });
+  ASSERT_EQ(rc, DDS_RETCODE_OK) << log_.text();
+  ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, counted), DDS_RETCODE_OK) << log_.text();
+  ASSERT_EQ(threadCountSettledAt(threads), threads);
+  ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap);
+  ASSERT_GT(allocations, 0);
+  std::cout << "enabling makes " << allocations << " allocations on the test's thread\n";
+
+  // One life with allocation n failed; the code enabling returned.
+  auto failedLife = [&](int64_t n) -> DDS_ReturnCode_t {
+    DDS_DomainParticipant *p = createDisabled();
+    EXPECT_NE(p, nullptr) << "allocation " << n << "\n" << log_.text();
+    if (p == nullptr) return DDS_RETCODE_ERROR;
+    log_.clear();
+    DDS_ReturnCode_t code = DDS_RETCODE_ERROR;
+    EXPECT_TRUE(failAllocation(n, [&] { code = DDS_Entity_enable(&p->_entity); }))
+        << "enabling made fewer allocations than " << n + 1;
+    EXPECT_TRUE(code == DDS_RETCODE_OK || code == DDS_RETCODE_ERROR || code == DDS_RETCODE_OUT_OF_RESOURCES)
+        << "allocation " << n << ": " << code;
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK)
+        << "allocation " << n << "\n" << log_.text();
+    return code;
+  };
+  int64_t failures = 0;
+  for (int64_t n = 0; n < allocations; ++n) {
+    rc = failedLife(n);
+    ASSERT_FALSE(HasFailure()) << "allocation " << n;
+    if (rc != DDS_RETCODE_OK) ++failures;
+    ASSERT_EQ(listed(), 0) << "allocation " << n;
+    ASSERT_EQ(factory_->_participantCount.load(), 0) << "allocation " << n;
+    ASSERT_EQ(threadCountSettledAt(threads), threads) << "allocation " << n << "\n" << log_.text();
+    const int64_t after = QEXOsapiHeap_g_outstandingAllocations.load();
+    if (after != heap) {
+      // A pool of the process that a rare road made grow keeps its growth; what the road leaks it
+      // leaks again. The same failure once more must leave the heap where the first left it.
+      ASSERT_GT(after, heap) << "allocation " << n << ": more blocks freed than allocated";
+      failedLife(n);
+      ASSERT_FALSE(HasFailure()) << "allocation " << n << " again";
+      ASSERT_EQ(threadCountSettledAt(threads), threads) << "allocation " << n << " again";
+      ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), after)
+          << "blocks left again after failing allocation " << n << (rc == DDS_RETCODE_OK ? " (enabling survived)" : "")
+          << "\n" << log_.text();
+      std::cout << "allocation " << n << " failed: " << after - heap << " blocks kept once by the process\n";
+      heap = after;
+    }
+  }
+  EXPECT_GT(failures, 0) << "some allocation of enabling is needed";
+}
+
+}  // namespace
+}  // namespace korvane::test
