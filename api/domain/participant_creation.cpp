@@ -205,40 +205,16 @@ DDS_ReturnCode_t applyDefaultProfile(DDS_DomainParticipant *p, DDS_DomainPartici
     reader = true;
   }
 
-  struct NameSlot {
-    bool wanted;
-    char **library;
-    char **profile;
-    DDS_Long *fromProfile;
-  };
-  const NameSlot slots[] = {
-      {topic, &p->_defaultTopicQosLibrary, &p->_defaultTopicQosProfile, &p->_defaultTopicQosFromProfile},
-      {writer, &p->_defaultDataWriterQosLibrary, &p->_defaultDataWriterQosProfile,
-       &p->_defaultDataWriterQosFromProfile},
-      {reader, &p->_defaultDataReaderQosLibrary, &p->_defaultDataReaderQosProfile,
-       &p->_defaultDataReaderQosFromProfile},
-  };
-  for (const NameSlot &slot : slots) {
-    if (!slot.wanted) {
-      continue;
-    }
-    char *libraryCopy = DDS_String_dup(library != nullptr ? library : "");
-    if (libraryCopy == nullptr) {
-      DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, "library name");
-      return DDS_RETCODE_ERROR;
-    }
-    char *profileCopy = DDS_String_dup(name != nullptr ? name : "");
-    if (profileCopy == nullptr) {
-      DDS_String_free(libraryCopy);
-      DDSLog_error(SUB, method, &DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
-      return DDS_RETCODE_ERROR;
-    }
-    std::lock_guard<std::mutex> guard(p->_defaultsMutex);
-    DDS_String_free(*slot.library);
-    DDS_String_free(*slot.profile);
-    *slot.library = libraryCopy;
-    *slot.profile = profileCopy;
-    *slot.fromProfile = 1;
+  // The names of the topic, writer and reader defaults are set as the application would set them.
+  // The factory's mutex held here is taken again by these setters, and it is recursive.
+  if (topic && DDS_DomainParticipant_set_default_topic_qos_with_profile(p, library, name) != DDS_RETCODE_OK) {
+    return DDS_RETCODE_ERROR;
+  }
+  if (writer && DDS_DomainParticipant_set_default_datawriter_qos_with_profile(p, library, name) != DDS_RETCODE_OK) {
+    return DDS_RETCODE_ERROR;
+  }
+  if (reader && DDS_DomainParticipant_set_default_datareader_qos_with_profile(p, library, name) != DDS_RETCODE_OK) {
+    return DDS_RETCODE_ERROR;
   }
   if (publisherQos != nullptr && !publisherIsDefault &&
       DDS_DomainParticipant_set_default_publisher_qos(p, publisherQos) != DDS_RETCODE_OK) {

@@ -33,8 +33,6 @@ const QEXLogMessage LOG_LOADING_PROFILES = {QEXLog_makeId(M, GROUP, 0x01), "ERRO
 const QEXLogMessage LOG_GET_s = {QEXLog_makeId(M, GROUP, 0x02), "!get %s\n"};
 const QEXLogMessage LOG_CREATED_dd = {QEXLog_makeId(M, GROUP, 0x03), "created participant: domain=%d, index=%d\n"};
 const QEXLogMessage LOG_DELETED_dd = {QEXLog_makeId(M, GROUP, 0x04), "deleted participant: domain=%d, index=%d\n"};
-const QEXLogMessage LOG_TAKE_MUTEX = {QEXLog_makeId(M, GROUP, 0x05), "!take mutex\n"};
-const QEXLogMessage LOG_GIVE_MUTEX = {QEXLog_makeId(M, GROUP, 0x06), "!give mutex\n"};
 const QEXLogMessage LOG_ENABLE_s = {QEXLog_makeId(M, GROUP, 0x07), "!enable %s\n"};
 const QEXLogMessage LOG_DELETE_s = {QEXLog_makeId(M, GROUP, 0x08), "!delete %s\n"};
 const QEXLogMessage LOG_AUTO_ENABLE = {QEXLog_makeId(M, GROUP, 0x09), "ERROR: Failed to auto-enable entity\n"};
@@ -67,22 +65,6 @@ bool isDomainIdValid(DDS_DomainId_t domainId, const DDS_RtpsWellKnownPorts_t &po
                               static_cast<int64_t>(ports.domain_id_gain) * static_cast<int64_t>(domainId) +
                               static_cast<int64_t>(largestPortOffset(ports));
   return highestPort <= 65535;
-}
-
-bool takeListMutex(DDS_DomainParticipantFactory *self, const char *method) {
-  if (self->_mutex == nullptr || QEXOsapiSemaphore_take(self->_mutex, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    DDSLog_error(SUB, method, &LOG_TAKE_MUTEX);
-    return false;
-  }
-  return true;
-}
-
-bool giveListMutex(DDS_DomainParticipantFactory *self, const char *method) {
-  if (QEXOsapiSemaphore_give(self->_mutex) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    DDSLog_error(SUB, method, &LOG_GIVE_MUTEX);
-    return false;
-  }
-  return true;
 }
 
 // The built-in topics, types and filters of a new participant (steps after its construction).
@@ -166,7 +148,8 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
   REDAWorker *context = ADVLOGContext_enter(worker, &DDS_ACTIVITY_CREATE_s, 1, "Participant");
 
   DDS_DomainParticipant *participant = nullptr;
-  bool listed = false;
+  bool counted = false;
+  bool kept = false;
   bool succeeded = false;
   DDS_DomainParticipantQos defaultQos;
   DDS_DomainParticipantQos hookQos;
@@ -177,7 +160,8 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
   DDS_ReturnCode_t hookResult = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
   DDS_FactoryParticipantListener &hooks = self->_participantListener;
-  DDS_DomainParticipantQos *inUse = const_cast<DDS_DomainParticipantQos *>(qos);
+  // The caller's QoS is only read: the steps below work on a copy of it.
+  DDS_DomainParticipantQos *inUse = &defaultQos;
   const DDS_DomainParticipantListener *listenerInUse = listener;
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
   DDS_FactoryParticipantListener_BeforeParticipantCreatedFunction beforeCreated = nullptr;
@@ -187,13 +171,24 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
     DDSLog_error(SUB, METHOD, &LOG_ILLEGAL_OPERATION);
     goto done;
   }
+  // From here to its end the creation counts as one of the factory's participants, so that the
+  // factory cannot be deleted under it. It is counted under the factory's mutex, the one its
+  // deletion checks the count under, and given back below unless a participant remains.
+  if (!DDS_DomainParticipantFactory_lockLoggedI(self, METHOD)) {
+    goto done;
+  }
+  self->_participantCount.fetch_add(1);
+  counted = true;
+  DDS_DomainParticipantFactory_unlockLoggedI(self, METHOD, "unlock factory");
   if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &LOG_LOADING_PROFILES);
     goto done;
   }
   if (qos == &DDS_PARTICIPANT_QOS_USE_DEFAULT) {
     (void)DDS_DomainParticipantFactory_get_default_participant_qos(self, &defaultQos);
-    inUse = &defaultQos;
+  } else if (DDS_DomainParticipantQos_copy(&defaultQos, qos) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy participant QoS");
+    goto done;
   }
   if (!DDS_DomainParticipantQos_is_consistentI(inUse, nullptr)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_FACTORY_INCONSISTENT_QOS);
@@ -233,9 +228,12 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "participant");
     goto done;
   }
-  self->_participantCount.fetch_add(1);
   if (needs_enabling != nullptr) {
+    if (!DDS_DomainParticipantFactory_lockLoggedI(self, METHOD)) {
+      goto done;
+    }
     *needs_enabling = self->_qos.entity_factory.autoenable_created_entities;
+    DDS_DomainParticipantFactory_unlockLoggedI(self, METHOD, "unlock factory");
   }
   if (!addBuiltins(participant, inUse, register_types, register_filters, METHOD)) {
     goto done;
@@ -243,7 +241,7 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
   DDSLog_local(SUB, METHOD, &LOG_CREATED_dd, static_cast<int>(domain_id),
                static_cast<int>(inUse->wire_protocol.participant_id));
 
-  if (!takeListMutex(self, METHOD)) {
+  if (!DDS_DomainParticipantFactory_lockLoggedI(self, METHOD)) {
     goto done;
   }
   {
@@ -251,9 +249,9 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
     node->_participant = participant;
     node->_domainId = domain_id;
     REDAInlineList_addNodeToFrontEA(&self->_participantList, &node->_node);
-    listed = true;
   }
-  if (!giveListMutex(self, METHOD)) {
+  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
     goto done;
   }
   if (DDS_DomainParticipant_enable_monitoringI(participant) != DDS_RETCODE_OK) {
@@ -265,14 +263,15 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
 done:
   if (!succeeded && participant != nullptr) {
     // The half-built participant is taken down directly: the application's deletion hook must not
-    // be able to keep it alive. Its destruction also unlists it.
-    (void)listed;
-    if (DDS_DomainParticipant_destroyI(participant, self) == DDS_RETCODE_OK) {
-      self->_participantCount.fetch_sub(1);
-    } else {
+    // be able to keep it alive. Its destruction also unlists it; one that fails leaves it counted.
+    if (DDS_DomainParticipant_destroyI(participant, self) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "participant");
+      kept = true;
     }
     participant = nullptr;
+  }
+  if (counted && !succeeded && !kept) {
+    self->_participantCount.fetch_sub(1);
   }
   if (context != nullptr) {
     ADVLOGContext_leave(context, &DDS_ACTIVITY_CREATE_s);
@@ -366,7 +365,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_delete_participant(DDS_DomainParti
 DDS_ReturnCode_t DDS_DomainParticipantFactory_remove_participant_node(DDS_DomainParticipantFactory *self,
                                                                       DDS_DomainParticipant *participant) {
   static const char *const METHOD = "DDS_DomainParticipantFactory_remove_participant_node";
-  if (!takeListMutex(self, METHOD)) {
+  if (!DDS_DomainParticipantFactory_lockLoggedI(self, METHOD)) {
     return DDS_RETCODE_ERROR;
   }
   for (REDAInlineListNode *node = REDAInlineList_getFirst(&self->_participantList); node != nullptr;
@@ -377,7 +376,11 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_remove_participant_node(DDS_Domain
       break;
     }
   }
-  return giveListMutex(self, METHOD) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+  if (DDS_DomainParticipantFactory_unlockI(self) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
+    return DDS_RETCODE_ERROR;
+  }
+  return DDS_RETCODE_OK;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participant_count(DDS_DomainParticipantFactory *self,

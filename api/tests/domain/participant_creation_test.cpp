@@ -28,6 +28,7 @@
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_entity.h"
 #include "korvane/dds_entity_sequences.h"
+#include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_string_seq.h"
@@ -492,13 +493,125 @@ TEST_F(ParticipantCreationTest, DomainIdsUpToTheLastWhosePortsFitIn16BitsAreAcce
   EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
 }
 
-TEST_F(ParticipantCreationTest, TheInternalPluginContextPropertyIsRemovedFromTheCallersQos) {
-  addProperty("com.qex.serv.internal_plugin_context", "x");
+// The internal plug-in context property never reaches the participant, and the caller's QoS, given
+// as const, is left as it was: two threads may create participants from one QoS at once.
+TEST_F(ParticipantCreationTest, TheInternalPluginContextPropertyIsKeptFromTheParticipantAndTheCallersQosIsUnchanged) {
+  const char *const property = "com.qex.serv.internal_plugin_context";
+  addProperty(property, "x");
+  const DDS_Long properties = DDS_PropertySeq_get_length(&qos_.property.value);
   DDS_DomainParticipant *p = createDisabled();
   ASSERT_NE(p, nullptr) << log_.text();
-  EXPECT_EQ(DDS_PropertyQosPolicyHelper_lookup_property(&qos_.property, "com.qex.serv.internal_plugin_context"),
+  const DDS_Property_t *kept = DDS_PropertyQosPolicyHelper_lookup_property(&qos_.property, property);
+  ASSERT_NE(kept, nullptr) << "the caller's QoS lost the property";
+  EXPECT_STREQ(kept->value, "x");
+  EXPECT_EQ(DDS_PropertySeq_get_length(&qos_.property.value), properties);
+  DDS_DomainParticipantQos used;
+  DDS_DomainParticipantQos_initialize(&used);
+  ASSERT_EQ(DDS_DomainParticipant_get_qos(p, &used), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_PropertyQosPolicyHelper_lookup_property(&used.property, property), nullptr);
+  EXPECT_NE(DDS_PropertyQosPolicyHelper_lookup_property(&used.property, "dds.transport.UDPv4.builtin.parent.allow_interfaces"),
             nullptr);
+  DDS_DomainParticipantQos_finalize(&used);
   EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+}
+
+// While a creation is under way (in the hooks around the participant's construction) it counts as
+// one of the factory's participants: deleting the factory from another thread then is refused, and
+// the creation still ends with its participant.
+TEST_F(ParticipantCreationTest, TheFactoryCannotBeDeletedWhileACreationIsUnderWay) {
+  struct Probe {
+    DDS_DomainParticipantFactory *factory = nullptr;
+    bool inBefore = true;
+    DDS_Long countSeen = -1;
+    DDS_ReturnCode_t finalizeResult = DDS_RETCODE_OK;
+    int calls = 0;
+    // Deleting the factory while the creation is not counted would free what the creation goes on
+    // using: the deletion is only tried once the count shows the creation.
+    void tryDeletion() {
+      ++calls;
+      countSeen = factory->_participantCount.load();
+      if (countSeen > 0) {
+        std::thread([this] { finalizeResult = DDS_DomainParticipantFactory_finalize_instance(); }).join();
+      }
+    }
+  };
+  for (bool inBefore : {true, false}) {
+    SCOPED_TRACE(inBefore ? "before-create hook" : "after-create hook");
+    Probe probe;
+    probe.factory = factory_;
+    probe.inBefore = inBefore;
+    DDS_FactoryParticipantListener listener;
+    listener.listener_data = &probe;
+    listener.on_before_participant_created = [](DDS_DomainId_t, DDS_DomainParticipantQos *,
+                                                DDS_DomainParticipantListener *, DDS_StatusMask *,
+                                                DDS_ReturnCode_t *, void *data) -> void * {
+      auto *probe = static_cast<Probe *>(data);
+      if (probe->inBefore) probe->tryDeletion();
+      return nullptr;
+    };
+    listener.on_after_participant_created = [](DDS_DomainParticipant *, DDS_ReturnCode_t, void *, void *data) {
+      auto *probe = static_cast<Probe *>(data);
+      if (!probe->inBefore) probe->tryDeletion();
+    };
+    ASSERT_EQ(DDS_DomainParticipantFactory_set_participant_listener(factory_, &listener), DDS_RETCODE_OK);
+    DDS_DomainParticipant *p = createDisabled();
+    ASSERT_NE(p, nullptr) << log_.text();
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_EQ(probe.countSeen, 1) << "the creation under way was not counted";
+    EXPECT_EQ(probe.finalizeResult, DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_TRUE(log_.contains("outstanding participant(s)")) << log_.text();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(DDS_DomainParticipantFactory_set_participant_listener(factory_, nullptr), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK) << log_.text();
+    EXPECT_EQ(factory_->_participantCount.load(), 0);
+  }
+}
+
+// A default profile gives a new participant the names behind its default topic, writer and reader
+// QoS, and through them the profile's values.
+TEST_F(ParticipantCreationTest, ADefaultProfileNamesTheParticipantsDefaultTopicWriterAndReaderQos) {
+  const std::string file = std::filesystem::current_path().string() + "/default_names.xml";
+  {
+    std::FILE *out = std::fopen(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs(R"(<dds><qos_library name="L"><qos_profile name="P" is_default_qos="true">
+      <topic_qos><history><kind>KEEP_LAST_HISTORY_QOS</kind><depth>7</depth></history></topic_qos>
+      <datawriter_qos><history><kind>KEEP_LAST_HISTORY_QOS</kind><depth>8</depth></history></datawriter_qos>
+      <datareader_qos><history><kind>KEEP_LAST_HISTORY_QOS</kind><depth>9</depth></history></datareader_qos>
+      </qos_profile></qos_library></dds>)",
+               out);
+    std::fclose(out);
+  }
+  setenv("ZOVA_QOS_PROFILES", file.c_str(), 1);
+  ASSERT_EQ(DDS_DomainParticipantFactory_load_profilesI(factory_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK) << log_.text();
+  DDS_DomainParticipant *p = createDisabled();
+  unsetenv("ZOVA_QOS_PROFILES");
+  std::remove(file.c_str());
+  ASSERT_NE(p, nullptr) << log_.text();
+  EXPECT_STREQ(p->_defaultTopicQosLibrary, "L");
+  EXPECT_STREQ(p->_defaultTopicQosProfile, "P");
+  EXPECT_EQ(p->_defaultTopicQosFromProfile, 1);
+  EXPECT_STREQ(p->_defaultDataWriterQosProfile, "P");
+  EXPECT_EQ(p->_defaultDataWriterQosFromProfile, 1);
+  EXPECT_STREQ(p->_defaultDataReaderQosLibrary, "L");
+  EXPECT_EQ(p->_defaultDataReaderQosFromProfile, 1);
+  DDS_TopicQos topic;
+  DDS_DataWriterQos writer;
+  DDS_DataReaderQos reader;
+  DDS_TopicQos_initialize(&topic);
+  DDS_DataWriterQos_initialize(&writer);
+  DDS_DataReaderQos_initialize(&reader);
+  EXPECT_EQ(DDS_DomainParticipant_get_default_topic_qos(p, &topic), DDS_RETCODE_OK) << log_.text();
+  EXPECT_EQ(DDS_DomainParticipant_get_default_datawriter_qos(p, &writer), DDS_RETCODE_OK) << log_.text();
+  EXPECT_EQ(DDS_DomainParticipant_get_default_datareader_qos(p, &reader), DDS_RETCODE_OK) << log_.text();
+  EXPECT_EQ(topic.history.depth, 7);
+  EXPECT_EQ(writer.history.depth, 8);
+  EXPECT_EQ(reader.history.depth, 9);
+  DDS_TopicQos_finalize(&topic);
+  DDS_DataWriterQos_finalize(&writer);
+  DDS_DataReaderQos_finalize(&reader);
+  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DomainParticipantFactory_load_profilesI(factory_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
 }
 
 TEST_F(ParticipantCreationTest, AVetoedDeletionKeepsTheParticipantListed) {
