@@ -36,7 +36,6 @@
 
 const char *const DDS_PARTICIPANT_AUTO_THROTTLE_PROPERTY = "dds.domain_participant.auto_throttle.enable";
 const char *const DDS_PARTICIPANT_AUTO_ENABLE_BUILTIN_PROPERTY = "dds.domain_participant.auto_enable_builtin_entities";
-const char *const DDS_PARTICIPANT_AUTO_ENABLE_LIVELINESS_PROPERTY = "dds.domain_participant.auto_enable_liveliness";
 
 namespace {
 
@@ -173,8 +172,8 @@ DDS_Long getParticipantIndexLocked(DDS_DomainParticipant *self) {
     }
     const DDS_ReturnCode_t rc = DDS_DomainParticipant_reserve_participant_index_entryports(self, worker);
     if (rc != DDS_RETCODE_OK) {
+      // A failed reservation has already released whatever it had reserved.
       logAutomaticIndexFailure(rc, METHOD);
-      DDS_DomainParticipantPresentation_release_participant_index_entryports(&self->_presentation, worker);
     }
   }
   return self->_participantId.load(std::memory_order_acquire);
@@ -244,18 +243,14 @@ DDS_ReturnCode_t enableLocked(DDS_DomainParticipant *self, DDS_DomainParticipant
   if (!DDS_DomainParticipantPresentation_are_entryports_reserved(&self->_presentation)) {
     const DDS_Long given = self->_participantId.load(std::memory_order_acquire);
     rc = DDS_DomainParticipant_reserve_participant_index_entryports(self, worker);
+    if (rc != DDS_RETCODE_OK && given < 0) {
+      logAutomaticIndexFailure(rc, METHOD);
+      return end(rc);
+    }
     if (rc == DDS_RETCODE_NO_DATA) {
       DDSLog_warning(SUB, METHOD, &LOG_NO_VALID_LOCATORS);
-      if (given < 0) {
-        DDSLog_error(SUB, METHOD, &LOG_AUTOMATIC_INDEX_FAILED_s, NOTE_INTERFACES_CAN_CHANGE);
-        return end(rc);
-      }
     } else if (rc != DDS_RETCODE_OK) {
-      if (given >= 0) {
-        DDSLog_error(SUB, METHOD, &LOG_INDEX_IN_USE_d, static_cast<int>(given));
-      } else {
-        DDSLog_error(SUB, METHOD, &LOG_AUTOMATIC_INDEX_FAILED_s, NOTE_WINDOWS);
-      }
+      DDSLog_error(SUB, METHOD, &LOG_INDEX_IN_USE_d, static_cast<int>(given));
       return end(rc);
     }
   }
@@ -309,8 +304,7 @@ DDS_ReturnCode_t enableLocked(DDS_DomainParticipant *self, DDS_DomainParticipant
       return late(rc);
     }
   }
-  if (DDS_DomainParticipant_get_boolean_propertyI(&qos->property, DDS_PARTICIPANT_AUTO_ENABLE_LIVELINESS_PROPERTY,
-                                                  DDS_BOOLEAN_TRUE, DDS_BOOLEAN_FALSE)) {
+  if (DDS_DomainParticipantLiveliness_is_auto_enabledI(&qos->property)) {
     rc = DDS_DomainParticipantLiveliness_enableI(&self->_liveliness, self, worker);
     if (rc != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &LOG_ENABLE_s, "liveliness");
@@ -394,8 +388,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_reserve_participant_index_entryports(DDS_
       shmem == nullptr) {
     return rc;
   }
-  // An unusable shared-memory transport takes every index's ports: without it, try once more.
-  DDS_DomainParticipantPresentation_release_participant_index_entryports(&self->_presentation, worker);
+  // An unusable shared-memory transport takes every index's ports: without it, try once more,
+  // once the ports the failed reservation released are closed.
   if (DDS_DomainParticipantPresentation_wait_for_released_entryports(&self->_presentation, nullptr, worker) !=
       DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &LOG_REMOVE_s, "entryports");
@@ -429,14 +423,18 @@ void DDS_DomainParticipant_before_get_participant_indexI(const DDS_DomainPartici
     DDSLog_error(SUB, METHOD, &LOG_INIT_s, "participant qos");
     return;
   }
+  // Transports set up from a partly read property list would stay for good (enabling does not
+  // install them again), so nothing is installed without the whole QoS.
   if (DDS_DomainParticipantPresentation_get_qos(&participant->_presentation, participant, &qos, DDS_BOOLEAN_TRUE,
                                                 worker) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "participant QoS");
+    DDS_DomainParticipantQos_finalize(&qos);
+    return;
   }
   DDS_PropertyQosPolicy transportProperties;
   DDS_PropertyQosPolicy discoveryProperties;
-  // Each failure is logged; the transports are installed whatever the clock, and the message
-  // size is limited as enabling limits it.
+  // Each later failure is logged; the transports are installed whatever the clock, and the
+  // message size is limited as enabling limits it.
   enableConfigurator(participant, &qos, &transportProperties, &discoveryProperties, METHOD, true, worker);
   DDS_DomainParticipantQos_finalize(&qos);
 }

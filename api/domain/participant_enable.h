@@ -18,10 +18,9 @@
 struct DDS_DomainParticipant;
 struct REDAWorker;
 
-// The property names enabling reads.
+// The property names enabling reads (liveliness reads its own).
 extern const char *const DDS_PARTICIPANT_AUTO_THROTTLE_PROPERTY;          // "dds.domain_participant.auto_throttle.enable"
 extern const char *const DDS_PARTICIPANT_AUTO_ENABLE_BUILTIN_PROPERTY;    // "...auto_enable_builtin_entities"
-extern const char *const DDS_PARTICIPANT_AUTO_ENABLE_LIVELINESS_PROPERTY; // "...auto_enable_liveliness"
 
 // Reserves the entry ports of the participant index (the given one, or the lowest free one,
 // written back to _participantId). When that fails and the shared-memory transport is installed

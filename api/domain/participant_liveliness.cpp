@@ -1,11 +1,10 @@
 #include "api/domain/participant_liveliness.h"
 
-#include <strings.h>
-
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_channel_steps.h"
+#include "api/domain/participant_properties.h"
 #include "api/qos/participant_qos_conversions.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_time.h"
@@ -85,18 +84,8 @@ void DDS_DomainParticipantLiveliness_get_qos(DDS_DomainParticipantLiveliness *se
 }
 
 DDS_Boolean DDS_DomainParticipantLiveliness_is_auto_enabledI(const DDS_PropertyQosPolicy *property) {
-  if (property == nullptr) {
-    return DDS_BOOLEAN_TRUE;
-  }
-  const DDS_Property_t *found = DDS_PropertyQosPolicyHelper_lookup_property(
-      const_cast<DDS_PropertyQosPolicy *>(property), kAutoEnableLiveliness);
-  if (found == nullptr) {
-    return DDS_BOOLEAN_TRUE;
-  }
-  const char *value = found->value != nullptr ? found->value : "";
-  return strcasecmp(value, "true") == 0 || strcasecmp(value, "yes") == 0 || strcmp(value, "1") == 0
-             ? DDS_BOOLEAN_TRUE
-             : DDS_BOOLEAN_FALSE;
+  return DDS_DomainParticipant_get_boolean_propertyI(property, kAutoEnableLiveliness, DDS_BOOLEAN_TRUE,
+                                                     DDS_BOOLEAN_FALSE);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_initialize(DDS_DomainParticipantLocatorPing *self,

@@ -1,6 +1,7 @@
 // Enabling a participant: automatic and given participant indexes, a later enabling after a
 // failure once the participant counted as enabled, the message-size limit after an early
-// configurator, and the on/off property reader enabling shares with type registration.
+// configurator, the early configurator after a QoS that could not be read, and the on/off
+// property reader enabling shares with type registration.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -162,10 +163,9 @@ TEST_F(ParticipantEnableTest, LivelinessOffLeavesItDisabledAndEnablingWorks) {
 
 // Each of the first allocations of an enabling failed in turn: the enabling fails or succeeds, but
 // never reads the property list as absent (which would enable the built-in entities, whose steps
-// fail the test here since they are off). A failure of the first allocation leaves a per-thread
-// logging object behind, a matter of the logging layer, so the sweep starts at the second.
+// fail the test here since they are off).
 TEST_F(ParticipantEnableTest, EarlyAllocationFailuresNeverTurnTheBuiltinEntitiesOn) {
-  for (int64_t n = 1; n < 12; ++n) {
+  for (int64_t n = 0; n < 12; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
     DDS_DomainParticipant *p = make();
     ASSERT_NE(p, nullptr);
@@ -177,6 +177,32 @@ TEST_F(ParticipantEnableTest, EarlyAllocationFailuresNeverTurnTheBuiltinEntities
     EXPECT_TRUE(rc == DDS_RETCODE_OK || failed) << "an error without a failed allocation: " << log.text();
     sides_.clear();
   }
+}
+
+// Each of the first allocations of the early transport installation (what a writer created on a
+// disabled participant starts) failed in turn. A participant QoS that could not be read whole
+// (its property list partly or not at all) installs nothing: an installation stays for the
+// participant's life, and the enabling installs the transports from the whole QoS instead.
+TEST_F(ParticipantEnableTest, EarlyTransportsAreNotInstalledFromAQosReadInPart) {
+  int unread = 0;
+  for (int64_t n = 0; n < 16; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
+    DDS_DomainParticipant *p = make();
+    ASSERT_NE(p, nullptr);
+    ApiLogCapture log;
+    QEXOsapiHeap_setFailureCountdown(n);
+    DDS_DomainParticipant_before_get_participant_indexI(p);
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (log.contains("Failed to get participant QoS")) {
+      ++unread;
+      EXPECT_EQ(0, p->_configurator.state) << "transports installed from a QoS read in part";
+      // The enabling then installs them from the whole QoS.
+      ASSERT_EQ(DDS_RETCODE_OK, enable(p)) << log.text();
+      EXPECT_NE(0, p->_configurator.state);
+    }
+    sides_.clear();
+  }
+  EXPECT_GT(unread, 0) << "no failed allocation reached the reading of the participant QoS";
 }
 
 TEST(ParticipantBooleanProperty, ValuesAsEnablingAndTypeRegistrationReadThem) {
