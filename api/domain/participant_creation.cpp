@@ -50,12 +50,13 @@ constexpr DDS_Long kAutoIdFromMac = 1;
 constexpr DDS_Long kAutoIdFromUuid = 2;
 constexpr uint32_t kParticipantObjectId = 0x1C1;
 
-// A prefix of the twelve octets the generator fills, as three words: each read most significant
-// octet first, as the octets go on the wire.
+// One of the three words of the twelve octets the generator fills, read little-endian: the
+// generator lays the words out so that, written most significant octet first, the prefix begins
+// with the vendor octets.
 uint32_t prefixWord(const uint8_t prefix[12], int index) {
   const uint8_t *p = prefix + 4 * index;
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 QEXClock *chooseClock(const DDS_DomainParticipantQos *qos, DDS_DomainParticipantGlobals *globals,

@@ -24,9 +24,11 @@
 #include "api/domain/participant_trust_plugins.h"
 #include "api/domain/thread_factory_adapter.h"
 #include "api/filter/participant_content_filters.h"
+#include "korvane/dds_data_holder.h"
 #include "korvane/dds_participant_topics.h"
 #include "platform/heap.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
+#include "presentation/pres_log.h"
 #include "presentation/participant/participant_flow_controllers.h"
 #include "presentation/participant/participant_lifecycle.h"
 #include "presentation/participant/topics/participant_local_topics.h"
@@ -100,7 +102,7 @@ int32_t countTopicsOfKind(PRESParticipant *presentation, uint32_t kind, REDAWork
   int32_t count = 0;
   while (PRESPsService_getNextUserTopic(presentation, &failReason, iterator, kind, worker) != nullptr) ++count;
   PRESParticipant_returnTopicIterator(presentation, iterator, worker);
-  return failReason == 0 ? count : -1;
+  return failReason == PRES_RETCODE_OK ? count : -1;
 }
 
 }  // namespace
@@ -359,7 +361,12 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
   DDS_DomainParticipantLocatorPing locatorPing = self->_locatorPing;
   DDS_DomainParticipantTrustPlugins trustPlugins{};
   trustPlugins.trustPlugins = self->_trustPlugins.trustPlugins;
-  trustPlugins.permissionsCredentialToken = self->_trustPlugins.permissionsCredentialToken;
+  // A token access control never filled (no class id, no properties) stays the empty one.
+  const DDS_DataHolder &token = self->_trustPlugins.permissionsCredentialToken;
+  if (token.class_id != nullptr || DDS_PropertySeq_get_length(const_cast<DDS_PropertySeq *>(&token.properties)) > 0 ||
+      DDS_BinaryPropertySeq_get_length(const_cast<DDS_BinaryPropertySeq *>(&token.binary_properties)) > 0) {
+    trustPlugins.permissionsCredentialToken = token;
+  }
   trustPlugins.participantPool = self->_trustPlugins.participantPool;
   trustPlugins.publicationPool = self->_trustPlugins.publicationPool;
   trustPlugins.subscriptionPool = self->_trustPlugins.subscriptionPool;

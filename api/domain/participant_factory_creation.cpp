@@ -340,8 +340,10 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_delete_participant(DDS_DomainParti
     if (result != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "participant");
     } else {
+      // Read before they are gone. The index in force, not the index operation: on a participant
+      // never enabled that would choose and reserve one now.
       const int domainId = static_cast<int>(DDS_DomainParticipant_get_domain_id(participant));
-      const int index = static_cast<int>(DDS_DomainParticipant_get_participant_indexI(participant));
+      const int index = static_cast<int>(participant->_participantId.load());
       result = DDS_DomainParticipant_destroyI(participant, self);
       if (result == DDS_RETCODE_OK) {
         DDSLog_local(SUB, METHOD, &LOG_DELETED_dd, domainId, index);

@@ -6,8 +6,12 @@
 // creation in turn.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,12 +19,14 @@
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_creation.h"
 #include "api/domain/participant_factory.h"
+#include "api/domain/participant_factory_profiles.h"
 #include "api/domain/participant_globals.h"
 #include "api/domain/rtps_app_id_generator.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
+#include "korvane/dds_entity.h"
 #include "korvane/dds_entity_sequences.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_property_qos_policy.h"
@@ -201,6 +207,24 @@ struct Hooks {
   DDS_ReturnCode_t deleteVeto = DDS_RETCODE_OK;
 };
 
+// The process logger takes the log's output function when the factory is made and when the
+// worker factory starts it: the capture is made again after such a step.
+class RecapturedLog {
+ public:
+  bool contains(const std::string &text) const { return capture_->contains(text); }
+  std::string text() const { return capture_->text(); }
+  void clear() { capture_->clear(); }
+  void recapture() {
+    capture_.reset();
+    capture_ = std::make_unique<ApiLogCapture>();
+  }
+
+ private:
+  std::unique_ptr<ApiLogCapture> capture_ = std::make_unique<ApiLogCapture>();
+};
+
+const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
+
 class ParticipantCreationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -208,8 +232,11 @@ class ParticipantCreationTest : public ::testing::Test {
     std::thread([] {}).join();
     base_ = claimTestPorts(33000, 64, 16);
     ASSERT_NE(base_, 0u) << "no free block of test ports";
+    ASSERT_TRUE(g_heapMonitoring);
     factory_ = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory_, nullptr);
+    ASSERT_NE(DDS_DomainParticipantFactory_get_worker_factoryI(factory_, nullptr), nullptr);
+    log_.recapture();
     DDS_DomainParticipantQos_initialize(&qos_);
     ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos_), DDS_RETCODE_OK);
     qos_.wire_protocol.rtps_well_known_ports.port_base = static_cast<DDS_Long>(base_);
@@ -276,7 +303,7 @@ class ParticipantCreationTest : public ::testing::Test {
   uint32_t base_ = 0;
   DDS_DomainParticipantFactory *factory_ = nullptr;
   DDS_DomainParticipantQos qos_;
-  ApiLogCapture log_;
+  RecapturedLog log_;
 };
 
 TEST_F(ParticipantCreationTest, ADisabledParticipantIsListedWithItsGuidAndDeletedLeavingTheThreadsAsBefore) {
@@ -357,7 +384,8 @@ TEST_F(ParticipantCreationTest, FailingCreationsLeaveNothingBehindAndTheNextOneW
        "ERROR: Inconsistent QoS", false, false},
       {"before-create hook vetoes", nullptr, 0, "!create participant", true, false},
       {"domain -1", nullptr, -1, "ERROR: Bad parameter: domainId", false, false},
-      {"domain 233 has ports past 65535", nullptr, 233, "ERROR: Bad parameter: domainId", false, false},
+      {"domain 233 has ports past 65535",
+       [](DDS_DomainParticipantQos &q) { q.wire_protocol.rtps_well_known_ports.port_base = 7400; }, 233, "ERROR: Bad parameter: domainId", false, false},
       {"gains 2/250, domain 125",
        [](DDS_DomainParticipantQos &q) {
          q.wire_protocol.rtps_well_known_ports.domain_id_gain = 2;
@@ -414,7 +442,42 @@ TEST_F(ParticipantCreationTest, FailingCreationsLeaveNothingBehindAndTheNextOneW
   }
 }
 
+// A default profile whose publisher QoS the participant refuses fails the creation at its last
+// step, after every module exists: the finalize chain must not read the participant's records once
+// finalizing the participant has freed them (the address build shows a use after free).
+TEST_F(ParticipantCreationTest, ADefaultProfileWithAnInconsistentPublisherQosFailsTheCreationCleanly) {
+  const std::string file = std::filesystem::current_path().string() + "/inconsistent_default.xml";
+  {
+    std::FILE *out = std::fopen(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs(R"(<dds><qos_library name="L"><qos_profile name="P" is_default_qos="true">
+      <publisher_qos><presentation><access_scope>HIGHEST_OFFERED_PRESENTATION_QOS</access_scope></presentation>
+      </publisher_qos></qos_profile></qos_library></dds>)",
+               out);
+    std::fclose(out);
+  }
+  setenv("ZOVA_QOS_PROFILES", file.c_str(), 1);
+  ASSERT_EQ(DDS_DomainParticipantFactory_load_profilesI(factory_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK) << log_.text();
+  // A first failing creation: what the process keeps for later participants is in the baseline.
+  EXPECT_EQ(createDisabled(), nullptr);
+  const int threads = threadCountSettledAt(threadCount());
+  const int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
+  log_.clear();
+  EXPECT_EQ(createDisabled(), nullptr);
+  EXPECT_TRUE(log_.contains("!set default publisher QoS")) << log_.text();
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(factory_->_participantCount.load(), 0);
+  EXPECT_EQ(threadCountSettledAt(threads), threads);
+  EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap);
+  unsetenv("ZOVA_QOS_PROFILES");
+  std::remove(file.c_str());
+  ASSERT_EQ(DDS_DomainParticipantFactory_load_profilesI(factory_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+}
+
 TEST_F(ParticipantCreationTest, DomainIdsUpToTheLastWhosePortsFitIn16BitsAreAccepted) {
+  // The default port base: domain 232's highest port is 7400 + 250 * 232 + 11 = 65411. A disabled
+  // participant opens no port.
+  qos_.wire_protocol.rtps_well_known_ports.port_base = 7400;
   for (DDS_DomainId_t domain : {0, 232}) {
     SCOPED_TRACE("domain " + std::to_string(domain));
     DDS_DomainParticipant *p = createDisabled(domain);
@@ -498,6 +561,35 @@ TEST_F(ParticipantCreationTest, EachAllocationOfACreationFailedInTurnLeavesNothi
   }
   EXPECT_EQ(hooks.beforeDeleted, allocations - failures + 1) << "only the test's own deletions ran the hook";
   EXPECT_GT(failures, allocations / 2);
+}
+
+
+// create_participant enables the participant when the factory QoS says so (the default): with the
+// built-in entities off, on loopback, it gets the first free index; deleting it leaves the threads
+// as they were before it.
+TEST_F(ParticipantCreationTest, CreateParticipantEnablesItAndDeletionReturnsTheThreads) {
+  std::thread([] {}).join();
+  const int threads = threadCountSettledAt(threadCount());
+  DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr,
+                                                                             DDS_STATUS_MASK_NONE);
+  ASSERT_NE(p, nullptr) << log_.text();
+  EXPECT_TRUE(DDS_DomainParticipant_is_enabledI(&p->_entity));
+  EXPECT_EQ(p->_participantId.load(), 0);
+  EXPECT_EQ(count(), 1);
+  EXPECT_GT(threadCount(), threads);
+  ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK) << log_.text();
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(threadCountSettledAt(threads), threads);
+
+  // With autoenable_created_entities off the participant stays disabled.
+  DDS_DomainParticipantFactoryQos factoryQos;
+  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  p = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(p, nullptr) << log_.text();
+  EXPECT_FALSE(DDS_DomainParticipant_is_enabledI(&p->_entity));
+  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
 }
 
 }  // namespace

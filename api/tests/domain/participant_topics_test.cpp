@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,10 +21,12 @@
 #include "api/domain/topic.h"
 #include "api/domain/topic_description.h"
 #include "api/tests/api_log_capture.h"
+#include "containers/logger.h"
 #include "api/tests/builtin/bkeyed_support.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_factory_profiles_fixture.h"
 #include "api/tests/domain/participant_modules_fixture.h"
+#include "api/tests/domain/participant_topics_fixture.h"
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_string_seq.h"
@@ -37,79 +40,38 @@
 namespace korvane::test {
 namespace {
 
-constexpr const char *kType = "DDS::KeyedString";
+constexpr const char *kType = kTopicTestType;
 
-
-// One participant per test on a block of 16 ports: the domain's multicast pair (unused) and the
-// unicast pairs of the first indexes.
-class ParticipantTopicsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    enterEmptyProfileDirectory();
-    base_ = claimTestPorts(33000, 64, 16);
-    ASSERT_NE(base_, 0u) << "no free block of test ports";
-    factory_ = DDS_DomainParticipantFactory_get_instance();
-    ASSERT_NE(factory_, nullptr);
-    DDS_DomainParticipantQos_initialize(&qos_);
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos_), DDS_RETCODE_OK);
-    qos_.wire_protocol.participant_id = -1;
-    qos_.wire_protocol.rtps_well_known_ports.port_base = static_cast<DDS_Long>(base_);
-    ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.multicast_receive_addresses, 0));
-    ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.initial_peers, 0));
-    qos_.discovery_config.default_domain_announcement_period = DDS_DURATION_INFINITE;
-    qos_.database.shutdown_cleanup_period = {0, 50000000};
-    addProperty("dds.transport.UDPv4.builtin.parent.allow_interfaces", "127.0.0.1");
-    addProperty("dds.transport.UDPv4.builtin.disable_interface_tracking", "1");
-    addProperty("dds.domain_participant.auto_enable_builtin_entities", "false");
-    DDS_TopicQos_initialize(&topicQos_);
-  }
-  void TearDown() override {
-    sides_.clear();
-    plugins_.clear();
-    DDS_TopicQos_finalize(&topicQos_);
-    DDS_DomainParticipantQos_finalize(&qos_);
-    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
-  }
-  void addProperty(const char *name, const char *value) {
-    ASSERT_EQ(DDS_PropertyQosPolicyHelper_assert_property(&qos_.property, name, value, DDS_BOOLEAN_FALSE),
-              DDS_RETCODE_OK);
-  }
-
-  // A disabled participant from qos_ with "DDS::KeyedString" registered; null after a failure.
-  DDS_DomainParticipant *make() {
-    sides_.push_back(std::make_unique<ParticipantModules>());
-    ParticipantModules *side = sides_.back().get();
-    const DDS_ReturnCode_t rc = side->create(factory_, 0, qos_);
-    EXPECT_EQ(rc, DDS_RETCODE_OK) << "creation failed at " << side->failedStep();
-    if (rc != DDS_RETCODE_OK) return nullptr;
-    plugins_.emplace_back(DDS_KeyedStringPlugin_new());
-    int failReason = 0;
-    EXPECT_EQ(1, PRESParticipant_registerType(side->presentationParticipant(), &failReason, plugins_.back().get(),
-                                              kType, nullptr, side->worker()));
-    return side->participant();
-  }
-  DDS_DomainParticipant *makeEnabled() {
-    DDS_DomainParticipant *p = make();
-    if (p == nullptr) return nullptr;
-    const DDS_ReturnCode_t rc = sides_.back()->enable();
-    EXPECT_EQ(rc, DDS_RETCODE_OK) << "enabling failed at " << sides_.back()->failedStep();
-    return rc == DDS_RETCODE_OK ? p : nullptr;
-  }
-  DDS_Topic *create(DDS_DomainParticipant *p, const char *name, const char *type = kType) {
-    return DDS_DomainParticipant_create_topic(p, name, type, &topicQos_, nullptr, DDS_STATUS_MASK_NONE);
-  }
-  static DDS_Topic *lookup(DDS_DomainParticipant *p, const char *name) {
-    DDS_TopicDescription *d = DDS_DomainParticipant_lookup_topicdescription(p, name);
-    return d != nullptr ? DDS_Topic_narrow(d) : nullptr;
-  }
-
-  uint32_t base_ = 0;
-  DDS_DomainParticipantFactory *factory_ = nullptr;
-  DDS_DomainParticipantQos qos_;
-  DDS_TopicQos topicQos_;
-  std::vector<std::unique_ptr<ParticipantModules>> sides_;
-  std::vector<PluginPtr> plugins_;
+// The lines the middleware logs while run runs, each with its context prefix.
+struct LineDevice {
+  ADVLOGLoggerDevice device{};
+  std::string lines;
 };
+LineDevice *g_lineDevice = nullptr;
+void lineWrite(ADVLOGLoggerDevice *, REDAWorker *, const ADVLOGMessageInfo *message) {
+  g_lineDevice->lines += message->_text;
+  g_lineDevice->lines += "\n";
+}
+std::string contextLines(REDAWorker *worker, const std::function<void()> &run) {
+  LineDevice d;
+  d.device._kind = -1;  // the caller's own device, not one of the logger's pool
+  d.device._write = lineWrite;
+  g_lineDevice = &d;
+  EXPECT_EQ(ADVLOGLogger_setDevice(0, &d.device, worker, 1), 1);
+  ADVLOGLogger_setPrintMask(QEXLog_PRINT_FORMAT_CONTEXT, worker, 1);
+  ADVLOGLogger_installOutputFunctions();
+  uint32_t submodules = 0;
+  uint32_t levels = 0;
+  DDS_Log_get_bitmaps(&submodules, &levels);
+  DDS_Log_set_bitmaps(0xFFFFFFFFu, 0xFFFFFFFFu);
+  run();
+  DDS_Log_set_bitmaps(submodules, levels);
+  ADVLOGLogger_uninstallOutputFunctions();
+  ADVLOGLogger_setDevice(0, nullptr, worker, 1);
+  g_lineDevice = nullptr;
+  return d.lines;
+}
+
 
 TEST_F(ParticipantTopicsTest, ATopicIsReachedFromItsThreeAddressesAndGoesWithItsDeletion) {
   DDS_DomainParticipant *p = make();
@@ -173,6 +135,15 @@ TEST_F(ParticipantTopicsTest, CreationRefusesBadNamesAndArguments) {
   }
   EXPECT_EQ(DDS_DomainParticipant_create_topic(nullptr, "T", kType, &topicQos_, nullptr, DDS_STATUS_MASK_NONE),
             nullptr);
+  {
+    // A null name shows as an empty context entry, never as a null string.
+    const std::string lines = contextLines(sides_.back()->worker(), [&] {
+      EXPECT_EQ(DDS_DomainParticipant_create_topic(p, nullptr, kType, &topicQos_, nullptr, DDS_STATUS_MASK_NONE),
+                nullptr);
+    });
+    EXPECT_NE(lines.find("CREATE Topic|T=]"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("(null)"), std::string::npos) << lines;
+  }
   DDS_TopicSeq topics;
   ASSERT_EQ(DDS_DomainParticipant_get_topics(p, &topics), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_TopicSeq_get_length(&topics), 0) << "a refused creation leaves no topic";

@@ -414,7 +414,10 @@ int PRESPsService_destroyAllEntities(PRESService *service, int *failReason, REDA
       const int32_t vendorSpecific = type == MIG_RTPS_RW_TYPE_WRITER
                                          ? static_cast<PRESPsServiceWriterGroupRW *>(rw)->vendorSpecificEntity
                                          : static_cast<PRESPsServiceReaderGroupRW *>(rw)->vendorSpecificEntity;
-      if (!vendorSpecific) {
+      // The middleware's own groups (discovery, liveliness, built-in kinds) stay with their
+      // owners, as vendor-specific ones do.
+      const auto *key = static_cast<const PRESPsServiceGroupKey *>(REDACursor_getKey(cursor));
+      if (!vendorSpecific && key != nullptr && PRESEntity_isCountedKind(key->objectId)) {
         REDACursor_unfreezeReadWriteArea(cursor);
         int local = PRES_RETCODE_ERROR;
         if (!PRESPsService_destroyAllLocalEndpointsInGroupWithCursor(me, &local, type, rw, worker)) {

@@ -1,0 +1,264 @@
+// Deleting participants through the factory: a participant that still has a topic of the
+// application is refused before anything is torn down (it stays listed, enabled and usable);
+// without one the whole chain runs and the process's threads go back to what they were; deleting
+// the contained entities honours the factory's hooks and leaves the participant usable; and the
+// smaller operations' null and disabled cases.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/domain/participant_deletion.h"
+#include "api/domain/participant_factory.h"
+#include "api/domain/participant_lookup.h"
+#include "api/tests/api_log_capture.h"
+#include "api/tests/domain/participant_factory_fixture.h"
+#include "korvane/dds_domain_participant_factory_profiles.h"
+#include "korvane/dds_participant_default_qos.h"
+#include "korvane/dds_participant_qos.h"
+#include "korvane/dds_participant_topics.h"
+#include "korvane/dds_property_qos_policy.h"
+#include "korvane/dds_status_mask.h"
+#include "korvane/dds_string.h"
+#include "korvane/dds_string_seq.h"
+#include "korvane/dds_topic.h"
+#include "testsupport/proc_counters.h"
+#include "testsupport/test_ports.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr const char *kType = "DDS::KeyedString";
+
+class ParticipantDeletionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    enterEmptyProfileDirectory();
+    // A thread started and joined first, so that a sanitizer's own background thread is there
+    // before any count.
+    std::thread([] {}).join();
+    base_ = claimTestPorts(33000, 64, 16);
+    ASSERT_NE(base_, 0u) << "no free block of test ports";
+    factory_ = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory_, nullptr);
+    DDS_DomainParticipantQos_initialize(&qos_);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos_), DDS_RETCODE_OK);
+    qos_.wire_protocol.rtps_well_known_ports.port_base = static_cast<DDS_Long>(base_);
+    static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
+    ASSERT_TRUE(DDS_StringSeq_from_string_array(&qos_.discovery.initial_peers, peers, 1));
+    ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.multicast_receive_addresses, 0));
+    qos_.discovery_config.default_domain_announcement_period = DDS_DURATION_INFINITE;
+    qos_.database.shutdown_cleanup_period = {0, 50000000};
+    addProperty("dds.transport.UDPv4.builtin.parent.allow_interfaces", "127.0.0.1");
+    addProperty("dds.transport.UDPv4.builtin.disable_interface_tracking", "1");
+    addProperty("dds.domain_participant.auto_enable_builtin_entities", "false");
+  }
+  void TearDown() override {
+    DDS_DomainParticipantFactory_set_participant_listener(factory_, nullptr);
+    for (DDS_DomainParticipant *p : made_) {
+      if (DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(factory_, &keys_[p]) == p) {
+        DDS_DomainParticipant_delete_contained_entities(p);
+        DDS_DomainParticipantFactory_delete_participant(factory_, p);
+      }
+    }
+    DDS_DomainParticipantQos_finalize(&qos_);
+    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
+  }
+  void addProperty(const char *name, const char *value) {
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_assert_property(&qos_.property, name, value, DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+  }
+  DDS_DomainParticipant *make(const char *name) {
+    DDS_String_replace(&qos_.participant_name.name, name);
+    DDS_DomainParticipant *p =
+        DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+    EXPECT_NE(p, nullptr);
+    if (p != nullptr) {
+      made_.push_back(p);
+      EXPECT_EQ(DDS_DomainParticipant_get_builtin_topic_key(p, &keys_[p]), DDS_RETCODE_OK);
+    }
+    return p;
+  }
+  DDS_Topic *topicOf(DDS_DomainParticipant *p, const char *name) {
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(p, name, kType, &DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                                          DDS_STATUS_MASK_NONE);
+    EXPECT_NE(topic, nullptr);
+    return topic;
+  }
+  bool listed(DDS_DomainParticipant *p, const char *name) {
+    return DDS_DomainParticipantFactory_lookup_participant_by_name(factory_, name) == p &&
+           DDS_DomainParticipantFactory_lookup_participant(factory_, 0) == p &&
+           DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(factory_, &keys_[p]) == p;
+  }
+
+  uint32_t base_ = 0;
+  DDS_DomainParticipantFactory *factory_ = nullptr;
+  DDS_DomainParticipantQos qos_;
+  std::vector<DDS_DomainParticipant *> made_;
+  std::map<DDS_DomainParticipant *, DDS_BuiltinTopicKey_t> keys_;
+};
+
+TEST_F(ParticipantDeletionTest, AUserTopicLeftRefusesTheDeletionBeforeAnythingIsTornDown) {
+  DDS_DomainParticipant *p = make("keeper");
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(DDS_Entity_is_enabled(&p->_entity));
+  DDS_Topic *topic = topicOf(p, "Left");
+  ASSERT_NE(topic, nullptr);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(log.count("participant has outstanding topics"), 1) << log.text();
+  }
+  // Nothing changed: still listed under all three lookups, not marked, still enabled with its
+  // discovery running, the topic still found.
+  EXPECT_TRUE(listed(p, "keeper"));
+  EXPECT_EQ(p->_isBeingDestroyed.load(), 0);
+  EXPECT_TRUE(DDS_Entity_is_enabled(&p->_entity));
+  EXPECT_EQ(p->_discovery.isShutdown, 0);
+  EXPECT_NE(DDS_DomainParticipant_lookup_topicdescription(p, "Left"), nullptr);
+  // A second topic can still be made, and once both are gone the deletion goes through.
+  DDS_Topic *second = topicOf(p, "Later");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_TRUE(listed(p, "keeper"));
+  EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, second), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant_by_name(factory_, "keeper"), nullptr);
+}
+
+TEST_F(ParticipantDeletionTest, AWholeDeletionGivesBackEveryThread) {
+  const int before = threadCount();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    DDS_DomainParticipant *first = make("first");
+    DDS_DomainParticipant *second = make("second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_GT(threadCount(), before);
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, first), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant(factory_, 0), second);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, second), DDS_RETCODE_OK);
+    EXPECT_EQ(log.count("!delete"), 0) << log.text();
+    EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant(factory_, 0), nullptr);
+    EXPECT_EQ(threadCountSettledAt(before), before);
+    made_.clear();
+  }
+}
+
+struct HookRecord {
+  int beforeCalls = 0;
+  int afterCalls = 0;
+  void *entity = nullptr;
+  DDS_ReturnCode_t veto = DDS_RETCODE_OK;
+  DDS_ReturnCode_t afterResult = DDS_RETCODE_OK;
+  void *afterBeforeValue = nullptr;
+};
+int g_beforeValue = 0;
+
+void *beforeContained(void *entity, void *, DDS_StatusMask *, DDS_ReturnCode_t *retcode, void *data) {
+  auto *r = static_cast<HookRecord *>(data);
+  ++r->beforeCalls;
+  r->entity = entity;
+  *retcode = r->veto;
+  return &g_beforeValue;
+}
+
+void afterContained(void *, DDS_ReturnCode_t retcode, void *before_value, void *data) {
+  auto *r = static_cast<HookRecord *>(data);
+  ++r->afterCalls;
+  r->afterResult = retcode;
+  r->afterBeforeValue = before_value;
+}
+
+TEST_F(ParticipantDeletionTest, DeletingContainedEntitiesFollowsTheFactoryHooksAndLeavesTheParticipantUsable) {
+  DDS_DomainParticipant *p = make("container");
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(topicOf(p, "Contained"), nullptr);
+  HookRecord record;
+  record.veto = DDS_RETCODE_NOT_ENABLED;
+  DDS_FactoryParticipantListener hooks;
+  hooks.on_before_participant_contained_entities_deleted = beforeContained;
+  hooks.on_after_participant_contained_entities_deleted = afterContained;
+  hooks.listener_data = &record;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_participant_listener(factory_, &hooks), DDS_RETCODE_OK);
+
+  // A veto deletes nothing and is the result; the after hook still hears of it.
+  EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_NOT_ENABLED);
+  EXPECT_EQ(record.beforeCalls, 1);
+  EXPECT_EQ(record.entity, p);
+  EXPECT_EQ(record.afterCalls, 1);
+  EXPECT_EQ(record.afterResult, DDS_RETCODE_NOT_ENABLED);
+  EXPECT_EQ(record.afterBeforeValue, &g_beforeValue);
+  EXPECT_NE(DDS_DomainParticipant_lookup_topicdescription(p, "Contained"), nullptr);
+
+  // Without the veto the topic goes and the participant takes new ones.
+  record.veto = DDS_RETCODE_OK;
+  EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+  EXPECT_EQ(record.afterCalls, 2);
+  EXPECT_EQ(record.afterResult, DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(p, "Contained"), nullptr);
+  DDS_Topic *again = topicOf(p, "Contained");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+}
+
+TEST_F(ParticipantDeletionTest, NullAndDisabledCases) {
+  DDS_DomainParticipantFactoryQos factoryQos;
+  DDS_DomainParticipantFactoryQos_initialize(&factoryQos);
+  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  DDS_DomainParticipant *p = make("disabled");
+  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  DDS_DomainParticipantFactoryQos_finalize(&factoryQos);
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(DDS_Entity_is_enabled(&p->_entity));
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(p);
+  ASSERT_NE(worker, nullptr);
+
+  struct Row {
+    const char *what;
+    std::function<bool()> call;
+    const char *message;
+  };
+  const std::vector<Row> rows = {
+      {"delete contained, null",
+       [] { return DDS_DomainParticipant_delete_contained_entities(nullptr) == DDS_RETCODE_BAD_PARAMETER; },
+       "ERROR: Bad parameter: self"},
+      {"delete non-user, null",
+       [] { return DDS_DomainParticipant_delete_non_user_entities(nullptr) == DDS_RETCODE_BAD_PARAMETER; },
+       "!precondition: self == ((void *)0)"},
+      {"shutdown precondition, null",
+       [&] { return DDS_DomainParticipant_checkShutdownPreconditionI(nullptr, worker) == DDS_RETCODE_PRECONDITION_NOT_MET; },
+       "!precondition: self == ((void *)0)"},
+      {"destroy, null",
+       [&] { return DDS_DomainParticipant_destroyI(nullptr, factory_) == DDS_RETCODE_BAD_PARAMETER; },
+       "ERROR: Bad parameter: self"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    ApiLogCapture log;
+    EXPECT_TRUE(row.call());
+    EXPECT_EQ(log.count(row.message), 1) << log.text();
+  }
+  // Disabling a participant that is not enabled does nothing; with no implicit entity nothing is
+  // deleted; nothing of the application's is left to refuse the deletion.
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_DomainParticipant_disableI(p), DDS_RETCODE_OK);
+  EXPECT_FALSE(DDS_Entity_is_enabled(&p->_entity));
+  EXPECT_EQ(p->_discovery.isShutdown, 0);
+  EXPECT_EQ(DDS_DomainParticipant_deleteImplicitEntities(p, worker), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipant_check_no_user_entities_leftI(p, worker), DDS_RETCODE_OK);
+  EXPECT_TRUE(log.all().empty()) << log.text();
+  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+}
+
+}  // namespace
+}  // namespace korvane::test
