@@ -96,21 +96,26 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_get_qos(DDS_DomainParticipant
                       return DDS_RETCODE_PRECONDITION_NOT_MET);
   PRESParticipantProperty property;
   PRESParticipantProperty_getDefault(&property);
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
   if (with_user_data_and_properties && participant != nullptr) {
     if (DDS_DomainParticipantQos_setup_presentation_policiesI(
             qos, &property, DDS_DomainParticipant_get_participant_user_data_max_lengthI(participant),
             DDS_DomainParticipant_get_participant_property_list_max_lengthI(participant),
             DDS_DomainParticipant_get_participant_property_string_max_lengthI(participant)) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_PRESENTATION_GET_s, "DDS_DomainParticipantQos");
+      // Without room for the user data and properties the QoS cannot be read whole.
+      rc = DDS_RETCODE_OUT_OF_RESOURCES;
     }
   }
-  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  if (!PRESParticipant_getProperty(self->_presentationParticipant, &property, worker)) {
+  if (rc == DDS_RETCODE_OK && !PRESParticipant_getProperty(self->_presentationParticipant, &property, worker)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "QoS");
     rc = DDS_RETCODE_ERROR;
   }
+  if (rc == DDS_RETCODE_OK && DDS_DomainParticipantQos_from_presentation_qos(qos, &property) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "QoS");
+    rc = DDS_RETCODE_OUT_OF_RESOURCES;
+  }
   if (rc == DDS_RETCODE_OK) {
-    (void)DDS_DomainParticipantQos_from_presentation_qos(qos, &property);
     if (DDS_TransportUnicastQosPolicy_copy(&qos->default_unicast, &self->_cachedDefaultUnicast) == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "default_unicast");
       rc = DDS_RETCODE_ERROR;

@@ -91,7 +91,12 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_from_presentation_qos(DDS_DomainPartic
                                                                 const PRESParticipantProperty *property) {
   static const char *const METHOD = "DDS_DomainParticipantQos_from_presentation_qos";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || property == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);
-  DDS_UserDataQosPolicy_from_presentation_qos_policy(&self->user_data, &property->parameter.userData);
+  // The copies that allocate (user data, properties, name) report a failure: the QoS is then not
+  // whole, and the caller must not read it as if it were.
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  if (DDS_UserDataQosPolicy_from_presentation_qos_policy(&self->user_data, &property->parameter.userData) != 0) {
+    rc = DDS_RETCODE_OUT_OF_RESOURCES;
+  }
   self->entity_factory.autoenable_created_entities =
       static_cast<DDS_Boolean>(property->autoenableCreatedEntities & 0xFF);
   DDS_WireProtocolQosPolicy_from_presentation_qos_policy(&self->wire_protocol, property);
@@ -101,10 +106,19 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_from_presentation_qos(DDS_DomainPartic
   DDS_DatabaseQosPolicy_from_presentation_qos_policy(&self->database, &property->facadeProperty);
   DDS_DiscoveryConfigQosPolicy_from_presentation_qos_policy(&self->discovery_config, property);
   DDS_UserObjectQosPolicy_from_presentation_qos_policy(&self->user_object, property);
-  DDS_PropertyQosPolicy_from_presentation_qos_policy(&self->property, &property->parameter.properties);
-  DDS_EntityNameQosPolicy_from_presentation_qos_policy(&self->participant_name, &property->parameter.participantName);
+  if (DDS_PropertyQosPolicy_from_presentation_qos_policy(&self->property, &property->parameter.properties) !=
+          DDS_RETCODE_OK &&
+      rc == DDS_RETCODE_OK) {
+    rc = DDS_RETCODE_OUT_OF_RESOURCES;
+  }
+  if (DDS_EntityNameQosPolicy_from_presentation_qos_policy(&self->participant_name,
+                                                           &property->parameter.participantName) != DDS_RETCODE_OK &&
+      rc == DDS_RETCODE_OK) {
+    rc = DDS_RETCODE_OUT_OF_RESOURCES;
+  }
   DDS_ServiceQosPolicy_from_presentation_service_kind(&self->service.kind, property->parameter.serviceKind);
-  return DDS_TypeSupportQosPolicy_from_presentation_qos_policy(&self->type_support, property);
+  const DDS_ReturnCode_t typeSupportRc = DDS_TypeSupportQosPolicy_from_presentation_qos_policy(&self->type_support, property);
+  return rc != DDS_RETCODE_OK ? rc : typeSupportRc;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantQos_setup_presentation_policiesI(DDS_DomainParticipantQos *self,

@@ -12,6 +12,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_enable_fixture.h"
 #include "netio/configurator.h"
+#include "platform/heap.h"
 #include "presentation/participant/participant_core.h"
 #include "protocol/facade.h"
 #include "rtps/generator.h"
@@ -157,6 +158,24 @@ TEST_F(ParticipantEnableTest, LivelinessOffLeavesItDisabledAndEnablingWorks) {
   ApiLogCapture log;
   ASSERT_EQ(DDS_RETCODE_OK, enable(p)) << log.text();
   EXPECT_FALSE(log.contains("liveliness")) << log.text();
+}
+
+// Each of the first allocations of an enabling failed in turn: the enabling fails or succeeds, but
+// never reads the property list as absent (which would enable the built-in entities, whose steps
+// fail the test here since they are off).
+TEST_F(ParticipantEnableTest, EarlyAllocationFailuresNeverTurnTheBuiltinEntitiesOn) {
+  for (int64_t n = 0; n < 12; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
+    DDS_DomainParticipant *p = make();
+    ASSERT_NE(p, nullptr);
+    ApiLogCapture log;
+    QEXOsapiHeap_setFailureCountdown(n);
+    const DDS_ReturnCode_t rc = enable(p);
+    const bool failed = QEXOsapiHeap_getFailureCountdown() < 0;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    EXPECT_TRUE(rc == DDS_RETCODE_OK || failed) << "an error without a failed allocation: " << log.text();
+    sides_.clear();
+  }
 }
 
 TEST(ParticipantBooleanProperty, ValuesAsEnablingAndTypeRegistrationReadThem) {
