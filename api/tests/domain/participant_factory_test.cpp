@@ -12,6 +12,7 @@
 
 #include "api/base/async_waitset_globals.h"
 #include "api/domain/participant_globals.h"
+#include "api/domain/topic.h"
 #include "api/qos/factory_qos.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
@@ -608,8 +609,12 @@ TEST_F(ParticipantFactoryTest, ServiceWords) {
                                                    &l->readCondition, &l->topicQuery, &l->topic,
                                                    &l->contentFilteredTopic, &l->flowController}) {
     EXPECT_EQ(&data, pair->parameter);
-    EXPECT_EQ(nullptr, pair->finalize);
+    if (pair != &l->topic) {
+      EXPECT_EQ(nullptr, pair->finalize);
+    }
   }
+  // The topic's pair is its wrapper, which hands the topic's user object on.
+  EXPECT_EQ(&DDS_Topic_finalize_wrapperI, l->topic.finalize);
   EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_topic_query_listenerI(f)->enable);
 
   EXPECT_EQ(0u, DDS_DomainParticipantFactory_get_service_paramI(f));

@@ -167,6 +167,14 @@ TEST_F(ParticipantTopicsTest, EachFindIsGivenBackByOneDeletionBeforeTheTopicGoes
   DDS_Topic *topic = create(p, "Found");
   ASSERT_NE(topic, nullptr);
   EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) << "created entities are enabled by default";
+  // Its key: the participant's prefix, then an object id of the application-topic kind 0x0A.
+  DDS_BuiltinTopicKey_t key{};
+  ASSERT_EQ(DDS_Topic_get_builtin_topic_key(topic, &key), DDS_RETCODE_OK);
+  EXPECT_EQ(key.value[0], p->_guid[0]);
+  EXPECT_EQ(key.value[1], p->_guid[1]);
+  EXPECT_EQ(key.value[2], p->_guid[2]);
+  EXPECT_EQ(key.value[3] & 0xFFu, 0x0Au);
+  EXPECT_EQ(DDS_Topic_get_builtin_topic_key(topic, nullptr), DDS_RETCODE_BAD_PARAMETER);
   const DDS_Duration_t zero = {0, 0};
   EXPECT_EQ(DDS_DomainParticipant_find_topic(p, "Found", &zero), topic);
   EXPECT_EQ(DDS_DomainParticipant_find_topic_w_type_name(p, "Found", kType, &zero), topic);
@@ -482,6 +490,36 @@ TEST_F(ParticipantTopicsTest, ABuiltinTopicIsMadeByItsFirstLookupAndInternalName
   }
   EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_OK);
   DDS_Builtin_set_topicI(&p->_builtin, nullptr, "DCPSTopic");
+}
+
+// The object interface's finalize record: its function gets the topic's user object when the
+// presentation participant releases the topic's record, for application topics only.
+struct FinalizeCalls {
+  std::vector<void *> userObjects;
+};
+void recordFinalize(void *data, void *userObject, REDAWorker *) {
+  static_cast<FinalizeCalls *>(data)->userObjects.push_back(userObject);
+}
+
+TEST_F(ParticipantTopicsTest, ADestroyedTopicHandsItsUserObjectToTheFinalizeRecord) {
+  ASSERT_EQ(factory_->_serviceFinalizeListeners.topic.finalize, &DDS_Topic_finalize_wrapperI);
+  FinalizeCalls calls;
+  PRESPsServiceEntityFinalizer record = {&recordFinalize, &calls};
+  DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory_, &record);
+  qos_.user_object.topic_user_object = {8, 8};
+  DDS_DomainParticipant *p = make();
+  DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory_, nullptr);
+  ASSERT_NE(p, nullptr);
+  DDS_Topic *topic = create(p, "Finalized");
+  ASSERT_NE(topic, nullptr);
+  void *userObject = DDS_Entity_get_user_objectI(DDS_Topic_as_entity(topic));
+  ASSERT_NE(userObject, nullptr);
+  EXPECT_TRUE(calls.userObjects.empty());
+  EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_OK);
+  // The record is finalized once nothing refers to it any longer, at the latest with the participant.
+  sides_.clear();
+  ASSERT_EQ(calls.userObjects.size(), 1u);
+  EXPECT_EQ(calls.userObjects[0], userObject);
 }
 
 TEST(TopicDescriptionTest, KindsOtherThanATopicAreNeitherNamedNorNarrowed) {
