@@ -123,7 +123,11 @@ TEST_F(ParticipantDeletionTest, AUserTopicLeftRefusesTheDeletionBeforeAnythingIs
   DDS_Topic *second = topicOf(p, "Later");
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_OK);
-  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_PRECONDITION_NOT_MET);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(log.count("participant has outstanding topics"), 1) << log.text();
+  }
   EXPECT_TRUE(listed(p, "keeper"));
   EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, second), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
