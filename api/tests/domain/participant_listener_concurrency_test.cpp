@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -73,8 +74,10 @@ TEST_F(ParticipantListenerConcurrencyTest, CopiesTakenWhileTheListenerIsReplaced
       }
     });
   }
-  for (int i = 0; i < 2000; ++i) {
-    ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, (i % 2) != 0 ? &a : &b, mask), DDS_RETCODE_OK);
+  // At least 2000 replacements, and on until the readers have copied often (or ten seconds).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int i = 0; (i < 2000 || copies.load() < 2000) && std::chrono::steady_clock::now() < deadline; ++i) {
+    EXPECT_EQ(DDS_DomainParticipant_set_listener(participant_, (i % 2) != 0 ? &a : &b, mask), DDS_RETCODE_OK);
   }
   stop.store(true, std::memory_order_release);
   for (std::thread &t : readers) t.join();
@@ -125,8 +128,9 @@ TEST_F(ParticipantListenerConcurrencyTest, ForwardersFiringWhileTheListenerIsRep
       }
     });
   }
-  for (int i = 0; i < 2000; ++i) {
-    ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, (i % 2) != 0 ? &a : &b, mask), DDS_RETCODE_OK);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int i = 0; (i < 2000 || g_calls.load() < 2000) && std::chrono::steady_clock::now() < deadline; ++i) {
+    EXPECT_EQ(DDS_DomainParticipant_set_listener(participant_, (i % 2) != 0 ? &a : &b, mask), DDS_RETCODE_OK);
   }
   stop.store(true, std::memory_order_release);
   for (std::thread &t : raisers) t.join();
