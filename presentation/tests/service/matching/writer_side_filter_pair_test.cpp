@@ -182,7 +182,7 @@ class WriterSideFilterPair : public ReaderFirstPairTest<ParticipantPairTest> {
   }
 
   // What B's reader takes within the time given, until it holds at least `count`.
-  std::vector<Arrival> takeUntil(size_t count, int milliseconds) {
+  std::vector<Arrival> takeFiltered(size_t count, int milliseconds) {
     std::vector<Arrival> arrivals;
     waitUntil(
         [&] {
@@ -216,9 +216,9 @@ TEST_P(WriterSideFilterPairTest, TheWriterSendsTheFilteredReaderOnlyTheSamplesIt
   if (HasFatalFailure()) return;
   writeABA();
   if (HasFatalFailure()) return;
-  std::vector<Arrival> arrivals = takeUntil(2, 20000);
+  std::vector<Arrival> arrivals = takeFiltered(2, 20000);
   // A third sample would have arrived with the second one: wait a little for a late B.
-  const std::vector<Arrival> late = takeUntil(1, 300);
+  const std::vector<Arrival> late = takeFiltered(1, 300);
   arrivals.insert(arrivals.end(), late.begin(), late.end());
   EXPECT_EQ((std::vector<int32_t>{1, 3}), valuesOf(arrivals)) << log_.text();
   for (const Arrival &a : arrivals) EXPECT_EQ(kKeyA, a.instance);
@@ -250,6 +250,42 @@ TEST_P(WriterSideFilterPairTest, TheWriterSendsTheFilteredReaderOnlyTheSamplesIt
   const std::string toReader = "rtps.sm.id == 0x15 && udp.dstport == " + std::to_string(b_.userPort);
   EXPECT_EQ(2u, capture.lines(toReader.c_str()).size()) << log_.text();
   if (HasFailure()) capture.keep();
+}
+
+// Beside the filtered reader, a reader of B without a filter still gets every sample: the writer
+// filters for one reader, not for all, and keeps serving the readers it does not filter for.
+TEST_P(WriterSideFilterPairTest, AnUnfilteredReaderBesideTheFilteredOneGetsEverySample) {
+  connectFilteredPair(GetParam().writerOperations);
+  if (HasFatalFailure()) return;
+  PRESGroup *filteredGroup = b_.group;
+  PRESLocalEndpoint *filtered = b_.endpoint;
+  ASSERT_NE(nullptr, createPairReader());
+  PRESGroup *plainGroup = b_.group;
+  PRESLocalEndpoint *plain = b_.endpoint;
+  enableSideEndpoints(&b_);
+  if (HasFatalFailure()) return;
+  tellReaderToA();  // announced as it is: no filter
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitUntil([&] { return PairParticipant_writerMatchCount(a_, worker_, a_.endpoint) == 2; }))
+      << log_.text();
+  ASSERT_TRUE(waitUntil([&] {
+    PRESSubscriptionMatchStatus m{};
+    return PRESPsReader_getSubscriptionMatchStatus(reinterpret_cast<PRESPsReader *>(plain), &m, 0, worker_) &&
+           m.currentCount == 1;
+  })) << log_.text();
+  writeABA();
+  if (HasFatalFailure()) return;
+  std::vector<Arrival> all;
+  ASSERT_TRUE(takeUntil(plain, 3, &all, worker_)) << log_.text();
+  EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), valuesOf(all)) << log_.text();
+  // The filtered reader is not checked here: both readers share B's port, and a DATA sent there for
+  // the unfiltered one reaches every reader of that participant, whose own filter is the last word.
+  b_.group = filteredGroup;
+  b_.endpoint = filtered;
+  // The fixture takes down the group it knows; the second one goes here.
+  int failReason = 0;
+  EXPECT_EQ(1, b_.ops()->destroyAllLocalEndpointsInGroup(b_.ops(), &failReason, plainGroup, worker_)) << log_.text();
+  EXPECT_EQ(1, b_.ops()->destroyGroup(b_.ops(), &failReason, plainGroup, worker_)) << log_.text();
 }
 
 // The reader's match goes: the filter type forgets the reader under the same cookie it compiled.
