@@ -95,13 +95,14 @@ const char *typeClassNameOf(const char *given, const void *typeCode) {
   return ex == DDS_EXCEPTION_NONE ? name : nullptr;
 }
 
-// The reader cookie of a reader GUID: the octets of a PRESContentFilterCookieData whose match
-// reference is invalid.
-void makeReaderCookie(PRESContentFilterCookieData *data, DDS_Cookie_t *cookie, const MIGRtpsGuid *readerGuid) {
+// The reader cookie: the octets of the PRESContentFilterCookieData presentation names the reader
+// by (its match record and GUID); without one, a match reference that is invalid.
+void makeReaderCookie(PRESContentFilterCookieData *data, DDS_Cookie_t *cookie, const PRESContentFilterCookieData *reader) {
   std::memset(data, 0, sizeof(*data));
   REDAWeakReference_setInvalid(&data->matchWR);
-  if (readerGuid != nullptr) {
-    data->readerGuid = *readerGuid;
+  if (reader != nullptr) {
+    data->matchWR = reader->matchWR;
+    data->readerGuid = reader->readerGuid;
   }
   DDS_OctetSeq_loan_contiguous(&cookie->value, reinterpret_cast<DDS_Octet *>(data), sizeof(*data), sizeof(*data));
 }
@@ -172,12 +173,12 @@ void finalizeWrapper(void *filterData, void *compiledData) {
   }
 }
 
-void writerFinalizeWrapper(void *filterData, void *writerFilterData, const MIGRtpsGuid *readerGuid) {
+void writerFinalizeWrapper(void *filterData, void *writerFilterData, const PRESContentFilterCookieData *reader) {
   DDS_ContentFilterInternal *in = internalOf(filterData);
   if (in->filter.writer_finalize == nullptr) return;
   PRESContentFilterCookieData data;
   DDS_Cookie_t cookie;
-  makeReaderCookie(&data, &cookie, readerGuid);
+  makeReaderCookie(&data, &cookie, reader);
   in->filter.writer_finalize(in->filter.filter_data, writerFilterData, &cookie);
   returnReaderCookie(&cookie);
 }
@@ -230,7 +231,7 @@ int DDS_ContentFilter_compile_wrapper(void *filter_data, void **compiled_data, c
 int DDS_ContentFilter_writer_compile_wrapperI(void *filter_data, void *writer_filter_data, void **property,
                                               const char *expression, const PRESSequenceString *parameters,
                                               const void *type_code, const char *type_class_name,
-                                              const MIGRtpsGuid *reader_guid) {
+                                              const PRESContentFilterCookieData *reader) {
   static const char *const METHOD = "DDS_ContentFilter_writer_compile_wrapperI";
   DDS_ContentFilterInternal *in = internalOf(filter_data);
   if (in->filter.writer_compile == nullptr) {
@@ -243,7 +244,7 @@ int DDS_ContentFilter_writer_compile_wrapperI(void *filter_data, void *writer_fi
   }
   PRESContentFilterCookieData data;
   DDS_Cookie_t cookie;
-  makeReaderCookie(&data, &cookie, reader_guid);
+  makeReaderCookie(&data, &cookie, reader);
   DDS_ExpressionProperty out{};
   const DDS_ReturnCode_t rc = in->filter.writer_compile(
       in->filter.filter_data, writer_filter_data, &out, expression, &seq, static_cast<const DDS_TypeCode *>(type_code),

@@ -39,12 +39,12 @@ DDS_ReturnCode_t DDS_ContentFilter_get_registered_filters(DDS_DomainParticipant 
 int DDS_ContentFilter_compile_wrapper(void *filter_data, void **compiled_data, const char *expression,
                                       const PRESSequenceString *parameters, const void *type_code,
                                       const char *type_class_name, void *old_compiled_data);
-// The reader GUID presentation passes becomes the reader cookie: the 32 octets of a
-// PRESContentFilterCookieData whose match reference is invalid.
+// The reader presentation names (its match record and GUID) becomes the reader cookie: the 32
+// octets of that PRESContentFilterCookieData; without one, the match reference is invalid.
 int DDS_ContentFilter_writer_compile_wrapperI(void *filter_data, void *writer_filter_data, void **property,
                                               const char *expression, const PRESSequenceString *parameters,
                                               const void *type_code, const char *type_class_name,
-                                              const MIGRtpsGuid *reader_guid);
+                                              const PRESContentFilterCookieData *reader);
 // Fills the presentation record for INTERNAL with the wrappers.
 void DDS_ContentFilter_fill_presentation_filterI(PRESContentFilter *record, DDS_ContentFilterInternal *internal,
                                                  DDS_Boolean serialized);

@@ -150,8 +150,7 @@ int PRESPsService_filterRemoteReaders(PRESPsService *me, const PRESPsServiceEndp
       auto *match = open<PRESPsServiceWrrRW>(wrrCursor, &data.matchWR, WRITER_MATCH, METHOD, &gone);
       if (gone) {
         if (filter.writerFinalize != nullptr) {
-          filter.writerFinalize(filter.filterData, ro->reservedData,
-                                cookie->_length >= sizeof(data) ? &data.readerGuid : nullptr);
+          filter.writerFinalize(filter.filterData, ro->reservedData, &data);
         }
         continue;
       }

@@ -27,6 +27,7 @@ struct PRESTypePlugin;
 struct REDAExclusiveArea;
 struct REDAWeakReference;
 struct REDAWorker;
+struct PRESContentFilterCookieData;
 
 // A participant generic message (handshake, crypto tokens): its layout is the function
 // interface's; the presentation layer only hands pointers on.
@@ -190,7 +191,7 @@ typedef int (*PRESContentFilter_CompileFunction)(void *filterData, void **compil
 typedef int (*PRESContentFilter_WriterCompileFunction)(void *filterData, void *writerFilterData, void **compiledData,
                                                        const char *expression, const PRESSequenceString *parameters,
                                                        const void *typeCode, const char *typeClassName,
-                                                       const MIGRtpsGuid *readerGuid);
+                                                       const PRESContentFilterCookieData *reader);
 typedef int (*PRESContentFilter_EvaluateFunction)(void *filterData, void *compiledData, const void *sample,
                                                   const void *sampleInfo);
 typedef void *(*PRESContentFilter_WriterEvaluateFunction)(void *filterData, void *writerFilterData,
@@ -199,8 +200,11 @@ typedef int (*PRESContentFilter_EvaluateOnSerializedFunction)(void *filterData, 
                                                               const void *serializedSample, const void *sampleInfo);
 typedef int (*PRESContentFilter_IsInstanceFilterFunction)(void *filterData, void *compiledData);
 typedef void (*PRESContentFilter_FinalizeFunction)(void *filterData, void *compiledData);
+// The writer compile and finalize of one reader name it by its cookie: the weak reference of the
+// reader's "pres writer matching remote reader" record and its GUID, the octets that the writer
+// evaluation hands back for each reader that passes.
 typedef void (*PRESContentFilter_WriterFinalizeFunction)(void *filterData, void *writerFilterData,
-                                                         const MIGRtpsGuid *readerGuid);
+                                                         const PRESContentFilterCookieData *reader);
 // What a writer attach receives as its last argument: the service's growth of remote readers and
 // the number of reader filters the writer evaluates (-1 without limit).
 struct PRESContentFilterWriterAttachParameters {

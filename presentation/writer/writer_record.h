@@ -30,7 +30,6 @@
 struct COMMENDFilterStatusEx;
 struct MIGGeneratorSample;
 struct PRESEventThread;
-struct PRESFilteredTypeWriter;
 struct PRESPsService;
 struct PRESPsWriterGroupProperty;
 struct REDAFastBufferPool;
@@ -182,7 +181,9 @@ struct PRESPsServiceWriterRW {
   int32_t _keyOnlyFilterOptimization;
   int32_t _filterOptimization;
   int32_t _filterOnSerialized;
-  PRESFilteredTypeWriter *_filteredTypeWriter;
+  // 1 when the writer compiles its readers' filters with their filter types' writer operations
+  // ("pres filtered type writer"), whose evaluation names the readers each sample passes.
+  int32_t _filteredTypeWriter;
   int32_t _forceBestEffortForDurableReaders;
   uint32_t _filterEpoch;
   REDAInlineList _unfilteredReaderList;  // match records whose reader filter has no index

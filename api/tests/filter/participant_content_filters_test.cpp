@@ -309,24 +309,34 @@ TEST_F(ParticipantContentFiltersTest, WrappersLendParametersMapResultsAndMakeRea
         << row.result;
   }
 
-  // The writer compile turns the reader GUID into the 32-octet cookie of presentation's cookie data
-  // (match reference invalid) and widens the two property octets.
-  MIGRtpsGuid guid{};
-  std::memset(&guid, 0x5A, sizeof(guid));
+  // The writer compile hands the reader presentation names (match record and GUID) as the 32-octet
+  // cookie and widens the two property octets; without a reader the match reference is invalid.
+  PRESContentFilterCookieData reader{};
+  std::memset(&reader.readerGuid, 0x5A, sizeof(reader.readerGuid));
+  reader.matchWR._manager = reinterpret_cast<REDAWeakReferenceManager *>(&g_token);
+  reader.matchWR._referentIndex = 17;
+  reader.matchWR._referentEpochAtCreation = 3;
+  const MIGRtpsGuid guid = reader.readerGuid;
   int32_t words[2] = {7, 7};
   EXPECT_EQ(record.writerCompile(record.filterData, &g_token, reinterpret_cast<void **>(words), "x", nullptr, nullptr,
-                                 nullptr, &guid),
+                                 nullptr, &reader),
             0);
   ASSERT_EQ(g_seen.cookie.size(), sizeof(PRESContentFilterCookieData));
   EXPECT_EQ(g_seen.cookie.size(), 32u);
   PRESContentFilterCookieData cookie{};
   std::memcpy(&cookie, g_seen.cookie.data(), sizeof(cookie));
   EXPECT_EQ(std::memcmp(&cookie.readerGuid, &guid, sizeof(guid)), 0);
+  EXPECT_EQ(REDAWeakReference_compare(&cookie.matchWR, &reader.matchWR), 0);
+  EXPECT_EQ(words[0], 1);
+  EXPECT_EQ(words[1], 1);
+  EXPECT_EQ(record.writerCompile(record.filterData, &g_token, reinterpret_cast<void **>(words), "x", nullptr, nullptr,
+                                 nullptr, nullptr),
+            0);
+  ASSERT_EQ(g_seen.cookie.size(), sizeof(PRESContentFilterCookieData));
+  std::memcpy(&cookie, g_seen.cookie.data(), sizeof(cookie));
   REDAWeakReference invalid{};
   REDAWeakReference_setInvalid(&invalid);
   EXPECT_EQ(REDAWeakReference_compare(&cookie.matchWR, &invalid), 0);
-  EXPECT_EQ(words[0], 1);
-  EXPECT_EQ(words[1], 1);
 
   // Evaluation sees the presentation's sample information converted.
   PRESFilterSampleInfo info{};
@@ -337,7 +347,7 @@ TEST_F(ParticipantContentFiltersTest, WrappersLendParametersMapResultsAndMakeRea
   EXPECT_EQ(record.evaluate(record.filterData, compiled, nullptr, &info), 0);
   record.finalize(record.filterData, compiled);
   EXPECT_EQ(g_seen.finalizes, 1);
-  record.writerFinalize(record.filterData, &g_token, &guid);
+  record.writerFinalize(record.filterData, &g_token, &reader);
   EXPECT_EQ(g_seen.writerFinalizes, 1);
   void *writerData = nullptr;
   ASSERT_NE(record.writerAttach, nullptr);

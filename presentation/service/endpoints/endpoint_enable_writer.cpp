@@ -791,6 +791,14 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
     if (f->keyKind == PRES_TYPEPLUGIN_GUID_KEY || !eligible || virtualHeartbeats) filterOptimization = false;
     rw->_keyOnlyFilterOptimization = keyOnly ? 1 : 0;
     rw->_filterOptimization = filterOptimization ? 1 : 0;
+    // The writer evaluates its readers' filters itself unless it may keep none or its samples
+    // cannot be read by a filter; with the filter optimization on it compiles them with their
+    // filter types' writer operations as well.
+    const bool typeFilterable = rw->_typePlugin == nullptr ||
+                                rw->_typePlugin->languageKind != PRES_TYPEPLUGIN_NON_DDS_TYPE ||
+                                rw->_supportsCdrEncapsulation;
+    rw->_writerSideFiltering = rw->_effectiveMaxRemoteReaderFilters != 0 && typeFilterable ? 1 : 0;
+    rw->_filteredTypeWriter = rw->_writerSideFiltering && filterOptimization ? 1 : 0;
     if (keyOnly) {
       driver.keyOnlyReaderPoolEnabled = 1;
       driver.keyOnlyReaderPoolGrowth.growth = {limits.initialInstances,

@@ -94,14 +94,18 @@ void logReport(const char *side, bool wasActive, const char *method) {
 // The filter type drops the reader's compiled filter of the writer; any step that cannot be made
 // skips the call.
 void finalizeWriterFilter(REDACursor *filteredTypeWriter, const REDAWeakReference &filteredTypeWriterWR,
-                          const MIGRtpsGuid &remoteReaderGuid) {
-  if (filteredTypeWriter == nullptr || !validReference(filteredTypeWriterWR) ||
+                          REDACursor *match, const MIGRtpsGuid &remoteReaderGuid) {
+  if (filteredTypeWriter == nullptr || !validReference(filteredTypeWriterWR)) return;
+  // The reader as its filter compile named it: the match record and the reader's GUID.
+  PRESContentFilterCookieData cookie{};
+  cookie.readerGuid = remoteReaderGuid;
+  if (!REDACursor_getWeakReference(match, nullptr, &cookie.matchWR) ||
       !REDACursor_gotoWeakReference(filteredTypeWriter, nullptr, &filteredTypeWriterWR)) {
     return;
   }
   const auto *ro = static_cast<const PRESFilteredTypeWriterRO *>(REDACursor_getReadOnlyArea(filteredTypeWriter));
   if (ro == nullptr || ro->presContentFilter.writerFinalize == nullptr) return;
-  ro->presContentFilter.writerFinalize(ro->presContentFilter.filterData, ro->reservedData, &remoteReaderGuid);
+  ro->presContentFilter.writerFinalize(ro->presContentFilter.filterData, ro->reservedData, &cookie);
 }
 
 // The writer's record, closed for a call out, claimed again afterwards through its weak reference:
@@ -330,7 +334,7 @@ int PRESPsService_removeWrrRecordWithCursor(PRESPsService *service, const PRESPs
   }
   const bool wasActive = m->_state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE;
   m->_state = PRES_PS_SERVICE_MATCHING_ENTITY_STATE_DELETED;
-  finalizeWriterFilter(cursors->filteredTypeWriter, m->_filteredTypeWriterWR, key.remoteGuid);
+  finalizeWriterFilter(cursors->filteredTypeWriter, m->_filteredTypeWriterWR, match, key.remoteGuid);
   // A node left in the writer's list would outlive its record.
   if (REDAInlineList_isNodeInList(&writer->_unfilteredReaderList, &m->_writerFilterNode)) {
     REDAInlineList_removeNodeEA(&writer->_unfilteredReaderList, &m->_writerFilterNode);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "presentation/driver/writer_history_driver.h"
 #include "presentation/entity.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/participant/participant_liveliness.h"
@@ -50,6 +51,7 @@ const QEXLogMessage PAIR_FAILURE_sx = {QEXLog_makeId(M, 8, 0xF45),
 const QEXLogMessage POLICY_FAILURE_sd = {QEXLog_makeId(M, 8, 0xF47),
                                          "failed to create a content filter policy: filter %s,compile error = %d\n"};
 const QEXLogMessage LOCATOR_NODES_dd = {QEXLog_makeId(M, 8, 0xF46), "locator count %d outside the list's room of %d\n"};
+const QEXLogMessage WRITER_COMPILE_ERROR_d = {QEXLog_makeId(M, 8, 0xF48), "content filter compile error %d\n"};
 
 // Cursor slots. Linking runs inside the enabling of a writer (which holds the main writer slot)
 // and at the end of a remote reader's assertion; the iterator runs inside topic-query dispatch.
@@ -306,6 +308,9 @@ struct PairAssertion {
   REDAWeakReference commendReaderWR{};
   int alreadyExisted = 0;
   bool keyOnly = false;
+  // The reader's filter is compiled in the writer's filtered type writer, whose evaluation names
+  // the readers a sample passes.
+  bool writerCompiled = false;
 };
 
 // The locators of channel i for the reader into its channel list; false when channel i does not
@@ -483,23 +488,117 @@ bool applyContentFilterPolicy(Pass &p, LocalWriter &w, RemoteReader &r, PRESPsSe
 // reader without multicast locators of a writer that filters and a valid policy. Without a free
 // index the reader is served unfiltered. False when the filtered record cannot be made (the
 // index is given back).
+// The reader as its filter type's writer operations know it: its match record and its GUID.
+PRESContentFilterCookieData readerCookieOf(const PairAssertion &a, const RemoteReader &r) {
+  PRESContentFilterCookieData cookie{};
+  cookie.matchWR = a.matchWR;
+  cookie.readerGuid = r.guid;
+  return cookie;
+}
+
+// Compiles the reader's filter in the writer's filtered type writer of the reader's filter class.
+// A class that cannot filter for the writer, or a compile that fails, leaves the reader to the
+// writer's evaluation of its policy. True when the filter type keeps the reader; *ro then holds the
+// filtered type writer that compiled it.
+bool compileForWriter(Pass &p, LocalWriter &w, RemoteReader &r, PairAssertion &a, PRESFilteredTypeWriterRO *ro) {
+  PRESPsServiceWrrRW *m = a.match;
+  const PRESContentFilterProperty &filter = r.rw.contentFilterProperty;
+  if (filter.filterName == nullptr || filter.filterExpression == nullptr) return false;
+  if (!PRESPsService_assertFilteredTypeWriterRecord(p.service, ro, &m->_filteredTypeWriterWR, w.rw, w.key,
+                                                    filter.filterName, p.worker)) {
+    return false;
+  }
+  if (ro->presContentFilter.writerCompile == nullptr) return false;
+  // The parameters one after another, each with its terminator, as the filter type reads them.
+  size_t total = 0;
+  const char *at = filter.parameters;
+  for (int32_t i = 0; at != nullptr && i < filter.parameterCount; ++i) {
+    const size_t n = std::strlen(at) + 1;
+    total += n;
+    at += n;
+  }
+  PRESSequenceString parameters{static_cast<int32_t>(total), static_cast<uint32_t>(total), filter.parameters};
+  const PRESTypePlugin *type = w.rw->_typePlugin;
+  const PRESContentFilterCookieData cookie = readerCookieOf(a, r);
+  // What the filter type tells of the compiled filter: key only, and whether it keeps the reader.
+  int32_t expressionProperty[2] = {0, 0};
+  const int errorCode = ro->presContentFilter.writerCompile(
+      ro->presContentFilter.filterData, ro->reservedData, reinterpret_cast<void **>(expressionProperty),
+      filter.filterExpression, &parameters, type != nullptr ? type->typeCode : nullptr,
+      type != nullptr ? PRESTypePlugin_getEndpointTypeName(type) : nullptr, &cookie);
+  if (errorCode != 0) {
+    if (errorCode == 1) PRES_logError(SUB, p.method, &WRITER_COMPILE_ERROR_d, errorCode);
+    return false;
+  }
+  return expressionProperty[1] != 0;
+}
+
+void finalizeForWriter(const PRESFilteredTypeWriterRO &ro, const PairAssertion &a, const RemoteReader &r) {
+  if (ro.presContentFilter.writerFinalize == nullptr) return;
+  const PRESContentFilterCookieData cookie = readerCookieOf(a, r);
+  ro.presContentFilter.writerFinalize(ro.presContentFilter.filterData, ro.reservedData, &cookie);
+}
+
+// The filter type forgets the reader's filter it compiled for the writer, when it compiled one;
+// the match no longer names the filtered type writer.
+void releaseForWriter(Pass &p, PRESPsServiceWrrRW *m, const PairAssertion &a, const RemoteReader &r) {
+  const REDAWeakReference &ftw = m->_filteredTypeWriterWR;
+  if (ftw._manager == nullptr || ftw._referentIndex == 0xFFFFFFFFu) return;
+  REDACursor *c = PRESParticipantTable_startCursor(p.service->tables.filteredTypeWriterCursor, p.worker, p.method,
+                                                   "pres filtered type writer", false);
+  if (c != nullptr) {
+    if (REDACursor_gotoWeakReference(c, nullptr, &m->_filteredTypeWriterWR)) {
+      const auto *ro = static_cast<const PRESFilteredTypeWriterRO *>(REDACursor_getReadOnlyArea(c));
+      if (ro != nullptr) finalizeForWriter(*ro, a, r);
+    }
+    REDACursor_finish(c);
+  }
+  REDAWeakReference_setInvalid(&m->_filteredTypeWriterWR);
+}
+
 bool assertWriterSideFilter(Pass &p, LocalWriter &w, RemoteReader &r, PairAssertion &a) {
   PRESPsServiceWrrRW *m = a.match;
   if (r.hasMulticast() || !w.rw->_writerSideFiltering || m->_contentFilterPolicy == nullptr) return true;
-  if (m->_filterIndex != PRES_PS_SERVICE_NO_FILTER_INDEX) {
-    return PRESPsService_updateFilterStatus(nullptr, p.filteredCursor(), w.rw, m, &r.wr, w.key) != 0;
+  const bool reused = m->_filterIndex != PRES_PS_SERVICE_NO_FILTER_INDEX;
+  if (reused && !PRESPsService_updateFilterStatus(nullptr, p.filteredCursor(), w.rw, m, &r.wr, w.key)) return false;
+  int32_t index = m->_filterIndex;
+  if (!reused &&
+      (!PRESPsService_getFilterIndex(w.rw, m, &index) || index == PRES_PS_SERVICE_NO_FILTER_INDEX)) {
+    return true;
   }
-  int32_t index = PRES_PS_SERVICE_NO_FILTER_INDEX;
-  if (!PRESPsService_getFilterIndex(w.rw, m, &index) || index == PRES_PS_SERVICE_NO_FILTER_INDEX) return true;
+  PRESFilteredTypeWriterRO ro{};
+  a.writerCompiled = w.rw->_filteredTypeWriter != 0 && compileForWriter(p, w, r, a, &ro);
+  if (reused) {
+    // The reader's record stays while the filter type keeps (or still does not keep) the reader;
+    // otherwise it is made again under its new key.
+    PRESFilteredWrrKey found{};
+    if (PRESPsService_lookupFilteredWrrRecord(&found, p.filteredCursor(), w.key, &r.wr) &&
+        found.notWriterCompiled == (a.writerCompiled ? 0 : 1)) {
+      return true;
+    }
+    if (!PRESPsService_remoteFilteredwrrRecord(p.service, w.key, &r.wr, nullptr, p.worker)) {
+      PRES_logError(SUB, p.method, &PRESLog_DELETE_FAILURE_s, "filtered wrr record");
+      if (a.writerCompiled) finalizeForWriter(ro, a, r);
+      a.writerCompiled = false;
+      return false;
+    }
+  }
   const bool keyOnly = w.rw->_keyOnlyFilterOptimization && a.keyOnly;
+  const int32_t flags =
+      (keyOnly ? PRES_FILTERED_WRR_FLAG_KEY_ONLY : 0) | (a.writerCompiled ? PRES_FILTERED_WRR_FLAG_WRITER_COMPILED : 0);
   if (!PRESPsService_assertFilteredwrrRecord(p.service, w.key, &r.wr, &a.matchWR, static_cast<uint32_t>(index),
-                                             REDACursor_getRecordEA(p.writer),
-                                             keyOnly ? PRES_FILTERED_WRR_FLAG_KEY_ONLY : 0, r.isReliable() ? 1 : 0,
+                                             REDACursor_getRecordEA(p.writer), flags, r.isReliable() ? 1 : 0,
                                              p.worker)) {
     PRESPsService_freeFilterIndex(w.rw, index);
+    m->_filterIndex = PRES_PS_SERVICE_NO_FILTER_INDEX;
+    if (reused) a.invalidateFilter = true;
+    if (a.writerCompiled) finalizeForWriter(ro, a, r);
+    a.writerCompiled = false;
     return false;
   }
   m->_filterIndex = index;
+  // The write road evaluates the readers' filters from now on.
+  w.rw->_endpoint->writeState.hasFilteredReaders = 1;
   return true;
 }
 
@@ -520,11 +619,14 @@ void setFilterOfProperties(RemoteReader &r, const PRESPsServiceWrrRW *m) {
 void noteFilteredReader(Pass &p, LocalWriter &w, RemoteReader &r, PairAssertion &a) {
   PRESPsServiceWriterRW *rw = w.rw;
   PRESPsServiceWrrRW *m = a.match;
-  if ((!rw->_keyOnlyFilterOptimization && rw->_filteredTypeWriter == nullptr) || a.alreadyExisted) return;
+  if ((!rw->_keyOnlyFilterOptimization && rw->_filteredTypeWriter == 0) || a.alreadyExisted) return;
   m->_commendRemoteReaderWR = a.commendReaderWR;
   m->_isReliablyServed = a.servedBestEffort ? 0 : r.ro->isReliable;
   const bool keyOnly = rw->_keyOnlyFilterOptimization && a.keyOnly;
   const PRESFilteredWrrKey key{*w.key, static_cast<uint32_t>(m->_filterIndex), 1, keyOnly ? 0 : 1};
+  // A reader the filter type evaluates reaches the protocol through the type's evaluation: it is
+  // neither in the unfiltered list nor a reader the writer evaluates one by one.
+  if (a.writerCompiled) return;
   REDACursor *c = m->_filterIndex != PRES_PS_SERVICE_NO_FILTER_INDEX ? p.filteredCursor() : nullptr;
   if (c != nullptr && PRESPsService_updateFilteredWrrRecord(nullptr, c, &r.wr, &a.commendReaderWR, &key)) {
     if (keyOnly) ++rw->_filterEpoch;
@@ -725,7 +827,11 @@ int loseMatch(Pass &p, LocalWriter &w, RemoteReader &r, PRESPsServiceWrrRW *m,
       return 0;
     }
   }
-  if ((w.rw->_keyOnlyFilterOptimization || w.rw->_filteredTypeWriter != nullptr) &&
+  if (w.rw->_filteredTypeWriter != 0 && m->_contentFilterPolicy != nullptr) {
+    PairAssertion a;
+    if (REDACursor_getWeakReference(p.match, nullptr, &a.matchWR)) releaseForWriter(p, m, a, r);
+  }
+  if ((w.rw->_keyOnlyFilterOptimization || w.rw->_filteredTypeWriter != 0) &&
       REDAInlineList_isNodeInList(&w.rw->_unfilteredReaderList, &m->_writerFilterNode)) {
     REDAInlineList_removeNodeEA(&w.rw->_unfilteredReaderList, &m->_writerFilterNode);
   }
@@ -829,6 +935,7 @@ PairResult reevaluatePair(Pass &p, LocalWriter &w, RemoteReader &r, PRESPsServic
     return PAIR_ABORT;
   }
   if (hadPolicy && m->_contentFilterPolicy == nullptr && m->_filterIndex != PRES_PS_SERVICE_NO_FILTER_INDEX) {
+    if (w.rw->_filteredTypeWriter != 0) releaseForWriter(p, m, a, r);
     int32_t removed = PRES_PS_SERVICE_NO_FILTER_INDEX;
     if (!PRESPsService_remoteFilteredwrrRecord(service, w.key, &r.wr, &removed, p.worker)) {
       PRES_logError(SUB, p.method, &PRESLog_DELETE_FAILURE_s, "filtered wrr record");

@@ -455,8 +455,8 @@ TEST_F(DriverFilterTest, ACookieOfAVanishedMatchReleasesTheReader) {
   ro.presContentFilter.writerEvaluate = [](void *, void *writerData, const void *, const void *) -> void * {
     return &static_cast<TypeFilter *>(writerData)->seq;
   };
-  ro.presContentFilter.writerFinalize = [](void *, void *writerData, const MIGRtpsGuid *reader) {
-    static_cast<TypeFilter *>(writerData)->released.push_back(*reader);
+  ro.presContentFilter.writerFinalize = [](void *, void *writerData, const PRESContentFilterCookieData *reader) {
+    static_cast<TypeFilter *>(writerData)->released.push_back(reader->readerGuid);
   };
   ro.presContentFilter.writerReturnLoan = [](void *, void *writerData, void *) {
     ++static_cast<TypeFilter *>(writerData)->loansReturned;
