@@ -3,7 +3,8 @@
 // factory's participant list are as before (where a rare road makes a pool of the process grow,
 // the same failure made again must leave the heap where the first left it). One whole life (create, enable, delete) comes first,
 // so that what the factory's worker and the process keep for later participants is in the
-// baseline.
+// baseline. The allocations are shared out over kShards test instances (each takes every
+// kShards-th one), so that the sweep runs in parallel processes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,7 +32,10 @@ namespace {
 
 const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
-class ParticipantEnableHeapTest : public ::testing::Test {
+constexpr int kShards = 16;
+
+// The parameter is the shard: the instance fails the allocations n with n % kShards == shard.
+class ParticipantEnableHeapTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     enterEmptyProfileDirectory();
@@ -82,7 +86,8 @@ class ParticipantEnableHeapTest : public ::testing::Test {
   ApiLogCapture log_;
 };
 
-TEST_F(ParticipantEnableHeapTest, EachAllocationOfEnablingFailedInTurnLeavesNothingAfterTheDeletion) {
+TEST_P(ParticipantEnableHeapTest, EachAllocationOfEnablingFailedInTurnLeavesNothingAfterTheDeletion) {
+  const int shard = GetParam();
   // One whole life first, of two participants at once: a failed reservation of index 0 moves an
   // enabling to index 1, and what the process keeps for each index it has used is in the baseline.
   DDS_DomainParticipant *first = createDisabled();
@@ -124,7 +129,7 @@ TEST_F(ParticipantEnableHeapTest, EachAllocationOfEnablingFailedInTurnLeavesNoth
     return code;
   };
   int64_t failures = 0;
-  for (int64_t n = 0; n < allocations; ++n) {
+  for (int64_t n = shard; n < allocations; n += kShards) {
     rc = failedLife(n);
     ASSERT_FALSE(HasFailure()) << "allocation " << n;
     if (rc != DDS_RETCODE_OK) ++failures;
@@ -148,6 +153,9 @@ TEST_F(ParticipantEnableHeapTest, EachAllocationOfEnablingFailedInTurnLeavesNoth
   }
   EXPECT_GT(failures, 0) << "some allocation of enabling is needed";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryShardOfTheAllocations, ParticipantEnableHeapTest, ::testing::Range(0, kShards),
+                         [](const ::testing::TestParamInfo<int> &info) { return "shard" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace korvane::test

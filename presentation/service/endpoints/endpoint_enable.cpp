@@ -174,7 +174,10 @@ bool PRESPsService_attachTypePlugin(PRESPsServiceEnableFrame *frame, PRESTypePlu
   *endpointData = nullptr;
   if (plugin == nullptr || plugin->onEndpointAttached == nullptr) return true;
   *endpointData = plugin->onEndpointAttached(participantData, info, 1, nullptr);
-  if (*endpointData == nullptr && plugin->typeCode != nullptr) {
+  // A plug-in with a type code, and every built-in plug-in (their sample operations all work on
+  // the endpoint data), returns null only when it failed.
+  if (*endpointData == nullptr &&
+      (plugin->typeCode != nullptr || plugin->languageKind == PRES_TYPEPLUGIN_BUILTIN_TYPE)) {
     PRES_logError(SUB, method, &QEX_LOG_ANY_s, "failed to attach endpoint to typePlugin");
     return false;
   }

@@ -171,5 +171,56 @@ TEST_F(EndpointEnableFailureTest, ARefusedRtpsWriterRemovesTheWritersAlreadyMade
   EXPECT_EQ((std::vector<uint32_t>{x, x + 256}), calls("bew", "createWriter"));
 }
 
+// A plug-in that returns no endpoint data: a built-in plug-in does so only when it failed (its
+// sample operations all work on that data), so its endpoint is not enabled; a generated type
+// without a type code may have none, and its endpoint is enabled without.
+TEST_F(EndpointEnableFailureTest, NoEndpointDataFailsTheEnablingOnlyForABuiltInPlugin) {
+  keyed_.plugin.onEndpointAttached = [](PRESTypePluginParticipantData, const PRESTypePluginEndpointInfo *, int,
+                                        void *) -> PRESTypePluginEndpointData { return nullptr; };
+  ASSERT_EQ(nullptr, keyed_.plugin.typeCode);
+  // The sizes the enabling asks for are those of the type's own data, whatever endpoint data.
+  static void *data = nullptr;
+  data = keyed_.endpointData();
+  keyed_.plugin.getSerializedSampleMaxSizeFnc = [](PRESTypePluginEndpointData, int encapsulation,
+                                                   QEXEncapsulationId id, uint32_t alignment) {
+    return test_type_detail::maxSize(data, encapsulation, id, alignment);
+  };
+  keyed_.plugin.getSerializedSampleMinSizeFnc = [](PRESTypePluginEndpointData, int encapsulation,
+                                                   QEXEncapsulationId id, uint32_t alignment) {
+    return test_type_detail::minSize(data, encapsulation, id, alignment);
+  };
+  keyed_.plugin.getSerializedKeyMaxSizeFnc = [](PRESTypePluginEndpointData, int encapsulation, QEXEncapsulationId id,
+                                                uint32_t alignment) {
+    return test_type_detail::keyMaxSize(data, encapsulation, id, alignment);
+  };
+  keyed_.plugin.getSerializedSampleSizeFnc = [](PRESTypePluginEndpointData, int encapsulation, QEXEncapsulationId id,
+                                                uint32_t alignment, const void *sample) {
+    return test_type_detail::sampleSize(data, encapsulation, id, alignment, sample);
+  };
+  struct Case {
+    uint32_t languageKind;
+    bool writer;
+    int enabled;
+  };
+  for (const Case c : {Case{PRES_TYPEPLUGIN_BUILTIN_TYPE, false, 0}, Case{PRES_TYPEPLUGIN_BUILTIN_TYPE, true, 0},
+                       Case{PRES_TYPEPLUGIN_GENERATED_TYPE, false, 1}, Case{PRES_TYPEPLUGIN_GENERATED_TYPE, true, 1}}) {
+    SCOPED_TRACE(std::to_string(c.languageKind) + (c.writer ? " writer" : " reader"));
+    log_.clear();
+    keyed_.plugin.languageKind = c.languageKind;
+    PRESGroup *group = makeGroup(c.writer);
+    PRESLocalEndpoint *e = c.writer ? makeWriter(group) : makeReader(group);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(c.enabled, enable(e)) << log_.text();
+    EXPECT_EQ(c.enabled == 0, log_.contains("failed to attach endpoint to typePlugin")) << log_.text();
+    if (c.enabled) {
+      EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, e->parent.state.load());
+    } else {
+      EXPECT_EQ(PRES_ENTITY_STATE_CREATED, e->parent.state.load());
+      EXPECT_EQ(nullptr, c.writer ? writerRecord(e)->_whDriver : static_cast<void *>(readerRecord(e)->_collator));
+    }
+    destroyAll();
+  }
+}
+
 }  // namespace
 }  // namespace korvane::test
