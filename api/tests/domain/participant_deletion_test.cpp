@@ -21,6 +21,7 @@
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_flow_controller.h"
+#include "korvane/dds_participant_content_filters.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_participant_topics.h"
@@ -308,14 +309,21 @@ struct LateCreation {
   int calls = 0;
   DDS_Topic *topic = nullptr;
   DDS_FlowController *controller = nullptr;
+  DDS_ContentFilteredTopic *filtered = nullptr;
 };
-void *createWhileDeleting(void *, void *, DDS_StatusMask *, DDS_ReturnCode_t *, void *data) {
+void *createWhileDeleting(void *entity, void *, DDS_StatusMask *, DDS_ReturnCode_t *, void *data) {
   auto *late = static_cast<LateCreation *>(data);
   if (late->calls++ == 0) {
     late->topic = DDS_DomainParticipant_create_topic(late->participant, "Late", kType, &DDS_TOPIC_QOS_DEFAULT,
                                                      nullptr, DDS_STATUS_MASK_NONE);
     late->controller =
         DDS_DomainParticipant_create_flowcontroller(late->participant, "late", &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT);
+    // Filtering the built-in topic being deleted, the one topic at hand.
+    DDS_StringSeq parameters;
+    late->filtered = DDS_DomainParticipant_create_contentfilteredtopic(late->participant, "LateFiltered",
+                                                                       static_cast<DDS_Topic *>(entity), "1 = 1",
+                                                                       &parameters);
+    DDS_StringSeq_finalize(&parameters);
   }
   return nullptr;
 }
@@ -338,8 +346,10 @@ TEST_F(ParticipantDeletionTest, NothingCanBeMadeOnceADeletionHasPassedItsCheck) 
     EXPECT_GE(late.calls, 1);
     EXPECT_EQ(late.topic, nullptr);
     EXPECT_EQ(late.controller, nullptr);
+    EXPECT_EQ(late.filtered, nullptr);
     EXPECT_EQ(log.count("!create topic: participant is being deleted"), 1) << log.text();
     EXPECT_EQ(log.count("!create flow controller: participant is being deleted"), 1) << log.text();
+    EXPECT_EQ(log.count("!create content filtered topic: participant is being deleted"), 1) << log.text();
   }
   DDS_DomainParticipantFactory_set_participant_listener(factory_, nullptr);
   EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant_by_name(factory_, "late"), nullptr);
