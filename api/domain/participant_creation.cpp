@@ -12,6 +12,7 @@
 #include "api/domain/participant_configurator.h"
 #include "api/domain/participant_database.h"
 #include "api/domain/participant_default_qos.h"
+#include "api/domain/participant_deletion.h"
 #include "api/domain/participant_discovery.h"
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_factory_profiles.h"
@@ -97,24 +98,16 @@ struct Creation {
   bool builtinFlowControllersCreated = false;
   bool monitoringInitialized = false;
 
-  void takeRecordsFromParticipant() {
-    DDS_DomainParticipant *p = participant;
-    concurrency = p->_concurrency;
-    database = p->_database;
-    configurator = p->_configurator;
-    *presentation = p->_presentation;
-    *discovery = p->_discovery;
-    trustPlugins = p->_trustPlugins;
-    trustPluginsChannel = p->_trustPluginsChannel;
-    liveliness = p->_liveliness;
-    locatorPing = p->_locatorPing;
-    monitoring = p->_monitoring;
+  DDS_DomainParticipantModuleRecords records() {
+    return {presentation, discovery,     &concurrency, &database,    &configurator,
+            &trustPlugins, &trustPluginsChannel, &liveliness, &locatorPing, monitoringInitialized ? &monitoring : nullptr};
   }
 
   void finalizeChain() {
     REDAWorker *w = worker;
+    const DDS_DomainParticipantModuleRecords modules = records();
     if (participant != nullptr) {
-      takeRecordsFromParticipant();
+      DDS_DomainParticipant_copy_module_recordsI(participant, &modules);
     }
     if (presentation->_presentationParticipant != nullptr) {
       PRESParticipant_preShutdown(presentation->_presentationParticipant, w);
@@ -149,19 +142,10 @@ struct Creation {
       DDS_DomainParticipant_destroyI(participant);
       participant = nullptr;
     }
-    DDS_DomainParticipantPresentation_finalize(presentation, w);
-    DDS_DomainParticipantLocatorPing_finalizeI(&locatorPing, w);
-    DDS_DomainParticipantLiveliness_finalizeI(&liveliness, w);
-    DDS_DomainParticipantMonitoring_finalizeI(monitoringInitialized ? &monitoring : nullptr);
-    DDS_DomainParticipantTrustPluginsChannel_finalizeI(&trustPluginsChannel, w);
-    DDS_DomainParticipantTrustPlugins_finalize(&trustPlugins);
-    DDS_DomainParticipantDiscovery_finalize(discovery, w);
-    DDS_DomainParticipantDatabase_finalize(&database, w);
-    DDS_DomainParticipantConcurrency_finalize(&concurrency, workerFactory);
-    if (adapter != nullptr) {
-      DDS_ThreadFactoryAdapter_delete(adapter);
-      adapter = nullptr;
-    }
+    // The creation's result is null whatever fails here: the failures are only logged.
+    DDS_DomainParticipant_finalize_module_recordsI(&modules, DDS_DomainParticipantFinalizeOrder::CREATION_UNDO, w,
+                                                   workerFactory, adapter, "DDS_DomainParticipant_createI");
+    adapter = nullptr;
   }
 };
 

@@ -53,6 +53,8 @@ const QEXLogMessage DDS_LOG_DELETION_LOCK_ENTITY = {QEXLog_makeId(M, DELETION_GR
                                                     "ERROR: failed to lock entity\n"};
 const QEXLogMessage DDS_LOG_DELETION_UNLOCK_ENTITY = {QEXLog_makeId(M, DELETION_GROUP, 0x04),
                                                       "ERROR: failed to unlock entity\n"};
+const QEXLogMessage DDS_LOG_DELETION_BEING_DESTROYED_s = {QEXLog_makeId(M, DELETION_GROUP, 0x05),
+                                                          "!create %s: participant is being deleted\n"};
 
 namespace {
 
@@ -347,8 +349,62 @@ DDS_ReturnCode_t DDS_DomainParticipant_disableI(DDS_DomainParticipant *self) {
 // ---------------------------------------------------------------------------------------------
 // Deletion
 
-DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS_DomainParticipantFactory *factory) {
+DDS_ReturnCode_t DDS_DomainParticipant_check_not_being_destroyedI(const DDS_DomainParticipant *self,
+                                                                  const char *method, const char *what) {
+  if (self->_isBeingDestroyed.load(std::memory_order_acquire) == 0) return DDS_RETCODE_OK;
+  DDSLog_error(SUB, method, &DDS_LOG_DELETION_BEING_DESTROYED_s, what);
+  return DDS_RETCODE_PRECONDITION_NOT_MET;
+}
+
+void DDS_DomainParticipant_copy_module_recordsI(const DDS_DomainParticipant *participant,
+                                                const DDS_DomainParticipantModuleRecords *records) {
+  *records->presentation = participant->_presentation;
+  *records->discovery = participant->_discovery;
+  *records->concurrency = participant->_concurrency;
+  *records->database = participant->_database;
+  *records->configurator = participant->_configurator;
+  *records->trustPlugins = participant->_trustPlugins;
+  *records->trustPluginsChannel = participant->_trustPluginsChannel;
+  *records->liveliness = participant->_liveliness;
+  *records->locatorPing = participant->_locatorPing;
+  if (records->monitoring != nullptr) *records->monitoring = participant->_monitoring;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_finalize_module_recordsI(const DDS_DomainParticipantModuleRecords *records,
+                                                                DDS_DomainParticipantFinalizeOrder order,
+                                                                REDAWorker *worker, REDAWorkerFactory *workerFactory,
+                                                                DDS_ThreadFactoryAdapter *adapter,
+                                                                const char *method) {
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  const auto keep = [&rc, method](DDS_ReturnCode_t code, const char *what) {
+    if (code == DDS_RETCODE_OK) return;
+    DDSLog_error(SUB, method, &DDS_LOG_DELETION_DELETE_s, what);
+    if (rc == DDS_RETCODE_OK) rc = code;
+  };
+  const bool deletion = order == DDS_DomainParticipantFinalizeOrder::DELETION;
+  if (deletion) DDS_DomainParticipantTrustPluginsChannel_finalizeI(records->trustPluginsChannel, worker);
+  keep(DDS_DomainParticipantPresentation_finalize(records->presentation, worker), "presentation participant");
+  DDS_DomainParticipantLocatorPing_finalizeI(records->locatorPing, worker);
+  if (deletion) DDS_DomainParticipantTrustPlugins_finalize(records->trustPlugins);
+  DDS_DomainParticipantLiveliness_finalizeI(records->liveliness, worker);
+  DDS_DomainParticipantMonitoring_finalizeI(records->monitoring);
+  if (!deletion) {
+    DDS_DomainParticipantTrustPluginsChannel_finalizeI(records->trustPluginsChannel, worker);
+    DDS_DomainParticipantTrustPlugins_finalize(records->trustPlugins);
+  }
+  DDS_DomainParticipantDiscovery_finalize(records->discovery, worker);
+  keep(DDS_DomainParticipantDatabase_finalize(records->database, worker) == DDS_RETCODE_OK ? DDS_RETCODE_OK
+                                                                                           : DDS_RETCODE_ERROR,
+       "database");
+  DDS_DomainParticipantConcurrency_finalize(records->concurrency, workerFactory);
+  if (adapter != nullptr) DDS_ThreadFactoryAdapter_delete(adapter);
+  return rc;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS_DomainParticipantFactory *factory,
+                                                DDS_Boolean *gone) {
   static const char *const METHOD = "DDS_DomainParticipant_destroyI";
+  if (gone != nullptr) *gone = DDS_BOOLEAN_FALSE;
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   const auto stop = [](DDS_ReturnCode_t code, const char *what) {
     if (what != nullptr) DDSLog_error(SUB, METHOD, &DDS_LOG_DELETION_DELETE_s, what);
@@ -389,26 +445,20 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
   DDS_DomainParticipantPresentation_release_participant_index_entryports(&self->_presentation, worker);
 
   // What the steps after the presentation participant's end still need.
-  *copies.presentation = self->_presentation;
-  DDS_DomainParticipantConcurrency concurrency = self->_concurrency;
-  DDS_DomainParticipantDatabase database = self->_database;
-  DDS_DomainParticipantConfigurator configurator = self->_configurator;
-  DDS_DomainParticipantGlobals *globals = self->_globals;
-  DDS_DomainParticipantLiveliness liveliness = self->_liveliness;
-  DDS_DomainParticipantLocatorPing locatorPing = self->_locatorPing;
+  DDS_DomainParticipantConcurrency concurrency{};
+  DDS_DomainParticipantDatabase database{};
+  DDS_DomainParticipantConfigurator configurator{};
   DDS_DomainParticipantTrustPlugins trustPlugins{};
-  trustPlugins.trustPlugins = self->_trustPlugins.trustPlugins;
-  // A token access control never filled (no class id, no properties) stays the empty one.
-  const DDS_DataHolder &token = self->_trustPlugins.permissionsCredentialToken;
-  if (token.class_id != nullptr || DDS_PropertySeq_get_length(const_cast<DDS_PropertySeq *>(&token.properties)) > 0 ||
-      DDS_BinaryPropertySeq_get_length(const_cast<DDS_BinaryPropertySeq *>(&token.binary_properties)) > 0) {
-    trustPlugins.permissionsCredentialToken = token;
-  }
-  trustPlugins.participantPool = self->_trustPlugins.participantPool;
-  trustPlugins.publicationPool = self->_trustPlugins.publicationPool;
-  trustPlugins.subscriptionPool = self->_trustPlugins.subscriptionPool;
-  DDS_DomainParticipantTrustPluginsChannel trustChannel = self->_trustPluginsChannel;
-  DDS_DomainParticipantMonitoring monitoring = self->_monitoring;
+  DDS_DomainParticipantTrustPluginsChannel trustChannel{};
+  DDS_DomainParticipantLiveliness liveliness{};
+  DDS_DomainParticipantLocatorPing locatorPing{};
+  DDS_DomainParticipantMonitoring monitoring{};
+  const DDS_DomainParticipantModuleRecords records = {copies.presentation, copies.discovery, &concurrency,
+                                                      &database,           &configurator,    &trustPlugins,
+                                                      &trustChannel,       &liveliness,      &locatorPing,
+                                                      &monitoring};
+  DDS_DomainParticipant_copy_module_recordsI(self, &records);
+  DDS_DomainParticipantGlobals *globals = self->_globals;
   PRESParticipant *presentation = self->_presentation._presentationParticipant;
 
   rc = DDS_DomainParticipant_unregister_all_content_filtersI(self);
@@ -477,26 +527,12 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
   // presentation participant.
   DDS_DomainParticipant_destroyI(self);
   self = nullptr;
+  if (gone != nullptr) *gone = DDS_BOOLEAN_TRUE;
   // The record is gone: stopping now would leave the rest allocated with nothing to reach it by.
   // Every remaining step runs, and the first failure is the result.
-  const auto keep = [&rc](DDS_ReturnCode_t code, const char *what) {
-    if (code == DDS_RETCODE_OK) return;
-    DDSLog_error(SUB, METHOD, &DDS_LOG_DELETION_DELETE_s, what);
-    if (rc == DDS_RETCODE_OK) rc = code;
-  };
-  DDS_DomainParticipantTrustPluginsChannel_finalizeI(&trustChannel, worker);
-  keep(DDS_DomainParticipantPresentation_finalize(copies.presentation, worker), "presentation participant");
-  DDS_DomainParticipantLocatorPing_finalizeI(&locatorPing, worker);
-  DDS_DomainParticipantTrustPlugins_finalize(&trustPlugins);
-  DDS_DomainParticipantLiveliness_finalizeI(&liveliness, worker);
-  DDS_DomainParticipantMonitoring_finalizeI(&monitoring);
-  DDS_DomainParticipantDiscovery_finalize(copies.discovery, worker);
-  keep(DDS_DomainParticipantDatabase_finalize(&database, worker) == DDS_RETCODE_OK ? DDS_RETCODE_OK
-                                                                                  : DDS_RETCODE_ERROR,
-       "database");
   REDAWorkerFactory *workerFactory = globals != nullptr ? globals->workerFactory.load(std::memory_order_acquire)
                                                         : nullptr;
-  DDS_DomainParticipantConcurrency_finalize(&concurrency, workerFactory);
-  if (adapter != nullptr) DDS_ThreadFactoryAdapter_delete(adapter);
+  rc = DDS_DomainParticipant_finalize_module_recordsI(&records, DDS_DomainParticipantFinalizeOrder::DELETION, worker,
+                                                      workerFactory, adapter, METHOD);
   return rc;
 }

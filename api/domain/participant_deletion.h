@@ -7,7 +7,9 @@
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_participant_deletion.h"
 
+struct DDS_ThreadFactoryAdapter;
 struct REDAWorker;
+struct REDAWorkerFactory;
 
 // Stops and frees everything the participant owns; the record is gone on OK. Called by the
 // factory after its own legality check. PRECONDITION_NOT_MET, with nothing changed and the
@@ -15,8 +17,20 @@ struct REDAWorker;
 // or subscribers remain; ERROR, with the participant still listed, when it cannot be unlisted;
 // otherwise the first failing step's code (steps are not undone). Once the record is destroyed
 // the remaining steps all run whatever fails: the record is then gone even when the result is an
-// error.
-DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS_DomainParticipantFactory *factory);
+// error. gone (may be null) tells which: true once the record is destroyed, whatever the result.
+DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS_DomainParticipantFactory *factory,
+                                                DDS_Boolean *gone = nullptr);
+// OK while the participant is not being deleted; else PRECONDITION_NOT_MET after an error naming
+// what method was to create. The participant's create functions call it under the participant's
+// entity lock, the lock deletion sets the flag under, and make nothing once it is set: a deletion
+// past its check for the application's entities would otherwise meet the new one only after it
+// had taken the participant half apart.
+DDS_ReturnCode_t DDS_DomainParticipant_check_not_being_destroyedI(const DDS_DomainParticipant *self,
+                                                                  const char *method, const char *what);
+// "ERROR: failed to lock entity" / "ERROR: failed to unlock entity", for the callers that take the
+// entity lock around it.
+extern const QEXLogMessage DDS_LOG_DELETION_LOCK_ENTITY;
+extern const QEXLogMessage DDS_LOG_DELETION_UNLOCK_ENTITY;
 // Shuts the presentation participant and discovery down when the participant is enabled; OK for a
 // disabled one.
 DDS_ReturnCode_t DDS_DomainParticipant_disableI(DDS_DomainParticipant *self);
@@ -43,3 +57,36 @@ struct DDS_DataWriter;
 DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWriter *writer);
 DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *self, DDS_Publisher *publisher);
 DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *self, DDS_Subscriber *subscriber);
+
+// Where a participant's module records live while it is taken down: the participant record
+// holds the ones in use, and it goes before its modules are finalized, so both the undo of a
+// failed creation and a deletion copy them out first. A null monitoring means no monitoring record
+// was made (the copy and the finalize both skip it).
+struct DDS_DomainParticipantModuleRecords {
+  DDS_DomainParticipantPresentation *presentation;
+  DDS_DomainParticipantDiscovery *discovery;
+  DDS_DomainParticipantConcurrency *concurrency;
+  DDS_DomainParticipantDatabase *database;
+  DDS_DomainParticipantConfigurator *configurator;
+  DDS_DomainParticipantTrustPlugins *trustPlugins;
+  DDS_DomainParticipantTrustPluginsChannel *trustPluginsChannel;
+  DDS_DomainParticipantLiveliness *liveliness;
+  DDS_DomainParticipantLocatorPing *locatorPing;
+  DDS_DomainParticipantMonitoring *monitoring;
+};
+// Copies the participant's module records into the places records names.
+void DDS_DomainParticipant_copy_module_recordsI(const DDS_DomainParticipant *participant,
+                                                const DDS_DomainParticipantModuleRecords *records);
+// The two orders the modules are finalized in. A deletion finalizes the security channel before
+// the presentation participant and the trust plug-ins right after the locator ping; the undo of
+// a failed creation finalizes both after monitoring.
+enum class DDS_DomainParticipantFinalizeOrder { CREATION_UNDO, DELETION };
+// Finalizes the copied module records once the participant record is gone, then deletes the
+// thread-factory adapter (may be null). Every step runs whatever fails before it: the records
+// have nothing else to reach them by. OK, or the first failure's code after its "!delete %s"
+// message under method.
+DDS_ReturnCode_t DDS_DomainParticipant_finalize_module_recordsI(const DDS_DomainParticipantModuleRecords *records,
+                                                                DDS_DomainParticipantFinalizeOrder order,
+                                                                REDAWorker *worker, REDAWorkerFactory *workerFactory,
+                                                                DDS_ThreadFactoryAdapter *adapter,
+                                                                const char *method);

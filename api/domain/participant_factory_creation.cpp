@@ -264,9 +264,10 @@ done:
   if (!succeeded && participant != nullptr) {
     // The half-built participant is taken down directly: the application's deletion hook must not
     // be able to keep it alive. Its destruction also unlists it; one that fails leaves it counted.
-    if (DDS_DomainParticipant_destroyI(participant, self) != DDS_RETCODE_OK) {
+    DDS_Boolean gone = DDS_BOOLEAN_FALSE;
+    if (DDS_DomainParticipant_destroyI(participant, self, &gone) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "participant");
-      kept = true;
+      kept = !gone;
     }
     participant = nullptr;
   }
@@ -343,12 +344,17 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_delete_participant(DDS_DomainParti
       // never enabled that would choose and reserve one now.
       const int domainId = static_cast<int>(DDS_DomainParticipant_get_domain_id(participant));
       const int index = static_cast<int>(participant->_participantId.load());
-      result = DDS_DomainParticipant_destroyI(participant, self);
+      DDS_Boolean gone = DDS_BOOLEAN_FALSE;
+      result = DDS_DomainParticipant_destroyI(participant, self, &gone);
       if (result == DDS_RETCODE_OK) {
         DDSLog_local(SUB, METHOD, &LOG_DELETED_dd, domainId, index);
-        self->_participantCount.fetch_sub(1);
       } else {
         DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "participant");
+      }
+      // A destruction that failed after the record went still took the participant away: it is
+      // counted no more, and the error only tells that some of its parts were not finalized.
+      if (gone) {
+        self->_participantCount.fetch_sub(1);
       }
     }
   }

@@ -12,6 +12,7 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
+#include "api/domain/participant_deletion.h"
 #include "api/domain/flow_controller.h"
 #include "api/qos/flow_controller.h"
 #include "containers/logger.h"
@@ -220,7 +221,20 @@ DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(DDS_DomainParti
     DDSLog_error(SUB, METHOD, &LOG_INCONSISTENT_QOS);
     return nullptr;
   }
-  return DDS_FlowController_createI(self, name, is_builtin, &wanted);
+  // Under the participant's lock, so that a deletion that has passed its check for the
+  // application's entities never meets this one.
+  if (DDS_Entity_lock(&self->_entity) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_DELETION_LOCK_ENTITY);
+    return nullptr;
+  }
+  DDS_FlowController *controller = nullptr;
+  if (DDS_DomainParticipant_check_not_being_destroyedI(self, METHOD, "flow controller") == DDS_RETCODE_OK) {
+    controller = DDS_FlowController_createI(self, name, is_builtin, &wanted);
+  }
+  if (DDS_Entity_unlock(&self->_entity) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_DELETION_UNLOCK_ENTITY);
+  }
+  return controller;
 }
 
 DDS_FlowController *DDS_DomainParticipant_create_flowcontroller(DDS_DomainParticipant *self, const char *name,

@@ -11,6 +11,7 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_factory.h"
+#include "api/domain/participant_deletion.h"
 #include "api/domain/participant_factory_profiles.h"
 #include "api/domain/participant_listener.h"
 #include "api/domain/participant_trust_plugins.h"
@@ -270,13 +271,16 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
       DDSLog_error(SUB, METHOD, &LOCK_ENTITY_FAILED);
       result = DDS_RETCODE_ERROR;
     } else {
-      topic = DDS_Topic_createI(need_enable, self, topic_name, type_name, qos, qos->protocol.vendor_specific_entity,
-                                listener, mask, 0, installedMonitoringListener(self));
+      result = DDS_DomainParticipant_check_not_being_destroyedI(self, METHOD, "topic");
+      if (result == DDS_RETCODE_OK) {
+        topic = DDS_Topic_createI(need_enable, self, topic_name, type_name, qos, qos->protocol.vendor_specific_entity,
+                                  listener, mask, 0, installedMonitoringListener(self));
+        if (topic == nullptr) {
+          result = DDS_RETCODE_ERROR;
+        }
+      }
       if (DDS_Entity_unlock(&self->_entity) != DDS_RETCODE_OK) {
         DDSLog_error(SUB, METHOD, &UNLOCK_ENTITY_FAILED);
-      }
-      if (topic == nullptr) {
-        result = DDS_RETCODE_ERROR;
       }
     }
   }

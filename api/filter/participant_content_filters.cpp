@@ -9,6 +9,7 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
+#include "api/domain/participant_deletion.h"
 #include "api/filter/content_filter_names.h"
 #include "api/filter/content_filtered_topic.h"
 #include "api/filter/sql_deserialize.h"
@@ -355,13 +356,24 @@ DDS_ContentFilteredTopic *DDS_DomainParticipant_create_contentfilteredtopic_with
   if (worker == nullptr ||
       !DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker)) {
     DDSLog_error(SUB, METHOD, &LOG_ILLEGAL_OPERATION);
+  } else if (DDS_Entity_lock(&self->_entity) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_DELETION_LOCK_ENTITY);
   } else {
-    topic = DDS_ContentFilteredTopic_createI(self, name, related_topic, filter_expression, filter_parameters,
-                                             filter_name);
-    if (topic == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "content filtered topic");
-    } else {
+    // Under the participant's lock, so that a deletion that has passed its check for the
+    // application's entities never meets this one.
+    const bool refused =
+        DDS_DomainParticipant_check_not_being_destroyedI(self, METHOD, "content filtered topic") != DDS_RETCODE_OK;
+    if (!refused) {
+      topic = DDS_ContentFilteredTopic_createI(self, name, related_topic, filter_expression, filter_parameters,
+                                               filter_name);
+    }
+    if (DDS_Entity_unlock(&self->_entity) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_DELETION_UNLOCK_ENTITY);
+    }
+    if (topic != nullptr) {
       DDSLog_local(SUB, METHOD, &LOG_CREATED_TOPIC_ss, name, "");
+    } else if (!refused) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "content filtered topic");
     }
   }
   ADVLOGContext_leave(context, &DDS_ACTIVITY_TOPIC_s);

@@ -20,6 +20,8 @@
 #include "api/pubsub/subscriber.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
+#include "korvane/dds_flow_controller.h"
+#include "korvane/dds_participant_content_filters.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_participant_topics.h"
@@ -168,7 +170,9 @@ TEST_F(ParticipantDeletionTest, AParticipantThatCannotBeUnlistedKeepsItsRecord) 
   DDS_DomainParticipantFactory noMutex;
   {
     ApiLogCapture log;
-    ASSERT_EQ(DDS_DomainParticipant_destroyI(p, &noMutex), DDS_RETCODE_ERROR);
+    DDS_Boolean gone = DDS_BOOLEAN_TRUE;
+    ASSERT_EQ(DDS_DomainParticipant_destroyI(p, &noMutex, &gone), DDS_RETCODE_ERROR);
+    EXPECT_FALSE(gone) << "a record kept was reported gone";
     EXPECT_EQ(log.count("!take mutex"), 1) << log.text();
     EXPECT_EQ(log.count("!delete participant list node"), 1) << log.text();
   }
@@ -296,6 +300,60 @@ TEST_F(ParticipantDeletionTest, AFailedDeletionOfContainedEntitiesForgetsOnlyThe
   p->_implicitPublisher.store(nullptr);
   p->_implicitSubscriber.store(nullptr);
   EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+}
+
+// What a factory hook tries to make from inside a deletion: the deletion of the built-in topics
+// calls the topic-deleted hook after the check that the application has nothing left.
+struct LateCreation {
+  DDS_DomainParticipant *participant = nullptr;
+  int calls = 0;
+  DDS_Topic *topic = nullptr;
+  DDS_FlowController *controller = nullptr;
+  DDS_ContentFilteredTopic *filtered = nullptr;
+};
+void *createWhileDeleting(void *entity, void *, DDS_StatusMask *, DDS_ReturnCode_t *, void *data) {
+  auto *late = static_cast<LateCreation *>(data);
+  if (late->calls++ == 0) {
+    late->topic = DDS_DomainParticipant_create_topic(late->participant, "Late", kType, &DDS_TOPIC_QOS_DEFAULT,
+                                                     nullptr, DDS_STATUS_MASK_NONE);
+    late->controller =
+        DDS_DomainParticipant_create_flowcontroller(late->participant, "late", &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT);
+    // Filtering the built-in topic being deleted, the one topic at hand.
+    DDS_StringSeq parameters;
+    late->filtered = DDS_DomainParticipant_create_contentfilteredtopic(late->participant, "LateFiltered",
+                                                                       static_cast<DDS_Topic *>(entity), "1 = 1",
+                                                                       &parameters);
+    DDS_StringSeq_finalize(&parameters);
+  }
+  return nullptr;
+}
+
+TEST_F(ParticipantDeletionTest, NothingCanBeMadeOnceADeletionHasPassedItsCheck) {
+  DDS_DomainParticipant *p = make("late");
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(DDS_DomainParticipant_lookup_topicdescription(p, "DCPSParticipant"), nullptr);
+  LateCreation late;
+  late.participant = p;
+  DDS_FactoryParticipantListener hooks;
+  hooks.on_before_topic_deleted = createWhileDeleting;
+  hooks.listener_data = &late;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_participant_listener(factory_, &hooks), DDS_RETCODE_OK);
+  {
+    ApiLogCapture log;
+    // A topic made here would only be met by the last check, after discovery and the built-in
+    // entities had gone: the participant would be left half taken apart.
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK) << log.text();
+    EXPECT_GE(late.calls, 1);
+    EXPECT_EQ(late.topic, nullptr);
+    EXPECT_EQ(late.controller, nullptr);
+    EXPECT_EQ(late.filtered, nullptr);
+    EXPECT_EQ(log.count("!create topic: participant is being deleted"), 1) << log.text();
+    EXPECT_EQ(log.count("!create flow controller: participant is being deleted"), 1) << log.text();
+    EXPECT_EQ(log.count("!create content filtered topic: participant is being deleted"), 1) << log.text();
+  }
+  DDS_DomainParticipantFactory_set_participant_listener(factory_, nullptr);
+  EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant_by_name(factory_, "late"), nullptr);
+  made_.clear();
 }
 
 TEST_F(ParticipantDeletionTest, NullAndDisabledCases) {
