@@ -96,7 +96,7 @@ korvane_can_unshare() {
 }
 
 # Runs a command inside a private network and mount namespace: loopback up with multicast and a
-# route for 224.0.0.0/4, a fresh tmpfs on /dev/shm. Outside root, runs it as it is: the tests then
+# route for 224.0.0.0/4, a fresh tmpfs on /dev/shm, ephemeral ports from 40000 up. Outside root, runs it as it is: the tests then
 # keep to 127.0.0.1 and skip what needs multicast.
 korvane_in_test_namespace() {
   if korvane_can_unshare; then
@@ -107,6 +107,9 @@ korvane_in_test_namespace() {
       ip route add 224.0.0.0/4 dev lo 2>/dev/null || true
       ip -6 route add ff00::/8 dev lo table local 2>/dev/null || true
       mount -t tmpfs -o mode=1777 tmpfs /dev/shm
+      # Ephemeral ports above the port blocks of the tests (all below 40000): a socket bound to port 0
+      # by one test never takes a port another test process has claimed.
+      echo "40000 60999" > /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
       export KORVANE_TEST_NETNS=1
       exec "$@"' korvane-ns "$@"
   else
