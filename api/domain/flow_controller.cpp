@@ -8,6 +8,7 @@
 #include "api/base/user_object_layout.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
+#include "api/domain/entity_listing.h"
 #include "api/domain/entity.h"
 #include "api/qos/flow_controller.h"
 #include "api/qos/qos_policy.h"
@@ -164,35 +165,11 @@ DDS_ReturnCode_t DDS_FlowController_get_flowcontrollersI(DDS_DomainParticipant *
     PRESFlowController *pres;
     while (result == DDS_RETCODE_OK &&
            (pres = PRESParticipant_getNextFlowController(presentation, &failReason, iterator, worker)) != nullptr) {
-      if (length >= maximum) {
-        if (owned) {
-          DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
-          result = DDS_RETCODE_ERROR;
-        } else {
-          DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "sequence out of space");
-          result = DDS_RETCODE_OUT_OF_RESOURCES;
-        }
-        break;
-      }
-      if (!DDS_FlowControllerSeq_set_length(flow_controllers, length + 1)) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-        result = DDS_RETCODE_ERROR;
-        break;
-      }
-      DDS_FlowController **slot = DDS_FlowControllerSeq_get_reference(flow_controllers, length);
-      if (slot == nullptr) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "ddsFlowController");
-        result = DDS_RETCODE_ERROR;
-        break;
-      }
-      auto *fc = static_cast<DDS_FlowController *>(PRESFlowController_getUserObject(pres));
-      if (fc == nullptr) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "ddsFlowController conversion");
-        result = DDS_RETCODE_ERROR;
-        break;
-      }
-      *slot = fc;
-      ++length;
+      result = DDSEntityListing_appendI(
+          SUB, METHOD, flow_controllers, &DDS_FlowControllerSeq_set_length, &DDS_FlowControllerSeq_get_reference,
+          &length, maximum, owned,
+          [pres] { return static_cast<DDS_FlowController *>(PRESFlowController_getUserObject(pres)); },
+          "ddsFlowController", "ddsFlowController conversion");
     }
     PRESParticipant_returnFlowControllerIterator(presentation, iterator);
   }

@@ -10,6 +10,7 @@
 #include "api/builtin/builtin_entities.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
+#include "api/domain/entity_listing.h"
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_deletion.h"
 #include "api/domain/participant_factory_profiles.h"
@@ -649,35 +650,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_topics(DDS_DomainParticipant *self, D
     if (next == nullptr) {
       break;
     }
-    if (length >= maximum) {
-      if (owner) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
-        result = DDS_RETCODE_ERROR;
-      } else {
-        DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "sequence out of space");
-        result = DDS_RETCODE_OUT_OF_RESOURCES;
-      }
-      break;
-    }
-    if (!DDS_TopicSeq_set_length(topics, length + 1)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-      result = DDS_RETCODE_ERROR;
-      break;
-    }
-    DDS_Topic **slot = DDS_TopicSeq_get_reference(topics, length);
-    if (slot == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "ddsTopic");
-      result = DDS_RETCODE_ERROR;
-      break;
-    }
-    DDS_Topic *topic = DDS_Topic_from_presentation_topicI(next);
-    if (topic == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "ddsTopic conversion");
-      result = DDS_RETCODE_ERROR;
-      break;
-    }
-    *slot = topic;
-    ++length;
+    result = DDSEntityListing_appendI(
+        SUB, METHOD, topics, &DDS_TopicSeq_set_length, &DDS_TopicSeq_get_reference, &length, maximum, owner,
+        [next] { return DDS_Topic_from_presentation_topicI(next); }, "ddsTopic", "ddsTopic conversion");
   }
   if (iterator != nullptr) {
     PRESParticipant_returnTopicIterator(presentation, iterator, worker);

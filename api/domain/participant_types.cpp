@@ -1,6 +1,7 @@
 #include "api/domain/participant_types.h"
 
 #include <cstring>
+#include <optional>
 
 #include "api/base/api_log.h"
 #include "api/base/base_conversions.h"
@@ -38,6 +39,38 @@ class ParticipantContext {
   REDAWorker *context_;
 };
 
+// One type operation on the participant: its worker, the participant's log context entered for the
+// time of the operation, and whether the operation may run. status() is DDS_RETCODE_OK when it
+// may; otherwise it is what the operation returns, logged under method: DDS_RETCODE_ERROR when the
+// participant has no worker (no context is entered), DDS_RETCODE_ILLEGAL_OPERATION when the
+// operation is not legal now.
+class TypeOperation {
+ public:
+  TypeOperation(DDS_DomainParticipant *participant, const char *method)
+      : worker_(DDS_DomainParticipant_get_workerI(participant)) {
+    if (worker_ == nullptr) {
+      DDSLog_error(SUB, method, &LOG_GET_s, "worker");
+      status_ = DDS_RETCODE_ERROR;
+      return;
+    }
+    context_.emplace(participant, worker_);
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker_)) {
+      DDSLog_error(SUB, method, &LOG_ILLEGAL_OPERATION);
+      status_ = DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+  }
+  TypeOperation(const TypeOperation &) = delete;
+  TypeOperation &operator=(const TypeOperation &) = delete;
+
+  DDS_ReturnCode_t status() const { return status_; }
+  REDAWorker *worker() const { return worker_; }
+
+ private:
+  REDAWorker *worker_;
+  DDS_ReturnCode_t status_ = DDS_RETCODE_OK;
+  std::optional<ParticipantContext> context_;
+};
+
 // Whether a string is longer than limit, reading at most limit + 1 characters.
 bool longerThan(const char *text, size_t limit) { return strnlen(text, limit + 1) > limit; }
 }  // namespace
@@ -54,16 +87,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_register_type(DDS_DomainParticipant *self
     DDSLog_error(SUB, METHOD, &LOG_GET_s, "participant");
     return DDS_RETCODE_ERROR;
   }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-  if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_GET_s, "worker");
-    return DDS_RETCODE_ERROR;
+  TypeOperation operation(self, METHOD);
+  if (operation.status() != DDS_RETCODE_OK) {
+    return operation.status();
   }
-  ParticipantContext context(self, worker);
-  if (!DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker)) {
-    DDSLog_error(SUB, METHOD, &LOG_ILLEGAL_OPERATION);
-    return DDS_RETCODE_ILLEGAL_OPERATION;
-  }
+  REDAWorker *worker = operation.worker();
   int presFailReason = PRES_RETCODE_ERROR;
   if (PRESParticipant_registerType(presentation, &presFailReason, type_plugin, type_name, registration_data,
                                    worker)) {
@@ -80,16 +108,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_unregister_type(DDS_DomainParticipant *se
   static const char *const METHOD = "DDS_DomainParticipant_unregister_type";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, type_name == nullptr, "type_name", return DDS_RETCODE_BAD_PARAMETER);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-  if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_GET_s, "worker");
-    return DDS_RETCODE_ERROR;
+  TypeOperation operation(self, METHOD);
+  if (operation.status() != DDS_RETCODE_OK) {
+    return operation.status();
   }
-  ParticipantContext context(self, worker);
-  if (!DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker)) {
-    DDSLog_error(SUB, METHOD, &LOG_ILLEGAL_OPERATION);
-    return DDS_RETCODE_ILLEGAL_OPERATION;
-  }
+  REDAWorker *worker = operation.worker();
   PRESParticipant *presentation = DDS_DomainParticipant_get_presentation_participantI(self);
   int presFailReason = PRES_RETCODE_ERROR;
   if (presentation != nullptr &&
@@ -132,16 +155,11 @@ DDS_Boolean DDS_DomainParticipant_is_type_registeredI(DDS_DomainParticipant *sel
 int32_t DDS_DomainParticipant_get_type_object_countI(DDS_DomainParticipant *self) {
   static const char *const METHOD = "DDS_DomainParticipant_get_type_object_countI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return -1);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-  if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_GET_s, "worker");
+  TypeOperation operation(self, METHOD);
+  if (operation.status() != DDS_RETCODE_OK) {
     return -1;
   }
-  ParticipantContext context(self, worker);
-  if (!DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker)) {
-    DDSLog_error(SUB, METHOD, &LOG_ILLEGAL_OPERATION);
-    return -1;
-  }
+  REDAWorker *worker = operation.worker();
   PRESParticipant *presentation = DDS_DomainParticipant_get_presentation_participantI(self);
   if (presentation == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "presentation participant");

@@ -107,6 +107,26 @@ DDS_FactoryParticipantListener *factoryListenerOf(DDS_Topic *topic) {
   return DDS_DomainParticipantFactory_get_participant_listener(
       DDS_DomainParticipant_get_participant_factoryI(participantOf(topic)));
 }
+
+// The worker of the topic's participant for a call that reads the topic under its own exclusive
+// area. Null, logged under method and with *result set to what the call returns, when there is
+// no worker or the call is not legal there.
+REDAWorker *readingWorkerOf(DDS_Topic *self, const char *method, DDS_ReturnCode_t *result) {
+  DDS_DomainParticipant *participant = participantOf(self);
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  if (worker == nullptr) {
+    DDSLog_error(SUB, method, &LOG_GET_s, "worker");
+    *result = DDS_RETCODE_ERROR;
+    return nullptr;
+  }
+  if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea, DDS_BOOLEAN_FALSE,
+                                                 nullptr, worker)) {
+    DDSLog_error(SUB, method, &LOG_ILLEGAL_OPERATION);
+    *result = DDS_RETCODE_ILLEGAL_OPERATION;
+    return nullptr;
+  }
+  return worker;
+}
 }  // namespace
 
 const PRESTopicListener DDS_TOPIC_PRESENTATION_LISTENER = {DDS_TopicListener_forwardOnInconsistentTopicI, nullptr};
@@ -152,16 +172,10 @@ DDS_ReturnCode_t DDS_Topic_get_qos(DDS_Topic *self, DDS_TopicQos *qos) {
   static const char *const METHOD = "DDS_Topic_get_qos";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_DomainParticipant *participant = participantOf(self);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  DDS_ReturnCode_t refused = DDS_RETCODE_OK;
+  REDAWorker *worker = readingWorkerOf(self, METHOD, &refused);
   if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_GET_s, "worker");
-    return DDS_RETCODE_ERROR;
-  }
-  if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea, DDS_BOOLEAN_FALSE,
-                                                 nullptr, worker)) {
-    DDSLog_error(SUB, METHOD, &LOG_ILLEGAL_OPERATION);
-    return DDS_RETCODE_ILLEGAL_OPERATION;
+    return refused;
   }
   TopicFrame frame(self, worker, &DDS_ACTIVITY_GET_QOS);
   return DDS_Topic_get_qosI(self, qos, DDS_BOOLEAN_TRUE);
@@ -454,16 +468,10 @@ DDS_ReturnCode_t DDS_Topic_get_inconsistent_topic_status_ex(DDS_Topic *self, DDS
   static const char *const METHOD = "DDS_Topic_get_inconsistent_topic_status_ex";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, status == nullptr, "status", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_DomainParticipant *participant = participantOf(self);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  DDS_ReturnCode_t refused = DDS_RETCODE_OK;
+  REDAWorker *worker = readingWorkerOf(self, METHOD, &refused);
   if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_GET_s, "worker");
-    return DDS_RETCODE_ERROR;
-  }
-  if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea, DDS_BOOLEAN_FALSE,
-                                                 nullptr, worker)) {
-    DDSLog_error(SUB, METHOD, &LOG_ILLEGAL_OPERATION);
-    return DDS_RETCODE_ILLEGAL_OPERATION;
+    return refused;
   }
   PRESInconsistentTopicStatus presentation{};
   if (!PRESTopic_getInconsistentTopicStatus(presentationOf(self), &presentation, clear_change ? 1 : 0, worker)) {

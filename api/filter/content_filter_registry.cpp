@@ -203,6 +203,12 @@ void writerReturnLoanWrapper(void *filterData, void *writerFilterData, void *res
 
 bool isOurs(const PRESContentFilter &record) { return record.compile == &DDS_ContentFilter_compile_wrapper; }
 
+// Whether filter class name is registered, and by this registry; record is what the lookup read.
+bool lookupOurs(PRESParticipant *presentation, const char *name, REDAWorker *worker, PRESContentFilter *record) {
+  REDAWeakReference filterWR{};
+  return PRESParticipant_lookupContentFilterType(presentation, name, record, &filterWR, 0, worker) && isOurs(*record);
+}
+
 }  // namespace
 
 int DDS_ContentFilter_compile_wrapper(void *filter_data, void **compiled_data, const char *expression,
@@ -345,9 +351,7 @@ DDS_ReturnCode_t DDS_ContentFilter_unregister_filter(DDS_DomainParticipant *part
   // Only a class registered here carries an internal record; the presentation's own default
   // filter carries its own filter object, which is not ours to release.
   PRESContentFilter record{};
-  REDAWeakReference filterWR{};
-  const bool ours = PRESParticipant_lookupContentFilterType(presentation, name, &record, &filterWR, 0, worker) &&
-                    isOurs(record);
+  const bool ours = lookupOurs(presentation, name, worker, &record);
   int failReason = 0;
   void *data = nullptr;
   if (!PRESParticipant_unregisterContentFilterType(presentation, &failReason, name, &data, worker)) {
@@ -376,9 +380,7 @@ void *DDS_ContentFilter_lookup_filter(DDS_DomainParticipant *participant, const 
     return nullptr;
   }
   PRESContentFilter record{};
-  REDAWeakReference filterWR{};
-  if (!PRESParticipant_lookupContentFilterType(presentation, name, &record, &filterWR, 0, worker) ||
-      !isOurs(record) || record.filterData == nullptr) {
+  if (!lookupOurs(presentation, name, worker, &record) || record.filterData == nullptr) {
     return nullptr;
   }
   return static_cast<DDS_ContentFilterInternal *>(record.filterData)->filter.filter_data;

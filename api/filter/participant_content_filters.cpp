@@ -8,6 +8,7 @@
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
+#include "api/domain/entity_listing.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_deletion.h"
 #include "api/filter/content_filter_names.h"
@@ -472,35 +473,15 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_contentfilteredtopics(DDS_DomainParti
   if (rc == DDS_RETCODE_OK) {
     DDS_Long i = 0;
     for (PRESContentFilteredTopic *t = PRESParticipant_getNextCFT(presentation, &failReason, iterator, worker);
-         t != nullptr; t = PRESParticipant_getNextCFT(presentation, &failReason, iterator, worker), ++i) {
-      if (i >= maximum) {
-        if (owns) {
-          DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
-          rc = DDS_RETCODE_ERROR;
-        } else {
-          DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "sequence out of space");
-          rc = DDS_RETCODE_OUT_OF_RESOURCES;
-        }
+         t != nullptr; t = PRESParticipant_getNextCFT(presentation, &failReason, iterator, worker)) {
+      rc = DDSEntityListing_appendI(
+          SUB, METHOD, content_filtered_topics, &DDS_ContentFilteredTopicSeq_set_length,
+          &DDS_ContentFilteredTopicSeq_get_reference, &i, maximum, owns,
+          [t] { return static_cast<DDS_ContentFilteredTopic *>(PRESContentFilteredTopic_getUserObject(t)); },
+          "dds CFT", "dds CFT conversion");
+      if (rc != DDS_RETCODE_OK) {
         break;
       }
-      if (!DDS_ContentFilteredTopicSeq_set_length(content_filtered_topics, i + 1)) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-        rc = DDS_RETCODE_ERROR;
-        break;
-      }
-      DDS_ContentFilteredTopic **element = DDS_ContentFilteredTopicSeq_get_reference(content_filtered_topics, i);
-      if (element == nullptr) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "dds CFT");
-        rc = DDS_RETCODE_ERROR;
-        break;
-      }
-      auto *user = static_cast<DDS_ContentFilteredTopic *>(PRESContentFilteredTopic_getUserObject(t));
-      if (user == nullptr) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "dds CFT conversion");
-        rc = DDS_RETCODE_ERROR;
-        break;
-      }
-      *element = user;
     }
     PRESParticipant_returnCFTIterator(presentation, iterator);
   }

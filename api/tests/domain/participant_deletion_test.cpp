@@ -19,6 +19,7 @@
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
 #include "api/tests/domain/participant_factory_fixture.h"
+#include "api/tests/domain/participant_test_qos.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_flow_controller.h"
 #include "korvane/dds_participant_content_filters.h"
@@ -52,17 +53,10 @@ class ParticipantDeletionTest : public ::testing::Test {
     ASSERT_NE(base_, 0u) << "no free block of test ports";
     factory_ = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory_, nullptr);
-    DDS_DomainParticipantQos_initialize(&qos_);
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos_), DDS_RETCODE_OK);
-    qos_.wire_protocol.rtps_well_known_ports.port_base = static_cast<DDS_Long>(base_);
+    ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(&qos_, factory_, base_));
+    // The participant's own announcements go to the loopback peer.
     static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
     ASSERT_TRUE(DDS_StringSeq_from_string_array(&qos_.discovery.initial_peers, peers, 1));
-    ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.multicast_receive_addresses, 0));
-    qos_.discovery_config.default_domain_announcement_period = DDS_DURATION_INFINITE;
-    qos_.database.shutdown_cleanup_period = {0, 50000000};
-    addProperty("dds.transport.UDPv4.builtin.parent.allow_interfaces", "127.0.0.1");
-    addProperty("dds.transport.UDPv4.builtin.disable_interface_tracking", "1");
-    addProperty("dds.domain_participant.auto_enable_builtin_entities", "false");
   }
   void TearDown() override {
     DDS_DomainParticipantFactory_set_participant_listener(factory_, nullptr);
@@ -75,10 +69,7 @@ class ParticipantDeletionTest : public ::testing::Test {
     DDS_DomainParticipantQos_finalize(&qos_);
     EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
   }
-  void addProperty(const char *name, const char *value) {
-    ASSERT_EQ(DDS_PropertyQosPolicyHelper_assert_property(&qos_.property, name, value, DDS_BOOLEAN_FALSE),
-              DDS_RETCODE_OK);
-  }
+  void addProperty(const char *name, const char *value) { addTestParticipantProperty(&qos_, name, value); }
   DDS_DomainParticipant *make(const char *name) {
     DDS_String_replace(&qos_.participant_name.name, name);
     DDS_DomainParticipant *p =

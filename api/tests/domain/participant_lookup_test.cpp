@@ -13,6 +13,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_modules_fixture.h"
+#include "api/tests/domain/participant_test_qos.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_string.h"
 
@@ -41,12 +42,9 @@ class ParticipantLookupTest : public ::testing::Test {
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
     EXPECT_EQ(DDS_DomainParticipantQos_copy(&qos, &default_), DDS_RETCODE_OK);
-    EXPECT_EQ(DDS_PropertyQosPolicyHelper_assert_property(
-                  &qos.property, "dds.domain_participant.auto_enable_builtin_entities", "false", DDS_BOOLEAN_FALSE),
-              DDS_RETCODE_OK);
+    disableTestBuiltinEntities(&qos);
     if (name != nullptr) DDS_String_replace(&qos.participant_name.name, name);
-    // Threads polled for their end every 50 ms, so that each teardown is quick.
-    qos.database.shutdown_cleanup_period = {0, 50000000};
+    qos.database.shutdown_cleanup_period = kTestShutdownCleanupPeriod;
     qos.protocol.vendor_specific_entity = vendorSpecific ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     sides_.push_back(std::make_unique<ParticipantModules>());
     ParticipantModules *side = sides_.back().get();

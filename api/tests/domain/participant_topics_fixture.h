@@ -10,6 +10,7 @@
 #include "api/tests/builtin/bkeyed_support.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_modules_fixture.h"
+#include "api/tests/domain/participant_test_qos.h"
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_participant_topics.h"
@@ -32,17 +33,7 @@ class ParticipantTopicsTest : public ::testing::Test {
     ASSERT_NE(base_, 0u) << "no free block of test ports";
     factory_ = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory_, nullptr);
-    DDS_DomainParticipantQos_initialize(&qos_);
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos_), DDS_RETCODE_OK);
-    qos_.wire_protocol.participant_id = -1;
-    qos_.wire_protocol.rtps_well_known_ports.port_base = static_cast<DDS_Long>(base_);
-    ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.multicast_receive_addresses, 0));
-    ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.initial_peers, 0));
-    qos_.discovery_config.default_domain_announcement_period = DDS_DURATION_INFINITE;
-    qos_.database.shutdown_cleanup_period = {0, 50000000};
-    addProperty("dds.transport.UDPv4.builtin.parent.allow_interfaces", "127.0.0.1");
-    addProperty("dds.transport.UDPv4.builtin.disable_interface_tracking", "1");
-    addProperty("dds.domain_participant.auto_enable_builtin_entities", "false");
+    ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(&qos_, factory_, base_));
     DDS_TopicQos_initialize(&topicQos_);
   }
   void TearDown() override {
@@ -52,10 +43,7 @@ class ParticipantTopicsTest : public ::testing::Test {
     DDS_DomainParticipantQos_finalize(&qos_);
     EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
   }
-  void addProperty(const char *name, const char *value) {
-    ASSERT_EQ(DDS_PropertyQosPolicyHelper_assert_property(&qos_.property, name, value, DDS_BOOLEAN_FALSE),
-              DDS_RETCODE_OK);
-  }
+  void addProperty(const char *name, const char *value) { addTestParticipantProperty(&qos_, name, value); }
 
   // A disabled participant from qos_ with "DDS::KeyedString" registered; null after a failure.
   DDS_DomainParticipant *make() {

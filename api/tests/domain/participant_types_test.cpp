@@ -13,6 +13,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_modules_fixture.h"
+#include "api/tests/domain/participant_test_qos.h"
 #include "api/xml/factory_xml_plugin.h"
 #include "korvane/dds_builtin_keyed_octets.h"
 #include "korvane/dds_builtin_keyed_string.h"
@@ -48,11 +49,9 @@ class ParticipantTypesTest : public ::testing::Test {
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
     EXPECT_EQ(DDS_DomainParticipantQos_copy(&qos, &default_), DDS_RETCODE_OK);
-    EXPECT_EQ(DDS_PropertyQosPolicyHelper_assert_property(
-                  &qos.property, "dds.domain_participant.auto_enable_builtin_entities", "false", DDS_BOOLEAN_FALSE),
-              DDS_RETCODE_OK);
+    disableTestBuiltinEntities(&qos);
     if (name != nullptr) DDS_String_replace(&qos.participant_name.name, name);
-    qos.database.shutdown_cleanup_period = {0, 50000000};
+    qos.database.shutdown_cleanup_period = kTestShutdownCleanupPeriod;
     sides_.push_back(std::make_unique<ParticipantModules>());
     ParticipantModules *side = sides_.back().get();
     const DDS_ReturnCode_t rc = side->create(factory_, 0, qos);
