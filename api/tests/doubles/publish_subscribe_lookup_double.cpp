@@ -1,5 +1,5 @@
-// Test-only stand-ins for finding the data writer, data reader and subscriber of a presentation
-// writer, reader and reader group, which the participant listener forwarders use. They come with
+// Test-only stand-ins for finding the data writer and data reader of a presentation writer and
+// reader, which the participant listener forwarders use. They come with
 // the publishers and subscribers; until then a test that reaches one fails.
 #include <gtest/gtest.h>
 
@@ -12,11 +12,5 @@ DDS_DataWriter *DDS_DataWriter_get_from_presentation_writerI(const PRESPsWriter 
 
 DDS_DataReader *DDS_DataReader_get_from_presentation_readerI(const PRESPsReader *) {
   ADD_FAILURE() << "DDS_DataReader_get_from_presentation_readerI is not available before the data readers exist";
-  return nullptr;
-}
-
-DDS_Subscriber *DDS_Subscriber_get_from_presentation_reader_groupI(const PRESPsReaderGroup *) {
-  ADD_FAILURE() << "DDS_Subscriber_get_from_presentation_reader_groupI is not available before the subscribers "
-                   "exist";
   return nullptr;
 }
