@@ -13,6 +13,7 @@
 #include "api/domain/participant_globals.h"
 #include "api/domain/thread_factory_adapter.h"
 #include "api/domain/topic.h"
+#include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
 #include "api/qos/factory_qos.h"
 #include "api/qos/participant_qos.h"
@@ -321,6 +322,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   self->_participantDiscoveryPluginsCreated.store(0, std::memory_order_relaxed);
   self->_endpointDiscoveryPluginsCreated.store(0, std::memory_order_relaxed);
   self->_workerFactoryCreated.store(0, std::memory_order_relaxed);
+  // A data writer's record goes with its presentation writer's.
+  self->_serviceFinalizeListeners.writer.finalize = DDS_DataWriter_finalizeI;
   if (ok) {
     self->_qosProvider = DDS_QosProvider_new(&self->_qos.profile);
     if (self->_qosProvider == nullptr) {
