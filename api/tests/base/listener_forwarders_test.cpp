@@ -480,3 +480,40 @@ TEST_F(ListenerForwardersTest, AnAcknowledgmentCarriesTheReaderTheIdentityAndThe
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// A listener replaced after the presentation layer chose it by its mask may lack the callback of
+// the status: the forwarder then calls nothing and records nothing.
+TEST_F(ListenerForwardersTest, ACopyWithoutTheStatusCallbackCallsNothing) {
+  const DDS_DataReaderListener r{};
+  const DDS_DataWriterListener w{};
+  PRESSampleRejectedStatus rejected{1, 1, 2, handleOf(1)};
+  PRESPublicationMatchStatus publication{1, 1, 1, 1, 1, handleOf(2)};
+  PRESOfferedIncompatibleQosStatus offeredQos{};
+  PRESIncompatibleQosStatus_initialize(&offeredQos);
+  uint8_t octets[] = {1};
+  PRESSequenceOctet cookie{1, 1, octets};
+  const PRESInstanceHandle handle = handleOf(3);
+  QEXNetioLocator locator{};
+  PRESPsWriterAcknowledgmentInfo ack{};
+  EXPECT_EQ(DDS_DataReaderListener_forward_onSampleRejected(&r, presentationReader_, &rejected, worker_),
+            DDS_RETCODE_OK);
+  DDS_DataReaderListener_forward_onDataAvailable(&r, presentationReader_, worker_);
+  EXPECT_EQ(DDS_DataWriterListener_forward_onPublicationMatchedI(&w, presentationWriter_, &publication, worker_),
+            DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DataWriterListener_forward_onOfferedIncompatibleQosI(&w, presentationWriter_, &offeredQos, worker_),
+            DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DataWriterListener_forward_onDataRequestI(&w, presentationWriter_, &cookie, worker_), nullptr);
+  DDS_DataWriterListener_forward_onDataReturnI(&w, presentationWriter_, octets, &cookie, worker_);
+  DDS_DataWriterListener_forward_onSampleRemovedI(&w, presentationWriter_, &cookie, worker_);
+  DDS_DataWriterListener_forward_onInstanceReplacedI(&w, presentationWriter_, &handle, worker_);
+  DDS_DataWriterListener_forward_onDestinationUnreachableI(&w, presentationWriter_, &handle, &locator, worker_);
+  DDS_DataWriter_forward_onApplicationAcknowledgmentI(&w, presentationWriter_, &ack, worker_);
+  EXPECT_EQ(g_seen.calls, 0);
+  expectRecordCleared();
+}
+
+}  // namespace
+}  // namespace korvane::test
