@@ -2,6 +2,8 @@
 // record, followed by the application's user object.
 #pragma once
 
+#include <mutex>
+
 #include "api/domain/entity.h"
 #include "api/domain/participant_modules.h"
 #include "korvane/dds_datawriter_qos.h"
@@ -36,6 +38,10 @@ struct DDS_Publisher {
   DDS_Long _disableAsynchronousWrite{};
   // The participant's monitoring listener when its monitoring is on; not owned.
   DDS_MonitoringListener *_monitoringListener{};
+  // Guards the default writer QoS, its from-profile flag and the five names.
+  std::mutex _defaultsMutex;
+  // Guards _listener: it is stored and copied whole under it.
+  std::mutex _listenerLock;
 
   DDS_Publisher() = default;
   DDS_Publisher(const DDS_Publisher &) = delete;

@@ -2,6 +2,8 @@
 // record, followed by the application's user object.
 #pragma once
 
+#include <mutex>
+
 #include "api/domain/entity.h"
 #include "api/domain/participant_modules.h"
 #include "korvane/dds_datareader_qos.h"
@@ -34,6 +36,10 @@ struct DDS_Subscriber {
   DDS_MonitoringListener *_monitoringListener{};
   // Held by value; all zero when none.
   DDS_SubscriberListener _listener{};
+  // Guards the default reader QoS, its from-profile flag and the five names.
+  std::mutex _defaultsMutex;
+  // Guards _listener: it is stored and copied whole under it.
+  std::mutex _listenerLock;
 
   DDS_Subscriber() = default;
   DDS_Subscriber(const DDS_Subscriber &) = delete;
