@@ -13,6 +13,7 @@
 #include "api/domain/participant_globals.h"
 #include "api/domain/thread_factory_adapter.h"
 #include "api/domain/topic.h"
+#include "api/pubsub/data_reader.h"
 #include "api/qos/factory_qos.h"
 #include "api/qos/participant_qos.h"
 #include "api/xml/factory_xml_plugin.h"
@@ -307,6 +308,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   self->_serviceFinalizeListeners = PRESPsServiceEntityFinalizeListener{};
   // A topic's record is finalized through its wrapper, which hands the topic's user object on.
   self->_serviceFinalizeListeners.topic.finalize = DDS_Topic_finalize_wrapperI;
+  // A reader's record releases what it holds and hands its user object on.
+  self->_serviceFinalizeListeners.reader.finalize = DDS_DataReader_finalizeI;
   self->_threadListener.store(nullptr, std::memory_order_relaxed);
   self->_threadForwarders.onThreadStarted = DDS_DomainParticipantFactory_thread_started_forwarderI;
   self->_threadForwarders.onThreadStartedParam = nullptr;

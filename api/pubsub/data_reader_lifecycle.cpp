@@ -18,7 +18,6 @@
 #include "containers/string.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_reliable_protocol.h"
-#include "korvane/dds_subscriber.h"
 #include "korvane/dds_subscriber_qos.h"
 #include "korvane/dds_subscriber_settings.h"
 #include "korvane/dds_topic.h"
@@ -26,6 +25,8 @@
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/reader/reader_conditions.h"
+#include "presentation/pres_log.h"
+#include "presentation/reader/reader_index_conditions.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/reader/sample_info.h"
 #include "presentation/reader/topic_query.h"
@@ -63,7 +64,7 @@ DDS_DataReader *readerOfEntity(DDS_Entity *entity) { return reinterpret_cast<DDS
 static_assert(offsetof(DDS_DataReader, _entity) == 0, "a reader's address is its entity's");
 
 PRESPsReaderGroup *groupOf(DDS_Subscriber *subscriber) {
-  return DDS_Subscriber_get_presentation_subscriberI(subscriber);
+  return subscriber->_presentationReaderGroup;
 }
 
 bool isIsolated(DDS_PropertyQosPolicy *property) {
@@ -184,7 +185,7 @@ PRESPsReader *DDS_DataReader_create_presentation_readerI(DDS_TransportMulticastQ
     PRESLocalEndpoint *endpoint = PRESParticipant_createLocalEndpoint(
         presentation, &failReason, &autoenableOut, reinterpret_cast<PRESGroup *>(group), presentationTopic,
         static_cast<int32_t>(objectId), &property,
-        listener != nullptr ? DDS_DataReader_get_presentation_listener_tableI() : nullptr, presentationMask,
+        listener != nullptr ? &DDS_DataReader_listener_forwarders : nullptr, presentationMask,
         worker);
     DDS_DataReaderQos_finalize_presentation_qosI(&property);
     if (autoenable != nullptr) {

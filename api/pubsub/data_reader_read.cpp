@@ -11,6 +11,7 @@
 #include "korvane/dds_delivery_qos.h"
 #include "korvane/dds_topic.h"
 #include "presentation/reader/reader_conditions.h"
+#include "presentation/pres_log.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/service/records/local_endpoint.h"
 

@@ -10,11 +10,6 @@ DDS_DataWriter *DDS_DataWriter_get_from_presentation_writerI(const PRESPsWriter 
   return nullptr;
 }
 
-DDS_DataReader *DDS_DataReader_get_from_presentation_readerI(const PRESPsReader *) {
-  ADD_FAILURE() << "DDS_DataReader_get_from_presentation_readerI is not available before the data readers exist";
-  return nullptr;
-}
-
 DDS_Subscriber *DDS_Subscriber_get_from_presentation_reader_groupI(const PRESPsReaderGroup *) {
   ADD_FAILURE() << "DDS_Subscriber_get_from_presentation_reader_groupI is not available before the subscribers "
                    "exist";
