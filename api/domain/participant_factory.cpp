@@ -15,6 +15,7 @@
 #include "api/domain/topic.h"
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
+#include "api/pubsub/data_reader.h"
 #include "api/qos/factory_qos.h"
 #include "api/qos/participant_qos.h"
 #include "api/xml/factory_xml_plugin.h"
@@ -311,6 +312,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   self->_serviceFinalizeListeners.topic.finalize = DDS_Topic_finalize_wrapperI;
   // A publisher's record goes with its writer group's.
   self->_serviceFinalizeListeners.writerGroup.finalize = DDS_Publisher_finalizeI;
+  // A reader's record releases what it holds and hands its user object on.
+  self->_serviceFinalizeListeners.reader.finalize = DDS_DataReader_finalizeI;
   self->_threadListener.store(nullptr, std::memory_order_relaxed);
   self->_threadForwarders.onThreadStarted = DDS_DomainParticipantFactory_thread_started_forwarderI;
   self->_threadForwarders.onThreadStartedParam = nullptr;
