@@ -5,11 +5,6 @@
 
 #include "api/domain/participant_listener_forwarders.h"
 
-DDS_DataWriter *DDS_DataWriter_get_from_presentation_writerI(const PRESPsWriter *) {
-  ADD_FAILURE() << "DDS_DataWriter_get_from_presentation_writerI is not available before the data writers exist";
-  return nullptr;
-}
-
 DDS_Subscriber *DDS_Subscriber_get_from_presentation_reader_groupI(const PRESPsReaderGroup *) {
   ADD_FAILURE() << "DDS_Subscriber_get_from_presentation_reader_groupI is not available before the subscribers "
                    "exist";
