@@ -71,9 +71,12 @@ DDS_DataWriter *writerOf(PRESPsWriter *writer) {
 // operations forbidden unless allowRecursion), the worker made the thread's participant worker,
 // and the record cleared afterwards. False, with nothing called, when the entity is unknown or
 // the record cannot be made.
-template <typename Call>
+// A callback the copy lacks is not called: the listener was replaced by one without it after the
+// presentation layer had chosen this level by the mask of before.
+template <typename Callback, typename Call>
 bool runCallback(uint32_t submodule, const char *method, DDS_Entity *entity, DDS_StatusMask status,
-                 bool allowRecursion, REDAWorker *worker, Call call) {
+                 bool allowRecursion, REDAWorker *worker, Callback callback, Call call) {
+  if (callback == nullptr) return false;
   if (entity == nullptr) {
     DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, "entity");
     return false;
@@ -149,7 +152,7 @@ DDS_ReturnCode_t forwardStatus(uint32_t submodule, const char *method, OnFailure
     }
     return local.finalize();
   }
-  (void)runCallback(submodule, method, entity != nullptr ? &entity->_entity : nullptr, bit, true, worker,
+  (void)runCallback(submodule, method, entity != nullptr ? &entity->_entity : nullptr, bit, true, worker, callback,
                     [&] { callback(listenerData, entity, &local.value); });
   return local.finalize();
 }
@@ -268,7 +271,7 @@ void DDS_DataReaderListener_forward_onDataAvailable(const DDS_DataReaderListener
   }
   DDS_DataReader *ddsReader = readerOf(reader);
   (void)runCallback(READER_SUB, METHOD, ddsReader != nullptr ? &ddsReader->_entity : nullptr,
-                    DDS_DATA_AVAILABLE_STATUS, true, worker,
+                    DDS_DATA_AVAILABLE_STATUS, true, worker, listener->on_data_available,
                     [&] { listener->on_data_available(listener->listener_data, ddsReader); });
 }
 
@@ -363,7 +366,7 @@ void DDS_DataWriterListener_forward_onDestinationUnreachableI(const DDS_DataWrit
   }
   DDS_DataWriter *ddsWriter = writerOf(writer);
   (void)runCallback(WRITER_SUB, METHOD, ddsWriter != nullptr ? &ddsWriter->_entity : nullptr,
-                    DDS_DESTINATION_UNREACHABLE_STATUS, true, worker,
+                    DDS_DESTINATION_UNREACHABLE_STATUS, true, worker, listener->on_destination_unreachable,
                     [&] { listener->on_destination_unreachable(listener->listener_data, ddsWriter, handle, &destination); });
   if (lent) (void)DDS_EncapsulationIdSeq_unloan(&destination.encapsulations);
 }
@@ -376,7 +379,7 @@ void *DDS_DataWriterListener_forward_onDataRequestI(const DDS_DataWriterListener
   DDS_DataWriter *ddsWriter = writerOf(writer);
   void *result = nullptr;
   (void)runCallback(WRITER_SUB, METHOD, ddsWriter != nullptr ? &ddsWriter->_entity : nullptr,
-                    DDS_DESTINATION_UNREACHABLE_STATUS, true, worker,
+                    DDS_DESTINATION_UNREACHABLE_STATUS, true, worker, listener->on_data_request,
                     [&] { result = listener->on_data_request(listener->listener_data, ddsWriter, &local.cookie); });
   return result;
 }
@@ -388,7 +391,7 @@ void DDS_DataWriterListener_forward_onDataReturnI(const DDS_DataWriterListener *
   LentCookie local(cookie, METHOD);
   DDS_DataWriter *ddsWriter = writerOf(writer);
   (void)runCallback(WRITER_SUB, METHOD, ddsWriter != nullptr ? &ddsWriter->_entity : nullptr,
-                    DDS_DESTINATION_UNREACHABLE_STATUS, true, worker,
+                    DDS_DESTINATION_UNREACHABLE_STATUS, true, worker, listener->on_data_return,
                     [&] { listener->on_data_return(listener->listener_data, ddsWriter, data, &local.cookie); });
 }
 
@@ -399,7 +402,7 @@ void DDS_DataWriterListener_forward_onSampleRemovedI(const DDS_DataWriterListene
   LentCookie local(cookie, METHOD);
   DDS_DataWriter *ddsWriter = writerOf(writer);
   (void)runCallback(WRITER_SUB, METHOD, ddsWriter != nullptr ? &ddsWriter->_entity : nullptr,
-                    DDS_SAMPLE_REMOVED_STATUS, false, worker,
+                    DDS_SAMPLE_REMOVED_STATUS, false, worker, listener->on_sample_removed,
                     [&] { listener->on_sample_removed(listener->listener_data, ddsWriter, &local.cookie); });
 }
 
@@ -409,7 +412,7 @@ void DDS_DataWriterListener_forward_onInstanceReplacedI(const DDS_DataWriterList
   if (!writerListenerPresent(listener, METHOD)) return;
   DDS_DataWriter *ddsWriter = writerOf(writer);
   (void)runCallback(WRITER_SUB, METHOD, ddsWriter != nullptr ? &ddsWriter->_entity : nullptr,
-                    DDS_INSTANCE_REPLACED_STATUS, true, worker,
+                    DDS_INSTANCE_REPLACED_STATUS, true, worker, listener->on_instance_replaced,
                     [&] { listener->on_instance_replaced(listener->listener_data, ddsWriter, handle); });
 }
 
@@ -435,7 +438,7 @@ void DDS_DataWriter_forward_onApplicationAcknowledgmentI(const DDS_DataWriterLis
   ack.valid_response_data = info->validResponse == 1 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   DDS_DataWriter *ddsWriter = writerOf(writer);
   (void)runCallback(WRITER_SUB, METHOD, ddsWriter != nullptr ? &ddsWriter->_entity : nullptr,
-                    DDS_APPLICATION_ACKNOWLEDGMENT_STATUS, true, worker,
+                    DDS_APPLICATION_ACKNOWLEDGMENT_STATUS, true, worker, listener->on_application_acknowledgment,
                     [&] { listener->on_application_acknowledgment(listener->listener_data, ddsWriter, &ack); });
   if (cookieLent) (void)DDS_OctetSeq_unloan(&ack.cookie.value);
   if (responseLent) (void)DDS_OctetSeq_unloan(&ack.response_data.value);

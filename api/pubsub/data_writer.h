@@ -15,14 +15,18 @@ struct PRESPsWriterListener;
 struct DDS_Publisher;
 struct DDS_Topic;
 
-// One compiled multi-channel filter, one per channel.
+// One compiled multi-channel filter, one per channel, as the compilation made the entry.
 struct DDS_DataWriterChannelFilter {
   void *compiledFilter;
+  // The rest of the compiled entry, kept with it.
+  DDS_Long matchesAll;
+  DDS_Long perFilterValue;
+  DDS_Long priorityMarker;
 };
 
-// The multi-channel filters the writer takes over from its presentation property.
-typedef void (*DDS_DataWriterChannelFilter_FinalizeFn)(void *filterContext, void *finalizeParam,
-                                                      DDS_DataWriterChannelFilter *filter);
+// The multi-channel filters the writer takes over from its presentation property. The finalize
+// operation is the filter type's, called with the filter type's data and a compiled filter.
+typedef void (*DDS_DataWriterChannelFilter_FinalizeFn)(void *filterData, void *compiledFilter);
 struct DDS_DataWriterChannelFilters {
   void *filterContext{};
   DDS_DataWriterChannelFilter_FinalizeFn finalize{};

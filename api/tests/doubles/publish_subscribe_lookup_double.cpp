@@ -5,16 +5,6 @@
 
 #include "api/domain/participant_listener_forwarders.h"
 
-DDS_DataWriter *DDS_DataWriter_get_from_presentation_writerI(const PRESPsWriter *) {
-  ADD_FAILURE() << "DDS_DataWriter_get_from_presentation_writerI is not available before the data writers exist";
-  return nullptr;
-}
-
-DDS_DataReader *DDS_DataReader_get_from_presentation_readerI(const PRESPsReader *) {
-  ADD_FAILURE() << "DDS_DataReader_get_from_presentation_readerI is not available before the data readers exist";
-  return nullptr;
-}
-
 DDS_Subscriber *DDS_Subscriber_get_from_presentation_reader_groupI(const PRESPsReaderGroup *) {
   ADD_FAILURE() << "DDS_Subscriber_get_from_presentation_reader_groupI is not available before the subscribers "
                    "exist";
