@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/domain/topic.h"
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
 #include "api/tests/api_log_capture.h"
@@ -268,11 +269,11 @@ TEST_F(PublisherHookTest, ABeforeHookVetoOfDeletionKeepsTheWriterAndReachesTheAf
   DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
   ASSERT_NE(writer, nullptr) << log_.text();
   ASSERT_NO_FATAL_FAILURE(install(false));
-  g_hooks.veto = DDS_RETCODE_NOT_ALLOWED_BY_SECURITY;
-  EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_NOT_ALLOWED_BY_SECURITY);
+  g_hooks.veto = DDS_RETCODE_IMMUTABLE_POLICY;
+  EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_IMMUTABLE_POLICY);
   EXPECT_EQ(g_hooks.after, 1);
   EXPECT_EQ(g_hooks.afterEntity, writer);
-  EXPECT_EQ(g_hooks.afterResult, DDS_RETCODE_NOT_ALLOWED_BY_SECURITY);
+  EXPECT_EQ(g_hooks.afterResult, DDS_RETCODE_IMMUTABLE_POLICY);
   EXPECT_EQ(DDS_Publisher_lookup_datawriter(publisher, kKeyedTopic), writer) << "the writer stays";
   g_hooks.veto = DDS_RETCODE_OK;
 }
