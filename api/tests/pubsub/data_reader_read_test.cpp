@@ -380,14 +380,16 @@ TEST_F(DataReaderReadTest, NextSampleCopies) {
   ASSERT_NO_FATAL_FAILURE(writeAndAwait(2));
   DDS_KeyedString sample;
   DDS_SampleInfo info{};
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_read_or_take_next_sample_untypedI(reader_, &sample, &info, DDS_BOOLEAN_FALSE));
+  auto next = [&](DDS_Boolean take) {
+    return DDS_DataReader_read_or_take_next_sample_untypedI(reader_, &sample, &info, take);
+  };
+  ASSERT_EQ(DDS_RETCODE_OK, next(DDS_BOOLEAN_FALSE));
   EXPECT_STREQ("v0", sample.value);
   EXPECT_EQ(1, info.valid_data);
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_read_or_take_next_sample_untypedI(reader_, &sample, &info, DDS_BOOLEAN_TRUE));
+  ASSERT_EQ(DDS_RETCODE_OK, next(DDS_BOOLEAN_TRUE));
   EXPECT_STREQ("v1", sample.value);
   // v0 was read, v1 taken: no unread sample is left.
-  EXPECT_EQ(DDS_RETCODE_NO_DATA,
-            DDS_DataReader_read_or_take_next_sample_untypedI(reader_, &sample, &info, DDS_BOOLEAN_TRUE));
+  EXPECT_EQ(DDS_RETCODE_NO_DATA, next(DDS_BOOLEAN_TRUE));
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
             DDS_DataReader_read_or_take_next_sample_untypedI(reader_, nullptr, &info, DDS_BOOLEAN_TRUE));
 }
@@ -411,7 +413,8 @@ TEST_F(DataReaderReadTest, DisabledReaderAnswersNotEnabled) {
   const DDS_InstanceHandle_t some = handleOfValidity(1);
   EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, DDS_DataReader_get_key_value_untypedI(r, &key, &some));
   DDS_SampleInfo info{};
-  EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, DDS_DataReader_read_or_take_next_sample_untypedI(r, &key, &info, DDS_BOOLEAN_TRUE));
+  EXPECT_EQ(DDS_RETCODE_NOT_ENABLED,
+            DDS_DataReader_read_or_take_next_sample_untypedI(r, &key, &info, DDS_BOOLEAN_TRUE));
   // The enabled check comes after the argument checks.
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, read(p, -2, false, r));
 }
