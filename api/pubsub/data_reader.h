@@ -60,13 +60,13 @@ inline constexpr DDS_Long DDS_DATAREADER_ISOLATED_KEY_KIND = 0x3D;
 // topic) with a complete, consistent QoS; *autoenable tells whether the caller enables it now.
 // Null on failure, logged.
 DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *autoenable, DDS_Subscriber *subscriber,
-                                       DDS_TopicDescription *topic, const DDS_DataReaderQos *qos,
+                                       DDS_TopicDescription *topic, DDS_DataReaderQos *qos,
                                        const DDS_DataReaderListener *listener, DDS_StatusMask mask,
                                        DDS_Long requested_entity_kind, DDS_MonitoringListener *monitoring_listener);
 // The presentation reader for the QoS, with the multicast policy the QoS conversion resolved.
 PRESPsReader *DDS_DataReader_create_presentation_readerI(DDS_TransportMulticastQosPolicy *multicast,
                                                          DDS_Boolean *autoenable, DDS_Subscriber *subscriber,
-                                                         DDS_TopicDescription *topic, const DDS_DataReaderQos *qos,
+                                                         DDS_TopicDescription *topic, DDS_DataReaderQos *qos,
                                                          const DDS_DataReaderListener *listener, DDS_StatusMask mask,
                                                          DDS_Long requested_entity_kind);
 // rtps_object_id << 8 with the entity-kind octet of the topic's key kind and the protocol
