@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "api/domain/participant_factory.h"
 #include "api/domain/topic.h"
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
@@ -402,6 +404,52 @@ TEST_F(PublisherTest, LookupsFindByTopicByExactPublicationNameAndByBuiltinTopicK
   EXPECT_EQ(DDS_Publisher_get_builtin_topic_key(publisher, nullptr), DDS_RETCODE_BAD_PARAMETER);
   EXPECT_EQ(DDS_Publisher_get_participant(publisher), participant_);
   EXPECT_EQ(DDS_Publisher_get_status_changesI(&publisher->_entity), DDS_STATUS_MASK_NONE);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+TEST_F(PublisherTest, AWriterForATopicNameBringsItsTopicAndTakesItAlongWhenDeleted) {
+  DDS_Publisher *publisher = createPublisher();
+  ASSERT_NE(publisher, nullptr) << log_->text();
+  DDS_DataWriter *writer = DDS_Publisher_create_datawriter_for_topic_nameI(
+      publisher, "caller", "named writer", "NamedTopic", kKeyedType, &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
+      DDS_STATUS_MASK_NONE);
+  ASSERT_NE(writer, nullptr) << log_->text();
+  EXPECT_NE(DDS_DomainParticipant_lookup_topicdescription(participant_, "NamedTopic"), nullptr);
+  EXPECT_EQ(DDS_Publisher_lookup_datawriter(publisher, "NamedTopic"), writer);
+  EXPECT_EQ(DDS_Publisher_delete_datawriter_and_topicI(publisher, "caller", "named writer", writer), DDS_RETCODE_OK)
+      << log_->text();
+  EXPECT_EQ(DDS_Publisher_lookup_datawriter(publisher, "NamedTopic"), nullptr);
+  EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(participant_, "NamedTopic"), nullptr);
+
+  log_->clear();
+  EXPECT_EQ(DDS_Publisher_delete_datawriter_and_topicI(publisher, "caller", "named writer", nullptr),
+            DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_TRUE(log_->contains("caller:ERROR: Bad parameter: named writer")) << log_->text();
+}
+
+TEST_F(PublisherTest, AProfileWriterWithoutAnyDefaultProfileIsRefusedAndTheFactoryLockGivenBack) {
+  DDS_Publisher *publisher = createPublisher();
+  ASSERT_NE(publisher, nullptr) << log_->text();
+  EXPECT_EQ(DDS_Publisher_create_datawriter_with_profile(publisher, keyedTopic_, nullptr, nullptr, nullptr,
+                                                         DDS_STATUS_MASK_NONE),
+            nullptr);
+  EXPECT_TRUE(log_->contains("ERROR: profile not found")) << log_->text();
+  EXPECT_EQ(DDS_Publisher_create_datawriter_with_profile(publisher, keyedTopic_, "NoLibrary", "NoProfile", nullptr,
+                                                         DDS_STATUS_MASK_NONE),
+            nullptr);
+  EXPECT_TRUE(log_->contains("ERROR: Profile 'NoLibrary::NoProfile' not found")) << log_->text();
+  // Another thread takes the factory lock at once: neither refusal kept it.
+  DDS_ReturnCode_t locked = DDS_RETCODE_ERROR;
+  std::thread([&] {
+    locked = DDS_DomainParticipantFactory_lockI(factory_);
+    if (locked == DDS_RETCODE_OK) DDS_DomainParticipantFactory_unlockI(factory_);
+  }).join();
+  EXPECT_EQ(locked, DDS_RETCODE_OK);
 }
 
 }  // namespace
