@@ -16,9 +16,3 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber(DDS_DomainParticipant *,
   ADD_FAILURE() << "DDS_DomainParticipant_create_subscriber is not available before the subscribers exist";
   return nullptr;
 }
-
-DDS_DataReader *DDS_Subscriber_create_datareader(DDS_Subscriber *, DDS_TopicDescription *, const DDS_DataReaderQos *,
-                                                 const DDS_DataReaderListener *, DDS_StatusMask) {
-  ADD_FAILURE() << "DDS_Subscriber_create_datareader is not available before the data readers exist";
-  return nullptr;
-}
