@@ -17,6 +17,7 @@
 #include "korvane/dds_data_reader_listener.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_entity.h"
+#include "korvane/dds_factory_qos.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_topics.h"
 #include "korvane/dds_subscriber.h"
@@ -413,6 +414,65 @@ TEST_F(SubscriberTest, TheProfileRoadWithoutADefaultProfileFindsNoProfile) {
   EXPECT_TRUE(log().contains("ERROR: Bad parameter: self")) << log().text();
   // The factory lock was given back on each path: a participant can still be made.
   EXPECT_NE(makeParticipant(), nullptr) << log().text();
+}
+
+// What the monitoring listener's slots were called with, slot by slot.
+struct MonitoringRecord {
+  std::vector<std::pair<int, void *>> calls;
+};
+template <int Slot>
+void recordMonitoring(void *entity, void *data) {
+  static_cast<MonitoringRecord *>(data)->calls.emplace_back(Slot, entity);
+}
+
+TEST_F(SubscriberTest, TheMonitoringListenerHearsOfReadersCreatedDeletedAndOfDeleteContained) {
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(subscriber, nullptr) << log().text();
+  MonitoringRecord record;
+  DDS_MonitoringListener monitoring{};
+  monitoring.callbacks[16] = &recordMonitoring<16>;
+  monitoring.callbacks[21] = &recordMonitoring<21>;
+  monitoring.callbacks[24] = &recordMonitoring<24>;
+  monitoring.listener_data = &record;
+  subscriber->_monitoringListener = &monitoring;
+
+  DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, described(keyedTopic_),
+                                                            &DDS_DATAREADER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(reader, nullptr) << log().text();
+  // A refused deletion is reported too: the report comes ahead of the permission check.
+  DDS_Subscriber *other = createSubscriber();
+  ASSERT_NE(other, nullptr) << log().text();
+  other->_monitoringListener = &monitoring;
+  EXPECT_EQ(DDS_Subscriber_delete_datareader(other, reader), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK) << log().text();
+  EXPECT_EQ(DDS_Subscriber_delete_contained_entities(subscriber), DDS_RETCODE_OK) << log().text();
+  const std::vector<std::pair<int, void *>> expected = {
+      {21, reader}, {24, reader}, {24, reader}, {16, subscriber}};
+  EXPECT_EQ(record.calls, expected);
+  subscriber->_monitoringListener = nullptr;
+  other->_monitoringListener = nullptr;
+}
+
+TEST_F(SubscriberTest, ASubscriberOfAParticipantNotEnabledCannotBeEnabled) {
+  DDS_DomainParticipantFactoryQos factoryQos;
+  ASSERT_EQ(DDS_DomainParticipantFactoryQos_initialize(&factoryQos), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  DDS_DomainParticipant *disabled = makeParticipant();
+  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  DDS_DomainParticipantFactoryQos_finalize(&factoryQos);
+  ASSERT_NE(disabled, nullptr) << log().text();
+  ASSERT_FALSE(DDS_Entity_is_enabled(&disabled->_entity));
+
+  DDS_Subscriber *subscriber = createSubscriber(&DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE, disabled);
+  ASSERT_NE(subscriber, nullptr) << log().text();
+  EXPECT_FALSE(DDS_Entity_is_enabled(&subscriber->_entity));
+  log().clear();
+  EXPECT_EQ(DDS_Entity_enable(&subscriber->_entity), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_TRUE(log().contains("ERROR: parent participant is not enabled")) << log().text();
+  EXPECT_FALSE(DDS_Entity_is_enabled(&subscriber->_entity));
 }
 
 // Vendor-specific subscribers.
