@@ -77,8 +77,8 @@ bool isIsolated(DDS_PropertyQosPolicy *property) {
 }
 
 uint32_t securityAttributesOf(const DDS_DataReader *self) {
-  return self->_presentationReader != nullptr ? self->_presentationReader->security.attributes.endpointSecurityAttributes
-                                              : 0u;
+  const PRESPsReader *reader = self->_presentationReader;
+  return reader != nullptr ? reader->security.attributes.endpointSecurityAttributes : 0u;
 }
 
 // Gives back a presentation reader this function could not take into service.

@@ -202,8 +202,9 @@ Masks masksOf(DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
 DDS_ReturnCode_t DDS_DataReader_read_or_take_untypedI(
     DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
     DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
-    void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples, DDS_SampleStateMask sample_states,
-    DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states, DDS_Boolean take) {
+    void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
+    DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states,
+    DDS_Boolean take) {
   const char *const METHOD = "DDS_DataReader_read_or_take_untypedI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   const ReadRequest r = makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,

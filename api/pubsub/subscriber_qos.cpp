@@ -779,7 +779,7 @@ void DDS_Subscriber_forward_onDataAvailable(PRESPsReaderListener *, PRESPsReader
 
 void DDS_Subscriber_forward_onDataOnReaders(PRESPsReaderListener *, PRESPsReaderGroup *group, REDAWorker *worker) {
   static const char *const METHOD = "DDS_Subscriber_forward_onDataOnReaders";
-  DDS_Subscriber *self = DDS_Subscriber_get_from_presentation_reader_groupI(group);
+  DDS_Subscriber *self = DDS_Subscriber_get_from_presentation_subscriberI(group);
   if (self == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "subscriber");
     return;

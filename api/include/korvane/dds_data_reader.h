@@ -48,8 +48,9 @@ DDS_DataReader *DDS_ReadCondition_get_datareader(DDS_ReadCondition *self);
 DDS_ReturnCode_t DDS_DataReader_read_or_take_untypedI(
     DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
     DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
-    void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples, DDS_SampleStateMask sample_states,
-    DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states, DDS_Boolean take);
+    void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
+    DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states,
+    DDS_Boolean take);
 DDS_ReturnCode_t DDS_DataReader_read_or_take_w_condition_untypedI(
     DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
     DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,

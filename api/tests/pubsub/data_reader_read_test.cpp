@@ -107,7 +107,7 @@ class DataReaderReadTest : public PubSubFixture {
     const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
         r, &p.isLoan, &p.received, &p.count, &p.infos, DDS_KeyedStringSeq_get_length(&p.data),
         DDS_KeyedStringSeq_get_maximum(&p.data), DDS_KeyedStringSeq_has_ownership(&p.data),
-        DDS_KeyedStringSeq_get_contiguous_bufferI(&p.data), sizeof(DDS_KeyedString), maxSamples, DDS_ANY_SAMPLE_STATE,
+        DDS_KeyedStringSeq_get_contiguous_buffer(&p.data), sizeof(DDS_KeyedString), maxSamples, DDS_ANY_SAMPLE_STATE,
         DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, take ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
     settle(p, rc, r);
     return rc;
@@ -131,9 +131,11 @@ class DataReaderReadTest : public PubSubFixture {
   DDS_ReturnCode_t returnLoan(ReadPair &p, DDS_DataReader *reader = nullptr, DDS_SampleInfoSeq *infos = nullptr) {
     DDS_DataReader *r = reader != nullptr ? reader : reader_;
     const DDS_ReturnCode_t rc = DDS_DataReader_return_loan_untypedI(
-        r, reinterpret_cast<void **>(DDS_KeyedStringSeq_get_discontiguous_bufferI(&p.data)),
+        r, reinterpret_cast<void **>(DDS_KeyedStringSeq_get_discontiguous_buffer(&p.data)),
         DDS_KeyedStringSeq_get_maximum(&p.data), infos != nullptr ? infos : &p.infos);
-    if (rc == DDS_RETCODE_OK) EXPECT_TRUE(DDS_KeyedStringSeq_unloan(&p.data));
+    if (rc == DDS_RETCODE_OK) {
+      EXPECT_TRUE(DDS_KeyedStringSeq_unloan(&p.data));
+    }
     return rc;
   }
 
@@ -380,14 +382,16 @@ TEST_F(DataReaderReadTest, NextSampleCopies) {
   ASSERT_NO_FATAL_FAILURE(writeAndAwait(2));
   DDS_KeyedString sample;
   DDS_SampleInfo info{};
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_read_or_take_next_sample_untypedI(reader_, &sample, &info, DDS_BOOLEAN_FALSE));
+  auto next = [&](DDS_Boolean take) {
+    return DDS_DataReader_read_or_take_next_sample_untypedI(reader_, &sample, &info, take);
+  };
+  ASSERT_EQ(DDS_RETCODE_OK, next(DDS_BOOLEAN_FALSE));
   EXPECT_STREQ("v0", sample.value);
   EXPECT_EQ(1, info.valid_data);
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_read_or_take_next_sample_untypedI(reader_, &sample, &info, DDS_BOOLEAN_TRUE));
+  ASSERT_EQ(DDS_RETCODE_OK, next(DDS_BOOLEAN_TRUE));
   EXPECT_STREQ("v1", sample.value);
   // v0 was read, v1 taken: no unread sample is left.
-  EXPECT_EQ(DDS_RETCODE_NO_DATA,
-            DDS_DataReader_read_or_take_next_sample_untypedI(reader_, &sample, &info, DDS_BOOLEAN_TRUE));
+  EXPECT_EQ(DDS_RETCODE_NO_DATA, next(DDS_BOOLEAN_TRUE));
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
             DDS_DataReader_read_or_take_next_sample_untypedI(reader_, nullptr, &info, DDS_BOOLEAN_TRUE));
 }
@@ -411,7 +415,8 @@ TEST_F(DataReaderReadTest, DisabledReaderAnswersNotEnabled) {
   const DDS_InstanceHandle_t some = handleOfValidity(1);
   EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, DDS_DataReader_get_key_value_untypedI(r, &key, &some));
   DDS_SampleInfo info{};
-  EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, DDS_DataReader_read_or_take_next_sample_untypedI(r, &key, &info, DDS_BOOLEAN_TRUE));
+  EXPECT_EQ(DDS_RETCODE_NOT_ENABLED,
+            DDS_DataReader_read_or_take_next_sample_untypedI(r, &key, &info, DDS_BOOLEAN_TRUE));
   // The enabled check comes after the argument checks.
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, read(p, -2, false, r));
 }
