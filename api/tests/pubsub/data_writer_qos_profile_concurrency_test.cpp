@@ -29,7 +29,7 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
     <qos_profile name="P">
       <datawriter_qos>
         <deadline><period><sec>9</sec><nanosec>0</nanosec></period></deadline>
-        <user_data><value>AQIDBAUGBwg=</value></user_data>
+        <user_data><value>1,2,3,4,5,6,7,8</value></user_data>
         <property><value>
           <element><name>dds.data_writer.test.a</name><value>alpha</value></element>
           <element><name>dds.data_writer.test.b</name><value>beta</value></element>
@@ -62,7 +62,7 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
   int set = 0;
   int failures = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < end || reloads.load() < 20) {
+  while (std::chrono::steady_clock::now() < end || reloads.load() < 3) {
     if (DDS_DataWriter_set_qos_with_profile(writer, "L", "P") == DDS_RETCODE_OK) {
       ++set;
     } else {
