@@ -53,8 +53,11 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
   std::atomic<bool> done{false};
   std::atomic<int> reloads{0};
   std::atomic<int> reloadFailures{0};
+  // Reloading frees the documents only once the new ones are parsed; unloading frees them at
+  // once, the moment the lock is taken from a change that has just given it back.
   std::thread reloader([&] {
     while (!done.load()) {
+      if (DDS_DomainParticipantFactory_unload_profiles(factory_) != DDS_RETCODE_OK) ++reloadFailures;
       if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++reloadFailures;
       ++reloads;
     }
@@ -63,15 +66,19 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
   int failures = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (std::chrono::steady_clock::now() < end || reloads.load() < 3) {
-    if (DDS_DataWriter_set_qos_with_profile(writer, "L", "P") == DDS_RETCODE_OK) {
+    // Between an unload and the reload the profile is not there: ERROR, nothing else.
+    const DDS_ReturnCode_t result = DDS_DataWriter_set_qos_with_profile(writer, "L", "P");
+    if (result == DDS_RETCODE_OK) {
       ++set;
-    } else {
+    } else if (result != DDS_RETCODE_ERROR) {
       ++failures;
     }
   }
   done.store(true);
   reloader.join();
   EXPECT_EQ(0, failures);
+  ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_set_qos_with_profile(writer, "L", "P"));
   EXPECT_EQ(0, reloadFailures.load());
   EXPECT_GT(set, 0);
   DDS_DataWriterQos qos;
