@@ -581,20 +581,6 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
   if (rw == nullptr) return 0;
   const PRESOriginalWriterInfo *relatedIdentity = relatedIdentityOf(writeParams);
   int disposed = 0;
-  // An instance the writer never registered is not disposed on its way out: the unregister fails
-  // as it does without the automatic dispose.
-  if (rw->_writerDataLifecycle.autodisposeUnregisteredInstances && keyHolder != nullptr &&
-      PRESTypePluginInstanceHandle_isNil(handle) && sampleTypeOf(writer) == WriterSampleType::Keyed &&
-      keyKindOf(rw) == PRES_TYPEPLUGIN_USER_KEY) {
-    PRESTypePluginInstanceHandle registered{};
-    PRESInstanceHandle_setNil(&registered);
-    PRESWriterHistoryDriver_lookupInstance(rw->_whDriver, keyHolder, &registered);
-    if (PRESTypePluginInstanceHandle_isNil(&registered)) {
-      PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "unregister instance not registered");
-      setFailReason(failReason, kNoSuchInstance);
-      return 0;
-    }
-  }
   if (rw->_writerDataLifecycle.autodisposeUnregisteredInstances) {
     if (!PRESPsWriter_disposeWithCursor(failReason, nullptr, service, rw, scope.cursor(), directedReaderHandle,
                                         ownIdentity, relatedIdentity, handle, keyHolder, &originalSendTime, timestamp,

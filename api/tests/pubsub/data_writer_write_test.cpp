@@ -296,9 +296,9 @@ TEST_F(DataWriterWriteTest, RegistrationLookUpKeyReadBackAndTheInstanceLifecycle
   EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(keyed_, nullptr, nullptr, &s.sample, &h), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(keyed_, nullptr, nullptr, nullptr, &h), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(keyed_, nullptr, nullptr, &h), DDS_RETCODE_OK);
-  // An instance the writer never wrote cannot be unregistered.
+  // An instance the writer never wrote cannot be unregistered (the presentation writer's no such
+  // instance); with the automatic dispose of unregistered instances it is disposed on the way out.
   KeyedSample unknown("never", "v");
-  // Also without the automatic dispose of unregistered instances.
   {
     DDS_DataWriterQos qos;
     ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos), DDS_RETCODE_OK);
@@ -307,10 +307,8 @@ TEST_F(DataWriterWriteTest, RegistrationLookUpKeyReadBackAndTheInstanceLifecycle
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(plain, nullptr, &unknown.sample, &DDS_HANDLE_NIL),
               DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataWriter_lookup_instance_untypedI(plain, &unknown.sample).isValid, 0);
   }
-  EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(keyed_, nullptr, &unknown.sample, &DDS_HANDLE_NIL),
-            DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(DDS_DataWriter_lookup_instance_untypedI(keyed_, &unknown.sample).isValid, 0);
   // With parameters the handle is also left in the record; with a time stamp as well.
   KeyedSample other("key4", "v");
   DDS_WriteParams_t params;
