@@ -112,6 +112,8 @@ PRESPsWriterGroup *DDS_Publisher_create_presentation_publisher(int *auto_enable_
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "presentation QoS");
     return nullptr;
   }
+  // The group keeps the area policy as created; a later set_qos passes the same value.
+  property.exclusiveAreaSetting = qos->exclusive_area.use_shared_exclusive_area ? 1 : 0;
   const void *presentationListener = listener != nullptr ? &DDS_Publisher_listener_forwarders : nullptr;
   PRESGroup *group = PRESParticipant_createGroup(presentation, nullptr, auto_enable_out, serviceId,
                                                  static_cast<int32_t>(kind), &property, presentationListener,

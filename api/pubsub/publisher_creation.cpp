@@ -17,7 +17,6 @@
 #include "api/domain/topic_description.h"
 #include "api/domain/topic_qos_listener.h"
 #include "api/pubsub/data_writer.h"
-#include "api/pubsub/data_writer_lifecycle.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/publisher_log.h"
 #include "api/pubsub/publisher_qos.h"

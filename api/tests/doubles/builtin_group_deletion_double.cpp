@@ -10,11 +10,6 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *) {
   return DDS_RETCODE_ERROR;
 }
 
-DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *) {
-  ADD_FAILURE() << "DDS_Publisher_delete_contained_entities is not available before the publishers exist";
-  return DDS_RETCODE_ERROR;
-}
-
 DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *, DDS_DataReader *) {
   ADD_FAILURE() << "DDS_Subscriber_delete_datareader is not available before the data readers exist";
   return DDS_RETCODE_ERROR;

@@ -5,11 +5,6 @@
 
 #include "api/domain/participant_deletion.h"
 
-DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *, DDS_DataWriter *) {
-  ADD_FAILURE() << "DDS_Publisher_delete_datawriter is not available before the data writers exist";
-  return DDS_RETCODE_ERROR;
-}
-
 DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *, DDS_Publisher *) {
   ADD_FAILURE() << "DDS_DomainParticipant_delete_publisher is not available before the publishers exist";
   return DDS_RETCODE_ERROR;

@@ -17,12 +17,6 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber(DDS_DomainParticipant *,
   return nullptr;
 }
 
-DDS_DataWriter *DDS_Publisher_create_datawriter(DDS_Publisher *, DDS_Topic *, const DDS_DataWriterQos *,
-                                                const DDS_DataWriterListener *, DDS_StatusMask) {
-  ADD_FAILURE() << "DDS_Publisher_create_datawriter is not available before the data writers exist";
-  return nullptr;
-}
-
 DDS_DataReader *DDS_Subscriber_create_datareader(DDS_Subscriber *, DDS_TopicDescription *, const DDS_DataReaderQos *,
                                                  const DDS_DataReaderListener *, DDS_StatusMask) {
   ADD_FAILURE() << "DDS_Subscriber_create_datareader is not available before the data readers exist";
