@@ -288,6 +288,28 @@ TEST_F(DataWriterListenerTest, SetListenerChecksTheListenerAgainstItsMask) {
   EXPECT_EQ(DDS_DataWriter_set_listener(nullptr, &first, DDS_STATUS_MASK_NONE), DDS_RETCODE_BAD_PARAMETER);
 }
 
+// The mask rules do not test every status: a listener may name the reliable-writer-cache and
+// reader-activity statuses without their callbacks. The status is then taken and nothing called.
+TEST_F(DataWriterListenerTest, AStatusWhoseCallbackIsNullIsTakenWithoutACall) {
+  ListenerCalls &calls = listenerCalls();
+  DDS_DataWriterListener lacking{};
+  lacking.listener_data = &calls.endpoint;
+  const DDS_StatusMask mask = DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS | DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS;
+  DDS_DataWriter *writer = makeWriter(&lacking, mask);
+  ASSERT_NE(writer, nullptr);
+  DDS_ReliableWriterCacheChangedStatus cache;
+  cache.empty_reliable_writer_cache.total_count = 1;
+  cache.empty_reliable_writer_cache.total_count_change = 1;
+  ASSERT_EQ(DDS_DataWriter_set_reliable_writer_cache_changed_statusT(writer, &cache), DDS_RETCODE_OK);
+  DDS_ReliableReaderActivityChangedStatus activity;
+  activity.active_count = 1;
+  activity.active_count_change = 1;
+  ASSERT_EQ(DDS_DataWriter_set_reliable_reader_activity_changed_statusT(writer, &activity), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DataWriter_call_listenerT(writer, mask), DDS_RETCODE_OK);
+  EXPECT_EQ(calls.endpoint.load(), 0);
+  EXPECT_EQ(DDS_DataWriter_get_status_changesI(&writer->_entity) & mask, 0u) << "the writer's level took both";
+}
+
 // The factory's hooks: the get hook's listener is what get_listener reports; a before hook's
 // veto ends set_listener with its code, the after hook sees that code, the listener stays.
 struct HookRecord {

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <thread>
 
-#include "api/domain/participant_listener.h"
 #include "api/pubsub/data_reader_listener.h"
 #include "api/pubsub/data_writer_listener.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
@@ -139,42 +138,35 @@ TEST_F(EndpointListenerConcurrencyTest, AReaderListenerReplacedWhileItsStatusFir
   EXPECT_EQ(g_tags.torn.load(), 0);
 }
 
-// The participant's listener alternates between one with the writer's and reader's callbacks and
-// one with none of them (and an empty mask), while the endpoints, which have no listener of their
-// own, deliver their statuses to it.
+// The participant's listener alternates between one with the writer's callbacks and one without
+// the reliable-writer-cache callback, whose mask still names that status (the mask rules do not
+// test it), while a writer without a listener of its own delivers the status to it: the forwarder
+// copies whichever listener is current and calls no null callback.
+std::atomic<int> g_cacheCalls{0};
+void cacheChanged(void *, DDS_DataWriter *, const DDS_ReliableWriterCacheChangedStatus *) { ++g_cacheCalls; }
+
 TEST_F(EndpointListenerConcurrencyTest, AParticipantListenerReplacedWhileStatusesFireCallsNoNullCallback) {
   DDS_DomainParticipantListener full{};
   full.as_publisherlistener.as_datawriterlistener.listener_data = &g_dataA;
-  full.as_publisherlistener.as_datawriterlistener.on_liveliness_lost = &lostA;
-  full.as_subscriberlistener.as_datareaderlistener.listener_data = &g_dataA;
-  full.as_subscriberlistener.as_datareaderlistener.on_sample_lost = &sampleLostA;
-  DDS_DomainParticipantListener empty{};
-  const DDS_StatusMask mask = DDS_LIVELINESS_LOST_STATUS | DDS_SAMPLE_LOST_STATUS;
+  full.as_publisherlistener.as_datawriterlistener.on_reliable_writer_cache_changed = &cacheChanged;
+  DDS_DomainParticipantListener lacking{};
+  lacking.as_publisherlistener.as_datawriterlistener.listener_data = &g_dataB;
+  const DDS_StatusMask mask = DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS;
   DDS_Publisher *publisher = createPublisher();
   ASSERT_NE(publisher, nullptr);
   DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
   ASSERT_NE(writer, nullptr);
-  DDS_Subscriber *subscriber = createSubscriber();
-  ASSERT_NE(subscriber, nullptr);
-  DDS_DataReader *reader = createReader(subscriber, keyedTopic_);
-  ASSERT_NE(reader, nullptr);
+  g_cacheCalls = 0;
   race(
-      [&](bool toggle) {
-        return toggle ? DDS_DomainParticipant_set_listener(participant_, &full, mask)
-                      : DDS_DomainParticipant_set_listenerI(participant_, &empty, DDS_STATUS_MASK_NONE,
-                                                            DDS_BOOLEAN_FALSE);
-      },
+      [&](bool toggle) { return DDS_DomainParticipant_set_listener(participant_, toggle ? &full : &lacking, mask); },
       [&] {
-        DDS_LivelinessLostStatus lost;
-        lost.total_count_change = 1;
-        DDS_SampleLostStatus sampleLost;
-        sampleLost.total_count_change = 1;
-        return DDS_DataWriter_set_liveliness_lost_statusT(writer, &lost) == DDS_RETCODE_OK &&
-               DDS_DataWriter_call_listenerT(writer, DDS_LIVELINESS_LOST_STATUS) == DDS_RETCODE_OK &&
-               DDS_DataReader_set_sample_lost_statusT(reader, &sampleLost) == DDS_RETCODE_OK &&
-               DDS_DataReader_call_listenerT(reader, DDS_SAMPLE_LOST_STATUS) == DDS_RETCODE_OK;
+        DDS_ReliableWriterCacheChangedStatus status;
+        status.full_reliable_writer_cache.total_count = 1;
+        status.full_reliable_writer_cache.total_count_change = 1;
+        return DDS_DataWriter_set_reliable_writer_cache_changed_statusT(writer, &status) == DDS_RETCODE_OK &&
+               DDS_DataWriter_call_listenerT(writer, mask) == DDS_RETCODE_OK;
       });
-  EXPECT_EQ(g_tags.torn.load(), 0);
+  EXPECT_GT(g_cacheCalls.load(), 0);
   EXPECT_EQ(DDS_DomainParticipant_set_listener(participant_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
 }
 
