@@ -17,6 +17,8 @@
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_builtin_string.h"
 #include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_property_qos_policy.h"
+#include "korvane/dds_subscriber_settings.h"
 #include "korvane/dds_publisher.h"
 #include "korvane/dds_subscriber.h"
 
@@ -249,6 +251,36 @@ TEST_F(DataReaderListenerTest, ListenerAndStatusArgumentsAreChecked) {
   DDS_DataReaderCacheStatus cache;
   EXPECT_EQ(DDS_DataReader_get_datareader_cache_status(reader, &cache), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DataReader_get_datareader_protocol_status(reader, &protocol), DDS_RETCODE_OK);
+}
+
+// A reader made isolated ("dds.data_reader.is_isolated") never hands a status to the participant's
+// listener; an ordinary reader beside it does.
+TEST_F(DataReaderListenerTest, AnIsolatedReaderNeverReachesTheParticipantListener) {
+  ListenerCalls &calls = listenerCalls();
+  DDS_DomainParticipantListener participantListener = fullParticipantListener(&calls.participant);
+  ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, &participantListener, DDS_SAMPLE_LOST_STATUS),
+            DDS_RETCODE_OK);
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataReaderQos qos;
+  ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &qos), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, "dds.data_reader.is_isolated", "YES",
+                                                     DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  DDS_DataReader *isolated = createReader(subscriber, keyedTopic_, &qos);
+  DDS_DataReaderQos_finalize(&qos);
+  ASSERT_NE(isolated, nullptr);
+  DDS_DataReader *ordinary = createReader(subscriber, keyedTopic_);
+  ASSERT_NE(ordinary, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(fireSampleLost(isolated, 1, 1));
+  EXPECT_EQ(calls.participant.load(), 0);
+  EXPECT_NE(DDS_DataReader_get_status_changesI(&isolated->_entity) & DDS_SAMPLE_LOST_STATUS, 0u);
+  ASSERT_NO_FATAL_FAILURE(fireSampleLost(ordinary, 1, 1));
+  EXPECT_EQ(calls.participant.load(), 1);
+  EXPECT_EQ(calls.entity.load(), static_cast<void *>(ordinary));
+  DDS_SampleLostStatus consumed;
+  ASSERT_EQ(DDS_DataReader_get_sample_lost_status(isolated, &consumed), DDS_RETCODE_OK);
 }
 
 // A write from inside on_data_available (the receive thread, inside the reader's area) succeeds.

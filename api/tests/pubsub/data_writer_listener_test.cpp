@@ -310,6 +310,35 @@ TEST_F(DataWriterListenerTest, AStatusWhoseCallbackIsNullIsTakenWithoutACall) {
   EXPECT_EQ(DDS_DataWriter_get_status_changesI(&writer->_entity) & mask, 0u) << "the writer's level took both";
 }
 
+// A writer that is not enabled refuses the communication-status setters; the statistics setters
+// make no enabled check.
+TEST_F(DataWriterListenerTest, TheCommunicationStatusSettersNeedAnEnabledWriter) {
+  DDS_PublisherQos qos;
+  ASSERT_EQ(DDS_DomainParticipant_get_default_publisher_qos(participant_, &qos), DDS_RETCODE_OK);
+  qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  DDS_Publisher *publisher = createPublisher(&qos);
+  DDS_PublisherQos_finalize(&qos);
+  ASSERT_NE(publisher, nullptr);
+  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_FALSE(DDS_Entity_is_enabled(&writer->_entity));
+  DDS_LivelinessLostStatus lost;
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DataWriter_set_liveliness_lost_statusT(writer, &lost), DDS_RETCODE_NOT_ENABLED);
+    EXPECT_EQ(log.count("not enabled"), 1);
+  }
+  DDS_PublicationMatchedStatus matched;
+  EXPECT_EQ(DDS_DataWriter_set_publication_matched_statusT(writer, &matched), DDS_RETCODE_NOT_ENABLED);
+  DDS_DataWriterCacheStatus cache;
+  EXPECT_NE(DDS_DataWriter_set_datawriter_cache_statusT(writer, &cache), DDS_RETCODE_NOT_ENABLED);
+  // The listener can be set and read before the writer is enabled.
+  ListenerCalls &calls = listenerCalls();
+  DDS_DataWriterListener listener = fullWriterListener(&calls.endpoint);
+  EXPECT_EQ(DDS_DataWriter_set_listener(writer, &listener, DDS_LIVELINESS_LOST_STATUS), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DataWriter_get_listener(writer).listener_data, &calls.endpoint);
+}
+
 // The factory's hooks: the get hook's listener is what get_listener reports; a before hook's
 // veto ends set_listener with its code, the after hook sees that code, the listener stays.
 struct HookRecord {
