@@ -5,18 +5,6 @@
 
 #include "api/base/default_plugin_support.h"
 
-DDS_Publisher *DDS_DomainParticipant_create_publisher(DDS_DomainParticipant *, const DDS_PublisherQos *,
-                                                      const DDS_PublisherListener *, DDS_StatusMask) {
-  ADD_FAILURE() << "DDS_DomainParticipant_create_publisher is not available before the publishers exist";
-  return nullptr;
-}
-
-DDS_Subscriber *DDS_DomainParticipant_create_subscriber(DDS_DomainParticipant *, const DDS_SubscriberQos *,
-                                                        const DDS_SubscriberListener *, DDS_StatusMask) {
-  ADD_FAILURE() << "DDS_DomainParticipant_create_subscriber is not available before the subscribers exist";
-  return nullptr;
-}
-
 DDS_DataReader *DDS_Subscriber_create_datareader(DDS_Subscriber *, DDS_TopicDescription *, const DDS_DataReaderQos *,
                                                  const DDS_DataReaderListener *, DDS_StatusMask) {
   ADD_FAILURE() << "DDS_Subscriber_create_datareader is not available before the data readers exist";

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "api/domain/participant_factory.h"
+#include "api/domain/participant_listener_forwarders.h"
 #include "api/pubsub/data_reader.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"

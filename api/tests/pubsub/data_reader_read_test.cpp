@@ -107,7 +107,7 @@ class DataReaderReadTest : public PubSubFixture {
     const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
         r, &p.isLoan, &p.received, &p.count, &p.infos, DDS_KeyedStringSeq_get_length(&p.data),
         DDS_KeyedStringSeq_get_maximum(&p.data), DDS_KeyedStringSeq_has_ownership(&p.data),
-        DDS_KeyedStringSeq_get_contiguous_bufferI(&p.data), sizeof(DDS_KeyedString), maxSamples, DDS_ANY_SAMPLE_STATE,
+        DDS_KeyedStringSeq_get_contiguous_buffer(&p.data), sizeof(DDS_KeyedString), maxSamples, DDS_ANY_SAMPLE_STATE,
         DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, take ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
     settle(p, rc, r);
     return rc;
@@ -131,9 +131,11 @@ class DataReaderReadTest : public PubSubFixture {
   DDS_ReturnCode_t returnLoan(ReadPair &p, DDS_DataReader *reader = nullptr, DDS_SampleInfoSeq *infos = nullptr) {
     DDS_DataReader *r = reader != nullptr ? reader : reader_;
     const DDS_ReturnCode_t rc = DDS_DataReader_return_loan_untypedI(
-        r, reinterpret_cast<void **>(DDS_KeyedStringSeq_get_discontiguous_bufferI(&p.data)),
+        r, reinterpret_cast<void **>(DDS_KeyedStringSeq_get_discontiguous_buffer(&p.data)),
         DDS_KeyedStringSeq_get_maximum(&p.data), infos != nullptr ? infos : &p.infos);
-    if (rc == DDS_RETCODE_OK) EXPECT_TRUE(DDS_KeyedStringSeq_unloan(&p.data));
+    if (rc == DDS_RETCODE_OK) {
+      EXPECT_TRUE(DDS_KeyedStringSeq_unloan(&p.data));
+    }
     return rc;
   }
 
