@@ -55,7 +55,7 @@ TEST_F(GroupSettingsConcurrencyTest, SetQosWithProfileWhileTheDocumentsAreReload
   ProfileDirectory dir;
   ASSERT_TRUE(dir.ready());
   dir.write(kDocument);
-  ASSERT_EQ(DDS_DomainParticipantFactory_load_profiles(factory_), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
   std::atomic<bool> done{false};
   std::atomic<int> applied{0};
   std::atomic<int> unexpected{0};
