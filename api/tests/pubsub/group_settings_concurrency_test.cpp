@@ -62,6 +62,8 @@ TEST_F(GroupSettingsConcurrencyTest, SetQosWithProfileWhileTheDocumentsAreReload
   std::thread reloader([&] {
     while (!done.load()) {
       if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++unexpected;
+      // The factory's mutex is not fair: a pause lets the setters in between reloads.
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   });
   const auto end = std::chrono::steady_clock::now() + kRunFor;
