@@ -267,9 +267,9 @@ TEST_F(SubscriberSettingsTest, ListenerMaskNeedsDataOnReadersAndNullSubscriberGi
   EXPECT_EQ(calls.load(), 0) << "nothing pending, nothing called";
 }
 
-// Waits up to five seconds for the count to reach n.
-bool waitFor(const std::atomic<int> &count, int n) {
-  for (int i = 0; i < 500 && count.load() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Waits up to tenths (of a second) for the count to reach n.
+bool waitFor(const std::atomic<int> &count, int n, int tenths = 50) {
+  for (int i = 0; i < tenths * 10 && count.load() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return count.load() >= n;
 }
 
@@ -298,7 +298,7 @@ TEST_F(SubscriberSettingsTest, DataOnReadersWinsOverTheReadersDataAvailableWhich
   for (int i = 0; i < 50 && onReaders.load() == 0; ++i) {
     ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
               DDS_RETCODE_OK);
-    waitFor(onReaders, 1);
+    waitFor(onReaders, 1, 1);
   }
   DDS_String_free(sample.key);
   DDS_String_free(sample.value);
