@@ -310,16 +310,27 @@ TEST_F(SubscriberSettingsTest, DataOnReadersWinsOverTheReadersDataAvailableWhich
   EXPECT_NE(DDS_Entity_get_status_changes(reinterpret_cast<DDS_Entity *>(reader)) & DDS_DATA_AVAILABLE_STATUS, 0u)
       << "the reader's data-available status stays changed";
 
+  const int before = onReaders.load();
+  const auto writeOne = [&](const char *value) {
+    sample.key = DDS_String_dup("k");
+    sample.value = DDS_String_dup(value);
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    DDS_String_free(sample.key);
+    DDS_String_free(sample.value);
+    sample.key = nullptr;
+    sample.value = nullptr;
+  };
+  // Data on readers in the mask without a listener: the search ends there and nothing is called.
+  ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_DATA_ON_READERS_STATUS), DDS_RETCODE_OK);
+  writeOne("silent");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(onReaders.load(), before);
+  EXPECT_EQ(available.load(), 0);
+
   // Without data on readers in the subscriber's mask, the reader's own listener takes new data.
   ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
-  const int before = onReaders.load();
-  sample.key = DDS_String_dup("k");
-  sample.value = DDS_String_dup("w");
-  ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
-  DDS_String_free(sample.key);
-  DDS_String_free(sample.value);
-  sample.key = nullptr;
-  sample.value = nullptr;
+  writeOne("w");
   EXPECT_TRUE(waitFor(available, 1));
   EXPECT_EQ(onReaders.load(), before);
 }
