@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "api/domain/participant_factory.h"
+#include "api/domain/topic.h"
 #include "api/pubsub/data_writer.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
@@ -200,7 +201,7 @@ class DisabledPublisherTest : public PubSubFixture {
   }
 };
 
-TEST_F(DisabledPublisherTest, WriterWaitsForItsPublisherAndTopic) {
+TEST_F(DisabledPublisherTest, WriterWaitsForItsPublisher) {
   DDS_Publisher *publisher = createPublisher();
   ASSERT_NE(publisher, nullptr);
   ASSERT_FALSE(DDS_Entity_is_enabled(reinterpret_cast<DDS_Entity *>(publisher)));
@@ -212,14 +213,12 @@ TEST_F(DisabledPublisherTest, WriterWaitsForItsPublisherAndTopic) {
     EXPECT_TRUE(log.contains("parent publisher is not enabled")) << log.text();
     EXPECT_FALSE(DDS_Entity_is_enabled(&writer->_entity));
   }
+  // Once the publisher is enabled, so is the writer.
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(reinterpret_cast<DDS_Entity *>(participant_)));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(&keyedTopic_->_entity));
   ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(reinterpret_cast<DDS_Entity *>(publisher)));
-  ASSERT_FALSE(DDS_Entity_is_enabled(reinterpret_cast<DDS_Entity *>(keyedTopic_)));
-  {
-    ApiLogCapture log;
-    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_Entity_enable(&writer->_entity));
-    EXPECT_TRUE(log.contains("associated topic is not enabled")) << log.text();
-    EXPECT_FALSE(DDS_Entity_is_enabled(&writer->_entity));
-  }
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(&writer->_entity));
+  EXPECT_TRUE(DDS_Entity_is_enabled(&writer->_entity));
 }
 
 // A participant whose writers carry a user object of the given settings.

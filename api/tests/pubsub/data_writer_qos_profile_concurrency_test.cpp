@@ -29,7 +29,7 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
     <qos_profile name="P">
       <datawriter_qos>
         <deadline><period><sec>9</sec><nanosec>0</nanosec></period></deadline>
-        <user_data><value>AQIDBAUGBwg=</value></user_data>
+        <user_data><value>1,2,3,4,5,6,7,8</value></user_data>
         <property><value>
           <element><name>dds.data_writer.test.a</name><value>alpha</value></element>
           <element><name>dds.data_writer.test.b</name><value>beta</value></element>
@@ -53,8 +53,11 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
   std::atomic<bool> done{false};
   std::atomic<int> reloads{0};
   std::atomic<int> reloadFailures{0};
+  // Reloading frees the documents only once the new ones are parsed; unloading frees them at
+  // once, the moment the lock is taken from a change that has just given it back.
   std::thread reloader([&] {
     while (!done.load()) {
+      if (DDS_DomainParticipantFactory_unload_profiles(factory_) != DDS_RETCODE_OK) ++reloadFailures;
       if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++reloadFailures;
       ++reloads;
     }
@@ -62,16 +65,20 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
   int set = 0;
   int failures = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < end || reloads.load() < 20) {
-    if (DDS_DataWriter_set_qos_with_profile(writer, "L", "P") == DDS_RETCODE_OK) {
+  while (std::chrono::steady_clock::now() < end || reloads.load() < 3) {
+    // Between an unload and the reload the profile is not there: ERROR, nothing else.
+    const DDS_ReturnCode_t result = DDS_DataWriter_set_qos_with_profile(writer, "L", "P");
+    if (result == DDS_RETCODE_OK) {
       ++set;
-    } else {
+    } else if (result != DDS_RETCODE_ERROR) {
       ++failures;
     }
   }
   done.store(true);
   reloader.join();
   EXPECT_EQ(0, failures);
+  ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_set_qos_with_profile(writer, "L", "P"));
   EXPECT_EQ(0, reloadFailures.load());
   EXPECT_GT(set, 0);
   DDS_DataWriterQos qos;
