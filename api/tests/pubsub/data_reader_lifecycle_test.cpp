@@ -3,19 +3,24 @@
 // accessors and the finalize entry that hands the user object on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_listener_forwarders.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/read_condition.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "containers/worker.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_subscriber_qos.h"
+#include "presentation/reader/read_condition.h"
 #include "presentation/service/core/service_listener_records.h"
+#include "presentation/store/reader_queue_index.h"
 
 namespace korvane::test {
 namespace {
@@ -104,6 +109,52 @@ TEST_F(DataReaderLifecycleTest, EnableAfterTheSubscriber) {
   EXPECT_FALSE(log.contains("enabled\n")) << "a second enable reaches the service: " << log.text();
 }
 
+TEST_F(DataReaderLifecycleTest, IndexesOfAnEnabledReader) {
+  DDS_DataReader *reader = createReader(subscriber_, keyedTopic_);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_create_writer_ordered_index(reader, "by writer"));
+  EXPECT_EQ(DDS_RETCODE_OK,
+            DDS_DataReader_create_index(reader, "by number", DDS_DataReader_compare_sequence_numberI));
+  ApiLogCapture log;
+  // The name is taken.
+  EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DataReader_create_writer_ordered_index(reader, "by writer"));
+  EXPECT_TRUE(log.contains("Failed to create index")) << log.text();
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_create_writer_ordered_index(nullptr, "x"));
+
+  DDS_SubscriberQos sq;
+  ASSERT_EQ(DDS_SubscriberQos_initialize(&sq), DDS_RETCODE_OK);
+  sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  DDS_Subscriber *quiet = createSubscriber(&sq);
+  DDS_SubscriberQos_finalize(&sq);
+  ASSERT_NE(quiet, nullptr);
+  DDS_DataReader *disabled = createReader(quiet, keyedTopic_);
+  ASSERT_NE(disabled, nullptr);
+  EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, DDS_DataReader_create_writer_ordered_index(disabled, "by writer"));
+}
+
+TEST(ReadConditionAccessors, PresentationConditionsAndReader) {
+  PRESPsReadCondition read{};
+  PRESPsIndexCondition index{};
+  index._base._isIndexCondition = 1;
+  DDS_DataReader owner;
+  DDS_ReadCondition onRead{};
+  onRead._base._presentationCondition = &read.base;
+  onRead._reader = &owner;
+  DDS_ReadCondition onIndex{};
+  onIndex._base._presentationCondition = &index._base;
+  EXPECT_EQ(&read, DDS_ReadCondition_get_presentation_read_conditionI(&onRead));
+  EXPECT_EQ(&index, DDS_ReadCondition_get_presentation_index_conditionI(&onIndex));
+  EXPECT_FALSE(DDS_Condition_is_index_conditionI(&onRead._base));
+  EXPECT_TRUE(DDS_Condition_is_index_conditionI(&onIndex._base));
+  EXPECT_EQ(&owner, DDS_ReadCondition_get_datareader(&onRead));
+  EXPECT_EQ(nullptr, DDS_ReadCondition_get_datareader(nullptr));
+  EXPECT_EQ(nullptr, DDS_ReadCondition_get_presentation_read_conditionI(nullptr));
+  EXPECT_EQ(nullptr, DDS_ReadCondition_get_presentation_index_conditionI(nullptr));
+  ApiLogCapture log;
+  EXPECT_FALSE(DDS_Condition_is_index_conditionI(nullptr));
+  EXPECT_TRUE(log.contains("Bad parameter: self")) << log.text();
+}
+
 class DisabledSubscriberTest : public PubSubFixture {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
@@ -160,15 +211,11 @@ TEST_F(UserObject100Aligned16, RoundedUpTo16) { check(); }
 TEST_F(UserObjectAligned2, RecordKeepsItsOwnAlignment) { check(); }
 
 // The object interface's release callback as the factory's finalizer data installs it.
+// Every entity kind's finalizer hands its user object on to it.
 struct ReleaseLog {
-  int calls = 0;
-  void *lastObject = nullptr;
+  std::vector<void *> objects;
 };
-void recordRelease(void *data, void *object, REDAWorker *) {
-  auto *log = static_cast<ReleaseLog *>(data);
-  ++log->calls;
-  log->lastObject = object;
-}
+void recordRelease(void *data, void *object, REDAWorker *) { static_cast<ReleaseLog *>(data)->objects.push_back(object); }
 
 class DataReaderFinalizeTest : public PubSubFixture {
  protected:
@@ -180,8 +227,7 @@ class DataReaderFinalizeTest : public PubSubFixture {
   // participant, which the fixture deletes.
   void TearDown() override {
     PubSubFixture::TearDown();
-    EXPECT_EQ(1, released_.calls);
-    EXPECT_EQ(object_, released_.lastObject);
+    EXPECT_EQ(1, std::count(released_.objects.begin(), released_.objects.end(), object_));
   }
   ReleaseLog released_;
   PRESPsServiceEntityFinalizer wrapper_{&recordRelease, &released_};
@@ -196,7 +242,7 @@ TEST_F(DataReaderFinalizeTest, DeletionHandsTheUserObjectOn) {
   ASSERT_NE(reader, nullptr);
   object_ = DDS_Entity_get_user_objectI(&reader->_entity);
   ASSERT_NE(nullptr, object_);
-  EXPECT_EQ(0, released_.calls);
+  EXPECT_EQ(0, std::count(released_.objects.begin(), released_.objects.end(), object_));
 }
 
 }  // namespace
