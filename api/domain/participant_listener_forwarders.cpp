@@ -122,29 +122,31 @@ DDS_DataReader *readerOf(const PRESPsReader *reader) {
 }
 
 template <typename D, typename P, DDS_ReturnCode_t (*Convert)(D *, const P *), typename Pick>
-void forwardWriterStatus(const char *method, DDS_StatusMask bit, PRESPsWriter *presentationWriter, const void *status,
-                         REDAWorker *worker, Pick pick) {
+void forwardWriterStatus(const char *method, DDS_StatusMask bit, PRESPsWriter *presentationWriter,
+                         const void *status, REDAWorker *worker, Pick pick) {
   DDS_DataWriter *writer = writerOf(presentationWriter);
-  forwardStatus<DDS_DataWriter, D, P, Convert>(method, writer != nullptr ? participantOf(&writer->_entity) : nullptr,
-                                               writer, writer != nullptr ? &writer->_entity : nullptr, bit, status, worker, [&](const DDS_DomainParticipantListener &l,
-                                                                           void **data) {
-                                                 const DDS_DataWriterListener &w = l.as_publisherlistener.as_datawriterlistener;
-                                                 *data = w.listener_data;
-                                                 return pick(w);
-                                               });
+  DDS_Entity *entity = writer != nullptr ? &writer->_entity : nullptr;
+  forwardStatus<DDS_DataWriter, D, P, Convert>(
+      method, participantOf(entity), writer, entity, bit, status, worker,
+      [&](const DDS_DomainParticipantListener &l, void **data) {
+        const DDS_DataWriterListener &w = l.as_publisherlistener.as_datawriterlistener;
+        *data = w.listener_data;
+        return pick(w);
+      });
 }
 
 template <typename D, typename P, DDS_ReturnCode_t (*Convert)(D *, const P *), typename Pick>
-void forwardReaderStatus(const char *method, DDS_StatusMask bit, PRESPsReader *presentationReader, const void *status,
-                         REDAWorker *worker, Pick pick) {
+void forwardReaderStatus(const char *method, DDS_StatusMask bit, PRESPsReader *presentationReader,
+                         const void *status, REDAWorker *worker, Pick pick) {
   DDS_DataReader *reader = readerOf(presentationReader);
-  forwardStatus<DDS_DataReader, D, P, Convert>(method, reader != nullptr ? participantOf(&reader->_entity) : nullptr,
-                                               reader, reader != nullptr ? &reader->_entity : nullptr, bit, status, worker, [&](const DDS_DomainParticipantListener &l,
-                                                                           void **data) {
-                                                 const DDS_DataReaderListener &r = l.as_subscriberlistener.as_datareaderlistener;
-                                                 *data = r.listener_data;
-                                                 return pick(r);
-                                               });
+  DDS_Entity *entity = reader != nullptr ? &reader->_entity : nullptr;
+  forwardStatus<DDS_DataReader, D, P, Convert>(
+      method, participantOf(entity), reader, entity, bit, status, worker,
+      [&](const DDS_DomainParticipantListener &l, void **data) {
+        const DDS_DataReaderListener &r = l.as_subscriberlistener.as_datareaderlistener;
+        *data = r.listener_data;
+        return pick(r);
+      });
 }
 
 }  // namespace
@@ -314,8 +316,8 @@ void DDS_DomainParticipantListener_forward_onReliableReaderActivityChanged(PRESP
   forwardWriterStatus<DDS_ReliableReaderActivityChangedStatus, PRESLivelinessChangedStatus,
                       &plain<DDS_ReliableReaderActivityChangedStatus, PRESLivelinessChangedStatus,
                              &DDS_ReliableReaderActivityChangedStatus_from_presentation_status>>(
-      "DDS_DomainParticipantListener_forward_onReliableReaderActivityChanged", DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS,
-      writer, status, worker,
+      "DDS_DomainParticipantListener_forward_onReliableReaderActivityChanged",
+      DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS, writer, status, worker,
       [](const DDS_DataWriterListener &w) { return w.on_reliable_reader_activity_changed; });
 }
 

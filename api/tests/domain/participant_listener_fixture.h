@@ -24,7 +24,9 @@ struct RecordedServiceListener {
 inline RecordedServiceListener g_serviceListener;
 
 // The callback information of a worker, as the process's globals make it.
-inline void *createCallbackInfo(void *, REDAWorker *) { return std::calloc(1, sizeof(DDS_DomainParticipantCallbackInfo)); }
+inline void *createCallbackInfo(void *, REDAWorker *) {
+  return std::calloc(1, sizeof(DDS_DomainParticipantCallbackInfo));
+}
 inline void destroyCallbackInfo(void *object, void *, REDAWorker *) { std::free(object); }
 
 inline int recordServiceListener(PRESService *, const PRESPsServiceListener *listener, PRESStatusKind mask) {
