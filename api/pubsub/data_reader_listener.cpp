@@ -137,8 +137,8 @@ void DDS_DataReader_onRequestedIncompatibleQosI(PRESPsReaderListener *, PRESPsRe
 void DDS_DataReader_onSampleRejectedI(PRESPsReaderListener *, PRESPsReader *reader, const void *status,
                                       REDAWorker *worker) {
   withListenerCopy(reader, [&](const DDS_DataReaderListener *l) {
-    (void)DDS_DataReaderListener_forward_onSampleRejected(l, reader,
-                                                          static_cast<const PRESSampleRejectedStatus *>(status), worker);
+    (void)DDS_DataReaderListener_forward_onSampleRejected(
+        l, reader, static_cast<const PRESSampleRejectedStatus *>(status), worker);
   });
 }
 
@@ -250,16 +250,9 @@ void *DDS_DataReader_get_endpoint_dataI(DDS_DataReader *self) {
 DDS_ReturnCode_t DDS_DataReader_get_requestedDeadlineMissedStatus_ex(DDS_DataReader *self,
                                                                      DDS_RequestedDeadlineMissedStatus *status,
                                                                      DDS_Boolean clear_change) {
-  PRESRequestedDeadlineMissedStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESRequestedDeadlineMissedStatus>(
       self, status, clear_change, "DDS_DataReader_get_requestedDeadlineMissedStatus_ex", &LOG_GET_s, "status",
-      [&](PRESPsReader *r, int clear, REDAWorker *worker) {
-        return PRESPsReader_getRequestedDeadlineMissedStatus(r, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_RequestedDeadlineMissedStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsReader_getRequestedDeadlineMissedStatus, &DDS_RequestedDeadlineMissedStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataReader_get_requested_incompatible_qos_status_ex(DDS_DataReader *self,
@@ -302,32 +295,18 @@ DDS_ReturnCode_t DDS_DataReader_get_sample_rejected_status_ex(DDS_DataReader *se
 DDS_ReturnCode_t DDS_DataReader_get_liveliness_changed_status_ex(DDS_DataReader *self,
                                                                  DDS_LivelinessChangedStatus *status,
                                                                  DDS_Boolean clear_change) {
-  PRESLivelinessChangedStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESLivelinessChangedStatus>(
       self, status, clear_change, "DDS_DataReader_get_liveliness_changed_status_ex", &LOG_GET_s, "status",
-      [&](PRESPsReader *r, int clear, REDAWorker *worker) {
-        return PRESPsReader_getLivelinessChangedStatus(r, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_LivelinessChangedStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsReader_getLivelinessChangedStatus, &DDS_LivelinessChangedStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataReader_get_subscription_matched_status_ex(DDS_DataReader *self,
                                                                    DDS_SubscriptionMatchedStatus *status,
                                                                    DDS_Boolean clear_change) {
-  PRESSubscriptionMatchStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESSubscriptionMatchStatus>(
       self, status, clear_change, "DDS_DataReader_get_subscription_matched_status_ex", &DDS_LOG_GET_FAILURE_s,
       "status",
-      [&](PRESPsReader *r, int clear, REDAWorker *worker) {
-        return PRESPsReader_getSubscriptionMatchStatus(r, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_SubscriptionMatchedStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsReader_getSubscriptionMatchStatus, &DDS_SubscriptionMatchedStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataReader_get_sample_lost_status_ex(DDS_DataReader *self, DDS_SampleLostStatus *status,
@@ -348,33 +327,19 @@ DDS_ReturnCode_t DDS_DataReader_get_sample_lost_status_ex(DDS_DataReader *self, 
 DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status_ex(DDS_DataReader *self,
                                                                DDS_DataReaderCacheStatus *status,
                                                                DDS_Boolean clear_change) {
-  PRESPsDataReaderCacheStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESPsDataReaderCacheStatus>(
       self, status, clear_change, "DDS_DataReader_get_datareader_cache_status_ex", &LOG_ANY_FAILURE_s,
       "getDataReaderCacheStatus",
-      [&](PRESPsReader *r, int clear, REDAWorker *worker) {
-        return PRESPsReader_getDataReaderCacheStatus(r, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_DataReaderCacheStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsReader_getDataReaderCacheStatus, &DDS_DataReaderCacheStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataReader_get_datareader_protocol_status_ex(DDS_DataReader *self,
                                                                   DDS_DataReaderProtocolStatus *status,
                                                                   DDS_Boolean clear_change) {
-  PRESDataReaderProtocolStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESDataReaderProtocolStatus>(
       self, status, clear_change, "DDS_DataReader_get_datareader_protocol_status_ex", &LOG_ANY_FAILURE_s,
       "getDataReaderProtocolStatus",
-      [&](PRESPsReader *r, int clear, REDAWorker *worker) {
-        return PRESPsReader_getDataReaderProtocolStatus(r, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_DataReaderProtocolStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsReader_getDataReaderProtocolStatus, &DDS_DataReaderProtocolStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataReader_get_matched_publication_datareader_protocol_status_ex(
@@ -438,17 +403,10 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_datareader_protocol_stat
 
 DDS_ReturnCode_t DDS_DataReader_set_requestedDeadlineMissedStatusT(DDS_DataReader *self,
                                                                    const DDS_RequestedDeadlineMissedStatus *status) {
-  PRESRequestedDeadlineMissedStatus p{};
-  return setEnabledStatus(
+  return setPlainEnabledStatus<PRESRequestedDeadlineMissedStatus>(
       self, status, "DDS_DataReader_set_requestedDeadlineMissedStatusT", &LOG_GET_s,
       "PRESRequestedDeadlineMissedStatus",
-      [&] {
-        DDS_RequestedDeadlineMissedStatus_to_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      },
-      [&](PRESPsReader *r, int *failReason, REDAWorker *worker) {
-        return PRESPsReader_setRequestedDeadlineMissedStatus(r, failReason, &p, worker) != 0;
-      });
+      &DDS_RequestedDeadlineMissedStatus_to_presentation_status, &PRESPsReader_setRequestedDeadlineMissedStatus);
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_requested_incompatible_qos_statusT(
@@ -489,30 +447,16 @@ DDS_ReturnCode_t DDS_DataReader_set_sample_rejected_statusT(DDS_DataReader *self
 
 DDS_ReturnCode_t DDS_DataReader_set_liveliness_changed_statusT(DDS_DataReader *self,
                                                                const DDS_LivelinessChangedStatus *status) {
-  PRESLivelinessChangedStatus p{};
-  return setEnabledStatus(
+  return setPlainEnabledStatus<PRESLivelinessChangedStatus>(
       self, status, "DDS_DataReader_set_liveliness_changed_statusT", &LOG_GET_s, "PRESLivelinessChangedStatus",
-      [&] {
-        DDS_LivelinessChangedStatus_to_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      },
-      [&](PRESPsReader *r, int *failReason, REDAWorker *worker) {
-        return PRESPsReader_setLivelinessChangedStatus(r, failReason, &p, worker) != 0;
-      });
+      &DDS_LivelinessChangedStatus_to_presentation_status, &PRESPsReader_setLivelinessChangedStatus);
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_subscription_matched_statusT(DDS_DataReader *self,
                                                                  const DDS_SubscriptionMatchedStatus *status) {
-  PRESSubscriptionMatchStatus p{};
-  return setEnabledStatus(
+  return setPlainEnabledStatus<PRESSubscriptionMatchStatus>(
       self, status, "DDS_DataReader_set_subscription_matched_statusT", &DDS_LOG_SET_FAILURE_s, "status",
-      [&] {
-        DDS_SubscriptionMatchedStatus_to_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      },
-      [&](PRESPsReader *r, int *failReason, REDAWorker *worker) {
-        return PRESPsReader_setSubscriptionMatchStatus(r, failReason, &p, worker) != 0;
-      });
+      &DDS_SubscriptionMatchedStatus_to_presentation_status, &PRESPsReader_setSubscriptionMatchStatus);
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_sample_lost_statusT(DDS_DataReader *self, const DDS_SampleLostStatus *status) {

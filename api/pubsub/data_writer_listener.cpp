@@ -267,16 +267,9 @@ DDS_StatusMask DDS_DataWriter_get_status_changesI(DDS_Entity *entity) {
 DDS_ReturnCode_t DDS_DataWriter_get_offered_deadline_missed_status_ex(DDS_DataWriter *self,
                                                                       DDS_OfferedDeadlineMissedStatus *status,
                                                                       DDS_Boolean clear_change) {
-  PRESOfferedDeadlineMissedStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESOfferedDeadlineMissedStatus>(
       self, status, clear_change, "DDS_DataWriter_get_offered_deadline_missed_status_ex", &LOG_GET_s, "status",
-      [&](PRESPsWriter *w, int clear, REDAWorker *worker) {
-        return PRESPsWriter_getOfferedDeadlineMissedStatus(w, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_OfferedDeadlineMissedStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsWriter_getOfferedDeadlineMissedStatus, &DDS_OfferedDeadlineMissedStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_offered_incompatible_qos_status_ex(DDS_DataWriter *self,
@@ -300,78 +293,43 @@ DDS_ReturnCode_t DDS_DataWriter_get_offered_incompatible_qos_status_ex(DDS_DataW
 
 DDS_ReturnCode_t DDS_DataWriter_get_liveliness_lost_status_ex(DDS_DataWriter *self, DDS_LivelinessLostStatus *status,
                                                               DDS_Boolean clear_change) {
-  PRESLivelinessLostStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESLivelinessLostStatus>(
       self, status, clear_change, "DDS_DataWriter_get_liveliness_lost_status_ex", &LOG_GET_s, "status",
-      [&](PRESPsWriter *w, int clear, REDAWorker *worker) {
-        return PRESPsWriter_getLivelinessLostStatus(w, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_LivelinessLostStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsWriter_getLivelinessLostStatus, &DDS_LivelinessLostStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_publication_matched_status_ex(DDS_DataWriter *self,
                                                                   DDS_PublicationMatchedStatus *status,
                                                                   DDS_Boolean clear_change) {
-  PRESPublicationMatchStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESPublicationMatchStatus>(
       self, status, clear_change, "DDS_DataWriter_get_publication_matched_status_ex", &DDS_LOG_GET_FAILURE_s,
       "status",
-      [&](PRESPsWriter *w, int clear, REDAWorker *worker) {
-        return PRESPsWriter_getPublicationMatchStatus(w, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_PublicationMatchedStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsWriter_getPublicationMatchStatus, &DDS_PublicationMatchedStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_reliable_writer_cache_changed_status_ex(
     DDS_DataWriter *self, DDS_ReliableWriterCacheChangedStatus *status, DDS_Boolean clear_change) {
-  PRESPublicationReliableQueueStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESPublicationReliableQueueStatus>(
       self, status, clear_change, "DDS_DataWriter_get_reliable_writer_cache_changed_status_ex",
       &DDS_LOG_GET_FAILURE_s, "status",
-      [&](PRESPsWriter *w, int clear, REDAWorker *worker) {
-        return PRESPsWriter_getPublicationReliableQueueStatus(w, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_ReliableWriterCacheChangedStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsWriter_getPublicationReliableQueueStatus, &DDS_ReliableWriterCacheChangedStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_reliable_reader_activity_changed_status_ex(
     DDS_DataWriter *self, DDS_ReliableReaderActivityChangedStatus *status, DDS_Boolean clear_change) {
-  PRESLivelinessChangedStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESLivelinessChangedStatus>(
       self, status, clear_change, "DDS_DataWriter_get_reliable_reader_activity_changed_status_ex",
       &DDS_LOG_GET_FAILURE_s, "status",
-      [&](PRESPsWriter *w, int clear, REDAWorker *worker) {
-        return PRESPsWriter_getLivelinessChangedStatus(w, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_ReliableReaderActivityChangedStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsWriter_getLivelinessChangedStatus, &DDS_ReliableReaderActivityChangedStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_datawriter_cache_status_ex(DDS_DataWriter *self,
                                                                DDS_DataWriterCacheStatus *status,
                                                                DDS_Boolean clear_change) {
-  PRESPsDataWriterCacheStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESPsDataWriterCacheStatus>(
       self, status, clear_change, "DDS_DataWriter_get_datawriter_cache_status_ex", &LOG_ANY_FAILURE_s,
       "getDataWriterCacheStatus",
-      [&](PRESPsWriter *w, int clear, REDAWorker *worker) {
-        return PRESPsWriter_getDataWriterCacheStatus(w, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_DataWriterCacheStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsWriter_getDataWriterCacheStatus, &DDS_DataWriterCacheStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_datawriter_protocol_status_ex(DDS_DataWriter *self,
@@ -394,17 +352,10 @@ DDS_ReturnCode_t DDS_DataWriter_get_datawriter_protocol_status_ex(DDS_DataWriter
 DDS_ReturnCode_t DDS_DataWriter_get_service_request_accepted_status_ex(DDS_DataWriter *self,
                                                                        DDS_ServiceRequestAcceptedStatus *status,
                                                                        DDS_Boolean clear_change) {
-  PRESServiceRequestAcceptedStatus p{};
-  return getStatus(
+  return getPlainStatus<PRESServiceRequestAcceptedStatus>(
       self, status, clear_change, "DDS_DataWriter_get_service_request_accepted_status_ex", &LOG_ANY_FAILURE_s,
       "PRESPsWriter_getServiceRequestAcceptedStatus",
-      [&](PRESPsWriter *w, int clear, REDAWorker *worker) {
-        return PRESPsWriter_getServiceRequestAcceptedStatus(w, &p, clear, worker) != 0;
-      },
-      [&] {
-        DDS_ServiceRequestAcceptedStatus_from_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      });
+      &PRESPsWriter_getServiceRequestAcceptedStatus, &DDS_ServiceRequestAcceptedStatus_from_presentation_status);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_offered_deadline_missed_status(DDS_DataWriter *self,
@@ -447,17 +398,10 @@ DDS_ReturnCode_t DDS_DataWriter_get_service_request_accepted_status(DDS_DataWrit
 
 DDS_ReturnCode_t DDS_DataWriter_set_offered_deadline_missed_statusT(DDS_DataWriter *self,
                                                                     const DDS_OfferedDeadlineMissedStatus *status) {
-  PRESOfferedDeadlineMissedStatus p{};
-  return setEnabledStatus(
+  return setPlainEnabledStatus<PRESOfferedDeadlineMissedStatus>(
       self, status, "DDS_DataWriter_set_offered_deadline_missed_statusT", &LOG_GET_s,
       "PRESOfferedDeadlineMissedStatus",
-      [&] {
-        DDS_OfferedDeadlineMissedStatus_to_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      },
-      [&](PRESPsWriter *w, int *failReason, REDAWorker *worker) {
-        return PRESPsWriter_setOfferedDeadlineMissedStatus(w, failReason, &p, worker) != 0;
-      });
+      &DDS_OfferedDeadlineMissedStatus_to_presentation_status, &PRESPsWriter_setOfferedDeadlineMissedStatus);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_set_offered_incompatible_qos_statusT(DDS_DataWriter *self,
@@ -480,58 +424,30 @@ DDS_ReturnCode_t DDS_DataWriter_set_offered_incompatible_qos_statusT(DDS_DataWri
 
 DDS_ReturnCode_t DDS_DataWriter_set_liveliness_lost_statusT(DDS_DataWriter *self,
                                                             const DDS_LivelinessLostStatus *status) {
-  PRESLivelinessLostStatus p{};
-  return setEnabledStatus(
+  return setPlainEnabledStatus<PRESLivelinessLostStatus>(
       self, status, "DDS_DataWriter_set_liveliness_lost_statusT", &LOG_GET_s, "PRESLivelinessLostStatus",
-      [&] {
-        DDS_LivelinessLostStatus_to_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      },
-      [&](PRESPsWriter *w, int *failReason, REDAWorker *worker) {
-        return PRESPsWriter_setLivelinessLostStatus(w, failReason, &p, worker) != 0;
-      });
+      &DDS_LivelinessLostStatus_to_presentation_status, &PRESPsWriter_setLivelinessLostStatus);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_set_publication_matched_statusT(DDS_DataWriter *self,
                                                                 const DDS_PublicationMatchedStatus *status) {
-  PRESPublicationMatchStatus p{};
-  return setEnabledStatus(
+  return setPlainEnabledStatus<PRESPublicationMatchStatus>(
       self, status, "DDS_DataWriter_set_publication_matched_statusT", &DDS_LOG_SET_FAILURE_s, "status",
-      [&] {
-        DDS_PublicationMatchedStatus_to_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      },
-      [&](PRESPsWriter *w, int *failReason, REDAWorker *worker) {
-        return PRESPsWriter_setPublicationMatchStatus(w, failReason, &p, worker) != 0;
-      });
+      &DDS_PublicationMatchedStatus_to_presentation_status, &PRESPsWriter_setPublicationMatchStatus);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_set_reliable_writer_cache_changed_statusT(
     DDS_DataWriter *self, const DDS_ReliableWriterCacheChangedStatus *status) {
-  PRESPublicationReliableQueueStatus p{};
-  return setEnabledStatus(
+  return setPlainEnabledStatus<PRESPublicationReliableQueueStatus>(
       self, status, "DDS_DataWriter_set_reliable_writer_cache_changed_statusT", &DDS_LOG_SET_FAILURE_s, "status",
-      [&] {
-        DDS_ReliableWriterCacheChangedStatus_to_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      },
-      [&](PRESPsWriter *w, int *failReason, REDAWorker *worker) {
-        return PRESPsWriter_setPublicationReliableQueueStatus(w, failReason, &p, worker) != 0;
-      });
+      &DDS_ReliableWriterCacheChangedStatus_to_presentation_status, &PRESPsWriter_setPublicationReliableQueueStatus);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_set_reliable_reader_activity_changed_statusT(
     DDS_DataWriter *self, const DDS_ReliableReaderActivityChangedStatus *status) {
-  PRESLivelinessChangedStatus p{};
-  return setEnabledStatus(
+  return setPlainEnabledStatus<PRESLivelinessChangedStatus>(
       self, status, "DDS_DataWriter_set_reliable_reader_activity_changed_statusT", &DDS_LOG_SET_FAILURE_s, "status",
-      [&] {
-        DDS_ReliableReaderActivityChangedStatus_to_presentation_status(status, &p);
-        return DDS_RETCODE_OK;
-      },
-      [&](PRESPsWriter *w, int *failReason, REDAWorker *worker) {
-        return PRESPsWriter_setLivelinessChangedStatus(w, failReason, &p, worker) != 0;
-      });
+      &DDS_ReliableReaderActivityChangedStatus_to_presentation_status, &PRESPsWriter_setLivelinessChangedStatus);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_set_datawriter_cache_statusT(DDS_DataWriter *self,

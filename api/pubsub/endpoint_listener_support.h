@@ -147,6 +147,25 @@ DDS_ReturnCode_t getStatus(Endpoint *self, Status *status, DDS_Boolean clear_cha
   return convert();
 }
 
+// The _ex getter of a status whose conversion cannot fail: read(presentation endpoint, &status,
+// clear flag, worker) into a zeroed presentation status, then convert(status, &that).
+template <typename Pres, typename Endpoint, typename Status>
+DDS_ReturnCode_t getPlainStatus(Endpoint *self, Status *status, DDS_Boolean clear_change, const char *method,
+                                const QEXLogMessage *readFailure, const char *readFailureArg,
+                                int (*read)(typename Traits<Endpoint>::Presentation *, Pres *, int, REDAWorker *),
+                                void (*convert)(Status *, const Pres *)) {
+  Pres p{};
+  return getStatus(
+      self, status, clear_change, method, readFailure, readFailureArg,
+      [&](typename Traits<Endpoint>::Presentation *e, int clear, REDAWorker *worker) {
+        return read(e, &p, clear, worker) != 0;
+      },
+      [&] {
+        convert(status, &p);
+        return DDS_RETCODE_OK;
+      });
+}
+
 // An "enabled" setter: argument checks, the enabled check, the conversion (convert() -> code),
 // the presentation write (write(presentation endpoint, &failReason, worker) -> bool).
 template <typename Endpoint, typename Status, typename Convert, typename Write>
@@ -172,6 +191,25 @@ DDS_ReturnCode_t setEnabledStatus(Endpoint *self, const Status *status, const ch
                                                                                         : failReason);
   }
   return DDS_RETCODE_OK;
+}
+
+// An "enabled" setter of a status whose conversion cannot fail: convert(status, &that) into a
+// zeroed presentation status, then write(presentation endpoint, &failReason, &that, worker).
+template <typename Pres, typename Endpoint, typename Status>
+DDS_ReturnCode_t setPlainEnabledStatus(
+    Endpoint *self, const Status *status, const char *method, const QEXLogMessage *writeFailure,
+    const char *writeFailureArg, void (*convert)(const Status *, Pres *),
+    int (*write)(typename Traits<Endpoint>::Presentation *, int *, const Pres *, REDAWorker *)) {
+  Pres p{};
+  return setEnabledStatus(
+      self, status, method, writeFailure, writeFailureArg,
+      [&] {
+        convert(status, &p);
+        return DDS_RETCODE_OK;
+      },
+      [&](typename Traits<Endpoint>::Presentation *e, int *failReason, REDAWorker *worker) {
+        return write(e, failReason, &p, worker) != 0;
+      });
 }
 
 // A "legal" setter: argument checks, the legal check, the presentation write (-> bool).
