@@ -18,6 +18,7 @@
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
 #include "korvane/dds_builtin_keyed_string.h"
+#include "korvane/dds_channel_settings.h"
 #include "korvane/dds_data_writer.h"
 #include "korvane/dds_datawriter_qos.h"
 #include "korvane/dds_domain_participant_factory.h"
@@ -87,11 +88,17 @@ class DataWriterCreationHeapTest : public ::testing::TestWithParam<int> {
     EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK) << log_.text();
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK) << log_.text();
   }
-  // The publisher's default writer QoS with one selected transport.
-  void creationQos(DDS_Publisher *publisher, DDS_DataWriterQos *qos) {
+  // The publisher's default writer QoS with one selected transport, and with two filtered
+  // channels when channels is set.
+  void creationQos(DDS_Publisher *publisher, DDS_DataWriterQos *qos, bool channels = false) {
     ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, qos), DDS_RETCODE_OK);
     ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos->transport_selection.enabled_transports, 1, 1));
     DDS_String_replace(&qos->transport_selection.enabled_transports[0], kTransport);
+    if (channels) {
+      ASSERT_TRUE(DDS_ChannelSettingsSeq_ensure_length(&qos->multi_channel.channels, 2, 2));
+      DDS_String_replace(&qos->multi_channel.channels[0].filter_expression, "key = 'a'");
+      DDS_String_replace(&qos->multi_channel.channels[1].filter_expression, "key = 'b'");
+    }
   }
   // The writer reports the creation's transport selection, and setting its QoS again is accepted.
   void expectCreationPolicies(DDS_DataWriter *writer, int64_t n) {
@@ -105,13 +112,13 @@ class DataWriterCreationHeapTest : public ::testing::TestWithParam<int> {
   }
 
   // One life with the writer's creation failing at allocation n (none when n < 0).
-  bool life(int64_t n, bool *made) {
+  bool life(int64_t n, bool *made, bool channels = false) {
     DDS_Publisher *publisher = nullptr;
     DDS_Topic *topic = nullptr;
     DDS_DomainParticipant *p = ground(&publisher, &topic);
     if (p == nullptr || publisher == nullptr || topic == nullptr) return false;
     DDS_DataWriterQos qos;
-    creationQos(publisher, &qos);
+    creationQos(publisher, &qos, channels);
     DDS_DataWriter *writer = nullptr;
     auto create = [&] {
       writer = DDS_Publisher_create_datawriter(publisher, topic, &qos, nullptr, DDS_STATUS_MASK_NONE);
@@ -173,6 +180,18 @@ TEST_P(DataWriterCreationHeapTest, EachAllocationOfCreationFailedInTurnGivesAWho
     ASSERT_EQ(threadCountSettledAt(threads), threads) << "allocation " << n;
   }
   std::cout << "shard " << shard << ": " << refused << " failed creations of " << allocations << " allocations\n";
+}
+
+// The compiled channel filters the writer takes over go with it: a second whole life of a writer
+// with two filtered channels leaves the heap as the first one did.
+TEST_F(DataWriterCreationHeapTest, TheCompiledChannelFiltersGoWithTheWriter) {
+  bool made = false;
+  ASSERT_TRUE(life(-1, &made, true));
+  ASSERT_TRUE(made) << log_.text();
+  const int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
+  ASSERT_TRUE(life(-1, &made, true));
+  ASSERT_TRUE(made) << log_.text();
+  EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap) << log_.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShardOfTheAllocations, DataWriterCreationHeapTest, ::testing::Range(0, kShards),
