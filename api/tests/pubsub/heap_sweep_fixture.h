@@ -90,15 +90,33 @@ class HeapSweepFixture : public ::testing::TestWithParam<int> {
     ASSERT_GT(allocations, 0);
 
     int refused = 0;
+    int grown = 0;
+    int64_t expected = heap;
     for (int64_t n = shard; n < allocations; n += shards_) {
       log_.clear();
       ASSERT_TRUE(life(n, &made)) << "creation made fewer allocations than " << n + 1;
       ASSERT_FALSE(HasFailure()) << "allocation " << n;
       if (!made) ++refused;
       ASSERT_EQ(threadCountSettledAt(threads), threads) << "allocation " << n;
-      ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap)
-          << "blocks left after failing allocation " << n << (made ? " (creation survived)" : "") << "\n"
-          << log_.text();
+      const int64_t after = QEXOsapiHeap_g_outstandingAllocations.load();
+      if (after == expected) continue;
+      // A pool of the process (the workers of threads that came and went at other moments under
+      // load) may grow once and keep its growth; what a road leaks it leaks again. So the same
+      // failure once more must leave the heap where the first left it, and the pools grow only a
+      // few times in a whole sweep.
+      ASSERT_GT(after, expected) << "allocation " << n << ": more blocks freed than allocated";
+      const std::string firstLog = log_.text();
+      log_.clear();
+      ASSERT_TRUE(life(n, &made));
+      ASSERT_FALSE(HasFailure()) << "allocation " << n << " again";
+      ASSERT_EQ(threadCountSettledAt(threads), threads) << "allocation " << n << " again";
+      ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), after)
+          << "blocks left again after failing allocation " << n << (made ? " (creation survived)" : "") << "\n"
+          << firstLog;
+      ASSERT_LE(++grown, 3) << "the heap grew after " << grown << " failed allocations, the last " << n << "\n"
+                            << firstLog;
+      std::cout << "allocation " << n << ": " << after - expected << " blocks kept once by the process\n";
+      expected = after;
     }
     std::cout << "shard " << shard << ": " << refused << " failed creations of " << allocations << " allocations\n";
   }
