@@ -563,6 +563,9 @@ class M2Demo : public ::testing::Test {
     DDS_DataWriterQos_initialize(&wq);
     wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
     wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    // Unregistering is not disposing here: a key the writer never held is then refused rather
+    // than disposed.
+    wq.writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_FALSE;
     MatchRecord matched;
     DDS_DataWriterListener listener{};
     listener.listener_data = &matched;
@@ -576,7 +579,7 @@ class M2Demo : public ::testing::Test {
     DDS_DataWriterQos_finalize(&wq);
     ASSERT_NE(writer, nullptr);
     exchange_.writerHandle = handleText(DDS_Entity_get_instance_handle(&writer->_entity));
-    say('A', "publisher and reliable KEEP_ALL writer %s created", exchange_.writerHandle.c_str());
+    say('A', "publisher and reliable KEEP_ALL writer %s created (unregistered instances not disposed)", exchange_.writerHandle.c_str());
 
     std::vector<std::string> args = {exchange_.directory, exchange_.writerHandle, udpv4Only ? "udpv4" : "all"};
     if (loss != nullptr) args.emplace_back(loss);
@@ -657,16 +660,17 @@ TEST_F(M2Demo, OverUdpv4TheWireIsCleanRtpsWithLittleEndianCdr) {
   const std::vector<std::string> faults = capture.faultyFrames(&status);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(faults.empty()) << faults.size() << " faulty frames, the first: " << faults.front();
-  // User writers' DATA: the writer entity kinds 0x02 (keyed) and 0x03 (keyless).
-  const std::string userData = "rtps.sm.id == 0x15 && (rtps.sm.wrEntityId.entityKind == 0x02 || "
-                               "rtps.sm.wrEntityId.entityKind == 0x03)";
+  // User writers' DATA with a payload (a dispose carries none): the writer entity kinds 0x02
+  // (keyed) and 0x03 (keyless).
+  const std::string userData = "rtps.sm.id == 0x15 && rtps.flag.data_present == 1 && "
+                               "(rtps.sm.wrEntityId.entityKind == 0x02 || rtps.sm.wrEntityId.entityKind == 0x03)";
   const std::vector<std::string> data = capture.lines(userData, &status);
   const std::vector<std::string> notLittleEndian =
       capture.lines(userData + " && !(rtps.param.serialize.encap_kind == 0x0001)", &status);
   EXPECT_GE(data.size(), static_cast<size_t>(1)) << "no user DATA captured";
   EXPECT_TRUE(notLittleEndian.empty()) << notLittleEndian.size() << " user DATA frames not CDR_LE, the first: "
                                        << notLittleEndian.front();
-  std::printf("capture of the UDPv4 run: %zu frames with user DATA, %zu of them not CDR_LE, %zu frames with a fault\n",
+  std::printf("capture of the UDPv4 run: %zu frames with a user DATA payload, %zu of them not CDR_LE, %zu frames with a fault\n",
               data.size(), notLittleEndian.size(), faults.size());
   if (HasFailure()) capture.keep();
 }
