@@ -381,23 +381,33 @@ void runReaderSide() {
   EXPECT_TRUE(waitFor([&] {
     return DDS_DataReader_get_datareader_cache_status(reader, &cache) == DDS_RETCODE_OK && cache.sample_count >= 2;
   }, kWait)) << "the cache never held 2 samples";
+  // Through a lossy reader the cache also counts samples behind a gap, which wait for their
+  // repair before a take gives them: the owning takes go on until two were copied.
   Arrivals arrivals;
-  {
+  int copied = 0;
+  int owningTakes = 0;
+  EXPECT_TRUE(waitFor([&] {
     ReadPair owning;
-    ASSERT_TRUE(DDS_KeyedStringSeq_set_maximum(&owning.data, 2));
-    ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&owning.infos, 2));
+    EXPECT_TRUE(DDS_KeyedStringSeq_set_maximum(&owning.data, 2 - copied));
+    EXPECT_TRUE(DDS_SampleInfoSeq_set_maximum(&owning.infos, 2 - copied));
     const DDS_ReturnCode_t rc = take(reader, owning, DDS_LENGTH_UNLIMITED);
+    if (rc == DDS_RETCODE_NO_DATA) return false;
     EXPECT_EQ(rc, DDS_RETCODE_OK);
-    const DDS_Long n = DDS_KeyedStringSeq_get_length(&owning.data);
-    EXPECT_EQ(n, 2);
+    if (rc != DDS_RETCODE_OK) return true;
+    ++owningTakes;
     EXPECT_TRUE(DDS_KeyedStringSeq_has_ownership(&owning.data)) << "copies into the caller's own buffer";
+    const DDS_Long n = DDS_KeyedStringSeq_get_length(&owning.data);
+    EXPECT_LE(n, 2 - copied);
     for (DDS_Long i = 0; i < n; ++i) {
       arrivals.take(*DDS_KeyedStringSeq_get_reference(&owning.data, i),
                     *DDS_SampleInfoSeq_get_reference(&owning.infos, i), x.writerHandle);
     }
-    say('B', "cache status counted %lld: take into an owning sequence of maximum 2: %s, %d sample(s)",
-        static_cast<long long>(cache.sample_count), rcName(rc), static_cast<int>(n));
-  }
+    copied += static_cast<int>(n);
+    return copied >= 2;
+  }, kWait));
+  EXPECT_EQ(copied, 2);
+  say('B', "cache status counted %lld: take into an owning sequence of maximum 2: %d sample(s) copied in %d take(s)",
+      static_cast<long long>(cache.sample_count), copied, owningTakes);
 
   // The rest through loans, each returned; the first loan also shows the pair's rules.
   int loans = 0;
