@@ -613,13 +613,14 @@ TEST_F(ParticipantFactoryTest, ServiceWords) {
                                                    &l->readCondition, &l->topicQuery, &l->topic,
                                                    &l->contentFilteredTopic, &l->flowController}) {
     EXPECT_EQ(&data, pair->parameter);
-    if (pair != &l->topic && pair != &l->reader && pair != &l->writer && pair != &l->writerGroup &&
-        pair != &l->readerGroup) {
+    if (pair == &l->readCondition || pair == &l->topicQuery || pair == &l->contentFilteredTopic ||
+        pair == &l->flowController) {
       EXPECT_EQ(nullptr, pair->finalize);
     }
   }
   // The topic's pair is its wrapper, which hands the topic's user object on.
   EXPECT_EQ(&DDS_Topic_finalize_wrapperI, l->topic.finalize);
+  // The endpoints and groups release their own records.
   EXPECT_EQ(&DDS_DataReader_finalizeI, l->reader.finalize);
   EXPECT_EQ(&DDS_DataWriter_finalizeI, l->writer.finalize);
   EXPECT_EQ(&DDS_Publisher_finalizeI, l->writerGroup.finalize);
