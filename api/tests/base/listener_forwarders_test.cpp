@@ -66,7 +66,12 @@ void note(void *data, void *entity, long value, const void *pointer = nullptr) {
   auto *info = static_cast<DDS_DomainParticipantCallbackInfo *>(
       REDAWorker_assertObject(g_worker, DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(g_globals)));
   if (info != nullptr) g_seen.info = *info;
-  if (g_seen.inside) g_seen.inside();
+  // Run once: a nested callback from inside sees none.
+  if (g_seen.inside) {
+    std::function<void()> inside = std::move(g_seen.inside);
+    g_seen.inside = nullptr;
+    inside();
+  }
 }
 
 // The sequence getters take a sequence they may change; the callbacks only read.
@@ -354,7 +359,6 @@ TEST_F(ListenerForwardersTest, InsideOnSampleRemovedNoOperationRunsAndNoNestedCa
     ApiLogCapture log;
     g_seen.inside = [&] {
       legal = DDS_DomainParticipant_is_operation_legalI(participant_, nullptr, DDS_BOOLEAN_FALSE, nullptr, worker_);
-      g_seen.inside = nullptr;
       const int before = g_seen.calls;
       DDS_DataWriterListener_forward_onInstanceReplacedI(&w, presentationWriter_, &handle, worker_);
       nestedCalls = g_seen.calls - before;
@@ -400,7 +404,6 @@ TEST_F(ListenerForwardersTest, ARequestWhoseCallbackCannotBeRecordedReturnsNull)
   PRESSequenceOctet cookie{0, 0, nullptr};
   void *nested = kResult;
   g_seen.inside = [&] {
-    g_seen.inside = nullptr;
     nested = DDS_DataWriterListener_forward_onDataRequestI(&w, presentationWriter_, &cookie, worker_);
   };
   DDS_DataWriterListener_forward_onSampleRemovedI(&w, presentationWriter_, &cookie, worker_);

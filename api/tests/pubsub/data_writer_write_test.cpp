@@ -283,8 +283,9 @@ TEST_F(DataWriterWriteTest, RegistrationLookUpKeyReadBackAndTheInstanceLifecycle
   ASSERT_EQ(h.isValid, 1);
   const DDS_InstanceHandle_t found = DDS_DataWriter_lookup_instance_untypedI(keyed_, &s.sample);
   EXPECT_EQ(std::memcmp(&found, &h, sizeof h), 0);
-  // The key hash of a short key: the serialized key, big-endian ("key3": length 5, the text, 0).
-  const unsigned char expected[16] = {0, 0, 0, 5, 'k', 'e', 'y', '3', 0};
+  // The key hash: MD5 of the key serialized big-endian ("key3": length 5, the text, 0), since the
+  // type's key bound exceeds 16 octets.
+  const unsigned char expected[16] = {0xF2, 0x49, 0x45, 0x4A, 0x70, 0x90, 0xDD, 0xC7, 0xA5, 0x6A, 0xE8, 0xE7, 0xDE, 0x01, 0x5C, 0x3C};
   EXPECT_EQ(std::memcmp(h.keyHash, expected, 16), 0);
   {
     DDS_KeyedString holder;
@@ -295,11 +296,19 @@ TEST_F(DataWriterWriteTest, RegistrationLookUpKeyReadBackAndTheInstanceLifecycle
   EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(keyed_, nullptr, nullptr, &s.sample, &h), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(keyed_, nullptr, nullptr, nullptr, &h), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(keyed_, nullptr, nullptr, &h), DDS_RETCODE_OK);
-  // An instance the writer never wrote cannot be unregistered.
+  // An instance the writer never wrote cannot be unregistered (the presentation writer's no such
+  // instance); with the automatic dispose of unregistered instances it is disposed on the way out.
   KeyedSample unknown("never", "v");
-  EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(keyed_, nullptr, &unknown.sample, &DDS_HANDLE_NIL),
-            DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(DDS_DataWriter_lookup_instance_untypedI(keyed_, &unknown.sample).isValid, 0);
+  {
+    DDS_DataWriterQos qos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos), DDS_RETCODE_OK);
+    qos.writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_FALSE;
+    DDS_DataWriter *plain = createWriter(publisher_, keyedTopic_, &qos);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(plain, nullptr, &unknown.sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataWriter_lookup_instance_untypedI(plain, &unknown.sample).isValid, 0);
+  }
   // With parameters the handle is also left in the record; with a time stamp as well.
   KeyedSample other("key4", "v");
   DDS_WriteParams_t params;
