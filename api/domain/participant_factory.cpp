@@ -16,6 +16,7 @@
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/subscriber.h"
 #include "api/qos/factory_qos.h"
 #include "api/qos/participant_qos.h"
 #include "api/xml/factory_xml_plugin.h"
@@ -312,6 +313,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   self->_serviceFinalizeListeners.topic.finalize = DDS_Topic_finalize_wrapperI;
   // A publisher's record goes with its writer group's.
   self->_serviceFinalizeListeners.writerGroup.finalize = DDS_Publisher_finalizeI;
+  // A subscriber's record goes with its reader group's.
+  self->_serviceFinalizeListeners.readerGroup.finalize = DDS_Subscriber_finalizeI;
   // A reader's record releases what it holds and hands its user object on.
   self->_serviceFinalizeListeners.reader.finalize = DDS_DataReader_finalizeI;
   self->_threadListener.store(nullptr, std::memory_order_relaxed);

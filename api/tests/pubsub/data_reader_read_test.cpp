@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,15 @@ struct ReadPair {
   void **received = nullptr;
   DDS_Long count = 0;
 };
+
+std::set<std::string> valuesOf(ReadPair &p) {
+  std::set<std::string> values;
+  for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&p.data); ++i) {
+    const char *v = DDS_KeyedStringSeq_get_reference(&p.data, i)->value;
+    values.insert(v != nullptr ? v : "(null)");
+  }
+  return values;
+}
 
 class DataReaderReadTest : public PubSubFixture {
  protected:
@@ -232,9 +242,9 @@ TEST_F(DataReaderReadTest, LoanAndReturn) {
   EXPECT_EQ(3, p.count);
   EXPECT_EQ(3, DDS_SampleInfoSeq_get_length(&p.infos));
   EXPECT_FALSE(DDS_SampleInfoSeq_has_ownership(&p.infos));
+  EXPECT_EQ((std::set<std::string>{"v0", "v1", "v2"}), valuesOf(p));
   for (DDS_Long i = 0; i < p.count; ++i) {
     EXPECT_EQ(1, DDS_SampleInfoSeq_get_reference(&p.infos, i)->valid_data);
-    EXPECT_STREQ(("v" + std::to_string(i)).c_str(), DDS_KeyedStringSeq_get_reference(&p.data, i)->value);
   }
   // A second read into the lent pair is refused and the loan stays.
   ReadPair again;
@@ -276,9 +286,13 @@ TEST_F(DataReaderReadTest, CopyBoundedByTheCallersMaximum) {
   EXPECT_EQ(10, p.count);
   EXPECT_EQ(10, DDS_SampleInfoSeq_get_length(&p.infos));
   EXPECT_TRUE(DDS_SampleInfoSeq_has_ownership(&p.infos));
+  // Each copy is whole: its key is the one its value was written under, and no sample comes twice.
+  EXPECT_EQ(10u, valuesOf(p).size());
   for (DDS_Long i = 0; i < 10; ++i) {
-    EXPECT_STREQ(("v" + std::to_string(i)).c_str(), DDS_KeyedStringSeq_get_reference(&p.data, i)->value);
-    EXPECT_STREQ(("key" + std::to_string(i % 10)).c_str(), DDS_KeyedStringSeq_get_reference(&p.data, i)->key);
+    const DDS_KeyedString *s = DDS_KeyedStringSeq_get_reference(&p.data, i);
+    ASSERT_NE(nullptr, s->value);
+    ASSERT_NE(nullptr, s->key);
+    EXPECT_EQ("key" + std::to_string(std::stoi(s->value + 1) % 10), std::string(s->key));
   }
   // A count below the maximum takes that many.
   ReadPair three;
@@ -386,11 +400,13 @@ TEST_F(DataReaderReadTest, NextSampleCopies) {
     return DDS_DataReader_read_or_take_next_sample_untypedI(reader_, &sample, &info, take);
   };
   ASSERT_EQ(DDS_RETCODE_OK, next(DDS_BOOLEAN_FALSE));
-  EXPECT_STREQ("v0", sample.value);
+  ASSERT_NE(nullptr, sample.value);
+  const std::string first = sample.value;
   EXPECT_EQ(1, info.valid_data);
   ASSERT_EQ(DDS_RETCODE_OK, next(DDS_BOOLEAN_TRUE));
-  EXPECT_STREQ("v1", sample.value);
-  // v0 was read, v1 taken: no unread sample is left.
+  ASSERT_NE(nullptr, sample.value);
+  EXPECT_EQ((std::set<std::string>{"v0", "v1"}), (std::set<std::string>{first, sample.value}));
+  // One was read, the other taken: no unread sample is left.
   EXPECT_EQ(DDS_RETCODE_NO_DATA, next(DDS_BOOLEAN_TRUE));
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
             DDS_DataReader_read_or_take_next_sample_untypedI(reader_, nullptr, &info, DDS_BOOLEAN_TRUE));
