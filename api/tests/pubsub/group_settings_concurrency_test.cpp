@@ -55,13 +55,15 @@ TEST_F(GroupSettingsConcurrencyTest, SetQosWithProfileWhileTheDocumentsAreReload
   ProfileDirectory dir;
   ASSERT_TRUE(dir.ready());
   dir.write(kDocument);
-  ASSERT_EQ(DDS_DomainParticipantFactory_load_profiles(factory_), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
   std::atomic<bool> done{false};
   std::atomic<int> applied{0};
   std::atomic<int> unexpected{0};
   std::thread reloader([&] {
     while (!done.load()) {
       if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++unexpected;
+      // The factory's mutex is not fair: a pause lets the setters in between reloads.
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   });
   const auto end = std::chrono::steady_clock::now() + kRunFor;

@@ -126,7 +126,7 @@ class PublisherSettingsTest : public PubSubFixture {
   void loadDocument(ProfileDirectory &dir) {
     ASSERT_TRUE(dir.ready());
     dir.write(kDocument);
-    ASSERT_EQ(DDS_DomainParticipantFactory_load_profiles(factory_), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
   }
   DDS_Long defaultWriterDepth(const char *topic) {
     WriterQos w;

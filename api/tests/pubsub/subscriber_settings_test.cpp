@@ -104,7 +104,7 @@ class SubscriberSettingsTest : public PubSubFixture {
   void loadDocument(ProfileDirectory &dir) {
     ASSERT_TRUE(dir.ready());
     dir.write(kDocument);
-    ASSERT_EQ(DDS_DomainParticipantFactory_load_profiles(factory_), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
   }
   DDS_Long defaultReaderDepth(const char *topic) {
     ReaderQos r;
@@ -267,9 +267,9 @@ TEST_F(SubscriberSettingsTest, ListenerMaskNeedsDataOnReadersAndNullSubscriberGi
   EXPECT_EQ(calls.load(), 0) << "nothing pending, nothing called";
 }
 
-// Waits up to five seconds for the count to reach n.
-bool waitFor(const std::atomic<int> &count, int n) {
-  for (int i = 0; i < 500 && count.load() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Waits up to tenths (of a second) for the count to reach n.
+bool waitFor(const std::atomic<int> &count, int n, int tenths = 50) {
+  for (int i = 0; i < tenths * 10 && count.load() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return count.load() >= n;
 }
 
@@ -298,7 +298,7 @@ TEST_F(SubscriberSettingsTest, DataOnReadersWinsOverTheReadersDataAvailableWhich
   for (int i = 0; i < 50 && onReaders.load() == 0; ++i) {
     ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
               DDS_RETCODE_OK);
-    waitFor(onReaders, 1);
+    waitFor(onReaders, 1, 1);
   }
   DDS_String_free(sample.key);
   DDS_String_free(sample.value);
@@ -310,16 +310,27 @@ TEST_F(SubscriberSettingsTest, DataOnReadersWinsOverTheReadersDataAvailableWhich
   EXPECT_NE(DDS_Entity_get_status_changes(reinterpret_cast<DDS_Entity *>(reader)) & DDS_DATA_AVAILABLE_STATUS, 0u)
       << "the reader's data-available status stays changed";
 
+  const int before = onReaders.load();
+  const auto writeOne = [&](const char *value) {
+    sample.key = DDS_String_dup("k");
+    sample.value = DDS_String_dup(value);
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    DDS_String_free(sample.key);
+    DDS_String_free(sample.value);
+    sample.key = nullptr;
+    sample.value = nullptr;
+  };
+  // Data on readers in the mask without a listener: the search ends there and nothing is called.
+  ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_DATA_ON_READERS_STATUS), DDS_RETCODE_OK);
+  writeOne("silent");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(onReaders.load(), before);
+  EXPECT_EQ(available.load(), 0);
+
   // Without data on readers in the subscriber's mask, the reader's own listener takes new data.
   ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
-  const int before = onReaders.load();
-  sample.key = DDS_String_dup("k");
-  sample.value = DDS_String_dup("w");
-  ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
-  DDS_String_free(sample.key);
-  DDS_String_free(sample.value);
-  sample.key = nullptr;
-  sample.value = nullptr;
+  writeOne("w");
   EXPECT_TRUE(waitFor(available, 1));
   EXPECT_EQ(onReaders.load(), before);
 }
