@@ -96,8 +96,8 @@ TEST(DataReaderHandles, NullArgumentsRefused) {
   const DDS_InstanceHandle_t h = DDS_HANDLE_NIL;
   EXPECT_FALSE(DDS_DataReader_is_instance_handle_compatible(nullptr, &h));
   EXPECT_FALSE(DDS_DataReader_is_instance_handle_compatible(&s.reader, nullptr));
-  EXPECT_TRUE(log.contains("self == (0)")) << log.text();
-  EXPECT_TRUE(log.contains("handle == (0)")) << log.text();
+  EXPECT_TRUE(log.contains("self == ((void *)0)")) << log.text();
+  EXPECT_TRUE(log.contains("handle == ((void *)0)")) << log.text();
 }
 
 TEST(DataReaderHandles, DataProtectionKind) {

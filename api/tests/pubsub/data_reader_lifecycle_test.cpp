@@ -3,8 +3,10 @@
 // accessors and the finalize entry that hands the user object on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_listener_forwarders.h"
@@ -160,15 +162,11 @@ TEST_F(UserObject100Aligned16, RoundedUpTo16) { check(); }
 TEST_F(UserObjectAligned2, RecordKeepsItsOwnAlignment) { check(); }
 
 // The object interface's release callback as the factory's finalizer data installs it.
+// Every entity kind's finalizer hands its user object on to it.
 struct ReleaseLog {
-  int calls = 0;
-  void *lastObject = nullptr;
+  std::vector<void *> objects;
 };
-void recordRelease(void *data, void *object, REDAWorker *) {
-  auto *log = static_cast<ReleaseLog *>(data);
-  ++log->calls;
-  log->lastObject = object;
-}
+void recordRelease(void *data, void *object, REDAWorker *) { static_cast<ReleaseLog *>(data)->objects.push_back(object); }
 
 class DataReaderFinalizeTest : public PubSubFixture {
  protected:
@@ -180,8 +178,7 @@ class DataReaderFinalizeTest : public PubSubFixture {
   // participant, which the fixture deletes.
   void TearDown() override {
     PubSubFixture::TearDown();
-    EXPECT_EQ(1, released_.calls);
-    EXPECT_EQ(object_, released_.lastObject);
+    EXPECT_EQ(1, std::count(released_.objects.begin(), released_.objects.end(), object_));
   }
   ReleaseLog released_;
   PRESPsServiceEntityFinalizer wrapper_{&recordRelease, &released_};
@@ -196,7 +193,7 @@ TEST_F(DataReaderFinalizeTest, DeletionHandsTheUserObjectOn) {
   ASSERT_NE(reader, nullptr);
   object_ = DDS_Entity_get_user_objectI(&reader->_entity);
   ASSERT_NE(nullptr, object_);
-  EXPECT_EQ(0, released_.calls);
+  EXPECT_EQ(0, std::count(released_.objects.begin(), released_.objects.end(), object_));
 }
 
 }  // namespace
