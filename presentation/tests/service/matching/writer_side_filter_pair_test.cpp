@@ -277,7 +277,13 @@ TEST_P(WriterSideFilterPairTest, AnUnfilteredReaderBesideTheFilteredOneGetsEvery
   if (HasFatalFailure()) return;
   std::vector<Arrival> all;
   ASSERT_TRUE(takeUntil(plain, 3, &all, worker_)) << log_.text();
-  EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), valuesOf(all)) << log_.text();
+  // A take hands out the samples instance by instance, so the order across the two keys depends on
+  // how many had arrived at each take; within a key it is the order of writing.
+  std::vector<int32_t> ofA;
+  std::vector<int32_t> ofB;
+  for (const Arrival &a : all) (a.instance == kKeyA ? ofA : ofB).push_back(a.value);
+  EXPECT_EQ((std::vector<int32_t>{1, 3}), ofA) << log_.text();
+  EXPECT_EQ((std::vector<int32_t>{2}), ofB) << log_.text();
   // The filtered reader is not checked here: both readers share B's port, and a DATA sent there for
   // the unfiltered one reaches every reader of that participant, whose own filter is the last word.
   b_.group = filteredGroup;
