@@ -254,13 +254,27 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *autoenable, DDS_Subscriber *
   self->_subscriber = subscriber;
   self->_topicDescription = topic;
   DDS_TransportSelectionQosPolicy_initialize(&self->_transportSelection);
-  DDS_TransportSelectionQosPolicy_copy(&self->_transportSelection, &qos->transport_selection);
   DDS_TransportUnicastQosPolicy_initialize(&self->_unicast);
-  DDS_TransportUnicastQosPolicy_copy(&self->_unicast, &qos->unicast);
   DDS_TransportMulticastQosPolicy_initialize(&self->_multicast);
-  DDS_TransportMulticastQosPolicy_copy(&self->_multicast, &multicast);
   DDS_TransportEncapsulationQosPolicy_initialize(&self->_encapsulation);
-  DDS_TransportEncapsulationQosPolicy_copy(&self->_encapsulation, &qos->encapsulation);
+  const char *uncopied = nullptr;
+  if (DDS_TransportSelectionQosPolicy_copy(&self->_transportSelection, &qos->transport_selection) == nullptr) {
+    uncopied = "transport selection";
+  } else if (DDS_TransportUnicastQosPolicy_copy(&self->_unicast, &qos->unicast) == nullptr) {
+    uncopied = "unicast";
+  } else if (DDS_TransportMulticastQosPolicy_copy(&self->_multicast, &multicast) == nullptr) {
+    uncopied = "multicast";
+  } else if (DDS_TransportEncapsulationQosPolicy_copy(&self->_encapsulation, &qos->encapsulation) == nullptr) {
+    uncopied = "encapsulation";
+  }
+  if (uncopied != nullptr) {
+    // The record is whole (its policies initialized): the finalize entry releases it with the
+    // presentation reader given back here.
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, uncopied);
+    giveBack(subscriber, reader);
+    DDS_TransportMulticastQosPolicy_finalize(&multicast);
+    return nullptr;
+  }
   self->_vendorSpecificEntity = qos->protocol.vendor_specific_entity;
   self->_metaEntity = qos->protocol.meta_entity;
   self->_statelessEntity = DDS_DataReaderProtocolQosPolicy_is_reserved_object_idI(&qos->protocol);

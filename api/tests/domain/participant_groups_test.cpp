@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/domain/entity.h"
 #include "api/domain/participant_groups.h"
 #include "api/domain/topic.h"
 #include "api/pubsub/publisher.h"
@@ -324,6 +325,29 @@ TEST_F(ParticipantGroupsTest, AGroupOfAnotherParticipantIsNotDeleted) {
   EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber), DDS_RETCODE_PRECONDITION_NOT_MET);
   EXPECT_EQ(listedPublishers(other), std::vector<DDS_Publisher *>{publisher});
   EXPECT_TRUE(listedPublishers(participant_).empty());
+}
+
+// A group is not deleted from inside its own callback (here recorded as a listener would have it).
+TEST_F(ParticipantGroupsTest, AGroupIsNotDeletedFromItsOwnCallback) {
+  DDS_Publisher *publisher = createPublisher();
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_TRUE(publisher != nullptr && subscriber != nullptr);
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant_);
+  ASSERT_NE(worker, nullptr);
+  ASSERT_TRUE(DDS_Entity_set_callback_infoI(&publisher->_entity, DDS_PUBLICATION_MATCHED_STATUS, DDS_BOOLEAN_TRUE,
+                                            worker));
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, publisher), DDS_RETCODE_ILLEGAL_OPERATION);
+    EXPECT_GE(log.count("!delete publisher"), 1) << log.text();
+  }
+  ASSERT_TRUE(DDS_Entity_clear_callback_infoI(&publisher->_entity, worker));
+  ASSERT_TRUE(DDS_Entity_set_callback_infoI(&subscriber->_entity, DDS_DATA_ON_READERS_STATUS, DDS_BOOLEAN_TRUE,
+                                            worker));
+  EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber), DDS_RETCODE_ILLEGAL_OPERATION);
+  ASSERT_TRUE(DDS_Entity_clear_callback_infoI(&subscriber->_entity, worker));
+  EXPECT_EQ(listedPublishers(participant_), std::vector<DDS_Publisher *>{publisher});
+  EXPECT_EQ(listedSubscribers(participant_), std::vector<DDS_Subscriber *>{subscriber});
 }
 
 // Every group runs under the participant's table area, whatever its QoS asks, and its QoS reads

@@ -11,13 +11,16 @@
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_listener_forwarders.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/read_condition.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "containers/worker.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_subscriber_qos.h"
+#include "presentation/reader/read_condition.h"
 #include "presentation/service/core/service_listener_records.h"
+#include "presentation/store/reader_queue_index.h"
 
 namespace korvane::test {
 namespace {
@@ -104,6 +107,52 @@ TEST_F(DataReaderLifecycleTest, EnableAfterTheSubscriber) {
   ApiLogCapture log;
   EXPECT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(&reader->_entity));
   EXPECT_FALSE(log.contains("enabled\n")) << "a second enable reaches the service: " << log.text();
+}
+
+TEST_F(DataReaderLifecycleTest, IndexesOfAnEnabledReader) {
+  DDS_DataReader *reader = createReader(subscriber_, keyedTopic_);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_create_writer_ordered_index(reader, "by writer"));
+  EXPECT_EQ(DDS_RETCODE_OK,
+            DDS_DataReader_create_index(reader, "by number", DDS_DataReader_compare_sequence_numberI));
+  ApiLogCapture log;
+  // The name is taken.
+  EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DataReader_create_writer_ordered_index(reader, "by writer"));
+  EXPECT_TRUE(log.contains("Failed to create index")) << log.text();
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_create_writer_ordered_index(nullptr, "x"));
+
+  DDS_SubscriberQos sq;
+  ASSERT_EQ(DDS_SubscriberQos_initialize(&sq), DDS_RETCODE_OK);
+  sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  DDS_Subscriber *quiet = createSubscriber(&sq);
+  DDS_SubscriberQos_finalize(&sq);
+  ASSERT_NE(quiet, nullptr);
+  DDS_DataReader *disabled = createReader(quiet, keyedTopic_);
+  ASSERT_NE(disabled, nullptr);
+  EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, DDS_DataReader_create_writer_ordered_index(disabled, "by writer"));
+}
+
+TEST(ReadConditionAccessors, PresentationConditionsAndReader) {
+  PRESPsReadCondition read{};
+  PRESPsIndexCondition index{};
+  index._base._isIndexCondition = 1;
+  DDS_DataReader owner;
+  DDS_ReadCondition onRead{};
+  onRead._base._presentationCondition = &read.base;
+  onRead._reader = &owner;
+  DDS_ReadCondition onIndex{};
+  onIndex._base._presentationCondition = &index._base;
+  EXPECT_EQ(&read, DDS_ReadCondition_get_presentation_read_conditionI(&onRead));
+  EXPECT_EQ(&index, DDS_ReadCondition_get_presentation_index_conditionI(&onIndex));
+  EXPECT_FALSE(DDS_Condition_is_index_conditionI(&onRead._base));
+  EXPECT_TRUE(DDS_Condition_is_index_conditionI(&onIndex._base));
+  EXPECT_EQ(&owner, DDS_ReadCondition_get_datareader(&onRead));
+  EXPECT_EQ(nullptr, DDS_ReadCondition_get_datareader(nullptr));
+  EXPECT_EQ(nullptr, DDS_ReadCondition_get_presentation_read_conditionI(nullptr));
+  EXPECT_EQ(nullptr, DDS_ReadCondition_get_presentation_index_conditionI(nullptr));
+  ApiLogCapture log;
+  EXPECT_FALSE(DDS_Condition_is_index_conditionI(nullptr));
+  EXPECT_TRUE(log.contains("Bad parameter: self")) << log.text();
 }
 
 class DisabledSubscriberTest : public PubSubFixture {

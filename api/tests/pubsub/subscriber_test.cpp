@@ -3,18 +3,25 @@
 // and by profile, the accessors, and the destruction of a subscriber that still has readers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/domain/topic.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/data_writer_write.h"
 #include "api/pubsub/subscriber.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader.h"
+#include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_data_writer_listener.h"
+#include "korvane/dds_sample_info_seq.h"
+#include "korvane/dds_string.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_entity.h"
 #include "korvane/dds_factory_qos.h"
@@ -414,6 +421,69 @@ TEST_F(SubscriberTest, TheProfileRoadWithoutADefaultProfileFindsNoProfile) {
   EXPECT_TRUE(log().contains("ERROR: Bad parameter: self")) << log().text();
   // The factory lock was given back on each path: a participant can still be made.
   EXPECT_NE(makeParticipant(), nullptr) << log().text();
+}
+
+TEST_F(SubscriberTest, AReaderWithSamplesOnLoanIsNotDeletedUntilTheLoanIsReturned) {
+  DDS_Publisher *publisher = createPublisher();
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(publisher, nullptr) << log().text();
+  ASSERT_NE(subscriber, nullptr) << log().text();
+  DDS_DataWriterQos wq;
+  ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
+  wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_, &wq);
+  DDS_DataWriterQos_finalize(&wq);
+  ReaderQos rq;
+  rq.qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  rq.qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+  // Not remembered by the fixture: this test deletes it.
+  DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, described(keyedTopic_), &rq.qos, nullptr,
+                                                            DDS_STATUS_MASK_NONE);
+  ASSERT_NE(writer, nullptr) << log().text();
+  ASSERT_NE(reader, nullptr) << log().text();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    DDS_PublicationMatchedStatus pub;
+    DDS_SubscriptionMatchedStatus sub;
+    ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &pub), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &sub), DDS_RETCODE_OK);
+    if (pub.current_count >= 1 && sub.current_count >= 1) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  DDS_KeyedString sample;  // frees its strings
+  sample.key = DDS_String_dup("key3");
+  sample.value = DDS_String_dup("v");
+  ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+
+  // Read with a loan: an empty owning pair lends the reader's samples.
+  DDS_SampleInfoSeq infos;
+  DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+  void **received = nullptr;
+  DDS_Long count = 0;
+  DDS_ReturnCode_t rc = DDS_RETCODE_NO_DATA;
+  while (rc == DDS_RETCODE_NO_DATA) {
+    rc = DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE,
+                                              nullptr, sizeof(DDS_KeyedString), DDS_LENGTH_UNLIMITED,
+                                              DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                                              DDS_BOOLEAN_FALSE);
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the sample did not arrive";
+    if (rc == DDS_RETCODE_NO_DATA) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(rc, DDS_RETCODE_OK) << log().text();
+  ASSERT_TRUE(isLoan);
+  ASSERT_EQ(count, 1);
+
+  log().clear();
+  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_TRUE(log().contains("!delete reader")) << log().text();
+  EXPECT_EQ(DDS_DataReader_get_subscriber(reader), subscriber) << "the reader stays while its samples are lent";
+  EXPECT_EQ(DDS_Subscriber_delete_contained_entities(subscriber), DDS_RETCODE_PRECONDITION_NOT_MET)
+      << "nor does deleting all take it";
+  ASSERT_EQ(DDS_DataReader_return_loan_untypedI(reader, received, count, &infos), DDS_RETCODE_OK) << log().text();
+  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK) << log().text();
+  DDS_SampleInfoSeq_finalize(&infos);
 }
 
 // What the monitoring listener's slots were called with, slot by slot.
