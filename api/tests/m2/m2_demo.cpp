@@ -3,7 +3,7 @@
 // KEEP_ALL writer; a child process B (this program again) creates the same topic, a subscriber and
 // a reliable KEEP_ALL reader. Each prints its steps, prefixed "A:" or "B:", as a new user would
 // follow them: the matches, the hundred samples written over the keys "key0" to "key9" and taken
-// (an owning take of two, then loaned takes), a dispose, a refused unregistration, the writer's
+// through the typed KeyedString reader and writer (an owning take of two, then loaned takes), a dispose, a refused unregistration, the writer's
 // deletion seen by the reader, and both processes left as they started (threads, heap blocks, no
 // refused exclusive area logged). The exchange runs over the default transports, again through a
 // reader that drops about one DATA in five, then over UDPv4 alone under a capture that an
@@ -29,11 +29,11 @@
 #include "api/domain/participant_factory.h"
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/data_writer.h"
-#include "api/pubsub/data_writer_write.h"
 #include "api/seq/typed_sequences.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/fixtures/typed_test_endpoints.h"
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_data_reader.h"
@@ -256,40 +256,14 @@ struct ReadPair {
   DDS_SampleInfoSeq infos;
 };
 
-// A take through the reader's untyped road as a typed reader makes it, the data sequence then
-// holding the copies or the loan.
+// A take through the typed KeyedString reader.
 DDS_ReturnCode_t take(DDS_DataReader *reader, ReadPair &p, DDS_Long maxSamples,
                       DDS_InstanceStateMask states = DDS_ANY_INSTANCE_STATE) {
-  DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
-  void **received = nullptr;
-  DDS_Long count = 0;
-  const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
-      reader, &isLoan, &received, &count, &p.infos, DDS_KeyedStringSeq_get_length(&p.data),
-      DDS_KeyedStringSeq_get_maximum(&p.data), DDS_KeyedStringSeq_has_ownership(&p.data),
-      DDS_KeyedStringSeq_get_contiguous_buffer(&p.data), sizeof(DDS_KeyedString), maxSamples, DDS_ANY_SAMPLE_STATE,
-      DDS_ANY_VIEW_STATE, states, DDS_BOOLEAN_TRUE);
-  if (rc == DDS_RETCODE_NO_DATA) {
-    DDS_KeyedStringSeq_set_length(&p.data, 0);
-  } else if (rc == DDS_RETCODE_OK && isLoan) {
-    if (!DDS_KeyedStringSeq_loan_discontiguous(&p.data, reinterpret_cast<DDS_KeyedString **>(received), count,
-                                               count)) {
-      ADD_FAILURE() << "the data sequence refused the loan";
-      DDS_DataReader_return_loan_untypedI(reader, received, count, &p.infos);
-      return DDS_RETCODE_ERROR;
-    }
-  } else if (rc == DDS_RETCODE_OK) {
-    EXPECT_TRUE(DDS_KeyedStringSeq_set_length(&p.data, count));
-  }
-  return rc;
+  return KeyedStringTypedReader::readOrTake(KeyedStringTypedReader::narrow(reader), &p.data, &p.infos, maxSamples,
+                                            DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, states, DDS_BOOLEAN_TRUE);
 }
 DDS_ReturnCode_t returnLoan(DDS_DataReader *reader, ReadPair &p) {
-  const DDS_ReturnCode_t rc = DDS_DataReader_return_loan_untypedI(
-      reader, reinterpret_cast<void **>(DDS_KeyedStringSeq_get_discontiguous_buffer(&p.data)),
-      DDS_KeyedStringSeq_get_maximum(&p.data), &p.infos);
-  if (rc == DDS_RETCODE_OK) {
-    EXPECT_TRUE(DDS_KeyedStringSeq_unloan(&p.data));
-  }
-  return rc;
+  return KeyedStringTypedReader::returnLoan(KeyedStringTypedReader::narrow(reader), &p.data, &p.infos);
 }
 
 // What B took: per key the values in the order taken, and what was wrong.
@@ -548,7 +522,7 @@ class M2Demo : public ::testing::Test {
     DDS_KeyedString s;
     s.key = DDS_String_dup(key.c_str());
     s.value = DDS_String_dup(value.c_str());
-    const DDS_ReturnCode_t rc = DDS_DataWriter_write_untyped_generalI(w, nullptr, nullptr, &s, &DDS_HANDLE_NIL);
+    const DDS_ReturnCode_t rc = KeyedStringTypedWriter::write(KeyedStringTypedWriter::narrow(w), &s, &DDS_HANDLE_NIL);
     DDS_String_free(s.key);
     DDS_String_free(s.value);
     s.key = s.value = nullptr;
@@ -616,13 +590,13 @@ class M2Demo : public ::testing::Test {
       three.key = DDS_String_dup("key3");
       three.value = DDS_String_dup("");
       const DDS_ReturnCode_t disposed =
-          DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, &three, &DDS_HANDLE_NIL);
+          KeyedStringTypedWriter::dispose(KeyedStringTypedWriter::narrow(writer), &three, &DDS_HANDLE_NIL);
       EXPECT_EQ(disposed, DDS_RETCODE_OK);
       say('A', "dispose key3: %s", rcName(disposed));
       DDS_String_replace(&three.key, kUnwrittenKey);
       ApiLogCapture unregisterLog;
       const DDS_ReturnCode_t unregistered =
-          DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, &three, &DDS_HANDLE_NIL);
+          KeyedStringTypedWriter::unregisterInstance(KeyedStringTypedWriter::narrow(writer), &three, &DDS_HANDLE_NIL);
       DDS_String_free(three.key);
       DDS_String_free(three.value);
       three.key = three.value = nullptr;
