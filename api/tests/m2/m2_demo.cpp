@@ -217,7 +217,10 @@ struct ProcessState {
   int threads = 0;
   int64_t heapBlocks = 0;
   void note() {
-    threads = threadCount();
+    // A thread started and joined first, so that a sanitizer's own background thread is there
+    // before the count.
+    std::thread([] {}).join();
+    threads = threadCountSettledAt(threadCount());
     heapBlocks = heapBlocksInUse();
   }
   void expectBack(char side, const ApiLogCapture &log) const {
