@@ -145,16 +145,32 @@ TEST_F(ServiceRequestDispatcherTest, OutOfResourcesSetsTheFlagAndFailsTheBatchWi
   EXPECT_EQ(2u, service_.offers.size());
 }
 
+// Counts the key lookups the dispatcher asks the service-request reader for while it lives: a
+// lookup through a null reader is refused by the untyped reader, one line each.
+class KeyLookups {
+ public:
+  explicit KeyLookups(const ApiLogCapture &log) : log_(log), start_(log.count(kLookup)) {}
+  int count() const { return log_.count(kLookup) - start_; }
+
+ private:
+  static constexpr const char *kLookup = "DDS_DataReader_get_key_value_untypedI";
+  const ApiLogCapture &log_;
+  int start_;
+};
+
 TEST_F(ServiceRequestDispatcherTest, DisposedInstanceWhoseKeyCannotBeReadIsSkippedWithAWarning) {
   add(1, 0x11, false);
   add(1, 0x22);
   ApiLogCapture log;
   DDS_Boolean outOfResources = DDS_BOOLEAN_TRUE;
   DDS_Boolean result = DDS_BOOLEAN_FALSE;
-  // The service-request reader comes later: its key lookup fails whoever reaches it.
-  EXPECT_NONFATAL_FAILURE(result = DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(
-                              participant_, &outOfResources, nullptr, &requests_, &infos_),
-                          "DDS_ServiceRequestDataReader_get_key_value");
+  // Without a reader the key lookup is refused.
+  {
+    KeyLookups k(log);
+    result = DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(participant_, &outOfResources, nullptr,
+                                                                            &requests_, &infos_);
+    EXPECT_EQ(1, k.count());
+  }
   EXPECT_TRUE(result) << "a skipped instance does not fail the batch";
   EXPECT_FALSE(outOfResources);
   ASSERT_EQ(1u, service_.offers.size());
@@ -162,18 +178,6 @@ TEST_F(ServiceRequestDispatcherTest, DisposedInstanceWhoseKeyCannotBeReadIsSkipp
   EXPECT_EQ(1, log.count("!get ServiceRequest key"));
   EXPECT_EQ(0, log.count("of writer")) << "an info without a writer names none";
 }
-
-// Swallows and counts the test failures the service-request reader double reports: one per key
-// lookup it is asked for.
-class KeyLookups {
- public:
-  int count() const { return results_.size(); }
-
- private:
-  ::testing::TestPartResultArray results_;
-  ::testing::ScopedFakeTestPartResultReporter reporter_{
-      ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results_};
-};
 
 TEST_F(ServiceRequestDispatcherTest, UnreadableKeysOfAPeerAreLoggedOncePerPeriodNamingTheWriter) {
   // A peer that keeps disposing instances whose keys cannot be read.
@@ -192,7 +196,7 @@ TEST_F(ServiceRequestDispatcherTest, UnreadableKeysOfAPeerAreLoggedOncePerPeriod
     DDS_Boolean result = DDS_BOOLEAN_FALSE;
     int lookups = 0;
     {
-      KeyLookups k;
+      KeyLookups k(log);
       result = DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(participant_, nullptr, nullptr,
                                                                               &requests_, &infos_);
       lookups = k.count();
@@ -208,7 +212,7 @@ TEST_F(ServiceRequestDispatcherTest, UnreadableKeysOfAPeerAreLoggedOncePerPeriod
 
 TEST_F(ServiceRequestDispatcherTest, AParticipantWithoutPresentationFailsBeforeAnyRequestIsLookedAt) {
   // The disposed instance first: its key lookup would come before the participant's lookups if
-  // those were made per request (the reader double reports every lookup as a test failure).
+  // those were made per request (every lookup is counted).
   add(1, 1, false);
   add(1, 2);
   DDS_DomainParticipant bare{};
@@ -216,7 +220,7 @@ TEST_F(ServiceRequestDispatcherTest, AParticipantWithoutPresentationFailsBeforeA
   int lookups = 0;
   DDS_Boolean result = DDS_BOOLEAN_TRUE;
   {
-    KeyLookups k;
+    KeyLookups k(log);
     result = DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(&bare, nullptr, nullptr, &requests_,
                                                                             &infos_);
     lookups = k.count();

@@ -1,0 +1,524 @@
+// Round trips of Key8 samples through the function interface between two processes: A (this
+// process) writes a sample on "M2Ping" with a typed writer; B (a child process) takes it in its
+// reader listener's data available, on its receive thread, and writes it back on "M2Pong" from
+// there, with no hand-off; A's reader listener takes the reply and wakes the benchmark's thread,
+// which writes the next. Beside each round trip, in the same loop, a plain UDP datagram of the same
+// size makes the same trip to a socket echo in B.
+//
+//   BM_M2RoundTrip_<path>/<size>   path UDPv4 (loopback) or Shmem (shared memory): each process's
+//                                  participant has that transport alone; the plain datagram goes
+//                                  over UDPv4 loopback in both. Size: 64 or 8192 octets of
+//                                  serialized sample (the key, the value, the payload's length and
+//                                  the payload).
+//
+// The benchmark's time is the round trip (manual time). Counters: median_us and p99_us of the
+// round trips, udp_median_us of the datagram's, over_udp (median over the datagram's median), and
+// over_m1: the median over the matching receive-thread round trip of the presentation layer's
+// benchmark (presentation_m1_round_trip_bench, run first as its own program from the same folder
+// with the same placement; left out when it is not there). The goal is over_m1 at most 1.10 for
+// every path and size; nothing here checks it.
+//
+// Placements (--placement=): same-cpu, the default, puts both processes on the CPU this one
+// starts on; unpinned lets the scheduler place every thread. The child is bound to this process
+// (it dies with it) and is released and reaped when the run ends.
+// KORVANE_BENCH_OWN_MAIN KORVANE_BENCH_TEST_FIXTURES
+#include <benchmark/benchmark.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/tests/domain/participant_factory_fixture.h"
+#include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/fixtures/typed_test_endpoints.h"
+#include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_data_writer_listener.h"
+#include "korvane/dds_datareader_qos.h"
+#include "korvane/dds_datawriter_qos.h"
+#include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_participant_default_qos.h"
+#include "korvane/dds_participant_deletion.h"
+#include "korvane/dds_participant_groups.h"
+#include "korvane/dds_participant_topics.h"
+#include "korvane/dds_publisher.h"
+#include "korvane/dds_status_mask.h"
+#include "korvane/dds_string_seq.h"
+#include "korvane/dds_subscriber.h"
+#include "korvane/dds_topic.h"
+#include "presentation/tests/type_plugins/test_type_plugins.h"
+#include "testsupport/child_process.h"
+#include "testsupport/loopback_address.h"
+#include "testsupport/test_ports.h"
+#include "testsupport/wire_capture.h"
+
+namespace korvane::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The octets of a sample before its payload: the eight key octets, the value and the payload's
+// length.
+constexpr uint32_t kSampleHead = 16;
+// A reply that does not come in this time ends the benchmark with an error.
+constexpr auto kReplyTimeout = std::chrono::seconds(5);
+// The wait for the two processes to find each other and match both topics.
+constexpr auto kMatchTimeout = std::chrono::seconds(30);
+
+enum class Path { UDPv4, SHMEM };
+const char *pathName(Path p) { return p == Path::UDPv4 ? "UDPv4" : "Shmem"; }
+
+std::string g_placementArgument = "same-cpu";
+std::string g_placement = "unpinned";
+
+// The presentation benchmark's receive-thread medians, by "<path>/<size>".
+std::map<std::string, double> g_m1Medians;
+
+double percentile(std::vector<double> v, int p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
+}
+
+// A UDP socket on a loopback port the system chooses, with a receive time-out of 100 ms; -1 when
+// there is none.
+int loopbackSocket(int *port) {
+  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = loopbackTo(0);
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    if (s >= 0) close(s);
+    return -1;
+  }
+  socklen_t l = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr *>(&a), &l);
+  *port = ntohs(a.sin_port);
+  timeval t{0, 100000};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  return s;
+}
+
+bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+// One side's participant: the path's transport alone on the port block, loopback only, the
+// built-in entities off, the Key8 plug-in registered and both topics.
+struct Participant {
+  DDS_DomainParticipantFactory *factory = nullptr;
+  DDS_DomainParticipant *participant = nullptr;
+  DDS_Topic *ping = nullptr;
+  DDS_Topic *pong = nullptr;
+  DDS_Publisher *publisher = nullptr;
+  DDS_Subscriber *subscriber = nullptr;
+  TestType key8{TestTypeKind::Key8};
+
+  // Null when made; else what failed.
+  const char *create(Path path, uint32_t portBase) {
+    factory = DDS_DomainParticipantFactory_get_instance();
+    if (factory == nullptr) return "factory";
+    DDS_DomainParticipantQos qos;
+    initializeTestParticipantQos(&qos, factory, portBase);
+    qos.transport_builtin.mask = path == Path::UDPv4 ? DDS_TRANSPORTBUILTIN_UDPv4 : DDS_TRANSPORTBUILTIN_SHMEM;
+    const char *peer = path == Path::UDPv4 ? "builtin.udpv4://127.0.0.1" : "builtin.shmem://";
+    DDS_StringSeq_from_string_array(&qos.discovery.initial_peers, &peer, 1);
+    qos.discovery_config.min_initial_participant_announcement_period = {0, 100000000};
+    qos.discovery_config.max_initial_participant_announcement_period = {0, 300000000};
+    participant = DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    if (participant == nullptr) return "participant";
+    if (registerKey8Type(participant, key8) != DDS_RETCODE_OK) return "Key8 type";
+    ping = DDS_DomainParticipant_create_topic(participant, "M2Ping", kKey8TypeName, &DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                              DDS_STATUS_MASK_NONE);
+    pong = DDS_DomainParticipant_create_topic(participant, "M2Pong", kKey8TypeName, &DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                              DDS_STATUS_MASK_NONE);
+    if (ping == nullptr || pong == nullptr) return "topics";
+    publisher = DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr,
+                                                       DDS_STATUS_MASK_NONE);
+    subscriber = DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
+                                                         DDS_STATUS_MASK_NONE);
+    if (publisher == nullptr || subscriber == nullptr) return "groups";
+    return nullptr;
+  }
+  Key8TestWriter *writer(DDS_Topic *topic) {
+    DDS_DataWriterQos q;
+    DDS_DataWriterQos_initialize(&q);
+    q.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    q.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    DDS_DataWriter *w = DDS_Publisher_create_datawriter(publisher, topic, &q, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataWriterQos_finalize(&q);
+    return w != nullptr ? Key8TypedWriter::narrow(w) : nullptr;
+  }
+  DDS_DataReader *reader(DDS_Topic *topic, const DDS_DataReaderListener *listener) {
+    DDS_DataReaderQos q;
+    DDS_DataReaderQos_initialize(&q);
+    q.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    q.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    DDS_DataReader *r = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic), &q, listener,
+                                                         DDS_DATA_AVAILABLE_STATUS);
+    DDS_DataReaderQos_finalize(&q);
+    return r;
+  }
+  // Deletes everything and finalizes the factory.
+  void destroy() {
+    if (participant != nullptr) {
+      DDS_DomainParticipant_delete_contained_entities(participant);
+      DDS_DomainParticipantFactory_delete_participant(factory, participant);
+    }
+    participant = nullptr;
+    DDS_DomainParticipantFactory_finalize_instance();
+  }
+};
+
+bool matched(DDS_DataWriter *w, DDS_DataReader *r) {
+  DDS_PublicationMatchedStatus pub;
+  DDS_SubscriptionMatchedStatus sub;
+  return DDS_DataWriter_get_publication_matched_status(w, &pub) == DDS_RETCODE_OK &&
+         DDS_DataReader_get_subscription_matched_status(r, &sub) == DDS_RETCODE_OK && pub.current_count >= 1 &&
+         sub.current_count >= 1;
+}
+
+// Takes every sample the reader has on loan and hands each valid one to f.
+template <typename F>
+int takeEach(DDS_DataReader *reader, F f) {
+  Key8TestReader *typed = Key8TypedReader::narrow(reader);
+  Key8TestSampleSeq data;
+  DDS_SampleInfoSeq infos;
+  const DDS_ReturnCode_t rc = Key8TypedReader::readOrTake(typed, &data, &infos, DDS_LENGTH_UNLIMITED,
+                                                          DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                          DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+  if (rc != DDS_RETCODE_OK) return rc == DDS_RETCODE_NO_DATA ? 0 : -1;
+  for (DDS_Long i = 0; i < Key8TestSampleSeq_get_length(&data); ++i) {
+    if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) f(*Key8TestSampleSeq_get_reference(&data, i));
+  }
+  return Key8TypedReader::returnLoan(typed, &data, &infos) == DDS_RETCODE_OK ? 1 : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// B: the echo, in the child.
+// ---------------------------------------------------------------------------------------------
+
+struct Echo {
+  Key8TestWriter *pong = nullptr;
+  std::atomic<int> failures{0};
+};
+
+int runEcho(int argc, char **argv) {
+  // argv: path, port base, directory.
+  if (argc < 3) return 2;
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return 3;
+  const Path path = std::strcmp(argv[0], "UDPv4") == 0 ? Path::UDPv4 : Path::SHMEM;
+  const auto portBase = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
+  const std::string directory = argv[2];
+  Participant b;
+  if (const char *failed = b.create(path, portBase); failed != nullptr) {
+    std::fprintf(stderr, "echo: %s not made\n", failed);
+    return 1;
+  }
+  static Echo echo;
+  echo.pong = b.writer(b.pong);
+  DDS_DataReaderListener listener{};
+  listener.listener_data = &echo;
+  // On the receive thread: each ping goes back at once.
+  listener.on_data_available = [](void *data, DDS_DataReader *reader) {
+    auto *e = static_cast<Echo *>(data);
+    if (takeEach(reader, [e](const TestTypeSample &s) {
+          if (Key8TypedWriter::write(e->pong, &s, &DDS_HANDLE_NIL) != DDS_RETCODE_OK) e->failures.fetch_add(1);
+        }) < 0) {
+      e->failures.fetch_add(1);
+    }
+  };
+  DDS_DataReader *ping = b.reader(b.ping, &listener);
+  if (echo.pong == nullptr || ping == nullptr) {
+    std::fprintf(stderr, "echo: endpoints not made\n");
+    return 1;
+  }
+  int udpPort = 0;
+  const int udp = loopbackSocket(&udpPort);
+  if (udp < 0) return 1;
+  std::atomic<bool> stop{false};
+  std::thread datagrams([&] {
+    std::vector<uint8_t> buffer(65536);
+    while (!stop.load()) {
+      sockaddr_in from{};
+      socklen_t l = sizeof from;
+      const ssize_t n = recvfrom(udp, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from), &l);
+      if (n > 0) sendto(udp, buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr *>(&from), l);
+    }
+  });
+  const auto until = Clock::now() + kMatchTimeout;
+  while (!matched(Key8TypedWriter::asDataWriter(echo.pong), ping) && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  {
+    std::ofstream ready(directory + "/echo.part");
+    ready << udpPort << "\n";
+  }
+  std::rename((directory + "/echo.part").c_str(), (directory + "/echo.ready").c_str());
+  while (!exists(directory + "/release")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop.store(true);
+  datagrams.join();
+  close(udp);
+  b.destroy();
+  return echo.failures.load() == 0 ? 0 : 1;
+}
+
+KORVANE_CHILD_MODE(m2_echo) { return runEcho(argc, argv); }
+
+// ---------------------------------------------------------------------------------------------
+// A: the benchmark's side.
+// ---------------------------------------------------------------------------------------------
+
+// A's participant and endpoints for one path, with B started beside them: made on the path's first
+// benchmark, kept for its sizes.
+class Session {
+ public:
+  // Empty when ready; else what failed.
+  std::string start(Path path) {
+    path_ = path;
+    enterEmptyProfileDirectory();
+    portBase_ = claimTestPorts(38000, 64, 16);
+    if (portBase_ == 0) return "no free block of test ports";
+    char pattern[] = "/tmp/korvane-m2bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return "no directory";
+    directory_ = pattern;
+    if (const char *failed = a_.create(path, portBase_); failed != nullptr) return std::string(failed) + " not made";
+    ping_ = a_.writer(a_.ping);
+    DDS_DataReaderListener listener{};
+    listener.listener_data = this;
+    listener.on_data_available = [](void *data, DDS_DataReader *reader) {
+      auto *self = static_cast<Session *>(data);
+      int32_t last = -1;
+      takeEach(reader, [&last](const TestTypeSample &s) { last = s.value; });
+      std::lock_guard<std::mutex> g(self->mutex_);
+      if (last >= 0) self->lastReply_ = last;
+      self->replied_.notify_one();
+    };
+    pong_ = a_.reader(a_.pong, &listener);
+    if (ping_ == nullptr || pong_ == nullptr) return "endpoints not made";
+    child_ = spawnChild("m2_echo", {pathName(path), std::to_string(portBase_), directory_});
+    if (child_ <= 0) return "echo not started";
+    const auto until = Clock::now() + kMatchTimeout;
+    while (!(matched(Key8TypedWriter::asDataWriter(ping_), pong_) && exists(directory_ + "/echo.ready"))) {
+      if (Clock::now() >= until) return "the two processes did not match";
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream(directory_ + "/echo.ready") >> echoPort_;
+    udp_ = loopbackSocket(&ownPort_);
+    if (udp_ < 0 || echoPort_ <= 0) return "no datagram echo";
+    return "";
+  }
+  void stop() {
+    if (child_ > 0) {
+      std::ofstream(directory_ + "/release") << "1\n";
+      const int status = waitChild(child_, 30000);
+      if (status != 0) std::fprintf(stderr, "echo process ended with %d\n", status);
+      child_ = -1;
+    }
+    if (udp_ >= 0) close(udp_);
+    udp_ = -1;
+    a_.destroy();
+    for (const char *f : {"/echo.ready", "/release"}) std::remove((directory_ + f).c_str());
+    rmdir(directory_.c_str());
+  }
+
+  void roundTrips(benchmark::State &state) {
+    const auto size = static_cast<uint32_t>(state.range(0));
+    auto sample = makeTestSample(7, 0, size - kSampleHead);
+    std::vector<uint8_t> datagram(size, 0x5A), back(size + 16);
+    const sockaddr_in echo = loopbackTo(static_cast<uint16_t>(echoPort_));
+    std::vector<double> us, udpUs;
+    for (auto _ : state) {
+      sample->value = ++sequence_;
+      const auto t0 = Clock::now();
+      if (Key8TypedWriter::write(ping_, sample.get(), &DDS_HANDLE_NIL) != DDS_RETCODE_OK) {
+        state.SkipWithError("write refused");
+        break;
+      }
+      {
+        std::unique_lock<std::mutex> g(mutex_);
+        if (!replied_.wait_for(g, kReplyTimeout, [&] { return lastReply_ == sequence_; })) {
+          state.SkipWithError("no reply");
+          break;
+        }
+      }
+      const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+      state.SetIterationTime(t);
+      us.push_back(t * 1e6);
+      const auto u0 = Clock::now();
+      if (sendto(udp_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&echo), sizeof echo) ==
+              static_cast<ssize_t>(datagram.size()) &&
+          recv(udp_, back.data(), back.size(), 0) == static_cast<ssize_t>(datagram.size())) {
+        udpUs.push_back(std::chrono::duration<double>(Clock::now() - u0).count() * 1e6);
+      }
+    }
+    if (us.empty()) return;
+    const double median = percentile(us, 50);
+    const double udpMedian = percentile(udpUs, 50);
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = percentile(us, 99);
+    state.counters["udp_median_us"] = udpMedian;
+    if (udpMedian > 0) state.counters["over_udp"] = median / udpMedian;
+    const auto m1 = g_m1Medians.find(std::string(pathName(path_)) + "/" + std::to_string(size));
+    if (m1 != g_m1Medians.end() && m1->second > 0) {
+      state.counters["m1_median_us"] = m1->second;
+      state.counters["over_m1"] = median / m1->second;
+    }
+  }
+
+ private:
+  Path path_ = Path::UDPv4;
+  uint32_t portBase_ = 0;
+  std::string directory_;
+  Participant a_;
+  Key8TestWriter *ping_ = nullptr;
+  DDS_DataReader *pong_ = nullptr;
+  pid_t child_ = -1;
+  int udp_ = -1, ownPort_ = 0, echoPort_ = 0;
+  std::mutex mutex_;
+  std::condition_variable replied_;
+  int32_t lastReply_ = -1;
+  int32_t sequence_ = 0;
+};
+
+std::unique_ptr<Session> g_session;
+Path g_sessionPath = Path::UDPv4;
+
+void benchmarkRoundTrips(benchmark::State &state, Path path) {
+  if (g_session == nullptr || g_sessionPath != path) {
+    if (g_session != nullptr) g_session->stop();
+    g_session = std::make_unique<Session>();
+    g_sessionPath = path;
+    if (const std::string why = g_session->start(path); !why.empty()) {
+      g_session->stop();
+      g_session.reset();
+      state.SkipWithError(why.c_str());
+      for (auto _ : state) {
+      }
+      return;
+    }
+  }
+  g_session->roundTrips(state);
+}
+
+// The presentation benchmark's receive-thread round trips, run as its own program from the same
+// folder with the same placement: its medians by path and size, read from its console lines (it
+// runs each path's benchmarks apart, and each run writes an output file anew).
+void runM1Benchmark(int argc, char **argv) {
+  char exe[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string folder = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+  folder = folder.substr(0, folder.rfind('/') + 1);
+  const std::string program = folder + "presentation_m1_round_trip_bench";
+  if (access(program.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "no %s: over_m1 is left out\n", program.c_str());
+    return;
+  }
+  char pattern[] = "/tmp/korvane-m2bench-m1-XXXXXX";
+  const int fd = mkstemp(pattern);
+  if (fd < 0) return;
+  close(fd);
+  const std::string prefix = "BM_M1RoundTrip_ReceiveThread_";
+  std::vector<std::string> args = {"--benchmark_filter=^" + prefix, "--placement=" + g_placementArgument};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 ||
+        std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) {
+      args.push_back(argv[i]);
+    }
+  }
+  std::string output;
+  if (runProgram(program, args, pattern, &output, 600000) != 0) {
+    std::fprintf(stderr, "the presentation benchmark did not finish: over_m1 is left out\n");
+    std::remove(pattern);
+    return;
+  }
+  std::remove(pattern);
+  // "BM_M1RoundTrip_ReceiveThread_UDPv4/64/manual_time  <time> ... median_us=101.17 ..."; with
+  // repetitions the "_median" aggregate wins.
+  std::stringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::string name = line.substr(prefix.size(), line.find(' ') - prefix.size());
+    const size_t at = line.find(" median_us=");
+    if (at == std::string::npos) continue;
+    const double medianUs = std::strtod(line.c_str() + at + 11, nullptr);
+    const bool median = name.find("_median") != std::string::npos;
+    if (name.find("_mean") != std::string::npos || name.find("_stddev") != std::string::npos ||
+        name.find("_cv") != std::string::npos || name.find("_p99") != std::string::npos) {
+      continue;
+    }
+    if (const size_t t = name.find("/manual_time"); t != std::string::npos) name.resize(t);
+    if (median || g_m1Medians.find(name) == g_m1Medians.end()) g_m1Medians[name] = medianUs;
+  }
+}
+
+// Puts this process (and the child it starts, which inherits it) on the CPU it runs on.
+void place(const std::string &name) {
+  if (name != "same-cpu") return;
+  const int cpu = sched_getcpu();
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
+    std::fprintf(stderr, "cannot place the processes on one CPU: running unpinned\n");
+    return;
+  }
+  g_placement = "same CPU " + std::to_string(cpu);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+int main(int argc, char **argv) {
+  int exitCode = 0;
+  if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--placement=", 12) == 0) {
+      korvane::test::g_placementArgument = argv[i] + 12;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  const std::string &asked = korvane::test::g_placementArgument;
+  if (asked != "same-cpu" && asked != "unpinned") {
+    std::fprintf(stderr, "unknown placement %s (same-cpu or unpinned)\n", asked.c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  korvane::test::runM1Benchmark(argc, argv);
+  for (const auto &[name, medianUs] : korvane::test::g_m1Medians) {
+    std::printf("presentation benchmark, receive thread: %s median %.1f us\n", name.c_str(), medianUs);
+  }
+  std::fflush(stdout);
+  korvane::test::place(asked);
+  benchmark::AddCustomContext("placement", korvane::test::g_placement);
+  using korvane::test::Path;
+  for (const Path path : {Path::UDPv4, Path::SHMEM}) {
+    const std::string name = std::string("BM_M2RoundTrip_") + korvane::test::pathName(path);
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [path](benchmark::State &state) { korvane::test::benchmarkRoundTrips(state, path); })
+        ->Arg(64)
+        ->Arg(8192)
+        ->UseManualTime();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  if (korvane::test::g_session != nullptr) korvane::test::g_session->stop();
+  korvane::test::g_session.reset();
+  benchmark::Shutdown();
+  return 0;
+}
