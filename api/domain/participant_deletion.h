@@ -6,6 +6,7 @@
 #include "api/domain/domain_participant.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_participant_deletion.h"
+#include "korvane/dds_participant_groups.h"
 
 struct DDS_ThreadFactoryAdapter;
 struct REDAWorker;
@@ -55,8 +56,6 @@ struct DDS_Publisher;
 struct DDS_Subscriber;
 struct DDS_DataWriter;
 DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWriter *writer);
-DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *self, DDS_Publisher *publisher);
-DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *self, DDS_Subscriber *subscriber);
 
 // Where a participant's module records live while it is taken down: the participant record
 // holds the ones in use, and it goes before its modules are finalized, so both the undo of a

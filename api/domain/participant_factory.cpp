@@ -13,6 +13,10 @@
 #include "api/domain/participant_globals.h"
 #include "api/domain/thread_factory_adapter.h"
 #include "api/domain/topic.h"
+#include "api/pubsub/data_writer.h"
+#include "api/pubsub/publisher.h"
+#include "api/pubsub/data_reader.h"
+#include "api/pubsub/subscriber.h"
 #include "api/qos/factory_qos.h"
 #include "api/qos/participant_qos.h"
 #include "api/xml/factory_xml_plugin.h"
@@ -307,6 +311,12 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   self->_serviceFinalizeListeners = PRESPsServiceEntityFinalizeListener{};
   // A topic's record is finalized through its wrapper, which hands the topic's user object on.
   self->_serviceFinalizeListeners.topic.finalize = DDS_Topic_finalize_wrapperI;
+  // A publisher's record goes with its writer group's.
+  self->_serviceFinalizeListeners.writerGroup.finalize = DDS_Publisher_finalizeI;
+  // A subscriber's record goes with its reader group's.
+  self->_serviceFinalizeListeners.readerGroup.finalize = DDS_Subscriber_finalizeI;
+  // A reader's record releases what it holds and hands its user object on.
+  self->_serviceFinalizeListeners.reader.finalize = DDS_DataReader_finalizeI;
   self->_threadListener.store(nullptr, std::memory_order_relaxed);
   self->_threadForwarders.onThreadStarted = DDS_DomainParticipantFactory_thread_started_forwarderI;
   self->_threadForwarders.onThreadStartedParam = nullptr;
@@ -318,6 +328,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   self->_participantDiscoveryPluginsCreated.store(0, std::memory_order_relaxed);
   self->_endpointDiscoveryPluginsCreated.store(0, std::memory_order_relaxed);
   self->_workerFactoryCreated.store(0, std::memory_order_relaxed);
+  // A data writer's record goes with its presentation writer's.
+  self->_serviceFinalizeListeners.writer.finalize = DDS_DataWriter_finalizeI;
   if (ok) {
     self->_qosProvider = DDS_QosProvider_new(&self->_qos.profile);
     if (self->_qosProvider == nullptr) {

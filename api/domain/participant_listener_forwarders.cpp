@@ -235,7 +235,7 @@ void DDS_DomainParticipantListener_forward_onDataAvailable(PRESPsReaderListener 
 void DDS_DomainParticipantListener_forward_onDataOnReaders(PRESPsReaderListener *, PRESPsReaderGroup *group,
                                                            REDAWorker *worker) {
   const char *const METHOD = "DDS_DomainParticipantListener_forward_onDataOnReaders";
-  DDS_Subscriber *subscriber = group != nullptr ? DDS_Subscriber_get_from_presentation_reader_groupI(group) : nullptr;
+  DDS_Subscriber *subscriber = group != nullptr ? DDS_Subscriber_get_from_presentation_subscriberI(group) : nullptr;
   if (subscriber == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "entity");
     return;

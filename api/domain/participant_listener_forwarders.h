@@ -86,4 +86,4 @@ DDS_DomainParticipant *DDS_TopicDescription_get_participant(DDS_TopicDescription
 // The function-interface entity a presentation endpoint or group belongs to; null for null.
 DDS_DataWriter *DDS_DataWriter_get_from_presentation_writerI(const PRESPsWriter *writer);
 DDS_DataReader *DDS_DataReader_get_from_presentation_readerI(const PRESPsReader *reader);
-DDS_Subscriber *DDS_Subscriber_get_from_presentation_reader_groupI(const PRESPsReaderGroup *group);
+DDS_Subscriber *DDS_Subscriber_get_from_presentation_subscriberI(const PRESPsReaderGroup *group);

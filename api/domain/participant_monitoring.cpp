@@ -102,6 +102,22 @@ void DDS_DomainParticipantMonitoring_participantNotifyDeleteContainedEntities(
   DDS_DomainParticipantMonitoring_notify_contained_entitiesI(monitoring, participant, DDS_BOOLEAN_FALSE);
 }
 
+void DDS_DomainParticipantMonitoring_publisherNotifyDeleteContainedEntities(DDS_DomainParticipantMonitoring *monitoring,
+                                                                            DDS_Publisher *publisher) {
+  if (!hasLibrary(monitoring) || publisher == nullptr) {
+    return;
+  }
+  DDS_DomainParticipantMonitoring_notify_group_entitiesI(monitoring, publisher, nullptr, DDS_BOOLEAN_FALSE);
+}
+
+void DDS_DomainParticipantMonitoring_subscriberNotifyDeleteContainedEntities(
+    DDS_DomainParticipantMonitoring *monitoring, DDS_Subscriber *subscriber) {
+  if (!hasLibrary(monitoring) || subscriber == nullptr) {
+    return;
+  }
+  DDS_DomainParticipantMonitoring_notify_group_entitiesI(monitoring, nullptr, subscriber, DDS_BOOLEAN_FALSE);
+}
+
 DDS_ReturnCode_t DDS_DomainParticipant_enable_monitoringI(DDS_DomainParticipant *self) {
   static const char *const METHOD = "DDS_DomainParticipant_enable_monitoringI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);

@@ -35,6 +35,13 @@ void DDS_DomainParticipantMonitoring_participantNotifyEnableContainedEntities(
 void DDS_DomainParticipantMonitoring_participantNotifyDeleteContainedEntities(
     DDS_DomainParticipantMonitoring *monitoring, DDS_DomainParticipant *participant);
 
+// Tell the library that the publisher's writers, or the subscriber's readers, are about to be
+// deleted; nothing without a library.
+void DDS_DomainParticipantMonitoring_publisherNotifyDeleteContainedEntities(DDS_DomainParticipantMonitoring *monitoring,
+                                                                            DDS_Publisher *publisher);
+void DDS_DomainParticipantMonitoring_subscriberNotifyDeleteContainedEntities(
+    DDS_DomainParticipantMonitoring *monitoring, DDS_Subscriber *subscriber);
+
 // The library support behind the entry points (made with the monitoring library support): the
 // registry's value-creation and value-finalization functions, attaching and detaching one
 // participant to and from a loaded library (OK, or ERROR after its message), releasing the
@@ -49,6 +56,10 @@ void DDS_DomainParticipantMonitoring_release_libraryI(DDS_DomainParticipantMonit
 void DDS_DomainParticipantMonitoring_notify_contained_entitiesI(DDS_DomainParticipantMonitoring *monitoring,
                                                                 DDS_DomainParticipant *participant,
                                                                 DDS_Boolean enabled);
+// The same for the writers of publisher or the readers of subscriber (the other one null).
+void DDS_DomainParticipantMonitoring_notify_group_entitiesI(DDS_DomainParticipantMonitoring *monitoring,
+                                                            DDS_Publisher *publisher, DDS_Subscriber *subscriber,
+                                                            DDS_Boolean enabled);
 
 // The participant's monitoring enabling once it is listed: the result of
 // DDS_DomainParticipantMonitoring_enableI on its record (OK without a library).

@@ -74,3 +74,13 @@ DDS_ContentFilteredTopic *DDS_ContentFilteredTopic_createI(DDS_DomainParticipant
                                                            const char *filter_name);
 DDS_ReturnCode_t DDS_ContentFilteredTopic_deleteI(DDS_DomainParticipant *participant,
                                                   DDS_ContentFilteredTopic *topic);
+
+struct DDS_Subscriber;
+struct DDS_DataReader;
+struct DDS_TopicDescription;
+// The content-filtered topic of a description of that kind, else null.
+DDS_ContentFilteredTopic *DDS_ContentFilteredTopic_narrow(DDS_TopicDescription *description);
+DDS_Topic *DDS_ContentFilteredTopic_get_related_topic(DDS_ContentFilteredTopic *self);
+// Hands the new reader of subscriber to the content-filtered topic's filter; OK or ERROR.
+DDS_ReturnCode_t DDS_ContentFilteredTopic_associate_readerI(DDS_Subscriber *subscriber, DDS_ContentFilteredTopic *self,
+                                                            DDS_DataReader *reader);

@@ -22,3 +22,13 @@ DDS_Long DDS_ReadCondition_calculate_user_object_sizeI(const DDS_UserObjectSetti
 DDS_Long DDS_ReadCondition_calculate_user_object_alignmentI(const DDS_UserObjectSettings_t *settings);
 DDS_Long DDS_QueryCondition_calculate_user_object_sizeI(const DDS_UserObjectSettings_t *settings);
 DDS_Long DDS_QueryCondition_calculate_user_object_alignmentI(const DDS_UserObjectSettings_t *settings);
+
+struct PRESPsReadCondition;
+struct PRESPsIndexCondition;
+
+// Whether the condition is an index condition; false with a logged error for null.
+DDS_Boolean DDS_Condition_is_index_conditionI(DDS_Condition *self);
+// The condition's presentation condition, seen as a read or query condition and as an index
+// condition; null for a null condition.
+PRESPsReadCondition *DDS_ReadCondition_get_presentation_read_conditionI(DDS_ReadCondition *self);
+PRESPsIndexCondition *DDS_ReadCondition_get_presentation_index_conditionI(DDS_ReadCondition *self);

@@ -5,21 +5,6 @@
 
 #include "api/builtin/builtin_entities.h"
 
-DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *) {
-  ADD_FAILURE() << "DDS_Subscriber_delete_contained_entities is not available before the subscribers exist";
-  return DDS_RETCODE_ERROR;
-}
-
-DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *) {
-  ADD_FAILURE() << "DDS_Publisher_delete_contained_entities is not available before the publishers exist";
-  return DDS_RETCODE_ERROR;
-}
-
-DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *, DDS_DataReader *) {
-  ADD_FAILURE() << "DDS_Subscriber_delete_datareader is not available before the data readers exist";
-  return DDS_RETCODE_ERROR;
-}
-
 DDS_ReturnCode_t DDS_DataReader_delete_all_remote_writer_queues(DDS_DataReader *) {
   ADD_FAILURE() << "DDS_DataReader_delete_all_remote_writer_queues is not available before the data readers exist";
   return DDS_RETCODE_ERROR;

@@ -15,3 +15,21 @@ DDS_ReturnCode_t DDS_ContentFilteredTopic_deleteI(DDS_DomainParticipant *, DDS_C
   ADD_FAILURE() << "DDS_ContentFilteredTopic_deleteI is not available before the content-filtered topic exists";
   return DDS_RETCODE_ERROR;
 }
+
+DDS_ContentFilteredTopic *DDS_ContentFilteredTopic_narrow(DDS_TopicDescription *) {
+  ADD_FAILURE() << "DDS_ContentFilteredTopic_narrow is not available before the content-filtered topic exists";
+  return nullptr;
+}
+
+DDS_Topic *DDS_ContentFilteredTopic_get_related_topic(DDS_ContentFilteredTopic *) {
+  ADD_FAILURE() << "DDS_ContentFilteredTopic_get_related_topic is not available before the content-filtered topic "
+                   "exists";
+  return nullptr;
+}
+
+DDS_ReturnCode_t DDS_ContentFilteredTopic_associate_readerI(DDS_Subscriber *, DDS_ContentFilteredTopic *,
+                                                            DDS_DataReader *) {
+  ADD_FAILURE() << "DDS_ContentFilteredTopic_associate_readerI is not available before the content-filtered topic "
+                   "exists";
+  return DDS_RETCODE_ERROR;
+}

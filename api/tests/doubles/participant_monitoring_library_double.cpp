@@ -40,3 +40,9 @@ void DDS_DomainParticipantMonitoring_notify_contained_entitiesI(DDS_DomainPartic
   ADD_FAILURE() << "DDS_DomainParticipantMonitoring_notify_contained_entitiesI is not available before the "
                    "monitoring library support exists";
 }
+
+void DDS_DomainParticipantMonitoring_notify_group_entitiesI(DDS_DomainParticipantMonitoring *, DDS_Publisher *,
+                                                            DDS_Subscriber *, DDS_Boolean) {
+  ADD_FAILURE() << "DDS_DomainParticipantMonitoring_notify_group_entitiesI is not available before the "
+                   "monitoring library support exists";
+}

@@ -1,0 +1,384 @@
+// The data writer's QoS: reading it back from the presentation writer and the record's copies,
+// changing it (default sentinel, consistency, the unkeyed-topic limits, the policies that never
+// change, the factory's hooks), and changing it from an XML profile.
+#include <cstring>
+#include <string>
+
+#include "api/base/api_log.h"
+#include "api/base/base_conversions.h"
+#include "api/domain/domain_log.h"
+#include "api/domain/domain_participant.h"
+#include "api/domain/participant_factory.h"
+#include "api/domain/participant_factory_profiles.h"
+#include "api/domain/topic.h"
+#include "api/domain/topic_description.h"
+#include "api/pubsub/data_writer.h"
+#include "api/pubsub/data_writer_log.h"
+#include "api/pubsub/publisher.h"
+#include "api/qos/datawriter_qos.h"
+#include "api/qos/transport_qos.h"
+#include "api/xml/xml_profile.h"
+#include "api/xml/xml_qos.h"
+#include "containers/logger.h"
+#include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_multi_channel.h"
+#include "korvane/dds_participant_default_qos.h"
+#include "korvane/dds_publisher_settings.h"
+#include "korvane/dds_topic.h"
+#include "korvane/dds_xml_object.h"
+#include "presentation/participant/participant_dispatch.h"
+#include "presentation/participant/participant_types.h"
+#include "presentation/pres_log.h"
+#include "presentation/service/records/endpoint_property.h"
+#include "presentation/writer/ps_writer.h"
+
+namespace {
+constexpr uint32_t SUB = DDS_SUBMODULE_MASK_PUBLICATION;
+
+// The monitoring listener's writer-QoS-changed slot.
+constexpr int kMonitoringDataWriterQosChanged = 19;
+
+const char *text(const char *s) { return s != nullptr ? s : ""; }
+
+// A writer QoS initialized on construction and finalized on every path.
+struct LocalWriterQos {
+  DDS_DataWriterQos qos;
+  LocalWriterQos() { DDS_DataWriterQos_initialize(&qos); }
+  ~LocalWriterQos() { DDS_DataWriterQos_finalize(&qos); }
+  LocalWriterQos(const LocalWriterQos &) = delete;
+  LocalWriterQos &operator=(const LocalWriterQos &) = delete;
+};
+
+// The writer's entity entry and the activity entry of one operation, left in reverse order.
+class OperationContext {
+ public:
+  OperationContext(DDS_DataWriter *writer, const QEXLogMessage *activity) : activity_(activity) {
+    context_ = DDS_DomainEntity_enter_contextI(&writer->_entity, nullptr);
+    ADVLOGContext_enter(context_, activity, 0, nullptr);
+  }
+  ~OperationContext() {
+    ADVLOGContext_leave(context_, activity_);
+    DDS_DomainEntity_leave_contextI(context_);
+  }
+  OperationContext(const OperationContext &) = delete;
+  OperationContext &operator=(const OperationContext &) = delete;
+
+ private:
+  REDAWorker *context_{};
+  const QEXLogMessage *activity_;
+};
+
+// The writer's RTPS object id: its entity id without the kind octet.
+DDS_Long objectIdOf(const DDS_DataWriter *self) {
+  return static_cast<DDS_Long>(self->_presentationWriter->_parent.parent.guid.objectId >> 8);
+}
+
+// The first policy of the table that differs from what the writer keeps from creation; null
+// when none does.
+const char *changedImmutablePolicy(const DDS_DataWriter *self, const DDS_DataWriterQos *qos, bool stateless) {
+  if (!DDS_TransportSelectionQosPolicy_is_equalI(&qos->transport_selection, &self->_transportSelection,
+                                                 DDS_BOOLEAN_TRUE)) {
+    return "selection";
+  }
+  if (DDS_TransportUnicastQosPolicy_is_equalI(&qos->unicast, &self->_unicast, DDS_BOOLEAN_TRUE) == 0) {
+    return "unicast";
+  }
+  if (!DDS_TransportEncapsulationQosPolicy_is_equalI(&qos->encapsulation, &self->_encapsulation)) {
+    return "encapsulation";
+  }
+  if (!DDS_MultiChannelQosPolicy_equals(&qos->multi_channel, &self->_multiChannel)) {
+    return "multi_channel";
+  }
+  if ((qos->protocol.vendor_specific_entity != 0) != (self->_vendorSpecificEntity != 0)) {
+    return "protocol.vendor_specific_entity";
+  }
+  if ((qos->protocol.meta_entity != 0) != (self->_metaEntity != 0)) {
+    return "protocol.meta_entity";
+  }
+  if (stateless != (self->_statelessEntity != 0)) {
+    return "protocol.stateless_entity";
+  }
+  if (qos->protocol.rtps_object_id != 0 && static_cast<DDS_Long>(qos->protocol.rtps_object_id) != objectIdOf(self)) {
+    return "protocol";
+  }
+  return nullptr;
+}
+
+// The set-QoS hooks of the factory, loaded once so that both come from one table.
+struct Hooks {
+  DDS_FactoryParticipantListener::Before before{};
+  DDS_FactoryParticipantListener::After after{};
+  void *data{};
+};
+
+Hooks loadHooks(DDS_DomainParticipant *participant) {
+  Hooks hooks;
+  DDS_FactoryParticipantListener *listener = DDS_DomainParticipantFactory_get_participant_listener(
+      DDS_DomainParticipant_get_participant_factoryI(participant));
+  if (listener != nullptr) {
+    hooks.before = listener->on_before_datawriter_qos_set.load(std::memory_order_acquire);
+    hooks.after = listener->on_after_datawriter_qos_set.load(std::memory_order_acquire);
+    hooks.data = listener->listener_data.load(std::memory_order_acquire);
+  }
+  return hooks;
+}
+
+// The checks and the change of DDS_DataWriter_set_qos after the hook: qos is resolved.
+DDS_ReturnCode_t applyQos(DDS_DataWriter *self, const DDS_DataWriterQos *qos, bool stateless, const char *method) {
+  DDS_DomainParticipant *participant = self->_entity._participant;
+  if (!DDS_DataWriterQos_is_consistentI(qos, participant, &self->_isAutomaticObjectId)) {
+    DDSLog_error(SUB, method, &DDS_DATAWRITER_LOG_INCONSISTENT_QOS);
+    return DDS_RETCODE_INCONSISTENT_POLICY;
+  }
+  if (!DDS_DataWriterQos_is_supportedI(qos)) {
+    DDSLog_error(SUB, method, &DDS_DATAWRITER_LOG_UNSUPPORTED);
+    return DDS_RETCODE_UNSUPPORTED;
+  }
+  DDS_Long keyKind = 0;
+  const DDS_ReturnCode_t keyResult = DDS_TopicDescription_get_key_kind(&self->_topic->_description, &keyKind);
+  if (keyResult != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_DATAWRITER_LOG_GET_s, "key kind");
+    return keyResult;
+  }
+  if (keyKind == 0 && qos->resource_limits.max_samples_per_instance != DDS_LENGTH_UNLIMITED &&
+      qos->resource_limits.max_samples != qos->resource_limits.max_samples_per_instance) {
+    DDSLog_error(SUB, method, &DDS_LOG_INCONSISTENT_POLICIES_ss, "max_samples", "max_samples_per_instance");
+    DDSLog_error(SUB, method, &DDS_DATAWRITER_LOG_INCONSISTENT_QOS);
+    return DDS_RETCODE_INCONSISTENT_POLICY;
+  }
+  if (const char *policy = changedImmutablePolicy(self, qos, stateless)) {
+    DDSLog_error(SUB, method, &DDS_LOG_IMMUTABLE_POLICY_s, policy);
+    return DDS_RETCODE_IMMUTABLE_POLICY;
+  }
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea, DDS_BOOLEAN_TRUE, nullptr,
+                                                 worker)) {
+    DDSLog_error(SUB, method, &DDS_DATAWRITER_LOG_ILLEGAL_OPERATION);
+    return DDS_RETCODE_ILLEGAL_OPERATION;
+  }
+  // The conversion gets the writer's actual entity id: a QoS with rtps_object_id 0 keeps the id
+  // the writer has, and the presentation writer's id never changes.
+  PRESPsWriterProperty property;
+  PRESPsWriterProperty_initialize(&property);
+  PRESPsWriter *writer = self->_presentationWriter;
+  const DDS_UnsignedLong entityId = writer->_parent.parent.guid.objectId;
+  DDS_ReturnCode_t result = DDS_DataWriterQos_to_presentation_qosI(const_cast<DDS_DataWriterQos *>(qos), &property,
+                                                                    participant, entityId);
+  if (result != DDS_RETCODE_OK) {
+    DDS_DataWriterQos_finalize_presentation_qosI(&property);
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "interpret writer QoS");
+    return result;
+  }
+  PRESService *service = writer->_parent.service;
+  int failReason = PRES_RETCODE_OK;
+  if (!service->setLocalEndpointProperty(service, &failReason, &writer->_parent, &property, worker)) {
+    DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "writer QoS");
+    result = DDS_ReturnCode_from_presentation_return_codeI(failReason);
+    if (result == DDS_RETCODE_OK) {
+      result = DDS_RETCODE_ERROR;
+    }
+  }
+  DDS_DataWriterQos_finalize_presentation_qosI(&property);
+  if (result == DDS_RETCODE_OK) {
+    DDS_MonitoringListener *monitoring = self->_monitoringListener;
+    if (monitoring != nullptr && monitoring->callbacks[kMonitoringDataWriterQosChanged] != nullptr) {
+      monitoring->callbacks[kMonitoringDataWriterQosChanged](self, monitoring->listener_data);
+    }
+  }
+  return result;
+}
+
+// Copies the profile's writer QoS for topic_name into out; the caller holds the factory lock,
+// without which the document may be unloaded under the copy.
+DDS_ReturnCode_t copyProfileQos(DDS_DomainParticipantFactory *factory, const char *library_name,
+                                const char *profile_name, const char *topic_name, DDS_DataWriterQos *out,
+                                const char *method) {
+  DDS_XMLObject *object = DDS_DomainParticipantFactory_lookup_objectI(factory, library_name, profile_name);
+  if (object == nullptr) {
+    DDSLog_error(SUB, method, &DDS_DATAWRITER_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+    return DDS_RETCODE_ERROR;
+  }
+  const char *tag = DDS_XMLObject_get_tag_name(object);
+  const DDS_DataWriterQos *found = nullptr;
+  if (tag != nullptr && std::strcmp(tag, "qos_profile") == 0) {
+    auto *profile = reinterpret_cast<DDS_XMLQosProfile *>(object);
+    DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
+    found = DDS_XMLQosProfile_get_datawriter_dds_qos(profile, &isDefault, topic_name);
+    if (isDefault) {
+      found = DDS_XMLQosProfile_get_datawriter_dds_qos_no_topicI(profile, &isDefault);
+    }
+  } else if (tag != nullptr && (std::strcmp(tag, "writer_qos") == 0 || std::strcmp(tag, "datawriter_qos") == 0)) {
+    found = DDS_XMLDataWriterQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(object));
+  } else {
+    DDS_DataWriterQos_get_defaultI(out);
+    return DDS_RETCODE_OK;
+  }
+  if (found == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_s, "unexpected error");
+    return DDS_RETCODE_ERROR;
+  }
+  if (DDS_DataWriterQos_copy(out, found) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_LOG_COPY_FAILURE_s, "qos");
+    return DDS_RETCODE_ERROR;
+  }
+  return DDS_RETCODE_OK;
+}
+}  // namespace
+
+DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, DDS_DataWriterQos *qos) {
+  const char *const METHOD = "DDS_DataWriter_get_qos";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDS_DomainParticipant *participant = self->_entity._participant;
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  OperationContext context(self, &DDS_ACTIVITY_GET_QOS);
+  DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return DDS_RETCODE_BAD_PARAMETER);
+  if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea, DDS_BOOLEAN_FALSE, nullptr,
+                                                 worker)) {
+    DDSLog_error(SUB, METHOD, &DDS_DATAWRITER_LOG_ILLEGAL_OPERATION);
+    return DDS_RETCODE_ILLEGAL_OPERATION;
+  }
+  PRESPsWriterProperty property;
+  PRESPsWriterProperty_initialize(&property);
+  DDS_ReturnCode_t result = DDS_RETCODE_OK;
+  if (DDS_DataWriterQos_setup_presentation_qosI(
+          qos, &property, DDS_DomainParticipant_get_writer_user_data_max_lengthI(participant),
+          DDS_DomainParticipant_get_writer_property_list_max_lengthI(participant),
+          DDS_DomainParticipant_get_writer_property_string_max_lengthI(participant),
+          DDS_DomainParticipant_get_endpoint_group_max_countI(participant),
+          DDS_DomainParticipant_get_endpoint_group_max_cumulative_charactersI(participant)) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "prepare QoS");
+    result = DDS_RETCODE_ERROR;
+  }
+  PRESPsWriter *writer = self->_presentationWriter;
+  PRESService *service = writer->_parent.service;
+  if (result == DDS_RETCODE_OK && !service->getLocalEndpointProperty(service, &property, &writer->_parent, worker)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "QoS");
+    result = DDS_RETCODE_ERROR;
+  }
+  if (result == DDS_RETCODE_OK && DDS_DataWriterQos_from_presentation_qos(qos, &property, participant) !=
+                                      DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
+    result = DDS_RETCODE_ERROR;
+  }
+  if (result == DDS_RETCODE_OK) {
+    qos->protocol.vendor_specific_entity = self->_vendorSpecificEntity;
+    qos->protocol.meta_entity = self->_metaEntity;
+    if (DDS_TransportSelectionQosPolicy_copy(&qos->transport_selection, &self->_transportSelection) == nullptr) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "transport_selection");
+      result = DDS_RETCODE_ERROR;
+    } else if (DDS_TransportUnicastQosPolicy_copy(&qos->unicast, &self->_unicast) == nullptr) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "transport_unicast");
+      result = DDS_RETCODE_ERROR;
+    } else if (DDS_TransportEncapsulationQosPolicy_copy(&qos->encapsulation, &self->_encapsulation) == nullptr) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "transport_encapsulation");
+      result = DDS_RETCODE_ERROR;
+    } else if (DDS_MultiChannelQosPolicy_copy(&qos->multi_channel, &self->_multiChannel) == nullptr) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "multi_channel");
+      result = DDS_RETCODE_ERROR;
+    } else {
+      qos->protocol.rtps_object_id = static_cast<DDS_UnsignedLong>(objectIdOf(self));
+    }
+  }
+  DDS_DataWriterQos_finalize_presentation_policiesI(&property);
+  return result;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const DDS_DataWriterQos *qos) {
+  const char *const METHOD = "DDS_DataWriter_set_qos";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return DDS_RETCODE_BAD_PARAMETER);
+  // Judged once, on what the caller passed.
+  const bool stateless = DDS_DataWriterProtocolQosPolicy_is_reserved_object_idI(&qos->protocol) != 0;
+  OperationContext context(self, &DDS_ACTIVITY_SET_QOS);
+  DDS_DomainParticipant *participant = self->_entity._participant;
+  const Hooks hooks = loadHooks(participant);
+  DDS_ReturnCode_t result = DDS_RETCODE_OK;
+  LocalWriterQos defaultQos;
+  LocalWriterQos hookQos;
+  // The sentinel is resolved first, so that a hook sees the QoS that would be set.
+  if (qos == &DDS_DATAWRITER_QOS_DEFAULT) {
+    result = DDS_Publisher_get_default_datawriter_qos_w_topic_name(
+        self->_publisher, &defaultQos.qos, DDS_TopicDescription_get_name(&self->_topic->_description));
+    if (result != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "default writer qos");
+    }
+    qos = &defaultQos.qos;
+  }
+  void *beforeValue = nullptr;
+  if (result == DDS_RETCODE_OK && hooks.before != nullptr) {
+    if (DDS_DataWriterQos_copy(&hookQos.qos, qos) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "qos");
+      result = DDS_RETCODE_ERROR;
+    } else {
+      qos = &hookQos.qos;
+      beforeValue = hooks.before(self, &hookQos.qos, nullptr, &result, hooks.data);
+    }
+  }
+  if (result == DDS_RETCODE_OK) {
+    result = applyQos(self, qos, stateless, METHOD);
+  }
+  if (hooks.after != nullptr) {
+    hooks.after(self, result, beforeValue, hooks.data);
+  }
+  return result;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_set_qos_with_profile(DDS_DataWriter *self, const char *library_name,
+                                                     const char *profile_name) {
+  const char *const METHOD = "DDS_DataWriter_set_qos_with_profile";
+  LocalWriterQos localQos;
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDS_Publisher *publisher = self->_publisher;
+  DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self->_entity._participant);
+  if (DDS_DomainParticipantFactory_lockI(factory) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+    return DDS_RETCODE_ERROR;
+  }
+  DDS_ReturnCode_t result = DDS_RETCODE_OK;
+  // The default names are the publisher's and may be replaced meanwhile: they are copied.
+  std::string library = text(library_name);
+  std::string profile = text(profile_name);
+  bool haveLibrary = library_name != nullptr;
+  if (profile_name == nullptr) {
+    const char *defaultProfile = DDS_Publisher_get_default_profile(publisher);
+    const char *defaultLibrary = DDS_Publisher_get_default_profile_library(publisher);
+    profile = text(defaultProfile);
+    library = text(defaultLibrary);
+    haveLibrary = defaultLibrary != nullptr;
+    if (defaultProfile == nullptr) {
+      DDSLog_error(SUB, METHOD, &DDS_DATAWRITER_LOG_NOT_FOUND_s, "profile");
+      result = DDS_RETCODE_ERROR;
+    }
+  }
+  if (result == DDS_RETCODE_OK && !haveLibrary) {
+    const char *defaultLibrary = DDS_Publisher_get_default_library(publisher);
+    library = text(defaultLibrary);
+    if (defaultLibrary == nullptr) {
+      DDSLog_error(SUB, METHOD, &DDS_DATAWRITER_LOG_NOT_FOUND_s, "library");
+      result = DDS_RETCODE_ERROR;
+    }
+  }
+  if (result == DDS_RETCODE_OK && self->_topic == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "unexpected error");
+    result = DDS_RETCODE_ERROR;
+  }
+  // The chosen QoS belongs to the profile document, which a reload may discard as soon as the
+  // lock is given back: it is copied while the lock is held.
+  if (result == DDS_RETCODE_OK) {
+    result = copyProfileQos(factory, library.c_str(), profile.c_str(),
+                            DDS_TopicDescription_get_name(&self->_topic->_description), &localQos.qos, METHOD);
+  }
+  const DDS_ReturnCode_t unlock = DDS_DomainParticipantFactory_unlockI(factory);
+  if (unlock != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
+    return result != DDS_RETCODE_OK ? result : unlock;
+  }
+  if (result != DDS_RETCODE_OK) {
+    return result;
+  }
+  result = DDS_DataWriter_set_qos(self, &localQos.qos);
+  if (result != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "qos");
+  }
+  return result;
+}

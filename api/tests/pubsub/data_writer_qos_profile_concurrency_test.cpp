@@ -1,0 +1,94 @@
+// A writer's QoS changed from a profile on one thread while another reloads the profile
+// documents: the chosen QoS is copied before the factory lock is given back, so a reload that
+// discards the documents never pulls the QoS from under the change.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "api/pubsub/data_writer.h"
+#include "api/tests/domain/participant_factory_profiles_fixture.h"
+#include "api/tests/pubsub/pubsub_fixture.h"
+#include "korvane/dds_data_writer.h"
+#include "korvane/dds_domain_participant_factory_profiles.h"
+#include "korvane/dds_publisher_qos.h"
+
+namespace korvane::test {
+namespace {
+
+class DataWriterProfileConcurrencyTest : public PubSubFixture {};
+
+TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload) {
+  ProfileDirectory directory;
+  ASSERT_TRUE(directory.ready());
+  // Many policies with sequences and strings, so that a QoS read from a discarded document
+  // touches freed storage.
+  directory.write(R"(<dds>
+  <qos_library name="L">
+    <qos_profile name="P">
+      <datawriter_qos>
+        <deadline><period><sec>9</sec><nanosec>0</nanosec></period></deadline>
+        <user_data><value>1,2,3,4,5,6,7,8</value></user_data>
+        <property><value>
+          <element><name>dds.data_writer.test.a</name><value>alpha</value></element>
+          <element><name>dds.data_writer.test.b</name><value>beta</value></element>
+        </value></property>
+        <publication_name><name>lot writer</name></publication_name>
+      </datawriter_qos>
+    </qos_profile>
+  </qos_library>
+</dds>
+)");
+  ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
+  DDS_PublisherQos pq;
+  ASSERT_EQ(DDS_PublisherQos_initialize(&pq), DDS_RETCODE_OK);
+  pq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  DDS_Publisher *publisher = createPublisher(&pq);
+  DDS_PublisherQos_finalize(&pq);
+  ASSERT_NE(publisher, nullptr);
+  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
+  ASSERT_NE(writer, nullptr);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> reloads{0};
+  std::atomic<int> reloadFailures{0};
+  // Reloading frees the documents only once the new ones are parsed; unloading frees them at
+  // once, the moment the lock is taken from a change that has just given it back.
+  std::thread reloader([&] {
+    while (!done.load()) {
+      if (DDS_DomainParticipantFactory_unload_profiles(factory_) != DDS_RETCODE_OK) ++reloadFailures;
+      if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++reloadFailures;
+      ++reloads;
+    }
+  });
+  int set = 0;
+  int failures = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < end || reloads.load() < 3) {
+    // Between an unload and the reload the profile is not there: ERROR, nothing else.
+    const DDS_ReturnCode_t result = DDS_DataWriter_set_qos_with_profile(writer, "L", "P");
+    if (result == DDS_RETCODE_OK) {
+      ++set;
+    } else if (result != DDS_RETCODE_ERROR) {
+      ++failures;
+    }
+  }
+  done.store(true);
+  reloader.join();
+  EXPECT_EQ(0, failures);
+  ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_set_qos_with_profile(writer, "L", "P"));
+  EXPECT_EQ(0, reloadFailures.load());
+  EXPECT_GT(set, 0);
+  DDS_DataWriterQos qos;
+  ASSERT_EQ(DDS_DataWriterQos_initialize(&qos), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_get_qos(writer, &qos));
+  EXPECT_EQ(9, qos.deadline.period.sec);
+  EXPECT_EQ(8, qos.user_data.value.length());
+  DDS_DataWriterQos_finalize(&qos);
+  EXPECT_EQ(DDS_DomainParticipantFactory_unload_profiles(factory_), DDS_RETCODE_OK);
+}
+
+}  // namespace
+}  // namespace korvane::test
