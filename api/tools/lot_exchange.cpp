@@ -1,0 +1,296 @@
+// lot_exchange <domain id> <pub|sub> <count> <seconds>: trades LotState samples on the topic
+// "LotTopic" with any DDS implementation that speaks RTPS over UDPv4, to run beside one.
+//
+// Both sides use UDPv4 alone (no shared memory), leave the built-in entities off and make a
+// reliable KEEP_ALL endpoint of the type "LotState" (@key long lotID; string<64> recipe;
+// sequence<string<32>,16> ingredients).
+//   pub: prints "writer=<GUID>", waits for a matched reader, writes lotIDs 1 to count (recipe
+//        "Dark", ingredients SUGAR and COCOA_BUTTER) one every 100 ms, printing
+//        "sent lotID=8 recipe=Dark ingredients=SUGAR,COCOA_BUTTER" for each, then waits for every
+//        matched reader to acknowledge them. Exit status 0 when all were acknowledged within the
+//        seconds given, else 1.
+//   sub: prints "received lotID=8 recipe=Dark ingredients=SUGAR,COCOA_BUTTER
+//        instance=<key hash> writer=<GUID>" for each sample, in the order of each writer's
+//        writes. Exit status 0 when count samples were received within the seconds given, else 1.
+// GUIDs and key hashes are printed as 32 hexadecimal digits. Exit status 2, with the usage, on bad
+// arguments: domain id 0-232, count 1-100000, seconds 1-86400.
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/pubsub/data_writer_write.h"
+#include "api/tests/types/lot_state_type.h"
+#include "korvane/dds_data_reader.h"
+#include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_data_writer.h"
+#include "korvane/dds_data_writer_listener.h"
+#include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_domain_participant_factory_profiles.h"
+#include "korvane/dds_participant_default_qos.h"
+#include "korvane/dds_participant_deletion.h"
+#include "korvane/dds_participant_groups.h"
+#include "korvane/dds_participant_qos.h"
+#include "korvane/dds_participant_topics.h"
+#include "korvane/dds_property_qos_policy.h"
+#include "korvane/dds_publisher.h"
+#include "korvane/dds_publisher_settings.h"
+#include "korvane/dds_sample_info_seq.h"
+#include "korvane/dds_string.h"
+#include "korvane/dds_subscriber.h"
+#include "korvane/dds_subscriber_settings.h"
+#include "korvane/dds_topic.h"
+#include "korvane/dds_transport_qos.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char *kTopicName = "LotTopic";
+constexpr const char *kRecipe = "Dark";
+const char *const kIngredients[] = {"SUGAR", "COCOA_BUTTER"};
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: lot_exchange <domain id> <pub|sub> <count> <seconds>\n"
+               "  domain id 0-232, count 1-100000, seconds 1-86400\n");
+}
+
+// A decimal number of digits only, within [low, high].
+bool parseNumber(const char *text, long low, long high, long *out) {
+  if (text == nullptr || *text == 0 || std::strlen(text) > 9) return false;
+  for (const char *p = text; *p != 0; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
+  const long v = std::strtol(text, nullptr, 10);
+  if (v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+std::string hex16(const unsigned char *bytes) {
+  char text[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+  return text;
+}
+
+// The participant: UDPv4 alone, built-in entities off, the LotState type registered and the topic.
+struct Side {
+  DDS_DomainParticipantFactory *factory = nullptr;
+  DDS_DomainParticipant *participant = nullptr;
+  DDS_Topic *topic = nullptr;
+
+  bool open(long domain) {
+    factory = DDS_DomainParticipantFactory_get_instance();
+    if (factory == nullptr) return false;
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    bool ok = DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos) == DDS_RETCODE_OK;
+    qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+    ok = ok && DDS_PropertyQosPolicyHelper_assert_property(
+                   &qos.property, "dds.domain_participant.auto_enable_builtin_entities", "false",
+                   DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK;
+    if (ok) {
+      participant = DDS_DomainParticipantFactory_create_participant(factory, static_cast<DDS_DomainId_t>(domain), &qos,
+                                                                    nullptr, DDS_STATUS_MASK_NONE);
+    }
+    DDS_DomainParticipantQos_finalize(&qos);
+    if (participant == nullptr) {
+      std::fprintf(stderr, "lot_exchange: no participant in domain %ld\n", domain);
+      return false;
+    }
+    if (LotStateTypeSupport_register_type(participant, nullptr) != DDS_RETCODE_OK) {
+      std::fprintf(stderr, "lot_exchange: type not registered\n");
+      return false;
+    }
+    topic = DDS_DomainParticipant_create_topic(participant, kTopicName, LotStateTypeSupport_get_type_name(),
+                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    if (topic == nullptr) {
+      std::fprintf(stderr, "lot_exchange: topic not created\n");
+      return false;
+    }
+    return true;
+  }
+
+  ~Side() {
+    if (participant != nullptr) {
+      (void)DDS_DomainParticipant_delete_contained_entities(participant);
+      (void)DDS_DomainParticipantFactory_delete_participant(factory, participant);
+    }
+    if (factory != nullptr) (void)DDS_DomainParticipantFactory_finalize_instance();
+  }
+};
+
+DDS_Duration_t durationUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return DDS_Duration_t{0, 0};
+  return DDS_Duration_t{static_cast<DDS_Long>(left / 1000000000), static_cast<DDS_UnsignedLong>(left % 1000000000)};
+}
+
+int runPub(Side &side, long count, Clock::time_point deadline) {
+  DDS_Publisher *publisher =
+      DDS_DomainParticipant_create_publisher(side.participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+  if (publisher == nullptr) return 1;
+  DDS_DataWriterQos qos;
+  DDS_DataWriterQos_initialize(&qos);
+  DDS_DataWriter *writer = nullptr;
+  if (DDS_Publisher_get_default_datawriter_qos(publisher, &qos) == DDS_RETCODE_OK) {
+    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    writer = DDS_Publisher_create_datawriter(publisher, side.topic, &qos, nullptr, DDS_STATUS_MASK_NONE);
+  }
+  DDS_DataWriterQos_finalize(&qos);
+  if (writer == nullptr) {
+    std::fprintf(stderr, "lot_exchange: writer not created\n");
+    return 1;
+  }
+  DDS_BuiltinTopicKey_t key{};
+  if (DDS_DataWriter_get_builtin_topic_key(writer, &key) == DDS_RETCODE_OK) {
+    unsigned char guid[16];
+    for (int w = 0; w < 4; ++w) {
+      for (int b = 0; b < 4; ++b) guid[4 * w + b] = static_cast<unsigned char>(key.value[w] >> (24 - 8 * b));
+    }
+    std::printf("writer=%s\n", hex16(guid).c_str());
+    std::fflush(stdout);
+  }
+
+  // A matched reader first.
+  for (;;) {
+    DDS_PublicationMatchedStatus status{};
+    if (DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK && status.current_count > 0) {
+      break;
+    }
+    if (Clock::now() >= deadline) {
+      std::printf("no reader matched in time\n");
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  LotState *sample = LotStateTypeSupport_create_data();
+  if (sample == nullptr) return 1;
+  DDS_String_replace(&sample->recipe, kRecipe);
+  bool ok = DDS_StringSeq_from_string_array(&sample->ingredients, kIngredients, 2) != DDS_BOOLEAN_FALSE;
+  for (long id = 1; ok && id <= count; ++id) {
+    if (Clock::now() >= deadline) {
+      std::printf("out of time after %ld samples\n", id - 1);
+      ok = false;
+      break;
+    }
+    sample->lotID = static_cast<DDS_Long>(id);
+    const DDS_ReturnCode_t rc =
+        DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL);
+    if (rc != DDS_RETCODE_OK) {
+      std::printf("write of lotID=%ld failed: %d\n", id, static_cast<int>(rc));
+      ok = false;
+      break;
+    }
+    std::printf("sent lotID=%ld recipe=%s ingredients=%s,%s\n", id, kRecipe, kIngredients[0], kIngredients[1]);
+    std::fflush(stdout);
+    if (id < count) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  LotStateTypeSupport_delete_data(sample);
+  if (!ok) return 1;
+  const DDS_Duration_t wait = durationUntil(deadline);
+  const DDS_ReturnCode_t acknowledged = DDS_Publisher_wait_for_acknowledgments(publisher, &wait);
+  std::printf(acknowledged == DDS_RETCODE_OK ? "all acknowledged\n" : "not all acknowledged in time\n");
+  return acknowledged == DDS_RETCODE_OK ? 0 : 1;
+}
+
+int runSub(Side &side, long count, Clock::time_point deadline) {
+  DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(side.participant, &DDS_SUBSCRIBER_QOS_DEFAULT,
+                                                                       nullptr, DDS_STATUS_MASK_NONE);
+  if (subscriber == nullptr) return 1;
+  DDS_DataReaderQos qos;
+  DDS_DataReaderQos_initialize(&qos);
+  DDS_DataReader *reader = nullptr;
+  if (DDS_Subscriber_get_default_datareader_qos(subscriber, &qos) == DDS_RETCODE_OK) {
+    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(side.topic), &qos, nullptr,
+                                              DDS_STATUS_MASK_NONE);
+  }
+  DDS_DataReaderQos_finalize(&qos);
+  if (reader == nullptr) {
+    std::fprintf(stderr, "lot_exchange: reader not created\n");
+    return 1;
+  }
+  long received = 0;
+  Clock::time_point lingerUntil = Clock::time_point::max();
+  while (Clock::now() < std::min(deadline, lingerUntil)) {
+    DDS_SampleInfoSeq infos;
+    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+    void **data = nullptr;
+    DDS_Long n = 0;
+    const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
+        reader, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr, static_cast<DDS_Long>(sizeof(LotState)),
+        DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+    if (rc == DDS_RETCODE_OK) {
+      // A take hands samples out instance by instance: each writer's are put back in writing order.
+      std::vector<DDS_Long> order;
+      for (DDS_Long i = 0; i < n; ++i) order.push_back(i);
+      std::stable_sort(order.begin(), order.end(), [&infos](DDS_Long a, DDS_Long b) {
+        const DDS_SampleInfo *x = DDS_SampleInfoSeq_get_reference(&infos, a);
+        const DDS_SampleInfo *y = DDS_SampleInfoSeq_get_reference(&infos, b);
+        const int byWriter = std::memcmp(x->publication_handle.keyHash, y->publication_handle.keyHash, 16);
+        if (byWriter != 0) return byWriter < 0;
+        if (x->publication_sequence_number.high != y->publication_sequence_number.high) {
+          return x->publication_sequence_number.high < y->publication_sequence_number.high;
+        }
+        return x->publication_sequence_number.low < y->publication_sequence_number.low;
+      });
+      for (DDS_Long i : order) {
+        const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
+        if (!info->valid_data) continue;
+        auto *lot = static_cast<LotState *>(data[i]);
+        std::string ingredients;
+        for (DDS_Long k = 0; k < DDS_StringSeq_get_length(&lot->ingredients); ++k) {
+          if (k > 0) ingredients += ',';
+          ingredients += DDS_StringSeq_get(&lot->ingredients, k);
+        }
+        std::printf("received lotID=%d recipe=%s ingredients=%s instance=%s writer=%s\n", static_cast<int>(lot->lotID),
+                    lot->recipe, ingredients.c_str(), hex16(info->instance_handle.keyHash).c_str(),
+                    hex16(info->publication_handle.keyHash).c_str());
+        ++received;
+      }
+      std::fflush(stdout);
+      (void)DDS_DataReader_return_loan_untypedI(reader, data, n, &infos);
+      // Once all are in, a moment more for the acknowledgments to reach the writer.
+      if (received >= count && lingerUntil == Clock::time_point::max()) {
+        lingerUntil = Clock::now() + std::chrono::seconds(1);
+      }
+    } else if (rc != DDS_RETCODE_NO_DATA) {
+      std::printf("take failed: %d\n", static_cast<int>(rc));
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::printf("samples taken: %ld of %ld\n", received, count);
+  return received >= count ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  long domain = 0, count = 0, seconds = 0;
+  const bool pub = argc == 5 && std::strcmp(argv[2], "pub") == 0;
+  const bool sub = argc == 5 && std::strcmp(argv[2], "sub") == 0;
+  if (argc != 5 || (!pub && !sub) || !parseNumber(argv[1], 0, 232, &domain) ||
+      !parseNumber(argv[3], 1, 100000, &count) || !parseNumber(argv[4], 1, 86400, &seconds)) {
+    usage();
+    return 2;
+  }
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+  int status = 1;
+  {
+    Side side;
+    if (side.open(domain)) status = pub ? runPub(side, count, deadline) : runSub(side, count, deadline);
+  }
+  std::fflush(stdout);
+  return status;
+}

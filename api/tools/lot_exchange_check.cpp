@@ -1,0 +1,166 @@
+// lot_exchange_check <lot_exchange>: our sub and our pub on domain 0 trade ten LotState samples.
+// The sub must print ten "received" lines, lotIDs 1 to 10 in order, each with the key hash of its
+// lotID (the lotID big-endian, then twelve zero octets) and the GUID the pub printed for its
+// writer; both must end with status 0. The traffic is captured and read back by tshark: no frame
+// malformed, and every DATA of the writer carries a payload that starts 00 01 00 00 (CDR_LE,
+// no options) and then the lotID, each of 1 to 10 seen. Domain 0's default ports are the host's:
+// this runs only inside the tests' private network namespace (elsewhere skipped, 77); without
+// tshark or the right to capture, the capture part is skipped and said so.
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/child_process.h"
+#include "testsupport/wire_capture.h"
+
+namespace {
+
+using korvane::test::WireCapture;
+
+constexpr int kCount = 10;
+
+std::vector<std::string> linesStartingWith(const std::string &text, const char *prefix) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+// The DATA payloads of the user writer in the capture: each must be CDR_LE with no options, then
+// the lotID; the lotIDs seen are counted.
+int checkPayloads(WireCapture &capture) {
+  int status = 0;
+  const std::string fields = capture.dissect(
+      {"-Y", "rtps.sm.id == 0x15 && rtps.sm.wrEntityId.entityKind == 0x02", "-T", "fields", "-E", "separator=/t", "-e",
+       "rtps.param.serialize.encap_kind", "-e", "rtps.param.serialize.encap_len", "-e", "rtps.issueData"},
+      "payloads.log", &status);
+  if (status != 0) {
+    std::printf("tshark ended with %d\n", status);
+    return 1;
+  }
+  std::map<unsigned, int> seen;
+  int bad = 0, total = 0;
+  std::stringstream in(fields);
+  for (std::string line; std::getline(in, line);) {
+    std::stringstream columns(line);
+    std::string kind, options, data;
+    std::getline(columns, kind, '\t');
+    std::getline(columns, options, '\t');
+    std::getline(columns, data, '\t');
+    // A DATA without serialized data (a dispose or unregister by key hash) carries no lot.
+    if (data.empty()) continue;
+    std::string hex;
+    for (char c : data) {
+      if (c != ':') hex += c;
+    }
+    ++total;
+    if (kind != "0x0001" || options != "0x0000" || hex.size() < 8) {
+      std::printf("payload not CDR_LE without options then the lotID: %s\n", line.c_str());
+      ++bad;
+      continue;
+    }
+    unsigned bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    ++seen[bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24)];
+  }
+  std::printf("DATA payloads of the writer: %d, not CDR_LE then the lotID: %d\n", total, bad);
+  for (unsigned id = 1; id <= kCount; ++id) {
+    if (seen[id] == 0) {
+      std::printf("no DATA payload with lotID %u\n", id);
+      ++bad;
+    }
+  }
+  return bad == 0 && total > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: lot_exchange_check <lot_exchange>\n");
+    return 2;
+  }
+  const char *netns = std::getenv("KORVANE_TEST_NETNS");
+  if (netns == nullptr || std::strcmp(netns, "1") != 0) {
+    std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
+    return 77;
+  }
+  const std::string program = argv[1];
+  WireCapture capture;
+  std::string why = capture.prepare("lot-exchange-");
+  bool capturing = false;
+  if (why.empty()) {
+    const WireCapture::Start started = capture.start(7400, 7500, &why);
+    capturing = started == WireCapture::Start::CAPTURING;
+    if (started == WireCapture::Start::FAILED) {
+      std::printf("capture not started: %s\n", why.c_str());
+      return 1;
+    }
+  }
+  if (!capturing) std::printf("capture skipped: %s\n", why.c_str());
+  char scratch[] = "/tmp/lot-exchange-check.XXXXXX";
+  const std::string dir = capturing ? capture.directory() : (mkdtemp(scratch) != nullptr ? scratch : "/tmp");
+  if (capturing) {
+    capture.addFile("sub.out");
+    capture.addFile("pub.out");
+  }
+
+  const pid_t sub = korvane::test::startProgram(program, {"0", "sub", std::to_string(kCount), "60"}, dir + "/sub.out");
+  if (sub < 0) {
+    std::printf("sub not started\n");
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string pubOut;
+  const int pubStatus = korvane::test::runProgram(program, {"0", "pub", std::to_string(kCount), "60"},
+                                                  dir + "/pub.out", &pubOut, 90000);
+  const int subStatus = korvane::test::waitChild(sub, 90000);
+  const std::string subOut = korvane::test::readTextFile(dir + "/sub.out");
+  std::printf("--- pub (status %d)\n%s--- sub (status %d)\n%s", pubStatus, pubOut.c_str(), subStatus, subOut.c_str());
+  int failed = pubStatus == 0 && subStatus == 0 ? 0 : 1;
+
+  const std::vector<std::string> writers = linesStartingWith(pubOut, "writer=");
+  const std::string writer = writers.empty() ? std::string("?") : writers.front().substr(7);
+  const std::vector<std::string> received = linesStartingWith(subOut, "received ");
+  if (received.size() != static_cast<size_t>(kCount)) {
+    std::printf("%zu received lines, not %d\n", received.size(), kCount);
+    failed = 1;
+  }
+  for (size_t i = 0; i < received.size() && i < static_cast<size_t>(kCount); ++i) {
+    char expected[200];
+    std::snprintf(expected, sizeof(expected),
+                  "received lotID=%zu recipe=Dark ingredients=SUGAR,COCOA_BUTTER instance=%08zx%024d writer=%s", i + 1,
+                  i + 1, 0, writer.c_str());
+    if (received[i] != expected) {
+      std::printf("line %zu is\n  %s\nnot\n  %s\n", i + 1, received[i].c_str(), expected);
+      failed = 1;
+    }
+  }
+  if (capturing) {
+    std::string report;
+    if (capture.stop(&report) != 0) {
+      std::printf("capture not closed cleanly: %s\n", report.c_str());
+      failed = 1;
+    } else {
+      int tsharkStatus = 0;
+      const std::vector<std::string> faulty = capture.faultyFrames(&tsharkStatus);
+      std::printf("malformed or in error: %zu\n", faulty.size());
+      for (const std::string &line : faulty) std::printf("  %s\n", line.c_str());
+      if (!faulty.empty() || tsharkStatus != 0) failed = 1;
+      if (checkPayloads(capture) != 0) failed = 1;
+    }
+    if (failed) capture.keep();
+  }
+  std::printf(failed ? "lot exchange failed\n" : "lot exchange passed\n");
+  return failed;
+}
