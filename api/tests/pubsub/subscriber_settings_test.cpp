@@ -113,6 +113,11 @@ class SubscriberSettingsTest : public PubSubFixture {
   }
 
   DDS_Subscriber *subscriber_ = nullptr;
+  // Listener data of the data-on-readers test. Members, not locals of the test body: the teardown
+  // deletes the writer before the reader, and the reader's instance then losing its writer calls
+  // the reader's data available, on another thread, while the body's frame is gone.
+  std::atomic<int> onReaders_{0};
+  std::atomic<int> available_{0};
 };
 
 TEST_F(SubscriberSettingsTest, GetThenSetRoundTripsImmutablesRefusedAndDefaultMarkerApplied) {
@@ -274,8 +279,8 @@ bool waitFor(const std::atomic<int> &count, int n, int tenths = 50) {
 }
 
 TEST_F(SubscriberSettingsTest, DataOnReadersWinsOverTheReadersDataAvailableWhichStaysChanged) {
-  std::atomic<int> onReaders{0};
-  std::atomic<int> available{0};
+  std::atomic<int> &onReaders = onReaders_;
+  std::atomic<int> &available = available_;
   DDS_SubscriberListener groupListener{};
   groupListener.as_datareaderlistener.listener_data = &onReaders;
   groupListener.on_data_on_readers = onDataOnReaders;
