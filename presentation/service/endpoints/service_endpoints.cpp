@@ -704,7 +704,11 @@ int PRESPsService_enableLocalEndpoint(PRESService *service, int *failReason, PRE
   if (!area.entered()) return 0;
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  void *rw = PRESPsService_openLocalEndpoint(cursors, me, endpoint, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, true, METHOD, &cursor);
+  // The record is held through the endpoint's announcement, which registers an instance on a
+  // built-in writer of this service through the main cursor of the writer table: the record is
+  // opened with the cursor of group walks, as a group's enabling opens its endpoints.
+  void *rw = PRESPsService_openLocalEndpoint(cursors, me, endpoint, PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK, true,
+                                             METHOD, &cursor);
   if (rw == nullptr) return 0;
   REDACursor *groupCursor =
       cursors.start(PRESPsService_getGroupCursor(me, type, PRES_PS_SERVICE_GROUP_CURSOR_ENDPOINT), groupTable, true);
