@@ -140,13 +140,7 @@ DDS_Boolean DDS_WriteParams_is_consistent(const DDS_WriteParams_t *self, DDS_Lon
   return DDS_BOOLEAN_TRUE;
 }
 
-void DDS_WriteParams_to_presentation_params(DDS_WriteParams_t *self, PRESPsWriterWriteParams *dst,
-                                            QEXNtpTime *timestamp, PRESSequenceOctet *cookie) {
-  static const char *const METHOD = "DDS_WriteParams_to_presentation_params";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return);
-  DDSLog_precondition(SUB, METHOD, dst == ((void *)0), return);
-  DDSLog_precondition(SUB, METHOD, timestamp == ((void *)0), return);
-  DDSLog_precondition(SUB, METHOD, cookie == ((void *)0), return);
+void DDS_WriteParams_reset_presentation_paramsI(PRESPsWriterWriteParams *dst) {
   dst->timestamp = nullptr;
   dst->cookie = nullptr;
   dst->handle = nullptr;
@@ -160,7 +154,16 @@ void DDS_WriteParams_to_presentation_params(DDS_WriteParams_t *self, PRESPsWrite
   PRESOctetGuid_setZero(&dst->relatedSourceGuid);
   PRESOctetGuid_setZero(&dst->topicQueryGuid);
   dst->locatorList = nullptr;
+}
 
+void DDS_WriteParams_to_presentation_params(DDS_WriteParams_t *self, PRESPsWriterWriteParams *dst,
+                                            QEXNtpTime *timestamp, PRESSequenceOctet *cookie) {
+  static const char *const METHOD = "DDS_WriteParams_to_presentation_params";
+  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return);
+  DDSLog_precondition(SUB, METHOD, dst == ((void *)0), return);
+  DDSLog_precondition(SUB, METHOD, timestamp == ((void *)0), return);
+  DDSLog_precondition(SUB, METHOD, cookie == ((void *)0), return);
+  DDS_WriteParams_reset_presentation_paramsI(dst);
   if (!isUnknownIdentity(self->related_sample_identity)) {
     dst->relatedIdentity.sn = self->related_sample_identity.sequence_number;
     DDS_GUID_copy_to_pres_guid(&self->related_sample_identity.writer_guid, &dst->relatedIdentity.writerGuid);

@@ -7,6 +7,10 @@
 #include "presentation/values/value_types.h"
 #include "presentation/writer/ps_writer.h"
 
+// The parameters of a write that asks for nothing: no time stamp, cookie, handle or locators,
+// priority 0, no flush, unknown identities (zero GUID, unknown sequence number), no flags and
+// zero GUIDs.
+void DDS_WriteParams_reset_presentation_paramsI(PRESPsWriterWriteParams *dst);
 // Fills dst from the record: the related identity (GUID as words), the record's own handle (by
 // address), the source time stamp as core time in timestamp (none when its seconds are
 // negative), the cookie described in cookie without a copy, priority, reserved_boolean as the

@@ -204,12 +204,18 @@ QEXCdrTypeCode *DDS_DataHolder_get_typecode() {
 
 DDS_DataHolder::DDS_DataHolder() : class_id(nullptr), properties(), binary_properties() {}
 
+// A holder that was never initialized (no class id) copies as one: nothing to copy, nothing to log.
 DDS_DataHolder::DDS_DataHolder(const DDS_DataHolder &src) : DDS_DataHolder() {
-  if (DDS_DataHolder_initialize(this)) (void)DDS_DataHolder_copy(this, &src);
+  if (src.class_id != nullptr && DDS_DataHolder_initialize(this)) (void)DDS_DataHolder_copy(this, &src);
 }
 
 DDS_DataHolder &DDS_DataHolder::operator=(const DDS_DataHolder &src) {
-  if (this != &src) (void)DDS_DataHolder_copy(this, &src);
+  if (this == &src) return *this;
+  if (src.class_id == nullptr) {
+    DDS_DataHolder_finalize(this);
+  } else {
+    (void)DDS_DataHolder_copy(this, &src);
+  }
   return *this;
 }
 

@@ -13,14 +13,13 @@
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_factory_profiles.h"
 #include "api/domain/participant_listener.h"
+#include "api/pubsub/endpoint_roads.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
 #include "api/qos/publisher_qos.h"
 #include "api/qos/subscriber_qos.h"
 #include "api/xml/xml_profile.h"
 #include "api/xml/xml_qos.h"
-#include "containers/active_database.h"
-#include "containers/database.h"
 #include "containers/logger.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_participant_default_qos.h"
@@ -57,46 +56,7 @@ DDS_MonitoringListener *installedMonitoringListener(DDS_DomainParticipant *self)
 }
 
 void callMonitoring(DDS_DomainParticipant *self, int slot, DDS_Entity *group) {
-  DDS_MonitoringListener *monitoring = installedMonitoringListener(self);
-  if (monitoring != nullptr && monitoring->callbacks[slot] != nullptr) {
-    monitoring->callbacks[slot](group, monitoring->listener_data);
-  }
-}
-
-// The factory's hooks of one row, loaded once so that both come from one table.
-struct GroupHooks {
-  DDS_FactoryParticipantListener::Before before{};
-  DDS_FactoryParticipantListener::After after{};
-  void *data{};
-};
-
-enum class HookRow { PublisherCreated, PublisherDeleted, SubscriberCreated, SubscriberDeleted };
-
-GroupHooks loadHooks(DDS_DomainParticipant *self, HookRow row) {
-  GroupHooks hooks;
-  DDS_FactoryParticipantListener *listener =
-      DDS_DomainParticipantFactory_get_participant_listener(DDS_DomainParticipant_get_participant_factoryI(self));
-  if (listener == nullptr) return hooks;
-  switch (row) {
-    case HookRow::PublisherCreated:
-      hooks.before = listener->on_before_publisher_created.load(std::memory_order_acquire);
-      hooks.after = listener->on_after_publisher_created.load(std::memory_order_acquire);
-      break;
-    case HookRow::PublisherDeleted:
-      hooks.before = listener->on_before_publisher_deleted.load(std::memory_order_acquire);
-      hooks.after = listener->on_after_publisher_deleted.load(std::memory_order_acquire);
-      break;
-    case HookRow::SubscriberCreated:
-      hooks.before = listener->on_before_subscriber_created.load(std::memory_order_acquire);
-      hooks.after = listener->on_after_subscriber_created.load(std::memory_order_acquire);
-      break;
-    case HookRow::SubscriberDeleted:
-      hooks.before = listener->on_before_subscriber_deleted.load(std::memory_order_acquire);
-      hooks.after = listener->on_after_subscriber_deleted.load(std::memory_order_acquire);
-      break;
-  }
-  hooks.data = listener->listener_data.load(std::memory_order_acquire);
-  return hooks;
+  DDS_EndpointMonitoring_call(installedMonitoringListener(self), slot, group);
 }
 
 // The participant and activity entries of one operation, popped in reverse by the destructor.
@@ -119,17 +79,9 @@ class OperationContext {
   const QEXLogMessage *activity_;
 };
 
-// A group QoS initialized on construction and finalized on every path.
-template <typename Qos, DDS_ReturnCode_t (*Initialize)(Qos *), DDS_ReturnCode_t (*Finalize)(Qos *)>
-struct LocalQos {
-  Qos qos;
-  LocalQos() { Initialize(&qos); }
-  ~LocalQos() { Finalize(&qos); }
-  LocalQos(const LocalQos &) = delete;
-  LocalQos &operator=(const LocalQos &) = delete;
-};
-using LocalPublisherQos = LocalQos<DDS_PublisherQos, DDS_PublisherQos_initialize, DDS_PublisherQos_finalize>;
-using LocalSubscriberQos = LocalQos<DDS_SubscriberQos, DDS_SubscriberQos_initialize, DDS_SubscriberQos_finalize>;
+using LocalPublisherQos = DDS_LocalQos<DDS_PublisherQos, DDS_PublisherQos_initialize, DDS_PublisherQos_finalize>;
+using LocalSubscriberQos =
+    DDS_LocalQos<DDS_SubscriberQos, DDS_SubscriberQos_initialize, DDS_SubscriberQos_finalize>;
 
 // What differs between the publisher and the subscriber forms of creation and deletion.
 struct PublisherSide {
@@ -141,8 +93,10 @@ struct PublisherSide {
   static constexpr const char *kActivityText = "Pub";
   static constexpr int32_t kActivityNumber = 2;
   static constexpr const char *kQosTag = "publisher_qos";
-  static constexpr HookRow kCreateRow = HookRow::PublisherCreated;
-  static constexpr HookRow kDeleteRow = HookRow::PublisherDeleted;
+  static constexpr DDS_EndpointHookBefore kBeforeCreated = &DDS_FactoryParticipantListener::on_before_publisher_created;
+  static constexpr DDS_EndpointHookAfter kAfterCreated = &DDS_FactoryParticipantListener::on_after_publisher_created;
+  static constexpr DDS_EndpointHookBefore kBeforeDeleted = &DDS_FactoryParticipantListener::on_before_publisher_deleted;
+  static constexpr DDS_EndpointHookAfter kAfterDeleted = &DDS_FactoryParticipantListener::on_after_publisher_deleted;
   static constexpr int kMonitoringCreated = kMonitoringPublisherCreated;
   static constexpr int kMonitoringDeleted = kMonitoringPublisherDeleted;
   static const QEXLogMessage &created() { return CREATED_PUBLISHER; }
@@ -191,8 +145,12 @@ struct SubscriberSide {
   static constexpr const char *kActivityText = "Sub";
   static constexpr int32_t kActivityNumber = 3;
   static constexpr const char *kQosTag = "subscriber_qos";
-  static constexpr HookRow kCreateRow = HookRow::SubscriberCreated;
-  static constexpr HookRow kDeleteRow = HookRow::SubscriberDeleted;
+  static constexpr DDS_EndpointHookBefore kBeforeCreated =
+      &DDS_FactoryParticipantListener::on_before_subscriber_created;
+  static constexpr DDS_EndpointHookAfter kAfterCreated = &DDS_FactoryParticipantListener::on_after_subscriber_created;
+  static constexpr DDS_EndpointHookBefore kBeforeDeleted =
+      &DDS_FactoryParticipantListener::on_before_subscriber_deleted;
+  static constexpr DDS_EndpointHookAfter kAfterDeleted = &DDS_FactoryParticipantListener::on_after_subscriber_deleted;
   static constexpr int kMonitoringCreated = kMonitoringSubscriberCreated;
   static constexpr int kMonitoringDeleted = kMonitoringSubscriberDeleted;
   static const QEXLogMessage &created() { return CREATED_SUBSCRIBER; }
@@ -272,23 +230,18 @@ typename Side::Group *createDisabled(const char *method, DDS_DomainParticipant *
     DDSLog_error(SUB, method, &ILLEGAL_OPERATION);
     return nullptr;
   }
-  const GroupHooks hooks = loadHooks(self, Side::kCreateRow);
+  const DDS_EndpointHooks hooks = DDS_EndpointHooks_load(self, Side::kBeforeCreated, Side::kAfterCreated);
   typename Side::Local hookQos;
-  typename Side::Listener hookListener{};
   DDS_StatusMask hookMask = mask;
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
   if (hooks.before != nullptr) {
-    if (listener != nullptr) {
-      hookListener = *listener;
-    }
     if (Side::copy(&hookQos.qos, qos) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, method, &DDS_LOG_COPY_FAILURE_s, "qos");
       return nullptr;
     }
     beforeValue = hooks.before(self, &hookQos.qos, &hookMask, &result, hooks.data);
     qos = &hookQos.qos;
-    listener = &hookListener;
     mask = hookMask;
   }
   typename Side::Group *group = nullptr;
@@ -338,11 +291,11 @@ DDS_ReturnCode_t deleteGroup(const char *method, DDS_DomainParticipant *self, ty
   }
   DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   const bool wasImplicit = Side::isImplicit(self, group) != DDS_BOOLEAN_FALSE;
-  const GroupHooks hooks = loadHooks(self, Side::kDeleteRow);
+  const DDS_EndpointHooks hooks = DDS_EndpointHooks_load(self, Side::kBeforeDeleted, Side::kAfterDeleted);
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
   if (hooks.before != nullptr) {
-    beforeValue = hooks.before(self, group, nullptr, &result, hooks.data);
+    beforeValue = hooks.before(group, nullptr, nullptr, &result, hooks.data);
   }
   if (result == DDS_RETCODE_OK) {
     result = Side::permission(self, group);
@@ -405,9 +358,9 @@ typename Side::Group *createWithProfile(const char *method, DDS_DomainParticipan
                                         const char *profile_name, const typename Side::Listener *listener,
                                         DDS_StatusMask mask) {
   DDSLog_checkParameter(SUB, method, self == nullptr, "self", return nullptr);
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self);
-  if (DDS_DomainParticipantFactory_lockI(factory) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+  DDS_GroupFactoryLock lock(DDS_DomainParticipant_get_participant_factoryI(self), SUB, method, &DDS_LOG_ANY_FAILURE_s,
+                            "unblock factory");
+  if (!lock.ok()) {
     return nullptr;
   }
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
@@ -428,11 +381,10 @@ typename Side::Group *createWithProfile(const char *method, DDS_DomainParticipan
   }
   typename Side::Local groupQos;
   if (result == DDS_RETCODE_OK) {
-    result = copyProfileQos<Side>(method, factory, library_name, profile_name, &groupQos.qos);
+    result = copyProfileQos<Side>(method, lock.factory(), library_name, profile_name, &groupQos.qos);
   }
   // The factory is not held while the group is created.
-  if (DDS_DomainParticipantFactory_unlockI(factory) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "unblock factory");
+  if (!lock.unlock()) {
     return nullptr;
   }
   if (result != DDS_RETCODE_OK) {
@@ -485,12 +437,6 @@ typename Side::Group *createEnabled(const char *method, DDS_DomainParticipant *s
   return group;
 }
 
-REDAExclusiveArea *groupArea(DDS_DomainParticipant *self, DDS_Long level) {
-  // Every group runs under the participant's table area: the presentation holds the table area
-  // before it enters record areas, and a receive thread holds only a reader's area, so a group's
-  // own area at 30 or 20 would be entered above a lower one it already holds and be refused.
-  return DDS_DomainParticipant_get_ref_counting_exclusive_area(self, level, DDS_BOOLEAN_TRUE);
-}
 }  // namespace
 
 DDS_Publisher *DDS_DomainParticipant_create_publisher_disabledI(DDS_DomainParticipant *self, DDS_Boolean *need_enable,
@@ -558,37 +504,21 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_delete_subscriber_permissionI(DDS_Dom
                                       true);
 }
 
+// Every group runs under the participant's table area: the presentation holds the table area
+// before it enters record areas, and a receive thread holds only a reader's area, so a group's
+// own area at 30 or 20 would be entered above a lower one it already holds and be refused.
 REDAExclusiveArea *DDS_DomainParticipant_get_publisher_exclusive_areaI(DDS_DomainParticipant *self,
-                                                                     DDS_Boolean /*use_shared*/, DDS_Long level) {
+                                                                     DDS_Boolean /*use_shared*/, DDS_Long /*level*/) {
   DDSLog_checkParameter(SUB, "DDS_DomainParticipant_get_publisher_exclusive_areaI", self == nullptr, "self",
                         return nullptr);
-  return groupArea(self, level == -1 ? self->_concurrency.defaultPublisherLevel : level);
+  return self->_concurrency.tableEA;
 }
 
 REDAExclusiveArea *DDS_DomainParticipant_get_subscriber_exclusive_areaI(DDS_DomainParticipant *self,
-                                                                      DDS_Boolean /*use_shared*/, DDS_Long level) {
+                                                                      DDS_Boolean /*use_shared*/, DDS_Long /*level*/) {
   DDSLog_checkParameter(SUB, "DDS_DomainParticipant_get_subscriber_exclusive_areaI", self == nullptr, "self",
                         return nullptr);
-  return groupArea(self, level == -1 ? self->_concurrency.defaultSubscriberLevel : level);
-}
-
-void DDS_DomainParticipant_return_ref_counting_exclusive_area(DDS_DomainParticipant *self, REDAExclusiveArea *area) {
-  if (self == nullptr || area == nullptr || area == self->_concurrency.tableEA) {
-    return;
-  }
-  QEXEventActiveDatabase *active = self->_database.activeDatabase;
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-  if (active != nullptr && active->database != nullptr && worker != nullptr) {
-    REDADatabase_destroyExclusiveArea(active->database, area, worker);
-  }
-}
-
-void DDS_DomainParticipant_return_publisher_exclusive_areaI(DDS_DomainParticipant *self, REDAExclusiveArea *area) {
-  DDS_DomainParticipant_return_ref_counting_exclusive_area(self, area);
-}
-
-void DDS_DomainParticipant_return_subscriber_exclusive_areaI(DDS_DomainParticipant *self, REDAExclusiveArea *area) {
-  DDS_DomainParticipant_return_ref_counting_exclusive_area(self, area);
+  return self->_concurrency.tableEA;
 }
 
 DDS_Boolean DDS_DomainParticipant_is_implicit_publisherI(DDS_DomainParticipant *self, const DDS_Publisher *publisher) {

@@ -13,6 +13,30 @@
 namespace {
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
+constexpr uint32_t M = QEXLog_MODULE_DDS;
+// The participant listener's log group (with the listener operations' messages).
+constexpr uint32_t LISTENER_GROUP = 0x9E;
+
+const QEXLogMessage LOG_CALLBACK_NOT_CALLED = {QEXLog_makeId(M, LISTENER_GROUP, 0x06),
+                                               "INTERNAL ERROR: user callback not called\n"};
+
+// Runs call() as a callback of entity on worker, as the endpoints' own listeners run theirs: the
+// callback recorded in the participant's callback information (entity, its area, the status bit),
+// so that an entity operation called from inside it is judged as from inside the entity's own
+// callback, the worker made the thread's participant worker, and the record cleared afterwards.
+// Nothing is called when the record cannot be made: the legality checks inside rely on it.
+template <typename Call>
+void runCallback(const char *method, DDS_DomainParticipant *participant, DDS_Entity *entity, DDS_StatusMask bit,
+                 REDAWorker *worker, Call call) {
+  if (!DDS_DomainParticipant_set_callback_infoI(participant, entity, entity->_exclusiveArea, bit, DDS_BOOLEAN_FALSE,
+                                                worker)) {
+    DDSLog_error(SUB, method, &LOG_CALLBACK_NOT_CALLED);
+    return;
+  }
+  (void)DDS_DomainParticipant_set_workerI(participant, worker);
+  call();
+  (void)DDS_DomainParticipant_clear_callback_infoI(participant, worker);
+}
 
 // The participant listener's copy, taken at the time of the call; false after a log when the
 // participant or its listener cannot be had.
@@ -62,8 +86,8 @@ struct LocalStatus {
 // copy; a failed conversion or a callback the copy lacks (the listener was replaced after the
 // service tested the mask) skips the call.
 template <typename Entity, typename D, typename P, DDS_ReturnCode_t (*Convert)(D *, const P *), typename Callback>
-void forwardStatus(const char *method, DDS_DomainParticipant *participant, Entity *entity, const void *status,
-                   REDAWorker *worker, Callback pick) {
+void forwardStatus(const char *method, DDS_DomainParticipant *participant, Entity *entity, DDS_Entity *recorded,
+                   DDS_StatusMask bit, const void *status, REDAWorker *worker, Callback pick) {
   if (entity == nullptr) {
     DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "entity");
     return;
@@ -83,8 +107,7 @@ void forwardStatus(const char *method, DDS_DomainParticipant *participant, Entit
     DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "status");
     return;
   }
-  (void)DDS_DomainParticipant_set_workerI(participant, worker);
-  callback(listenerData, entity, &local.value);
+  runCallback(method, participant, recorded, bit, worker, [&] { callback(listenerData, entity, &local.value); });
 }
 
 DDS_DomainParticipant *participantOf(const DDS_Entity *entity) {
@@ -99,29 +122,31 @@ DDS_DataReader *readerOf(const PRESPsReader *reader) {
 }
 
 template <typename D, typename P, DDS_ReturnCode_t (*Convert)(D *, const P *), typename Pick>
-void forwardWriterStatus(const char *method, PRESPsWriter *presentationWriter, const void *status,
-                         REDAWorker *worker, Pick pick) {
+void forwardWriterStatus(const char *method, DDS_StatusMask bit, PRESPsWriter *presentationWriter,
+                         const void *status, REDAWorker *worker, Pick pick) {
   DDS_DataWriter *writer = writerOf(presentationWriter);
-  forwardStatus<DDS_DataWriter, D, P, Convert>(method, writer != nullptr ? participantOf(&writer->_entity) : nullptr,
-                                               writer, status, worker, [&](const DDS_DomainParticipantListener &l,
-                                                                           void **data) {
-                                                 const DDS_DataWriterListener &w = l.as_publisherlistener.as_datawriterlistener;
-                                                 *data = w.listener_data;
-                                                 return pick(w);
-                                               });
+  DDS_Entity *entity = writer != nullptr ? &writer->_entity : nullptr;
+  forwardStatus<DDS_DataWriter, D, P, Convert>(
+      method, participantOf(entity), writer, entity, bit, status, worker,
+      [&](const DDS_DomainParticipantListener &l, void **data) {
+        const DDS_DataWriterListener &w = l.as_publisherlistener.as_datawriterlistener;
+        *data = w.listener_data;
+        return pick(w);
+      });
 }
 
 template <typename D, typename P, DDS_ReturnCode_t (*Convert)(D *, const P *), typename Pick>
-void forwardReaderStatus(const char *method, PRESPsReader *presentationReader, const void *status,
-                         REDAWorker *worker, Pick pick) {
+void forwardReaderStatus(const char *method, DDS_StatusMask bit, PRESPsReader *presentationReader,
+                         const void *status, REDAWorker *worker, Pick pick) {
   DDS_DataReader *reader = readerOf(presentationReader);
-  forwardStatus<DDS_DataReader, D, P, Convert>(method, reader != nullptr ? participantOf(&reader->_entity) : nullptr,
-                                               reader, status, worker, [&](const DDS_DomainParticipantListener &l,
-                                                                           void **data) {
-                                                 const DDS_DataReaderListener &r = l.as_subscriberlistener.as_datareaderlistener;
-                                                 *data = r.listener_data;
-                                                 return pick(r);
-                                               });
+  DDS_Entity *entity = reader != nullptr ? &reader->_entity : nullptr;
+  forwardStatus<DDS_DataReader, D, P, Convert>(
+      method, participantOf(entity), reader, entity, bit, status, worker,
+      [&](const DDS_DomainParticipantListener &l, void **data) {
+        const DDS_DataReaderListener &r = l.as_subscriberlistener.as_datareaderlistener;
+        *data = r.listener_data;
+        return pick(r);
+      });
 }
 
 }  // namespace
@@ -159,7 +184,8 @@ void DDS_DomainParticipantListener_forward_onInconsistentTopic(void *, PRESTopic
   forwardStatus<DDS_Topic, DDS_InconsistentTopicStatus, PRESInconsistentTopicStatus,
                 &plain<DDS_InconsistentTopicStatus, PRESInconsistentTopicStatus,
                        &DDS_InconsistentTopicStatus_from_presentation_status>>(
-      METHOD, participant, ddsTopic, status, worker, [](const DDS_DomainParticipantListener &l, void **data) {
+      METHOD, participant, ddsTopic, ddsTopic != nullptr ? &ddsTopic->_entity : nullptr,
+      DDS_INCONSISTENT_TOPIC_STATUS, status, worker, [](const DDS_DomainParticipantListener &l, void **data) {
         *data = l.as_topiclistener.listener_data;
         return l.as_topiclistener.on_inconsistent_topic;
       });
@@ -170,7 +196,8 @@ void DDS_DomainParticipantListener_forward_onRequestedDeadlineMissed(PRESPsReade
   forwardReaderStatus<DDS_RequestedDeadlineMissedStatus, PRESRequestedDeadlineMissedStatus,
                       &plain<DDS_RequestedDeadlineMissedStatus, PRESRequestedDeadlineMissedStatus,
                              &DDS_RequestedDeadlineMissedStatus_from_presentation_status>>(
-      "DDS_DomainParticipantListener_forward_onRequestedDeadlineMissed", reader, status, worker,
+      "DDS_DomainParticipantListener_forward_onRequestedDeadlineMissed", DDS_REQUESTED_DEADLINE_MISSED_STATUS,
+      reader, status, worker,
       [](const DDS_DataReaderListener &r) { return r.on_requested_deadline_missed; });
 }
 
@@ -178,7 +205,8 @@ void DDS_DomainParticipantListener_forward_onRequestedIncompatibleQos(PRESPsRead
                                                                       const void *status, REDAWorker *worker) {
   forwardReaderStatus<DDS_RequestedIncompatibleQosStatus, PRESRequestedIncompatibleQosStatus,
                       &DDS_RequestedIncompatibleQosStatus_from_presentation_status>(
-      "DDS_DomainParticipantListener_forward_onRequestedIncompatibleQos", reader, status, worker,
+      "DDS_DomainParticipantListener_forward_onRequestedIncompatibleQos", DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS,
+      reader, status, worker,
       [](const DDS_DataReaderListener &r) { return r.on_requested_incompatible_qos; });
 }
 
@@ -186,7 +214,8 @@ void DDS_DomainParticipantListener_forward_onSampleRejected(PRESPsReaderListener
                                                             const void *status, REDAWorker *worker) {
   forwardReaderStatus<DDS_SampleRejectedStatus, PRESSampleRejectedStatus,
                       &DDS_SampleRejectedStatus_from_presentation_status>(
-      "DDS_DomainParticipantListener_forward_onSampleRejected", reader, status, worker,
+      "DDS_DomainParticipantListener_forward_onSampleRejected", DDS_SAMPLE_REJECTED_STATUS,
+      reader, status, worker,
       [](const DDS_DataReaderListener &r) { return r.on_sample_rejected; });
 }
 
@@ -195,14 +224,16 @@ void DDS_DomainParticipantListener_forward_onLivelinessChanged(PRESPsReaderListe
   forwardReaderStatus<DDS_LivelinessChangedStatus, PRESLivelinessChangedStatus,
                       &plain<DDS_LivelinessChangedStatus, PRESLivelinessChangedStatus,
                              &DDS_LivelinessChangedStatus_from_presentation_status>>(
-      "DDS_DomainParticipantListener_forward_onLivelinessChanged", reader, status, worker,
+      "DDS_DomainParticipantListener_forward_onLivelinessChanged", DDS_LIVELINESS_CHANGED_STATUS,
+      reader, status, worker,
       [](const DDS_DataReaderListener &r) { return r.on_liveliness_changed; });
 }
 
 void DDS_DomainParticipantListener_forward_onSampleLost(PRESPsReaderListener *, PRESPsReader *reader,
                                                         const void *status, REDAWorker *worker) {
   forwardReaderStatus<DDS_SampleLostStatus, PRESSampleLostStatus, &DDS_SampleLostStatus_from_presentation_status>(
-      "DDS_DomainParticipantListener_forward_onSampleLost", reader, status, worker,
+      "DDS_DomainParticipantListener_forward_onSampleLost", DDS_SAMPLE_LOST_STATUS,
+      reader, status, worker,
       [](const DDS_DataReaderListener &r) { return r.on_sample_lost; });
 }
 
@@ -211,7 +242,8 @@ void DDS_DomainParticipantListener_forward_onSubscriptionMatched(PRESPsReaderLis
   forwardReaderStatus<DDS_SubscriptionMatchedStatus, PRESSubscriptionMatchStatus,
                       &plain<DDS_SubscriptionMatchedStatus, PRESSubscriptionMatchStatus,
                              &DDS_SubscriptionMatchedStatus_from_presentation_status>>(
-      "DDS_DomainParticipantListener_forward_onSubscriptionMatched", reader, status, worker,
+      "DDS_DomainParticipantListener_forward_onSubscriptionMatched", DDS_SUBSCRIPTION_MATCHED_STATUS,
+      reader, status, worker,
       [](const DDS_DataReaderListener &r) { return r.on_subscription_matched; });
 }
 
@@ -228,8 +260,8 @@ void DDS_DomainParticipantListener_forward_onDataAvailable(PRESPsReaderListener 
   if (!copyListener(participant, &listener, METHOD)) return;
   const DDS_DataReaderListener &r = listener.as_subscriberlistener.as_datareaderlistener;
   if (r.on_data_available == nullptr) return;
-  (void)DDS_DomainParticipant_set_workerI(participant, worker);
-  r.on_data_available(r.listener_data, reader);
+  runCallback(METHOD, participant, &reader->_entity, DDS_DATA_AVAILABLE_STATUS, worker,
+              [&] { r.on_data_available(r.listener_data, reader); });
 }
 
 void DDS_DomainParticipantListener_forward_onDataOnReaders(PRESPsReaderListener *, PRESPsReaderGroup *group,
@@ -245,8 +277,8 @@ void DDS_DomainParticipantListener_forward_onDataOnReaders(PRESPsReaderListener 
   if (!copyListener(participant, &listener, METHOD)) return;
   const DDS_SubscriberListener &s = listener.as_subscriberlistener;
   if (s.on_data_on_readers == nullptr) return;
-  (void)DDS_DomainParticipant_set_workerI(participant, worker);
-  s.on_data_on_readers(s.as_datareaderlistener.listener_data, subscriber);
+  runCallback(METHOD, participant, &subscriber->_entity, DDS_DATA_ON_READERS_STATUS, worker,
+              [&] { s.on_data_on_readers(s.as_datareaderlistener.listener_data, subscriber); });
 }
 
 void DDS_DomainParticipantListener_forward_onOfferedDeadlineMissed(PRESPsWriterListener *, PRESPsWriter *writer,
@@ -254,7 +286,8 @@ void DDS_DomainParticipantListener_forward_onOfferedDeadlineMissed(PRESPsWriterL
   forwardWriterStatus<DDS_OfferedDeadlineMissedStatus, PRESOfferedDeadlineMissedStatus,
                       &plain<DDS_OfferedDeadlineMissedStatus, PRESOfferedDeadlineMissedStatus,
                              &DDS_OfferedDeadlineMissedStatus_from_presentation_status>>(
-      "DDS_DomainParticipantListener_forward_onOfferedDeadlineMissed", writer, status, worker,
+      "DDS_DomainParticipantListener_forward_onOfferedDeadlineMissed", DDS_OFFERED_DEADLINE_MISSED_STATUS,
+      writer, status, worker,
       [](const DDS_DataWriterListener &w) { return w.on_offered_deadline_missed; });
 }
 
@@ -262,7 +295,8 @@ void DDS_DomainParticipantListener_forward_onOfferedIncompatibleQos(PRESPsWriter
                                                                     const void *status, REDAWorker *worker) {
   forwardWriterStatus<DDS_OfferedIncompatibleQosStatus, PRESOfferedIncompatibleQosStatus,
                       &DDS_OfferedIncompatibleQosStatus_from_presentation_status>(
-      "DDS_DomainParticipantListener_forward_onOfferedIncompatibleQos", writer, status, worker,
+      "DDS_DomainParticipantListener_forward_onOfferedIncompatibleQos", DDS_OFFERED_INCOMPATIBLE_QOS_STATUS,
+      writer, status, worker,
       [](const DDS_DataWriterListener &w) { return w.on_offered_incompatible_qos; });
 }
 
@@ -271,7 +305,8 @@ void DDS_DomainParticipantListener_forward_onLivelinessLost(PRESPsWriterListener
   forwardWriterStatus<DDS_LivelinessLostStatus, PRESLivelinessLostStatus,
                       &plain<DDS_LivelinessLostStatus, PRESLivelinessLostStatus,
                              &DDS_LivelinessLostStatus_from_presentation_status>>(
-      "DDS_DomainParticipantListener_forward_onLivelinessLost", writer, status, worker,
+      "DDS_DomainParticipantListener_forward_onLivelinessLost", DDS_LIVELINESS_LOST_STATUS,
+      writer, status, worker,
       [](const DDS_DataWriterListener &w) { return w.on_liveliness_lost; });
 }
 
@@ -281,7 +316,8 @@ void DDS_DomainParticipantListener_forward_onReliableReaderActivityChanged(PRESP
   forwardWriterStatus<DDS_ReliableReaderActivityChangedStatus, PRESLivelinessChangedStatus,
                       &plain<DDS_ReliableReaderActivityChangedStatus, PRESLivelinessChangedStatus,
                              &DDS_ReliableReaderActivityChangedStatus_from_presentation_status>>(
-      "DDS_DomainParticipantListener_forward_onReliableReaderActivityChanged", writer, status, worker,
+      "DDS_DomainParticipantListener_forward_onReliableReaderActivityChanged",
+      DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS, writer, status, worker,
       [](const DDS_DataWriterListener &w) { return w.on_reliable_reader_activity_changed; });
 }
 
@@ -290,7 +326,8 @@ void DDS_DomainParticipantListener_forward_onPublicationMatched(PRESPsWriterList
   forwardWriterStatus<DDS_PublicationMatchedStatus, PRESPublicationMatchStatus,
                       &plain<DDS_PublicationMatchedStatus, PRESPublicationMatchStatus,
                              &DDS_PublicationMatchedStatus_from_presentation_status>>(
-      "DDS_DomainParticipantListener_forward_onPublicationMatched", writer, status, worker,
+      "DDS_DomainParticipantListener_forward_onPublicationMatched", DDS_PUBLICATION_MATCHED_STATUS,
+      writer, status, worker,
       [](const DDS_DataWriterListener &w) { return w.on_publication_matched; });
 }
 
@@ -299,7 +336,8 @@ void DDS_DomainParticipantListener_forward_onReliableWriterCacheChanged(PRESPsWr
   forwardWriterStatus<DDS_ReliableWriterCacheChangedStatus, PRESPublicationReliableQueueStatus,
                       &plain<DDS_ReliableWriterCacheChangedStatus, PRESPublicationReliableQueueStatus,
                              &DDS_ReliableWriterCacheChangedStatus_from_presentation_status>>(
-      "DDS_DomainParticipantListener_forward_onReliableWriterCacheChanged", writer, status, worker,
+      "DDS_DomainParticipantListener_forward_onReliableWriterCacheChanged", DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS,
+      writer, status, worker,
       [](const DDS_DataWriterListener &w) { return w.on_reliable_writer_cache_changed; });
 }
 

@@ -2,7 +2,9 @@
 // readers: the presentation participant's listener (topic statuses) and the publish/subscribe
 // service's listener (writer and reader statuses) filled with forwarders that find the
 // function-interface entity, convert the status, make the raising thread's worker current and call
-// the application's callback from a copy of the participant listener. Also the conversion of the
+// the application's callback from a copy of the participant listener, recorded as a callback of
+// that entity (as its own listener's would be) so that operations called inside it are judged the
+// same way. Also the conversion of the
 // message interpreter's statistics into the participant's protocol status.
 #pragma once
 

@@ -15,6 +15,7 @@
 #include "api/pubsub/data_reader_listener.h"
 #include "api/pubsub/subscriber.h"
 #include "api/qos/datareader_qos.h"
+#include "containers/sequence_number.h"
 #include "containers/string.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_reliable_protocol.h"
@@ -94,16 +95,6 @@ void giveBack(DDS_Subscriber *subscriber, PRESPsReader *reader) {
     DDSLog_error(SUB, "DDS_DataReader_createI", &DELETE_s, "PRESLocalEndpoint");
   }
 }
-
-int compareSequenceNumbers(const REDASequenceNumber &left, const REDASequenceNumber &right) {
-  if (left.high != right.high) {
-    return left.high < right.high ? -1 : 1;
-  }
-  if (left.low != right.low) {
-    return left.low < right.low ? -1 : 1;
-  }
-  return 0;
-}
 }  // namespace
 
 DDS_UnsignedLong DDS_DataReader_generateObjectId(DDS_TopicDescription *topic, DDS_Long requested_entity_kind,
@@ -137,7 +128,7 @@ DDS_UnsignedLong DDS_DataReader_generateObjectId(DDS_TopicDescription *topic, DD
     }
     default:
       DDSLog_error(SUB, METHOD, &ANY_FAILURE_s, "unknown key kind");
-      break;
+      return 0;
   }
   return (protocol->rtps_object_id << 8) | (kind & 0xFFu);
 }
@@ -171,6 +162,8 @@ PRESPsReader *DDS_DataReader_create_presentation_readerI(DDS_TransportMulticastQ
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, presentation == nullptr ? "presentation participant" : "worker");
   } else if (DDS_Subscriber_get_qos(subscriber, &subscriberQos) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "subscriber QoS");
+  } else if (objectId == 0) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "object id");
   } else if (!DDS_DomainParticipant_getLocalDataReaderSecurityState(
                  participant, &property.endpointSecurityAttributes, &participantSecurity, topicName,
                  &subscriberQos.partition, qos, objectId)) {
@@ -195,10 +188,6 @@ PRESPsReader *DDS_DataReader_create_presentation_readerI(DDS_TransportMulticastQ
       DDSLog_error(SUB, METHOD, &CREATE_s, "LocalEndpoint");
     } else {
       reader = reinterpret_cast<PRESPsReader *>(endpoint);
-      auto *record = static_cast<DDS_DataReader *>(PRESEntity_getUserObject(&endpoint->parent));
-      if (record == nullptr) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "object buffer");
-      }
     }
   }
   DDS_SubscriberQos_finalize(&subscriberQos);
@@ -284,8 +273,10 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *autoenable, DDS_Subscriber *
   self->_monitoringListener = monitoring_listener;
   DDS_TransportMulticastQosPolicy_finalize(&multicast);
   if (!REDAAtomicLongLong_initialize(&self->_topicQueryCount, self->_entity._exclusiveArea)) {
+    // The record is whole here too: the finalize entry releases its policies.
     DDSLog_error(SUB, METHOD, &INIT_s, "TopicQuery creation count");
-    return self;
+    giveBack(subscriber, reader);
+    return nullptr;
   }
   if (autoenable != nullptr) {
     *autoenable = presentationAutoenable && DDS_Entity_is_enabled(&subscriber->_entity) ? DDS_BOOLEAN_TRUE
@@ -452,7 +443,7 @@ DDS_Boolean DDS_DataReader_is_keyed(const DDS_BuiltinTopicKey_t *key) {
   MIGRtpsGuid guid{};
   DDS_BuiltinTopicKey_to_mig_rtps_guidI(key, &guid);
   const uint32_t kind = guid.objectId & 0xFFu;
-  return kind == 0x02 || kind == 0xC2 || kind == 0x07 || kind == 0xC7 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return kind == 0x07 || kind == 0xC7 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_DataReader_is_instance_handle_compatible(DDS_DataReader *self, const DDS_InstanceHandle_t *handle) {
@@ -482,7 +473,7 @@ DDS_DataReader *DDS_DataReader_get_from_presentation_readerI(const PRESPsReader 
 }
 
 int DDS_DataReader_compare_sequence_numberI(const PRESSampleInfo *left, const PRESSampleInfo *right) {
-  return compareSequenceNumbers(left->publication_sequence_number, right->publication_sequence_number);
+  return REDASequenceNumber_compare(left->publication_sequence_number, right->publication_sequence_number);
 }
 
 int DDS_DataReader_compare_guid_and_sequence_numberI(const PRESSampleInfo *left, const PRESSampleInfo *right) {
@@ -492,7 +483,7 @@ int DDS_DataReader_compare_guid_and_sequence_numberI(const PRESSampleInfo *left,
   if (byGuid != 0) {
     return byGuid < 0 ? -1 : 1;
   }
-  return compareSequenceNumbers(left->publication_sequence_number, right->publication_sequence_number);
+  return REDASequenceNumber_compare(left->publication_sequence_number, right->publication_sequence_number);
 }
 
 DDS_ReturnCode_t DDS_DataReader_create_index(DDS_DataReader *self, const char *index_name,

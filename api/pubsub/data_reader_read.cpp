@@ -76,9 +76,10 @@ struct ReadRequest {
 
 enum class Handle { NONE, INSTANCE, NEXT_INSTANCE };
 
-// Steps 1 (after the handle checks) to 7: the pointer checks, the enabled test, the key-kind rule
-// of the instance members, the consistency of the two sequences, the legal test and the choice
-// between loan and copy. OK leaves the effective maximum in *effective.
+// What comes before the presentation reader's call (after the handle checks): the pointer
+// checks, the enabled test, the key-kind rule of the instance members, the consistency of the two
+// sequences, the legal test and the choice between loan and copy. OK leaves the effective maximum
+// in *effective.
 DDS_ReturnCode_t prepare(const ReadRequest &r, Handle handleKind, const DDS_InstanceHandle_t *handle,
                          bool withCondition, const char *method, int32_t *effective) {
   DDSLog_checkParameter(SUB, method, r.receivedData == nullptr, "received_data", return DDS_RETCODE_BAD_PARAMETER);
@@ -134,12 +135,13 @@ DDS_ReturnCode_t prepare(const ReadRequest &r, Handle handleKind, const DDS_Inst
                           return DDS_RETCODE_BAD_PARAMETER);
     *r.isLoan = DDS_BOOLEAN_FALSE;
     // A copy never takes more than the caller's buffer holds.
-    *effective = r.maxSamples == DDS_LENGTH_UNLIMITED || r.maxSamples > r.dataMaximum ? r.dataMaximum : r.maxSamples;
+    *effective = r.maxSamples == DDS_LENGTH_UNLIMITED ? r.dataMaximum : r.maxSamples;
   }
   return DDS_RETCODE_OK;
 }
 
-// Steps 10 to 12: no data, the loan of the info sequence, or the copy into the caller's buffers.
+// What comes after it: no data, the loan of the info sequence, or the copy into the caller's
+// buffers.
 DDS_ReturnCode_t finish(const ReadRequest &r, PRESSampleInfo **infoArray, int32_t infoCount, REDAWorker *worker) {
   PRESPsReader *reader = r.self->_presentationReader;
   void **data = *r.receivedData;
@@ -197,6 +199,49 @@ Masks masksOf(DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
   return Masks{toPresentationMask(sample_states, 0x3u), toPresentationMask(view_states, 0x3u),
                toPresentationMask(instance_states, 0x7u)};
 }
+
+// What a presentation read or take is given beyond the request: the effective maximum, where
+// the lent infos go, where its failure reason goes, and the worker.
+struct Fetch {
+  int32_t maxSamples;
+  PRESSampleInfo ***infoArray;
+  int32_t *infoCount;
+  int *failReason;
+  REDAWorker *worker;
+};
+
+// Which read or take: the handle it names (handleName the argument's name), whether through a
+// condition, and whether a failure answers with the presentation reader's reason or as an error.
+struct Form {
+  const char *method;
+  Handle handleKind;
+  const char *handleName;
+  bool withCondition;
+  bool failureReasonAnswers;
+};
+
+// The road every read and take into sequences shares: the self and handle checks, the
+// request's checks, the presentation reader's call (non-zero when it lent its samples, possibly
+// none) and the hand-over to the caller.
+template <typename Call>
+DDS_ReturnCode_t readOrTake(const ReadRequest &r, const Form &form, const DDS_InstanceHandle_t *handle, Call call) {
+  const char *const method = form.method;
+  DDSLog_checkParameter(SUB, method, r.self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  if (form.handleKind != Handle::NONE && !handleAccepted(r.self, handle, form.handleName, method)) {
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
+  int32_t effective = 0;
+  const DDS_ReturnCode_t rc = prepare(r, form.handleKind, handle, form.withCondition, method, &effective);
+  if (rc != DDS_RETCODE_OK) return rc;
+  REDAWorker *worker = workerOf(r.self);
+  PRESSampleInfo **infoArray = nullptr;
+  int32_t infoCount = 0;
+  int failReason = PRES_RETCODE_OK;
+  if (!call(Fetch{effective, &infoArray, &infoCount, &failReason, worker})) {
+    return form.failureReasonAnswers ? DDS_ReturnCode_from_presentation_return_codeI(failReason) : DDS_RETCODE_ERROR;
+  }
+  return finish(r, infoArray, infoCount, worker);
+}
 }  // namespace
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_untypedI(
@@ -205,25 +250,16 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_untypedI(
     void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
     DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states,
     DDS_Boolean take) {
-  const char *const METHOD = "DDS_DataReader_read_or_take_untypedI";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  const ReadRequest r = makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
-                                    data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size,
-                                    max_samples, nullptr);
-  int32_t effective = 0;
-  DDS_ReturnCode_t rc = prepare(r, Handle::NONE, nullptr, false, METHOD, &effective);
-  if (rc != DDS_RETCODE_OK) return rc;
+  const ReadRequest r =
+      makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
+                  data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples, nullptr);
   const Masks m = masksOf(sample_states, view_states, instance_states);
-  REDAWorker *worker = workerOf(self);
-  PRESSampleInfo **infoArray = nullptr;
-  int32_t infoCount = 0;
-  int failReason = PRES_RETCODE_OK;
-  const int ok = take ? PRESPsReader_take(self->_presentationReader, &failReason, received_data, data_count,
-                                          &infoArray, &infoCount, effective, m.sample, m.view, m.instance, worker)
-                      : PRESPsReader_read(self->_presentationReader, &failReason, received_data, data_count,
-                                          &infoArray, &infoCount, effective, m.sample, m.view, m.instance, worker);
-  if (!ok) return DDS_RETCODE_ERROR;
-  return finish(r, infoArray, infoCount, worker);
+  auto *const call = take ? PRESPsReader_take : PRESPsReader_read;
+  static const Form form{"DDS_DataReader_read_or_take_untypedI", Handle::NONE, nullptr, false, false};
+  return readOrTake(r, form, nullptr, [&](const Fetch &f) {
+    return call(self->_presentationReader, f.failReason, received_data, data_count, f.infoArray, f.infoCount,
+                f.maxSamples, m.sample, m.view, m.instance, f.worker);
+  });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_w_condition_untypedI(
@@ -231,25 +267,15 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_w_condition_untypedI(
     DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
     void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples, DDS_ReadCondition *condition,
     DDS_Boolean take) {
-  const char *const METHOD = "DDS_DataReader_read_or_take_w_condition_untypedI";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  const ReadRequest r = makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
-                                    data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size,
-                                    max_samples, condition);
-  int32_t effective = 0;
-  DDS_ReturnCode_t rc = prepare(r, Handle::NONE, nullptr, true, METHOD, &effective);
-  if (rc != DDS_RETCODE_OK) return rc;
-  REDAWorker *worker = workerOf(self);
-  PRESSampleInfo **infoArray = nullptr;
-  int32_t infoCount = 0;
-  int failReason = PRES_RETCODE_OK;
-  PRESCondition *c = presentationConditionOf(condition);
-  const int ok = take ? PRESPsReader_takeWCondition(self->_presentationReader, &failReason, received_data, data_count,
-                                                    &infoArray, &infoCount, effective, c, worker)
-                      : PRESPsReader_readWCondition(self->_presentationReader, &failReason, received_data, data_count,
-                                                    &infoArray, &infoCount, effective, c, worker);
-  if (!ok) return DDS_ReturnCode_from_presentation_return_codeI(failReason);
-  return finish(r, infoArray, infoCount, worker);
+  const ReadRequest r =
+      makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
+                  data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples, condition);
+  auto *const call = take ? PRESPsReader_takeWCondition : PRESPsReader_readWCondition;
+  static const Form form{"DDS_DataReader_read_or_take_w_condition_untypedI", Handle::NONE, nullptr, true, true};
+  return readOrTake(r, form, nullptr, [&](const Fetch &f) {
+    return call(self->_presentationReader, f.failReason, received_data, data_count, f.infoArray, f.infoCount,
+                f.maxSamples, presentationConditionOf(condition), f.worker);
+  });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_untypedI(
@@ -258,30 +284,17 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_untypedI(
     void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
     const DDS_InstanceHandle_t *a_handle, DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
     DDS_InstanceStateMask instance_states, DDS_Boolean take) {
-  const char *const METHOD = "DDS_DataReader_read_or_take_instance_untypedI";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  if (!handleAccepted(self, a_handle, "a_handle", METHOD)) return DDS_RETCODE_BAD_PARAMETER;
-  const ReadRequest r = makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
-                                    data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size,
-                                    max_samples, nullptr);
-  int32_t effective = 0;
-  DDS_ReturnCode_t rc = prepare(r, Handle::INSTANCE, a_handle, false, METHOD, &effective);
-  if (rc != DDS_RETCODE_OK) return rc;
+  const ReadRequest r =
+      makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
+                  data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples, nullptr);
   const Masks m = masksOf(sample_states, view_states, instance_states);
-  REDAWorker *worker = workerOf(self);
-  PRESSampleInfo **infoArray = nullptr;
-  int32_t infoCount = 0;
+  auto *const call = take ? PRESPsReader_takeInstance : PRESPsReader_readInstance;
+  static const Form form{"DDS_DataReader_read_or_take_instance_untypedI", Handle::INSTANCE, "a_handle", false, true};
   int storeFailReason = PRES_RETCODE_OK;
-  int failReason = PRES_RETCODE_OK;
-  const int ok =
-      take ? PRESPsReader_takeInstance(self->_presentationReader, &storeFailReason, &failReason, received_data,
-                                       data_count, &infoArray, &infoCount, effective, a_handle, m.sample, m.view,
-                                       m.instance, worker)
-           : PRESPsReader_readInstance(self->_presentationReader, &storeFailReason, &failReason, received_data,
-                                       data_count, &infoArray, &infoCount, effective, a_handle, m.sample, m.view,
-                                       m.instance, worker);
-  if (!ok) return DDS_ReturnCode_from_presentation_return_codeI(failReason);
-  return finish(r, infoArray, infoCount, worker);
+  return readOrTake(r, form, a_handle, [&](const Fetch &f) {
+    return call(self->_presentationReader, &storeFailReason, f.failReason, received_data, data_count, f.infoArray,
+                f.infoCount, f.maxSamples, a_handle, m.sample, m.view, m.instance, f.worker);
+  });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_w_condition_untypedI(
@@ -289,28 +302,16 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_w_condition_untypedI(
     DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
     void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
     const DDS_InstanceHandle_t *a_handle, DDS_ReadCondition *condition, DDS_Boolean take) {
-  const char *const METHOD = "DDS_DataReader_read_or_take_instance_w_condition_untypedI";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  if (!handleAccepted(self, a_handle, "a_handle", METHOD)) return DDS_RETCODE_BAD_PARAMETER;
-  const ReadRequest r = makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
-                                    data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size,
-                                    max_samples, condition);
-  int32_t effective = 0;
-  DDS_ReturnCode_t rc = prepare(r, Handle::INSTANCE, a_handle, true, METHOD, &effective);
-  if (rc != DDS_RETCODE_OK) return rc;
-  REDAWorker *worker = workerOf(self);
-  PRESSampleInfo **infoArray = nullptr;
-  int32_t infoCount = 0;
-  int failReason = PRES_RETCODE_OK;
-  PRESCondition *c = presentationConditionOf(condition);
-  const int ok = take ? PRESPsReader_takeInstanceWCondition(self->_presentationReader, &failReason, received_data,
-                                                            data_count, &infoArray, &infoCount, effective, a_handle,
-                                                            c, worker)
-                      : PRESPsReader_readInstanceWCondition(self->_presentationReader, &failReason, received_data,
-                                                            data_count, &infoArray, &infoCount, effective, a_handle,
-                                                            c, worker);
-  if (!ok) return DDS_ReturnCode_from_presentation_return_codeI(failReason);
-  return finish(r, infoArray, infoCount, worker);
+  const ReadRequest r =
+      makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
+                  data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples, condition);
+  auto *const call = take ? PRESPsReader_takeInstanceWCondition : PRESPsReader_readInstanceWCondition;
+  static const Form form{"DDS_DataReader_read_or_take_instance_w_condition_untypedI", Handle::INSTANCE, "a_handle",
+                         true, true};
+  return readOrTake(r, form, a_handle, [&](const Fetch &f) {
+    return call(self->_presentationReader, f.failReason, received_data, data_count, f.infoArray, f.infoCount,
+                f.maxSamples, a_handle, presentationConditionOf(condition), f.worker);
+  });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_untypedI(
@@ -319,28 +320,17 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_untypedI(
     void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
     const DDS_InstanceHandle_t *previous_handle, DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
     DDS_InstanceStateMask instance_states, DDS_Boolean take) {
-  const char *const METHOD = "DDS_DataReader_read_or_take_next_instance_untypedI";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  if (!handleAccepted(self, previous_handle, "previous_handle", METHOD)) return DDS_RETCODE_BAD_PARAMETER;
-  const ReadRequest r = makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
-                                    data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size,
-                                    max_samples, nullptr);
-  int32_t effective = 0;
-  DDS_ReturnCode_t rc = prepare(r, Handle::NEXT_INSTANCE, previous_handle, false, METHOD, &effective);
-  if (rc != DDS_RETCODE_OK) return rc;
+  const ReadRequest r =
+      makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
+                  data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples, nullptr);
   const Masks m = masksOf(sample_states, view_states, instance_states);
-  REDAWorker *worker = workerOf(self);
-  PRESSampleInfo **infoArray = nullptr;
-  int32_t infoCount = 0;
-  int failReason = PRES_RETCODE_OK;
-  const int ok = take ? PRESPsReader_takeNextInstance(self->_presentationReader, &failReason, received_data,
-                                                      data_count, &infoArray, &infoCount, effective, previous_handle,
-                                                      m.sample, m.view, m.instance, worker)
-                      : PRESPsReader_readNextInstance(self->_presentationReader, &failReason, received_data,
-                                                      data_count, &infoArray, &infoCount, effective, previous_handle,
-                                                      m.sample, m.view, m.instance, worker);
-  if (!ok) return DDS_RETCODE_ERROR;
-  return finish(r, infoArray, infoCount, worker);
+  auto *const call = take ? PRESPsReader_takeNextInstance : PRESPsReader_readNextInstance;
+  static const Form form{"DDS_DataReader_read_or_take_next_instance_untypedI", Handle::NEXT_INSTANCE, "previous_handle",
+                         false, false};
+  return readOrTake(r, form, previous_handle, [&](const Fetch &f) {
+    return call(self->_presentationReader, f.failReason, received_data, data_count, f.infoArray, f.infoCount,
+                f.maxSamples, previous_handle, m.sample, m.view, m.instance, f.worker);
+  });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
@@ -348,28 +338,16 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
     DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
     void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
     const DDS_InstanceHandle_t *previous_handle, DDS_ReadCondition *condition, DDS_Boolean take) {
-  const char *const METHOD = "DDS_DataReader_read_or_take_next_instance_w_condition_untypedI";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  if (!handleAccepted(self, previous_handle, "previous_handle", METHOD)) return DDS_RETCODE_BAD_PARAMETER;
-  const ReadRequest r = makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
-                                    data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size,
-                                    max_samples, condition);
-  int32_t effective = 0;
-  DDS_ReturnCode_t rc = prepare(r, Handle::NEXT_INSTANCE, previous_handle, true, METHOD, &effective);
-  if (rc != DDS_RETCODE_OK) return rc;
-  REDAWorker *worker = workerOf(self);
-  PRESSampleInfo **infoArray = nullptr;
-  int32_t infoCount = 0;
-  int failReason = PRES_RETCODE_OK;
-  PRESCondition *c = presentationConditionOf(condition);
-  const int ok = take ? PRESPsReader_takeNextInstanceWCondition(self->_presentationReader, &failReason,
-                                                                received_data, data_count, &infoArray, &infoCount,
-                                                                effective, previous_handle, c, worker)
-                      : PRESPsReader_readNextInstanceWCondition(self->_presentationReader, &failReason,
-                                                                received_data, data_count, &infoArray, &infoCount,
-                                                                effective, previous_handle, c, worker);
-  if (!ok) return DDS_ReturnCode_from_presentation_return_codeI(failReason);
-  return finish(r, infoArray, infoCount, worker);
+  const ReadRequest r =
+      makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
+                  data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples, condition);
+  auto *const call = take ? PRESPsReader_takeNextInstanceWCondition : PRESPsReader_readNextInstanceWCondition;
+  static const Form form{"DDS_DataReader_read_or_take_next_instance_w_condition_untypedI", Handle::NEXT_INSTANCE,
+                         "previous_handle", true, true};
+  return readOrTake(r, form, previous_handle, [&](const Fetch &f) {
+    return call(self->_presentationReader, f.failReason, received_data, data_count, f.infoArray, f.infoCount,
+                f.maxSamples, previous_handle, presentationConditionOf(condition), f.worker);
+  });
 }
 
 void DDS_DataReader_record_loanI(DDS_DataReader *self, void **received_data, DDS_SampleInfoSeq *info_seq) {
@@ -466,7 +444,6 @@ DDS_ReturnCode_t DDS_DataReader_get_key_value_untypedI(DDS_DataReader *self, voi
   const char *const METHOD = "DDS_DataReader_get_key_value_untypedI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, key_holder == nullptr, "key_holder", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, handle == nullptr, "handle (NULL)", return DDS_RETCODE_BAD_PARAMETER);
   if (!handleAccepted(self, handle, "handle", METHOD)) return DDS_RETCODE_BAD_PARAMETER;
   if (!enabled(self)) {
     DDSLog_error(SUB, METHOD, &NOT_ENABLED);

@@ -9,32 +9,12 @@
 #include "korvane/dds_domain_participant_listener.h"
 #include "korvane/dds_transport_qos.h"
 #include "korvane/dds_user_object.h"
+#include "presentation/values/filter_property.h"
 
 struct PRESPsWriter;
 struct PRESPsWriterListener;
 struct DDS_Publisher;
 struct DDS_Topic;
-
-// One compiled multi-channel filter, one per channel, as the compilation made the entry.
-struct DDS_DataWriterChannelFilter {
-  void *compiledFilter;
-  // The rest of the compiled entry, kept with it.
-  DDS_Long matchesAll;
-  DDS_Long perFilterValue;
-  DDS_Long priorityMarker;
-};
-
-// The multi-channel filters the writer takes over from its presentation property. The finalize
-// operation is the filter type's, called with the filter type's data and a compiled filter.
-typedef void (*DDS_DataWriterChannelFilter_FinalizeFn)(void *filterData, void *compiledFilter);
-struct DDS_DataWriterChannelFilters {
-  void *filterContext{};
-  DDS_DataWriterChannelFilter_FinalizeFn finalize{};
-  void *finalizeParam{};
-  DDS_Long allocatedCount{};
-  DDS_Long channelCount{};
-  DDS_DataWriterChannelFilter *filters{};
-};
 
 struct DDS_DataWriter {
   DDS_DomainEntity _entity{};
@@ -51,7 +31,9 @@ struct DDS_DataWriter {
   DDS_TransportUnicastQosPolicy _unicast;
   DDS_TransportEncapsulationQosPolicy _encapsulation;
   DDS_MultiChannelQosPolicy _multiChannel;
-  DDS_DataWriterChannelFilters _channelFilters{};
+  // The compiled multi-channel filters taken over from the presentation property; released by
+  // the finalize entry.
+  PRESSequenceLocatorFilterPolicy _channelFilters{};
   // The protocol policy at creation.
   DDS_Boolean _vendorSpecificEntity{};
   DDS_Boolean _metaEntity{};

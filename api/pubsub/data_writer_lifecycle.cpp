@@ -3,7 +3,6 @@
 // runs when the writer's record goes, the object id, the entity operations and the accessors.
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 #include "api/base/api_log.h"
 #include "api/base/base_conversions.h"
@@ -49,13 +48,6 @@ constexpr uint32_t kSecurityKeyProtected = 0x10;
 
 // The valid field of a secure instance handle.
 constexpr DDS_Long kSecureHandle = 2;
-
-static_assert(std::is_trivially_destructible_v<DDS_DataWriterChannelFilters>,
-              "the filter record is released by the finalizer");
-static_assert(sizeof(DDS_DataWriterChannelFilter) == sizeof(PRESLocatorFilterPolicyEntry) &&
-                  offsetof(DDS_DataWriterChannelFilter, compiledFilter) ==
-                      offsetof(PRESLocatorFilterPolicyEntry, compiledFilter),
-              "the writer takes the compiled entries over as they are");
 
 DDS_DataWriter *writerOfEntity(DDS_Entity *entity) {
   return reinterpret_cast<DDS_DataWriter *>(reinterpret_cast<char *>(entity) - offsetof(DDS_DataWriter, _entity));
@@ -228,18 +220,8 @@ PRESPsWriter *DDS_DataWriter_create_presentation_writerI(int *autoenable_out, DD
   }
   // The record is constructed here, in the area the presentation layer reserved for it.
   self = new (self) DDS_DataWriter();
-  DDS_DataWriterChannelFilters &filters = self->_channelFilters;
-  const PRESSequenceLocatorFilterPolicy &policy = property.locatorFilterPolicy;
-  if (policy._seq_buffer != nullptr) {
-    filters.filterContext = policy.filterData;
-    filters.finalize = policy.finalize;
-    filters.finalizeParam = policy.classFilterData;
-    filters.allocatedCount = static_cast<DDS_Long>(policy._seq_maximum);
-    filters.channelCount = static_cast<DDS_Long>(policy._seq_length);
-    filters.filters = reinterpret_cast<DDS_DataWriterChannelFilter *>(policy._seq_buffer);
-  } else {
-    filters = DDS_DataWriterChannelFilters{};
-  }
+  // The compiled filters are the writer's from here on: its finalize entry releases them.
+  self->_channelFilters = property.locatorFilterPolicy;
   return writer;
 }
 
@@ -260,12 +242,8 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *autoenable, DDS_Publisher *p
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "PRESPsWriter");
     return nullptr;
   }
-  auto *self = static_cast<DDS_DataWriter *>(PRESEntity_getUserObject(&writer->_parent.parent));
-  if (self == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "userdata");
-    destroyPresentationWriter(publisher, writer);
-    return nullptr;
-  }
+  // The presentation writer comes back only with its record constructed in its user-data area.
+  DDS_DataWriter *self = DDS_DataWriter_get_from_presentation_writerI(writer);
   DDS_DomainParticipant *participant = publisher->_entity._participant;
   DDS_UserObjectQosPolicy userObjectQos;
   DDS_DomainParticipant_get_user_object_qosI(participant, &userObjectQos);
@@ -282,10 +260,23 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *autoenable, DDS_Publisher *p
   self->_publisher = publisher;
   self->_topic = topic;
   self->_isAutomaticObjectId = qos->protocol.rtps_object_id == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-  DDS_TransportSelectionQosPolicy_copy(&self->_transportSelection, &qos->transport_selection);
-  DDS_TransportUnicastQosPolicy_copy(&self->_unicast, &qos->unicast);
-  DDS_TransportEncapsulationQosPolicy_copy(&self->_encapsulation, &qos->encapsulation);
-  DDS_MultiChannelQosPolicy_copy(&self->_multiChannel, &qos->multi_channel);
+  const char *uncopied = nullptr;
+  if (DDS_TransportSelectionQosPolicy_copy(&self->_transportSelection, &qos->transport_selection) == nullptr) {
+    uncopied = "transport selection";
+  } else if (DDS_TransportUnicastQosPolicy_copy(&self->_unicast, &qos->unicast) == nullptr) {
+    uncopied = "unicast";
+  } else if (DDS_TransportEncapsulationQosPolicy_copy(&self->_encapsulation, &qos->encapsulation) == nullptr) {
+    uncopied = "encapsulation";
+  } else if (DDS_MultiChannelQosPolicy_copy(&self->_multiChannel, &qos->multi_channel) == nullptr) {
+    uncopied = "multi channel";
+  }
+  if (uncopied != nullptr) {
+    // The record is whole (its policies constructed): the finalize entry releases it with the
+    // presentation writer given back here.
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, uncopied);
+    DDS_DataWriter_destroyI(self);
+    return nullptr;
+  }
   self->_vendorSpecificEntity = qos->protocol.vendor_specific_entity;
   self->_metaEntity = qos->protocol.meta_entity;
   self->_statelessEntity = DDS_DataWriterProtocolQosPolicy_is_reserved_object_idI(&qos->protocol);
@@ -373,17 +364,7 @@ void DDS_DataWriter_finalizeI(void *finalize_record, void *writer_record, REDAWo
   DDS_TransportUnicastQosPolicy_finalize(&self->_unicast);
   DDS_TransportEncapsulationQosPolicy_finalize(&self->_encapsulation);
   DDS_MultiChannelQosPolicy_finalize(&self->_multiChannel);
-  DDS_DataWriterChannelFilters &filters = self->_channelFilters;
-  if (filters.filters != nullptr) {
-    void *context = filters.finalizeParam != nullptr ? filters.finalizeParam : filters.filterContext;
-    for (DDS_Long i = 0; i < filters.channelCount; ++i) {
-      if (filters.finalize != nullptr && filters.filters[i].compiledFilter != nullptr) {
-        filters.finalize(context, filters.filters[i].compiledFilter);
-      }
-    }
-    QEXOsapiHeap_freeArray(reinterpret_cast<PRESLocatorFilterPolicyEntry *>(filters.filters));
-  }
-  filters = DDS_DataWriterChannelFilters{};
+  releaseCompiledFilters(&self->_channelFilters);
   // The policy copies own heap storage that the destructors release; the area itself is the
   // presentation layer's and goes with its record.
   self->~DDS_DataWriter();

@@ -14,6 +14,7 @@
 #include "api/domain/topic_description.h"
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/data_writer_log.h"
+#include "api/pubsub/endpoint_roads.h"
 #include "api/pubsub/publisher.h"
 #include "api/qos/datawriter_qos.h"
 #include "api/qos/transport_qos.h"
@@ -37,8 +38,6 @@ constexpr uint32_t SUB = DDS_SUBMODULE_MASK_PUBLICATION;
 
 // The monitoring listener's writer-QoS-changed slot.
 constexpr int kMonitoringDataWriterQosChanged = 19;
-
-const char *text(const char *s) { return s != nullptr ? s : ""; }
 
 // A writer QoS initialized on construction and finalized on every path.
 struct LocalWriterQos {
@@ -188,41 +187,29 @@ DDS_ReturnCode_t applyQos(DDS_DataWriter *self, const DDS_DataWriterQos *qos, bo
   return result;
 }
 
-// Copies the profile's writer QoS for topic_name into out; the caller holds the factory lock,
-// without which the document may be unloaded under the copy.
-DDS_ReturnCode_t copyProfileQos(DDS_DomainParticipantFactory *factory, const char *library_name,
-                                const char *profile_name, const char *topic_name, DDS_DataWriterQos *out,
-                                const char *method) {
-  DDS_XMLObject *object = DDS_DomainParticipantFactory_lookup_objectI(factory, library_name, profile_name);
-  if (object == nullptr) {
-    DDSLog_error(SUB, method, &DDS_DATAWRITER_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
-    return DDS_RETCODE_ERROR;
+// What a writer takes from a profile: the publisher's default names and the writer's QoS.
+struct WriterProfileSide {
+  using Group = DDS_Publisher;
+  using Qos = DDS_DataWriterQos;
+  static constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
+  static const QEXLogMessage &notFound() { return DDS_DATAWRITER_LOG_NOT_FOUND_s; }
+  static const QEXLogMessage &profileNotFound() { return DDS_DATAWRITER_LOG_PROFILE_NOT_FOUND_ss; }
+  static const char *defaultProfile(Group *g) { return DDS_Publisher_get_default_profile(g); }
+  static const char *defaultProfileLibrary(Group *g) { return DDS_Publisher_get_default_profile_library(g); }
+  static const char *defaultLibrary(Group *g) { return DDS_Publisher_get_default_library(g); }
+  static const Qos *profileQos(DDS_XMLQosProfile *profile, DDS_Boolean *isDefault, const char *topicName) {
+    return DDS_XMLQosProfile_get_datawriter_dds_qos(profile, isDefault, topicName);
   }
-  const char *tag = DDS_XMLObject_get_tag_name(object);
-  const DDS_DataWriterQos *found = nullptr;
-  if (tag != nullptr && std::strcmp(tag, "qos_profile") == 0) {
-    auto *profile = reinterpret_cast<DDS_XMLQosProfile *>(object);
-    DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
-    found = DDS_XMLQosProfile_get_datawriter_dds_qos(profile, &isDefault, topic_name);
-    if (isDefault) {
-      found = DDS_XMLQosProfile_get_datawriter_dds_qos_no_topicI(profile, &isDefault);
-    }
-  } else if (tag != nullptr && (std::strcmp(tag, "writer_qos") == 0 || std::strcmp(tag, "datawriter_qos") == 0)) {
-    found = DDS_XMLDataWriterQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(object));
-  } else {
-    DDS_DataWriterQos_get_defaultI(out);
-    return DDS_RETCODE_OK;
+  static const Qos *profileQosNoTopic(DDS_XMLQosProfile *profile, DDS_Boolean *isDefault) {
+    return DDS_XMLQosProfile_get_datawriter_dds_qos_no_topicI(profile, isDefault);
   }
-  if (found == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_s, "unexpected error");
-    return DDS_RETCODE_ERROR;
+  static bool isElementTag(const char *tag) {
+    return std::strcmp(tag, "writer_qos") == 0 || std::strcmp(tag, "datawriter_qos") == 0;
   }
-  if (DDS_DataWriterQos_copy(out, found) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_COPY_FAILURE_s, "qos");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
-}
+  static const Qos *elementQos(DDS_XMLQos *element) { return DDS_XMLDataWriterQos_get_dds_qos(element); }
+  static void allDefaults(Qos *out) { DDS_DataWriterQos_get_defaultI(out); }
+  static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_DataWriterQos_copy(out, in); }
+};
 }  // namespace
 
 DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, DDS_DataWriterQos *qos) {
@@ -323,56 +310,25 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const DDS_DataWrit
   return result;
 }
 
+DDS_ReturnCode_t DDS_Publisher_copy_writer_profile_qosI(const char *method, DDS_Publisher *publisher,
+                                                        const char *library_name, const char *profile_name,
+                                                        const char *topic_name, DDS_DataWriterQos *out) {
+  return DDS_EndpointProfile_copyQosI<WriterProfileSide>(method, publisher->_entity._participant, publisher,
+                                                         library_name, profile_name, topic_name, out);
+}
+
 DDS_ReturnCode_t DDS_DataWriter_set_qos_with_profile(DDS_DataWriter *self, const char *library_name,
                                                      const char *profile_name) {
   const char *const METHOD = "DDS_DataWriter_set_qos_with_profile";
   LocalWriterQos localQos;
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_Publisher *publisher = self->_publisher;
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self->_entity._participant);
-  if (DDS_DomainParticipantFactory_lockI(factory) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+  if (self->_topic == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "unexpected error");
     return DDS_RETCODE_ERROR;
   }
-  DDS_ReturnCode_t result = DDS_RETCODE_OK;
-  // The default names are the publisher's and may be replaced meanwhile: they are copied.
-  std::string library = text(library_name);
-  std::string profile = text(profile_name);
-  bool haveLibrary = library_name != nullptr;
-  if (profile_name == nullptr) {
-    const char *defaultProfile = DDS_Publisher_get_default_profile(publisher);
-    const char *defaultLibrary = DDS_Publisher_get_default_profile_library(publisher);
-    profile = text(defaultProfile);
-    library = text(defaultLibrary);
-    haveLibrary = defaultLibrary != nullptr;
-    if (defaultProfile == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_DATAWRITER_LOG_NOT_FOUND_s, "profile");
-      result = DDS_RETCODE_ERROR;
-    }
-  }
-  if (result == DDS_RETCODE_OK && !haveLibrary) {
-    const char *defaultLibrary = DDS_Publisher_get_default_library(publisher);
-    library = text(defaultLibrary);
-    if (defaultLibrary == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_DATAWRITER_LOG_NOT_FOUND_s, "library");
-      result = DDS_RETCODE_ERROR;
-    }
-  }
-  if (result == DDS_RETCODE_OK && self->_topic == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "unexpected error");
-    result = DDS_RETCODE_ERROR;
-  }
-  // The chosen QoS belongs to the profile document, which a reload may discard as soon as the
-  // lock is given back: it is copied while the lock is held.
-  if (result == DDS_RETCODE_OK) {
-    result = copyProfileQos(factory, library.c_str(), profile.c_str(),
-                            DDS_TopicDescription_get_name(&self->_topic->_description), &localQos.qos, METHOD);
-  }
-  const DDS_ReturnCode_t unlock = DDS_DomainParticipantFactory_unlockI(factory);
-  if (unlock != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unlock factory");
-    return result != DDS_RETCODE_OK ? result : unlock;
-  }
+  DDS_ReturnCode_t result =
+      DDS_Publisher_copy_writer_profile_qosI(METHOD, self->_publisher, library_name, profile_name,
+                                             DDS_TopicDescription_get_name(&self->_topic->_description), &localQos.qos);
   if (result != DDS_RETCODE_OK) {
     return result;
   }

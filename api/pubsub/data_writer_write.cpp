@@ -113,27 +113,45 @@ REDAWorker *legalWorker(DDS_DataWriter *self, DDS_ReturnCode_t *result, const ch
   return worker;
 }
 
-void setUnknownIdentity(PRESOriginalWriterInfo *info) {
-  info->writerGuid = MIGRtpsGuid{};
-  info->sn.high = -1;
-  info->sn.low = 0xFFFFFFFFu;
+// The checks of the operations that name an instance by handle (and may carry a time stamp):
+// the arguments, the handle's kind, the time stamp when timestamped, the writer enabled, and the
+// key gate. False when the operation stops here, with *result its answer.
+bool handleOperationGate(DDS_DataWriter *self, const DDS_InstanceHandle_t *handle, bool timestamped,
+                         const DDS_Time_t *sourceTimestamp, const char *unkeyed, DDS_ReturnCode_t *result,
+                         const char *method) {
+  *result = DDS_RETCODE_BAD_PARAMETER;
+  DDSLog_checkParameter(SUB, method, self == nullptr, "self", return false);
+  DDSLog_checkParameter(SUB, method, handle == nullptr, "handle", return false);
+  if (!handleCompatible(self, handle, method)) return false;
+  if (timestamped && !timestampValid(sourceTimestamp, method)) return false;
+  if (!enabled(self, method)) {
+    *result = DDS_RETCODE_NOT_ENABLED;
+    return false;
+  }
+  bool proceed = false;
+  *result = keyGate(self, unkeyed, &proceed, method);
+  return proceed;
+}
+
+// The worker for the operations that name an instance by its value and answer with a handle:
+// the arguments, the writer enabled, the key gate and the operation's legality; null when the
+// answer is the nil handle.
+REDAWorker *instanceValueWorker(DDS_DataWriter *self, const void *instance, const char *instanceArgument,
+                                const char *unkeyed, const char *method) {
+  DDSLog_checkParameter(SUB, method, self == nullptr, "self", return nullptr);
+  DDSLog_checkParameter(SUB, method, instance == nullptr, instanceArgument, return nullptr);
+  if (!enabled(self, method)) return nullptr;
+  bool proceed = false;
+  (void)keyGate(self, unkeyed, &proceed, method);
+  if (!proceed) return nullptr;
+  DDS_ReturnCode_t result = DDS_RETCODE_OK;
+  return legalWorker(self, &result, method);
 }
 
 // The write parameters every operation without a parameter record starts from.
 void startParams(PRESPsWriterWriteParams *params, const DDS_InstanceHandle_t *handle) {
-  params->timestamp = nullptr;
-  params->cookie = nullptr;
+  DDS_WriteParams_reset_presentation_paramsI(params);
   params->handle = handle;
-  params->priority = 0;
-  params->flushOnWrite = 0;
-  setUnknownIdentity(&params->identity);
-  setUnknownIdentity(&params->relatedIdentity);
-  params->flags = 0;
-  PRESOctetGuid_setZero(&params->relatedReaderGuid);
-  PRESOctetGuid_setZero(&params->sourceGuid);
-  PRESOctetGuid_setZero(&params->relatedSourceGuid);
-  PRESOctetGuid_setZero(&params->topicQueryGuid);
-  params->locatorList = nullptr;
 }
 
 // The application's identity in the presentation layer's form; null when none is given.
@@ -211,33 +229,38 @@ DDS_ReturnCode_t writeWithParams(DDS_DataWriter *self, int32_t kind, const DDS_I
   return result;
 }
 
+// A sample of kind for handle, with the time stamp when one is given and the application's
+// identity when one is given, through the presentation writer.
+DDS_ReturnCode_t writeForHandle(DDS_DataWriter *self, int32_t kind, const DDS_InstanceHandle_t *directed,
+                                const DDS_SampleIdentity_t *identity, const void *sample,
+                                const DDS_InstanceHandle_t *handle, const DDS_Time_t *sourceTimestamp,
+                                REDAWorker *worker) {
+  PRESPsWriterWriteParams params{};
+  startParams(&params, handle);
+  QEXNtpTime timestamp{};
+  if (sourceTimestamp != nullptr) {
+    DDS_Time_to_ntp_time(sourceTimestamp, &timestamp);
+    params.timestamp = &timestamp;
+  }
+  PRESOriginalWriterInfo info{};
+  return callPresentation(self, kind, directed, originalWriterInfo(identity, &info), sample, &params, worker);
+}
+
 // Dispose and unregister, with a handle and an optional timestamp.
 DDS_ReturnCode_t instanceOperation(Family family, DDS_DataWriter *self, const DDS_InstanceHandle_t *directed,
                                    const DDS_SampleIdentity_t *identity, const void *instance,
                                    const DDS_InstanceHandle_t *handle, bool timestamped,
                                    const DDS_Time_t *sourceTimestamp, const char *method) {
-  DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, method, handle == nullptr, "handle", return DDS_RETCODE_BAD_PARAMETER);
-  if (!handleCompatible(self, handle, method)) return DDS_RETCODE_BAD_PARAMETER;
-  if (timestamped && !timestampValid(sourceTimestamp, method)) return DDS_RETCODE_BAD_PARAMETER;
-  if (!enabled(self, method)) return DDS_RETCODE_NOT_ENABLED;
-  bool proceed = false;
-  DDS_ReturnCode_t result = keyGate(self, unkeyedText(family), &proceed, method);
-  if (!proceed) return result;
+  DDS_ReturnCode_t result = DDS_RETCODE_OK;
+  if (!handleOperationGate(self, handle, timestamped, sourceTimestamp, unkeyedText(family), &result, method)) {
+    return result;
+  }
   DDSLog_checkParameter(SUB, method, instance == nullptr && handle->isValid == 0, instanceName(family),
                         return DDS_RETCODE_BAD_PARAMETER);
   REDAWorker *worker = legalWorker(self, &result, method);
   if (worker == nullptr) return result;
-  PRESPsWriterWriteParams params{};
-  startParams(&params, handle);
-  QEXNtpTime timestamp{};
-  if (timestamped) {
-    DDS_Time_to_ntp_time(sourceTimestamp, &timestamp);
-    params.timestamp = &timestamp;
-  }
-  PRESOriginalWriterInfo info{};
-  return callPresentation(self, batchKind(family), directed, originalWriterInfo(identity, &info), instance, &params,
-                          worker);
+  return writeForHandle(self, batchKind(family), directed, identity, instance, handle,
+                        timestamped ? sourceTimestamp : nullptr, worker);
 }
 
 // Dispose and unregister with a parameter record.
@@ -271,15 +294,8 @@ DDS_ReturnCode_t writeSample(DDS_DataWriter *self, const DDS_InstanceHandle_t *d
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   REDAWorker *worker = legalWorker(self, &result, method);
   if (worker == nullptr) return result;
-  PRESPsWriterWriteParams params{};
-  startParams(&params, handle);
-  QEXNtpTime timestamp{};
-  if (timestamped) {
-    DDS_Time_to_ntp_time(sourceTimestamp, &timestamp);
-    params.timestamp = &timestamp;
-  }
-  PRESOriginalWriterInfo info{};
-  return callPresentation(self, kBatchWrite, directed, originalWriterInfo(identity, &info), data, &params, worker);
+  return writeForHandle(self, kBatchWrite, directed, identity, data, handle, timestamped ? sourceTimestamp : nullptr,
+                        worker);
 }
 
 // Registration: the handle the presentation writer produced, or the nil handle.
@@ -371,14 +387,7 @@ DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_params_untyped_generalI(
 
 DDS_InstanceHandle_t DDS_DataWriter_register_instance_untypedI(DDS_DataWriter *self, const void *instance) {
   static const char *const METHOD = "DDS_DataWriter_register_instance_untypedI";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_HANDLE_NIL);
-  DDSLog_checkParameter(SUB, METHOD, instance == nullptr, "instance", return DDS_HANDLE_NIL);
-  if (!enabled(self, METHOD)) return DDS_HANDLE_NIL;
-  bool proceed = false;
-  (void)keyGate(self, "registering unkeyed instance", &proceed, METHOD);
-  if (!proceed) return DDS_HANDLE_NIL;
-  DDS_ReturnCode_t result = DDS_RETCODE_OK;
-  REDAWorker *worker = legalWorker(self, &result, METHOD);
+  REDAWorker *worker = instanceValueWorker(self, instance, "instance", "registering unkeyed instance", METHOD);
   if (worker == nullptr) return DDS_HANDLE_NIL;
   return registerInstance(self, instance, nullptr, worker);
 }
@@ -418,14 +427,8 @@ DDS_InstanceHandle_t DDS_DataWriter_register_instance_w_params_untypedI(DDS_Data
 
 DDS_InstanceHandle_t DDS_DataWriter_lookup_instance_untypedI(DDS_DataWriter *self, const void *key_holder) {
   static const char *const METHOD = "DDS_DataWriter_lookup_instance_untypedI";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_HANDLE_NIL);
-  DDSLog_checkParameter(SUB, METHOD, key_holder == nullptr, "key_holder", return DDS_HANDLE_NIL);
-  if (!enabled(self, METHOD)) return DDS_HANDLE_NIL;
-  bool proceed = false;
-  (void)keyGate(self, "lookup instance for unkeyed type", &proceed, METHOD);
-  if (!proceed) return DDS_HANDLE_NIL;
-  DDS_ReturnCode_t result = DDS_RETCODE_OK;
-  REDAWorker *worker = legalWorker(self, &result, METHOD);
+  REDAWorker *worker =
+      instanceValueWorker(self, key_holder, "key_holder", "lookup instance for unkeyed type", METHOD);
   if (worker == nullptr) return DDS_HANDLE_NIL;
   DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
   PRESPsWriter_lookupInstance(self->_presentationWriter, key_holder, &handle, worker);
@@ -437,12 +440,8 @@ DDS_ReturnCode_t DDS_DataWriter_get_key_value_untypedI(DDS_DataWriter *self, voi
   static const char *const METHOD = "DDS_DataWriter_get_key_value_untypedI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, key_holder == nullptr, "key_holder", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, handle == nullptr, "handle", return DDS_RETCODE_BAD_PARAMETER);
-  if (!handleCompatible(self, handle, METHOD)) return DDS_RETCODE_BAD_PARAMETER;
-  if (!enabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
-  bool proceed = false;
-  DDS_ReturnCode_t result = keyGate(self, "get key for unkeyed type", &proceed, METHOD);
-  if (!proceed) return result;
+  DDS_ReturnCode_t result = DDS_RETCODE_OK;
+  if (!handleOperationGate(self, handle, false, nullptr, "get key for unkeyed type", &result, METHOD)) return result;
   DDSLog_checkParameter(SUB, METHOD, handle->isValid == 0, "handle", return DDS_RETCODE_BAD_PARAMETER);
   REDAWorker *worker = legalWorker(self, &result, METHOD);
   if (worker == nullptr) return result;
@@ -454,13 +453,8 @@ DDS_ReturnCode_t DDS_DataWriter_get_key_value_untypedI(DDS_DataWriter *self, voi
 DDS_ReturnCode_t DDS_DataWriter_free_instance_untypedI(DDS_DataWriter *self, const void *instance,
                                                        const DDS_InstanceHandle_t *handle) {
   static const char *const METHOD = "DDS_DataWriter_free_instance_untypedI";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, handle == nullptr, "handle", return DDS_RETCODE_BAD_PARAMETER);
-  if (!handleCompatible(self, handle, METHOD)) return DDS_RETCODE_BAD_PARAMETER;
-  if (!enabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
-  bool proceed = false;
-  DDS_ReturnCode_t result = keyGate(self, "freeing unkeyed instance", &proceed, METHOD);
-  if (!proceed) return result;
+  DDS_ReturnCode_t result = DDS_RETCODE_OK;
+  if (!handleOperationGate(self, handle, false, nullptr, "freeing unkeyed instance", &result, METHOD)) return result;
   DDSLog_checkParameter(SUB, METHOD, instance == nullptr && handle->isValid == 0, "instance",
                         return DDS_RETCODE_BAD_PARAMETER);
   REDAWorker *worker = legalWorker(self, &result, METHOD);

@@ -165,18 +165,14 @@ DDS_Publisher *DDS_Publisher_createI(DDS_Boolean *need_enable, DDS_DomainPartici
                                                                          listener, mask, area, entity_kind);
   if (group == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "PRESPsWriterGroup");
-    DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, area);
     return nullptr;
   }
   void *record = PRESEntity_getUserObject(&groupOf(group)->_parent);
   if (record == nullptr) {
-    // No record was built in the group, so no finalizer will give the area back: this path does,
-    // after the group is destroyed again.
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "userdata");
     if (DDS_Publisher_delete_presentation_publisher(participant, group) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_DELETE_s, "publisher internals");
     }
-    DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, area);
     return nullptr;
   }
   DDS_UserObjectQosPolicy userObjectQos;
@@ -192,8 +188,8 @@ DDS_Publisher *DDS_Publisher_createI(DDS_Boolean *need_enable, DDS_DomainPartici
                               DDS_Publisher_is_enabledI, DDS_Publisher_get_instance_handleI, &groupOf(group)->_parent,
                               userObject, area);
   self->_presentationWriterGroup = group;
-  // From here on the finalizer owns the record: it finalizes the default writer QoS and gives the
-  // area back once the group's record goes, so a failure below only destroys the group.
+  // From here on the finalizer owns the record: it finalizes the default writer QoS once the
+  // group's record goes, so a failure below only destroys the group.
   bool ok = DDS_DataWriterQos_initialize(&self->_defaultDataWriterQos) == DDS_RETCODE_OK &&
             DDS_DomainParticipant_get_default_datawriter_qos(participant, &self->_defaultDataWriterQos) ==
                 DDS_RETCODE_OK;
@@ -257,10 +253,7 @@ void DDS_Publisher_finalizeI(void *finalizer_data, void *publisher, REDAWorker *
   freeName(self->_defaultProfileLibrary);
   freeName(self->_defaultDataWriterProfile);
   freeName(self->_defaultDataWriterLibrary);
-  DDS_DomainParticipant *participant = self->_entity._participant;
-  REDAExclusiveArea *area = self->_entity._exclusiveArea;
   self->~DDS_Publisher();
-  DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, area);
 }
 
 DDS_ReturnCode_t DDS_Publisher_enable(DDS_Entity *entity) {

@@ -17,6 +17,7 @@
 #include "api/domain/topic_description.h"
 #include "api/domain/topic_qos_listener.h"
 #include "api/pubsub/data_writer.h"
+#include "api/pubsub/endpoint_roads.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/publisher_log.h"
 #include "api/pubsub/publisher_qos.h"
@@ -50,122 +51,11 @@ constexpr DDS_Long kAsynchronousPublishMode = 1;
 
 const char *text(const char *s) { return s != nullptr ? s : ""; }
 
-void callMonitoring(DDS_MonitoringListener *monitoring, int slot, void *entity) {
-  if (monitoring != nullptr && monitoring->callbacks[slot] != nullptr) {
-    monitoring->callbacks[slot](entity, monitoring->listener_data);
-  }
-}
-
-// A writer QoS initialized on construction and finalized on every path.
-struct LocalWriterQos {
-  DDS_DataWriterQos qos;
-  LocalWriterQos() { DDS_DataWriterQos_initialize(&qos); }
-  ~LocalWriterQos() { DDS_DataWriterQos_finalize(&qos); }
-  LocalWriterQos(const LocalWriterQos &) = delete;
-  LocalWriterQos &operator=(const LocalWriterQos &) = delete;
-};
-
-enum class HookRow { CreateWriter, DeleteWriter, DeleteContained };
-
-// The factory's hooks of one row, loaded once so that both come from one table.
-struct Hooks {
-  DDS_FactoryParticipantListener::Before before{};
-  DDS_FactoryParticipantListener::After after{};
-  void *data{};
-};
-
-Hooks loadHooks(DDS_DomainParticipant *participant, HookRow row) {
-  Hooks hooks;
-  DDS_FactoryParticipantListener *listener = DDS_DomainParticipantFactory_get_participant_listener(
-      DDS_DomainParticipant_get_participant_factoryI(participant));
-  if (listener == nullptr) {
-    return hooks;
-  }
-  switch (row) {
-    case HookRow::CreateWriter:
-      hooks.before = listener->on_before_datawriter_created.load(std::memory_order_acquire);
-      hooks.after = listener->on_after_datawriter_created.load(std::memory_order_acquire);
-      break;
-    case HookRow::DeleteWriter:
-      hooks.before = listener->on_before_datawriter_deleted.load(std::memory_order_acquire);
-      hooks.after = listener->on_after_datawriter_deleted.load(std::memory_order_acquire);
-      break;
-    case HookRow::DeleteContained:
-      hooks.before = listener->on_before_publisher_contained_entities_deleted.load(std::memory_order_acquire);
-      hooks.after = listener->on_after_publisher_contained_entities_deleted.load(std::memory_order_acquire);
-      break;
-  }
-  hooks.data = listener->listener_data.load(std::memory_order_acquire);
-  return hooks;
-}
-
-// The publisher's entity entry, the topic's entry (when given) and the activity entry of one
-// operation, left in reverse order by the destructor.
-class OperationContext {
- public:
-  OperationContext(DDS_Publisher *publisher, DDS_TopicDescription *topic, const QEXLogMessage *activity,
-                   int32_t value, const char *activityText)
-      : activity_(activity) {
-    if (publisher != nullptr) {
-      context_ = DDS_DomainEntity_enter_contextI(&publisher->_entity, nullptr);
-    }
-    if (topic != nullptr) {
-      DDS_TopicDescription_enter_contextI(topic, context_);
-      topic_ = true;
-    }
-    ADVLOGContext_enter(context_, activity, value, text(activityText));
-  }
-  ~OperationContext() {
-    ADVLOGContext_leave(context_, activity_);
-    if (topic_) {
-      DDS_TopicDescription_leave_contextI(context_);
-    }
-    DDS_DomainEntity_leave_contextI(context_);
-  }
-  OperationContext(const OperationContext &) = delete;
-  OperationContext &operator=(const OperationContext &) = delete;
-
- private:
-  REDAWorker *context_{};
-  const QEXLogMessage *activity_;
-  bool topic_{};
-};
+using LocalWriterQos = DDS_LocalQos<DDS_DataWriterQos, DDS_DataWriterQos_initialize, DDS_DataWriterQos_finalize>;
 
 DDS_TopicDescription *descriptionOf(DDS_Topic *topic) { return topic != nullptr ? &topic->_description : nullptr; }
 
 PRESGroup *groupOf(DDS_Publisher *publisher) { return &publisher->_presentationWriterGroup->_parent; }
-
-// Copies the profile's writer QoS for topic_name into out while the factory lock is held (the
-// document may be unloaded once it is given back).
-DDS_ReturnCode_t copyProfileQos(DDS_DomainParticipantFactory *factory, const char *library_name,
-                                const char *profile_name, const char *topic_name, DDS_DataWriterQos *out,
-                                const char *method) {
-  DDS_XMLObject *object = DDS_DomainParticipantFactory_lookup_objectI(factory, library_name, profile_name);
-  if (object == nullptr) {
-    DDSLog_error(SUB, method, &DDS_PUBLISHER_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
-    return DDS_RETCODE_ERROR;
-  }
-  const char *tag = DDS_XMLObject_get_tag_name(object);
-  const DDS_DataWriterQos *found = nullptr;
-  if (tag != nullptr && std::strcmp(tag, "qos_profile") == 0) {
-    auto *profile = reinterpret_cast<DDS_XMLQosProfile *>(object);
-    DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
-    found = DDS_XMLQosProfile_get_datawriter_dds_qos(profile, &isDefault, topic_name);
-    if (isDefault) {
-      found = DDS_XMLQosProfile_get_datawriter_dds_qos_no_topicI(profile, &isDefault);
-    }
-  } else if (tag != nullptr && (std::strcmp(tag, "writer_qos") == 0 || std::strcmp(tag, "datawriter_qos") == 0)) {
-    found = DDS_XMLDataWriterQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(object));
-  } else {
-    DDS_DataWriterQos_get_defaultI(out);
-    return DDS_RETCODE_OK;
-  }
-  if (found == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_s, "unexpected error");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_DataWriterQos_copy(out, found);
-}
 }  // namespace
 
 DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, DDS_Boolean *enable_out,
@@ -228,17 +118,14 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
     return nullptr;
   }
   // The hook sees copies of the resolved QoS and of the mask; what it leaves there is used.
-  const Hooks hooks = loadHooks(participant, HookRow::CreateWriter);
+  const DDS_EndpointHooks hooks =
+      DDS_EndpointHooks_load(participant, &DDS_FactoryParticipantListener::on_before_datawriter_created,
+                             &DDS_FactoryParticipantListener::on_after_datawriter_created);
   LocalWriterQos hookQos;
-  DDS_DataWriterListener hookListener{};
   DDS_StatusMask hookMask = mask;
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
   if (hooks.before != nullptr) {
-    if (listener != nullptr) {
-      hookListener = *listener;
-      listener = &hookListener;
-    }
     if (DDS_DataWriterQos_copy(&hookQos.qos, qos) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "qos");
       return nullptr;
@@ -261,7 +148,7 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "DataWriter");
     return nullptr;
   }
-  callMonitoring(self->_monitoringListener, kMonitoringDataWriterCreated, writer);
+  DDS_EndpointMonitoring_call(self->_monitoringListener, kMonitoringDataWriterCreated, writer);
   DDSLog_local(SUB, METHOD, &DDS_PUBLISHER_LOG_CREATED_WRITER_s, text(topicName));
   return writer;
 }
@@ -272,7 +159,8 @@ DDS_DataWriter *DDS_Publisher_create_datawriter(DDS_Publisher *self, DDS_Topic *
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, topic == nullptr, "topic", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return nullptr);
-  OperationContext context(self, descriptionOf(topic), &DDS_ACTIVITY_CREATE_s, DDS_DATAWRITER_ENTITY_KIND, "Writer");
+  DDS_EndpointActivityScope context(&self->_entity, descriptionOf(topic), &DDS_ACTIVITY_CREATE_s,
+                                    DDS_DATAWRITER_ENTITY_KIND, "Writer");
   DDS_Boolean enable = DDS_BOOLEAN_FALSE;
   DDS_DataWriter *writer = DDS_Publisher_create_datawriter_disabledI(self, &enable, topic, qos, listener, mask);
   if (writer != nullptr && enable) {
@@ -292,45 +180,11 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_with_profile(DDS_Publisher *self
   const char *const METHOD = "DDS_Publisher_create_datawriter_with_profile";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, topic == nullptr, "topic", return nullptr);
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self->_entity._participant);
-  if (DDS_DomainParticipantFactory_lockI(factory) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
-    return nullptr;
-  }
-  // The chosen QoS is copied before the lock is given back; the writer is made without the lock.
+  // The chosen QoS is copied before the factory's lock is given back; the writer is made without it.
   LocalWriterQos localQos;
-  DDS_ReturnCode_t result = DDS_RETCODE_OK;
-  // The default names are the publisher's and may be replaced meanwhile: they are copied.
-  std::string library = text(library_name);
-  std::string profile = text(profile_name);
-  bool haveLibrary = library_name != nullptr;
-  if (profile_name == nullptr) {
-    const char *defaultProfile = DDS_Publisher_get_default_profile(self);
-    const char *defaultLibrary = DDS_Publisher_get_default_profile_library(self);
-    profile = text(defaultProfile);
-    library = text(defaultLibrary);
-    haveLibrary = defaultLibrary != nullptr;
-    if (defaultProfile == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_NOT_FOUND_s, "profile");
-      result = DDS_RETCODE_ERROR;
-    }
-  }
-  if (result == DDS_RETCODE_OK && !haveLibrary) {
-    const char *defaultLibrary = DDS_Publisher_get_default_library(self);
-    library = text(defaultLibrary);
-    if (defaultLibrary == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_NOT_FOUND_s, "library");
-      result = DDS_RETCODE_ERROR;
-    }
-  }
-  if (result == DDS_RETCODE_OK) {
-    result = copyProfileQos(factory, library.c_str(), profile.c_str(),
-                            DDS_TopicDescription_get_name(&topic->_description), &localQos.qos, METHOD);
-  }
-  if (DDS_DomainParticipantFactory_unlockI(factory) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unblock factory");
-  }
-  if (result != DDS_RETCODE_OK) {
+  if (DDS_Publisher_copy_writer_profile_qosI(METHOD, self, library_name, profile_name,
+                                             DDS_TopicDescription_get_name(&topic->_description),
+                                             &localQos.qos) != DDS_RETCODE_OK) {
     return nullptr;
   }
   DDS_DataWriter *writer = DDS_Publisher_create_datawriter(self, topic, &localQos.qos, listener, mask);
@@ -389,8 +243,11 @@ DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWr
   }
   // A writer of another publisher is refused before anything of it is read beyond its publisher.
   DDS_Topic *topic = writer->_publisher == self ? writer->_topic : nullptr;
-  OperationContext context(self, descriptionOf(topic), &DDS_ACTIVITY_DELETE_s, DDS_DATAWRITER_ENTITY_KIND, "Writer");
-  const Hooks hooks = loadHooks(self->_entity._participant, HookRow::DeleteWriter);
+  DDS_EndpointActivityScope context(&self->_entity, descriptionOf(topic), &DDS_ACTIVITY_DELETE_s,
+                                    DDS_DATAWRITER_ENTITY_KIND, "Writer");
+  const DDS_EndpointHooks hooks =
+      DDS_EndpointHooks_load(self->_entity._participant, &DDS_FactoryParticipantListener::on_before_datawriter_deleted,
+                             &DDS_FactoryParticipantListener::on_after_datawriter_deleted);
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
   if (hooks.before != nullptr) {
@@ -401,7 +258,7 @@ DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWr
     if (result != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_DELETE_s, "writer");
     } else {
-      callMonitoring(self->_monitoringListener, kMonitoringDataWriterDeleted, writer);
+      DDS_EndpointMonitoring_call(self->_monitoringListener, kMonitoringDataWriterDeleted, writer);
       // The name lives in the presentation participant only while the topic does.
       const std::string topicName = text(topic != nullptr ? DDS_TopicDescription_get_name(&topic->_description)
                                                           : nullptr);
@@ -438,20 +295,22 @@ DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self) {
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDS_DomainParticipant *participant = self->_entity._participant;
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-  OperationContext context(self, nullptr, &DDS_ACTIVITY_DELETE_CONTAINED, 0, nullptr);
-  if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea, DDS_BOOLEAN_TRUE, nullptr,
-                                                 worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_ILLEGAL_OPERATION);
-    return DDS_RETCODE_ILLEGAL_OPERATION;
-  }
-  const Hooks hooks = loadHooks(participant, HookRow::DeleteContained);
+  DDS_EndpointActivityScope context(&self->_entity, nullptr, &DDS_ACTIVITY_DELETE_CONTAINED, 0, nullptr);
+  const DDS_EndpointHooks hooks = DDS_EndpointHooks_load(
+      participant, &DDS_FactoryParticipantListener::on_before_publisher_contained_entities_deleted,
+      &DDS_FactoryParticipantListener::on_after_publisher_contained_entities_deleted);
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
-  if (hooks.before != nullptr) {
+  if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea, DDS_BOOLEAN_TRUE, nullptr,
+                                                 worker)) {
+    // The before hook is skipped; the after hook still hears of the refusal.
+    DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_ILLEGAL_OPERATION);
+    result = DDS_RETCODE_ILLEGAL_OPERATION;
+  } else if (hooks.before != nullptr) {
     beforeValue = hooks.before(self, nullptr, nullptr, &result, hooks.data);
   }
   if (result == DDS_RETCODE_OK) {
-    callMonitoring(self->_monitoringListener, kMonitoringPublisherDeleteContainedEntities, self);
+    DDS_EndpointMonitoring_call(self->_monitoringListener, kMonitoringPublisherDeleteContainedEntities, self);
     DDS_DomainParticipantMonitoring_publisherNotifyDeleteContainedEntities(
         DDS_DomainParticipant_get_monitoringI(participant), self);
     PRESGroup *group = groupOf(self);

@@ -7,9 +7,11 @@
 #include "api/builtin/builtin_topic_key.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
+#include "api/domain/entity_listing.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_listener_forwarders.h"
 #include "api/pubsub/data_writer.h"
+#include "api/pubsub/group_settings_support.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/publisher_log.h"
 #include "containers/logger.h"
@@ -23,32 +25,9 @@
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_PUBLICATION;
 
-const QEXLogMessage ANY_FAILURE_WARNING_s = {QEXLog_makeId(QEXLog_MODULE_DDS, DDS_PUBLISHER_LOG_GROUP + 1, 0x00),
-                                             "!%s\n"};
-
 PRESGroup *groupOf(DDS_Publisher *publisher) {
   return publisher->_presentationWriterGroup != nullptr ? &publisher->_presentationWriterGroup->_parent : nullptr;
 }
-
-// The publisher's entity entry and one activity entry, left in reverse order.
-class LookupContext {
- public:
-  LookupContext(DDS_Publisher *publisher, const QEXLogMessage *activity, const char *activityText)
-      : activity_(activity) {
-    context_ = DDS_DomainEntity_enter_contextI(&publisher->_entity, nullptr);
-    ADVLOGContext_enter(context_, activity, 0, activityText != nullptr ? activityText : "");
-  }
-  ~LookupContext() {
-    ADVLOGContext_leave(context_, activity_);
-    DDS_DomainEntity_leave_contextI(context_);
-  }
-  LookupContext(const LookupContext &) = delete;
-  LookupContext &operator=(const LookupContext &) = delete;
-
- private:
-  REDAWorker *context_{};
-  const QEXLogMessage *activity_;
-};
 
 bool operationLegal(DDS_Publisher *self, const char *method) {
   DDS_DomainParticipant *participant = self->_entity._participant;
@@ -151,7 +130,7 @@ DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self, DDS_Data
   if (!operationLegal(self, METHOD)) {
     return DDS_RETCODE_ILLEGAL_OPERATION;
   }
-  LookupContext context(self, &DDS_ACTIVITY_GET_ALL_WRITERS, nullptr);
+  DDS_GroupActivityScope context(&self->_entity, &DDS_ACTIVITY_GET_ALL_WRITERS, 0, "");
   const bool owner = DDS_DataWriterSeq_has_ownership(writers);
   DDS_Long maximum = DDS_DataWriterSeq_get_maximum(writers);
   REDACursor *iterator = nullptr;
@@ -184,29 +163,9 @@ DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self, DDS_Data
       }
       break;
     }
-    if (length >= maximum) {
-      if (owner) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "writerCount inconsistent with sequenceMaxLength");
-        result = DDS_RETCODE_ERROR;
-      } else {
-        DDSLog_warning(SUB, METHOD, &ANY_FAILURE_WARNING_s, "sequence out of space");
-        result = DDS_RETCODE_OUT_OF_RESOURCES;
-      }
-      break;
-    }
-    if (!DDS_DataWriterSeq_set_length(writers, length + 1)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-      result = DDS_RETCODE_ERROR;
-      break;
-    }
-    DDS_DataWriter **slot = DDS_DataWriterSeq_get_reference(writers, length);
-    if (slot == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "dds_writer_ref");
-      result = DDS_RETCODE_ERROR;
-      break;
-    }
-    *slot = writer;
-    ++length;
+    result = DDSEntityListing_appendI(SUB, METHOD, writers, &DDS_DataWriterSeq_set_length,
+                                      &DDS_DataWriterSeq_get_reference, &length, maximum, owner,
+                                      [writer] { return writer; }, "dds_writer_ref", "userdata");
   }
   const DDS_ReturnCode_t ended = DDS_Publisher_end_get_datawritersI(self, iterator);
   if (ended != DDS_RETCODE_OK) {
@@ -223,7 +182,8 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter(DDS_Publisher *self, const char 
   if (!operationLegal(self, METHOD)) {
     return nullptr;
   }
-  LookupContext context(self, &DDS_ACTIVITY_LOOKUP_DW_s, topic_name);
+  DDS_GroupActivityScope context(&self->_entity, &DDS_ACTIVITY_LOOKUP_DW_s, 0,
+                                 topic_name != nullptr ? topic_name : "");
   PRESGroup *group = groupOf(self);
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
   if (group == nullptr || worker == nullptr) {
@@ -242,7 +202,7 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_builtin_topic_key(DDS_Publish
   }
   MIGRtpsGuid guid{};
   DDS_BuiltinTopicKey_to_mig_rtps_guidI(key, &guid);
-  LookupContext context(self, &DDS_ACTIVITY_LOOKUP_DW_s, "builtin topic key");
+  DDS_GroupActivityScope context(&self->_entity, &DDS_ACTIVITY_LOOKUP_DW_s, 0, "builtin topic key");
   PRESGroup *group = groupOf(self);
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
   if (group == nullptr || worker == nullptr) {

@@ -208,7 +208,9 @@ DDS_ReturnCode_t groupWait(const char *method, DDS_Publisher *self, const DDS_Du
     DDSLog_error(SUB, method, &LOG_NOT_ENABLED);
     return DDS_RETCODE_NOT_ENABLED;
   }
-  if (!isLegal(self, worker, false)) {
+  // The worker is known here, so the area test alone.
+  if (!DDS_DomainParticipant_is_operation_legalI(participantOf(self), self->_entity._exclusiveArea, DDS_BOOLEAN_FALSE,
+                                                 nullptr, worker)) {
     DDSLog_error(SUB, method, &LOG_ILLEGAL_OPERATION);
     return DDS_RETCODE_ILLEGAL_OPERATION;
   }

@@ -57,15 +57,21 @@ void freeName(char *&name) {
   }
 }
 
-// Destroys a group whose record is not (or no longer) to be used; failures are logged.
-void destroyGroup(DDS_DomainParticipant *participant, PRESPsReaderGroup *group, const char *method) {
+// Destroys the presentation group of a subscriber; failures are logged under method with what.
+DDS_ReturnCode_t destroyGroup(DDS_DomainParticipant *participant, PRESPsReaderGroup *group, const char *method,
+                              const char *what) {
   PRESParticipant *presentation = DDS_DomainParticipant_get_presentation_participantI(participant);
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-  int failReason = PRES_RETCODE_OK;
-  if (presentation == nullptr || worker == nullptr ||
-      !PRESParticipant_destroyGroup(presentation, &failReason, groupOf(group), worker)) {
-    DDSLog_error(SUB, method, &DDS_SUBSCRIBER_LOG_DELETE_s, "subscriber internals");
+  if (presentation == nullptr || worker == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, presentation == nullptr ? "presentation participant" : "worker");
+    return DDS_RETCODE_ERROR;
   }
+  int failReason = PRES_RETCODE_OK;
+  if (!PRESParticipant_destroyGroup(presentation, &failReason, groupOf(group), worker)) {
+    DDSLog_error(SUB, method, &DDS_SUBSCRIBER_LOG_DELETE_s, what);
+    return DDS_ReturnCode_from_presentation_return_codeI(failReason);
+  }
+  return DDS_RETCODE_OK;
 }
 }  // namespace
 
@@ -158,16 +164,12 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
                                                                             entity_kind);
   if (group == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "PRESPsReaderGroup");
-    DDS_DomainParticipant_return_subscriber_exclusive_areaI(participant, area);
     return nullptr;
   }
   void *record = PRESEntity_getUserObject(&groupOf(group)->_parent);
   if (record == nullptr) {
-    // No record was built in the group, so no finalizer will give the area back: this path does,
-    // after the group is destroyed again.
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "userdata");
-    destroyGroup(participant, group, METHOD);
-    DDS_DomainParticipant_return_subscriber_exclusive_areaI(participant, area);
+    destroyGroup(participant, group, METHOD, "subscriber internals");
     return nullptr;
   }
   DDS_UserObjectQosPolicy userObjectQos;
@@ -183,9 +185,8 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
                               DDS_Subscriber_is_enabledI, DDS_Subscriber_get_instance_handleI,
                               &groupOf(group)->_parent, userObject, area);
   self->_presentationReaderGroup = group;
-  // From here on the finalizer owns the record and the area: it finalizes the default reader QoS
-  // and gives the area back once the group's record goes, so a failure below only destroys the
-  // group, and never gives the area back itself.
+  // From here on the finalizer owns the record: it finalizes the default reader QoS once the
+  // group's record goes, so a failure below only destroys the group.
   bool ok = DDS_DataReaderQos_initialize(&self->_defaultDataReaderQos) == DDS_RETCODE_OK &&
             DDS_DomainParticipant_get_default_datareader_qos(participant, &self->_defaultDataReaderQos) ==
                 DDS_RETCODE_OK;
@@ -203,7 +204,7 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
     self->_defaultDataReaderQosFromProfile = fromProfile ? 1 : 0;
   }
   if (!ok) {
-    destroyGroup(participant, group, METHOD);
+    destroyGroup(participant, group, METHOD, "subscriber internals");
     return nullptr;
   }
   self->_useSharedExclusiveArea = qos->exclusive_area.use_shared_exclusive_area ? 1 : 0;
@@ -223,19 +224,7 @@ DDS_ReturnCode_t DDS_Subscriber_destroyI(DDS_Subscriber *self) {
   if (self == nullptr) {
     return DDS_RETCODE_OK;
   }
-  DDS_DomainParticipant *participant = self->_entity._participant;
-  PRESParticipant *presentation = DDS_DomainParticipant_get_presentation_participantI(participant);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-  if (presentation == nullptr || worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, presentation == nullptr ? "presentation participant" : "worker");
-    return DDS_RETCODE_ERROR;
-  }
-  int failReason = PRES_RETCODE_OK;
-  if (!PRESParticipant_destroyGroup(presentation, &failReason, groupOf(self->_presentationReaderGroup), worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_DELETE_s, "PRESGroup");
-    return DDS_ReturnCode_from_presentation_return_codeI(failReason);
-  }
-  return DDS_RETCODE_OK;
+  return destroyGroup(self->_entity._participant, self->_presentationReaderGroup, METHOD, "PRESGroup");
 }
 
 void DDS_Subscriber_finalizeI(void *finalizer_data, void *subscriber, REDAWorker *worker) {
@@ -253,10 +242,7 @@ void DDS_Subscriber_finalizeI(void *finalizer_data, void *subscriber, REDAWorker
   freeName(self->_defaultProfileLibrary);
   freeName(self->_defaultDataReaderProfile);
   freeName(self->_defaultDataReaderLibrary);
-  DDS_DomainParticipant *participant = self->_entity._participant;
-  REDAExclusiveArea *area = self->_entity._exclusiveArea;
   self->~DDS_Subscriber();
-  DDS_DomainParticipant_return_subscriber_exclusive_areaI(participant, area);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_enable(DDS_Entity *entity) {

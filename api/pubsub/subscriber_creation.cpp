@@ -18,6 +18,7 @@
 #include "api/domain/topic_qos_listener.h"
 #include "api/filter/participant_content_filters.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/endpoint_roads.h"
 #include "api/pubsub/subscriber.h"
 #include "api/pubsub/subscriber_log.h"
 #include "api/pubsub/subscriber_qos.h"
@@ -50,120 +51,33 @@ constexpr int kMonitoringDataReaderDeleted = 24;
 
 const char *text(const char *s) { return s != nullptr ? s : ""; }
 
-void callMonitoring(DDS_MonitoringListener *monitoring, int slot, void *entity) {
-  if (monitoring != nullptr && monitoring->callbacks[slot] != nullptr) {
-    monitoring->callbacks[slot](entity, monitoring->listener_data);
-  }
-}
-
-// A reader QoS initialized on construction and finalized on every path.
-struct LocalReaderQos {
-  DDS_DataReaderQos qos;
-  LocalReaderQos() { DDS_DataReaderQos_initialize(&qos); }
-  ~LocalReaderQos() { DDS_DataReaderQos_finalize(&qos); }
-  LocalReaderQos(const LocalReaderQos &) = delete;
-  LocalReaderQos &operator=(const LocalReaderQos &) = delete;
-};
-
-enum class HookRow { CreateReader, DeleteReader, DeleteContained };
-
-// The factory's hooks of one row, loaded once so that both come from one table.
-struct Hooks {
-  DDS_FactoryParticipantListener::Before before{};
-  DDS_FactoryParticipantListener::After after{};
-  void *data{};
-};
-
-Hooks loadHooks(DDS_DomainParticipant *participant, HookRow row) {
-  Hooks hooks;
-  DDS_FactoryParticipantListener *listener = DDS_DomainParticipantFactory_get_participant_listener(
-      DDS_DomainParticipant_get_participant_factoryI(participant));
-  if (listener == nullptr) {
-    return hooks;
-  }
-  switch (row) {
-    case HookRow::CreateReader:
-      hooks.before = listener->on_before_datareader_created.load(std::memory_order_acquire);
-      hooks.after = listener->on_after_datareader_created.load(std::memory_order_acquire);
-      break;
-    case HookRow::DeleteReader:
-      hooks.before = listener->on_before_datareader_deleted.load(std::memory_order_acquire);
-      hooks.after = listener->on_after_datareader_deleted.load(std::memory_order_acquire);
-      break;
-    case HookRow::DeleteContained:
-      hooks.before = listener->on_before_subscriber_contained_entities_deleted.load(std::memory_order_acquire);
-      hooks.after = listener->on_after_subscriber_contained_entities_deleted.load(std::memory_order_acquire);
-      break;
-  }
-  hooks.data = listener->listener_data.load(std::memory_order_acquire);
-  return hooks;
-}
-
-// The subscriber's entity entry, the topic description's entry (when given) and the activity
-// entry of one operation, left in reverse order by the destructor.
-class OperationContext {
- public:
-  OperationContext(DDS_Subscriber *subscriber, DDS_TopicDescription *topic, const QEXLogMessage *activity,
-                   int32_t value, const char *activityText)
-      : activity_(activity) {
-    if (subscriber != nullptr) {
-      context_ = DDS_DomainEntity_enter_contextI(&subscriber->_entity, nullptr);
-    }
-    if (topic != nullptr) {
-      DDS_TopicDescription_enter_contextI(topic, context_);
-      topic_ = true;
-    }
-    ADVLOGContext_enter(context_, activity, value, text(activityText));
-  }
-  ~OperationContext() {
-    ADVLOGContext_leave(context_, activity_);
-    if (topic_) {
-      DDS_TopicDescription_leave_contextI(context_);
-    }
-    DDS_DomainEntity_leave_contextI(context_);
-  }
-  OperationContext(const OperationContext &) = delete;
-  OperationContext &operator=(const OperationContext &) = delete;
-
- private:
-  REDAWorker *context_{};
-  const QEXLogMessage *activity_;
-  bool topic_{};
-};
+using LocalReaderQos = DDS_LocalQos<DDS_DataReaderQos, DDS_DataReaderQos_initialize, DDS_DataReaderQos_finalize>;
 
 PRESGroup *groupOf(DDS_Subscriber *subscriber) { return &subscriber->_presentationReaderGroup->_parent; }
 
-// Copies the profile's reader QoS for topic_name into out while the factory lock is held (the
-// document may be unloaded once it is given back).
-DDS_ReturnCode_t copyProfileQos(DDS_DomainParticipantFactory *factory, const char *library_name,
-                                const char *profile_name, const char *topic_name, DDS_DataReaderQos *out,
-                                const char *method) {
-  DDS_XMLObject *object = DDS_DomainParticipantFactory_lookup_objectI(factory, library_name, profile_name);
-  if (object == nullptr) {
-    DDSLog_error(SUB, method, &DDS_SUBSCRIBER_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
-    return DDS_RETCODE_ERROR;
+// What a reader takes from a profile: the subscriber's default names and the reader's QoS.
+struct ReaderProfileSide {
+  using Group = DDS_Subscriber;
+  using Qos = DDS_DataReaderQos;
+  static constexpr uint32_t kSubmodule = DDS_SUBMODULE_MASK_SUBSCRIPTION;
+  static const QEXLogMessage &notFound() { return DDS_SUBSCRIBER_LOG_NOT_FOUND_s; }
+  static const QEXLogMessage &profileNotFound() { return DDS_SUBSCRIBER_LOG_PROFILE_NOT_FOUND_ss; }
+  static const char *defaultProfile(Group *g) { return DDS_Subscriber_get_default_profile(g); }
+  static const char *defaultProfileLibrary(Group *g) { return DDS_Subscriber_get_default_profile_library(g); }
+  static const char *defaultLibrary(Group *g) { return DDS_Subscriber_get_default_library(g); }
+  static const Qos *profileQos(DDS_XMLQosProfile *profile, DDS_Boolean *isDefault, const char *topicName) {
+    return DDS_XMLQosProfile_get_datareader_dds_qos(profile, isDefault, topicName);
   }
-  const char *tag = DDS_XMLObject_get_tag_name(object);
-  const DDS_DataReaderQos *found = nullptr;
-  if (tag != nullptr && std::strcmp(tag, "qos_profile") == 0) {
-    auto *profile = reinterpret_cast<DDS_XMLQosProfile *>(object);
-    DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
-    found = DDS_XMLQosProfile_get_datareader_dds_qos(profile, &isDefault, topic_name);
-    if (isDefault) {
-      found = DDS_XMLQosProfile_get_datareader_dds_qos_no_topicI(profile, &isDefault);
-    }
-  } else if (tag != nullptr && (std::strcmp(tag, "reader_qos") == 0 || std::strcmp(tag, "datareader_qos") == 0)) {
-    found = DDS_XMLDataReaderQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(object));
-  } else {
-    DDS_DataReaderQos_get_defaultI(out);
-    return DDS_RETCODE_OK;
+  static const Qos *profileQosNoTopic(DDS_XMLQosProfile *profile, DDS_Boolean *isDefault) {
+    return DDS_XMLQosProfile_get_datareader_dds_qos_no_topicI(profile, isDefault);
   }
-  if (found == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_ANY_s, "unexpected error");
-    return DDS_RETCODE_ERROR;
+  static bool isElementTag(const char *tag) {
+    return std::strcmp(tag, "reader_qos") == 0 || std::strcmp(tag, "datareader_qos") == 0;
   }
-  return DDS_DataReaderQos_copy(out, found);
-}
+  static const Qos *elementQos(DDS_XMLQos *element) { return DDS_XMLDataReaderQos_get_dds_qos(element); }
+  static void allDefaults(Qos *out) { DDS_DataReaderQos_get_defaultI(out); }
+  static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_DataReaderQos_copy(out, in); }
+};
 }  // namespace
 
 DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self, DDS_Boolean *enable_out,
@@ -245,21 +159,18 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
   }
   // The reader is made from a QoS of our own: the hook's copy when a hook is set, else a copy of
   // the resolved QoS (the caller's may be const).
-  const Hooks hooks = loadHooks(participant, HookRow::CreateReader);
+  const DDS_EndpointHooks hooks =
+      DDS_EndpointHooks_load(participant, &DDS_FactoryParticipantListener::on_before_datareader_created,
+                             &DDS_FactoryParticipantListener::on_after_datareader_created);
   LocalReaderQos readerQos;
   if (DDS_DataReaderQos_copy(&readerQos.qos, qos) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "qos");
     return nullptr;
   }
-  DDS_DataReaderListener hookListener{};
   DDS_StatusMask hookMask = mask;
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
   if (hooks.before != nullptr) {
-    if (listener != nullptr) {
-      hookListener = *listener;
-      listener = &hookListener;
-    }
     beforeValue = hooks.before(self, &readerQos.qos, &hookMask, &result, hooks.data);
     mask = hookMask;
   }
@@ -287,7 +198,7 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
     }
     reader->_topicDescription = topic;
   }
-  callMonitoring(self->_monitoringListener, kMonitoringDataReaderCreated, reader);
+  DDS_EndpointMonitoring_call(self->_monitoringListener, kMonitoringDataReaderCreated, reader);
   DDSLog_local(SUB, METHOD, &DDS_SUBSCRIBER_LOG_CREATED_READER_s, text(DDS_TopicDescription_get_name(readerTopic)));
   return reader;
 }
@@ -299,7 +210,8 @@ DDS_DataReader *DDS_Subscriber_create_datareader(DDS_Subscriber *self, DDS_Topic
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, topic == nullptr, "topic", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return nullptr);
-  OperationContext context(self, topic, &DDS_ACTIVITY_CREATE_s, DDS_DATAREADER_ENTITY_KIND, "Reader");
+  DDS_EndpointActivityScope context(&self->_entity, topic, &DDS_ACTIVITY_CREATE_s, DDS_DATAREADER_ENTITY_KIND,
+                                    "Reader");
   DDS_Boolean enable = DDS_BOOLEAN_FALSE;
   DDS_DataReader *reader = DDS_Subscriber_create_datareader_disabledI(self, &enable, topic, qos, listener, mask);
   if (reader != nullptr && enable) {
@@ -319,45 +231,11 @@ DDS_DataReader *DDS_Subscriber_create_datareader_with_profile(DDS_Subscriber *se
   const char *const METHOD = "DDS_Subscriber_create_datareader_with_profile";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, topic == nullptr, "topic", return nullptr);
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self->_entity._participant);
-  if (DDS_DomainParticipantFactory_lockI(factory) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "lock factory");
-    return nullptr;
-  }
-  // The chosen QoS is copied before the lock is given back; the reader is made without the lock.
+  // The chosen QoS is copied before the factory's lock is given back; the reader is made without it.
   LocalReaderQos localQos;
-  DDS_ReturnCode_t result = DDS_RETCODE_OK;
-  // The default names are the subscriber's and may be replaced meanwhile: they are copied.
-  std::string library = text(library_name);
-  std::string profile = text(profile_name);
-  bool haveLibrary = library_name != nullptr;
-  if (profile_name == nullptr) {
-    const char *defaultProfile = DDS_Subscriber_get_default_profile(self);
-    const char *defaultLibrary = DDS_Subscriber_get_default_profile_library(self);
-    profile = text(defaultProfile);
-    library = text(defaultLibrary);
-    haveLibrary = defaultLibrary != nullptr;
-    if (defaultProfile == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_NOT_FOUND_s, "profile");
-      result = DDS_RETCODE_ERROR;
-    }
-  }
-  if (result == DDS_RETCODE_OK && !haveLibrary) {
-    const char *defaultLibrary = DDS_Subscriber_get_default_library(self);
-    library = text(defaultLibrary);
-    if (defaultLibrary == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_NOT_FOUND_s, "library");
-      result = DDS_RETCODE_ERROR;
-    }
-  }
-  if (result == DDS_RETCODE_OK) {
-    result = copyProfileQos(factory, library.c_str(), profile.c_str(), DDS_TopicDescription_get_name(topic),
-                            &localQos.qos, METHOD);
-  }
-  if (DDS_DomainParticipantFactory_unlockI(factory) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unblock factory");
-  }
-  if (result != DDS_RETCODE_OK) {
+  if (DDS_EndpointProfile_copyQosI<ReaderProfileSide>(METHOD, self->_entity._participant, self, library_name,
+                                                      profile_name, DDS_TopicDescription_get_name(topic),
+                                                      &localQos.qos) != DDS_RETCODE_OK) {
     return nullptr;
   }
   DDS_DataReader *reader = DDS_Subscriber_create_datareader(self, topic, &localQos.qos, listener, mask);
@@ -417,8 +295,11 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
   }
   // A reader of another subscriber is refused before anything of it is read beyond its subscriber.
   DDS_TopicDescription *topic = reader->_subscriber == self ? reader->_topicDescription : nullptr;
-  OperationContext context(self, topic, &DDS_ACTIVITY_DELETE_s, DDS_DATAREADER_ENTITY_KIND, "Reader");
-  const Hooks hooks = loadHooks(self->_entity._participant, HookRow::DeleteReader);
+  DDS_EndpointActivityScope context(&self->_entity, topic, &DDS_ACTIVITY_DELETE_s, DDS_DATAREADER_ENTITY_KIND,
+                                    "Reader");
+  const DDS_EndpointHooks hooks =
+      DDS_EndpointHooks_load(self->_entity._participant, &DDS_FactoryParticipantListener::on_before_datareader_deleted,
+                             &DDS_FactoryParticipantListener::on_after_datareader_deleted);
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
   if (hooks.before != nullptr) {
@@ -426,7 +307,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
   }
   if (result == DDS_RETCODE_OK) {
     // Reported ahead of the permission check, so also for a deletion that is then refused.
-    callMonitoring(self->_monitoringListener, kMonitoringDataReaderDeleted, reader);
+    DDS_EndpointMonitoring_call(self->_monitoringListener, kMonitoringDataReaderDeleted, reader);
     result = DDS_Subscriber_get_delete_datareader_permissionI(self, reader);
     if (result != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_DELETE_s, "reader");
@@ -466,8 +347,10 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self) 
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDS_DomainParticipant *participant = self->_entity._participant;
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-  OperationContext context(self, nullptr, &DDS_ACTIVITY_DELETE_CONTAINED, 0, nullptr);
-  const Hooks hooks = loadHooks(participant, HookRow::DeleteContained);
+  DDS_EndpointActivityScope context(&self->_entity, nullptr, &DDS_ACTIVITY_DELETE_CONTAINED, 0, nullptr);
+  const DDS_EndpointHooks hooks = DDS_EndpointHooks_load(
+      participant, &DDS_FactoryParticipantListener::on_before_subscriber_contained_entities_deleted,
+      &DDS_FactoryParticipantListener::on_after_subscriber_contained_entities_deleted);
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
   if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea, DDS_BOOLEAN_TRUE, nullptr,
@@ -479,7 +362,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self) 
     beforeValue = hooks.before(self, nullptr, nullptr, &result, hooks.data);
   }
   if (result == DDS_RETCODE_OK) {
-    callMonitoring(self->_monitoringListener, kMonitoringSubscriberDeleteContainedEntities, self);
+    DDS_EndpointMonitoring_call(self->_monitoringListener, kMonitoringSubscriberDeleteContainedEntities, self);
     DDS_DomainParticipantMonitoring_subscriberNotifyDeleteContainedEntities(
         DDS_DomainParticipant_get_monitoringI(participant), self);
     PRESGroup *group = groupOf(self);

@@ -784,8 +784,10 @@ void DDS_Subscriber_forward_onDataOnReaders(PRESPsReaderListener *, PRESPsReader
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "subscriber");
     return;
   }
+  // The listener set_listener stored, as the other forwarders take it; the factory's get hook is
+  // the application's view of it, not a receive-thread step.
   DDS_SubscriberListener listener{};
-  if (DDS_Subscriber_get_listenerX(self, &listener) != DDS_RETCODE_OK) {
+  if (DDS_Subscriber_get_listenerXI(self, &listener) != DDS_RETCODE_OK || listener.on_data_on_readers == nullptr) {
     return;
   }
   DDS_DomainParticipant_set_workerI(participantOf(self), worker);
@@ -793,8 +795,6 @@ void DDS_Subscriber_forward_onDataOnReaders(PRESPsReaderListener *, PRESPsReader
     DDSLog_error(SUB, METHOD, &LOG_CALLBACK_NOT_CALLED);
     return;
   }
-  if (listener.on_data_on_readers != nullptr) {
-    listener.on_data_on_readers(listener.as_datareaderlistener.listener_data, self);
-  }
+  listener.on_data_on_readers(listener.as_datareaderlistener.listener_data, self);
   DDS_Entity_clear_callback_infoI(&self->_entity, worker);
 }

@@ -260,6 +260,18 @@ TEST(BuiltinMessageDataHolderTest, CopiesAreDeepAndCarryOnlyPropertyPropagateFla
   // A null class id cannot be copied.
   setString(src.class_id, nullptr);
   EXPECT_FALSE(DDS_DataHolder_copy(&dst, &src));
+
+  // A holder never initialized (as a record's member before its set-up) is copied and assigned as
+  // one, quietly: a record holding it can be copied whole.
+  log.clear();
+  DDS_DataHolder never;
+  DDS_DataHolder copiedNever(never);
+  EXPECT_EQ(copiedNever.class_id, nullptr);
+  assigned = never;
+  EXPECT_EQ(assigned.class_id, nullptr);
+  EXPECT_EQ(DDS_PropertySeq_get_length(&assigned.properties), 0);
+  EXPECT_EQ(DDS_BinaryPropertySeq_get_length(&assigned.binary_properties), 0);
+  EXPECT_EQ(log.text(), "");
 }
 
 TEST(BuiltinMessageDataHolderTest, SizesTypeCodeAndPrint) {

@@ -17,6 +17,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/pubsub/heap_sweep_fixture.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_entity_sequences.h"
@@ -31,30 +32,12 @@
 namespace korvane::test {
 namespace {
 
-const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
-
 constexpr int kShards = 16;
 
 // The parameter is the shard: the instance fails the allocations n with n % kShards == shard.
-class ParticipantEnableHeapTest : public ::testing::TestWithParam<int> {
+class ParticipantEnableHeapTest : public HeapSweepFixture {
  protected:
-  void SetUp() override {
-    enterEmptyProfileDirectory();
-    // A thread started and joined first, so that a sanitizer's own background thread is there
-    // before any count.
-    std::thread([] {}).join();
-    base_ = claimTestPorts(37000, 32, 16);
-    ASSERT_NE(base_, 0u) << "no free block of test ports";
-    ASSERT_TRUE(g_heapMonitoring);
-    factory_ = DDS_DomainParticipantFactory_get_instance();
-    ASSERT_NE(factory_, nullptr);
-    // Threads polled for their end every 10 ms, so that each deletion is quick.
-    ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(&qos_, factory_, base_, {0, 10000000}));
-  }
-  void TearDown() override {
-    DDS_DomainParticipantQos_finalize(&qos_);
-    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
-  }
+  ParticipantEnableHeapTest() : HeapSweepFixture(37000, kShards) {}
 
   void addProperty(const char *name, const char *value) { addTestParticipantProperty(&qos_, name, value); }
   DDS_DomainParticipant *createDisabled() {
@@ -67,11 +50,6 @@ class ParticipantEnableHeapTest : public ::testing::TestWithParam<int> {
     DDS_DomainParticipantSeq_finalize(&seq);
     return n;
   }
-
-  uint32_t base_ = 0;
-  DDS_DomainParticipantFactory *factory_ = nullptr;
-  DDS_DomainParticipantQos qos_;
-  ApiLogCapture log_;
 };
 
 TEST_P(ParticipantEnableHeapTest, EachAllocationOfEnablingFailedInTurnLeavesNothingAfterTheDeletion) {
@@ -143,7 +121,7 @@ TEST_P(ParticipantEnableHeapTest, EachAllocationOfEnablingFailedInTurnLeavesNoth
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShardOfTheAllocations, ParticipantEnableHeapTest, ::testing::Range(0, kShards),
-                         [](const ::testing::TestParamInfo<int> &info) { return "shard" + std::to_string(info.param); });
+                         heapSweepShardName);
 
 }  // namespace
 }  // namespace korvane::test

@@ -21,6 +21,9 @@
 #include "korvane/dds_entity.h"
 #include "korvane/dds_publisher_settings.h"
 #include "korvane/dds_subscriber_settings.h"
+#include "presentation/participant/participant_dispatch.h"
+#include "presentation/participant/participant_types.h"
+#include "presentation/service/records/local_endpoint.h"
 
 namespace korvane::test {
 namespace {
@@ -215,6 +218,7 @@ TEST_F(ParticipantGroupsTest, NoGroupIsCreatedWhileTheParticipantIsBeingDestroye
 struct HookRecord {
   int before = 0;
   int after = 0;
+  void *beforeEntity = nullptr;
   void *afterEntity = reinterpret_cast<void *>(1);
   DDS_ReturnCode_t afterCode = DDS_RETCODE_OK;
   void *beforeValue = nullptr;
@@ -223,8 +227,9 @@ struct HookRecord {
 HookRecord g_hooks;
 int g_beforeToken;
 
-void *recordBefore(void *, void *, DDS_StatusMask *, DDS_ReturnCode_t *retcode, void *) {
+void *recordBefore(void *entity, void *, DDS_StatusMask *, DDS_ReturnCode_t *retcode, void *) {
   ++g_hooks.before;
+  g_hooks.beforeEntity = entity;
   *retcode = g_hooks.veto;
   return &g_beforeToken;
 }
@@ -241,6 +246,7 @@ class GroupHooksTest : public ParticipantGroupsTest {
     if (hooks_ != nullptr) {
       hooks_->on_before_publisher_created.store(nullptr);
       hooks_->on_after_publisher_created.store(nullptr);
+      hooks_->on_before_subscriber_created.store(nullptr);
       hooks_->on_before_subscriber_deleted.store(nullptr);
       hooks_->on_after_subscriber_deleted.store(nullptr);
     }
@@ -271,6 +277,29 @@ TEST_F(GroupHooksTest, AVetoOfTheBeforeHookReachesTheAfterHookAndCreatesNothing)
   EXPECT_EQ(g_hooks.afterCode, DDS_RETCODE_OK);
 }
 
+// A group created without a listener gets none, whether or not a create hook is installed, so
+// its statuses stay with the participant.
+TEST_F(GroupHooksTest, ACreateHookLeavesAGroupWithoutAListenerWithoutOne) {
+  hooks_ = DDS_DomainParticipantFactory_get_participant_listener(factory_);
+  ASSERT_NE(hooks_, nullptr);
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant_);
+  ASSERT_NE(worker, nullptr);
+  for (const bool hooked : {false, true}) {
+    SCOPED_TRACE(hooked ? "with a create hook" : "without a create hook");
+    hooks_->on_before_publisher_created.store(hooked ? &recordBefore : nullptr);
+    hooks_->on_before_subscriber_created.store(hooked ? &recordBefore : nullptr);
+    DDS_Publisher *publisher = createPublisher(&DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_ALL);
+    DDS_Subscriber *subscriber = createSubscriber(&DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_ALL);
+    ASSERT_NE(publisher, nullptr);
+    ASSERT_NE(subscriber, nullptr);
+    PRESGroup *writers = &publisher->_presentationWriterGroup->_parent;
+    PRESGroup *readers = &subscriber->_presentationReaderGroup->_parent;
+    EXPECT_EQ(writers->service->getGroupListener(writers->service, writers, worker), nullptr);
+    EXPECT_EQ(readers->service->getGroupListener(readers->service, readers, worker), nullptr);
+  }
+  EXPECT_EQ(g_hooks.before, 2);
+}
+
 TEST_F(GroupHooksTest, AVetoedDeletionKeepsTheGroup) {
   DDS_Subscriber *subscriber = createSubscriber();
   ASSERT_NE(subscriber, nullptr);
@@ -280,7 +309,10 @@ TEST_F(GroupHooksTest, AVetoedDeletionKeepsTheGroup) {
   hooks_->on_after_subscriber_deleted.store(&recordAfter);
   g_hooks.veto = DDS_RETCODE_PRECONDITION_NOT_MET;
   EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_EQ(g_hooks.before, 1);
+  EXPECT_EQ(g_hooks.beforeEntity, subscriber) << "the hooks of a deletion are given the group deleted";
   EXPECT_EQ(g_hooks.after, 1);
+  EXPECT_EQ(g_hooks.afterEntity, subscriber);
   EXPECT_EQ(g_hooks.afterCode, DDS_RETCODE_PRECONDITION_NOT_MET);
   EXPECT_EQ(listedSubscribers(participant_), std::vector<DDS_Subscriber *>{subscriber});
 }
@@ -371,9 +403,6 @@ TEST_F(ParticipantGroupsTest, GroupsRunUnderTheTableAreaAndKeepTheirAreaPolicy) 
   EXPECT_EQ(c->_entity._exclusiveArea, table);
   EXPECT_EQ(DDS_DomainParticipant_get_publisher_exclusive_areaI(participant_, DDS_BOOLEAN_FALSE, 30), table);
   EXPECT_EQ(DDS_DomainParticipant_get_subscriber_exclusive_areaI(participant_, DDS_BOOLEAN_FALSE, -1), table);
-  // The table area is never given back.
-  DDS_DomainParticipant_return_publisher_exclusive_areaI(participant_, table);
-  EXPECT_EQ(participant_->_concurrency.tableEA, table);
 
   DDS_PublisherQos_finalize(&own.qos);
   DDS_PublisherQos_initialize(&own.qos);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "api/domain/domain_participant.h"
+#include "api/domain/participant_globals.h"
 #include "api/tests/domain/participant_record_fixture.h"
 #include "presentation/service/core/ps_service.h"
 
@@ -21,6 +22,12 @@ struct RecordedServiceListener {
   int answer = 1;
 };
 inline RecordedServiceListener g_serviceListener;
+
+// The callback information of a worker, as the process's globals make it.
+inline void *createCallbackInfo(void *, REDAWorker *) {
+  return std::calloc(1, sizeof(DDS_DomainParticipantCallbackInfo));
+}
+inline void destroyCallbackInfo(void *object, void *, REDAWorker *) { std::free(object); }
 
 inline int recordServiceListener(PRESService *, const PRESPsServiceListener *listener, PRESStatusKind mask) {
   ++g_serviceListener.calls;
@@ -38,6 +45,12 @@ class ParticipantListenerFixture : public ParticipantRecordFixture {
     ASSERT_NE(tss_, nullptr);
     ASSERT_TRUE(QEXOsapiThread_createKey(&globals_.workerTssKey, tss_));
     globals_.workerFactory = factory_;
+    // The slot a running callback is recorded in, so that the forwarders can call the listener.
+    callbackInfo_ = REDAWorkerFactory_createObjectPerWorker(factory_, "DDS_DomainParticipantCallbackInfo",
+                                                            &createCallbackInfo, nullptr, &destroyCallbackInfo,
+                                                            nullptr);
+    ASSERT_NE(callbackInfo_, nullptr);
+    globals_.callbackInfoPerWorker = callbackInfo_;
     recordGlobals_ = &globals_;
     ASSERT_NE(make(), nullptr);
     // Only the method table's listener slot is used.
@@ -52,6 +65,10 @@ class ParticipantListenerFixture : public ParticipantRecordFixture {
       participant_->_service._service = nullptr;
     }
     std::free(service_);
+    globals_.callbackInfoPerWorker = nullptr;
+    if (callbackInfo_ != nullptr) {
+      REDAWorkerFactory_destroyObjectPerWorker(factory_, callbackInfo_, worker_);
+    }
     auto *w = static_cast<REDAWorker *>(QEXOsapiThread_getTssValue(globals_.workerTssKey));
     if (w != nullptr) {
       QEXOsapiThread_setTssValue(globals_.workerTssKey, nullptr);
@@ -68,6 +85,7 @@ class ParticipantListenerFixture : public ParticipantRecordFixture {
   QEXOsapiThreadTssFactory *tss_ = nullptr;
   DDS_DomainParticipantGlobals globals_{};
   PRESPsService *service_ = nullptr;
+  REDAObjectPerWorker *callbackInfo_ = nullptr;
 };
 
 }  // namespace korvane::test

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "api/domain/topic.h"
 #include "api/pubsub/data_reader.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
@@ -52,6 +53,20 @@ TEST_F(DataReaderObjectIdTest, NoKeyKindNoId) {
   protocol.rtps_object_id = 0x10;
   EXPECT_EQ(0u, DDS_DataReader_generateObjectId(nullptr, 0, &protocol));
   EXPECT_TRUE(log.contains("!get key kind")) << log.text();
+}
+
+TEST_F(DataReaderObjectIdTest, UnknownKeyKindNoId) {
+  DDS_TopicDescription *topic = DDS_Topic_as_topicdescription(keyedTopic_);
+  const DDS_Long kept = topic->_keyKind;
+  topic->_keyKind = 0x7F;
+  ApiLogCapture log;
+  DDS_DataReaderProtocolQosPolicy protocol{};
+  protocol.rtps_object_id = 0x10;
+  // A requested kind does not stand in for the key kind either.
+  const DDS_UnsignedLong id = DDS_DataReader_generateObjectId(topic, 0x3D, &protocol);
+  topic->_keyKind = kept;
+  EXPECT_EQ(0u, id);
+  EXPECT_TRUE(log.contains("unknown key kind")) << log.text();
 }
 
 // A reader record over a presentation reader with the given security attributes: all the

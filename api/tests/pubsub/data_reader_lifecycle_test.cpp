@@ -10,14 +10,18 @@
 
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_listener_forwarders.h"
+#include "api/domain/topic.h"
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/read_condition.h"
+#include "api/pubsub/subscriber.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "containers/worker.h"
 #include "korvane/dds_data_reader.h"
+#include "korvane/dds_participant_groups.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_subscriber_qos.h"
+#include "korvane/dds_subscriber_settings.h"
 #include "presentation/reader/read_condition.h"
 #include "presentation/service/core/service_listener_records.h"
 #include "presentation/store/reader_queue_index.h"
@@ -69,6 +73,50 @@ TEST_F(DataReaderLifecycleTest, EntityKinds) {
     EXPECT_EQ(r.kind, key.value[3] & 0xFFu);
     EXPECT_EQ(r.keyed && r.kind == 0x07, DDS_DataReader_is_keyed(&key) != DDS_BOOLEAN_FALSE);
   }
+}
+
+// A topic whose type reports no key kind this reader knows gets no reader: no entity of
+// kind 0x00 is made.
+TEST_F(DataReaderLifecycleTest, UnknownKeyKindCreatesNothing) {
+  DDS_TopicDescription *description = DDS_Topic_as_topicdescription(keyedTopic_);
+  const DDS_Long kept = description->_keyKind;
+  DDS_DataReaderQos rq;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReaderQos_initialize(&rq));
+  // An object id of its own, so that only the entity-kind octet could make the id 0.
+  rq.protocol.rtps_object_id = 0x10;
+  description->_keyKind = 0x7F;
+  ApiLogCapture log;
+  DDS_DataReader *reader = createReader(subscriber_, keyedTopic_, &rq);
+  description->_keyKind = kept;
+  DDS_DataReaderQos_finalize(&rq);
+  EXPECT_EQ(nullptr, reader) << "entity kind " << (reader != nullptr ? int{entityKindOf(reader)} : -1);
+  EXPECT_TRUE(log.contains("unknown key kind")) << log.text();
+  EXPECT_TRUE(log.contains("Failed to get object id")) << log.text();
+  // The subscriber holds no reader, so it can go.
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_subscriber(participant_, subscriber_)) << log.text();
+  forgetSubscriber(subscriber_);
+}
+
+// When the topic-query count cannot be set up the creation fails as a whole: null, the
+// presentation reader given back, the caller's enable flag left alone.
+TEST_F(DataReaderLifecycleTest, ACountThatCannotStartGivesNoReader) {
+  DDS_DataReaderQos rq;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReaderQos_initialize(&rq));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Subscriber_get_default_datareader_qos(subscriber_, &rq));
+  DDS_Boolean enable = DDS_BOOLEAN_TRUE;
+  ApiLogCapture log;
+  // The count is guarded by the subscriber's area: without one it refuses to start.
+  REDAExclusiveArea *const area = subscriber_->_entity._exclusiveArea;
+  subscriber_->_entity._exclusiveArea = nullptr;
+  DDS_DataReader *reader = DDS_DataReader_createI(&enable, subscriber_, DDS_Topic_as_topicdescription(keyedTopic_),
+                                                  &rq, nullptr, DDS_STATUS_MASK_NONE, 0, nullptr);
+  subscriber_->_entity._exclusiveArea = area;
+  DDS_DataReaderQos_finalize(&rq);
+  EXPECT_EQ(nullptr, reader);
+  EXPECT_TRUE(log.contains("!init TopicQuery creation count")) << log.text();
+  EXPECT_EQ(DDS_BOOLEAN_TRUE, enable);
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_subscriber(participant_, subscriber_)) << log.text();
+  forgetSubscriber(subscriber_);
 }
 
 TEST_F(DataReaderLifecycleTest, Accessors) {

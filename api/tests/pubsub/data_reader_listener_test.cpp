@@ -17,6 +17,7 @@
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_builtin_string.h"
 #include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_subscriber_settings.h"
 #include "korvane/dds_publisher.h"
@@ -334,6 +335,72 @@ TEST_F(DataReaderListenerTest, AWriteInsideDataAvailableSucceeds) {
   sample.value = nullptr;
   ASSERT_GE(g_echo.calls.load(), 1) << "the sample reached the reader's listener";
   EXPECT_EQ(g_echo.result.load(), DDS_RETCODE_OK);
+}
+
+// The factory's get hooks: the listener they report is the application's view; they fill the
+// record they are given and return null, which leaves that record the one to use.
+void onDataOnReaders(void *listener_data, DDS_Subscriber *subscriber) {
+  recordCall(listener_data, subscriber, 0, 0, 0);
+}
+void *fillSubscriberListener(void *listener, void *, void *) {
+  DDS_SubscriberListener *filled = static_cast<DDS_SubscriberListener *>(listener);
+  filled->as_datareaderlistener = fullReaderListener(&listenerCalls().participant);
+  filled->on_data_on_readers = &onDataOnReaders;
+  return nullptr;
+}
+void *fillReaderListener(void *listener, void *, void *) {
+  *static_cast<DDS_DataReaderListener *>(listener) = fullReaderListener(&listenerCalls().participant);
+  return nullptr;
+}
+
+TEST_F(DataReaderListenerTest, AGetHookReturningNoneReportsTheRecordItFilled) {
+  ListenerCalls &calls = listenerCalls();
+  DDS_DataReaderListener installed = fullReaderListener(&calls.endpoint);
+  DDS_DataReader *reader = makeReader(&installed, DDS_SAMPLE_LOST_STATUS);
+  ASSERT_NE(reader, nullptr);
+  DDS_FactoryParticipantListener *table = DDS_DomainParticipantFactory_get_participant_listener(factory_);
+  ASSERT_NE(table, nullptr);
+  table->on_datareader_listener_get = &fillReaderListener;
+  const DDS_DataReaderListener reported = DDS_DataReader_get_listener(reader);
+  table->on_datareader_listener_get = nullptr;
+  EXPECT_EQ(reported.listener_data, &calls.participant);
+  EXPECT_EQ(reported.on_sample_lost, &onSampleLost);
+  DDS_DataReaderListener stored{};
+  ASSERT_EQ(DDS_DataReader_get_listenerXI(reader, &stored), DDS_RETCODE_OK);
+  EXPECT_EQ(stored.listener_data, &calls.endpoint) << "the hook changes what is reported, not what is stored";
+}
+
+// A sample's on_data_on_readers goes to the listener set_listener stored on the subscriber, not to
+// the one the factory's get hook reports to the application.
+TEST_F(DataReaderListenerTest, DataOnReadersReachesTheStoredSubscriberListener) {
+  ListenerCalls &calls = listenerCalls();
+  DDS_Publisher *publisher = createPublisher();
+  ASSERT_NE(publisher, nullptr);
+  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
+  ASSERT_NE(writer, nullptr);
+  DDS_SubscriberListener subscriberListener{fullReaderListener(&calls.group), &onDataOnReaders};
+  ASSERT_NE(makeReader(nullptr, DDS_STATUS_MASK_NONE, &subscriberListener, DDS_DATA_ON_READERS_STATUS), nullptr);
+  DDS_FactoryParticipantListener *table = DDS_DomainParticipantFactory_get_participant_listener(factory_);
+  ASSERT_NE(table, nullptr);
+  table->on_subscriber_listener_get = &fillSubscriberListener;
+
+  DDS_KeyedString sample;
+  char key[] = "key0";
+  char value[] = "value";
+  sample.key = key;
+  sample.value = value;
+  for (int i = 0; i < 500 && calls.group.load() + calls.participant.load() == 0; ++i) {
+    if (i % 50 == 0) {
+      EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
+                DDS_RETCODE_OK);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  table->on_subscriber_listener_get = nullptr;
+  sample.key = nullptr;
+  sample.value = nullptr;
+  EXPECT_GE(calls.group.load(), 1) << "the stored listener took the data on readers";
+  EXPECT_EQ(calls.participant.load(), 0) << "the get hook's listener is not a callback target";
 }
 
 }  // namespace

@@ -391,7 +391,7 @@ TEST_F(DataReaderReadTest, InstanceLookupKeyAndInstanceRead) {
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_get_key_value_untypedI(reader_, &back, &nil));
   EXPECT_TRUE(log.contains("handle (NIL)")) << log.text();
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_get_key_value_untypedI(reader_, &back, nullptr));
-  EXPECT_TRUE(log.contains("handle (NULL)")) << log.text();
+  EXPECT_TRUE(log.contains("Bad parameter: handle\n")) << log.text();
 
   // Without a key: the look-up gives the nil handle and the key is left alone.
   DDS_DataReader *unkeyed = createReader(subscriber_, stringTopic_);

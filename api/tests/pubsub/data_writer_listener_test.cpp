@@ -401,6 +401,30 @@ TEST_F(DataWriterListenerTest, TheFactoryHooksSeeAndMayRefuseTheListener) {
   table->on_datawriter_listener_get = nullptr;
 }
 
+// A get hook that fills its record and returns null: the filled record is the one reported.
+void *fillAndReturnNone(void *listener, void *, void *) {
+  *static_cast<DDS_DataWriterListener *>(listener) = g_hooks.reported;
+  return nullptr;
+}
+
+TEST_F(DataWriterListenerTest, AGetHookReturningNoneReportsTheRecordItFilled) {
+  ListenerCalls &calls = listenerCalls();
+  DDS_DataWriterListener installed = fullWriterListener(&calls.endpoint);
+  DDS_DataWriter *writer = makeWriter(&installed, DDS_LIVELINESS_LOST_STATUS);
+  ASSERT_NE(writer, nullptr);
+  DDS_FactoryParticipantListener *table = DDS_DomainParticipantFactory_get_participant_listener(factory_);
+  ASSERT_NE(table, nullptr);
+  g_hooks.reported = fullWriterListener(&calls.group);
+  table->on_datawriter_listener_get = &fillAndReturnNone;
+  const DDS_DataWriterListener reported = DDS_DataWriter_get_listener(writer);
+  table->on_datawriter_listener_get = nullptr;
+  EXPECT_EQ(reported.listener_data, &calls.group);
+  EXPECT_EQ(reported.on_liveliness_lost, &onLivelinessLost);
+  DDS_DataWriterListener stored{};
+  ASSERT_EQ(DDS_DataWriter_get_listenerXI(writer, &stored), DDS_RETCODE_OK);
+  EXPECT_EQ(stored.listener_data, &calls.endpoint) << "the hook changes what is reported, not what is stored";
+}
+
 // Inside on_publication_matched the writer may not be deleted.
 struct DeleteInCallback {
   DDS_Publisher *publisher{};

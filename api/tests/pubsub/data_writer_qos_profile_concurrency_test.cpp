@@ -1,6 +1,7 @@
 // A writer's QoS changed from a profile on one thread while another reloads the profile
 // documents: the chosen QoS is copied before the factory lock is given back, so a reload that
-// discards the documents never pulls the QoS from under the change.
+// discards the documents never pulls the QoS from under the change. The thread build is the
+// one that sees a change reading the discarded documents.
 #include <gtest/gtest.h>
 
 #include <atomic>

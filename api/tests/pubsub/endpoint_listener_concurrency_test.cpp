@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 #include "api/pubsub/data_reader_listener.h"
 #include "api/pubsub/data_writer_listener.h"
@@ -82,58 +83,88 @@ class EndpointListenerConcurrencyTest : public PubSubFixture {
   }
 };
 
-TEST_F(EndpointListenerConcurrencyTest, AWriterListenerReplacedWhileItsStatusFiresIsNeverTorn) {
-  DDS_DataWriterListener a{};
-  a.listener_data = &g_dataA;
-  a.on_liveliness_lost = &lostA;
-  DDS_DataWriterListener b{};
-  b.listener_data = &g_dataB;
-  b.on_liveliness_lost = &lostB;
-  DDS_Publisher *publisher = createPublisher();
-  ASSERT_NE(publisher, nullptr);
-  DDS_DataWriter *writer =
-      createWriter(publisher, keyedTopic_, &DDS_DATAWRITER_QOS_DEFAULT, &a, DDS_LIVELINESS_LOST_STATUS);
-  ASSERT_NE(writer, nullptr);
-  race(
-      [&](bool toggle) {
-        return DDS_DataWriter_set_listener(writer, toggle ? &a : &b, DDS_LIVELINESS_LOST_STATUS);
-      },
-      [&] {
-        DDS_LivelinessLostStatus status;
-        status.total_count = 1;
-        status.total_count_change = 1;
-        if (DDS_DataWriter_set_liveliness_lost_statusT(writer, &status) != DDS_RETCODE_OK) return false;
-        DDS_DataWriterListener seen = DDS_DataWriter_get_listener(writer);
-        if ((seen.listener_data == &g_dataA) != (seen.on_liveliness_lost == &lostA)) ++g_tags.torn;
-        return DDS_DataWriter_call_listenerT(writer, DDS_LIVELINESS_LOST_STATUS) == DDS_RETCODE_OK;
-      });
-  EXPECT_GT(g_tags.a.load() + g_tags.b.load(), 0);
-  EXPECT_EQ(g_tags.torn.load(), 0);
-}
+// One endpoint kind's part in the race below: its two tagged listeners, the status they take, how
+// that status is raised and delivered.
+struct WriterSide {
+  using Endpoint = DDS_DataWriter;
+  using Listener = DDS_DataWriterListener;
+  static constexpr DDS_StatusMask kStatus = DDS_LIVELINESS_LOST_STATUS;
+  static Listener tagged(bool a) {
+    Listener l{};
+    l.listener_data = a ? &g_dataA : &g_dataB;
+    l.on_liveliness_lost = a ? &lostA : &lostB;
+    return l;
+  }
+  static bool isA(const Listener &l) { return l.on_liveliness_lost == &lostA; }
+  static DDS_ReturnCode_t set(Endpoint *w, const Listener *l) { return DDS_DataWriter_set_listener(w, l, kStatus); }
+  static Listener get(Endpoint *w) { return DDS_DataWriter_get_listener(w); }
+  static DDS_ReturnCode_t raise(Endpoint *w) {
+    DDS_LivelinessLostStatus status;
+    status.total_count = 1;
+    status.total_count_change = 1;
+    return DDS_DataWriter_set_liveliness_lost_statusT(w, &status);
+  }
+  static DDS_ReturnCode_t deliver(Endpoint *w) { return DDS_DataWriter_call_listenerT(w, kStatus); }
+};
 
-TEST_F(EndpointListenerConcurrencyTest, AReaderListenerReplacedWhileItsStatusFiresIsNeverTorn) {
-  DDS_DataReaderListener a{};
-  a.listener_data = &g_dataA;
-  a.on_sample_lost = &sampleLostA;
-  DDS_DataReaderListener b{};
-  b.listener_data = &g_dataB;
-  b.on_sample_lost = &sampleLostB;
-  DDS_Subscriber *subscriber = createSubscriber();
-  ASSERT_NE(subscriber, nullptr);
-  DDS_DataReader *reader =
-      createReader(subscriber, keyedTopic_, &DDS_DATAREADER_QOS_DEFAULT, &a, DDS_SAMPLE_LOST_STATUS);
-  ASSERT_NE(reader, nullptr);
-  race(
-      [&](bool toggle) { return DDS_DataReader_set_listener(reader, toggle ? &a : &b, DDS_SAMPLE_LOST_STATUS); },
-      [&] {
-        DDS_SampleLostStatus status;
-        status.total_count = 1;
-        status.total_count_change = 1;
-        if (DDS_DataReader_set_sample_lost_statusT(reader, &status) != DDS_RETCODE_OK) return false;
-        DDS_DataReaderListener seen = DDS_DataReader_get_listener(reader);
-        if ((seen.listener_data == &g_dataA) != (seen.on_sample_lost == &sampleLostA)) ++g_tags.torn;
-        return DDS_DataReader_call_listenerT(reader, DDS_SAMPLE_LOST_STATUS) == DDS_RETCODE_OK;
-      });
+struct ReaderSide {
+  using Endpoint = DDS_DataReader;
+  using Listener = DDS_DataReaderListener;
+  static constexpr DDS_StatusMask kStatus = DDS_SAMPLE_LOST_STATUS;
+  static Listener tagged(bool a) {
+    Listener l{};
+    l.listener_data = a ? &g_dataA : &g_dataB;
+    l.on_sample_lost = a ? &sampleLostA : &sampleLostB;
+    return l;
+  }
+  static bool isA(const Listener &l) { return l.on_sample_lost == &sampleLostA; }
+  static DDS_ReturnCode_t set(Endpoint *r, const Listener *l) { return DDS_DataReader_set_listener(r, l, kStatus); }
+  static Listener get(Endpoint *r) { return DDS_DataReader_get_listener(r); }
+  static DDS_ReturnCode_t raise(Endpoint *r) {
+    DDS_SampleLostStatus status;
+    status.total_count = 1;
+    status.total_count_change = 1;
+    return DDS_DataReader_set_sample_lost_statusT(r, &status);
+  }
+  static DDS_ReturnCode_t deliver(Endpoint *r) { return DDS_DataReader_call_listenerT(r, kStatus); }
+};
+
+template <typename Side>
+class EndpointListenerRaceTest : public EndpointListenerConcurrencyTest {
+ protected:
+  typename Side::Endpoint *makeEndpoint(const typename Side::Listener *listener) {
+    if constexpr (std::is_same_v<Side, WriterSide>) {
+      DDS_Publisher *publisher = createPublisher();
+      EXPECT_NE(publisher, nullptr);
+      return publisher == nullptr ? nullptr
+                                  : createWriter(publisher, keyedTopic_, &DDS_DATAWRITER_QOS_DEFAULT, listener,
+                                                 Side::kStatus);
+    } else {
+      DDS_Subscriber *subscriber = createSubscriber();
+      EXPECT_NE(subscriber, nullptr);
+      return subscriber == nullptr ? nullptr
+                                   : createReader(subscriber, keyedTopic_, &DDS_DATAREADER_QOS_DEFAULT, listener,
+                                                  Side::kStatus);
+    }
+  }
+};
+using Sides = ::testing::Types<WriterSide, ReaderSide>;
+TYPED_TEST_SUITE(EndpointListenerRaceTest, Sides);
+
+// A writer's or reader's listener replaced while its status fires: the copy a callback runs with
+// and the one get_listener reports are each one listener whole.
+TYPED_TEST(EndpointListenerRaceTest, AListenerReplacedWhileItsStatusFiresIsNeverTorn) {
+  const auto a = TypeParam::tagged(true);
+  const auto b = TypeParam::tagged(false);
+  auto *endpoint = this->makeEndpoint(&a);
+  ASSERT_NE(endpoint, nullptr);
+  this->race([&](bool toggle) { return TypeParam::set(endpoint, toggle ? &a : &b); },
+             [&] {
+               if (TypeParam::raise(endpoint) != DDS_RETCODE_OK) return false;
+               const auto seen = TypeParam::get(endpoint);
+               if ((seen.listener_data == &g_dataA) != TypeParam::isA(seen)) ++g_tags.torn;
+               return TypeParam::deliver(endpoint) == DDS_RETCODE_OK;
+             });
   EXPECT_GT(g_tags.a.load() + g_tags.b.load(), 0);
   EXPECT_EQ(g_tags.torn.load(), 0);
 }

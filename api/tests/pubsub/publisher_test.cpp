@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/domain/entity.h"
 #include "api/domain/participant_factory.h"
 #include "api/domain/topic.h"
 #include "api/pubsub/data_writer.h"
@@ -298,6 +299,34 @@ TEST_F(PublisherHookTest, ABeforeHookVetoOfDeletionKeepsTheWriterAndReachesTheAf
   EXPECT_EQ(g_hooks.afterResult, DDS_RETCODE_IMMUTABLE_POLICY);
   EXPECT_EQ(DDS_Publisher_lookup_datawriter(publisher, kKeyedTopic), writer) << "the writer stays";
   g_hooks.veto = DDS_RETCODE_OK;
+}
+
+// Deleting a publisher's writers from inside a callback that forbids operations is refused; the
+// after hook hears of the refusal, the before hook is not asked.
+TEST_F(PublisherHookTest, ARefusedDeletionOfAllWritersReachesTheAfterHook) {
+  DDS_Publisher *publisher = createPublisher();
+  ASSERT_NE(publisher, nullptr) << log_->text();
+  DDS_FactoryParticipantListener table;
+  table.on_before_publisher_contained_entities_deleted = &recordBefore;
+  table.on_after_publisher_contained_entities_deleted = &recordAfter;
+  table.listener_data = &g_hooks;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_participant_listener(factory_, &table), DDS_RETCODE_OK);
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant_);
+  ASSERT_NE(worker, nullptr);
+  ASSERT_TRUE(DDS_Entity_set_callback_infoI(&publisher->_entity, DDS_PUBLICATION_MATCHED_STATUS, DDS_BOOLEAN_FALSE,
+                                            worker));
+  EXPECT_EQ(DDS_Publisher_delete_contained_entities(publisher), DDS_RETCODE_ILLEGAL_OPERATION);
+  ASSERT_TRUE(DDS_Entity_clear_callback_infoI(&publisher->_entity, worker));
+  EXPECT_EQ(g_hooks.before, 0);
+  EXPECT_EQ(g_hooks.after, 1);
+  EXPECT_EQ(g_hooks.afterEntity, publisher);
+  EXPECT_EQ(g_hooks.afterResult, DDS_RETCODE_ILLEGAL_OPERATION);
+  EXPECT_EQ(g_hooks.afterBeforeValue, nullptr);
+
+  EXPECT_EQ(DDS_Publisher_delete_contained_entities(publisher), DDS_RETCODE_OK) << log_->text();
+  EXPECT_EQ(g_hooks.before, 1);
+  EXPECT_EQ(g_hooks.after, 2);
+  EXPECT_EQ(g_hooks.afterResult, DDS_RETCODE_OK);
 }
 
 TEST_F(PublisherTest, DeletionTakesOnlyTheOwnWritersAndAGroupWithWritersStays) {

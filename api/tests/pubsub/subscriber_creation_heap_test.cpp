@@ -6,50 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <iostream>
-#include <string>
-#include <thread>
 
 #include "api/domain/domain_participant.h"
 #include "api/pubsub/subscriber.h"
-#include "api/tests/api_log_capture.h"
-#include "api/tests/domain/participant_factory_fixture.h"
-#include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/pubsub/heap_sweep_fixture.h"
+#include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_groups.h"
-#include "korvane/dds_participant_qos.h"
 #include "korvane/dds_property_qos_policy.h"
-#include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_subscriber_qos.h"
-#include "platform/heap.h"
-#include "platform/tests/heap_failure.h"
-#include "testsupport/proc_counters.h"
-#include "testsupport/test_ports.h"
 
 namespace korvane::test {
 namespace {
 
-const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
-
 constexpr int kShards = 4;
 
-class SubscriberCreationHeapTest : public ::testing::TestWithParam<int> {
+class SubscriberCreationHeapTest : public HeapSweepFixture {
  protected:
-  void SetUp() override {
-    enterEmptyProfileDirectory();
-    std::thread([] {}).join();
-    base_ = claimTestPorts(38600, 32, 16);
-    ASSERT_NE(base_, 0u) << "no free block of test ports";
-    ASSERT_TRUE(g_heapMonitoring);
-    factory_ = DDS_DomainParticipantFactory_get_instance();
-    ASSERT_NE(factory_, nullptr);
-    ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(&qos_, factory_, base_, {0, 10000000}));
-  }
-  void TearDown() override {
-    DDS_DomainParticipantQos_finalize(&qos_);
-    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
-  }
+  SubscriberCreationHeapTest() : HeapSweepFixture(38600, kShards) {}
 
   // The participant's default reader QoS carries a property, so that copying it into the new
   // subscriber (after the record is built) allocates too.
@@ -64,87 +39,65 @@ class SubscriberCreationHeapTest : public ::testing::TestWithParam<int> {
     DDS_DataReaderQos_finalize(&readerQos);
   }
 
-  // One life: a participant, a subscriber made with allocation n failing (none when n < 0), both
-  // deleted. The subscriber or null.
-  bool life(int64_t n, bool *made) {
-    DDS_DomainParticipant *p =
-        DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
-    EXPECT_NE(p, nullptr) << log_.text();
-    if (p == nullptr) return false;
-    givePropertyToDefaultReaderQos(p);
+  // The subscriber made on p with allocation n failing (none when n < 0), or null; with counted,
+  // the creation's allocations are counted there instead.
+  DDS_Subscriber *create(DDS_DomainParticipant *p, int64_t n, bool *injected, int64_t *counted = nullptr) {
     DDS_SubscriberQos qos;
     DDS_SubscriberQos_initialize(&qos);
     EXPECT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(p, &qos), DDS_RETCODE_OK);
     DDS_Subscriber *subscriber = nullptr;
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
-    auto create = [&] {
+    auto creation = [&] {
       subscriber = DDS_Subscriber_createI(&needEnable, p, &qos, DDS_BOOLEAN_FALSE, nullptr, DDS_STATUS_MASK_NONE, 0,
-                                        nullptr);
+                                          nullptr);
     };
-    bool injected = true;
-    if (n < 0) {
-      create();
+    if (counted != nullptr) {
+      *counted = countAllocations(creation);
+      *injected = true;
     } else {
-      injected = failAllocation(n, create);
+      *injected = runFailingAllocation(n, creation);
     }
     DDS_SubscriberQos_finalize(&qos);
-    *made = subscriber != nullptr;
+    return subscriber;
+  }
+  void tearDown(DDS_DomainParticipant *p, DDS_Subscriber *subscriber) {
     if (subscriber != nullptr) {
       EXPECT_EQ(DDS_Subscriber_destroyI(subscriber), DDS_RETCODE_OK) << log_.text();
     }
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK) << log_.text();
-    return injected;
   }
 
-  uint32_t base_ = 0;
-  DDS_DomainParticipantFactory *factory_ = nullptr;
-  DDS_DomainParticipantQos qos_;
-  ApiLogCapture log_;
+  // One life: a participant, a subscriber made with allocation n failing, both deleted.
+  bool life(int64_t n, bool *made) {
+    DDS_DomainParticipant *p = createParticipant();
+    if (p == nullptr) return false;
+    givePropertyToDefaultReaderQos(p);
+    bool injected = false;
+    DDS_Subscriber *subscriber = create(p, n, &injected);
+    *made = subscriber != nullptr;
+    tearDown(p, subscriber);
+    return injected;
+  }
+  // The allocations of one creation, on a participant made beforehand.
+  int64_t countOne() {
+    DDS_DomainParticipant *p = createParticipant();
+    if (p == nullptr) return 0;
+    givePropertyToDefaultReaderQos(p);
+    bool injected = false;
+    int64_t allocations = 0;
+    DDS_Subscriber *counted = create(p, -1, &injected, &allocations);
+    EXPECT_NE(counted, nullptr) << log_.text();
+    tearDown(p, counted);
+    return allocations;
+  }
 };
 
 TEST_P(SubscriberCreationHeapTest, EachAllocationOfCreationFailedInTurnLeavesNothingBehind) {
-  const int shard = GetParam();
-  bool made = false;
-  ASSERT_TRUE(life(-1, &made));
-  ASSERT_TRUE(made) << log_.text();
-  const int threads = threadCountSettledAt(threadCount());
-  const int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
-
-  // The allocations of one creation, on a participant made beforehand.
-  DDS_DomainParticipant *p =
-      DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
-  ASSERT_NE(p, nullptr) << log_.text();
-  givePropertyToDefaultReaderQos(p);
-  DDS_SubscriberQos qos;
-  DDS_SubscriberQos_initialize(&qos);
-  ASSERT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(p, &qos), DDS_RETCODE_OK);
-  DDS_Subscriber *counted = nullptr;
-  const int64_t allocations = countAllocations([&] {
-    counted = DDS_Subscriber_createI(nullptr, p, &qos, DDS_BOOLEAN_FALSE, nullptr, DDS_STATUS_MASK_NONE, 0, nullptr);
-  });
-  DDS_SubscriberQos_finalize(&qos);
-  ASSERT_NE(counted, nullptr) << log_.text();
-  ASSERT_EQ(DDS_Subscriber_destroyI(counted), DDS_RETCODE_OK) << log_.text();
-  ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK) << log_.text();
-  ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap);
-  ASSERT_GT(allocations, 0);
-
-  int refused = 0;
-  for (int64_t n = shard; n < allocations; n += kShards) {
-    log_.clear();
-    ASSERT_TRUE(life(n, &made)) << "creation made fewer allocations than " << n + 1;
-    ASSERT_FALSE(HasFailure()) << "allocation " << n;
-    if (!made) ++refused;
-    ASSERT_EQ(threadCountSettledAt(threads), threads) << "allocation " << n;
-    ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap)
-        << "blocks left after failing allocation " << n << (made ? " (creation survived)" : "") << "\n"
-        << log_.text();
-  }
-  std::cout << "shard " << shard << ": " << refused << " failed creations of " << allocations << " allocations\n";
+  sweepCreation([this](int64_t n, bool *made) { return life(n, made); }, [this] { return countOne(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShardOfTheAllocations, SubscriberCreationHeapTest, ::testing::Range(0, kShards),
-                         [](const ::testing::TestParamInfo<int> &info) { return "shard" + std::to_string(info.param); });
+                         heapSweepShardName);
 
 }  // namespace
 }  // namespace korvane::test
