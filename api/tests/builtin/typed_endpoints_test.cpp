@@ -489,7 +489,7 @@ TEST_F(TypedEndpointsTest, TypeSupportSampleOperationsMapTheElementResults) {
 
   DDS_ParticipantGenericMessage *message = DDS_ParticipantGenericMessageTypeSupport_create_data();
   ASSERT_NE(message, nullptr);
-  message->message_class_id = DDS_String_dup("class");
+  DDS_String_replace(&message->message_class_id, "class");
   DDS_ParticipantGenericMessage messageCopy;
   ASSERT_EQ(DDS_ParticipantGenericMessageTypeSupport_initialize_data(&messageCopy), DDS_RETCODE_OK);
   ASSERT_EQ(DDS_ParticipantGenericMessageTypeSupport_copy_data(&messageCopy, message), DDS_RETCODE_OK);
