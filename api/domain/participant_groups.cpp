@@ -20,6 +20,8 @@
 #include "api/qos/subscriber_qos.h"
 #include "api/xml/xml_profile.h"
 #include "api/xml/xml_qos.h"
+#include "containers/active_database.h"
+#include "containers/database.h"
 #include "containers/logger.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_participant_default_qos.h"
@@ -519,6 +521,27 @@ REDAExclusiveArea *DDS_DomainParticipant_get_subscriber_exclusive_areaI(DDS_Doma
   DDSLog_checkParameter(SUB, "DDS_DomainParticipant_get_subscriber_exclusive_areaI", self == nullptr, "self",
                         return nullptr);
   return self->_concurrency.tableEA;
+}
+
+// A group's area given back: an area of its own loses the group's reference; the table area,
+// which every group runs under today, is the participant's and is never given back.
+void DDS_DomainParticipant_return_ref_counting_exclusive_area(DDS_DomainParticipant *self, REDAExclusiveArea *area) {
+  if (self == nullptr || area == nullptr || area == self->_concurrency.tableEA) {
+    return;
+  }
+  QEXEventActiveDatabase *active = self->_database.activeDatabase;
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
+  if (active != nullptr && active->database != nullptr && worker != nullptr) {
+    REDADatabase_destroyExclusiveArea(active->database, area, worker);
+  }
+}
+
+void DDS_DomainParticipant_return_publisher_exclusive_areaI(DDS_DomainParticipant *self, REDAExclusiveArea *area) {
+  DDS_DomainParticipant_return_ref_counting_exclusive_area(self, area);
+}
+
+void DDS_DomainParticipant_return_subscriber_exclusive_areaI(DDS_DomainParticipant *self, REDAExclusiveArea *area) {
+  DDS_DomainParticipant_return_ref_counting_exclusive_area(self, area);
 }
 
 DDS_Boolean DDS_DomainParticipant_is_implicit_publisherI(DDS_DomainParticipant *self, const DDS_Publisher *publisher) {

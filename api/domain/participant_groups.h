@@ -34,11 +34,15 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_delete_subscriber_permissionI(DDS_Dom
 // The area a new group runs under. Groups always run under the participant's table area, so a
 // group's own operations and the presentation's (which hold the table area before a record area)
 // nest without a lower area ever being entered last; use_shared and level are kept as given.
-// The area is the participant's own and is never given back.
+// The table area is the participant's own and is never given back.
 REDAExclusiveArea *DDS_DomainParticipant_get_publisher_exclusive_areaI(DDS_DomainParticipant *self,
                                                                      DDS_Boolean use_shared, DDS_Long level);
 REDAExclusiveArea *DDS_DomainParticipant_get_subscriber_exclusive_areaI(DDS_DomainParticipant *self,
                                                                       DDS_Boolean use_shared, DDS_Long level);
+// Gives a group's area back when the group goes (or its creation fails before its record exists).
+void DDS_DomainParticipant_return_publisher_exclusive_areaI(DDS_DomainParticipant *self, REDAExclusiveArea *area);
+void DDS_DomainParticipant_return_subscriber_exclusive_areaI(DDS_DomainParticipant *self, REDAExclusiveArea *area);
+void DDS_DomainParticipant_return_ref_counting_exclusive_area(DDS_DomainParticipant *self, REDAExclusiveArea *area);
 
 // Whether the group is the participant's implicit one; no checks.
 DDS_Boolean DDS_DomainParticipant_is_implicit_publisherI(DDS_DomainParticipant *self, const DDS_Publisher *publisher);
