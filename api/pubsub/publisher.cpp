@@ -173,6 +173,8 @@ DDS_Publisher *DDS_Publisher_createI(DDS_Boolean *need_enable, DDS_DomainPartici
     if (DDS_Publisher_delete_presentation_publisher(participant, group) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_DELETE_s, "publisher internals");
     }
+    // No record was built, so no finalizer gives the area back.
+    DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, area);
     return nullptr;
   }
   DDS_UserObjectQosPolicy userObjectQos;
@@ -253,7 +255,11 @@ void DDS_Publisher_finalizeI(void *finalizer_data, void *publisher, REDAWorker *
   freeName(self->_defaultProfileLibrary);
   freeName(self->_defaultDataWriterProfile);
   freeName(self->_defaultDataWriterLibrary);
+  DDS_DomainParticipant *participant = self->_entity._participant;
+  REDAExclusiveArea *area = self->_entity._exclusiveArea;
   self->~DDS_Publisher();
+  // The group's area goes with its record.
+  DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, area);
 }
 
 DDS_ReturnCode_t DDS_Publisher_enable(DDS_Entity *entity) {

@@ -170,6 +170,8 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
   if (record == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "userdata");
     destroyGroup(participant, group, METHOD, "subscriber internals");
+    // No record was built, so no finalizer gives the area back.
+    DDS_DomainParticipant_return_subscriber_exclusive_areaI(participant, area);
     return nullptr;
   }
   DDS_UserObjectQosPolicy userObjectQos;
@@ -242,7 +244,11 @@ void DDS_Subscriber_finalizeI(void *finalizer_data, void *subscriber, REDAWorker
   freeName(self->_defaultProfileLibrary);
   freeName(self->_defaultDataReaderProfile);
   freeName(self->_defaultDataReaderLibrary);
+  DDS_DomainParticipant *participant = self->_entity._participant;
+  REDAExclusiveArea *area = self->_entity._exclusiveArea;
   self->~DDS_Subscriber();
+  // The group's area goes with its record.
+  DDS_DomainParticipant_return_subscriber_exclusive_areaI(participant, area);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_enable(DDS_Entity *entity) {
