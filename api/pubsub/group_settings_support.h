@@ -20,7 +20,10 @@
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_xml_object.h"
+#include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_types.h"
+#include "presentation/pres_log.h"
+#include "presentation/service/core/service_listener_records.h"
 
 // The entity context and an activity entry, left again in reverse order at the end of the scope.
 class DDS_GroupActivityScope {
@@ -506,5 +509,67 @@ DDS_ReturnCode_t DDS_Group_get_listener(const char *method, typename T::Group *s
     return DDS_RETCODE_OK;
   }
   *listener = DDS_Group_stored_listener<T>(self);
+  return DDS_RETCODE_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end of a group record and its enabling, the same on both sides.
+
+// The presentation participant's finalizer of a group record: the application's finalizer on the
+// user object, the default endpoint QoS and the five names, then the record itself.
+template <typename Group, typename EndpointQos>
+void DDS_Group_finalize(void *finalizer_data, Group *self, REDAWorker *worker, EndpointQos Group::*endpointQos,
+                        DDS_ReturnCode_t (*finalizeEndpointQos)(EndpointQos *), char *Group::*endpointProfile,
+                        char *Group::*endpointLibrary) {
+  if (self == nullptr) {
+    return;
+  }
+  auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalizer_data);
+  if (finalizer != nullptr && finalizer->finalize != nullptr && DDS_Entity_is_user(&self->_entity)) {
+    finalizer->finalize(finalizer->parameter, DDS_Entity_get_user_objectI(&self->_entity), worker);
+  }
+  finalizeEndpointQos(&(self->*endpointQos));
+  DDS_Group_free_name(self->_defaultLibrary);
+  DDS_Group_free_name(self->_defaultProfile);
+  DDS_Group_free_name(self->_defaultProfileLibrary);
+  DDS_Group_free_name(self->*endpointProfile);
+  DDS_Group_free_name(self->*endpointLibrary);
+  self->~Group();
+}
+
+// Enables the group once its participant is enabled, in the participant's area, through the
+// presentation service; then the status message and the monitoring listener's slot.
+template <typename Group, typename PresentationGroup>
+DDS_ReturnCode_t DDS_Group_enable(const char *method, uint32_t submodule, DDS_Entity *entity,
+                                  Group *(*groupOfEntity)(DDS_Entity *), DDS_Boolean (*isEnabled)(DDS_Entity *),
+                                  PresentationGroup *Group::*presentationGroup, const QEXLogMessage *notEnabled,
+                                  const QEXLogMessage *illegalOperation, const QEXLogMessage *enabled,
+                                  int monitoringSlot) {
+  DDSLog_checkParameter(submodule, method, entity == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  Group *self = groupOfEntity(entity);
+  if (isEnabled(entity)) {
+    return DDS_RETCODE_OK;
+  }
+  DDS_DomainParticipant *participant = entity->_participant;
+  if (!DDS_Entity_is_enabled(&participant->_entity)) {
+    DDSLog_error(submodule, method, notEnabled, "parent participant");
+    return DDS_RETCODE_PRECONDITION_NOT_MET;
+  }
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  if (!DDS_DomainParticipant_is_operation_legalI(participant, entity->_exclusiveArea, DDS_BOOLEAN_TRUE, nullptr,
+                                                 worker)) {
+    DDSLog_error(submodule, method, illegalOperation);
+    return DDS_RETCODE_ILLEGAL_OPERATION;
+  }
+  PRESGroup *group = &(self->*presentationGroup)->_parent;
+  int failReason = PRES_RETCODE_OK;
+  if (!group->service->enableGroup(group->service, &failReason, group, worker)) {
+    return DDS_ReturnCode_from_presentation_return_codeI(failReason);
+  }
+  DDSLog_local(submodule, method, enabled);
+  DDS_MonitoringListener *monitoring = self->_monitoringListener;
+  if (monitoring != nullptr && monitoring->callbacks[monitoringSlot] != nullptr) {
+    monitoring->callbacks[monitoringSlot](self, monitoring->listener_data);
+  }
   return DDS_RETCODE_OK;
 }
