@@ -13,12 +13,12 @@
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_default_qos.h"
 #include "api/domain/participant_groups.h"
+#include "api/pubsub/group_settings_support.h"
 #include "api/pubsub/publisher_log.h"
 #include "api/pubsub/publisher_qos.h"
 #include "api/qos/publisher_qos.h"
 #include "containers/worker.h"
 #include "korvane/dds_participant_default_qos.h"
-#include "korvane/dds_string.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_services.h"
 #include "presentation/pres_log.h"
@@ -49,12 +49,6 @@ DDS_Publisher *publisherOfEntity(DDS_Entity *entity) {
 
 PRESGroup *groupOf(PRESPsWriterGroup *group) { return &group->_parent; }
 
-void freeName(char *&name) {
-  if (name != nullptr) {
-    DDS_String_free(name);
-    name = nullptr;
-  }
-}
 }  // namespace
 
 const QEXLogMessage DDS_PUBLISHER_LOG_DELETE_s = {msg(0x00), "!delete %s\n"};
@@ -245,52 +239,19 @@ void DDS_Publisher_finalizeI(void *finalizer_data, void *publisher, REDAWorker *
   if (self == nullptr) {
     return;
   }
-  auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalizer_data);
-  if (finalizer != nullptr && finalizer->finalize != nullptr && DDS_Entity_is_user(&self->_entity)) {
-    finalizer->finalize(finalizer->parameter, DDS_Entity_get_user_objectI(&self->_entity), worker);
-  }
-  DDS_DataWriterQos_finalize(&self->_defaultDataWriterQos);
-  freeName(self->_defaultLibrary);
-  freeName(self->_defaultProfile);
-  freeName(self->_defaultProfileLibrary);
-  freeName(self->_defaultDataWriterProfile);
-  freeName(self->_defaultDataWriterLibrary);
   DDS_DomainParticipant *participant = self->_entity._participant;
   REDAExclusiveArea *area = self->_entity._exclusiveArea;
-  self->~DDS_Publisher();
+  DDS_Group_finalize(finalizer_data, self, worker, &DDS_Publisher::_defaultDataWriterQos, DDS_DataWriterQos_finalize,
+                     &DDS_Publisher::_defaultDataWriterProfile, &DDS_Publisher::_defaultDataWriterLibrary);
   // The group's area goes with its record.
   DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, area);
 }
 
 DDS_ReturnCode_t DDS_Publisher_enable(DDS_Entity *entity) {
-  const char *const METHOD = "DDS_Publisher_enable";
-  DDSLog_checkParameter(SUB, METHOD, entity == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_Publisher *self = publisherOfEntity(entity);
-  if (DDS_Publisher_is_enabledI(entity)) {
-    return DDS_RETCODE_OK;
-  }
-  DDS_DomainParticipant *participant = entity->_participant;
-  if (!DDS_Entity_is_enabled(&participant->_entity)) {
-    DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_NOT_ENABLED_s, "parent participant");
-    return DDS_RETCODE_PRECONDITION_NOT_MET;
-  }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-  if (!DDS_DomainParticipant_is_operation_legalI(participant, entity->_exclusiveArea, DDS_BOOLEAN_TRUE, nullptr,
-                                                 worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_ILLEGAL_OPERATION);
-    return DDS_RETCODE_ILLEGAL_OPERATION;
-  }
-  PRESGroup *group = groupOf(self->_presentationWriterGroup);
-  int failReason = PRES_RETCODE_OK;
-  if (!group->service->enableGroup(group->service, &failReason, group, worker)) {
-    return DDS_ReturnCode_from_presentation_return_codeI(failReason);
-  }
-  DDSLog_local(SUB, METHOD, &DDS_PUBLISHER_LOG_ENABLED);
-  DDS_MonitoringListener *monitoring = self->_monitoringListener;
-  if (monitoring != nullptr && monitoring->callbacks[kMonitoringPublisherEnabled] != nullptr) {
-    monitoring->callbacks[kMonitoringPublisherEnabled](self, monitoring->listener_data);
-  }
-  return DDS_RETCODE_OK;
+  return DDS_Group_enable("DDS_Publisher_enable", SUB, entity, publisherOfEntity, DDS_Publisher_is_enabledI,
+                          &DDS_Publisher::_presentationWriterGroup, &DDS_PUBLISHER_LOG_NOT_ENABLED_s,
+                          &DDS_PUBLISHER_LOG_ILLEGAL_OPERATION, &DDS_PUBLISHER_LOG_ENABLED,
+                          kMonitoringPublisherEnabled);
 }
 
 DDS_StatusMask DDS_Publisher_get_status_changesI(DDS_Entity *) {

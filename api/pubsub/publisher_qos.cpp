@@ -116,60 +116,6 @@ DDS_FactoryParticipantListener *hooksOf(const DDS_Publisher *self) {
   return DDS_DomainParticipantFactory_get_participant_listener(self->_entity._factory);
 }
 
-DDS_PublisherListener storedListener(DDS_Publisher *self) {
-  std::lock_guard<std::mutex> guard(self->_listenerLock);
-  return self->_listener;
-}
-
-void freeName(char *&field) {
-  DDS_String_free(field);
-  field = nullptr;
-}
-
-// The publisher's name when it has one, else the participant's (read with get).
-const char *defaultName(const char *method, DDS_Publisher *self, char *DDS_Publisher::*field,
-                        const char *(*get)(DDS_DomainParticipant *)) {
-  DDSLog_checkParameter(SUB, method, self == nullptr, "self", return nullptr);
-  {
-    std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-    if (self->*field != nullptr) {
-      return self->*field;
-    }
-  }
-  DDS_DomainParticipant *participant = participantOf(self);
-  if (participant == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "participant");
-    return nullptr;
-  }
-  return get(participant);
-}
-
-// The names a profile operation works on: the caller's, else the publisher's default profile and
-// its library, else the default library; then the object they name. Null after the message.
-DDS_XMLObject *findProfileObject(const char *method, DDS_Publisher *self, DDS_DomainParticipantFactory *factory,
-                                 const char **library_name, const char **profile_name) {
-  if (*profile_name == nullptr) {
-    *profile_name = DDS_Publisher_get_default_profile(self);
-    *library_name = DDS_Publisher_get_default_profile_library(self);
-    if (*profile_name == nullptr) {
-      DDSLog_error(SUB, method, &LOG_NOT_FOUND_s, "profile");
-      return nullptr;
-    }
-  }
-  if (*library_name == nullptr) {
-    *library_name = DDS_Publisher_get_default_library(self);
-    if (*library_name == nullptr) {
-      DDSLog_error(SUB, method, &LOG_NOT_FOUND_s, "library");
-      return nullptr;
-    }
-  }
-  DDS_XMLObject *object = DDS_DomainParticipantFactory_lookup_objectI(factory, *library_name, *profile_name);
-  if (object == nullptr) {
-    DDSLog_error(SUB, method, &LOG_PROFILE_NOT_FOUND_ss, *library_name, *profile_name);
-  }
-  return object;
-}
-
 // A group operation: the argument, enabled and legality checks, then call in the entity context
 // with activity; the group's fail reason mapped to the result.
 template <typename F>
@@ -258,6 +204,96 @@ const PRESPsWriterListener DDS_Publisher_listener_forwarders = {
     nullptr,
     nullptr,
 };
+
+namespace {
+
+// The publisher as the shared group settings see it.
+struct PublisherSettings {
+  using Group = DDS_Publisher;
+  using Listener = DDS_PublisherListener;
+  using PresentationListener = PRESPsWriterListener;
+  using LocalGroupQos = LocalPublisherQos;
+  using LocalEndpointQos = LocalWriterQos;
+  static constexpr uint32_t kSubmodule = SUB;
+
+  static constexpr const QEXLogMessage *logNotFound = &LOG_NOT_FOUND_s;
+  static constexpr const QEXLogMessage *logProfileNotFound = &LOG_PROFILE_NOT_FOUND_ss;
+  static constexpr const QEXLogMessage *logLibraryNotFound = &LOG_LIBRARY_NOT_FOUND_s;
+  static constexpr const QEXLogMessage *logAnyFailure = &LOG_ANY_FAILURE_s;
+  static constexpr const QEXLogMessage *logText = &LOG_TEXT_s;
+  static constexpr const QEXLogMessage *logPrecondition = &LOG_PRECONDITION_s;
+  static constexpr const QEXLogMessage *logRestoreFailure = &LOG_RESTORE_FAILURE_s;
+  static constexpr const QEXLogMessage *logIllegalOperation = &LOG_ILLEGAL_OPERATION;
+  static constexpr const QEXLogMessage *logLockEntityFailure = &LOG_LOCK_ENTITY_FAILURE;
+  static constexpr const QEXLogMessage *logUnlockEntityFailure = &LOG_UNLOCK_ENTITY_FAILURE;
+  static constexpr const QEXLogMessage *logBadListenerMask = &DDS_LOG_BAD_PARAMETER_s;
+
+  static const char *defaultLibrary(Group *self) { return DDS_Publisher_get_default_library(self); }
+  static const char *defaultProfile(Group *self) { return DDS_Publisher_get_default_profile(self); }
+  static const char *defaultProfileLibrary(Group *self) { return DDS_Publisher_get_default_profile_library(self); }
+
+  static REDAWorker *workerOf(const Group *self) { return ::workerOf(self); }
+  static bool isLegal(Group *self, REDAWorker *worker) { return ::isLegal(self, worker, false); }
+  static PRESGroup *groupOf(const Group *self) { return ::groupOf(self); }
+  static PRESService *serviceOf(const Group *self) { return ::serviceOf(self); }
+
+  static constexpr const char *kGroupQosTag = "publisher_qos";
+  static const DDS_PublisherQos *groupQosOfProfile(DDS_XMLQosProfile *profile, DDS_Boolean *isDefault) {
+    return DDS_XMLQosProfile_get_publisher_dds_qos_no_topicI(profile, isDefault);
+  }
+  static const DDS_PublisherQos *groupQosOfXml(DDS_XMLQos *qos) { return DDS_XMLPublisherQos_get_dds_qos(qos); }
+  static void resetGroupQos(DDS_PublisherQos *qos) { DDS_PublisherQos_get_defaultI(qos); }
+  static DDS_ReturnCode_t copyGroupQos(DDS_PublisherQos *to, const DDS_PublisherQos *from) {
+    return DDS_PublisherQos_copy(to, from);
+  }
+  static DDS_ReturnCode_t setQos(Group *self, const DDS_PublisherQos *qos) { return DDS_Publisher_set_qos(self, qos); }
+
+  static constexpr DDS_DataWriterQos Group::*endpointQos = &Group::_defaultDataWriterQos;
+  static constexpr DDS_Long Group::*endpointQosFromProfile = &Group::_defaultDataWriterQosFromProfile;
+  static constexpr char *Group::*endpointLibrary = &Group::_defaultDataWriterLibrary;
+  static constexpr char *Group::*endpointProfile = &Group::_defaultDataWriterProfile;
+  static constexpr const char *kEndpointWord = "Writer";
+  static constexpr const char *kEndpointPrecondition =
+      "self->_defaultDataWriterLibrary == ((void *)0) || self->_defaultDataWriterProfile == ((void *)0)";
+  static constexpr const char *kEndpointProfileText = "get datawriter qos from profile with topic name";
+  static DDS_ReturnCode_t endpointQosOfProfile(DDS_DomainParticipantFactory *factory, DDS_DataWriterQos *qos,
+                                               const char *library, const char *profile, const char *topic) {
+    return DDS_DomainParticipantFactory_get_datawriter_qos_from_profile_w_topic_name(factory, qos, library, profile,
+                                                                                      topic);
+  }
+  static const DDS_DataWriterQos *endpointQosDefaultMarker() { return &DDS_DATAWRITER_QOS_DEFAULT; }
+  static void endpointQosGetDefault(DDS_DataWriterQos *qos) { DDS_DataWriterQos_get_defaultI(qos); }
+  static void endpointQosFinalize(DDS_DataWriterQos *qos) { DDS_DataWriterQos_finalize(qos); }
+  static DDS_ReturnCode_t endpointQosCopy(DDS_DataWriterQos *to, const DDS_DataWriterQos *from) {
+    return DDS_DataWriterQos_copy(to, from);
+  }
+  static DDS_ReturnCode_t checkEndpointQos(const char *method, const DDS_DataWriterQos *qos, Group *self) {
+    if (!DDS_DataWriterQos_is_consistentI(qos, participantOf(self), nullptr)) {
+      DDSLog_error(SUB, method, &LOG_INCONSISTENT_QOS);
+      return DDS_RETCODE_INCONSISTENT_POLICY;
+    }
+    if (!DDS_DataWriterQos_is_supportedI(qos)) {
+      DDSLog_error(SUB, method, &LOG_UNSUPPORTED);
+      return DDS_RETCODE_UNSUPPORTED;
+    }
+    return DDS_RETCODE_OK;
+  }
+
+  static bool checkListenerMask(const Listener *listener, DDS_StatusMask mask, DDS_Boolean warn) {
+    return DDS_Publisher_check_listener_maskI(listener, mask, warn);
+  }
+  static constexpr DDS_FactoryParticipantListener::Slot<DDS_FactoryParticipantListener::Before>
+      DDS_FactoryParticipantListener::*beforeListenerSet =
+          &DDS_FactoryParticipantListener::on_before_publisher_listener_set;
+  static constexpr DDS_FactoryParticipantListener::Slot<DDS_FactoryParticipantListener::After>
+      DDS_FactoryParticipantListener::*afterListenerSet =
+          &DDS_FactoryParticipantListener::on_after_publisher_listener_set;
+  static constexpr DDS_FactoryParticipantListener::Slot<DDS_FactoryParticipantListener::Get>
+      DDS_FactoryParticipantListener::*listenerGet = &DDS_FactoryParticipantListener::on_publisher_listener_get;
+  static constexpr const PRESPsWriterListener *forwarders = &DDS_Publisher_listener_forwarders;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // QoS
@@ -416,53 +452,8 @@ done:
 
 DDS_ReturnCode_t DDS_Publisher_set_qos_with_profile(DDS_Publisher *self, const char *library_name,
                                                     const char *profile_name) {
-  static const char *const METHOD = "DDS_Publisher_set_qos_with_profile";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  LocalPublisherQos local;
-  {
-    DDS_GroupFactoryLock lock(self->_entity._factory, SUB, METHOD, &LOG_ANY_FAILURE_s, "unlock factory");
-    if (!lock.ok()) {
-      return DDS_RETCODE_ERROR;
-    }
-    DDS_XMLObject *object = findProfileObject(METHOD, self, lock.factory(), &library_name, &profile_name);
-    if (object == nullptr) {
-      return DDS_RETCODE_ERROR;
-    }
-    const char *tag = DDS_XMLObject_get_tag_name(object);
-    const DDS_PublisherQos *found = nullptr;
-    bool known = true;
-    if (tag != nullptr && std::strcmp(tag, "qos_profile") == 0) {
-      DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
-      found = DDS_XMLQosProfile_get_publisher_dds_qos_no_topicI(reinterpret_cast<DDS_XMLQosProfile *>(object),
-                                                                &isDefault);
-    } else if (tag != nullptr && std::strcmp(tag, "publisher_qos") == 0) {
-      found = DDS_XMLPublisherQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(object));
-    } else {
-      known = false;
-      DDS_PublisherQos_get_defaultI(&local.value);
-    }
-    if (known) {
-      if (found == nullptr) {
-        DDSLog_error(SUB, METHOD, &LOG_TEXT_s, "unexpected error");
-        return DDS_RETCODE_ERROR;
-      }
-      // The profile's QoS belongs to the loaded documents, which a reload may discard as soon as
-      // the lock is given back: it is copied while the lock is held.
-      if (DDS_PublisherQos_copy(&local.value, found) != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
-        return DDS_RETCODE_ERROR;
-      }
-    }
-    if (!lock.unlock()) {
-      return DDS_RETCODE_ERROR;
-    }
-  }
-  const DDS_ReturnCode_t rc = DDS_Publisher_set_qos(self, &local.value);
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "qos");
-    return rc;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_Group_set_qos_with_profile<PublisherSettings>("DDS_Publisher_set_qos_with_profile", self, library_name,
+                                                           profile_name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -474,108 +465,18 @@ DDS_ReturnCode_t DDS_Publisher_get_default_datawriter_qos(DDS_Publisher *self, D
 
 DDS_ReturnCode_t DDS_Publisher_get_default_datawriter_qos_w_topic_name(DDS_Publisher *self, DDS_DataWriterQos *qos,
                                                                        const char *topic_name) {
-  static const char *const METHOD = "DDS_Publisher_get_default_datawriter_qos_w_topic_name";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupOwnedString library;
-  DDS_GroupOwnedString profile;
-  {
-    std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-    if (self->_defaultDataWriterQosFromProfile == 0) {
-      DDS_GroupActivityScope scope(&self->_entity, &DDS_ACTIVITY_GET_DEFAULT_QOS_s, 0, "Writer");
-      return DDS_DataWriterQos_copy(qos, &self->_defaultDataWriterQos);
-    }
-    if (self->_defaultDataWriterLibrary == nullptr || self->_defaultDataWriterProfile == nullptr) {
-      DDSLog_error(SUB, METHOD, &LOG_PRECONDITION_s,
-                   "self->_defaultDataWriterLibrary == ((void *)0) || self->_defaultDataWriterProfile == ((void *)0)");
-      return DDS_RETCODE_ERROR;
-    }
-    // The resolver takes the factory's lock, which the profile setters hold around this mutex:
-    // it is called with copies of the names, the mutex given back.
-    if (!library.assign(self->_defaultDataWriterLibrary) || !profile.assign(self->_defaultDataWriterProfile)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
-      return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-  }
-  const DDS_ReturnCode_t rc = DDS_DomainParticipantFactory_get_datawriter_qos_from_profile_w_topic_name(
-      self->_entity._factory, qos, library.get(), profile.get(), topic_name);
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &LOG_TEXT_s, "get datawriter qos from profile with topic name");
-  }
-  return rc;
+  return DDS_Group_get_default_endpoint_qos_w_topic_name<PublisherSettings>(
+      "DDS_Publisher_get_default_datawriter_qos_w_topic_name", self, qos, topic_name);
 }
 
 DDS_ReturnCode_t DDS_Publisher_set_default_datawriter_qos(DDS_Publisher *self, const DDS_DataWriterQos *qos) {
-  static const char *const METHOD = "DDS_Publisher_set_default_datawriter_qos";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupActivityScope scope(&self->_entity, &DDS_ACTIVITY_SET_DEFAULT_QOS_s, 0, "Writer");
-  DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return DDS_RETCODE_BAD_PARAMETER);
-  LocalWriterQos candidate;
-  if (qos == &DDS_DATAWRITER_QOS_DEFAULT) {
-    DDS_DataWriterQos_finalize(&candidate.value);
-    DDS_DataWriterQos_get_defaultI(&candidate.value);
-  } else {
-    const DDS_ReturnCode_t rc = DDS_DataWriterQos_copy(&candidate.value, qos);
-    if (rc != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
-      return rc;
-    }
-  }
-  if (!DDS_DataWriterQos_is_consistentI(&candidate.value, participantOf(self), nullptr)) {
-    DDSLog_error(SUB, METHOD, &LOG_INCONSISTENT_QOS);
-    return DDS_RETCODE_INCONSISTENT_POLICY;
-  }
-  if (!DDS_DataWriterQos_is_supportedI(&candidate.value)) {
-    DDSLog_error(SUB, METHOD, &LOG_UNSUPPORTED);
-    return DDS_RETCODE_UNSUPPORTED;
-  }
-  // The stored value is replaced under the mutex; a failed copy puts the old value back.
-  LocalWriterQos old;
-  std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-  DDS_ReturnCode_t rc = DDS_DataWriterQos_copy(&old.value, &self->_defaultDataWriterQos);
-  if (rc == DDS_RETCODE_OK) {
-    rc = DDS_DataWriterQos_copy(&self->_defaultDataWriterQos, &candidate.value);
-    if (rc != DDS_RETCODE_OK && DDS_DataWriterQos_copy(&self->_defaultDataWriterQos, &old.value) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &LOG_RESTORE_FAILURE_s, "default QoS");
-    }
-  }
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "default QoS");
-    return rc;
-  }
-  self->_defaultDataWriterQosFromProfile = 0;
-  return DDS_RETCODE_OK;
+  return DDS_Group_set_default_endpoint_qos<PublisherSettings>("DDS_Publisher_set_default_datawriter_qos", self, qos);
 }
 
 DDS_ReturnCode_t DDS_Publisher_set_default_datawriter_qos_with_profile(DDS_Publisher *self, const char *library_name,
                                                                        const char *profile_name) {
-  static const char *const METHOD = "DDS_Publisher_set_default_datawriter_qos_with_profile";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupFactoryLock lock(self->_entity._factory, SUB, METHOD, &LOG_ANY_FAILURE_s, "unlock factory");
-  if (!lock.ok()) {
-    return DDS_RETCODE_ERROR;
-  }
-  if (findProfileObject(METHOD, self, lock.factory(), &library_name, &profile_name) == nullptr) {
-    return DDS_RETCODE_ERROR;
-  }
-  // The names may be the publisher's own strings: both are copied before anything is freed.
-  DDS_GroupOwnedString profile;
-  DDS_GroupOwnedString library;
-  if (!profile.assign(profile_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  if (!library.assign(library_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "library name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-  freeName(self->_defaultDataWriterProfile);
-  self->_defaultDataWriterProfile = profile.release();
-  freeName(self->_defaultDataWriterLibrary);
-  self->_defaultDataWriterLibrary = library.release();
-  self->_defaultDataWriterQosFromProfile = 1;
-  return DDS_RETCODE_OK;
+  return DDS_Group_set_default_endpoint_qos_with_profile<PublisherSettings>(
+      "DDS_Publisher_set_default_datawriter_qos_with_profile", self, library_name, profile_name);
 }
 
 DDS_ReturnCode_t DDS_Publisher_copy_from_topic_qos(DDS_Publisher *self, DDS_DataWriterQos *writer_qos,
@@ -592,90 +493,34 @@ DDS_ReturnCode_t DDS_Publisher_copy_from_topic_qos(DDS_Publisher *self, DDS_Data
 // Default library and profile
 
 const char *DDS_Publisher_get_default_library(DDS_Publisher *self) {
-  return defaultName("Publisher_get_default_library_name", self, &DDS_Publisher::_defaultLibrary,
-                     DDS_DomainParticipant_get_default_library);
+  return DDS_Group_default_name<PublisherSettings>("Publisher_get_default_library_name", self,
+                                                 &DDS_Publisher::_defaultLibrary,
+                                                 DDS_DomainParticipant_get_default_library, &DDS_LOG_GET_FAILURE_s,
+                                                 "participant");
 }
 
 const char *DDS_Publisher_get_default_profile(DDS_Publisher *self) {
-  return defaultName("DS_Publisher_get_default_profile", self, &DDS_Publisher::_defaultProfile,
-                     DDS_DomainParticipant_get_default_profile);
+  return DDS_Group_default_name<PublisherSettings>("DS_Publisher_get_default_profile", self,
+                                                 &DDS_Publisher::_defaultProfile,
+                                                 DDS_DomainParticipant_get_default_profile, &DDS_LOG_GET_FAILURE_s,
+                                                 "participant");
 }
 
 const char *DDS_Publisher_get_default_profile_library(DDS_Publisher *self) {
-  return defaultName("DS_Publisher_get_default_profile_library", self, &DDS_Publisher::_defaultProfileLibrary,
-                     DDS_DomainParticipant_get_default_profile_library);
+  return DDS_Group_default_name<PublisherSettings>("DS_Publisher_get_default_profile_library", self,
+                                                 &DDS_Publisher::_defaultProfileLibrary,
+                                                 DDS_DomainParticipant_get_default_profile_library,
+                                                 &DDS_LOG_GET_FAILURE_s, "participant");
 }
 
 DDS_ReturnCode_t DDS_Publisher_set_default_library(DDS_Publisher *self, const char *library_name) {
-  static const char *const METHOD = "DDS_Publisher_set_default_library";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupFactoryLock lock(self->_entity._factory, SUB, METHOD, &LOG_ANY_FAILURE_s, "unblock factory");
-  if (!lock.ok()) {
-    return DDS_RETCODE_ERROR;
-  }
-  if (library_name == nullptr) {
-    std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-    freeName(self->_defaultLibrary);
-    return DDS_RETCODE_OK;
-  }
-  if (DDS_DomainParticipantFactory_lookup_libraryI(lock.factory(), library_name) == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_LIBRARY_NOT_FOUND_s, library_name);
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_GroupOwnedString library;
-  if (!library.assign(library_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "library name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-  freeName(self->_defaultLibrary);
-  self->_defaultLibrary = library.release();
-  return DDS_RETCODE_OK;
+  return DDS_Group_set_default_library<PublisherSettings>("DDS_Publisher_set_default_library", self, library_name);
 }
 
 DDS_ReturnCode_t DDS_Publisher_set_default_profile(DDS_Publisher *self, const char *library_name,
                                                    const char *profile_name) {
-  static const char *const METHOD = "DDS_Publisher_set_default_profile";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupFactoryLock lock(self->_entity._factory, SUB, METHOD, &LOG_ANY_FAILURE_s, "unlock factory");
-  if (!lock.ok()) {
-    return DDS_RETCODE_ERROR;
-  }
-  if (profile_name == nullptr) {
-    std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-    freeName(self->_defaultProfile);
-    freeName(self->_defaultProfileLibrary);
-    return DDS_RETCODE_OK;
-  }
-  if (library_name == nullptr) {
-    library_name = DDS_Publisher_get_default_library(self);
-    if (library_name == nullptr) {
-      DDSLog_error(SUB, METHOD, &LOG_NOT_FOUND_s, "library");
-      return DDS_RETCODE_ERROR;
-    }
-  }
-  if (DDS_DomainParticipantFactory_lookup_objectI(lock.factory(), library_name, profile_name) == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
-    return DDS_RETCODE_ERROR;
-  }
-  // The library name may be the publisher's own default library: both are copied before anything
-  // is freed, and the pair is replaced only when both copies were made.
-  DDS_GroupOwnedString library;
-  DDS_GroupOwnedString profile;
-  if (!library.assign(library_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "library name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  if (!profile.assign(profile_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-  freeName(self->_defaultProfileLibrary);
-  self->_defaultProfileLibrary = library.release();
-  freeName(self->_defaultProfile);
-  self->_defaultProfile = profile.release();
-  return DDS_RETCODE_OK;
+  return DDS_Group_set_default_profile<PublisherSettings>("DDS_Publisher_set_default_profile", self, library_name,
+                                                          profile_name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -688,87 +533,12 @@ DDS_ReturnCode_t DDS_Publisher_set_listener(DDS_Publisher *self, const DDS_Publi
 
 DDS_ReturnCode_t DDS_Publisher_set_listenerI(DDS_Publisher *self, const DDS_PublisherListener *listener,
                                              DDS_StatusMask mask, DDS_Boolean warn_if_mask_none) {
-  static const char *const METHOD = "DDS_Publisher_set_listenerI";
-  uint32_t presentationMask = DDS_StatusMask_to_presentation_maskI(mask);
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupActivityScope scope(&self->_entity, &DDS_ACTIVITY_SET_LISTENER);
-  if (!DDS_Publisher_check_listener_maskI(listener, mask, warn_if_mask_none)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "listener");
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  REDAWorker *worker = workerOf(self);
-  if (!isLegal(self, worker, false)) {
-    DDSLog_error(SUB, METHOD, &LOG_ILLEGAL_OPERATION);
-    return DDS_RETCODE_ILLEGAL_OPERATION;
-  }
-  if (DDS_Entity_lock(&self->_entity) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &LOG_LOCK_ENTITY_FAILURE);
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_FactoryParticipantListener *hooks = hooksOf(self);
-  DDS_FactoryParticipantListener_BeforeFunction before = nullptr;
-  DDS_FactoryParticipantListener_AfterFunction after = nullptr;
-  void *hookData = nullptr;
-  if (hooks != nullptr) {
-    before = hooks->on_before_publisher_listener_set.load(std::memory_order_acquire);
-    after = hooks->on_after_publisher_listener_set.load(std::memory_order_acquire);
-    hookData = hooks->listener_data.load(std::memory_order_acquire);
-  }
-  const PRESPsWriterListener *presentationListener = listener != nullptr ? &DDS_Publisher_listener_forwarders : nullptr;
-  DDS_ReturnCode_t result = DDS_RETCODE_OK;
-  void *beforeValue = nullptr;
-  DDS_PublisherListener xListener{};
-  DDS_StatusMask xMask = mask;
-  if (before != nullptr) {
-    if (listener != nullptr) {
-      xListener = *listener;
-    }
-    beforeValue = before(self, &xListener, &xMask, &result, hookData);
-    if (result == DDS_RETCODE_OK) {
-      presentationMask = DDS_StatusMask_to_presentation_maskI(xMask);
-      listener = &xListener;
-    }
-  }
-  if (result == DDS_RETCODE_OK) {
-    PRESService *service = serviceOf(self);
-    int failReason = 0x020D1000;
-    if (service == nullptr || service->setGroupListener == nullptr ||
-        !service->setGroupListener(service, &failReason, groupOf(self), presentationListener, presentationMask,
-                                   worker)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "listener");
-      result = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-      if (result == DDS_RETCODE_OK) {
-        result = DDS_RETCODE_ERROR;
-      }
-    } else {
-      std::lock_guard<std::mutex> guard(self->_listenerLock);
-      self->_listener = listener != nullptr ? *listener : DDS_PublisherListener{};
-    }
-  }
-  if (after != nullptr) {
-    after(self, result, beforeValue, hookData);
-  }
-  if (DDS_Entity_unlock(&self->_entity) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &LOG_UNLOCK_ENTITY_FAILURE);
-  }
-  return result;
+  return DDS_Group_set_listener<PublisherSettings>("DDS_Publisher_set_listenerI", self, listener, mask,
+                                                   warn_if_mask_none);
 }
 
 DDS_ReturnCode_t DDS_Publisher_get_listenerX(DDS_Publisher *self, DDS_PublisherListener *listener) {
-  static const char *const METHOD = "DDS_Publisher_get_listenerX";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, listener == nullptr, "listener", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_FactoryParticipantListener *hooks = hooksOf(self);
-  DDS_FactoryParticipantListener_ListenerGetFunction get =
-      hooks != nullptr ? hooks->on_publisher_listener_get.load(std::memory_order_acquire) : nullptr;
-  if (get != nullptr) {
-    DDS_PublisherListener reported{};
-    const void *given = get(&reported, self, hooks->listener_data.load(std::memory_order_acquire));
-    *listener = given != nullptr ? *static_cast<const DDS_PublisherListener *>(given) : reported;
-    return DDS_RETCODE_OK;
-  }
-  *listener = storedListener(self);
-  return DDS_RETCODE_OK;
+  return DDS_Group_get_listener<PublisherSettings>("DDS_Publisher_get_listenerX", self, listener);
 }
 
 DDS_PublisherListener DDS_Publisher_get_listener(DDS_Publisher *self) {
@@ -785,7 +555,7 @@ DDS_ReturnCode_t DDS_Publisher_get_listenerXI(DDS_Publisher *self, DDS_Publisher
   static const char *const METHOD = "DDS_Publisher_get_listenerXI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, listener == nullptr, "listener", return DDS_RETCODE_BAD_PARAMETER);
-  *listener = storedListener(self);
+  *listener = DDS_Group_stored_listener<PublisherSettings>(self);
   return DDS_RETCODE_OK;
 }
 

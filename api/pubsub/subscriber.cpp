@@ -13,12 +13,12 @@
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_default_qos.h"
 #include "api/domain/participant_groups.h"
+#include "api/pubsub/group_settings_support.h"
 #include "api/pubsub/subscriber_log.h"
 #include "api/pubsub/subscriber_qos.h"
 #include "api/qos/subscriber_qos.h"
 #include "containers/worker.h"
 #include "korvane/dds_participant_default_qos.h"
-#include "korvane/dds_string.h"
 #include "presentation/entity.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_services.h"
@@ -50,12 +50,6 @@ DDS_Subscriber *subscriberOfEntity(DDS_Entity *entity) {
 
 PRESGroup *groupOf(PRESPsReaderGroup *group) { return &group->_parent; }
 
-void freeName(char *&name) {
-  if (name != nullptr) {
-    DDS_String_free(name);
-    name = nullptr;
-  }
-}
 
 // Destroys the presentation group of a subscriber; failures are logged under method with what.
 DDS_ReturnCode_t destroyGroup(DDS_DomainParticipant *participant, PRESPsReaderGroup *group, const char *method,
@@ -234,52 +228,19 @@ void DDS_Subscriber_finalizeI(void *finalizer_data, void *subscriber, REDAWorker
   if (self == nullptr) {
     return;
   }
-  auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalizer_data);
-  if (finalizer != nullptr && finalizer->finalize != nullptr && DDS_Entity_is_user(&self->_entity)) {
-    finalizer->finalize(finalizer->parameter, DDS_Entity_get_user_objectI(&self->_entity), worker);
-  }
-  DDS_DataReaderQos_finalize(&self->_defaultDataReaderQos);
-  freeName(self->_defaultLibrary);
-  freeName(self->_defaultProfile);
-  freeName(self->_defaultProfileLibrary);
-  freeName(self->_defaultDataReaderProfile);
-  freeName(self->_defaultDataReaderLibrary);
   DDS_DomainParticipant *participant = self->_entity._participant;
   REDAExclusiveArea *area = self->_entity._exclusiveArea;
-  self->~DDS_Subscriber();
+  DDS_Group_finalize(finalizer_data, self, worker, &DDS_Subscriber::_defaultDataReaderQos, DDS_DataReaderQos_finalize,
+                     &DDS_Subscriber::_defaultDataReaderProfile, &DDS_Subscriber::_defaultDataReaderLibrary);
   // The group's area goes with its record.
   DDS_DomainParticipant_return_subscriber_exclusive_areaI(participant, area);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_enable(DDS_Entity *entity) {
-  const char *const METHOD = "DDS_Subscriber_enable";
-  DDSLog_checkParameter(SUB, METHOD, entity == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_Subscriber *self = subscriberOfEntity(entity);
-  if (DDS_Subscriber_is_enabledI(entity)) {
-    return DDS_RETCODE_OK;
-  }
-  DDS_DomainParticipant *participant = entity->_participant;
-  if (!DDS_Entity_is_enabled(&participant->_entity)) {
-    DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_NOT_ENABLED_s, "parent participant");
-    return DDS_RETCODE_PRECONDITION_NOT_MET;
-  }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-  if (!DDS_DomainParticipant_is_operation_legalI(participant, entity->_exclusiveArea, DDS_BOOLEAN_TRUE, nullptr,
-                                                 worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_ILLEGAL_OPERATION);
-    return DDS_RETCODE_ILLEGAL_OPERATION;
-  }
-  PRESGroup *group = groupOf(self->_presentationReaderGroup);
-  int failReason = PRES_RETCODE_OK;
-  if (!group->service->enableGroup(group->service, &failReason, group, worker)) {
-    return DDS_ReturnCode_from_presentation_return_codeI(failReason);
-  }
-  DDSLog_local(SUB, METHOD, &DDS_SUBSCRIBER_LOG_ENABLED);
-  DDS_MonitoringListener *monitoring = self->_monitoringListener;
-  if (monitoring != nullptr && monitoring->callbacks[kMonitoringSubscriberEnabled] != nullptr) {
-    monitoring->callbacks[kMonitoringSubscriberEnabled](self, monitoring->listener_data);
-  }
-  return DDS_RETCODE_OK;
+  return DDS_Group_enable("DDS_Subscriber_enable", SUB, entity, subscriberOfEntity, DDS_Subscriber_is_enabledI,
+                          &DDS_Subscriber::_presentationReaderGroup, &DDS_SUBSCRIBER_LOG_NOT_ENABLED_s,
+                          &DDS_SUBSCRIBER_LOG_ILLEGAL_OPERATION, &DDS_SUBSCRIBER_LOG_ENABLED,
+                          kMonitoringSubscriberEnabled);
 }
 
 DDS_StatusMask DDS_Subscriber_get_status_changesI(DDS_Entity *entity) {

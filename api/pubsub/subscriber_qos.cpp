@@ -108,62 +108,6 @@ DDS_FactoryParticipantListener *hooksOf(const DDS_Subscriber *self) {
   return DDS_DomainParticipantFactory_get_participant_listener(self->_entity._factory);
 }
 
-DDS_SubscriberListener storedListener(DDS_Subscriber *self) {
-  std::lock_guard<std::mutex> guard(self->_listenerLock);
-  return self->_listener;
-}
-
-void freeName(char *&field) {
-  DDS_String_free(field);
-  field = nullptr;
-}
-
-// The subscriber's name when it has one, else the participant's (read with get); without a
-// participant the message of missing.
-const char *defaultName(const char *method, DDS_Subscriber *self, char *DDS_Subscriber::*field,
-                        const char *(*get)(DDS_DomainParticipant *), const QEXLogMessage *missing,
-                        const char *missingText) {
-  DDSLog_checkParameter(SUB, method, self == nullptr, "self", return nullptr);
-  {
-    std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-    if (self->*field != nullptr) {
-      return self->*field;
-    }
-  }
-  DDS_DomainParticipant *participant = participantOf(self);
-  if (participant == nullptr) {
-    DDSLog_error(SUB, method, missing, missingText);
-    return nullptr;
-  }
-  return get(participant);
-}
-
-// The names a profile operation works on: the caller's, else the subscriber's default profile and
-// its library, else the default library; then the object they name. Null after the message.
-DDS_XMLObject *findProfileObject(const char *method, DDS_Subscriber *self, DDS_DomainParticipantFactory *factory,
-                                 const char **library_name, const char **profile_name) {
-  if (*profile_name == nullptr) {
-    *profile_name = DDS_Subscriber_get_default_profile(self);
-    *library_name = DDS_Subscriber_get_default_profile_library(self);
-    if (*profile_name == nullptr) {
-      DDSLog_error(SUB, method, &LOG_NOT_FOUND_s, "profile");
-      return nullptr;
-    }
-  }
-  if (*library_name == nullptr) {
-    *library_name = DDS_Subscriber_get_default_library(self);
-    if (*library_name == nullptr) {
-      DDSLog_error(SUB, method, &LOG_NOT_FOUND_s, "library");
-      return nullptr;
-    }
-  }
-  DDS_XMLObject *object = DDS_DomainParticipantFactory_lookup_objectI(factory, *library_name, *profile_name);
-  if (object == nullptr) {
-    DDSLog_error(SUB, method, &LOG_PROFILE_NOT_FOUND_ss, *library_name, *profile_name);
-  }
-  return object;
-}
-
 // A reader-status slot: the subscriber's listener as stored now, then the reader forwarder of the
 // status with its reader part.
 template <typename Status, DDS_ReturnCode_t (*Forward)(const DDS_DataReaderListener *, PRESPsReader *, const Status *,
@@ -189,6 +133,98 @@ const PRESPsReaderListener DDS_Subscriber_listener_forwarders = {
     nullptr,
     DDS_Subscriber_forward_onDataOnReaders,
 };
+
+namespace {
+
+// The subscriber as the shared group settings see it.
+struct SubscriberSettings {
+  using Group = DDS_Subscriber;
+  using Listener = DDS_SubscriberListener;
+  using PresentationListener = PRESPsReaderListener;
+  using LocalGroupQos = LocalSubscriberQos;
+  using LocalEndpointQos = LocalReaderQos;
+  static constexpr uint32_t kSubmodule = SUB;
+
+  static constexpr const QEXLogMessage *logNotFound = &LOG_NOT_FOUND_s;
+  static constexpr const QEXLogMessage *logProfileNotFound = &LOG_PROFILE_NOT_FOUND_ss;
+  static constexpr const QEXLogMessage *logLibraryNotFound = &LOG_LIBRARY_NOT_FOUND_s;
+  static constexpr const QEXLogMessage *logAnyFailure = &LOG_ANY_FAILURE_s;
+  static constexpr const QEXLogMessage *logText = &LOG_TEXT_s;
+  static constexpr const QEXLogMessage *logPrecondition = &LOG_PRECONDITION_s;
+  static constexpr const QEXLogMessage *logRestoreFailure = &LOG_RESTORE_FAILURE_s;
+  static constexpr const QEXLogMessage *logIllegalOperation = &LOG_ILLEGAL_OPERATION;
+  static constexpr const QEXLogMessage *logLockEntityFailure = &LOG_LOCK_ENTITY_FAILURE;
+  static constexpr const QEXLogMessage *logUnlockEntityFailure = &LOG_UNLOCK_ENTITY_FAILURE;
+  // The mask check reports its own refusal.
+  static constexpr const QEXLogMessage *logBadListenerMask = nullptr;
+
+  static const char *defaultLibrary(Group *self) { return DDS_Subscriber_get_default_library(self); }
+  static const char *defaultProfile(Group *self) { return DDS_Subscriber_get_default_profile(self); }
+  static const char *defaultProfileLibrary(Group *self) { return DDS_Subscriber_get_default_profile_library(self); }
+
+  static REDAWorker *workerOf(const Group *self) { return ::workerOf(self); }
+  static bool isLegal(Group *self, REDAWorker *worker) { return ::isLegal(self, worker, false); }
+  static PRESGroup *groupOf(const Group *self) { return ::groupOf(self); }
+  static PRESService *serviceOf(const Group *self) { return ::serviceOf(self); }
+
+  static constexpr const char *kGroupQosTag = "subscriber_qos";
+  static const DDS_SubscriberQos *groupQosOfProfile(DDS_XMLQosProfile *profile, DDS_Boolean *isDefault) {
+    return DDS_XMLQosProfile_get_subscriber_dds_qos_no_topicI(profile, isDefault);
+  }
+  static const DDS_SubscriberQos *groupQosOfXml(DDS_XMLQos *qos) { return DDS_XMLSubscriberQos_get_dds_qos(qos); }
+  static void resetGroupQos(DDS_SubscriberQos *qos) {
+    DDS_SubscriberQos_finalize(qos);
+    DDS_SubscriberQos_get_defaultI(qos);
+  }
+  static DDS_ReturnCode_t copyGroupQos(DDS_SubscriberQos *to, const DDS_SubscriberQos *from) {
+    return DDS_SubscriberQos_copy(to, from);
+  }
+  static DDS_ReturnCode_t setQos(Group *self, const DDS_SubscriberQos *qos) {
+    return DDS_Subscriber_set_qos(self, qos);
+  }
+
+  static constexpr DDS_DataReaderQos Group::*endpointQos = &Group::_defaultDataReaderQos;
+  static constexpr DDS_Long Group::*endpointQosFromProfile = &Group::_defaultDataReaderQosFromProfile;
+  static constexpr char *Group::*endpointLibrary = &Group::_defaultDataReaderLibrary;
+  static constexpr char *Group::*endpointProfile = &Group::_defaultDataReaderProfile;
+  static constexpr const char *kEndpointWord = "Reader";
+  static constexpr const char *kEndpointPrecondition =
+      "self->_defaultDataReaderLibrary == ((void *)0) || self->_defaultDataReaderProfile == ((void *)0)";
+  static constexpr const char *kEndpointProfileText = "get datareader qos from profile with topic name";
+  static DDS_ReturnCode_t endpointQosOfProfile(DDS_DomainParticipantFactory *factory, DDS_DataReaderQos *qos,
+                                               const char *library, const char *profile, const char *topic) {
+    return DDS_DomainParticipantFactory_get_datareader_qos_from_profile_w_topic_name(factory, qos, library, profile,
+                                                                                      topic);
+  }
+  static const DDS_DataReaderQos *endpointQosDefaultMarker() { return &DDS_DATAREADER_QOS_DEFAULT; }
+  static void endpointQosGetDefault(DDS_DataReaderQos *qos) { DDS_DataReaderQos_get_defaultI(qos); }
+  static void endpointQosFinalize(DDS_DataReaderQos *qos) { DDS_DataReaderQos_finalize(qos); }
+  static DDS_ReturnCode_t endpointQosCopy(DDS_DataReaderQos *to, const DDS_DataReaderQos *from) {
+    return DDS_DataReaderQos_copy(to, from);
+  }
+  static DDS_ReturnCode_t checkEndpointQos(const char *method, const DDS_DataReaderQos *qos, Group *self) {
+    if (!DDS_DataReaderQos_is_consistentI(qos, participantOf(self))) {
+      DDSLog_error(SUB, method, &LOG_INCONSISTENT_QOS);
+      return DDS_RETCODE_INCONSISTENT_POLICY;
+    }
+    return DDS_RETCODE_OK;
+  }
+
+  static bool checkListenerMask(const Listener *listener, DDS_StatusMask mask, DDS_Boolean warn) {
+    return DDS_Subscriber_check_listener_maskI(listener, mask, warn);
+  }
+  static constexpr DDS_FactoryParticipantListener::Slot<DDS_FactoryParticipantListener::Before>
+      DDS_FactoryParticipantListener::*beforeListenerSet =
+          &DDS_FactoryParticipantListener::on_before_subscriber_listener_set;
+  static constexpr DDS_FactoryParticipantListener::Slot<DDS_FactoryParticipantListener::After>
+      DDS_FactoryParticipantListener::*afterListenerSet =
+          &DDS_FactoryParticipantListener::on_after_subscriber_listener_set;
+  static constexpr DDS_FactoryParticipantListener::Slot<DDS_FactoryParticipantListener::Get>
+      DDS_FactoryParticipantListener::*listenerGet = &DDS_FactoryParticipantListener::on_subscriber_listener_get;
+  static constexpr const PRESPsReaderListener *forwarders = &DDS_Subscriber_listener_forwarders;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // QoS
@@ -335,54 +371,8 @@ done:
 
 DDS_ReturnCode_t DDS_Subscriber_set_qos_with_profile(DDS_Subscriber *self, const char *library_name,
                                                      const char *profile_name) {
-  static const char *const METHOD = "DDS_Subscriber_set_qos_with_profile";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  LocalSubscriberQos local;
-  {
-    DDS_GroupFactoryLock lock(self->_entity._factory, SUB, METHOD, &LOG_ANY_FAILURE_s, "unlock factory");
-    if (!lock.ok()) {
-      return DDS_RETCODE_ERROR;
-    }
-    DDS_XMLObject *object = findProfileObject(METHOD, self, lock.factory(), &library_name, &profile_name);
-    if (object == nullptr) {
-      return DDS_RETCODE_ERROR;
-    }
-    const char *tag = DDS_XMLObject_get_tag_name(object);
-    const DDS_SubscriberQos *found = nullptr;
-    bool known = true;
-    if (tag != nullptr && std::strcmp(tag, "qos_profile") == 0) {
-      DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
-      found = DDS_XMLQosProfile_get_subscriber_dds_qos_no_topicI(reinterpret_cast<DDS_XMLQosProfile *>(object),
-                                                                 &isDefault);
-    } else if (tag != nullptr && std::strcmp(tag, "subscriber_qos") == 0) {
-      found = DDS_XMLSubscriberQos_get_dds_qos(reinterpret_cast<DDS_XMLQos *>(object));
-    } else {
-      known = false;
-      DDS_SubscriberQos_finalize(&local.value);
-      DDS_SubscriberQos_get_defaultI(&local.value);
-    }
-    if (known) {
-      if (found == nullptr) {
-        DDSLog_error(SUB, METHOD, &LOG_TEXT_s, "unexpected error");
-        return DDS_RETCODE_ERROR;
-      }
-      // The profile's QoS belongs to the loaded documents, which a reload may discard as soon as
-      // the lock is given back: it is copied while the lock is held.
-      if (DDS_SubscriberQos_copy(&local.value, found) != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
-        return DDS_RETCODE_ERROR;
-      }
-    }
-    if (!lock.unlock()) {
-      return DDS_RETCODE_ERROR;
-    }
-  }
-  const DDS_ReturnCode_t rc = DDS_Subscriber_set_qos(self, &local.value);
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "qos");
-    return rc;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_Group_set_qos_with_profile<SubscriberSettings>("DDS_Subscriber_set_qos_with_profile", self, library_name,
+                                                            profile_name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -394,106 +384,20 @@ DDS_ReturnCode_t DDS_Subscriber_get_default_datareader_qos(DDS_Subscriber *self,
 
 DDS_ReturnCode_t DDS_Subscriber_get_default_datareader_qos_w_topic_name(DDS_Subscriber *self, DDS_DataReaderQos *qos,
                                                                         const char *topic_name) {
-  static const char *const METHOD = "DDS_Subscriber_get_default_datareader_qos_w_topic_name";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupOwnedString library;
-  DDS_GroupOwnedString profile;
-  {
-    std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-    if (self->_defaultDataReaderQosFromProfile == 0) {
-      DDS_GroupActivityScope scope(&self->_entity, &DDS_ACTIVITY_GET_DEFAULT_QOS_s, 0, "Reader");
-      return DDS_DataReaderQos_copy(qos, &self->_defaultDataReaderQos);
-    }
-    if (self->_defaultDataReaderLibrary == nullptr || self->_defaultDataReaderProfile == nullptr) {
-      DDSLog_error(SUB, METHOD, &LOG_PRECONDITION_s,
-                   "self->_defaultDataReaderLibrary == ((void *)0) || self->_defaultDataReaderProfile == ((void *)0)");
-      return DDS_RETCODE_ERROR;
-    }
-    // The resolver takes the factory's lock, which the profile setters hold around this mutex:
-    // it is called with copies of the names, the mutex given back.
-    if (!library.assign(self->_defaultDataReaderLibrary) || !profile.assign(self->_defaultDataReaderProfile)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
-      return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-  }
-  const DDS_ReturnCode_t rc = DDS_DomainParticipantFactory_get_datareader_qos_from_profile_w_topic_name(
-      self->_entity._factory, qos, library.get(), profile.get(), topic_name);
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &LOG_TEXT_s, "get datareader qos from profile with topic name");
-  }
-  return rc;
+  return DDS_Group_get_default_endpoint_qos_w_topic_name<SubscriberSettings>(
+      "DDS_Subscriber_get_default_datareader_qos_w_topic_name", self, qos, topic_name);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos(DDS_Subscriber *self, const DDS_DataReaderQos *qos) {
-  static const char *const METHOD = "DDS_Subscriber_set_default_datareader_qos";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupActivityScope scope(&self->_entity, &DDS_ACTIVITY_SET_DEFAULT_QOS_s, 0, "Reader");
-  DDSLog_checkParameter(SUB, METHOD, qos == nullptr, "qos", return DDS_RETCODE_BAD_PARAMETER);
-  LocalReaderQos candidate;
-  if (qos == &DDS_DATAREADER_QOS_DEFAULT) {
-    DDS_DataReaderQos_finalize(&candidate.value);
-    DDS_DataReaderQos_get_defaultI(&candidate.value);
-  } else {
-    const DDS_ReturnCode_t rc = DDS_DataReaderQos_copy(&candidate.value, qos);
-    if (rc != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
-      return rc;
-    }
-  }
-  if (!DDS_DataReaderQos_is_consistentI(&candidate.value, participantOf(self))) {
-    DDSLog_error(SUB, METHOD, &LOG_INCONSISTENT_QOS);
-    return DDS_RETCODE_INCONSISTENT_POLICY;
-  }
-  // The stored value is replaced under the mutex; a failed copy puts the old value back.
-  LocalReaderQos old;
-  std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-  DDS_ReturnCode_t rc = DDS_DataReaderQos_copy(&old.value, &self->_defaultDataReaderQos);
-  if (rc == DDS_RETCODE_OK) {
-    rc = DDS_DataReaderQos_copy(&self->_defaultDataReaderQos, &candidate.value);
-    if (rc != DDS_RETCODE_OK && DDS_DataReaderQos_copy(&self->_defaultDataReaderQos, &old.value) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &LOG_RESTORE_FAILURE_s, "default QoS");
-    }
-  }
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "default QoS");
-    return rc;
-  }
-  self->_defaultDataReaderQosFromProfile = 0;
-  return DDS_RETCODE_OK;
+  return DDS_Group_set_default_endpoint_qos<SubscriberSettings>("DDS_Subscriber_set_default_datareader_qos", self,
+                                                                qos);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos_with_profile(DDS_Subscriber *self,
                                                                         const char *library_name,
                                                                         const char *profile_name) {
-  static const char *const METHOD = "DDS_Subscriber_set_default_datareader_qos_with_profile";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupFactoryLock lock(self->_entity._factory, SUB, METHOD, &LOG_ANY_FAILURE_s, "unlock factory");
-  if (!lock.ok()) {
-    return DDS_RETCODE_ERROR;
-  }
-  if (findProfileObject(METHOD, self, lock.factory(), &library_name, &profile_name) == nullptr) {
-    return DDS_RETCODE_ERROR;
-  }
-  // The names may be the subscriber's own strings: both are copied before anything is freed, and
-  // the pair is replaced only when both copies were made.
-  DDS_GroupOwnedString library;
-  DDS_GroupOwnedString profile;
-  if (!library.assign(library_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "library name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  if (!profile.assign(profile_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-  freeName(self->_defaultDataReaderLibrary);
-  self->_defaultDataReaderLibrary = library.release();
-  freeName(self->_defaultDataReaderProfile);
-  self->_defaultDataReaderProfile = profile.release();
-  self->_defaultDataReaderQosFromProfile = 1;
-  return DDS_RETCODE_OK;
+  return DDS_Group_set_default_endpoint_qos_with_profile<SubscriberSettings>(
+      "DDS_Subscriber_set_default_datareader_qos_with_profile", self, library_name, profile_name);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_copy_from_topic_qos(DDS_Subscriber *self, DDS_DataReaderQos *reader_qos,
@@ -510,88 +414,34 @@ DDS_ReturnCode_t DDS_Subscriber_copy_from_topic_qos(DDS_Subscriber *self, DDS_Da
 // Default library and profile
 
 const char *DDS_Subscriber_get_default_library(DDS_Subscriber *self) {
-  return defaultName("DDS_Subscriber_get_default_library", self, &DDS_Subscriber::_defaultLibrary,
-                     DDS_DomainParticipant_get_default_library, &LOG_ANY_FAILURE_s, "unexpected error");
+  return DDS_Group_default_name<SubscriberSettings>("DDS_Subscriber_get_default_library", self,
+                                                  &DDS_Subscriber::_defaultLibrary,
+                                                  DDS_DomainParticipant_get_default_library, &LOG_ANY_FAILURE_s,
+                                                  "unexpected error");
 }
 
 const char *DDS_Subscriber_get_default_profile(DDS_Subscriber *self) {
-  return defaultName("DDS_Subscriber_get_default_profile", self, &DDS_Subscriber::_defaultProfile,
-                     DDS_DomainParticipant_get_default_profile, &LOG_ANY_FAILURE_s, "unexpected error");
+  return DDS_Group_default_name<SubscriberSettings>("DDS_Subscriber_get_default_profile", self,
+                                                  &DDS_Subscriber::_defaultProfile,
+                                                  DDS_DomainParticipant_get_default_profile, &LOG_ANY_FAILURE_s,
+                                                  "unexpected error");
 }
 
 const char *DDS_Subscriber_get_default_profile_library(DDS_Subscriber *self) {
-  return defaultName("DDS_Subscriber_get_default_profile_library", self, &DDS_Subscriber::_defaultProfileLibrary,
-                     DDS_DomainParticipant_get_default_profile_library, &DDS_LOG_GET_FAILURE_s, "participant");
+  return DDS_Group_default_name<SubscriberSettings>("DDS_Subscriber_get_default_profile_library", self,
+                                                  &DDS_Subscriber::_defaultProfileLibrary,
+                                                  DDS_DomainParticipant_get_default_profile_library,
+                                                  &DDS_LOG_GET_FAILURE_s, "participant");
 }
 
 DDS_ReturnCode_t DDS_Subscriber_set_default_library(DDS_Subscriber *self, const char *library_name) {
-  static const char *const METHOD = "DDS_Subscriber_set_default_library";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupFactoryLock lock(self->_entity._factory, SUB, METHOD, &LOG_ANY_FAILURE_s, "unblock factory");
-  if (!lock.ok()) {
-    return DDS_RETCODE_ERROR;
-  }
-  if (library_name == nullptr) {
-    std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-    freeName(self->_defaultLibrary);
-    return DDS_RETCODE_OK;
-  }
-  if (DDS_DomainParticipantFactory_lookup_libraryI(lock.factory(), library_name) == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_LIBRARY_NOT_FOUND_s, library_name);
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_GroupOwnedString library;
-  if (!library.assign(library_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "library name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-  freeName(self->_defaultLibrary);
-  self->_defaultLibrary = library.release();
-  return DDS_RETCODE_OK;
+  return DDS_Group_set_default_library<SubscriberSettings>("DDS_Subscriber_set_default_library", self, library_name);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_set_default_profile(DDS_Subscriber *self, const char *library_name,
                                                     const char *profile_name) {
-  static const char *const METHOD = "DDS_Subscriber_set_default_profile";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_GroupFactoryLock lock(self->_entity._factory, SUB, METHOD, &LOG_ANY_FAILURE_s, "unlock factory");
-  if (!lock.ok()) {
-    return DDS_RETCODE_ERROR;
-  }
-  if (profile_name == nullptr) {
-    std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-    freeName(self->_defaultProfile);
-    freeName(self->_defaultProfileLibrary);
-    return DDS_RETCODE_OK;
-  }
-  if (library_name == nullptr) {
-    library_name = DDS_Subscriber_get_default_library(self);
-    if (library_name == nullptr) {
-      DDSLog_error(SUB, METHOD, &LOG_NOT_FOUND_s, "library");
-      return DDS_RETCODE_ERROR;
-    }
-  }
-  if (DDS_DomainParticipantFactory_lookup_objectI(lock.factory(), library_name, profile_name) == nullptr) {
-    DDSLog_error(SUB, METHOD, &LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_GroupOwnedString library;
-  DDS_GroupOwnedString profile;
-  if (!library.assign(library_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "library name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  if (!profile.assign(profile_name)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
-    return DDS_RETCODE_OUT_OF_RESOURCES;
-  }
-  std::lock_guard<std::mutex> guard(self->_defaultsMutex);
-  freeName(self->_defaultProfileLibrary);
-  self->_defaultProfileLibrary = library.release();
-  freeName(self->_defaultProfile);
-  self->_defaultProfile = profile.release();
-  return DDS_RETCODE_OK;
+  return DDS_Group_set_default_profile<SubscriberSettings>("DDS_Subscriber_set_default_profile", self, library_name,
+                                                           profile_name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -604,95 +454,20 @@ DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_Sub
 
 DDS_ReturnCode_t DDS_Subscriber_set_listenerI(DDS_Subscriber *self, const DDS_SubscriberListener *listener,
                                               DDS_StatusMask mask, DDS_Boolean warn_if_mask_none) {
-  static const char *const METHOD = "DDS_Subscriber_set_listenerI";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  uint32_t presentationMask = DDS_StatusMask_to_presentation_maskI(mask);
-  REDAWorker *worker = workerOf(self);
-  DDS_GroupActivityScope scope(&self->_entity, &DDS_ACTIVITY_SET_LISTENER);
-  if (!DDS_Subscriber_check_listener_maskI(listener, mask, warn_if_mask_none)) {
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  DDS_FactoryParticipantListener *hooks = hooksOf(self);
-  if (!isLegal(self, worker, false)) {
-    DDSLog_error(SUB, METHOD, &LOG_ILLEGAL_OPERATION);
-    return DDS_RETCODE_ILLEGAL_OPERATION;
-  }
-  if (DDS_Entity_lock(&self->_entity) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &LOG_LOCK_ENTITY_FAILURE);
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_FactoryParticipantListener_BeforeFunction before = nullptr;
-  DDS_FactoryParticipantListener_AfterFunction after = nullptr;
-  void *hookData = nullptr;
-  if (hooks != nullptr) {
-    before = hooks->on_before_subscriber_listener_set.load(std::memory_order_acquire);
-    after = hooks->on_after_subscriber_listener_set.load(std::memory_order_acquire);
-    hookData = hooks->listener_data.load(std::memory_order_acquire);
-  }
-  const PRESPsReaderListener *presentationListener =
-      listener != nullptr ? &DDS_Subscriber_listener_forwarders : nullptr;
-  DDS_ReturnCode_t result = DDS_RETCODE_OK;
-  void *beforeValue = nullptr;
-  DDS_SubscriberListener xListener{};
-  DDS_StatusMask xMask = mask;
-  if (before != nullptr) {
-    if (listener != nullptr) {
-      xListener = *listener;
-    }
-    beforeValue = before(self, &xListener, &xMask, &result, hookData);
-    if (result == DDS_RETCODE_OK) {
-      presentationMask = DDS_StatusMask_to_presentation_maskI(xMask);
-      listener = &xListener;
-    }
-  }
-  if (result == DDS_RETCODE_OK) {
-    PRESService *service = serviceOf(self);
-    int failReason = 0x020D1000;
-    if (service == nullptr || service->setGroupListener == nullptr ||
-        !service->setGroupListener(service, &failReason, groupOf(self), presentationListener, presentationMask,
-                                   worker)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "listener");
-      result = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-      if (result == DDS_RETCODE_OK) {
-        result = DDS_RETCODE_ERROR;
-      }
-    } else {
-      std::lock_guard<std::mutex> guard(self->_listenerLock);
-      self->_listener = listener != nullptr ? *listener : DDS_SubscriberListener{};
-    }
-  }
-  if (after != nullptr) {
-    after(self, result, beforeValue, hookData);
-  }
-  if (DDS_Entity_unlock(&self->_entity) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &LOG_UNLOCK_ENTITY_FAILURE);
-  }
-  return result;
+  return DDS_Group_set_listener<SubscriberSettings>("DDS_Subscriber_set_listenerI", self, listener, mask,
+                                                    warn_if_mask_none);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_get_listenerXI(DDS_Subscriber *self, DDS_SubscriberListener *listener) {
   static const char *const METHOD = "DDS_Subscriber_get_listenerXI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, listener == nullptr, "listener", return DDS_RETCODE_BAD_PARAMETER);
-  *listener = storedListener(self);
+  *listener = DDS_Group_stored_listener<SubscriberSettings>(self);
   return DDS_RETCODE_OK;
 }
 
 DDS_ReturnCode_t DDS_Subscriber_get_listenerX(DDS_Subscriber *self, DDS_SubscriberListener *listener) {
-  static const char *const METHOD = "DDS_Subscriber_get_listenerX";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, listener == nullptr, "listener", return DDS_RETCODE_BAD_PARAMETER);
-  DDS_FactoryParticipantListener *hooks = hooksOf(self);
-  DDS_FactoryParticipantListener_ListenerGetFunction get =
-      hooks != nullptr ? hooks->on_subscriber_listener_get.load(std::memory_order_acquire) : nullptr;
-  if (get != nullptr) {
-    DDS_SubscriberListener reported{};
-    const void *given = get(&reported, self, hooks->listener_data.load(std::memory_order_acquire));
-    *listener = given != nullptr ? *static_cast<const DDS_SubscriberListener *>(given) : reported;
-    return DDS_RETCODE_OK;
-  }
-  *listener = storedListener(self);
-  return DDS_RETCODE_OK;
+  return DDS_Group_get_listener<SubscriberSettings>("DDS_Subscriber_get_listenerX", self, listener);
 }
 
 DDS_SubscriberListener DDS_Subscriber_get_listener(DDS_Subscriber *self) {
