@@ -1,22 +1,16 @@
 // A data writer's creation through its publisher (which leaves it disabled) with each of its
 // allocations failed in turn: creation gives a writer or null; a writer that is made holds the
 // creation's transport selection, which set_qos may never change afterwards; a refused creation
-// leaves the publisher without a writer, and afterwards the threads are as before. The heap is
-// not compared here: preparing the publisher's QoS for the writer leaks when its entity name
-// cannot be allocated. The allocations are shared out over kShards test instances (each takes
-// every kShards-th one).
+// leaves the publisher without a writer; what was made goes with the participant, and afterwards
+// the heap and the threads are as before. One whole life comes first, so that what the factory and
+// the process keep for later participants is in the baseline. The allocations are shared out over
+// kShards test instances (each takes every kShards-th one).
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <iostream>
-#include <string>
-#include <thread>
 
 #include "api/domain/domain_participant.h"
-#include "api/tests/api_log_capture.h"
-#include "api/tests/domain/participant_factory_fixture.h"
-#include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/pubsub/heap_sweep_fixture.h"
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_channel_settings.h"
 #include "korvane/dds_data_writer.h"
@@ -34,40 +28,20 @@
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_topic.h"
 #include "platform/heap.h"
-#include "platform/tests/heap_failure.h"
-#include "testsupport/proc_counters.h"
-#include "testsupport/test_ports.h"
 
 namespace korvane::test {
 namespace {
 
-const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
-
 constexpr int kShards = 2;
 constexpr const char *kTransport = "udpv4";
 
-class DataWriterCreationHeapTest : public ::testing::TestWithParam<int> {
+class DataWriterCreationHeapTest : public HeapSweepFixture {
  protected:
-  void SetUp() override {
-    enterEmptyProfileDirectory();
-    std::thread([] {}).join();
-    base_ = claimTestPorts(38600, 32, 16);
-    ASSERT_NE(base_, 0u) << "no free block of test ports";
-    ASSERT_TRUE(g_heapMonitoring);
-    factory_ = DDS_DomainParticipantFactory_get_instance();
-    ASSERT_NE(factory_, nullptr);
-    ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(&qos_, factory_, base_, {0, 10000000}));
-  }
-  void TearDown() override {
-    DDS_DomainParticipantQos_finalize(&qos_);
-    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
-  }
+  DataWriterCreationHeapTest() : HeapSweepFixture(38600, kShards) {}
 
   // A participant with the keyed type, its topic and a publisher; null on failure.
   DDS_DomainParticipant *ground(DDS_Publisher **publisher, DDS_Topic **topic) {
-    DDS_DomainParticipant *p =
-        DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
-    EXPECT_NE(p, nullptr) << log_.text();
+    DDS_DomainParticipant *p = createParticipant();
     if (p == nullptr) return nullptr;
     EXPECT_EQ(DDS_KeyedStringTypeSupport_register_type(p, "DDS::KeyedString"), DDS_RETCODE_OK);
     *topic = DDS_DomainParticipant_create_topic(p, "KeyedTopic", "DDS::KeyedString", &DDS_TOPIC_QOS_DEFAULT, nullptr,
@@ -111,8 +85,9 @@ class DataWriterCreationHeapTest : public ::testing::TestWithParam<int> {
     DDS_DataWriterQos_finalize(&qos);
   }
 
-  // One life with the writer's creation failing at allocation n (none when n < 0).
-  bool life(int64_t n, bool *made, bool channels = false) {
+  // One life with the writer's creation failing at allocation n (none when n < 0); with counted,
+  // the creation's allocations are counted there instead. Whether a writer was made goes to made.
+  bool life(int64_t n, bool *made, bool channels = false, int64_t *counted = nullptr) {
     DDS_Publisher *publisher = nullptr;
     DDS_Topic *topic = nullptr;
     DDS_DomainParticipant *p = ground(&publisher, &topic);
@@ -124,10 +99,10 @@ class DataWriterCreationHeapTest : public ::testing::TestWithParam<int> {
       writer = DDS_Publisher_create_datawriter(publisher, topic, &qos, nullptr, DDS_STATUS_MASK_NONE);
     };
     bool injected = true;
-    if (n < 0) {
-      create();
+    if (counted != nullptr) {
+      *counted = countAllocations(create);
     } else {
-      injected = failAllocation(n, create);
+      injected = runFailingAllocation(n, create);
     }
     DDS_DataWriterQos_finalize(&qos);
     *made = writer != nullptr;
@@ -140,46 +115,18 @@ class DataWriterCreationHeapTest : public ::testing::TestWithParam<int> {
     tearDown(p);
     return injected;
   }
-
-  uint32_t base_ = 0;
-  DDS_DomainParticipantFactory *factory_ = nullptr;
-  DDS_DomainParticipantQos qos_;
-  ApiLogCapture log_;
+  // The allocations of one creation, on a ground made beforehand.
+  int64_t countOne() {
+    bool made = false;
+    int64_t allocations = 0;
+    EXPECT_TRUE(life(-1, &made, false, &allocations));
+    EXPECT_TRUE(made) << log_.text();
+    return allocations;
+  }
 };
 
-TEST_P(DataWriterCreationHeapTest, EachAllocationOfCreationFailedInTurnGivesAWholeWriterOrNone) {
-  const int shard = GetParam();
-  bool made = false;
-  ASSERT_TRUE(life(-1, &made));
-  ASSERT_TRUE(made) << log_.text();
-  ASSERT_FALSE(HasFailure());
-  const int threads = threadCountSettledAt(threadCount());
-
-  // The allocations of one creation, on a participant made beforehand.
-  DDS_Publisher *publisher = nullptr;
-  DDS_Topic *topic = nullptr;
-  DDS_DomainParticipant *p = ground(&publisher, &topic);
-  ASSERT_NE(p, nullptr);
-  ASSERT_NE(publisher, nullptr);
-  DDS_DataWriterQos qos;
-  creationQos(publisher, &qos);
-  DDS_DataWriter *counted = nullptr;
-  const int64_t allocations = countAllocations(
-      [&] { counted = DDS_Publisher_create_datawriter(publisher, topic, &qos, nullptr, DDS_STATUS_MASK_NONE); });
-  DDS_DataWriterQos_finalize(&qos);
-  ASSERT_NE(counted, nullptr) << log_.text();
-  tearDown(p);
-  ASSERT_GT(allocations, 0);
-
-  int refused = 0;
-  for (int64_t n = shard; n < allocations; n += kShards) {
-    log_.clear();
-    ASSERT_TRUE(life(n, &made)) << "creation made fewer allocations than " << n + 1;
-    ASSERT_FALSE(HasFailure()) << "allocation " << n;
-    if (!made) ++refused;
-    ASSERT_EQ(threadCountSettledAt(threads), threads) << "allocation " << n;
-  }
-  std::cout << "shard " << shard << ": " << refused << " failed creations of " << allocations << " allocations\n";
+TEST_P(DataWriterCreationHeapTest, EachAllocationOfCreationFailedInTurnGivesAWholeWriterOrNoneAndLeavesNothingBehind) {
+  sweepCreation([this](int64_t n, bool *made) { return life(n, made); }, [this] { return countOne(); });
 }
 
 // The compiled channel filters the writer takes over go with it: a second whole life of a writer
@@ -195,7 +142,7 @@ TEST_F(DataWriterCreationHeapTest, TheCompiledChannelFiltersGoWithTheWriter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShardOfTheAllocations, DataWriterCreationHeapTest, ::testing::Range(0, kShards),
-                         [](const ::testing::TestParamInfo<int> &info) { return "shard" + std::to_string(info.param); });
+                         heapSweepShardName);
 
 }  // namespace
 }  // namespace korvane::test
