@@ -6,6 +6,7 @@
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_factory.h"
 #include "containers/logger.h"
+#include "presentation/service/core/service_listener_records.h"
 #include "korvane/dds_domain_participant_factory.h"
 
 namespace {
@@ -149,6 +150,13 @@ void DDS_DomainEntity_initialize(DDS_DomainEntity *self, DDS_DomainParticipant *
 }
 
 void *DDS_Entity_get_user_objectI(const DDS_Entity *self) { return self->_userObject; }
+
+void DDS_Entity_release_user_objectI(const void *finalize_record, DDS_Entity *self, REDAWorker *worker) {
+  auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalize_record);
+  if (finalizer != nullptr && finalizer->finalize != nullptr && DDS_Entity_is_user(self)) {
+    finalizer->finalize(finalizer->parameter, self->_userObject, worker);
+  }
+}
 
 void DDS_Entity_set_user_objectI(DDS_Entity *self, void *user_object) { self->_userObject = user_object; }
 

@@ -57,6 +57,9 @@ void DDS_DomainEntity_initialize(DDS_DomainEntity *self, DDS_DomainParticipant *
                                  void *user_object, REDAExclusiveArea *exclusive_area);
 
 void *DDS_Entity_get_user_objectI(const DDS_Entity *self);
+// Hands a user entity's user object to the release callback of the presentation layer's finalize
+// record (a PRESPsServiceEntityFinalizer); nothing without a record or callback.
+void DDS_Entity_release_user_objectI(const void *finalize_record, DDS_Entity *self, REDAWorker *worker);
 void DDS_Entity_set_user_objectI(DDS_Entity *self, void *user_object);
 DDS_DomainParticipantFactory *DDS_Entity_get_participant_factoryI(const DDS_Entity *self);
 // The participant of the entity: its owner, or the entity itself when it is a participant.

@@ -171,13 +171,9 @@ DDS_ReturnCode_t DDS_Topic_destroyI(DDS_Topic *self) {
 }
 
 void DDS_Topic_finalize_wrapperI(void *finalize_record, void *topic_record, REDAWorker *worker) {
-  auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalize_record);
   auto *self = static_cast<DDS_Topic *>(topic_record);
-  if (finalizer == nullptr || finalizer->finalize == nullptr || self == nullptr) {
-    return;
-  }
-  if (DDS_Entity_is_user(&self->_entity)) {
-    finalizer->finalize(finalizer->parameter, DDS_Entity_get_user_objectI(&self->_entity), worker);
+  if (self != nullptr) {
+    DDS_Entity_release_user_objectI(finalize_record, &self->_entity, worker);
   }
 }
 

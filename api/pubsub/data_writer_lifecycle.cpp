@@ -352,14 +352,11 @@ DDS_ReturnCode_t DDS_DataWriter_destroyI(DDS_DataWriter *self) {
 }
 
 void DDS_DataWriter_finalizeI(void *finalize_record, void *writer_record, REDAWorker *worker) {
-  auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalize_record);
   auto *self = static_cast<DDS_DataWriter *>(writer_record);
   if (self == nullptr) {
     return;
   }
-  if (finalizer != nullptr && finalizer->finalize != nullptr && DDS_Entity_is_user(&self->_entity)) {
-    finalizer->finalize(finalizer->parameter, DDS_Entity_get_user_objectI(&self->_entity), worker);
-  }
+  DDS_Entity_release_user_objectI(finalize_record, &self->_entity, worker);
   DDS_TransportSelectionQosPolicy_finalize(&self->_transportSelection);
   DDS_TransportUnicastQosPolicy_finalize(&self->_unicast);
   DDS_TransportEncapsulationQosPolicy_finalize(&self->_encapsulation);

@@ -524,10 +524,7 @@ void DDS_Group_finalize(void *finalizer_data, Group *self, REDAWorker *worker, E
   if (self == nullptr) {
     return;
   }
-  auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalizer_data);
-  if (finalizer != nullptr && finalizer->finalize != nullptr && DDS_Entity_is_user(&self->_entity)) {
-    finalizer->finalize(finalizer->parameter, DDS_Entity_get_user_objectI(&self->_entity), worker);
-  }
+  DDS_Entity_release_user_objectI(finalizer_data, &self->_entity, worker);
   finalizeEndpointQos(&(self->*endpointQos));
   DDS_Group_free_name(self->_defaultLibrary);
   DDS_Group_free_name(self->_defaultProfile);
