@@ -51,22 +51,27 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
   DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
   ASSERT_NE(writer, nullptr);
 
+  // The reloader runs a fixed number of unload-and-reload cycles and, after each reload, lets the
+  // setter succeed once before it unloads again, so that unloads meet changes that have just read
+  // the documents. Its end, not a clock, ends the setter: a slow thread build only takes longer.
+  constexpr int kCycles = 20;
   std::atomic<bool> done{false};
-  std::atomic<int> reloads{0};
+  std::atomic<int> set{0};
   std::atomic<int> reloadFailures{0};
-  // Reloading frees the documents only once the new ones are parsed; unloading frees them at
-  // once, the moment the lock is taken from a change that has just given it back.
   std::thread reloader([&] {
-    while (!done.load()) {
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
       if (DDS_DomainParticipantFactory_unload_profiles(factory_) != DDS_RETCODE_OK) ++reloadFailures;
       if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++reloadFailures;
-      ++reloads;
+      const int before = set.load();
+      // The factory's mutex is not fair: pauses let the setter in between the cycles.
+      for (int wait = 0; wait < 20000 && set.load() == before; ++wait) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
     }
+    done.store(true);
   });
-  int set = 0;
   int failures = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < end || reloads.load() < 3) {
+  while (!done.load()) {
     // Between an unload and the reload the profile is not there: ERROR, nothing else.
     const DDS_ReturnCode_t result = DDS_DataWriter_set_qos_with_profile(writer, "L", "P");
     if (result == DDS_RETCODE_OK) {
@@ -74,14 +79,14 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
     } else if (result != DDS_RETCODE_ERROR) {
       ++failures;
     }
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
-  done.store(true);
   reloader.join();
   EXPECT_EQ(0, failures);
   ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_set_qos_with_profile(writer, "L", "P"));
   EXPECT_EQ(0, reloadFailures.load());
-  EXPECT_GT(set, 0);
+  EXPECT_GT(set.load(), 0);
   DDS_DataWriterQos qos;
   ASSERT_EQ(DDS_DataWriterQos_initialize(&qos), DDS_RETCODE_OK);
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_get_qos(writer, &qos));
