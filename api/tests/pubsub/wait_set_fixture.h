@@ -26,6 +26,25 @@ struct TestCondition {
   PRESCondition presentation{};
 };
 
+// Whether a thread is inside the wait set's take: waiting, the wake-up armed, the area free.
+inline bool waitSetIsBlocked(DDS_DomainParticipantFactory *factory, DDS_WaitSet *ws) {
+  REDAWorker *worker = DDS_DomainParticipantFactory_get_workerI(factory);
+  PRESWaitSet *pws = ws->_presentationWaitSet;
+  if (!REDAWorker_enterExclusiveArea(worker, nullptr, pws->_ea)) return false;
+  const bool blocked = pws->_isWaiting != 0 && pws->_wakeupRequested != 0;
+  REDAWorker_leaveExclusiveArea(worker, nullptr, pws->_ea);
+  return blocked;
+}
+
+// Polls waitSetIsBlocked for at most 10 s.
+inline void awaitWaitSetBlocked(DDS_DomainParticipantFactory *factory, DDS_WaitSet *ws) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!waitSetIsBlocked(factory, ws)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no thread blocked in the wait";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 class WaitSetFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,23 +87,8 @@ class WaitSetFixture : public ::testing::Test {
               1);
   }
 
-  // Whether a thread is inside the wait set's take: waiting, the wake-up armed, the area free.
-  bool isBlocked(DDS_WaitSet *ws) {
-    REDAWorker *worker = DDS_DomainParticipantFactory_get_workerI(factory_);
-    PRESWaitSet *pws = ws->_presentationWaitSet;
-    if (!REDAWorker_enterExclusiveArea(worker, nullptr, pws->_ea)) return false;
-    const bool blocked = pws->_isWaiting != 0 && pws->_wakeupRequested != 0;
-    REDAWorker_leaveExclusiveArea(worker, nullptr, pws->_ea);
-    return blocked;
-  }
-  // Polls isBlocked for at most 10 s.
-  void awaitBlocked(DDS_WaitSet *ws) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!isBlocked(ws)) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no thread blocked in the wait";
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  bool isBlocked(DDS_WaitSet *ws) { return waitSetIsBlocked(factory_, ws); }
+  void awaitBlocked(DDS_WaitSet *ws) { awaitWaitSetBlocked(factory_, ws); }
 
   // The conditions of seq, in its order.
  public:
