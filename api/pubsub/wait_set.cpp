@@ -56,6 +56,19 @@ bool propertyValid(const DDS_WaitSetProperty_t *property, const char *method) {
   return true;
 }
 
+// An operation of the presentation wait set on one condition: the two arguments, the worker,
+// then the call.
+template <typename Call>
+DDS_ReturnCode_t conditionOperation(const char *method, DDS_WaitSet *self, DDS_Condition *cond, Call call) {
+  DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, method, cond == nullptr, "cond", return DDS_RETCODE_BAD_PARAMETER);
+  REDAWorker *worker = frameWorker(self, method);
+  if (worker == nullptr) {
+    return DDS_RETCODE_ERROR;
+  }
+  return mapped(call(self->_presentationWaitSet, presentationConditionOf(cond), worker));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -178,37 +191,24 @@ DDS_ReturnCode_t DDS_WaitSet_delete(DDS_WaitSet *self) {
 // Conditions
 
 DDS_ReturnCode_t DDS_WaitSet_attach_condition(DDS_WaitSet *self, DDS_Condition *cond) {
-  static const char *const METHOD = "DDS_WaitSet_attach_condition";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, cond == nullptr, "cond", return DDS_RETCODE_BAD_PARAMETER);
-  REDAWorker *worker = frameWorker(self, METHOD);
-  if (worker == nullptr) {
-    return DDS_RETCODE_ERROR;
-  }
-  return mapped(PRESWaitSet_attach_condition(self->_presentationWaitSet, presentationConditionOf(cond), worker));
+  return conditionOperation("DDS_WaitSet_attach_condition", self, cond,
+                            [](PRESWaitSet *ws, PRESCondition *c, REDAWorker *worker) {
+                              return PRESWaitSet_attach_condition(ws, c, worker);
+                            });
 }
 
 DDS_ReturnCode_t DDS_WaitSet_dettach_condition(DDS_WaitSet *self, DDS_Condition *cond) {
-  static const char *const METHOD = "DDS_WaitSet_dettach_condition";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, cond == nullptr, "cond", return DDS_RETCODE_BAD_PARAMETER);
-  REDAWorker *worker = frameWorker(self, METHOD);
-  if (worker == nullptr) {
-    return DDS_RETCODE_ERROR;
-  }
-  return mapped(PRESWaitSet_detach_condition(self->_presentationWaitSet, presentationConditionOf(cond), worker));
+  return conditionOperation("DDS_WaitSet_dettach_condition", self, cond,
+                            [](PRESWaitSet *ws, PRESCondition *c, REDAWorker *worker) {
+                              return PRESWaitSet_detach_condition(ws, c, worker);
+                            });
 }
 
 DDS_ReturnCode_t DDS_WaitSet_mask_condition(DDS_WaitSet *self, DDS_Condition *cond, DDS_Boolean enabled) {
-  static const char *const METHOD = "DDS_WaitSet_mask_condition";
-  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, METHOD, cond == nullptr, "cond", return DDS_RETCODE_BAD_PARAMETER);
-  REDAWorker *worker = frameWorker(self, METHOD);
-  if (worker == nullptr) {
-    return DDS_RETCODE_ERROR;
-  }
-  return mapped(PRESWaitSet_mask_condition(self->_presentationWaitSet, presentationConditionOf(cond),
-                                           enabled ? 1 : 0, worker));
+  return conditionOperation("DDS_WaitSet_mask_condition", self, cond,
+                            [enabled](PRESWaitSet *ws, PRESCondition *c, REDAWorker *worker) {
+                              return PRESWaitSet_mask_condition(ws, c, enabled ? 1 : 0, worker);
+                            });
 }
 
 DDS_ReturnCode_t DDS_WaitSet_get_conditions(DDS_WaitSet *self, DDS_ConditionSeq *attached_conditions) {

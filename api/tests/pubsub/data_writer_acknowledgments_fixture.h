@@ -1,88 +1,27 @@
-// A reliable writer and an application-acknowledging reader of one participant, matched before
-// each case; the reader never acknowledges, so whatever the writer writes stays outstanding.
+// The reliable pair with application acknowledgment on both sides and a reader that never
+// acknowledges: whatever the writer writes stays outstanding.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
-
-#include "api/pubsub/data_writer_acknowledgments.h"
-#include "api/pubsub/data_writer_write.h"
-#include "api/tests/pubsub/pubsub_fixture.h"
-#include "korvane/dds_builtin_keyed_string.h"
-#include "korvane/dds_data_writer_acknowledgments.h"
-#include "korvane/dds_data_writer_listener.h"
-#include "korvane/dds_data_reader_listener.h"
-#include "korvane/dds_datawriter_qos.h"
+#include "api/tests/pubsub/reliable_pair_fixture.h"
 #include "korvane/dds_property_qos_policy.h"
-#include "korvane/dds_string.h"
-#include "korvane/dds_write_params.h"
 
 namespace korvane::test {
 
 inline constexpr DDS_Duration_t kZero = {0, 0};
 
-class DataWriterAcknowledgmentsFixture : public PubSubFixture {
+class DataWriterAcknowledgmentsFixture : public ReliablePairFixture {
  protected:
-  void SetUp() override {
-    PubSubFixture::SetUp();
-    if (HasFatalFailure()) return;
-    publisher_ = createPublisher();
-    subscriber_ = createSubscriber();
-    ASSERT_NE(publisher_, nullptr);
-    ASSERT_NE(subscriber_, nullptr);
-    writer_ = createAckWriter(publisher_);
-    ASSERT_NE(writer_, nullptr);
-    DDS_DataReaderQos rq;
-    ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.reliability.acknowledgment_kind = DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    reader_ = createReader(subscriber_, keyedTopic_, &rq);
-    DDS_DataReaderQos_finalize(&rq);
-    ASSERT_NE(reader_, nullptr);
-    // Outstanding samples are counted against the readers the writer knows.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      DDS_PublicationMatchedStatus pub;
-      ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer_, &pub), DDS_RETCODE_OK);
-      if (pub.current_count >= 1) break;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-
-  DDS_DataWriter *createAckWriter(DDS_Publisher *publisher) {
-    DDS_DataWriterQos wq;
-    EXPECT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
-    wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    wq.reliability.acknowledgment_kind = DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
-    wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+  void customizeWriterQos(DDS_DataWriterQos *wq) override {
+    wq->reliability.acknowledgment_kind = DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
     // The waits count what the application-acknowledging readers have not acknowledged yet.
-    EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&wq.property, "dds.data_writer.ack_mode_in_wait_for_acknowledgments",
+    EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&wq->property,
+                                                       "dds.data_writer.ack_mode_in_wait_for_acknowledgments",
                                                        "APP_ACK", DDS_BOOLEAN_FALSE),
               DDS_RETCODE_OK);
-    DDS_DataWriter *w = createWriter(publisher, keyedTopic_, &wq);
-    DDS_DataWriterQos_finalize(&wq);
-    return w;
   }
-
-  // Writes one sample and gives the identity it got.
-  DDS_SampleIdentity_t write(const char *key) {
-    DDS_KeyedString sample;
-    sample.key = DDS_String_dup(key);
-    sample.value = DDS_String_dup("v");
-    DDS_WriteParams_t params;
-    params.replace_auto = DDS_BOOLEAN_TRUE;
-    EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer_, nullptr, &sample, &params), DDS_RETCODE_OK);
-    return params.identity;
+  void customizeReaderQos(DDS_DataReaderQos *rq) override {
+    rq->reliability.acknowledgment_kind = DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
   }
-
-  DDS_Publisher *publisher_ = nullptr;
-  DDS_Subscriber *subscriber_ = nullptr;
-  DDS_DataWriter *writer_ = nullptr;
-  DDS_DataReader *reader_ = nullptr;
 };
 
 }  // namespace korvane::test

@@ -81,7 +81,7 @@ TEST_F(DataWriterAcknowledgmentsTest, ADisabledWriterRefusesTheWaitsButHandsADur
   DDS_Publisher *quiet = createPublisher(&pq);
   DDS_PublisherQos_finalize(&pq);
   ASSERT_NE(quiet, nullptr);
-  DDS_DataWriter *disabled = createAckWriter(quiet);
+  DDS_DataWriter *disabled = createReliableWriter(quiet);
   ASSERT_NE(disabled, nullptr);
   DDS_Boolean flag = DDS_BOOLEAN_TRUE;
   DDS_Long count = -1;

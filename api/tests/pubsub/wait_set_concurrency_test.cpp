@@ -16,68 +16,63 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class WaitSetConcurrencyTest : public WaitSetFixture {};
-
 constexpr DDS_Duration_t kZero = {0, 0};
 constexpr DDS_Duration_t kLong = {30, 0};
 
-// One wait on another thread: its result and the conditions it listed.
+// One wait on another thread: its result, the conditions it listed, and how long it took.
 struct Waiter {
   std::atomic<DDS_ReturnCode_t> result{DDS_RETCODE_ERROR};
   std::vector<DDS_Condition *> listed;
   std::atomic<bool> done{false};
+  Clock::duration took{};
 };
 
-void waitOn(DDS_WaitSet *ws, const DDS_Duration_t &timeout, Waiter *out) {
-  DDS_ConditionSeq seq;
-  out->result = DDS_WaitSet_wait(ws, &seq, &timeout);
-  out->listed = WaitSetFixture::elements(&seq);
-  out->done = true;
-}
+class WaitSetConcurrencyTest : public WaitSetFixture {
+ protected:
+  // Runs a 30-second wait on ws on another thread, calls action once that thread is blocked in
+  // it, and returns when the wait has ended.
+  template <typename Action>
+  void waitWhile(DDS_WaitSet *ws, Waiter *waiter, Action action) {
+    WorkerThread thread(factory_, [ws, waiter] {
+      const Clock::time_point started = Clock::now();
+      DDS_ConditionSeq seq;
+      waiter->result = DDS_WaitSet_wait(ws, &seq, &kLong);
+      waiter->took = Clock::now() - started;
+      waiter->listed = WaitSetFixture::elements(&seq);
+      waiter->done = true;
+    });
+    ASSERT_NO_FATAL_FAILURE(awaitBlocked(ws));
+    action();
+  }
+};
 
 TEST_F(WaitSetConcurrencyTest, ATriggerOnAnotherThreadEndsABlockedWait) {
   DDS_WaitSet *ws = newWaitSet();
-  DDS_Condition *a = newCondition();
-  DDS_Condition *b = newCondition();
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, a), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, b), DDS_RETCODE_OK);
+  DDS_Condition *a = attachNew(ws, 2)[0];
   Waiter waiter;
-  {
-    WorkerThread thread(factory_, [&] { waitOn(ws, kLong, &waiter); });
-    ASSERT_NO_FATAL_FAILURE(awaitBlocked(ws));
-    trigger(a);
-  }
+  waitWhile(ws, &waiter, [&] { trigger(a); });
   EXPECT_EQ(waiter.result, DDS_RETCODE_OK);
   EXPECT_EQ(waiter.listed, (std::vector<DDS_Condition *>{a}));
 }
 
 TEST_F(WaitSetConcurrencyTest, UnmaskingATriggeredConditionWakesTheWaiter) {
   DDS_WaitSet *ws = newWaitSet();
-  DDS_Condition *a = newCondition();
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, a), DDS_RETCODE_OK);
+  DDS_Condition *a = attachNew(ws, 1)[0];
   ASSERT_EQ(DDS_WaitSet_mask_condition(ws, a, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
   trigger(a);
   Waiter waiter;
-  {
-    WorkerThread thread(factory_, [&] { waitOn(ws, kLong, &waiter); });
-    ASSERT_NO_FATAL_FAILURE(awaitBlocked(ws));  // the masked condition did not end it
-    ASSERT_EQ(DDS_WaitSet_mask_condition(ws, a, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
-  }
+  // Blocked: the masked condition did not end the wait.
+  waitWhile(ws, &waiter, [&] { EXPECT_EQ(DDS_WaitSet_mask_condition(ws, a, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK); });
   EXPECT_EQ(waiter.result, DDS_RETCODE_OK);
   EXPECT_EQ(waiter.listed, (std::vector<DDS_Condition *>{a}));
 }
 
 TEST_F(WaitSetConcurrencyTest, AMaskedConditionTriggeredDuringTheWaitEndsItWithNothingListed) {
   DDS_WaitSet *ws = newWaitSet();
-  DDS_Condition *a = newCondition();
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, a), DDS_RETCODE_OK);
+  DDS_Condition *a = attachNew(ws, 1)[0];
   ASSERT_EQ(DDS_WaitSet_mask_condition(ws, a, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
   Waiter waiter;
-  {
-    WorkerThread thread(factory_, [&] { waitOn(ws, kLong, &waiter); });
-    ASSERT_NO_FATAL_FAILURE(awaitBlocked(ws));
-    trigger(a);
-  }
+  waitWhile(ws, &waiter, [&] { trigger(a); });
   EXPECT_EQ(waiter.result, DDS_RETCODE_OK);
   EXPECT_TRUE(waiter.listed.empty());
 }
@@ -86,66 +81,39 @@ TEST_F(WaitSetConcurrencyTest, WithCountThreeOneEventEndsTheWaitAfterTheDelayAnd
   const DDS_WaitSetProperty_t gathering = {3, {1, 0}};
   DDS_WaitSet *ws = newWaitSet(&gathering);
   ASSERT_NE(ws, nullptr);
-  DDS_Condition *a = newCondition();
-  DDS_Condition *b = newCondition();
-  DDS_Condition *c = newCondition();
-  for (DDS_Condition *x : {a, b, c}) ASSERT_EQ(DDS_WaitSet_attach_condition(ws, x), DDS_RETCODE_OK);
-
+  const std::vector<DDS_Condition *> abc = attachNew(ws, 3);
   Waiter one;
-  Clock::time_point started;
-  Clock::time_point ended;
-  {
-    WorkerThread thread(factory_, [&] {
-      started = Clock::now();
-      waitOn(ws, kLong, &one);
-      ended = Clock::now();
-    });
-    ASSERT_NO_FATAL_FAILURE(awaitBlocked(ws));
-    trigger(a);
-  }
+  waitWhile(ws, &one, [&] { trigger(abc[0]); });
   EXPECT_EQ(one.result, DDS_RETCODE_OK);
-  EXPECT_EQ(one.listed, (std::vector<DDS_Condition *>{a}));
-  EXPECT_GE(ended - started, std::chrono::milliseconds(990)) << "one event waits out the delay";
-  trigger(a, false);
+  EXPECT_EQ(one.listed, (std::vector<DDS_Condition *>{abc[0]}));
+  EXPECT_GE(one.took, std::chrono::milliseconds(990)) << "one event waits out the delay";
+  trigger(abc[0], false);
 
   // Three events reach the count: the waiter is woken without waiting out a delay of an hour.
   const DDS_WaitSetProperty_t hour = {3, {3600, 0}};
   ASSERT_EQ(DDS_WaitSet_set_property(ws, &hour), DDS_RETCODE_OK);
   Waiter three;
-  {
-    WorkerThread thread(factory_, [&] {
-      started = Clock::now();
-      waitOn(ws, kLong, &three);
-      ended = Clock::now();
-    });
-    ASSERT_NO_FATAL_FAILURE(awaitBlocked(ws));
-    trigger(a);
-    trigger(b);
-    trigger(c);
-  }
+  waitWhile(ws, &three, [&] {
+    for (DDS_Condition *c : abc) trigger(c);
+  });
   EXPECT_EQ(three.result, DDS_RETCODE_OK);
-  EXPECT_EQ(three.listed, (std::vector<DDS_Condition *>{c, b, a}));
-  EXPECT_LT(ended - started, std::chrono::seconds(20)) << "woken by the count, not by the 30 s time-out";
+  EXPECT_EQ(three.listed, (std::vector<DDS_Condition *>{abc[2], abc[1], abc[0]}));
+  EXPECT_LT(three.took, std::chrono::seconds(20)) << "woken by the count, not by the 30 s time-out";
 }
 
 TEST_F(WaitSetConcurrencyTest, ASecondWaiterAndADeletionAreRefusedWhileAThreadWaits) {
   DDS_WaitSet *ws = newWaitSet();
-  DDS_Condition *a = newCondition();
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, a), DDS_RETCODE_OK);
+  DDS_Condition *a = attachNew(ws, 1)[0];
   Waiter first;
-  {
-    WorkerThread thread(factory_, [&] { waitOn(ws, kLong, &first); });
-    ASSERT_NO_FATAL_FAILURE(awaitBlocked(ws));
-
+  waitWhile(ws, &first, [&] {
     DDS_ConditionSeq seq;
     ASSERT_TRUE(DDS_ConditionSeq_set_length(&seq, 1));
     EXPECT_EQ(DDS_WaitSet_wait(ws, &seq, &kZero), DDS_RETCODE_PRECONDITION_NOT_MET);
     EXPECT_EQ(DDS_ConditionSeq_get_length(&seq), 0);
     EXPECT_EQ(DDS_WaitSet_delete(ws), DDS_RETCODE_ERROR);
     EXPECT_FALSE(first.done) << "the refused deletion left the waiter alone";
-
     trigger(a);  // the wait set is still whole and wakes its waiter
-  }
+  });
   EXPECT_EQ(first.result, DDS_RETCODE_OK);
   EXPECT_EQ(first.listed, (std::vector<DDS_Condition *>{a}));
   // Usable afterwards; the teardown deletes it.
@@ -156,18 +124,11 @@ TEST_F(WaitSetConcurrencyTest, ASecondWaiterAndADeletionAreRefusedWhileAThreadWa
 TEST_F(WaitSetConcurrencyTest, OneConditionWakesTwoWaitSets) {
   DDS_WaitSet *left = newWaitSet();
   DDS_WaitSet *right = newWaitSet();
-  DDS_Condition *shared = newCondition();
-  ASSERT_EQ(DDS_WaitSet_attach_condition(left, shared), DDS_RETCODE_OK);
+  DDS_Condition *shared = attachNew(left, 1)[0];
   ASSERT_EQ(DDS_WaitSet_attach_condition(right, shared), DDS_RETCODE_OK);
   Waiter onLeft;
   Waiter onRight;
-  {
-    WorkerThread l(factory_, [&] { waitOn(left, kLong, &onLeft); });
-    WorkerThread r(factory_, [&] { waitOn(right, kLong, &onRight); });
-    ASSERT_NO_FATAL_FAILURE(awaitBlocked(left));
-    ASSERT_NO_FATAL_FAILURE(awaitBlocked(right));
-    trigger(shared);
-  }
+  waitWhile(left, &onLeft, [&] { waitWhile(right, &onRight, [&] { trigger(shared); }); });
   EXPECT_EQ(onLeft.result, DDS_RETCODE_OK);
   EXPECT_EQ(onRight.result, DDS_RETCODE_OK);
   EXPECT_EQ(onLeft.listed, (std::vector<DDS_Condition *>{shared}));

@@ -80,6 +80,15 @@ class WaitSetFixture : public ::testing::Test {
     EXPECT_EQ(DDS_Condition_initialize(&c.condition, factory_, &c.presentation), DDS_RETCODE_OK);
     return &c.condition;
   }
+  // n new conditions attached to ws in their order (so listed last first).
+  std::vector<DDS_Condition *> attachNew(DDS_WaitSet *ws, int n) {
+    std::vector<DDS_Condition *> out;
+    for (int i = 0; i < n; ++i) {
+      out.push_back(newCondition());
+      EXPECT_EQ(DDS_WaitSet_attach_condition(ws, out.back()), DDS_RETCODE_OK);
+    }
+    return out;
+  }
   // Sets (true) or resets the trigger value with the calling thread's worker.
   void trigger(DDS_Condition *c, bool value = true) {
     ASSERT_EQ(PRESCondition_set_trigger_valueI(c->_presentationCondition, value ? 1 : 0,

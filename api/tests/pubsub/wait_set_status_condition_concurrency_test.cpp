@@ -11,17 +11,12 @@
 
 #include "api/pubsub/condition.h"
 #include "api/pubsub/data_reader.h"
-#include "api/pubsub/data_writer.h"
-#include "api/pubsub/data_writer_write.h"
 #include "api/pubsub/wait_set.h"
-#include "api/tests/pubsub/pubsub_fixture.h"
+#include "api/tests/pubsub/reliable_pair_fixture.h"
 #include "api/tests/pubsub/wait_set_fixture.h"
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_data_reader_listener.h"
-#include "korvane/dds_data_writer_listener.h"
-#include "korvane/dds_datawriter_qos.h"
-#include "korvane/dds_string.h"
 #include "korvane/dds_wait_set.h"
 
 namespace korvane::test {
@@ -29,37 +24,11 @@ namespace {
 
 constexpr DDS_Duration_t kZero = {0, 0};
 
-class WaitSetStatusConditionTest : public PubSubFixture {
+class WaitSetStatusConditionTest : public ReliablePairFixture {
  protected:
   void SetUp() override {
-    PubSubFixture::SetUp();
+    ReliablePairFixture::SetUp();
     if (HasFatalFailure()) return;
-    DDS_Publisher *publisher = createPublisher();
-    DDS_Subscriber *subscriber = createSubscriber();
-    ASSERT_NE(publisher, nullptr);
-    ASSERT_NE(subscriber, nullptr);
-    DDS_DataWriterQos wq;
-    ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
-    wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    writer_ = createWriter(publisher, keyedTopic_, &wq);
-    DDS_DataWriterQos_finalize(&wq);
-    ASSERT_NE(writer_, nullptr);
-    DDS_DataReaderQos rq;
-    ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    reader_ = createReader(subscriber, keyedTopic_, &rq);
-    DDS_DataReaderQos_finalize(&rq);
-    ASSERT_NE(reader_, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      DDS_PublicationMatchedStatus pub;
-      ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer_, &pub), DDS_RETCODE_OK);
-      if (pub.current_count >= 1) break;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     waitSet_ = DDS_WaitSet_new();
     ASSERT_NE(waitSet_, nullptr);
     condition_ = DDS_Entity_get_statuscondition(&reader_->_entity);
@@ -70,15 +39,7 @@ class WaitSetStatusConditionTest : public PubSubFixture {
     if (waitSet_ != nullptr) {
       EXPECT_EQ(DDS_WaitSet_delete(waitSet_), DDS_RETCODE_OK);
     }
-    PubSubFixture::TearDown();
-  }
-
-  void write(const char *key) {
-    DDS_KeyedString sample;
-    sample.key = DDS_String_dup(key);
-    sample.value = DDS_String_dup("v");
-    ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer_, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
-              DDS_RETCODE_OK);
+    ReliablePairFixture::TearDown();
   }
 
   // Reads or takes every sample into a copy: the result, and the count in *count.
@@ -101,8 +62,6 @@ class WaitSetStatusConditionTest : public PubSubFixture {
     return rc;
   }
 
-  DDS_DataWriter *writer_ = nullptr;
-  DDS_DataReader *reader_ = nullptr;
   DDS_WaitSet *waitSet_ = nullptr;
   DDS_StatusCondition *condition_ = nullptr;
 };
@@ -140,7 +99,7 @@ TEST_F(WaitSetStatusConditionTest, AStatusTheConditionDoesNotWatchEndsNoWait) {
   ASSERT_EQ(DDS_StatusCondition_set_enabled_statusesI(condition_, DDS_REQUESTED_DEADLINE_MISSED_STATUS,
                                                       DDS_BOOLEAN_TRUE),
             DDS_RETCODE_OK);
-  ASSERT_NO_FATAL_FAILURE(write("lot-1"));
+  write("lot-1");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   DDS_Long count = 0;
   while (readAll(false, &count) != DDS_RETCODE_OK) {

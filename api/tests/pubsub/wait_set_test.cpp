@@ -109,10 +109,9 @@ TEST_F(WaitSetTest, PropertySavesAsTheWaitSetElement) {
 
 TEST_F(WaitSetTest, AttachTwiceListsOnceAndDetachOfAStrangerIsRefused) {
   DDS_WaitSet *ws = newWaitSet();
-  DDS_Condition *a = newCondition();
-  DDS_Condition *b = newCondition();
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, a), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, b), DDS_RETCODE_OK);
+  const std::vector<DDS_Condition *> ab = attachNew(ws, 2);
+  DDS_Condition *a = ab[0];
+  DDS_Condition *b = ab[1];
   ASSERT_EQ(DDS_WaitSet_attach_condition(ws, a), DDS_RETCODE_OK);
   DDS_ConditionSeq seq;
   ASSERT_EQ(DDS_WaitSet_get_conditions(ws, &seq), DDS_RETCODE_OK);
@@ -154,10 +153,7 @@ TEST_F(WaitSetTest, NullArgumentsAreRefused) {
 
 TEST_F(WaitSetTest, ZeroTimeOutGivesTimeoutAndAnEmptyListOrTheTriggeredCondition) {
   DDS_WaitSet *ws = newWaitSet();
-  DDS_Condition *a = newCondition();
-  DDS_Condition *b = newCondition();
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, a), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, b), DDS_RETCODE_OK);
+  DDS_Condition *b = attachNew(ws, 2)[1];
   DDS_ConditionSeq seq;
   ASSERT_TRUE(DDS_ConditionSeq_set_length(&seq, 1));
   EXPECT_EQ(DDS_WaitSet_wait(ws, &seq, &kZero), DDS_RETCODE_TIMEOUT);
@@ -189,10 +185,9 @@ TEST_F(WaitSetTest, AConditionAttachedWhileTriggeredEndsTheNextWait) {
 
 TEST_F(WaitSetTest, AMaskedTriggeredConditionNeitherEndsAWaitNorIsListed) {
   DDS_WaitSet *ws = newWaitSet();
-  DDS_Condition *masked = newCondition();
-  DDS_Condition *open = newCondition();
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, masked), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, open), DDS_RETCODE_OK);
+  const std::vector<DDS_Condition *> both = attachNew(ws, 2);
+  DDS_Condition *masked = both[0];
+  DDS_Condition *open = both[1];
   ASSERT_EQ(DDS_WaitSet_mask_condition(ws, masked, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
   trigger(masked);
   DDS_ConditionSeq seq;
@@ -210,10 +205,9 @@ TEST_F(WaitSetTest, AMaskedTriggeredConditionNeitherEndsAWaitNorIsListed) {
 
 TEST_F(WaitSetTest, ALoanedSequenceTooShortKeepsWhatFitsAndAnOwningOneGrows) {
   DDS_WaitSet *ws = newWaitSet();
-  DDS_Condition *a = newCondition();
-  DDS_Condition *b = newCondition();
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, a), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_WaitSet_attach_condition(ws, b), DDS_RETCODE_OK);
+  const std::vector<DDS_Condition *> ab = attachNew(ws, 2);
+  DDS_Condition *a = ab[0];
+  DDS_Condition *b = ab[1];
   trigger(a);
   trigger(b);
 
@@ -247,10 +241,9 @@ TEST_F(WaitSetTest, ACountAboveOneWithAZeroDelayStillEndsAtTheTimeOut) {
 
 TEST_F(WaitSetTest, TheInternalSequenceKeepsTheWaitOpenUntilItsEnd) {
   DDS_WaitSet *ws = newWaitSet();
-  DDS_Condition *a = newCondition();
-  DDS_Condition *b = newCondition();
-  DDS_Condition *c = newCondition();
-  for (DDS_Condition *x : {a, b, c}) ASSERT_EQ(DDS_WaitSet_attach_condition(ws, x), DDS_RETCODE_OK);
+  const std::vector<DDS_Condition *> abc = attachNew(ws, 3);
+  DDS_Condition *a = abc[0];
+  DDS_Condition *c = abc[2];
   trigger(a);
   trigger(c);
   DDS_ConditionSeq untouched;
