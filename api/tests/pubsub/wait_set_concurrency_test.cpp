@@ -101,6 +101,23 @@ TEST_F(WaitSetConcurrencyTest, WithCountThreeOneEventEndsTheWaitAfterTheDelayAnd
   EXPECT_LT(three.took, std::chrono::seconds(20)) << "woken by the count, not by the 30 s time-out";
 }
 
+TEST_F(WaitSetConcurrencyTest, ACountSetDuringAWaitCountsItsEventsAtOnce) {
+  const DDS_WaitSetProperty_t hour = {3, {3600, 0}};
+  DDS_WaitSet *ws = newWaitSet(&hour);
+  ASSERT_NE(ws, nullptr);
+  DDS_Condition *a = attachNew(ws, 1)[0];
+  Waiter waiter;
+  waitWhile(ws, &waiter, [&] {
+    // The wait set's area is free while the waiter is blocked: the property changes now.
+    const DDS_WaitSetProperty_t single = {1, {3600, 0}};
+    EXPECT_EQ(DDS_WaitSet_set_property(ws, &single), DDS_RETCODE_OK);
+    trigger(a);
+  });
+  EXPECT_EQ(waiter.result, DDS_RETCODE_OK);
+  EXPECT_EQ(waiter.listed, (std::vector<DDS_Condition *>{a}));
+  EXPECT_LT(waiter.took, std::chrono::seconds(20)) << "one event reached the new count of 1";
+}
+
 TEST_F(WaitSetConcurrencyTest, ASecondWaiterAndADeletionAreRefusedWhileAThreadWaits) {
   DDS_WaitSet *ws = newWaitSet();
   DDS_Condition *a = attachNew(ws, 1)[0];
