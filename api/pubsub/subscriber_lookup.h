@@ -5,19 +5,18 @@
 #include "korvane/dds_subscriber.h"
 #include "korvane/dds_subscriber_lookup.h"
 
-struct REDACursor;
 struct DDS_TopicDescription;
 
 // Opens the walk (the reader group stays locked until the end call); *reader_count (may be null)
 // is the number of readers to expect.
-DDS_ReturnCode_t DDS_Subscriber_begin_get_datareadersI(DDS_Subscriber *self, REDACursor **iterator,
+DDS_ReturnCode_t DDS_Subscriber_begin_get_datareadersI(DDS_Subscriber *self, void **iterator,
                                                        DDS_Long *reader_count);
 // The next reader (with filter_by_state, only enabled readers holding a sample in the masks), or
 // null with *rc OK at the end of the readers.
-DDS_DataReader *DDS_Subscriber_get_next_readerI(DDS_Subscriber *self, DDS_ReturnCode_t *rc, REDACursor *iterator,
+DDS_DataReader *DDS_Subscriber_get_next_readerI(DDS_Subscriber *self, DDS_ReturnCode_t *rc, void *iterator,
                                                 DDS_Boolean filter_by_state, DDS_UnsignedLong sample_states,
                                                 DDS_UnsignedLong view_states, DDS_UnsignedLong instance_states);
-DDS_ReturnCode_t DDS_Subscriber_end_get_datareadersI(DDS_Subscriber *self, REDACursor *iterator);
+DDS_ReturnCode_t DDS_Subscriber_end_get_datareadersI(DDS_Subscriber *self, void *iterator);
 // The look-up by topic name; on the built-in subscriber with a topic description it creates the
 // missing built-in reader (disabled; *enable_out tells whether to enable it now).
 DDS_DataReader *DDS_Subscriber_lookup_datareaderI(DDS_Subscriber *self, DDS_Boolean *created_out,

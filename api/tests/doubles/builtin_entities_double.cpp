@@ -52,20 +52,6 @@ bool DDS_Builtin_get_participant_secure_volatile_message_datawriter_qosI(DDS_Bui
   return false;
 }
 
-DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriberI(DDS_DomainParticipant *, DDS_Boolean *, DDS_Boolean *,
-                                                              DDS_Boolean, DDS_Long) {
-  ADD_FAILURE() << "DDS_DomainParticipant_get_builtin_subscriberI is not available before the built-in entities "
-                   "exist";
-  return nullptr;
-}
-
-DDS_Publisher *DDS_DomainParticipant_get_builtin_publisherI(DDS_DomainParticipant *, DDS_Boolean *, DDS_Boolean *,
-                                                            DDS_Boolean) {
-  ADD_FAILURE() << "DDS_DomainParticipant_get_builtin_publisherI is not available before the built-in entities "
-                   "exist";
-  return nullptr;
-}
-
 bool DDS_Builtin_get_service_request_cache_datareader_qosI(DDS_Builtin *, const DDS_DomainParticipantQos *,
                                                            DDS_DataReaderQos *) {
   ADD_FAILURE() << "DDS_Builtin_get_service_request_cache_datareader_qosI is not available before the built-in "
