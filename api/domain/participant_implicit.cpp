@@ -14,6 +14,7 @@
 #include "containers/logger.h"
 #include "containers/worker.h"
 #include "korvane/dds_entity_name.h"
+#include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_publisher.h"
 #include "korvane/dds_subscriber.h"
 #include "korvane/dds_subscriber_lookup.h"

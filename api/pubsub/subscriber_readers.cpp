@@ -18,15 +18,13 @@
 #include "api/pubsub/subscriber_lookup.h"
 #include "containers/logger.h"
 #include "korvane/dds_data_reader.h"
+#include "korvane/dds_data_reader_qos_operations.h"
 #include "korvane/dds_entity_sequences.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_types.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_group.h"
 #include "presentation/service/records/local_endpoint.h"
-
-// The reader's QoS, with its subscription name.
-DDS_ReturnCode_t DDS_DataReader_get_qos(DDS_DataReader *self, DDS_DataReaderQos *qos);
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_SUBSCRIPTION;
