@@ -86,12 +86,13 @@ DDS_Boolean DDS_ServiceRequestChannel_checkConsistentReadInstance(const DDS_Samp
   if (infos == nullptr) {
     return DDS_BOOLEAN_FALSE;
   }
-  const DDS_Long length = DDS_SampleInfoSeq_get_length(infos);
+  auto *seq = const_cast<DDS_SampleInfoSeq *>(infos);
+  const DDS_Long length = DDS_SampleInfoSeq_get_length(seq);
   if (length == 1) {
     return DDS_BOOLEAN_TRUE;
   }
   if (length == 2) {
-    const DDS_SampleInfo *first = DDS_SampleInfoSeq_get_reference(const_cast<DDS_SampleInfoSeq *>(infos), 0);
+    const DDS_SampleInfo *first = DDS_SampleInfoSeq_get_reference(seq, 0);
     return first != nullptr && first->instance_state != static_cast<int32_t>(DDS_ALIVE_INSTANCE_STATE)
                ? DDS_BOOLEAN_TRUE
                : DDS_BOOLEAN_FALSE;
