@@ -25,6 +25,7 @@
 #include "korvane/dds_instance_handle_seq.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_service_request_endpoints.h"
+#include "presentation/reader/reader_remote_writer_queues.h"
 
 namespace korvane::test {
 namespace {
@@ -218,19 +219,27 @@ TEST_F(ServiceRequestChannelTest, DepartedWriterTakesItsQueueAlong) {
   ASSERT_EQ(DDS_RETCODE_OK, write(7, guidOf(3), 0));
   DDS_ServiceRequestSeq data(1);
   DDS_SampleInfoSeq infos(1);
-  ASSERT_TRUE(eventually([&] { return takeUser(data, infos, false) == DDS_RETCODE_OK; }));
-  ASSERT_EQ(static_cast<int32_t>(DDS_ALIVE_INSTANCE_STATE), infos[0].instance_state);
+  ASSERT_TRUE(eventually([&] { return takeUser(data, infos) == DDS_RETCODE_OK; }));
+  MIGRtpsGuid queueGuid{};
+  {
+    DDS_GUID_t writerGuid;
+    const DDS_InstanceHandle_t handle = writerHandle();
+    memcpy(writerGuid.value, handle.keyHash, 16);
+    DDS_GUID_copy_to_pres_guid(&writerGuid, &queueGuid);
+  }
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant_);
+  ASSERT_NE(worker, nullptr);
+  const auto queueExists = [&] {
+    return PRESPsReader_remoteWriterQueueExists(user_->_presentationReader, &queueGuid, worker) != 0;
+  };
+  ASSERT_TRUE(queueExists()) << "the queue of the request's writer";
 
-  // The writer leaves the channel's reader: its queue in the application's reader goes, and with
-  // it the only writer of the request's instance.
+  // The writer leaves the channel's reader: its queue in the application's reader goes.
   DDS_Publisher *publisher = DDS_DataWriter_get_publisher(writer_);
   forgetWriter(writer_);
   ASSERT_EQ(DDS_RETCODE_OK, DDS_Publisher_delete_datawriter(publisher, writer_));
   writer_ = nullptr;
-  EXPECT_TRUE(eventually([&] {
-    return takeUser(data, infos, false) == DDS_RETCODE_OK && infos.length() == 1 &&
-           infos[0].instance_state == static_cast<int32_t>(DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
-  })) << "the departed writer's queue stayed";
+  EXPECT_TRUE(eventually([&] { return !queueExists(); })) << "the departed writer's queue stayed";
   EXPECT_FALSE(log.contains("ERROR: Failed to delete")) << log.text();
 }
 
