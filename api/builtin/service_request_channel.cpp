@@ -49,7 +49,7 @@ DDS_DataReader *userReaderOf(DDS_DomainParticipant *participant) {
   if (DDS_Builtin_lookup_subscriberI(record, BUILTIN_SUBSCRIBER_SUFFIX) == nullptr) {
     return nullptr;
   }
-  return std::atomic_ref<DDS_DataReader *>(record->_builtinServiceRequestUserDataReader).load(std::memory_order_acquire);
+  return DDS_Builtin_lookup_datareaderI(record, SERVICE_REQUEST_TOPIC);
 }
 
 }  // namespace
