@@ -191,7 +191,8 @@ PRESCstReaderCollatorLocalData localDataOf(DDS_Long kind, const void *sample, co
     for (size_t i = 0; i < sizeof data.keyHash.value; ++i) {
       data.keyHash.value[i] = info.instance_handle.keyHash[i];
     }
-    data.keyHash.length = info.instance_handle.length;
+    data.keyHash.length = info.instance_handle.length <= sizeof data.keyHash.value ? info.instance_handle.length
+                                                                                  : sizeof data.keyHash.value;
   }
   data.sn = info.original_publication_virtual_sequence_number;
   data.virtualWriterGuid = info.original_publication_virtual_guid;
