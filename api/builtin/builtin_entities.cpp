@@ -1,5 +1,6 @@
 #include "api/builtin/builtin_entities.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -213,13 +214,17 @@ void DDS_Builtin_set_topicI(DDS_Builtin *self, DDS_Topic *topic, const char *nam
 
 DDS_DataReader *DDS_Builtin_lookup_datareaderI(DDS_Builtin *self, const char *name) {
   const NameEntry *entry = findName(name);
-  return entry != nullptr && entry->reader != nullptr ? self->*(entry->reader) : nullptr;
+  // Looked up without the subscriber's area first (the look-up checks again under it), and read
+  // by the service-request channel on a receive thread.
+  return entry != nullptr && entry->reader != nullptr
+             ? std::atomic_ref<DDS_DataReader *>(self->*(entry->reader)).load(std::memory_order_acquire)
+             : nullptr;
 }
 
 void DDS_Builtin_set_datareaderI(DDS_Builtin *self, const char *name, DDS_DataReader *reader) {
   const NameEntry *entry = findName(name);
   if (entry != nullptr && entry->reader != nullptr) {
-    self->*(entry->reader) = reader;
+    std::atomic_ref<DDS_DataReader *>(self->*(entry->reader)).store(reader, std::memory_order_release);
   }
 }
 

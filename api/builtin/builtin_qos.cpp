@@ -247,23 +247,23 @@ bool setDiscoveryReaderQos(DDS_Builtin *self, DDS_DataReaderQos *q, const DDS_Do
 
 }  // namespace
 
-bool DDS_Builtin_get_generic_virtual_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos) {
+bool DDS_Builtin_get_generic_virtual_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *readerQos) {
   static const char *const METHOD = "DDS_Builtin_get_generic_virtual_datareader_qosI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, reader_qos == ((void *)0), return false);
-  reader_qos->reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  reader_qos->durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
-  reader_qos->history.kind = DDS_KEEP_LAST_HISTORY_QOS;
-  reader_qos->history.depth = 1;
+  DDSLog_precondition(SUB, METHOD, readerQos == ((void *)0), return false);
+  readerQos->reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  readerQos->durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+  readerQos->history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+  readerQos->history.depth = 1;
   return true;
 }
 
-bool DDS_Builtin_get_default_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos,
+bool DDS_Builtin_get_default_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *readerQos,
                                              DDS_DomainParticipant *participant, const char *name) {
   static const char *const METHOD = "DDS_Builtin_get_default_datareader_qosI";
-  DDSLog_precondition(SUB, METHOD, reader_qos == ((void *)0), return false);
+  DDSLog_precondition(SUB, METHOD, readerQos == ((void *)0), return false);
   DDSLog_precondition(SUB, METHOD, participant == ((void *)0), return false);
-  DDS_DataReaderQos_get_defaultI(reader_qos);
+  DDS_DataReaderQos_get_defaultI(readerQos);
   DDS_DomainParticipantQos participantQos;
   if (DDS_DomainParticipantQos_initialize(&participantQos) != DDS_RETCODE_OK ||
       !DDS_Builtin_read_participant_qosI(participant, &participantQos, METHOD)) {
@@ -273,19 +273,19 @@ bool DDS_Builtin_get_default_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQo
   bool ok = true;
   DDS_Long kind = -1;
   if (DDS_Builtin_get_builtin_topic_kindI(&kind, name) && kind < 3) {
-    ok = setDiscoveryReaderQos(self, reader_qos, participantQos, kind, METHOD);
+    ok = setDiscoveryReaderQos(self, readerQos, participantQos, kind, METHOD);
   } else if (kind == 3) {
-    ok = DDS_Builtin_create_topic_propertiesI(&reader_qos->property, participantQos.resource_limits.topic_data_max_length);
+    ok = DDS_Builtin_create_topic_propertiesI(&readerQos->property, participantQos.resource_limits.topic_data_max_length);
     if (!ok) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "topic properties");
     }
   } else if (name != nullptr && strcmp(name, SERVICE_REQUEST_TOPIC) == 0) {
-    ok = DDS_Builtin_get_service_request_cache_datareader_qosI(self, &participantQos, reader_qos);
+    ok = DDS_Builtin_get_service_request_cache_datareader_qosI(self, &participantQos, readerQos);
     if (!ok) {
       DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_GET_s, "service request datareader qos");
     }
   } else if (name != nullptr && strcmp(name, STATELESS_MESSAGE_TOPIC) == 0) {
-    ok = DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(self, &participantQos, reader_qos);
+    ok = DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(self, &participantQos, readerQos);
     if (!ok) {
       DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_GET_s, "participant stateless message datareader qos");
     }
@@ -297,12 +297,12 @@ bool DDS_Builtin_get_default_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQo
 // ---------------------------------------------------------------------------------------------
 // Default writer QoS
 
-bool DDS_Builtin_get_default_datawriter_qosI(DDS_Builtin *, DDS_DataWriterQos *writer_qos, DDS_DomainParticipant *,
+bool DDS_Builtin_get_default_datawriter_qosI(DDS_Builtin *, DDS_DataWriterQos *writerQos, DDS_DomainParticipant *,
                                              const char *name, DDS_Boolean secure) {
   static const char *const METHOD = "DDS_Builtin_get_default_datawriter_qosI";
-  DDSLog_precondition(SUB, METHOD, writer_qos == ((void *)0), return false);
-  DDS_DataWriterQos_get_defaultI(writer_qos);
-  DDS_DataWriterQos &q = *writer_qos;
+  DDSLog_precondition(SUB, METHOD, writerQos == ((void *)0), return false);
+  DDS_DataWriterQos_get_defaultI(writerQos);
+  DDS_DataWriterQos &q = *writerQos;
   if (name != nullptr && strcmp(name, SERVICE_REQUEST_TOPIC) == 0) {
     q.protocol.rtps_object_id = secure ? 0xFF0200 : 0x200;
     q.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
@@ -339,12 +339,12 @@ bool DDS_Builtin_get_default_datawriter_qosI(DDS_Builtin *, DDS_DataWriterQos *w
 // The participant-message channel
 
 bool DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(
-    DDS_Builtin *self, const DDS_DomainParticipantQos *participant_qos, DDS_DataReaderQos *reader_qos) {
+    DDS_Builtin *self, const DDS_DomainParticipantQos *participantQos, DDS_DataReaderQos *readerQos) {
   static const char *const METHOD = "DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, participant_qos == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, reader_qos == ((void *)0), return false);
-  DDS_DataReaderQos &q = *reader_qos;
+  DDSLog_precondition(SUB, METHOD, participantQos == ((void *)0), return false);
+  DDSLog_precondition(SUB, METHOD, readerQos == ((void *)0), return false);
+  DDS_DataReaderQos &q = *readerQos;
   q.protocol.vendor_specific_entity = DDS_BOOLEAN_FALSE;
   q.protocol.meta_entity = DDS_BOOLEAN_FALSE;
   q.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
@@ -373,44 +373,44 @@ bool DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(
   return true;
 }
 
-bool DDS_Builtin_get_participant_stateless_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos,
+bool DDS_Builtin_get_participant_stateless_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *readerQos,
                                                            DDS_DomainParticipant *participant) {
   static const char *const METHOD = "DDS_Builtin_get_participant_stateless_datareader_qosI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, reader_qos == ((void *)0), return false);
+  DDSLog_precondition(SUB, METHOD, readerQos == ((void *)0), return false);
   DDSLog_precondition(SUB, METHOD, participant == ((void *)0), return false);
-  if (!DDS_Builtin_get_default_datareader_qosI(self, reader_qos, participant, STATELESS_MESSAGE_TOPIC)) {
+  if (!DDS_Builtin_get_default_datareader_qosI(self, readerQos, participant, STATELESS_MESSAGE_TOPIC)) {
     DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_GET_s, "default_datareader_qos");
     return false;
   }
-  reader_qos->protocol.rtps_object_id = 0x201;
-  reader_qos->protocol.vendor_specific_entity = DDS_BOOLEAN_FALSE;
-  reader_qos->protocol.meta_entity = DDS_BOOLEAN_TRUE;
-  if (DDS_PropertyQosPolicyHelper_remove_property(&reader_qos->property, IS_ISOLATED_PROPERTY) != DDS_RETCODE_OK) {
+  readerQos->protocol.rtps_object_id = 0x201;
+  readerQos->protocol.vendor_specific_entity = DDS_BOOLEAN_FALSE;
+  readerQos->protocol.meta_entity = DDS_BOOLEAN_TRUE;
+  if (DDS_PropertyQosPolicyHelper_remove_property(&readerQos->property, IS_ISOLATED_PROPERTY) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_REMOVE_s, "data reader is_isolated property");
     return false;
   }
-  if (DDS_PropertyQosPolicyHelper_add_property(&reader_qos->property, "dds.data_reader.compute_sample_hash", "true",
+  if (DDS_PropertyQosPolicyHelper_add_property(&readerQos->property, "dds.data_reader.compute_sample_hash", "true",
                                                DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_ADD_s, "data reader compute_sample_hash property");
     return false;
   }
-  return DDS_Builtin_set_metatraffic_transportsI(participant, &reader_qos->transport_selection.enabled_transports,
-                                                 &reader_qos->transport_priority.value, METHOD);
+  return DDS_Builtin_set_metatraffic_transportsI(participant, &readerQos->transport_selection.enabled_transports,
+                                                 &readerQos->transport_priority.value, METHOD);
 }
 
 bool DDS_Builtin_get_participant_secure_volatile_message_datareader_qosI(DDS_Builtin *self,
-                                                                         DDS_DataReaderQos *reader_qos,
+                                                                         DDS_DataReaderQos *readerQos,
                                                                          DDS_DomainParticipant *participant) {
   static const char *const METHOD = "DDS_Builtin_get_participant_secure_volatile_message_datareader_qosI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, reader_qos == ((void *)0), return false);
+  DDSLog_precondition(SUB, METHOD, readerQos == ((void *)0), return false);
   DDSLog_precondition(SUB, METHOD, participant == ((void *)0), return false);
-  if (!DDS_Builtin_get_participant_stateless_datareader_qosI(self, reader_qos, participant)) {
+  if (!DDS_Builtin_get_participant_stateless_datareader_qosI(self, readerQos, participant)) {
     DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_GET_s, "participant stateless datareader qos");
     return false;
   }
-  DDS_DataReaderQos &q = *reader_qos;
+  DDS_DataReaderQos &q = *readerQos;
   q.protocol.rtps_object_id = 0xFF0202;
   q.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
   q.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
@@ -426,31 +426,31 @@ bool DDS_Builtin_get_participant_secure_volatile_message_datareader_qosI(DDS_Bui
   return true;
 }
 
-bool DDS_Builtin_get_participant_stateless_datawriter_qosI(DDS_Builtin *self, DDS_DataWriterQos *writer_qos,
+bool DDS_Builtin_get_participant_stateless_datawriter_qosI(DDS_Builtin *self, DDS_DataWriterQos *writerQos,
                                                            DDS_DomainParticipant *participant) {
   static const char *const METHOD = "DDS_Builtin_get_participant_stateless_datawriter_qosI";
-  DDSLog_precondition(SUB, METHOD, writer_qos == ((void *)0), return false);
-  if (!DDS_Builtin_get_default_datawriter_qosI(self, writer_qos, participant, STATELESS_MESSAGE_TOPIC,
+  DDSLog_precondition(SUB, METHOD, writerQos == ((void *)0), return false);
+  if (!DDS_Builtin_get_default_datawriter_qosI(self, writerQos, participant, STATELESS_MESSAGE_TOPIC,
                                                DDS_BOOLEAN_FALSE)) {
     return false;
   }
-  writer_qos->type_support.cdr_padding_kind = DDS_ZERO_CDR_PADDING;
-  return DDS_Builtin_set_metatraffic_transportsI(participant, &writer_qos->transport_selection.enabled_transports,
-                                                 &writer_qos->transport_priority.value, METHOD);
+  writerQos->type_support.cdr_padding_kind = DDS_ZERO_CDR_PADDING;
+  return DDS_Builtin_set_metatraffic_transportsI(participant, &writerQos->transport_selection.enabled_transports,
+                                                 &writerQos->transport_priority.value, METHOD);
 }
 
 bool DDS_Builtin_get_participant_secure_volatile_message_datawriter_qosI(DDS_Builtin *self,
-                                                                         DDS_DataWriterQos *writer_qos,
+                                                                         DDS_DataWriterQos *writerQos,
                                                                          DDS_DomainParticipant *participant) {
   static const char *const METHOD = "DDS_Builtin_get_participant_secure_volatile_message_datawriter_qosI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, writer_qos == ((void *)0), return false);
+  DDSLog_precondition(SUB, METHOD, writerQos == ((void *)0), return false);
   DDSLog_precondition(SUB, METHOD, participant == ((void *)0), return false);
-  if (!DDS_Builtin_get_participant_stateless_datawriter_qosI(self, writer_qos, participant)) {
+  if (!DDS_Builtin_get_participant_stateless_datawriter_qosI(self, writerQos, participant)) {
     DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_GET_s, "participant stateless datawriter qos");
     return false;
   }
-  DDS_DataWriterQos &q = *writer_qos;
+  DDS_DataWriterQos &q = *writerQos;
   q.protocol.rtps_object_id = 0xFF0202;
   q.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
   q.reliability.max_blocking_time = {5, 0};

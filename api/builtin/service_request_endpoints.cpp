@@ -127,25 +127,25 @@ DDS_DataWriter *DDS_Builtin_create_service_request_datawriter(DDS_Builtin *self,
   return isSecure ? self->_builtinServiceRequestSecureDataWriter : self->_builtinServiceRequestDataWriter;
 }
 
-bool DDS_Builtin_get_service_request_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos,
+bool DDS_Builtin_get_service_request_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *readerQos,
                                                      DDS_DomainParticipant *participant, DDS_Boolean is_secure) {
   static const char *const METHOD = "DDS_Builtin_get_service_request_datareader_qosI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, reader_qos == ((void *)0), return false);
+  DDSLog_precondition(SUB, METHOD, readerQos == ((void *)0), return false);
   DDSLog_precondition(SUB, METHOD, participant == ((void *)0), return false);
-  if (!DDS_Builtin_get_default_datareader_qosI(self, reader_qos, participant, SERVICE_REQUEST_TOPIC)) {
+  if (!DDS_Builtin_get_default_datareader_qosI(self, readerQos, participant, SERVICE_REQUEST_TOPIC)) {
     DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_GET_s, "default_datareader_qos");
     return false;
   }
-  reader_qos->protocol.rtps_object_id = is_secure ? 0xFF0200 : 0x200;
-  reader_qos->protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
-  reader_qos->protocol.meta_entity = DDS_BOOLEAN_TRUE;
-  if (!DDS_Builtin_set_metatraffic_transportsI(participant, &reader_qos->transport_selection.enabled_transports,
-                                               &reader_qos->transport_priority.value, METHOD)) {
+  readerQos->protocol.rtps_object_id = is_secure ? 0xFF0200 : 0x200;
+  readerQos->protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
+  readerQos->protocol.meta_entity = DDS_BOOLEAN_TRUE;
+  if (!DDS_Builtin_set_metatraffic_transportsI(participant, &readerQos->transport_selection.enabled_transports,
+                                               &readerQos->transport_priority.value, METHOD)) {
     return false;
   }
   // The channel's own readers match the peers' writers; only the user reader is isolated.
-  if (DDS_PropertyQosPolicyHelper_remove_property(&reader_qos->property, IS_ISOLATED_PROPERTY) != DDS_RETCODE_OK) {
+  if (DDS_PropertyQosPolicyHelper_remove_property(&readerQos->property, IS_ISOLATED_PROPERTY) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_REMOVE_s, "data reader is_isolated property");
     return false;
   }
@@ -153,13 +153,13 @@ bool DDS_Builtin_get_service_request_datareader_qosI(DDS_Builtin *self, DDS_Data
 }
 
 bool DDS_Builtin_get_service_request_cache_datareader_qosI(DDS_Builtin *self,
-                                                           const DDS_DomainParticipantQos *participant_qos,
-                                                           DDS_DataReaderQos *reader_qos) {
+                                                           const DDS_DomainParticipantQos *participantQos,
+                                                           DDS_DataReaderQos *readerQos) {
   static const char *const METHOD = "DDS_Builtin_get_service_request_cache_datareader_qosI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, participant_qos == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, reader_qos == ((void *)0), return false);
-  DDS_DataReaderQos &q = *reader_qos;
+  DDSLog_precondition(SUB, METHOD, participantQos == ((void *)0), return false);
+  DDSLog_precondition(SUB, METHOD, readerQos == ((void *)0), return false);
+  DDS_DataReaderQos &q = *readerQos;
   q.protocol.vendor_specific_entity = DDS_BOOLEAN_FALSE;
   q.protocol.meta_entity = DDS_BOOLEAN_FALSE;
   q.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
@@ -168,7 +168,7 @@ bool DDS_Builtin_get_service_request_cache_datareader_qosI(DDS_Builtin *self,
   q.history.depth = 1;
   q.reader_resource_limits.dynamically_allocate_fragmented_samples = DDS_BOOLEAN_TRUE;
   DDS_RtpsReliableReaderProtocol_copy(&q.protocol.rtps_reliable_reader,
-                                      &participant_qos->discovery_config.service_request_reader);
+                                      &participantQos->discovery_config.service_request_reader);
   if (DDS_PropertyQosPolicyHelper_add_property(&q.property,
                                                "dds.data_reader.history.memory_manager.fast_pool.pool_buffer_max_size",
                                                "512", DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
@@ -183,11 +183,11 @@ bool DDS_Builtin_get_service_request_cache_datareader_qosI(DDS_Builtin *self,
   return true;
 }
 
-bool DDS_Builtin_get_service_request_datawriter_qosI(DDS_Builtin *self, DDS_DataWriterQos *writer_qos,
+bool DDS_Builtin_get_service_request_datawriter_qosI(DDS_Builtin *self, DDS_DataWriterQos *writerQos,
                                                      DDS_DomainParticipant *participant, DDS_Boolean is_secure) {
   static const char *const METHOD = "DDS_Builtin_get_service_request_datawriter_qosI";
-  DDSLog_precondition(SUB, METHOD, writer_qos == ((void *)0), return false);
-  if (!DDS_Builtin_get_default_datawriter_qosI(self, writer_qos, participant, SERVICE_REQUEST_TOPIC, is_secure)) {
+  DDSLog_precondition(SUB, METHOD, writerQos == ((void *)0), return false);
+  if (!DDS_Builtin_get_default_datawriter_qosI(self, writerQos, participant, SERVICE_REQUEST_TOPIC, is_secure)) {
     return false;
   }
   DDS_DomainParticipantQos participantQos;
@@ -196,17 +196,17 @@ bool DDS_Builtin_get_service_request_datawriter_qosI(DDS_Builtin *self, DDS_Data
   if (!ok) {
     DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_GET_s, "participant QoS");
   }
-  if (ok && DDS_StringSeq_copy(&writer_qos->transport_selection.enabled_transports,
+  if (ok && DDS_StringSeq_copy(&writerQos->transport_selection.enabled_transports,
                                &participantQos.discovery.enabled_transports) == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "enabled transports");
     ok = false;
   }
   if (ok) {
     const DDS_DiscoveryConfigQosPolicy &dc = participantQos.discovery_config;
-    writer_qos->transport_priority.value = participantQos.discovery.metatraffic_transport_priority;
-    writer_qos->writer_data_lifecycle = dc.service_request_writer_data_lifecycle;
-    DDS_RtpsReliableWriterProtocol_copy(&writer_qos->protocol.rtps_reliable_writer, &dc.service_request_writer);
-    if (DDS_PublishModeQosPolicy_copy(&writer_qos->publish_mode, &dc.service_request_writer_publish_mode) == nullptr) {
+    writerQos->transport_priority.value = participantQos.discovery.metatraffic_transport_priority;
+    writerQos->writer_data_lifecycle = dc.service_request_writer_data_lifecycle;
+    DDS_RtpsReliableWriterProtocol_copy(&writerQos->protocol.rtps_reliable_writer, &dc.service_request_writer);
+    if (DDS_PublishModeQosPolicy_copy(&writerQos->publish_mode, &dc.service_request_writer_publish_mode) == nullptr) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "service request writer publish mode");
       ok = false;
     }
