@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
+#include "api/base/base_conversions.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/entity.h"
 #include "api/domain/entity_listing.h"
@@ -105,4 +106,28 @@ typename Side::Element *DDS_GroupEndpoints_findByNameI(uint32_t submodule, const
     DDSLog_error(submodule, method, messages.unlockFailed);
   }
   return found;
+}
+
+// The step's result once the presentation walk gave next (null at the end or on failure, with its
+// failReason): *rc (may be null) is OK with the endpoint's function-interface entity, the mapped
+// reason with null, or ERROR when the endpoint has no entity.
+template <typename Presentation, typename Element>
+Element *DDS_GroupEndpoints_entityOfNextI(uint32_t submodule, const char *method, DDS_ReturnCode_t *rc,
+                                          Presentation *next, int32_t failReason,
+                                          Element *(*entityOf)(const Presentation *)) {
+  if (next == nullptr) {
+    if (rc != nullptr) {
+      *rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
+    }
+    return nullptr;
+  }
+  Element *entity = entityOf(next);
+  if (entity == nullptr) {
+    DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, "userdata");
+    return nullptr;
+  }
+  if (rc != nullptr) {
+    *rc = DDS_RETCODE_OK;
+  }
+  return entity;
 }

@@ -122,21 +122,8 @@ DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCo
   }
   int32_t failReason = PRES_RETCODE_OK;
   PRESPsWriter *next = PRESPsWriterGroup_getNextPsWriter(self->_presentationWriterGroup, &failReason, iterator, worker);
-  if (next == nullptr) {
-    if (rc != nullptr) {
-      *rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-    }
-    return nullptr;
-  }
-  DDS_DataWriter *writer = DDS_DataWriter_get_from_presentation_writerI(next);
-  if (writer == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "userdata");
-    return nullptr;
-  }
-  if (rc != nullptr) {
-    *rc = DDS_RETCODE_OK;
-  }
-  return writer;
+  return DDS_GroupEndpoints_entityOfNextI(SUB, METHOD, rc, next, failReason,
+                                          &DDS_DataWriter_get_from_presentation_writerI);
 }
 
 DDS_ReturnCode_t DDS_Publisher_end_get_datawritersI(DDS_Publisher *self, REDACursor *iterator) {

@@ -175,21 +175,8 @@ DDS_DataReader *DDS_Subscriber_get_next_readerI(DDS_Subscriber *self, DDS_Return
       self->_presentationReaderGroup, &failReason, iterator, filter_by_state ? 1 : 0,
       presentationMask(sample_states, 0x3), presentationMask(view_states, 0x3),
       presentationMask(instance_states, 0x7), worker);
-  if (next == nullptr) {
-    if (rc != nullptr) {
-      *rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-    }
-    return nullptr;
-  }
-  DDS_DataReader *reader = DDS_DataReader_get_from_presentation_readerI(next);
-  if (reader == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "userdata");
-    return nullptr;
-  }
-  if (rc != nullptr) {
-    *rc = DDS_RETCODE_OK;
-  }
-  return reader;
+  return DDS_GroupEndpoints_entityOfNextI(SUB, METHOD, rc, next, failReason,
+                                          &DDS_DataReader_get_from_presentation_readerI);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_end_get_datareadersI(DDS_Subscriber *self, void *iterator) {
