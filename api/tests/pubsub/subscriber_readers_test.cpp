@@ -172,6 +172,7 @@ TEST_F(BuiltinReadersTest, TheBuiltinSubscriberMakesEachBuiltinReaderOnItsFirstL
   ASSERT_NE(builtin, nullptr);
   EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriber(participant_), builtin);
   const char *const names[] = {"DCPSParticipant", "DCPSPublication", "DCPSSubscription", "DCPSTopic"};
+  ApiLogCapture log;
   for (const char *name : names) {
     EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, name), nullptr) << name;
     DDS_DataReader *reader = DDS_Subscriber_lookup_datareader(builtin, name);
@@ -181,6 +182,20 @@ TEST_F(BuiltinReadersTest, TheBuiltinSubscriberMakesEachBuiltinReaderOnItsFirstL
     EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, name), reader) << name;
     EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, name), reader) << name;
   }
+  // Each of the four was handed to discovery as the reader of its built-in topic.
+  EXPECT_FALSE(log.contains("register built-in reader")) << log.text();
+  // A reader of another topic is not, and the discovery readers' statuses are there.
+  DDS_DataReader *plain = createReader(createSubscriber(), keyedTopic_);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(DDS_DomainParticipant_register_builtin_topic_datareaderI(participant_, plain));
+  DDS_DataReaderCacheStatus cache;
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_publication_reader_cache_statusI(participant_, &cache,
+                                                                               DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  DDS_DataReaderProtocolStatus protocol;
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscription_reader_protocol_statusI(participant_, &protocol,
+                                                                                   DDS_BOOLEAN_TRUE),
+            DDS_RETCODE_OK);
   // Not a built-in topic name: the group's own look-up, which finds nothing here.
   EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, kKeyedTopic), nullptr);
   // The service-request look-up records its filter and gives the same reader each time.
