@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "api/builtin/builtin_entities.h"
@@ -11,6 +13,8 @@
 #include "api/domain/participant_groups.h"
 #include "api/domain/participant_implicit.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/data_writer_write.h"
+#include "korvane/dds_builtin_keyed_string.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
 #include "api/pubsub/subscriber_lookup.h"
@@ -111,6 +115,61 @@ TEST_F(SubscriberReadersTest, ReadersByStateListOnlyThoseHoldingSamplesAndNeedAn
   EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, disabled), DDS_RETCODE_OK);
   DDS_SubscriberQos_finalize(&qos);
   DDS_DataReaderSeq_finalize(&seq);
+}
+
+TEST_F(SubscriberReadersTest, ReadersByStateFollowTheSamplesStatesThroughTheMasks) {
+  DDS_Publisher *publisher = createPublisher();
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(publisher, nullptr);
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
+  DDS_DataReader *holding = createReader(subscriber, keyedTopic_);
+  DDS_DataReader *empty = createReader(subscriber, stringTopic_);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_NE(holding, nullptr);
+  ASSERT_NE(empty, nullptr);
+  auto listed = [&](DDS_UnsignedLong sample, DDS_UnsignedLong view, DDS_UnsignedLong instance) {
+    DDS_DataReaderSeq seq;
+    DDS_DataReaderSeq_initialize(&seq);
+    EXPECT_EQ(DDS_Subscriber_get_datareaders(subscriber, &seq, sample, view, instance), DDS_RETCODE_OK);
+    std::vector<DDS_DataReader *> out = contents(&seq);
+    DDS_DataReaderSeq_finalize(&seq);
+    return out;
+  };
+  DDS_KeyedString sampleData;
+  char key[] = "key0";
+  char value[] = "value";
+  sampleData.key = key;
+  sampleData.value = value;
+  // Written again now and then until it arrives; the wait ends on its arrival.
+  for (int i = 0; i < 1000 && listed(0xFFFF, 0xFFFF, 0xFFFF).empty(); ++i) {
+    if (i % 100 == 0) {
+      ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sampleData, &DDS_HANDLE_NIL),
+                DDS_RETCODE_OK);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  sampleData.key = nullptr;
+  sampleData.value = nullptr;
+  const std::vector<DDS_DataReader *> onlyHolding{holding};
+  struct Case {
+    DDS_UnsignedLong sample, view, instance;
+    bool listed;
+  };
+  const Case cases[] = {
+      {0xFFFF, 0xFFFF, 0xFFFF, true},
+      {0x2, 0x1, 0x1, true},       // not read, new, alive
+      {0x1, 0xFFFF, 0xFFFF, false},  // read: none yet
+      {0xFFFF, 0x2, 0xFFFF, false},  // not new: none
+      {0xFFFF, 0xFFFF, 0x6, false},  // not alive: none
+      {0x12, 0x1, 0x1, true},      // a bit the states do not know is dropped
+      {0x10, 0xFFFF, 0xFFFF, false},  // and alone it matches nothing
+  };
+  for (const Case &c : cases) {
+    const std::vector<DDS_DataReader *> got = listed(c.sample, c.view, c.instance);
+    EXPECT_EQ(got, c.listed ? onlyHolding : std::vector<DDS_DataReader *>{})
+        << std::hex << c.sample << " " << c.view << " " << c.instance;
+  }
 }
 
 TEST_F(SubscriberReadersTest, LookupsFindReadersByTopicNameSubscriptionNameAndKey) {
