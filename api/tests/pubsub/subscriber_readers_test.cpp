@@ -22,6 +22,7 @@
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_entity.h"
+#include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_entity_name.h"
 #include "korvane/dds_subscriber_settings.h"
 
@@ -306,6 +307,27 @@ TEST_F(BuiltinReadersTest, EnablingMakesThePlainServiceRequestEndpointsInTheirBu
   ASSERT_NE(publisher, nullptr);
   EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisher(participant_), publisher);
   EXPECT_TRUE(DDS_Entity_is_enabled(&publisher->_entity));
+}
+
+TEST_F(BuiltinReadersTest, ABuiltinReaderLookedUpBeforeItsParticipantIsEnabledIsEnabledWithIt) {
+  DDS_DomainParticipantFactoryQos factoryQos;
+  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  DDS_DomainParticipant *later = makeParticipant();
+  ASSERT_NE(later, nullptr);
+  ASSERT_FALSE(DDS_Entity_is_enabled(&later->_entity));
+  ApiLogCapture log;
+  DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(later);
+  ASSERT_NE(builtin, nullptr);
+  DDS_DataReader *reader = DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant");
+  ASSERT_NE(reader, nullptr) << log.text();
+  EXPECT_FALSE(DDS_Entity_is_enabled(&reader->_entity));
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant"), reader);
+  ASSERT_EQ(DDS_Entity_enable(&later->_entity), DDS_RETCODE_OK) << log.text();
+  EXPECT_TRUE(DDS_Entity_is_enabled(&builtin->_entity));
+  EXPECT_TRUE(DDS_Entity_is_enabled(&reader->_entity));
+  EXPECT_FALSE(log.contains("register built-in reader")) << log.text();
 }
 
 }  // namespace
