@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -171,6 +172,50 @@ TEST_F(SubscriberReadersTest, ReadersByStateFollowTheSamplesStatesThroughTheMask
     EXPECT_EQ(got, c.listed ? onlyHolding : std::vector<DDS_DataReader *>{})
         << std::hex << c.sample << " " << c.view << " " << c.instance;
   }
+}
+
+std::atomic<int> g_dataOnReaders{0};
+std::atomic<int> g_dataAvailable{0};
+
+TEST_F(SubscriberReadersTest, NotifyingReadersMakesTheReaderThatReceivedDataCallItsListener) {
+  g_dataOnReaders.store(0);
+  g_dataAvailable.store(0);
+  DDS_SubscriberListener subscriberListener{};
+  subscriberListener.on_data_on_readers = [](void *, DDS_Subscriber *) { g_dataOnReaders.fetch_add(1); };
+  DDS_Subscriber *subscriber = createSubscriber(&DDS_SUBSCRIBER_QOS_DEFAULT, &subscriberListener,
+                                                DDS_DATA_ON_READERS_STATUS);
+  DDS_Publisher *publisher = createPublisher();
+  ASSERT_NE(subscriber, nullptr);
+  ASSERT_NE(publisher, nullptr);
+  DDS_DataReaderListener readerListener{};
+  readerListener.on_data_available = [](void *, DDS_DataReader *) { g_dataAvailable.fetch_add(1); };
+  ASSERT_NE(createReader(subscriber, keyedTopic_, &DDS_DATAREADER_QOS_DEFAULT, &readerListener,
+                         DDS_DATA_AVAILABLE_STATUS),
+            nullptr);
+  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
+  ASSERT_NE(writer, nullptr);
+  DDS_KeyedString sampleData;
+  char key[] = "key0";
+  char value[] = "value";
+  sampleData.key = key;
+  sampleData.value = value;
+  for (int i = 0; i < 1000 && g_dataOnReaders.load() == 0; ++i) {
+    if (i % 100 == 0) {
+      ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sampleData, &DDS_HANDLE_NIL),
+                DDS_RETCODE_OK);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  sampleData.key = nullptr;
+  sampleData.value = nullptr;
+  ASSERT_GE(g_dataOnReaders.load(), 1);
+  // The subscriber took the arrival; the reader's own listener was not called.
+  EXPECT_EQ(g_dataAvailable.load(), 0);
+  ASSERT_EQ(DDS_Subscriber_notify_datareaders(subscriber), DDS_RETCODE_OK);
+  for (int i = 0; i < 1000 && g_dataAvailable.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(g_dataAvailable.load(), 1);
 }
 
 TEST_F(SubscriberReadersTest, LookupsFindReadersByTopicNameSubscriptionNameAndKey) {
