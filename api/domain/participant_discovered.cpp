@@ -264,10 +264,16 @@ DDS_ReturnCode_t listServiceTable(const char *method, DDS_DomainParticipant *sel
 // Endpoint data
 // ---------------------------------------------------------------------------------------------
 
-// Copies a name that the service wrote into a work buffer into the sample's string: the sample's
-// string is reused when it holds the text, else replaced. False (logged) when memory runs out.
+// Copies a name that the service wrote into a work buffer into the sample's string. A missing
+// string gets the full name length; an existing one, whose size is not known, is reused only when
+// its text is at least as long, else replaced. False (logged) when memory runs out.
 bool copyName(char **member, const char *value, const char *method, const char *name) {
-  if (*member != nullptr && std::strlen(*member) >= std::strlen(value)) {
+  if (*member == nullptr) {
+    if (!DDS_String_alloc_if_necessary(member, kNameMaxLength, method, name)) return false;
+    std::strcpy(*member, value);
+    return true;
+  }
+  if (std::strlen(*member) >= std::strlen(value)) {
     std::strcpy(*member, value);
     return true;
   }
