@@ -16,6 +16,7 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_listener_forwarders.h"
+#include "api/pubsub/data_reader_remote_writers.h"
 #include "api/qos/data_qos.h"
 #include "api/qos/entity_name.h"
 #include "api/qos/multi_channel.h"
@@ -284,196 +285,30 @@ bool copyName(char **member, const char *value, const char *method, const char *
   return true;
 }
 
-// What differs between the publication and the subscription data.
-struct PublicationData {
-  using Sample = DDS_PublicationBuiltinTopicData;
-  using Property = PRESPsRemoteWriterProperty;
-  static constexpr const char *kSampleName = "publication_data";
-  static constexpr const char *kHandleName = "publication_handle";
-  static constexpr const char *kNameName = "publication_name";
-  static constexpr bool kLocatorFilter = true;
-  static void initialize(Property *p) { PRESPsRemoteWriterProperty_initialize(p); }
-  static auto &parameter(Property *p) { return p->parameter; }
-  static PRESEntityNameQosPolicy &recordName(Property *p) { return p->parameter.publicationName; }
-  static DDS_EntityNameQosPolicy &sampleName(Sample *s) { return s->publication_name; }
-  // A writer's data is bounded by the writer's and the publisher's limits.
-  static DDS_Long userDataMax(const DDS_DomainParticipant *p) { return p->_writerUserDataMaxLength; }
-  static DDS_Long groupDataMax(const DDS_DomainParticipant *p) { return p->_publisherGroupDataMaxLength; }
-  static DDS_Long propertyCount(const DDS_DomainParticipant *p) { return p->_writerPropertyListMaxLength; }
-  static DDS_Long propertyLength(const DDS_DomainParticipant *p) { return p->_writerPropertyStringMaxLength; }
-  static int get(PRESPsService *service, int *failReason, Property *p, const MIGRtpsGuid *guid, REDAWorker *worker) {
-    return PRESPsService_getRemoteWriterProperty(service, failReason, p, nullptr, guid, worker);
-  }
-  static void giveBack(PRESPsService *service, Property *p, REDAWorker *worker) {
-    PRESPsService_returnRemoteWriterProperty(service, p, worker);
-  }
-  static bool ensureLocators(Sample *s, const char *method) {
-    if (DDS_LocatorSeq_ensure_maximum(&s->unicast_locators, kMinLocators) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "unicast_locators");
-      return false;
-    }
-    return true;
-  }
-  static DDS_ReturnCode_t copy(Sample *s, const Property *p) {
-    return DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(s, p);
-  }
-  static DDS_BuiltinTopicKey_t &groupKey(Sample *s) { return s->publisher_key; }
-};
-
-struct SubscriptionData {
-  using Sample = DDS_SubscriptionBuiltinTopicData;
-  using Property = PRESPsRemoteReaderProperty;
-  static constexpr const char *kSampleName = "subscription_data";
-  static constexpr const char *kHandleName = "subscription_handle";
-  static constexpr const char *kNameName = "subscription_name";
-  static constexpr bool kLocatorFilter = false;
-  static void initialize(Property *p) { PRESPsRemoteReaderProperty_initialize(p); }
-  static auto &parameter(Property *p) { return p->parameter; }
-  static PRESEntityNameQosPolicy &recordName(Property *p) { return p->parameter.subscriptionName; }
-  static DDS_EntityNameQosPolicy &sampleName(Sample *s) { return s->subscription_name; }
-  static DDS_Long userDataMax(const DDS_DomainParticipant *p) { return p->_readerUserDataMaxLength; }
-  static DDS_Long groupDataMax(const DDS_DomainParticipant *p) { return p->_subscriberGroupDataMaxLength; }
-  static DDS_Long propertyCount(const DDS_DomainParticipant *p) { return p->_readerPropertyListMaxLength; }
-  static DDS_Long propertyLength(const DDS_DomainParticipant *p) { return p->_readerPropertyStringMaxLength; }
-  static int get(PRESPsService *service, int *failReason, Property *p, const MIGRtpsGuid *guid, REDAWorker *worker) {
-    return PRESPsService_getRemoteReaderProperty(service, failReason, p, nullptr, guid, worker);
-  }
-  static void giveBack(PRESPsService *service, Property *p, REDAWorker *worker) {
-    PRESPsService_returnRemoteReaderProperty(service, p, worker);
-  }
-  static bool ensureLocators(Sample *s, const char *method) {
-    if (DDS_LocatorSeq_ensure_maximum(&s->unicast_locators, kMinLocators) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "unicast_locators");
-      return false;
-    }
-    if (DDS_LocatorSeq_ensure_maximum(&s->multicast_locators, kMinLocators) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "multicast_locators");
-      return false;
-    }
-    return true;
-  }
-  static DDS_ReturnCode_t copy(Sample *s, const Property *p) {
-    return DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(s, p);
-  }
-  static DDS_BuiltinTopicKey_t &groupKey(Sample *s) { return s->subscriber_key; }
-};
-
-// The record's own buffers (properties, names, locator filter), released on every path; the
-// record goes back to the service once the service filled it.
-template <typename Kind>
-class EndpointRecord {
+// The remote-reader record's own buffers (properties, names), released on every path; the record
+// goes back to the service once the service filled it.
+class ReaderRecord {
  public:
-  EndpointRecord(PRESPsService *service, REDAWorker *worker) : service_(service), worker_(worker) {
-    Kind::initialize(&record);
+  ReaderRecord(PRESPsService *service, REDAWorker *worker) : service_(service), worker_(worker) {
+    PRESPsRemoteReaderProperty_initialize(&record);
   }
-  ~EndpointRecord() {
-    auto &p = Kind::parameter(&record);
+  ~ReaderRecord() {
     if (filled) {
-      Kind::giveBack(service_, &record, worker_);
+      PRESPsService_returnRemoteReaderProperty(service_, &record, worker_);
     }
-    DDS_PropertyQosPolicy_finalize_presentation_policyI(&p.propertyQosPolicy);
-    DDS_EntityNameQosPolicy_finalize_presentation_policyI(&Kind::recordName(&record));
-    if constexpr (Kind::kLocatorFilter) {
-      if (filterPrepared) {
-        DDS_LocatorFilterQosPolicy_finalize_presentation_qos_propertyI(&p.locatorFilterQosProperty);
-      }
-    }
+    DDS_PropertyQosPolicy_finalize_presentation_policyI(&record.parameter.propertyQosPolicy);
+    DDS_EntityNameQosPolicy_finalize_presentation_policyI(&record.parameter.subscriptionName);
   }
-  EndpointRecord(const EndpointRecord &) = delete;
-  EndpointRecord &operator=(const EndpointRecord &) = delete;
+  ReaderRecord(const ReaderRecord &) = delete;
+  ReaderRecord &operator=(const ReaderRecord &) = delete;
 
-  typename Kind::Property record{};
+  PRESPsRemoteReaderProperty record{};
   bool filled = false;
-  bool filterPrepared = false;
 
  private:
   PRESPsService *service_;
   REDAWorker *worker_;
 };
-
-template <typename Kind>
-DDS_ReturnCode_t getEndpointData(const char *method, DDS_DomainParticipant *self, typename Kind::Sample *sample,
-                                 const DDS_InstanceHandle_t *handle) {
-  DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, method, sample == nullptr, Kind::kSampleName, return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, method, handle == nullptr || handle->isValid == 0, Kind::kHandleName,
-                        return DDS_RETCODE_BAD_PARAMETER);
-  if (!isEnabled(self, method)) return DDS_RETCODE_NOT_ENABLED;
-  // The service writes names into these buffers, of the size it requires; the sample's strings
-  // receive the texts afterwards, whatever their own size.
-  char topicName[kNameMaxLength + 1] = {};
-  char typeName[kNameMaxLength + 1] = {};
-  char partition[kNameMaxLength + 1] = {};
-  PRESPsService *service = DDS_DomainParticipant_get_publish_subscribe_serviceI(self);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-  EndpointRecord<Kind> holder(service, worker);
-  auto &p = Kind::parameter(&holder.record);
-  p.topic = topicName;
-  p.typeName = typeName;
-  if (DDS_UserDataQosPolicy_setup_presentation_policyI(&sample->user_data, &p.userDataQosPolicy,
-                                                      Kind::userDataMax(self)) != 0) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "user_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_TopicDataQosPolicy_setup_presentation_policyI(&sample->topic_data, &p.topicDataQosPolicy,
-                                                       self->_topicDataMaxLength) != 0) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "topic_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_GroupDataQosPolicy_setup_presentation_policyI(&sample->group_data, &p.groupDataQosPolicy,
-                                                       Kind::groupDataMax(self)) != 0) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "group_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_EntityNameQosPolicy_setup_presentation_policyI(&Kind::sampleName(sample), &Kind::recordName(&holder.record),
-                                                         kNameMaxLength) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, Kind::kNameName);
-    return DDS_RETCODE_ERROR;
-  }
-  p.partitionQosPolicy._maximum = sizeof(partition);
-  p.partitionQosPolicy._length = 0;
-  p.partitionQosPolicy.str = partition;
-  if constexpr (Kind::kLocatorFilter) {
-    const DDS_ReturnCode_t rc = DDS_LocatorFilterQosPolicy_setup_presentation_qos_propertyI(
-        &sample->locator_filter, &p.locatorFilterQosProperty, self->_channelSeqMaxLength,
-        self->_channelFilterExpressionMaxLength);
-    if (rc != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "locator_filter_data");
-      return rc;
-    }
-    holder.filterPrepared = true;
-  }
-  if (DDS_PropertyQosPolicy_setup_presentation_policyI(&p.propertyQosPolicy, Kind::propertyCount(self),
-                                                       Kind::propertyLength(self)) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "property");
-    return DDS_RETCODE_ERROR;
-  }
-  const MIGRtpsGuid guid = guidOfHandle(handle);
-  int failReason = PRES_RETCODE_ERROR;
-  if (!Kind::get(service, &failReason, &holder.record, &guid, worker)) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, Kind::kSampleName);
-    const DDS_ReturnCode_t mapped = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-    return mapped == DDS_RETCODE_OK ? DDS_RETCODE_ERROR : mapped;
-  }
-  holder.filled = true;
-  if (!Kind::ensureLocators(sample, method)) return DDS_RETCODE_ERROR;
-  const DDS_ReturnCode_t result = Kind::copy(sample, &holder.record);
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_COPY_FAILURE_s, Kind::kSampleName);
-    return result;
-  }
-  topicName[kNameMaxLength] = '\0';
-  typeName[kNameMaxLength] = '\0';
-  if (!copyName(&sample->topic_name, topicName, method, "topic_name") ||
-      !copyName(&sample->type_name, typeName, method, "type_name")) {
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&sample->key, &guid);
-  DDS_BuiltinTopicKey_copy_prefixI(&sample->participant_key, &sample->key);
-  DDS_BuiltinTopicKey_set_object_idI(&sample->participant_key, kParticipantObjectId);
-  DDS_BuiltinTopicKey_copy_prefixI(&Kind::groupKey(sample), &sample->key);
-  return DDS_RETCODE_OK;
-}
 
 // The participant record's own property and name buffers, released on every path.
 class ParticipantRecord {
@@ -660,15 +495,106 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topic_data(DDS_DomainParti
 DDS_ReturnCode_t DDS_DomainParticipant_get_publication_data(DDS_DomainParticipant *self,
                                                            DDS_PublicationBuiltinTopicData *publication_data,
                                                            const DDS_InstanceHandle_t *publication_handle) {
-  return getEndpointData<PublicationData>("DDS_DomainParticipant_get_publication_data", self, publication_data,
-                                          publication_handle);
+  static const char *const METHOD = "DDS_DomainParticipant_get_publication_data";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, publication_data == nullptr, "publication_data",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, publication_handle == nullptr || publication_handle->isValid == 0,
+                        "publication_handle", return DDS_RETCODE_BAD_PARAMETER);
+  if (!isEnabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
+  // The writer as discovered, matched with no reader in particular; its data bounded by the
+  // participant's writer and publisher limits.
+  const MIGRtpsGuid guid = guidOfHandle(publication_handle);
+  int failReason = PRES_RETCODE_OK;
+  return DDS_PublicationBuiltinTopicData_from_remote_writerI(publication_data, self, nullptr, &guid, &failReason, METHOD,
+                                                             SUB);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_data(DDS_DomainParticipant *self,
                                                             DDS_SubscriptionBuiltinTopicData *subscription_data,
                                                             const DDS_InstanceHandle_t *subscription_handle) {
-  return getEndpointData<SubscriptionData>("DDS_DomainParticipant_get_subscription_data", self, subscription_data,
-                                           subscription_handle);
+  static const char *const METHOD = "DDS_DomainParticipant_get_subscription_data";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, subscription_data == nullptr, "subscription_data",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, subscription_handle == nullptr || subscription_handle->isValid == 0,
+                        "subscription_handle", return DDS_RETCODE_BAD_PARAMETER);
+  if (!isEnabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
+  // The service writes names into these buffers, of the size it requires; the sample's strings
+  // receive the texts afterwards, whatever their own size.
+  char topicName[kNameMaxLength + 1] = {};
+  char typeName[kNameMaxLength + 1] = {};
+  char partition[kNameMaxLength + 1] = {};
+  PRESPsService *service = DDS_DomainParticipant_get_publish_subscribe_serviceI(self);
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
+  ReaderRecord holder(service, worker);
+  PRESPsSubscriptionParameter &p = holder.record.parameter;
+  p.topic = topicName;
+  p.typeName = typeName;
+  if (DDS_UserDataQosPolicy_setup_presentation_policyI(&subscription_data->user_data, &p.userDataQosPolicy,
+                                                      self->_readerUserDataMaxLength) != 0) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "user_data");
+    return DDS_RETCODE_ERROR;
+  }
+  if (DDS_TopicDataQosPolicy_setup_presentation_policyI(&subscription_data->topic_data, &p.topicDataQosPolicy,
+                                                       self->_topicDataMaxLength) != 0) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "topic_data");
+    return DDS_RETCODE_ERROR;
+  }
+  if (DDS_GroupDataQosPolicy_setup_presentation_policyI(&subscription_data->group_data, &p.groupDataQosPolicy,
+                                                       self->_subscriberGroupDataMaxLength) != 0) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "group_data");
+    return DDS_RETCODE_ERROR;
+  }
+  if (DDS_EntityNameQosPolicy_setup_presentation_policyI(&subscription_data->subscription_name, &p.subscriptionName,
+                                                         kNameMaxLength) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "subscription_name");
+    return DDS_RETCODE_ERROR;
+  }
+  p.partitionQosPolicy._maximum = sizeof(partition);
+  p.partitionQosPolicy._length = 0;
+  p.partitionQosPolicy.str = partition;
+  if (DDS_PropertyQosPolicy_setup_presentation_policyI(&p.propertyQosPolicy, self->_readerPropertyListMaxLength,
+                                                       self->_readerPropertyStringMaxLength) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "property");
+    return DDS_RETCODE_ERROR;
+  }
+  const MIGRtpsGuid guid = guidOfHandle(subscription_handle);
+  int failReason = PRES_RETCODE_ERROR;
+  if (!PRESPsService_getRemoteReaderProperty(service, &failReason, &holder.record, nullptr, &guid, worker)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "subscription_data");
+    const DDS_ReturnCode_t mapped = DDS_ReturnCode_from_presentation_return_codeI(failReason);
+    return mapped == DDS_RETCODE_OK ? DDS_RETCODE_ERROR : mapped;
+  }
+  holder.filled = true;
+  struct {
+    DDS_LocatorSeq *list;
+    const char *name;
+  } const locators[] = {{&subscription_data->unicast_locators, "unicast_locators"},
+                        {&subscription_data->multicast_locators, "multicast_locators"}};
+  for (const auto &l : locators) {
+    if (DDS_LocatorSeq_ensure_maximum(l.list, kMinLocators) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, l.name);
+      return DDS_RETCODE_ERROR;
+    }
+  }
+  const DDS_ReturnCode_t result =
+      DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(subscription_data, &holder.record);
+  if (result != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "subscription_data");
+    return result;
+  }
+  topicName[kNameMaxLength] = '\0';
+  typeName[kNameMaxLength] = '\0';
+  if (!copyName(&subscription_data->topic_name, topicName, METHOD, "topic_name") ||
+      !copyName(&subscription_data->type_name, typeName, METHOD, "type_name")) {
+    return DDS_RETCODE_ERROR;
+  }
+  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&subscription_data->key, &guid);
+  DDS_BuiltinTopicKey_copy_prefixI(&subscription_data->participant_key, &subscription_data->key);
+  DDS_BuiltinTopicKey_set_object_idI(&subscription_data->participant_key, kParticipantObjectId);
+  DDS_BuiltinTopicKey_copy_prefixI(&subscription_data->subscriber_key, &subscription_data->key);
+  return DDS_RETCODE_OK;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_status_ex(DDS_DomainParticipant *self,
