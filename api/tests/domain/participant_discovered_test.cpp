@@ -353,6 +353,12 @@ TEST_F(ParticipantDiscoveredTest, SubscriptionsAndLocalEndpoints) {
   EXPECT_GE(DDS_LocatorSeq_get_maximum(&data.unicast_locators), 16);
   EXPECT_GE(DDS_LocatorSeq_get_maximum(&data.multicast_locators), 16);
   EXPECT_EQ(DDS_DomainParticipant_get_subscription_data(participant_, &data, &ofWriter_), DDS_RETCODE_ERROR);
+  DDS_SubscriptionBuiltinTopicData shortNames;
+  shortNames.topic_name = DDS_String_dup("");
+  shortNames.type_name = DDS_String_dup("y");
+  ASSERT_EQ(DDS_DomainParticipant_get_subscription_data(participant_, &shortNames, &ofReader_), DDS_RETCODE_OK);
+  EXPECT_STREQ(shortNames.topic_name, kKeyedTopic);
+  EXPECT_STREQ(shortNames.type_name, kKeyedType);
 
   // A loaned sequence too short for one subscription.
   DDS_InstanceHandleSeq empty;
