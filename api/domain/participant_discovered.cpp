@@ -7,19 +7,16 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
-#include "api/base/base_conversions.h"
 #include "api/builtin/builtin_topic_key.h"
 #include "api/builtin/participant_builtin_topic.h"
-#include "api/builtin/publication_builtin_topic.h"
-#include "api/builtin/subscription_builtin_topic.h"
 #include "api/builtin/topic_builtin_topic.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_listener_forwarders.h"
 #include "api/pubsub/data_reader_remote_writers.h"
+#include "api/pubsub/data_writer_matched.h"
 #include "api/qos/data_qos.h"
 #include "api/qos/entity_name.h"
-#include "api/qos/multi_channel.h"
 #include "api/qos/property_qos_policy.h"
 #include "api/seq/transport_info_seq.h"
 #include "containers/logger.h"
@@ -32,7 +29,6 @@
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/service/core/service_lookup.h"
-#include "presentation/service/remote/remote_endpoint_property.h"
 #include "protocol/facade.h"
 #include "rtps/interpreter.h"
 
@@ -51,21 +47,6 @@ constexpr DDS_Long kNameMaxLength = 255;
 constexpr DDS_Long kMinLocators = 16;
 // The presentation's reason for a topic that has no local topic (known only through discovery).
 constexpr int kPresUnsupported = 0x020D1002;
-
-uint32_t readBigEndian(const unsigned char *octets) {
-  return (static_cast<uint32_t>(octets[0]) << 24) | (static_cast<uint32_t>(octets[1]) << 16) |
-         (static_cast<uint32_t>(octets[2]) << 8) | static_cast<uint32_t>(octets[3]);
-}
-
-// The GUID a handle given back by the application names: its four octet groups read big-endian.
-MIGRtpsGuid guidOfHandle(const DDS_InstanceHandle_t *handle) {
-  MIGRtpsGuid guid{};
-  guid.prefix.hostId = readBigEndian(&handle->keyHash[0]);
-  guid.prefix.appId = readBigEndian(&handle->keyHash[4]);
-  guid.prefix.instanceId = readBigEndian(&handle->keyHash[8]);
-  guid.objectId = readBigEndian(&handle->keyHash[12]);
-  return guid;
-}
 
 bool isEnabled(DDS_DomainParticipant *self, const char *method) {
   if (DDS_Entity_is_enabled(&self->_entity)) {
@@ -285,31 +266,6 @@ bool copyName(char **member, const char *value, const char *method, const char *
   return true;
 }
 
-// The remote-reader record's own buffers (properties, names), released on every path; the record
-// goes back to the service once the service filled it.
-class ReaderRecord {
- public:
-  ReaderRecord(PRESPsService *service, REDAWorker *worker) : service_(service), worker_(worker) {
-    PRESPsRemoteReaderProperty_initialize(&record);
-  }
-  ~ReaderRecord() {
-    if (filled) {
-      PRESPsService_returnRemoteReaderProperty(service_, &record, worker_);
-    }
-    DDS_PropertyQosPolicy_finalize_presentation_policyI(&record.parameter.propertyQosPolicy);
-    DDS_EntityNameQosPolicy_finalize_presentation_policyI(&record.parameter.subscriptionName);
-  }
-  ReaderRecord(const ReaderRecord &) = delete;
-  ReaderRecord &operator=(const ReaderRecord &) = delete;
-
-  PRESPsRemoteReaderProperty record{};
-  bool filled = false;
-
- private:
-  PRESPsService *service_;
-  REDAWorker *worker_;
-};
-
 // The participant record's own property and name buffers, released on every path.
 class ParticipantRecord {
  public:
@@ -381,9 +337,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participant_data(DDS_Domai
                         return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD,
                         participant_handle == nullptr || participant_handle->isValid == 0 ||
-                            readBigEndian(&participant_handle->keyHash[12]) != kParticipantObjectId,
+                            DDS_InstanceHandle_to_guidI(participant_handle).objectId != kParticipantObjectId,
                         "participant_handle", return DDS_RETCODE_BAD_PARAMETER);
-  const MIGRtpsGuid guid = guidOfHandle(participant_handle);
+  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(participant_handle);
   if (!isEnabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
   DiscoveredContext context(self, &DDS_ACTIVITY_GET_DISCOVERED_DATA_s, 1, "Participant");
@@ -486,9 +442,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topic_data(DDS_DomainParti
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "topic_data");
     return result;
   }
-  for (int i = 0; i < 4; ++i) {
-    topic_data->key.value[i] = readBigEndian(&topic_handle->keyHash[4 * i]);
-  }
+  const MIGRtpsGuid key = DDS_InstanceHandle_to_guidI(topic_handle);
+  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&topic_data->key, &key);
   return DDS_RETCODE_OK;
 }
 
@@ -504,7 +459,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_publication_data(DDS_DomainParticipan
   if (!isEnabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
   // The writer as discovered, matched with no reader in particular; its data bounded by the
   // participant's writer and publisher limits.
-  const MIGRtpsGuid guid = guidOfHandle(publication_handle);
+  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(publication_handle);
   int failReason = PRES_RETCODE_OK;
   return DDS_PublicationBuiltinTopicData_from_remote_writerI(publication_data, self, nullptr, &guid, &failReason, METHOD,
                                                              SUB);
@@ -520,81 +475,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_data(DDS_DomainParticipa
   DDSLog_checkParameter(SUB, METHOD, subscription_handle == nullptr || subscription_handle->isValid == 0,
                         "subscription_handle", return DDS_RETCODE_BAD_PARAMETER);
   if (!isEnabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
-  // The service writes names into these buffers, of the size it requires; the sample's strings
-  // receive the texts afterwards, whatever their own size.
-  char topicName[kNameMaxLength + 1] = {};
-  char typeName[kNameMaxLength + 1] = {};
-  char partition[kNameMaxLength + 1] = {};
-  PRESPsService *service = DDS_DomainParticipant_get_publish_subscribe_serviceI(self);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-  ReaderRecord holder(service, worker);
-  PRESPsSubscriptionParameter &p = holder.record.parameter;
-  p.topic = topicName;
-  p.typeName = typeName;
-  if (DDS_UserDataQosPolicy_setup_presentation_policyI(&subscription_data->user_data, &p.userDataQosPolicy,
-                                                      self->_readerUserDataMaxLength) != 0) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "user_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_TopicDataQosPolicy_setup_presentation_policyI(&subscription_data->topic_data, &p.topicDataQosPolicy,
-                                                       self->_topicDataMaxLength) != 0) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "topic_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_GroupDataQosPolicy_setup_presentation_policyI(&subscription_data->group_data, &p.groupDataQosPolicy,
-                                                       self->_subscriberGroupDataMaxLength) != 0) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "group_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_EntityNameQosPolicy_setup_presentation_policyI(&subscription_data->subscription_name, &p.subscriptionName,
-                                                         kNameMaxLength) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "subscription_name");
-    return DDS_RETCODE_ERROR;
-  }
-  p.partitionQosPolicy._maximum = sizeof(partition);
-  p.partitionQosPolicy._length = 0;
-  p.partitionQosPolicy.str = partition;
-  if (DDS_PropertyQosPolicy_setup_presentation_policyI(&p.propertyQosPolicy, self->_readerPropertyListMaxLength,
-                                                       self->_readerPropertyStringMaxLength) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "property");
-    return DDS_RETCODE_ERROR;
-  }
-  const MIGRtpsGuid guid = guidOfHandle(subscription_handle);
-  int failReason = PRES_RETCODE_ERROR;
-  if (!PRESPsService_getRemoteReaderProperty(service, &failReason, &holder.record, nullptr, &guid, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "subscription_data");
-    const DDS_ReturnCode_t mapped = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-    return mapped == DDS_RETCODE_OK ? DDS_RETCODE_ERROR : mapped;
-  }
-  holder.filled = true;
-  struct {
-    DDS_LocatorSeq *list;
-    const char *name;
-  } const locators[] = {{&subscription_data->unicast_locators, "unicast_locators"},
-                        {&subscription_data->multicast_locators, "multicast_locators"}};
-  for (const auto &l : locators) {
-    if (DDS_LocatorSeq_ensure_maximum(l.list, kMinLocators) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, l.name);
-      return DDS_RETCODE_ERROR;
-    }
-  }
-  const DDS_ReturnCode_t result =
-      DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(subscription_data, &holder.record);
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "subscription_data");
-    return result;
-  }
-  topicName[kNameMaxLength] = '\0';
-  typeName[kNameMaxLength] = '\0';
-  if (!copyName(&subscription_data->topic_name, topicName, METHOD, "topic_name") ||
-      !copyName(&subscription_data->type_name, typeName, METHOD, "type_name")) {
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&subscription_data->key, &guid);
-  DDS_BuiltinTopicKey_copy_prefixI(&subscription_data->participant_key, &subscription_data->key);
-  DDS_BuiltinTopicKey_set_object_idI(&subscription_data->participant_key, kParticipantObjectId);
-  DDS_BuiltinTopicKey_copy_prefixI(&subscription_data->subscriber_key, &subscription_data->key);
-  return DDS_RETCODE_OK;
+  // The reader as discovered, matched with no writer in particular.
+  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(subscription_handle);
+  int failReason = PRES_RETCODE_OK;
+  return DDS_SubscriptionBuiltinTopicData_from_remote_readerI(subscription_data, self, nullptr, &guid, &failReason,
+                                                              METHOD, SUB);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_status_ex(DDS_DomainParticipant *self,
