@@ -403,6 +403,14 @@ TEST_F(ParticipantDiscoveredTest, TopicsKnownLocallyAndOnlyRemotely) {
   const DDS_InstanceHandle_t ofTopic = DDS_Entity_get_instance_handle(&topicOf(b, kKeyedTopic)->_entity);
   EXPECT_TRUE(sameHandle(handleOfKey(local.key), ofTopic));
 
+  // The caller's short strings get the whole names.
+  DDS_TopicBuiltinTopicData shortNames;
+  shortNames.name = DDS_String_dup("");
+  shortNames.type_name = DDS_String_dup("z");
+  ASSERT_EQ(DDS_DomainParticipant_get_discovered_topic_data(b, &shortNames, &ofTopic), DDS_RETCODE_OK);
+  EXPECT_STREQ(shortNames.name, kKeyedTopic);
+  EXPECT_STREQ(shortNames.type_name, kKeyedType);
+
   DDS_InstanceHandle_t nothing = ofTopic;
   nothing.keyHash[0] ^= 0x33;
   EXPECT_EQ(DDS_DomainParticipant_get_discovered_topic_data(b, &local, &nothing), DDS_RETCODE_PRECONDITION_NOT_MET);
