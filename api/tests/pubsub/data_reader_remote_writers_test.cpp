@@ -462,6 +462,29 @@ TEST_F(DataReaderRemoteWritersTest, ProtocolAcknowledgmentAndABestEffortReadersL
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_wait_for_historical_data(r, &none));
 }
 
+// A reliable reader takes one last number per matched writer; a second one, a negative one and an
+// unknown writer are refused.
+TEST_F(DataReaderRemoteWritersTest, AReliableReaderTakesOneLastNumberPerWriter) {
+  auto reliable = [](DDS_ReliabilityQosPolicy &r) { r.kind = DDS_RELIABLE_RELIABILITY_QOS; };
+  DDS_DataReader *r = reader([&](DDS_DataReaderQos *q) { reliable(q->reliability); });
+  DDS_DataWriter *w = writer([&](DDS_DataWriterQos *q) { reliable(q->reliability); });
+  DDS_DataWriter *unmatched = writer([&](DDS_DataWriterQos *q) { reliable(q->reliability); }, stringTopic_);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(unmatched, nullptr);
+  ASSERT_TRUE(matched(r, 1));
+  const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(&w->_entity);
+  const DDS_InstanceHandle_t unknown = DDS_Entity_get_instance_handle(&unmatched->_entity);
+  const DDS_SequenceNumber_t sn{0, 4};
+  const DDS_SequenceNumber_t negative{-1, 0};
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DataReader_set_last_publication_sequence_number(r, &handle, 0,
+                                                                                                 &negative));
+  EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DataReader_set_last_publication_sequence_number(r, &unknown, 0, &sn));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_set_last_publication_sequence_number(r, &handle, 0, &sn)) << log.text();
+  EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DataReader_set_last_publication_sequence_number(r, &handle, 0, &sn));
+}
+
 // A late reliable transient-local reader gets the samples its writer kept: the wait ends with OK
 // and the samples are there.
 TEST_F(DataReaderRemoteWritersTest, ALateTransientLocalReaderWaitsForItsHistoricalData) {
