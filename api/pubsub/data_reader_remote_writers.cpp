@@ -3,6 +3,8 @@
 // publication and the wait for historical data.
 #include "api/pubsub/data_reader_remote_writers.h"
 
+#include <cstring>
+
 #include "api/base/api_log.h"
 #include "api/base/base_conversions.h"
 #include "api/base/status_conversions.h"
@@ -228,10 +230,24 @@ DDS_ReturnCode_t addToQueue(DDS_DataReader *self, DDS_Long kind, const void *loc
 // ---------------------------------------------------------------------------------------------
 // Publication data
 // ---------------------------------------------------------------------------------------------
+// A name into the data's string: in place when the string already holds as many characters (its
+// buffer is at least that long), else a new string.
+bool copyName(char **name, const char *text) {
+  const size_t length = std::strlen(text);
+  if (*name != nullptr && std::strlen(*name) >= length) {
+    std::memcpy(*name, text, length + 1);
+    return true;
+  }
+  return DDS_String_replace(name, text) != nullptr;
+}
+
 // The remote-writer property lent the data's buffers, and what it owns released on every path;
 // given back to the service once a look-up filled it.
 struct LentWriterProperty {
   PRESPsRemoteWriterProperty property;
+  // The service writes whole 256-octet names: work buffers, copied into the data afterwards.
+  char topic[kNameLength + 1]{};
+  char typeName[kNameLength + 1]{};
   char partition[256]{};
   PRESPsService *service{};
   REDAWorker *worker{};
@@ -267,8 +283,8 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
   }
   LentWriterProperty lent;
   PRESPsPublicationParameter &p = lent.property.parameter;
-  p.topic = data->topic_name;
-  p.typeName = data->type_name;
+  p.topic = lent.topic;
+  p.typeName = lent.typeName;
   // A writer's data is bounded by the limits of writers and publishers, so that what a peer writer
   // announces within them is neither cut nor refused.
   if (DDS_UserDataQosPolicy_setup_presentation_policyI(&data->user_data, &p.userDataQosPolicy,
@@ -329,6 +345,10 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
   if (copied != DDS_RETCODE_OK) {
     DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "publication_data");
     return copied;
+  }
+  if (!copyName(&data->topic_name, lent.topic) || !copyName(&data->type_name, lent.typeName)) {
+    DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "publication_data");
+    return DDS_RETCODE_ERROR;
   }
   DDS_BuiltinTopicKey_from_mig_rtps_guidI(&data->key, writerGuid);
   DDS_BuiltinTopicKey_copy_prefixI(&data->participant_key, &data->key);

@@ -323,7 +323,10 @@ TEST_F(DataReaderRemoteWritersTest, MatchedPublicationsAndTheirData) {
   EXPECT_TRUE(log.contains("sequence out of space")) << log.text();
   ASSERT_TRUE(DDS_InstanceHandleSeq_unloan(&loaned));
 
+  // Names shorter than the service's buffers: the data's strings grow to the names.
   DDS_PublicationBuiltinTopicData data;
+  data.topic_name = DDS_String_dup("x");
+  data.type_name = DDS_String_dup("y");
   log.clear();
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_get_matched_publication_data(r, &data, &expected[0])) << log.text();
   DDS_BuiltinTopicKey_t key{};
