@@ -103,6 +103,19 @@ std::string textOf(DDS_OctetSeq *seq) {
   return s;
 }
 
+// A sample whose name strings are shorter than the names the look-up gives: the names come whole
+// and nothing is written past the short strings.
+template <typename Sample, typename Get>
+void expectWholeNamesOverShortStrings(char *Sample::*name, Get get, const char *expectedName,
+                                      const char *expectedType) {
+  Sample sample;
+  sample.*name = DDS_String_dup("");
+  sample.type_name = DDS_String_dup("y");
+  ASSERT_EQ(get(&sample), DDS_RETCODE_OK);
+  EXPECT_STREQ(sample.*name, expectedName);
+  EXPECT_STREQ(sample.type_name, expectedType);
+}
+
 class ParticipantDiscoveredTest : public PubSubFixture {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
@@ -313,13 +326,10 @@ TEST_F(ParticipantDiscoveredTest, PublicationDataKeepsTheWritersUserDataBeyondTh
   ASSERT_EQ(DDS_Publisher_get_builtin_topic_key(publisher_, &publisherKey), DDS_RETCODE_OK);
   EXPECT_EQ(data.publisher_key.value[3], publisherKey.value[3]);
 
-  // A caller's short strings are not written past: the names still come whole.
-  DDS_PublicationBuiltinTopicData shortNames;
-  shortNames.topic_name = DDS_String_dup("x");
-  shortNames.type_name = DDS_String_dup("");
-  ASSERT_EQ(DDS_DomainParticipant_get_publication_data(b, &shortNames, &ofWriter_), DDS_RETCODE_OK);
-  EXPECT_STREQ(shortNames.topic_name, kKeyedTopic);
-  EXPECT_STREQ(shortNames.type_name, kKeyedType);
+  expectWholeNamesOverShortStrings(
+      &DDS_PublicationBuiltinTopicData::topic_name,
+      [&](DDS_PublicationBuiltinTopicData *d) { return DDS_DomainParticipant_get_publication_data(b, d, &ofWriter_); },
+      kKeyedTopic, kKeyedType);
 
   // A reader's handle, an invalid one.
   EXPECT_EQ(DDS_DomainParticipant_get_publication_data(b, &data, &ofReader_), DDS_RETCODE_ERROR);
@@ -353,12 +363,12 @@ TEST_F(ParticipantDiscoveredTest, SubscriptionsAndLocalEndpoints) {
   EXPECT_GE(DDS_LocatorSeq_get_maximum(&data.unicast_locators), 16);
   EXPECT_GE(DDS_LocatorSeq_get_maximum(&data.multicast_locators), 16);
   EXPECT_EQ(DDS_DomainParticipant_get_subscription_data(participant_, &data, &ofWriter_), DDS_RETCODE_ERROR);
-  DDS_SubscriptionBuiltinTopicData shortNames;
-  shortNames.topic_name = DDS_String_dup("");
-  shortNames.type_name = DDS_String_dup("y");
-  ASSERT_EQ(DDS_DomainParticipant_get_subscription_data(participant_, &shortNames, &ofReader_), DDS_RETCODE_OK);
-  EXPECT_STREQ(shortNames.topic_name, kKeyedTopic);
-  EXPECT_STREQ(shortNames.type_name, kKeyedType);
+  expectWholeNamesOverShortStrings(
+      &DDS_SubscriptionBuiltinTopicData::topic_name,
+      [&](DDS_SubscriptionBuiltinTopicData *d) {
+        return DDS_DomainParticipant_get_subscription_data(participant_, d, &ofReader_);
+      },
+      kKeyedTopic, kKeyedType);
 
   // A loaned sequence too short for one subscription.
   DDS_InstanceHandleSeq empty;
@@ -403,13 +413,10 @@ TEST_F(ParticipantDiscoveredTest, TopicsKnownLocallyAndOnlyRemotely) {
   const DDS_InstanceHandle_t ofTopic = DDS_Entity_get_instance_handle(&topicOf(b, kKeyedTopic)->_entity);
   EXPECT_TRUE(sameHandle(handleOfKey(local.key), ofTopic));
 
-  // The caller's short strings get the whole names.
-  DDS_TopicBuiltinTopicData shortNames;
-  shortNames.name = DDS_String_dup("");
-  shortNames.type_name = DDS_String_dup("z");
-  ASSERT_EQ(DDS_DomainParticipant_get_discovered_topic_data(b, &shortNames, &ofTopic), DDS_RETCODE_OK);
-  EXPECT_STREQ(shortNames.name, kKeyedTopic);
-  EXPECT_STREQ(shortNames.type_name, kKeyedType);
+  expectWholeNamesOverShortStrings(
+      &DDS_TopicBuiltinTopicData::name,
+      [&](DDS_TopicBuiltinTopicData *d) { return DDS_DomainParticipant_get_discovered_topic_data(b, d, &ofTopic); },
+      kKeyedTopic, kKeyedType);
 
   DDS_InstanceHandle_t nothing = ofTopic;
   nothing.keyHash[0] ^= 0x33;
