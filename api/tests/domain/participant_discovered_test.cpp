@@ -345,7 +345,15 @@ TEST_F(ParticipantDiscoveredTest, SubscriptionsAndLocalEndpoints) {
   DDS_InstanceHandleSeq seq;
   ASSERT_EQ(DDS_DomainParticipant_get_subscriptions(participant_, &seq, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
   EXPECT_TRUE(holds(handlesOf(seq), ofReader_));
-  // B's own reader: left out unless local endpoints are asked for.
+  // A participant's own endpoints, as its discovery reports them, are listed only when asked for.
+  ASSERT_TRUE(waitUntil([&] {
+    return DDS_DomainParticipant_get_subscriptions(b, &seq, DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK &&
+           holds(handlesOf(seq), ofReader_);
+  }));
+  ASSERT_TRUE(waitUntil([&] {
+    return DDS_DomainParticipant_get_publications(participant_, &seq, DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK &&
+           holds(handlesOf(seq), ofWriter_);
+  }));
   ASSERT_EQ(DDS_DomainParticipant_get_subscriptions(b, &seq, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
   EXPECT_FALSE(holds(handlesOf(seq), ofReader_));
   ASSERT_EQ(DDS_DomainParticipant_get_publications(participant_, &seq, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
