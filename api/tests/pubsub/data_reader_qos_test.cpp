@@ -46,11 +46,7 @@ class DataReaderQosTest : public PubSubFixture {
     if (HasFatalFailure()) return;
     subscriber_ = createSubscriber();
     ASSERT_NE(subscriber_, nullptr);
-    DDS_SubscriberQos sq;
-    ASSERT_EQ(DDS_SubscriberQos_initialize(&sq), DDS_RETCODE_OK);
-    sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    quietSubscriber_ = createSubscriber(&sq);
-    DDS_SubscriberQos_finalize(&sq);
+    quietSubscriber_ = createQuietSubscriber();
     ASSERT_NE(quietSubscriber_, nullptr);
   }
   void TearDown() override {
