@@ -272,9 +272,6 @@ TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
   ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
   wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
   wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-  // The reader filters for itself: a writer that filters on behalf of its readers does not yet
-  // take up a reader's changed filter.
-  wq.writer_resource_limits.max_remote_reader_filters = 0;
   DDS_DataWriter *writer = createWriter(publisher, keyedTopic_, &wq);
   DDS_DataWriterQos_finalize(&wq);
   ASSERT_NE(writer, nullptr);
@@ -332,7 +329,34 @@ TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
   EXPECT_EQ(round(), std::vector<std::string>({"k5", "end"}));
   Params seven({"'k7'"});
   ASSERT_EQ(DDS_ContentFilteredTopic_set_expression_parameters(topic, &seven.seq), DDS_RETCODE_OK);
-  EXPECT_EQ(round(), std::vector<std::string>({"k7", "end"}));
+  // The reader filters with the new parameters at once; the writer, which filters for it too,
+  // learns them from the reader's announcement. Until then it drops k7: probe until k7 arrives.
+  std::vector<std::string> probed;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::find(probed.begin(), probed.end(), "k7") == probed.end()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer kept the old filter";
+    write("k7");
+    write("end");
+    DDS_KeyedStringSeq data;
+    DDS_SampleInfoSeq infos;
+    if (KeyedStringTypedReader::readOrTake(KeyedStringTypedReader::narrow(reader), &data, &infos,
+                                           DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                           DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK) {
+      for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
+        probed.push_back(DDS_KeyedStringSeq_get_reference(&data, i)->key);
+      }
+      EXPECT_EQ(KeyedStringTypedReader::returnLoan(KeyedStringTypedReader::narrow(reader), &data, &infos),
+                DDS_RETCODE_OK);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (const std::string &key : probed) EXPECT_TRUE(key == "k7" || key == "end") << key;
+  // What the probes left on the way arrives before the round's own "end".
+  std::vector<std::string> keys = round();
+  keys.erase(std::remove_if(keys.begin(), keys.end() - 1, [](const std::string &k) { return k == "end"; }),
+             keys.end() - 1);
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  EXPECT_EQ(keys, std::vector<std::string>({"k7", "end"}));
   // A change that does not compile leaves the reader filtering as before.
   EXPECT_EQ(DDS_ContentFilteredTopic_set_expression(topic, "key = = %0", &seven.seq), DDS_RETCODE_ERROR);
   EXPECT_EQ(round(), std::vector<std::string>({"k7", "end"}));
