@@ -21,6 +21,7 @@
 #include "api/qos/property_qos_policy.h"
 #include "containers/logger.h"
 #include "korvane/dds_participant_builtin_topic.h"
+#include "korvane/dds_participant_discovered.h"
 #include "netio/locator.h"
 #include "platform/heap.h"
 #include "presentation/pres_log.h"
@@ -369,6 +370,29 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(DDS_DataWriter *se
   const MIGRtpsGuid writerGuid = self->_presentationWriter->_parent.parent.guid;
   return DDS_SubscriptionBuiltinTopicData_from_remote_readerI(subscription_data, participantOf(self), &writerGuid,
                                                               &readerGuid, nullptr, METHOD, SUB);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participant_data(
+    DDS_DataWriter *self, DDS_ParticipantBuiltinTopicData *participant_data,
+    const DDS_InstanceHandle_t *subscription_handle) {
+  static const char *const METHOD = "DDS_DataWriter_get_matched_subscription_participant_data";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  QueryFrame frame(self, DDS_DomainParticipant_get_workerI(participantOf(self)), &DDS_ACTIVITY_GET_MATCHED_DATA_s,
+                   "Participant");
+  DDSLog_checkParameter(SUB, METHOD, participant_data == nullptr, "participant_data",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, !isValidHandle(subscription_handle), "subscription_handle",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  if (queryWorker(self, METHOD, true, false, &rc) == nullptr) return rc;
+  DDS_InstanceHandle_t participantHandle = DDS_HANDLE_NIL;
+  DDS_Entity_instance_handle_to_participant_handleI(subscription_handle, &participantHandle);
+  rc = DDS_DomainParticipant_get_discovered_participant_data(participantOf(self), participant_data,
+                                                             &participantHandle);
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "discovered_participant_data");
+  }
+  return rc;
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_locators(DDS_DataWriter *self, DDS_LocatorSeq *locators) {
