@@ -3,6 +3,8 @@
 // conditions, followed by the application's user object.
 #pragma once
 
+#include <cstdint>
+
 #include "api/pubsub/condition.h"
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_user_object.h"
@@ -59,3 +61,15 @@ void DDS_ReadCondition_finalizeI(void *finalize_record, void *condition_record, 
 // The reader's read then query conditions into the sequence; the caller holds the reader's lock.
 DDS_ReturnCode_t DDS_ReadCondition_getAllReadConditionsI(DDS_ReadConditionSeq *read_conditions,
                                                          DDS_DataReader *reader);
+
+// The mask conversions of the conditions: 0xFFFF (any) is the presentation layer's all ones, any
+// other mask keeps only known_bits; all ones reads back as 0xFFFF.
+uint32_t DDS_ReadCondition_mask_to_presentationI(DDS_UnsignedLong mask, DDS_UnsignedLong known_bits);
+DDS_UnsignedLong DDS_ReadCondition_mask_from_presentationI(uint32_t mask);
+// The application's user object behind a condition record placed by the presentation reader,
+// with the participant's settings of that condition kind; null when the settings' size is 0.
+void *DDS_ReadCondition_place_user_objectI(DDS_ReadCondition *record, DDS_DataReader *reader,
+                                           DDS_UserObjectSettings_t DDS_UserObjectQosPolicy::*entry);
+// The calling thread's worker of the reader's factory (both logged when missing), or null.
+REDAWorker *DDS_ReadCondition_get_reader_workerI(DDS_DataReader *reader, DDS_DomainParticipantFactoryImpl **factory,
+                                                  const char *method);
