@@ -72,21 +72,9 @@ DDS_ReadCondition *DDS_IndexCondition_createI(DDS_DataReader *reader, const char
 DDS_ReturnCode_t DDS_IndexCondition_deleteI(DDS_ReadCondition *condition) {
   const char *const METHOD = "DDS_IndexCondition_deleteI";
   DDSLog_checkParameter(SUB, METHOD, condition == nullptr, "Read Condition", return DDS_RETCODE_BAD_PARAMETER);
-  PRESPsReader *presentationReader =
-      condition->_reader != nullptr ? DDS_DataReader_get_presentation_readerI(condition->_reader) : nullptr;
-  if (presentationReader == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "reader");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_Condition_get_participant_factoryI(&condition->_base) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "factory");
-    return DDS_RETCODE_ERROR;
-  }
-  REDAWorker *worker = DDS_Condition_get_workerI(&condition->_base);
-  if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
-    return DDS_RETCODE_ERROR;
-  }
+  PRESPsReader *presentationReader = nullptr;
+  REDAWorker *worker = DDS_ReadCondition_get_deletion_workerI(condition, &presentationReader, METHOD);
+  if (worker == nullptr) return DDS_RETCODE_ERROR;
   return DDS_ReturnCode_from_presentation_return_codeI(
       PRESPsReader_deleteIndexCondition(presentationReader, condition->_base._presentationCondition, worker));
 }

@@ -237,24 +237,28 @@ DDS_ReadCondition *DDS_QueryCondition_createI(DDS_DataReader *reader, DDS_Unsign
   return record;
 }
 
+REDAWorker *DDS_ReadCondition_get_deletion_workerI(DDS_ReadCondition *self, PRESPsReader **presentationReader,
+                                                   const char *method) {
+  *presentationReader = self->_reader != nullptr ? DDS_DataReader_get_presentation_readerI(self->_reader) : nullptr;
+  if (*presentationReader == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "reader");
+    return nullptr;
+  }
+  if (DDS_Condition_get_participant_factoryI(&self->_base) == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "factory");
+    return nullptr;
+  }
+  REDAWorker *worker = DDS_Condition_get_workerI(&self->_base);
+  if (worker == nullptr) DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "worker");
+  return worker;
+}
+
 DDS_ReturnCode_t DDS_ReadCondition_deleteI(DDS_ReadCondition *self) {
   const char *const METHOD = "DDS_ReadCondition_deleteI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "Read Condition", return DDS_RETCODE_BAD_PARAMETER);
-  PRESPsReader *presentationReader =
-      self->_reader != nullptr ? DDS_DataReader_get_presentation_readerI(self->_reader) : nullptr;
-  if (presentationReader == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "reader");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_Condition_get_participant_factoryI(&self->_base) == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "factory");
-    return DDS_RETCODE_ERROR;
-  }
-  REDAWorker *worker = DDS_Condition_get_workerI(&self->_base);
-  if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
-    return DDS_RETCODE_ERROR;
-  }
+  PRESPsReader *presentationReader = nullptr;
+  REDAWorker *worker = DDS_ReadCondition_get_deletion_workerI(self, &presentationReader, METHOD);
+  if (worker == nullptr) return DDS_RETCODE_ERROR;
   return DDS_ReturnCode_from_presentation_return_codeI(
       PRESPsReader_deleteReadCondition(presentationReader, self->_base._presentationCondition, worker));
 }
@@ -332,29 +336,34 @@ DDS_ReturnCode_t DDS_ReadCondition_getAllReadConditionsI(DDS_ReadConditionSeq *r
   return DDS_RETCODE_OK;
 }
 
-DDS_SampleStateMask DDS_ReadCondition_get_sample_state_mask(DDS_ReadCondition *self) {
-  DDSLog_checkParameter(SUB, "DDS_ReadCondition_get_sample_state_mask", self == nullptr, "self", return 0);
+namespace {
+
+// A mask of the condition read from its presentation record, index or read condition alike.
+DDS_UnsignedLong maskOf(DDS_ReadCondition *self, const char *method,
+                        int32_t (*ofIndexCondition)(const PRESPsIndexCondition *),
+                        uint32_t (*ofReadCondition)(const PRESPsReadCondition *)) {
+  DDSLog_checkParameter(SUB, method, self == nullptr, "self", return 0);
   return DDS_ReadCondition_mask_from_presentationI(
       DDS_Condition_is_index_conditionI(&self->_base)
-          ? static_cast<uint32_t>(PRESPsIndexCondition_getSampleStateMask(DDS_ReadCondition_get_presentation_index_conditionI(self)))
-          : PRESPsReadCondition_getSampleStateMask(DDS_ReadCondition_get_presentation_read_conditionI(self)));
+          ? static_cast<uint32_t>(ofIndexCondition(DDS_ReadCondition_get_presentation_index_conditionI(self)))
+          : ofReadCondition(DDS_ReadCondition_get_presentation_read_conditionI(self)));
+}
+
+}  // namespace
+
+DDS_SampleStateMask DDS_ReadCondition_get_sample_state_mask(DDS_ReadCondition *self) {
+  return maskOf(self, "DDS_ReadCondition_get_sample_state_mask", PRESPsIndexCondition_getSampleStateMask,
+                PRESPsReadCondition_getSampleStateMask);
 }
 
 DDS_ViewStateMask DDS_ReadCondition_get_view_state_mask(DDS_ReadCondition *self) {
-  DDSLog_checkParameter(SUB, "DDS_ReadCondition_get_view_state_mask", self == nullptr, "self", return 0);
-  return DDS_ReadCondition_mask_from_presentationI(
-      DDS_Condition_is_index_conditionI(&self->_base)
-          ? static_cast<uint32_t>(PRESPsIndexCondition_getViewStateMask(DDS_ReadCondition_get_presentation_index_conditionI(self)))
-          : PRESPsReadCondition_getViewStateMask(DDS_ReadCondition_get_presentation_read_conditionI(self)));
+  return maskOf(self, "DDS_ReadCondition_get_view_state_mask", PRESPsIndexCondition_getViewStateMask,
+                PRESPsReadCondition_getViewStateMask);
 }
 
 DDS_InstanceStateMask DDS_ReadCondition_get_instance_state_mask(DDS_ReadCondition *self) {
-  DDSLog_checkParameter(SUB, "DDS_ReadCondition_get_instance_state_mask", self == nullptr, "self", return 0);
-  return DDS_ReadCondition_mask_from_presentationI(
-      DDS_Condition_is_index_conditionI(&self->_base)
-          ? static_cast<uint32_t>(
-                PRESPsIndexCondition_getInstanceStateMask(DDS_ReadCondition_get_presentation_index_conditionI(self)))
-          : PRESPsReadCondition_getInstanceStateMask(DDS_ReadCondition_get_presentation_read_conditionI(self)));
+  return maskOf(self, "DDS_ReadCondition_get_instance_state_mask", PRESPsIndexCondition_getInstanceStateMask,
+                PRESPsReadCondition_getInstanceStateMask);
 }
 
 DDS_StreamKindMask DDS_ReadCondition_get_stream_kind_mask(DDS_ReadCondition *self) {

@@ -73,3 +73,8 @@ void *DDS_ReadCondition_place_user_objectI(DDS_ReadCondition *record, DDS_DataRe
 // The calling thread's worker of the reader's factory (both logged when missing), or null.
 REDAWorker *DDS_ReadCondition_get_reader_workerI(DDS_DataReader *reader, DDS_DomainParticipantFactoryImpl **factory,
                                                   const char *method);
+struct PRESPsReader;
+// The presentation reader and the worker that deleting the condition needs (each logged under
+// method when missing), or null.
+REDAWorker *DDS_ReadCondition_get_deletion_workerI(DDS_ReadCondition *self, PRESPsReader **presentationReader,
+                                                   const char *method);
