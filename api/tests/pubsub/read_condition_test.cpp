@@ -33,6 +33,7 @@
 #include "korvane/dds_multi_topic.h"
 #include "korvane/dds_read_condition.h"
 #include "korvane/dds_string.h"
+#include "platform/tests/heap_failure.h"
 #include "presentation/reader/reader_conditions.h"
 #include "presentation/service/core/service_listener_records.h"
 
@@ -241,6 +242,57 @@ TEST_F(ReadConditionTest, QueryParametersAreBoundedAndRoundTrip) {
   EXPECT_EQ(0, DDS_QueryCondition_get_query_parameters_length(none));
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, none));
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, plain));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, q));
+}
+
+// Each allocation of a query condition's creation and of a parameter change failing in turn: the
+// creation gives null and leaves no condition, the change leaves the old parameters (the address
+// sanitizer build also sees that no block is left behind).
+TEST_F(ReadConditionTest, FailedAllocationsLeaveNoConditionAndKeepTheParameters) {
+  DDS_StringSeq parameters = parametersOf({"'a'", "'b'"});
+  DDS_ReadConditionSeq all;
+  const auto create = [&] {
+    return DDS_DataReader_create_querycondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "key = %0 OR key = %1",
+                                                &parameters);
+  };
+  int failures = 0;
+  for (int64_t n = 0;; ++n) {
+    DDS_QueryCondition *q = nullptr;
+    if (!failAllocation(n, [&] { q = create(); })) {
+      ASSERT_NE(q, nullptr);
+      EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, q));
+      break;
+    }
+    if (q != nullptr) {
+      EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, q)) << n;
+      continue;
+    }
+    ++failures;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_get_all_read_conditions(reader_, &all)) << n;
+    EXPECT_EQ(0, DDS_ReadConditionSeq_get_length(&all)) << "allocation " << n;
+  }
+  EXPECT_GT(failures, 0);
+
+  DDS_QueryCondition *q = create();
+  ASSERT_NE(q, nullptr);
+  DDS_StringSeq next = parametersOf({"'c'", "'d'"});
+  DDS_StringSeq out;
+  for (int64_t n = 0;; ++n) {
+    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+    const bool injected = failAllocation(n, [&] { rc = DDS_QueryCondition_set_query_parameters(q, &next); });
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_QueryCondition_get_query_parameters(q, &out));
+    ASSERT_EQ(2, DDS_StringSeq_get_length(&out));
+    if (!injected) {
+      EXPECT_EQ(DDS_RETCODE_OK, rc);
+      EXPECT_STREQ("'c'", *DDS_StringSeq_get_reference(&out, 0));
+      break;
+    }
+    if (rc != DDS_RETCODE_OK) {
+      EXPECT_STREQ("'a'", *DDS_StringSeq_get_reference(&out, 0)) << "allocation " << n;
+    } else {
+      ASSERT_EQ(DDS_RETCODE_OK, DDS_QueryCondition_set_query_parameters(q, &parameters));
+    }
+  }
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, q));
 }
 
