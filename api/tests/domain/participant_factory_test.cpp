@@ -614,8 +614,7 @@ TEST_F(ParticipantFactoryTest, ServiceWords) {
                                                    &l->readCondition, &l->topicQuery, &l->topic,
                                                    &l->contentFilteredTopic, &l->flowController}) {
     EXPECT_EQ(&data, pair->parameter);
-    if (pair == &l->topicQuery || pair == &l->contentFilteredTopic ||
-        pair == &l->flowController) {
+    if (pair == &l->topicQuery || pair == &l->flowController) {
       EXPECT_EQ(nullptr, pair->finalize);
     }
   }
@@ -628,6 +627,7 @@ TEST_F(ParticipantFactoryTest, ServiceWords) {
   EXPECT_EQ(&DDS_Subscriber_finalizeI, l->readerGroup.finalize);
   // A condition's record lies in its presentation condition's buffer.
   EXPECT_EQ(&DDS_ReadCondition_finalizeI, l->readCondition.finalize);
+  EXPECT_NE(nullptr, l->contentFilteredTopic.finalize);
   EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_topic_query_listenerI(f)->enable);
 
   EXPECT_EQ(0u, DDS_DomainParticipantFactory_get_service_paramI(f));
