@@ -50,6 +50,13 @@ DDS_StringSeq parametersOf(const std::vector<std::string> &values) {
   return seq;
 }
 
+struct FinalizeCalls {
+  std::vector<void *> userObjects;
+  static void record(void *parameter, void *userObject, REDAWorker *) {
+    static_cast<FinalizeCalls *>(parameter)->userObjects.push_back(userObject);
+  }
+};
+
 class ReadConditionTest : public PubSubFixture {
  protected:
   void SetUp() override {
@@ -403,13 +410,6 @@ TEST_F(ReadConditionTest, IndexConditionOnTheSequenceNumberIndexHoldsItsIndex) {
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_delete_index(nullptr, "by number"));
 }
 
-struct FinalizeCalls {
-  std::vector<void *> userObjects;
-  static void record(void *parameter, void *userObject, REDAWorker *) {
-    static_cast<FinalizeCalls *>(parameter)->userObjects.push_back(userObject);
-  }
-};
-
 class ReadConditionUserObjectTest : public ReadConditionTest {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
@@ -430,6 +430,30 @@ TEST_F(ReadConditionUserObjectTest, DeletionHandsTheConditionsUserObjectToTheFac
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, c));
   DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory, nullptr);
   EXPECT_EQ(std::vector<void *>{userObject}, calls.userObjects);
+}
+
+TEST_F(ReadConditionTest, FinalizeEntrySkipsTheWrapperOfAVendorSpecificReadersCondition) {
+  FinalizeCalls calls;
+  const PRESPsServiceEntityFinalizer wrapper{&FinalizeCalls::record, &calls};
+  int userObject = 0;
+  struct Row {
+    bool vendorSpecific;
+    const PRESPsServiceEntityFinalizer *finalizer;
+    size_t calls;
+  };
+  for (const Row &r : {Row{false, &wrapper, 1}, Row{true, &wrapper, 0}, Row{false, nullptr, 0}}) {
+    calls.userObjects.clear();
+    DDS_ReadCondition record{};
+    record._base._factory = factory_;
+    record._base._userObject = &userObject;
+    record._isVendorSpecific = r.vendorSpecific ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    DDS_ReadCondition_finalizeI(const_cast<PRESPsServiceEntityFinalizer *>(r.finalizer), &record, nullptr);
+    EXPECT_EQ(r.calls, calls.userObjects.size()) << r.vendorSpecific;
+    if (r.calls == 1) {
+      EXPECT_EQ(&userObject, calls.userObjects[0]);
+    }
+  }
+  DDS_ReadCondition_finalizeI(const_cast<PRESPsServiceEntityFinalizer *>(&wrapper), nullptr, nullptr);
 }
 
 TEST_F(ReadConditionTest, StatusConditionStartsWithAllButOneStatusAndFollowsTheEntitysChanges) {
