@@ -331,6 +331,24 @@ TEST_F(ReadConditionTest, ConditionsSelectTheirSamplesAndTrigger) {
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, query));
 }
 
+TEST_F(ReadConditionTest, IndexConditionSelectsTheSampleOfItsSequenceNumber) {
+  ASSERT_NO_FATAL_FAILURE(awaitMatch());
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_create_by_sequence_number_index(reader_, "by number"));
+  DDS_SampleInfo reference{};
+  reference.publication_sequence_number.low = 2;
+  DDS_IndexCondition *second =
+      DDS_DataReader_create_indexcondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "by number", &reference);
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(second)));
+  ASSERT_NO_FATAL_FAILURE(write("k1", "v1"));
+  ASSERT_NO_FATAL_FAILURE(write("k2", "v2"));
+  ASSERT_NO_FATAL_FAILURE(write("k3", "v3"));
+  ASSERT_TRUE(awaitTrigger(second));
+  EXPECT_EQ(std::vector<std::string>{"v2"}, readWith(second));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, second));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_index(reader_, "by number"));
+}
+
 TEST_F(ReadConditionTest, ListingFillsOwningSequencesAndStopsAtALentOnesEnd) {
   DDS_ReadCondition *r1 = DDS_DataReader_create_readcondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF);
   DDS_QueryCondition *q1 = DDS_DataReader_create_querycondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "key = 'a'", nullptr);
