@@ -27,6 +27,7 @@
 #include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_condition.h"
 #include "korvane/dds_data_reader.h"
+#include "korvane/dds_data_reader_listener.h"
 #include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
@@ -91,8 +92,10 @@ class ReadConditionTest : public PubSubFixture {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       DDS_PublicationMatchedStatus pub;
+      DDS_SubscriptionMatchedStatus sub;
       ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer_, &pub), DDS_RETCODE_OK);
-      if (pub.current_count >= 1) return;
+      ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, &sub), DDS_RETCODE_OK);
+      if (pub.current_count >= 1 && sub.current_count >= 1) return;
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -306,29 +309,33 @@ TEST_F(ReadConditionTest, FailedAllocationsLeaveNoConditionAndKeepTheParameters)
 TEST_F(ReadConditionTest, ConditionsSelectTheirSamplesAndTrigger) {
   ASSERT_NO_FATAL_FAILURE(awaitMatch());
   DDS_ReadCondition *notRead = DDS_DataReader_create_readcondition(reader_, DDS_NOT_READ_SAMPLE_STATE, 0xFFFF, 0xFFFF);
+  // The last sample's query triggers without reading anything; one reliable writer's samples
+  // arrive in order, so then all three are there. Two queries on keys: each instance keeps each
+  // filter's own result.
+  DDS_StringSeq three = parametersOf({"'k3'"});
+  DDS_QueryCondition *last =
+      DDS_DataReader_create_querycondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "key = %0", &three);
   DDS_StringSeq one = parametersOf({"'k2'"});
   DDS_QueryCondition *query =
       DDS_DataReader_create_querycondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "key = %0", &one);
   ASSERT_NE(notRead, nullptr);
+  ASSERT_NE(last, nullptr);
   ASSERT_NE(query, nullptr);
   EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(notRead)));
   ASSERT_NO_FATAL_FAILURE(write("k1", "v1"));
   ASSERT_NO_FATAL_FAILURE(write("k2", "v2"));
   ASSERT_NO_FATAL_FAILURE(write("k3", "v3"));
-  ASSERT_TRUE(awaitTrigger(query));
+  ASSERT_TRUE(awaitTrigger(last));
+  EXPECT_TRUE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(query)));
+  EXPECT_TRUE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(notRead)));
   EXPECT_EQ(std::vector<std::string>{"v2"}, readWith(query));
-  ASSERT_TRUE(awaitTrigger(notRead));
-  // Wait for all three, then the not-read condition sees the two the query did not read.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  std::vector<std::string> unread;
-  while ((unread = readWith(notRead)).size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ((std::vector<std::string>{"v1", "v3"}), unread);
+  // The not-read condition sees the two the query did not read, and then none.
+  EXPECT_EQ((std::vector<std::string>{"v1", "v3"}), readWith(notRead));
   EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(notRead)));
   EXPECT_TRUE(readWith(notRead).empty());
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, notRead));
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, query));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, last));
 }
 
 TEST_F(ReadConditionTest, IndexConditionSelectsTheSampleOfItsSequenceNumber) {
@@ -485,8 +492,8 @@ TEST_F(ReadConditionTest, StatusConditionStartsWithAllButOneStatusAndFollowsTheE
   EXPECT_EQ(0u, initial & 0x40000000u);
   EXPECT_NE(0u, initial & DDS_SUBSCRIPTION_MATCHED_STATUS);
   EXPECT_NE(0u, initial & DDS_DATA_AVAILABLE_STATUS);
-  ASSERT_NO_FATAL_FAILURE(awaitMatch());
-  // The reader's match is among its status changes once the writer sees it.
+  // The reader's match is among its status changes once it sees the writer (nothing here reads
+  // the matched status, which would consume the change).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while ((DDS_Entity_get_status_changes(&reader_->_entity) & DDS_SUBSCRIPTION_MATCHED_STATUS) == 0) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
