@@ -17,6 +17,7 @@
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/read_condition.h"
 #include "api/pubsub/subscriber.h"
 #include "api/qos/factory_qos.h"
 #include "api/qos/participant_qos.h"
@@ -320,6 +321,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   self->_serviceFinalizeListeners.readerGroup.finalize = DDS_Subscriber_finalizeI;
   // A reader's record releases what it holds and hands its user object on.
   self->_serviceFinalizeListeners.reader.finalize = DDS_DataReader_finalizeI;
+  // A read, query or index condition's record lies in its presentation condition's buffer.
+  self->_serviceFinalizeListeners.readCondition.finalize = DDS_ReadCondition_finalizeI;
   self->_threadListener.store(nullptr, std::memory_order_relaxed);
   self->_threadForwarders.onThreadStarted = DDS_DomainParticipantFactory_thread_started_forwarderI;
   self->_threadForwarders.onThreadStartedParam = nullptr;
