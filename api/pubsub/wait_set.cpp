@@ -23,9 +23,6 @@ namespace {
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_INFRASTRUCTURE;
 
-// The presentation condition a condition record stands for.
-PRESCondition *presentationConditionOf(DDS_Condition *condition) { return condition->_presentationCondition; }
-
 DDS_ReturnCode_t mapped(int32_t presentationResult) {
   return DDS_ReturnCode_from_presentation_return_codeI(presentationResult);
 }
@@ -66,7 +63,7 @@ DDS_ReturnCode_t conditionOperation(const char *method, DDS_WaitSet *self, DDS_C
   if (worker == nullptr) {
     return DDS_RETCODE_ERROR;
   }
-  return mapped(call(self->_presentationWaitSet, presentationConditionOf(cond), worker));
+  return mapped(call(self->_presentationWaitSet, DDS_Condition_get_presentation_conditionI(cond), worker));
 }
 
 }  // namespace
