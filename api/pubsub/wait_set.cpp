@@ -123,6 +123,11 @@ DDS_Boolean DDS_WaitSet_initializeI(DDS_WaitSet *self, DDS_DomainParticipantFact
   static const char *const METHOD = "DDS_WaitSet_newI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || factory == ((void *)0) || max_event_delay == ((void *)0),
                       return DDS_BOOLEAN_FALSE);
+  // A record that is not set up holds nothing, whichever step below fails.
+  self->_presentationWaitSet = nullptr;
+  self->_ea = nullptr;
+  self->_userObject = nullptr;
+  self->_factory = nullptr;
   REDAWorker *worker = DDS_DomainParticipantFactory_get_workerI(factory);
   if (worker == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
