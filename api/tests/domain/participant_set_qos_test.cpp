@@ -13,11 +13,7 @@
 
 #include "api/domain/domain_participant.h"
 #include "api/tests/api_log_capture.h"
-#include "api/tests/domain/participant_factory_fixture.h"
-#include "api/tests/domain/participant_test_qos.h"
-#include "korvane/dds_entity.h"
-#include "korvane/dds_factory_qos.h"
-#include "testsupport/test_ports.h"
+#include "api/tests/domain/factory_participants_fixture.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_listener.h"
 #include "korvane/dds_flow_controller.h"
@@ -90,39 +86,12 @@ void setUserData(DDS_DomainParticipantQos *qos, const std::string &text) {
                                               static_cast<int32_t>(text.size())));
 }
 
-// Whole participants made by the factory from the test participant QoS, disabled until a test
-// enables them, deleted with the test.
-class ParticipantSetQosTest : public ::testing::Test {
+class ParticipantSetQosTest : public FactoryParticipantsTest {
  protected:
-  void SetUp() override {
-    enterEmptyProfileDirectory();
-    base_ = claimTestPorts(39000, 64, 16);
-    ASSERT_NE(base_, 0u) << "no free block of test ports";
-    factory_ = DDS_DomainParticipantFactory_get_instance();
-    ASSERT_NE(factory_, nullptr);
-    ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(&qos_, factory_, base_));
-    DDS_DomainParticipantFactoryQos factoryQos;
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
-    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
-  }
   void TearDown() override {
-    for (DDS_DomainParticipant *p : participants_) {
-      EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
-    }
     DDS_DomainParticipantQos_finalize(&current_);
-    DDS_DomainParticipantQos_finalize(&qos_);
-    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
+    FactoryParticipantsTest::TearDown();
   }
-  // A disabled participant; null after a failed expectation.
-  DDS_DomainParticipant *make() {
-    DDS_DomainParticipant *p =
-        DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
-    EXPECT_NE(p, nullptr);
-    if (p != nullptr) participants_.push_back(p);
-    return p;
-  }
-  static DDS_ReturnCode_t enable(DDS_DomainParticipant *p) { return DDS_Entity_enable(&p->_entity); }
   // The participant's QoS as get_qos reports it, into current_.
   const DDS_DomainParticipantQos &current(DDS_DomainParticipant *p) {
     DDS_DomainParticipantQos_finalize(&current_);
@@ -131,11 +100,7 @@ class ParticipantSetQosTest : public ::testing::Test {
     return current_;
   }
 
-  uint32_t base_ = 0;
-  DDS_DomainParticipantFactory *factory_ = nullptr;
-  DDS_DomainParticipantQos qos_;
   DDS_DomainParticipantQos current_{};
-  std::vector<DDS_DomainParticipant *> participants_;
 };
 
 TEST_F(ParticipantSetQosTest, UserDataIsStoredAndAnnouncedOnlyOnceEnabledEvenWhenUnchanged) {
