@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,25 +74,40 @@ class ParticipantSetQosConcurrencyTest : public ::testing::Test {
 TEST_F(ParticipantSetQosConcurrencyTest, ProfileQosIsCopiedBeforeTheDocumentsCanBeReloaded) {
   ASSERT_EQ(DDS_DomainParticipant_set_qos_with_profile(participant_, "L", "WithData"), DDS_RETCODE_OK);
   ASSERT_EQ(userDataLength(participant_), 3);
-  constexpr int kChanges = 200;
-  constexpr int kReloads = 20;
+  // The reloader runs a fixed number of unload-and-reload cycles and, after each reload, lets a
+  // change succeed once before it unloads again, so that unloads meet changes that have just read
+  // the documents. Its end, not a clock, ends the changes.
+  constexpr int kCycles = 20;
+  std::atomic<bool> done{false};
+  std::atomic<int> set{0};
   std::atomic<int> failed{0};
-  std::thread changer([&] {
-    for (int i = 0; i < kChanges; ++i) {
-      if (DDS_DomainParticipant_set_qos_with_profile(participant_, "L", i % 2 == 0 ? "Base" : "WithData") !=
-          DDS_RETCODE_OK) {
-        ++failed;
+  std::thread reloader([&] {
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      if (DDS_DomainParticipantFactory_unload_profiles(factory_) != DDS_RETCODE_OK) ++failed;
+      if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++failed;
+      const int before = set.load();
+      // The factory's mutex is not fair: pauses let the changes in between the cycles.
+      for (int wait = 0; wait < 20000 && set.load() == before; ++wait) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
     }
+    done.store(true);
   });
-  std::thread reloader([&] {
-    for (int i = 0; i < kReloads; ++i) {
-      if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++failed;
+  for (int i = 0; !done.load(); ++i) {
+    // Between an unload and the reload the profile is not there: ERROR, nothing else.
+    const DDS_ReturnCode_t result =
+        DDS_DomainParticipant_set_qos_with_profile(participant_, "L", i % 2 == 0 ? "Base" : "WithData");
+    if (result == DDS_RETCODE_OK) {
+      ++set;
+    } else if (result != DDS_RETCODE_ERROR) {
+      ++failed;
     }
-  });
-  changer.join();
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
   reloader.join();
   EXPECT_EQ(failed.load(), 0);
+  EXPECT_GT(set.load(), 0);
+  ASSERT_EQ(DDS_DomainParticipant_set_qos_with_profile(participant_, "L", "WithData"), DDS_RETCODE_OK);
   EXPECT_EQ(userDataLength(participant_), 3);
 }
 
