@@ -13,6 +13,7 @@
 #include "api/domain/participant_globals.h"
 #include "api/domain/thread_factory_adapter.h"
 #include "api/domain/topic.h"
+#include "api/filter/content_filtered_topic.h"
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/data_reader.h"
@@ -311,6 +312,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   self->_serviceFinalizeListeners = PRESPsServiceEntityFinalizeListener{};
   // A topic's record is finalized through its wrapper, which hands the topic's user object on.
   self->_serviceFinalizeListeners.topic.finalize = DDS_Topic_finalize_wrapperI;
+  // A content-filtered topic's record hands the application's user object on the same way.
+  self->_serviceFinalizeListeners.contentFilteredTopic.finalize = DDS_ContentFilteredTopic_finalizeI;
   // A publisher's record goes with its writer group's.
   self->_serviceFinalizeListeners.writerGroup.finalize = DDS_Publisher_finalizeI;
   // A subscriber's record goes with its reader group's.
