@@ -8,7 +8,6 @@
 #include "api/domain/entity.h"
 #include "api/pubsub/group_settings_support.h"
 #include "platform/log.h"
-#include "rtps/guid.h"
 
 struct DDS_DiscoveryControlFrame {
   bool checkEnabled;
@@ -36,7 +35,3 @@ DDS_ReturnCode_t DDS_DomainParticipant_run_discovery_controlI(DDS_DomainParticip
   DDS_GroupActivityScope scope(&self->_entity, frame.activity, frame.activityValue, frame.activityWord);
   return body(worker);
 }
-
-// A remote entity's GUID from its handle: four big-endian words, three of the prefix, then the
-// entity id.
-MIGRtpsGuid DDS_DomainParticipant_guid_from_handleI(const DDS_InstanceHandle_t *handle);

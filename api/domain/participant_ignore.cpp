@@ -8,6 +8,7 @@
 #include "api/domain/entity.h"
 #include "api/domain/participant_discovery.h"
 #include "api/domain/participant_discovery_control.h"
+#include "api/pubsub/data_writer_matched.h"
 #include "korvane/dds_participant_discovery_control.h"
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/remote/ignore_table.h"
@@ -34,7 +35,7 @@ DDS_ReturnCode_t ignore(const char *method, DDS_DomainParticipant *self, const D
   static const char *const kActivityWords[] = {"Participant", "Writer", "Reader", "Topic"};
   static const char *const kFailureWords[] = {"participant", "publication", "subscription", "ignore topic"};
   const int i = static_cast<int>(what);
-  const MIGRtpsGuid guid = DDS_DomainParticipant_guid_from_handleI(handle);
+  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(handle);
   const DDS_DiscoveryControlFrame frame{true, true, &DDS_ACTIVITY_IGNORE_sX, static_cast<DDS_Long>(guid.prefix.hostId),
                                         kActivityWords[i]};
   return DDS_DomainParticipant_run_discovery_controlI(self, method, frame, [&](REDAWorker *worker) {
@@ -62,16 +63,6 @@ DDS_ReturnCode_t ignore(const char *method, DDS_DomainParticipant *self, const D
 }
 
 }  // namespace
-
-MIGRtpsGuid DDS_DomainParticipant_guid_from_handleI(const DDS_InstanceHandle_t *handle) {
-  const char *octets = reinterpret_cast<const char *>(handle->keyHash);
-  MIGRtpsGuid guid{};
-  guid.prefix.hostId = MIGRtps_readBigEndian32(octets);
-  guid.prefix.appId = MIGRtps_readBigEndian32(octets + 4);
-  guid.prefix.instanceId = MIGRtps_readBigEndian32(octets + 8);
-  guid.objectId = MIGRtps_readBigEndian32(octets + 12);
-  return guid;
-}
 
 DDS_ReturnCode_t DDS_DomainParticipant_enter_discovery_controlI(DDS_DomainParticipant *self, const char *method,
                                                                 const DDS_DiscoveryControlFrame &frame,
@@ -118,10 +109,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_resume_endpoint_discovery(DDS_DomainParti
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD,
                         !isValid(remote_participant_handle) ||
-                            DDS_DomainParticipant_guid_from_handleI(remote_participant_handle).objectId !=
+                            DDS_InstanceHandle_to_guidI(remote_participant_handle).objectId !=
                                 DDS_ENTITY_ID_PARTICIPANT,
                         "remote_participant_handle", return DDS_RETCODE_BAD_PARAMETER);
-  const MIGRtpsGuid guid = DDS_DomainParticipant_guid_from_handleI(remote_participant_handle);
+  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(remote_participant_handle);
   const DDS_DiscoveryControlFrame frame{true, true, &DDS_ACTIVITY_RESUME_ENDPOINT_DISCOVERY, 0, nullptr};
   return DDS_DomainParticipant_run_discovery_controlI(self, METHOD, frame, [&](REDAWorker *worker) {
     return DDS_DomainParticipantDiscovery_resume_endpoint_discovery(&self->_discovery, &guid, worker) == 0
