@@ -75,6 +75,19 @@ class AnnouncementCounter {
   std::atomic<int> count_{0};
 };
 
+// The participant's QoS as get_qos gives it, finalized with the holder.
+struct ParticipantQosOf {
+  DDS_DomainParticipantQos q;
+  bool ok;
+  explicit ParticipantQosOf(DDS_DomainParticipant *p) {
+    DDS_DomainParticipantQos_initialize(&q);
+    ok = DDS_DomainParticipant_get_qos(p, &q) == DDS_RETCODE_OK;
+  }
+  ~ParticipantQosOf() { DDS_DomainParticipantQos_finalize(&q); }
+  ParticipantQosOf(const ParticipantQosOf &) = delete;
+  ParticipantQosOf &operator=(const ParticipantQosOf &) = delete;
+};
+
 std::string userDataOf(const DDS_DomainParticipantQos &qos) {
   const auto *octets = qos.user_data.value.get_contiguous_buffer();
   const DDS_Long n = DDS_OctetSeq_get_length(const_cast<DDS_OctetSeq *>(&qos.user_data.value));
@@ -106,9 +119,9 @@ class ParticipantSetQosTest : public FactoryParticipantsTest {
 TEST_F(ParticipantSetQosTest, UserDataIsStoredAndAnnouncedOnlyOnceEnabledEvenWhenUnchanged) {
   DDS_DomainParticipant *p = make();
   ASSERT_NE(p, nullptr);
-  DDS_DomainParticipantQos qos;
-  DDS_DomainParticipantQos_initialize(&qos);
-  ASSERT_EQ(DDS_DomainParticipant_get_qos(p, &qos), DDS_RETCODE_OK);
+  ParticipantQosOf owned(p);
+  ASSERT_TRUE(owned.ok);
+  DDS_DomainParticipantQos &qos = owned.q;
   ASSERT_NO_FATAL_FAILURE(setUserData(&qos, "before"));
   {
     AnnouncementCounter counter(p);
@@ -128,7 +141,6 @@ TEST_F(ParticipantSetQosTest, UserDataIsStoredAndAnnouncedOnlyOnceEnabledEvenWhe
     EXPECT_EQ(counter.count(), 2);
   }
   EXPECT_EQ(userDataOf(current(p)), "A-2");
-  DDS_DomainParticipantQos_finalize(&qos);
 }
 
 // Each refusal comes with an acceptable user data change in the same call: the call is refused
@@ -181,9 +193,9 @@ TEST_F(ParticipantSetQosTest, EveryRefusalLeavesTheQosAndTheAnnouncementAsTheyWe
   ASSERT_EQ(current(p).wire_protocol.participant_id, 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    DDS_DomainParticipantQos qos;
-    DDS_DomainParticipantQos_initialize(&qos);
-    ASSERT_EQ(DDS_DomainParticipant_get_qos(p, &qos), DDS_RETCODE_OK);
+    ParticipantQosOf owned(p);
+    ASSERT_TRUE(owned.ok);
+    DDS_DomainParticipantQos &qos = owned.q;
     ASSERT_NO_FATAL_FAILURE(setUserData(&qos, "A-3"));
     c.change(&qos);
     DomainLogCapture log;
@@ -197,7 +209,6 @@ TEST_F(ParticipantSetQosTest, EveryRefusalLeavesTheQosAndTheAnnouncementAsTheyWe
     EXPECT_EQ(userDataOf(now), "");
     EXPECT_EQ(now.wire_protocol.participant_id, 0);
     EXPECT_STRNE(now.participant_name.name == nullptr ? "" : now.participant_name.name, "renamed");
-    DDS_DomainParticipantQos_finalize(&qos);
   }
 }
 
@@ -224,25 +235,24 @@ TEST_F(ParticipantSetQosTest, AcceptedWithoutChangeOfTheFixedParts) {
   int round = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    DDS_DomainParticipantQos qos;
-    DDS_DomainParticipantQos_initialize(&qos);
-    ASSERT_EQ(DDS_DomainParticipant_get_qos(p, &qos), DDS_RETCODE_OK);
+    ParticipantQosOf owned(p);
+    ASSERT_TRUE(owned.ok);
+    DDS_DomainParticipantQos &qos = owned.q;
     const std::string data = "round " + std::to_string(++round);
     ASSERT_NO_FATAL_FAILURE(setUserData(&qos, data));
     c.change(&qos);
     ApiLogCapture log;
     EXPECT_EQ(DDS_DomainParticipant_set_qos(p, &qos), DDS_RETCODE_OK) << log.text();
     EXPECT_EQ(userDataOf(current(p)), data);
-    DDS_DomainParticipantQos_finalize(&qos);
   }
 }
 
 TEST_F(ParticipantSetQosTest, NameChangesBeforeEnablingAndBadArgumentsChangeNothing) {
   DDS_DomainParticipant *p = make();
   ASSERT_NE(p, nullptr);
-  DDS_DomainParticipantQos qos;
-  DDS_DomainParticipantQos_initialize(&qos);
-  ASSERT_EQ(DDS_DomainParticipant_get_qos(p, &qos), DDS_RETCODE_OK);
+  ParticipantQosOf owned(p);
+  ASSERT_TRUE(owned.ok);
+  DDS_DomainParticipantQos &qos = owned.q;
   DDS_String_free(qos.participant_name.name);
   qos.participant_name.name = DDS_String_dup("early");
   EXPECT_EQ(DDS_DomainParticipant_set_qos(p, &qos), DDS_RETCODE_OK);
@@ -260,7 +270,6 @@ TEST_F(ParticipantSetQosTest, NameChangesBeforeEnablingAndBadArgumentsChangeNoth
   EXPECT_EQ(DDS_DomainParticipant_set_qos(p, &qos), DDS_RETCODE_INCONSISTENT_POLICY);
   EXPECT_TRUE(log.contains("ERROR: Inconsistent QoS")) << log.text();
   EXPECT_EQ(userDataOf(current(p)), "");
-  DDS_DomainParticipantQos_finalize(&qos);
 }
 
 // The factory's set-QoS hooks around the change: the before hook gets a copy (of the marker too)
@@ -297,9 +306,9 @@ TEST_F(ParticipantSetQosTest, HooksSeeACopyMayChangeOrVetoItAndTheAfterHookGetsT
   hooks.on_before_participant_qos_set = &beforeSetQos;
   hooks.on_after_participant_qos_set = &afterSetQos;
   ASSERT_EQ(DDS_DomainParticipantFactory_set_participant_listener(factory_, &hooks), DDS_RETCODE_OK);
-  DDS_DomainParticipantQos qos;
-  DDS_DomainParticipantQos_initialize(&qos);
-  ASSERT_EQ(DDS_DomainParticipant_get_qos(p, &qos), DDS_RETCODE_OK);
+  ParticipantQosOf owned(p);
+  ASSERT_TRUE(owned.ok);
+  DDS_DomainParticipantQos &qos = owned.q;
 
   g_hooks = HookRecord{};
   g_hooks.userData = "from hook";
@@ -332,21 +341,19 @@ TEST_F(ParticipantSetQosTest, HooksSeeACopyMayChangeOrVetoItAndTheAfterHookGetsT
   EXPECT_EQ(g_hooks.after, 1);
   EXPECT_EQ(g_hooks.afterValue, nullptr);
   EXPECT_EQ(DDS_DomainParticipantFactory_set_participant_listener(factory_, nullptr), DDS_RETCODE_OK);
-  DDS_DomainParticipantQos_finalize(&qos);
 }
 
 TEST_F(ParticipantSetQosTest, MarkerWithoutHookAppliesTheFactoryDefault) {
   DDS_DomainParticipant *p = make();
   ASSERT_NE(p, nullptr);
   // The factory's default made this participant's QoS with user data of its own.
-  DDS_DomainParticipantQos qos;
-  DDS_DomainParticipantQos_initialize(&qos);
-  ASSERT_EQ(DDS_DomainParticipant_get_qos(p, &qos), DDS_RETCODE_OK);
+  ParticipantQosOf owned(p);
+  ASSERT_TRUE(owned.ok);
+  DDS_DomainParticipantQos &qos = owned.q;
   ASSERT_NO_FATAL_FAILURE(setUserData(&qos, "factory default"));
   ASSERT_EQ(DDS_DomainParticipantFactory_set_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DomainParticipant_set_qos(p, &DDS_PARTICIPANT_QOS_DEFAULT), DDS_RETCODE_OK);
   EXPECT_EQ(userDataOf(current(p)), "factory default");
-  DDS_DomainParticipantQos_finalize(&qos);
 }
 
 std::atomic<int> g_qosChanged{0};
@@ -360,9 +367,9 @@ TEST_F(ParticipantSetQosTest, MonitoringHearsOfAcceptedChangesOnly) {
   };
   monitoring.listener_data = &g_qosChanged;
   ASSERT_EQ(DDS_DomainParticipant_set_monitoring_listener(p, &monitoring), DDS_RETCODE_OK);
-  DDS_DomainParticipantQos qos;
-  DDS_DomainParticipantQos_initialize(&qos);
-  ASSERT_EQ(DDS_DomainParticipant_get_qos(p, &qos), DDS_RETCODE_OK);
+  ParticipantQosOf owned(p);
+  ASSERT_TRUE(owned.ok);
+  DDS_DomainParticipantQos &qos = owned.q;
   g_qosChanged = 0;
   EXPECT_EQ(DDS_DomainParticipant_set_qos(p, &qos), DDS_RETCODE_OK);
   EXPECT_EQ(g_qosChanged.load(), 1);
@@ -370,7 +377,6 @@ TEST_F(ParticipantSetQosTest, MonitoringHearsOfAcceptedChangesOnly) {
   EXPECT_EQ(DDS_DomainParticipant_set_qos(p, &qos), DDS_RETCODE_IMMUTABLE_POLICY);
   EXPECT_EQ(g_qosChanged.load(), 1);
   EXPECT_EQ(DDS_DomainParticipant_unset_monitoring_listener(p), DDS_RETCODE_OK);
-  DDS_DomainParticipantQos_finalize(&qos);
 }
 
 TEST_F(ParticipantSetQosTest, TokenBucketPropertiesCreateOrUpdateTheirController) {
@@ -378,9 +384,9 @@ TEST_F(ParticipantSetQosTest, TokenBucketPropertiesCreateOrUpdateTheirController
   ASSERT_NE(p, nullptr);
   constexpr const char *kName = "dds.flow_controller.token_bucket.fc1";
   ASSERT_EQ(DDS_DomainParticipant_lookup_flowcontroller(p, kName), nullptr);
-  DDS_DomainParticipantQos qos;
-  DDS_DomainParticipantQos_initialize(&qos);
-  ASSERT_EQ(DDS_DomainParticipant_get_qos(p, &qos), DDS_RETCODE_OK);
+  ParticipantQosOf owned(p);
+  ASSERT_TRUE(owned.ok);
+  DDS_DomainParticipantQos &qos = owned.q;
   for (const char *tokens : {"7", "9"}) {
     SCOPED_TRACE(tokens);
     DDS_PropertyQosPolicyHelper_remove_property(&qos.property, "dds.flow_controller.token_bucket.fc1.token_bucket.max_tokens");
@@ -393,7 +399,6 @@ TEST_F(ParticipantSetQosTest, TokenBucketPropertiesCreateOrUpdateTheirController
     ASSERT_EQ(DDS_FlowController_get_property(controller, &property), DDS_RETCODE_OK);
     EXPECT_EQ(property.token_bucket.max_tokens, std::stoi(tokens));
   }
-  DDS_DomainParticipantQos_finalize(&qos);
 }
 
 }  // namespace
