@@ -60,7 +60,10 @@ bool DDS_Builtin_create_service_request_datareader(DDS_Builtin *self, DDS_Domain
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
   DDSLog_precondition(SUB, METHOD, participant == ((void *)0), return false);
   DDS_Subscriber *meta = self->_builtinMetaSubscriber.load(std::memory_order_acquire);
-  DDSLog_precondition(SUB, METHOD, meta == ((void *)0), return false);
+  if (meta == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_PRECONDITION_s, "self->_builtinMetaSubscriber == ((void *)0)");
+    return false;
+  }
   DDSLog_precondition(SUB, METHOD, !isSecure && self->_builtinServiceRequestDataReader != ((void *)0), return false);
   DDSLog_precondition(SUB, METHOD, isSecure && self->_builtinServiceRequestSecureDataReader != ((void *)0),
                       return false);
