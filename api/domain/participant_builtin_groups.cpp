@@ -9,6 +9,7 @@
 #include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_discovery.h"
+#include "api/domain/participant_group_first_use.h"
 #include "api/domain/participant_implicit.h"
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/publisher.h"
@@ -32,11 +33,15 @@ const QEXLogMessage CREATED_SUBSCRIBER = {msg(0x03), "created subscriber\n"};
 const QEXLogMessage CREATED_PUBLISHER = {msg(0x04), "created publisher\n"};
 const QEXLogMessage GET_s = {msg(0x05), "!get %s\n"};
 
+template <typename Side>
+typename Side::Group *createGroup(const char *method, DDS_DomainParticipant *self, DDS_Boolean *needEnable,
+                                  DDS_Long suffix);
+
 // What differs between the built-in subscribers and the built-in publisher.
 struct BuiltinSubscriber {
   using Group = DDS_Subscriber;
   static constexpr const char *kName = "subscriber";
-  static const QEXLogMessage &created() { return CREATED_SUBSCRIBER; }
+  static void recorded(const char *method) { DDSLog_local(SUB, method, &CREATED_SUBSCRIBER); }
   static Group *lookup(DDS_DomainParticipant *p, DDS_Long suffix) {
     return DDS_Builtin_lookup_subscriberI(&p->_builtin, suffix);
   }
@@ -53,12 +58,15 @@ struct BuiltinSubscriber {
     return group;
   }
   static DDS_ReturnCode_t remove(DDS_DomainParticipant *p, Group *g) { return DDS_DomainParticipant_delete_subscriber(p, g); }
+  static Group *createDisabled(const char *method, DDS_DomainParticipant *p, DDS_Boolean *needEnable, DDS_Long suffix) {
+    return createGroup<BuiltinSubscriber>(method, p, needEnable, suffix);
+  }
 };
 
 struct BuiltinPublisher {
   using Group = DDS_Publisher;
   static constexpr const char *kName = "publisher";
-  static const QEXLogMessage &created() { return CREATED_PUBLISHER; }
+  static void recorded(const char *method) { DDSLog_local(SUB, method, &CREATED_PUBLISHER); }
   static Group *lookup(DDS_DomainParticipant *p, DDS_Long) {
     return p->_builtin._builtinPublisher.load(std::memory_order_acquire);
   }
@@ -75,6 +83,9 @@ struct BuiltinPublisher {
     return group;
   }
   static DDS_ReturnCode_t remove(DDS_DomainParticipant *p, Group *g) { return DDS_DomainParticipant_delete_publisher(p, g); }
+  static Group *createDisabled(const char *method, DDS_DomainParticipant *p, DDS_Boolean *needEnable, DDS_Long suffix) {
+    return createGroup<BuiltinPublisher>(method, p, needEnable, suffix);
+  }
 };
 
 // A new built-in group of the suffix, not yet recorded; null on failure.
@@ -98,54 +109,11 @@ typename Side::Group *createGroup(const char *method, DDS_DomainParticipant *sel
   return group;
 }
 
-// The built-in group of the suffix, made under the table area when asked to. With enableHere a
-// new group is enabled there too and recorded only once enabled, so no other thread ever holds a
-// group that a failed enabling deletes.
 template <typename Side>
 typename Side::Group *builtinGroup(const char *method, DDS_DomainParticipant *self, DDS_Boolean *created,
                                    DDS_Boolean *needEnable, bool create, DDS_Long suffix, bool enableHere) {
-  if (created != nullptr) {
-    *created = DDS_BOOLEAN_FALSE;
-  }
-  if (needEnable != nullptr) {
-    *needEnable = DDS_BOOLEAN_FALSE;
-  }
-  typename Side::Group *group = Side::lookup(self, suffix);
-  if (group != nullptr || !create) {
-    return group;
-  }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-  REDAExclusiveArea *tableArea = self->_concurrency.tableEA;
-  int32_t failReason = 0;
-  if (worker == nullptr || !REDAWorker_enterExclusiveArea(worker, &failReason, tableArea)) {
-    DDSLog_error(SUB, method, &WORKER_EA_s, "tableEA");
-    return nullptr;
-  }
-  group = Side::lookup(self, suffix);
-  if (group == nullptr) {
-    DDS_Boolean mustEnable = DDS_BOOLEAN_FALSE;
-    group = createGroup<Side>(method, self, &mustEnable, suffix);
-    if (group != nullptr && mustEnable && enableHere) {
-      if (DDS_Entity_enable(&group->_entity) != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, method, &AUTO_ENABLE_FAILED);
-        Side::remove(self, group);
-        group = nullptr;
-      }
-    } else if (needEnable != nullptr) {
-      *needEnable = mustEnable;
-    }
-    if (group != nullptr) {
-      Side::store(self, suffix, group);
-      DDSLog_local(SUB, method, &Side::created());
-      if (created != nullptr) {
-        *created = DDS_BOOLEAN_TRUE;
-      }
-    }
-  }
-  if (!REDAWorker_leaveExclusiveArea(worker, &failReason, tableArea)) {
-    DDSLog_error(SUB, method, &WORKER_EA_s, "tableEA");
-  }
-  return group;
+  return DDS_DomainParticipant_get_group_on_first_useI<Side>(method, SUB, &WORKER_EA_s, &AUTO_ENABLE_FAILED, self,
+                                                             created, needEnable, create, suffix, enableHere);
 }
 
 // The participant and activity entries of a public get, left in reverse by the destructor.

@@ -8,12 +8,14 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
+#include "api/domain/participant_group_first_use.h"
 #include "api/domain/participant_groups.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
 #include "containers/logger.h"
 #include "containers/worker.h"
 #include "korvane/dds_entity_name.h"
+#include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_publisher.h"
 #include "korvane/dds_subscriber.h"
 #include "korvane/dds_subscriber_lookup.h"
@@ -31,71 +33,39 @@ const QEXLogMessage TEXT_s = {msg(0x04), "%s\n"};
 // What differs between the implicit publisher and the implicit subscriber.
 struct ImplicitPublisher {
   using Group = DDS_Publisher;
-  static std::atomic<Group *> &field(DDS_DomainParticipant *p) { return p->_implicitPublisher; }
-  static Group *createDisabled(DDS_DomainParticipant *p, DDS_Boolean *needEnable) {
+  static Group *lookup(DDS_DomainParticipant *p, DDS_Long) { return p->_implicitPublisher.load(std::memory_order_acquire); }
+  static void store(DDS_DomainParticipant *p, DDS_Long, Group *g) {
+    p->_implicitPublisher.store(g, std::memory_order_release);
+  }
+  static Group *createDisabled(const char *, DDS_DomainParticipant *p, DDS_Boolean *needEnable, DDS_Long) {
     return DDS_DomainParticipant_create_publisher_disabledI(p, needEnable, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
   }
   static DDS_ReturnCode_t remove(DDS_DomainParticipant *p, Group *g) { return DDS_DomainParticipant_delete_publisher(p, g); }
+  static void recorded(const char *) {}
 };
 
 struct ImplicitSubscriber {
   using Group = DDS_Subscriber;
-  static std::atomic<Group *> &field(DDS_DomainParticipant *p) { return p->_implicitSubscriber; }
-  static Group *createDisabled(DDS_DomainParticipant *p, DDS_Boolean *needEnable) {
+  static Group *lookup(DDS_DomainParticipant *p, DDS_Long) {
+    return p->_implicitSubscriber.load(std::memory_order_acquire);
+  }
+  static void store(DDS_DomainParticipant *p, DDS_Long, Group *g) {
+    p->_implicitSubscriber.store(g, std::memory_order_release);
+  }
+  static Group *createDisabled(const char *, DDS_DomainParticipant *p, DDS_Boolean *needEnable, DDS_Long) {
     return DDS_DomainParticipant_create_subscriber_disabledI(p, needEnable, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
   }
   static DDS_ReturnCode_t remove(DDS_DomainParticipant *p, Group *g) {
     return DDS_DomainParticipant_delete_subscriber(p, g);
   }
+  static void recorded(const char *) {}
 };
 
-// The implicit group, made under the table area when asked to. With enableHere a new group is
-// also enabled there, and only a group that is whole and enabled is recorded: a thread that finds
-// the field set never holds a group that a failed enabling is about to delete.
 template <typename Side>
 typename Side::Group *implicitGroup(const char *method, DDS_DomainParticipant *self, DDS_Boolean *created,
                                     DDS_Boolean *needEnable, bool create, bool enableHere) {
-  if (created != nullptr) {
-    *created = DDS_BOOLEAN_FALSE;
-  }
-  if (needEnable != nullptr) {
-    *needEnable = DDS_BOOLEAN_FALSE;
-  }
-  typename Side::Group *group = Side::field(self).load(std::memory_order_acquire);
-  if (group != nullptr || !create) {
-    return group;
-  }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-  REDAExclusiveArea *tableArea = self->_concurrency.tableEA;
-  int32_t failReason = 0;
-  if (worker == nullptr || !REDAWorker_enterExclusiveArea(worker, &failReason, tableArea)) {
-    DDSLog_error(SUB, method, &WORKER_EA_s, "tableEA");
-    return nullptr;
-  }
-  group = Side::field(self).load(std::memory_order_acquire);
-  if (group == nullptr) {
-    DDS_Boolean mustEnable = DDS_BOOLEAN_FALSE;
-    group = Side::createDisabled(self, &mustEnable);
-    if (group != nullptr && mustEnable && enableHere) {
-      if (DDS_Entity_enable(&group->_entity) != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, method, &AUTO_ENABLE_FAILED);
-        Side::remove(self, group);
-        group = nullptr;
-      }
-    } else if (needEnable != nullptr) {
-      *needEnable = mustEnable;
-    }
-    if (group != nullptr) {
-      Side::field(self).store(group, std::memory_order_release);
-      if (created != nullptr) {
-        *created = DDS_BOOLEAN_TRUE;
-      }
-    }
-  }
-  if (!REDAWorker_leaveExclusiveArea(worker, &failReason, tableArea)) {
-    DDSLog_error(SUB, method, &WORKER_EA_s, "tableEA");
-  }
-  return group;
+  return DDS_DomainParticipant_get_group_on_first_useI<Side>(method, SUB, &WORKER_EA_s, &AUTO_ENABLE_FAILED, self,
+                                                             created, needEnable, create, 0, enableHere);
 }
 
 DDS_Publisher *implicitPublisherOrLog(DDS_DomainParticipant *self, const char *method) {

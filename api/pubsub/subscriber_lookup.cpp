@@ -22,7 +22,6 @@
 #include "presentation/participant/participant_types.h"
 #include "presentation/service/records/local_endpoint.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace {
@@ -73,17 +72,10 @@ DDS_DataReader *createBuiltinReader(const char *method, DDS_Subscriber *self, DD
   return reader;
 }
 
-// Records a built-in reader under its topic name. The user service-request reader's slot is read
-// by the service-request channel on a receive thread, so every slot is published with release
-// order.
+// Records a built-in reader under its topic name (the record publishes it with release order: the
+// service-request channel reads the user reader's slot on a receive thread).
 void recordBuiltinReader(DDS_DomainParticipant *participant, const char *topic_name, DDS_DataReader *reader) {
-  DDS_Builtin *registry = DDS_DomainParticipant_get_builtin_data_readersI(participant);
-  if (std::strcmp(topic_name, kServiceRequestTopic) == 0) {
-    std::atomic_ref<DDS_DataReader *>(registry->_builtinServiceRequestUserDataReader)
-        .store(reader, std::memory_order_release);
-    return;
-  }
-  DDS_Builtin_set_datareaderI(registry, topic_name, reader);
+  DDS_Builtin_set_datareaderI(DDS_DomainParticipant_get_builtin_data_readersI(participant), topic_name, reader);
 }
 
 DDS_DataReader *readerOfEndpoint(PRESLocalEndpoint *endpoint) {
