@@ -13,6 +13,8 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_property_qos_policy.h"
+#include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_entity.h"
 #include "korvane/dds_participant_deletion.h"
 #include "presentation/service/core/service_access.h"
@@ -79,6 +81,23 @@ TEST_F(ServiceRequestEndpointsTest, EnableMakesThePlainPairOnlyAndEnablesIt) {
   EXPECT_EQ(b->_builtinServiceRequestDataReader, nullptr);
   EXPECT_EQ(b->_builtinServiceRequestDataWriter, nullptr);
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_non_user_entities(p));
+}
+
+// The channel's reader and writer meet other participants' only: a participant's own pair does
+// not match (endpoints that match locally do so as they are enabled, so the counts show it at once).
+TEST_F(ServiceRequestEndpointsTest, OwnReaderAndWriterDoNotMatch) {
+  DDS_DomainParticipant *p = makeEnabled();
+  ASSERT_NE(p, nullptr);
+  DDS_DataReader *reader = p->_builtin._builtinServiceRequestDataReader;
+  DDS_DataWriter *writer = p->_builtin._builtinServiceRequestDataWriter;
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(writer, nullptr);
+  DDS_SubscriptionMatchedStatus subscribed;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_get_subscription_matched_status(reader, &subscribed));
+  EXPECT_EQ(0, subscribed.total_count);
+  DDS_PublicationMatchedStatus published;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_get_publication_matched_status(writer, &published));
+  EXPECT_EQ(0, published.total_count);
 }
 
 TEST_F(ServiceRequestEndpointsTest, EachEndpointOnceAndTheSecureWriterOnlyWithSecurity) {
