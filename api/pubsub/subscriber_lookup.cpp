@@ -165,6 +165,26 @@ DDS_DataReader *DDS_Subscriber_lookup_datareaderI(DDS_Subscriber *self, DDS_Bool
   return reader;
 }
 
+DDS_Boolean DDS_Subscriber_holds_recorded_builtin_datareaderI(DDS_Subscriber *self, DDS_DataReader *reader) {
+  if (self == nullptr || !DDS_Subscriber_is_builtinI(self)) {
+    return DDS_BOOLEAN_FALSE;
+  }
+  static constexpr const char *kRecordedTopics[] = {"DCPSParticipant",
+                                                     "DCPSPublication",
+                                                     "DCPSSubscription",
+                                                     "DCPSTopic",
+                                                     kServiceRequestTopic,
+                                                     "DCPSParticipantStatelessMessage",
+                                                     "DCPSParticipantVolatileMessageSecure"};
+  for (const char *name : kRecordedTopics) {
+    DDS_DataReader *recorded = DDS_DomainParticipant_get_builtin_datareaderI(self->_entity._participant, name);
+    if (recorded != nullptr && recorded->_subscriber == self && (reader == nullptr || recorded == reader)) {
+      return DDS_BOOLEAN_TRUE;
+    }
+  }
+  return DDS_BOOLEAN_FALSE;
+}
+
 DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const char *topic_name) {
   const char *const METHOD = "DDS_Subscriber_lookup_datareader";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);

@@ -26,3 +26,7 @@ DDS_DataReader *DDS_Subscriber_create_builtin_datareader_disabledI(DDS_Subscribe
                                                                    DDS_TopicDescription *topic,
                                                                    DDS_DomainParticipant *participant,
                                                                    const char *topic_name);
+// True when the participant's built-in reader registry records `reader` (null: any reader) as a
+// reader of this subscriber. Such a reader lives until the participant is deleted: the registry,
+// discovery and the service-request channel hold it.
+DDS_Boolean DDS_Subscriber_holds_recorded_builtin_datareaderI(DDS_Subscriber *self, DDS_DataReader *reader);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/builtin/builtin_entities.h"
+#include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_groups.h"
 #include "api/domain/participant_implicit.h"
@@ -26,6 +27,7 @@
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_entity_name.h"
 #include "korvane/dds_subscriber_settings.h"
+#include "discovery/manager/plugin_manager.h"
 
 namespace korvane::test {
 namespace {
@@ -56,6 +58,10 @@ class BuiltinReadersTest : public SubscriberReadersTest {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
     addTestParticipantProperty(qos, "dds.domain_participant.auto_enable_builtin_entities", "true");
+  }
+  // The presentation reader discovery feeds for a built-in topic kind (0 to 3).
+  PRESPsReader *discoveryReader(int32_t kind) const {
+    return participant_->_discovery.pluginManager->builtinTopics[kind].reader;
   }
 };
 
@@ -289,6 +295,11 @@ TEST_F(BuiltinReadersTest, TheBuiltinSubscriberMakesEachBuiltinReaderOnItsFirstL
   }
   // Each of the four was handed to discovery as the reader of its built-in topic.
   EXPECT_FALSE(log.contains("register built-in reader")) << log.text();
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    DDS_DataReader *reader = DDS_DomainParticipant_get_builtin_datareaderI(participant_, names[kind]);
+    ASSERT_NE(reader, nullptr) << names[kind];
+    EXPECT_EQ(discoveryReader(kind), reader->_presentationReader) << names[kind];
+  }
   // A reader of another topic is not, and the discovery readers' statuses are there.
   DDS_DataReader *plain = createReader(createSubscriber(), keyedTopic_);
   ASSERT_NE(plain, nullptr);
@@ -335,6 +346,36 @@ TEST_F(BuiltinReadersTest, ABuiltinReaderThatFailsToEnableIsNotRecordedAndTheNex
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(DDS_Entity_is_enabled(&fresh->_entity));
   EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, "DCPSSubscription"), fresh);
+}
+
+TEST_F(BuiltinReadersTest, ARecordedBuiltinReaderIsNotDeletedByTheApplicationAndStaysWithDiscovery) {
+  DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(participant_);
+  ASSERT_NE(builtin, nullptr);
+  DDS_DataReader *reader = DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant");
+  ASSERT_NE(reader, nullptr);
+  ASSERT_EQ(discoveryReader(0), reader->_presentationReader);
+  DDS_DataReaderSeq all;
+  DDS_DataReaderSeq_initialize(&all);
+  EXPECT_EQ(DDS_Subscriber_get_all_datareaders(builtin, &all), DDS_RETCODE_OK);
+  const std::vector<DDS_DataReader *> before = contents(&all);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(builtin, reader), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_TRUE(log.contains("!delete reader")) << log.text();
+    EXPECT_EQ(DDS_Subscriber_delete_contained_entities(builtin), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_TRUE(log.contains("!delete built-in reader")) << log.text();
+  }
+  // Nothing went: the registry, the group and discovery still hold the same, living reader.
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant"), reader);
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, "DCPSParticipant"), reader);
+  EXPECT_TRUE(DDS_Entity_is_enabled(&reader->_entity));
+  EXPECT_EQ(discoveryReader(0), reader->_presentationReader);
+  EXPECT_EQ(DDS_Subscriber_get_all_datareaders(builtin, &all), DDS_RETCODE_OK);
+  EXPECT_EQ(contents(&all), before);
+  DDS_DataReaderSeq_finalize(&all);
+  // Through the participant the implicit subscriber is asked, which does not own it.
+  EXPECT_EQ(DDS_DomainParticipant_delete_datareader(participant_, reader), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant"), reader);
 }
 
 TEST_F(BuiltinReadersTest, EnablingMakesThePlainServiceRequestEndpointsInTheirBuiltinGroups) {
