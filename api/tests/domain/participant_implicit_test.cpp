@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_implicit.h"
 #include "api/pubsub/publisher.h"
@@ -17,7 +18,9 @@
 #include "korvane/dds_entity_name.h"
 #include "korvane/dds_publisher_settings.h"
 #include "korvane/dds_subscriber_settings.h"
+#include "presentation/service/core/ps_service.h"
 #include "presentation/service/core/service_access.h"
+#include "presentation/service/core/service_lookup.h"
 
 namespace korvane::test {
 namespace {
@@ -277,6 +280,41 @@ TEST_F(ParticipantImplicitTest, ABuiltinSubscriberThatFailsToEnableIsNeverRecord
   DDS_Subscriber *fresh = DDS_DomainParticipant_get_builtin_subscriber(participant_);
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(DDS_Entity_is_enabled(&fresh->_entity));
+}
+
+// A deletion hook that refuses every deletion and counts what it was asked to delete.
+std::atomic<int> g_deletionsAsked{0};
+void *refuseDeletion(void *, void *, DDS_StatusMask *, DDS_ReturnCode_t *retcode, void *) {
+  g_deletionsAsked.fetch_add(1);
+  *retcode = DDS_RETCODE_ERROR;
+  return nullptr;
+}
+
+TEST_F(ParticipantImplicitTest, ABuiltinGroupThatFailsToEnableIsRemovedWithoutTheApplicationsDeletionHooks) {
+  g_deletionsAsked.store(0);
+  g_veto.entity.store(nullptr);
+  hooks()->on_before_subscriber_deleted.store(&refuseDeletion);
+  hooks()->on_before_entity_enabled.store(&vetoEnable);
+  MIGRtpsGuid refused = GUID_UNKNOWN;
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriber(participant_), nullptr);
+    DDS_Entity *entity = g_veto.entity.load();
+    ASSERT_NE(entity, nullptr);
+    // The refused group's presentation group, looked for again once the call has returned.
+    refused = reinterpret_cast<DDS_Subscriber *>(entity)->_presentationReaderGroup->_parent._parent.guid;
+    EXPECT_FALSE(log.contains("!delete")) << log.text();
+  }
+  hooks()->on_before_entity_enabled.store(nullptr);
+  hooks()->on_before_subscriber_deleted.store(nullptr);
+  // The application never heard of the group, so it is not asked about its removal; it is gone.
+  EXPECT_EQ(g_deletionsAsked.load(), 0);
+  int failReason = 0;
+  EXPECT_EQ(PRESPsService_lookupEntity(PRESPsService_asService(DDS_DomainParticipant_get_publish_subscribe_serviceI(
+                                           participant_)),
+                                       &failReason, &refused, DDS_DomainParticipant_get_workerI(participant_)),
+            nullptr);
+  EXPECT_NE(DDS_DomainParticipant_get_builtin_subscriber(participant_), nullptr);
 }
 
 TEST_F(ParticipantImplicitTest, BuiltinLookupsAndStatusGettersCheckTheirArguments) {
