@@ -144,7 +144,14 @@ DDS_DataReader *DDS_Subscriber_lookup_datareaderI(DDS_Subscriber *self, DDS_Bool
     reader = createBuiltinReader(METHOD, self, &mustEnable, topic, participant, topic_name);
     if (reader != nullptr && mustEnable && DDS_Entity_enable(&reader->_entity) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_AUTO_ENABLE_FAILED);
-      DDS_Subscriber_delete_datareader(self, reader);
+      // Made without the application's hooks, so removed without them.
+      DDS_ReturnCode_t removed = DDS_Subscriber_get_delete_datareader_permissionI(self, reader);
+      if (removed == DDS_RETCODE_OK) {
+        removed = DDS_DataReader_deleteI(reader);
+      }
+      if (removed != DDS_RETCODE_OK) {
+        DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_DELETE_s, "built-in reader");
+      }
       reader = nullptr;
     }
     if (reader != nullptr) {

@@ -315,8 +315,15 @@ TEST_F(BuiltinReadersTest, TheBuiltinSubscriberMakesEachBuiltinReaderOnItsFirstL
   // Not a built-in topic name: the group's own look-up, which finds nothing here.
   EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, kKeyedTopic), nullptr);
   // The service-request look-up records its filter and gives the same reader each time.
+  PRESPsReader *handed[4];
+  for (int32_t kind = 0; kind < 4; ++kind) handed[kind] = discoveryReader(kind);
   DDS_DataReader *requests = DDS_DomainParticipant_lookup_builtin_service_request_readerI(participant_, 1);
   ASSERT_NE(requests, nullptr);
+  // The service-request reader is no discovery reader: what discovery feeds did not change.
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    EXPECT_EQ(discoveryReader(kind), handed[kind]) << kind;
+    EXPECT_NE(discoveryReader(kind), requests->_presentationReader) << kind;
+  }
   EXPECT_EQ(participant_->_builtin._serviceRequestServiceIdFilter, 1);
   EXPECT_EQ(participant_->_builtin._builtinServiceRequestUserDataReader, requests);
   EXPECT_EQ(DDS_DomainParticipant_lookup_builtin_service_request_readerI(participant_, 0), requests);
@@ -333,19 +340,43 @@ TEST_F(BuiltinReadersTest, ABuiltinReaderThatFailsToEnableIsNotRecordedAndTheNex
   static bool s_recordedDuringEnable = false;
   s_participant = participant_;
   s_recordedDuringEnable = false;
+  static bool s_handedToDiscoveryDuringEnable = false;
+  static int s_deletionsAsked = 0;
+  s_recordedDuringEnable = false;
+  s_handedToDiscoveryDuringEnable = false;
+  s_deletionsAsked = 0;
   hooks->on_before_entity_enabled.store([](DDS_Entity *, DDS_ReturnCode_t *retcode, void *) -> void * {
     s_recordedDuringEnable = DDS_Builtin_lookup_datareaderI(&s_participant->_builtin, "DCPSSubscription") != nullptr;
+    s_handedToDiscoveryDuringEnable = s_participant->_discovery.pluginManager->builtinTopics[2].reader != nullptr;
     *retcode = DDS_RETCODE_ERROR;
     return nullptr;
   });
+  // The application never heard of the reader, so it is not asked about its removal.
+  hooks->on_before_datareader_deleted.store(
+      [](void *, void *, DDS_StatusMask *, DDS_ReturnCode_t *retcode, void *) -> void * {
+        ++s_deletionsAsked;
+        *retcode = DDS_RETCODE_ERROR;
+        return nullptr;
+      });
   EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, "DCPSSubscription"), nullptr);
   hooks->on_before_entity_enabled.store(nullptr);
+  hooks->on_before_datareader_deleted.store(nullptr);
   EXPECT_FALSE(s_recordedDuringEnable);
+  EXPECT_FALSE(s_handedToDiscoveryDuringEnable);
+  EXPECT_EQ(s_deletionsAsked, 0);
   EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, "DCPSSubscription"), nullptr);
+  EXPECT_EQ(discoveryReader(2), nullptr);
   DDS_DataReader *fresh = DDS_Subscriber_lookup_datareader(builtin, "DCPSSubscription");
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(DDS_Entity_is_enabled(&fresh->_entity));
   EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, "DCPSSubscription"), fresh);
+  EXPECT_EQ(discoveryReader(2), fresh->_presentationReader);
+  // The refused reader is gone from the group: the fresh one is its only reader.
+  DDS_DataReaderSeq all;
+  DDS_DataReaderSeq_initialize(&all);
+  EXPECT_EQ(DDS_Subscriber_get_all_datareaders(builtin, &all), DDS_RETCODE_OK);
+  EXPECT_EQ(contents(&all), std::vector<DDS_DataReader *>{fresh});
+  DDS_DataReaderSeq_finalize(&all);
 }
 
 TEST_F(BuiltinReadersTest, ARecordedBuiltinReaderIsNotDeletedByTheApplicationAndStaysWithDiscovery) {
