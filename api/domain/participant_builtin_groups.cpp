@@ -219,7 +219,7 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriberI(DDS_DomainParticip
                                                               DDS_Boolean *need_enable, DDS_Boolean create,
                                                               DDS_Long suffix) {
   const char *const METHOD = "DDS_DomainParticipant_get_builtin_subscriberI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return nullptr);
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
   DDSLog_precondition(SUB, METHOD,
                       suffix != PRES_GROUP_SUFFIX_NORMAL_META_READER_GROUP &&
                           suffix != PRES_GROUP_SUFFIX_NORMAL_USER_VIRTUAL_READER_GROUP,
@@ -231,7 +231,7 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriberI(DDS_DomainParticip
 DDS_Publisher *DDS_DomainParticipant_get_builtin_publisherI(DDS_DomainParticipant *self, DDS_Boolean *created,
                                                             DDS_Boolean *need_enable, DDS_Boolean create) {
   const char *const METHOD = "DDS_DomainParticipant_get_builtin_publisherI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return nullptr);
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
   return builtinGroup<BuiltinPublisher>(METHOD, self, created, need_enable, create != DDS_BOOLEAN_FALSE,
                                         static_cast<DDS_Long>(PRES_GROUP_SUFFIX_NORMAL_META_WRITER_GROUP), false);
 }

@@ -10,6 +10,7 @@
 #include "api/domain/participant_implicit.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
+#include "api/pubsub/subscriber_lookup.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader.h"
@@ -334,6 +335,15 @@ TEST_F(ParticipantImplicitTest, BuiltinLookupsAndStatusGettersCheckTheirArgument
             DDS_RETCODE_BAD_PARAMETER);
   // A reader of a topic that is not one of the four discovery topics is not handed to discovery.
   EXPECT_FALSE(DDS_DomainParticipant_register_builtin_topic_datareaderI(participant_, nullptr));
+  {
+    ApiLogCapture nulls;
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriberI(nullptr, nullptr, nullptr, DDS_BOOLEAN_TRUE,
+                                                            PRES_GROUP_SUFFIX_NORMAL_USER_VIRTUAL_READER_GROUP),
+              nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisherI(nullptr, nullptr, nullptr, DDS_BOOLEAN_TRUE), nullptr);
+    EXPECT_EQ(DDS_Subscriber_end_get_datareadersI(nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(nulls.count("ERROR: Bad parameter: self"), 3) << nulls.text();
+  }
 }
 
 }  // namespace
