@@ -23,6 +23,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader.h"
+#include "korvane/dds_data_reader_listener.h"
 #include "korvane/dds_entity.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_entity_name.h"
@@ -195,9 +196,9 @@ TEST_F(SubscriberReadersTest, NotifyingReadersMakesTheReaderThatReceivedDataCall
   ASSERT_NE(publisher, nullptr);
   DDS_DataReaderListener readerListener{};
   readerListener.on_data_available = [](void *, DDS_DataReader *) { g_dataAvailable.fetch_add(1); };
-  ASSERT_NE(createReader(subscriber, keyedTopic_, &DDS_DATAREADER_QOS_DEFAULT, &readerListener,
-                         DDS_DATA_AVAILABLE_STATUS),
-            nullptr);
+  DDS_DataReader *reader =
+      createReader(subscriber, keyedTopic_, &DDS_DATAREADER_QOS_DEFAULT, &readerListener, DDS_DATA_AVAILABLE_STATUS);
+  ASSERT_NE(reader, nullptr);
   DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
   ASSERT_NE(writer, nullptr);
   DDS_KeyedString sampleData;
@@ -205,23 +206,42 @@ TEST_F(SubscriberReadersTest, NotifyingReadersMakesTheReaderThatReceivedDataCall
   char value[] = "value";
   sampleData.key = key;
   sampleData.value = value;
-  for (int i = 0; i < 1000 && g_dataOnReaders.load() == 0; ++i) {
-    if (i % 100 == 0) {
-      ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sampleData, &DDS_HANDLE_NIL),
-                DDS_RETCODE_OK);
-    }
+  // One sample, written once both sides have matched: no later arrival comes between the
+  // notifications below.
+  DDS_PublicationMatchedStatus writerMatched{};
+  DDS_SubscriptionMatchedStatus readerMatched{};
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &writerMatched), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &readerMatched), DDS_RETCODE_OK);
+    if (writerMatched.current_count >= 1 && readerMatched.current_count >= 1) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_EQ(writerMatched.current_count, 1);
+  ASSERT_EQ(readerMatched.current_count, 1);
+  ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sampleData, &DDS_HANDLE_NIL),
+            DDS_RETCODE_OK);
   sampleData.key = nullptr;
   sampleData.value = nullptr;
-  ASSERT_GE(g_dataOnReaders.load(), 1);
-  // The subscriber took the arrival; the reader's own listener was not called.
+  for (int i = 0; i < 1000 && g_dataOnReaders.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(g_dataOnReaders.load(), 1);
+  DDS_DataReaderProtocolStatus protocol;
+  ASSERT_EQ(DDS_DataReader_get_datareader_protocol_status(reader, &protocol), DDS_RETCODE_OK);
+  ASSERT_EQ(protocol.received_sample_count, 1);
+  // The subscriber took the arrivals; the reader's own listener was not called.
   EXPECT_EQ(g_dataAvailable.load(), 0);
+  const int onReadersBefore = g_dataOnReaders.load();
   ASSERT_EQ(DDS_Subscriber_notify_datareaders(subscriber), DDS_RETCODE_OK);
   for (int i = 0; i < 1000 && g_dataAvailable.load() == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_GE(g_dataAvailable.load(), 1);
+  EXPECT_EQ(g_dataAvailable.load(), 1);
+  // Without new data a second notification calls nobody: the reader's data is no longer news.
+  ASSERT_EQ(DDS_Subscriber_notify_datareaders(subscriber), DDS_RETCODE_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(g_dataAvailable.load(), 1);
+  EXPECT_EQ(g_dataOnReaders.load(), onReadersBefore);
 }
 
 TEST_F(SubscriberReadersTest, LookupsFindReadersByTopicNameSubscriptionNameAndKey) {
