@@ -78,11 +78,12 @@ void recordBuiltinReader(DDS_DomainParticipant *participant, const char *topic_n
   DDS_Builtin_set_datareaderI(DDS_DomainParticipant_get_builtin_data_readersI(participant), topic_name, reader);
 }
 
-DDS_DataReader *readerOfEndpoint(PRESLocalEndpoint *endpoint) {
+}  // namespace
+
+DDS_DataReader *DDS_Subscriber_reader_of_endpointI(PRESLocalEndpoint *endpoint) {
   return endpoint != nullptr ? DDS_DataReader_get_from_presentation_readerI(reinterpret_cast<PRESPsReader *>(endpoint))
                              : nullptr;
 }
-}  // namespace
 
 DDS_DataReader *DDS_Subscriber_create_builtin_datareader_disabledI(DDS_Subscriber *self, DDS_Boolean *enable_out,
                                                                    DDS_TopicDescription *topic,
@@ -124,7 +125,8 @@ DDS_DataReader *DDS_Subscriber_lookup_datareaderI(DDS_Subscriber *self, DDS_Bool
       return nullptr;
     }
     PRESGroup *group = &readerGroup->_parent;
-    return readerOfEndpoint(group->service->lookupEndpointFromGroup(group->service, group, topic_name, worker));
+    return DDS_Subscriber_reader_of_endpointI(
+        group->service->lookupEndpointFromGroup(group->service, group, topic_name, worker));
   }
   DDS_DataReader *reader = DDS_DomainParticipant_get_builtin_datareaderI(participant, topic_name);
   if (reader != nullptr || topic == nullptr) {

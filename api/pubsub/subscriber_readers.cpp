@@ -237,9 +237,8 @@ DDS_DataReader *DDS_Subscriber_get_builtin_datareader_by_builtin_topic_key(DDS_S
     return nullptr;
   }
   PRESGroup *group = &readerGroup->_parent;
-  PRESLocalEndpoint *endpoint = group->service->lookupEndpointByGuidFromGroup(group->service, group, &guid, worker);
-  return endpoint != nullptr ? DDS_DataReader_get_from_presentation_readerI(reinterpret_cast<PRESPsReader *>(endpoint))
-                             : nullptr;
+  return DDS_Subscriber_reader_of_endpointI(
+      group->service->lookupEndpointByGuidFromGroup(group->service, group, &guid, worker));
 }
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, const char *name) {
