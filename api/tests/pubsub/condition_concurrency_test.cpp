@@ -43,9 +43,11 @@ TEST(ConditionConcurrencyTest, DispatchNeverRunsAHalfChangedHandler) {
   ASSERT_EQ(1, PRESCondition_set_trigger_valueI(&presentation, PRES_CONDITION_TRIGGER_SET, worker));
 
   constexpr int kRounds = 20000;
+  const DDS_ConditionHandler first = {&g_first, &onFirst};
+  const DDS_ConditionHandler second = {&g_second, &onSecond};
+  // A real handler is in place before the race, so every dispatch of it must run one of the two.
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Condition_set_handler(&condition, &first));
   std::thread setter([&] {
-    const DDS_ConditionHandler first = {&g_first, &onFirst};
-    const DDS_ConditionHandler second = {&g_second, &onSecond};
     for (int i = 0; i < kRounds; ++i) {
       EXPECT_EQ(DDS_RETCODE_OK, DDS_Condition_set_handler(&condition, i % 2 == 0 ? &first : &second));
     }
@@ -55,8 +57,13 @@ TEST(ConditionConcurrencyTest, DispatchNeverRunsAHalfChangedHandler) {
 
   EXPECT_EQ(0, g_first.foreign.load());
   EXPECT_EQ(0, g_second.foreign.load());
-  // The no-op handler of the start is the only other one a dispatch may have run.
-  EXPECT_LE(g_first.own.load() + g_second.own.load(), kRounds);
+  EXPECT_EQ(kRounds, g_first.own.load() + g_second.own.load());
+  // After the race the handler last set is the one a dispatch runs, exactly once.
+  const int secondBefore = g_second.own.load();
+  const int firstBefore = g_first.own.load();
+  DDS_Condition_dispatch(&condition);
+  EXPECT_EQ(secondBefore + 1, g_second.own.load());
+  EXPECT_EQ(firstBefore, g_first.own.load());
   REDAWorkerFactory_destroyExclusiveArea(workerFactory, ea);
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(factory));
 }
