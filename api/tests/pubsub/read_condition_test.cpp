@@ -435,26 +435,46 @@ TEST_F(ReadConditionTest, IndexConditionOnTheSequenceNumberIndexHoldsItsIndex) {
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_delete_index(nullptr, "by number"));
 }
 
+// The factory's finalize listeners are given the fixture's recording wrapper for the test's
+// length; TearDown gives them back their previous data before anything else is deleted, on every
+// exit of the test.
 class ReadConditionUserObjectTest : public ReadConditionTest {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
     qos->user_object.read_condition_user_object.size = 8;
     qos->user_object.read_condition_user_object.alignment = 16;
   }
+
+  void recordFinalizations() {
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    previousFinalizeData_ =
+        DDS_DomainParticipantFactory_get_service_finalize_listenersI(factory)->readCondition.parameter;
+    DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory, &wrapper_);
+    recording_ = true;
+  }
+
+  void TearDown() override {
+    if (recording_) {
+      DDS_DomainParticipantFactory_set_finalize_listener_dataI(DDS_DomainParticipantFactory_get_instance(),
+                                                               previousFinalizeData_);
+    }
+    ReadConditionTest::TearDown();
+  }
+
+  FinalizeCalls calls_;
+  PRESPsServiceEntityFinalizer wrapper_{&FinalizeCalls::record, &calls_};
+  void *previousFinalizeData_ = nullptr;
+  bool recording_ = false;
 };
 
 TEST_F(ReadConditionUserObjectTest, DeletionHandsTheConditionsUserObjectToTheFactorysFinalizer) {
-  FinalizeCalls calls;
-  PRESPsServiceEntityFinalizer wrapper{&FinalizeCalls::record, &calls};
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
-  DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory, &wrapper);
+  recordFinalizations();
   DDS_ReadCondition *c = DDS_DataReader_create_readcondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF);
   ASSERT_NE(c, nullptr);
   void *userObject = DDS_Condition_get_user_objectI(DDS_ReadCondition_as_condition(c));
   EXPECT_EQ(reinterpret_cast<char *>(c) + REDA_alignSize(sizeof(DDS_ReadCondition), 16), userObject);
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, c));
-  DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory, nullptr);
-  EXPECT_EQ(std::vector<void *>{userObject}, calls.userObjects);
+  EXPECT_EQ(std::vector<void *>{userObject}, calls_.userObjects);
 }
 
 TEST_F(ReadConditionTest, FinalizeEntrySkipsTheWrapperOfAVendorSpecificReadersCondition) {
