@@ -35,6 +35,7 @@
 #include "korvane/dds_read_condition.h"
 #include "korvane/dds_string.h"
 #include "platform/tests/heap_failure.h"
+#include "presentation/pres_log.h"
 #include "presentation/reader/reader_conditions.h"
 #include "presentation/service/core/service_listener_records.h"
 
@@ -180,9 +181,17 @@ TEST_F(ReadConditionTest, MasksConvertBothWays) {
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, c));
 }
 
+// The presentation layer's lines as well, its warnings among them.
+class ReaderLogCapture : public ApiLogCapture {
+ public:
+  ReaderLogCapture() { openModule(&PRESLog_getBitmaps, &PRESLog_setBitmaps); }
+};
+
 TEST_F(ReadConditionTest, AMaskWithNoKnownBitIsRefused) {
-  ApiLogCapture log;
+  ReaderLogCapture log;
   EXPECT_EQ(nullptr, DDS_DataReader_create_readcondition(reader_, 0xFFFF, 0xFFFF, 0x8));
+  // 0x8 holds no instance state, so the presentation reader is given an empty mask.
+  EXPECT_TRUE(log.contains("empty mask")) << log.text();
   EXPECT_TRUE(log.contains("!create DDS_ReadCondition")) << log.text();
   EXPECT_EQ(nullptr, DDS_DataReader_create_readcondition(nullptr, 0xFFFF, 0xFFFF, 0xFFFF));
   EXPECT_TRUE(log.contains("Bad parameter: self")) << log.text();
@@ -199,10 +208,19 @@ TEST_F(ReadConditionTest, QueryParametersAreBoundedAndRoundTrip) {
 
   ApiLogCapture log;
   std::vector<std::string> hundred;
-  for (int i = 0; i < 100; ++i) hundred.push_back("x");
+  for (int i = 0; i < 99; ++i) hundred.push_back("'x'");
+  DDS_StringSeq seq99 = parametersOf(hundred);
+  DDS_QueryCondition *q99 =
+      DDS_DataReader_create_querycondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "key = %0", &seq99);
+  ASSERT_NE(q99, nullptr) << log.text();
+  EXPECT_EQ(99, DDS_QueryCondition_get_query_parameters_length(q99));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, q99));
+  // 100 pass this layer's range check and are refused by the presentation reader's own limit.
+  hundred.push_back("'x'");
   DDS_StringSeq seq100 = parametersOf(hundred);
   EXPECT_EQ(nullptr, DDS_DataReader_create_querycondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "key = %0", &seq100));
   EXPECT_FALSE(log.contains("not in range")) << "100 parameters pass the range check";
+  EXPECT_TRUE(log.contains("parameter_length > 99")) << log.text();
   EXPECT_TRUE(log.contains("!create DDS_QueryCondition")) << log.text();
   hundred.push_back("x");
   DDS_StringSeq seq101 = parametersOf(hundred);
