@@ -526,7 +526,7 @@ TEST_F(ReadConditionTest, StatusConditionStartsWithAllButOneStatusAndFollowsTheE
   // Every status but DESTINATION_UNREACHABLE starts enabled (0xBFFFFFFF, read back as the statuses
   // the entity knows).
   const DDS_StatusMask initial = DDS_StatusCondition_get_enabled_statuses(status);
-  EXPECT_EQ(DDS_StatusMask_from_presentation_maskI(DDS_StatusMask_to_presentation_maskI(0xBFFFFFFFu)), initial);
+  EXPECT_EQ(0x83E07FE7u, initial);
   EXPECT_EQ(0u, initial & 0x40000000u);
   EXPECT_NE(0u, initial & DDS_SUBSCRIPTION_MATCHED_STATUS);
   EXPECT_NE(0u, initial & DDS_DATA_AVAILABLE_STATUS);
