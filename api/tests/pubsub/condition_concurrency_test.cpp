@@ -28,6 +28,10 @@ void onFirst(void *data, DDS_Condition *) { (data == &g_first ? g_first.own : g_
 void onSecond(void *data, DDS_Condition *) { (data == &g_second ? g_second.own : g_second.foreign)++; }
 
 TEST(ConditionConcurrencyTest, DispatchNeverRunsAHalfChangedHandler) {
+  for (Tally *t : {&g_first, &g_second}) {
+    t->own = 0;
+    t->foreign = 0;
+  }
   DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_newI(nullptr);
   ASSERT_NE(factory, nullptr);
   REDAWorkerFactory *workerFactory = DDS_DomainParticipantFactory_get_worker_factoryI(factory, nullptr);
