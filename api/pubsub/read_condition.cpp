@@ -51,6 +51,16 @@ DDS_UnsignedLong DDS_ReadCondition_mask_from_presentationI(uint32_t mask) {
   return mask == kPresentationAll ? kAny : static_cast<DDS_UnsignedLong>(mask);
 }
 
+DDS_ReadConditionStateMasks DDS_ReadCondition_state_masks_to_presentationI(DDS_UnsignedLong sample_states,
+                                                                          DDS_UnsignedLong view_states,
+                                                                          DDS_UnsignedLong instance_states) {
+  return {DDS_ReadCondition_mask_to_presentationI(sample_states, DDS_READ_SAMPLE_STATE | DDS_NOT_READ_SAMPLE_STATE),
+          DDS_ReadCondition_mask_to_presentationI(view_states, DDS_NEW_VIEW_STATE | DDS_NOT_NEW_VIEW_STATE),
+          DDS_ReadCondition_mask_to_presentationI(instance_states, DDS_ALIVE_INSTANCE_STATE |
+                                                                       DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE |
+                                                                       DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE)};
+}
+
 void *DDS_ReadCondition_place_user_objectI(DDS_ReadCondition *record, DDS_DataReader *reader,
                                            DDS_UserObjectSettings_t DDS_UserObjectQosPolicy::*entry) {
   DDS_UserObjectQosPolicy userObjectQos;
@@ -126,12 +136,8 @@ struct Masks {
 
 Masks toPresentation(DDS_UnsignedLong sample, DDS_UnsignedLong view, DDS_UnsignedLong instance,
                      DDS_UnsignedLong stream) {
-  return {DDS_ReadCondition_mask_to_presentationI(sample, DDS_READ_SAMPLE_STATE | DDS_NOT_READ_SAMPLE_STATE),
-          DDS_ReadCondition_mask_to_presentationI(view, DDS_NEW_VIEW_STATE | DDS_NOT_NEW_VIEW_STATE),
-          DDS_ReadCondition_mask_to_presentationI(
-              instance, DDS_ALIVE_INSTANCE_STATE | DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE |
-                            DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE),
-          DDS_ReadCondition_mask_to_presentationI(stream, 0x3u)};
+  const DDS_ReadConditionStateMasks states = DDS_ReadCondition_state_masks_to_presentationI(sample, view, instance);
+  return {states.sample, states.view, states.instance, DDS_ReadCondition_mask_to_presentationI(stream, 0x3u)};
 }
 
 // Places and fills the record of a new read or query condition; without its area the condition
