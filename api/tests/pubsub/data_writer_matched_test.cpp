@@ -299,6 +299,15 @@ TEST_F(DataWriterLocatorsTest, LocatorQueriesWhileTwentyReadersComeAndGo) {
       ++queries;
     }
   });
+  // A failed assertion below returns at once: the querying thread is stopped and joined first.
+  struct StopOnExit {
+    std::atomic<bool> &done;
+    std::thread &thread;
+    ~StopOnExit() {
+      done = true;
+      if (thread.joinable()) thread.join();
+    }
+  } stopOnExit{done, reader};
   for (int round = 0; round < 2; ++round) {
     std::vector<DDS_DataReader *> readers;
     for (int i = 0; i < 20; ++i) {
