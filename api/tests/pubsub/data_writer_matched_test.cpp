@@ -165,14 +165,17 @@ TEST_F(DataWriterMatchedTest, QueriesOfADisabledWriterAreRefusedButItsStatistics
   EXPECT_EQ(DDS_DataWriter_get_matched_subscriptions(disabled, &handles), DDS_RETCODE_NOT_ENABLED);
   EXPECT_EQ(DDS_DataWriter_get_matched_subscription_data(disabled, &data, &handle), DDS_RETCODE_NOT_ENABLED);
   EXPECT_EQ(DDS_DataWriter_get_matched_subscription_locators(disabled, &locators), DDS_RETCODE_NOT_ENABLED);
-  EXPECT_EQ(log.count("not enabled"), 3);
+  DDS_ParticipantBuiltinTopicData participantData;
+  EXPECT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(disabled, &participantData, &handle),
+            DDS_RETCODE_NOT_ENABLED);
+  EXPECT_EQ(log.count("not enabled"), 4);
   DDS_DataWriterProtocolStatus status;
   DDS_Locator_t locator{};
   EXPECT_NE(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(disabled, &status, &handle),
             DDS_RETCODE_NOT_ENABLED);
   EXPECT_NE(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_by_locator(disabled, &status, &locator),
             DDS_RETCODE_NOT_ENABLED);
-  EXPECT_EQ(log.count("not enabled"), 3);
+  EXPECT_EQ(log.count("not enabled"), 4);
 }
 
 TEST_F(DataWriterMatchedTest, StatisticsTowardOneReaderRoundTripThroughTheSetter) {
