@@ -16,6 +16,7 @@
 #include "api/domain/entity.h"
 #include "api/domain/topic.h"
 #include "api/domain/topic_description.h"
+#include "api/pubsub/endpoint_listener_support.h"
 #include "api/qos/data_qos.h"
 #include "api/qos/entity_name.h"
 #include "api/qos/property_qos_policy.h"
@@ -37,9 +38,6 @@ constexpr uint32_t M = QEXLog_MODULE_DDS;
 // The matched-reader queries' own log group.
 constexpr uint32_t GROUP = 0xC7;
 
-const QEXLogMessage LOG_NOT_ENABLED = {QEXLog_makeId(M, GROUP, 0x00), "not enabled\n"};
-const QEXLogMessage LOG_ILLEGAL_OPERATION = {QEXLog_makeId(M, GROUP, 0x01), "INTERNAL ERROR: illegal operation\n"};
-
 constexpr DDS_Long kNameMaxLength = 255;
 constexpr DDS_Long kLocatorMinimum = 16;
 constexpr DDS_UnsignedLong kParticipantObjectId = 0x1C1;
@@ -48,56 +46,37 @@ constexpr int kNotMatched = 0x020D1008;
 
 DDS_DomainParticipant *participantOf(DDS_DataWriter *self) { return DDS_Entity_get_participantI(&self->_entity); }
 
-// The writer's entity context, its topic's context and the activity, left in reverse order.
-class QueryFrame {
- public:
-  QueryFrame(DDS_DataWriter *self, REDAWorker *worker, const QEXLogMessage *activity, const char *what)
-      : activity_(activity) {
-    entityContext_ = DDS_DomainEntity_enter_contextI(&self->_entity, worker);
-    REDAWorker *base = entityContext_ != nullptr ? entityContext_ : worker;
-    if (self->_topic != nullptr) {
-      DDS_TopicDescription_enter_contextI(&self->_topic->_description, base);
-      topicContext_ = base;
-    }
-    activityContext_ = ADVLOGContext_enter(base, activity_, 0, what);
+// The queries log as the writer's listener calls do, in its topic's context too, with the
+// messages of their own log group.
+struct QueryTraits {
+  static constexpr uint32_t kSubmodule = SUB;
+  // The queries neither lock the writer nor log a plain failure through the set.
+  static inline const korvane_endpoint_listener::LogSet kLogs = {
+      .illegalOperation = {QEXLog_makeId(M, GROUP, 0x01), "INTERNAL ERROR: illegal operation\n"},
+      .lockEntityFailure = {},
+      .unlockEntityFailure = {},
+      .notEnabled = {QEXLog_makeId(M, GROUP, 0x00), "not enabled\n"},
+      .anyFailure_s = {},
+  };
+  static REDAWorker *enterTopic(DDS_DataWriter *self, REDAWorker *base) {
+    if (self->_topic == nullptr) return nullptr;
+    DDS_TopicDescription_enter_contextI(&self->_topic->_description, base);
+    return base;
   }
-  ~QueryFrame() {
-    if (activityContext_ != nullptr) ADVLOGContext_leave(activityContext_, activity_);
-    if (topicContext_ != nullptr) DDS_TopicDescription_leave_contextI(topicContext_);
-    if (entityContext_ != nullptr) DDS_DomainEntity_leave_contextI(entityContext_);
-  }
-  QueryFrame(const QueryFrame &) = delete;
-  QueryFrame &operator=(const QueryFrame &) = delete;
-
- private:
-  const QEXLogMessage *activity_;
-  REDAWorker *entityContext_{};
-  REDAWorker *topicContext_{};
-  REDAWorker *activityContext_{};
+  static void leaveTopic(REDAWorker *context) { DDS_TopicDescription_leave_contextI(context); }
 };
 
-// The worker of a query once the writer is enabled and, when legal is set, the call may enter
-// the writer's area; null (logged, *rc set) otherwise.
-REDAWorker *queryWorker(DDS_DataWriter *self, const char *method, bool enabled, bool legal, DDS_ReturnCode_t *rc) {
-  if (enabled && !DDS_Entity_is_enabled(&self->_entity)) {
-    DDSLog_error(SUB, method, &LOG_NOT_ENABLED);
-    *rc = DDS_RETCODE_NOT_ENABLED;
-    return nullptr;
-  }
-  DDS_DomainParticipant *participant = participantOf(self);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-  if (worker == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "worker");
-    *rc = DDS_RETCODE_ERROR;
-    return nullptr;
-  }
-  if (legal && !DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea,
-                                                          DDS_BOOLEAN_FALSE, nullptr, worker)) {
-    DDSLog_error(SUB, method, &LOG_ILLEGAL_OPERATION);
-    *rc = DDS_RETCODE_ILLEGAL_OPERATION;
-    return nullptr;
-  }
-  return worker;
+using QueryFrame = korvane_endpoint_listener::ListenerFrame<DDS_DataWriter, QueryTraits>;
+
+// The worker of a query on an enabled writer (a status read or setter needs no enabled writer).
+REDAWorker *enabledWorker(DDS_DataWriter *self, const char *method, DDS_ReturnCode_t *rc) {
+  return korvane_endpoint_listener::enabledWorkerOf<DDS_DataWriter, QueryTraits>(self, method, rc);
+}
+
+// The worker of a call that may enter the writer's area; with enabled, once the writer is enabled.
+REDAWorker *legalWorker(DDS_DataWriter *self, const char *method, bool enabled, DDS_ReturnCode_t *rc) {
+  if (enabled && enabledWorker(self, method, rc) == nullptr) return nullptr;
+  return korvane_endpoint_listener::legalWorkerOf<DDS_DataWriter, QueryTraits>(self, method, rc);
 }
 
 bool isValidHandle(const DDS_InstanceHandle_t *handle) { return handle != nullptr && handle->isValid != 0; }
@@ -324,7 +303,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscriptions(DDS_DataWriter *self,
   DDSLog_checkParameter(SUB, METHOD, subscription_handles == nullptr, "subscription_handles",
                         return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  REDAWorker *worker = queryWorker(self, METHOD, true, true, &rc);
+  REDAWorker *worker = legalWorker(self, METHOD, true, &rc);
   if (worker == nullptr) return rc;
   SequenceFill<DDS_InstanceHandleSeq, DDS_InstanceHandle_t, HandleSeqTraits> fill;
   fill.seq = subscription_handles;
@@ -365,7 +344,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(DDS_DataWriter *se
   DDSLog_checkParameter(SUB, METHOD, !isValidHandle(subscription_handle), "subscription_handle",
                         return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  if (queryWorker(self, METHOD, true, true, &rc) == nullptr) return rc;
+  if (legalWorker(self, METHOD, true, &rc) == nullptr) return rc;
   const MIGRtpsGuid readerGuid = DDS_InstanceHandle_to_guidI(subscription_handle);
   const MIGRtpsGuid writerGuid = self->_presentationWriter->_parent.parent.guid;
   return DDS_SubscriptionBuiltinTopicData_from_remote_readerI(subscription_data, participantOf(self), &writerGuid,
@@ -384,7 +363,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participant_data(
   DDSLog_checkParameter(SUB, METHOD, !isValidHandle(subscription_handle), "subscription_handle",
                         return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  if (queryWorker(self, METHOD, true, false, &rc) == nullptr) return rc;
+  if (enabledWorker(self, METHOD, &rc) == nullptr) return rc;
   DDS_InstanceHandle_t participantHandle = DDS_HANDLE_NIL;
   DDS_Entity_instance_handle_to_participant_handleI(subscription_handle, &participantHandle);
   rc = DDS_DomainParticipant_get_discovered_participant_data(participantOf(self), participant_data,
@@ -401,7 +380,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_locators(DDS_DataWriter
   QueryFrame frame(self, DDS_DomainParticipant_get_workerI(participantOf(self)), &DDS_ACTIVITY_GET_MATCHED_s, "Subs");
   DDSLog_checkParameter(SUB, METHOD, locators == nullptr, "locators", return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  REDAWorker *worker = queryWorker(self, METHOD, true, true, &rc);
+  REDAWorker *worker = legalWorker(self, METHOD, true, &rc);
   if (worker == nullptr) return rc;
   SequenceFill<DDS_LocatorSeq, DDS_Locator_t, LocatorSeqTraits> fill;
   fill.seq = locators;
@@ -452,7 +431,7 @@ DDS_ReturnCode_t statusRoad(DDS_DataWriter *self, const void *status, bool targe
   DDSLog_checkParameter(SUB, method, status == nullptr, "status", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, method, !targetOk, targetName, return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  REDAWorker *worker = queryWorker(self, method, false, true, &rc);
+  REDAWorker *worker = legalWorker(self, method, false, &rc);
   if (worker == nullptr) return rc;
   if (!run(self->_presentationWriter, worker)) {
     DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, failText);
