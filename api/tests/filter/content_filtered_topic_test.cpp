@@ -93,6 +93,33 @@ class ContentFilteredTopicTest : public PubSubFixture {
     return create(("Accepting" + std::to_string(filtered_.size())).c_str(), "anything", {parameter}, "ACCEPTING");
   }
 
+  // Writes a sample of the keyed string type with the key given.
+  static void writeKey(DDS_DataWriter *writer, const char *key) {
+    DDS_KeyedString sample;
+    sample.key = DDS_String_dup(key);
+    sample.value = DDS_String_dup("v");
+    ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+  }
+  // Takes what the reader holds and appends the keys, in order; false when it held nothing.
+  static bool takeKeys(DDS_DataReader *reader, std::vector<std::string> *keys) {
+    DDS_KeyedStringSeq data;
+    DDS_SampleInfoSeq infos;
+    const DDS_ReturnCode_t rc = KeyedStringTypedReader::readOrTake(
+        KeyedStringTypedReader::narrow(reader), &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+        DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+    if (rc != DDS_RETCODE_OK) {
+      EXPECT_EQ(rc, DDS_RETCODE_NO_DATA);
+      return false;
+    }
+    for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
+      keys->push_back(DDS_KeyedStringSeq_get_reference(&data, i)->key);
+    }
+    EXPECT_EQ(KeyedStringTypedReader::returnLoan(KeyedStringTypedReader::narrow(reader), &data, &infos),
+              DDS_RETCODE_OK);
+    return true;
+  }
+
   std::vector<DDS_ContentFilteredTopic *> filtered_;
   bool acceptingRegistered_ = false;
 };
@@ -297,30 +324,9 @@ TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  auto write = [&](const char *key) {
-    DDS_KeyedString sample;
-    sample.key = DDS_String_dup(key);
-    sample.value = DDS_String_dup("v");
-    ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
-              DDS_RETCODE_OK);
-  };
+  auto write = [&](const char *key) { writeKey(writer, key); };
   // The keys the reader takes, in order.
-  auto take = [&](std::vector<std::string> *keys) {
-    DDS_KeyedStringSeq data;
-    DDS_SampleInfoSeq infos;
-    const DDS_ReturnCode_t rc = KeyedStringTypedReader::readOrTake(
-        KeyedStringTypedReader::narrow(reader), &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
-        DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
-    if (rc != DDS_RETCODE_OK) {
-      EXPECT_EQ(rc, DDS_RETCODE_NO_DATA);
-      return;
-    }
-    for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
-      keys->push_back(DDS_KeyedStringSeq_get_reference(&data, i)->key);
-    }
-    EXPECT_EQ(KeyedStringTypedReader::returnLoan(KeyedStringTypedReader::narrow(reader), &data, &infos),
-              DDS_RETCODE_OK);
-  };
+  auto take = [&](std::vector<std::string> *keys) { takeKeys(reader, keys); };
   // Writes k1..k9, then the marker (below "b", which every filter here passes); the k-keys the
   // reader received up to the marker, a repeated key once.
   int rounds = 0;
@@ -403,33 +409,13 @@ TEST_F(ContentFilteredTopicTest, AReaderJoiningAWriterThatFiltersGetsTheStoredSa
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   };
-  auto write = [&](const char *key) {
-    DDS_KeyedString sample;
-    sample.key = DDS_String_dup(key);
-    sample.value = DDS_String_dup("v");
-    ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
-              DDS_RETCODE_OK);
-  };
+  auto write = [&](const char *key) { writeKey(writer, key); };
   // The keys a reader takes until it holds `until`, in order; a bounded wait.
   auto takeUntil = [&](DDS_DataReader *r, const std::string &until) {
     std::vector<std::string> keys;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::find(keys.begin(), keys.end(), until) == keys.end() && std::chrono::steady_clock::now() < deadline) {
-      DDS_KeyedStringSeq data;
-      DDS_SampleInfoSeq infos;
-      const DDS_ReturnCode_t rc = KeyedStringTypedReader::readOrTake(
-          KeyedStringTypedReader::narrow(r), &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
-          DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
-      if (rc == DDS_RETCODE_OK) {
-        for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
-          keys.push_back(DDS_KeyedStringSeq_get_reference(&data, i)->key);
-        }
-        EXPECT_EQ(KeyedStringTypedReader::returnLoan(KeyedStringTypedReader::narrow(r), &data, &infos),
-                  DDS_RETCODE_OK);
-      } else {
-        EXPECT_EQ(rc, DDS_RETCODE_NO_DATA);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      if (!takeKeys(r, &keys)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return keys;
   };
