@@ -462,7 +462,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_publication_data(DDS_DomainParticipan
   const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(publication_handle);
   int failReason = PRES_RETCODE_OK;
   return DDS_PublicationBuiltinTopicData_from_remote_writerI(publication_data, self, nullptr, &guid, &failReason, METHOD,
-                                                             SUB);
+                                                             SUB, QEXLog_LEVEL_ERROR);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_data(DDS_DomainParticipant *self,
@@ -479,7 +479,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_data(DDS_DomainParticipa
   const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(subscription_handle);
   int failReason = PRES_RETCODE_OK;
   return DDS_SubscriptionBuiltinTopicData_from_remote_readerI(subscription_data, self, nullptr, &guid, &failReason,
-                                                              METHOD, SUB);
+                                                              METHOD, SUB, QEXLog_LEVEL_ERROR);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_status_ex(DDS_DomainParticipant *self,

@@ -271,7 +271,8 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
                                                                     DDS_DomainParticipant *participant,
                                                                     const MIGRtpsGuid *localReaderGuid,
                                                                     const MIGRtpsGuid *writerGuid, int *failReason,
-                                                                    const char *method, uint32_t submodule) {
+                                                                    const char *method, uint32_t submodule,
+                                                                    uint32_t lookupFailureLevel) {
   DDSLog_precondition(submodule, method,
                       data == ((void *)0) || participant == ((void *)0) || writerGuid == ((void *)0) ||
                           failReason == ((void *)0),
@@ -332,7 +333,7 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
   int reason = PRES_RETCODE_ERROR;
   if (!PRESPsService_getRemoteWriterProperty(lent.service, &reason, &lent.property, localReaderGuid, writerGuid,
                                              lent.worker)) {
-    DDSLog_warning(submodule, method, &DDS_LOG_GET_FAILURE_s, "publication_data");
+    DDSLog_emit(submodule, lookupFailureLevel, method, &DDS_LOG_GET_FAILURE_s, "publication_data");
     *failReason = reason;
     return mapped(reason);
   }

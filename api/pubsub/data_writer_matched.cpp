@@ -236,7 +236,8 @@ DDS_ReturnCode_t DDS_SubscriptionBuiltinTopicData_from_remote_readerI(DDS_Subscr
                                                                      DDS_DomainParticipant *participant,
                                                                      const MIGRtpsGuid *localWriterGuid,
                                                                      const MIGRtpsGuid *readerGuid, int *failReason,
-                                                                     const char *method, uint32_t submodule) {
+                                                                     const char *method, uint32_t submodule,
+                                                                     uint32_t lookupFailureLevel) {
   // The service writes the names into buffers of the size it requires; the sample's strings
   // receive the texts afterwards, whatever their own size.
   char topicName[kNameMaxLength + 1] = {};
@@ -281,7 +282,7 @@ DDS_ReturnCode_t DDS_SubscriptionBuiltinTopicData_from_remote_readerI(DDS_Subscr
   if (!PRESPsService_getRemoteReaderProperty(service, &reason, &holder.property, localWriterGuid, readerGuid,
                                              worker)) {
     if (failReason != nullptr) *failReason = reason;
-    DDSLog_warning(submodule, method, &DDS_LOG_GET_FAILURE_s, "subscription_data");
+    DDSLog_emit(submodule, lookupFailureLevel, method, &DDS_LOG_GET_FAILURE_s, "subscription_data");
     if (reason == kNotMatched) return DDS_RETCODE_PRECONDITION_NOT_MET;
     const DDS_ReturnCode_t mapped = DDS_ReturnCode_from_presentation_return_codeI(reason);
     return mapped == DDS_RETCODE_OK ? DDS_RETCODE_ERROR : mapped;

@@ -31,6 +31,7 @@
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
 #include "korvane/dds_entity.h"
+#include "korvane/dds_log.h"
 #include "korvane/dds_participant_discovered.h"
 #include "korvane/dds_participant_lookup.h"
 #include "korvane/dds_publisher.h"
@@ -63,6 +64,16 @@ DDS_InstanceHandle_t handleOfKey(const DDS_BuiltinTopicKey_t &key) {
   h.length = 16;
   h.isValid = 1;
   return h;
+}
+
+// The look-up failure of a handle that names no endpoint of the kind asked: ERROR, logged as an
+// error (it still shows with the masks at errors only).
+template <typename Get>
+void expectLookupFailureLoggedAsError(Get get, const char *what) {
+  ApiLogCapture log;
+  DDS_Log_set_bitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR);
+  EXPECT_EQ(get(), DDS_RETCODE_ERROR);
+  EXPECT_TRUE(log.contains(std::string("Failed to get ") + what)) << log.text();
 }
 
 bool sameHandle(const DDS_InstanceHandle_t &a, const DDS_InstanceHandle_t &b) {
@@ -332,7 +343,8 @@ TEST_F(ParticipantDiscoveredTest, PublicationDataKeepsTheWritersUserDataBeyondTh
       kKeyedTopic, kKeyedType);
 
   // A reader's handle, an invalid one.
-  EXPECT_EQ(DDS_DomainParticipant_get_publication_data(b, &data, &ofReader_), DDS_RETCODE_ERROR);
+  expectLookupFailureLoggedAsError([&] { return DDS_DomainParticipant_get_publication_data(b, &data, &ofReader_); },
+                                   "publication_data");
   DDS_InstanceHandle_t invalid = ofWriter_;
   invalid.isValid = 0;
   EXPECT_EQ(DDS_DomainParticipant_get_publication_data(b, &data, &invalid), DDS_RETCODE_BAD_PARAMETER);
@@ -370,7 +382,8 @@ TEST_F(ParticipantDiscoveredTest, SubscriptionsAndLocalEndpoints) {
   for (int w = 0; w < 3; ++w) EXPECT_EQ(data.subscriber_key.value[w], ofB.value[w]);
   EXPECT_GE(DDS_LocatorSeq_get_maximum(&data.unicast_locators), 16);
   EXPECT_GE(DDS_LocatorSeq_get_maximum(&data.multicast_locators), 16);
-  EXPECT_EQ(DDS_DomainParticipant_get_subscription_data(participant_, &data, &ofWriter_), DDS_RETCODE_ERROR);
+  expectLookupFailureLoggedAsError(
+      [&] { return DDS_DomainParticipant_get_subscription_data(participant_, &data, &ofWriter_); }, "subscription_data");
   expectWholeNamesOverShortStrings(
       &DDS_SubscriptionBuiltinTopicData::topic_name,
       [&](DDS_SubscriptionBuiltinTopicData *d) {
