@@ -40,6 +40,7 @@
 #include "presentation/participant/participant_core.h"
 #include "protocol/facade.h"
 #include "rtps/interpreter.h"
+#include "transports/plugin.h"
 
 namespace korvane::test {
 namespace {
@@ -457,6 +458,23 @@ std::vector<unsigned char> corruptedDatagram() {
 }
 
 TEST_F(ParticipantDiscoveredTest, ProtocolStatusCountsCorruptedMessages) {
+  // A's metatraffic unicast port, as B learned it.
+  DDS_DomainParticipant *b = makeB();
+  ASSERT_NE(b, nullptr);
+  DDS_ParticipantBuiltinTopicData ofA;
+  const DDS_InstanceHandle_t handleOfA = handleOfKey(keyOf(participant_));
+  ASSERT_EQ(DDS_DomainParticipant_get_discovered_participant_data(b, &ofA, &handleOfA), DDS_RETCODE_OK);
+  sockaddr_in to{};
+  for (DDS_Long i = 0; i < DDS_LocatorSeq_get_length(&ofA.metatraffic_unicast_locators); ++i) {
+    const DDS_Locator_t *l = DDS_LocatorSeq_get_reference(&ofA.metatraffic_unicast_locators, i);
+    if (l->kind == ZOVA_TRANSPORT_CLASSID_UDPv4 && to.sin_port == 0) {
+      to.sin_port = htons(static_cast<uint16_t>(l->port));
+      std::memcpy(&to.sin_addr.s_addr, &l->address[12], 4);
+    }
+  }
+  ASSERT_NE(to.sin_port, 0) << "A announced no UDPv4 metatraffic unicast locator";
+  to.sin_family = AF_INET;
+
   DDS_DomainParticipantProtocolStatus status;
   ASSERT_EQ(DDS_DomainParticipant_get_participant_protocol_status(participant_, &status), DDS_RETCODE_OK);
   EXPECT_EQ(status.corrupted_message_count, 0);
@@ -473,10 +491,6 @@ TEST_F(ParticipantDiscoveredTest, ProtocolStatusCountsCorruptedMessages) {
 
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(base_ + 10));  // index 0's metatraffic unicast port
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const std::vector<unsigned char> bad = corruptedDatagram();
   // One datagram sent, then its count awaited; reads that do not clear the change counter.
   auto sendAndCount = [&](DDS_LongLong expected) {
