@@ -11,6 +11,7 @@
 #include "api/base/write_params_conversions.h"
 #include "api/builtin/builtin_entities.h"
 #include "api/builtin/builtin_topic_key.h"
+#include "api/builtin/builtin_topic_name.h"
 #include "api/builtin/publication_builtin_topic.h"
 #include "api/builtin/typed_endpoints.h"
 #include "api/domain/domain_log.h"
@@ -230,17 +231,6 @@ DDS_ReturnCode_t addToQueue(DDS_DataReader *self, DDS_Long kind, const void *loc
 // ---------------------------------------------------------------------------------------------
 // Publication data
 // ---------------------------------------------------------------------------------------------
-// A name into the data's string: in place when the string already holds as many characters (its
-// buffer is at least that long), else a new string.
-bool copyName(char **name, const char *text) {
-  const size_t length = std::strlen(text);
-  if (*name != nullptr && std::strlen(*name) >= length) {
-    std::memcpy(*name, text, length + 1);
-    return true;
-  }
-  return DDS_String_replace(name, text) != nullptr;
-}
-
 // The remote-writer property lent the data's buffers, and what it owns released on every path;
 // given back to the service once a look-up filled it.
 struct LentWriterProperty {
@@ -347,7 +337,8 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
     DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "publication_data");
     return copied;
   }
-  if (!copyName(&data->topic_name, lent.topic) || !copyName(&data->type_name, lent.typeName)) {
+  if (!DDS_BuiltinTopicData_copy_nameI(&data->topic_name, lent.topic, method, submodule, "topic_name") ||
+      !DDS_BuiltinTopicData_copy_nameI(&data->type_name, lent.typeName, method, submodule, "type_name")) {
     DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "publication_data");
     return DDS_RETCODE_ERROR;
   }
