@@ -4,103 +4,39 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "api/pubsub/data_writer_write.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
-#include "api/tests/pubsub/pubsub_fixture.h"
-#include "korvane/dds_acknowledgment_info.h"
-#include "korvane/dds_builtin_keyed_string.h"
+#include "api/tests/pubsub/application_acknowledgment_record.h"
+#include "api/tests/pubsub/data_writer_acknowledgments_fixture.h"
 #include "korvane/dds_data_reader_remote_writers.h"
-#include "korvane/dds_data_writer.h"
 #include "korvane/dds_data_writer_acknowledgments.h"
 #include "korvane/dds_data_writer_listener.h"
-#include "korvane/dds_datareader_qos.h"
-#include "korvane/dds_datawriter_qos.h"
-#include "korvane/dds_string.h"
-#include "korvane/dds_write_params.h"
 
 namespace korvane::test {
 namespace {
 
 constexpr DDS_UnsignedLong kAnyState = 0xFFFF;
 
-// What the writer's application-acknowledgment callback saw.
-struct AckRecord {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int calls = 0;
-  DDS_SequenceNumber_t sn{};
-  std::vector<DDS_Octet> response;
-};
-
-void onApplicationAcknowledgment(void *data, DDS_DataWriter *, const DDS_AcknowledgmentInfo *info) {
-  auto *record = static_cast<AckRecord *>(data);
-  std::lock_guard<std::mutex> lock(record->mutex);
-  ++record->calls;
-  record->sn = info->sample_identity.sequence_number;
-  record->response.clear();
-  if (info->valid_response_data) {
-    const DDS_OctetSeq &value = info->response_data.value;
-    for (DDS_Long i = 0; i < value.length(); ++i) record->response.push_back(value[i]);
-  }
-  record->changed.notify_all();
-}
-
-class ApplicationAcknowledgmentTest : public PubSubFixture {
+class ApplicationAcknowledgmentTest : public DataWriterAcknowledgmentsFixture {
  protected:
   void SetUp() override {
-    PubSubFixture::SetUp();
+    DataWriterAcknowledgmentsFixture::SetUp();
     if (HasFatalFailure()) return;
-    publisher_ = createPublisher();
-    subscriber_ = createSubscriber();
-    ASSERT_NE(publisher_, nullptr);
-    ASSERT_NE(subscriber_, nullptr);
-    DDS_DataReaderQos rq;
-    ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.reliability.acknowledgment_kind = DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    // Room for responses: without it the reader keeps none.
-    rq.reader_resource_limits.max_app_ack_response_length = 16;
-    reader_ = createReader(subscriber_, keyedTopic_, &rq);
-    DDS_DataReaderQos_finalize(&rq);
-    ASSERT_NE(reader_, nullptr);
-    DDS_DataWriterQos wq;
-    ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
-    wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    wq.reliability.acknowledgment_kind = DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
-    wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
     DDS_DataWriterListener listener{};
     listener.listener_data = &record_;
     listener.on_application_acknowledgment = onApplicationAcknowledgment;
-    writer_ = createWriter(publisher_, keyedTopic_, &wq, &listener, DDS_APPLICATION_ACKNOWLEDGMENT_STATUS);
-    DDS_DataWriterQos_finalize(&wq);
-    ASSERT_NE(writer_, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      DDS_PublicationMatchedStatus pub;
-      ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer_, &pub), DDS_RETCODE_OK);
-      if (pub.current_count >= 1) break;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_EQ(DDS_DataWriter_set_listener(writer_, &listener, DDS_APPLICATION_ACKNOWLEDGMENT_STATUS), DDS_RETCODE_OK);
   }
-
-  // Writes one sample of key and gives the identity it got.
-  DDS_SampleIdentity_t write(const char *key) {
-    DDS_KeyedString sample;
-    sample.key = DDS_String_dup(key);
-    sample.value = DDS_String_dup(key);
-    DDS_WriteParams_t params;
-    params.replace_auto = DDS_BOOLEAN_TRUE;
-    EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer_, nullptr, &sample, &params), DDS_RETCODE_OK);
-    return params.identity;
+  void customizeReaderQos(DDS_DataReaderQos *rq) override {
+    DataWriterAcknowledgmentsFixture::customizeReaderQos(rq);
+    // Room for responses: without it the reader keeps none.
+    rq->reader_resource_limits.max_app_ack_response_length = 16;
   }
 
   // Takes until count samples came (at most 10 s): their keys and sample infos.
@@ -133,11 +69,8 @@ class ApplicationAcknowledgmentTest : public PubSubFixture {
     return flag != DDS_BOOLEAN_FALSE;
   }
 
+  // Outlives the writer, which the fixture's tear-down deletes.
   AckRecord record_;
-  DDS_Publisher *publisher_ = nullptr;
-  DDS_Subscriber *subscriber_ = nullptr;
-  DDS_DataWriter *writer_ = nullptr;
-  DDS_DataReader *reader_ = nullptr;
 };
 
 TEST_F(ApplicationAcknowledgmentTest, OnlyTheSampleTheReaderAcknowledgedIsAppAcknowledged) {

@@ -17,6 +17,7 @@
 #include "api/pubsub/data_writer.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
+#include "api/tests/pubsub/application_acknowledgment_record.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader_qos_operations.h"
 #include "korvane/dds_data_reader_remote_writers.h"
@@ -377,28 +378,6 @@ TEST_F(DataReaderRemoteWritersTest, TheParticipantOfAMatchedPublication) {
   DDS_InstanceHandle_t invalid{};
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_get_matched_publication_participant_data(r, &data, &invalid));
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_get_matched_publication_participant_data(r, nullptr, &handle));
-}
-
-// What the writer's application-acknowledgment callback saw.
-struct AckRecord {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int calls = 0;
-  DDS_SequenceNumber_t sn{};
-  std::vector<DDS_Octet> response;
-};
-
-void onApplicationAcknowledgment(void *data, DDS_DataWriter *, const DDS_AcknowledgmentInfo *info) {
-  auto *record = static_cast<AckRecord *>(data);
-  std::lock_guard<std::mutex> lock(record->mutex);
-  ++record->calls;
-  record->sn = info->sample_identity.sequence_number;
-  record->response.clear();
-  if (info->valid_response_data) {
-    const DDS_OctetSeq &value = info->response_data.value;
-    for (DDS_Long i = 0; i < value.length(); ++i) record->response.push_back(value[i]);
-  }
-  record->changed.notify_all();
 }
 
 TEST_F(DataReaderRemoteWritersTest, AnExplicitAcknowledgmentReachesTheWriterWithItsResponse) {
