@@ -11,6 +11,7 @@
 #include "api/base/write_params_conversions.h"
 #include "api/builtin/builtin_entities.h"
 #include "api/builtin/builtin_topic_key.h"
+#include "api/builtin/builtin_topic_name.h"
 #include "api/builtin/publication_builtin_topic.h"
 #include "api/builtin/typed_endpoints.h"
 #include "api/domain/domain_log.h"
@@ -230,17 +231,6 @@ DDS_ReturnCode_t addToQueue(DDS_DataReader *self, DDS_Long kind, const void *loc
 // ---------------------------------------------------------------------------------------------
 // Publication data
 // ---------------------------------------------------------------------------------------------
-// A name into the data's string: in place when the string already holds as many characters (its
-// buffer is at least that long), else a new string.
-bool copyName(char **name, const char *text) {
-  const size_t length = std::strlen(text);
-  if (*name != nullptr && std::strlen(*name) >= length) {
-    std::memcpy(*name, text, length + 1);
-    return true;
-  }
-  return DDS_String_replace(name, text) != nullptr;
-}
-
 // The remote-writer property lent the data's buffers, and what it owns released on every path;
 // given back to the service once a look-up filled it.
 struct LentWriterProperty {
@@ -271,7 +261,8 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
                                                                     DDS_DomainParticipant *participant,
                                                                     const MIGRtpsGuid *localReaderGuid,
                                                                     const MIGRtpsGuid *writerGuid, int *failReason,
-                                                                    const char *method, uint32_t submodule) {
+                                                                    const char *method, uint32_t submodule,
+                                                                    uint32_t lookupFailureLevel) {
   DDSLog_precondition(submodule, method,
                       data == ((void *)0) || participant == ((void *)0) || writerGuid == ((void *)0) ||
                           failReason == ((void *)0),
@@ -332,7 +323,7 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
   int reason = PRES_RETCODE_ERROR;
   if (!PRESPsService_getRemoteWriterProperty(lent.service, &reason, &lent.property, localReaderGuid, writerGuid,
                                              lent.worker)) {
-    DDSLog_warning(submodule, method, &DDS_LOG_GET_FAILURE_s, "publication_data");
+    DDSLog_emit(submodule, lookupFailureLevel, method, &DDS_LOG_GET_FAILURE_s, "publication_data");
     *failReason = reason;
     return mapped(reason);
   }
@@ -346,7 +337,8 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
     DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "publication_data");
     return copied;
   }
-  if (!copyName(&data->topic_name, lent.topic) || !copyName(&data->type_name, lent.typeName)) {
+  if (!DDS_BuiltinTopicData_copy_nameI(&data->topic_name, lent.topic, method, submodule, "topic_name") ||
+      !DDS_BuiltinTopicData_copy_nameI(&data->type_name, lent.typeName, method, submodule, "type_name")) {
     DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "publication_data");
     return DDS_RETCODE_ERROR;
   }

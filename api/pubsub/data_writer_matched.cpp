@@ -10,6 +10,7 @@
 #include "api/base/base_conversions.h"
 #include "api/base/protocol_status_conversions.h"
 #include "api/builtin/builtin_topic_key.h"
+#include "api/builtin/builtin_topic_name.h"
 #include "api/builtin/subscription_builtin_topic.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
@@ -176,19 +177,6 @@ class ReaderPropertyHolder {
   REDAWorker *worker_;
 };
 
-// A name the service wrote into a work buffer, into the sample's string (reused when long enough).
-bool copyName(char **member, const char *value, const char *method, uint32_t submodule, const char *name) {
-  if (*member != nullptr && std::strlen(*member) >= std::strlen(value)) {
-    std::memcpy(*member, value, std::strlen(value) + 1);
-    return true;
-  }
-  if (DDS_String_replace(member, value) == nullptr) {
-    DDSLog_error(submodule, method, &DDS_LOG_CREATE_s, name);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 MIGRtpsGuid DDS_InstanceHandle_to_guidI(const DDS_InstanceHandle_t *handle) {
@@ -215,7 +203,8 @@ DDS_ReturnCode_t DDS_SubscriptionBuiltinTopicData_from_remote_readerI(DDS_Subscr
                                                                      DDS_DomainParticipant *participant,
                                                                      const MIGRtpsGuid *localWriterGuid,
                                                                      const MIGRtpsGuid *readerGuid, int *failReason,
-                                                                     const char *method, uint32_t submodule) {
+                                                                     const char *method, uint32_t submodule,
+                                                                     uint32_t lookupFailureLevel) {
   // The service writes the names into buffers of the size it requires; the sample's strings
   // receive the texts afterwards, whatever their own size.
   char topicName[kNameMaxLength + 1] = {};
@@ -260,7 +249,7 @@ DDS_ReturnCode_t DDS_SubscriptionBuiltinTopicData_from_remote_readerI(DDS_Subscr
   if (!PRESPsService_getRemoteReaderProperty(service, &reason, &holder.property, localWriterGuid, readerGuid,
                                              worker)) {
     if (failReason != nullptr) *failReason = reason;
-    DDSLog_warning(submodule, method, &DDS_LOG_GET_FAILURE_s, "subscription_data");
+    DDSLog_emit(submodule, lookupFailureLevel, method, &DDS_LOG_GET_FAILURE_s, "subscription_data");
     if (reason == kNotMatched) return DDS_RETCODE_PRECONDITION_NOT_MET;
     const DDS_ReturnCode_t mapped = DDS_ReturnCode_from_presentation_return_codeI(reason);
     return mapped == DDS_RETCODE_OK ? DDS_RETCODE_ERROR : mapped;
@@ -280,8 +269,8 @@ DDS_ReturnCode_t DDS_SubscriptionBuiltinTopicData_from_remote_readerI(DDS_Subscr
     DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "subscription_data");
     return copied;
   }
-  if (!copyName(&data->topic_name, topicName, method, submodule, "topic_name") ||
-      !copyName(&data->type_name, typeName, method, submodule, "type_name")) {
+  if (!DDS_BuiltinTopicData_copy_nameI(&data->topic_name, topicName, method, submodule, "topic_name") ||
+      !DDS_BuiltinTopicData_copy_nameI(&data->type_name, typeName, method, submodule, "type_name")) {
     return DDS_RETCODE_ERROR;
   }
   DDS_BuiltinTopicKey_from_mig_rtps_guidI(&data->key, readerGuid);
