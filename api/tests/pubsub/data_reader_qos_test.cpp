@@ -20,6 +20,8 @@
 #include "korvane/dds_string.h"
 #include "korvane/dds_subscriber_qos.h"
 #include "korvane/dds_subscriber_settings.h"
+#include "korvane/dds_transport_qos.h"
+#include "korvane/dds_transport_seq.h"
 #include "platform/heap.h"
 
 namespace korvane::test {
@@ -137,6 +139,14 @@ TEST_F(DataReaderQosTest, PoliciesFixedAtCreationNeverChange) {
          s->receive_port = 7433;
        },
        "multicast"},
+      {"encapsulation",
+       [](DDS_DataReaderQos *q, uint32_t) {
+         ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&q->encapsulation.value, 1, 1));
+         DDS_TransportEncapsulationSettings_t &e = q->encapsulation.value[0];
+         ASSERT_TRUE(DDS_StringSeq_ensure_length(&e.transports, 1, 1));
+         DDS_String_replace(&e.transports[0], "udpv4");
+       },
+       "encapsulation"},
       {"another object id", [](DDS_DataReaderQos *q, uint32_t id) { q->protocol.rtps_object_id = (id >> 8) + 1; },
        "protocol"},
       {"vendor-specific entity",
