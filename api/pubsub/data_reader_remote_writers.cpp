@@ -28,6 +28,7 @@
 #include "korvane/dds_participant_discovered.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_subscriber.h"
+#include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_app_ack.h"
 #include "presentation/reader/reader_historical_data.h"
@@ -45,10 +46,6 @@ constexpr uint32_t msg(uint32_t n) { return QEXLog_makeId(QEXLog_MODULE_DDS, GRO
 
 const QEXLogMessage NOT_ENABLED = {msg(0x00), "not enabled\n"};
 
-// The presentation layer's "no match" reason.
-constexpr int kPresentationNoMatch = PRES_RETCODE_OK + 8;
-// Its time-out reason.
-constexpr int kPresentationTimeout = PRES_RETCODE_OK + 10;
 // Room for the names of publication data.
 constexpr DDS_Long kNameLength = 255;
 
@@ -582,7 +579,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *sel
       publication_data, self->_entity._participant, &self->_presentationReader->_parent.parent.guid, &writer,
       &failReason, METHOD, SUB);
   // A writer this reader is not matched with.
-  if (result != DDS_RETCODE_OK && failReason == kPresentationNoMatch) {
+  if (result != DDS_RETCODE_OK && failReason == PRES_RETCODE_NOT_FOUND) {
     return DDS_RETCODE_PRECONDITION_NOT_MET;
   }
   return result;
@@ -667,7 +664,7 @@ DDS_ReturnCode_t DDS_DataReader_wait_for_historical_data(DDS_DataReader *self, c
   if (PRESPsReader_waitForHistoricalData(self->_presentationReader, &failReason, &timeout, worker)) {
     return DDS_RETCODE_OK;
   }
-  if (failReason == kPresentationTimeout) {
+  if (failReason == PRES_RETCODE_TIMEOUT) {
     return DDS_RETCODE_TIMEOUT;
   }
   DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "wait_for_historical_data");
