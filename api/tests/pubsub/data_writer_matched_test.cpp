@@ -18,6 +18,8 @@
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_data_writer_matched.h"
+#include "korvane/dds_participant_builtin_topic.h"
+#include "korvane/dds_participant_lookup.h"
 #include "korvane/dds_publisher_qos.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_subscription_builtin_topic.h"
@@ -163,14 +165,17 @@ TEST_F(DataWriterMatchedTest, QueriesOfADisabledWriterAreRefusedButItsStatistics
   EXPECT_EQ(DDS_DataWriter_get_matched_subscriptions(disabled, &handles), DDS_RETCODE_NOT_ENABLED);
   EXPECT_EQ(DDS_DataWriter_get_matched_subscription_data(disabled, &data, &handle), DDS_RETCODE_NOT_ENABLED);
   EXPECT_EQ(DDS_DataWriter_get_matched_subscription_locators(disabled, &locators), DDS_RETCODE_NOT_ENABLED);
-  EXPECT_EQ(log.count("not enabled"), 3);
+  DDS_ParticipantBuiltinTopicData participantData;
+  EXPECT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(disabled, &participantData, &handle),
+            DDS_RETCODE_NOT_ENABLED);
+  EXPECT_EQ(log.count("not enabled"), 4);
   DDS_DataWriterProtocolStatus status;
   DDS_Locator_t locator{};
   EXPECT_NE(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(disabled, &status, &handle),
             DDS_RETCODE_NOT_ENABLED);
   EXPECT_NE(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_by_locator(disabled, &status, &locator),
             DDS_RETCODE_NOT_ENABLED);
-  EXPECT_EQ(log.count("not enabled"), 3);
+  EXPECT_EQ(log.count("not enabled"), 4);
 }
 
 TEST_F(DataWriterMatchedTest, StatisticsTowardOneReaderRoundTripThroughTheSetter) {
@@ -231,8 +236,24 @@ TEST_F(DataWriterLocatorsTest, LocatorsAreTheDestinationsAndNoneLeavesAnEmptySeq
   ASSERT_NE(other, nullptr);
   DDS_Subscriber *remote = createSubscriber(&DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE, other);
   ASSERT_NE(remote, nullptr);
-  ASSERT_NE(createReader(remote, topicOf(other, kKeyedTopic)), nullptr);
+  DDS_DataReader *reader = createReader(remote, topicOf(other, kKeyedTopic));
+  ASSERT_NE(reader, nullptr);
   ASSERT_NO_FATAL_FAILURE(awaitMatches(1));
+  // The reader's participant as this participant discovered it.
+  const DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(&reader->_entity);
+  DDS_ParticipantBuiltinTopicData participantData;
+  ASSERT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(writer_, &participantData, &readerHandle),
+            DDS_RETCODE_OK);
+  DDS_BuiltinTopicKey_t otherKey{};
+  ASSERT_EQ(DDS_DomainParticipant_get_builtin_topic_key(other, &otherKey), DDS_RETCODE_OK);
+  EXPECT_EQ(keyText(participantData.key), keyText(otherKey));
+  EXPECT_EQ(static_cast<uint32_t>(participantData.key.value[3]), 0x1C1u);
+  DDS_InstanceHandle_t invalid = readerHandle;
+  invalid.isValid = 0;
+  EXPECT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(writer_, &participantData, &invalid),
+            DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(writer_, nullptr, &readerHandle),
+            DDS_RETCODE_BAD_PARAMETER);
   DDS_LocatorSeq owning;
   ASSERT_EQ(DDS_DataWriter_get_matched_subscription_locators(writer_, &owning), DDS_RETCODE_OK);
   ASSERT_GE(DDS_LocatorSeq_get_length(&owning), 1);
@@ -281,6 +302,15 @@ TEST_F(DataWriterLocatorsTest, LocatorQueriesWhileTwentyReadersComeAndGo) {
       ++queries;
     }
   });
+  // A failed assertion below returns at once: the querying thread is stopped and joined first.
+  struct StopOnExit {
+    std::atomic<bool> &done;
+    std::thread &thread;
+    ~StopOnExit() {
+      done = true;
+      if (thread.joinable()) thread.join();
+    }
+  } stopOnExit{done, reader};
   for (int round = 0; round < 2; ++round) {
     std::vector<DDS_DataReader *> readers;
     for (int i = 0; i < 20; ++i) {
