@@ -29,6 +29,7 @@
 #include "korvane/dds_participant_discovered.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_subscriber.h"
+#include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_app_ack.h"
 #include "presentation/reader/reader_historical_data.h"
@@ -46,10 +47,6 @@ constexpr uint32_t msg(uint32_t n) { return QEXLog_makeId(QEXLog_MODULE_DDS, GRO
 
 const QEXLogMessage NOT_ENABLED = {msg(0x00), "not enabled\n"};
 
-// The presentation layer's "no match" reason.
-constexpr int kPresentationNoMatch = PRES_RETCODE_OK + 8;
-// Its time-out reason.
-constexpr int kPresentationTimeout = PRES_RETCODE_OK + 10;
 // Room for the names of publication data.
 constexpr DDS_Long kNameLength = 255;
 
@@ -494,63 +491,18 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publications(DDS_DataReader *self,
   if (worker == nullptr) {
     return result;
   }
-  const bool owned = DDS_InstanceHandleSeq_has_ownership(publication_handles) != DDS_BOOLEAN_FALSE;
-  DDS_Long maximum = DDS_InstanceHandleSeq_get_maximum(publication_handles);
   PRESPsReader *reader = self->_presentationReader;
   REDACursor *iterator = nullptr;
-  int32_t count = 0;
-  if (!PRESPsReader_beginGetMatchingPsWriters(reader, &iterator, &count, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsReader_beginGetMatchingPsWriters");
-    return DDS_RETCODE_ERROR;
-  }
-  // The match table stays locked until the end call, so the count holds while the copy runs.
-  if (owned && maximum < count) {
-    if (!DDS_InstanceHandleSeq_set_maximum(publication_handles, count)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "maximum");
-      result = DDS_RETCODE_ERROR;
-    }
-    maximum = DDS_InstanceHandleSeq_get_maximum(publication_handles);
-  }
-  if (result == DDS_RETCODE_OK && !DDS_InstanceHandleSeq_set_length(publication_handles, 0)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-    result = DDS_RETCODE_ERROR;
-  }
-  DDS_InstanceHandle_t handle{};
-  handle.length = 16;
-  handle.isValid = 0;
-  DDS_Long length = 0;
   int failReason = PRES_RETCODE_OK;
-  while (result == DDS_RETCODE_OK &&
-         PRESPsReader_getNextMatchingPsWriter(reader, &failReason, iterator, &handle, worker)) {
-    if (length >= maximum) {
-      if (owned) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "matchingPsWritersCount inconsistent with sequenceMaxLength");
-        result = DDS_RETCODE_ERROR;
-      } else {
-        DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "sequence out of space");
-        result = DDS_RETCODE_OUT_OF_RESOURCES;
-      }
-      break;
-    }
-    if (!DDS_InstanceHandleSeq_set_length(publication_handles, length + 1)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-      result = DDS_RETCODE_ERROR;
-      break;
-    }
-    DDS_InstanceHandle_t *slot = DDS_InstanceHandleSeq_get_reference(publication_handles, length);
-    if (slot == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "publication_handle_ref");
-      result = DDS_RETCODE_ERROR;
-      break;
-    }
-    *slot = handle;
-    ++length;
-  }
-  if (!PRESPsReader_endGetMatchingPsWriters(reader, iterator, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsReader_endGetMatchingPsWriters");
-    result = DDS_RETCODE_ERROR;
-  }
-  return result;
+  return DDS_Endpoint_get_matched_handlesI(
+      SUB, METHOD, publication_handles,
+      {"PRESPsReader_beginGetMatchingPsWriters", "PRESPsReader_endGetMatchingPsWriters",
+       "matchingPsWritersCount inconsistent with sequenceMaxLength", "publication_handle_ref"},
+      [&](int32_t *count) { return PRESPsReader_beginGetMatchingPsWriters(reader, &iterator, count, worker); },
+      [&](DDS_InstanceHandle_t *handle) {
+        return PRESPsReader_getNextMatchingPsWriter(reader, &failReason, iterator, handle, worker);
+      },
+      [&] { return PRESPsReader_endGetMatchingPsWriters(reader, iterator, worker); });
 }
 
 DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *self,
@@ -574,7 +526,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *sel
       publication_data, self->_entity._participant, &self->_presentationReader->_parent.parent.guid, &writer,
       &failReason, METHOD, SUB);
   // A writer this reader is not matched with.
-  if (result != DDS_RETCODE_OK && failReason == kPresentationNoMatch) {
+  if (result != DDS_RETCODE_OK && failReason == PRES_RETCODE_NOT_FOUND) {
     return DDS_RETCODE_PRECONDITION_NOT_MET;
   }
   return result;
@@ -659,7 +611,7 @@ DDS_ReturnCode_t DDS_DataReader_wait_for_historical_data(DDS_DataReader *self, c
   if (PRESPsReader_waitForHistoricalData(self->_presentationReader, &failReason, &timeout, worker)) {
     return DDS_RETCODE_OK;
   }
-  if (failReason == kPresentationTimeout) {
+  if (failReason == PRES_RETCODE_TIMEOUT) {
     return DDS_RETCODE_TIMEOUT;
   }
   DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "wait_for_historical_data");

@@ -18,6 +18,7 @@
 #include "api/domain/topic.h"
 #include "api/domain/topic_description.h"
 #include "api/pubsub/endpoint_listener_support.h"
+#include "api/pubsub/endpoint_roads.h"
 #include "api/qos/data_qos.h"
 #include "api/qos/entity_name.h"
 #include "api/qos/property_qos_policy.h"
@@ -133,13 +134,6 @@ struct SequenceFill {
   }
 };
 
-struct HandleSeqTraits {
-  static bool set_maximum(DDS_InstanceHandleSeq *s, DDS_Long n) { return DDS_InstanceHandleSeq_set_maximum(s, n); }
-  static bool set_length(DDS_InstanceHandleSeq *s, DDS_Long n) { return DDS_InstanceHandleSeq_set_length(s, n); }
-  static DDS_InstanceHandle_t *get_reference(DDS_InstanceHandleSeq *s, DDS_Long i) {
-    return DDS_InstanceHandleSeq_get_reference(s, i);
-  }
-};
 struct LocatorSeqTraits {
   static bool set_maximum(DDS_LocatorSeq *s, DDS_Long n) { return DDS_LocatorSeq_set_maximum(s, n); }
   static bool set_length(DDS_LocatorSeq *s, DDS_Long n) { return DDS_LocatorSeq_set_length(s, n); }
@@ -294,31 +288,17 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscriptions(DDS_DataWriter *self,
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
   REDAWorker *worker = legalWorker(self, METHOD, true, &rc);
   if (worker == nullptr) return rc;
-  SequenceFill<DDS_InstanceHandleSeq, DDS_InstanceHandle_t, HandleSeqTraits> fill;
-  fill.seq = subscription_handles;
-  fill.owns = DDS_InstanceHandleSeq_has_ownership(subscription_handles) != DDS_BOOLEAN_FALSE;
-  fill.maximum = DDS_InstanceHandleSeq_get_maximum(subscription_handles);
-  fill.method = METHOD;
-  fill.countText = "matchingPsReadersCount inconsistent with sequenceMaxLength";
-  fill.elementText = "subscription_handle_ref";
+  PRESPsWriter *writer = self->_presentationWriter;
   REDACursor *iterator = nullptr;
-  int32_t count = 0;
-  if (!PRESPsWriter_beginGetMatchingPsReaders(self->_presentationWriter, &iterator, &count, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsWriter_beginGetMatchingPsReaders");
-    return DDS_RETCODE_ERROR;
-  }
-  rc = fill.start(count);
-  DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
-  while (rc == DDS_RETCODE_OK &&
-         PRESPsWriter_getNextMatchingPsReader(self->_presentationWriter, nullptr, iterator, &handle, worker)) {
-    DDS_InstanceHandle_t *slot = fill.next(&rc);
-    if (slot != nullptr) *slot = handle;
-  }
-  if (!PRESPsWriter_endGetMatchingPsReaders(self->_presentationWriter, iterator, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsWriter_endGetMatchingPsReaders");
-    rc = DDS_RETCODE_ERROR;
-  }
-  return rc;
+  return DDS_Endpoint_get_matched_handlesI(
+      SUB, METHOD, subscription_handles,
+      {"PRESPsWriter_beginGetMatchingPsReaders", "PRESPsWriter_endGetMatchingPsReaders",
+       "matchingPsReadersCount inconsistent with sequenceMaxLength", "subscription_handle_ref"},
+      [&](int32_t *count) { return PRESPsWriter_beginGetMatchingPsReaders(writer, &iterator, count, worker); },
+      [&](DDS_InstanceHandle_t *handle) {
+        return PRESPsWriter_getNextMatchingPsReader(writer, nullptr, iterator, handle, worker);
+      },
+      [&] { return PRESPsWriter_endGetMatchingPsReaders(writer, iterator, worker); });
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(DDS_DataWriter *self,

@@ -5,6 +5,7 @@
 // effort reader, and the wait for the historical data of a late reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -346,6 +347,43 @@ TEST_F(DataReaderRemoteWritersTest, MatchedPublicationsAndTheirData) {
   // A writer of another topic is no match of this reader.
   const DDS_InstanceHandle_t unmatched = DDS_Entity_get_instance_handle(&other->_entity);
   EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DataReader_get_matched_publication_data(r, &data, &unmatched));
+}
+
+// Partition names near the most a participant allows (256 characters with their terminators, and
+// the limit cannot be raised above that): the matched publication's data holds them whole.
+TEST_F(DataReaderRemoteWritersTest, LongPartitionsOfAMatchedPublication) {
+  // Names of 126 and 127 characters, 255 octets joined with their terminator.
+  const std::string names[] = {std::string(126, 'a'), std::string(127, 'b')};
+  auto partitioned = [&](DDS_PartitionQosPolicy &partition) {
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&partition.name, 2, 2));
+    for (int i = 0; i < 2; ++i) DDS_String_replace(&partition.name[i], names[i].c_str());
+  };
+  DDS_PublisherQos pq;
+  DDS_SubscriberQos sq;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_initialize(&pq));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_SubscriberQos_initialize(&sq));
+  partitioned(pq.partition);
+  partitioned(sq.partition);
+  DDS_Publisher *publisher = createPublisher(&pq);
+  DDS_Subscriber *subscriber = createSubscriber(&sq);
+  DDS_PublisherQos_finalize(&pq);
+  DDS_SubscriberQos_finalize(&sq);
+  ASSERT_NE(publisher, nullptr);
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataReader *r = createReader(subscriber, keyedTopic_);
+  DDS_DataWriter *w = createWriter(publisher, keyedTopic_);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(matched(r, 1));
+  const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(&w->_entity);
+  DDS_PublicationBuiltinTopicData data;
+  ApiLogCapture log;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_get_matched_publication_data(r, &data, &handle)) << log.text();
+  ASSERT_EQ(2, data.partition.name.length());
+  std::vector<std::string> got;
+  for (DDS_Long i = 0; i < 2; ++i) got.emplace_back(data.partition.name[i] != nullptr ? data.partition.name[i] : "");
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), got);
 }
 
 // A writer of another participant: its participant's data is what discovery knows of that
