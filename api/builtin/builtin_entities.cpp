@@ -1,5 +1,6 @@
 #include "api/builtin/builtin_entities.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -213,13 +214,17 @@ void DDS_Builtin_set_topicI(DDS_Builtin *self, DDS_Topic *topic, const char *nam
 
 DDS_DataReader *DDS_Builtin_lookup_datareaderI(DDS_Builtin *self, const char *name) {
   const NameEntry *entry = findName(name);
-  return entry != nullptr && entry->reader != nullptr ? self->*(entry->reader) : nullptr;
+  // Looked up without the subscriber's area first (the look-up checks again under it), and read
+  // by the service-request channel on a receive thread.
+  return entry != nullptr && entry->reader != nullptr
+             ? std::atomic_ref<DDS_DataReader *>(self->*(entry->reader)).load(std::memory_order_acquire)
+             : nullptr;
 }
 
 void DDS_Builtin_set_datareaderI(DDS_Builtin *self, const char *name, DDS_DataReader *reader) {
   const NameEntry *entry = findName(name);
   if (entry != nullptr && entry->reader != nullptr) {
-    self->*(entry->reader) = reader;
+    std::atomic_ref<DDS_DataReader *>(self->*(entry->reader)).store(reader, std::memory_order_release);
   }
 }
 
@@ -252,18 +257,6 @@ DDS_DataReader *DDS_Builtin_get_service_request_datareaderI(DDS_Builtin *self, D
 
 const PRESPsServiceBuiltinChannelForwarder *DDS_Builtin_get_channel_forwarderI(DDS_Builtin *) {
   return &DDS_BuiltinChannelForwarder;
-}
-
-// ---------------------------------------------------------------------------------------------
-// QoS of the built-in topics
-
-DDS_TopicQos *DDS_Builtin_get_default_topic_qosI(DDS_TopicQos *topic_qos, const char *) {
-  // The topic kind of a built-in topic is given at its creation (get_topic_entity_kindI), so the
-  // QoS carries no mark of its own.
-  DDS_TopicQos_get_defaultI(topic_qos);
-  topic_qos->durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
-  topic_qos->reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  return topic_qos;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,163 +310,4 @@ DDS_ReturnCode_t DDS_Builtin_register_typesI(DDS_DomainParticipant *participant,
   }
   return DDS_ParticipantGenericMessageTypeSupport_register_type(participant,
                                                                 DDS_ParticipantGenericMessageTypeSupport_get_type_name());
-}
-
-// ---------------------------------------------------------------------------------------------
-// QoS of the built-in readers
-
-namespace {
-
-constexpr uint32_t QOS_SUB = 0x100;
-const QEXLogMessage LOG_PRECONDITION_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x93, 0x10), "!precondition: %s\n"};
-const QEXLogMessage LOG_QOS_GET_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x93, 0x11), "!get %s\n"};
-
-// One length-limit property: its name and value, added only when present.
-struct LimitProperty {
-  const char *name;
-  DDS_Long value;
-  bool present;
-};
-
-// Adds the properties in order (values as "%d"); the first that cannot be added ends it (false,
-// after "!create <text>"), the earlier ones stay.
-template <size_t N>
-bool addLimitProperties(DDS_PropertyQosPolicy *policy, const LimitProperty (&properties)[N], const char *text,
-                        const char *method) {
-  for (const LimitProperty &property : properties) {
-    if (!property.present) {
-      continue;
-    }
-    char value[33];
-    snprintf(value, sizeof(value), "%d", static_cast<int>(property.value));
-    if (DDS_PropertyQosPolicyHelper_add_property(policy, property.name, value, DDS_BOOLEAN_FALSE) !=
-        DDS_RETCODE_OK) {
-      DDSLog_error(QOS_SUB, method, &DDS_LOG_CREATE_s, text);
-      return false;
-    }
-  }
-  return true;
-}
-
-// The values and properties of the reader of a discovery topic (kind 0, 1 or 2).
-bool setDiscoveryReaderQos(DDS_DataReaderQos *q, const DDS_DomainParticipantQos &p, DDS_Long kind,
-                           const char *method) {
-  const DDS_DomainParticipantResourceLimitsQosPolicy &rl = p.resource_limits;
-  const DDS_AllocationSettings_t &rp = rl.remote_participant_allocation;
-  const DDS_BuiltinTopicReaderResourceLimits_t &rrl =
-      kind == 0 ? p.discovery_config.participant_reader_resource_limits
-                : (kind == 1 ? p.discovery_config.publication_reader_resource_limits
-                             : p.discovery_config.subscription_reader_resource_limits);
-  DDS_Builtin_get_generic_virtual_datareader_qosI(nullptr, q);
-  q->resource_limits.initial_samples = rrl.initial_samples;
-  q->resource_limits.initial_instances =
-      kind == 0 ? rp.initial_count
-                : (kind == 1 ? rl.remote_writer_allocation.initial_count : rl.remote_reader_allocation.initial_count);
-  DDS_DataReaderResourceLimitsQosPolicy &r = q->reader_resource_limits;
-  r.max_remote_writers = rp.max_count;
-  r.max_remote_writers_per_instance = 1;
-  r.max_samples_per_remote_writer = 1;
-  r.max_infos = rrl.max_infos;
-  r.initial_remote_writers = kind == 0 ? rp.initial_count + 1 : rp.initial_count;
-  r.initial_remote_writers_per_instance = 1;
-  r.initial_infos = rrl.initial_infos;
-  r.initial_outstanding_reads = rrl.initial_outstanding_reads;
-  r.max_outstanding_reads = rrl.max_outstanding_reads;
-  r.max_samples_per_read = rrl.max_samples_per_read;
-  if (kind == 0) {
-    r.max_query_condition_filters = 0;
-    DDS_RtpsReliableReaderProtocol_get_default(&q->protocol.rtps_reliable_reader);
-    q->protocol.rtps_reliable_reader.max_heartbeat_response_delay = {0, 0};
-    const LimitProperty properties[] = {
-        {"DiscBuiltinUserDataMaxLength", rl.participant_user_data_max_length, true},
-        {"DiscBuiltinPropertyListMaxLength", rl.participant_property_list_max_length, true},
-        {"DiscBuiltinPropertyStringMaxLength", rl.participant_property_string_max_length, true},
-        {"DiscTransportInfoListMaxLength", rl.transport_info_list_max_length, true},
-    };
-    return addLimitProperties(&q->property, properties, "participant built-in propertie", method);
-  }
-  const bool publication = kind == 1;
-  const LimitProperty properties[] = {
-      {"DiscBuiltinUserDataMaxLength",
-       publication ? rl.writer_user_data_max_length : rl.reader_user_data_max_length, true},
-      {"DiscBuiltinTopicGroupDataMaxLength",
-       publication ? rl.publisher_group_data_max_length : rl.subscriber_group_data_max_length, true},
-      {"DiscBuiltinTopicDataMaxLength", rl.topic_data_max_length, true},
-      {"DiscBuiltinMaxPartitions", rl.max_partitions, true},
-      {"DiscBuiltinPartitionMaxLength", rl.max_partition_cumulative_characters, true},
-      {"DiscBuiltinTypeCodeMaxLength", rl.type_code_max_serialized_length, true},
-      {"DiscBTOMSL", rl.type_object_max_serialized_length, true},
-      {"DiscBSTODAT", rl.serialized_type_object_dynamic_allocation_threshold, true},
-      {"DiscBTOMDL", rl.type_object_max_deserialized_length, true},
-      {"DiscBDTODAT", rl.deserialized_type_object_dynamic_allocation_threshold, true},
-      {"DiscBuiltinPropertyListMaxLength",
-       publication ? rl.writer_property_list_max_length : rl.reader_property_list_max_length, true},
-      {"DiscBuiltinPropertyStringMaxLength",
-       publication ? rl.writer_property_string_max_length : rl.reader_property_string_max_length, true},
-      {"DiscBuiltinCFTPropertyMaxLength", rl.contentfilter_property_max_length,
-       !publication && rl.contentfilter_property_max_length > 0},
-      {"DiscBuiltinLocatorFilterSeqMaxLength", rl.channel_seq_max_length,
-       publication && rl.channel_seq_max_length > 0},
-      {"DiscBuiltinLocatorFilterExpMaxLength", rl.channel_filter_expression_max_length,
-       publication && rl.channel_filter_expression_max_length > 0},
-  };
-  return addLimitProperties(&q->property, properties,
-                            publication ? "publication built-in properties" : "subscription properties", method);
-}
-
-}  // namespace
-
-bool DDS_Builtin_get_generic_virtual_datareader_qosI(DDS_Builtin *, DDS_DataReaderQos *reader_qos) {
-  if (reader_qos == nullptr) {
-    DDSLog_error(QOS_SUB, "DDS_Builtin_get_generic_virtual_datareader_qosI", &LOG_PRECONDITION_s,
-                 "readerQos == ((void *)0)");
-    return false;
-  }
-  reader_qos->reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  reader_qos->durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
-  reader_qos->history.kind = DDS_KEEP_LAST_HISTORY_QOS;
-  reader_qos->history.depth = 1;
-  return true;
-}
-
-bool DDS_Builtin_get_default_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos,
-                                             DDS_DomainParticipant *participant, const char *name) {
-  static const char *const METHOD = "DDS_Builtin_get_default_datareader_qosI";
-  if (reader_qos == nullptr) {
-    DDSLog_error(QOS_SUB, METHOD, &LOG_PRECONDITION_s, "readerQos == ((void *)0)");
-    return false;
-  }
-  if (participant == nullptr) {
-    DDSLog_error(QOS_SUB, METHOD, &LOG_PRECONDITION_s, "participant == ((void *)0)");
-    return false;
-  }
-  DDS_DataReaderQos_get_defaultI(reader_qos);
-  DDS_DomainParticipantQos participantQos;
-  if (DDS_DomainParticipantQos_initialize(&participantQos) != DDS_RETCODE_OK ||
-      DDS_DomainParticipant_get_qos(participant, &participantQos) != DDS_RETCODE_OK) {
-    DDSLog_error(QOS_SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "participant QoS");
-    DDS_DomainParticipantQos_finalize(&participantQos);
-    return false;
-  }
-  bool ok = true;
-  DDS_Long kind = -1;
-  if (DDS_Builtin_get_builtin_topic_kindI(&kind, name) && kind < 3) {
-    ok = setDiscoveryReaderQos(reader_qos, participantQos, kind, METHOD);
-  } else if (kind == 3) {
-    const LimitProperty properties[] = {
-        {"DiscBuiltinTopicDataMaxLength", participantQos.resource_limits.topic_data_max_length, true}};
-    ok = addLimitProperties(&reader_qos->property, properties, "topic properties", METHOD);
-  } else if (name != nullptr && strcmp(name, SERVICE_REQUEST_TOPIC) == 0) {
-    ok = DDS_Builtin_get_service_request_cache_datareader_qosI(self, &participantQos, reader_qos);
-    if (!ok) {
-      DDSLog_error(QOS_SUB, METHOD, &LOG_QOS_GET_s, "service request datareader qos");
-    }
-  } else if (name != nullptr && strcmp(name, STATELESS_MESSAGE_TOPIC) == 0) {
-    ok = DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(self, &participantQos, reader_qos);
-    if (!ok) {
-      DDSLog_error(QOS_SUB, METHOD, &LOG_QOS_GET_s, "participant stateless message datareader qos");
-    }
-  }
-  DDS_DomainParticipantQos_finalize(&participantQos);
-  return ok;
 }

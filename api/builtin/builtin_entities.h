@@ -58,10 +58,35 @@ DDS_DataReader *DDS_Builtin_get_service_request_datareaderI(DDS_Builtin *self, D
 // The participant-message channel's sample forwarder, handed to the service at creation.
 const PRESPsServiceBuiltinChannelForwarder *DDS_Builtin_get_channel_forwarderI(DDS_Builtin *self);
 
-// ---- QoS of the built-in topics ----
+// ---- QoS of the built-in groups and topics ----
 // The topic default with the built-in flag, TRANSIENT_LOCAL durability and RELIABLE reliability;
 // name is not used. Returns topic_qos.
 DDS_TopicQos *DDS_Builtin_get_default_topic_qosI(DDS_TopicQos *topic_qos, const char *name);
+// The defaults with TOPIC access scope, neither coherent nor ordered access, entities enabled at
+// creation and the shared exclusive area. Return their argument.
+struct DDS_PublisherQos;
+struct DDS_SubscriberQos;
+DDS_PublisherQos *DDS_Builtin_get_default_publisher_qosI(DDS_PublisherQos *publisher_qos);
+DDS_SubscriberQos *DDS_Builtin_get_default_subscriber_qosI(DDS_SubscriberQos *subscriber_qos);
+
+// ---- Length-limit properties of the built-in topic data readers ----
+// Each adds its properties in order (values as decimal text, propagate false); the first one that
+// cannot be added ends it with "!create <property text>" (false), the earlier ones stay. The
+// last three of the endpoint form are added only when above 0.
+struct DDS_PropertyQosPolicy;
+bool DDS_Builtin_create_participant_propertiesI(DDS_PropertyQosPolicy *policy, DDS_Long user_data,
+                                                DDS_Long property_list, DDS_Long property_string,
+                                                DDS_Long transport_info_list);
+bool DDS_Builtin_create_endpoint_propertiesI(DDS_PropertyQosPolicy *policy, DDS_Long user_data, DDS_Long group_data,
+                                             DDS_Long topic_data, DDS_Long max_partitions,
+                                             DDS_Long partition_length, DDS_Long type_code,
+                                             DDS_Long type_object_serialized_length,
+                                             DDS_Long serialized_type_object_threshold,
+                                             DDS_Long type_object_deserialized_length,
+                                             DDS_Long deserialized_type_object_threshold, DDS_Long property_list,
+                                             DDS_Long property_string, DDS_Long content_filter_property,
+                                             DDS_Long channel_sequence, DDS_Long channel_filter_expression);
+bool DDS_Builtin_create_topic_propertiesI(DDS_PropertyQosPolicy *policy, DDS_Long topic_data);
 
 // The QoS of the reader the built-in subscriber creates for a built-in topic name: the reader
 // default, for the three discovery topics with their resource values and the length-limit
@@ -79,6 +104,19 @@ bool DDS_Builtin_get_service_request_cache_datareader_qosI(DDS_Builtin *self,
                                                            DDS_DataReaderQos *reader_qos);
 bool DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(
     DDS_Builtin *self, const DDS_DomainParticipantQos *participant_qos, DDS_DataReaderQos *reader_qos);
+// The base of the service-request writers (by secure) and of the participant-message writers:
+// the writer default with the built-in endpoint marks; false ("unexpected builtin topic name")
+// for any other name.
+struct DDS_DataWriterQos;
+bool DDS_Builtin_get_default_datawriter_qosI(DDS_Builtin *self, DDS_DataWriterQos *writer_qos,
+                                             DDS_DomainParticipant *participant, const char *name,
+                                             DDS_Boolean secure);
+// The QoS of the channel's plain or secure service-request reader and writer. The writer form
+// does not use self (the channel passes null to set up the user reader's remote-writer queues).
+bool DDS_Builtin_get_service_request_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos,
+                                                     DDS_DomainParticipant *participant, DDS_Boolean is_secure);
+bool DDS_Builtin_get_service_request_datawriter_qosI(DDS_Builtin *self, DDS_DataWriterQos *writer_qos,
+                                                     DDS_DomainParticipant *participant, DDS_Boolean is_secure);
 
 // ---- Type registration ----
 // With register_topic_types: the four discovery topic types, then the service-request type; then
@@ -108,7 +146,6 @@ bool DDS_Builtin_create_service_request_datareader(DDS_Builtin *self, DDS_Domain
 // The writer (field 23 when is_secure, else 22), null when it was not created.
 DDS_DataWriter *DDS_Builtin_create_service_request_datawriter(DDS_Builtin *self, DDS_DomainParticipant *participant,
                                                               DDS_Boolean is_secure);
-struct DDS_DataWriterQos;
 bool DDS_Builtin_get_participant_stateless_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *reader_qos,
                                                            DDS_DomainParticipant *participant);
 bool DDS_Builtin_get_participant_stateless_datawriter_qosI(DDS_Builtin *self, DDS_DataWriterQos *writer_qos,

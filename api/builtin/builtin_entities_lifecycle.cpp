@@ -4,6 +4,8 @@
 #include "api/base/api_log.h"
 #include "api/base/default_plugin_support.h"
 #include "api/builtin/builtin_entities.h"
+#include "api/builtin/builtin_entities_log.h"
+#include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_deletion.h"
 #include "api/domain/topic.h"
@@ -19,16 +21,12 @@
 
 namespace {
 
-// The built-in entities' own log submodule.
-constexpr uint32_t SUB = 0x100;
-constexpr uint32_t M = QEXLog_MODULE_DDS;
-constexpr uint32_t G = 0x93;
-
-const QEXLogMessage LOG_ENABLE_s = {QEXLog_makeId(M, G, 0x00), "!enable %s\n"};
-const QEXLogMessage LOG_CREATE_s = {QEXLog_makeId(M, G, 0x01), "!create %s\n"};
-const QEXLogMessage LOG_GET_s = {QEXLog_makeId(M, G, 0x02), "!get %s\n"};
-const QEXLogMessage LOG_DELETE_s = {QEXLog_makeId(M, G, 0x03), "!delete %s\n"};
-const QEXLogMessage LOG_PRECONDITION_s = {QEXLog_makeId(M, G, 0x04), "!precondition: %s\n"};
+constexpr uint32_t SUB = DDS_BUILTIN_ENTITIES_SUBMODULE;
+const QEXLogMessage &LOG_ENABLE_s = DDS_BUILTIN_LOG_ENABLE_s;
+const QEXLogMessage &LOG_CREATE_s = DDS_LOG_CREATE_s;
+const QEXLogMessage &LOG_GET_s = DDS_BUILTIN_LOG_GET_s;
+const QEXLogMessage &LOG_DELETE_s = DDS_BUILTIN_LOG_DELETE_s;
+const QEXLogMessage &LOG_PRECONDITION_s = DDS_BUILTIN_LOG_PRECONDITION_s;
 
 // Enables the entity when there is one; a missing one is skipped.
 bool enableEntity(DDS_Entity *entity) { return entity == nullptr || DDS_Entity_enable(entity) == DDS_RETCODE_OK; }

@@ -13,9 +13,12 @@ constexpr uint32_t SUB = DDS_BUILTIN_TOPIC_SUBMODULE;
 
 // The endpoint properties that size the subscription reader's pools, in the order they are read,
 // with the record member each one sets.
+// unlimited: the property may also be -1, the unlimited length (the type object's deserialized
+// length is unlimited by default, as the publication reader takes it).
 struct LengthProperty {
   const char *name;
   int32_t DDS_SubscriptionBuiltinTopicDataPool::*member;
+  bool unlimited = false;
 };
 constexpr LengthProperty kLengthProperties[] = {
     {"DiscBuiltinTopicDataMaxLength", &DDS_SubscriptionBuiltinTopicDataPool::topicDataMaxLength},
@@ -26,7 +29,7 @@ constexpr LengthProperty kLengthProperties[] = {
     {"DiscBuiltinTypeCodeMaxLength", &DDS_SubscriptionBuiltinTopicDataPool::typeCodeMaxLength},
     {"DiscBTOMSL", &DDS_SubscriptionBuiltinTopicDataPool::typeObjectMaxSerializedLength},
     {"DiscBSTODAT", &DDS_SubscriptionBuiltinTopicDataPool::serializedTypeObjectDynamicAllocationThreshold},
-    {"DiscBTOMDL", &DDS_SubscriptionBuiltinTopicDataPool::typeObjectMaxDeserializedLength},
+    {"DiscBTOMDL", &DDS_SubscriptionBuiltinTopicDataPool::typeObjectMaxDeserializedLength, true},
     {"DiscBDTODAT", &DDS_SubscriptionBuiltinTopicDataPool::deserializedTypeObjectDynamicAllocationThreshold},
     {"DiscBuiltinPropertyListMaxLength", &DDS_SubscriptionBuiltinTopicDataPool::propertyListMaxLength},
     {"DiscBuiltinPropertyStringMaxLength", &DDS_SubscriptionBuiltinTopicDataPool::propertyStringMaxLength},
@@ -176,6 +179,13 @@ PRESTypePluginEndpointData DDS_SubscriptionBuiltinTopicDataPlugin_onEndpointAtta
   }
   std::memset(static_cast<void *>(record), 0, sizeof *record);
   for (const LengthProperty &p : kLengthProperties) {
+    const char *text = p.unlimited && endpointInfo != nullptr
+                           ? PRESTypePluginAttributeListHelper_getPropertyValue(&endpointInfo->properties, p.name)
+                           : nullptr;
+    if (text != nullptr && std::strcmp(text, "-1") == 0) {
+      record->*p.member = -1;
+      continue;
+    }
     if (!DDS_BuiltinTopicSupport_getEndpointLengthI(&(record->*p.member), endpointInfo, p.name, METHOD)) {
       deleteRecord(record);
       return nullptr;

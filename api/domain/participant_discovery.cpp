@@ -5,10 +5,12 @@
 
 #include "api/base/api_log.h"
 #include "api/base/protocol_status_conversions.h"
+#include "api/builtin/builtin_entities.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_configurator.h"
 #include "api/domain/participant_index.h"
+#include "api/pubsub/data_reader.h"
 #include "api/qos/participant_qos_conversions.h"
 #include "discovery/manager/plugin_manager.h"
 #include "discovery/manager/remote_participants.h"
@@ -21,6 +23,7 @@
 #include "presentation/participant/remote/ignore_table.h"
 #include "presentation/participant/remote/remote_participant_removal.h"
 #include "presentation/reader/reader_status.h"
+#include "korvane/dds_topic.h"
 
 namespace {
 
@@ -465,6 +468,19 @@ int DDS_DomainParticipantDiscovery_get_builtin_reader_protocol_statusI(DDS_Domai
 
 DISCPluginManager *DDS_DomainParticipantDiscovery_get_plugin_manager(const DDS_DomainParticipantDiscovery *self) {
   return self != nullptr ? self->pluginManager : nullptr;
+}
+
+bool DDS_DomainParticipantDiscovery_register_builtin_reader(DDS_DomainParticipantDiscovery *self, void * /*unused*/,
+                                                            DDS_DataReader *reader, REDAWorker *worker) {
+  if (self == nullptr || reader == nullptr || self->pluginManager == nullptr) {
+    return false;
+  }
+  DDS_Long kind = 0;
+  if (!DDS_Builtin_get_builtin_topic_kindI(&kind, DDS_TopicDescription_get_name(reader->_topicDescription))) {
+    return false;
+  }
+  return DISCPluginManager_registerBuiltinTopic(self->pluginManager, kind, reader->_presentationReader,
+                                                DDS_Builtin_get_builtin_topic_transformI(kind), worker) != 0;
 }
 
 int DDS_DomainParticipantDiscovery_shutdownI(DDS_DomainParticipantDiscovery *self, REDAWorker *worker) {

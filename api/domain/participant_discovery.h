@@ -85,6 +85,12 @@ int DDS_DomainParticipantDiscovery_get_builtin_reader_protocol_statusI(DDS_Domai
                                                                        DDS_Boolean publicationReader,
                                                                        REDAWorker *worker);
 DISCPluginManager *DDS_DomainParticipantDiscovery_get_plugin_manager(const DDS_DomainParticipantDiscovery *self);
+// Hands a built-in reader of "DCPSParticipant", "DCPSPublication", "DCPSSubscription" or
+// "DCPSTopic" to the plug-in manager with its kind's transform: the manager's answer, false at
+// once for any other topic. unused is not read.
+struct DDS_DataReader;
+bool DDS_DomainParticipantDiscovery_register_builtin_reader(DDS_DomainParticipantDiscovery *self, void *unused,
+                                                            DDS_DataReader *reader, REDAWorker *worker);
 // Shuts the plug-ins and the manager down once; a second call does nothing. 0, or 1 when a step failed
 // (every step is still run).
 int DDS_DomainParticipantDiscovery_shutdownI(DDS_DomainParticipantDiscovery *self, REDAWorker *worker);

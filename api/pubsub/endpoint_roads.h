@@ -178,3 +178,8 @@ DDS_ReturnCode_t DDS_EndpointProfile_copyQosI(const char *method, DDS_DomainPart
 DDS_ReturnCode_t DDS_Publisher_copy_writer_profile_qosI(const char *method, DDS_Publisher *publisher,
                                                         const char *library_name, const char *profile_name,
                                                         const char *topic_name, DDS_DataWriterQos *out);
+
+// The reader's form of DDS_EndpointProfile_copyQosI, with the subscriber's default names.
+DDS_ReturnCode_t DDS_Subscriber_copy_reader_profile_qosI(const char *method, DDS_Subscriber *subscriber,
+                                                         const char *library_name, const char *profile_name,
+                                                         const char *topic_name, DDS_DataReaderQos *out);

@@ -377,3 +377,10 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self) 
   }
   return result;
 }
+
+DDS_ReturnCode_t DDS_Subscriber_copy_reader_profile_qosI(const char *method, DDS_Subscriber *subscriber,
+                                                         const char *library_name, const char *profile_name,
+                                                         const char *topic_name, DDS_DataReaderQos *out) {
+  return DDS_EndpointProfile_copyQosI<ReaderProfileSide>(method, subscriber->_entity._participant, subscriber,
+                                                         library_name, profile_name, topic_name, out);
+}

@@ -4,12 +4,9 @@
 // one that sees a change reading the discarded documents.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "api/pubsub/data_writer.h"
 #include "api/tests/domain/participant_factory_profiles_fixture.h"
+#include "api/tests/pubsub/profile_reload_race.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_writer.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
@@ -51,42 +48,13 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
   DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
   ASSERT_NE(writer, nullptr);
 
-  // The reloader runs a fixed number of unload-and-reload cycles and, after each reload, lets the
-  // setter succeed once before it unloads again, so that unloads meet changes that have just read
-  // the documents. Its end, not a clock, ends the setter: a slow thread build only takes longer.
-  constexpr int kCycles = 20;
-  std::atomic<bool> done{false};
-  std::atomic<int> set{0};
-  std::atomic<int> reloadFailures{0};
-  std::thread reloader([&] {
-    for (int cycle = 0; cycle < kCycles; ++cycle) {
-      if (DDS_DomainParticipantFactory_unload_profiles(factory_) != DDS_RETCODE_OK) ++reloadFailures;
-      if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++reloadFailures;
-      const int before = set.load();
-      // The factory's mutex is not fair: pauses let the setter in between the cycles.
-      for (int wait = 0; wait < 20000 && set.load() == before; ++wait) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-      }
-    }
-    done.store(true);
-  });
-  int failures = 0;
-  while (!done.load()) {
-    // Between an unload and the reload the profile is not there: ERROR, nothing else.
-    const DDS_ReturnCode_t result = DDS_DataWriter_set_qos_with_profile(writer, "L", "P");
-    if (result == DDS_RETCODE_OK) {
-      ++set;
-    } else if (result != DDS_RETCODE_ERROR) {
-      ++failures;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
-  }
-  reloader.join();
-  EXPECT_EQ(0, failures);
+  const ProfileReloadRaceResult race =
+      raceProfileReloads(factory_, [&] { return DDS_DataWriter_set_qos_with_profile(writer, "L", "P"); });
+  EXPECT_EQ(0, race.unexpected);
+  EXPECT_EQ(0, race.reloadFailures);
+  EXPECT_GT(race.set, 0);
   ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_set_qos_with_profile(writer, "L", "P"));
-  EXPECT_EQ(0, reloadFailures.load());
-  EXPECT_GT(set.load(), 0);
   DDS_DataWriterQos qos;
   ASSERT_EQ(DDS_DataWriterQos_initialize(&qos), DDS_RETCODE_OK);
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_get_qos(writer, &qos));

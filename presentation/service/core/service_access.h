@@ -21,6 +21,7 @@ struct PRESPsWriterProperty;
 // Group kinds (the last octet of a group's object id).
 constexpr uint32_t PRES_GROUP_SUFFIX_UNKNOWN_GROUP = 0;
 constexpr uint32_t PRES_GROUP_SUFFIX_NORMAL_USER_VIRTUAL_READER_GROUP = 0x3E;
+constexpr uint32_t PRES_GROUP_SUFFIX_NORMAL_META_WRITER_GROUP = 0x88;
 constexpr uint32_t PRES_GROUP_SUFFIX_NORMAL_META_READER_GROUP = 0x89;
 
 // The side of a group kind: writer groups have the low nibble 8, reader groups 9 or the virtual

@@ -1,0 +1,238 @@
+// A subscriber's walk over its readers, its look-ups (by topic name, by subscription name, by
+// built-in topic key), the built-in readers its look-ups make on the built-in subscriber, the
+// notification of its readers and its access brackets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "api/builtin/builtin_entities.h"
+#include "api/domain/entity.h"
+#include "api/domain/participant_groups.h"
+#include "api/domain/participant_implicit.h"
+#include "api/pubsub/data_reader.h"
+#include "api/pubsub/publisher.h"
+#include "api/pubsub/subscriber.h"
+#include "api/pubsub/subscriber_lookup.h"
+#include "api/tests/api_log_capture.h"
+#include "api/tests/pubsub/pubsub_fixture.h"
+#include "korvane/dds_data_reader.h"
+#include "korvane/dds_entity.h"
+#include "korvane/dds_entity_name.h"
+#include "korvane/dds_subscriber_settings.h"
+
+namespace korvane::test {
+namespace {
+
+class SubscriberReadersTest : public PubSubFixture {
+ protected:
+  DDS_DataReader *namedReader(DDS_Subscriber *subscriber, DDS_Topic *topic, const char *name) {
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    EXPECT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &qos), DDS_RETCODE_OK);
+    if (name != nullptr) {
+      EXPECT_EQ(DDS_EntityNameHelper_setEntityNameInEntityNameQosPolicy(&qos.subscription_name, name),
+                DDS_RETCODE_OK);
+    }
+    DDS_DataReader *reader = createReader(subscriber, topic, &qos);
+    DDS_DataReaderQos_finalize(&qos);
+    return reader;
+  }
+  static std::vector<DDS_DataReader *> contents(DDS_DataReaderSeq *seq) {
+    std::vector<DDS_DataReader *> out;
+    for (DDS_Long i = 0; i < DDS_DataReaderSeq_get_length(seq); ++i) out.push_back(*DDS_DataReaderSeq_get_reference(seq, i));
+    return out;
+  }
+};
+
+// A participant whose enabling makes its built-in entities, as participants do from here.
+class BuiltinReadersTest : public SubscriberReadersTest {
+ protected:
+  void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
+    addTestParticipantProperty(qos, "dds.domain_participant.auto_enable_builtin_entities", "true");
+  }
+};
+
+TEST_F(SubscriberReadersTest, AllReadersFillAnOwningSequenceAndALoanedOneUpToItsMaximum) {
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataReader *made[3] = {createReader(subscriber, keyedTopic_), createReader(subscriber, stringTopic_),
+                             createReader(subscriber, keyedTopic_)};
+  for (DDS_DataReader *r : made) ASSERT_NE(r, nullptr);
+
+  DDS_DataReaderSeq owning;
+  DDS_DataReaderSeq_initialize(&owning);
+  ASSERT_EQ(DDS_Subscriber_get_all_datareaders(subscriber, &owning), DDS_RETCODE_OK);
+  std::vector<DDS_DataReader *> all = contents(&owning);
+  ASSERT_EQ(all.size(), 3u);
+  for (DDS_DataReader *r : made) EXPECT_NE(std::find(all.begin(), all.end(), r), all.end());
+  DDS_DataReaderSeq_finalize(&owning);
+
+  DDS_DataReader *buffer[2] = {nullptr, nullptr};
+  DDS_DataReaderSeq loaned;
+  DDS_DataReaderSeq_initialize(&loaned);
+  ASSERT_TRUE(DDS_DataReaderSeq_loan_contiguous(&loaned, buffer, 0, 2));
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_Subscriber_get_all_datareaders(subscriber, &loaned), DDS_RETCODE_OUT_OF_RESOURCES);
+    EXPECT_TRUE(log.contains("sequence out of space")) << log.text();
+  }
+  EXPECT_EQ(DDS_DataReaderSeq_get_length(&loaned), 2);
+  EXPECT_EQ(buffer[0], all[0]);
+  EXPECT_EQ(buffer[1], all[1]);
+  ASSERT_TRUE(DDS_DataReaderSeq_unloan(&loaned));
+  DDS_DataReaderSeq_finalize(&loaned);
+
+  EXPECT_EQ(DDS_Subscriber_get_all_datareaders(nullptr, &owning), DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(DDS_Subscriber_get_all_datareaders(subscriber, nullptr), DDS_RETCODE_BAD_PARAMETER);
+}
+
+TEST_F(SubscriberReadersTest, ReadersByStateListOnlyThoseHoldingSamplesAndNeedAnEnabledSubscriber) {
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(subscriber, nullptr);
+  ASSERT_NE(createReader(subscriber, keyedTopic_), nullptr);
+  DDS_DataReaderSeq seq;
+  DDS_DataReaderSeq_initialize(&seq);
+  ASSERT_EQ(DDS_Subscriber_get_datareaders(subscriber, &seq, 0xFFFF, 0xFFFF, 0xFFFF), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DataReaderSeq_get_length(&seq), 0);  // no reader holds a sample
+
+  DDS_SubscriberQos qos;
+  DDS_SubscriberQos_initialize(&qos);
+  ASSERT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(participant_, &qos), DDS_RETCODE_OK);
+  DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+  DDS_Subscriber *disabled = DDS_DomainParticipant_create_subscriber_disabledI(participant_, &needEnable, &qos,
+                                                                               nullptr, 0);
+  ASSERT_NE(disabled, nullptr);
+  EXPECT_EQ(DDS_Subscriber_get_datareaders(disabled, &seq, 0xFFFF, 0xFFFF, 0xFFFF), DDS_RETCODE_NOT_ENABLED);
+  EXPECT_EQ(DDS_Subscriber_notify_datareaders(disabled), DDS_RETCODE_NOT_ENABLED);
+  EXPECT_EQ(DDS_Subscriber_begin_access(disabled), DDS_RETCODE_NOT_ENABLED);
+  // Listing all readers does not need it enabled.
+  EXPECT_EQ(DDS_Subscriber_get_all_datareaders(disabled, &seq), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, disabled), DDS_RETCODE_OK);
+  DDS_SubscriberQos_finalize(&qos);
+  DDS_DataReaderSeq_finalize(&seq);
+}
+
+TEST_F(SubscriberReadersTest, LookupsFindReadersByTopicNameSubscriptionNameAndKey) {
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataReader *unnamed = namedReader(subscriber, keyedTopic_, nullptr);
+  DDS_DataReader *first = namedReader(subscriber, stringTopic_, "reader");
+  ASSERT_NE(unnamed, nullptr);
+  ASSERT_NE(first, nullptr);
+
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber, kKeyedTopic), unnamed);
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber, kStringTopic), first);
+  // A user subscriber finds no reader of a built-in topic name, and makes none.
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber, "DCPSPublication"), nullptr);
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber, "NoSuchTopic"), nullptr);
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber, nullptr), nullptr);
+
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader_by_name(subscriber, "reader"), first);
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader_by_name(subscriber, "Reader"), nullptr);
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader_by_name(subscriber, "read"), nullptr);
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader_by_name(subscriber, nullptr), nullptr);
+
+  DDS_BuiltinTopicKey_t key{};
+  ASSERT_EQ(DDS_DataReader_get_builtin_topic_key(first, &key), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_get_builtin_datareader_by_builtin_topic_key(subscriber, &key), first);
+  DDS_Subscriber *other = createSubscriber();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(DDS_Subscriber_get_builtin_datareader_by_builtin_topic_key(other, &key), nullptr);
+  EXPECT_EQ(DDS_Subscriber_get_builtin_datareader_by_builtin_topic_key(subscriber, nullptr), nullptr);
+}
+
+TEST_F(SubscriberReadersTest, AccessBracketsCountOnlyForOrderedGroupAccess) {
+  DDS_Subscriber *plain = createSubscriber();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(DDS_Subscriber_end_access(plain), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_begin_access(plain), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_end_access(plain), DDS_RETCODE_OK);
+
+  DDS_SubscriberQos qos;
+  DDS_SubscriberQos_initialize(&qos);
+  ASSERT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(participant_, &qos), DDS_RETCODE_OK);
+  qos.presentation.access_scope = DDS_GROUP_PRESENTATION_QOS;
+  qos.presentation.ordered_access = DDS_BOOLEAN_TRUE;
+  DDS_Subscriber *ordered = createSubscriber(&qos);
+  ASSERT_NE(ordered, nullptr);
+  EXPECT_EQ(DDS_Subscriber_end_access(ordered), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_EQ(DDS_Subscriber_begin_access(ordered), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_begin_access(ordered), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_end_access(ordered), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_end_access(ordered), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_end_access(ordered), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_EQ(DDS_Subscriber_end_access(nullptr), DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(DDS_Subscriber_notify_datareaders(ordered), DDS_RETCODE_OK);
+  DDS_SubscriberQos_finalize(&qos);
+}
+
+TEST_F(BuiltinReadersTest, TheBuiltinSubscriberMakesEachBuiltinReaderOnItsFirstLookup) {
+  DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(participant_);
+  ASSERT_NE(builtin, nullptr);
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriber(participant_), builtin);
+  const char *const names[] = {"DCPSParticipant", "DCPSPublication", "DCPSSubscription", "DCPSTopic"};
+  for (const char *name : names) {
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, name), nullptr) << name;
+    DDS_DataReader *reader = DDS_Subscriber_lookup_datareader(builtin, name);
+    ASSERT_NE(reader, nullptr) << name;
+    EXPECT_TRUE(DDS_Entity_is_enabled(&reader->_entity)) << name;
+    EXPECT_EQ(DDS_DataReader_get_subscriber(reader), builtin) << name;
+    EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, name), reader) << name;
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, name), reader) << name;
+  }
+  // Not a built-in topic name: the group's own look-up, which finds nothing here.
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, kKeyedTopic), nullptr);
+  // The service-request look-up records its filter and gives the same reader each time.
+  DDS_DataReader *requests = DDS_DomainParticipant_lookup_builtin_service_request_readerI(participant_, 1);
+  ASSERT_NE(requests, nullptr);
+  EXPECT_EQ(participant_->_builtin._serviceRequestServiceIdFilter, 1);
+  EXPECT_EQ(participant_->_builtin._builtinServiceRequestUserDataReader, requests);
+  EXPECT_EQ(DDS_DomainParticipant_lookup_builtin_service_request_readerI(participant_, 0), requests);
+  EXPECT_EQ(participant_->_builtin._serviceRequestServiceIdFilter, 0);
+}
+
+TEST_F(BuiltinReadersTest, ABuiltinReaderThatFailsToEnableIsNotRecordedAndTheNextLookupMakesANewOne) {
+  DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(participant_);
+  ASSERT_NE(builtin, nullptr);
+  // The topic first, so that only the reader's enabling is refused.
+  ASSERT_NE(DDS_DomainParticipant_lookup_topicdescription(participant_, "DCPSSubscription"), nullptr);
+  DDS_FactoryParticipantListener *hooks = DDS_DomainParticipantFactory_get_participant_listener(factory_);
+  static DDS_DomainParticipant *s_participant = nullptr;
+  static bool s_recordedDuringEnable = false;
+  s_participant = participant_;
+  s_recordedDuringEnable = false;
+  hooks->on_before_entity_enabled.store([](DDS_Entity *, DDS_ReturnCode_t *retcode, void *) -> void * {
+    s_recordedDuringEnable = DDS_Builtin_lookup_datareaderI(&s_participant->_builtin, "DCPSSubscription") != nullptr;
+    *retcode = DDS_RETCODE_ERROR;
+    return nullptr;
+  });
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, "DCPSSubscription"), nullptr);
+  hooks->on_before_entity_enabled.store(nullptr);
+  EXPECT_FALSE(s_recordedDuringEnable);
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, "DCPSSubscription"), nullptr);
+  DDS_DataReader *fresh = DDS_Subscriber_lookup_datareader(builtin, "DCPSSubscription");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(DDS_Entity_is_enabled(&fresh->_entity));
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, "DCPSSubscription"), fresh);
+}
+
+TEST_F(BuiltinReadersTest, EnablingMakesThePlainServiceRequestEndpointsInTheirBuiltinGroups) {
+  DDS_Subscriber *meta = DDS_Builtin_lookup_subscriberI(&participant_->_builtin, 137);
+  ASSERT_NE(meta, nullptr);
+  DDS_DataReader *reader = DDS_DomainParticipant_get_core_service_request_reader(participant_, DDS_BOOLEAN_FALSE);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(DDS_DataReader_get_subscriber(reader), meta);
+  EXPECT_EQ(DDS_DomainParticipant_get_core_service_request_reader(participant_, DDS_BOOLEAN_TRUE), nullptr);
+  DDS_DataWriter *writer =
+      DDS_DomainParticipant_get_builtin_datawriterI(participant_, "DDSServiceRequest", DDS_BOOLEAN_FALSE);
+  ASSERT_NE(writer, nullptr);
+  DDS_Publisher *publisher = DDS_DomainParticipant_get_builtin_publisherI(participant_, nullptr, nullptr,
+                                                                          DDS_BOOLEAN_FALSE);
+  ASSERT_NE(publisher, nullptr);
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisher(participant_), publisher);
+  EXPECT_TRUE(DDS_Entity_is_enabled(&publisher->_entity));
+}
+
+}  // namespace
+}  // namespace korvane::test
