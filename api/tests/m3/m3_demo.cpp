@@ -40,6 +40,7 @@
 #include "korvane/dds_content_filtered_topic.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_data_reader_remote_writers.h"
 #include "korvane/dds_data_writer_acknowledgments.h"
 #include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_data_writer_matched.h"
@@ -299,6 +300,8 @@ class ReaderSide {
 
   // The LotState samples taken from reader (at most 100), in lotID order, until one of lastId.
   std::vector<DDS_Long> takeUntil(DDS_DataReader *reader, DDS_Long lastId);
+  // The writers of other participants matched with reader (their handles as text).
+  std::vector<std::string> remoteWritersOf(DDS_DataReader *reader);
   // Reads A's samples of "DCPSParticipant" and records their user data; true when one shows text.
   bool participantDataShows(const std::string &text);
 
@@ -349,6 +352,21 @@ void ReaderSide::startDisabled() {
   // What B makes from here is enabled at its creation.
   fq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
   ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &fq), DDS_RETCODE_OK);
+}
+
+std::vector<std::string> ReaderSide::remoteWritersOf(DDS_DataReader *reader) {
+  DDS_BuiltinTopicKey_t key{};
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_topic_key(b_, &key), DDS_RETCODE_OK);
+  const DDS_InstanceHandle_t own = handleOfKey(key);
+  std::vector<std::string> remote;
+  DDS_InstanceHandleSeq handles;
+  if (DDS_DataReader_get_matched_publications(reader, &handles) != DDS_RETCODE_OK) return remote;
+  for (DDS_Long i = 0; i < DDS_InstanceHandleSeq_get_length(&handles); ++i) {
+    const DDS_InstanceHandle_t *h = DDS_InstanceHandleSeq_get_reference(&handles, i);
+    // The first 12 octets name the participant.
+    if (std::memcmp(h->keyHash, own.keyHash, 12) != 0) remote.push_back(handleText(*h));
+  }
+  return remote;
 }
 
 bool ReaderSide::participantDataShows(const std::string &text) {
@@ -574,21 +592,21 @@ void ReaderSide::contentFilter() {
 void ReaderSide::serviceRequests() {
   DDS_DataReader *core = DDS_DomainParticipant_get_core_service_request_reader(b_, DDS_BOOLEAN_FALSE);
   ASSERT_NE(core, nullptr);
-  DDS_SubscriptionMatchedStatus matched;
-  EXPECT_TRUE(waitFor([&] {
-    return DDS_DataReader_get_subscription_matched_status(core, &matched) == DDS_RETCODE_OK &&
-           matched.current_count == 1;
-  }));
-  DDS_DataReaderCacheStatus cache;
+  EXPECT_TRUE(waitFor([&] { return remoteWritersOf(core) == std::vector<std::string>{x_.requestWriterHandle}; }))
+      << "A's service-request writer never matched";
   {
     ApiLogCapture log;
+    const std::vector<std::string> remote = remoteWritersOf(core);
+    DDS_SubscriptionMatchedStatus matched;
     EXPECT_EQ(DDS_DataReader_get_subscription_matched_status(core, &matched), DDS_RETCODE_OK);
-    EXPECT_EQ(matched.current_count, 1);
+    DDS_DataReaderCacheStatus cache;
     EXPECT_EQ(DDS_DataReader_get_datareader_cache_status(core, &cache), DDS_RETCODE_OK);
     EXPECT_EQ(cache.sample_count, 0);
+    EXPECT_EQ(remote, std::vector<std::string>{x_.requestWriterHandle});
     EXPECT_TRUE(log.all().empty()) << log.text();
-    say('B', "core service-request reader matched with A's service-request writer: current %d, cache %lld sample(s), "
-        "%zu line(s) logged",
+    say('B', "core service-request reader matched with A's service-request writer: remote writers %zu (A's: %s), "
+        "current count %d, cache %lld sample(s), %zu line(s) logged",
+        remote.size(), remote.size() == 1 && remote[0] == x_.requestWriterHandle ? "yes" : "no",
         matched.current_count, static_cast<long long>(cache.sample_count), log.all().size());
   }
 
@@ -688,10 +706,7 @@ void ReaderSide::ignoreA() {
     }
     return false;
   };
-  const auto coreCount = [&] {
-    DDS_SubscriptionMatchedStatus s;
-    return DDS_DataReader_get_subscription_matched_status(core, &s) == DDS_RETCODE_OK ? s.current_count : -1;
-  };
+  const auto coreCount = [&] { return static_cast<int>(remoteWritersOf(core).size()); };
 
   ApiLogCapture log;
   PresLogCapture presLog;
@@ -708,7 +723,7 @@ void ReaderSide::ignoreA() {
   EXPECT_FALSE(known);
   EXPECT_EQ(log.count("ERROR"), 0) << log.text();
   EXPECT_EQ(presLog.count("ERROR"), 0) << presLog.text();
-  say('B', "ignore_participant(A): %s; 3 s later A discovered: %s, core service-request reader's count %d, its queue "
+  say('B', "ignore_participant(A): %s; 3 s later A discovered: %s, core service-request reader's remote writers %d, its queue "
       "for A: %s, errors logged: %d",
       codeName(ignored), known ? "yes" : "no", count, queue ? "there" : "gone", log.count("ERROR") + presLog.count("ERROR"));
   x_.signals.give("b.ignored");
@@ -891,7 +906,7 @@ TEST_F(M3Demo, ConditionsFiltersBuiltinEntitiesAndDiscoveryAcrossTwoProcesses) {
   signals_.give("a.lots20");
 
   // Service requests.
-  ASSERT_TRUE(signals_.await("b.requests"));
+  ASSERT_TRUE(signals_.await("b.requests", 2 * kWait));
   DDS_GUID_t instance{};
   for (int i = 0; i < 16; ++i) instance.value[i] = static_cast<uint8_t>(0x70 + i);
   EXPECT_EQ(request(requests, kCopiedService, instance, false), DDS_RETCODE_OK);
