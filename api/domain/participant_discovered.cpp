@@ -7,31 +7,28 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
-#include "api/base/base_conversions.h"
 #include "api/builtin/builtin_topic_key.h"
 #include "api/builtin/participant_builtin_topic.h"
-#include "api/builtin/publication_builtin_topic.h"
-#include "api/builtin/subscription_builtin_topic.h"
 #include "api/builtin/topic_builtin_topic.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_listener_forwarders.h"
+#include "api/pubsub/data_reader_remote_writers.h"
+#include "api/pubsub/data_writer_matched.h"
 #include "api/qos/data_qos.h"
 #include "api/qos/entity_name.h"
-#include "api/qos/multi_channel.h"
 #include "api/qos/property_qos_policy.h"
 #include "api/seq/transport_info_seq.h"
 #include "containers/logger.h"
 #include "korvane/dds_locator.h"
 #include "korvane/dds_string.h"
 #include "presentation/participant/participant_core.h"
-#include "presentation/pres_log.h"
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/remote/remote_participant_table.h"
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/participant/topics/topic.h"
+#include "presentation/pres_log.h"
 #include "presentation/service/core/service_lookup.h"
-#include "presentation/service/remote/remote_endpoint_property.h"
 #include "protocol/facade.h"
 #include "rtps/interpreter.h"
 
@@ -50,21 +47,6 @@ constexpr DDS_Long kNameMaxLength = 255;
 constexpr DDS_Long kMinLocators = 16;
 // The presentation's reason for a topic that has no local topic (known only through discovery).
 constexpr int kPresUnsupported = 0x020D1002;
-
-uint32_t readBigEndian(const unsigned char *octets) {
-  return (static_cast<uint32_t>(octets[0]) << 24) | (static_cast<uint32_t>(octets[1]) << 16) |
-         (static_cast<uint32_t>(octets[2]) << 8) | static_cast<uint32_t>(octets[3]);
-}
-
-// The GUID a handle given back by the application names: its four octet groups read big-endian.
-MIGRtpsGuid guidOfHandle(const DDS_InstanceHandle_t *handle) {
-  MIGRtpsGuid guid{};
-  guid.prefix.hostId = readBigEndian(&handle->keyHash[0]);
-  guid.prefix.appId = readBigEndian(&handle->keyHash[4]);
-  guid.prefix.instanceId = readBigEndian(&handle->keyHash[8]);
-  guid.objectId = readBigEndian(&handle->keyHash[12]);
-  return guid;
-}
 
 bool isEnabled(DDS_DomainParticipant *self, const char *method) {
   if (DDS_Entity_is_enabled(&self->_entity)) {
@@ -264,10 +246,16 @@ DDS_ReturnCode_t listServiceTable(const char *method, DDS_DomainParticipant *sel
 // Endpoint data
 // ---------------------------------------------------------------------------------------------
 
-// Copies a name that the service wrote into a work buffer into the sample's string: the sample's
-// string is reused when it holds the text, else replaced. False (logged) when memory runs out.
+// Copies a name that the service wrote into a work buffer into the sample's string. A missing
+// string gets the full name length; an existing one, whose size is not known, is reused only when
+// its text is at least as long, else replaced. False (logged) when memory runs out.
 bool copyName(char **member, const char *value, const char *method, const char *name) {
-  if (*member != nullptr && std::strlen(*member) >= std::strlen(value)) {
+  if (*member == nullptr) {
+    if (!DDS_String_alloc_if_necessary(member, kNameMaxLength, method, name)) return false;
+    std::strcpy(*member, value);
+    return true;
+  }
+  if (std::strlen(*member) >= std::strlen(value)) {
     std::strcpy(*member, value);
     return true;
   }
@@ -276,197 +264,6 @@ bool copyName(char **member, const char *value, const char *method, const char *
     return false;
   }
   return true;
-}
-
-// What differs between the publication and the subscription data.
-struct PublicationData {
-  using Sample = DDS_PublicationBuiltinTopicData;
-  using Property = PRESPsRemoteWriterProperty;
-  static constexpr const char *kSampleName = "publication_data";
-  static constexpr const char *kHandleName = "publication_handle";
-  static constexpr const char *kNameName = "publication_name";
-  static constexpr bool kLocatorFilter = true;
-  static void initialize(Property *p) { PRESPsRemoteWriterProperty_initialize(p); }
-  static auto &parameter(Property *p) { return p->parameter; }
-  static PRESEntityNameQosPolicy &recordName(Property *p) { return p->parameter.publicationName; }
-  static DDS_EntityNameQosPolicy &sampleName(Sample *s) { return s->publication_name; }
-  // A writer's data is bounded by the writer's and the publisher's limits.
-  static DDS_Long userDataMax(const DDS_DomainParticipant *p) { return p->_writerUserDataMaxLength; }
-  static DDS_Long groupDataMax(const DDS_DomainParticipant *p) { return p->_publisherGroupDataMaxLength; }
-  static DDS_Long propertyCount(const DDS_DomainParticipant *p) { return p->_writerPropertyListMaxLength; }
-  static DDS_Long propertyLength(const DDS_DomainParticipant *p) { return p->_writerPropertyStringMaxLength; }
-  static int get(PRESPsService *service, int *failReason, Property *p, const MIGRtpsGuid *guid, REDAWorker *worker) {
-    return PRESPsService_getRemoteWriterProperty(service, failReason, p, nullptr, guid, worker);
-  }
-  static void giveBack(PRESPsService *service, Property *p, REDAWorker *worker) {
-    PRESPsService_returnRemoteWriterProperty(service, p, worker);
-  }
-  static bool ensureLocators(Sample *s, const char *method) {
-    if (DDS_LocatorSeq_ensure_maximum(&s->unicast_locators, kMinLocators) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "unicast_locators");
-      return false;
-    }
-    return true;
-  }
-  static DDS_ReturnCode_t copy(Sample *s, const Property *p) {
-    return DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(s, p);
-  }
-  static DDS_BuiltinTopicKey_t &groupKey(Sample *s) { return s->publisher_key; }
-};
-
-struct SubscriptionData {
-  using Sample = DDS_SubscriptionBuiltinTopicData;
-  using Property = PRESPsRemoteReaderProperty;
-  static constexpr const char *kSampleName = "subscription_data";
-  static constexpr const char *kHandleName = "subscription_handle";
-  static constexpr const char *kNameName = "subscription_name";
-  static constexpr bool kLocatorFilter = false;
-  static void initialize(Property *p) { PRESPsRemoteReaderProperty_initialize(p); }
-  static auto &parameter(Property *p) { return p->parameter; }
-  static PRESEntityNameQosPolicy &recordName(Property *p) { return p->parameter.subscriptionName; }
-  static DDS_EntityNameQosPolicy &sampleName(Sample *s) { return s->subscription_name; }
-  static DDS_Long userDataMax(const DDS_DomainParticipant *p) { return p->_readerUserDataMaxLength; }
-  static DDS_Long groupDataMax(const DDS_DomainParticipant *p) { return p->_subscriberGroupDataMaxLength; }
-  static DDS_Long propertyCount(const DDS_DomainParticipant *p) { return p->_readerPropertyListMaxLength; }
-  static DDS_Long propertyLength(const DDS_DomainParticipant *p) { return p->_readerPropertyStringMaxLength; }
-  static int get(PRESPsService *service, int *failReason, Property *p, const MIGRtpsGuid *guid, REDAWorker *worker) {
-    return PRESPsService_getRemoteReaderProperty(service, failReason, p, nullptr, guid, worker);
-  }
-  static void giveBack(PRESPsService *service, Property *p, REDAWorker *worker) {
-    PRESPsService_returnRemoteReaderProperty(service, p, worker);
-  }
-  static bool ensureLocators(Sample *s, const char *method) {
-    if (DDS_LocatorSeq_ensure_maximum(&s->unicast_locators, kMinLocators) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "unicast_locators");
-      return false;
-    }
-    if (DDS_LocatorSeq_ensure_maximum(&s->multicast_locators, kMinLocators) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "multicast_locators");
-      return false;
-    }
-    return true;
-  }
-  static DDS_ReturnCode_t copy(Sample *s, const Property *p) {
-    return DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(s, p);
-  }
-  static DDS_BuiltinTopicKey_t &groupKey(Sample *s) { return s->subscriber_key; }
-};
-
-// The record's own buffers (properties, names, locator filter), released on every path; the
-// record goes back to the service once the service filled it.
-template <typename Kind>
-class EndpointRecord {
- public:
-  EndpointRecord(PRESPsService *service, REDAWorker *worker) : service_(service), worker_(worker) {
-    Kind::initialize(&record);
-  }
-  ~EndpointRecord() {
-    auto &p = Kind::parameter(&record);
-    if (filled) {
-      Kind::giveBack(service_, &record, worker_);
-    }
-    DDS_PropertyQosPolicy_finalize_presentation_policyI(&p.propertyQosPolicy);
-    DDS_EntityNameQosPolicy_finalize_presentation_policyI(&Kind::recordName(&record));
-    if constexpr (Kind::kLocatorFilter) {
-      if (filterPrepared) {
-        DDS_LocatorFilterQosPolicy_finalize_presentation_qos_propertyI(&p.locatorFilterQosProperty);
-      }
-    }
-  }
-  EndpointRecord(const EndpointRecord &) = delete;
-  EndpointRecord &operator=(const EndpointRecord &) = delete;
-
-  typename Kind::Property record{};
-  bool filled = false;
-  bool filterPrepared = false;
-
- private:
-  PRESPsService *service_;
-  REDAWorker *worker_;
-};
-
-template <typename Kind>
-DDS_ReturnCode_t getEndpointData(const char *method, DDS_DomainParticipant *self, typename Kind::Sample *sample,
-                                 const DDS_InstanceHandle_t *handle) {
-  DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, method, sample == nullptr, Kind::kSampleName, return DDS_RETCODE_BAD_PARAMETER);
-  DDSLog_checkParameter(SUB, method, handle == nullptr || handle->isValid == 0, Kind::kHandleName,
-                        return DDS_RETCODE_BAD_PARAMETER);
-  if (!isEnabled(self, method)) return DDS_RETCODE_NOT_ENABLED;
-  // The service writes names into these buffers, of the size it requires; the sample's strings
-  // receive the texts afterwards, whatever their own size.
-  char topicName[kNameMaxLength + 1] = {};
-  char typeName[kNameMaxLength + 1] = {};
-  char partition[kNameMaxLength + 1] = {};
-  PRESPsService *service = DDS_DomainParticipant_get_publish_subscribe_serviceI(self);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-  EndpointRecord<Kind> holder(service, worker);
-  auto &p = Kind::parameter(&holder.record);
-  p.topic = topicName;
-  p.typeName = typeName;
-  if (DDS_UserDataQosPolicy_setup_presentation_policyI(&sample->user_data, &p.userDataQosPolicy,
-                                                      Kind::userDataMax(self)) != 0) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "user_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_TopicDataQosPolicy_setup_presentation_policyI(&sample->topic_data, &p.topicDataQosPolicy,
-                                                       self->_topicDataMaxLength) != 0) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "topic_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_GroupDataQosPolicy_setup_presentation_policyI(&sample->group_data, &p.groupDataQosPolicy,
-                                                       Kind::groupDataMax(self)) != 0) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "group_data");
-    return DDS_RETCODE_ERROR;
-  }
-  if (DDS_EntityNameQosPolicy_setup_presentation_policyI(&Kind::sampleName(sample), &Kind::recordName(&holder.record),
-                                                         kNameMaxLength) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, Kind::kNameName);
-    return DDS_RETCODE_ERROR;
-  }
-  p.partitionQosPolicy._maximum = sizeof(partition);
-  p.partitionQosPolicy._length = 0;
-  p.partitionQosPolicy.str = partition;
-  if constexpr (Kind::kLocatorFilter) {
-    const DDS_ReturnCode_t rc = DDS_LocatorFilterQosPolicy_setup_presentation_qos_propertyI(
-        &sample->locator_filter, &p.locatorFilterQosProperty, self->_channelSeqMaxLength,
-        self->_channelFilterExpressionMaxLength);
-    if (rc != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "locator_filter_data");
-      return rc;
-    }
-    holder.filterPrepared = true;
-  }
-  if (DDS_PropertyQosPolicy_setup_presentation_policyI(&p.propertyQosPolicy, Kind::propertyCount(self),
-                                                       Kind::propertyLength(self)) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "property");
-    return DDS_RETCODE_ERROR;
-  }
-  const MIGRtpsGuid guid = guidOfHandle(handle);
-  int failReason = PRES_RETCODE_ERROR;
-  if (!Kind::get(service, &failReason, &holder.record, &guid, worker)) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, Kind::kSampleName);
-    const DDS_ReturnCode_t mapped = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-    return mapped == DDS_RETCODE_OK ? DDS_RETCODE_ERROR : mapped;
-  }
-  holder.filled = true;
-  if (!Kind::ensureLocators(sample, method)) return DDS_RETCODE_ERROR;
-  const DDS_ReturnCode_t result = Kind::copy(sample, &holder.record);
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_COPY_FAILURE_s, Kind::kSampleName);
-    return result;
-  }
-  topicName[kNameMaxLength] = '\0';
-  typeName[kNameMaxLength] = '\0';
-  if (!copyName(&sample->topic_name, topicName, method, "topic_name") ||
-      !copyName(&sample->type_name, typeName, method, "type_name")) {
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&sample->key, &guid);
-  DDS_BuiltinTopicKey_copy_prefixI(&sample->participant_key, &sample->key);
-  DDS_BuiltinTopicKey_set_object_idI(&sample->participant_key, kParticipantObjectId);
-  DDS_BuiltinTopicKey_copy_prefixI(&Kind::groupKey(sample), &sample->key);
-  return DDS_RETCODE_OK;
 }
 
 // The participant record's own property and name buffers, released on every path.
@@ -540,9 +337,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participant_data(DDS_Domai
                         return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD,
                         participant_handle == nullptr || participant_handle->isValid == 0 ||
-                            readBigEndian(&participant_handle->keyHash[12]) != kParticipantObjectId,
+                            DDS_InstanceHandle_to_guidI(participant_handle).objectId != kParticipantObjectId,
                         "participant_handle", return DDS_RETCODE_BAD_PARAMETER);
-  const MIGRtpsGuid guid = guidOfHandle(participant_handle);
+  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(participant_handle);
   if (!isEnabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
   DiscoveredContext context(self, &DDS_ACTIVITY_GET_DISCOVERED_DATA_s, 1, "Participant");
@@ -645,24 +442,44 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topic_data(DDS_DomainParti
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "topic_data");
     return result;
   }
-  for (int i = 0; i < 4; ++i) {
-    topic_data->key.value[i] = readBigEndian(&topic_handle->keyHash[4 * i]);
-  }
+  const MIGRtpsGuid key = DDS_InstanceHandle_to_guidI(topic_handle);
+  DDS_BuiltinTopicKey_from_mig_rtps_guidI(&topic_data->key, &key);
   return DDS_RETCODE_OK;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_publication_data(DDS_DomainParticipant *self,
                                                            DDS_PublicationBuiltinTopicData *publication_data,
                                                            const DDS_InstanceHandle_t *publication_handle) {
-  return getEndpointData<PublicationData>("DDS_DomainParticipant_get_publication_data", self, publication_data,
-                                          publication_handle);
+  static const char *const METHOD = "DDS_DomainParticipant_get_publication_data";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, publication_data == nullptr, "publication_data",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, publication_handle == nullptr || publication_handle->isValid == 0,
+                        "publication_handle", return DDS_RETCODE_BAD_PARAMETER);
+  if (!isEnabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
+  // The writer as discovered, matched with no reader in particular; its data bounded by the
+  // participant's writer and publisher limits.
+  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(publication_handle);
+  int failReason = PRES_RETCODE_OK;
+  return DDS_PublicationBuiltinTopicData_from_remote_writerI(publication_data, self, nullptr, &guid, &failReason, METHOD,
+                                                             SUB);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_data(DDS_DomainParticipant *self,
                                                             DDS_SubscriptionBuiltinTopicData *subscription_data,
                                                             const DDS_InstanceHandle_t *subscription_handle) {
-  return getEndpointData<SubscriptionData>("DDS_DomainParticipant_get_subscription_data", self, subscription_data,
-                                           subscription_handle);
+  static const char *const METHOD = "DDS_DomainParticipant_get_subscription_data";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, subscription_data == nullptr, "subscription_data",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, subscription_handle == nullptr || subscription_handle->isValid == 0,
+                        "subscription_handle", return DDS_RETCODE_BAD_PARAMETER);
+  if (!isEnabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
+  // The reader as discovered, matched with no writer in particular.
+  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(subscription_handle);
+  int failReason = PRES_RETCODE_OK;
+  return DDS_SubscriptionBuiltinTopicData_from_remote_readerI(subscription_data, self, nullptr, &guid, &failReason,
+                                                              METHOD, SUB);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_status_ex(DDS_DomainParticipant *self,

@@ -103,6 +103,19 @@ std::string textOf(DDS_OctetSeq *seq) {
   return s;
 }
 
+// A sample whose name strings are shorter than the names the look-up gives: the names come whole
+// and nothing is written past the short strings.
+template <typename Sample, typename Get>
+void expectWholeNamesOverShortStrings(char *Sample::*name, Get get, const char *expectedName,
+                                      const char *expectedType) {
+  Sample sample;
+  sample.*name = DDS_String_dup("");
+  sample.type_name = DDS_String_dup("y");
+  ASSERT_EQ(get(&sample), DDS_RETCODE_OK);
+  EXPECT_STREQ(sample.*name, expectedName);
+  EXPECT_STREQ(sample.type_name, expectedType);
+}
+
 class ParticipantDiscoveredTest : public PubSubFixture {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
@@ -138,8 +151,12 @@ class ParticipantDiscoveredTest : public PubSubFixture {
     return holds(handlesOf(seq), handleOfKey(keyOf(other)));
   }
 
-  // A's writer on KeyedTopic with 200 octets of user data, and B's reader on it, matched.
-  void makeMatchedPair(DDS_DomainParticipant *b) {
+  // B, A's writer on KeyedTopic with 200 octets of user data and B's reader on it, matched; their
+  // handles in ofWriter_ and ofReader_.
+  void makeMatchedPair(DDS_DomainParticipant **made) {
+    DDS_DomainParticipant *b = makeB();
+    ASSERT_NE(b, nullptr);
+    *made = b;
     publisher_ = createPublisher();
     ASSERT_NE(publisher_, nullptr);
     DDS_DataWriterQos wq;
@@ -165,12 +182,16 @@ class ParticipantDiscoveredTest : public PubSubFixture {
              DDS_DataReader_get_subscription_matched_status(reader_, &sub) == DDS_RETCODE_OK &&
              pub.current_count >= 1 && sub.current_count >= 1;
     })) << "the writer and the reader did not match";
+    ofWriter_ = DDS_Entity_get_instance_handle(&writer_->_entity);
+    ofReader_ = DDS_Entity_get_instance_handle(&reader_->_entity);
   }
 
   DDS_Publisher *publisher_ = nullptr;
   DDS_Subscriber *subscriber_ = nullptr;
   DDS_DataWriter *writer_ = nullptr;
   DDS_DataReader *reader_ = nullptr;
+  DDS_InstanceHandle_t ofWriter_ = DDS_HANDLE_NIL;
+  DDS_InstanceHandle_t ofReader_ = DDS_HANDLE_NIL;
 };
 
 TEST_F(ParticipantDiscoveredTest, ParticipantHandlesFillOwningAndLoanedSequences) {
@@ -275,21 +296,17 @@ TEST_F(ParticipantDiscoveredTest, ParticipantDataByHandle) {
 }
 
 TEST_F(ParticipantDiscoveredTest, PublicationDataKeepsTheWritersUserDataBeyondTheReaderLimit) {
-  DDS_DomainParticipant *b = makeB();
-  ASSERT_NE(b, nullptr);
-  ASSERT_NO_FATAL_FAILURE(makeMatchedPair(b));
-  const DDS_InstanceHandle_t ofWriter = DDS_Entity_get_instance_handle(&writer_->_entity);
-  const DDS_InstanceHandle_t ofReader = DDS_Entity_get_instance_handle(&reader_->_entity);
-
+  DDS_DomainParticipant *b = nullptr;
+  ASSERT_NO_FATAL_FAILURE(makeMatchedPair(&b));
   DDS_InstanceHandleSeq seq;
   ASSERT_EQ(DDS_DomainParticipant_get_publications(b, &seq, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
   const std::vector<DDS_InstanceHandle_t> writers = handlesOf(seq);
-  EXPECT_TRUE(holds(writers, ofWriter));
+  EXPECT_TRUE(holds(writers, ofWriter_));
   for (const auto &h : writers) EXPECT_EQ(h.keyHash[15] & 0x80, 0) << "a built-in writer is listed";
 
   // B's reader limit is 100; the writer's 200 octets come whole, bounded by the writer limit.
   DDS_PublicationBuiltinTopicData data;
-  ASSERT_EQ(DDS_DomainParticipant_get_publication_data(b, &data, &ofWriter), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DomainParticipant_get_publication_data(b, &data, &ofWriter_), DDS_RETCODE_OK);
   ASSERT_EQ(DDS_OctetSeq_get_length(&data.user_data.value), 200);
   for (DDS_Long i = 0; i < 200; ++i) {
     ASSERT_EQ(*DDS_OctetSeq_get_reference(&data.user_data.value, i), static_cast<DDS_Octet>(1 + i));
@@ -298,7 +315,7 @@ TEST_F(ParticipantDiscoveredTest, PublicationDataKeepsTheWritersUserDataBeyondTh
   ASSERT_NE(data.type_name, nullptr);
   EXPECT_STREQ(data.topic_name, kKeyedTopic);
   EXPECT_STREQ(data.type_name, kKeyedType);
-  EXPECT_TRUE(sameHandle(handleOfKey(data.key), ofWriter));
+  EXPECT_TRUE(sameHandle(handleOfKey(data.key), ofWriter_));
   const DDS_BuiltinTopicKey_t ofA = keyOf(participant_);
   for (int w = 0; w < 3; ++w) {
     EXPECT_EQ(data.participant_key.value[w], ofA.value[w]);
@@ -309,50 +326,57 @@ TEST_F(ParticipantDiscoveredTest, PublicationDataKeepsTheWritersUserDataBeyondTh
   ASSERT_EQ(DDS_Publisher_get_builtin_topic_key(publisher_, &publisherKey), DDS_RETCODE_OK);
   EXPECT_EQ(data.publisher_key.value[3], publisherKey.value[3]);
 
-  // A caller's short strings are not written past: the names still come whole.
-  DDS_PublicationBuiltinTopicData shortNames;
-  shortNames.topic_name = DDS_String_dup("x");
-  shortNames.type_name = DDS_String_dup("");
-  ASSERT_EQ(DDS_DomainParticipant_get_publication_data(b, &shortNames, &ofWriter), DDS_RETCODE_OK);
-  EXPECT_STREQ(shortNames.topic_name, kKeyedTopic);
-  EXPECT_STREQ(shortNames.type_name, kKeyedType);
+  expectWholeNamesOverShortStrings(
+      &DDS_PublicationBuiltinTopicData::topic_name,
+      [&](DDS_PublicationBuiltinTopicData *d) { return DDS_DomainParticipant_get_publication_data(b, d, &ofWriter_); },
+      kKeyedTopic, kKeyedType);
 
   // A reader's handle, an invalid one.
-  EXPECT_EQ(DDS_DomainParticipant_get_publication_data(b, &data, &ofReader), DDS_RETCODE_ERROR);
-  DDS_InstanceHandle_t invalid = ofWriter;
+  EXPECT_EQ(DDS_DomainParticipant_get_publication_data(b, &data, &ofReader_), DDS_RETCODE_ERROR);
+  DDS_InstanceHandle_t invalid = ofWriter_;
   invalid.isValid = 0;
   EXPECT_EQ(DDS_DomainParticipant_get_publication_data(b, &data, &invalid), DDS_RETCODE_BAD_PARAMETER);
-  EXPECT_EQ(DDS_DomainParticipant_get_publication_data(b, nullptr, &ofWriter), DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(DDS_DomainParticipant_get_publication_data(b, nullptr, &ofWriter_), DDS_RETCODE_BAD_PARAMETER);
 }
 
 TEST_F(ParticipantDiscoveredTest, SubscriptionsAndLocalEndpoints) {
-  DDS_DomainParticipant *b = makeB();
-  ASSERT_NE(b, nullptr);
-  ASSERT_NO_FATAL_FAILURE(makeMatchedPair(b));
-  const DDS_InstanceHandle_t ofWriter = DDS_Entity_get_instance_handle(&writer_->_entity);
-  const DDS_InstanceHandle_t ofReader = DDS_Entity_get_instance_handle(&reader_->_entity);
-
+  DDS_DomainParticipant *b = nullptr;
+  ASSERT_NO_FATAL_FAILURE(makeMatchedPair(&b));
   DDS_InstanceHandleSeq seq;
   ASSERT_EQ(DDS_DomainParticipant_get_subscriptions(participant_, &seq, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
-  EXPECT_TRUE(holds(handlesOf(seq), ofReader));
-  // B's own reader: left out unless local endpoints are asked for.
+  EXPECT_TRUE(holds(handlesOf(seq), ofReader_));
+  // A participant's own endpoints, as its discovery reports them, are listed only when asked for.
+  ASSERT_TRUE(waitUntil([&] {
+    return DDS_DomainParticipant_get_subscriptions(b, &seq, DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK &&
+           holds(handlesOf(seq), ofReader_);
+  }));
+  ASSERT_TRUE(waitUntil([&] {
+    return DDS_DomainParticipant_get_publications(participant_, &seq, DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK &&
+           holds(handlesOf(seq), ofWriter_);
+  }));
   ASSERT_EQ(DDS_DomainParticipant_get_subscriptions(b, &seq, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
-  EXPECT_FALSE(holds(handlesOf(seq), ofReader));
+  EXPECT_FALSE(holds(handlesOf(seq), ofReader_));
   ASSERT_EQ(DDS_DomainParticipant_get_publications(participant_, &seq, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
-  EXPECT_FALSE(holds(handlesOf(seq), ofWriter));
+  EXPECT_FALSE(holds(handlesOf(seq), ofWriter_));
 
   DDS_SubscriptionBuiltinTopicData data;
-  ASSERT_EQ(DDS_DomainParticipant_get_subscription_data(participant_, &data, &ofReader), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DomainParticipant_get_subscription_data(participant_, &data, &ofReader_), DDS_RETCODE_OK);
   EXPECT_EQ(textOf(&data.user_data.value), std::string("\x07\x08\x09"));
   EXPECT_STREQ(data.topic_name, kKeyedTopic);
   EXPECT_STREQ(data.type_name, kKeyedType);
-  EXPECT_TRUE(sameHandle(handleOfKey(data.key), ofReader));
+  EXPECT_TRUE(sameHandle(handleOfKey(data.key), ofReader_));
   EXPECT_EQ(data.participant_key.value[3], 0x1C1u);
   const DDS_BuiltinTopicKey_t ofB = keyOf(b);
   for (int w = 0; w < 3; ++w) EXPECT_EQ(data.subscriber_key.value[w], ofB.value[w]);
   EXPECT_GE(DDS_LocatorSeq_get_maximum(&data.unicast_locators), 16);
   EXPECT_GE(DDS_LocatorSeq_get_maximum(&data.multicast_locators), 16);
-  EXPECT_EQ(DDS_DomainParticipant_get_subscription_data(participant_, &data, &ofWriter), DDS_RETCODE_ERROR);
+  EXPECT_EQ(DDS_DomainParticipant_get_subscription_data(participant_, &data, &ofWriter_), DDS_RETCODE_ERROR);
+  expectWholeNamesOverShortStrings(
+      &DDS_SubscriptionBuiltinTopicData::topic_name,
+      [&](DDS_SubscriptionBuiltinTopicData *d) {
+        return DDS_DomainParticipant_get_subscription_data(participant_, d, &ofReader_);
+      },
+      kKeyedTopic, kKeyedType);
 
   // A loaned sequence too short for one subscription.
   DDS_InstanceHandleSeq empty;
@@ -397,6 +421,11 @@ TEST_F(ParticipantDiscoveredTest, TopicsKnownLocallyAndOnlyRemotely) {
   const DDS_InstanceHandle_t ofTopic = DDS_Entity_get_instance_handle(&topicOf(b, kKeyedTopic)->_entity);
   EXPECT_TRUE(sameHandle(handleOfKey(local.key), ofTopic));
 
+  expectWholeNamesOverShortStrings(
+      &DDS_TopicBuiltinTopicData::name,
+      [&](DDS_TopicBuiltinTopicData *d) { return DDS_DomainParticipant_get_discovered_topic_data(b, d, &ofTopic); },
+      kKeyedTopic, kKeyedType);
+
   DDS_InstanceHandle_t nothing = ofTopic;
   nothing.keyHash[0] ^= 0x33;
   EXPECT_EQ(DDS_DomainParticipant_get_discovered_topic_data(b, &local, &nothing), DDS_RETCODE_PRECONDITION_NOT_MET);
@@ -436,24 +465,19 @@ TEST_F(ParticipantDiscoveredTest, ProtocolStatusCountsCorruptedMessages) {
   to.sin_port = htons(static_cast<uint16_t>(base_ + 10));  // index 0's metatraffic unicast port
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const std::vector<unsigned char> bad = corruptedDatagram();
-  auto sendOne = [&] {
+  // One datagram sent, then its count awaited; reads that do not clear the change counter.
+  auto sendAndCount = [&](DDS_LongLong expected) {
     ASSERT_EQ(sendto(fd, bad.data(), bad.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)),
               static_cast<ssize_t>(bad.size()));
+    ASSERT_TRUE(waitUntil([&] {
+      DDS_DomainParticipantProtocolStatus s;
+      return DDS_DomainParticipant_get_participant_protocol_status_ex(participant_, &s, DDS_BOOLEAN_FALSE) ==
+                 DDS_RETCODE_OK &&
+             s.corrupted_message_count >= expected;
+    })) << "corrupted datagram " << expected << " was not counted";
   };
-  sendOne();
-  ASSERT_TRUE(waitUntil([&] {
-    DDS_DomainParticipantProtocolStatus s;
-    return DDS_DomainParticipant_get_participant_protocol_status_ex(participant_, &s, DDS_BOOLEAN_FALSE) ==
-               DDS_RETCODE_OK &&
-           s.corrupted_message_count >= 1;
-  })) << "the corrupted datagram was not counted";
-  sendOne();
-  ASSERT_TRUE(waitUntil([&] {
-    DDS_DomainParticipantProtocolStatus s;
-    return DDS_DomainParticipant_get_participant_protocol_status_ex(participant_, &s, DDS_BOOLEAN_FALSE) ==
-               DDS_RETCODE_OK &&
-           s.corrupted_message_count >= 2;
-  }));
+  sendAndCount(1);
+  sendAndCount(2);
   close(fd);
 
   // Without clearing the change keeps the count; the plain read clears it, the total stays.
