@@ -1,16 +1,14 @@
 // The walk over a publisher's writers, the list of all of them, and the look-ups by topic name,
 // by publication name and by built-in topic key.
-#include <cstring>
-
 #include "api/base/api_log.h"
 #include "api/base/base_conversions.h"
 #include "api/builtin/builtin_topic_key.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
-#include "api/domain/entity_listing.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_listener_forwarders.h"
 #include "api/pubsub/data_writer.h"
+#include "api/pubsub/group_endpoint_listing.h"
 #include "api/pubsub/group_settings_support.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/publisher_log.h"
@@ -43,6 +41,43 @@ DDS_DataWriter *writerOfEndpoint(PRESLocalEndpoint *endpoint) {
   return endpoint != nullptr ? DDS_DataWriter_get_from_presentation_writerI(reinterpret_cast<PRESPsWriter *>(endpoint))
                              : nullptr;
 }
+
+// The publisher's side of the walks shared with the subscriber.
+struct NoFilter {};
+
+struct WriterSide {
+  using Group = DDS_Publisher;
+  using Element = DDS_DataWriter;
+  using Seq = DDS_DataWriterSeq;
+  using Iterator = REDACursor *;
+  using Qos = DDS_DataWriterQos;
+  using Filter = NoFilter;
+  static constexpr const char *kBegin = "DDS_Publisher_begin_get_datawritersI";
+  static constexpr const char *kNext = "DDS_Publisher_get_next_writerI";
+  static constexpr const char *kEnd = "DDS_Publisher_end_get_datawritersI";
+  static constexpr const char *kSlot = "dds_writer_ref";
+  static constexpr const char *kAllText = "DataWriters";
+  static constexpr const char *kQosText = "DataWriterQos";
+  static DDS_ReturnCode_t begin(Group *g, Iterator *it, DDS_Long *count) {
+    return DDS_Publisher_begin_get_datawritersI(g, it, count);
+  }
+  static Element *next(Group *g, DDS_ReturnCode_t *rc, Iterator it, const Filter &) {
+    return DDS_Publisher_get_next_writerI(g, rc, it);
+  }
+  static DDS_ReturnCode_t end(Group *g, Iterator it) { return DDS_Publisher_end_get_datawritersI(g, it); }
+  static DDS_ReturnCode_t getAll(Group *g, Seq *seq) { return DDS_Publisher_get_all_datawriters(g, seq); }
+  static DDS_ReturnCode_t getQos(Element *e, Qos *qos) { return DDS_DataWriter_get_qos(e, qos); }
+  static const char *nameOf(const Qos &qos) { return qos.publication_name.name; }
+  static void initializeQos(Qos *qos) { DDS_DataWriterQos_initialize(qos); }
+  static void finalizeQos(Qos *qos) { DDS_DataWriterQos_finalize(qos); }
+  static DDS_Boolean hasOwnership(Seq *seq) { return DDS_DataWriterSeq_has_ownership(seq); }
+  static DDS_Long getMaximum(Seq *seq) { return DDS_DataWriterSeq_get_maximum(seq); }
+  static DDS_Long getLength(Seq *seq) { return DDS_DataWriterSeq_get_length(seq); }
+  static DDS_Boolean setMaximum(Seq *seq, DDS_Long n) { return DDS_DataWriterSeq_set_maximum(seq, n); }
+  static DDS_Boolean setLength(Seq *seq, DDS_Long n) { return DDS_DataWriterSeq_set_length(seq, n); }
+  static Element **getReference(Seq *seq, DDS_Long i) { return DDS_DataWriterSeq_get_reference(seq, i); }
+  static void finalizeSeq(Seq *seq) { DDS_DataWriterSeq_finalize(seq); }
+};
 }  // namespace
 
 DDS_ReturnCode_t DDS_Publisher_begin_get_datawritersI(DDS_Publisher *self, REDACursor **iterator,
@@ -87,21 +122,8 @@ DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCo
   }
   int32_t failReason = PRES_RETCODE_OK;
   PRESPsWriter *next = PRESPsWriterGroup_getNextPsWriter(self->_presentationWriterGroup, &failReason, iterator, worker);
-  if (next == nullptr) {
-    if (rc != nullptr) {
-      *rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-    }
-    return nullptr;
-  }
-  DDS_DataWriter *writer = DDS_DataWriter_get_from_presentation_writerI(next);
-  if (writer == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "userdata");
-    return nullptr;
-  }
-  if (rc != nullptr) {
-    *rc = DDS_RETCODE_OK;
-  }
-  return writer;
+  return DDS_GroupEndpoints_entityOfNextI(SUB, METHOD, rc, next, failReason,
+                                          &DDS_DataWriter_get_from_presentation_writerI);
 }
 
 DDS_ReturnCode_t DDS_Publisher_end_get_datawritersI(DDS_Publisher *self, REDACursor *iterator) {
@@ -131,48 +153,7 @@ DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self, DDS_Data
     return DDS_RETCODE_ILLEGAL_OPERATION;
   }
   DDS_GroupActivityScope context(&self->_entity, &DDS_ACTIVITY_GET_ALL_WRITERS, 0, "");
-  const bool owner = DDS_DataWriterSeq_has_ownership(writers);
-  DDS_Long maximum = DDS_DataWriterSeq_get_maximum(writers);
-  REDACursor *iterator = nullptr;
-  DDS_Long count = 0;
-  DDS_ReturnCode_t result = DDS_Publisher_begin_get_datawritersI(self, &iterator, &count);
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "DDS_Publisher_begin_get_datawritersI");
-    return result;
-  }
-  if (owner && maximum < count) {
-    if (!DDS_DataWriterSeq_set_maximum(writers, count)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "maximum");
-      result = DDS_RETCODE_ERROR;
-    } else {
-      maximum = count;
-    }
-  }
-  if (result == DDS_RETCODE_OK && !DDS_DataWriterSeq_set_length(writers, 0)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-    result = DDS_RETCODE_ERROR;
-  }
-  DDS_Long length = 0;
-  while (result == DDS_RETCODE_OK) {
-    DDS_ReturnCode_t nextResult = DDS_RETCODE_OK;
-    DDS_DataWriter *writer = DDS_Publisher_get_next_writerI(self, &nextResult, iterator);
-    if (writer == nullptr) {
-      if (nextResult != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "DDS_Publisher_get_next_writerI");
-        result = nextResult;
-      }
-      break;
-    }
-    result = DDSEntityListing_appendI(SUB, METHOD, writers, &DDS_DataWriterSeq_set_length,
-                                      &DDS_DataWriterSeq_get_reference, &length, maximum, owner,
-                                      [writer] { return writer; }, "dds_writer_ref", "userdata");
-  }
-  const DDS_ReturnCode_t ended = DDS_Publisher_end_get_datawritersI(self, iterator);
-  if (ended != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "DDS_Publisher_end_get_datawritersI");
-    result = ended;
-  }
-  return result;
+  return DDS_GroupEndpoints_collectI<WriterSide>(SUB, METHOD, self, writers, NoFilter{});
 }
 
 DDS_DataWriter *DDS_Publisher_lookup_datawriter(DDS_Publisher *self, const char *topic_name) {
@@ -215,33 +196,6 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_name(DDS_Publisher *self, con
   const char *const METHOD = "DDS_Publisher_lookup_datawriter_by_name";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, name == nullptr, "datawriter_name", return nullptr);
-  if (DDS_Entity_lock(&self->_entity) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_LOCK_ENTITY_FAILED);
-    return nullptr;
-  }
-  DDS_DataWriter *found = nullptr;
-  DDS_DataWriterSeq writers;
-  if (DDS_Publisher_get_all_datawriters(self, &writers) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "DataWriters");
-  } else {
-    DDS_DataWriterQos qos;
-    DDS_DataWriterQos_initialize(&qos);
-    const DDS_Long length = DDS_DataWriterSeq_get_length(&writers);
-    for (DDS_Long i = 0; i < length && found == nullptr; ++i) {
-      DDS_DataWriter *writer = *DDS_DataWriterSeq_get_reference(&writers, i);
-      if (DDS_DataWriter_get_qos(writer, &qos) != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "DataWriterQos");
-        break;
-      }
-      if (qos.publication_name.name != nullptr && std::strcmp(qos.publication_name.name, name) == 0) {
-        found = writer;
-      }
-    }
-    DDS_DataWriterQos_finalize(&qos);
-  }
-  DDS_DataWriterSeq_finalize(&writers);
-  if (DDS_Entity_unlock(&self->_entity) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_PUBLISHER_LOG_UNLOCK_ENTITY_FAILED);
-  }
-  return found;
+  return DDS_GroupEndpoints_findByNameI<WriterSide>(
+      SUB, METHOD, self, name, {&DDS_PUBLISHER_LOG_LOCK_ENTITY_FAILED, &DDS_PUBLISHER_LOG_UNLOCK_ENTITY_FAILED});
 }

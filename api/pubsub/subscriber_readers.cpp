@@ -1,17 +1,15 @@
 // The walk over a subscriber's readers (all of them, or those holding samples in given states),
 // the look-ups by subscription name and by built-in topic key, the notification of its readers,
 // and its coherent-access brackets.
-#include <cstring>
-
 #include "api/base/api_log.h"
 #include "api/base/base_conversions.h"
 #include "api/builtin/builtin_topic_key.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
-#include "api/domain/entity_listing.h"
 #include "api/domain/participant_listener_forwarders.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/group_endpoint_listing.h"
 #include "api/pubsub/group_settings_support.h"
 #include "api/pubsub/subscriber.h"
 #include "api/pubsub/subscriber_log.h"
@@ -62,55 +60,48 @@ uint32_t presentationMask(DDS_UnsignedLong mask, uint32_t known) {
   return mask == kAnyState ? 0xFFFFFFFFu : static_cast<uint32_t>(mask) & known;
 }
 
-// Fills readers with the subscriber's readers (those holding samples in the masks with
-// filterByState): the shared body of get_datareaders and get_all_datareaders.
-DDS_ReturnCode_t collectReaders(const char *method, DDS_Subscriber *self, DDS_DataReaderSeq *readers,
-                                DDS_Boolean filterByState, DDS_UnsignedLong sampleStates,
-                                DDS_UnsignedLong viewStates, DDS_UnsignedLong instanceStates) {
-  const bool owner = DDS_DataReaderSeq_has_ownership(readers);
-  DDS_Long maximum = DDS_DataReaderSeq_get_maximum(readers);
-  void *iterator = nullptr;
-  DDS_Long count = 0;
-  DDS_ReturnCode_t result = DDS_Subscriber_begin_get_datareadersI(self, &iterator, &count);
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "DDS_Subscriber_begin_get_datareadersI");
-    return result;
+// The masks of a walk by state; none for the walk over all readers.
+struct StateFilter {
+  DDS_Boolean byState;
+  DDS_UnsignedLong sample;
+  DDS_UnsignedLong view;
+  DDS_UnsignedLong instance;
+};
+
+// The subscriber's side of the walks shared with the publisher.
+struct ReaderSide {
+  using Group = DDS_Subscriber;
+  using Element = DDS_DataReader;
+  using Seq = DDS_DataReaderSeq;
+  using Iterator = void *;
+  using Qos = DDS_DataReaderQos;
+  using Filter = StateFilter;
+  static constexpr const char *kBegin = "DDS_Subscriber_begin_get_datareadersI";
+  static constexpr const char *kNext = "DDS_Subscriber_get_next_readerI";
+  static constexpr const char *kEnd = "DDS_Subscriber_end_get_datareadersI";
+  static constexpr const char *kSlot = "dds_reader_ref";
+  static constexpr const char *kAllText = "DataReaders";
+  static constexpr const char *kQosText = "DataReaderQos";
+  static DDS_ReturnCode_t begin(Group *g, Iterator *it, DDS_Long *count) {
+    return DDS_Subscriber_begin_get_datareadersI(g, it, count);
   }
-  if (owner && maximum < count) {
-    if (!DDS_DataReaderSeq_set_maximum(readers, count)) {
-      DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "maximum");
-      result = DDS_RETCODE_ERROR;
-    } else {
-      maximum = count;
-    }
+  static Element *next(Group *g, DDS_ReturnCode_t *rc, Iterator it, const Filter &f) {
+    return DDS_Subscriber_get_next_readerI(g, rc, it, f.byState, f.sample, f.view, f.instance);
   }
-  if (result == DDS_RETCODE_OK && !DDS_DataReaderSeq_set_length(readers, 0)) {
-    DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "length");
-    result = DDS_RETCODE_ERROR;
-  }
-  DDS_Long length = 0;
-  while (result == DDS_RETCODE_OK) {
-    DDS_ReturnCode_t nextResult = DDS_RETCODE_OK;
-    DDS_DataReader *reader = DDS_Subscriber_get_next_readerI(self, &nextResult, iterator, filterByState,
-                                                             sampleStates, viewStates, instanceStates);
-    if (reader == nullptr) {
-      if (nextResult != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "DDS_Subscriber_get_next_readerI");
-        result = nextResult;
-      }
-      break;
-    }
-    result = DDSEntityListing_appendI(SUB, method, readers, &DDS_DataReaderSeq_set_length,
-                                      &DDS_DataReaderSeq_get_reference, &length, maximum, owner,
-                                      [reader] { return reader; }, "dds_reader_ref", "userdata");
-  }
-  const DDS_ReturnCode_t ended = DDS_Subscriber_end_get_datareadersI(self, iterator);
-  if (ended != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "DDS_Subscriber_end_get_datareadersI");
-    result = ended;
-  }
-  return result;
-}
+  static DDS_ReturnCode_t end(Group *g, Iterator it) { return DDS_Subscriber_end_get_datareadersI(g, it); }
+  static DDS_ReturnCode_t getAll(Group *g, Seq *seq) { return DDS_Subscriber_get_all_datareaders(g, seq); }
+  static DDS_ReturnCode_t getQos(Element *e, Qos *qos) { return DDS_DataReader_get_qos(e, qos); }
+  static const char *nameOf(const Qos &qos) { return qos.subscription_name.name; }
+  static void initializeQos(Qos *qos) { DDS_DataReaderQos_initialize(qos); }
+  static void finalizeQos(Qos *qos) { DDS_DataReaderQos_finalize(qos); }
+  static DDS_Boolean hasOwnership(Seq *seq) { return DDS_DataReaderSeq_has_ownership(seq); }
+  static DDS_Long getMaximum(Seq *seq) { return DDS_DataReaderSeq_get_maximum(seq); }
+  static DDS_Long getLength(Seq *seq) { return DDS_DataReaderSeq_get_length(seq); }
+  static DDS_Boolean setMaximum(Seq *seq, DDS_Long n) { return DDS_DataReaderSeq_set_maximum(seq, n); }
+  static DDS_Boolean setLength(Seq *seq, DDS_Long n) { return DDS_DataReaderSeq_set_length(seq, n); }
+  static Element **getReference(Seq *seq, DDS_Long i) { return DDS_DataReaderSeq_get_reference(seq, i); }
+  static void finalizeSeq(Seq *seq) { DDS_DataReaderSeq_finalize(seq); }
+};
 
 // The group and worker of the walk's steps, or false after logging the missing one.
 bool groupAndWorker(DDS_Subscriber *self, const char *method, REDAWorker **worker) {
@@ -184,21 +175,8 @@ DDS_DataReader *DDS_Subscriber_get_next_readerI(DDS_Subscriber *self, DDS_Return
       self->_presentationReaderGroup, &failReason, iterator, filter_by_state ? 1 : 0,
       presentationMask(sample_states, 0x3), presentationMask(view_states, 0x3),
       presentationMask(instance_states, 0x7), worker);
-  if (next == nullptr) {
-    if (rc != nullptr) {
-      *rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-    }
-    return nullptr;
-  }
-  DDS_DataReader *reader = DDS_DataReader_get_from_presentation_readerI(next);
-  if (reader == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "userdata");
-    return nullptr;
-  }
-  if (rc != nullptr) {
-    *rc = DDS_RETCODE_OK;
-  }
-  return reader;
+  return DDS_GroupEndpoints_entityOfNextI(SUB, METHOD, rc, next, failReason,
+                                          &DDS_DataReader_get_from_presentation_readerI);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_end_get_datareadersI(DDS_Subscriber *self, void *iterator) {
@@ -226,7 +204,8 @@ DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataRe
     return refusal;
   }
   DDS_GroupActivityScope context(&self->_entity, &DDS_ACTIVITY_GET_READERS);
-  return collectReaders(METHOD, self, readers, DDS_BOOLEAN_TRUE, sample_states, view_states, instance_states);
+  return DDS_GroupEndpoints_collectI<ReaderSide>(SUB, METHOD, self, readers,
+                                                 {DDS_BOOLEAN_TRUE, sample_states, view_states, instance_states});
 }
 
 DDS_ReturnCode_t DDS_Subscriber_get_all_datareaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers) {
@@ -237,7 +216,7 @@ DDS_ReturnCode_t DDS_Subscriber_get_all_datareaders(DDS_Subscriber *self, DDS_Da
     return DDS_RETCODE_ILLEGAL_OPERATION;
   }
   DDS_GroupActivityScope context(&self->_entity, &DDS_ACTIVITY_GET_ALL_READERS);
-  return collectReaders(METHOD, self, readers, DDS_BOOLEAN_FALSE, 0, 0, 0);
+  return DDS_GroupEndpoints_collectI<ReaderSide>(SUB, METHOD, self, readers, {DDS_BOOLEAN_FALSE, 0, 0, 0});
 }
 
 DDS_DataReader *DDS_Subscriber_get_builtin_datareader_by_builtin_topic_key(DDS_Subscriber *self,
@@ -268,35 +247,8 @@ DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, c
   if (name == nullptr) {
     return nullptr;
   }
-  if (DDS_Entity_lock(&self->_entity) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &LOCK_ENTITY_FAILED);
-    return nullptr;
-  }
-  DDS_DataReader *found = nullptr;
-  DDS_DataReaderSeq readers;
-  if (DDS_Subscriber_get_all_datareaders(self, &readers) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "DataReaders");
-  } else {
-    DDS_DataReaderQos qos;
-    DDS_DataReaderQos_initialize(&qos);
-    const DDS_Long length = DDS_DataReaderSeq_get_length(&readers);
-    for (DDS_Long i = 0; i < length && found == nullptr; ++i) {
-      DDS_DataReader *reader = *DDS_DataReaderSeq_get_reference(&readers, i);
-      if (DDS_DataReader_get_qos(reader, &qos) != DDS_RETCODE_OK) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "DataReaderQos");
-        break;
-      }
-      if (qos.subscription_name.name != nullptr && std::strcmp(qos.subscription_name.name, name) == 0) {
-        found = reader;
-      }
-    }
-    DDS_DataReaderQos_finalize(&qos);
-  }
-  DDS_DataReaderSeq_finalize(&readers);
-  if (DDS_Entity_unlock(&self->_entity) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &UNLOCK_ENTITY_FAILED);
-  }
-  return found;
+  return DDS_GroupEndpoints_findByNameI<ReaderSide>(SUB, METHOD, self, name,
+                                                    {&LOCK_ENTITY_FAILED, &UNLOCK_ENTITY_FAILED});
 }
 
 DDS_ReturnCode_t DDS_Subscriber_notify_datareaders(DDS_Subscriber *self) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "api/builtin/builtin_entities.h"
@@ -11,6 +14,8 @@
 #include "api/domain/participant_groups.h"
 #include "api/domain/participant_implicit.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/data_writer_write.h"
+#include "korvane/dds_builtin_keyed_string.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
 #include "api/pubsub/subscriber_lookup.h"
@@ -18,6 +23,7 @@
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_entity.h"
+#include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_entity_name.h"
 #include "korvane/dds_subscriber_settings.h"
 
@@ -113,6 +119,105 @@ TEST_F(SubscriberReadersTest, ReadersByStateListOnlyThoseHoldingSamplesAndNeedAn
   DDS_DataReaderSeq_finalize(&seq);
 }
 
+TEST_F(SubscriberReadersTest, ReadersByStateFollowTheSamplesStatesThroughTheMasks) {
+  DDS_Publisher *publisher = createPublisher();
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(publisher, nullptr);
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
+  DDS_DataReader *holding = createReader(subscriber, keyedTopic_);
+  DDS_DataReader *empty = createReader(subscriber, stringTopic_);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_NE(holding, nullptr);
+  ASSERT_NE(empty, nullptr);
+  auto listed = [&](DDS_UnsignedLong sample, DDS_UnsignedLong view, DDS_UnsignedLong instance) {
+    DDS_DataReaderSeq seq;
+    DDS_DataReaderSeq_initialize(&seq);
+    EXPECT_EQ(DDS_Subscriber_get_datareaders(subscriber, &seq, sample, view, instance), DDS_RETCODE_OK);
+    std::vector<DDS_DataReader *> out = contents(&seq);
+    DDS_DataReaderSeq_finalize(&seq);
+    return out;
+  };
+  DDS_KeyedString sampleData;
+  char key[] = "key0";
+  char value[] = "value";
+  sampleData.key = key;
+  sampleData.value = value;
+  // Written again now and then until it arrives; the wait ends on its arrival.
+  for (int i = 0; i < 1000 && listed(0xFFFF, 0xFFFF, 0xFFFF).empty(); ++i) {
+    if (i % 100 == 0) {
+      ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sampleData, &DDS_HANDLE_NIL),
+                DDS_RETCODE_OK);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  sampleData.key = nullptr;
+  sampleData.value = nullptr;
+  const std::vector<DDS_DataReader *> onlyHolding{holding};
+  struct Case {
+    DDS_UnsignedLong sample, view, instance;
+    bool listed;
+  };
+  const Case cases[] = {
+      {0xFFFF, 0xFFFF, 0xFFFF, true},
+      {0x2, 0x1, 0x1, true},       // not read, new, alive
+      {0x1, 0xFFFF, 0xFFFF, false},  // read: none yet
+      {0xFFFF, 0x2, 0xFFFF, false},  // not new: none
+      {0xFFFF, 0xFFFF, 0x6, false},  // not alive: none
+      {0x12, 0x1, 0x1, true},      // a bit the states do not know is dropped
+      {0x10, 0xFFFF, 0xFFFF, false},  // and alone it matches nothing
+  };
+  for (const Case &c : cases) {
+    const std::vector<DDS_DataReader *> got = listed(c.sample, c.view, c.instance);
+    EXPECT_EQ(got, c.listed ? onlyHolding : std::vector<DDS_DataReader *>{})
+        << std::hex << c.sample << " " << c.view << " " << c.instance;
+  }
+}
+
+std::atomic<int> g_dataOnReaders{0};
+std::atomic<int> g_dataAvailable{0};
+
+TEST_F(SubscriberReadersTest, NotifyingReadersMakesTheReaderThatReceivedDataCallItsListener) {
+  g_dataOnReaders.store(0);
+  g_dataAvailable.store(0);
+  DDS_SubscriberListener subscriberListener{};
+  subscriberListener.on_data_on_readers = [](void *, DDS_Subscriber *) { g_dataOnReaders.fetch_add(1); };
+  DDS_Subscriber *subscriber = createSubscriber(&DDS_SUBSCRIBER_QOS_DEFAULT, &subscriberListener,
+                                                DDS_DATA_ON_READERS_STATUS);
+  DDS_Publisher *publisher = createPublisher();
+  ASSERT_NE(subscriber, nullptr);
+  ASSERT_NE(publisher, nullptr);
+  DDS_DataReaderListener readerListener{};
+  readerListener.on_data_available = [](void *, DDS_DataReader *) { g_dataAvailable.fetch_add(1); };
+  ASSERT_NE(createReader(subscriber, keyedTopic_, &DDS_DATAREADER_QOS_DEFAULT, &readerListener,
+                         DDS_DATA_AVAILABLE_STATUS),
+            nullptr);
+  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
+  ASSERT_NE(writer, nullptr);
+  DDS_KeyedString sampleData;
+  char key[] = "key0";
+  char value[] = "value";
+  sampleData.key = key;
+  sampleData.value = value;
+  for (int i = 0; i < 1000 && g_dataOnReaders.load() == 0; ++i) {
+    if (i % 100 == 0) {
+      ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sampleData, &DDS_HANDLE_NIL),
+                DDS_RETCODE_OK);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  sampleData.key = nullptr;
+  sampleData.value = nullptr;
+  ASSERT_GE(g_dataOnReaders.load(), 1);
+  // The subscriber took the arrival; the reader's own listener was not called.
+  EXPECT_EQ(g_dataAvailable.load(), 0);
+  ASSERT_EQ(DDS_Subscriber_notify_datareaders(subscriber), DDS_RETCODE_OK);
+  for (int i = 0; i < 1000 && g_dataAvailable.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(g_dataAvailable.load(), 1);
+}
+
 TEST_F(SubscriberReadersTest, LookupsFindReadersByTopicNameSubscriptionNameAndKey) {
   DDS_Subscriber *subscriber = createSubscriber();
   ASSERT_NE(subscriber, nullptr);
@@ -172,6 +277,7 @@ TEST_F(BuiltinReadersTest, TheBuiltinSubscriberMakesEachBuiltinReaderOnItsFirstL
   ASSERT_NE(builtin, nullptr);
   EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriber(participant_), builtin);
   const char *const names[] = {"DCPSParticipant", "DCPSPublication", "DCPSSubscription", "DCPSTopic"};
+  ApiLogCapture log;
   for (const char *name : names) {
     EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, name), nullptr) << name;
     DDS_DataReader *reader = DDS_Subscriber_lookup_datareader(builtin, name);
@@ -181,6 +287,20 @@ TEST_F(BuiltinReadersTest, TheBuiltinSubscriberMakesEachBuiltinReaderOnItsFirstL
     EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, name), reader) << name;
     EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, name), reader) << name;
   }
+  // Each of the four was handed to discovery as the reader of its built-in topic.
+  EXPECT_FALSE(log.contains("register built-in reader")) << log.text();
+  // A reader of another topic is not, and the discovery readers' statuses are there.
+  DDS_DataReader *plain = createReader(createSubscriber(), keyedTopic_);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(DDS_DomainParticipant_register_builtin_topic_datareaderI(participant_, plain));
+  DDS_DataReaderCacheStatus cache;
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_publication_reader_cache_statusI(participant_, &cache,
+                                                                               DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  DDS_DataReaderProtocolStatus protocol;
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscription_reader_protocol_statusI(participant_, &protocol,
+                                                                                   DDS_BOOLEAN_TRUE),
+            DDS_RETCODE_OK);
   // Not a built-in topic name: the group's own look-up, which finds nothing here.
   EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, kKeyedTopic), nullptr);
   // The service-request look-up records its filter and gives the same reader each time.
@@ -232,6 +352,27 @@ TEST_F(BuiltinReadersTest, EnablingMakesThePlainServiceRequestEndpointsInTheirBu
   ASSERT_NE(publisher, nullptr);
   EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisher(participant_), publisher);
   EXPECT_TRUE(DDS_Entity_is_enabled(&publisher->_entity));
+}
+
+TEST_F(BuiltinReadersTest, ABuiltinReaderLookedUpBeforeItsParticipantIsEnabledIsEnabledWithIt) {
+  DDS_DomainParticipantFactoryQos factoryQos;
+  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  DDS_DomainParticipant *later = makeParticipant();
+  ASSERT_NE(later, nullptr);
+  ASSERT_FALSE(DDS_Entity_is_enabled(&later->_entity));
+  ApiLogCapture log;
+  DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(later);
+  ASSERT_NE(builtin, nullptr);
+  DDS_DataReader *reader = DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant");
+  ASSERT_NE(reader, nullptr) << log.text();
+  EXPECT_FALSE(DDS_Entity_is_enabled(&reader->_entity));
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant"), reader);
+  ASSERT_EQ(DDS_Entity_enable(&later->_entity), DDS_RETCODE_OK) << log.text();
+  EXPECT_TRUE(DDS_Entity_is_enabled(&builtin->_entity));
+  EXPECT_TRUE(DDS_Entity_is_enabled(&reader->_entity));
+  EXPECT_FALSE(log.contains("register built-in reader")) << log.text();
 }
 
 }  // namespace
