@@ -175,11 +175,7 @@ TEST_F(DataReaderRemoteWritersTest, QueuesAreAddedAssertedAndDeleted) {
 }
 
 TEST_F(DataReaderRemoteWritersTest, ArgumentsAndAReaderNotEnabled) {
-  DDS_SubscriberQos sq;
-  ASSERT_EQ(DDS_SubscriberQos_initialize(&sq), DDS_RETCODE_OK);
-  sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  DDS_Subscriber *quiet = createSubscriber(&sq);
-  DDS_SubscriberQos_finalize(&sq);
+  DDS_Subscriber *quiet = createQuietSubscriber();
   ASSERT_NE(quiet, nullptr);
   DDS_DataReader *disabled = createReader(quiet, keyedTopic_);
   DDS_DataReader *r = reader();
