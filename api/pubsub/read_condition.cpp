@@ -201,7 +201,10 @@ DDS_ReadCondition *DDS_ReadCondition_createI(DDS_DataReader *reader, DDS_Unsigne
     DDSLog_error(SUB, METHOD, &LOG_CREATE_s, "DDS_ReadCondition");
     return nullptr;
   }
-  return completeRecord(factory, reader, condition, &DDS_UserObjectQosPolicy::read_condition_user_object, worker);
+  DDS_ReadCondition *record =
+      completeRecord(factory, reader, condition, &DDS_UserObjectQosPolicy::read_condition_user_object, worker);
+  if (record == nullptr) DDSLog_error(SUB, METHOD, &LOG_CREATE_s, "DDS_ReadCondition");
+  return record;
 }
 
 DDS_ReadCondition *DDS_QueryCondition_createI(DDS_DataReader *reader, DDS_UnsignedLong sample_states,
@@ -232,8 +235,9 @@ DDS_ReadCondition *DDS_QueryCondition_createI(DDS_DataReader *reader, DDS_Unsign
     DDSLog_error(SUB, METHOD, &LOG_CREATE_s, "DDS_QueryCondition");
     return nullptr;
   }
-  auto *record = completeRecord(factory, reader, condition, &DDS_UserObjectQosPolicy::query_condition_user_object,
-                                worker);
+  DDS_ReadCondition *record =
+      completeRecord(factory, reader, condition, &DDS_UserObjectQosPolicy::query_condition_user_object, worker);
+  if (record == nullptr) DDSLog_error(SUB, METHOD, &LOG_CREATE_s, "DDS_QueryCondition");
   return record;
 }
 

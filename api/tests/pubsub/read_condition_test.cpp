@@ -27,6 +27,7 @@
 #include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_condition.h"
 #include "korvane/dds_data_reader.h"
+#include "korvane/dds_data_reader_listener.h"
 #include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
@@ -49,6 +50,13 @@ DDS_StringSeq parametersOf(const std::vector<std::string> &values) {
   }
   return seq;
 }
+
+struct FinalizeCalls {
+  std::vector<void *> userObjects;
+  static void record(void *parameter, void *userObject, REDAWorker *) {
+    static_cast<FinalizeCalls *>(parameter)->userObjects.push_back(userObject);
+  }
+};
 
 class ReadConditionTest : public PubSubFixture {
  protected:
@@ -84,8 +92,10 @@ class ReadConditionTest : public PubSubFixture {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       DDS_PublicationMatchedStatus pub;
+      DDS_SubscriptionMatchedStatus sub;
       ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer_, &pub), DDS_RETCODE_OK);
-      if (pub.current_count >= 1) return;
+      ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, &sub), DDS_RETCODE_OK);
+      if (pub.current_count >= 1 && sub.current_count >= 1) return;
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -299,29 +309,51 @@ TEST_F(ReadConditionTest, FailedAllocationsLeaveNoConditionAndKeepTheParameters)
 TEST_F(ReadConditionTest, ConditionsSelectTheirSamplesAndTrigger) {
   ASSERT_NO_FATAL_FAILURE(awaitMatch());
   DDS_ReadCondition *notRead = DDS_DataReader_create_readcondition(reader_, DDS_NOT_READ_SAMPLE_STATE, 0xFFFF, 0xFFFF);
+  // The last sample's query triggers without reading anything; one reliable writer's samples
+  // arrive in order, so then all three are there. Two queries on keys: each instance keeps each
+  // filter's own result.
+  DDS_StringSeq three = parametersOf({"'k3'"});
+  DDS_QueryCondition *last =
+      DDS_DataReader_create_querycondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "key = %0", &three);
   DDS_StringSeq one = parametersOf({"'k2'"});
   DDS_QueryCondition *query =
       DDS_DataReader_create_querycondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "key = %0", &one);
   ASSERT_NE(notRead, nullptr);
+  ASSERT_NE(last, nullptr);
   ASSERT_NE(query, nullptr);
   EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(notRead)));
   ASSERT_NO_FATAL_FAILURE(write("k1", "v1"));
   ASSERT_NO_FATAL_FAILURE(write("k2", "v2"));
   ASSERT_NO_FATAL_FAILURE(write("k3", "v3"));
-  ASSERT_TRUE(awaitTrigger(query));
+  ASSERT_TRUE(awaitTrigger(last));
+  EXPECT_TRUE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(query)));
+  EXPECT_TRUE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(notRead)));
   EXPECT_EQ(std::vector<std::string>{"v2"}, readWith(query));
-  ASSERT_TRUE(awaitTrigger(notRead));
-  // Wait for all three, then the not-read condition sees the two the query did not read.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  std::vector<std::string> unread;
-  while ((unread = readWith(notRead)).size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ((std::vector<std::string>{"v1", "v3"}), unread);
+  // The not-read condition sees the two the query did not read, and then none.
+  EXPECT_EQ((std::vector<std::string>{"v1", "v3"}), readWith(notRead));
   EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(notRead)));
   EXPECT_TRUE(readWith(notRead).empty());
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, notRead));
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, query));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, last));
+}
+
+TEST_F(ReadConditionTest, IndexConditionSelectsTheSampleOfItsSequenceNumber) {
+  ASSERT_NO_FATAL_FAILURE(awaitMatch());
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_create_by_sequence_number_index(reader_, "by number"));
+  DDS_SampleInfo reference{};
+  reference.publication_sequence_number.low = 2;
+  DDS_IndexCondition *second =
+      DDS_DataReader_create_indexcondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "by number", &reference);
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(second)));
+  ASSERT_NO_FATAL_FAILURE(write("k1", "v1"));
+  ASSERT_NO_FATAL_FAILURE(write("k2", "v2"));
+  ASSERT_NO_FATAL_FAILURE(write("k3", "v3"));
+  ASSERT_TRUE(awaitTrigger(second));
+  EXPECT_EQ(std::vector<std::string>{"v2"}, readWith(second));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, second));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_index(reader_, "by number"));
 }
 
 TEST_F(ReadConditionTest, ListingFillsOwningSequencesAndStopsAtALentOnesEnd) {
@@ -403,13 +435,6 @@ TEST_F(ReadConditionTest, IndexConditionOnTheSequenceNumberIndexHoldsItsIndex) {
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_delete_index(nullptr, "by number"));
 }
 
-struct FinalizeCalls {
-  std::vector<void *> userObjects;
-  static void record(void *parameter, void *userObject, REDAWorker *) {
-    static_cast<FinalizeCalls *>(parameter)->userObjects.push_back(userObject);
-  }
-};
-
 class ReadConditionUserObjectTest : public ReadConditionTest {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
@@ -432,6 +457,30 @@ TEST_F(ReadConditionUserObjectTest, DeletionHandsTheConditionsUserObjectToTheFac
   EXPECT_EQ(std::vector<void *>{userObject}, calls.userObjects);
 }
 
+TEST_F(ReadConditionTest, FinalizeEntrySkipsTheWrapperOfAVendorSpecificReadersCondition) {
+  FinalizeCalls calls;
+  const PRESPsServiceEntityFinalizer wrapper{&FinalizeCalls::record, &calls};
+  int userObject = 0;
+  struct Row {
+    bool vendorSpecific;
+    const PRESPsServiceEntityFinalizer *finalizer;
+    size_t calls;
+  };
+  for (const Row &r : {Row{false, &wrapper, 1}, Row{true, &wrapper, 0}, Row{false, nullptr, 0}}) {
+    calls.userObjects.clear();
+    DDS_ReadCondition record{};
+    record._base._factory = factory_;
+    record._base._userObject = &userObject;
+    record._isVendorSpecific = r.vendorSpecific ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    DDS_ReadCondition_finalizeI(const_cast<PRESPsServiceEntityFinalizer *>(r.finalizer), &record, nullptr);
+    EXPECT_EQ(r.calls, calls.userObjects.size()) << r.vendorSpecific;
+    if (r.calls == 1) {
+      EXPECT_EQ(&userObject, calls.userObjects[0]);
+    }
+  }
+  DDS_ReadCondition_finalizeI(const_cast<PRESPsServiceEntityFinalizer *>(&wrapper), nullptr, nullptr);
+}
+
 TEST_F(ReadConditionTest, StatusConditionStartsWithAllButOneStatusAndFollowsTheEntitysChanges) {
   DDS_StatusCondition *status = DDS_Entity_get_statuscondition(&reader_->_entity);
   ASSERT_NE(status, nullptr);
@@ -443,8 +492,8 @@ TEST_F(ReadConditionTest, StatusConditionStartsWithAllButOneStatusAndFollowsTheE
   EXPECT_EQ(0u, initial & 0x40000000u);
   EXPECT_NE(0u, initial & DDS_SUBSCRIPTION_MATCHED_STATUS);
   EXPECT_NE(0u, initial & DDS_DATA_AVAILABLE_STATUS);
-  ASSERT_NO_FATAL_FAILURE(awaitMatch());
-  // The reader's match is among its status changes once the writer sees it.
+  // The reader's match is among its status changes once it sees the writer (nothing here reads
+  // the matched status, which would consume the change).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while ((DDS_Entity_get_status_changes(&reader_->_entity) & DDS_SUBSCRIPTION_MATCHED_STATUS) == 0) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
