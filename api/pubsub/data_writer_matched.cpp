@@ -21,6 +21,7 @@
 #include "api/qos/property_qos_policy.h"
 #include "containers/logger.h"
 #include "korvane/dds_participant_builtin_topic.h"
+#include "korvane/dds_participant_discovered.h"
 #include "netio/locator.h"
 #include "platform/heap.h"
 #include "presentation/pres_log.h"
@@ -371,6 +372,29 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(DDS_DataWriter *se
                                                               &readerGuid, nullptr, METHOD, SUB);
 }
 
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participant_data(
+    DDS_DataWriter *self, DDS_ParticipantBuiltinTopicData *participant_data,
+    const DDS_InstanceHandle_t *subscription_handle) {
+  static const char *const METHOD = "DDS_DataWriter_get_matched_subscription_participant_data";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  QueryFrame frame(self, DDS_DomainParticipant_get_workerI(participantOf(self)), &DDS_ACTIVITY_GET_MATCHED_DATA_s,
+                   "Participant");
+  DDSLog_checkParameter(SUB, METHOD, participant_data == nullptr, "participant_data",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, !isValidHandle(subscription_handle), "subscription_handle",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  if (queryWorker(self, METHOD, true, false, &rc) == nullptr) return rc;
+  DDS_InstanceHandle_t participantHandle = DDS_HANDLE_NIL;
+  DDS_Entity_instance_handle_to_participant_handleI(subscription_handle, &participantHandle);
+  rc = DDS_DomainParticipant_get_discovered_participant_data(participantOf(self), participant_data,
+                                                             &participantHandle);
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "discovered_participant_data");
+  }
+  return rc;
+}
+
 DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_locators(DDS_DataWriter *self, DDS_LocatorSeq *locators) {
   static const char *const METHOD = "DDS_DataWriter_get_matched_subscription_locators";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
@@ -419,13 +443,60 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_locators(DDS_DataWriter
 
 namespace {
 
-// The checks of the per-reader and per-locator status operations; the worker or null (*rc set).
-REDAWorker *statusWorker(DDS_DataWriter *self, const void *status, bool argumentOk, const char *argumentName,
-                         const char *method, DDS_ReturnCode_t *rc) {
-  DDSLog_checkParameter(SUB, method, self == nullptr, "self", *rc = DDS_RETCODE_BAD_PARAMETER; return nullptr);
-  DDSLog_checkParameter(SUB, method, status == nullptr, "status", *rc = DDS_RETCODE_BAD_PARAMETER; return nullptr);
-  DDSLog_checkParameter(SUB, method, !argumentOk, argumentName, *rc = DDS_RETCODE_BAD_PARAMETER; return nullptr);
-  return queryWorker(self, method, false, true, rc);
+// The road of the per-reader and per-locator status operations: the checks (self, status, the
+// target), the legal check, then run(presentation writer, worker), whose failure logs failText.
+template <typename Run>
+DDS_ReturnCode_t statusRoad(DDS_DataWriter *self, const void *status, bool targetOk, const char *targetName,
+                            const char *method, const char *failText, Run run) {
+  DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, method, status == nullptr, "status", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, method, !targetOk, targetName, return DDS_RETCODE_BAD_PARAMETER);
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  REDAWorker *worker = queryWorker(self, method, false, true, &rc);
+  if (worker == nullptr) return rc;
+  if (!run(self->_presentationWriter, worker)) {
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, failText);
+    return DDS_RETCODE_ERROR;
+  }
+  return DDS_RETCODE_OK;
+}
+
+// A matched reader's handle or a locator as the presentation writer names its target.
+struct ReaderTarget {
+  static constexpr const char *kName = "subscription_handle";
+  static bool ok(const DDS_InstanceHandle_t *handle) { return isValidHandle(handle); }
+  static MIGRtpsGuid of(const DDS_InstanceHandle_t *handle) { return DDS_InstanceHandle_to_guidI(handle); }
+};
+struct LocatorTarget {
+  static constexpr const char *kName = "locator";
+  static bool ok(const DDS_Locator_t *locator) { return locator != nullptr; }
+  static QEXNetioLocator of(const DDS_Locator_t *locator) { return presentationLocatorOf(locator); }
+};
+
+template <typename Target, typename Presentation, typename Arg, typename Get, typename Convert>
+DDS_ReturnCode_t getStatus(DDS_DataWriter *self, DDS_DataWriterProtocolStatus *status, const Arg *target,
+                           DDS_Boolean clear_change, const char *method, const char *failText, Get get,
+                           Convert convert) {
+  Presentation p{};
+  const DDS_ReturnCode_t rc =
+      statusRoad(self, status, Target::ok(target), Target::kName, method, failText, [&](PRESPsWriter *w, REDAWorker *worker) {
+        const auto key = Target::of(target);
+        return get(w, &p, &key, clear_change ? 1 : 0, worker) != 0;
+      });
+  if (rc == DDS_RETCODE_OK) convert(status, &p);
+  return rc;
+}
+
+template <typename Target, typename Presentation, typename Arg, typename Set, typename Convert>
+DDS_ReturnCode_t setStatus(DDS_DataWriter *self, const DDS_DataWriterProtocolStatus *status, const Arg *target,
+                           const char *method, const char *failText, Set set, Convert convert) {
+  return statusRoad(self, status, Target::ok(target), Target::kName, method, failText,
+                    [&](PRESPsWriter *w, REDAWorker *worker) {
+                      Presentation p{};
+                      convert(status, &p);
+                      const auto key = Target::of(target);
+                      return set(w, &p, &key, worker) != 0;
+                    });
 }
 
 }  // namespace
@@ -433,20 +504,11 @@ REDAWorker *statusWorker(DDS_DataWriter *self, const void *status, bool argument
 DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_ex(
     DDS_DataWriter *self, DDS_DataWriterProtocolStatus *status, const DDS_InstanceHandle_t *subscription_handle,
     DDS_Boolean clear_change) {
-  static const char *const METHOD = "DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_ex";
-  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  REDAWorker *worker =
-      statusWorker(self, status, isValidHandle(subscription_handle), "subscription_handle", METHOD, &rc);
-  if (worker == nullptr) return rc;
-  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(subscription_handle);
-  PRESMatchedSubscriptionProtocolStatus p{};
-  if (!PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(self->_presentationWriter, &p, &guid,
-                                                                   clear_change ? 1 : 0, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "getMatchedSubscriptionDataWriterProtocolStatus");
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_DataWriterProtocolStatus_from_presentation_matched_status(status, &p);
-  return DDS_RETCODE_OK;
+  return getStatus<ReaderTarget, PRESMatchedSubscriptionProtocolStatus>(
+      self, status, subscription_handle, clear_change,
+      "DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_ex",
+      "getMatchedSubscriptionDataWriterProtocolStatus", &PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatus,
+      &DDS_DataWriterProtocolStatus_from_presentation_matched_status);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(
@@ -457,37 +519,21 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_sta
 
 DDS_ReturnCode_t DDS_DataWriter_set_matched_subscription_datawriter_protocol_statusT(
     DDS_DataWriter *self, const DDS_DataWriterProtocolStatus *status, const DDS_InstanceHandle_t *subscription_handle) {
-  static const char *const METHOD = "DDS_DataWriter_set_matched_subscription_datawriter_protocol_statusT";
-  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  REDAWorker *worker =
-      statusWorker(self, status, isValidHandle(subscription_handle), "subscription_handle", METHOD, &rc);
-  if (worker == nullptr) return rc;
-  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(subscription_handle);
-  PRESMatchedSubscriptionProtocolStatus p{};
-  DDS_DataWriterProtocolStatus_to_presentation_matched_status(status, &p);
-  if (!PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatus(self->_presentationWriter, &p, &guid, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "setMatchedSubscriptionDataWriterProtocolStatus");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return setStatus<ReaderTarget, PRESMatchedSubscriptionProtocolStatus>(
+      self, status, subscription_handle, "DDS_DataWriter_set_matched_subscription_datawriter_protocol_statusT",
+      "setMatchedSubscriptionDataWriterProtocolStatus", &PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatus,
+      &DDS_DataWriterProtocolStatus_to_presentation_matched_status);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_by_locator_ex(
     DDS_DataWriter *self, DDS_DataWriterProtocolStatus *status, const DDS_Locator_t *locator,
     DDS_Boolean clear_change) {
-  static const char *const METHOD = "DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_by_locator_ex";
-  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  REDAWorker *worker = statusWorker(self, status, locator != nullptr, "locator", METHOD, &rc);
-  if (worker == nullptr) return rc;
-  const QEXNetioLocator l = presentationLocatorOf(locator);
-  PRESMatchedSubscriptionLocatorProtocolStatus p{};
-  if (!PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatusByLocator(self->_presentationWriter, &p, &l,
-                                                                            clear_change ? 1 : 0, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "getMatchedSubscriptionDataWriterProtocolStatusByLocator");
-    return DDS_RETCODE_ERROR;
-  }
-  DDS_DataWriterProtocolStatus_from_presentation_locator_status(status, &p);
-  return DDS_RETCODE_OK;
+  return getStatus<LocatorTarget, PRESMatchedSubscriptionLocatorProtocolStatus>(
+      self, status, locator, clear_change,
+      "DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_by_locator_ex",
+      "getMatchedSubscriptionDataWriterProtocolStatusByLocator",
+      &PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatusByLocator,
+      &DDS_DataWriterProtocolStatus_from_presentation_locator_status);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_by_locator(
@@ -498,17 +544,9 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_sta
 
 DDS_ReturnCode_t DDS_DataWriter_set_matched_subscription_datawriter_protocol_status_by_locatorT(
     DDS_DataWriter *self, const DDS_DataWriterProtocolStatus *status, const DDS_Locator_t *locator) {
-  static const char *const METHOD = "DDS_DataWriter_set_matched_subscription_datawriter_protocol_status_by_locatorT";
-  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  REDAWorker *worker = statusWorker(self, status, locator != nullptr, "locator", METHOD, &rc);
-  if (worker == nullptr) return rc;
-  const QEXNetioLocator l = presentationLocatorOf(locator);
-  PRESMatchedSubscriptionLocatorProtocolStatus p{};
-  DDS_DataWriterProtocolStatus_to_presentation_locator_status(status, &p);
-  if (!PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatusByLocator(self->_presentationWriter, &p, &l,
-                                                                            worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "setMatchedSubscriptionDataWriterProtocolStatusByLocator");
-    return DDS_RETCODE_ERROR;
-  }
-  return DDS_RETCODE_OK;
+  return setStatus<LocatorTarget, PRESMatchedSubscriptionLocatorProtocolStatus>(
+      self, status, locator, "DDS_DataWriter_set_matched_subscription_datawriter_protocol_status_by_locatorT",
+      "setMatchedSubscriptionDataWriterProtocolStatusByLocator",
+      &PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatusByLocator,
+      &DDS_DataWriterProtocolStatus_to_presentation_locator_status);
 }

@@ -1,4 +1,5 @@
 #include "api/domain/participant_factory.h"
+#include "api/filter/content_filtered_topic.h"
 
 #include <gtest/gtest.h>
 
@@ -620,6 +621,7 @@ TEST_F(ParticipantFactoryTest, ServiceWords) {
   }
   // The topic's pair is its wrapper, which hands the topic's user object on.
   EXPECT_EQ(&DDS_Topic_finalize_wrapperI, l->topic.finalize);
+  EXPECT_EQ(&DDS_ContentFilteredTopic_finalizeI, l->contentFilteredTopic.finalize);
   // The endpoints and groups release their own records.
   EXPECT_EQ(&DDS_DataReader_finalizeI, l->reader.finalize);
   EXPECT_EQ(&DDS_DataWriter_finalizeI, l->writer.finalize);

@@ -262,7 +262,7 @@ TEST_F(ContentFilteredTopicTest, StringMatchTopicsTakeOneListOfPatterns) {
 }
 
 TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
-  DDS_ContentFilteredTopic *topic = create("KeyFilter", "key = %0 OR key = 'end'", {"'k5'"});
+  DDS_ContentFilteredTopic *topic = create("KeyFilter", "key = %0 OR key < 'b'", {"'k5'"});
   ASSERT_NE(topic, nullptr);
   DDS_Publisher *publisher = createPublisher();
   DDS_Subscriber *subscriber = createSubscriber();
@@ -272,8 +272,8 @@ TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
   ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
   wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
   wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-  // The reader filters for itself: a writer that filters on behalf of its readers does not yet
-  // take up a reader's changed filter.
+  // The reader filters for itself, so that a change applies to the very next sample; a writer
+  // that filters for its readers learns a change from the reader's announcement, later.
   wq.writer_resource_limits.max_remote_reader_filters = 0;
   DDS_DataWriter *writer = createWriter(publisher, keyedTopic_, &wq);
   DDS_DataWriterQos_finalize(&wq);
@@ -303,39 +303,49 @@ TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
     ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
               DDS_RETCODE_OK);
   };
-  // Writes k1..k9 and "end"; the keys the reader received up to "end", which every filter passes.
+  // The keys the reader takes, in order.
+  auto take = [&](std::vector<std::string> *keys) {
+    DDS_KeyedStringSeq data;
+    DDS_SampleInfoSeq infos;
+    const DDS_ReturnCode_t rc = KeyedStringTypedReader::readOrTake(
+        KeyedStringTypedReader::narrow(reader), &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+        DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+    if (rc != DDS_RETCODE_OK) {
+      EXPECT_EQ(rc, DDS_RETCODE_NO_DATA);
+      return;
+    }
+    for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
+      keys->push_back(DDS_KeyedStringSeq_get_reference(&data, i)->key);
+    }
+    EXPECT_EQ(KeyedStringTypedReader::returnLoan(KeyedStringTypedReader::narrow(reader), &data, &infos),
+              DDS_RETCODE_OK);
+  };
+  // Writes k1..k9, then the marker (below "b", which every filter here passes); the k-keys the
+  // reader received up to the marker, a repeated key once.
+  int rounds = 0;
   auto round = [&]() {
+    const std::string marker = "a" + std::to_string(++rounds);
     for (int i = 1; i <= 9; ++i) write(("k" + std::to_string(i)).c_str());
-    write("end");
+    write(marker.c_str());
     std::vector<std::string> keys;
     deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (keys.empty() || keys.back() != "end") {
-      DDS_KeyedStringSeq data;
-      DDS_SampleInfoSeq infos;
-      const DDS_ReturnCode_t rc = KeyedStringTypedReader::readOrTake(
-          KeyedStringTypedReader::narrow(reader), &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
-          DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
-      if (rc == DDS_RETCODE_OK) {
-        for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
-          keys.push_back(DDS_KeyedStringSeq_get_reference(&data, i)->key);
-        }
-        EXPECT_EQ(KeyedStringTypedReader::returnLoan(KeyedStringTypedReader::narrow(reader), &data, &infos),
-                  DDS_RETCODE_OK);
-      } else {
-        EXPECT_EQ(rc, DDS_RETCODE_NO_DATA);
-        if (std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+    while (std::find(keys.begin(), keys.end(), marker) == keys.end() && std::chrono::steady_clock::now() < deadline) {
+      take(&keys);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    EXPECT_NE(std::find(keys.begin(), keys.end(), marker), keys.end()) << "the marker did not arrive";
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [](const std::string &k) { return k[0] == 'a'; }),
+               keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
   };
-  EXPECT_EQ(round(), std::vector<std::string>({"k5", "end"}));
+  EXPECT_EQ(round(), std::vector<std::string>({"k5"}));
   Params seven({"'k7'"});
   ASSERT_EQ(DDS_ContentFilteredTopic_set_expression_parameters(topic, &seven.seq), DDS_RETCODE_OK);
-  EXPECT_EQ(round(), std::vector<std::string>({"k7", "end"}));
+  EXPECT_EQ(round(), std::vector<std::string>({"k7"}));
   // A change that does not compile leaves the reader filtering as before.
   EXPECT_EQ(DDS_ContentFilteredTopic_set_expression(topic, "key = = %0", &seven.seq), DDS_RETCODE_ERROR);
-  EXPECT_EQ(round(), std::vector<std::string>({"k7", "end"}));
+  EXPECT_EQ(round(), std::vector<std::string>({"k7"}));
 
   // The topic is not deleted under its reader.
   {

@@ -18,6 +18,8 @@
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_data_writer_matched.h"
+#include "korvane/dds_participant_builtin_topic.h"
+#include "korvane/dds_participant_lookup.h"
 #include "korvane/dds_publisher_qos.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_subscription_builtin_topic.h"
@@ -231,8 +233,24 @@ TEST_F(DataWriterLocatorsTest, LocatorsAreTheDestinationsAndNoneLeavesAnEmptySeq
   ASSERT_NE(other, nullptr);
   DDS_Subscriber *remote = createSubscriber(&DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE, other);
   ASSERT_NE(remote, nullptr);
-  ASSERT_NE(createReader(remote, topicOf(other, kKeyedTopic)), nullptr);
+  DDS_DataReader *reader = createReader(remote, topicOf(other, kKeyedTopic));
+  ASSERT_NE(reader, nullptr);
   ASSERT_NO_FATAL_FAILURE(awaitMatches(1));
+  // The reader's participant as this participant discovered it.
+  const DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(&reader->_entity);
+  DDS_ParticipantBuiltinTopicData participantData;
+  ASSERT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(writer_, &participantData, &readerHandle),
+            DDS_RETCODE_OK);
+  DDS_BuiltinTopicKey_t otherKey{};
+  ASSERT_EQ(DDS_DomainParticipant_get_builtin_topic_key(other, &otherKey), DDS_RETCODE_OK);
+  EXPECT_EQ(keyText(participantData.key), keyText(otherKey));
+  EXPECT_EQ(static_cast<uint32_t>(participantData.key.value[3]), 0x1C1u);
+  DDS_InstanceHandle_t invalid = readerHandle;
+  invalid.isValid = 0;
+  EXPECT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(writer_, &participantData, &invalid),
+            DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(writer_, nullptr, &readerHandle),
+            DDS_RETCODE_BAD_PARAMETER);
   DDS_LocatorSeq owning;
   ASSERT_EQ(DDS_DataWriter_get_matched_subscription_locators(writer_, &owning), DDS_RETCODE_OK);
   ASSERT_GE(DDS_LocatorSeq_get_length(&owning), 1);
