@@ -159,6 +159,37 @@ DDS_ReturnCode_t checkCachedQos(DDS_DomainParticipantPresentation *self, const D
   }
   return DDS_RETCODE_OK;
 }
+
+// qos as the presentation participant's property, offered to it: only checked, or checked and
+// stored (then the glue's cache takes qos too).
+DDS_ReturnCode_t offerProperty(DDS_DomainParticipantPresentation *self, const DDS_DomainParticipantQos *qos,
+                               bool store, REDAWorker *worker, const char *method) {
+  MIGRtpsGuid guid{};
+  DDS_ReturnCode_t rc = checkCachedQos(self, qos, &guid, method);
+  if (rc != DDS_RETCODE_OK) {
+    return rc;
+  }
+  PRESParticipantProperty property;
+  PRESParticipantProperty_getDefault(&property);
+  rc = DDS_DomainParticipantPresentation_to_presentation_property(self, &property, qos, &guid.prefix, worker);
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_LOG_COPY_FAILURE_s, "QoS");
+  } else {
+    int failReason = PRES_RETCODE_ERROR;
+    PRESParticipant *participant = self->_presentationParticipant;
+    const int accepted = store ? PRESParticipant_setProperty(participant, &failReason, &property, worker)
+                               : PRESParticipant_checkProperty(participant, &failReason, &property);
+    if (!accepted) {
+      DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "participant QoS");
+      rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
+    } else if (store && DDS_DomainParticipantPresentation_cache_irreversible_qos(self, qos) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, method, &DDS_LOG_COPY_FAILURE_s, "QoS");
+      rc = DDS_RETCODE_ERROR;
+    }
+  }
+  DDS_DomainParticipantPresentation_free_property_listI(&property);
+  return rc;
+}
 }  // namespace
 
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_check_qosI(DDS_DomainParticipantPresentation *self,
@@ -168,25 +199,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_check_qosI(DDS_DomainParticip
   DDSLog_precondition(SUB, METHOD,
                       self == ((void *)0) || qos == ((void *)0) || self->_presentationParticipant == ((void *)0),
                       return DDS_RETCODE_PRECONDITION_NOT_MET);
-  MIGRtpsGuid guid{};
-  DDS_ReturnCode_t rc = checkCachedQos(self, qos, &guid, METHOD);
-  if (rc != DDS_RETCODE_OK) {
-    return rc;
-  }
-  PRESParticipantProperty property;
-  PRESParticipantProperty_getDefault(&property);
-  rc = DDS_DomainParticipantPresentation_to_presentation_property(self, &property, qos, &guid.prefix, worker);
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
-  } else {
-    int failReason = PRES_RETCODE_ERROR;
-    if (!PRESParticipant_checkProperty(self->_presentationParticipant, &failReason, &property)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "participant QoS");
-      rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-    }
-  }
-  DDS_DomainParticipantPresentation_free_property_listI(&property);
-  return rc;
+  return offerProperty(self, qos, false, worker, METHOD);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipantPresentation *self,
@@ -197,27 +210,5 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipant
   DDSLog_precondition(SUB, METHOD,
                       self == ((void *)0) || qos == ((void *)0) || self->_presentationParticipant == ((void *)0),
                       return DDS_RETCODE_PRECONDITION_NOT_MET);
-  MIGRtpsGuid guid{};
-  DDS_ReturnCode_t rc = checkCachedQos(self, qos, &guid, METHOD);
-  if (rc != DDS_RETCODE_OK) {
-    return rc;
-  }
-
-  PRESParticipantProperty property;
-  PRESParticipantProperty_getDefault(&property);
-  rc = DDS_DomainParticipantPresentation_to_presentation_property(self, &property, qos, &guid.prefix, worker);
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
-  } else {
-    int failReason = PRES_RETCODE_ERROR;
-    if (!PRESParticipant_setProperty(self->_presentationParticipant, &failReason, &property, worker)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "participant QoS");
-      rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-    } else if (DDS_DomainParticipantPresentation_cache_irreversible_qos(self, qos) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
-      rc = DDS_RETCODE_ERROR;
-    }
-  }
-  DDS_DomainParticipantPresentation_free_property_listI(&property);
-  return rc;
+  return offerProperty(self, qos, true, worker, METHOD);
 }

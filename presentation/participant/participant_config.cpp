@@ -240,6 +240,7 @@ int PRESParticipant_setProperty(PRESParticipant *me, int *failReason, const PRES
   PRES_precondition(SUB, METHOD, me == nullptr || property == nullptr || worker == nullptr,
                     "me == (0) || property == (0) || worker == (0)", return 0);
   if (!PRESParticipant_checkProperty(me, failReason, property)) return 0;
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   if (!PRESParticipant_enterArea(me, worker, METHOD)) return 0;
   int changed = 0;
   int ok = PRESParticipant_storeMutableProperty(me, &changed, property);
