@@ -263,6 +263,12 @@ void deleteAll(DDS_DomainParticipantFactory *factory, DDS_DomainParticipant *p) 
   EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
 }
 
+// The reader's current count of matched writers; -1 when it cannot be read.
+int matchedWriters(DDS_DataReader *reader) {
+  DDS_SubscriptionMatchedStatus s;
+  return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK ? s.current_count : -1;
+}
+
 std::string lotIds(const std::vector<DDS_Long> &ids) {
   std::string s;
   for (DDS_Long id : ids) s += (s.empty() ? "" : ", ") + std::to_string(id);
@@ -592,8 +598,9 @@ void ReaderSide::contentFilter() {
 void ReaderSide::serviceRequests() {
   DDS_DataReader *core = DDS_DomainParticipant_get_core_service_request_reader(b_, DDS_BOOLEAN_FALSE);
   ASSERT_NE(core, nullptr);
-  EXPECT_TRUE(waitFor([&] { return remoteWritersOf(core) == std::vector<std::string>{x_.requestWriterHandle}; }))
-      << "A's service-request writer never matched";
+  EXPECT_TRUE(waitFor([&] {
+    return remoteWritersOf(core) == std::vector<std::string>{x_.requestWriterHandle} && matchedWriters(core) == 1;
+  })) << "A's service-request writer never matched alone, current count " << matchedWriters(core);
   {
     ApiLogCapture log;
     const std::vector<std::string> remote = remoteWritersOf(core);
@@ -603,11 +610,12 @@ void ReaderSide::serviceRequests() {
     EXPECT_EQ(DDS_DataReader_get_datareader_cache_status(core, &cache), DDS_RETCODE_OK);
     EXPECT_EQ(cache.sample_count, 0);
     EXPECT_EQ(remote, std::vector<std::string>{x_.requestWriterHandle});
+    EXPECT_EQ(matched.current_count, 1) << "the core reader matches its own participant's writer";
     EXPECT_TRUE(log.all().empty()) << log.text();
-    say('B', "core service-request reader matched with A's service-request writer: remote writers %zu (A's: %s), "
-        "current count %d, cache %lld sample(s), %zu line(s) logged",
-        remote.size(), remote.size() == 1 && remote[0] == x_.requestWriterHandle ? "yes" : "no",
-        matched.current_count, static_cast<long long>(cache.sample_count), log.all().size());
+    say('B', "core service-request reader matched with A's service-request writer: current %d (A's writer: %s), "
+        "cache %lld sample(s), %zu line(s) logged",
+        matched.current_count, remote.size() == 1 && remote[0] == x_.requestWriterHandle ? "yes" : "no",
+        static_cast<long long>(cache.sample_count), log.all().size());
   }
 
   PresLogCapture dispatchLog;
@@ -706,16 +714,15 @@ void ReaderSide::ignoreA() {
     }
     return false;
   };
-  const auto coreCount = [&] { return static_cast<int>(remoteWritersOf(core).size()); };
 
   ApiLogCapture log;
   PresLogCapture presLog;
   const DDS_ReturnCode_t ignored = DDS_DomainParticipant_ignore_participant(b_, &a_);
   EXPECT_EQ(ignored, DDS_RETCODE_OK);
-  EXPECT_TRUE(waitFor([&] { return coreCount() == 0 && !queueOfA() && !aKnown(); }));
+  EXPECT_TRUE(waitFor([&] { return matchedWriters(core) == 0 && !queueOfA() && !aKnown(); }));
   // A goes on announcing itself every second: it stays away.
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  const int count = coreCount();
+  const int count = matchedWriters(core);
   const bool queue = queueOfA();
   const bool known = aKnown();
   EXPECT_EQ(count, 0);
@@ -723,7 +730,7 @@ void ReaderSide::ignoreA() {
   EXPECT_FALSE(known);
   EXPECT_EQ(log.count("ERROR"), 0) << log.text();
   EXPECT_EQ(presLog.count("ERROR"), 0) << presLog.text();
-  say('B', "ignore_participant(A): %s; 3 s later A discovered: %s, core service-request reader's remote writers %d, its queue "
+  say('B', "ignore_participant(A): %s; 3 s later A discovered: %s, core service-request reader's count %d, its queue "
       "for A: %s, errors logged: %d",
       codeName(ignored), known ? "yes" : "no", count, queue ? "there" : "gone", log.count("ERROR") + presLog.count("ERROR"));
   x_.signals.give("b.ignored");
