@@ -95,6 +95,28 @@ bool DDS_Builtin_set_metatraffic_transportsI(DDS_DomainParticipant *participant,
   return ok;
 }
 
+bool DDS_Builtin_start_cache_datareader_qosI(DDS_Builtin *self, const DDS_DomainParticipantQos *participantQos,
+                                             DDS_DataReaderQos *readerQos, DDS_ReliabilityQosPolicyKind reliability,
+                                             DDS_DurabilityQosPolicyKind durability, const char *method) {
+  DDSLog_precondition(SUB, method, self == ((void *)0), return false);
+  DDSLog_precondition(SUB, method, participantQos == ((void *)0), return false);
+  DDSLog_precondition(SUB, method, readerQos == ((void *)0), return false);
+  readerQos->protocol.vendor_specific_entity = DDS_BOOLEAN_FALSE;
+  readerQos->protocol.meta_entity = DDS_BOOLEAN_FALSE;
+  readerQos->reliability.kind = reliability;
+  readerQos->durability.kind = durability;
+  return true;
+}
+
+bool DDS_Builtin_add_isolated_propertyI(DDS_DataReaderQos *readerQos, const char *method) {
+  if (DDS_PropertyQosPolicyHelper_add_property(&readerQos->property, IS_ISOLATED_PROPERTY, "true", DDS_BOOLEAN_FALSE) !=
+      DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_LOG_CREATE_s, "data reader is_isolated property");
+    return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Groups and topics
 
@@ -341,14 +363,11 @@ bool DDS_Builtin_get_default_datawriter_qosI(DDS_Builtin *, DDS_DataWriterQos *w
 bool DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(
     DDS_Builtin *self, const DDS_DomainParticipantQos *participantQos, DDS_DataReaderQos *readerQos) {
   static const char *const METHOD = "DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, participantQos == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, readerQos == ((void *)0), return false);
+  if (!DDS_Builtin_start_cache_datareader_qosI(self, participantQos, readerQos, DDS_BEST_EFFORT_RELIABILITY_QOS,
+                                               DDS_VOLATILE_DURABILITY_QOS, METHOD)) {
+    return false;
+  }
   DDS_DataReaderQos &q = *readerQos;
-  q.protocol.vendor_specific_entity = DDS_BOOLEAN_FALSE;
-  q.protocol.meta_entity = DDS_BOOLEAN_FALSE;
-  q.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
-  q.durability.kind = DDS_VOLATILE_DURABILITY_QOS;
   DDS_DataReaderResourceLimitsQosPolicy &r = q.reader_resource_limits;
   r.max_samples_per_remote_writer = 1;
   r.initial_infos = 1;
@@ -365,12 +384,7 @@ bool DDS_Builtin_get_participant_stateless_message_cache_datareader_qosI(
   q.resource_limits.initial_instances = 1;
   q.resource_limits.max_instances = -1;
   q.resource_limits.max_samples_per_instance = -1;
-  if (DDS_PropertyQosPolicyHelper_add_property(&q.property, IS_ISOLATED_PROPERTY, "true", DDS_BOOLEAN_FALSE) !=
-      DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "data reader is_isolated property");
-    return false;
-  }
-  return true;
+  return DDS_Builtin_add_isolated_propertyI(readerQos, METHOD);
 }
 
 bool DDS_Builtin_get_participant_stateless_datareader_qosI(DDS_Builtin *self, DDS_DataReaderQos *readerQos,

@@ -60,7 +60,10 @@ bool DDS_Builtin_create_service_request_datareader(DDS_Builtin *self, DDS_Domain
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
   DDSLog_precondition(SUB, METHOD, participant == ((void *)0), return false);
   DDS_Subscriber *meta = self->_builtinMetaSubscriber.load(std::memory_order_acquire);
-  DDSLog_precondition(SUB, METHOD, meta == ((void *)0), return false);
+  if (meta == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_BUILTIN_LOG_PRECONDITION_s, "self->_builtinMetaSubscriber == ((void *)0)");
+    return false;
+  }
   DDSLog_precondition(SUB, METHOD, !isSecure && self->_builtinServiceRequestDataReader != ((void *)0), return false);
   DDSLog_precondition(SUB, METHOD, isSecure && self->_builtinServiceRequestSecureDataReader != ((void *)0),
                       return false);
@@ -156,14 +159,11 @@ bool DDS_Builtin_get_service_request_cache_datareader_qosI(DDS_Builtin *self,
                                                            const DDS_DomainParticipantQos *participantQos,
                                                            DDS_DataReaderQos *readerQos) {
   static const char *const METHOD = "DDS_Builtin_get_service_request_cache_datareader_qosI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, participantQos == ((void *)0), return false);
-  DDSLog_precondition(SUB, METHOD, readerQos == ((void *)0), return false);
+  if (!DDS_Builtin_start_cache_datareader_qosI(self, participantQos, readerQos, DDS_RELIABLE_RELIABILITY_QOS,
+                                               DDS_TRANSIENT_LOCAL_DURABILITY_QOS, METHOD)) {
+    return false;
+  }
   DDS_DataReaderQos &q = *readerQos;
-  q.protocol.vendor_specific_entity = DDS_BOOLEAN_FALSE;
-  q.protocol.meta_entity = DDS_BOOLEAN_FALSE;
-  q.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  q.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
   q.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
   q.history.depth = 1;
   q.reader_resource_limits.dynamically_allocate_fragmented_samples = DDS_BOOLEAN_TRUE;
@@ -175,12 +175,7 @@ bool DDS_Builtin_get_service_request_cache_datareader_qosI(DDS_Builtin *self,
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "memory manager fast pool, pool buffer max size property");
     return false;
   }
-  if (DDS_PropertyQosPolicyHelper_add_property(&q.property, IS_ISOLATED_PROPERTY, "true", DDS_BOOLEAN_FALSE) !=
-      DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "data reader is_isolated property");
-    return false;
-  }
-  return true;
+  return DDS_Builtin_add_isolated_propertyI(readerQos, METHOD);
 }
 
 bool DDS_Builtin_get_service_request_datawriter_qosI(DDS_Builtin *self, DDS_DataWriterQos *writerQos,

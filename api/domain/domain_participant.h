@@ -138,6 +138,9 @@ struct DDS_DomainParticipant {
   DDS_ThreadFactoryAdapter *_threadFactoryAdapter;
   // Set by deletion; read without a lock.
   std::atomic<DDS_Long> _isBeingDestroyed;
+  // Held by a QoS change from its first check to its last change: one change at a time, checked
+  // and applied whole. Taken before any other lock of the participant, never while one is held.
+  std::mutex _setQosMutex;
 };
 static_assert(offsetof(DDS_DomainParticipant, _entity) == 0, "a participant's address is its entity's");
 

@@ -13,9 +13,11 @@
 #include "api/domain/participant_globals.h"
 #include "api/domain/thread_factory_adapter.h"
 #include "api/domain/topic.h"
+#include "api/filter/content_filtered_topic.h"
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/read_condition.h"
 #include "api/pubsub/subscriber.h"
 #include "api/qos/factory_qos.h"
 #include "api/qos/participant_qos.h"
@@ -311,12 +313,16 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   self->_serviceFinalizeListeners = PRESPsServiceEntityFinalizeListener{};
   // A topic's record is finalized through its wrapper, which hands the topic's user object on.
   self->_serviceFinalizeListeners.topic.finalize = DDS_Topic_finalize_wrapperI;
+  // A content-filtered topic's record hands the application's user object on the same way.
+  self->_serviceFinalizeListeners.contentFilteredTopic.finalize = DDS_ContentFilteredTopic_finalizeI;
   // A publisher's record goes with its writer group's.
   self->_serviceFinalizeListeners.writerGroup.finalize = DDS_Publisher_finalizeI;
   // A subscriber's record goes with its reader group's.
   self->_serviceFinalizeListeners.readerGroup.finalize = DDS_Subscriber_finalizeI;
   // A reader's record releases what it holds and hands its user object on.
   self->_serviceFinalizeListeners.reader.finalize = DDS_DataReader_finalizeI;
+  // A read, query or index condition's record lies in its presentation condition's buffer.
+  self->_serviceFinalizeListeners.readCondition.finalize = DDS_ReadCondition_finalizeI;
   self->_threadListener.store(nullptr, std::memory_order_relaxed);
   self->_threadForwarders.onThreadStarted = DDS_DomainParticipantFactory_thread_started_forwarderI;
   self->_threadForwarders.onThreadStartedParam = nullptr;

@@ -75,6 +75,12 @@ void DDS_DomainParticipantPresentation_free_property_listI(PRESParticipantProper
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_cache_irreversible_qos(DDS_DomainParticipantPresentation *self,
                                                                           const DDS_DomainParticipantQos *qos);
 // (DDS_DomainParticipantPresentation_get_qos is declared with the participant record.)
+// The refusals of set_qos without its changes: OK when set_qos would accept qos now; else
+// IMMUTABLE_POLICY for a changed default_unicast or RTPS id, or the code of the presentation
+// participant's refusal (IMMUTABLE_POLICY, or ERROR for a new name of an enabled participant).
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_check_qosI(DDS_DomainParticipantPresentation *self,
+                                                              const DDS_DomainParticipantQos *qos,
+                                                              REDAWorker *worker);
 // IMMUTABLE_POLICY for a changed default_unicast or RTPS id, or the code of the presentation
 // participant's refusal; participant is not used.
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipantPresentation *self,

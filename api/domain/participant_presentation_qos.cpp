@@ -140,6 +140,68 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_get_qos(DDS_DomainParticipant
   return rc;
 }
 
+namespace {
+// The rules the glue itself keeps: default_unicast and the RTPS ids (0 keeps a word) are fixed.
+DDS_ReturnCode_t checkCachedQos(DDS_DomainParticipantPresentation *self, const DDS_DomainParticipantQos *qos,
+                                MIGRtpsGuid *guid, const char *method) {
+  if (!DDS_TransportUnicastQosPolicy_is_equalI(&qos->default_unicast, &self->_cachedDefaultUnicast,
+                                               DDS_BOOLEAN_TRUE)) {
+    DDSLog_error(SUB, method, &DDS_LOG_IMMUTABLE_POLICY_s, "default_unicast");
+    return DDS_RETCODE_IMMUTABLE_POLICY;
+  }
+  PRESParticipant_getGuid(self->_presentationParticipant, guid);
+  const DDS_WireProtocolQosPolicy &wire = qos->wire_protocol;
+  if ((wire.rtps_host_id != 0 && wire.rtps_host_id != guid->prefix.hostId) ||
+      (wire.rtps_app_id != 0 && wire.rtps_app_id != guid->prefix.appId) ||
+      (wire.rtps_instance_id != 0 && wire.rtps_instance_id != guid->prefix.instanceId)) {
+    DDSLog_error(SUB, method, &DDS_LOG_IMMUTABLE_POLICY_s, "wire_protocol");
+    return DDS_RETCODE_IMMUTABLE_POLICY;
+  }
+  return DDS_RETCODE_OK;
+}
+
+// qos as the presentation participant's property, offered to it: only checked, or checked and
+// stored (then the glue's cache takes qos too).
+DDS_ReturnCode_t offerProperty(DDS_DomainParticipantPresentation *self, const DDS_DomainParticipantQos *qos,
+                               bool store, REDAWorker *worker, const char *method) {
+  MIGRtpsGuid guid{};
+  DDS_ReturnCode_t rc = checkCachedQos(self, qos, &guid, method);
+  if (rc != DDS_RETCODE_OK) {
+    return rc;
+  }
+  PRESParticipantProperty property;
+  PRESParticipantProperty_getDefault(&property);
+  rc = DDS_DomainParticipantPresentation_to_presentation_property(self, &property, qos, &guid.prefix, worker);
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &DDS_LOG_COPY_FAILURE_s, "QoS");
+  } else {
+    int failReason = PRES_RETCODE_ERROR;
+    PRESParticipant *participant = self->_presentationParticipant;
+    const int accepted = store ? PRESParticipant_setProperty(participant, &failReason, &property, worker)
+                               : PRESParticipant_checkProperty(participant, &failReason, &property);
+    if (!accepted) {
+      DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "participant QoS");
+      rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
+    } else if (store && DDS_DomainParticipantPresentation_cache_irreversible_qos(self, qos) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, method, &DDS_LOG_COPY_FAILURE_s, "QoS");
+      rc = DDS_RETCODE_ERROR;
+    }
+  }
+  DDS_DomainParticipantPresentation_free_property_listI(&property);
+  return rc;
+}
+}  // namespace
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_check_qosI(DDS_DomainParticipantPresentation *self,
+                                                              const DDS_DomainParticipantQos *qos,
+                                                              REDAWorker *worker) {
+  static const char *const METHOD = "DDS_DomainParticipantPresentation_check_qosI";
+  DDSLog_precondition(SUB, METHOD,
+                      self == ((void *)0) || qos == ((void *)0) || self->_presentationParticipant == ((void *)0),
+                      return DDS_RETCODE_PRECONDITION_NOT_MET);
+  return offerProperty(self, qos, false, worker, METHOD);
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipantPresentation *self,
                                                            DDS_DomainParticipant *participant,
                                                            const DDS_DomainParticipantQos *qos, REDAWorker *worker) {
@@ -148,37 +210,5 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipant
   DDSLog_precondition(SUB, METHOD,
                       self == ((void *)0) || qos == ((void *)0) || self->_presentationParticipant == ((void *)0),
                       return DDS_RETCODE_PRECONDITION_NOT_MET);
-  if (!DDS_TransportUnicastQosPolicy_is_equalI(&qos->default_unicast, &self->_cachedDefaultUnicast,
-                                               DDS_BOOLEAN_TRUE)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_IMMUTABLE_POLICY_s, "default_unicast");
-    return DDS_RETCODE_IMMUTABLE_POLICY;
-  }
-  MIGRtpsGuid guid{};
-  PRESParticipant_getGuid(self->_presentationParticipant, &guid);
-  const DDS_WireProtocolQosPolicy &wire = qos->wire_protocol;
-  if ((wire.rtps_host_id != 0 && wire.rtps_host_id != guid.prefix.hostId) ||
-      (wire.rtps_app_id != 0 && wire.rtps_app_id != guid.prefix.appId) ||
-      (wire.rtps_instance_id != 0 && wire.rtps_instance_id != guid.prefix.instanceId)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_IMMUTABLE_POLICY_s, "wire_protocol");
-    return DDS_RETCODE_IMMUTABLE_POLICY;
-  }
-
-  PRESParticipantProperty property;
-  PRESParticipantProperty_getDefault(&property);
-  DDS_ReturnCode_t rc =
-      DDS_DomainParticipantPresentation_to_presentation_property(self, &property, qos, &guid.prefix, worker);
-  if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
-  } else {
-    int failReason = PRES_RETCODE_ERROR;
-    if (!PRESParticipant_setProperty(self->_presentationParticipant, &failReason, &property, worker)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "participant QoS");
-      rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
-    } else if (DDS_DomainParticipantPresentation_cache_irreversible_qos(self, qos) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "QoS");
-      rc = DDS_RETCODE_ERROR;
-    }
-  }
-  DDS_DomainParticipantPresentation_free_property_listI(&property);
-  return rc;
+  return offerProperty(self, qos, true, worker, METHOD);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "korvane/dds_content_filtered_topic.h"
 #include "korvane/dds_participant_content_filters.h"
 #include "presentation/participant/participant_types.h"
 
@@ -78,9 +79,6 @@ DDS_ReturnCode_t DDS_ContentFilteredTopic_deleteI(DDS_DomainParticipant *partici
 struct DDS_Subscriber;
 struct DDS_DataReader;
 struct DDS_TopicDescription;
-// The content-filtered topic of a description of that kind, else null.
-DDS_ContentFilteredTopic *DDS_ContentFilteredTopic_narrow(DDS_TopicDescription *description);
-DDS_Topic *DDS_ContentFilteredTopic_get_related_topic(DDS_ContentFilteredTopic *self);
 // Hands the new reader of subscriber to the content-filtered topic's filter; OK or ERROR.
 DDS_ReturnCode_t DDS_ContentFilteredTopic_associate_readerI(DDS_Subscriber *subscriber, DDS_ContentFilteredTopic *self,
                                                             DDS_DataReader *reader);

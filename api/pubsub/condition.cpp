@@ -59,7 +59,52 @@ REDAWorker *DDS_Condition_get_workerI(DDS_Condition *self) {
   return DDS_DomainParticipantFactory_get_workerI(factory);
 }
 
+PRESCondition *DDS_Condition_get_presentation_conditionI(DDS_Condition *self) { return self->_presentationCondition; }
+
+void *DDS_Condition_get_user_objectI(DDS_Condition *self) { return self->_userObject; }
+
 void DDS_Condition_set_user_objectI(DDS_Condition *self, void *object) { self->_userObject = object; }
+
+DDS_Boolean DDS_Condition_get_trigger_value(DDS_Condition *self) {
+  const char *const METHOD = "DDS_Condition_get_trigger_value";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_BOOLEAN_FALSE);
+  REDAWorker *worker = DDS_Condition_get_workerI(self);
+  if (worker == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
+    return DDS_BOOLEAN_FALSE;
+  }
+  return PRESCondition_get_trigger_value(self->_presentationCondition, worker) != 0 ? DDS_BOOLEAN_TRUE
+                                                                                     : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ConditionHandler DDS_Condition_get_handler(DDS_Condition *self) {
+  const char *const METHOD = "DDS_Condition_get_handler";
+  DDS_ConditionHandler handler{nullptr, nullptr};
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return handler);
+  REDAWorker *worker = DDS_Condition_get_workerI(self);
+  REDAExclusiveArea *ea = self->_presentationCondition != nullptr ? self->_presentationCondition->_ea : nullptr;
+  if (worker == nullptr || !REDAWorker_enterExclusiveArea(worker, nullptr, ea)) {
+    DDSLog_error(SUB, METHOD, &REDA_LOG_WORKER_ENTER_EA_FAILURE_s, "condition EA");
+    return handler;
+  }
+  handler = self->_handler;
+  if (!REDAWorker_leaveExclusiveArea(worker, nullptr, ea)) {
+    DDSLog_error(SUB, METHOD, &REDA_LOG_WORKER_LEAVE_EA_FAILURE_s, "condition EA");
+  }
+  return handler;
+}
+
+void DDS_Condition_dispatch(DDS_Condition *self) {
+  DDSLog_checkParameter(SUB, "DDS_Condition_dispatch", self == nullptr, "self", return);
+  // The trigger value is read without the area: a dispatch may run on a value that changes at once.
+  if (self->_presentationCondition == nullptr ||
+      self->_presentationCondition->_triggerValue.load(std::memory_order_acquire) == 0) {
+    return;
+  }
+  // The handler itself is read under the area, so a concurrent set_handler is never seen half done.
+  const DDS_ConditionHandler handler = DDS_Condition_get_handler(self);
+  if (handler.on_condition_triggered != nullptr) handler.on_condition_triggered(handler.handler_data, self);
+}
 
 DDS_ReturnCode_t DDS_Condition_set_handler(DDS_Condition *self, const DDS_ConditionHandler *handler) {
   const char *const METHOD = "DDS_Condition_set_handler";
@@ -122,4 +167,25 @@ DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statusesI(DDS_StatusCondition *
     DDSLog_error(SUB, METHOD, &LOG_UNLOCK_ENTITY_FAILURE);
   }
   return DDS_ReturnCode_from_presentation_return_codeI(presentationResult);
+}
+
+DDS_StatusMask DDS_StatusCondition_get_enabled_statuses(DDS_StatusCondition *self) {
+  const char *const METHOD = "DDS_StatusCondition_get_enabled_statuses";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return 0);
+  REDAWorker *worker = DDS_Condition_get_workerI(&self->_base);
+  if (worker == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
+    return 0;
+  }
+  return DDS_StatusMask_from_presentation_maskI(
+      PRESStatusCondition_get_enabled_statuses(presentationStatusCondition(self), worker));
+}
+
+DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statuses(DDS_StatusCondition *self, DDS_StatusMask mask) {
+  return DDS_StatusCondition_set_enabled_statusesI(self, mask, DDS_BOOLEAN_TRUE);
+}
+
+DDS_Entity *DDS_StatusCondition_get_entity(DDS_StatusCondition *self) {
+  DDSLog_checkParameter(SUB, "DDS_StatusCondition_get_entity", self == nullptr, "self", return nullptr);
+  return self->_entity;
 }

@@ -37,6 +37,9 @@ DDS_ReturnCode_t DDS_Condition_initialize(DDS_Condition *self, DDS_DomainPartici
 DDS_DomainParticipantFactoryImpl *DDS_Condition_get_participant_factoryI(DDS_Condition *self);
 // The calling thread's worker of the condition's factory, or null.
 REDAWorker *DDS_Condition_get_workerI(DDS_Condition *self);
+// Plain field accessors, without checks.
+PRESCondition *DDS_Condition_get_presentation_conditionI(DDS_Condition *self);
+void *DDS_Condition_get_user_objectI(DDS_Condition *self);
 void DDS_Condition_set_user_objectI(DDS_Condition *self, void *object);
 
 // Links the entity and its presentation status condition both ways; every status bit but

@@ -8,6 +8,7 @@
 #include "api/domain/participant_factory.h"
 #include "api/domain/topic_description.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/endpoint_qos_roads.h"
 #include "api/pubsub/endpoint_roads.h"
 #include "api/pubsub/subscriber.h"
 #include "api/pubsub/subscriber_log.h"
@@ -119,6 +120,23 @@ struct ConvertedProperty {
   ConvertedProperty &operator=(const ConvertedProperty &) = delete;
 };
 
+// The reader's side of the set_qos frame.
+struct ReaderQosSide {
+  using Endpoint = DDS_DataReader;
+  using Qos = DDS_DataReaderQos;
+  using LocalQos = LocalReaderQos;
+  static bool isDefault(const Qos *qos) { return qos == &DDS_DATAREADER_QOS_DEFAULT; }
+  static DDS_ReturnCode_t resolveDefault(Endpoint *self, Qos *out) {
+    const DDS_ReturnCode_t result = DDS_Subscriber_get_default_datareader_qos_w_topic_name(
+        self->_subscriber, out, DDS_TopicDescription_get_name(self->_topicDescription));
+    if (result != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, "DDS_DataReader_set_qos", &DDS_LOG_GET_FAILURE_s, "default reader qos");
+    }
+    return result;
+  }
+  static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_DataReaderQos_copy(out, in); }
+};
+
 // The checks and the change of DDS_DataReader_set_qos after the hook: qos is resolved.
 DDS_ReturnCode_t applyQos(DDS_DataReader *self, const DDS_DataReaderQos *qos, const char *method) {
   DDS_DomainParticipant *participant = self->_entity._participant;
@@ -203,23 +221,10 @@ DDS_ReturnCode_t DDS_DataReader_get_qos(DDS_DataReader *self, DDS_DataReaderQos 
     result = DDS_RETCODE_ERROR;
   }
   if (result == DDS_RETCODE_OK) {
-    qos->protocol.vendor_specific_entity = self->_vendorSpecificEntity;
-    qos->protocol.meta_entity = self->_metaEntity;
-    if (DDS_TransportSelectionQosPolicy_copy(&qos->transport_selection, &self->_transportSelection) == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "transport_selection");
-      result = DDS_RETCODE_ERROR;
-    } else if (DDS_TransportUnicastQosPolicy_copy(&qos->unicast, &self->_unicast) == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "transport_unicast");
-      result = DDS_RETCODE_ERROR;
-    } else if (DDS_TransportEncapsulationQosPolicy_copy(&qos->encapsulation, &self->_encapsulation) == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "transport_encapsulation");
-      result = DDS_RETCODE_ERROR;
-    } else if (DDS_TransportMulticastQosPolicy_copy(&qos->multicast, &self->_multicast) == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "transport_multicast");
-      result = DDS_RETCODE_ERROR;
-    } else {
-      qos->protocol.rtps_object_id = static_cast<DDS_UnsignedLong>(objectIdOf(self));
-    }
+    result = DDS_EndpointQos_copy_creation_valuesI(
+        self, qos, static_cast<DDS_UnsignedLong>(objectIdOf(self)),
+        [self](DDS_DataReaderQos *q) { return DDS_TransportMulticastQosPolicy_copy(&q->multicast, &self->_multicast); },
+        "transport_multicast", SUB, METHOD);
   }
   DDS_DataReaderQos_finalize_presentation_policiesI(&property);
   return result;
@@ -229,42 +234,12 @@ DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const DDS_DataRead
   const char *const METHOD = "DDS_DataReader_set_qos";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDS_EndpointActivityScope scope(&self->_entity, self->_topicDescription, &DDS_ACTIVITY_SET_QOS, 0, nullptr);
-  DDS_DomainParticipant *participant = self->_entity._participant;
   const DDS_EndpointHooks hooks =
-      DDS_EndpointHooks_load(participant, &DDS_FactoryParticipantListener::on_before_datareader_qos_set,
+      DDS_EndpointHooks_load(self->_entity._participant, &DDS_FactoryParticipantListener::on_before_datareader_qos_set,
                              &DDS_FactoryParticipantListener::on_after_datareader_qos_set);
-  DDS_ReturnCode_t result = DDS_RETCODE_OK;
-  void *beforeValue = nullptr;
-  LocalReaderQos defaultQos;
-  LocalReaderQos hookQos;
-  if (qos == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "qos");
-    result = DDS_RETCODE_BAD_PARAMETER;
-  } else if (qos == &DDS_DATAREADER_QOS_DEFAULT) {
-    // The sentinel is resolved first, so that a hook sees the QoS that would be set.
-    result = DDS_Subscriber_get_default_datareader_qos_w_topic_name(
-        self->_subscriber, &defaultQos.qos, DDS_TopicDescription_get_name(self->_topicDescription));
-    if (result != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "default reader qos");
-    }
-    qos = &defaultQos.qos;
-  }
-  if (result == DDS_RETCODE_OK && hooks.before != nullptr) {
-    if (DDS_DataReaderQos_copy(&hookQos.qos, qos) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "qos");
-      result = DDS_RETCODE_ERROR;
-    } else {
-      qos = &hookQos.qos;
-      beforeValue = hooks.before(self, &hookQos.qos, nullptr, &result, hooks.data);
-    }
-  }
-  if (result == DDS_RETCODE_OK) {
-    result = applyQos(self, qos, METHOD);
-  }
-  if (hooks.after != nullptr) {
-    hooks.after(self, result, beforeValue, hooks.data);
-  }
-  return result;
+  return DDS_EndpointQos_setI<ReaderQosSide>(
+      self, qos, hooks, [&](const DDS_DataReaderQos *resolved) { return applyQos(self, resolved, METHOD); }, SUB,
+      METHOD);
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_qos_with_profile(DDS_DataReader *self, const char *library_name,

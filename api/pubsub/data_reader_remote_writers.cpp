@@ -3,6 +3,8 @@
 // publication and the wait for historical data.
 #include "api/pubsub/data_reader_remote_writers.h"
 
+#include <cstring>
+
 #include "api/base/api_log.h"
 #include "api/base/base_conversions.h"
 #include "api/base/status_conversions.h"
@@ -14,6 +16,7 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/entity.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/data_writer_matched.h"
 #include "api/pubsub/endpoint_roads.h"
 #include "api/pubsub/subscriber_log.h"
 #include "api/qos/data_qos.h"
@@ -22,7 +25,9 @@
 #include "api/qos/multi_channel.h"
 #include "api/qos/property_qos_policy.h"
 #include "korvane/dds_locator.h"
+#include "korvane/dds_participant_discovered.h"
 #include "korvane/dds_string.h"
+#include "korvane/dds_subscriber.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_app_ack.h"
 #include "presentation/reader/reader_historical_data.h"
@@ -48,18 +53,6 @@ constexpr int kPresentationTimeout = PRES_RETCODE_OK + 10;
 constexpr DDS_Long kNameLength = 255;
 
 bool isValidHandle(const DDS_InstanceHandle_t *handle) { return handle != nullptr && handle->isValid != 0; }
-
-// A publication handle's 16 octets are the writer's GUID, each word most significant octet first.
-MIGRtpsGuid guidOfHandle(const DDS_InstanceHandle_t *handle) {
-  DDS_GUID_t octets;
-  static_assert(sizeof octets.value == sizeof handle->keyHash);
-  for (size_t i = 0; i < sizeof octets.value; ++i) {
-    octets.value[i] = handle->keyHash[i];
-  }
-  MIGRtpsGuid guid{};
-  DDS_GUID_copy_to_pres_guid(&octets, &guid);
-  return guid;
-}
 
 MIGRtpsGuid presentationGuid(const DDS_GUID_t *guid) {
   MIGRtpsGuid out{};
@@ -237,10 +230,24 @@ DDS_ReturnCode_t addToQueue(DDS_DataReader *self, DDS_Long kind, const void *loc
 // ---------------------------------------------------------------------------------------------
 // Publication data
 // ---------------------------------------------------------------------------------------------
+// A name into the data's string: in place when the string already holds as many characters (its
+// buffer is at least that long), else a new string.
+bool copyName(char **name, const char *text) {
+  const size_t length = std::strlen(text);
+  if (*name != nullptr && std::strlen(*name) >= length) {
+    std::memcpy(*name, text, length + 1);
+    return true;
+  }
+  return DDS_String_replace(name, text) != nullptr;
+}
+
 // The remote-writer property lent the data's buffers, and what it owns released on every path;
 // given back to the service once a look-up filled it.
 struct LentWriterProperty {
   PRESPsRemoteWriterProperty property;
+  // The service writes whole 256-octet names: work buffers, copied into the data afterwards.
+  char topic[kNameLength + 1]{};
+  char typeName[kNameLength + 1]{};
   char partition[256]{};
   PRESPsService *service{};
   REDAWorker *worker{};
@@ -276,8 +283,8 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
   }
   LentWriterProperty lent;
   PRESPsPublicationParameter &p = lent.property.parameter;
-  p.topic = data->topic_name;
-  p.typeName = data->type_name;
+  p.topic = lent.topic;
+  p.typeName = lent.typeName;
   // A writer's data is bounded by the limits of writers and publishers, so that what a peer writer
   // announces within them is neither cut nor refused.
   if (DDS_UserDataQosPolicy_setup_presentation_policyI(&data->user_data, &p.userDataQosPolicy,
@@ -338,6 +345,10 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
   if (copied != DDS_RETCODE_OK) {
     DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "publication_data");
     return copied;
+  }
+  if (!copyName(&data->topic_name, lent.topic) || !copyName(&data->type_name, lent.typeName)) {
+    DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "publication_data");
+    return DDS_RETCODE_ERROR;
   }
   DDS_BuiltinTopicKey_from_mig_rtps_guidI(&data->key, writerGuid);
   DDS_BuiltinTopicKey_copy_prefixI(&data->participant_key, &data->key);
@@ -565,7 +576,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *sel
   if (enter(self, METHOD, &result) == nullptr) {
     return result;
   }
-  const MIGRtpsGuid writer = guidOfHandle(publication_handle);
+  const MIGRtpsGuid writer = DDS_InstanceHandle_to_guidI(publication_handle);
   int failReason = PRES_RETCODE_OK;
   result = DDS_PublicationBuiltinTopicData_from_remote_writerI(
       publication_data, self->_entity._participant, &self->_presentationReader->_parent.parent.guid, &writer,
@@ -573,6 +584,31 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *sel
   // A writer this reader is not matched with.
   if (result != DDS_RETCODE_OK && failReason == kPresentationNoMatch) {
     return DDS_RETCODE_PRECONDITION_NOT_MET;
+  }
+  return result;
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_matched_publication_participant_data(
+    DDS_DataReader *self, DDS_ParticipantBuiltinTopicData *participant_data,
+    const DDS_InstanceHandle_t *publication_handle) {
+  const char *const METHOD = "DDS_DataReader_get_matched_publication_participant_data";
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  DDS_EndpointActivityScope scope(&self->_entity, self->_topicDescription, &DDS_ACTIVITY_GET_MATCHED_DATA_s, 1,
+                                  "Participant");
+  DDSLog_checkParameter(SUB, METHOD, participant_data == nullptr, "participant_data",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, !isValidHandle(publication_handle), "publication_handle",
+                        return DDS_RETCODE_BAD_PARAMETER);
+  if (DDS_DataReader_is_enabledI(&self->_entity) == DDS_BOOLEAN_FALSE) {
+    DDSLog_error(SUB, METHOD, &NOT_ENABLED);
+    return DDS_RETCODE_NOT_ENABLED;
+  }
+  DDS_InstanceHandle_t participantHandle{};
+  DDS_Entity_instance_handle_to_participant_handleI(publication_handle, &participantHandle);
+  const DDS_ReturnCode_t result = DDS_DomainParticipant_get_discovered_participant_data(
+      DDS_Subscriber_get_participant(self->_subscriber), participant_data, &participantHandle);
+  if (result != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "discovered_participant_data");
   }
   return result;
 }
@@ -594,7 +630,7 @@ DDS_ReturnCode_t DDS_DataReader_set_last_publication_sequence_number(DDS_DataRea
   if (worker == nullptr) {
     return result;
   }
-  const MIGRtpsGuid writer = guidOfHandle(publication_handle);
+  const MIGRtpsGuid writer = DDS_InstanceHandle_to_guidI(publication_handle);
   int failReason = PRES_RETCODE_OK;
   if (!PRESPsReader_setLastReceivedSn(self->_presentationReader, &failReason, &writer, offset, sequence_number,
                                       worker)) {

@@ -14,6 +14,7 @@
 #include "api/domain/topic_description.h"
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/data_writer_log.h"
+#include "api/pubsub/endpoint_qos_roads.h"
 #include "api/pubsub/endpoint_roads.h"
 #include "api/pubsub/publisher.h"
 #include "api/qos/datawriter_qos.h"
@@ -39,14 +40,7 @@ constexpr uint32_t SUB = DDS_SUBMODULE_MASK_PUBLICATION;
 // The monitoring listener's writer-QoS-changed slot.
 constexpr int kMonitoringDataWriterQosChanged = 19;
 
-// A writer QoS initialized on construction and finalized on every path.
-struct LocalWriterQos {
-  DDS_DataWriterQos qos;
-  LocalWriterQos() { DDS_DataWriterQos_initialize(&qos); }
-  ~LocalWriterQos() { DDS_DataWriterQos_finalize(&qos); }
-  LocalWriterQos(const LocalWriterQos &) = delete;
-  LocalWriterQos &operator=(const LocalWriterQos &) = delete;
-};
+using LocalWriterQos = DDS_LocalQos<DDS_DataWriterQos, DDS_DataWriterQos_initialize, DDS_DataWriterQos_finalize>;
 
 // The writer's entity entry and the activity entry of one operation, left in reverse order.
 class OperationContext {
@@ -103,24 +97,22 @@ const char *changedImmutablePolicy(const DDS_DataWriter *self, const DDS_DataWri
   return nullptr;
 }
 
-// The set-QoS hooks of the factory, loaded once so that both come from one table.
-struct Hooks {
-  DDS_FactoryParticipantListener::Before before{};
-  DDS_FactoryParticipantListener::After after{};
-  void *data{};
-};
-
-Hooks loadHooks(DDS_DomainParticipant *participant) {
-  Hooks hooks;
-  DDS_FactoryParticipantListener *listener = DDS_DomainParticipantFactory_get_participant_listener(
-      DDS_DomainParticipant_get_participant_factoryI(participant));
-  if (listener != nullptr) {
-    hooks.before = listener->on_before_datawriter_qos_set.load(std::memory_order_acquire);
-    hooks.after = listener->on_after_datawriter_qos_set.load(std::memory_order_acquire);
-    hooks.data = listener->listener_data.load(std::memory_order_acquire);
+// The writer's side of the set_qos frame.
+struct WriterQosSide {
+  using Endpoint = DDS_DataWriter;
+  using Qos = DDS_DataWriterQos;
+  using LocalQos = LocalWriterQos;
+  static bool isDefault(const Qos *qos) { return qos == &DDS_DATAWRITER_QOS_DEFAULT; }
+  static DDS_ReturnCode_t resolveDefault(Endpoint *self, Qos *out) {
+    const DDS_ReturnCode_t result = DDS_Publisher_get_default_datawriter_qos_w_topic_name(
+        self->_publisher, out, DDS_TopicDescription_get_name(&self->_topic->_description));
+    if (result != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, "DDS_DataWriter_set_qos", &DDS_LOG_GET_FAILURE_s, "default writer qos");
+    }
+    return result;
   }
-  return hooks;
-}
+  static DDS_ReturnCode_t copy(Qos *out, const Qos *in) { return DDS_DataWriterQos_copy(out, in); }
+};
 
 // The checks and the change of DDS_DataWriter_set_qos after the hook: qos is resolved.
 DDS_ReturnCode_t applyQos(DDS_DataWriter *self, const DDS_DataWriterQos *qos, bool stateless, const char *method) {
@@ -248,23 +240,10 @@ DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, DDS_DataWriterQos 
     result = DDS_RETCODE_ERROR;
   }
   if (result == DDS_RETCODE_OK) {
-    qos->protocol.vendor_specific_entity = self->_vendorSpecificEntity;
-    qos->protocol.meta_entity = self->_metaEntity;
-    if (DDS_TransportSelectionQosPolicy_copy(&qos->transport_selection, &self->_transportSelection) == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "transport_selection");
-      result = DDS_RETCODE_ERROR;
-    } else if (DDS_TransportUnicastQosPolicy_copy(&qos->unicast, &self->_unicast) == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "transport_unicast");
-      result = DDS_RETCODE_ERROR;
-    } else if (DDS_TransportEncapsulationQosPolicy_copy(&qos->encapsulation, &self->_encapsulation) == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "transport_encapsulation");
-      result = DDS_RETCODE_ERROR;
-    } else if (DDS_MultiChannelQosPolicy_copy(&qos->multi_channel, &self->_multiChannel) == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "multi_channel");
-      result = DDS_RETCODE_ERROR;
-    } else {
-      qos->protocol.rtps_object_id = static_cast<DDS_UnsignedLong>(objectIdOf(self));
-    }
+    result = DDS_EndpointQos_copy_creation_valuesI(
+        self, qos, static_cast<DDS_UnsignedLong>(objectIdOf(self)),
+        [self](DDS_DataWriterQos *q) { return DDS_MultiChannelQosPolicy_copy(&q->multi_channel, &self->_multiChannel); },
+        "multi_channel", SUB, METHOD);
   }
   DDS_DataWriterQos_finalize_presentation_policiesI(&property);
   return result;
@@ -277,37 +256,12 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const DDS_DataWrit
   // Judged once, on what the caller passed.
   const bool stateless = DDS_DataWriterProtocolQosPolicy_is_reserved_object_idI(&qos->protocol) != 0;
   OperationContext context(self, &DDS_ACTIVITY_SET_QOS);
-  DDS_DomainParticipant *participant = self->_entity._participant;
-  const Hooks hooks = loadHooks(participant);
-  DDS_ReturnCode_t result = DDS_RETCODE_OK;
-  LocalWriterQos defaultQos;
-  LocalWriterQos hookQos;
-  // The sentinel is resolved first, so that a hook sees the QoS that would be set.
-  if (qos == &DDS_DATAWRITER_QOS_DEFAULT) {
-    result = DDS_Publisher_get_default_datawriter_qos_w_topic_name(
-        self->_publisher, &defaultQos.qos, DDS_TopicDescription_get_name(&self->_topic->_description));
-    if (result != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "default writer qos");
-    }
-    qos = &defaultQos.qos;
-  }
-  void *beforeValue = nullptr;
-  if (result == DDS_RETCODE_OK && hooks.before != nullptr) {
-    if (DDS_DataWriterQos_copy(&hookQos.qos, qos) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "qos");
-      result = DDS_RETCODE_ERROR;
-    } else {
-      qos = &hookQos.qos;
-      beforeValue = hooks.before(self, &hookQos.qos, nullptr, &result, hooks.data);
-    }
-  }
-  if (result == DDS_RETCODE_OK) {
-    result = applyQos(self, qos, stateless, METHOD);
-  }
-  if (hooks.after != nullptr) {
-    hooks.after(self, result, beforeValue, hooks.data);
-  }
-  return result;
+  const DDS_EndpointHooks hooks =
+      DDS_EndpointHooks_load(self->_entity._participant, &DDS_FactoryParticipantListener::on_before_datawriter_qos_set,
+                             &DDS_FactoryParticipantListener::on_after_datawriter_qos_set);
+  return DDS_EndpointQos_setI<WriterQosSide>(
+      self, qos, hooks, [&](const DDS_DataWriterQos *resolved) { return applyQos(self, resolved, stateless, METHOD); },
+      SUB, METHOD);
 }
 
 DDS_ReturnCode_t DDS_Publisher_copy_writer_profile_qosI(const char *method, DDS_Publisher *publisher,

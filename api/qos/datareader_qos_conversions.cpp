@@ -140,6 +140,10 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(DDS_DataReaderQos *self,
   } else if (object_id == VOLATILE_MESSAGE_SECURE_READER_ID) {
     p.reservedChannel = 1;
   }
+  if (!reserved && self->protocol.meta_entity && self->protocol.vendor_specific_entity) {
+    // A built-in service endpoint (the service-request channel's) meets other participants' only.
+    p.carriedFlagE = 0;
+  }
   DDS_ReturnCode_t rc = DDS_DurabilityQosPolicy_to_presentation_qos_policy(&self->durability, &p.durability);
   if (failed(METHOD, m, "durability", rc)) return rc;
   DDS_Duration_to_ntp_time(&self->deadline.period, &p.deadline.period);

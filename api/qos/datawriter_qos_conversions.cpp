@@ -57,6 +57,10 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(DDS_DataWriterQos *self,
         DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "object-id");
         return DDS_RETCODE_ERROR;
     }
+  } else if (self->protocol.meta_entity && self->protocol.vendor_specific_entity) {
+    // A built-in service endpoint (the service-request channel's) meets other participants' only:
+    // its own participant's reader would take back the requests it sent.
+    p.carriedWordA = 0;
   }
   DDS_ReturnCode_t rc = DDS_DurabilityQosPolicy_to_presentation_qos_policy(&self->durability, &p.durability);
   if (failed(METHOD, m, "durability", rc)) return rc;

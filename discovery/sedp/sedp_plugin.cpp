@@ -84,16 +84,20 @@ void forceDetectorSettings(PRESPsReaderProperty *p) {
   p->protocol.expectsInlineQos = 0;
 }
 
-// The limit properties of one endpoint kind, from the announcer-side or the detector-side limits.
+// The limit properties of one endpoint kind. Publication data (announced for local writers,
+// received of remote ones) takes the writer-side limits, subscription data the reader-side ones,
+// whichever end of the exchange the endpoint is: a remote writer is kept whole when its data fits
+// what a local writer may hold.
 int createLimitProperties(PRESPropertyQosPolicy *list, const DISCSimpleEndpointDiscoveryPluginProperty &p,
-                          bool announcer, int32_t endpointKind) {
+                          int32_t endpointKind) {
+  const bool publication = endpointKind == PUBLICATION_ENDPOINT;
   return DISCSimpleEndpointDiscoveryPlugin_createProperties(
-      list, announcer ? p.announcerUserDataMaxLength : p.detectorUserDataMaxLength,
-      announcer ? p.announcerGroupDataMaxLength : p.detectorGroupDataMaxLength, p.topicDataMaxLength, 0,
+      list, publication ? p.announcerUserDataMaxLength : p.detectorUserDataMaxLength,
+      publication ? p.announcerGroupDataMaxLength : p.detectorGroupDataMaxLength, p.topicDataMaxLength, 0,
       p.partitionMaxLength, p.contentFilterPropertyMaxLength, p.typeCodeMaxLength, p.typeObjectMaxSerializedLength,
       p.serializedTypeObjectThreshold, p.typeObjectMaxDeserializedLength, p.deserializedTypeObjectThreshold,
-      announcer ? p.announcerPropertyListMaxLength : p.detectorPropertyListMaxLength,
-      announcer ? p.announcerPropertyStringMaxLength : p.detectorPropertyStringMaxLength, p.maxPartitions,
+      publication ? p.announcerPropertyListMaxLength : p.detectorPropertyListMaxLength,
+      publication ? p.announcerPropertyStringMaxLength : p.detectorPropertyStringMaxLength, p.maxPartitions,
       p.locatorFilterSeqMaxLength, p.locatorFilterExpMaxLength, endpointKind);
 }
 
@@ -403,12 +407,12 @@ int DISCSimpleEndpointDiscoveryPlugin_createDetectors(DISCSimpleEndpointDiscover
   PRESPsReaderProperty *subscription = &me->_property.subscriptionReader;
   forceDetectorSettings(publication);
   forceDetectorSettings(subscription);
-  if (!createLimitProperties(&publication->property, me->_property, false, PUBLICATION_ENDPOINT)) {
+  if (!createLimitProperties(&publication->property, me->_property, PUBLICATION_ENDPOINT)) {
     DISC_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "publication detector properties");
     DISCBuiltin_deleteProperties(&publication->property);  // a failed build leaves what it allocated
     return 0;
   }
-  if (!createLimitProperties(&subscription->property, me->_property, false, SUBSCRIPTION_ENDPOINT)) {
+  if (!createLimitProperties(&subscription->property, me->_property, SUBSCRIPTION_ENDPOINT)) {
     DISC_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "subscription detector properties");
     DISCBuiltin_deleteProperties(&subscription->property);
     DISCBuiltin_deleteProperties(&publication->property);
@@ -455,12 +459,12 @@ int DISCSimpleEndpointDiscoveryPlugin_createAnnouncers(DISCSimpleEndpointDiscove
   PRESPsWriterProperty *subscription = &me->_property.subscriptionWriter;
   forceAnnouncerSettings(publication);
   forceAnnouncerSettings(subscription);
-  if (!createLimitProperties(&publication->property, me->_property, true, PUBLICATION_ENDPOINT)) {
+  if (!createLimitProperties(&publication->property, me->_property, PUBLICATION_ENDPOINT)) {
     DISC_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "publication announcer properties");
     DISCBuiltin_deleteProperties(&publication->property);  // a failed build leaves what it allocated
     return 0;
   }
-  if (!createLimitProperties(&subscription->property, me->_property, true, SUBSCRIPTION_ENDPOINT)) {
+  if (!createLimitProperties(&subscription->property, me->_property, SUBSCRIPTION_ENDPOINT)) {
     DISC_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "subscription announcer properties");
     DISCBuiltin_deleteProperties(&subscription->property);
     DISCBuiltin_deleteProperties(&publication->property);

@@ -92,6 +92,9 @@ struct DISCSimpleEndpointDiscoveryPluginProperty {
   // The presentation service of the plug-in's groups (below 2); also given at registration.
   int32_t serviceId;
   int32_t topicDataMaxLength;
+  // The announcer limits bound publication data (the writers' and publishers' limits), the
+  // detector limits subscription data (the readers' and subscribers'), on both the announcing and
+  // the detecting endpoint of each kind; the same holds for the property limits below.
   int32_t announcerGroupDataMaxLength;
   int32_t announcerUserDataMaxLength;
   int32_t detectorGroupDataMaxLength;

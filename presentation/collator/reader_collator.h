@@ -370,9 +370,29 @@ struct PRESCstReaderCollatorKeyedEntry {
   uint32_t filterGeneration;
   uint32_t cachedQueryMask;  // query filters: pass bits
   uint32_t queryGeneration;
+  // The query filters whose bits of cachedQueryMask were evaluated in queryGeneration: one filter's
+  // result says nothing of another's.
+  uint32_t cachedQueryEvaluatedMask;
   REDASkiplist virtualWriterList;  // PRESCstReaderCollatorInstanceWriter by virtual GUID
   QEXNtpTime lastSourceTimestamp;
 };
+
+// Whether the instance holds a current result of the query filter of that bit.
+inline bool PRESCstReaderCollatorKeyedEntry_hasQueryResult(const PRESCstReaderCollatorKeyedEntry *self,
+                                                           uint32_t generation, uint32_t bit) {
+  return self->queryGeneration == generation && (self->cachedQueryEvaluatedMask & bit) != 0;
+}
+
+// Keeps the result of the query filter of that bit for the instance, in that generation.
+inline void PRESCstReaderCollatorKeyedEntry_cacheQueryResult(PRESCstReaderCollatorKeyedEntry *self,
+                                                             uint32_t generation, uint32_t bit, bool pass) {
+  if (self->queryGeneration != generation) {
+    self->queryGeneration = generation;
+    self->cachedQueryEvaluatedMask = 0;
+  }
+  self->cachedQueryEvaluatedMask |= bit;
+  self->cachedQueryMask = pass ? (self->cachedQueryMask | bit) : (self->cachedQueryMask & ~bit);
+}
 
 // The live state of one instance.
 struct PRESCstReaderCollatorRegisteredInstance {

@@ -161,7 +161,8 @@ int PRESCstReaderCollator_evaluateEntryForQueryCondition(PRESCstReaderCollator *
   Instance *instance = entry->instance;
   PRESCstReaderCollatorKeyedEntry *keyed = instance->keyedEntry;
   const uint32_t m = 1u << filterIndex;
-  const bool cacheCurrent = filter.perInstanceResults && keyed->queryGeneration == me->_queryFilterGeneration;
+  const bool cacheCurrent =
+      filter.perInstanceResults && PRESCstReaderCollatorKeyedEntry_hasQueryResult(keyed, me->_queryFilterGeneration, m);
   for (Sample *sample = firstSampleOf(entry); sample != nullptr; sample = nextSampleOf(sample)) {
     if (reEvaluate) {
       sample->queryEvaluatedMask &= ~m;
@@ -220,8 +221,7 @@ int PRESCstReaderCollator_evaluateEntryForQueryCondition(PRESCstReaderCollator *
         sample->queryPassedMask |= m;
       }
       if (filter.perInstanceResults && !cacheCurrent) {
-        keyed->cachedQueryMask = pass ? (keyed->cachedQueryMask | m) : (keyed->cachedQueryMask & ~m);
-        keyed->queryGeneration = me->_queryFilterGeneration;
+        PRESCstReaderCollatorKeyedEntry_cacheQueryResult(keyed, me->_queryFilterGeneration, m, pass != 0);
       }
       sample->queryEvaluatedMask |= m;
     }

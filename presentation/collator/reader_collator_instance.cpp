@@ -554,7 +554,8 @@ void PRESCstReaderCollator_addNotAliveSample(PRESCstReaderCollator *me,
     const PRESCstReaderCollatorQueryConditionContentFilterEntry &filter = me->_queryConditionFilterInfo[i];
     bool pass = true;
     if (!me->_alwaysPassNotAliveSamples && filter.perInstanceResults &&
-        instanceEntry->keyedEntry->queryGeneration == me->_queryFilterGeneration) {
+        PRESCstReaderCollatorKeyedEntry_hasQueryResult(instanceEntry->keyedEntry, me->_queryFilterGeneration,
+                                                       1u << i)) {
       pass = (instanceEntry->keyedEntry->cachedQueryMask & (1u << i)) != 0;
     }
     if (pass) {

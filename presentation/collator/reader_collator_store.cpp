@@ -412,7 +412,8 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
             const uint32_t bit = 1u << i;
             const PRESCstReaderCollatorQueryConditionContentFilterEntry &filter = me->_queryConditionFilterInfo[i];
             KeyedEntry *keyed = *instanceEntry;
-            if (filter.perInstanceResults && keyed != nullptr && keyed->queryGeneration == me->_queryFilterGeneration) {
+            if (filter.perInstanceResults && keyed != nullptr &&
+                PRESCstReaderCollatorKeyedEntry_hasQueryResult(keyed, me->_queryFilterGeneration, bit)) {
               sample->queryPassedMask = (keyed->cachedQueryMask & bit) ? (sample->queryPassedMask | bit)
                                                                        : (sample->queryPassedMask & ~bit);
             } else if (filter.evaluateOnSerialized != nullptr) {
@@ -423,9 +424,8 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
             }
             sample->queryEvaluatedMask |= bit;
             if (keyed != nullptr) {
-              keyed->queryGeneration = me->_queryFilterGeneration;
-              keyed->cachedQueryMask = (sample->queryPassedMask & bit) ? (keyed->cachedQueryMask | bit)
-                                                                       : (keyed->cachedQueryMask & ~bit);
+              PRESCstReaderCollatorKeyedEntry_cacheQueryResult(keyed, me->_queryFilterGeneration, bit,
+                                                               (sample->queryPassedMask & bit) != 0);
             }
           }
         }

@@ -219,16 +219,28 @@ int PRESParticipant_getProperty(PRESParticipant *me, PRESParticipantProperty *pr
   return ok;
 }
 
+int PRESParticipant_checkProperty(const PRESParticipant *me, int *failReason, const PRESParticipantProperty *property) {
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, "PRESParticipant_checkProperty", me == nullptr || property == nullptr,
+                    "me == (0) || property == (0)", return 0);
+  if (PRESParticipant_compareImmutableProperty(me, property) != 0) {
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_IMMUTABLE_POLICY);
+    return 0;
+  }
+  // A refused name is refused before anything is stored, so a refusal changes nothing.
+  if (!PRESParticipant_checkMutableProperty(me, property)) return 0;
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
+  return 1;
+}
+
 int PRESParticipant_setProperty(PRESParticipant *me, int *failReason, const PRESParticipantProperty *property,
                                 REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_setProperty";
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || property == nullptr || worker == nullptr,
                     "me == (0) || property == (0) || worker == (0)", return 0);
-  if (PRESParticipant_compareImmutableProperty(me, property) != 0) {
-    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_IMMUTABLE_POLICY);
-    return 0;
-  }
+  if (!PRESParticipant_checkProperty(me, failReason, property)) return 0;
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   if (!PRESParticipant_enterArea(me, worker, METHOD)) return 0;
   int changed = 0;
   int ok = PRESParticipant_storeMutableProperty(me, &changed, property);

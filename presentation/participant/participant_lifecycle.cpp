@@ -194,13 +194,14 @@ int PRESParticipant_destroyAllEntities(PRESParticipant *me, int *failReason, RED
       continue;
     }
     int local = PRES_RETCODE_ERROR;
-    if (!rw->property.imutable.vendorSpecificEntity &&
-        !PRESParticipant_destroyOneContentFilteredTopicWithCursor(me, &local, cftCursor, rw, worker)) {
+    if (rw->property.imutable.vendorSpecificEntity) {
+      REDACursor_finishReadWriteArea(cftCursor);
+    } else if (!PRESParticipant_destroyOneContentFilteredTopicWithCursor(me, &local, cftCursor, rw, worker)) {
+      // The destruction closed the record's area.
       PRES_logError(SUB, METHOD, &PRESLog_DELETE_FAILURE_s, "content filtered topic");
       failed = true;
       last = local;
     }
-    REDACursor_finishReadWriteArea(cftCursor);
   }
 
   REDACursor *topicCursor =

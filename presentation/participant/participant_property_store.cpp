@@ -110,6 +110,16 @@ int PRESParticipant_storeImmutableProperty(PRESParticipant *me, const PRESPartic
   return 1;
 }
 
+int PRESParticipant_checkMutableProperty(const PRESParticipant *me, const PRESParticipantProperty *property) {
+  if (PRESEntityNameQosPolicy_compare(&property->parameter.participantName, &me->_property.parameter.participantName) !=
+          0 &&
+      me->_parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED) {
+    PRES_logError(SUB, "PRESParticipant_checkMutableProperty", &MODIFY_IMMUTABLE_s, P);
+    return 0;
+  }
+  return 1;
+}
+
 int PRESParticipant_storeMutableProperty(PRESParticipant *me, int *changed, const PRESParticipantProperty *property) {
   constexpr const char *METHOD = "PRESParticipant_storeMutableProperty";
   PRESParticipantProperty &own = me->_property;

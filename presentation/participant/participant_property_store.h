@@ -7,6 +7,9 @@
 // 0 when every immutable member of property equals the participant's; otherwise the result of the
 // first that differs (logged "!equal property: %s" with its label).
 int PRESParticipant_compareImmutableProperty(const PRESParticipant *me, const PRESParticipantProperty *property);
+// 1 when the mutable members may take property's values now; 0 after "!modify immutable property
+// of Participant" when the name would change on an enabled participant.
+int PRESParticipant_checkMutableProperty(const PRESParticipant *me, const PRESParticipantProperty *property);
 // Copies the whole property in, keeping the participant's own user data, property list,
 // auto-enable flag, names and transport information. 1.
 int PRESParticipant_storeImmutableProperty(PRESParticipant *me, const PRESParticipantProperty *property);

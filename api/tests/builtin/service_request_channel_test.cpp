@@ -214,6 +214,38 @@ TEST_F(ServiceRequestChannelTest, ServiceIdFilterCopiesOnlyItsServiceButDispatch
   EXPECT_EQ(7, data[0].service_id);
 }
 
+// A request read together with its instance's dispose is a real sample of an instance no longer
+// alive: it is copied with its body, not reduced to its key.
+TEST_F(ServiceRequestChannelTest, RealSampleOfADisposedInstanceKeepsItsBody) {
+  DDS_ServiceRequestSeq requests;
+  DDS_SampleInfoSeq infos;
+  ASSERT_TRUE(requests.ensure_length(1, 1));
+  ASSERT_TRUE(infos.ensure_length(1, 1));
+  requests[0].service_id = 7;
+  requests[0].instance_id = guidOf(0x60);
+  ASSERT_TRUE(requests[0].request_body.ensure_length(2, 2));
+  requests[0].request_body[0] = 0x11;
+  requests[0].request_body[1] = 0x22;
+  infos[0] = DDS_SampleInfo{};
+  infos[0].valid_data = 1;
+  infos[0].sample_state = 2;  // not read
+  infos[0].instance_state = static_cast<int32_t>(DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  infos[0].instance_handle = DDS_HANDLE_NIL;  // the reader finds the instance from the sample
+  const DDS_InstanceHandle_t writer = writerHandle();
+  infos[0].publication_handle = writer;
+  infos[0].original_publication_virtual_sequence_number = {0, 1};
+  memcpy(infos[0].original_publication_virtual_guid.value, writer.keyHash, 16);
+  ASSERT_TRUE(DDS_ServiceRequestChannel_addSamplesToUserReader(
+      participant_, DDS_ServiceRequestDataReader_narrow(channel_), &infos, &requests));
+  DDS_ServiceRequestSeq data(1);
+  DDS_SampleInfoSeq got(1);
+  ASSERT_EQ(DDS_RETCODE_OK, takeUser(data, got));
+  ASSERT_EQ(1, data.length());
+  EXPECT_EQ(7, data[0].service_id);
+  ASSERT_EQ(2, data[0].request_body.length());
+  EXPECT_EQ(0x22, data[0].request_body[1]);
+}
+
 TEST_F(ServiceRequestChannelTest, DepartedWriterTakesItsQueueAlong) {
   ChannelLogCapture log;
   ASSERT_EQ(DDS_RETCODE_OK, write(7, guidOf(3), 0));

@@ -1,4 +1,5 @@
 #include "api/domain/participant_factory.h"
+#include "api/filter/content_filtered_topic.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "api/base/async_waitset_globals.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/read_condition.h"
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
@@ -613,18 +615,21 @@ TEST_F(ParticipantFactoryTest, ServiceWords) {
                                                    &l->readCondition, &l->topicQuery, &l->topic,
                                                    &l->contentFilteredTopic, &l->flowController}) {
     EXPECT_EQ(&data, pair->parameter);
-    if (pair == &l->readCondition || pair == &l->topicQuery || pair == &l->contentFilteredTopic ||
-        pair == &l->flowController) {
+    if (pair == &l->topicQuery || pair == &l->flowController) {
       EXPECT_EQ(nullptr, pair->finalize);
     }
   }
   // The topic's pair is its wrapper, which hands the topic's user object on.
   EXPECT_EQ(&DDS_Topic_finalize_wrapperI, l->topic.finalize);
+  EXPECT_EQ(&DDS_ContentFilteredTopic_finalizeI, l->contentFilteredTopic.finalize);
   // The endpoints and groups release their own records.
   EXPECT_EQ(&DDS_DataReader_finalizeI, l->reader.finalize);
   EXPECT_EQ(&DDS_DataWriter_finalizeI, l->writer.finalize);
   EXPECT_EQ(&DDS_Publisher_finalizeI, l->writerGroup.finalize);
   EXPECT_EQ(&DDS_Subscriber_finalizeI, l->readerGroup.finalize);
+  // A condition's record lies in its presentation condition's buffer.
+  EXPECT_EQ(&DDS_ReadCondition_finalizeI, l->readCondition.finalize);
+  EXPECT_NE(nullptr, l->contentFilteredTopic.finalize);
   EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_topic_query_listenerI(f)->enable);
 
   EXPECT_EQ(0u, DDS_DomainParticipantFactory_get_service_paramI(f));

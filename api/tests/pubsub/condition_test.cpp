@@ -101,6 +101,38 @@ TEST_F(ConditionTest, SetHandlerRefusesANullConditionAndAnAreaItCannotEnter) {
   REDAWorkerFactory_destroyExclusiveArea(workerFactory_, higher);
 }
 
+TEST_F(ConditionTest, DispatchCallsTheHandlerOnlyWhileTriggered) {
+  DDS_Condition c{};
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Condition_initialize(&c, factory_, &presentationCondition_));
+  HandlerCalls calls;
+  const DDS_ConditionHandler handler = {&calls, &HandlerCalls::record};
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Condition_set_handler(&c, &handler));
+  const DDS_ConditionHandler read = DDS_Condition_get_handler(&c);
+  EXPECT_EQ(&calls, read.handler_data);
+  EXPECT_EQ(&HandlerCalls::record, read.on_condition_triggered);
+
+  EXPECT_FALSE(DDS_Condition_get_trigger_value(&c));
+  DDS_Condition_dispatch(&c);
+  EXPECT_TRUE(calls.conditions.empty()) << "an untriggered condition calls nothing";
+  ASSERT_EQ(1, PRESCondition_set_trigger_valueI(&presentationCondition_, PRES_CONDITION_TRIGGER_SET, worker_));
+  EXPECT_TRUE(DDS_Condition_get_trigger_value(&c));
+  DDS_Condition_dispatch(&c);
+  EXPECT_EQ(std::vector<DDS_Condition *>{&c}, calls.conditions);
+  // The no-op handler: a dispatch of the triggered condition calls nothing more.
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Condition_set_handler(&c, nullptr));
+  DDS_Condition_dispatch(&c);
+  EXPECT_EQ(1u, calls.conditions.size());
+  EXPECT_EQ(&presentationCondition_, DDS_Condition_get_presentation_conditionI(&c));
+
+  ApiLogCapture log;
+  EXPECT_FALSE(DDS_Condition_get_trigger_value(nullptr));
+  DDS_Condition_dispatch(nullptr);
+  const DDS_ConditionHandler none = DDS_Condition_get_handler(nullptr);
+  EXPECT_EQ(nullptr, none.handler_data);
+  EXPECT_EQ(nullptr, none.on_condition_triggered);
+  EXPECT_EQ(3, log.count("ERROR: Bad parameter: self")) << log.text();
+}
+
 TEST_F(ConditionTest, FactoryIsFoundOnFirstUseAndGivesTheThreadsWorker) {
   ApiLogCapture log;
   DDS_Condition c{};

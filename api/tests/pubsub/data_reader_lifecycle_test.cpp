@@ -141,11 +141,7 @@ TEST_F(DataReaderLifecycleTest, Accessors) {
 }
 
 TEST_F(DataReaderLifecycleTest, EnableAfterTheSubscriber) {
-  DDS_SubscriberQos sq;
-  ASSERT_EQ(DDS_SubscriberQos_initialize(&sq), DDS_RETCODE_OK);
-  sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  DDS_Subscriber *quiet = createSubscriber(&sq);
-  DDS_SubscriberQos_finalize(&sq);
+  DDS_Subscriber *quiet = createQuietSubscriber();
   ASSERT_NE(quiet, nullptr);
   DDS_DataReader *reader = createReader(quiet, keyedTopic_);
   ASSERT_NE(reader, nullptr);
@@ -169,11 +165,7 @@ TEST_F(DataReaderLifecycleTest, IndexesOfAnEnabledReader) {
   EXPECT_TRUE(log.contains("Failed to create index")) << log.text();
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_create_writer_ordered_index(nullptr, "x"));
 
-  DDS_SubscriberQos sq;
-  ASSERT_EQ(DDS_SubscriberQos_initialize(&sq), DDS_RETCODE_OK);
-  sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  DDS_Subscriber *quiet = createSubscriber(&sq);
-  DDS_SubscriberQos_finalize(&sq);
+  DDS_Subscriber *quiet = createQuietSubscriber();
   ASSERT_NE(quiet, nullptr);
   DDS_DataReader *disabled = createReader(quiet, keyedTopic_);
   ASSERT_NE(disabled, nullptr);

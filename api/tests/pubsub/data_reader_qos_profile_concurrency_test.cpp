@@ -4,6 +4,9 @@
 // pulls the QoS from under the change; the address and thread builds see one that does.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 #include "api/pubsub/data_reader.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_profiles_fixture.h"
@@ -39,6 +42,17 @@ constexpr char kReaderProfiles[] = R"(<dds>
 
 class DataReaderProfileConcurrencyTest : public PubSubFixture {
  protected:
+  void loadProfilesAndMakeReader() {
+    // Made after the fixture's own setup, which enters an empty profile directory.
+    directory_ = std::make_unique<ProfileDirectory>();
+    ASSERT_TRUE(directory_->ready());
+    directory_->write(kReaderProfiles);
+    ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
+    subscriber_ = createSubscriber();
+    ASSERT_NE(subscriber_, nullptr);
+    reader_ = createReader(subscriber_, keyedTopic_);
+    ASSERT_NE(reader_, nullptr);
+  }
   DDS_Long deadlineOf(DDS_DataReader *reader) {
     DDS_DataReaderQos qos;
     EXPECT_EQ(DDS_DataReaderQos_initialize(&qos), DDS_RETCODE_OK);
@@ -47,17 +61,14 @@ class DataReaderProfileConcurrencyTest : public PubSubFixture {
     DDS_DataReaderQos_finalize(&qos);
     return sec;
   }
+  std::unique_ptr<ProfileDirectory> directory_;
+  DDS_Subscriber *subscriber_ = nullptr;
+  DDS_DataReader *reader_ = nullptr;
 };
 
 TEST_F(DataReaderProfileConcurrencyTest, NamesDefaultToTheSubscribersAndAMissingProfileIsAnError) {
-  ProfileDirectory directory;
-  ASSERT_TRUE(directory.ready());
-  directory.write(kReaderProfiles);
-  ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
-  DDS_Subscriber *subscriber = createSubscriber();
-  ASSERT_NE(subscriber, nullptr);
-  DDS_DataReader *reader = createReader(subscriber, keyedTopic_);
-  ASSERT_NE(reader, nullptr);
+  ASSERT_NO_FATAL_FAILURE(loadProfilesAndMakeReader());
+  DDS_DataReader *reader = reader_;
   {
     ApiLogCapture log;
     // No default profile yet.
@@ -71,7 +82,7 @@ TEST_F(DataReaderProfileConcurrencyTest, NamesDefaultToTheSubscribersAndAMissing
   std::thread([&] { fromThread = DDS_DataReader_set_qos_with_profile(reader, "RL", "Other"); }).join();
   EXPECT_EQ(DDS_RETCODE_OK, fromThread);
   EXPECT_EQ(3, deadlineOf(reader));
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_Subscriber_set_default_profile(subscriber, "RL", "RP"));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Subscriber_set_default_profile(subscriber_, "RL", "RP"));
   ApiLogCapture log;
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_set_qos_with_profile(reader, nullptr, nullptr)) << log.text();
   EXPECT_EQ(7, deadlineOf(reader));
@@ -79,14 +90,8 @@ TEST_F(DataReaderProfileConcurrencyTest, NamesDefaultToTheSubscribersAndAMissing
 }
 
 TEST_F(DataReaderProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload) {
-  ProfileDirectory directory;
-  ASSERT_TRUE(directory.ready());
-  directory.write(kReaderProfiles);
-  ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
-  DDS_Subscriber *subscriber = createSubscriber();
-  ASSERT_NE(subscriber, nullptr);
-  DDS_DataReader *reader = createReader(subscriber, keyedTopic_);
-  ASSERT_NE(reader, nullptr);
+  ASSERT_NO_FATAL_FAILURE(loadProfilesAndMakeReader());
+  DDS_DataReader *reader = reader_;
   const ProfileReloadRaceResult race =
       raceProfileReloads(factory_, [&] { return DDS_DataReader_set_qos_with_profile(reader, "RL", "RP"); });
   EXPECT_EQ(0, race.unexpected);

@@ -46,11 +46,7 @@ class DataReaderQosTest : public PubSubFixture {
     if (HasFatalFailure()) return;
     subscriber_ = createSubscriber();
     ASSERT_NE(subscriber_, nullptr);
-    DDS_SubscriberQos sq;
-    ASSERT_EQ(DDS_SubscriberQos_initialize(&sq), DDS_RETCODE_OK);
-    sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    quietSubscriber_ = createSubscriber(&sq);
-    DDS_SubscriberQos_finalize(&sq);
+    quietSubscriber_ = createQuietSubscriber();
     ASSERT_NE(quietSubscriber_, nullptr);
   }
   void TearDown() override {
@@ -160,6 +156,42 @@ TEST_F(DataReaderQosTest, PoliciesFixedAtCreationNeverChange) {
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_get_qos(reader, &same.qos));
   ApiLogCapture log;
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_set_qos(reader, &same.qos)) << log.text();
+}
+
+// A participant whose multicast mapping gives every topic one address: a reader that asks for an
+// automatic address keeps the address the mapping gave it, and set_qos compares with that value,
+// not with what the reader was created with.
+class DataReaderResolvedMulticastTest : public DataReaderQosTest {
+ protected:
+  void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
+    DDS_TransportMulticastMappingSeq &mappings = qos->multicast_mapping.value;
+    ASSERT_TRUE(DDS_TransportMulticastMappingSeq_ensure_length(&mappings, 1, 1));
+    DDS_TransportMulticastMapping_t &mapping = mappings[0];
+    DDS_String_replace(&mapping.addresses, "239.255.1.7");
+    DDS_String_replace(&mapping.topic_expression, "*");
+  }
+};
+
+TEST_F(DataReaderResolvedMulticastTest, MulticastIsComparedWithTheResolvedValue) {
+  ScopedReaderQos created;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Subscriber_get_default_datareader_qos(quietSubscriber_, &created.qos));
+  created.qos.multicast.kind = DDS_AUTOMATIC_TRANSPORT_MULTICAST_QOS;
+  ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&created.qos.multicast.value, 1, 1));
+  DDS_String_replace(&created.qos.multicast.value[0].receive_address, "");
+  created.qos.multicast.value[0].receive_port = 7455;
+  ApiLogCapture log;
+  DDS_DataReader *reader = createReader(quietSubscriber_, keyedTopic_, &created.qos);
+  ASSERT_NE(reader, nullptr) << log.text();
+  ScopedReaderQos reported;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_get_qos(reader, &reported.qos));
+  ASSERT_EQ(1, reported.qos.multicast.value.length());
+  EXPECT_STREQ("239.255.1.7", reported.qos.multicast.value[0].receive_address);
+  EXPECT_EQ(7455, reported.qos.multicast.value[0].receive_port);
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_set_qos(reader, &reported.qos)) << log.text();
+  log.clear();
+  // The QoS the reader was created with is no longer what it keeps.
+  EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_DataReader_set_qos(reader, &created.qos));
+  EXPECT_EQ(1, log.count("ERROR: Trying to change immutable policy multicast\n")) << log.text();
 }
 
 // A topic without key: three pairs of limits must agree, two of them unless the per-instance

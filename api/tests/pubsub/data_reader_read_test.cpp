@@ -435,11 +435,7 @@ TEST_F(DataReaderReadTest, NextSampleCopies) {
 }
 
 TEST_F(DataReaderReadTest, DisabledReaderAnswersNotEnabled) {
-  DDS_SubscriberQos sq;
-  ASSERT_EQ(DDS_SubscriberQos_initialize(&sq), DDS_RETCODE_OK);
-  sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  DDS_Subscriber *quiet = createSubscriber(&sq);
-  DDS_SubscriberQos_finalize(&sq);
+  DDS_Subscriber *quiet = createQuietSubscriber();
   ASSERT_NE(quiet, nullptr);
   DDS_DataReader *r = createReader(quiet, keyedTopic_);
   ASSERT_NE(r, nullptr);

@@ -22,9 +22,12 @@
 #include "korvane/dds_data_reader_remote_writers.h"
 #include "korvane/dds_acknowledgment_info.h"
 #include "korvane/dds_data_writer.h"
+#include "korvane/dds_participant_lookup.h"
 #include "korvane/dds_publisher_settings.h"
 #include "korvane/dds_subscriber_settings.h"
 #include "korvane/dds_string.h"
+#include "korvane/dds_string_seq.h"
+#include "korvane/dds_transport_qos.h"
 
 namespace korvane::test {
 namespace {
@@ -69,6 +72,12 @@ class DataReaderRemoteWritersTest : public PubSubFixture {
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
     qos->resource_limits.reader_user_data_max_length = 100;
     qos->resource_limits.writer_user_data_max_length = 256;
+    // Participants of this process find each other on loopback, and soon.
+    static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
+    ASSERT_TRUE(DDS_StringSeq_from_string_array(&qos->discovery.initial_peers, peers, 1));
+    qos->transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+    qos->discovery_config.min_initial_participant_announcement_period = {0, 100000000};
+    qos->discovery_config.max_initial_participant_announcement_period = {0, 200000000};
   }
   void SetUp() override {
     PubSubFixture::SetUp();
@@ -117,9 +126,9 @@ class DataReaderRemoteWritersTest : public PubSubFixture {
     }
     return out;
   }
-  // Waits up to 10 s until the reader is matched with count writers.
+  // Waits up to 20 s until the reader is matched with count writers.
   bool matched(DDS_DataReader *r, DDS_Long count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
       DDS_InstanceHandleSeq handles;
       if (DDS_DataReader_get_matched_publications(r, &handles) == DDS_RETCODE_OK &&
@@ -166,11 +175,7 @@ TEST_F(DataReaderRemoteWritersTest, QueuesAreAddedAssertedAndDeleted) {
 }
 
 TEST_F(DataReaderRemoteWritersTest, ArgumentsAndAReaderNotEnabled) {
-  DDS_SubscriberQos sq;
-  ASSERT_EQ(DDS_SubscriberQos_initialize(&sq), DDS_RETCODE_OK);
-  sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  DDS_Subscriber *quiet = createSubscriber(&sq);
-  DDS_SubscriberQos_finalize(&sq);
+  DDS_Subscriber *quiet = createQuietSubscriber();
   ASSERT_NE(quiet, nullptr);
   DDS_DataReader *disabled = createReader(quiet, keyedTopic_);
   DDS_DataReader *r = reader();
@@ -314,7 +319,10 @@ TEST_F(DataReaderRemoteWritersTest, MatchedPublicationsAndTheirData) {
   EXPECT_TRUE(log.contains("sequence out of space")) << log.text();
   ASSERT_TRUE(DDS_InstanceHandleSeq_unloan(&loaned));
 
+  // Names shorter than the service's buffers: the data's strings grow to the names.
   DDS_PublicationBuiltinTopicData data;
+  data.topic_name = DDS_String_dup("x");
+  data.type_name = DDS_String_dup("y");
   log.clear();
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_get_matched_publication_data(r, &data, &expected[0])) << log.text();
   DDS_BuiltinTopicKey_t key{};
@@ -333,6 +341,38 @@ TEST_F(DataReaderRemoteWritersTest, MatchedPublicationsAndTheirData) {
   // A writer of another topic is no match of this reader.
   const DDS_InstanceHandle_t unmatched = DDS_Entity_get_instance_handle(&other->_entity);
   EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DataReader_get_matched_publication_data(r, &data, &unmatched));
+}
+
+// A writer of another participant: its participant's data is what discovery knows of that
+// participant, found from the publication's handle.
+TEST_F(DataReaderRemoteWritersTest, TheParticipantOfAMatchedPublication) {
+  DDS_DataReader *r = reader();
+  ASSERT_NE(r, nullptr);
+  DDS_DomainParticipant *other = makeParticipant();
+  ASSERT_NE(other, nullptr);
+  DDS_Publisher *otherPublisher = createPublisher(&DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE, other);
+  ASSERT_NE(otherPublisher, nullptr);
+  DDS_DataWriter *w = createWriter(otherPublisher, topicOf(other, kKeyedTopic));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(matched(r, 1));
+  const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(&w->_entity);
+  DDS_BuiltinTopicKey_t expected{};
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_builtin_topic_key(other, &expected));
+  DDS_ParticipantBuiltinTopicData data;
+  ApiLogCapture log;
+  DDS_ReturnCode_t result = DDS_RETCODE_ERROR;
+  // The participant's announcement may come after the writer's match.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((result = DDS_DataReader_get_matched_publication_participant_data(r, &data, &handle)) != DDS_RETCODE_OK &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(DDS_RETCODE_OK, result) << log.text();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(expected.value[i], data.key.value[i]) << i;
+  EXPECT_EQ(0x1C1u, data.key.value[3]);
+  DDS_InstanceHandle_t invalid{};
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_get_matched_publication_participant_data(r, &data, &invalid));
+  EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_get_matched_publication_participant_data(r, nullptr, &handle));
 }
 
 // What the writer's application-acknowledgment callback saw.
@@ -419,6 +459,29 @@ TEST_F(DataReaderRemoteWritersTest, ProtocolAcknowledgmentAndABestEffortReadersL
   // Nothing historical is owed to a best-effort reader.
   const DDS_Duration_t none{0, 0};
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_wait_for_historical_data(r, &none));
+}
+
+// A reliable reader takes one last number per matched writer; a second one, a negative one and an
+// unknown writer are refused.
+TEST_F(DataReaderRemoteWritersTest, AReliableReaderTakesOneLastNumberPerWriter) {
+  auto reliable = [](DDS_ReliabilityQosPolicy &r) { r.kind = DDS_RELIABLE_RELIABILITY_QOS; };
+  DDS_DataReader *r = reader([&](DDS_DataReaderQos *q) { reliable(q->reliability); });
+  DDS_DataWriter *w = writer([&](DDS_DataWriterQos *q) { reliable(q->reliability); });
+  DDS_DataWriter *unmatched = writer([&](DDS_DataWriterQos *q) { reliable(q->reliability); }, stringTopic_);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(unmatched, nullptr);
+  ASSERT_TRUE(matched(r, 1));
+  const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(&w->_entity);
+  const DDS_InstanceHandle_t unknown = DDS_Entity_get_instance_handle(&unmatched->_entity);
+  const DDS_SequenceNumber_t sn{0, 4};
+  const DDS_SequenceNumber_t negative{-1, 0};
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DataReader_set_last_publication_sequence_number(r, &handle, 0,
+                                                                                                 &negative));
+  EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DataReader_set_last_publication_sequence_number(r, &unknown, 0, &sn));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_set_last_publication_sequence_number(r, &handle, 0, &sn)) << log.text();
+  EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DataReader_set_last_publication_sequence_number(r, &handle, 0, &sn));
 }
 
 // A late reliable transient-local reader gets the samples its writer kept: the wait ends with OK

@@ -27,6 +27,7 @@
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_participant_topics.h"
 #include "korvane/dds_status_mask.h"
+#include "korvane/dds_subscriber_qos.h"
 #include "korvane/dds_topic.h"
 #include "testsupport/test_ports.h"
 
@@ -129,6 +130,15 @@ class PubSubFixture : public ::testing::Test {
     if (p == nullptr) p = participant_;
     DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(p, qos, listener, mask);
     if (subscriber != nullptr) subscribers_.emplace_back(p, subscriber);
+    return subscriber;
+  }
+  // A subscriber whose readers stay disabled until enabled by hand; null on failure.
+  DDS_Subscriber *createQuietSubscriber(DDS_DomainParticipant *p = nullptr) {
+    DDS_SubscriberQos qos;
+    if (DDS_SubscriberQos_initialize(&qos) != DDS_RETCODE_OK) return nullptr;
+    qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Subscriber *subscriber = createSubscriber(&qos, nullptr, DDS_STATUS_MASK_NONE, p);
+    DDS_SubscriberQos_finalize(&qos);
     return subscriber;
   }
   DDS_DataWriter *createWriter(DDS_Publisher *publisher, DDS_Topic *topic,

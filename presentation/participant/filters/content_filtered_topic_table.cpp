@@ -492,6 +492,7 @@ int PRESParticipant_destroyOneContentFilteredTopicWithCursor(PRESParticipant *me
   if (localTopicRW->_numLocalEndpoint != 0) {
     PRES_logWarning(SUB, METHOD, &HAS_ENDPOINTS_d, localTopicRW->_numLocalEndpoint);
     PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);
+    REDACursor_finishReadWriteArea(localTopicCursor);
     return 0;
   }
   const PRESContentFilterPolicy policy = localTopicRW->property.mutable_.filterPolicy;
@@ -536,8 +537,8 @@ int PRESParticipant_destroyContentFilteredTopic(PRESParticipant *me, int *failRe
              rw == nullptr) {
     logTable(METHOD, PRESLog_MODIFY_FAILURE_s);
   } else {
+    // Closes the record's area on every way out.
     ok = PRESParticipant_destroyOneContentFilteredTopicWithCursor(me, failReason, cursor, rw, worker);
-    REDACursor_finishReadWriteArea(cursor);
   }
   REDACursor_finish(cursor);
   return ok;

@@ -929,10 +929,19 @@ PairResult reevaluatePair(Pass &p, LocalWriter &w, RemoteReader &r, PRESPsServic
   // The content filter: a reader that dropped its filter loses its filtered record and index, and
   // the writer services forget its old filter.
   const bool hadPolicy = m->_contentFilterPolicy != nullptr;
+  unsigned char oldSignature[sizeof m->_contentFilterPolicy->signature] = {};
+  if (hadPolicy) std::memcpy(oldSignature, m->_contentFilterPolicy->signature, sizeof oldSignature);
   if (!applyContentFilterPolicy(p, w, r, m, !writerSide || w.rw->_keyOnlyFilterOptimization, &a)) {
     REDACursor_finishReadWriteArea(p.match);
     returnOld();
     return PAIR_ABORT;
+  }
+  // A kept reader whose filter changed: the instances' caches of the readers that passed were
+  // made with its old filter and are rebuilt.
+  const bool hasPolicy = m->_contentFilterPolicy != nullptr;
+  if (!gained && (hadPolicy != hasPolicy ||
+                  (hasPolicy && std::memcmp(oldSignature, m->_contentFilterPolicy->signature, sizeof oldSignature) != 0))) {
+    ++w.rw->_filterEpoch;
   }
   if (hadPolicy && m->_contentFilterPolicy == nullptr && m->_filterIndex != PRES_PS_SERVICE_NO_FILTER_INDEX) {
     if (w.rw->_filteredTypeWriter != 0) releaseForWriter(p, m, a, r);

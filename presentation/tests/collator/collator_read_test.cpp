@@ -42,6 +42,41 @@ class CollatorReadTestCase : public CollatorReadTest {
   int hashByteOf(uint8_t keyByte) { return keyHashOf(keyByte).value[0]; }
 };
 
+// A query filter that decides by the instance alone: it passes the samples of one key byte.
+struct KeyByteFilter {
+  uint8_t keyByte;
+  static int evaluate(void *filterData, void *, const void *sample, const void *) {
+    return static_cast<const TestTypeSample *>(sample)->key[0] == static_cast<const KeyByteFilter *>(filterData)->keyByte
+               ? 1
+               : 0;
+  }
+};
+
+// Two filters that cache their results per instance: each instance keeps each filter's own
+// result, so the second filter evaluated for an instance is not answered with the first's cache.
+TEST_F(CollatorReadTestCase, PerInstanceFiltersEachKeepTheirOwnResult) {
+  ASSERT_TRUE(create());
+  KeyByteFilter two{2}, three{3};
+  PRESCstReaderCollator_addQueryConditionFilter(collator_, 0, nullptr, &two, &KeyByteFilter::evaluate, nullptr, &two,
+                                                1, nullptr, queryConditionState_);
+  PRESCstReaderCollator_addQueryConditionFilter(collator_, 1, nullptr, &three, &KeyByteFilter::evaluate, nullptr,
+                                                &three, 1, nullptr, queryConditionState_);
+  PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(w, nullptr);
+  writeEach(w, {data(1, 1, 10), data(2, 2, 20), data(3, 3, 30), data(4, 3, 31)});
+  const std::pair<int, std::vector<int32_t>> expected[] = {{0, {20}}, {1, {30, 31}}};
+  for (const auto &[index, values] : expected) {
+    ReadRequest r;
+    r.queryIndex = index;
+    std::vector<int32_t> got;
+    for (const TakenSample &t : fetch(r)) got.push_back(t.value);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(values, got) << "filter " << index;
+  }
+  PRESCstReaderCollator_removeQueryConditionFilter(collator_, 1);
+  PRESCstReaderCollator_removeQueryConditionFilter(collator_, 0);
+}
+
 // Five unread samples of one instance: a read of three returns the oldest three with ranks 2, 1,
 // 0 and NEW in their records; the instance is NOT_NEW afterwards and the rest are still unread.
 TEST_F(CollatorReadTestCase, ThreeOfFiveGiveRanksTwoOneZeroAndNotNewAfterwards) {

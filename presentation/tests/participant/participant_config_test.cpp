@@ -90,6 +90,33 @@ TEST_F(ParticipantConfigTest, TheNameChangesOnlyBeforeEnableAndChangesAreReporte
   EXPECT_STREQ("station", me_->_property.parameter.participantName.name);
 }
 
+// A new name for an enabled participant is refused before anything else of the change is
+// stored or reported; the check alone answers the same and stores nothing either way.
+TEST_F(ParticipantConfigTest, ARefusedNameOnAnEnabledParticipantStoresNothingOfTheChange) {
+  ASSERT_EQ(1, enable(me_));
+  PRESParticipantProperty p = current();
+  uint8_t data[] = {7, 7, 7};
+  p.parameter.userData = {3, 3, data};
+  int failReason = 0;
+  EXPECT_EQ(1, PRESParticipant_checkProperty(me_, &failReason, &p));
+  EXPECT_EQ(PRES_RETCODE_OK, failReason);
+  EXPECT_EQ(0u, me_->_property.parameter.userData._length) << "a check stores nothing";
+
+  char other[] = "renamed";
+  p.parameter.participantName.name = other;
+  EXPECT_EQ(0, PRESParticipant_checkProperty(me_, &failReason, &p));
+  EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
+  EXPECT_EQ(0, PRESParticipant_setProperty(me_, &failReason, &p, worker_));
+  EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
+  EXPECT_TRUE(log_.contains("!modify immutable property of Participant"));
+  EXPECT_EQ(0u, me_->_property.parameter.userData._length);
+  EXPECT_TRUE(config_.calls.empty()) << "nothing was announced";
+
+  p.parameter.vendorId = 0x0102;
+  EXPECT_EQ(0, PRESParticipant_checkProperty(me_, &failReason, &p));
+  EXPECT_EQ(PRES_RETCODE_IMMUTABLE_POLICY, failReason);
+}
+
 // With security on and no way to sign, the update of the trusted state fails after the change
 // was stored and reported.
 TEST_F(ParticipantConfigTest, AFailedTrustedStateUpdateFailsTheChangeAfterItWasStored) {

@@ -153,8 +153,11 @@ TEST_F(ContentFilteredTopicTest, DestroyIsRefusedWhileAReaderIsAssociated) {
   EXPECT_EQ(cft, PRESParticipant_lookupContentFilteredTopic(me_.get(), "Watched", worker_));
 
   ASSERT_EQ(1, PRESContentFilteredTopic_disassociateReader(me_.get(), reader.get(), nullptr, worker_));
+  log_.clear();
   EXPECT_EQ(1, PRESParticipant_destroyContentFilteredTopic(me_.get(), &failReason, cft, worker_));
   EXPECT_EQ(std::vector<void *>{reinterpret_cast<void *>(0x1000)}, stand_.finalized);
+  // Both the refusal and the destruction close the record's area once.
+  EXPECT_FALSE(log_.contains("precondition")) << log_.text();
 }
 
 // A participant that was never enabled can still delete its content-filtered topics, so that

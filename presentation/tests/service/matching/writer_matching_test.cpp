@@ -768,5 +768,30 @@ TEST_F(WriterSideFilterTest, AFilteredReaderGetsAnIndexUntilItDropsItsFilter) {
   EXPECT_EQ(2, matched().currentCount);
 }
 
+TEST_F(WriterSideFilterTest, AKeptReaderWhoseFilterChangesRenewsTheInstancesCaches) {
+  PackedProperty filter("filtered", "Squares", "Tagged", "x = 1", {});
+  PackedProperty changed("filtered", "Squares", "Tagged", "x = 2", {});
+  RemoteReaderSpec filtered = compatibleReader(1);
+  filtered.rw.contentFilterProperty = filter.property;
+  const REDAWeakReference filteredWR = addReader(filtered);
+  ASSERT_EQ(1, linkFromWriter()) << log_.text();
+  // The same filter announced again.
+  const uint32_t linked = rw_->_filterEpoch;
+  ASSERT_EQ(1, PRESPsService_modifyRemoteReaderInWrrTable(service_, &filteredWR, worker_)) << log_.text();
+  const uint32_t sameStep = rw_->_filterEpoch - linked;
+  // A changed expression: whatever a re-announcement renews, the per-instance results of the old
+  // filter are stale on top of it.
+  ASSERT_TRUE(modifyRecord<PRESPsServiceRemoteReaderRW>(
+      service_->tables.remoteReaderCursor[0], filteredWR,
+      [&](PRESPsServiceRemoteReaderRW &rw, const void *, const void *) { rw.contentFilterProperty = changed.property; }));
+  const uint32_t before = rw_->_filterEpoch;
+  ASSERT_EQ(1, PRESPsService_modifyRemoteReaderInWrrTable(service_, &filteredWR, worker_)) << log_.text();
+  EXPECT_EQ(rw_->_filterEpoch - before, sameStep + 1);
+  PRESPsServiceWrrRW m{};
+  ASSERT_TRUE(findMatch(filtered.guid, &m));
+  ASSERT_NE(nullptr, m._contentFilterPolicy);
+  EXPECT_EQ(1, matched().currentCount);
+}
+
 }  // namespace
 }  // namespace korvane::test

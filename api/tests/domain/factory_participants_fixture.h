@@ -1,0 +1,58 @@
+// Whole participants made by the factory from the test participant QoS (a block of test ports,
+// loopback only, built-in entities off), disabled until a test enables them, deleted with the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "api/domain/domain_participant.h"
+#include "api/tests/domain/participant_factory_fixture.h"
+#include "api/tests/domain/participant_test_qos.h"
+#include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_entity.h"
+#include "korvane/dds_factory_qos.h"
+#include "korvane/dds_participant_qos.h"
+#include "testsupport/test_ports.h"
+
+namespace korvane::test {
+
+class FactoryParticipantsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    enterEmptyProfileDirectory();
+    base_ = claimTestPorts(39000, 64, 16);
+    ASSERT_NE(base_, 0u) << "no free block of test ports";
+    factory_ = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(&qos_, factory_, base_));
+    DDS_DomainParticipantFactoryQos factoryQos;
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  }
+  void TearDown() override {
+    for (auto it = participants_.rbegin(); it != participants_.rend(); ++it) {
+      EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, *it), DDS_RETCODE_OK);
+    }
+    participants_.clear();
+    DDS_DomainParticipantQos_finalize(&qos_);
+    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
+  }
+  // A disabled participant made from qos_; null after a failed expectation.
+  DDS_DomainParticipant *make() {
+    DDS_DomainParticipant *p =
+        DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+    EXPECT_NE(p, nullptr);
+    if (p != nullptr) participants_.push_back(p);
+    return p;
+  }
+  static DDS_ReturnCode_t enable(DDS_DomainParticipant *p) { return DDS_Entity_enable(&p->_entity); }
+
+  uint32_t base_ = 0;
+  DDS_DomainParticipantFactory *factory_ = nullptr;
+  DDS_DomainParticipantQos qos_;
+  std::vector<DDS_DomainParticipant *> participants_;
+};
+
+}  // namespace korvane::test
