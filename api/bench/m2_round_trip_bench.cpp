@@ -10,13 +10,17 @@
 //                                  over UDPv4 loopback in both. Size: 64 or 8192 octets of
 //                                  serialized sample (the key, the value, the payload's length and
 //                                  the payload).
+//   BM_M2RoundTrip_WaitSet_<path>/<size>  the same trips, but no listener: each side's application
+//                                  thread waits on a wait set holding a NOT_READ read condition of
+//                                  its reader and takes; B's thread writes the reply, A's the next.
 //
 // The benchmark's time is the round trip (manual time). Counters: median_us and p99_us of the
 // round trips, udp_median_us of the datagram's, over_udp (median over the datagram's median), and
-// over_m1: the median over the matching receive-thread round trip of the presentation layer's
-// benchmark (presentation_m1_round_trip_bench, run first as its own program from the same folder
-// with the same placement; left out when it is not there). The goal is over_m1 at most 1.10 for
-// every path and size; nothing here checks it.
+// over_m1: the median over the matching round trip of the presentation layer's benchmark
+// (presentation_m1_round_trip_bench, run first as its own program from the same folder with the
+// same placement; left out when it is not there): its receive-thread variant for the listener's
+// trips, its wait-set variant for the wait sets'. The goal is over_m1 at most 1.10 for every
+// variant, path and size; nothing here checks it.
 //
 // Placements (--placement=): same-cpu, the default, puts both processes on the CPU this one
 // starts on; unpinned lets the scheduler place every thread. The child is bound to this process
@@ -58,10 +62,12 @@
 #include "korvane/dds_participant_groups.h"
 #include "korvane/dds_participant_topics.h"
 #include "korvane/dds_publisher.h"
+#include "korvane/dds_read_condition.h"
 #include "korvane/dds_status_mask.h"
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_subscriber.h"
 #include "korvane/dds_topic.h"
+#include "korvane/dds_wait_set.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 #include "testsupport/child_process.h"
 #include "testsupport/loopback_address.h"
@@ -83,11 +89,18 @@ constexpr auto kMatchTimeout = std::chrono::seconds(30);
 
 enum class Path { UDPv4, SHMEM };
 const char *pathName(Path p) { return p == Path::UDPv4 ? "UDPv4" : "Shmem"; }
+// How each side learns of a sample: its reader listener on the receive thread, or its application
+// thread woken by a wait set.
+enum class Wakeup { LISTENER, WAIT_SET };
+const char *wakeupName(Wakeup w) { return w == Wakeup::LISTENER ? "listener" : "waitset"; }
+// The presentation benchmark's variant each compares with.
+const char *m1VariantOf(Wakeup w) { return w == Wakeup::LISTENER ? "ReceiveThread" : "WaitSet"; }
 
 std::string g_placementArgument = "same-cpu";
 std::string g_placement = "unpinned";
 
-// The presentation benchmark's receive-thread medians, by "<path>/<size>".
+// The presentation benchmark's medians, by "<variant>_<path>/<size>" (variant ReceiveThread or
+// WaitSet).
 std::map<std::string, double> g_m1Medians;
 
 double percentile(std::vector<double> v, int p) {
@@ -168,7 +181,8 @@ struct Participant {
     q.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
     q.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
     DDS_DataReader *r = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic), &q, listener,
-                                                         DDS_DATA_AVAILABLE_STATUS);
+                                                         listener != nullptr ? DDS_DATA_AVAILABLE_STATUS
+                                                                             : DDS_STATUS_MASK_NONE);
     DDS_DataReaderQos_finalize(&q);
     return r;
   }
@@ -207,6 +221,27 @@ int takeEach(DDS_DataReader *reader, F f) {
   return Key8TypedReader::returnLoan(typed, &data, &infos) == DDS_RETCODE_OK ? 1 : -1;
 }
 
+// A wait set holding a NOT_READ read condition of a reader, with the sequence its waits fill.
+struct ReadWaitSet {
+  DDS_WaitSet *waitSet = nullptr;
+  DDS_ConditionSeq active;
+
+  bool make(DDS_DataReader *reader) {
+    DDS_ReadCondition *c = DDS_DataReader_create_readcondition(reader, DDS_NOT_READ_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                               DDS_ANY_INSTANCE_STATE);
+    waitSet = DDS_WaitSet_new();
+    return c != nullptr && waitSet != nullptr &&
+           DDS_WaitSet_attach_condition(waitSet, DDS_ReadCondition_as_condition(c)) == DDS_RETCODE_OK;
+  }
+  // True when the reader has samples not read yet within the time-out.
+  bool wait(const DDS_Duration_t &timeout) { return DDS_WaitSet_wait(waitSet, &active, &timeout) == DDS_RETCODE_OK; }
+  // The condition goes with its reader.
+  void destroy() {
+    if (waitSet != nullptr) DDS_WaitSet_delete(waitSet);
+    waitSet = nullptr;
+  }
+};
+
 // ---------------------------------------------------------------------------------------------
 // B: the echo, in the child.
 // ---------------------------------------------------------------------------------------------
@@ -217,12 +252,13 @@ struct Echo {
 };
 
 int runEcho(int argc, char **argv) {
-  // argv: path, port base, directory.
-  if (argc < 3) return 2;
+  // argv: path, port base, directory, wake-up.
+  if (argc < 4) return 2;
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return 3;
   const Path path = std::strcmp(argv[0], "UDPv4") == 0 ? Path::UDPv4 : Path::SHMEM;
   const auto portBase = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
   const std::string directory = argv[2];
+  const Wakeup wakeup = std::strcmp(argv[3], wakeupName(Wakeup::WAIT_SET)) == 0 ? Wakeup::WAIT_SET : Wakeup::LISTENER;
   Participant b;
   if (const char *failed = b.create(path, portBase); failed != nullptr) {
     std::fprintf(stderr, "echo: %s not made\n", failed);
@@ -241,8 +277,9 @@ int runEcho(int argc, char **argv) {
       e->failures.fetch_add(1);
     }
   };
-  DDS_DataReader *ping = b.reader(b.ping, &listener);
-  if (echo.pong == nullptr || ping == nullptr) {
+  DDS_DataReader *ping = b.reader(b.ping, wakeup == Wakeup::LISTENER ? &listener : nullptr);
+  ReadWaitSet pings;
+  if (echo.pong == nullptr || ping == nullptr || (wakeup == Wakeup::WAIT_SET && !pings.make(ping))) {
     std::fprintf(stderr, "echo: endpoints not made\n");
     return 1;
   }
@@ -259,6 +296,16 @@ int runEcho(int argc, char **argv) {
       if (n > 0) sendto(udp, buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr *>(&from), l);
     }
   });
+  // With the wait set: each ping goes back from this thread once the wait ends.
+  std::thread replies;
+  if (wakeup == Wakeup::WAIT_SET) {
+    replies = std::thread([&] {
+      const DDS_Duration_t slice = {0, 100000000};
+      while (!stop.load()) {
+        if (pings.wait(slice)) listener.on_data_available(&echo, ping);
+      }
+    });
+  }
   const auto until = Clock::now() + kMatchTimeout;
   while (!matched(Key8TypedWriter::asDataWriter(echo.pong), ping) && Clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -271,7 +318,9 @@ int runEcho(int argc, char **argv) {
   while (!exists(directory + "/release")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   stop.store(true);
   datagrams.join();
+  if (replies.joinable()) replies.join();
   close(udp);
+  pings.destroy();
   b.destroy();
   return echo.failures.load() == 0 ? 0 : 1;
 }
@@ -287,8 +336,9 @@ KORVANE_CHILD_MODE(m2_echo) { return runEcho(argc, argv); }
 class Session {
  public:
   // Empty when ready; else what failed.
-  std::string start(Path path) {
+  std::string start(Path path, Wakeup wakeup) {
     path_ = path;
+    wakeup_ = wakeup;
     enterEmptyProfileDirectory();
     portBase_ = claimTestPorts(38000, 64, 16);
     if (portBase_ == 0) return "no free block of test ports";
@@ -307,9 +357,10 @@ class Session {
       if (last >= 0) self->lastReply_ = last;
       self->replied_.notify_one();
     };
-    pong_ = a_.reader(a_.pong, &listener);
+    pong_ = a_.reader(a_.pong, wakeup == Wakeup::LISTENER ? &listener : nullptr);
     if (ping_ == nullptr || pong_ == nullptr) return "endpoints not made";
-    child_ = spawnChild("m2_echo", {pathName(path), std::to_string(portBase_), directory_});
+    if (wakeup == Wakeup::WAIT_SET && !pongs_.make(pong_)) return "no wait set";
+    child_ = spawnChild("m2_echo", {pathName(path), std::to_string(portBase_), directory_, wakeupName(wakeup)});
     if (child_ <= 0) return "echo not started";
     const auto until = Clock::now() + kMatchTimeout;
     while (!(matched(Key8TypedWriter::asDataWriter(ping_), pong_) && exists(directory_ + "/echo.ready"))) {
@@ -330,6 +381,7 @@ class Session {
     }
     if (udp_ >= 0) close(udp_);
     udp_ = -1;
+    pongs_.destroy();
     a_.destroy();
     for (const char *f : {"/echo.ready", "/release"}) std::remove((directory_ + f).c_str());
     rmdir(directory_.c_str());
@@ -348,12 +400,9 @@ class Session {
         state.SkipWithError("write refused");
         break;
       }
-      {
-        std::unique_lock<std::mutex> g(mutex_);
-        if (!replied_.wait_for(g, kReplyTimeout, [&] { return lastReply_ == sequence_; })) {
-          state.SkipWithError("no reply");
-          break;
-        }
+      if (!awaitReply()) {
+        state.SkipWithError("no reply");
+        break;
       }
       const double t = std::chrono::duration<double>(Clock::now() - t0).count();
       state.SetIterationTime(t);
@@ -372,7 +421,8 @@ class Session {
     state.counters["p99_us"] = percentile(us, 99);
     state.counters["udp_median_us"] = udpMedian;
     if (udpMedian > 0) state.counters["over_udp"] = median / udpMedian;
-    const auto m1 = g_m1Medians.find(std::string(pathName(path_)) + "/" + std::to_string(size));
+    const auto m1 = g_m1Medians.find(std::string(m1VariantOf(wakeup_)) + "_" + pathName(path_) + "/" +
+                                     std::to_string(size));
     if (m1 != g_m1Medians.end() && m1->second > 0) {
       state.counters["m1_median_us"] = m1->second;
       state.counters["over_m1"] = median / m1->second;
@@ -380,7 +430,27 @@ class Session {
   }
 
  private:
+  // Until the value written last came back, at most kReplyTimeout: told by the reader listener, or
+  // taken by this thread after its wait set's wait.
+  bool awaitReply() {
+    if (wakeup_ == Wakeup::LISTENER) {
+      std::unique_lock<std::mutex> g(mutex_);
+      return replied_.wait_for(g, kReplyTimeout, [&] { return lastReply_ == sequence_; });
+    }
+    const auto until = Clock::now() + kReplyTimeout;
+    const DDS_Duration_t slice = {0, 100000000};
+    while (Clock::now() < until) {
+      if (!pongs_.wait(slice)) continue;
+      int32_t last = -1;
+      if (takeEach(pong_, [&last](const TestTypeSample &s) { last = s.value; }) < 0) return false;
+      if (last == sequence_) return true;
+    }
+    return false;
+  }
+
   Path path_ = Path::UDPv4;
+  Wakeup wakeup_ = Wakeup::LISTENER;
+  ReadWaitSet pongs_;
   uint32_t portBase_ = 0;
   std::string directory_;
   Participant a_;
@@ -396,13 +466,15 @@ class Session {
 
 std::unique_ptr<Session> g_session;
 Path g_sessionPath = Path::UDPv4;
+Wakeup g_sessionWakeup = Wakeup::LISTENER;
 
-void benchmarkRoundTrips(benchmark::State &state, Path path) {
-  if (g_session == nullptr || g_sessionPath != path) {
+void benchmarkRoundTrips(benchmark::State &state, Path path, Wakeup wakeup) {
+  if (g_session == nullptr || g_sessionPath != path || g_sessionWakeup != wakeup) {
     if (g_session != nullptr) g_session->stop();
     g_session = std::make_unique<Session>();
     g_sessionPath = path;
-    if (const std::string why = g_session->start(path); !why.empty()) {
+    g_sessionWakeup = wakeup;
+    if (const std::string why = g_session->start(path, wakeup); !why.empty()) {
       g_session->stop();
       g_session.reset();
       state.SkipWithError(why.c_str());
@@ -414,9 +486,9 @@ void benchmarkRoundTrips(benchmark::State &state, Path path) {
   g_session->roundTrips(state);
 }
 
-// The presentation benchmark's receive-thread round trips, run as its own program from the same
-// folder with the same placement: its medians by path and size, read from its console lines (it
-// runs each path's benchmarks apart, and each run writes an output file anew).
+// The presentation benchmark's receive-thread and wait-set round trips, run as its own program from
+// the same folder with the same placement: its medians by variant, path and size, read from its
+// console lines (it runs each path's benchmarks apart, and each run writes an output file anew).
 void runM1Benchmark(int argc, char **argv) {
   char exe[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -431,8 +503,9 @@ void runM1Benchmark(int argc, char **argv) {
   const int fd = mkstemp(pattern);
   if (fd < 0) return;
   close(fd);
-  const std::string prefix = "BM_M1RoundTrip_ReceiveThread_";
-  std::vector<std::string> args = {"--benchmark_filter=^" + prefix, "--placement=" + g_placementArgument};
+  const std::string prefix = "BM_M1RoundTrip_";
+  std::vector<std::string> args = {"--benchmark_filter=^" + prefix + "(ReceiveThread|WaitSet)_",
+                                   "--placement=" + g_placementArgument};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 ||
         std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) {
@@ -446,8 +519,8 @@ void runM1Benchmark(int argc, char **argv) {
     return;
   }
   std::remove(pattern);
-  // "BM_M1RoundTrip_ReceiveThread_UDPv4/64/manual_time  <time> ... median_us=101.17 ..."; with
-  // repetitions the "_median" aggregate wins.
+  // "BM_M1RoundTrip_ReceiveThread_UDPv4/64/manual_time  <time> ... median_us=101.17 ..." is
+  // "ReceiveThread_UDPv4/64"; with repetitions the "_median" aggregate wins.
   std::stringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind(prefix, 0) != 0) continue;
@@ -502,19 +575,25 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   korvane::test::runM1Benchmark(argc, argv);
   for (const auto &[name, medianUs] : korvane::test::g_m1Medians) {
-    std::printf("presentation benchmark, receive thread: %s median %.1f us\n", name.c_str(), medianUs);
+    std::printf("presentation benchmark: %s median %.1f us\n", name.c_str(), medianUs);
   }
   std::fflush(stdout);
   korvane::test::place(asked);
   benchmark::AddCustomContext("placement", korvane::test::g_placement);
   using korvane::test::Path;
+  using korvane::test::Wakeup;
   for (const Path path : {Path::UDPv4, Path::SHMEM}) {
-    const std::string name = std::string("BM_M2RoundTrip_") + korvane::test::pathName(path);
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [path](benchmark::State &state) { korvane::test::benchmarkRoundTrips(state, path); })
-        ->Arg(64)
-        ->Arg(8192)
-        ->UseManualTime();
+    for (const Wakeup wakeup : {Wakeup::LISTENER, Wakeup::WAIT_SET}) {
+      const std::string name = std::string("BM_M2RoundTrip_") + (wakeup == Wakeup::WAIT_SET ? "WaitSet_" : "") +
+                               korvane::test::pathName(path);
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [path, wakeup](benchmark::State &state) {
+                                     korvane::test::benchmarkRoundTrips(state, path, wakeup);
+                                   })
+          ->Arg(64)
+          ->Arg(8192)
+          ->UseManualTime();
+    }
   }
   benchmark::RunSpecifiedBenchmarks();
   if (korvane::test::g_session != nullptr) korvane::test::g_session->stop();

@@ -23,6 +23,7 @@
 #include "presentation/service/records/local_endpoint.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_SUBSCRIPTION;
@@ -132,6 +133,10 @@ DDS_DataReader *DDS_Subscriber_lookup_datareaderI(DDS_Subscriber *self, DDS_Bool
   if (reader != nullptr || topic == nullptr) {
     return reader;
   }
+  // The new reader's locators ask for the participant's index, which takes the participant's
+  // enabling mutex; enabling holds that mutex while it enters this area, so the mutex is taken
+  // first here as well (recursive: the index look-up under the area takes it again).
+  std::lock_guard<std::recursive_mutex> enableGuard(participant->_enableMutex);
   REDAExclusiveArea *area = self->_entity._exclusiveArea;
   int32_t failReason = 0;
   if (worker == nullptr || !REDAWorker_enterExclusiveArea(worker, &failReason, area)) {

@@ -1,9 +1,13 @@
 // lot_exchange <domain id> <pub|sub> <count> <seconds>: trades LotState samples on the topic
 // "LotTopic" with any DDS implementation that speaks RTPS over UDPv4, to run beside one.
 //
-// Both sides use UDPv4 alone (no shared memory), leave the built-in entities off and make a
+// Both sides use UDPv4 alone (no shared memory), run with the built-in entities on and make a
 // reliable KEEP_ALL endpoint of the type "LotState" (@key long lotID; string<64> recipe;
-// sequence<string<32>,16> ingredients).
+// sequence<string<32>,16> ingredients). Both print "participant <key>" once for each participant
+// their built-in "DCPSParticipant" reader shows, and once for each matched endpoint
+// "matched reader=<GUID> participant=<key> topic=LotTopic type=LotState" (pub, from the writer's
+// matched subscription data) or "matched writer=<GUID> ..." (sub, from the reader's matched
+// publication data).
 //   pub: prints "writer=<GUID>", waits for a matched reader, writes lotIDs 1 to count (recipe
 //        "Dark", ingredients SUGAR and COCOA_BUTTER) one every 100 ms, printing
 //        "sent lotID=8 recipe=Dark ingredients=SUGAR,COCOA_BUTTER" for each, then waits for every
@@ -16,6 +20,7 @@
 // arguments: domain id 0-232, count 1-100000, seconds 1-86400.
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -28,13 +33,18 @@
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_data_reader_remote_writers.h"
 #include "korvane/dds_data_writer.h"
 #include "korvane/dds_data_writer_listener.h"
+#include "korvane/dds_data_writer_matched.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_deletion.h"
+#include "korvane/dds_instance_handle_seq.h"
+#include "korvane/dds_participant_builtin_topic.h"
 #include "korvane/dds_participant_groups.h"
+#include "korvane/dds_participant_implicit.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_participant_topics.h"
 #include "korvane/dds_property_qos_policy.h"
@@ -42,7 +52,10 @@
 #include "korvane/dds_publisher_settings.h"
 #include "korvane/dds_sample_info_seq.h"
 #include "korvane/dds_string.h"
+#include "korvane/dds_publication_builtin_topic.h"
 #include "korvane/dds_subscriber.h"
+#include "korvane/dds_subscriber_lookup.h"
+#include "korvane/dds_subscription_builtin_topic.h"
 #include "korvane/dds_subscriber_settings.h"
 #include "korvane/dds_topic.h"
 #include "korvane/dds_transport_qos.h"
@@ -79,11 +92,79 @@ std::string hex16(const unsigned char *bytes) {
   return text;
 }
 
-// The participant: UDPv4 alone, built-in entities off, the LotState type registered and the topic.
+// A built-in topic key (a GUID, each word big-endian) as 32 hexadecimal digits.
+std::string keyText(const DDS_BuiltinTopicKey_t &key) {
+  unsigned char guid[16];
+  for (int w = 0; w < 4; ++w) {
+    for (int b = 0; b < 4; ++b) guid[4 * w + b] = static_cast<unsigned char>(key.value[w] >> (24 - 8 * b));
+  }
+  return hex16(guid);
+}
+
+// The participant: UDPv4 alone, built-in entities on, the LotState type registered and the topic.
+// What its discovery shows is printed as it comes, each participant and matched endpoint once.
 struct Side {
   DDS_DomainParticipantFactory *factory = nullptr;
   DDS_DomainParticipant *participant = nullptr;
   DDS_Topic *topic = nullptr;
+  DDS_DataReader *participants = nullptr;
+  std::set<std::string> shown;
+
+  // Prints the participants the "DCPSParticipant" reader has taken in since the last call.
+  void showParticipants() {
+    if (participants == nullptr) return;
+    DDS_SampleInfoSeq infos;
+    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+    void **data = nullptr;
+    DDS_Long n = 0;
+    if (DDS_DataReader_read_or_take_untypedI(participants, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
+                                             static_cast<DDS_Long>(sizeof(DDS_ParticipantBuiltinTopicData)),
+                                             DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                             DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+      return;
+    }
+    for (DDS_Long i = 0; i < n; ++i) {
+      if (!DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) continue;
+      const std::string key = keyText(static_cast<DDS_ParticipantBuiltinTopicData *>(data[i])->key);
+      if (shown.insert("participant " + key).second) std::printf("participant %s\n", key.c_str());
+    }
+    std::fflush(stdout);
+    (void)DDS_DataReader_return_loan_untypedI(participants, data, n, &infos);
+  }
+  // Prints a matched endpoint's line once: kind "reader" or "writer".
+  void showMatched(const char *kind, const DDS_BuiltinTopicKey_t &key, const DDS_BuiltinTopicKey_t &participantKey,
+                   const char *topicName, const char *typeName) {
+    char line[256];
+    std::snprintf(line, sizeof line, "matched %s=%s participant=%s topic=%s type=%s", kind, keyText(key).c_str(),
+                  keyText(participantKey).c_str(), topicName != nullptr ? topicName : "",
+                  typeName != nullptr ? typeName : "");
+    if (shown.insert(line).second) {
+      std::printf("%s\n", line);
+      std::fflush(stdout);
+    }
+  }
+  void showMatchedReaders(DDS_DataWriter *writer) {
+    DDS_InstanceHandleSeq handles;
+    if (DDS_DataWriter_get_matched_subscriptions(writer, &handles) != DDS_RETCODE_OK) return;
+    for (DDS_Long i = 0; i < DDS_InstanceHandleSeq_get_length(&handles); ++i) {
+      DDS_SubscriptionBuiltinTopicData d;
+      if (DDS_DataWriter_get_matched_subscription_data(writer, &d, DDS_InstanceHandleSeq_get_reference(&handles, i)) ==
+          DDS_RETCODE_OK) {
+        showMatched("reader", d.key, d.participant_key, d.topic_name, d.type_name);
+      }
+    }
+  }
+  void showMatchedWriters(DDS_DataReader *reader) {
+    DDS_InstanceHandleSeq handles;
+    if (DDS_DataReader_get_matched_publications(reader, &handles) != DDS_RETCODE_OK) return;
+    for (DDS_Long i = 0; i < DDS_InstanceHandleSeq_get_length(&handles); ++i) {
+      DDS_PublicationBuiltinTopicData d;
+      if (DDS_DataReader_get_matched_publication_data(reader, &d, DDS_InstanceHandleSeq_get_reference(&handles, i)) ==
+          DDS_RETCODE_OK) {
+        showMatched("writer", d.key, d.participant_key, d.topic_name, d.type_name);
+      }
+    }
+  }
 
   bool open(long domain) {
     factory = DDS_DomainParticipantFactory_get_instance();
@@ -93,7 +174,7 @@ struct Side {
     bool ok = DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos) == DDS_RETCODE_OK;
     qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
     ok = ok && DDS_PropertyQosPolicyHelper_assert_property(
-                   &qos.property, "dds.domain_participant.auto_enable_builtin_entities", "false",
+                   &qos.property, "dds.domain_participant.auto_enable_builtin_entities", "true",
                    DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK;
     if (ok) {
       participant = DDS_DomainParticipantFactory_create_participant(factory, static_cast<DDS_DomainId_t>(domain), &qos,
@@ -102,6 +183,14 @@ struct Side {
     DDS_DomainParticipantQos_finalize(&qos);
     if (participant == nullptr) {
       std::fprintf(stderr, "lot_exchange: no participant in domain %ld\n", domain);
+      return false;
+    }
+    // The participant reader first, so that it takes in every participant discovered from here.
+    DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(participant);
+    participants = builtin != nullptr ? DDS_Subscriber_lookup_datareader(builtin, DDS_PARTICIPANT_BUILTIN_TOPIC_NAME)
+                                      : nullptr;
+    if (participants == nullptr) {
+      std::fprintf(stderr, "lot_exchange: no \"%s\" reader\n", DDS_PARTICIPANT_BUILTIN_TOPIC_NAME);
       return false;
     }
     if (LotStateTypeSupport_register_type(participant, nullptr) != DDS_RETCODE_OK) {
@@ -151,17 +240,14 @@ int runPub(Side &side, long count, Clock::time_point deadline) {
   }
   DDS_BuiltinTopicKey_t key{};
   if (DDS_DataWriter_get_builtin_topic_key(writer, &key) == DDS_RETCODE_OK) {
-    unsigned char guid[16];
-    for (int w = 0; w < 4; ++w) {
-      for (int b = 0; b < 4; ++b) guid[4 * w + b] = static_cast<unsigned char>(key.value[w] >> (24 - 8 * b));
-    }
-    std::printf("writer=%s\n", hex16(guid).c_str());
+    std::printf("writer=%s\n", keyText(key).c_str());
     std::fflush(stdout);
   }
 
   // A matched reader first.
   for (;;) {
     DDS_PublicationMatchedStatus status{};
+    side.showParticipants();
     if (DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK && status.current_count > 0) {
       break;
     }
@@ -192,12 +278,16 @@ int runPub(Side &side, long count, Clock::time_point deadline) {
     }
     std::printf("sent lotID=%ld recipe=%s ingredients=%s,%s\n", id, kRecipe, kIngredients[0], kIngredients[1]);
     std::fflush(stdout);
+    side.showMatchedReaders(writer);
+    side.showParticipants();
     if (id < count) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   LotStateTypeSupport_delete_data(sample);
   if (!ok) return 1;
   const DDS_Duration_t wait = durationUntil(deadline);
   const DDS_ReturnCode_t acknowledged = DDS_Publisher_wait_for_acknowledgments(publisher, &wait);
+  side.showMatchedReaders(writer);
+  side.showParticipants();
   std::printf(acknowledged == DDS_RETCODE_OK ? "all acknowledged\n" : "not all acknowledged in time\n");
   return acknowledged == DDS_RETCODE_OK ? 0 : 1;
 }
@@ -223,6 +313,8 @@ int runSub(Side &side, long count, Clock::time_point deadline) {
   long received = 0;
   Clock::time_point lingerUntil = Clock::time_point::max();
   while (Clock::now() < std::min(deadline, lingerUntil)) {
+    side.showParticipants();
+    side.showMatchedWriters(reader);
     DDS_SampleInfoSeq infos;
     DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
     void **data = nullptr;

@@ -1,7 +1,9 @@
 // lot_exchange_check <lot_exchange>: our sub and our pub on domain 0 trade ten LotState samples.
 // The sub must print ten "received" lines, lotIDs 1 to 10 in order, each with the key hash of its
 // lotID (the lotID big-endian, then twelve zero octets) and the GUID the pub printed for its
-// writer; both must end with status 0. The traffic is captured and read back by tshark: no frame
+// writer; both must end with status 0. Each side must print one "participant <key>" line, the
+// other side's participant, and one "matched" line on "LotTopic" of "LotState": the pub a reader
+// in that participant, the sub the pub's writer in its; participant keys end 00 00 01 C1. The traffic is captured and read back by tshark: no frame
 // malformed, and every DATA of the writer carries a payload that starts 00 01 00 00 (CDR_LE,
 // no options) and then the lotID, each of 1 to 10 seen. Domain 0's default ports are the host's:
 // this runs only inside the tests' private network namespace (elsewhere skipped, 77); without
@@ -34,6 +36,44 @@ std::vector<std::string> linesStartingWith(const std::string &text, const char *
     if (line.rfind(prefix, 0) == 0) out.push_back(line);
   }
   return out;
+}
+
+bool isGuidText(const std::string &text) {
+  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+bool isParticipantKey(const std::string &text) { return isGuidText(text) && text.compare(24, 8, "000001c1") == 0; }
+
+// One side's discovery lines: its one participant line (returned through participant) and its one
+// matched line of kind ("reader" or "writer"), whose endpoint and participant are given back.
+// 0 when both are there and well formed, else 1 with what is wrong.
+int checkDiscoveryLines(const char *side, const std::string &out, const char *kind, std::string *participant,
+                        std::string *endpoint, std::string *endpointParticipant) {
+  int failed = 0;
+  const std::vector<std::string> participants = linesStartingWith(out, "participant ");
+  if (participants.size() != 1 || !isParticipantKey(participants.front().substr(12))) {
+    std::printf("%s: %zu participant line(s), not one with a key ending 000001c1\n", side, participants.size());
+    failed = 1;
+  } else {
+    *participant = participants.front().substr(12);
+  }
+  const std::string prefix = std::string("matched ") + kind + "=";
+  const std::vector<std::string> matched = linesStartingWith(out, prefix.c_str());
+  // matched <kind>=<32> participant=<32> topic=LotTopic type=LotState
+  const std::string &line = matched.empty() ? std::string() : matched.front();
+  const size_t at = prefix.size();
+  const bool formed = line.size() == at + 32 + 13 + 32 + 29 && line.compare(at + 32, 13, " participant=") == 0 &&
+                      line.compare(at + 77, std::string::npos, " topic=LotTopic type=LotState") == 0;
+  if (matched.size() != 1 || !formed || !isGuidText(line.substr(at, 32)) ||
+      !isParticipantKey(line.substr(at + 45, 32))) {
+    std::printf("%s: %zu \"%s\" line(s), not one \"%s<GUID> participant=<key ending 000001c1> topic=LotTopic "
+                "type=LotState\"\n",
+                side, matched.size(), prefix.c_str(), prefix.c_str());
+    failed = 1;
+  } else {
+    *endpoint = line.substr(at, 32);
+    *endpointParticipant = line.substr(at + 45, 32);
+  }
+  return failed;
 }
 
 // The DATA payloads of the user writer in the capture: each must be CDR_LE with no options, then
@@ -145,6 +185,24 @@ int main(int argc, char **argv) {
       std::printf("line %zu is\n  %s\nnot\n  %s\n", i + 1, received[i].c_str(), expected);
       failed = 1;
     }
+  }
+  // Each side's participant line names the other side's participant.
+  std::string seenByPub, seenBySub, reader, readerParticipant, matchedWriter, writerParticipant;
+  failed |= checkDiscoveryLines("pub", pubOut, "reader", &seenByPub, &reader, &readerParticipant);
+  failed |= checkDiscoveryLines("sub", subOut, "writer", &seenBySub, &matchedWriter, &writerParticipant);
+  if (!seenByPub.empty() && seenByPub == seenBySub) {
+    std::printf("both sides show the same participant %s\n", seenByPub.c_str());
+    failed = 1;
+  }
+  if (!reader.empty() && readerParticipant != seenByPub) {
+    std::printf("pub's matched reader is in participant %s, not the sub's %s\n", readerParticipant.c_str(),
+                seenByPub.c_str());
+    failed = 1;
+  }
+  if (!matchedWriter.empty() && (matchedWriter != writer || writerParticipant != seenBySub)) {
+    std::printf("sub's matched writer %s in %s is not the pub's writer %s in %s\n", matchedWriter.c_str(),
+                writerParticipant.c_str(), writer.c_str(), seenBySub.c_str());
+    failed = 1;
   }
   if (capturing) {
     std::string report;
