@@ -7,6 +7,7 @@
 #include "api/base/api_log.h"
 #include "api/base/base_conversions.h"
 #include "api/domain/domain_log.h"
+#include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
 #include "api/domain/entity_listing.h"
 #include "korvane/dds_types.h"
@@ -108,6 +109,22 @@ typename Side::Element *DDS_GroupEndpoints_findByNameI(uint32_t submodule, const
     DDSLog_error(submodule, method, messages.unlockFailed);
   }
   return found;
+}
+
+// The worker of a step of a group's walk, or null after logging what is missing: the presentation
+// group (as groupText) or the participant's worker.
+inline REDAWorker *DDS_GroupEndpoints_stepWorkerI(uint32_t submodule, const char *method,
+                                                  const void *presentationGroup, const char *groupText,
+                                                  DDS_DomainParticipant *participant) {
+  if (presentationGroup == nullptr) {
+    DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, groupText);
+    return nullptr;
+  }
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  if (worker == nullptr) {
+    DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, "worker");
+  }
+  return worker;
 }
 
 // The step's result once the presentation walk gave next (null at the end or on failure, with its

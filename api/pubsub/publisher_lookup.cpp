@@ -37,6 +37,12 @@ bool operationLegal(DDS_Publisher *self, const char *method) {
   return true;
 }
 
+// The worker of a step of the walk, or null after logging what is missing.
+REDAWorker *stepWorker(DDS_Publisher *self, const char *method) {
+  return DDS_GroupEndpoints_stepWorkerI(SUB, method, self->_presentationWriterGroup, "presPublisher",
+                                        self->_entity._participant);
+}
+
 DDS_DataWriter *writerOfEndpoint(PRESLocalEndpoint *endpoint) {
   return endpoint != nullptr ? DDS_DataWriter_get_from_presentation_writerI(reinterpret_cast<PRESPsWriter *>(endpoint))
                              : nullptr;
@@ -86,13 +92,8 @@ DDS_ReturnCode_t DDS_Publisher_begin_get_datawritersI(DDS_Publisher *self, REDAC
   const char *const METHOD = "DDS_Publisher_begin_get_datawritersI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, iterator == nullptr, "iterator", return DDS_RETCODE_BAD_PARAMETER);
-  if (self->_presentationWriterGroup == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "presPublisher");
-    return DDS_RETCODE_ERROR;
-  }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
+  REDAWorker *worker = stepWorker(self, METHOD);
   if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
     return DDS_RETCODE_ERROR;
   }
   int32_t count = 0;
@@ -112,13 +113,8 @@ DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCo
     *rc = DDS_RETCODE_ERROR;
   }
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || iterator == ((void *)0), return nullptr);
-  if (self->_presentationWriterGroup == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "presPublisher");
-    return nullptr;
-  }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
+  REDAWorker *worker = stepWorker(self, METHOD);
   if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
     return nullptr;
   }
   int32_t failReason = PRES_RETCODE_OK;
@@ -130,13 +126,8 @@ DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCo
 DDS_ReturnCode_t DDS_Publisher_end_get_datawritersI(DDS_Publisher *self, REDACursor *iterator) {
   const char *const METHOD = "DDS_Publisher_end_get_datawritersI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_RETCODE_PRECONDITION_NOT_MET);
-  if (self->_presentationWriterGroup == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "presPublisher");
-    return DDS_RETCODE_ERROR;
-  }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
+  REDAWorker *worker = stepWorker(self, METHOD);
   if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
     return DDS_RETCODE_ERROR;
   }
   if (!PRESPsWriterGroup_endGetPsWriters(self->_presentationWriterGroup, iterator, worker)) {

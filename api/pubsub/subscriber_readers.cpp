@@ -106,16 +106,9 @@ struct ReaderSide {
 
 // The group and worker of the walk's steps, or false after logging the missing one.
 bool groupAndWorker(DDS_Subscriber *self, const char *method, REDAWorker **worker) {
-  if (self->_presentationReaderGroup == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "presSubscriber");
-    return false;
-  }
-  *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
-  if (*worker == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "worker");
-    return false;
-  }
-  return true;
+  *worker = DDS_GroupEndpoints_stepWorkerI(SUB, method, self->_presentationReaderGroup, "presSubscriber",
+                                           self->_entity._participant);
+  return *worker != nullptr;
 }
 
 // begin_access and end_access: the checks, then the presentation's bracket.
