@@ -127,6 +127,24 @@ inline REDAWorker *DDS_GroupEndpoints_stepWorkerI(uint32_t submodule, const char
   return worker;
 }
 
+// Begins the presentation walk of a group with begin, giving its count in *count (may be null);
+// ERROR after logging beginText when the walk cannot begin.
+template <typename PresentationGroup, typename Iterator>
+DDS_ReturnCode_t DDS_GroupEndpoints_beginPresentationWalkI(
+    uint32_t submodule, const char *method, const char *beginText,
+    int (*begin)(PresentationGroup *, Iterator *, int32_t *, REDAWorker *), PresentationGroup *group,
+    Iterator *iterator, DDS_Long *count, REDAWorker *worker) {
+  int32_t walkCount = 0;
+  if (!begin(group, iterator, &walkCount, worker)) {
+    DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, beginText);
+    return DDS_RETCODE_ERROR;
+  }
+  if (count != nullptr) {
+    *count = walkCount;
+  }
+  return DDS_RETCODE_OK;
+}
+
 // The step's result once the presentation walk gave next (null at the end or on failure, with its
 // failReason): *rc (may be null) is OK with the endpoint's function-interface entity, the mapped
 // reason with null, or ERROR when the endpoint has no entity.

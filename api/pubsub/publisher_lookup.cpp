@@ -96,15 +96,9 @@ DDS_ReturnCode_t DDS_Publisher_begin_get_datawritersI(DDS_Publisher *self, REDAC
   if (worker == nullptr) {
     return DDS_RETCODE_ERROR;
   }
-  int32_t count = 0;
-  if (!PRESPsWriterGroup_beginGetPsWriters(self->_presentationWriterGroup, iterator, &count, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsWriterGroup_beginGetPsWriters");
-    return DDS_RETCODE_ERROR;
-  }
-  if (writer_count != nullptr) {
-    *writer_count = count;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_GroupEndpoints_beginPresentationWalkI(SUB, METHOD, "PRESPsWriterGroup_beginGetPsWriters",
+                                                   &PRESPsWriterGroup_beginGetPsWriters,
+                                                   self->_presentationWriterGroup, iterator, writer_count, worker);
 }
 
 DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCode_t *rc, REDACursor *iterator) {

@@ -141,15 +141,9 @@ DDS_ReturnCode_t DDS_Subscriber_begin_get_datareadersI(DDS_Subscriber *self, voi
   if (!groupAndWorker(self, METHOD, &worker)) {
     return DDS_RETCODE_ERROR;
   }
-  int32_t count = 0;
-  if (!PRESPsReaderGroup_beginGetPsReaders(self->_presentationReaderGroup, iterator, &count, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsReaderGroup_beginGetPsReaders");
-    return DDS_RETCODE_ERROR;
-  }
-  if (reader_count != nullptr) {
-    *reader_count = count;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_GroupEndpoints_beginPresentationWalkI(SUB, METHOD, "PRESPsReaderGroup_beginGetPsReaders",
+                                                   &PRESPsReaderGroup_beginGetPsReaders,
+                                                   self->_presentationReaderGroup, iterator, reader_count, worker);
 }
 
 DDS_DataReader *DDS_Subscriber_get_next_readerI(DDS_Subscriber *self, DDS_ReturnCode_t *rc, void *iterator,
