@@ -6,11 +6,14 @@
 
 #include "api/base/api_log.h"
 #include "api/base/base_conversions.h"
+#include "api/builtin/builtin_topic_key.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
 #include "api/domain/entity_listing.h"
 #include "korvane/dds_types.h"
+#include "presentation/participant/participant_dispatch.h"
+#include "presentation/participant/participant_types.h"
 
 // What the walks need of a group's side. Side gives Group, Element, Seq, Iterator, Qos and
 // static functions: begin(group, &iterator, &count), next(group, &rc, iterator) (null with OK
@@ -143,6 +146,19 @@ DDS_ReturnCode_t DDS_GroupEndpoints_beginPresentationWalkI(
     *count = walkCount;
   }
   return DDS_RETCODE_OK;
+}
+
+// The group's own endpoint of the built-in topic key; null when there is none, or no group
+// (null) or worker of the participant.
+inline PRESLocalEndpoint *DDS_GroupEndpoints_endpointOfKeyI(PRESGroup *group, DDS_DomainParticipant *participant,
+                                                            const DDS_BuiltinTopicKey_t *key) {
+  MIGRtpsGuid guid{};
+  DDS_BuiltinTopicKey_to_mig_rtps_guidI(key, &guid);
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  if (group == nullptr || worker == nullptr) {
+    return nullptr;
+  }
+  return group->service->lookupEndpointByGuidFromGroup(group->service, group, &guid, worker);
 }
 
 // The step's result once the presentation walk gave next (null at the end or on failure, with its

@@ -167,15 +167,8 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_builtin_topic_key(DDS_Publish
   if (!operationLegal(self, METHOD)) {
     return nullptr;
   }
-  MIGRtpsGuid guid{};
-  DDS_BuiltinTopicKey_to_mig_rtps_guidI(key, &guid);
   DDS_GroupActivityScope context(&self->_entity, &DDS_ACTIVITY_LOOKUP_DW_s, 0, "builtin topic key");
-  PRESGroup *group = groupOf(self);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
-  if (group == nullptr || worker == nullptr) {
-    return nullptr;
-  }
-  return writerOfEndpoint(group->service->lookupEndpointByGuidFromGroup(group->service, group, &guid, worker));
+  return writerOfEndpoint(DDS_GroupEndpoints_endpointOfKeyI(groupOf(self), self->_entity._participant, key));
 }
 
 DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_name(DDS_Publisher *self, const char *name) {

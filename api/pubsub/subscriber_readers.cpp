@@ -215,17 +215,10 @@ DDS_DataReader *DDS_Subscriber_get_builtin_datareader_by_builtin_topic_key(DDS_S
   if (!operationLegal(self, METHOD)) {
     return nullptr;
   }
-  MIGRtpsGuid guid{};
-  DDS_BuiltinTopicKey_to_mig_rtps_guidI(key, &guid);
   DDS_GroupActivityScope context(&self->_entity, &DDS_ACTIVITY_LOOKUP_DR_s, 0, "builtin topic key");
   PRESPsReaderGroup *readerGroup = self->_presentationReaderGroup;
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
-  if (readerGroup == nullptr || worker == nullptr) {
-    return nullptr;
-  }
-  PRESGroup *group = &readerGroup->_parent;
-  return DDS_Subscriber_reader_of_endpointI(
-      group->service->lookupEndpointByGuidFromGroup(group->service, group, &guid, worker));
+  return DDS_Subscriber_reader_of_endpointI(DDS_GroupEndpoints_endpointOfKeyI(
+      readerGroup != nullptr ? &readerGroup->_parent : nullptr, self->_entity._participant, key));
 }
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, const char *name) {
