@@ -68,9 +68,5 @@ DDS_ReadCondition *DDS_IndexCondition_createI(DDS_DataReader *reader, const char
 DDS_ReturnCode_t DDS_IndexCondition_deleteI(DDS_ReadCondition *condition) {
   const char *const METHOD = "DDS_IndexCondition_deleteI";
   DDSLog_checkParameter(SUB, METHOD, condition == nullptr, "Read Condition", return DDS_RETCODE_BAD_PARAMETER);
-  PRESPsReader *presentationReader = nullptr;
-  REDAWorker *worker = DDS_ReadCondition_get_deletion_workerI(condition, &presentationReader, METHOD);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  return DDS_ReturnCode_from_presentation_return_codeI(
-      PRESPsReader_deleteIndexCondition(presentationReader, condition->_base._presentationCondition, worker));
+  return DDS_ReadCondition_delete_presentation_conditionI(condition, METHOD, &PRESPsReader_deleteIndexCondition);
 }

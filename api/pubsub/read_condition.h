@@ -84,7 +84,8 @@ void *DDS_ReadCondition_place_user_objectI(DDS_ReadCondition *record, DDS_DataRe
 REDAWorker *DDS_ReadCondition_get_reader_workerI(DDS_DataReader *reader, DDS_DomainParticipantFactoryImpl **factory,
                                                   const char *method);
 struct PRESPsReader;
-// The presentation reader and the worker that deleting the condition needs (each logged under
-// method when missing), or null.
-REDAWorker *DDS_ReadCondition_get_deletion_workerI(DDS_ReadCondition *self, PRESPsReader **presentationReader,
-                                                   const char *method);
+// Deletes the condition's presentation condition with deletePresentation, the presentation
+// reader and the worker it needs found first (each logged under method when missing: ERROR).
+DDS_ReturnCode_t DDS_ReadCondition_delete_presentation_conditionI(
+    DDS_ReadCondition *self, const char *method,
+    int32_t (*deletePresentation)(PRESPsReader *, PRESCondition *, REDAWorker *));
