@@ -161,5 +161,56 @@ TEST_F(ParticipantSetQosConcurrencyTest, ConcurrentChangesRunOneAtATime) {
   EXPECT_EQ(userDataLength(participant_), 2);
 }
 
+// The cached policies (here the initial peers) are rewritten by every accepted change while
+// readers copy them out: each read sees one whole set of peers, never a mix or freed strings.
+TEST_F(ParticipantSetQosConcurrencyTest, ReadersSeeWholeInitialPeersWhileChangesReplaceThem) {
+  OwnedParticipantQos shortPeers;
+  ASSERT_EQ(DDS_DomainParticipant_get_qos(participant_, &shortPeers.q), DDS_RETCODE_OK);
+  OwnedParticipantQos longPeers;
+  ASSERT_EQ(DDS_DomainParticipantQos_copy(&longPeers.q, &shortPeers.q), DDS_RETCODE_OK);
+  const char *one[] = {"127.0.0.1"};
+  const char *two[] = {"2@udpv4://127.0.0.1:7410-with-a-long-tail", "3@udpv4://127.0.0.2:7412-with-a-long-tail"};
+  ASSERT_TRUE(DDS_StringSeq_from_string_array(&shortPeers.q.discovery.initial_peers, one, 1));
+  ASSERT_TRUE(DDS_StringSeq_from_string_array(&longPeers.q.discovery.initial_peers, two, 2));
+  ASSERT_EQ(DDS_DomainParticipant_set_qos(participant_, &shortPeers.q), DDS_RETCODE_OK);
+
+  // The writer's cycles, not a clock, end the test; the reader reads until the writer is done.
+  constexpr int kCycles = 300;
+  std::atomic<bool> done{false};
+  std::atomic<int> unexpected{0};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    OwnedParticipantQos qos;
+    while (!done.load(std::memory_order_acquire) || reads.load() == 0) {
+      if (DDS_DomainParticipant_get_qos(participant_, &qos.q) != DDS_RETCODE_OK) {
+        ++unexpected;
+        continue;
+      }
+      DDS_StringSeq &peers = qos.q.discovery.initial_peers;
+      const DDS_Long length = DDS_StringSeq_get_length(&peers);
+      bool whole = false;
+      if (length == 1) {
+        whole = std::string(DDS_StringSeq_get(&peers, 0)) == one[0];
+      } else if (length == 2) {
+        whole = std::string(DDS_StringSeq_get(&peers, 0)) == two[0] && std::string(DDS_StringSeq_get(&peers, 1)) == two[1];
+      }
+      if (!whole) ++unexpected;
+      ++reads;
+    }
+  });
+  for (int i = 0; i < kCycles; ++i) {
+    if (DDS_DomainParticipant_set_qos(participant_, i % 2 == 0 ? &longPeers.q : &shortPeers.q) != DDS_RETCODE_OK) {
+      ++unexpected;
+    }
+  }
+  done.store(true, std::memory_order_release);
+  reader.join();
+  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_GT(reads.load(), 0);
+  OwnedParticipantQos last;
+  ASSERT_EQ(DDS_DomainParticipant_get_qos(participant_, &last.q), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_StringSeq_get_length(&last.q.discovery.initial_peers), 1);
+}
+
 }  // namespace
 }  // namespace korvane::test
