@@ -216,7 +216,7 @@ DDS_ReturnCode_t offerProperty(DDS_DomainParticipantPresentation *self, const DD
     int failReason = PRES_RETCODE_ERROR;
     PRESParticipant *participant = self->_presentationParticipant;
     const int accepted = store ? PRESParticipant_setProperty(participant, &failReason, &property, worker)
-                               : PRESParticipant_checkProperty(participant, &failReason, &property);
+                               : PRESParticipant_checkProperty(participant, &failReason, &property, worker);
     if (!accepted) {
       DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "participant QoS");
       rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);
