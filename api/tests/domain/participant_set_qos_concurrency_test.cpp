@@ -30,7 +30,11 @@ constexpr char kDocument[] = R"(<dds>
     <qos_profile name="WithData" base_name="Base">
       <participant_qos><user_data><value>1,2,3</value></user_data></participant_qos>
     </qos_profile>
-    <participant_qos name="Element"><user_data><value>4</value></user_data></participant_qos>
+    <participant_qos name="Element">
+      <database><shutdown_cleanup_period><sec>0</sec><nanosec>50000000</nanosec></shutdown_cleanup_period></database>
+      <user_data><value>4</value></user_data>
+    </participant_qos>
+    <datawriter_qos name="Writer"/>
   </qos_library>
 </dds>
 )";
@@ -117,10 +121,13 @@ TEST_F(ParticipantSetQosConcurrencyTest, ProfileLookupsAndTheObjectsTheyName) {
   // No default profile was set: a null profile name finds none.
   EXPECT_EQ(DDS_DomainParticipant_set_qos_with_profile(participant_, "L", nullptr), DDS_RETCODE_ERROR);
   EXPECT_EQ(DDS_DomainParticipant_set_qos_with_profile(nullptr, "L", "Base"), DDS_RETCODE_BAD_PARAMETER);
-  // A participant_qos element stands for its own QoS (here the structure's values and user data),
-  // which this participant's fixed parts refuse; the participant keeps its QoS.
-  EXPECT_NE(DDS_DomainParticipant_set_qos_with_profile(participant_, "L", "Element"), DDS_RETCODE_OK);
+  // An object of another tag stands for the structure's defaults, whose cleanup period this
+  // participant's fixed parts refuse; the participant keeps its QoS.
+  EXPECT_EQ(DDS_DomainParticipant_set_qos_with_profile(participant_, "L", "Writer"), DDS_RETCODE_IMMUTABLE_POLICY);
   EXPECT_EQ(userDataLength(participant_), 0);
+  // A participant_qos element stands for its own QoS: the base settings and its user data.
+  EXPECT_EQ(DDS_DomainParticipant_set_qos_with_profile(participant_, "L", "Element"), DDS_RETCODE_OK);
+  EXPECT_EQ(userDataLength(participant_), 1);
   // The participant's default profile with its library replaces a library given by the caller.
   ASSERT_EQ(DDS_DomainParticipant_set_default_profile(participant_, "L", "WithData"), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DomainParticipant_set_qos_with_profile(participant_, "Nowhere", nullptr), DDS_RETCODE_OK);
