@@ -86,8 +86,8 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_cache_irreversible_qos(DDS_Do
     return DDS_RETCODE_ERROR;
   }
   std::lock_guard<std::mutex> guard(self->_cacheMutex.mutex);
-  // The cache's sequences already have room for values of the same size, so these copies only
-  // allocate when the new values are larger.
+  // Only copies and their allocations run under the lock. Should one of these fail (memory), the
+  // policies before it are already the new ones.
   if (DDS_TransportUnicastQosPolicy_copy(&self->_cachedDefaultUnicast, &unicast) == nullptr ||
       DDS_TransportMulticastMappingQosPolicy_copy(&self->_cachedMulticastMapping, &mapping) == nullptr ||
       DDS_DiscoveryQosPolicy_copy(&self->_cachedDiscovery, &discovery) == nullptr) {
