@@ -209,6 +209,36 @@ DDS_ReturnCode_t DDS_FlowController_get_property(DDS_FlowController *self, DDS_F
   return DDS_RETCODE_OK;
 }
 
+DDS_ReturnCode_t DDS_FlowController_check_propertyI(DDS_FlowController *self,
+                                                   const DDS_FlowControllerProperty_t *wanted) {
+  static const char *const METHOD = "DDS_FlowController_set_property";
+  DDSLog_precondition(SUB, "DDS_FlowController_check_propertyI", self == ((void *)0) || wanted == ((void *)0),
+                      return DDS_RETCODE_BAD_PARAMETER);
+  if (!DDS_FlowControllerProperty_is_consistentI(wanted, self->_participant)) {
+    DDSLog_error(SUB, METHOD, &LOG_INCONSISTENT_QOS);
+    return DDS_RETCODE_INCONSISTENT_POLICY;
+  }
+  DDS_FlowControllerProperty_t current = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+  if (DDS_FlowController_get_property(self, &current) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_IMMUTABLE_POLICY_s, "check");
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
+  const char *immutable = nullptr;
+  if (wanted->scheduling_policy != current.scheduling_policy) {
+    immutable = "scheduling_policy";
+  } else if ((wanted->is_vendor_specific ? 1 : 0) != (self->_isVendorSpecific ? 1 : 0)) {
+    immutable = "is_vendor_specific";
+  } else if (DDS_Duration_is_infiniteI(&wanted->token_bucket.period) !=
+             DDS_Duration_is_infiniteI(&current.token_bucket.period)) {
+    immutable = "token_bucket.period (infinite <-> finite)";
+  }
+  if (immutable != nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_IMMUTABLE_POLICY_s, immutable);
+    return DDS_RETCODE_IMMUTABLE_POLICY;
+  }
+  return DDS_RETCODE_OK;
+}
+
 DDS_ReturnCode_t DDS_FlowController_set_property(DDS_FlowController *self,
                                                  const DDS_FlowControllerProperty_t *property) {
   static const char *const METHOD = "DDS_FlowController_set_property";
@@ -223,27 +253,9 @@ DDS_ReturnCode_t DDS_FlowController_set_property(DDS_FlowController *self,
   } else {
     wanted = *property;
   }
-  if (!DDS_FlowControllerProperty_is_consistentI(&wanted, self->_participant)) {
-    DDSLog_error(SUB, METHOD, &LOG_INCONSISTENT_QOS);
-    return DDS_RETCODE_INCONSISTENT_POLICY;
-  }
-  DDS_FlowControllerProperty_t current = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
-  if (DDS_FlowController_get_property(self, &current) != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_IMMUTABLE_POLICY_s, "check");
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  const char *immutable = nullptr;
-  if (wanted.scheduling_policy != current.scheduling_policy) {
-    immutable = "scheduling_policy";
-  } else if ((wanted.is_vendor_specific ? 1 : 0) != (self->_isVendorSpecific ? 1 : 0)) {
-    immutable = "is_vendor_specific";
-  } else if (DDS_Duration_is_infiniteI(&wanted.token_bucket.period) !=
-             DDS_Duration_is_infiniteI(&current.token_bucket.period)) {
-    immutable = "token_bucket.period (infinite <-> finite)";
-  }
-  if (immutable != nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_IMMUTABLE_POLICY_s, immutable);
-    return DDS_RETCODE_IMMUTABLE_POLICY;
+  const DDS_ReturnCode_t checked = DDS_FlowController_check_propertyI(self, &wanted);
+  if (checked != DDS_RETCODE_OK) {
+    return checked;
   }
   PRESFlowControllerProperty presentation{};
   const DDS_ReturnCode_t rc = DDS_FlowControllerProperty_to_presentation_qos(&wanted, &presentation);

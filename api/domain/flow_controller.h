@@ -32,6 +32,11 @@ struct DDS_FlowControllerSeq;
 // user-object area; null after the message ("name not unique" for a taken name).
 DDS_FlowController *DDS_FlowController_createI(DDS_DomainParticipant *participant, const char *name,
                                                DDS_Boolean is_builtin, const DDS_FlowControllerProperty_t *property);
+// The refusals of set_property without its change, for a property already resolved from the
+// default marker: INCONSISTENT_POLICY, or IMMUTABLE_POLICY for a changed scheduling policy,
+// vendor-specific flag or a period turning infinite or finite (logged as set_property logs them).
+DDS_ReturnCode_t DDS_FlowController_check_propertyI(DDS_FlowController *self,
+                                                   const DDS_FlowControllerProperty_t *wanted);
 // OK for null; PRECONDITION_NOT_MET (and the controller stays) while writers use it.
 DDS_ReturnCode_t DDS_FlowController_destroyI(DDS_FlowController *self);
 // The participant's controller of that name, or null (no message).

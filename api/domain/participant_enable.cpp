@@ -265,10 +265,14 @@ DDS_ReturnCode_t enableLocked(DDS_DomainParticipant *self, DDS_DomainParticipant
   pastTransports = true;
 
   PRESParticipant *presentation = self->_presentation._presentationParticipant;
-  if (DDS_DomainParticipantDiscovery_enableI(&self->_discovery, announceToDomain,
-                                             DDS_DomainParticipant_get_initial_peersI(self),
-                                             &self->_presentation._cachedWellKnownPorts, presentation,
-                                             DDS_DomainParticipant_get_netio_configuratorI(self), worker) != 0) {
+  // The initial peers and ports as they are now: set_qos may replace the cached ones meanwhile.
+  DDS_DiscoveryQosPolicy discovery;
+  DDS_RtpsWellKnownPorts_t ports{};
+  if (DDS_DomainParticipantPresentation_copy_cached_qosI(&self->_presentation, nullptr, nullptr, &discovery, &ports,
+                                                         nullptr) != DDS_RETCODE_OK ||
+      DDS_DomainParticipantDiscovery_enableI(&self->_discovery, announceToDomain, &discovery.initial_peers, &ports,
+                                             presentation, DDS_DomainParticipant_get_netio_configuratorI(self),
+                                             worker) != 0) {
     DDSLog_error(SUB, METHOD, &LOG_ENABLE_s, "discovery");
     return end(DDS_RETCODE_ERROR);
   }
@@ -449,11 +453,6 @@ void DDS_DomainParticipant_before_get_participant_indexI(const DDS_DomainPartici
   // message size is limited as enabling limits it.
   enableConfigurator(participant, &qos, &transportProperties, &discoveryProperties, METHOD, true, worker);
   DDS_DomainParticipantQos_finalize(&qos);
-}
-
-const DDS_StringSeq *DDS_DomainParticipant_get_initial_peersI(DDS_DomainParticipant *self) {
-  DDSLog_precondition(SUB, "DDS_DomainParticipant_get_initial_peersI", self == ((void *)0), return nullptr);
-  return &self->_presentation._cachedDiscovery.initial_peers;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_limit_message_sizeI(DDS_DomainParticipant *self, REDAWorker *worker) {

@@ -28,8 +28,6 @@ extern const char *const DDS_PARTICIPANT_AUTO_ENABLE_BUILTIN_PROPERTY;    // "..
 // NO_DATA when no locator could be formed. The caller holds _enableMutex.
 DDS_ReturnCode_t DDS_DomainParticipant_reserve_participant_index_entryports(DDS_DomainParticipant *self,
                                                                             REDAWorker *worker);
-// The participant's current initial peers (held by its presentation module); null for null self.
-const DDS_StringSeq *DDS_DomainParticipant_get_initial_peersI(DDS_DomainParticipant *self);
 // Limits the receive facade's message generator to the smallest maximum message size of the
 // installed transports: OK, or ERROR after "!get minimum transport message size". Applied each
 // time the configurator is enabled, early or by enabling.

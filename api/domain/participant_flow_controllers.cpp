@@ -326,9 +326,13 @@ DDS_ReturnCode_t DDS_DomainParticipant_deleteBuiltinFlowControllersI(DDS_DomainP
   return DDS_RETCODE_OK;
 }
 
-DDS_ReturnCode_t DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticipant *self,
-                                                             const DDS_PropertyQosPolicy *properties) {
-  static const char *const METHOD = "DDS_DomainParticipant_setup_flow_controllers";
+namespace {
+
+// The controllers the properties configure, each with the property it would get: created or
+// updated, or (checkOnly) only offered to the same rules. A check stops at the first refusal and
+// returns its code; a set-up logs a refusal and goes on.
+DDS_ReturnCode_t setupOrCheck(DDS_DomainParticipant *self, const DDS_PropertyQosPolicy *properties, bool checkOnly,
+                              const char *METHOD) {
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || properties == ((void *)0), return DDS_RETCODE_ERROR);
   // The lookups do not change the policy; they take a non-const one.
   auto *policy = const_cast<DDS_PropertyQosPolicy *>(properties);
@@ -390,6 +394,15 @@ DDS_ReturnCode_t DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticip
       working = self->_defaultFlowControllerProperty;
     }
     applyProperties(METHOD, policy, key, nameLength, &working);
+    if (checkOnly) {
+      if (existing != nullptr) {
+        result = DDS_FlowController_check_propertyI(existing, &working);
+      } else if (!DDS_FlowControllerProperty_is_consistentI(&working, self)) {
+        DDSLog_error(SUB, METHOD, &LOG_INCONSISTENT_QOS);
+        result = DDS_RETCODE_INCONSISTENT_POLICY;
+      }
+      continue;
+    }
     // A refusal has been logged by the operation that refused; the set-up goes on.
     if (existing != nullptr) {
       DDS_FlowController_set_property(existing, &working);
@@ -399,4 +412,16 @@ DDS_ReturnCode_t DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticip
   }
   DDS_StringSeq_finalize(&seen);
   return result;
+}
+
+}  // namespace
+
+DDS_ReturnCode_t DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticipant *self,
+                                                             const DDS_PropertyQosPolicy *properties) {
+  return setupOrCheck(self, properties, false, "DDS_DomainParticipant_setup_flow_controllers");
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_check_flow_controllersI(DDS_DomainParticipant *self,
+                                                              const DDS_PropertyQosPolicy *properties) {
+  return setupOrCheck(self, properties, true, "DDS_DomainParticipant_check_flow_controllersI");
 }

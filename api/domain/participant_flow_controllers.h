@@ -16,6 +16,11 @@ DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(DDS_DomainParti
 // a value that does not read costs a warning. ERROR only for the set-up's own bookkeeping.
 DDS_ReturnCode_t DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticipant *self,
                                                              const DDS_PropertyQosPolicy *properties);
+// The refusals of that set-up without its changes: OK when every controller the properties
+// configure would take its property; else the first refusal's code (INCONSISTENT_POLICY, or
+// IMMUTABLE_POLICY from an existing controller's fixed settings).
+DDS_ReturnCode_t DDS_DomainParticipant_check_flow_controllersI(DDS_DomainParticipant *self,
+                                                              const DDS_PropertyQosPolicy *properties);
 // The three built-in controllers; ERROR at the first that cannot be made (those made stay).
 DDS_ReturnCode_t DDS_DomainParticipant_createBuiltinFlowControllersI(DDS_DomainParticipant *self);
 // Deletes the built-in controllers that exist; ERROR at the first that cannot be deleted.

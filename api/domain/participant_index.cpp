@@ -8,6 +8,7 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/participant_locators.h"
 #include "api/domain/participant_modules.h"
+#include "api/domain/participant_presentation.h"
 #include "api/qos/discovery_qos.h"
 #include "api/qos/transport_alias_list.h"
 #include "api/qos/transport_qos.h"
@@ -200,8 +201,15 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
     DDS_DomainParticipantPresentation *self, DDS_Long *participantIndex, REDAWorker *worker) {
   static const char *const METHOD = "DDS_DomainParticipantPresentation_reserve_participant_index_entryports";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || participantIndex == ((void *)0), return DDS_RETCODE_ERROR);
-  const DDS_RtpsWellKnownPorts_t &ports = self->_cachedWellKnownPorts;
-  const DDS_Long mask = self->_cachedReservedPortMask;
+  // The cached policies as they are now: set_qos may replace them meanwhile.
+  DDS_TransportUnicastQosPolicy defaultUnicast;
+  DDS_DiscoveryQosPolicy discovery;
+  DDS_RtpsWellKnownPorts_t ports{};
+  DDS_Long mask = 0;
+  if (DDS_DomainParticipantPresentation_copy_cached_qosI(self, &defaultUnicast, nullptr, &discovery, &ports, &mask) !=
+      DDS_RETCODE_OK) {
+    return DDS_RETCODE_ERROR;
+  }
   const DDS_Long domainId = self->_domainId;
   if (ports.domain_id_gain < 1 || ports.participant_id_gain < 1) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_INCONSISTENT_POLICY_s, "wire_protocol.rtps_well_known_ports must have gains > 0");
@@ -211,7 +219,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
   // The multicast lists and their entry ports: at most one metatraffic multicast locator.
   char metatrafficAliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = "";
   PRESLocatorQosPolicy metatrafficMulticast{};
-  if (DDS_DiscoveryQosPolicy_to_multicast_locators(&self->_cachedDiscovery, &metatrafficMulticast, metatrafficAliases,
+  if (DDS_DiscoveryQosPolicy_to_multicast_locators(&discovery, &metatrafficMulticast, metatrafficAliases,
                                                    &ports, 1, domainId,
                                                    self->_configurator, worker) != DDS_RETCODE_OK) {
     DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "determine multicast transport locators");
@@ -263,7 +271,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
     metatrafficUnicast.count = 0;
     usertrafficUnicast.count = 0;
     char unicastAliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = "";
-    if (DDS_DiscoveryQosPolicy_to_unicast_locators(&self->_cachedDiscovery, &metatrafficUnicast, unicastAliases,
+    if (DDS_DiscoveryQosPolicy_to_unicast_locators(&discovery, &metatrafficUnicast, unicastAliases,
                                                    &ports, limit, domainId, i, self->_configurator,
                                                    worker) != DDS_RETCODE_OK) {
       DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "determine unicast transport locators");
@@ -293,7 +301,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
         self->_metatrafficUnicastEntryports.count = 1;
       }
     }
-    if (DDS_TransportUnicastQosPolicy_to_default_locators(&self->_cachedDefaultUnicast, &usertrafficUnicast, limit,
+    if (DDS_TransportUnicastQosPolicy_to_default_locators(&defaultUnicast, &usertrafficUnicast, limit,
                                                           domainId, i, &ports, nullptr, self->_configurator,
                                                           DDS_BOOLEAN_FALSE, worker) != DDS_RETCODE_OK) {
       DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "determine unicast transport locators");

@@ -7,6 +7,7 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_index.h"
+#include "api/domain/participant_presentation.h"
 #include "api/domain/participant_presentation_log.h"
 #include "api/qos/discovery_qos.h"
 #include "api/qos/participant_qos_conversions.h"
@@ -127,10 +128,17 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_update_participant_locatorsI(
     goto done;
   }
 
+  // The cached policies as they are now: set_qos may replace them meanwhile.
+  rc = DDS_DomainParticipantPresentation_copy_cached_qosI(self, &qos.default_unicast, nullptr, &qos.discovery,
+                                                          &qos.wire_protocol.rtps_well_known_ports, nullptr);
+  if (rc != DDS_RETCODE_OK) {
+    goto done;
+  }
+
   // User-traffic unicast.
   rc = DDS_TransportUnicastQosPolicy_to_default_locators(
-      &self->_cachedDefaultUnicast, &user, UPDATE_LOCATOR_LIMIT, self->_domainId, participant_index,
-      &self->_cachedWellKnownPorts, nullptr, self->_configurator, DDS_BOOLEAN_FALSE, worker);
+      &qos.default_unicast, &user, UPDATE_LOCATOR_LIMIT, self->_domainId, participant_index,
+      &qos.wire_protocol.rtps_well_known_ports, nullptr, self->_configurator, DDS_BOOLEAN_FALSE, worker);
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "default unicast locators");
     goto done;
@@ -142,8 +150,8 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_update_participant_locatorsI(
   }
 
   // Metatraffic unicast.
-  rc = DDS_DiscoveryQosPolicy_to_unicast_locators(&self->_cachedDiscovery, &metaUnicast, unicastAliases,
-                                                  &self->_cachedWellKnownPorts, UPDATE_LOCATOR_LIMIT, self->_domainId,
+  rc = DDS_DiscoveryQosPolicy_to_unicast_locators(&qos.discovery, &metaUnicast, unicastAliases,
+                                                  &qos.wire_protocol.rtps_well_known_ports, UPDATE_LOCATOR_LIMIT, self->_domainId,
                                                   participant_index, self->_configurator, worker);
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "metatraffic unicast locators");
@@ -156,8 +164,8 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_update_participant_locatorsI(
   }
 
   // Metatraffic multicast (at most one locator); the user-traffic multicast list stays empty.
-  rc = DDS_DiscoveryQosPolicy_to_multicast_locators(&self->_cachedDiscovery, &metaMulticast, multicastAliases,
-                                                    &self->_cachedWellKnownPorts, 1, self->_domainId,
+  rc = DDS_DiscoveryQosPolicy_to_multicast_locators(&qos.discovery, &metaMulticast, multicastAliases,
+                                                    &qos.wire_protocol.rtps_well_known_ports, 1, self->_domainId,
                                                     self->_configurator, worker);
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "metatraffic multicast locators");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "containers/inline_list.h"
 #include "containers/worker.h"
@@ -154,6 +155,15 @@ struct DDS_DomainParticipantConfigurator {
   REDAExclusiveArea *tableEA;
 };
 
+// A mutex for a record that is copied whole while nobody else can see it (made up, then moved
+// into the participant; reset at finalize): a copy is a fresh, unlocked mutex.
+struct DDS_RecordMutex {
+  std::mutex mutex;
+  DDS_RecordMutex() = default;
+  DDS_RecordMutex(const DDS_RecordMutex &) {}
+  DDS_RecordMutex &operator=(const DDS_RecordMutex &) { return *this; }
+};
+
 // The presentation glue of a participant; its first member is the presentation participant. The
 // participant allocates it zeroed; initialize fills it and finalize leaves it as it was.
 struct DDS_DomainParticipantPresentation {
@@ -165,7 +175,12 @@ struct DDS_DomainParticipantPresentation {
   DDS_Long _participantId;
   DDS_Long _participantIdExplicit;
   // The policies the presentation participant does not keep: taken at creation and on every
-  // accepted set_qos, reported by get_qos and used to compute the locators.
+  // accepted set_qos, reported by get_qos and used to compute the locators. _cacheMutex guards
+  // the five: set_qos rewrites them while get_qos, enabling, the peers and the interface-change
+  // handler read them, so each reader copies what it uses under it
+  // (DDS_DomainParticipantPresentation_copy_cached_qosI). A leaf lock: nothing but copies runs
+  // while it is held.
+  DDS_RecordMutex _cacheMutex;
   DDS_TransportUnicastQosPolicy _cachedDefaultUnicast;
   DDS_TransportMulticastMappingQosPolicy _cachedMulticastMapping;
   DDS_DiscoveryQosPolicy _cachedDiscovery;

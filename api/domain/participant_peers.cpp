@@ -10,6 +10,7 @@
 #include "api/domain/participant_discovery.h"
 #include "api/domain/participant_discovery_control.h"
 #include "api/domain/participant_index.h"
+#include "api/domain/participant_presentation.h"
 #include "korvane/dds_discovery_qos.h"
 #include "korvane/dds_participant_discovery_control.h"
 #include "netio/configurator.h"
@@ -29,6 +30,14 @@ constexpr int kDescriptorLocatorMax = 16;
 
 bool isEmpty(const char *text) { return text == nullptr || text[0] == '\0'; }
 
+// The participant's well-known ports as they are now (set_qos may replace the cached ones).
+DDS_RtpsWellKnownPorts_t currentPorts(DDS_DomainParticipant *self) {
+  DDS_RtpsWellKnownPorts_t ports{};
+  (void)DDS_DomainParticipantPresentation_copy_cached_qosI(&self->_presentation, nullptr, nullptr, nullptr, &ports,
+                                                           nullptr);
+  return ports;
+}
+
 }  // namespace
 
 DDS_ReturnCode_t DDS_DomainParticipant_add_peer(DDS_DomainParticipant *self, const char *peer_descriptor_string) {
@@ -38,8 +47,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_add_peer(DDS_DomainParticipant *self, con
                         return DDS_RETCODE_BAD_PARAMETER);
   const DDS_DiscoveryControlFrame frame{false, false, &DDS_ACTIVITY_ADD_PEER_s, 0, peer_descriptor_string};
   return DDS_DomainParticipant_run_discovery_controlI(self, METHOD, frame, [&](REDAWorker *worker) {
-    return DDS_DomainParticipantDiscovery_add_peer(&self->_discovery, nullptr, peer_descriptor_string,
-                                                   &self->_presentation._cachedWellKnownPorts,
+    const DDS_RtpsWellKnownPorts_t ports = currentPorts(self);
+    return DDS_DomainParticipantDiscovery_add_peer(&self->_discovery, nullptr, peer_descriptor_string, &ports,
                                                    DDS_DomainParticipant_get_presentation_participantI(self),
                                                    DDS_DomainParticipant_get_netio_configuratorI(self), worker) == 0
                ? DDS_RETCODE_OK
@@ -54,8 +63,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_remove_peer(DDS_DomainParticipant *self, 
                         return DDS_RETCODE_BAD_PARAMETER);
   const DDS_DiscoveryControlFrame frame{true, true, &DDS_ACTIVITY_REMOVE_PEER_s, 0, "Participant"};
   return DDS_DomainParticipant_run_discovery_controlI(self, METHOD, frame, [&](REDAWorker *worker) {
-    if (DDS_DomainParticipantDiscovery_remove_peer(&self->_discovery, nullptr, peer_descriptor_string,
-                                                   &self->_presentation._cachedWellKnownPorts,
+    const DDS_RtpsWellKnownPorts_t ports = currentPorts(self);
+    if (DDS_DomainParticipantDiscovery_remove_peer(&self->_discovery, nullptr, peer_descriptor_string, &ports,
                                                    DDS_DomainParticipant_get_presentation_participantI(self),
                                                    DDS_DomainParticipant_get_netio_configuratorI(self), worker) != 0) {
       DDSLog_error(SUB, METHOD, &LOG_IGNORE_FAILURE_s, "participant");
@@ -78,7 +87,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_locator_from_peer_descriptorI(DDS_Dom
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
     return DDS_RETCODE_ERROR;
   }
-  const DDS_RtpsWellKnownPorts_t &ports = self->_presentation._cachedWellKnownPorts;
+  const DDS_RtpsWellKnownPorts_t ports = currentPorts(self);
   const DDS_Long maxIndex = DDS_DomainParticipantPresentation_get_max_participant_index(
       ports.port_base, ports.domain_id_gain, ports.participant_id_gain, ports.builtin_multicast_port_offset,
       ports.builtin_unicast_port_offset, ports.user_multicast_port_offset, ports.user_unicast_port_offset);

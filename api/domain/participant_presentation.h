@@ -71,9 +71,18 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_to_presentation_property(DDS_
 // Frees the property-list buffer that the conversion allocated inside property.
 void DDS_DomainParticipantPresentation_free_property_listI(PRESParticipantProperty *property);
 // Copies default_unicast, multicast_mapping, discovery, the well-known ports and the reserved
-// port mask of qos into the record: OK, or ERROR at the first failed copy.
+// port mask of qos into the record: OK, or ERROR at the first failed copy. The copies are made
+// first and only then taken in, under the cache's lock.
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_cache_irreversible_qos(DDS_DomainParticipantPresentation *self,
                                                                           const DDS_DomainParticipantQos *qos);
+// Copies of the cached policies, taken under the cache's lock; a null output is skipped. OK, or
+// ERROR (logged) when a copy fails.
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_copy_cached_qosI(DDS_DomainParticipantPresentation *self,
+                                                                    DDS_TransportUnicastQosPolicy *default_unicast,
+                                                                    DDS_TransportMulticastMappingQosPolicy *multicast_mapping,
+                                                                    DDS_DiscoveryQosPolicy *discovery,
+                                                                    DDS_RtpsWellKnownPorts_t *ports,
+                                                                    DDS_Long *reserved_port_mask);
 // (DDS_DomainParticipantPresentation_get_qos is declared with the participant record.)
 // The refusals of set_qos without its changes: OK when set_qos would accept qos now; else
 // IMMUTABLE_POLICY for a changed default_unicast or RTPS id, or the code of the presentation

@@ -1,6 +1,8 @@
 // The participant QoS carried to and from the presentation participant: the property built from
 // the QoS, the policies the presentation participant does not keep, the QoS read back and a
 // changed QoS handed on with the checks of its fixed parts.
+#include <mutex>
+
 #include "api/base/api_log.h"
 #include "api/base/base_conversions.h"
 #include "api/domain/domain_log.h"
@@ -67,21 +69,65 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_cache_irreversible_qos(DDS_Do
                                                                           const DDS_DomainParticipantQos *qos) {
   static const char *const METHOD = "DDS_DomainParticipantPresentation_cache_irreversible_qos";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || qos == ((void *)0), return DDS_RETCODE_PRECONDITION_NOT_MET);
-  if (DDS_TransportUnicastQosPolicy_copy(&self->_cachedDefaultUnicast, &qos->default_unicast) == nullptr) {
+  // Staged outside the lock, so a failed copy leaves the cache as it was.
+  DDS_TransportUnicastQosPolicy unicast;
+  DDS_TransportMulticastMappingQosPolicy mapping;
+  DDS_DiscoveryQosPolicy discovery;
+  if (DDS_TransportUnicastQosPolicy_copy(&unicast, &qos->default_unicast) == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "default_unicast");
     return DDS_RETCODE_ERROR;
   }
-  if (DDS_TransportMulticastMappingQosPolicy_copy(&self->_cachedMulticastMapping, &qos->multicast_mapping) ==
-      nullptr) {
+  if (DDS_TransportMulticastMappingQosPolicy_copy(&mapping, &qos->multicast_mapping) == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "multicast_mapping");
     return DDS_RETCODE_ERROR;
   }
-  if (DDS_DiscoveryQosPolicy_copy(&self->_cachedDiscovery, &qos->discovery) == nullptr) {
+  if (DDS_DiscoveryQosPolicy_copy(&discovery, &qos->discovery) == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "discovery");
+    return DDS_RETCODE_ERROR;
+  }
+  std::lock_guard<std::mutex> guard(self->_cacheMutex.mutex);
+  // Only copies and their allocations run under the lock. Should one of these fail (memory), the
+  // policies before it are already the new ones.
+  if (DDS_TransportUnicastQosPolicy_copy(&self->_cachedDefaultUnicast, &unicast) == nullptr ||
+      DDS_TransportMulticastMappingQosPolicy_copy(&self->_cachedMulticastMapping, &mapping) == nullptr ||
+      DDS_DiscoveryQosPolicy_copy(&self->_cachedDiscovery, &discovery) == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "cached QoS");
     return DDS_RETCODE_ERROR;
   }
   self->_cachedWellKnownPorts = qos->wire_protocol.rtps_well_known_ports;
   self->_cachedReservedPortMask = static_cast<DDS_Long>(qos->wire_protocol.rtps_reserved_port_mask);
+  return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_copy_cached_qosI(DDS_DomainParticipantPresentation *self,
+                                                                    DDS_TransportUnicastQosPolicy *default_unicast,
+                                                                    DDS_TransportMulticastMappingQosPolicy *multicast_mapping,
+                                                                    DDS_DiscoveryQosPolicy *discovery,
+                                                                    DDS_RtpsWellKnownPorts_t *ports,
+                                                                    DDS_Long *reserved_port_mask) {
+  static const char *const METHOD = "DDS_DomainParticipantPresentation_copy_cached_qosI";
+  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_RETCODE_PRECONDITION_NOT_MET);
+  std::lock_guard<std::mutex> guard(self->_cacheMutex.mutex);
+  if (default_unicast != nullptr &&
+      DDS_TransportUnicastQosPolicy_copy(default_unicast, &self->_cachedDefaultUnicast) == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "default_unicast");
+    return DDS_RETCODE_ERROR;
+  }
+  if (multicast_mapping != nullptr &&
+      DDS_TransportMulticastMappingQosPolicy_copy(multicast_mapping, &self->_cachedMulticastMapping) == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "multicast_mapping");
+    return DDS_RETCODE_ERROR;
+  }
+  if (discovery != nullptr && DDS_DiscoveryQosPolicy_copy(discovery, &self->_cachedDiscovery) == nullptr) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "discovery");
+    return DDS_RETCODE_ERROR;
+  }
+  if (ports != nullptr) {
+    *ports = self->_cachedWellKnownPorts;
+  }
+  if (reserved_port_mask != nullptr) {
+    *reserved_port_mask = self->_cachedReservedPortMask;
+  }
   return DDS_RETCODE_OK;
 }
 
@@ -116,20 +162,12 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_get_qos(DDS_DomainParticipant
     rc = DDS_RETCODE_OUT_OF_RESOURCES;
   }
   if (rc == DDS_RETCODE_OK) {
-    if (DDS_TransportUnicastQosPolicy_copy(&qos->default_unicast, &self->_cachedDefaultUnicast) == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "default_unicast");
-      rc = DDS_RETCODE_ERROR;
-    } else if (DDS_TransportMulticastMappingQosPolicy_copy(&qos->multicast_mapping, &self->_cachedMulticastMapping) ==
-               nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "multicast_mapping");
-      rc = DDS_RETCODE_ERROR;
-    } else if (DDS_DiscoveryQosPolicy_copy(&qos->discovery, &self->_cachedDiscovery) == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_COPY_FAILURE_s, "discovery");
-      rc = DDS_RETCODE_ERROR;
-    } else {
-      qos->wire_protocol.rtps_well_known_ports = self->_cachedWellKnownPorts;
-      qos->wire_protocol.rtps_reserved_port_mask =
-          static_cast<DDS_RtpsReservedPortKindMask>(self->_cachedReservedPortMask);
+    DDS_Long mask = 0;
+    rc = DDS_DomainParticipantPresentation_copy_cached_qosI(self, &qos->default_unicast, &qos->multicast_mapping,
+                                                            &qos->discovery, &qos->wire_protocol.rtps_well_known_ports,
+                                                            &mask);
+    if (rc == DDS_RETCODE_OK) {
+      qos->wire_protocol.rtps_reserved_port_mask = static_cast<DDS_RtpsReservedPortKindMask>(mask);
     }
   }
   // The lent storage goes back whatever happened above.
@@ -178,7 +216,7 @@ DDS_ReturnCode_t offerProperty(DDS_DomainParticipantPresentation *self, const DD
     int failReason = PRES_RETCODE_ERROR;
     PRESParticipant *participant = self->_presentationParticipant;
     const int accepted = store ? PRESParticipant_setProperty(participant, &failReason, &property, worker)
-                               : PRESParticipant_checkProperty(participant, &failReason, &property);
+                               : PRESParticipant_checkProperty(participant, &failReason, &property, worker);
     if (!accepted) {
       DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "participant QoS");
       rc = DDS_ReturnCode_from_presentation_return_codeI(failReason);

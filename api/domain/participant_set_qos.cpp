@@ -45,6 +45,17 @@ const QEXLogMessage LOG_GET_s = {msg(0x03), "!get %s\n"};
 using LocalParticipantQos =
     DDS_LocalQos<DDS_DomainParticipantQos, DDS_DomainParticipantQos_initialize, DDS_DomainParticipantQos_finalize>;
 
+// The token-bucket flow controllers' properties of qos (all of the prefix) into out.
+DDS_ReturnCode_t getFlowControllerProperties(const DDS_DomainParticipantQos *qos, DDS_PropertyQosPolicy *out,
+                                             const char *method) {
+  const DDS_ReturnCode_t rc =
+      DDS_PropertyQosPolicyHelper_get_properties(&qos->property, &out->value, DDS_FLOW_CONTROLLER_PROPERTY_PREFIX);
+  if (rc != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, method, &LOG_GET_s, "flow controller properties from property qos");
+  }
+  return rc;
+}
+
 // Every rule that can refuse qos, in the order of the parts, without changing anything: OK, or the
 // first refusal after the refusing part's message and this operation's step message.
 DDS_ReturnCode_t checkEveryPart(DDS_DomainParticipant *self, const DDS_DomainParticipantQos *qos, REDAWorker *worker,
@@ -88,7 +99,16 @@ DDS_ReturnCode_t checkEveryPart(DDS_DomainParticipant *self, const DDS_DomainPar
     DDSLog_error(SUB, method, &DDS_LOG_SET_FAILURE_s, "immutable policy: resource_limits QoS (max_partitions)");
     return DDS_RETCODE_IMMUTABLE_POLICY;
   }
-  return DDS_RETCODE_OK;
+  // The flow controllers come last when applied; their fixed settings are checked here with the rest.
+  DDS_PropertyQosPolicy flowControllerProperties;
+  rc = getFlowControllerProperties(qos, &flowControllerProperties, method);
+  if (rc == DDS_RETCODE_OK) {
+    rc = DDS_DomainParticipant_check_flow_controllersI(self, &flowControllerProperties);
+    if (rc != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "setup flow controllers");
+    }
+  }
+  return rc;
 }
 
 // The changes of an accepted qos: the presentation participant's property (announced again on an
@@ -102,10 +122,8 @@ DDS_ReturnCode_t applyEveryPart(DDS_DomainParticipant *self, const DDS_DomainPar
     return rc;
   }
   DDS_PropertyQosPolicy flowControllerProperties;
-  rc = DDS_PropertyQosPolicyHelper_get_properties(&qos->property, &flowControllerProperties.value,
-                                                  DDS_FLOW_CONTROLLER_PROPERTY_PREFIX);
+  rc = getFlowControllerProperties(qos, &flowControllerProperties, method);
   if (rc != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, method, &LOG_GET_s, "flow controller properties from property qos");
     return rc;
   }
   rc = DDS_DomainParticipant_setup_flow_controllers(self, &flowControllerProperties);

@@ -219,10 +219,10 @@ int PRESParticipant_getProperty(PRESParticipant *me, PRESParticipantProperty *pr
   return ok;
 }
 
-int PRESParticipant_checkProperty(const PRESParticipant *me, int *failReason, const PRESParticipantProperty *property) {
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, "PRESParticipant_checkProperty", me == nullptr || property == nullptr,
-                    "me == (0) || property == (0)", return 0);
+namespace {
+
+// The checks of a property change; the caller holds the participant's area.
+int checkPropertyInArea(const PRESParticipant *me, int *failReason, const PRESParticipantProperty *property) {
   if (PRESParticipant_compareImmutableProperty(me, property) != 0) {
     PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_IMMUTABLE_POLICY);
     return 0;
@@ -233,19 +233,40 @@ int PRESParticipant_checkProperty(const PRESParticipant *me, int *failReason, co
   return 1;
 }
 
+}  // namespace
+
+int PRESParticipant_checkProperty(PRESParticipant *me, int *failReason, const PRESParticipantProperty *property,
+                                  REDAWorker *worker) {
+  const char *const METHOD = "PRESParticipant_checkProperty";
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD, me == nullptr || property == nullptr || worker == nullptr,
+                    "me == (0) || property == (0) || worker == (0)", return 0);
+  if (!PRESParticipant_enterArea(me, worker, METHOD)) return 0;
+  int ok = checkPropertyInArea(me, failReason, property);
+  if (!PRESParticipant_leaveArea(me, worker, METHOD)) {
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+    ok = 0;
+  }
+  return ok;
+}
+
 int PRESParticipant_setProperty(PRESParticipant *me, int *failReason, const PRESParticipantProperty *property,
                                 REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_setProperty";
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || property == nullptr || worker == nullptr,
                     "me == (0) || property == (0) || worker == (0)", return 0);
-  if (!PRESParticipant_checkProperty(me, failReason, property)) return 0;
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   if (!PRESParticipant_enterArea(me, worker, METHOD)) return 0;
-  int changed = 0;
-  int ok = PRESParticipant_storeMutableProperty(me, &changed, property);
-  if (ok && changed && !reportPropertyChange(me, worker, METHOD)) ok = 0;
-  if (ok) PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
+  // Checked and stored under one hold: an enable in between cannot let a refused name through
+  // after the rest was stored.
+  int ok = checkPropertyInArea(me, failReason, property);
+  if (ok) {
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+    int changed = 0;
+    ok = PRESParticipant_storeMutableProperty(me, &changed, property);
+    if (ok && changed && !reportPropertyChange(me, worker, METHOD)) ok = 0;
+    if (ok) PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
+  }
   if (!PRESParticipant_leaveArea(me, worker, METHOD)) {
     PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
     ok = 0;

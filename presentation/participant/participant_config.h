@@ -67,10 +67,12 @@ int PRESParticipant_setRemoteEndpointconfigListener(PRESParticipant *me, int32_t
 // Copies the stored property over property, keeping property's own user data, property list,
 // names and transport information, into whose buffers (where given) the stored ones are copied.
 int PRESParticipant_getProperty(PRESParticipant *me, PRESParticipantProperty *property, REDAWorker *worker);
-// The checks of setProperty without its store: 1 when property would be accepted now; else 0 with
-// failReason IMMUTABLE_POLICY (an immutable member differs) or ERROR (a new name for an enabled
-// participant).
-int PRESParticipant_checkProperty(const PRESParticipant *me, int *failReason, const PRESParticipantProperty *property);
+// The checks of setProperty without its store, inside the participant's area (so an enable
+// cannot change what they read): 1 when property would be accepted now; else 0 with failReason
+// IMMUTABLE_POLICY (an immutable member differs) or ERROR (a new name for an enabled participant,
+// or the area could not be entered).
+int PRESParticipant_checkProperty(PRESParticipant *me, int *failReason, const PRESParticipantProperty *property,
+                                  REDAWorker *worker);
 // Refuses a change of an immutable member (IMMUTABLE_POLICY) or of an enabled participant's name
 // (ERROR) before it stores anything, else stores the mutable members; on an enabled participant a change is reported to the configuration listener and the trusted state is
 // updated.

@@ -30,7 +30,11 @@ constexpr char kDocument[] = R"(<dds>
     <qos_profile name="WithData" base_name="Base">
       <participant_qos><user_data><value>1,2,3</value></user_data></participant_qos>
     </qos_profile>
-    <participant_qos name="Element"><user_data><value>4</value></user_data></participant_qos>
+    <participant_qos name="Element">
+      <database><shutdown_cleanup_period><sec>0</sec><nanosec>50000000</nanosec></shutdown_cleanup_period></database>
+      <user_data><value>4</value></user_data>
+    </participant_qos>
+    <datawriter_qos name="Writer"/>
   </qos_library>
 </dds>
 )";
@@ -117,10 +121,13 @@ TEST_F(ParticipantSetQosConcurrencyTest, ProfileLookupsAndTheObjectsTheyName) {
   // No default profile was set: a null profile name finds none.
   EXPECT_EQ(DDS_DomainParticipant_set_qos_with_profile(participant_, "L", nullptr), DDS_RETCODE_ERROR);
   EXPECT_EQ(DDS_DomainParticipant_set_qos_with_profile(nullptr, "L", "Base"), DDS_RETCODE_BAD_PARAMETER);
-  // A participant_qos element stands for its own QoS (here the structure's values and user data),
-  // which this participant's fixed parts refuse; the participant keeps its QoS.
-  EXPECT_NE(DDS_DomainParticipant_set_qos_with_profile(participant_, "L", "Element"), DDS_RETCODE_OK);
+  // An object of another tag stands for the structure's defaults, whose cleanup period this
+  // participant's fixed parts refuse; the participant keeps its QoS.
+  EXPECT_EQ(DDS_DomainParticipant_set_qos_with_profile(participant_, "L", "Writer"), DDS_RETCODE_IMMUTABLE_POLICY);
   EXPECT_EQ(userDataLength(participant_), 0);
+  // A participant_qos element stands for its own QoS: the base settings and its user data.
+  EXPECT_EQ(DDS_DomainParticipant_set_qos_with_profile(participant_, "L", "Element"), DDS_RETCODE_OK);
+  EXPECT_EQ(userDataLength(participant_), 1);
   // The participant's default profile with its library replaces a library given by the caller.
   ASSERT_EQ(DDS_DomainParticipant_set_default_profile(participant_, "L", "WithData"), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DomainParticipant_set_qos_with_profile(participant_, "Nowhere", nullptr), DDS_RETCODE_OK);
@@ -159,6 +166,57 @@ TEST_F(ParticipantSetQosConcurrencyTest, ConcurrentChangesRunOneAtATime) {
   for (std::thread &t : threads) t.join();
   EXPECT_EQ(unexpected.load(), 0);
   EXPECT_EQ(userDataLength(participant_), 2);
+}
+
+// The cached policies (here the initial peers) are rewritten by every accepted change while
+// readers copy them out: each read sees one whole set of peers, never a mix or freed strings.
+TEST_F(ParticipantSetQosConcurrencyTest, ReadersSeeWholeInitialPeersWhileChangesReplaceThem) {
+  OwnedParticipantQos shortPeers;
+  ASSERT_EQ(DDS_DomainParticipant_get_qos(participant_, &shortPeers.q), DDS_RETCODE_OK);
+  OwnedParticipantQos longPeers;
+  ASSERT_EQ(DDS_DomainParticipantQos_copy(&longPeers.q, &shortPeers.q), DDS_RETCODE_OK);
+  const char *one[] = {"127.0.0.1"};
+  const char *two[] = {"2@udpv4://127.0.0.1:7410-with-a-long-tail", "3@udpv4://127.0.0.2:7412-with-a-long-tail"};
+  ASSERT_TRUE(DDS_StringSeq_from_string_array(&shortPeers.q.discovery.initial_peers, one, 1));
+  ASSERT_TRUE(DDS_StringSeq_from_string_array(&longPeers.q.discovery.initial_peers, two, 2));
+  ASSERT_EQ(DDS_DomainParticipant_set_qos(participant_, &shortPeers.q), DDS_RETCODE_OK);
+
+  // The writer's cycles, not a clock, end the test; the reader reads until the writer is done.
+  constexpr int kCycles = 300;
+  std::atomic<bool> done{false};
+  std::atomic<int> unexpected{0};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    OwnedParticipantQos qos;
+    while (!done.load(std::memory_order_acquire) || reads.load() == 0) {
+      if (DDS_DomainParticipant_get_qos(participant_, &qos.q) != DDS_RETCODE_OK) {
+        ++unexpected;
+        continue;
+      }
+      DDS_StringSeq &peers = qos.q.discovery.initial_peers;
+      const DDS_Long length = DDS_StringSeq_get_length(&peers);
+      bool whole = false;
+      if (length == 1) {
+        whole = std::string(DDS_StringSeq_get(&peers, 0)) == one[0];
+      } else if (length == 2) {
+        whole = std::string(DDS_StringSeq_get(&peers, 0)) == two[0] && std::string(DDS_StringSeq_get(&peers, 1)) == two[1];
+      }
+      if (!whole) ++unexpected;
+      ++reads;
+    }
+  });
+  for (int i = 0; i < kCycles; ++i) {
+    if (DDS_DomainParticipant_set_qos(participant_, i % 2 == 0 ? &longPeers.q : &shortPeers.q) != DDS_RETCODE_OK) {
+      ++unexpected;
+    }
+  }
+  done.store(true, std::memory_order_release);
+  reader.join();
+  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_GT(reads.load(), 0);
+  OwnedParticipantQos last;
+  ASSERT_EQ(DDS_DomainParticipant_get_qos(participant_, &last.q), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_StringSeq_get_length(&last.q.discovery.initial_peers), 1);
 }
 
 }  // namespace

@@ -143,6 +143,8 @@ TEST_F(ParticipantSetQosTest, UserDataIsStoredAndAnnouncedOnlyOnceEnabledEvenWhe
   EXPECT_EQ(userDataOf(current(p)), "A-2");
 }
 
+constexpr const char *kFc1Policy = "dds.flow_controller.token_bucket.fc1.scheduling_policy";
+
 // Each refusal comes with an acceptable user data change in the same call: the call is refused
 // whole, so neither the user data nor an announcement leaves the participant.
 TEST_F(ParticipantSetQosTest, EveryRefusalLeavesTheQosAndTheAnnouncementAsTheyWere) {
@@ -186,10 +188,24 @@ TEST_F(ParticipantSetQosTest, EveryRefusalLeavesTheQosAndTheAnnouncementAsTheyWe
          q->participant_name.name = DDS_String_dup("renamed");
        },
        DDS_RETCODE_ERROR, "!modify immutable property of Participant"},
+      {"scheduling policy of the existing controller fc1",
+       [](DDS_DomainParticipantQos *q) {
+         DDS_PropertyQosPolicyHelper_remove_property(&q->property, kFc1Policy);
+         addTestParticipantProperty(q, kFc1Policy, "HIGHEST_PRIORITY_FIRST");
+       },
+       DDS_RETCODE_IMMUTABLE_POLICY, "scheduling_policy"},
   };
   DDS_DomainParticipant *p = make();
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(enable(p), DDS_RETCODE_OK);
+  {
+    // The controller whose fixed settings a case changes.
+    ParticipantQosOf owned(p);
+    ASSERT_TRUE(owned.ok);
+    ASSERT_NO_FATAL_FAILURE(addTestParticipantProperty(&owned.q, kFc1Policy, "EARLIEST_DEADLINE_FIRST"));
+    ASSERT_EQ(DDS_DomainParticipant_set_qos(p, &owned.q), DDS_RETCODE_OK);
+    ASSERT_NE(DDS_DomainParticipant_lookup_flowcontroller(p, "dds.flow_controller.token_bucket.fc1"), nullptr);
+  }
   ASSERT_EQ(current(p).wire_protocol.participant_id, 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

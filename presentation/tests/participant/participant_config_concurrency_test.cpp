@@ -65,5 +65,53 @@ TEST_F(ParticipantConfigConcurrencyTest, EpochBumpsFromManyThreadsAreNeitherLost
   destroy(me);
 }
 
+// Renames with user data while another thread enables the participant: a rename is refused once
+// the participant is enabled, and a refused call stores none of its user data, whenever the
+// enable falls between the check and the store.
+TEST_F(ParticipantConfigConcurrencyTest, ARenameRacingTheEnableIsAcceptedOrRefusedWhole) {
+  PRESParticipant *me = create(&property_);
+  ASSERT_NE(me, nullptr) << log_.text();
+  REDAWorker *w = REDAWorkerFactory_createWorker(factory_, "config thread");
+  ASSERT_NE(w, nullptr);
+  std::atomic<bool> started{false};
+  std::atomic<int> enabled{0};
+  std::thread enabler([&] {
+    while (!started.load()) std::this_thread::yield();
+    enabled.store(enable(me));
+  });
+  // The renames' count, not a clock, bounds the test; the enable comes at some point among them.
+  constexpr int kRounds = 400;
+  int failures = 0;
+  char names[2][8] = {"name-a", "name-b"};
+  for (int i = 0; i < kRounds; ++i) {
+    if (i == 1) started.store(true);
+    PRESParticipantProperty p{};
+    ASSERT_EQ(1, PRESParticipant_getProperty(me, &p, w));
+    uint8_t data[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+    p.parameter.userData = {2, 2, data};
+    p.parameter.participantName.name = names[i % 2];
+    int failReason = 0;
+    const int ok = PRESParticipant_setProperty(me, &failReason, &p, w);
+    const auto &stored = me->_property.parameter.userData;
+    const bool hasMine = stored._length == 2 && stored._buffer[0] == data[0] && stored._buffer[1] == data[1];
+    if (ok != (hasMine ? 1 : 0)) ++failures;
+  }
+  enabler.join();
+  EXPECT_EQ(1, enabled.load());
+  EXPECT_EQ(0, failures);
+  // Once enabled, a rename is refused and stores nothing.
+  PRESParticipantProperty p{};
+  ASSERT_EQ(1, PRESParticipant_getProperty(me, &p, w));
+  uint8_t data[1] = {0xEE};
+  p.parameter.userData = {1, 1, data};
+  char other[] = "renamed";
+  p.parameter.participantName.name = other;
+  int failReason = 0;
+  EXPECT_EQ(0, PRESParticipant_setProperty(me, &failReason, &p, w));
+  EXPECT_NE(1u, me->_property.parameter.userData._length);
+  REDAWorkerFactory_destroyWorker(factory_, w);
+  destroy(me);
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -98,13 +98,13 @@ TEST_F(ParticipantConfigTest, ARefusedNameOnAnEnabledParticipantStoresNothingOfT
   uint8_t data[] = {7, 7, 7};
   p.parameter.userData = {3, 3, data};
   int failReason = 0;
-  EXPECT_EQ(1, PRESParticipant_checkProperty(me_, &failReason, &p));
+  EXPECT_EQ(1, PRESParticipant_checkProperty(me_, &failReason, &p, worker_));
   EXPECT_EQ(PRES_RETCODE_OK, failReason);
   EXPECT_EQ(0u, me_->_property.parameter.userData._length) << "a check stores nothing";
 
   char other[] = "renamed";
   p.parameter.participantName.name = other;
-  EXPECT_EQ(0, PRESParticipant_checkProperty(me_, &failReason, &p));
+  EXPECT_EQ(0, PRESParticipant_checkProperty(me_, &failReason, &p, worker_));
   EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
   EXPECT_EQ(0, PRESParticipant_setProperty(me_, &failReason, &p, worker_));
   EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
@@ -113,7 +113,7 @@ TEST_F(ParticipantConfigTest, ARefusedNameOnAnEnabledParticipantStoresNothingOfT
   EXPECT_TRUE(config_.calls.empty()) << "nothing was announced";
 
   p.parameter.vendorId = 0x0102;
-  EXPECT_EQ(0, PRESParticipant_checkProperty(me_, &failReason, &p));
+  EXPECT_EQ(0, PRESParticipant_checkProperty(me_, &failReason, &p, worker_));
   EXPECT_EQ(PRES_RETCODE_IMMUTABLE_POLICY, failReason);
 }
 
