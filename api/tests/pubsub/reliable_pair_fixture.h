@@ -1,6 +1,7 @@
 // A reliable, keep-all writer and reader on the keyed topic of one participant, matched before
-// each case, over a fixture of one publisher and one subscriber that makes such endpoints. A derived fixture adjusts either QoS before its endpoint is created, and writes
-// keyed samples through the untyped road; the identity each sample got comes back.
+// each case, over a fixture of one publisher and one subscriber that makes such endpoints. A
+// derived fixture adjusts either QoS before its endpoint is created, and writes keyed samples
+// through the untyped road; the identity each sample got comes back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,14 +49,15 @@ class ReliableEndpointsFixture : public PubSubFixture {
 
   // A reliable, keep-all reader on topic in the subscriber; adjust changes its QoS before it is created.
   DDS_DataReader *makeReliableReader(DDS_Topic *topic, const std::function<void(DDS_DataReaderQos *)> &adjust = {}) {
-    DDS_DataReaderQos rq;
-    EXPECT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    if (adjust) adjust(&rq);
-    DDS_DataReader *r = createReader(subscriber_, topic, &rq);
-    DDS_DataReaderQos_finalize(&rq);
-    return r;
+    return withReliableReaderQos(adjust,
+                                 [&](const DDS_DataReaderQos *rq) { return createReader(subscriber_, topic, rq); });
+  }
+  // The same on any topic description; the fixture does not delete it, the caller does.
+  DDS_DataReader *makeUnlistedReliableReader(DDS_TopicDescription *description,
+                                             const std::function<void(DDS_DataReaderQos *)> &adjust = {}) {
+    return withReliableReaderQos(adjust, [&](const DDS_DataReaderQos *rq) {
+      return DDS_Subscriber_create_datareader(subscriber_, description, rq, nullptr, DDS_STATUS_MASK_NONE);
+    });
   }
 
   // Waits until the writer counts a matched reader and, when reader is given, the reader a matched
@@ -79,6 +81,20 @@ class ReliableEndpointsFixture : public PubSubFixture {
 
   DDS_Publisher *publisher_ = nullptr;
   DDS_Subscriber *subscriber_ = nullptr;
+
+ private:
+  using ReaderCreation = std::function<DDS_DataReader *(const DDS_DataReaderQos *)>;
+  static DDS_DataReader *withReliableReaderQos(const std::function<void(DDS_DataReaderQos *)> &adjust,
+                                              const ReaderCreation &create) {
+    DDS_DataReaderQos rq;
+    EXPECT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    if (adjust) adjust(&rq);
+    DDS_DataReader *r = create(&rq);
+    DDS_DataReaderQos_finalize(&rq);
+    return r;
+  }
 };
 
 class ReliablePairFixture : public ReliableEndpointsFixture {
