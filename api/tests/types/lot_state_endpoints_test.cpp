@@ -12,6 +12,7 @@
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_data_writer_acknowledgments.h"
 #include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_participant_types.h"
 #include "korvane/dds_publisher.h"
@@ -92,6 +93,9 @@ TEST_F(LotStateEndpointsTest, SamplesArriveCopiedAndLentWithTheirKeyHashes) {
   ASSERT_NO_FATAL_FAILURE(fill(sample, 4, "Dark", 17));
   EXPECT_NE(DDS_DataWriter_write_untyped_generalI(writer_, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
             DDS_RETCODE_OK);
+  // The take below hands out what has arrived; all three are there once the reader acknowledged them.
+  const DDS_Duration_t longWait = {10, 0};
+  ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer_, &longWait), DDS_RETCODE_OK);
 
   // A copy into an owning sequence of two: two of them, deep copies, each with the key hash of its
   // lotID (a take hands samples out instance by instance).
