@@ -17,7 +17,7 @@
 #include "api/seq/typed_sequences.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
-#include "api/tests/pubsub/pubsub_fixture.h"
+#include "api/tests/pubsub/reliable_pair_fixture.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_reader_listener.h"
 #include "korvane/dds_data_writer_listener.h"
@@ -34,51 +34,20 @@ namespace {
 
 constexpr DDS_UnsignedLong kAny = 0xFFFFu;
 
-class TypedEndpointsTest : public PubSubFixture {
+class TypedEndpointsTest : public ReliableEndpointsFixture {
  protected:
-  void SetUp() override {
-    PubSubFixture::SetUp();
-    if (HasFatalFailure()) return;
-    publisher_ = createPublisher();
-    subscriber_ = createSubscriber();
-    ASSERT_NE(publisher_, nullptr);
-    ASSERT_NE(subscriber_, nullptr);
-  }
-
-  // A reliable, keep-all writer and reader on topic, matched with each other.
+  // A reliable, keep-all writer and reader on topic, matched with each other; without keepAll the
+  // writer keeps the default history.
   void makePair(DDS_Topic *topic, DDS_DataWriter **writer, DDS_DataReader **reader, bool keepAll = true) {
-    DDS_DataWriterQos wq;
-    ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
-    wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    if (keepAll) wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    *writer = createWriter(publisher_, topic, &wq);
-    DDS_DataWriterQos_finalize(&wq);
+    *writer = makeReliableWriter(publisher_, topic, [keepAll](DDS_DataWriterQos *wq) {
+      if (!keepAll) wq->history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+    });
     ASSERT_NE(*writer, nullptr);
     *reader = makeReader(topic);
     ASSERT_NE(*reader, nullptr);
     ASSERT_NO_FATAL_FAILURE(awaitMatch(*writer, *reader));
   }
-  DDS_DataReader *makeReader(DDS_Topic *topic) {
-    DDS_DataReaderQos rq;
-    EXPECT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    DDS_DataReader *r = createReader(subscriber_, topic, &rq);
-    DDS_DataReaderQos_finalize(&rq);
-    return r;
-  }
-  static void awaitMatch(DDS_DataWriter *writer, DDS_DataReader *reader) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      DDS_PublicationMatchedStatus pub;
-      DDS_SubscriptionMatchedStatus sub;
-      ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &pub), DDS_RETCODE_OK);
-      ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &sub), DDS_RETCODE_OK);
-      if (pub.current_count >= 1 && sub.current_count >= 1) return;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  DDS_DataReader *makeReader(DDS_Topic *topic) { return makeReliableReader(topic); }
   // String samples on "StringTopic" through the String reader.
   void makeStringPair() {
     ASSERT_NO_FATAL_FAILURE(makePair(stringTopic_, &stringWriter_, &stringUntyped_));
@@ -118,8 +87,6 @@ class TypedEndpointsTest : public PubSubFixture {
     return texts;
   }
 
-  DDS_Publisher *publisher_ = nullptr;
-  DDS_Subscriber *subscriber_ = nullptr;
   DDS_DataWriter *stringWriter_ = nullptr;
   DDS_DataReader *stringUntyped_ = nullptr;
   DDS_StringDataReader *stringReader_ = nullptr;

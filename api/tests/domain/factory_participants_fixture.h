@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
 #include "korvane/dds_domain_participant_factory.h"
@@ -26,10 +27,7 @@ class FactoryParticipantsTest : public ::testing::Test {
     factory_ = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory_, nullptr);
     ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(&qos_, factory_, base_));
-    DDS_DomainParticipantFactoryQos factoryQos;
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
-    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+    ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory_, false));
   }
   void TearDown() override {
     for (auto it = participants_.rbegin(); it != participants_.rend(); ++it) {

@@ -23,6 +23,7 @@
 #include "api/domain/participant_globals.h"
 #include "api/domain/rtps_app_id_generator.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
@@ -695,10 +696,7 @@ TEST_F(ParticipantCreationTest, CreateParticipantEnablesItAndDeletionReturnsTheT
   EXPECT_EQ(threadCountSettledAt(threads), threads);
 
   // With autoenable_created_entities off the participant stays disabled.
-  DDS_DomainParticipantFactoryQos factoryQos;
-  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
-  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory_, false));
   p = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
   ASSERT_NE(p, nullptr) << log_.text();
   EXPECT_FALSE(DDS_DomainParticipant_is_enabledI(&p->_entity));

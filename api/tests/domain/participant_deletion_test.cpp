@@ -18,6 +18,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
+#include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
@@ -348,15 +349,9 @@ TEST_F(ParticipantDeletionTest, NothingCanBeMadeOnceADeletionHasPassedItsCheck) 
 }
 
 TEST_F(ParticipantDeletionTest, NullAndDisabledCases) {
-  DDS_DomainParticipantFactoryQos factoryQos;
-  DDS_DomainParticipantFactoryQos_initialize(&factoryQos);
-  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
-  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory_, false));
   DDS_DomainParticipant *p = make("disabled");
-  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
-  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
-  DDS_DomainParticipantFactoryQos_finalize(&factoryQos);
+  ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory_, true));
   ASSERT_NE(p, nullptr);
   ASSERT_FALSE(DDS_Entity_is_enabled(&p->_entity));
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(p);

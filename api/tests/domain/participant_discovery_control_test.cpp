@@ -17,6 +17,7 @@
 #include "api/domain/domain_participant.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/factory_participants_fixture.h"
+#include "api/tests/domain/wait_until.h"
 #include "discovery/spdp/spdp_plugin.h"
 #include "korvane/dds_participant_discovery_control.h"
 #include "korvane/dds_string_seq.h"
@@ -25,15 +26,6 @@
 
 namespace korvane::test {
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int milliseconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // A handle of the GUID: three prefix words, then the entity id, each big-endian.
 DDS_InstanceHandle_t handleOf(uint32_t host, uint32_t app, uint32_t instance, uint32_t entity) {

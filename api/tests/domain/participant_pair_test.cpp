@@ -23,6 +23,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_modules_fixture.h"
+#include "api/tests/domain/wait_until.h"
 #include "discovery/tests/fixtures/discovery_harness.h"
 #include "discovery/tests/system/discovery_recorder.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
@@ -37,15 +38,6 @@ namespace {
 // receive address), the unicast pairs of indexes 0, 1 and 2 at base+10 to base+15.
 constexpr uint32_t kPortBlock = 16;
 uint32_t claimPairPorts() { return claimTestPorts(31000, 64, kPortBlock); }
-
-bool waitUntil(const std::function<bool()> &done, int milliseconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 std::set<std::string> threadNamesNow() {
   std::set<std::string> names;

@@ -18,6 +18,7 @@
 #include "api/domain/participant_factory.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
+#include "api/tests/domain/wait_until.h"
 #include "discovery/tests/system/discovery_recorder.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
@@ -35,15 +36,6 @@ namespace {
 // A block of 16 ports: the domain's multicast ports at the base (unused: no multicast receive
 // address), the unicast pairs of indexes 0 and 1 at base+10 to base+13.
 constexpr uint32_t kPortBlock = 16;
-
-bool waitUntil(const std::function<bool()> &done, int milliseconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 MIGRtpsGuidPrefix prefixOf(const DDS_DomainParticipant *p) {
   MIGRtpsGuidPrefix prefix{};

@@ -18,7 +18,7 @@
 #include "api/pubsub/data_writer_write.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
-#include "api/tests/pubsub/pubsub_fixture.h"
+#include "api/tests/pubsub/reliable_pair_fixture.h"
 #include "korvane/dds_content_filtered_topic.h"
 #include "korvane/dds_data_reader_listener.h"
 #include "korvane/dds_data_writer_listener.h"
@@ -57,14 +57,14 @@ DDS_ReturnCode_t acceptCompile(void *, void **compiled, const char *, const DDS_
 }
 DDS_Boolean acceptEvaluate(void *, void *, const void *, const DDS_FilterSampleInfo *) { return DDS_BOOLEAN_TRUE; }
 
-class ContentFilteredTopicTest : public PubSubFixture {
+class ContentFilteredTopicTest : public ReliableEndpointsFixture {
  protected:
   void TearDown() override {
     for (auto it = filtered_.rbegin(); it != filtered_.rend(); ++it) {
       EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(participant_, *it), DDS_RETCODE_OK);
     }
     filtered_.clear();
-    PubSubFixture::TearDown();
+    ReliableEndpointsFixture::TearDown();
   }
   DDS_ContentFilteredTopic *create(const char *name, const char *expression, const std::vector<const char *> &params,
                                    const char *filterName = "DDSSQL") {
@@ -305,38 +305,16 @@ TEST_F(ContentFilteredTopicTest, StringMatchTopicsTakeOneListOfPatterns) {
 TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
   DDS_ContentFilteredTopic *topic = create("KeyFilter", "key = %0 OR key < 'b'", {"'k5'"});
   ASSERT_NE(topic, nullptr);
-  DDS_Publisher *publisher = createPublisher();
-  DDS_Subscriber *subscriber = createSubscriber();
-  ASSERT_NE(publisher, nullptr);
-  ASSERT_NE(subscriber, nullptr);
-  DDS_DataWriterQos wq;
-  ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
-  wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
   // The reader filters for itself, so that a change applies to the very next sample; a writer
   // that filters for its readers learns a change from the reader's announcement, later.
-  wq.writer_resource_limits.max_remote_reader_filters = 0;
-  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_, &wq);
-  DDS_DataWriterQos_finalize(&wq);
+  DDS_DataWriter *writer = makeReliableWriter(
+      publisher_, keyedTopic_, [](DDS_DataWriterQos *wq) { wq->writer_resource_limits.max_remote_reader_filters = 0; });
   ASSERT_NE(writer, nullptr);
-  DDS_DataReaderQos rq;
-  ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-  rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-  DDS_DataReader *reader = DDS_Subscriber_create_datareader(
-      subscriber, DDS_ContentFilteredTopic_as_topicdescription(topic), &rq, nullptr, DDS_STATUS_MASK_NONE);
-  DDS_DataReaderQos_finalize(&rq);
+  DDS_DataReader *reader = makeUnlistedReliableReader(DDS_ContentFilteredTopic_as_topicdescription(topic));
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(DDS_DataReader_get_topicdescription(reader), DDS_ContentFilteredTopic_as_topicdescription(topic));
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    DDS_PublicationMatchedStatus pub;
-    ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &pub), DDS_RETCODE_OK);
-    if (pub.current_count >= 1) break;
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_NO_FATAL_FAILURE(awaitMatch(writer));
   auto write = [&](const char *key) { writeKey(writer, key); };
   // The keys the reader takes, in order.
   auto take = [&](std::vector<std::string> *keys) { takeKeys(reader, keys); };
@@ -348,7 +326,7 @@ TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
     for (int i = 1; i <= 9; ++i) write(("k" + std::to_string(i)).c_str());
     write(marker.c_str());
     std::vector<std::string> keys;
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::find(keys.begin(), keys.end(), marker) == keys.end() && std::chrono::steady_clock::now() < deadline) {
       take(&keys);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -373,7 +351,7 @@ TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
     EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(participant_, topic), DDS_RETCODE_ERROR);
     EXPECT_EQ(log.count("!delete PRESContentFilteredTopic"), 1);
   }
-  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(participant_, topic), DDS_RETCODE_OK);
   forgetFiltered(topic);
 }
@@ -387,30 +365,18 @@ TEST_F(ContentFilteredTopicTest, AReaderJoiningAWriterThatFiltersGetsTheStoredSa
   DDS_ContentFilteredTopic *high = create("HighKeys", "key > %0", {"'k2'"});
   ASSERT_NE(low, nullptr);
   ASSERT_NE(high, nullptr);
-  DDS_Publisher *publisher = createPublisher();
-  DDS_Subscriber *subscriber = createSubscriber();
-  ASSERT_NE(publisher, nullptr);
-  ASSERT_NE(subscriber, nullptr);
-  DDS_DataWriterQos wq;
-  ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
-  wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-  wq.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+  DDS_Long filters = 0;
+  DDS_DataWriter *writer = makeReliableWriter(publisher_, keyedTopic_, [&filters](DDS_DataWriterQos *wq) {
+    wq->durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    filters = wq->writer_resource_limits.max_remote_reader_filters;
+  });
   // The writer filters for its readers (any number of them).
-  ASSERT_NE(wq.writer_resource_limits.max_remote_reader_filters, 0);
-  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_, &wq);
-  DDS_DataWriterQos_finalize(&wq);
+  ASSERT_NE(filters, 0);
   ASSERT_NE(writer, nullptr);
   auto createReader = [&](DDS_ContentFilteredTopic *topic, bool durable) {
-    DDS_DataReaderQos rq;
-    EXPECT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    if (durable) rq.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
-    DDS_DataReader *r = DDS_Subscriber_create_datareader(
-        subscriber, DDS_ContentFilteredTopic_as_topicdescription(topic), &rq, nullptr, DDS_STATUS_MASK_NONE);
-    DDS_DataReaderQos_finalize(&rq);
-    return r;
+    return makeUnlistedReliableReader(
+        DDS_ContentFilteredTopic_as_topicdescription(topic),
+        [durable](DDS_DataReaderQos *rq) { if (durable) rq->durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS; });
   };
   auto matched = [&](int count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -454,8 +420,8 @@ TEST_F(ContentFilteredTopicTest, AReaderJoiningAWriterThatFiltersGetsTheStoredSa
   EXPECT_EQ(takeUntil(highReader, "k7"), std::vector<std::string>({"k3", "k7"}));
   EXPECT_EQ(rtpsLog.count("inline QoS runs past the submessage"), 0) << "the writer sent DATA that does not parse";
 
-  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, highReader), DDS_RETCODE_OK);
-  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, lowReader), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, highReader), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, lowReader), DDS_RETCODE_OK);
 }
 
 // The object interface's finalize record: its function gets the topic's user object.

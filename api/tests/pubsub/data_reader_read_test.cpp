@@ -16,7 +16,7 @@
 #include "api/pubsub/read_condition.h"
 #include "api/seq/typed_sequences.h"
 #include "api/tests/api_log_capture.h"
-#include "api/tests/pubsub/pubsub_fixture.h"
+#include "api/tests/pubsub/reliable_pair_fixture.h"
 #include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_reader_listener.h"
@@ -54,50 +54,27 @@ std::set<std::string> valuesOf(ReadPair &p) {
   return values;
 }
 
-class DataReaderReadTest : public PubSubFixture {
+class DataReaderReadTest : public ReliableEndpointsFixture {
  protected:
   void SetUp() override {
-    PubSubFixture::SetUp();
+    ReliableEndpointsFixture::SetUp();
     if (HasFatalFailure()) return;
-    publisher_ = createPublisher();
-    subscriber_ = createSubscriber();
-    ASSERT_NE(publisher_, nullptr);
-    ASSERT_NE(subscriber_, nullptr);
-    DDS_DataWriterQos wq;
-    ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
-    wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    writer_ = createWriter(publisher_, keyedTopic_, &wq);
-    DDS_DataWriterQos_finalize(&wq);
+    writer_ = makeReliableWriter(publisher_, keyedTopic_);
     ASSERT_NE(writer_, nullptr);
     reader_ = createKeyedReader();
     ASSERT_NE(reader_, nullptr);
     // Samples written before the writer knows the reader never reach it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      DDS_PublicationMatchedStatus pub;
-      DDS_SubscriptionMatchedStatus sub;
-      ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer_, &pub), DDS_RETCODE_OK);
-      ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, &sub), DDS_RETCODE_OK);
-      if (pub.current_count >= 1 && sub.current_count >= 1) break;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_NO_FATAL_FAILURE(awaitMatch(writer_, reader_));
   }
 
   DDS_DataReader *createKeyedReader(DDS_Topic *topic = nullptr, const char *isolated = nullptr) {
-    DDS_DataReaderQos rq;
-    EXPECT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    if (isolated != nullptr) {
-      EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&rq.property, "dds.data_reader.is_isolated", isolated,
-                                                         DDS_BOOLEAN_FALSE),
-                DDS_RETCODE_OK);
-    }
-    DDS_DataReader *r = createReader(subscriber_, topic != nullptr ? topic : keyedTopic_, &rq);
-    DDS_DataReaderQos_finalize(&rq);
-    return r;
+    return makeReliableReader(topic != nullptr ? topic : keyedTopic_, [isolated](DDS_DataReaderQos *rq) {
+      if (isolated != nullptr) {
+        EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&rq->property, "dds.data_reader.is_isolated", isolated,
+                                                           DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_OK);
+      }
+    });
   }
 
   void write(const char *key, const char *value) {
@@ -162,8 +139,6 @@ class DataReaderReadTest : public PubSubFixture {
     return rc;
   }
 
-  DDS_Publisher *publisher_ = nullptr;
-  DDS_Subscriber *subscriber_ = nullptr;
   DDS_DataWriter *writer_ = nullptr;
   DDS_DataReader *reader_ = nullptr;
 };

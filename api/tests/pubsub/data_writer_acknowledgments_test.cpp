@@ -75,11 +75,7 @@ TEST_F(DataWriterAcknowledgmentsTest, ArgumentsAreRefusedByName) {
 }
 
 TEST_F(DataWriterAcknowledgmentsTest, ADisabledWriterRefusesTheWaitsButHandsADurableSubscriptionOn) {
-  DDS_PublisherQos pq;
-  ASSERT_EQ(DDS_PublisherQos_initialize(&pq), DDS_RETCODE_OK);
-  pq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  DDS_Publisher *quiet = createPublisher(&pq);
-  DDS_PublisherQos_finalize(&pq);
+  DDS_Publisher *quiet = createQuietPublisher();
   ASSERT_NE(quiet, nullptr);
   DDS_DataWriter *disabled = createReliableWriter(quiet);
   ASSERT_NE(disabled, nullptr);

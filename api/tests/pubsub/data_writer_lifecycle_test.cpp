@@ -178,11 +178,7 @@ TEST_F(DataWriterLifecycleTest, HandlesANonSecureWriterTakes) {
 }
 
 TEST_F(DataWriterLifecycleTest, EnableAfterThePublisher) {
-  DDS_PublisherQos pq;
-  ASSERT_EQ(DDS_PublisherQos_initialize(&pq), DDS_RETCODE_OK);
-  pq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  DDS_Publisher *quiet = createPublisher(&pq);
-  DDS_PublisherQos_finalize(&pq);
+  DDS_Publisher *quiet = createQuietPublisher();
   ASSERT_NE(quiet, nullptr);
   DDS_DataWriter *writer = createWriter(quiet, keyedTopic_);
   ASSERT_NE(writer, nullptr);

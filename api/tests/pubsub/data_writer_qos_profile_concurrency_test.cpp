@@ -39,11 +39,7 @@ TEST_F(DataWriterProfileConcurrencyTest, SetFromAProfileWhileTheDocumentsReload)
 </dds>
 )");
   ASSERT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
-  DDS_PublisherQos pq;
-  ASSERT_EQ(DDS_PublisherQos_initialize(&pq), DDS_RETCODE_OK);
-  pq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  DDS_Publisher *publisher = createPublisher(&pq);
-  DDS_PublisherQos_finalize(&pq);
+  DDS_Publisher *publisher = createQuietPublisher();
   ASSERT_NE(publisher, nullptr);
   DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
   ASSERT_NE(writer, nullptr);

@@ -40,11 +40,7 @@ class DataWriterQosTest : public PubSubFixture {
     if (HasFatalFailure()) return;
     publisher_ = createPublisher();
     ASSERT_NE(publisher_, nullptr);
-    DDS_PublisherQos pq;
-    ASSERT_EQ(DDS_PublisherQos_initialize(&pq), DDS_RETCODE_OK);
-    pq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    quietPublisher_ = createPublisher(&pq);
-    DDS_PublisherQos_finalize(&pq);
+    quietPublisher_ = createQuietPublisher();
     ASSERT_NE(quietPublisher_, nullptr);
   }
   void TearDown() override {

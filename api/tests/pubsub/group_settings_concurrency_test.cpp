@@ -16,7 +16,7 @@
 #include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
 #include "api/tests/domain/participant_factory_profiles_fixture.h"
-#include "api/tests/pubsub/pubsub_fixture.h"
+#include "api/tests/pubsub/reliable_pair_fixture.h"
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_status.h"
@@ -37,19 +37,8 @@ constexpr char kDocument[] = R"(<dds>
 
 constexpr auto kRunFor = std::chrono::seconds(2);
 
-class GroupSettingsConcurrencyTest : public PubSubFixture {
- protected:
-  void SetUp() override {
-    PubSubFixture::SetUp();
-    if (HasFatalFailure()) return;
-    publisher_ = createPublisher();
-    subscriber_ = createSubscriber();
-    ASSERT_NE(publisher_, nullptr);
-    ASSERT_NE(subscriber_, nullptr);
-  }
-  DDS_Publisher *publisher_ = nullptr;
-  DDS_Subscriber *subscriber_ = nullptr;
-};
+// The fixture's publisher and subscriber are the groups set while the documents reload.
+class GroupSettingsConcurrencyTest : public ReliableEndpointsFixture {};
 
 TEST_F(GroupSettingsConcurrencyTest, SetQosWithProfileWhileTheDocumentsAreReloaded) {
   ProfileDirectory dir;

@@ -132,6 +132,15 @@ class PubSubFixture : public ::testing::Test {
     if (subscriber != nullptr) subscribers_.emplace_back(p, subscriber);
     return subscriber;
   }
+  // A publisher whose writers stay disabled until enabled by hand; null on failure.
+  DDS_Publisher *createQuietPublisher(DDS_DomainParticipant *p = nullptr) {
+    DDS_PublisherQos qos;
+    EXPECT_EQ(DDS_PublisherQos_initialize(&qos), DDS_RETCODE_OK);
+    qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Publisher *publisher = createPublisher(&qos, nullptr, DDS_STATUS_MASK_NONE, p);
+    DDS_PublisherQos_finalize(&qos);
+    return publisher;
+  }
   // A subscriber whose readers stay disabled until enabled by hand; null on failure.
   DDS_Subscriber *createQuietSubscriber(DDS_DomainParticipant *p = nullptr) {
     DDS_SubscriberQos qos;

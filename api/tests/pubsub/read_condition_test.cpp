@@ -23,7 +23,7 @@
 #include "api/pubsub/read_condition.h"
 #include "api/seq/typed_sequences.h"
 #include "api/tests/api_log_capture.h"
-#include "api/tests/pubsub/pubsub_fixture.h"
+#include "api/tests/pubsub/reliable_pair_fixture.h"
 #include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_condition.h"
 #include "korvane/dds_data_reader.h"
@@ -59,48 +59,20 @@ struct FinalizeCalls {
   }
 };
 
-class ReadConditionTest : public PubSubFixture {
+class ReadConditionTest : public ReliableEndpointsFixture {
  protected:
   void SetUp() override {
-    PubSubFixture::SetUp();
+    ReliableEndpointsFixture::SetUp();
     if (HasFatalFailure()) return;
-    publisher_ = createPublisher();
-    subscriber_ = createSubscriber();
-    ASSERT_NE(publisher_, nullptr);
-    ASSERT_NE(subscriber_, nullptr);
-    DDS_DataWriterQos wq;
-    ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
-    wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    writer_ = createWriter(publisher_, keyedTopic_, &wq);
-    DDS_DataWriterQos_finalize(&wq);
+    writer_ = makeReliableWriter(publisher_, keyedTopic_);
     ASSERT_NE(writer_, nullptr);
     reader_ = createKeyedReader();
     ASSERT_NE(reader_, nullptr);
   }
 
-  DDS_DataReader *createKeyedReader() {
-    DDS_DataReaderQos rq;
-    EXPECT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    DDS_DataReader *r = createReader(subscriber_, keyedTopic_, &rq);
-    DDS_DataReaderQos_finalize(&rq);
-    return r;
-  }
+  DDS_DataReader *createKeyedReader() { return makeReliableReader(keyedTopic_); }
 
-  void awaitMatch() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      DDS_PublicationMatchedStatus pub;
-      DDS_SubscriptionMatchedStatus sub;
-      ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer_, &pub), DDS_RETCODE_OK);
-      ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, &sub), DDS_RETCODE_OK);
-      if (pub.current_count >= 1 && sub.current_count >= 1) return;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  void awaitMatch() { ReliableEndpointsFixture::awaitMatch(writer_, reader_); }
 
   void write(const char *key, const char *value) {
     DDS_KeyedString sample;
@@ -139,8 +111,6 @@ class ReadConditionTest : public PubSubFixture {
     return values;
   }
 
-  DDS_Publisher *publisher_ = nullptr;
-  DDS_Subscriber *subscriber_ = nullptr;
   DDS_DataWriter *writer_ = nullptr;
   DDS_DataReader *reader_ = nullptr;
 };

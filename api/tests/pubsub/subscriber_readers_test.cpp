@@ -21,6 +21,7 @@
 #include "api/pubsub/subscriber.h"
 #include "api/pubsub/subscriber_lookup.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_reader_listener.h"
@@ -447,10 +448,7 @@ TEST_F(BuiltinReadersTest, EnablingMakesThePlainServiceRequestEndpointsInTheirBu
 }
 
 TEST_F(BuiltinReadersTest, ABuiltinReaderLookedUpBeforeItsParticipantIsEnabledIsEnabledWithIt) {
-  DDS_DomainParticipantFactoryQos factoryQos;
-  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
-  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory_, false));
   DDS_DomainParticipant *later = makeParticipant();
   ASSERT_NE(later, nullptr);
   ASSERT_FALSE(DDS_Entity_is_enabled(&later->_entity));

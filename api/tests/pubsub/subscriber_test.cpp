@@ -15,6 +15,7 @@
 #include "api/pubsub/data_writer_write.h"
 #include "api/pubsub/subscriber.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_builtin_keyed_string.h"
@@ -524,15 +525,9 @@ TEST_F(SubscriberTest, TheMonitoringListenerHearsOfReadersCreatedDeletedAndOfDel
 }
 
 TEST_F(SubscriberTest, ASubscriberOfAParticipantNotEnabledCannotBeEnabled) {
-  DDS_DomainParticipantFactoryQos factoryQos;
-  ASSERT_EQ(DDS_DomainParticipantFactoryQos_initialize(&factoryQos), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
-  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory_, false));
   DDS_DomainParticipant *disabled = makeParticipant();
-  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
-  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
-  DDS_DomainParticipantFactoryQos_finalize(&factoryQos);
+  ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory_, true));
   ASSERT_NE(disabled, nullptr) << log().text();
   ASSERT_FALSE(DDS_Entity_is_enabled(&disabled->_entity));
 

@@ -8,10 +8,11 @@
 #include <thread>
 
 #include "api/pubsub/data_writer_write.h"
-#include "api/tests/pubsub/pubsub_fixture.h"
+#include "api/tests/pubsub/reliable_pair_fixture.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_data_writer_acknowledgments.h"
 #include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_participant_types.h"
 #include "korvane/dds_publisher.h"
@@ -22,44 +23,21 @@
 namespace korvane::test {
 namespace {
 
-class LotStateEndpointsTest : public PubSubFixture {
+class LotStateEndpointsTest : public ReliableEndpointsFixture {
  protected:
   void SetUp() override {
-    PubSubFixture::SetUp();
+    ReliableEndpointsFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_EQ(LotStateTypeSupport_register_type(participant_, nullptr), DDS_RETCODE_OK);
     ASSERT_EQ(LotStateTypeSupport_register_type(participant_, nullptr), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_DomainParticipant_get_typecode(participant_, "LotState"), LotState_get_typecode());
     topic_ = createTopic(participant_, "LotTopic", LotStateTypeSupport_get_type_name());
     ASSERT_NE(topic_, nullptr);
-    DDS_Publisher *publisher = createPublisher();
-    DDS_Subscriber *subscriber = createSubscriber();
-    ASSERT_NE(publisher, nullptr);
-    ASSERT_NE(subscriber, nullptr);
-    DDS_DataWriterQos wq;
-    ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
-    wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    writer_ = createWriter(publisher, topic_, &wq);
-    DDS_DataWriterQos_finalize(&wq);
-    DDS_DataReaderQos rq;
-    ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    reader_ = createReader(subscriber, topic_, &rq);
-    DDS_DataReaderQos_finalize(&rq);
+    writer_ = makeReliableWriter(publisher_, topic_);
+    reader_ = makeReliableReader(topic_);
     ASSERT_NE(writer_, nullptr);
     ASSERT_NE(reader_, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      DDS_PublicationMatchedStatus pub;
-      DDS_SubscriptionMatchedStatus sub;
-      ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer_, &pub), DDS_RETCODE_OK);
-      ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, &sub), DDS_RETCODE_OK);
-      if (pub.current_count >= 1 && sub.current_count >= 1) break;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_NO_FATAL_FAILURE(awaitMatch(writer_, reader_));
   }
 
   static void fill(LotState *s, DDS_Long lotID, const char *recipe, DDS_Long ingredients) {
@@ -115,6 +93,9 @@ TEST_F(LotStateEndpointsTest, SamplesArriveCopiedAndLentWithTheirKeyHashes) {
   ASSERT_NO_FATAL_FAILURE(fill(sample, 4, "Dark", 17));
   EXPECT_NE(DDS_DataWriter_write_untyped_generalI(writer_, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
             DDS_RETCODE_OK);
+  // The take below hands out what has arrived; all three are there once the reader acknowledged them.
+  const DDS_Duration_t longWait = {10, 0};
+  ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer_, &longWait), DDS_RETCODE_OK);
 
   // A copy into an owning sequence of two: two of them, deep copies, each with the key hash of its
   // lotID (a take hands samples out instance by instance).
