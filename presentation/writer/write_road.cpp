@@ -155,6 +155,22 @@ void PRESPsWriter_finalizeResultArrays(PRESPsServiceWriterRW *rwWriter) {
 // ---------------------------------------------------------------------------------------------
 // Hand-over to the protocol writers
 // ---------------------------------------------------------------------------------------------
+namespace {
+// The reliable writer shapes the lent inline QoS in place while it filters for its readers: the
+// filter information goes where the sentinel was, and one signature stays there for its repairs.
+// The block and its length are the history's, and a stored sample is lent again (a repair, a
+// resend) with the history's length and no filter slot: the block ends with its sentinel at that
+// length again.
+void restoreInlineQos(MIGGeneratorSample *sample, const REDABuffer &inlineQos, uint8_t flags) {
+  if (inlineQos.pointer != nullptr && sample->inlineQos.pointer == inlineQos.pointer && inlineQos.length >= 4) {
+    COMMENDSrWriterService_putSentinel(inlineQos.pointer + inlineQos.length - 4, (flags & 0x01) != 0);
+  }
+  sample->inlineQos = inlineQos;
+  sample->flags = flags;
+  sample->filterInfoOffset = -1;
+}
+}  // namespace
+
 int PRESPsWriter_handOverSample(PRESPsService *service, REDASequenceNumber *firstUnackedSnOut,
                                 PRESPsServiceWriterRW *rwWriter, MIGGeneratorSample *sample, int32_t sessionId,
                                 const REDASequenceNumber *firstSn, const REDASequenceNumber *firstVirtualSn,
@@ -186,10 +202,14 @@ int PRESPsWriter_handOverSample(PRESPsService *service, REDASequenceNumber *firs
   if (!rwWriter->_isReliable) return 1;
   // The reliable writer is given the inline QoS the best-effort writer was given.
   if (inlineQosLength != 0) sample->inlineQos.length = inlineQosLength;
+  const REDABuffer inlineQos = sample->inlineQos;
+  const uint8_t flags = sample->flags;
   COMMENDWriterService *srw = PRESPsService_getWriterServiceOperations(service->_srWriterService);
-  if (srw == nullptr || srw->write == nullptr ||
-      !srw->write(srw, firstUnackedSnOut, &session.reliableWriterWR, firstSn, firstVirtualSn, sample, now, blockTime,
-                  filterStatus, worker)) {
+  const bool written = srw != nullptr && srw->write != nullptr &&
+                       srw->write(srw, firstUnackedSnOut, &session.reliableWriterWR, firstSn, firstVirtualSn, sample,
+                                  now, blockTime, filterStatus, worker);
+  restoreInlineQos(sample, inlineQos, flags);
+  if (!written) {
     PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "srw->write");
     return 0;
   }

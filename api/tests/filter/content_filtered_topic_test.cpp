@@ -25,6 +25,7 @@
 #include "korvane/dds_participant_content_filters.h"
 #include "korvane/dds_string.h"
 #include "presentation/service/core/service_listener_records.h"
+#include "rtps/tests/rtps_log_capture.h"
 
 namespace korvane::test {
 namespace {
@@ -90,6 +91,33 @@ class ContentFilteredTopicTest : public PubSubFixture {
       acceptingRegistered_ = true;
     }
     return create(("Accepting" + std::to_string(filtered_.size())).c_str(), "anything", {parameter}, "ACCEPTING");
+  }
+
+  // Writes a sample of the keyed string type with the key given.
+  static void writeKey(DDS_DataWriter *writer, const char *key) {
+    DDS_KeyedString sample;
+    sample.key = DDS_String_dup(key);
+    sample.value = DDS_String_dup("v");
+    ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+  }
+  // Takes what the reader holds and appends the keys, in order; false when it held nothing.
+  static bool takeKeys(DDS_DataReader *reader, std::vector<std::string> *keys) {
+    DDS_KeyedStringSeq data;
+    DDS_SampleInfoSeq infos;
+    const DDS_ReturnCode_t rc = KeyedStringTypedReader::readOrTake(
+        KeyedStringTypedReader::narrow(reader), &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+        DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+    if (rc != DDS_RETCODE_OK) {
+      EXPECT_EQ(rc, DDS_RETCODE_NO_DATA);
+      return false;
+    }
+    for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
+      keys->push_back(DDS_KeyedStringSeq_get_reference(&data, i)->key);
+    }
+    EXPECT_EQ(KeyedStringTypedReader::returnLoan(KeyedStringTypedReader::narrow(reader), &data, &infos),
+              DDS_RETCODE_OK);
+    return true;
   }
 
   std::vector<DDS_ContentFilteredTopic *> filtered_;
@@ -296,30 +324,9 @@ TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  auto write = [&](const char *key) {
-    DDS_KeyedString sample;
-    sample.key = DDS_String_dup(key);
-    sample.value = DDS_String_dup("v");
-    ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
-              DDS_RETCODE_OK);
-  };
+  auto write = [&](const char *key) { writeKey(writer, key); };
   // The keys the reader takes, in order.
-  auto take = [&](std::vector<std::string> *keys) {
-    DDS_KeyedStringSeq data;
-    DDS_SampleInfoSeq infos;
-    const DDS_ReturnCode_t rc = KeyedStringTypedReader::readOrTake(
-        KeyedStringTypedReader::narrow(reader), &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
-        DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
-    if (rc != DDS_RETCODE_OK) {
-      EXPECT_EQ(rc, DDS_RETCODE_NO_DATA);
-      return;
-    }
-    for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
-      keys->push_back(DDS_KeyedStringSeq_get_reference(&data, i)->key);
-    }
-    EXPECT_EQ(KeyedStringTypedReader::returnLoan(KeyedStringTypedReader::narrow(reader), &data, &infos),
-              DDS_RETCODE_OK);
-  };
+  auto take = [&](std::vector<std::string> *keys) { takeKeys(reader, keys); };
   // Writes k1..k9, then the marker (below "b", which every filter here passes); the k-keys the
   // reader received up to the marker, a repeated key once.
   int rounds = 0;
@@ -356,6 +363,86 @@ TEST_F(ContentFilteredTopicTest, ReadersReceiveOnlyWhatPassesAndFollowChanges) {
   EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(participant_, topic), DDS_RETCODE_OK);
   forgetFiltered(topic);
+}
+
+// A writer that filters for its readers sends each sample with the filter information of the
+// readers it filtered for. A reader that joins later gets the stored samples by repair, among them
+// those that passed the first reader's filter (k3, k4): every one must parse, so that the reader
+// receives what passes its filter, and the writer goes on sending to both.
+TEST_F(ContentFilteredTopicTest, AReaderJoiningAWriterThatFiltersGetsTheStoredSamplesIntact) {
+  DDS_ContentFilteredTopic *low = create("LowKeys", "key < %0", {"'k5'"});
+  DDS_ContentFilteredTopic *high = create("HighKeys", "key > %0", {"'k2'"});
+  ASSERT_NE(low, nullptr);
+  ASSERT_NE(high, nullptr);
+  DDS_Publisher *publisher = createPublisher();
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(publisher, nullptr);
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataWriterQos wq;
+  ASSERT_EQ(DDS_DataWriterQos_initialize(&wq), DDS_RETCODE_OK);
+  wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+  wq.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+  // The writer filters for its readers (any number of them).
+  ASSERT_NE(wq.writer_resource_limits.max_remote_reader_filters, 0);
+  DDS_DataWriter *writer = createWriter(publisher, keyedTopic_, &wq);
+  DDS_DataWriterQos_finalize(&wq);
+  ASSERT_NE(writer, nullptr);
+  auto createReader = [&](DDS_ContentFilteredTopic *topic, bool durable) {
+    DDS_DataReaderQos rq;
+    EXPECT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    if (durable) rq.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    DDS_DataReader *r = DDS_Subscriber_create_datareader(
+        subscriber, DDS_ContentFilteredTopic_as_topicdescription(topic), &rq, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReaderQos_finalize(&rq);
+    return r;
+  };
+  auto matched = [&](int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      DDS_PublicationMatchedStatus pub;
+      EXPECT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &pub), DDS_RETCODE_OK);
+      if (pub.current_count >= count) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  auto write = [&](const char *key) { writeKey(writer, key); };
+  // The keys a reader takes until it holds `until`, in order; a bounded wait.
+  auto takeUntil = [&](DDS_DataReader *r, const std::string &until) {
+    std::vector<std::string> keys;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::find(keys.begin(), keys.end(), until) == keys.end() && std::chrono::steady_clock::now() < deadline) {
+      if (!takeKeys(r, &keys)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return keys;
+  };
+  RtpsLogCapture rtpsLog(QEXLog_LEVEL_ERROR);
+  DDS_DataReader *lowReader = createReader(low, false);
+  ASSERT_NE(lowReader, nullptr);
+  ASSERT_TRUE(matched(1)) << "the writer and the first reader did not match";
+  for (int i = 1; i <= 9; ++i) write(("k" + std::to_string(i)).c_str());
+  write("a1");
+  std::vector<std::string> keys = takeUntil(lowReader, "a1");
+  EXPECT_EQ(keys, std::vector<std::string>({"k1", "k2", "k3", "k4", "a1"}));
+
+  // The second reader gets the stored samples that pass its filter, every one by repair.
+  DDS_DataReader *highReader = createReader(high, true);
+  ASSERT_NE(highReader, nullptr);
+  ASSERT_TRUE(matched(2)) << "the writer and the second reader did not match";
+  EXPECT_EQ(takeUntil(highReader, "k9"), std::vector<std::string>({"k3", "k4", "k5", "k6", "k7", "k8", "k9"}));
+  // Both go on receiving from the writer.
+  write("k3");
+  write("k7");
+  write("a2");
+  EXPECT_EQ(takeUntil(lowReader, "a2"), std::vector<std::string>({"k3", "a2"}));
+  EXPECT_EQ(takeUntil(highReader, "k7"), std::vector<std::string>({"k3", "k7"}));
+  EXPECT_EQ(rtpsLog.count("inline QoS runs past the submessage"), 0) << "the writer sent DATA that does not parse";
+
+  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, highReader), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, lowReader), DDS_RETCODE_OK);
 }
 
 // The object interface's finalize record: its function gets the topic's user object.

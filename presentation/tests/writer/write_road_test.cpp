@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "presentation/tests/writer/write_road_fixture.h"
+#include "protocol/writer_service.h"
+#include "rtps/primitives.h"
 
 namespace korvane::test {
 namespace {
@@ -290,6 +294,54 @@ TEST_F(WriteRoadTest, AWriterWithoutPositiveAcksPausesItsSpinTimeAtTheThreshold)
   ASSERT_EQ(1, ok) << log_.text();
   ASSERT_EQ(1, ok2) << log_.text();
   EXPECT_GE(withPause - withoutPause, 5) << "the write did not pause";
+}
+
+// The reliable writer, filtering for its readers, shapes the lent inline QoS in place: the
+// content-filter information goes where the sentinel was and stays there, with one signature,
+// for its repairs. A stored sample is lent again with the history's length: the block must still
+// end with its sentinel there, or every repair and resend of the sample carries a parameter that
+// runs past its inline QoS.
+struct FilteringWrite {
+  const char *pointer = nullptr;  // the block the reliable writer was lent
+  int32_t length = 0;
+  uint8_t flags = 0;
+};
+FilteringWrite g_filteringWrite;
+
+int writeLikeAFilteringReliableWriter(COMMENDWriterService *, REDASequenceNumber *, const REDAWeakReference *,
+                                      const REDASequenceNumber *, const REDASequenceNumber *, MIGGeneratorSample *s,
+                                      const QEXNtpTime *, const QEXNtpTime *, COMMENDFilterStatusEx *, REDAWorker *) {
+  g_filteringWrite = {s->inlineQos.pointer, s->inlineQos.length, s->flags};
+  if (s->inlineQos.pointer == nullptr || s->inlineQos.length < 4) return 1;
+  const bool little = (s->flags & 0x01) != 0;
+  const int32_t at = s->inlineQos.length - 4;
+  char *q = s->inlineQos.pointer;
+  COMMENDSrWriterService_putFilterInfoHead(q + at, 1, 0x80000000u, little);
+  std::memset(q + at + 16, 0x5A, 16);
+  COMMENDSrWriterService_putSentinel(q + at + 32, little);
+  s->inlineQos.length = at + 36;
+  s->filterInfoOffset = at + 16;
+  s->flags |= MIG_RTPS_DATA_FLAG_Q;
+  return 1;
+}
+
+TEST_F(WriteRoadTest, TheStoredInlineQosEndsAtItsLengthAfterAWriterFilteredForItsReaders) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  srWriter_.methods.write = &writeLikeAFilteringReliableWriter;
+  int32_t fr = 0;
+  for (int32_t key = 1; key <= 2; ++key) {
+    SCOPED_TRACE(key);
+    g_filteringWrite = {};
+    ASSERT_EQ(1, writeKey(key, &fr)) << log_.text();
+    const FilteringWrite w = g_filteringWrite;
+    ASSERT_NE(nullptr, w.pointer) << "the sample has inline QoS (its key hash)";
+    ASSERT_GE(w.length, 4);
+    // Walked as a receiver walks it: the parameters and the sentinel, ending at the length.
+    const char *cursor = w.pointer;
+    ASSERT_EQ(1, MIGRtps_skipParameterList(&cursor, (w.flags & 0x01) != 0 ? 0 : 1, static_cast<uint32_t>(w.length)))
+        << "a parameter runs past the stored inline QoS";
+    EXPECT_EQ(w.pointer + w.length, cursor);
+  }
 }
 
 TEST_F(WriteRoadTest, ADirectedWriteCarriesTheReaderGuidOfTheHandlesOctets) {
