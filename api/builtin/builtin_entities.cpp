@@ -202,13 +202,16 @@ void DDS_Builtin_finalize(DDS_Builtin *) {}
 
 DDS_Topic *DDS_Builtin_lookup_topicI(DDS_Builtin *self, const char *name) {
   const NameEntry *entry = findName(name);
-  return entry != nullptr && entry->builtinName ? self->*(entry->topic) : nullptr;
+  // Looked up without the participant's table area first (the look-up checks again under it).
+  return entry != nullptr && entry->builtinName
+             ? std::atomic_ref<DDS_Topic *>(self->*(entry->topic)).load(std::memory_order_acquire)
+             : nullptr;
 }
 
 void DDS_Builtin_set_topicI(DDS_Builtin *self, DDS_Topic *topic, const char *name) {
   const NameEntry *entry = findName(name);
   if (entry != nullptr) {
-    self->*(entry->topic) = topic;
+    std::atomic_ref<DDS_Topic *>(self->*(entry->topic)).store(topic, std::memory_order_release);
   }
 }
 

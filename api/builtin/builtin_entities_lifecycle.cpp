@@ -294,14 +294,17 @@ DDS_ReturnCode_t DDS_Builtin_shutdownI(DDS_Builtin *self, DDS_DomainParticipant 
         {&self->_builtinParticipantDataReader, "built-in participant data reader"},
     };
     for (const ReaderStep &step : readers) {
-      if (*step.field == nullptr) {
+      DDS_DataReader *reader = *step.field;
+      if (reader == nullptr) {
         continue;
       }
-      if (DDS_Subscriber_delete_datareader(subscriber, *step.field) != DDS_RETCODE_OK) {
+      // Forgotten first: the subscriber refuses to delete a reader the record still holds.
+      *step.field = nullptr;
+      if (DDS_Subscriber_delete_datareader(subscriber, reader) != DDS_RETCODE_OK) {
+        *step.field = reader;
         DDSLog_error(SUB, METHOD, &LOG_DELETE_s, step.text);
         return DDS_RETCODE_ERROR;
       }
-      *step.field = nullptr;
     }
     if (DDS_DataReader *user = self->_builtinServiceRequestUserDataReader; user != nullptr) {
       if (DDS_Entity_is_enabled(entityOf(user))) {
@@ -311,11 +314,13 @@ DDS_ReturnCode_t DDS_Builtin_shutdownI(DDS_Builtin *self, DDS_DomainParticipant 
           return DDS_RETCODE_ERROR;
         }
       }
+      // The channel reads this slot on a receive thread.
+      DDS_Builtin_set_datareaderI(self, "DDSServiceRequest", nullptr);
       if (DDS_Subscriber_delete_datareader(subscriber, user) != DDS_RETCODE_OK) {
+        DDS_Builtin_set_datareaderI(self, "DDSServiceRequest", user);
         DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "service request user data reader");
         return DDS_RETCODE_ERROR;
       }
-      self->_builtinServiceRequestUserDataReader = nullptr;
     }
     if (DDS_DomainParticipant_delete_subscriber(participant, subscriber) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &LOG_DELETE_s, "built-in subscriber");

@@ -13,16 +13,18 @@
 // maximum was raised to the count, so the count was wrong) and with DDS_RETCODE_OUT_OF_RESOURCES
 // when it is loaned. convert() gives the entity to store, and is only called once its slot is
 // there; a null one fails. Every failure is logged under submodule and method, a missing slot with
-// slotText and a failed conversion with conversionText.
+// slotText, a failed conversion with conversionText and a full owning sequence with
+// inconsistentText.
 template <typename Seq, typename Element, typename Convert>
 DDS_ReturnCode_t DDSEntityListing_appendI(uint32_t submodule, const char *method, Seq *seq,
                                           DDS_Boolean (*setLength)(Seq *, DDS_Long),
                                           Element **(*getReference)(Seq *, DDS_Long), DDS_Long *length,
                                           DDS_Long maximum, bool owned, Convert convert, const char *slotText,
-                                          const char *conversionText) {
+                                          const char *conversionText,
+                                          const char *inconsistentText = "length inconsistent with max_length") {
   if (*length >= maximum) {
     if (owned) {
-      DDSLog_error(submodule, method, &DDS_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
+      DDSLog_error(submodule, method, &DDS_LOG_ANY_FAILURE_s, inconsistentText);
       return DDS_RETCODE_ERROR;
     }
     DDSLog_warning(submodule, method, &DDS_LOG_ANY_FAILURE_s, "sequence out of space");

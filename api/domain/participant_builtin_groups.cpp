@@ -10,6 +10,7 @@
 #include "api/domain/entity.h"
 #include "api/domain/participant_discovery.h"
 #include "api/domain/participant_group_first_use.h"
+#include "api/domain/participant_groups.h"
 #include "api/domain/participant_implicit.h"
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/publisher.h"
@@ -32,6 +33,7 @@ const QEXLogMessage ILLEGAL_OPERATION = {msg(0x02), "INTERNAL ERROR: illegal ope
 const QEXLogMessage CREATED_SUBSCRIBER = {msg(0x03), "created subscriber\n"};
 const QEXLogMessage CREATED_PUBLISHER = {msg(0x04), "created publisher\n"};
 const QEXLogMessage GET_s = {msg(0x05), "!get %s\n"};
+const QEXLogMessage DELETE_s = {msg(0x06), "!delete %s\n"};
 
 template <typename Side>
 typename Side::Group *createGroup(const char *method, DDS_DomainParticipant *self, DDS_Boolean *needEnable,
@@ -57,7 +59,11 @@ struct BuiltinSubscriber {
     DDS_SubscriberQos_finalize(&qos);
     return group;
   }
-  static DDS_ReturnCode_t remove(DDS_DomainParticipant *p, Group *g) { return DDS_DomainParticipant_delete_subscriber(p, g); }
+  // Made without the application's hooks, so removed without them.
+  static DDS_ReturnCode_t remove(DDS_DomainParticipant *p, Group *g) {
+    const DDS_ReturnCode_t permission = DDS_DomainParticipant_get_delete_subscriber_permissionI(p, g);
+    return permission == DDS_RETCODE_OK ? DDS_Subscriber_destroyI(g) : permission;
+  }
   static Group *createDisabled(const char *method, DDS_DomainParticipant *p, DDS_Boolean *needEnable, DDS_Long suffix) {
     return createGroup<BuiltinSubscriber>(method, p, needEnable, suffix);
   }
@@ -82,7 +88,10 @@ struct BuiltinPublisher {
     DDS_PublisherQos_finalize(&qos);
     return group;
   }
-  static DDS_ReturnCode_t remove(DDS_DomainParticipant *p, Group *g) { return DDS_DomainParticipant_delete_publisher(p, g); }
+  static DDS_ReturnCode_t remove(DDS_DomainParticipant *p, Group *g) {
+    const DDS_ReturnCode_t permission = DDS_DomainParticipant_get_delete_publisher_permissionI(p, g);
+    return permission == DDS_RETCODE_OK ? DDS_Publisher_destroyI(g) : permission;
+  }
   static Group *createDisabled(const char *method, DDS_DomainParticipant *p, DDS_Boolean *needEnable, DDS_Long suffix) {
     return createGroup<BuiltinPublisher>(method, p, needEnable, suffix);
   }
@@ -112,8 +121,8 @@ typename Side::Group *createGroup(const char *method, DDS_DomainParticipant *sel
 template <typename Side>
 typename Side::Group *builtinGroup(const char *method, DDS_DomainParticipant *self, DDS_Boolean *created,
                                    DDS_Boolean *needEnable, bool create, DDS_Long suffix, bool enableHere) {
-  return DDS_DomainParticipant_get_group_on_first_useI<Side>(method, SUB, &WORKER_EA_s, &AUTO_ENABLE_FAILED, self,
-                                                             created, needEnable, create, suffix, enableHere);
+  return DDS_DomainParticipant_get_group_on_first_useI<Side>(method, SUB, &WORKER_EA_s, &AUTO_ENABLE_FAILED, &DELETE_s,
+                                                             self, created, needEnable, create, suffix, enableHere);
 }
 
 // The participant and activity entries of a public get, left in reverse by the destructor.
@@ -210,7 +219,7 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriberI(DDS_DomainParticip
                                                               DDS_Boolean *need_enable, DDS_Boolean create,
                                                               DDS_Long suffix) {
   const char *const METHOD = "DDS_DomainParticipant_get_builtin_subscriberI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return nullptr);
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
   DDSLog_precondition(SUB, METHOD,
                       suffix != PRES_GROUP_SUFFIX_NORMAL_META_READER_GROUP &&
                           suffix != PRES_GROUP_SUFFIX_NORMAL_USER_VIRTUAL_READER_GROUP,
@@ -222,7 +231,7 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriberI(DDS_DomainParticip
 DDS_Publisher *DDS_DomainParticipant_get_builtin_publisherI(DDS_DomainParticipant *self, DDS_Boolean *created,
                                                             DDS_Boolean *need_enable, DDS_Boolean create) {
   const char *const METHOD = "DDS_DomainParticipant_get_builtin_publisherI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return nullptr);
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
   return builtinGroup<BuiltinPublisher>(METHOD, self, created, need_enable, create != DDS_BOOLEAN_FALSE,
                                         static_cast<DDS_Long>(PRES_GROUP_SUFFIX_NORMAL_META_WRITER_GROUP), false);
 }

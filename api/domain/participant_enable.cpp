@@ -405,6 +405,13 @@ DDS_ReturnCode_t DDS_DomainParticipant_reserve_participant_index_entryports(DDS_
 DDS_Long DDS_DomainParticipant_get_participant_indexI(const DDS_DomainParticipant *self) {
   DDSLog_precondition(SUB, "DDS_DomainParticipant_get_participant_indexI", self == ((void *)0), return -1);
   DDS_DomainParticipant *participant = mutableParticipant(self);
+  // An enabled participant's chosen index does not change: read without the mutex, which enabling
+  // holds while it enters the participant's area, so that endpoint QoS conversions under that area
+  // (a reader's creation, a listener on a receive thread) never wait for it.
+  const DDS_Long chosen = participant->_participantId.load(std::memory_order_acquire);
+  if (chosen >= 0 && DDS_DomainParticipant_is_enabledI(&participant->_entity)) {
+    return chosen;
+  }
   std::lock_guard<std::recursive_mutex> guard(participant->_enableMutex);
   return getParticipantIndexLocked(participant);
 }
@@ -413,6 +420,11 @@ void DDS_DomainParticipant_before_get_participant_indexI(const DDS_DomainPartici
   static const char *const METHOD = "DDS_DomainParticipant_before_get_participant_indexI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return);
   DDS_DomainParticipant *participant = mutableParticipant(self);
+  // Enabling installs the transports before the participant counts as enabled; as in the index
+  // look-up, an enabled participant needs nothing here and the mutex is not taken.
+  if (DDS_DomainParticipant_is_enabledI(&participant->_entity)) {
+    return;
+  }
   std::lock_guard<std::recursive_mutex> guard(participant->_enableMutex);
   if (participant->_configurator.state != 0) {
     return;

@@ -9,16 +9,17 @@
 #include "containers/logger.h"
 #include "containers/worker.h"
 
-// Side gives Group, lookup(participant, key), store(participant, key, group),
+// Side gives Group, kName, lookup(participant, key), store(participant, key, group),
 // createDisabled(method, participant, &needEnable, key), remove(participant, group) and
-// recorded(method), called once a new group is recorded. With enableHere a new group that is to be
+// recorded(method), called once a new group is recorded. remove undoes what createDisabled did, and
+// a group it cannot remove is logged with deleteFailedMessage ("%s": kName). With enableHere a new group that is to be
 // enabled is enabled inside the area, and recorded only once enabled: a thread that finds the
 // record set never holds a group that a failed enabling deletes. Without it the group is recorded
 // disabled and *need_enable tells the caller to enable it.
 template <typename Side>
 typename Side::Group *DDS_DomainParticipant_get_group_on_first_useI(
     const char *method, uint32_t submodule, const QEXLogMessage *workerEaMessage,
-    const QEXLogMessage *autoEnableFailedMessage, DDS_DomainParticipant *self, DDS_Boolean *created,
+    const QEXLogMessage *autoEnableFailedMessage, const QEXLogMessage *deleteFailedMessage, DDS_DomainParticipant *self, DDS_Boolean *created,
     DDS_Boolean *need_enable, bool create, DDS_Long key, bool enableHere) {
   if (created != nullptr) {
     *created = DDS_BOOLEAN_FALSE;
@@ -44,7 +45,9 @@ typename Side::Group *DDS_DomainParticipant_get_group_on_first_useI(
     if (group != nullptr && mustEnable && enableHere) {
       if (DDS_Entity_enable(&group->_entity) != DDS_RETCODE_OK) {
         DDSLog_error(submodule, method, autoEnableFailedMessage);
-        Side::remove(self, group);
+        if (Side::remove(self, group) != DDS_RETCODE_OK) {
+          DDSLog_error(submodule, method, deleteFailedMessage, Side::kName);
+        }
         group = nullptr;
       }
     } else if (need_enable != nullptr) {

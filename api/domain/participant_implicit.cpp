@@ -29,10 +29,12 @@ const QEXLogMessage AUTO_ENABLE_FAILED = {msg(0x01), "ERROR: Failed to auto-enab
 const QEXLogMessage PARSE_FAILED_ss = {msg(0x02), "!%s%s\n"};
 const QEXLogMessage MALFORMED_ss = {msg(0x03), "%s%s\n"};
 const QEXLogMessage TEXT_s = {msg(0x04), "%s\n"};
+const QEXLogMessage DELETE_s = {msg(0x05), "!delete %s\n"};
 
 // What differs between the implicit publisher and the implicit subscriber.
 struct ImplicitPublisher {
   using Group = DDS_Publisher;
+  static constexpr const char *kName = "implicit publisher";
   static Group *lookup(DDS_DomainParticipant *p, DDS_Long) { return p->_implicitPublisher.load(std::memory_order_acquire); }
   static void store(DDS_DomainParticipant *p, DDS_Long, Group *g) {
     p->_implicitPublisher.store(g, std::memory_order_release);
@@ -46,6 +48,7 @@ struct ImplicitPublisher {
 
 struct ImplicitSubscriber {
   using Group = DDS_Subscriber;
+  static constexpr const char *kName = "implicit subscriber";
   static Group *lookup(DDS_DomainParticipant *p, DDS_Long) {
     return p->_implicitSubscriber.load(std::memory_order_acquire);
   }
@@ -64,8 +67,8 @@ struct ImplicitSubscriber {
 template <typename Side>
 typename Side::Group *implicitGroup(const char *method, DDS_DomainParticipant *self, DDS_Boolean *created,
                                     DDS_Boolean *needEnable, bool create, bool enableHere) {
-  return DDS_DomainParticipant_get_group_on_first_useI<Side>(method, SUB, &WORKER_EA_s, &AUTO_ENABLE_FAILED, self,
-                                                             created, needEnable, create, 0, enableHere);
+  return DDS_DomainParticipant_get_group_on_first_useI<Side>(method, SUB, &WORKER_EA_s, &AUTO_ENABLE_FAILED, &DELETE_s,
+                                                             self, created, needEnable, create, 0, enableHere);
 }
 
 DDS_Publisher *implicitPublisherOrLog(DDS_DomainParticipant *self, const char *method) {

@@ -333,8 +333,10 @@ DDS_Topic *DDS_DomainParticipant_create_topic_with_profile(DDS_DomainParticipant
   return topic;
 }
 
-DDS_Topic *DDS_DomainParticipant_create_builtin_topic_disabledI(DDS_DomainParticipant *self,
-                                                                DDS_Boolean *need_enable, const char *topic_name) {
+namespace {
+// Makes the built-in topic of topic_name, disabled, without recording it in the built-in table.
+DDS_Topic *createBuiltinTopicUnrecorded(DDS_DomainParticipant *self, DDS_Boolean *need_enable,
+                                        const char *topic_name) {
   const char *const METHOD = "DDS_DomainParticipant_create_builtin_topic_disabledI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, topic_name == nullptr, "topic_name", return nullptr);
@@ -352,10 +354,23 @@ DDS_Topic *DDS_DomainParticipant_create_builtin_topic_disabledI(DDS_DomainPartic
                                        0, kind, nullptr);
   if (topic == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "topic");
-    return nullptr;
   }
+  return topic;
+}
+
+void recordBuiltinTopic(DDS_DomainParticipant *self, DDS_Topic *topic, const char *topic_name) {
   DDS_Builtin_set_topicI(&self->_builtin, topic, topic_name);
-  DDSLog_local(SUB, METHOD, &CREATED_TOPIC_ss, topic_name, text(typeName));
+  DDSLog_local(SUB, "DDS_DomainParticipant_create_builtin_topic_disabledI", &CREATED_TOPIC_ss, topic_name,
+               text(DDS_Builtin_get_type_nameI(topic_name)));
+}
+}  // namespace
+
+DDS_Topic *DDS_DomainParticipant_create_builtin_topic_disabledI(DDS_DomainParticipant *self,
+                                                                DDS_Boolean *need_enable, const char *topic_name) {
+  DDS_Topic *topic = createBuiltinTopicUnrecorded(self, need_enable, topic_name);
+  if (topic != nullptr) {
+    recordBuiltinTopic(self, topic, topic_name);
+  }
   return topic;
 }
 
@@ -561,15 +576,31 @@ DDS_TopicDescription *DDS_DomainParticipant_lookup_topicdescriptionI(DDS_DomainP
     DDSLog_error(SUB, METHOD, &WORKER_EA_s, "tableEA");
     return nullptr;
   }
+  DDS_Topic *notEnabled = nullptr;
   topic = DDS_Builtin_lookup_topicI(&self->_builtin, topic_name);
   if (topic == nullptr) {
-    topic = DDS_DomainParticipant_create_builtin_topic_disabledI(self, need_enable, topic_name);
-    if (topic != nullptr && created != nullptr) {
-      *created = DDS_BOOLEAN_TRUE;
+    // The first look-up above reads the table without this area: a new topic is enabled here,
+    // before it is recorded, so that no other thread is handed it still disabled.
+    DDS_Boolean mustEnable = DDS_BOOLEAN_FALSE;
+    topic = createBuiltinTopicUnrecorded(self, &mustEnable, topic_name);
+    if (topic != nullptr && mustEnable && DDS_Entity_enable(&topic->_entity) != DDS_RETCODE_OK) {
+      notEnabled = topic;
+      topic = nullptr;
+    }
+    if (topic != nullptr) {
+      recordBuiltinTopic(self, topic, topic_name);
+      if (created != nullptr) {
+        *created = DDS_BOOLEAN_TRUE;
+      }
     }
   }
   if (!REDAWorker_leaveExclusiveArea(worker, &failReason, tableArea)) {
     DDSLog_error(SUB, METHOD, &WORKER_EA_s, "table EA");
+  }
+  if (notEnabled != nullptr) {
+    // Never recorded, so no look-up holds it; deleted as the application's topics are.
+    DDSLog_error(SUB, METHOD, &AUTO_ENABLE_FAILED);
+    DDS_DomainParticipant_delete_topic(self, notEnabled);
   }
   return topic != nullptr ? &topic->_description : nullptr;
 }

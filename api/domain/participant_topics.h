@@ -33,7 +33,8 @@ DDS_Topic *DDS_DomainParticipant_check_create_and_enable_topic_if_no_existI(DDS_
                                                                             const char *topic_name,
                                                                             const char *type_name);
 // The content-filtered topic or topic of the name; a built-in topic is made when create_builtin
-// and it is missing (*created then true). No reference is counted.
+// and it is missing (*created then true), enabled before it is recorded when the participant is
+// enabled (so *need_enable stays false for it). No reference is counted.
 DDS_TopicDescription *DDS_DomainParticipant_lookup_topicdescriptionI(DDS_DomainParticipant *self,
                                                                      DDS_Boolean *created, DDS_Boolean *need_enable,
                                                                      DDS_Boolean create_builtin,

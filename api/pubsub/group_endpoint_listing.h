@@ -16,7 +16,8 @@
 // at the end), end(group, iterator), getAll(group, seq), getQos(element, qos), nameOf(qos),
 // initializeQos(qos), finalizeQos(qos), and the sequence operations hasOwnership, getMaximum,
 // setMaximum, setLength, getReference, getLength, finalizeSeq; and the texts kBegin, kNext, kEnd,
-// kSlot (the failure texts of the walk's steps), kAllText and kQosText (of the name look-up).
+// kSlot (the failure texts of the walk's steps), kInconsistent (of an owning sequence that the
+// count did not size), kAllText and kQosText (of the name look-up).
 struct DDS_GroupEndpointLockMessages {
   const QEXLogMessage *lockFailed;
   const QEXLogMessage *unlockFailed;
@@ -60,7 +61,8 @@ DDS_ReturnCode_t DDS_GroupEndpoints_collectI(uint32_t submodule, const char *met
       break;
     }
     result = DDSEntityListing_appendI(submodule, method, seq, Side::setLength, Side::getReference, &length, maximum,
-                                      owner, [element] { return element; }, Side::kSlot, "userdata");
+                                      owner, [element] { return element; }, Side::kSlot, "userdata",
+                                      Side::kInconsistent);
   }
   const DDS_ReturnCode_t ended = Side::end(group, iterator);
   if (ended != DDS_RETCODE_OK) {

@@ -56,6 +56,7 @@ struct WriterSide {
   static constexpr const char *kNext = "DDS_Publisher_get_next_writerI";
   static constexpr const char *kEnd = "DDS_Publisher_end_get_datawritersI";
   static constexpr const char *kSlot = "dds_writer_ref";
+  static constexpr const char *kInconsistent = "writerCount inconsistent with sequenceMaxLength";
   static constexpr const char *kAllText = "DataWriters";
   static constexpr const char *kQosText = "DataWriterQos";
   static DDS_ReturnCode_t begin(Group *g, Iterator *it, DDS_Long *count) {

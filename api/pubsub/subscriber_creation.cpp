@@ -20,6 +20,7 @@
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/endpoint_roads.h"
 #include "api/pubsub/subscriber.h"
+#include "api/pubsub/subscriber_lookup.h"
 #include "api/pubsub/subscriber_log.h"
 #include "api/pubsub/subscriber_qos.h"
 #include "api/qos/datareader_qos.h"
@@ -277,6 +278,11 @@ DDS_ReturnCode_t DDS_Subscriber_get_delete_datareader_permissionI(DDS_Subscriber
   if (reader == nullptr || reader->_subscriber != self) {
     return DDS_RETCODE_PRECONDITION_NOT_MET;
   }
+  // A recorded built-in reader stays until the participant goes: the registry, discovery and the
+  // service-request channel hold it.
+  if (DDS_Subscriber_holds_recorded_builtin_datareaderI(self, reader)) {
+    return DDS_RETCODE_PRECONDITION_NOT_MET;
+  }
   DDS_DomainParticipant *participant = self->_entity._participant;
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
   if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea, DDS_BOOLEAN_TRUE,
@@ -358,6 +364,10 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self) 
     // The before hook is skipped; the after hook still hears of the refusal.
     DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_ILLEGAL_OPERATION);
     result = DDS_RETCODE_ILLEGAL_OPERATION;
+  } else if (DDS_Subscriber_holds_recorded_builtin_datareaderI(self, nullptr)) {
+    // The built-in subscriber's recorded readers are kept, and so every other reader with them.
+    DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_DELETE_s, "built-in reader");
+    result = DDS_RETCODE_PRECONDITION_NOT_MET;
   } else if (hooks.before != nullptr) {
     beforeValue = hooks.before(self, nullptr, nullptr, &result, hooks.data);
   }

@@ -23,6 +23,7 @@
 #include "presentation/service/records/local_endpoint.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_SUBSCRIPTION;
@@ -78,11 +79,12 @@ void recordBuiltinReader(DDS_DomainParticipant *participant, const char *topic_n
   DDS_Builtin_set_datareaderI(DDS_DomainParticipant_get_builtin_data_readersI(participant), topic_name, reader);
 }
 
-DDS_DataReader *readerOfEndpoint(PRESLocalEndpoint *endpoint) {
+}  // namespace
+
+DDS_DataReader *DDS_Subscriber_reader_of_endpointI(PRESLocalEndpoint *endpoint) {
   return endpoint != nullptr ? DDS_DataReader_get_from_presentation_readerI(reinterpret_cast<PRESPsReader *>(endpoint))
                              : nullptr;
 }
-}  // namespace
 
 DDS_DataReader *DDS_Subscriber_create_builtin_datareader_disabledI(DDS_Subscriber *self, DDS_Boolean *enable_out,
                                                                    DDS_TopicDescription *topic,
@@ -124,12 +126,17 @@ DDS_DataReader *DDS_Subscriber_lookup_datareaderI(DDS_Subscriber *self, DDS_Bool
       return nullptr;
     }
     PRESGroup *group = &readerGroup->_parent;
-    return readerOfEndpoint(group->service->lookupEndpointFromGroup(group->service, group, topic_name, worker));
+    return DDS_Subscriber_reader_of_endpointI(
+        group->service->lookupEndpointFromGroup(group->service, group, topic_name, worker));
   }
   DDS_DataReader *reader = DDS_DomainParticipant_get_builtin_datareaderI(participant, topic_name);
   if (reader != nullptr || topic == nullptr) {
     return reader;
   }
+  // The new reader's locators ask for the participant's index, which takes the participant's
+  // enabling mutex; enabling holds that mutex while it enters this area, so the mutex is taken
+  // first here as well (recursive: the index look-up under the area takes it again).
+  std::lock_guard<std::recursive_mutex> enableGuard(participant->_enableMutex);
   REDAExclusiveArea *area = self->_entity._exclusiveArea;
   int32_t failReason = 0;
   if (worker == nullptr || !REDAWorker_enterExclusiveArea(worker, &failReason, area)) {
@@ -144,7 +151,14 @@ DDS_DataReader *DDS_Subscriber_lookup_datareaderI(DDS_Subscriber *self, DDS_Bool
     reader = createBuiltinReader(METHOD, self, &mustEnable, topic, participant, topic_name);
     if (reader != nullptr && mustEnable && DDS_Entity_enable(&reader->_entity) != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_AUTO_ENABLE_FAILED);
-      DDS_Subscriber_delete_datareader(self, reader);
+      // Made without the application's hooks, so removed without them.
+      DDS_ReturnCode_t removed = DDS_Subscriber_get_delete_datareader_permissionI(self, reader);
+      if (removed == DDS_RETCODE_OK) {
+        removed = DDS_DataReader_deleteI(reader);
+      }
+      if (removed != DDS_RETCODE_OK) {
+        DDSLog_error(SUB, METHOD, &DDS_SUBSCRIBER_LOG_DELETE_s, "built-in reader");
+      }
       reader = nullptr;
     }
     if (reader != nullptr) {
@@ -163,6 +177,26 @@ DDS_DataReader *DDS_Subscriber_lookup_datareaderI(DDS_Subscriber *self, DDS_Bool
     DDSLog_error(SUB, METHOD, &WORKER_EA_s, "builtin subscriber EA");
   }
   return reader;
+}
+
+DDS_Boolean DDS_Subscriber_holds_recorded_builtin_datareaderI(DDS_Subscriber *self, DDS_DataReader *reader) {
+  if (self == nullptr || !DDS_Subscriber_is_builtinI(self)) {
+    return DDS_BOOLEAN_FALSE;
+  }
+  static constexpr const char *kRecordedTopics[] = {"DCPSParticipant",
+                                                     "DCPSPublication",
+                                                     "DCPSSubscription",
+                                                     "DCPSTopic",
+                                                     kServiceRequestTopic,
+                                                     "DCPSParticipantStatelessMessage",
+                                                     "DCPSParticipantVolatileMessageSecure"};
+  for (const char *name : kRecordedTopics) {
+    DDS_DataReader *recorded = DDS_DomainParticipant_get_builtin_datareaderI(self->_entity._participant, name);
+    if (recorded != nullptr && recorded->_subscriber == self && (reader == nullptr || recorded == reader)) {
+      return DDS_BOOLEAN_TRUE;
+    }
+  }
+  return DDS_BOOLEAN_FALSE;
 }
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const char *topic_name) {

@@ -6,6 +6,7 @@
 #include "korvane/dds_subscriber_lookup.h"
 
 struct DDS_TopicDescription;
+struct PRESLocalEndpoint;
 
 // Opens the walk (the reader group stays locked until the end call); *reader_count (may be null)
 // is the number of readers to expect.
@@ -26,3 +27,9 @@ DDS_DataReader *DDS_Subscriber_create_builtin_datareader_disabledI(DDS_Subscribe
                                                                    DDS_TopicDescription *topic,
                                                                    DDS_DomainParticipant *participant,
                                                                    const char *topic_name);
+// True when the participant's built-in reader registry records `reader` (null: any reader) as a
+// reader of this subscriber. Such a reader lives until the participant is deleted: the registry,
+// discovery and the service-request channel hold it.
+DDS_Boolean DDS_Subscriber_holds_recorded_builtin_datareaderI(DDS_Subscriber *self, DDS_DataReader *reader);
+// The reader of a presentation endpoint of a reader group; null for none.
+DDS_DataReader *DDS_Subscriber_reader_of_endpointI(PRESLocalEndpoint *endpoint);

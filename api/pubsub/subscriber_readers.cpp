@@ -80,6 +80,7 @@ struct ReaderSide {
   static constexpr const char *kNext = "DDS_Subscriber_get_next_readerI";
   static constexpr const char *kEnd = "DDS_Subscriber_end_get_datareadersI";
   static constexpr const char *kSlot = "dds_reader_ref";
+  static constexpr const char *kInconsistent = "readerCount inconsistent with sequenceMaxLength";
   static constexpr const char *kAllText = "DataReaders";
   static constexpr const char *kQosText = "DataReaderQos";
   static DDS_ReturnCode_t begin(Group *g, Iterator *it, DDS_Long *count) {
@@ -181,7 +182,7 @@ DDS_DataReader *DDS_Subscriber_get_next_readerI(DDS_Subscriber *self, DDS_Return
 
 DDS_ReturnCode_t DDS_Subscriber_end_get_datareadersI(DDS_Subscriber *self, void *iterator) {
   const char *const METHOD = "DDS_Subscriber_end_get_datareadersI";
-  DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_RETCODE_PRECONDITION_NOT_MET);
+  DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   REDAWorker *worker = nullptr;
   if (!groupAndWorker(self, METHOD, &worker)) {
     return DDS_RETCODE_ERROR;
@@ -236,9 +237,8 @@ DDS_DataReader *DDS_Subscriber_get_builtin_datareader_by_builtin_topic_key(DDS_S
     return nullptr;
   }
   PRESGroup *group = &readerGroup->_parent;
-  PRESLocalEndpoint *endpoint = group->service->lookupEndpointByGuidFromGroup(group->service, group, &guid, worker);
-  return endpoint != nullptr ? DDS_DataReader_get_from_presentation_readerI(reinterpret_cast<PRESPsReader *>(endpoint))
-                             : nullptr;
+  return DDS_Subscriber_reader_of_endpointI(
+      group->service->lookupEndpointByGuidFromGroup(group->service, group, &guid, worker));
 }
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, const char *name) {

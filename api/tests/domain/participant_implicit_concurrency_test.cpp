@@ -11,6 +11,8 @@
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/subscriber.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
+#include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_entity.h"
 #include "korvane/dds_subscriber_lookup.h"
 
 namespace korvane::test {
@@ -61,6 +63,27 @@ TEST_F(ParticipantImplicitConcurrencyTest, ThreadsLookingUpOneBuiltinTopicShareO
   ASSERT_NE(readers[0], nullptr);
   for (DDS_DataReader *r : readers) EXPECT_EQ(r, readers[0]);
   EXPECT_TRUE(DDS_Entity_is_enabled(&readers[0]->_entity));
+}
+
+// On a participant made disabled the reader is made disabled, and enabled with the participant.
+TEST_F(ParticipantImplicitConcurrencyTest, ThreadsLookingUpOneBuiltinTopicOnADisabledParticipantShareOneReader) {
+  DDS_DomainParticipantFactoryQos factoryQos;
+  ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos), DDS_RETCODE_OK);
+  DDS_DomainParticipant *later = makeParticipant();
+  ASSERT_NE(later, nullptr);
+  ASSERT_FALSE(DDS_Entity_is_enabled(&later->_entity));
+  DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(later);
+  ASSERT_NE(builtin, nullptr);
+  const auto readers =
+      together<DDS_DataReader>([builtin] { return DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant"); });
+  ASSERT_NE(readers[0], nullptr);
+  for (DDS_DataReader *r : readers) EXPECT_EQ(r, readers[0]);
+  EXPECT_FALSE(DDS_Entity_is_enabled(&readers[0]->_entity));
+  ASSERT_EQ(DDS_Entity_enable(&later->_entity), DDS_RETCODE_OK);
+  EXPECT_TRUE(DDS_Entity_is_enabled(&readers[0]->_entity));
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant"), readers[0]);
 }
 
 }  // namespace

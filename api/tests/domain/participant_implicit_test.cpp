@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstring>
 
+#include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_implicit.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
+#include "api/pubsub/subscriber_lookup.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader.h"
@@ -17,7 +19,9 @@
 #include "korvane/dds_entity_name.h"
 #include "korvane/dds_publisher_settings.h"
 #include "korvane/dds_subscriber_settings.h"
+#include "presentation/service/core/ps_service.h"
 #include "presentation/service/core/service_access.h"
+#include "presentation/service/core/service_lookup.h"
 
 namespace korvane::test {
 namespace {
@@ -279,6 +283,41 @@ TEST_F(ParticipantImplicitTest, ABuiltinSubscriberThatFailsToEnableIsNeverRecord
   EXPECT_TRUE(DDS_Entity_is_enabled(&fresh->_entity));
 }
 
+// A deletion hook that refuses every deletion and counts what it was asked to delete.
+std::atomic<int> g_deletionsAsked{0};
+void *refuseDeletion(void *, void *, DDS_StatusMask *, DDS_ReturnCode_t *retcode, void *) {
+  g_deletionsAsked.fetch_add(1);
+  *retcode = DDS_RETCODE_ERROR;
+  return nullptr;
+}
+
+TEST_F(ParticipantImplicitTest, ABuiltinGroupThatFailsToEnableIsRemovedWithoutTheApplicationsDeletionHooks) {
+  g_deletionsAsked.store(0);
+  g_veto.entity.store(nullptr);
+  hooks()->on_before_subscriber_deleted.store(&refuseDeletion);
+  hooks()->on_before_entity_enabled.store(&vetoEnable);
+  MIGRtpsGuid refused = GUID_UNKNOWN;
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriber(participant_), nullptr);
+    DDS_Entity *entity = g_veto.entity.load();
+    ASSERT_NE(entity, nullptr);
+    // The refused group's presentation group, looked for again once the call has returned.
+    refused = reinterpret_cast<DDS_Subscriber *>(entity)->_presentationReaderGroup->_parent._parent.guid;
+    EXPECT_FALSE(log.contains("!delete")) << log.text();
+  }
+  hooks()->on_before_entity_enabled.store(nullptr);
+  hooks()->on_before_subscriber_deleted.store(nullptr);
+  // The application never heard of the group, so it is not asked about its removal; it is gone.
+  EXPECT_EQ(g_deletionsAsked.load(), 0);
+  int failReason = 0;
+  EXPECT_EQ(PRESPsService_lookupEntity(PRESPsService_asService(DDS_DomainParticipant_get_publish_subscribe_serviceI(
+                                           participant_)),
+                                       &failReason, &refused, DDS_DomainParticipant_get_workerI(participant_)),
+            nullptr);
+  EXPECT_NE(DDS_DomainParticipant_get_builtin_subscriber(participant_), nullptr);
+}
+
 TEST_F(ParticipantImplicitTest, BuiltinLookupsAndStatusGettersCheckTheirArguments) {
   ApiLogCapture log;
   EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, nullptr), nullptr);
@@ -296,6 +335,15 @@ TEST_F(ParticipantImplicitTest, BuiltinLookupsAndStatusGettersCheckTheirArgument
             DDS_RETCODE_BAD_PARAMETER);
   // A reader of a topic that is not one of the four discovery topics is not handed to discovery.
   EXPECT_FALSE(DDS_DomainParticipant_register_builtin_topic_datareaderI(participant_, nullptr));
+  {
+    ApiLogCapture nulls;
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriberI(nullptr, nullptr, nullptr, DDS_BOOLEAN_TRUE,
+                                                            PRES_GROUP_SUFFIX_NORMAL_USER_VIRTUAL_READER_GROUP),
+              nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisherI(nullptr, nullptr, nullptr, DDS_BOOLEAN_TRUE), nullptr);
+    EXPECT_EQ(DDS_Subscriber_end_get_datareadersI(nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(nulls.count("ERROR: Bad parameter: self"), 3) << nulls.text();
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/builtin/builtin_entities.h"
+#include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
 #include "api/domain/participant_groups.h"
 #include "api/domain/participant_implicit.h"
@@ -22,10 +23,12 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader.h"
+#include "korvane/dds_data_reader_listener.h"
 #include "korvane/dds_entity.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_entity_name.h"
 #include "korvane/dds_subscriber_settings.h"
+#include "discovery/manager/plugin_manager.h"
 
 namespace korvane::test {
 namespace {
@@ -56,6 +59,10 @@ class BuiltinReadersTest : public SubscriberReadersTest {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
     addTestParticipantProperty(qos, "dds.domain_participant.auto_enable_builtin_entities", "true");
+  }
+  // The presentation reader discovery feeds for a built-in topic kind (0 to 3).
+  PRESPsReader *discoveryReader(int32_t kind) const {
+    return participant_->_discovery.pluginManager->builtinTopics[kind].reader;
   }
 };
 
@@ -189,9 +196,9 @@ TEST_F(SubscriberReadersTest, NotifyingReadersMakesTheReaderThatReceivedDataCall
   ASSERT_NE(publisher, nullptr);
   DDS_DataReaderListener readerListener{};
   readerListener.on_data_available = [](void *, DDS_DataReader *) { g_dataAvailable.fetch_add(1); };
-  ASSERT_NE(createReader(subscriber, keyedTopic_, &DDS_DATAREADER_QOS_DEFAULT, &readerListener,
-                         DDS_DATA_AVAILABLE_STATUS),
-            nullptr);
+  DDS_DataReader *reader =
+      createReader(subscriber, keyedTopic_, &DDS_DATAREADER_QOS_DEFAULT, &readerListener, DDS_DATA_AVAILABLE_STATUS);
+  ASSERT_NE(reader, nullptr);
   DDS_DataWriter *writer = createWriter(publisher, keyedTopic_);
   ASSERT_NE(writer, nullptr);
   DDS_KeyedString sampleData;
@@ -199,23 +206,42 @@ TEST_F(SubscriberReadersTest, NotifyingReadersMakesTheReaderThatReceivedDataCall
   char value[] = "value";
   sampleData.key = key;
   sampleData.value = value;
-  for (int i = 0; i < 1000 && g_dataOnReaders.load() == 0; ++i) {
-    if (i % 100 == 0) {
-      ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sampleData, &DDS_HANDLE_NIL),
-                DDS_RETCODE_OK);
-    }
+  // One sample, written once both sides have matched: no later arrival comes between the
+  // notifications below.
+  DDS_PublicationMatchedStatus writerMatched{};
+  DDS_SubscriptionMatchedStatus readerMatched{};
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &writerMatched), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &readerMatched), DDS_RETCODE_OK);
+    if (writerMatched.current_count >= 1 && readerMatched.current_count >= 1) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_EQ(writerMatched.current_count, 1);
+  ASSERT_EQ(readerMatched.current_count, 1);
+  ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sampleData, &DDS_HANDLE_NIL),
+            DDS_RETCODE_OK);
   sampleData.key = nullptr;
   sampleData.value = nullptr;
-  ASSERT_GE(g_dataOnReaders.load(), 1);
-  // The subscriber took the arrival; the reader's own listener was not called.
+  for (int i = 0; i < 1000 && g_dataOnReaders.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(g_dataOnReaders.load(), 1);
+  DDS_DataReaderProtocolStatus protocol;
+  ASSERT_EQ(DDS_DataReader_get_datareader_protocol_status(reader, &protocol), DDS_RETCODE_OK);
+  ASSERT_EQ(protocol.received_sample_count, 1);
+  // The subscriber took the arrivals; the reader's own listener was not called.
   EXPECT_EQ(g_dataAvailable.load(), 0);
+  const int onReadersBefore = g_dataOnReaders.load();
   ASSERT_EQ(DDS_Subscriber_notify_datareaders(subscriber), DDS_RETCODE_OK);
   for (int i = 0; i < 1000 && g_dataAvailable.load() == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_GE(g_dataAvailable.load(), 1);
+  EXPECT_EQ(g_dataAvailable.load(), 1);
+  // Without new data a second notification calls nobody: the reader's data is no longer news.
+  ASSERT_EQ(DDS_Subscriber_notify_datareaders(subscriber), DDS_RETCODE_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(g_dataAvailable.load(), 1);
+  EXPECT_EQ(g_dataOnReaders.load(), onReadersBefore);
 }
 
 TEST_F(SubscriberReadersTest, LookupsFindReadersByTopicNameSubscriptionNameAndKey) {
@@ -289,6 +315,11 @@ TEST_F(BuiltinReadersTest, TheBuiltinSubscriberMakesEachBuiltinReaderOnItsFirstL
   }
   // Each of the four was handed to discovery as the reader of its built-in topic.
   EXPECT_FALSE(log.contains("register built-in reader")) << log.text();
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    DDS_DataReader *reader = DDS_DomainParticipant_get_builtin_datareaderI(participant_, names[kind]);
+    ASSERT_NE(reader, nullptr) << names[kind];
+    EXPECT_EQ(discoveryReader(kind), reader->_presentationReader) << names[kind];
+  }
   // A reader of another topic is not, and the discovery readers' statuses are there.
   DDS_DataReader *plain = createReader(createSubscriber(), keyedTopic_);
   ASSERT_NE(plain, nullptr);
@@ -304,8 +335,15 @@ TEST_F(BuiltinReadersTest, TheBuiltinSubscriberMakesEachBuiltinReaderOnItsFirstL
   // Not a built-in topic name: the group's own look-up, which finds nothing here.
   EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, kKeyedTopic), nullptr);
   // The service-request look-up records its filter and gives the same reader each time.
+  PRESPsReader *handed[4];
+  for (int32_t kind = 0; kind < 4; ++kind) handed[kind] = discoveryReader(kind);
   DDS_DataReader *requests = DDS_DomainParticipant_lookup_builtin_service_request_readerI(participant_, 1);
   ASSERT_NE(requests, nullptr);
+  // The service-request reader is no discovery reader: what discovery feeds did not change.
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    EXPECT_EQ(discoveryReader(kind), handed[kind]) << kind;
+    EXPECT_NE(discoveryReader(kind), requests->_presentationReader) << kind;
+  }
   EXPECT_EQ(participant_->_builtin._serviceRequestServiceIdFilter, 1);
   EXPECT_EQ(participant_->_builtin._builtinServiceRequestUserDataReader, requests);
   EXPECT_EQ(DDS_DomainParticipant_lookup_builtin_service_request_readerI(participant_, 0), requests);
@@ -322,19 +360,73 @@ TEST_F(BuiltinReadersTest, ABuiltinReaderThatFailsToEnableIsNotRecordedAndTheNex
   static bool s_recordedDuringEnable = false;
   s_participant = participant_;
   s_recordedDuringEnable = false;
+  static bool s_handedToDiscoveryDuringEnable = false;
+  static int s_deletionsAsked = 0;
+  s_recordedDuringEnable = false;
+  s_handedToDiscoveryDuringEnable = false;
+  s_deletionsAsked = 0;
   hooks->on_before_entity_enabled.store([](DDS_Entity *, DDS_ReturnCode_t *retcode, void *) -> void * {
     s_recordedDuringEnable = DDS_Builtin_lookup_datareaderI(&s_participant->_builtin, "DCPSSubscription") != nullptr;
+    s_handedToDiscoveryDuringEnable = s_participant->_discovery.pluginManager->builtinTopics[2].reader != nullptr;
     *retcode = DDS_RETCODE_ERROR;
     return nullptr;
   });
+  // The application never heard of the reader, so it is not asked about its removal.
+  hooks->on_before_datareader_deleted.store(
+      [](void *, void *, DDS_StatusMask *, DDS_ReturnCode_t *retcode, void *) -> void * {
+        ++s_deletionsAsked;
+        *retcode = DDS_RETCODE_ERROR;
+        return nullptr;
+      });
   EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, "DCPSSubscription"), nullptr);
   hooks->on_before_entity_enabled.store(nullptr);
+  hooks->on_before_datareader_deleted.store(nullptr);
   EXPECT_FALSE(s_recordedDuringEnable);
+  EXPECT_FALSE(s_handedToDiscoveryDuringEnable);
+  EXPECT_EQ(s_deletionsAsked, 0);
   EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, "DCPSSubscription"), nullptr);
+  EXPECT_EQ(discoveryReader(2), nullptr);
   DDS_DataReader *fresh = DDS_Subscriber_lookup_datareader(builtin, "DCPSSubscription");
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(DDS_Entity_is_enabled(&fresh->_entity));
   EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, "DCPSSubscription"), fresh);
+  EXPECT_EQ(discoveryReader(2), fresh->_presentationReader);
+  // The refused reader is gone from the group: the fresh one is its only reader.
+  DDS_DataReaderSeq all;
+  DDS_DataReaderSeq_initialize(&all);
+  EXPECT_EQ(DDS_Subscriber_get_all_datareaders(builtin, &all), DDS_RETCODE_OK);
+  EXPECT_EQ(contents(&all), std::vector<DDS_DataReader *>{fresh});
+  DDS_DataReaderSeq_finalize(&all);
+}
+
+TEST_F(BuiltinReadersTest, ARecordedBuiltinReaderIsNotDeletedByTheApplicationAndStaysWithDiscovery) {
+  DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(participant_);
+  ASSERT_NE(builtin, nullptr);
+  DDS_DataReader *reader = DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant");
+  ASSERT_NE(reader, nullptr);
+  ASSERT_EQ(discoveryReader(0), reader->_presentationReader);
+  DDS_DataReaderSeq all;
+  DDS_DataReaderSeq_initialize(&all);
+  EXPECT_EQ(DDS_Subscriber_get_all_datareaders(builtin, &all), DDS_RETCODE_OK);
+  const std::vector<DDS_DataReader *> before = contents(&all);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(builtin, reader), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_TRUE(log.contains("!delete reader")) << log.text();
+    EXPECT_EQ(DDS_Subscriber_delete_contained_entities(builtin), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_TRUE(log.contains("!delete built-in reader")) << log.text();
+  }
+  // Nothing went: the registry, the group and discovery still hold the same, living reader.
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant"), reader);
+  EXPECT_EQ(DDS_DomainParticipant_get_builtin_datareaderI(participant_, "DCPSParticipant"), reader);
+  EXPECT_TRUE(DDS_Entity_is_enabled(&reader->_entity));
+  EXPECT_EQ(discoveryReader(0), reader->_presentationReader);
+  EXPECT_EQ(DDS_Subscriber_get_all_datareaders(builtin, &all), DDS_RETCODE_OK);
+  EXPECT_EQ(contents(&all), before);
+  DDS_DataReaderSeq_finalize(&all);
+  // Through the participant the implicit subscriber is asked, which does not own it.
+  EXPECT_EQ(DDS_DomainParticipant_delete_datareader(participant_, reader), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_EQ(DDS_Subscriber_lookup_datareader(builtin, "DCPSParticipant"), reader);
 }
 
 TEST_F(BuiltinReadersTest, EnablingMakesThePlainServiceRequestEndpointsInTheirBuiltinGroups) {
