@@ -39,17 +39,13 @@ DDS_ReadCondition *DDS_IndexCondition_createI(DDS_DataReader *reader, const char
   DDS_DomainParticipantFactory *factory = nullptr;
   REDAWorker *worker = DDS_ReadCondition_get_reader_workerI(reader, &factory, METHOD);
   if (worker == nullptr) return nullptr;
-  const uint32_t sample =
-      DDS_ReadCondition_mask_to_presentationI(sample_states, DDS_READ_SAMPLE_STATE | DDS_NOT_READ_SAMPLE_STATE);
-  const uint32_t view = DDS_ReadCondition_mask_to_presentationI(view_states, DDS_NEW_VIEW_STATE | DDS_NOT_NEW_VIEW_STATE);
-  const uint32_t instance = DDS_ReadCondition_mask_to_presentationI(
-      instance_states,
-      DDS_ALIVE_INSTANCE_STATE | DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE | DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  const DDS_ReadConditionStateMasks m =
+      DDS_ReadCondition_state_masks_to_presentationI(sample_states, view_states, instance_states);
   PRESPsReader *presentationReader = DDS_DataReader_get_presentation_readerI(reader);
   DDSLog_checkParameter(SUB, METHOD, presentationReader == nullptr, "reader", return nullptr);
   PRESPsIndexCondition *condition = PRESPsReader_createIndexConditionI(
-      presentationReader, index_name, sample_info, static_cast<int32_t>(sample), static_cast<int32_t>(view),
-      static_cast<int32_t>(instance), worker);
+      presentationReader, index_name, sample_info, static_cast<int32_t>(m.sample), static_cast<int32_t>(m.view),
+      static_cast<int32_t>(m.instance), worker);
   if (condition == nullptr) {
     DDSLog_error(SUB, METHOD, &LOG_CREATE_s, "DDS_IndexCondition");
     return nullptr;
@@ -72,9 +68,5 @@ DDS_ReadCondition *DDS_IndexCondition_createI(DDS_DataReader *reader, const char
 DDS_ReturnCode_t DDS_IndexCondition_deleteI(DDS_ReadCondition *condition) {
   const char *const METHOD = "DDS_IndexCondition_deleteI";
   DDSLog_checkParameter(SUB, METHOD, condition == nullptr, "Read Condition", return DDS_RETCODE_BAD_PARAMETER);
-  PRESPsReader *presentationReader = nullptr;
-  REDAWorker *worker = DDS_ReadCondition_get_deletion_workerI(condition, &presentationReader, METHOD);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  return DDS_ReturnCode_from_presentation_return_codeI(
-      PRESPsReader_deleteIndexCondition(presentationReader, condition->_base._presentationCondition, worker));
+  return DDS_ReadCondition_delete_presentation_conditionI(condition, METHOD, &PRESPsReader_deleteIndexCondition);
 }

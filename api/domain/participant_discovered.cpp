@@ -8,10 +8,12 @@
 
 #include "api/base/api_log.h"
 #include "api/builtin/builtin_topic_key.h"
+#include "api/builtin/builtin_topic_name.h"
 #include "api/builtin/participant_builtin_topic.h"
 #include "api/builtin/topic_builtin_topic.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/entity.h"
+#include "api/domain/participant_operation_context.h"
 #include "api/domain/participant_listener_forwarders.h"
 #include "api/pubsub/data_reader_remote_writers.h"
 #include "api/pubsub/data_writer_matched.h"
@@ -64,29 +66,6 @@ bool isLegal(DDS_DomainParticipant *self, REDAWorker *worker, const char *method
   DDSLog_error(SUB, method, &ILLEGAL_OPERATION);
   return false;
 }
-
-// The participant entry and an activity entry "GET_DISCOVERED %s" or "GET_DISCOVERED %s DATA",
-// popped in reverse by the destructor; nothing is pushed without an activity.
-class DiscoveredContext {
- public:
-  DiscoveredContext(DDS_DomainParticipant *self, const QEXLogMessage *activity, int32_t number, const char *text)
-      : activity_(activity) {
-    if (activity_ == nullptr) return;
-    context_ = DDS_DomainParticipant_enter_contextI(self, nullptr);
-    ADVLOGContext_enter(context_, activity_, number, text);
-  }
-  ~DiscoveredContext() {
-    if (activity_ == nullptr) return;
-    ADVLOGContext_leave(context_, activity_);
-    DDS_DomainParticipant_leave_contextI(context_);
-  }
-  DiscoveredContext(const DiscoveredContext &) = delete;
-  DiscoveredContext &operator=(const DiscoveredContext &) = delete;
-
- private:
-  const QEXLogMessage *activity_;
-  REDAWorker *context_{};
-};
 
 // ---------------------------------------------------------------------------------------------
 // Handle lists
@@ -223,7 +202,7 @@ DDS_ReturnCode_t listParticipantTable(const char *method, DDS_DomainParticipant 
   if (!isEnabled(self, method)) return DDS_RETCODE_NOT_ENABLED;
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
   if (!isLegal(self, worker, method)) return DDS_RETCODE_ILLEGAL_OPERATION;
-  DiscoveredContext context(self, &DDS_ACTIVITY_GET_DISCOVERED_s, number, kindText);
+  DDS_DomainParticipantOperationContext context(self, &DDS_ACTIVITY_GET_DISCOVERED_s, number, kindText);
   auto walk = makeWalk(DDS_DomainParticipant_get_presentation_participantI(self), worker);
   return listHandles(method, seq, texts, walk);
 }
@@ -245,26 +224,6 @@ DDS_ReturnCode_t listServiceTable(const char *method, DDS_DomainParticipant *sel
 // ---------------------------------------------------------------------------------------------
 // Endpoint data
 // ---------------------------------------------------------------------------------------------
-
-// Copies a name that the service wrote into a work buffer into the sample's string. A missing
-// string gets the full name length; an existing one, whose size is not known, is reused only when
-// its text is at least as long, else replaced. False (logged) when memory runs out.
-bool copyName(char **member, const char *value, const char *method, const char *name) {
-  if (*member == nullptr) {
-    if (!DDS_String_alloc_if_necessary(member, kNameMaxLength, method, name)) return false;
-    std::strcpy(*member, value);
-    return true;
-  }
-  if (std::strlen(*member) >= std::strlen(value)) {
-    std::strcpy(*member, value);
-    return true;
-  }
-  if (DDS_String_replace(member, value) == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_CREATE_s, name);
-    return false;
-  }
-  return true;
-}
 
 // The participant record's own property and name buffers, released on every path.
 class ParticipantRecord {
@@ -342,7 +301,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participant_data(DDS_Domai
   const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(participant_handle);
   if (!isEnabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
-  DiscoveredContext context(self, &DDS_ACTIVITY_GET_DISCOVERED_DATA_s, 1, "Participant");
+  DDS_DomainParticipantOperationContext context(self, &DDS_ACTIVITY_GET_DISCOVERED_DATA_s, 1, "Participant");
   ParticipantRecord holder;
   PRESParticipantParameter &p = holder.record.parameter;
   if (DDS_UserDataQosPolicy_setup_presentation_policyI(&participant_data->user_data, &p.userData,
@@ -404,7 +363,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topic_data(DDS_DomainParti
   if (!isEnabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(self);
   if (!isLegal(self, worker, METHOD)) return DDS_RETCODE_ILLEGAL_OPERATION;
-  DiscoveredContext context(self, &DDS_ACTIVITY_GET_DISCOVERED_DATA_s, 4, "Topic");
+  DDS_DomainParticipantOperationContext context(self, &DDS_ACTIVITY_GET_DISCOVERED_DATA_s, 4, "Topic");
   PRESTopicProperty record{};
   PRESTopicProperty_getDefault(&record);
   record.mutable_part.topicData = PRESSequenceOctet{};
@@ -424,8 +383,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topic_data(DDS_DomainParti
   name[kNameMaxLength] = '\0';
   typeName[kNameMaxLength] = '\0';
   if (name[0] != '\0' || typeName[0] != '\0' || found) {
-    if (!copyName(&topic_data->name, name, METHOD, "name") ||
-        !copyName(&topic_data->type_name, typeName, METHOD, "type_name")) {
+    if (!DDS_BuiltinTopicData_copy_nameI(&topic_data->name, name, METHOD, SUB, "name") ||
+        !DDS_BuiltinTopicData_copy_nameI(&topic_data->type_name, typeName, METHOD, SUB, "type_name")) {
       return DDS_RETCODE_ERROR;
     }
   }
@@ -462,7 +421,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_publication_data(DDS_DomainParticipan
   const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(publication_handle);
   int failReason = PRES_RETCODE_OK;
   return DDS_PublicationBuiltinTopicData_from_remote_writerI(publication_data, self, nullptr, &guid, &failReason, METHOD,
-                                                             SUB);
+                                                             SUB, QEXLog_LEVEL_ERROR);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_data(DDS_DomainParticipant *self,
@@ -479,7 +438,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_data(DDS_DomainParticipa
   const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(subscription_handle);
   int failReason = PRES_RETCODE_OK;
   return DDS_SubscriptionBuiltinTopicData_from_remote_readerI(subscription_data, self, nullptr, &guid, &failReason,
-                                                              METHOD, SUB);
+                                                              METHOD, SUB, QEXLog_LEVEL_ERROR);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_status_ex(DDS_DomainParticipant *self,

@@ -8,6 +8,7 @@
 #include "api/domain/domain_participant.h"
 #include "api/domain/entity_listing.h"
 #include "api/domain/participant_groups.h"
+#include "api/domain/participant_operation_context.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
 #include "containers/logger.h"
@@ -95,25 +96,6 @@ struct SubscriberList {
   }
 };
 
-// The participant and activity entries of a listing, popped in reverse by the destructor.
-class ListingContext {
- public:
-  ListingContext(DDS_DomainParticipant *self, const QEXLogMessage *activity) : activity_(activity) {
-    context_ = DDS_DomainParticipant_enter_contextI(self, nullptr);
-    ADVLOGContext_enter(context_, activity, 0, "");
-  }
-  ~ListingContext() {
-    ADVLOGContext_leave(context_, activity_);
-    DDS_DomainParticipant_leave_contextI(context_);
-  }
-  ListingContext(const ListingContext &) = delete;
-  ListingContext &operator=(const ListingContext &) = delete;
-
- private:
-  REDAWorker *context_{};
-  const QEXLogMessage *activity_;
-};
-
 // The function-interface group a presentation group carries as its user object.
 template <typename Group>
 Group *userObjectOf(PRESGroup *group) {
@@ -122,7 +104,7 @@ Group *userObjectOf(PRESGroup *group) {
 
 template <typename Kind>
 DDS_ReturnCode_t listGroups(const char *method, DDS_DomainParticipant *self, typename Kind::Seq *seq) {
-  ListingContext context(self, Kind::activity());
+  DDS_DomainParticipantOperationContext context(self, Kind::activity(), 0, "");
   DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, method, seq == nullptr, Kind::kSequenceName, return DDS_RETCODE_BAD_PARAMETER);
   PRESPsService *service = DDS_DomainParticipant_get_publish_subscribe_serviceI(self);

@@ -13,6 +13,7 @@
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_factory_profiles.h"
 #include "api/domain/participant_listener.h"
+#include "api/domain/participant_operation_context.h"
 #include "api/pubsub/endpoint_roads.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
@@ -61,25 +62,7 @@ void callMonitoring(DDS_DomainParticipant *self, int slot, DDS_Entity *group) {
   DDS_EndpointMonitoring_call(installedMonitoringListener(self), slot, group);
 }
 
-// The participant and activity entries of one operation, popped in reverse by the destructor.
-class OperationContext {
- public:
-  OperationContext(DDS_DomainParticipant *self, const QEXLogMessage *activity, int32_t number, const char *text)
-      : activity_(activity) {
-    context_ = DDS_DomainParticipant_enter_contextI(self, nullptr);
-    ADVLOGContext_enter(context_, activity, number, text);
-  }
-  ~OperationContext() {
-    ADVLOGContext_leave(context_, activity_);
-    DDS_DomainParticipant_leave_contextI(context_);
-  }
-  OperationContext(const OperationContext &) = delete;
-  OperationContext &operator=(const OperationContext &) = delete;
-
- private:
-  REDAWorker *context_{};
-  const QEXLogMessage *activity_;
-};
+using OperationContext = DDS_DomainParticipantOperationContext;
 
 using LocalPublisherQos = DDS_LocalQos<DDS_PublisherQos, DDS_PublisherQos_initialize, DDS_PublisherQos_finalize>;
 using LocalSubscriberQos =

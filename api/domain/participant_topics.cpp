@@ -15,6 +15,7 @@
 #include "api/domain/participant_deletion.h"
 #include "api/domain/participant_factory_profiles.h"
 #include "api/domain/participant_listener.h"
+#include "api/domain/participant_operation_context.h"
 #include "api/domain/participant_trust_plugins.h"
 #include "api/domain/participant_types.h"
 #include "api/domain/topic_description.h"
@@ -94,32 +95,28 @@ TopicHooks loadHooks(DDS_DomainParticipant *self, bool create) {
   return hooks;
 }
 
-// The participant and activity entries of one operation, popped in reverse by the destructor.
+// The participant and activity entries of one operation and, for a topic's creation, deletion or a
+// named topic, the topic entry, popped in reverse by the destructors.
 class OperationContext {
  public:
   OperationContext(DDS_DomainParticipant *self, const QEXLogMessage *activity, int32_t number, const char *activityText,
                    const char *topicName)
-      : activity_(activity) {
-    context_ = DDS_DomainParticipant_enter_contextI(self, nullptr);
-    ADVLOGContext_enter(context_, activity, number, text(activityText));
+      : operation_(self, activity, number, text(activityText)) {
     if (topicName != nullptr || activity == &DDS_ACTIVITY_CREATE_s || activity == &DDS_ACTIVITY_DELETE_s) {
       topic_ = true;
-      ADVLOGContext_enter(context_, &DDS_ACTIVITY_TOPIC_s, 0, text(topicName));
+      ADVLOGContext_enter(operation_.context(), &DDS_ACTIVITY_TOPIC_s, 0, text(topicName));
     }
   }
   ~OperationContext() {
     if (topic_) {
-      ADVLOGContext_leave(context_, &DDS_ACTIVITY_TOPIC_s);
+      ADVLOGContext_leave(operation_.context(), &DDS_ACTIVITY_TOPIC_s);
     }
-    ADVLOGContext_leave(context_, activity_);
-    DDS_DomainParticipant_leave_contextI(context_);
   }
   OperationContext(const OperationContext &) = delete;
   OperationContext &operator=(const OperationContext &) = delete;
 
  private:
-  REDAWorker *context_{};
-  const QEXLogMessage *activity_;
+  DDS_DomainParticipantOperationContext operation_;
   bool topic_{};
 };
 

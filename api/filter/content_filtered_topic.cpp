@@ -304,6 +304,10 @@ DDS_ReturnCode_t DDS_ContentFilteredTopic_get_expression_parameters(DDS_ContentF
         // A lent element must be a string of the caller's to copy into.
         DDSLog_error(SUB, METHOD, &DDS_LOG_SEQUENCE_NOT_OWNER);
         rc = DDS_RETCODE_BAD_PARAMETER;
+      } else if (std::strlen(*slot) < std::strlen(value)) {
+        // The lender's string takes the parameter only when it is long enough for it.
+        DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "loaned element");
+        rc = DDS_RETCODE_OUT_OF_RESOURCES;
       } else {
         std::memcpy(*slot, value, std::strlen(value) + 1);
       }

@@ -12,6 +12,7 @@
 #include "api/domain/participant_listener_forwarders.h"
 #include "api/domain/topic_description.h"
 #include "api/pubsub/data_reader.h"
+#include "api/pubsub/data_writer_matched.h"
 #include "api/pubsub/endpoint_listener_support.h"
 #include "containers/logger.h"
 #include "korvane/dds_domain_participant_factory.h"
@@ -72,22 +73,6 @@ namespace {
 using namespace korvane_endpoint_listener;
 
 bool isValidHandle(const DDS_InstanceHandle_t *handle) { return handle != nullptr && handle->isValid != 0; }
-
-// A matched writer's handle as its presentation GUID: each group of four octets is a big-endian
-// word.
-MIGRtpsGuid guidOfHandle(const DDS_InstanceHandle_t *handle) {
-  uint32_t words[4];
-  for (int i = 0; i < 4; ++i) {
-    const unsigned char *o = &handle->keyHash[4 * i];
-    words[i] = (uint32_t{o[0]} << 24) | (uint32_t{o[1]} << 16) | (uint32_t{o[2]} << 8) | uint32_t{o[3]};
-  }
-  MIGRtpsGuid guid{};
-  guid.prefix.hostId = words[0];
-  guid.prefix.appId = words[1];
-  guid.prefix.instanceId = words[2];
-  guid.objectId = words[3];
-  return guid;
-}
 
 // A slot function's body: a copy of the reader's listener as stored now, handed to forward.
 // Whether the status's callback is there, and the reader itself, are the forwarder's to check.
@@ -350,7 +335,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_datareader_protocol_stat
   DDSLog_checkParameter(SUB, METHOD, status == nullptr, "status", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, !isValidHandle(publication_handle), "publication_handle",
                         return DDS_RETCODE_BAD_PARAMETER);
-  const MIGRtpsGuid guid = guidOfHandle(publication_handle);
+  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(publication_handle);
   PRESMatchedPublicationProtocolStatus p{};
   return getStatus(
       self, status, clear_change, METHOD, &LOG_ANY_FAILURE_s, "getMatchedPublicationDataReaderProtocolStatus",
@@ -500,7 +485,7 @@ DDS_ReturnCode_t DDS_DataReader_set_matched_publication_datareader_protocol_stat
   DDSLog_checkParameter(SUB, METHOD, status == nullptr, "status", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, !isValidHandle(publication_handle), "publication_handle",
                         return DDS_RETCODE_BAD_PARAMETER);
-  const MIGRtpsGuid guid = guidOfHandle(publication_handle);
+  const MIGRtpsGuid guid = DDS_InstanceHandle_to_guidI(publication_handle);
   return setLegalStatus(self, status, METHOD, "setMatchedPublicationDataReaderProtocolStatus",
                         [&](PRESPsReader *r, REDAWorker *worker) {
                           PRESMatchedPublicationProtocolStatus p{};

@@ -29,12 +29,6 @@ const QEXLogMessage WARNING_s = {msg(0x05), "%s\n"};
 
 constexpr int32_t kSecureHandle = 2;
 
-// The state masks as the presentation reader takes them: any state (0xFFFF) is every bit, any
-// other mask keeps its defined bits.
-uint32_t toPresentationMask(DDS_UnsignedLong mask, uint32_t defined) {
-  return mask == 0xFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(mask) & defined;
-}
-
 bool enabled(DDS_DataReader *self) { return DDS_DataReader_is_enabledI(&self->_entity) != DDS_BOOLEAN_FALSE; }
 
 REDAWorker *workerOf(DDS_DataReader *self) { return DDS_DomainParticipant_get_workerI(self->_entity._participant); }
@@ -189,17 +183,6 @@ PRESCondition *presentationConditionOf(DDS_ReadCondition *condition) {
   return condition->_base._presentationCondition;
 }
 
-struct Masks {
-  uint32_t sample;
-  uint32_t view;
-  uint32_t instance;
-};
-Masks masksOf(DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
-              DDS_InstanceStateMask instance_states) {
-  return Masks{toPresentationMask(sample_states, 0x3u), toPresentationMask(view_states, 0x3u),
-               toPresentationMask(instance_states, 0x7u)};
-}
-
 // What a presentation read or take is given beyond the request: the effective maximum, where
 // the lent infos go, where its failure reason goes, and the worker.
 struct Fetch {
@@ -253,7 +236,8 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_untypedI(
   const ReadRequest r =
       makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
                   data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples, nullptr);
-  const Masks m = masksOf(sample_states, view_states, instance_states);
+  const DDS_ReadConditionStateMasks m =
+      DDS_ReadCondition_state_masks_to_presentationI(sample_states, view_states, instance_states);
   auto *const call = take ? PRESPsReader_take : PRESPsReader_read;
   static const Form form{"DDS_DataReader_read_or_take_untypedI", Handle::NONE, nullptr, false, false};
   return readOrTake(r, form, nullptr, [&](const Fetch &f) {
@@ -287,7 +271,8 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_untypedI(
   const ReadRequest r =
       makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
                   data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples, nullptr);
-  const Masks m = masksOf(sample_states, view_states, instance_states);
+  const DDS_ReadConditionStateMasks m =
+      DDS_ReadCondition_state_masks_to_presentationI(sample_states, view_states, instance_states);
   auto *const call = take ? PRESPsReader_takeInstance : PRESPsReader_readInstance;
   static const Form form{"DDS_DataReader_read_or_take_instance_untypedI", Handle::INSTANCE, "a_handle", false, true};
   int storeFailReason = PRES_RETCODE_OK;
@@ -323,7 +308,8 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_untypedI(
   const ReadRequest r =
       makeRequest(self, is_loan, received_data, data_count, info_seq, data_seq_len, data_seq_max_len,
                   data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples, nullptr);
-  const Masks m = masksOf(sample_states, view_states, instance_states);
+  const DDS_ReadConditionStateMasks m =
+      DDS_ReadCondition_state_masks_to_presentationI(sample_states, view_states, instance_states);
   auto *const call = take ? PRESPsReader_takeNextInstance : PRESPsReader_readNextInstance;
   static const Form form{"DDS_DataReader_read_or_take_next_instance_untypedI", Handle::NEXT_INSTANCE, "previous_handle",
                          false, false};

@@ -11,6 +11,7 @@
 #include "api/base/write_params_conversions.h"
 #include "api/builtin/builtin_entities.h"
 #include "api/builtin/builtin_topic_key.h"
+#include "api/builtin/builtin_topic_name.h"
 #include "api/builtin/publication_builtin_topic.h"
 #include "api/builtin/typed_endpoints.h"
 #include "api/domain/domain_log.h"
@@ -28,6 +29,7 @@
 #include "korvane/dds_participant_discovered.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_subscriber.h"
+#include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_app_ack.h"
 #include "presentation/reader/reader_historical_data.h"
@@ -45,10 +47,6 @@ constexpr uint32_t msg(uint32_t n) { return QEXLog_makeId(QEXLog_MODULE_DDS, GRO
 
 const QEXLogMessage NOT_ENABLED = {msg(0x00), "not enabled\n"};
 
-// The presentation layer's "no match" reason.
-constexpr int kPresentationNoMatch = PRES_RETCODE_OK + 8;
-// Its time-out reason.
-constexpr int kPresentationTimeout = PRES_RETCODE_OK + 10;
 // Room for the names of publication data.
 constexpr DDS_Long kNameLength = 255;
 
@@ -230,17 +228,6 @@ DDS_ReturnCode_t addToQueue(DDS_DataReader *self, DDS_Long kind, const void *loc
 // ---------------------------------------------------------------------------------------------
 // Publication data
 // ---------------------------------------------------------------------------------------------
-// A name into the data's string: in place when the string already holds as many characters (its
-// buffer is at least that long), else a new string.
-bool copyName(char **name, const char *text) {
-  const size_t length = std::strlen(text);
-  if (*name != nullptr && std::strlen(*name) >= length) {
-    std::memcpy(*name, text, length + 1);
-    return true;
-  }
-  return DDS_String_replace(name, text) != nullptr;
-}
-
 // The remote-writer property lent the data's buffers, and what it owns released on every path;
 // given back to the service once a look-up filled it.
 struct LentWriterProperty {
@@ -271,7 +258,8 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
                                                                     DDS_DomainParticipant *participant,
                                                                     const MIGRtpsGuid *localReaderGuid,
                                                                     const MIGRtpsGuid *writerGuid, int *failReason,
-                                                                    const char *method, uint32_t submodule) {
+                                                                    const char *method, uint32_t submodule,
+                                                                    uint32_t lookupFailureLevel) {
   DDSLog_precondition(submodule, method,
                       data == ((void *)0) || participant == ((void *)0) || writerGuid == ((void *)0) ||
                           failReason == ((void *)0),
@@ -332,7 +320,7 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
   int reason = PRES_RETCODE_ERROR;
   if (!PRESPsService_getRemoteWriterProperty(lent.service, &reason, &lent.property, localReaderGuid, writerGuid,
                                              lent.worker)) {
-    DDSLog_warning(submodule, method, &DDS_LOG_GET_FAILURE_s, "publication_data");
+    DDSLog_emit(submodule, lookupFailureLevel, method, &DDS_LOG_GET_FAILURE_s, "publication_data");
     *failReason = reason;
     return mapped(reason);
   }
@@ -346,7 +334,8 @@ DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_Publica
     DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "publication_data");
     return copied;
   }
-  if (!copyName(&data->topic_name, lent.topic) || !copyName(&data->type_name, lent.typeName)) {
+  if (!DDS_BuiltinTopicData_copy_nameI(&data->topic_name, lent.topic, method, submodule, "topic_name") ||
+      !DDS_BuiltinTopicData_copy_nameI(&data->type_name, lent.typeName, method, submodule, "type_name")) {
     DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "publication_data");
     return DDS_RETCODE_ERROR;
   }
@@ -502,63 +491,18 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publications(DDS_DataReader *self,
   if (worker == nullptr) {
     return result;
   }
-  const bool owned = DDS_InstanceHandleSeq_has_ownership(publication_handles) != DDS_BOOLEAN_FALSE;
-  DDS_Long maximum = DDS_InstanceHandleSeq_get_maximum(publication_handles);
   PRESPsReader *reader = self->_presentationReader;
   REDACursor *iterator = nullptr;
-  int32_t count = 0;
-  if (!PRESPsReader_beginGetMatchingPsWriters(reader, &iterator, &count, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsReader_beginGetMatchingPsWriters");
-    return DDS_RETCODE_ERROR;
-  }
-  // The match table stays locked until the end call, so the count holds while the copy runs.
-  if (owned && maximum < count) {
-    if (!DDS_InstanceHandleSeq_set_maximum(publication_handles, count)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "maximum");
-      result = DDS_RETCODE_ERROR;
-    }
-    maximum = DDS_InstanceHandleSeq_get_maximum(publication_handles);
-  }
-  if (result == DDS_RETCODE_OK && !DDS_InstanceHandleSeq_set_length(publication_handles, 0)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-    result = DDS_RETCODE_ERROR;
-  }
-  DDS_InstanceHandle_t handle{};
-  handle.length = 16;
-  handle.isValid = 0;
-  DDS_Long length = 0;
   int failReason = PRES_RETCODE_OK;
-  while (result == DDS_RETCODE_OK &&
-         PRESPsReader_getNextMatchingPsWriter(reader, &failReason, iterator, &handle, worker)) {
-    if (length >= maximum) {
-      if (owned) {
-        DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "matchingPsWritersCount inconsistent with sequenceMaxLength");
-        result = DDS_RETCODE_ERROR;
-      } else {
-        DDSLog_warning(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "sequence out of space");
-        result = DDS_RETCODE_OUT_OF_RESOURCES;
-      }
-      break;
-    }
-    if (!DDS_InstanceHandleSeq_set_length(publication_handles, length + 1)) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_SET_FAILURE_s, "length");
-      result = DDS_RETCODE_ERROR;
-      break;
-    }
-    DDS_InstanceHandle_t *slot = DDS_InstanceHandleSeq_get_reference(publication_handles, length);
-    if (slot == nullptr) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "publication_handle_ref");
-      result = DDS_RETCODE_ERROR;
-      break;
-    }
-    *slot = handle;
-    ++length;
-  }
-  if (!PRESPsReader_endGetMatchingPsWriters(reader, iterator, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsReader_endGetMatchingPsWriters");
-    result = DDS_RETCODE_ERROR;
-  }
-  return result;
+  return DDS_Endpoint_get_matched_handlesI(
+      SUB, METHOD, publication_handles,
+      {"PRESPsReader_beginGetMatchingPsWriters", "PRESPsReader_endGetMatchingPsWriters",
+       "matchingPsWritersCount inconsistent with sequenceMaxLength", "publication_handle_ref"},
+      [&](int32_t *count) { return PRESPsReader_beginGetMatchingPsWriters(reader, &iterator, count, worker); },
+      [&](DDS_InstanceHandle_t *handle) {
+        return PRESPsReader_getNextMatchingPsWriter(reader, &failReason, iterator, handle, worker);
+      },
+      [&] { return PRESPsReader_endGetMatchingPsWriters(reader, iterator, worker); });
 }
 
 DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *self,
@@ -582,7 +526,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *sel
       publication_data, self->_entity._participant, &self->_presentationReader->_parent.parent.guid, &writer,
       &failReason, METHOD, SUB);
   // A writer this reader is not matched with.
-  if (result != DDS_RETCODE_OK && failReason == kPresentationNoMatch) {
+  if (result != DDS_RETCODE_OK && failReason == PRES_RETCODE_NOT_FOUND) {
     return DDS_RETCODE_PRECONDITION_NOT_MET;
   }
   return result;
@@ -667,7 +611,7 @@ DDS_ReturnCode_t DDS_DataReader_wait_for_historical_data(DDS_DataReader *self, c
   if (PRESPsReader_waitForHistoricalData(self->_presentationReader, &failReason, &timeout, worker)) {
     return DDS_RETCODE_OK;
   }
-  if (failReason == kPresentationTimeout) {
+  if (failReason == PRES_RETCODE_TIMEOUT) {
     return DDS_RETCODE_TIMEOUT;
   }
   DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "wait_for_historical_data");

@@ -4,6 +4,7 @@
 
 #include "api/domain/domain_participant.h"
 #include "korvane/dds_data_reader_remote_writers.h"
+#include "platform/log.h"
 #include "rtps/guid.h"
 
 // Acknowledges every sample the application has read, with the response data (may be null).
@@ -16,9 +17,11 @@ DDS_ReturnCode_t DDS_DataReader_acknowledge_allI(DDS_DataReader *self, const DDS
 // for the names; key, participant_key and publisher_key come from writerGuid. *failReason gets
 // the service's fail reason when the look-up itself fails (0x020D1008 for a pair not matched),
 // and each failure is logged under method ("ERROR: Failed to get %s" with "publication_data" at
-// warning level when the look-up fails); the result is OK or the failure's code.
+// lookupFailureLevel, warning by default, when the look-up fails); the result is OK or the
+// failure's code.
 DDS_ReturnCode_t DDS_PublicationBuiltinTopicData_from_remote_writerI(DDS_PublicationBuiltinTopicData *data,
                                                                     DDS_DomainParticipant *participant,
                                                                     const MIGRtpsGuid *localReaderGuid,
                                                                     const MIGRtpsGuid *writerGuid, int *failReason,
-                                                                    const char *method, uint32_t submodule);
+                                                                    const char *method, uint32_t submodule,
+                                                                    uint32_t lookupFailureLevel = QEXLog_LEVEL_WARNING);

@@ -10,12 +10,15 @@
 #include "api/base/base_conversions.h"
 #include "api/base/protocol_status_conversions.h"
 #include "api/builtin/builtin_topic_key.h"
+#include "api/builtin/builtin_topic_name.h"
 #include "api/builtin/subscription_builtin_topic.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
 #include "api/domain/topic.h"
 #include "api/domain/topic_description.h"
+#include "api/pubsub/endpoint_listener_support.h"
+#include "api/pubsub/endpoint_roads.h"
 #include "api/qos/data_qos.h"
 #include "api/qos/entity_name.h"
 #include "api/qos/property_qos_policy.h"
@@ -37,9 +40,6 @@ constexpr uint32_t M = QEXLog_MODULE_DDS;
 // The matched-reader queries' own log group.
 constexpr uint32_t GROUP = 0xC7;
 
-const QEXLogMessage LOG_NOT_ENABLED = {QEXLog_makeId(M, GROUP, 0x00), "not enabled\n"};
-const QEXLogMessage LOG_ILLEGAL_OPERATION = {QEXLog_makeId(M, GROUP, 0x01), "INTERNAL ERROR: illegal operation\n"};
-
 constexpr DDS_Long kNameMaxLength = 255;
 constexpr DDS_Long kLocatorMinimum = 16;
 constexpr DDS_UnsignedLong kParticipantObjectId = 0x1C1;
@@ -48,56 +48,37 @@ constexpr int kNotMatched = 0x020D1008;
 
 DDS_DomainParticipant *participantOf(DDS_DataWriter *self) { return DDS_Entity_get_participantI(&self->_entity); }
 
-// The writer's entity context, its topic's context and the activity, left in reverse order.
-class QueryFrame {
- public:
-  QueryFrame(DDS_DataWriter *self, REDAWorker *worker, const QEXLogMessage *activity, const char *what)
-      : activity_(activity) {
-    entityContext_ = DDS_DomainEntity_enter_contextI(&self->_entity, worker);
-    REDAWorker *base = entityContext_ != nullptr ? entityContext_ : worker;
-    if (self->_topic != nullptr) {
-      DDS_TopicDescription_enter_contextI(&self->_topic->_description, base);
-      topicContext_ = base;
-    }
-    activityContext_ = ADVLOGContext_enter(base, activity_, 0, what);
+// The queries log as the writer's listener calls do, in its topic's context too, with the
+// messages of their own log group.
+struct QueryTraits {
+  static constexpr uint32_t kSubmodule = SUB;
+  // The queries neither lock the writer nor log a plain failure through the set.
+  static inline const korvane_endpoint_listener::LogSet kLogs = {
+      .illegalOperation = {QEXLog_makeId(M, GROUP, 0x01), "INTERNAL ERROR: illegal operation\n"},
+      .lockEntityFailure = {},
+      .unlockEntityFailure = {},
+      .notEnabled = {QEXLog_makeId(M, GROUP, 0x00), "not enabled\n"},
+      .anyFailure_s = {},
+  };
+  static REDAWorker *enterTopic(DDS_DataWriter *self, REDAWorker *base) {
+    if (self->_topic == nullptr) return nullptr;
+    DDS_TopicDescription_enter_contextI(&self->_topic->_description, base);
+    return base;
   }
-  ~QueryFrame() {
-    if (activityContext_ != nullptr) ADVLOGContext_leave(activityContext_, activity_);
-    if (topicContext_ != nullptr) DDS_TopicDescription_leave_contextI(topicContext_);
-    if (entityContext_ != nullptr) DDS_DomainEntity_leave_contextI(entityContext_);
-  }
-  QueryFrame(const QueryFrame &) = delete;
-  QueryFrame &operator=(const QueryFrame &) = delete;
-
- private:
-  const QEXLogMessage *activity_;
-  REDAWorker *entityContext_{};
-  REDAWorker *topicContext_{};
-  REDAWorker *activityContext_{};
+  static void leaveTopic(REDAWorker *context) { DDS_TopicDescription_leave_contextI(context); }
 };
 
-// The worker of a query once the writer is enabled and, when legal is set, the call may enter
-// the writer's area; null (logged, *rc set) otherwise.
-REDAWorker *queryWorker(DDS_DataWriter *self, const char *method, bool enabled, bool legal, DDS_ReturnCode_t *rc) {
-  if (enabled && !DDS_Entity_is_enabled(&self->_entity)) {
-    DDSLog_error(SUB, method, &LOG_NOT_ENABLED);
-    *rc = DDS_RETCODE_NOT_ENABLED;
-    return nullptr;
-  }
-  DDS_DomainParticipant *participant = participantOf(self);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-  if (worker == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "worker");
-    *rc = DDS_RETCODE_ERROR;
-    return nullptr;
-  }
-  if (legal && !DDS_DomainParticipant_is_operation_legalI(participant, self->_entity._exclusiveArea,
-                                                          DDS_BOOLEAN_FALSE, nullptr, worker)) {
-    DDSLog_error(SUB, method, &LOG_ILLEGAL_OPERATION);
-    *rc = DDS_RETCODE_ILLEGAL_OPERATION;
-    return nullptr;
-  }
-  return worker;
+using QueryFrame = korvane_endpoint_listener::ListenerFrame<DDS_DataWriter, QueryTraits>;
+
+// The worker of a query on an enabled writer (a status read or setter needs no enabled writer).
+REDAWorker *enabledWorker(DDS_DataWriter *self, const char *method, DDS_ReturnCode_t *rc) {
+  return korvane_endpoint_listener::enabledWorkerOf<DDS_DataWriter, QueryTraits>(self, method, rc);
+}
+
+// The worker of a call that may enter the writer's area; with enabled, once the writer is enabled.
+REDAWorker *legalWorker(DDS_DataWriter *self, const char *method, bool enabled, DDS_ReturnCode_t *rc) {
+  if (enabled && enabledWorker(self, method, rc) == nullptr) return nullptr;
+  return korvane_endpoint_listener::legalWorkerOf<DDS_DataWriter, QueryTraits>(self, method, rc);
 }
 
 bool isValidHandle(const DDS_InstanceHandle_t *handle) { return handle != nullptr && handle->isValid != 0; }
@@ -153,13 +134,6 @@ struct SequenceFill {
   }
 };
 
-struct HandleSeqTraits {
-  static bool set_maximum(DDS_InstanceHandleSeq *s, DDS_Long n) { return DDS_InstanceHandleSeq_set_maximum(s, n); }
-  static bool set_length(DDS_InstanceHandleSeq *s, DDS_Long n) { return DDS_InstanceHandleSeq_set_length(s, n); }
-  static DDS_InstanceHandle_t *get_reference(DDS_InstanceHandleSeq *s, DDS_Long i) {
-    return DDS_InstanceHandleSeq_get_reference(s, i);
-  }
-};
 struct LocatorSeqTraits {
   static bool set_maximum(DDS_LocatorSeq *s, DDS_Long n) { return DDS_LocatorSeq_set_maximum(s, n); }
   static bool set_length(DDS_LocatorSeq *s, DDS_Long n) { return DDS_LocatorSeq_set_length(s, n); }
@@ -197,19 +171,6 @@ class ReaderPropertyHolder {
   REDAWorker *worker_;
 };
 
-// A name the service wrote into a work buffer, into the sample's string (reused when long enough).
-bool copyName(char **member, const char *value, const char *method, uint32_t submodule, const char *name) {
-  if (*member != nullptr && std::strlen(*member) >= std::strlen(value)) {
-    std::memcpy(*member, value, std::strlen(value) + 1);
-    return true;
-  }
-  if (DDS_String_replace(member, value) == nullptr) {
-    DDSLog_error(submodule, method, &DDS_LOG_CREATE_s, name);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 MIGRtpsGuid DDS_InstanceHandle_to_guidI(const DDS_InstanceHandle_t *handle) {
@@ -236,7 +197,8 @@ DDS_ReturnCode_t DDS_SubscriptionBuiltinTopicData_from_remote_readerI(DDS_Subscr
                                                                      DDS_DomainParticipant *participant,
                                                                      const MIGRtpsGuid *localWriterGuid,
                                                                      const MIGRtpsGuid *readerGuid, int *failReason,
-                                                                     const char *method, uint32_t submodule) {
+                                                                     const char *method, uint32_t submodule,
+                                                                     uint32_t lookupFailureLevel) {
   // The service writes the names into buffers of the size it requires; the sample's strings
   // receive the texts afterwards, whatever their own size.
   char topicName[kNameMaxLength + 1] = {};
@@ -281,7 +243,7 @@ DDS_ReturnCode_t DDS_SubscriptionBuiltinTopicData_from_remote_readerI(DDS_Subscr
   if (!PRESPsService_getRemoteReaderProperty(service, &reason, &holder.property, localWriterGuid, readerGuid,
                                              worker)) {
     if (failReason != nullptr) *failReason = reason;
-    DDSLog_warning(submodule, method, &DDS_LOG_GET_FAILURE_s, "subscription_data");
+    DDSLog_emit(submodule, lookupFailureLevel, method, &DDS_LOG_GET_FAILURE_s, "subscription_data");
     if (reason == kNotMatched) return DDS_RETCODE_PRECONDITION_NOT_MET;
     const DDS_ReturnCode_t mapped = DDS_ReturnCode_from_presentation_return_codeI(reason);
     return mapped == DDS_RETCODE_OK ? DDS_RETCODE_ERROR : mapped;
@@ -301,8 +263,8 @@ DDS_ReturnCode_t DDS_SubscriptionBuiltinTopicData_from_remote_readerI(DDS_Subscr
     DDSLog_error(submodule, method, &DDS_LOG_COPY_FAILURE_s, "subscription_data");
     return copied;
   }
-  if (!copyName(&data->topic_name, topicName, method, submodule, "topic_name") ||
-      !copyName(&data->type_name, typeName, method, submodule, "type_name")) {
+  if (!DDS_BuiltinTopicData_copy_nameI(&data->topic_name, topicName, method, submodule, "topic_name") ||
+      !DDS_BuiltinTopicData_copy_nameI(&data->type_name, typeName, method, submodule, "type_name")) {
     return DDS_RETCODE_ERROR;
   }
   DDS_BuiltinTopicKey_from_mig_rtps_guidI(&data->key, readerGuid);
@@ -324,33 +286,19 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscriptions(DDS_DataWriter *self,
   DDSLog_checkParameter(SUB, METHOD, subscription_handles == nullptr, "subscription_handles",
                         return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  REDAWorker *worker = queryWorker(self, METHOD, true, true, &rc);
+  REDAWorker *worker = legalWorker(self, METHOD, true, &rc);
   if (worker == nullptr) return rc;
-  SequenceFill<DDS_InstanceHandleSeq, DDS_InstanceHandle_t, HandleSeqTraits> fill;
-  fill.seq = subscription_handles;
-  fill.owns = DDS_InstanceHandleSeq_has_ownership(subscription_handles) != DDS_BOOLEAN_FALSE;
-  fill.maximum = DDS_InstanceHandleSeq_get_maximum(subscription_handles);
-  fill.method = METHOD;
-  fill.countText = "matchingPsReadersCount inconsistent with sequenceMaxLength";
-  fill.elementText = "subscription_handle_ref";
+  PRESPsWriter *writer = self->_presentationWriter;
   REDACursor *iterator = nullptr;
-  int32_t count = 0;
-  if (!PRESPsWriter_beginGetMatchingPsReaders(self->_presentationWriter, &iterator, &count, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsWriter_beginGetMatchingPsReaders");
-    return DDS_RETCODE_ERROR;
-  }
-  rc = fill.start(count);
-  DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
-  while (rc == DDS_RETCODE_OK &&
-         PRESPsWriter_getNextMatchingPsReader(self->_presentationWriter, nullptr, iterator, &handle, worker)) {
-    DDS_InstanceHandle_t *slot = fill.next(&rc);
-    if (slot != nullptr) *slot = handle;
-  }
-  if (!PRESPsWriter_endGetMatchingPsReaders(self->_presentationWriter, iterator, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsWriter_endGetMatchingPsReaders");
-    rc = DDS_RETCODE_ERROR;
-  }
-  return rc;
+  return DDS_Endpoint_get_matched_handlesI(
+      SUB, METHOD, subscription_handles,
+      {"PRESPsWriter_beginGetMatchingPsReaders", "PRESPsWriter_endGetMatchingPsReaders",
+       "matchingPsReadersCount inconsistent with sequenceMaxLength", "subscription_handle_ref"},
+      [&](int32_t *count) { return PRESPsWriter_beginGetMatchingPsReaders(writer, &iterator, count, worker); },
+      [&](DDS_InstanceHandle_t *handle) {
+        return PRESPsWriter_getNextMatchingPsReader(writer, nullptr, iterator, handle, worker);
+      },
+      [&] { return PRESPsWriter_endGetMatchingPsReaders(writer, iterator, worker); });
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(DDS_DataWriter *self,
@@ -365,7 +313,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(DDS_DataWriter *se
   DDSLog_checkParameter(SUB, METHOD, !isValidHandle(subscription_handle), "subscription_handle",
                         return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  if (queryWorker(self, METHOD, true, true, &rc) == nullptr) return rc;
+  if (legalWorker(self, METHOD, true, &rc) == nullptr) return rc;
   const MIGRtpsGuid readerGuid = DDS_InstanceHandle_to_guidI(subscription_handle);
   const MIGRtpsGuid writerGuid = self->_presentationWriter->_parent.parent.guid;
   return DDS_SubscriptionBuiltinTopicData_from_remote_readerI(subscription_data, participantOf(self), &writerGuid,
@@ -384,7 +332,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participant_data(
   DDSLog_checkParameter(SUB, METHOD, !isValidHandle(subscription_handle), "subscription_handle",
                         return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  if (queryWorker(self, METHOD, true, false, &rc) == nullptr) return rc;
+  if (enabledWorker(self, METHOD, &rc) == nullptr) return rc;
   DDS_InstanceHandle_t participantHandle = DDS_HANDLE_NIL;
   DDS_Entity_instance_handle_to_participant_handleI(subscription_handle, &participantHandle);
   rc = DDS_DomainParticipant_get_discovered_participant_data(participantOf(self), participant_data,
@@ -401,7 +349,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_locators(DDS_DataWriter
   QueryFrame frame(self, DDS_DomainParticipant_get_workerI(participantOf(self)), &DDS_ACTIVITY_GET_MATCHED_s, "Subs");
   DDSLog_checkParameter(SUB, METHOD, locators == nullptr, "locators", return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  REDAWorker *worker = queryWorker(self, METHOD, true, true, &rc);
+  REDAWorker *worker = legalWorker(self, METHOD, true, &rc);
   if (worker == nullptr) return rc;
   SequenceFill<DDS_LocatorSeq, DDS_Locator_t, LocatorSeqTraits> fill;
   fill.seq = locators;
@@ -452,7 +400,7 @@ DDS_ReturnCode_t statusRoad(DDS_DataWriter *self, const void *status, bool targe
   DDSLog_checkParameter(SUB, method, status == nullptr, "status", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, method, !targetOk, targetName, return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-  REDAWorker *worker = queryWorker(self, method, false, true, &rc);
+  REDAWorker *worker = legalWorker(self, method, false, &rc);
   if (worker == nullptr) return rc;
   if (!run(self->_presentationWriter, worker)) {
     DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, failText);

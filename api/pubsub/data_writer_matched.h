@@ -7,6 +7,7 @@
 #include "api/pubsub/data_writer.h"
 #include "korvane/dds_data_writer_matched.h"
 #include "korvane/dds_subscription_builtin_topic.h"
+#include "platform/log.h"
 #include "rtps/guid.h"
 
 struct DDS_DomainParticipant;
@@ -24,10 +25,11 @@ MIGRtpsGuid DDS_InstanceHandle_to_guidI(const DDS_InstanceHandle_t *handle);
 // (group data), its topic-data limit and 255 characters for the names; key, participant_key and
 // subscriber_key come from readerGuid. *failReason gets the service's fail reason when the
 // look-up itself fails (0x020D1008 for a pair not matched), and each failure is logged under
-// method ("ERROR: Failed to get %s" with "subscription_data" at warning level when the look-up
-// fails); the result is OK or the failure's code.
+// method ("ERROR: Failed to get %s" with "subscription_data" at lookupFailureLevel, warning by
+// default, when the look-up fails); the result is OK or the failure's code.
 DDS_ReturnCode_t DDS_SubscriptionBuiltinTopicData_from_remote_readerI(DDS_SubscriptionBuiltinTopicData *data,
                                                                      DDS_DomainParticipant *participant,
                                                                      const MIGRtpsGuid *localWriterGuid,
                                                                      const MIGRtpsGuid *readerGuid, int *failReason,
-                                                                     const char *method, uint32_t submodule);
+                                                                     const char *method, uint32_t submodule,
+                                                                     uint32_t lookupFailureLevel = QEXLog_LEVEL_WARNING);

@@ -59,20 +59,21 @@ typename Traits<Endpoint>::Listener storedListener(const Endpoint *self) {
   return korvane_endpoint_listener::read(self, self->_listener);
 }
 
-// The entity context, the topic context where the endpoint has one, and the activity, left again
-// in reverse order.
-template <typename Endpoint>
+// The entity context, the topic context where the endpoint has one, and the activity (with its
+// argument what, if any), left again in reverse order. T gives enterTopic and leaveTopic.
+template <typename Endpoint, typename T = Traits<Endpoint>>
 class ListenerFrame {
  public:
-  ListenerFrame(Endpoint *self, REDAWorker *worker, const QEXLogMessage *activity) : activity_(activity) {
+  ListenerFrame(Endpoint *self, REDAWorker *worker, const QEXLogMessage *activity, const char *what = nullptr)
+      : activity_(activity) {
     entityContext_ = DDS_DomainEntity_enter_contextI(&self->_entity, worker);
     REDAWorker *base = entityContext_ != nullptr ? entityContext_ : worker;
-    topicContext_ = Traits<Endpoint>::enterTopic(self, base);
-    activityContext_ = ADVLOGContext_enter(base, activity_, 0, nullptr);
+    topicContext_ = T::enterTopic(self, base);
+    activityContext_ = ADVLOGContext_enter(base, activity_, 0, what);
   }
   ~ListenerFrame() {
     if (activityContext_ != nullptr) ADVLOGContext_leave(activityContext_, activity_);
-    if (topicContext_ != nullptr) Traits<Endpoint>::leaveTopic(topicContext_);
+    if (topicContext_ != nullptr) T::leaveTopic(topicContext_);
     if (entityContext_ != nullptr) DDS_DomainEntity_leave_contextI(entityContext_);
   }
   ListenerFrame(const ListenerFrame &) = delete;
@@ -86,10 +87,10 @@ class ListenerFrame {
 };
 
 // The worker of a call judged against the endpoint's area (a status read or a "legal" write);
-// null, logged and with *result set, when there is none or the call is not legal here.
-template <typename Endpoint>
+// null, logged and with *result set, when there is none or the call is not legal here. T gives
+// kSubmodule and kLogs.
+template <typename Endpoint, typename T = Traits<Endpoint>>
 REDAWorker *legalWorkerOf(Endpoint *self, const char *method, DDS_ReturnCode_t *result) {
-  using T = Traits<Endpoint>;
   DDS_DomainParticipant *participant = participantOf(self);
   REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
   if (worker == nullptr) {
@@ -107,10 +108,9 @@ REDAWorker *legalWorkerOf(Endpoint *self, const char *method, DDS_ReturnCode_t *
 }
 
 // The worker of an "enabled" status write; null, logged and with *result set, when the endpoint
-// is not enabled or has no worker.
-template <typename Endpoint>
+// is not enabled or has no worker. T gives kSubmodule and kLogs.
+template <typename Endpoint, typename T = Traits<Endpoint>>
 REDAWorker *enabledWorkerOf(Endpoint *self, const char *method, DDS_ReturnCode_t *result) {
-  using T = Traits<Endpoint>;
   if (!DDS_Entity_is_enabled(&self->_entity)) {
     DDSLog_error(T::kSubmodule, method, &T::kLogs.notEnabled);
     *result = DDS_RETCODE_NOT_ENABLED;

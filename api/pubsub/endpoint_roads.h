@@ -1,6 +1,7 @@
 // Pieces shared by the roads that create and delete groups, writers and readers: the factory's
 // hooks of one row, the monitoring listener's slots, an owned QoS, the log scope of an endpoint
-// operation, and the copy of an endpoint QoS from a profile under the factory's lock.
+// operation, the copy of an endpoint QoS from a profile under the factory's lock, and the walk
+// over an endpoint's matched peers.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "api/xml/xml_qos.h"
 #include "containers/logger.h"
 #include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_instance_handle_seq.h"
 #include "korvane/dds_xml_object.h"
 
 // The factory's hooks of one row, loaded once so that both come from one table.
@@ -183,3 +185,77 @@ DDS_ReturnCode_t DDS_Publisher_copy_writer_profile_qosI(const char *method, DDS_
 DDS_ReturnCode_t DDS_Subscriber_copy_reader_profile_qosI(const char *method, DDS_Subscriber *subscriber,
                                                          const char *library_name, const char *profile_name,
                                                          const char *topic_name, DDS_DataReaderQos *out);
+
+// The texts of a walk over an endpoint's matched peers: the begin and end calls' names, the owning
+// sequence's count message and the element's name.
+struct DDS_MatchedWalkTexts {
+  const char *begin;
+  const char *end;
+  const char *countInconsistent;
+  const char *element;
+};
+
+// The handles of an endpoint's matched peers into handles, through the presentation layer's walk:
+// begin(count out) opens it (and locks the match table, so the count holds while the copy runs),
+// next(handle out) gives each peer until it reports no more, end() closes it whatever happened
+// after a successful begin. An owning sequence grows to the count; a loaned one keeps what fits
+// and gives OUT_OF_RESOURCES ("sequence out of space"); an owning one that still runs out gives
+// ERROR.
+template <typename Begin, typename Next, typename End>
+DDS_ReturnCode_t DDS_Endpoint_get_matched_handlesI(uint32_t submodule, const char *method,
+                                                   DDS_InstanceHandleSeq *handles, const DDS_MatchedWalkTexts &texts,
+                                                   Begin begin, Next next, End end) {
+  const bool owned = DDS_InstanceHandleSeq_has_ownership(handles) != DDS_BOOLEAN_FALSE;
+  DDS_Long maximum = DDS_InstanceHandleSeq_get_maximum(handles);
+  int32_t count = 0;
+  if (!begin(&count)) {
+    DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, texts.begin);
+    return DDS_RETCODE_ERROR;
+  }
+  DDS_ReturnCode_t result = DDS_RETCODE_OK;
+  if (owned && maximum < count) {
+    if (!DDS_InstanceHandleSeq_set_maximum(handles, count)) {
+      DDSLog_error(submodule, method, &DDS_LOG_SET_FAILURE_s, "maximum");
+      result = DDS_RETCODE_ERROR;
+    }
+    maximum = DDS_InstanceHandleSeq_get_maximum(handles);
+  }
+  if (result == DDS_RETCODE_OK && !DDS_InstanceHandleSeq_set_length(handles, 0)) {
+    DDSLog_error(submodule, method, &DDS_LOG_SET_FAILURE_s, "length");
+    result = DDS_RETCODE_ERROR;
+  }
+  DDS_InstanceHandle_t handle{};
+  handle.length = 16;
+  handle.isValid = 0;
+  DDS_Long length = 0;
+  while (result == DDS_RETCODE_OK && next(&handle)) {
+    if (length >= maximum) {
+      if (owned) {
+        DDSLog_error(submodule, method, &DDS_LOG_ANY_FAILURE_s, texts.countInconsistent);
+        result = DDS_RETCODE_ERROR;
+      } else {
+        DDSLog_warning(submodule, method, &DDS_LOG_ANY_FAILURE_s, "sequence out of space");
+        result = DDS_RETCODE_OUT_OF_RESOURCES;
+      }
+      break;
+    }
+    if (!DDS_InstanceHandleSeq_set_length(handles, length + 1)) {
+      DDSLog_error(submodule, method, &DDS_LOG_SET_FAILURE_s, "length");
+      result = DDS_RETCODE_ERROR;
+      break;
+    }
+    DDS_InstanceHandle_t *slot = DDS_InstanceHandleSeq_get_reference(handles, length);
+    if (slot == nullptr) {
+      DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, texts.element);
+      result = DDS_RETCODE_ERROR;
+      break;
+    }
+    *slot = handle;
+    ++length;
+  }
+  if (!end()) {
+    DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, texts.end);
+    result = DDS_RETCODE_ERROR;
+  }
+  return result;
+}

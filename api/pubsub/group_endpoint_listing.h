@@ -6,10 +6,14 @@
 
 #include "api/base/api_log.h"
 #include "api/base/base_conversions.h"
+#include "api/builtin/builtin_topic_key.h"
 #include "api/domain/domain_log.h"
+#include "api/domain/domain_participant.h"
 #include "api/domain/entity.h"
 #include "api/domain/entity_listing.h"
 #include "korvane/dds_types.h"
+#include "presentation/participant/participant_dispatch.h"
+#include "presentation/participant/participant_types.h"
 
 // What the walks need of a group's side. Side gives Group, Element, Seq, Iterator, Qos and
 // static functions: begin(group, &iterator, &count), next(group, &rc, iterator) (null with OK
@@ -108,6 +112,53 @@ typename Side::Element *DDS_GroupEndpoints_findByNameI(uint32_t submodule, const
     DDSLog_error(submodule, method, messages.unlockFailed);
   }
   return found;
+}
+
+// The worker of a step of a group's walk, or null after logging what is missing: the presentation
+// group (as groupText) or the participant's worker.
+inline REDAWorker *DDS_GroupEndpoints_stepWorkerI(uint32_t submodule, const char *method,
+                                                  const void *presentationGroup, const char *groupText,
+                                                  DDS_DomainParticipant *participant) {
+  if (presentationGroup == nullptr) {
+    DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, groupText);
+    return nullptr;
+  }
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  if (worker == nullptr) {
+    DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, "worker");
+  }
+  return worker;
+}
+
+// Begins the presentation walk of a group with begin, giving its count in *count (may be null);
+// ERROR after logging beginText when the walk cannot begin.
+template <typename PresentationGroup, typename Iterator>
+DDS_ReturnCode_t DDS_GroupEndpoints_beginPresentationWalkI(
+    uint32_t submodule, const char *method, const char *beginText,
+    int (*begin)(PresentationGroup *, Iterator *, int32_t *, REDAWorker *), PresentationGroup *group,
+    Iterator *iterator, DDS_Long *count, REDAWorker *worker) {
+  int32_t walkCount = 0;
+  if (!begin(group, iterator, &walkCount, worker)) {
+    DDSLog_error(submodule, method, &DDS_LOG_GET_FAILURE_s, beginText);
+    return DDS_RETCODE_ERROR;
+  }
+  if (count != nullptr) {
+    *count = walkCount;
+  }
+  return DDS_RETCODE_OK;
+}
+
+// The group's own endpoint of the built-in topic key; null when there is none, or no group
+// (null) or worker of the participant.
+inline PRESLocalEndpoint *DDS_GroupEndpoints_endpointOfKeyI(PRESGroup *group, DDS_DomainParticipant *participant,
+                                                            const DDS_BuiltinTopicKey_t *key) {
+  MIGRtpsGuid guid{};
+  DDS_BuiltinTopicKey_to_mig_rtps_guidI(key, &guid);
+  REDAWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+  if (group == nullptr || worker == nullptr) {
+    return nullptr;
+  }
+  return group->service->lookupEndpointByGuidFromGroup(group->service, group, &guid, worker);
 }
 
 // The step's result once the presentation walk gave next (null at the end or on failure, with its

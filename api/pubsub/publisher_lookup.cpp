@@ -37,6 +37,12 @@ bool operationLegal(DDS_Publisher *self, const char *method) {
   return true;
 }
 
+// The worker of a step of the walk, or null after logging what is missing.
+REDAWorker *stepWorker(DDS_Publisher *self, const char *method) {
+  return DDS_GroupEndpoints_stepWorkerI(SUB, method, self->_presentationWriterGroup, "presPublisher",
+                                        self->_entity._participant);
+}
+
 DDS_DataWriter *writerOfEndpoint(PRESLocalEndpoint *endpoint) {
   return endpoint != nullptr ? DDS_DataWriter_get_from_presentation_writerI(reinterpret_cast<PRESPsWriter *>(endpoint))
                              : nullptr;
@@ -86,24 +92,13 @@ DDS_ReturnCode_t DDS_Publisher_begin_get_datawritersI(DDS_Publisher *self, REDAC
   const char *const METHOD = "DDS_Publisher_begin_get_datawritersI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, iterator == nullptr, "iterator", return DDS_RETCODE_BAD_PARAMETER);
-  if (self->_presentationWriterGroup == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "presPublisher");
-    return DDS_RETCODE_ERROR;
-  }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
+  REDAWorker *worker = stepWorker(self, METHOD);
   if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
     return DDS_RETCODE_ERROR;
   }
-  int32_t count = 0;
-  if (!PRESPsWriterGroup_beginGetPsWriters(self->_presentationWriterGroup, iterator, &count, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsWriterGroup_beginGetPsWriters");
-    return DDS_RETCODE_ERROR;
-  }
-  if (writer_count != nullptr) {
-    *writer_count = count;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_GroupEndpoints_beginPresentationWalkI(SUB, METHOD, "PRESPsWriterGroup_beginGetPsWriters",
+                                                   &PRESPsWriterGroup_beginGetPsWriters,
+                                                   self->_presentationWriterGroup, iterator, writer_count, worker);
 }
 
 DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCode_t *rc, REDACursor *iterator) {
@@ -112,13 +107,8 @@ DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCo
     *rc = DDS_RETCODE_ERROR;
   }
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || iterator == ((void *)0), return nullptr);
-  if (self->_presentationWriterGroup == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "presPublisher");
-    return nullptr;
-  }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
+  REDAWorker *worker = stepWorker(self, METHOD);
   if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
     return nullptr;
   }
   int32_t failReason = PRES_RETCODE_OK;
@@ -130,13 +120,8 @@ DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCo
 DDS_ReturnCode_t DDS_Publisher_end_get_datawritersI(DDS_Publisher *self, REDACursor *iterator) {
   const char *const METHOD = "DDS_Publisher_end_get_datawritersI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_RETCODE_PRECONDITION_NOT_MET);
-  if (self->_presentationWriterGroup == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "presPublisher");
-    return DDS_RETCODE_ERROR;
-  }
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
+  REDAWorker *worker = stepWorker(self, METHOD);
   if (worker == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");
     return DDS_RETCODE_ERROR;
   }
   if (!PRESPsWriterGroup_endGetPsWriters(self->_presentationWriterGroup, iterator, worker)) {
@@ -182,15 +167,8 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_builtin_topic_key(DDS_Publish
   if (!operationLegal(self, METHOD)) {
     return nullptr;
   }
-  MIGRtpsGuid guid{};
-  DDS_BuiltinTopicKey_to_mig_rtps_guidI(key, &guid);
   DDS_GroupActivityScope context(&self->_entity, &DDS_ACTIVITY_LOOKUP_DW_s, 0, "builtin topic key");
-  PRESGroup *group = groupOf(self);
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
-  if (group == nullptr || worker == nullptr) {
-    return nullptr;
-  }
-  return writerOfEndpoint(group->service->lookupEndpointByGuidFromGroup(group->service, group, &guid, worker));
+  return writerOfEndpoint(DDS_GroupEndpoints_endpointOfKeyI(groupOf(self), self->_entity._participant, key));
 }
 
 DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_name(DDS_Publisher *self, const char *name) {

@@ -51,6 +51,16 @@ DDS_UnsignedLong DDS_ReadCondition_mask_from_presentationI(uint32_t mask) {
   return mask == kPresentationAll ? kAny : static_cast<DDS_UnsignedLong>(mask);
 }
 
+DDS_ReadConditionStateMasks DDS_ReadCondition_state_masks_to_presentationI(DDS_UnsignedLong sample_states,
+                                                                          DDS_UnsignedLong view_states,
+                                                                          DDS_UnsignedLong instance_states) {
+  return {DDS_ReadCondition_mask_to_presentationI(sample_states, DDS_READ_SAMPLE_STATE | DDS_NOT_READ_SAMPLE_STATE),
+          DDS_ReadCondition_mask_to_presentationI(view_states, DDS_NEW_VIEW_STATE | DDS_NOT_NEW_VIEW_STATE),
+          DDS_ReadCondition_mask_to_presentationI(instance_states, DDS_ALIVE_INSTANCE_STATE |
+                                                                       DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE |
+                                                                       DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE)};
+}
+
 void *DDS_ReadCondition_place_user_objectI(DDS_ReadCondition *record, DDS_DataReader *reader,
                                            DDS_UserObjectSettings_t DDS_UserObjectQosPolicy::*entry) {
   DDS_UserObjectQosPolicy userObjectQos;
@@ -126,12 +136,8 @@ struct Masks {
 
 Masks toPresentation(DDS_UnsignedLong sample, DDS_UnsignedLong view, DDS_UnsignedLong instance,
                      DDS_UnsignedLong stream) {
-  return {DDS_ReadCondition_mask_to_presentationI(sample, DDS_READ_SAMPLE_STATE | DDS_NOT_READ_SAMPLE_STATE),
-          DDS_ReadCondition_mask_to_presentationI(view, DDS_NEW_VIEW_STATE | DDS_NOT_NEW_VIEW_STATE),
-          DDS_ReadCondition_mask_to_presentationI(
-              instance, DDS_ALIVE_INSTANCE_STATE | DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE |
-                            DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE),
-          DDS_ReadCondition_mask_to_presentationI(stream, 0x3u)};
+  const DDS_ReadConditionStateMasks states = DDS_ReadCondition_state_masks_to_presentationI(sample, view, instance);
+  return {states.sample, states.view, states.instance, DDS_ReadCondition_mask_to_presentationI(stream, 0x3u)};
 }
 
 // Places and fills the record of a new read or query condition; without its area the condition
@@ -241,30 +247,32 @@ DDS_ReadCondition *DDS_QueryCondition_createI(DDS_DataReader *reader, DDS_Unsign
   return record;
 }
 
-REDAWorker *DDS_ReadCondition_get_deletion_workerI(DDS_ReadCondition *self, PRESPsReader **presentationReader,
-                                                   const char *method) {
-  *presentationReader = self->_reader != nullptr ? DDS_DataReader_get_presentation_readerI(self->_reader) : nullptr;
-  if (*presentationReader == nullptr) {
+DDS_ReturnCode_t DDS_ReadCondition_delete_presentation_conditionI(
+    DDS_ReadCondition *self, const char *method,
+    int32_t (*deletePresentation)(PRESPsReader *, PRESCondition *, REDAWorker *)) {
+  PRESPsReader *presentationReader =
+      self->_reader != nullptr ? DDS_DataReader_get_presentation_readerI(self->_reader) : nullptr;
+  if (presentationReader == nullptr) {
     DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "reader");
-    return nullptr;
+    return DDS_RETCODE_ERROR;
   }
   if (DDS_Condition_get_participant_factoryI(&self->_base) == nullptr) {
     DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "factory");
-    return nullptr;
+    return DDS_RETCODE_ERROR;
   }
   REDAWorker *worker = DDS_Condition_get_workerI(&self->_base);
-  if (worker == nullptr) DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "worker");
-  return worker;
+  if (worker == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "worker");
+    return DDS_RETCODE_ERROR;
+  }
+  return DDS_ReturnCode_from_presentation_return_codeI(
+      deletePresentation(presentationReader, self->_base._presentationCondition, worker));
 }
 
 DDS_ReturnCode_t DDS_ReadCondition_deleteI(DDS_ReadCondition *self) {
   const char *const METHOD = "DDS_ReadCondition_deleteI";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "Read Condition", return DDS_RETCODE_BAD_PARAMETER);
-  PRESPsReader *presentationReader = nullptr;
-  REDAWorker *worker = DDS_ReadCondition_get_deletion_workerI(self, &presentationReader, METHOD);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  return DDS_ReturnCode_from_presentation_return_codeI(
-      PRESPsReader_deleteReadCondition(presentationReader, self->_base._presentationCondition, worker));
+  return DDS_ReadCondition_delete_presentation_conditionI(self, METHOD, &PRESPsReader_deleteReadCondition);
 }
 
 void DDS_ReadCondition_finalizeI(void *finalize_record, void *condition_record, REDAWorker *worker) {

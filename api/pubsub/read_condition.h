@@ -66,6 +66,16 @@ DDS_ReturnCode_t DDS_ReadCondition_getAllReadConditionsI(DDS_ReadConditionSeq *r
 // other mask keeps only known_bits; all ones reads back as 0xFFFF.
 uint32_t DDS_ReadCondition_mask_to_presentationI(DDS_UnsignedLong mask, DDS_UnsignedLong known_bits);
 DDS_UnsignedLong DDS_ReadCondition_mask_from_presentationI(uint32_t mask);
+// The sample, view and instance state masks of a read, a take or a condition as the presentation
+// reader takes them, each converted with the known bits of its own states.
+struct DDS_ReadConditionStateMasks {
+  uint32_t sample;
+  uint32_t view;
+  uint32_t instance;
+};
+DDS_ReadConditionStateMasks DDS_ReadCondition_state_masks_to_presentationI(DDS_UnsignedLong sample_states,
+                                                                          DDS_UnsignedLong view_states,
+                                                                          DDS_UnsignedLong instance_states);
 // The application's user object behind a condition record placed by the presentation reader,
 // with the participant's settings of that condition kind; null when the settings' size is 0.
 void *DDS_ReadCondition_place_user_objectI(DDS_ReadCondition *record, DDS_DataReader *reader,
@@ -74,7 +84,8 @@ void *DDS_ReadCondition_place_user_objectI(DDS_ReadCondition *record, DDS_DataRe
 REDAWorker *DDS_ReadCondition_get_reader_workerI(DDS_DataReader *reader, DDS_DomainParticipantFactoryImpl **factory,
                                                   const char *method);
 struct PRESPsReader;
-// The presentation reader and the worker that deleting the condition needs (each logged under
-// method when missing), or null.
-REDAWorker *DDS_ReadCondition_get_deletion_workerI(DDS_ReadCondition *self, PRESPsReader **presentationReader,
-                                                   const char *method);
+// Deletes the condition's presentation condition with deletePresentation, the presentation
+// reader and the worker it needs found first (each logged under method when missing: ERROR).
+DDS_ReturnCode_t DDS_ReadCondition_delete_presentation_conditionI(
+    DDS_ReadCondition *self, const char *method,
+    int32_t (*deletePresentation)(PRESPsReader *, PRESCondition *, REDAWorker *));

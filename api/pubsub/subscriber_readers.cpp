@@ -106,16 +106,9 @@ struct ReaderSide {
 
 // The group and worker of the walk's steps, or false after logging the missing one.
 bool groupAndWorker(DDS_Subscriber *self, const char *method, REDAWorker **worker) {
-  if (self->_presentationReaderGroup == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "presSubscriber");
-    return false;
-  }
-  *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
-  if (*worker == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "worker");
-    return false;
-  }
-  return true;
+  *worker = DDS_GroupEndpoints_stepWorkerI(SUB, method, self->_presentationReaderGroup, "presSubscriber",
+                                           self->_entity._participant);
+  return *worker != nullptr;
 }
 
 // begin_access and end_access: the checks, then the presentation's bracket.
@@ -148,15 +141,9 @@ DDS_ReturnCode_t DDS_Subscriber_begin_get_datareadersI(DDS_Subscriber *self, voi
   if (!groupAndWorker(self, METHOD, &worker)) {
     return DDS_RETCODE_ERROR;
   }
-  int32_t count = 0;
-  if (!PRESPsReaderGroup_beginGetPsReaders(self->_presentationReaderGroup, iterator, &count, worker)) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "PRESPsReaderGroup_beginGetPsReaders");
-    return DDS_RETCODE_ERROR;
-  }
-  if (reader_count != nullptr) {
-    *reader_count = count;
-  }
-  return DDS_RETCODE_OK;
+  return DDS_GroupEndpoints_beginPresentationWalkI(SUB, METHOD, "PRESPsReaderGroup_beginGetPsReaders",
+                                                   &PRESPsReaderGroup_beginGetPsReaders,
+                                                   self->_presentationReaderGroup, iterator, reader_count, worker);
 }
 
 DDS_DataReader *DDS_Subscriber_get_next_readerI(DDS_Subscriber *self, DDS_ReturnCode_t *rc, void *iterator,
@@ -228,17 +215,10 @@ DDS_DataReader *DDS_Subscriber_get_builtin_datareader_by_builtin_topic_key(DDS_S
   if (!operationLegal(self, METHOD)) {
     return nullptr;
   }
-  MIGRtpsGuid guid{};
-  DDS_BuiltinTopicKey_to_mig_rtps_guidI(key, &guid);
   DDS_GroupActivityScope context(&self->_entity, &DDS_ACTIVITY_LOOKUP_DR_s, 0, "builtin topic key");
   PRESPsReaderGroup *readerGroup = self->_presentationReaderGroup;
-  REDAWorker *worker = DDS_DomainParticipant_get_workerI(self->_entity._participant);
-  if (readerGroup == nullptr || worker == nullptr) {
-    return nullptr;
-  }
-  PRESGroup *group = &readerGroup->_parent;
-  return DDS_Subscriber_reader_of_endpointI(
-      group->service->lookupEndpointByGuidFromGroup(group->service, group, &guid, worker));
+  return DDS_Subscriber_reader_of_endpointI(DDS_GroupEndpoints_endpointOfKeyI(
+      readerGroup != nullptr ? &readerGroup->_parent : nullptr, self->_entity._participant, key));
 }
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, const char *name) {

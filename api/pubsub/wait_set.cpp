@@ -23,9 +23,6 @@ namespace {
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_INFRASTRUCTURE;
 
-// The presentation condition a condition record stands for.
-PRESCondition *presentationConditionOf(DDS_Condition *condition) { return condition->_presentationCondition; }
-
 DDS_ReturnCode_t mapped(int32_t presentationResult) {
   return DDS_ReturnCode_from_presentation_return_codeI(presentationResult);
 }
@@ -66,7 +63,7 @@ DDS_ReturnCode_t conditionOperation(const char *method, DDS_WaitSet *self, DDS_C
   if (worker == nullptr) {
     return DDS_RETCODE_ERROR;
   }
-  return mapped(call(self->_presentationWaitSet, presentationConditionOf(cond), worker));
+  return mapped(call(self->_presentationWaitSet, DDS_Condition_get_presentation_conditionI(cond), worker));
 }
 
 }  // namespace
@@ -126,6 +123,11 @@ DDS_Boolean DDS_WaitSet_initializeI(DDS_WaitSet *self, DDS_DomainParticipantFact
   static const char *const METHOD = "DDS_WaitSet_newI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0) || factory == ((void *)0) || max_event_delay == ((void *)0),
                       return DDS_BOOLEAN_FALSE);
+  // A record that is not set up holds nothing, whichever step below fails.
+  self->_presentationWaitSet = nullptr;
+  self->_ea = nullptr;
+  self->_userObject = nullptr;
+  self->_factory = nullptr;
   REDAWorker *worker = DDS_DomainParticipantFactory_get_workerI(factory);
   if (worker == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "worker");

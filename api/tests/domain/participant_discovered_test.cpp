@@ -31,6 +31,7 @@
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
 #include "korvane/dds_entity.h"
+#include "korvane/dds_log.h"
 #include "korvane/dds_participant_discovered.h"
 #include "korvane/dds_participant_lookup.h"
 #include "korvane/dds_publisher.h"
@@ -39,6 +40,7 @@
 #include "presentation/participant/participant_core.h"
 #include "protocol/facade.h"
 #include "rtps/interpreter.h"
+#include "transports/plugin.h"
 
 namespace korvane::test {
 namespace {
@@ -63,6 +65,16 @@ DDS_InstanceHandle_t handleOfKey(const DDS_BuiltinTopicKey_t &key) {
   h.length = 16;
   h.isValid = 1;
   return h;
+}
+
+// The look-up failure of a handle that names no endpoint of the kind asked: ERROR, logged as an
+// error (it still shows with the masks at errors only).
+template <typename Get>
+void expectLookupFailureLoggedAsError(Get get, const char *what) {
+  ApiLogCapture log;
+  DDS_Log_set_bitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR);
+  EXPECT_EQ(get(), DDS_RETCODE_ERROR);
+  EXPECT_TRUE(log.contains(std::string("Failed to get ") + what)) << log.text();
 }
 
 bool sameHandle(const DDS_InstanceHandle_t &a, const DDS_InstanceHandle_t &b) {
@@ -332,7 +344,8 @@ TEST_F(ParticipantDiscoveredTest, PublicationDataKeepsTheWritersUserDataBeyondTh
       kKeyedTopic, kKeyedType);
 
   // A reader's handle, an invalid one.
-  EXPECT_EQ(DDS_DomainParticipant_get_publication_data(b, &data, &ofReader_), DDS_RETCODE_ERROR);
+  expectLookupFailureLoggedAsError([&] { return DDS_DomainParticipant_get_publication_data(b, &data, &ofReader_); },
+                                   "publication_data");
   DDS_InstanceHandle_t invalid = ofWriter_;
   invalid.isValid = 0;
   EXPECT_EQ(DDS_DomainParticipant_get_publication_data(b, &data, &invalid), DDS_RETCODE_BAD_PARAMETER);
@@ -370,7 +383,8 @@ TEST_F(ParticipantDiscoveredTest, SubscriptionsAndLocalEndpoints) {
   for (int w = 0; w < 3; ++w) EXPECT_EQ(data.subscriber_key.value[w], ofB.value[w]);
   EXPECT_GE(DDS_LocatorSeq_get_maximum(&data.unicast_locators), 16);
   EXPECT_GE(DDS_LocatorSeq_get_maximum(&data.multicast_locators), 16);
-  EXPECT_EQ(DDS_DomainParticipant_get_subscription_data(participant_, &data, &ofWriter_), DDS_RETCODE_ERROR);
+  expectLookupFailureLoggedAsError(
+      [&] { return DDS_DomainParticipant_get_subscription_data(participant_, &data, &ofWriter_); }, "subscription_data");
   expectWholeNamesOverShortStrings(
       &DDS_SubscriptionBuiltinTopicData::topic_name,
       [&](DDS_SubscriptionBuiltinTopicData *d) {
@@ -444,6 +458,23 @@ std::vector<unsigned char> corruptedDatagram() {
 }
 
 TEST_F(ParticipantDiscoveredTest, ProtocolStatusCountsCorruptedMessages) {
+  // A's metatraffic unicast port, as B learned it.
+  DDS_DomainParticipant *b = makeB();
+  ASSERT_NE(b, nullptr);
+  DDS_ParticipantBuiltinTopicData ofA;
+  const DDS_InstanceHandle_t handleOfA = handleOfKey(keyOf(participant_));
+  ASSERT_EQ(DDS_DomainParticipant_get_discovered_participant_data(b, &ofA, &handleOfA), DDS_RETCODE_OK);
+  sockaddr_in to{};
+  for (DDS_Long i = 0; i < DDS_LocatorSeq_get_length(&ofA.metatraffic_unicast_locators); ++i) {
+    const DDS_Locator_t *l = DDS_LocatorSeq_get_reference(&ofA.metatraffic_unicast_locators, i);
+    if (l->kind == ZOVA_TRANSPORT_CLASSID_UDPv4 && to.sin_port == 0) {
+      to.sin_port = htons(static_cast<uint16_t>(l->port));
+      std::memcpy(&to.sin_addr.s_addr, &l->address[12], 4);
+    }
+  }
+  ASSERT_NE(to.sin_port, 0) << "A announced no UDPv4 metatraffic unicast locator";
+  to.sin_family = AF_INET;
+
   DDS_DomainParticipantProtocolStatus status;
   ASSERT_EQ(DDS_DomainParticipant_get_participant_protocol_status(participant_, &status), DDS_RETCODE_OK);
   EXPECT_EQ(status.corrupted_message_count, 0);
@@ -460,10 +491,6 @@ TEST_F(ParticipantDiscoveredTest, ProtocolStatusCountsCorruptedMessages) {
 
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(base_ + 10));  // index 0's metatraffic unicast port
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const std::vector<unsigned char> bad = corruptedDatagram();
   // One datagram sent, then its count awaited; reads that do not clear the change counter.
   auto sendAndCount = [&](DDS_LongLong expected) {

@@ -33,6 +33,9 @@ class ParticipantEnableTest : public ::testing::Test {
     factory_ = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory_, nullptr);
     ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(&qos_, factory_, base_));
+    // These participants are put together step by step, without the built-in types that the
+    // factory's creation registers: their built-in entities stay off.
+    disableTestBuiltinEntities(&qos_);
   }
   void TearDown() override {
     sides_.clear();

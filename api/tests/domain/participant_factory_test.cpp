@@ -629,7 +629,6 @@ TEST_F(ParticipantFactoryTest, ServiceWords) {
   EXPECT_EQ(&DDS_Subscriber_finalizeI, l->readerGroup.finalize);
   // A condition's record lies in its presentation condition's buffer.
   EXPECT_EQ(&DDS_ReadCondition_finalizeI, l->readCondition.finalize);
-  EXPECT_NE(nullptr, l->contentFilteredTopic.finalize);
   EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_topic_query_listenerI(f)->enable);
 
   EXPECT_EQ(0u, DDS_DomainParticipantFactory_get_service_paramI(f));

@@ -31,7 +31,7 @@ inline void disableTestBuiltinEntities(DDS_DomainParticipantQos *qos) {
 // qos initialized to the factory's default participant QoS for a test participant on the block of
 // ports from base: its index chosen at creation, no initial peers, no multicast receive addresses,
 // no domain announcements, threads polled for their end every cleanup, UDPv4 on the loopback
-// interface only without interface tracking, and the built-in entities off. Call it under
+// interface only without interface tracking; the built-in entities on, as by default. Call it under
 // ASSERT_NO_FATAL_FAILURE; qos is to be finalized whatever the outcome.
 inline void initializeTestParticipantQos(DDS_DomainParticipantQos *qos, DDS_DomainParticipantFactory *factory,
                                          uint32_t base, DDS_Duration_t cleanup = kTestShutdownCleanupPeriod) {
@@ -45,7 +45,6 @@ inline void initializeTestParticipantQos(DDS_DomainParticipantQos *qos, DDS_Doma
   qos->database.shutdown_cleanup_period = cleanup;
   addTestParticipantProperty(qos, "dds.transport.UDPv4.builtin.parent.allow_interfaces", "127.0.0.1");
   addTestParticipantProperty(qos, "dds.transport.UDPv4.builtin.disable_interface_tracking", "1");
-  disableTestBuiltinEntities(qos);
 }
 
 }  // namespace korvane::test

@@ -226,6 +226,19 @@ TEST_F(ContentFilteredTopicTest, ParametersGoIntoTheCallersSequence) {
   EXPECT_STREQ(first, "'a'");
   EXPECT_STREQ(second, "'bcd'");
   EXPECT_TRUE(DDS_StringSeq_unloan(&lent));
+  // A lent string shorter than its parameter is refused and left as it was (on the heap, so an
+  // overrun shows under the address sanitizer).
+  std::vector<char> shortOne(2, '\0');
+  shortOne[0] = 'y';
+  char *shortSlots[2] = {first, shortOne.data()};
+  ASSERT_TRUE(DDS_StringSeq_loan_contiguous(&lent, shortSlots, 0, 2));
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_ContentFilteredTopic_get_expression_parameters(topic, &lent), DDS_RETCODE_OUT_OF_RESOURCES);
+    EXPECT_EQ(log.count("Out of resources for loaned element"), 1);
+  }
+  EXPECT_STREQ(shortOne.data(), "y");
+  EXPECT_TRUE(DDS_StringSeq_unloan(&lent));
   // A loaned sequence too short for them.
   char *one[1] = {first};
   ASSERT_TRUE(DDS_StringSeq_loan_contiguous(&lent, one, 0, 1));

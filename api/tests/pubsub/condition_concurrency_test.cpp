@@ -28,6 +28,10 @@ void onFirst(void *data, DDS_Condition *) { (data == &g_first ? g_first.own : g_
 void onSecond(void *data, DDS_Condition *) { (data == &g_second ? g_second.own : g_second.foreign)++; }
 
 TEST(ConditionConcurrencyTest, DispatchNeverRunsAHalfChangedHandler) {
+  for (Tally *t : {&g_first, &g_second}) {
+    t->own = 0;
+    t->foreign = 0;
+  }
   DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_newI(nullptr);
   ASSERT_NE(factory, nullptr);
   REDAWorkerFactory *workerFactory = DDS_DomainParticipantFactory_get_worker_factoryI(factory, nullptr);
@@ -43,9 +47,11 @@ TEST(ConditionConcurrencyTest, DispatchNeverRunsAHalfChangedHandler) {
   ASSERT_EQ(1, PRESCondition_set_trigger_valueI(&presentation, PRES_CONDITION_TRIGGER_SET, worker));
 
   constexpr int kRounds = 20000;
+  const DDS_ConditionHandler first = {&g_first, &onFirst};
+  const DDS_ConditionHandler second = {&g_second, &onSecond};
+  // A real handler is in place before the race, so every dispatch of it must run one of the two.
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Condition_set_handler(&condition, &first));
   std::thread setter([&] {
-    const DDS_ConditionHandler first = {&g_first, &onFirst};
-    const DDS_ConditionHandler second = {&g_second, &onSecond};
     for (int i = 0; i < kRounds; ++i) {
       EXPECT_EQ(DDS_RETCODE_OK, DDS_Condition_set_handler(&condition, i % 2 == 0 ? &first : &second));
     }
@@ -55,8 +61,13 @@ TEST(ConditionConcurrencyTest, DispatchNeverRunsAHalfChangedHandler) {
 
   EXPECT_EQ(0, g_first.foreign.load());
   EXPECT_EQ(0, g_second.foreign.load());
-  // The no-op handler of the start is the only other one a dispatch may have run.
-  EXPECT_LE(g_first.own.load() + g_second.own.load(), kRounds);
+  EXPECT_EQ(kRounds, g_first.own.load() + g_second.own.load());
+  // After the race the handler last set is the one a dispatch runs, exactly once.
+  const int secondBefore = g_second.own.load();
+  const int firstBefore = g_first.own.load();
+  DDS_Condition_dispatch(&condition);
+  EXPECT_EQ(secondBefore + 1, g_second.own.load());
+  EXPECT_EQ(firstBefore, g_first.own.load());
   REDAWorkerFactory_destroyExclusiveArea(workerFactory, ea);
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_deleteI(factory));
 }

@@ -6,17 +6,22 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "api/pubsub/data_reader.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/participant_factory_profiles_fixture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_reader_qos_operations.h"
 #include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_subscriber_qos.h"
 #include "korvane/dds_subscriber_settings.h"
+#include "korvane/dds_transport_qos.h"
+#include "korvane/dds_transport_seq.h"
 #include "platform/heap.h"
 
 namespace korvane::test {
@@ -134,6 +139,14 @@ TEST_F(DataReaderQosTest, PoliciesFixedAtCreationNeverChange) {
          s->receive_port = 7433;
        },
        "multicast"},
+      {"encapsulation",
+       [](DDS_DataReaderQos *q, uint32_t) {
+         ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&q->encapsulation.value, 1, 1));
+         DDS_TransportEncapsulationSettings_t &e = q->encapsulation.value[0];
+         ASSERT_TRUE(DDS_StringSeq_ensure_length(&e.transports, 1, 1));
+         DDS_String_replace(&e.transports[0], "udpv4");
+       },
+       "encapsulation"},
       {"another object id", [](DDS_DataReaderQos *q, uint32_t id) { q->protocol.rtps_object_id = (id >> 8) + 1; },
        "protocol"},
       {"vendor-specific entity",
@@ -268,6 +281,38 @@ TEST_F(DataReaderQosTest, TheDefaultSentinelTakesTheSubscribersDefaultReaderQos)
   ScopedReaderQos after;
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_get_qos(reader, &after.qos));
   EXPECT_EQ(5, after.qos.deadline.period.sec);
+}
+
+// A subscriber whose default reader QoS comes from a profile: DEFAULT is resolved for the reader's
+// own topic, through the profile's topic filter.
+TEST_F(DataReaderQosTest, TheDefaultSentinelIsResolvedForTheReadersTopicName) {
+  ProfileDirectory directory;
+  ASSERT_TRUE(directory.ready());
+  directory.write(R"(<dds>
+  <qos_library name="RL">
+    <qos_profile name="PerTopic">
+      <datareader_qos topic_filter="Keyed*"><deadline><period><sec>11</sec><nanosec>0</nanosec></period></deadline></datareader_qos>
+      <datareader_qos><deadline><period><sec>12</sec><nanosec>0</nanosec></period></deadline></datareader_qos>
+    </qos_profile>
+  </qos_library>
+</dds>
+)");
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_reload_profiles(factory_));
+  DDS_DataReader *keyed = createReader(quietSubscriber_, keyedTopic_);
+  DDS_DataReader *other = createReader(quietSubscriber_, stringTopic_);
+  ASSERT_NE(keyed, nullptr);
+  ASSERT_NE(other, nullptr);
+  ApiLogCapture log;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Subscriber_set_default_datareader_qos_with_profile(quietSubscriber_, "RL", "PerTopic"))
+      << log.text();
+  for (const auto &[reader, sec] : {std::pair{keyed, 11}, std::pair{other, 12}}) {
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_set_qos(reader, &DDS_DATAREADER_QOS_DEFAULT)) << sec << log.text();
+    ScopedReaderQos after;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_get_qos(reader, &after.qos));
+    EXPECT_EQ(sec, after.qos.deadline.period.sec);
+  }
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_Subscriber_set_default_datareader_qos(quietSubscriber_, &DDS_DATAREADER_QOS_DEFAULT));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unload_profiles(factory_));
 }
 
 struct HookRecord {

@@ -5,6 +5,7 @@
 // effort reader, and the wait for the historical data of a late reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "api/pubsub/data_writer.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
+#include "api/tests/pubsub/application_acknowledgment_record.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_reader_qos_operations.h"
 #include "korvane/dds_data_reader_remote_writers.h"
@@ -102,27 +104,31 @@ class DataReaderRemoteWritersTest : public PubSubFixture {
     if (change) change(&q.qos);
     return createWriter(publisher_, topic != nullptr ? topic : keyedTopic_, &q.qos, listener, mask);
   }
+  // Takes what the reader has now, once, appending it to out; false when there was nothing.
+  bool takeOnce(DDS_DataReader *untyped, std::vector<Taken> &out) {
+    KeyedStringTestReader *r = KeyedStringTypedReader::narrow(untyped);
+    DDS_KeyedStringSeq data;
+    DDS_SampleInfoSeq infos;
+    const DDS_ReturnCode_t rc =
+        KeyedStringTypedReader::readOrTake(r, &data, &infos, DDS_LENGTH_UNLIMITED, kAny, kAny, kAny, DDS_BOOLEAN_TRUE);
+    if (rc != DDS_RETCODE_OK) {
+      EXPECT_EQ(DDS_RETCODE_NO_DATA, rc);
+      return false;
+    }
+    for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
+      const DDS_KeyedString &s = data[i];
+      const DDS_SampleInfo &info = *DDS_SampleInfoSeq_get_reference(&infos, i);
+      out.push_back({s.key != nullptr ? s.key : "", s.value != nullptr ? s.value : "", info});
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, KeyedStringTypedReader::returnLoan(r, &data, &infos));
+    return true;
+  }
   // Takes what the reader has, waiting up to 10 s until there are at least count samples.
   std::vector<Taken> takeAtLeast(DDS_DataReader *untyped, size_t count) {
-    KeyedStringTestReader *r = KeyedStringTypedReader::narrow(untyped);
     std::vector<Taken> out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
-      DDS_KeyedStringSeq data;
-      DDS_SampleInfoSeq infos;
-      const DDS_ReturnCode_t rc =
-          KeyedStringTypedReader::readOrTake(r, &data, &infos, DDS_LENGTH_UNLIMITED, kAny, kAny, kAny, DDS_BOOLEAN_TRUE);
-      if (rc == DDS_RETCODE_OK) {
-        for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
-          const DDS_KeyedString &s = data[i];
-          const DDS_SampleInfo &info = *DDS_SampleInfoSeq_get_reference(&infos, i);
-          out.push_back({s.key != nullptr ? s.key : "", s.value != nullptr ? s.value : "", info});
-        }
-        EXPECT_EQ(DDS_RETCODE_OK, KeyedStringTypedReader::returnLoan(r, &data, &infos));
-      } else {
-        EXPECT_EQ(DDS_RETCODE_NO_DATA, rc);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      if (!takeOnce(untyped, out)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return out;
   }
@@ -343,6 +349,43 @@ TEST_F(DataReaderRemoteWritersTest, MatchedPublicationsAndTheirData) {
   EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DataReader_get_matched_publication_data(r, &data, &unmatched));
 }
 
+// Partition names near the most a participant allows (256 characters with their terminators, and
+// the limit cannot be raised above that): the matched publication's data holds them whole.
+TEST_F(DataReaderRemoteWritersTest, LongPartitionsOfAMatchedPublication) {
+  // Names of 126 and 127 characters, 255 octets joined with their terminator.
+  const std::string names[] = {std::string(126, 'a'), std::string(127, 'b')};
+  auto partitioned = [&](DDS_PartitionQosPolicy &partition) {
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&partition.name, 2, 2));
+    for (int i = 0; i < 2; ++i) DDS_String_replace(&partition.name[i], names[i].c_str());
+  };
+  DDS_PublisherQos pq;
+  DDS_SubscriberQos sq;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_initialize(&pq));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_SubscriberQos_initialize(&sq));
+  partitioned(pq.partition);
+  partitioned(sq.partition);
+  DDS_Publisher *publisher = createPublisher(&pq);
+  DDS_Subscriber *subscriber = createSubscriber(&sq);
+  DDS_PublisherQos_finalize(&pq);
+  DDS_SubscriberQos_finalize(&sq);
+  ASSERT_NE(publisher, nullptr);
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataReader *r = createReader(subscriber, keyedTopic_);
+  DDS_DataWriter *w = createWriter(publisher, keyedTopic_);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(matched(r, 1));
+  const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(&w->_entity);
+  DDS_PublicationBuiltinTopicData data;
+  ApiLogCapture log;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_get_matched_publication_data(r, &data, &handle)) << log.text();
+  ASSERT_EQ(2, data.partition.name.length());
+  std::vector<std::string> got;
+  for (DDS_Long i = 0; i < 2; ++i) got.emplace_back(data.partition.name[i] != nullptr ? data.partition.name[i] : "");
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), got);
+}
+
 // A writer of another participant: its participant's data is what discovery knows of that
 // participant, found from the publication's handle.
 TEST_F(DataReaderRemoteWritersTest, TheParticipantOfAMatchedPublication) {
@@ -373,28 +416,6 @@ TEST_F(DataReaderRemoteWritersTest, TheParticipantOfAMatchedPublication) {
   DDS_InstanceHandle_t invalid{};
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_get_matched_publication_participant_data(r, &data, &invalid));
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_get_matched_publication_participant_data(r, nullptr, &handle));
-}
-
-// What the writer's application-acknowledgment callback saw.
-struct AckRecord {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int calls = 0;
-  DDS_SequenceNumber_t sn{};
-  std::vector<DDS_Octet> response;
-};
-
-void onApplicationAcknowledgment(void *data, DDS_DataWriter *, const DDS_AcknowledgmentInfo *info) {
-  auto *record = static_cast<AckRecord *>(data);
-  std::lock_guard<std::mutex> lock(record->mutex);
-  ++record->calls;
-  record->sn = info->sample_identity.sequence_number;
-  record->response.clear();
-  if (info->valid_response_data) {
-    const DDS_OctetSeq &value = info->response_data.value;
-    for (DDS_Long i = 0; i < value.length(); ++i) record->response.push_back(value[i]);
-  }
-  record->changed.notify_all();
 }
 
 TEST_F(DataReaderRemoteWritersTest, AnExplicitAcknowledgmentReachesTheWriterWithItsResponse) {
@@ -505,10 +526,15 @@ TEST_F(DataReaderRemoteWritersTest, ALateTransientLocalReaderWaitsForItsHistoric
   }
   DDS_DataReader *late = reader([&](DDS_DataReaderQos *q) { durable(q->durability, q->reliability); });
   ASSERT_NE(late, nullptr);
+  // Matched first, so that the wait has a writer whose history it waits for.
+  ASSERT_TRUE(matched(late, 1));
   ApiLogCapture log;
   const DDS_Duration_t wait{10, 0};
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReader_wait_for_historical_data(late, &wait)) << log.text();
-  EXPECT_EQ(3u, takeAtLeast(late, 3).size());
+  // Once the wait is over the history is in the reader: one take, no retry.
+  std::vector<Taken> taken;
+  ASSERT_TRUE(takeOnce(late, taken));
+  EXPECT_EQ(3u, taken.size());
 }
 
 }  // namespace

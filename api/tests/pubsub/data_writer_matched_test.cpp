@@ -165,14 +165,17 @@ TEST_F(DataWriterMatchedTest, QueriesOfADisabledWriterAreRefusedButItsStatistics
   EXPECT_EQ(DDS_DataWriter_get_matched_subscriptions(disabled, &handles), DDS_RETCODE_NOT_ENABLED);
   EXPECT_EQ(DDS_DataWriter_get_matched_subscription_data(disabled, &data, &handle), DDS_RETCODE_NOT_ENABLED);
   EXPECT_EQ(DDS_DataWriter_get_matched_subscription_locators(disabled, &locators), DDS_RETCODE_NOT_ENABLED);
-  EXPECT_EQ(log.count("not enabled"), 3);
+  DDS_ParticipantBuiltinTopicData participantData;
+  EXPECT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(disabled, &participantData, &handle),
+            DDS_RETCODE_NOT_ENABLED);
+  EXPECT_EQ(log.count("not enabled"), 4);
   DDS_DataWriterProtocolStatus status;
   DDS_Locator_t locator{};
   EXPECT_NE(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(disabled, &status, &handle),
             DDS_RETCODE_NOT_ENABLED);
   EXPECT_NE(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_by_locator(disabled, &status, &locator),
             DDS_RETCODE_NOT_ENABLED);
-  EXPECT_EQ(log.count("not enabled"), 3);
+  EXPECT_EQ(log.count("not enabled"), 4);
 }
 
 TEST_F(DataWriterMatchedTest, StatisticsTowardOneReaderRoundTripThroughTheSetter) {
@@ -299,6 +302,15 @@ TEST_F(DataWriterLocatorsTest, LocatorQueriesWhileTwentyReadersComeAndGo) {
       ++queries;
     }
   });
+  // A failed assertion below returns at once: the querying thread is stopped and joined first.
+  struct StopOnExit {
+    std::atomic<bool> &done;
+    std::thread &thread;
+    ~StopOnExit() {
+      done = true;
+      if (thread.joinable()) thread.join();
+    }
+  } stopOnExit{done, reader};
   for (int round = 0; round < 2; ++round) {
     std::vector<DDS_DataReader *> readers;
     for (int i = 0; i < 20; ++i) {

@@ -35,6 +35,7 @@
 #include "korvane/dds_read_condition.h"
 #include "korvane/dds_string.h"
 #include "platform/tests/heap_failure.h"
+#include "presentation/pres_log.h"
 #include "presentation/reader/reader_conditions.h"
 #include "presentation/service/core/service_listener_records.h"
 
@@ -180,9 +181,17 @@ TEST_F(ReadConditionTest, MasksConvertBothWays) {
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, c));
 }
 
+// The presentation layer's lines as well, its warnings among them.
+class ReaderLogCapture : public ApiLogCapture {
+ public:
+  ReaderLogCapture() { openModule(&PRESLog_getBitmaps, &PRESLog_setBitmaps); }
+};
+
 TEST_F(ReadConditionTest, AMaskWithNoKnownBitIsRefused) {
-  ApiLogCapture log;
+  ReaderLogCapture log;
   EXPECT_EQ(nullptr, DDS_DataReader_create_readcondition(reader_, 0xFFFF, 0xFFFF, 0x8));
+  // 0x8 holds no instance state, so the presentation reader is given an empty mask.
+  EXPECT_TRUE(log.contains("empty mask")) << log.text();
   EXPECT_TRUE(log.contains("!create DDS_ReadCondition")) << log.text();
   EXPECT_EQ(nullptr, DDS_DataReader_create_readcondition(nullptr, 0xFFFF, 0xFFFF, 0xFFFF));
   EXPECT_TRUE(log.contains("Bad parameter: self")) << log.text();
@@ -199,10 +208,19 @@ TEST_F(ReadConditionTest, QueryParametersAreBoundedAndRoundTrip) {
 
   ApiLogCapture log;
   std::vector<std::string> hundred;
-  for (int i = 0; i < 100; ++i) hundred.push_back("x");
+  for (int i = 0; i < 99; ++i) hundred.push_back("'x'");
+  DDS_StringSeq seq99 = parametersOf(hundred);
+  DDS_QueryCondition *q99 =
+      DDS_DataReader_create_querycondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "key = %0", &seq99);
+  ASSERT_NE(q99, nullptr) << log.text();
+  EXPECT_EQ(99, DDS_QueryCondition_get_query_parameters_length(q99));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, q99));
+  // 100 pass this layer's range check and are refused by the presentation reader's own limit.
+  hundred.push_back("'x'");
   DDS_StringSeq seq100 = parametersOf(hundred);
   EXPECT_EQ(nullptr, DDS_DataReader_create_querycondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF, "key = %0", &seq100));
   EXPECT_FALSE(log.contains("not in range")) << "100 parameters pass the range check";
+  EXPECT_TRUE(log.contains("parameter_length > 99")) << log.text();
   EXPECT_TRUE(log.contains("!create DDS_QueryCondition")) << log.text();
   hundred.push_back("x");
   DDS_StringSeq seq101 = parametersOf(hundred);
@@ -435,26 +453,46 @@ TEST_F(ReadConditionTest, IndexConditionOnTheSequenceNumberIndexHoldsItsIndex) {
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DataReader_delete_index(nullptr, "by number"));
 }
 
+// The factory's finalize listeners are given the fixture's recording wrapper for the test's
+// length; TearDown gives them back their previous data before anything else is deleted, on every
+// exit of the test.
 class ReadConditionUserObjectTest : public ReadConditionTest {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
     qos->user_object.read_condition_user_object.size = 8;
     qos->user_object.read_condition_user_object.alignment = 16;
   }
+
+  void recordFinalizations() {
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    previousFinalizeData_ =
+        DDS_DomainParticipantFactory_get_service_finalize_listenersI(factory)->readCondition.parameter;
+    DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory, &wrapper_);
+    recording_ = true;
+  }
+
+  void TearDown() override {
+    if (recording_) {
+      DDS_DomainParticipantFactory_set_finalize_listener_dataI(DDS_DomainParticipantFactory_get_instance(),
+                                                               previousFinalizeData_);
+    }
+    ReadConditionTest::TearDown();
+  }
+
+  FinalizeCalls calls_;
+  PRESPsServiceEntityFinalizer wrapper_{&FinalizeCalls::record, &calls_};
+  void *previousFinalizeData_ = nullptr;
+  bool recording_ = false;
 };
 
 TEST_F(ReadConditionUserObjectTest, DeletionHandsTheConditionsUserObjectToTheFactorysFinalizer) {
-  FinalizeCalls calls;
-  PRESPsServiceEntityFinalizer wrapper{&FinalizeCalls::record, &calls};
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
-  DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory, &wrapper);
+  recordFinalizations();
   DDS_ReadCondition *c = DDS_DataReader_create_readcondition(reader_, 0xFFFF, 0xFFFF, 0xFFFF);
   ASSERT_NE(c, nullptr);
   void *userObject = DDS_Condition_get_user_objectI(DDS_ReadCondition_as_condition(c));
   EXPECT_EQ(reinterpret_cast<char *>(c) + REDA_alignSize(sizeof(DDS_ReadCondition), 16), userObject);
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReader_delete_readcondition(reader_, c));
-  DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory, nullptr);
-  EXPECT_EQ(std::vector<void *>{userObject}, calls.userObjects);
+  EXPECT_EQ(std::vector<void *>{userObject}, calls_.userObjects);
 }
 
 TEST_F(ReadConditionTest, FinalizeEntrySkipsTheWrapperOfAVendorSpecificReadersCondition) {
@@ -488,7 +526,7 @@ TEST_F(ReadConditionTest, StatusConditionStartsWithAllButOneStatusAndFollowsTheE
   // Every status but DESTINATION_UNREACHABLE starts enabled (0xBFFFFFFF, read back as the statuses
   // the entity knows).
   const DDS_StatusMask initial = DDS_StatusCondition_get_enabled_statuses(status);
-  EXPECT_EQ(DDS_StatusMask_from_presentation_maskI(DDS_StatusMask_to_presentation_maskI(0xBFFFFFFFu)), initial);
+  EXPECT_EQ(0x83E07FE7u, initial);
   EXPECT_EQ(0u, initial & 0x40000000u);
   EXPECT_NE(0u, initial & DDS_SUBSCRIPTION_MATCHED_STATUS);
   EXPECT_NE(0u, initial & DDS_DATA_AVAILABLE_STATUS);

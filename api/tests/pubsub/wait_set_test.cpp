@@ -235,7 +235,10 @@ TEST_F(WaitSetTest, ACountAboveOneWithAZeroDelayStillEndsAtTheTimeOut) {
   ASSERT_EQ(DDS_WaitSet_attach_condition(ws, a), DDS_RETCODE_OK);
   DDS_ConditionSeq seq;
   const DDS_Duration_t shortWait = {0, 200000000u};
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(DDS_WaitSet_wait(ws, &seq, &shortWait), DDS_RETCODE_TIMEOUT);
+  // A lower bound only: the wait ran to its time-out and did not come back at once.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
   EXPECT_EQ(DDS_ConditionSeq_get_length(&seq), 0);
 }
 

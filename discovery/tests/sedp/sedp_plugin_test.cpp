@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "discovery/tests/sedp/sedp_fixture.h"
+#include "discovery/data/publication_data.h"
+#include "discovery/data/subscription_data.h"
+#include "presentation/reader/reader_status.h"
 #include "presentation/service/endpoints/service_endpoints.h"
+#include "presentation/writer/writer_status.h"
 
 using namespace sedptest;
 
@@ -304,6 +308,48 @@ TEST_F(SedpPluginLimits, MaximaOfTheAllocationsBoundTheEndpoints) {
   }
   DISCSimpleEndpointDiscoveryPluginProperty_setAnnouncerLimits(&sedpProperty_, {2, 8, -1}, {3, 3, -1});
   expectLimits({5, 21, 42, 5, 10, -1}, {2, -1, -1, -1, 10, 1}, {2, 8}, {3, 3});
+}
+
+// Publication data is bounded by the announcer (writer-side) limits and subscription data by the
+// detector (reader-side) ones, on both the announcing and the detecting endpoint of each kind: the
+// limits each of the four endpoints' type plug-in gets when enabled.
+TEST_F(SedpPlugin, EachEndpointKindTakesItsOwnSidesLimitsOnBothEnds) {
+  sedpProperty_.announcerUserDataMaxLength = 111;
+  sedpProperty_.announcerGroupDataMaxLength = 112;
+  sedpProperty_.announcerPropertyListMaxLength = 13;
+  sedpProperty_.announcerPropertyStringMaxLength = 114;
+  sedpProperty_.detectorUserDataMaxLength = 221;
+  sedpProperty_.detectorGroupDataMaxLength = 222;
+  sedpProperty_.detectorPropertyListMaxLength = 23;
+  sedpProperty_.detectorPropertyStringMaxLength = 224;
+  ASSERT_NO_FATAL_FAILURE(createAndEnable());
+  struct Limits {
+    int32_t userData, groupData, propertyList, propertyString;
+  };
+  auto expectLimits = [](const char *endpoint, const auto *pool, const Limits &expected) {
+    SCOPED_TRACE(endpoint);
+    ASSERT_NE(nullptr, pool);
+    EXPECT_EQ(expected.userData, pool->userDataMaxLength);
+    EXPECT_EQ(expected.groupData, pool->groupDataMaxLength);
+    EXPECT_EQ(expected.propertyList, pool->propertyListMaxLength);
+    EXPECT_EQ(expected.propertyString, pool->propertyStringMaxLength);
+  };
+  const Limits writerSide = {111, 112, 13, 114};
+  const Limits readerSide = {221, 222, 23, 224};
+  auto publications = [](void *data) {
+    return data == nullptr ? nullptr : static_cast<DISCBuiltinTopicPublicationDataPluginEndpointData *>(data)->pool;
+  };
+  auto subscriptions = [](void *data) {
+    return data == nullptr ? nullptr : static_cast<DISCBuiltinTopicSubscriptionDataPluginEndpointData *>(data)->pool;
+  };
+  expectLimits("publication announcer", publications(PRESPsWriter_getEndpointData(sedp_->_publicationAnnouncer, worker_)),
+               writerSide);
+  expectLimits("publication detector", publications(PRESPsReader_getEndpointData(sedp_->_publicationDetector, worker_)),
+               writerSide);
+  expectLimits("subscription announcer",
+               subscriptions(PRESPsWriter_getEndpointData(sedp_->_subscriptionAnnouncer, worker_)), readerSide);
+  expectLimits("subscription detector",
+               subscriptions(PRESPsReader_getEndpointData(sedp_->_subscriptionDetector, worker_)), readerSide);
 }
 
 // The most samples a local detector keeps per remote announcer: unlimited and above 256 give 256.

@@ -488,7 +488,13 @@ int PRESParticipant_destroyOneContentFilteredTopicWithCursor(PRESParticipant *me
                         me->_parent.state.load() == PRES_ENTITY_STATE_DESTROYED,
                     "me == ((void *)0) || localTopicCursor == ((void *)0) || localTopicRW == ((void *)0) || worker "
                     "== ((void *)0) || ((me->_parent).state == PRES_ENTITY_STATE_DESTROYED)",
-                    return 0);
+                    {
+                      // The caller's open area is closed on this refusal too, when it was given.
+                      if (localTopicCursor != nullptr && localTopicRW != nullptr) {
+                        REDACursor_finishReadWriteArea(localTopicCursor);
+                      }
+                      return 0;
+                    });
   if (localTopicRW->_numLocalEndpoint != 0) {
     PRES_logWarning(SUB, METHOD, &HAS_ENDPOINTS_d, localTopicRW->_numLocalEndpoint);
     PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);

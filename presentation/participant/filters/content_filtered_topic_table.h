@@ -120,8 +120,8 @@ PRESContentFilteredTopic *PRESParticipant_createContentFilteredTopic(
 int PRESParticipant_destroyContentFilteredTopic(PRESParticipant *me, int *failReason,
                                                 PRESContentFilteredTopic *topic, REDAWorker *worker);
 // localTopicCursor is the worker's cursor of the table, locked and standing on the record whose
-// read-write area localTopicRW the caller has open; the area is closed on return (unless an
-// argument is missing). Refused while readers are associated (+7).
+// read-write area localTopicRW the caller has open; the area is closed on return (unless the
+// cursor or the record is missing). Refused while readers are associated (+7).
 int PRESParticipant_destroyOneContentFilteredTopicWithCursor(PRESParticipant *me, int *failReason,
                                                              REDACursor *localTopicCursor,
                                                              PRESContentFilteredTopicRW *localTopicRW,

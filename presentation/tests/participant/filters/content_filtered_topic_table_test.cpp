@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "presentation/participant/participant_lifecycle.h"
 #include "presentation/tests/fixtures/packed_filter_property.h"
 #include "presentation/tests/participant/filters/content_filtered_topic_table_fixture.h"
 
@@ -160,6 +161,31 @@ TEST_F(ContentFilteredTopicTest, DestroyIsRefusedWhileAReaderIsAssociated) {
   EXPECT_FALSE(log_.contains("precondition")) << log_.text();
 }
 
+// Destroy-all takes every content-filtered topic it can and leaves the one a reader holds (and so
+// its topic); each record's area is closed once either way.
+TEST_F(ContentFilteredTopicTest, DestroyAllClosesEachRecordOnceWhetherDestroyedOrRefused) {
+  ASSERT_NE(nullptr, createCft("Loose", "f = 1"));
+  PRESContentFilteredTopic *held = createCft("Held", "h = %0", {"'1'"});
+  ASSERT_NE(nullptr, held);
+  RecordingService service;
+  FakeReader reader(&service);
+  ASSERT_EQ(1, PRESContentFilteredTopic_associateReader(held, reader.get(), nullptr, worker_));
+
+  log_.clear();
+  EXPECT_EQ(0, PRESParticipant_destroyAllEntities(me_.get(), nullptr, worker_));
+  EXPECT_TRUE(log_.contains("has 1 endpoints on contentfilteredtopic")) << log_.text();
+  EXPECT_FALSE(log_.contains("precondition")) << log_.text();
+  EXPECT_EQ(nullptr, PRESParticipant_lookupContentFilteredTopic(me_.get(), "Loose", worker_));
+  EXPECT_EQ(held, PRESParticipant_lookupContentFilteredTopic(me_.get(), "Held", worker_));
+  EXPECT_EQ(1, relatedEndpoints());
+
+  ASSERT_EQ(1, PRESContentFilteredTopic_disassociateReader(me_.get(), reader.get(), nullptr, worker_));
+  log_.clear();
+  EXPECT_EQ(1, PRESParticipant_destroyContentFilteredTopic(me_.get(), nullptr, held, worker_)) << log_.text();
+  EXPECT_FALSE(log_.contains("precondition")) << log_.text();
+  EXPECT_EQ(0, relatedEndpoints());
+}
+
 // A participant that was never enabled can still delete its content-filtered topics, so that
 // their topics (which they count on) can go too.
 TEST_F(ContentFilteredTopicTest, TopicsOfANeverEnabledParticipantCanBeDestroyed) {
@@ -184,11 +210,23 @@ TEST_F(ContentFilteredTopicTest, TopicsOfANeverEnabledParticipantCanBeDestroyed)
   EXPECT_EQ(0, relatedEndpoints());
   EXPECT_EQ(0, filterReferences("Stand"));
 
-  // A destroyed participant refuses.
+  // A destroyed participant refuses, and closes the record's area as on any other refusal: the
+  // cursor can open it again.
   PRESContentFilteredTopic *late = createCft("Late", "d = 2");
   ASSERT_NE(nullptr, late);
   me_->_parent.state = PRES_ENTITY_STATE_DESTROYED;
   EXPECT_EQ(0, PRESParticipant_destroyContentFilteredTopic(me_.get(), nullptr, late, worker_));
+  ASSERT_EQ(1, REDACursor_start(cursor, nullptr));
+  ASSERT_EQ(1, REDACursor_lockTable(cursor, nullptr));
+  ASSERT_EQ(1, REDACursor_gotoWeakReference(cursor, nullptr, &late->_selfWR));
+  rw = static_cast<PRESContentFilteredTopicRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+  ASSERT_NE(nullptr, rw);
+  EXPECT_EQ(0, PRESParticipant_destroyOneContentFilteredTopicWithCursor(me_.get(), nullptr, cursor, rw, worker_));
+  log_.clear();
+  EXPECT_NE(nullptr, REDACursor_modifyReadWriteArea(cursor, nullptr)) << log_.text();
+  EXPECT_FALSE(log_.contains("precondition")) << log_.text();
+  REDACursor_finishReadWriteArea(cursor);
+  REDACursor_finish(cursor);
   me_->_parent.state = PRES_ENTITY_STATE_CREATED;
   EXPECT_EQ(1, PRESParticipant_destroyContentFilteredTopic(me_.get(), nullptr, late, worker_));
 }
