@@ -825,6 +825,35 @@ class M3Demo : public ::testing::Test {
     return false;
   }
 
+  // What the writer knows of its readers' acknowledgments: its own protocol status, then each
+  // matched reader's (for a wait that did not end OK).
+  static std::string acknowledgmentReport(DDS_DataWriter *writer) {
+    ApiLogCapture log;
+    const auto sn = [](const DDS_SequenceNumber_t &n) {
+      return std::to_string(n.high) + "." + std::to_string(n.low);
+    };
+    std::string text;
+    DDS_DataWriterProtocolStatus own;
+    const DDS_ReturnCode_t ownRc = DDS_DataWriter_get_datawriter_protocol_status(writer, &own);
+    text += std::string("writer: ") + codeName(ownRc) + ", pushed " + std::to_string(own.pushed_sample_count) +
+            ", acknacks received " + std::to_string(own.received_ack_count) + ", first unacknowledged " +
+            sn(own.first_unacknowledged_sample_sequence_number) + ", last available " +
+            sn(own.last_available_sample_sequence_number) + "\n";
+    DDS_InstanceHandleSeq handles;
+    const DDS_ReturnCode_t listed = DDS_DataWriter_get_matched_subscriptions(writer, &handles);
+    text += std::string("matched subscriptions: ") + codeName(listed) + ", " +
+            std::to_string(DDS_InstanceHandleSeq_get_length(&handles)) + "\n";
+    for (DDS_Long i = 0; i < DDS_InstanceHandleSeq_get_length(&handles); ++i) {
+      const DDS_InstanceHandle_t *h = DDS_InstanceHandleSeq_get_reference(&handles, i);
+      DDS_DataWriterProtocolStatus st;
+      const DDS_ReturnCode_t rc = DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(writer, &st, h);
+      text += "  reader " + handleText(*h) + ": " + codeName(rc) + ", pushed " + std::to_string(st.pushed_sample_count) +
+              ", acknacks received " + std::to_string(st.received_ack_count) + ", first unacknowledged " +
+              sn(st.first_unacknowledged_sample_sequence_number) + "\n";
+    }
+    return text + log.text();
+  }
+
   DDS_ReturnCode_t changeUserData(DDS_DomainParticipant *a, const char *text, DDS_Long participantId) {
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
@@ -944,7 +973,7 @@ TEST_F(M3Demo, ConditionsFiltersBuiltinEntitiesAndDiscoveryAcrossTwoProcesses) {
       kept.c_str());
   const DDS_Duration_t fiveSeconds = {5, 0};
   const DDS_ReturnCode_t acknowledged = DDS_DataWriter_wait_for_acknowledgments(writer, &fiveSeconds);
-  EXPECT_EQ(acknowledged, DDS_RETCODE_OK);
+  EXPECT_EQ(acknowledged, DDS_RETCODE_OK) << acknowledgmentReport(writer);
   say('A', "wait_for_acknowledgments of at most 5 s: %s", codeName(acknowledged));
   signals_.give("a.refused");
 
