@@ -364,7 +364,10 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
     int32_t count = 0;
     bool multicast = false;
     if (REDASequenceNumber_compare(rr->firstUnackedSn, highest) <= 0) {
-      if (QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(now, rr->timeOfLastHeartbeat),
+      // A reader written samples without a heartbeat has had none that announces them, however
+      // recent its last one: an earlier heartbeat must not put this one off by a period.
+      if (rr->needsHeartbeat ||
+          QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(now, rr->timeOfLastHeartbeat),
                              rw->_currentHeartbeatPeriod) >= 0) {
         bool failed = false;
         const bool recent = recentlyRepairedByMulticast(&failed, rw, rr, groups, now, method);
@@ -397,6 +400,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
                   multicast ? "multicast" : "unicast", rw->parent._firstAvailableSn.high,
                   rw->parent._firstAvailableSn.low, highest.high, highest.low, static_cast<int>(rw->_heartbeatCount));
       if (!finishMessage(me, method, worker)) return false;
+      rr->needsHeartbeat = 0;
       COMMENDSrWriterService_countSentHeartbeat(me, rw, rro, rr, locators, worker);
     } else if (rr->lateJoiner && !rw->_lateJoinerHeartbeatPosted) {
       QEXNtpTime at{};

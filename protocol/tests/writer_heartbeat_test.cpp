@@ -102,6 +102,45 @@ TEST_F(WriterHeartbeatTest, AReaderThatOwesAcknowledgementsIsHeartbeatedOncePerP
   EXPECT_EQ(2u, readerCopy(r).stats->sent_heartbeat_count);
 }
 
+// A heartbeat less than a period old puts the periodic one off, unless samples were written to the
+// reader since without a heartbeat (a write without a piggybacked one leaves the reader needing
+// one): that heartbeat announced none of them, and waiting a further period for the next pass
+// holds the reader's acknowledgement back by up to two periods.
+TEST_F(WriterHeartbeatTest, ARecentHeartbeatPutsThePeriodicOneOffOnlyWhenNothingWasWrittenSince) {
+  const struct {
+    int32_t writtenWithoutHeartbeat;
+    size_t heartbeatsAtThePeriod;
+  } cases[] = {{0, 0u}, {1, 1u}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.writtenWithoutHeartbeat);
+    restart();
+    makeWriter();
+    holdSamples(1, 5);
+    const REDAWeakReference r = addReader(1);
+    advance(HALF_SECOND);
+    ASSERT_TRUE(heartbeats().empty());
+    // A repair's heartbeat half a period before the event, then (or not) samples written to the
+    // reader without one.
+    readerState(r, [&](COMMENDSrWriterRemoteReaderRW *rr) {
+      rr->timeOfLastHeartbeat = clock.now;
+      rr->needsHeartbeat = c.writtenWithoutHeartbeat;
+    });
+    advance(HALF_SECOND);
+    std::vector<SentSubmessage> hb = heartbeats();
+    ASSERT_EQ(c.heartbeatsAtThePeriod, hb.size());
+    if (!hb.empty()) {
+      EXPECT_EQ(kSrwReaderOid, hb[0].readerId);
+      EXPECT_EQ(5, hb[0].last);
+    }
+    EXPECT_EQ(0, readerCopy(r).needsHeartbeat) << "the periodic heartbeat announces what was written";
+    // From here the period alone decides.
+    advance(HALF_SECOND);
+    EXPECT_TRUE(heartbeats().empty());
+    advance(HALF_SECOND);
+    EXPECT_EQ(1u, heartbeats().size());
+  }
+}
+
 // The reader's locator announced up to 5 when the history dropped everything below 18 (a keep-last
 // history overtaking an asynchronous writer's agent): the heartbeat says that nothing below 18 is
 // available, in the one form a standard reader takes (last = first - 1), and is sent.
