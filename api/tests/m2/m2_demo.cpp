@@ -10,7 +10,6 @@
 // independent dissector reads back. Built as <build>/api/m2_demo, run by CTest as api.m2.
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +32,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_builtin_type_seq.h"
@@ -486,19 +486,13 @@ TEST(M2ReaderSide, DISABLED_ReaderInTheChild) { runReaderSide(); }
 KORVANE_CHILD_MODE(m2_reader) {
   // argv: directory, A's writer handle, "udpv4" or "all", then the loss setting if any.
   if (argc < 3) return 2;
-  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return 3;
+  if (!dieWithParent()) return 3;
   Exchange &x = childExchange();
   x.directory = argv[0];
   x.writerHandle = argv[1];
   x.udpv4Only = std::strcmp(argv[2], "udpv4") == 0;
   x.loss = argc >= 4 ? argv[3] : "";
-  char program[] = "m2-reader";
-  char filter[] = "--gtest_filter=M2ReaderSide.DISABLED_ReaderInTheChild";
-  char alsoDisabled[] = "--gtest_also_run_disabled_tests";
-  char *gtestArgv[] = {program, filter, alsoDisabled, nullptr};
-  int gtestArgc = 3;
-  testing::InitGoogleTest(&gtestArgc, gtestArgv);
-  return RUN_ALL_TESTS();
+  return runChildSide("m2-reader", "M2ReaderSide.DISABLED_ReaderInTheChild");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,15 +503,11 @@ class M2Demo : public ::testing::Test {
  protected:
   void SetUp() override {
     enterEmptyProfileDirectory();
-    char pattern[] = "/tmp/korvane-m2-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    exchange_.directory = made;
+    ASSERT_NO_FATAL_FAILURE(makeSignalDirectory("/tmp/korvane-m2-XXXXXX", exchange_.directory));
   }
   void TearDown() override {
     if (child_ > 0) killChild(child_);
-    for (const char *f : {"b.ready", "b.taken", "b.disposed"}) std::remove(exchange_.file(f).c_str());
-    rmdir(exchange_.directory.c_str());
+    removeSignalDirectory(exchange_.directory, {"b.ready", "b.taken", "b.disposed"});
   }
 
   // Writes a sample of key and value.

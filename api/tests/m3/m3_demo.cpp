@@ -9,7 +9,6 @@
 // <build>/api/m3_demo, run by CTest as api.m3.
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +33,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
 #include "korvane/dds_builtin_topic_data_seq.h"
 #include "korvane/dds_condition.h"
@@ -756,19 +756,13 @@ TEST(M3ReaderSide, DISABLED_ReaderInTheChild) { ReaderSide().run(); }
 KORVANE_CHILD_MODE(m3_reader) {
   // argv: directory, A's participant handle, A's LotTopic writer, A's service-request writer.
   if (argc < 4) return 2;
-  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return 3;
+  if (!dieWithParent()) return 3;
   Exchange &x = childExchange();
   x.signals.directory = argv[0];
   x.participantHandle = argv[1];
   x.writerHandle = argv[2];
   x.requestWriterHandle = argv[3];
-  char program[] = "m3-reader";
-  char filter[] = "--gtest_filter=M3ReaderSide.DISABLED_ReaderInTheChild";
-  char alsoDisabled[] = "--gtest_also_run_disabled_tests";
-  char *gtestArgv[] = {program, filter, alsoDisabled, nullptr};
-  int gtestArgc = 3;
-  testing::InitGoogleTest(&gtestArgc, gtestArgv);
-  return RUN_ALL_TESTS();
+  return runChildSide("m3-reader", "M3ReaderSide.DISABLED_ReaderInTheChild");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -779,15 +773,11 @@ class M3Demo : public ::testing::Test {
  protected:
   void SetUp() override {
     enterEmptyProfileDirectory();
-    char pattern[] = "/tmp/korvane-m3-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    signals_.directory = made;
+    ASSERT_NO_FATAL_FAILURE(makeSignalDirectory("/tmp/korvane-m3-XXXXXX", signals_.directory));
   }
   void TearDown() override {
     if (child_ > 0) killChild(child_);
-    for (const char *f : kSignalNames) std::remove(signals_.path(f).c_str());
-    rmdir(signals_.directory.c_str());
+    removeSignalDirectory(signals_.directory, kSignalNames);
   }
 
   static void writeLots(DDS_DataWriter *writer, DDS_Long first, DDS_Long last) {
