@@ -106,9 +106,9 @@ void checkMemorySettings(const DDS_DomainParticipantQos &qos) {
   const bool read = DDS_DomainParticipantFactory_get_sqlfilter_memory_magement_property(&settings, &qos) != 0;
 
   // The size: blank or absent keeps 32768; a number in the int range (after blanks, an optional
-  // sign and digits) is taken; anything else refuses.
+  // sign and digits; what follows the digits is ignored) is taken; anything else, a number outside
+  // the int range too, refuses.
   bool expectRead = true;
-  bool exact = false;
   long long expected = 32768;
   if (const char *size = valueOf(policy, kMinBufferSize); size != nullptr) {
     const char *text = size;
@@ -120,17 +120,14 @@ void checkMemorySettings(const DDS_DomainParticipantQos &qos) {
       } else {
         errno = 0;
         const long long v = std::strtoll(text, nullptr, 10);
-        // Out of the int range the conversion's result is not defined: only its success counts.
-        exact = errno == 0 && v >= INT_MIN && v <= INT_MAX;
+        expectRead = errno == 0 && v >= INT_MIN && v <= INT_MAX;
         expected = v;
       }
     }
   }
   require(read == expectRead);
   if (!read) return;
-  if (exact) {
-    require(settings.deserialized_sample.min_buffer_size == static_cast<DDS_UnsignedLong>(static_cast<int>(expected)));
-  }
+  require(settings.deserialized_sample.min_buffer_size == static_cast<DDS_UnsignedLong>(static_cast<int>(expected)));
   const char *trim = valueOf(policy, kTrimToSize);
   const bool expectTrim =
       trim != nullptr && (equalsIgnoreCase(trim, "1") || equalsIgnoreCase(trim, "true") || equalsIgnoreCase(trim, "yes"));
