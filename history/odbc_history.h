@@ -177,9 +177,14 @@ struct WriterHistoryOdbcHistory {
   unsigned char keyHashBuffer[WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE];  // network order
   REDASequenceNumber targetSn;
   SQLBIGINT targetSnParam;
+  SQLBIGINT lowerSnParam;  // sn ranges of the state changes
+  SQLBIGINT upperSnParam;
+  SQLBIGINT firstVirtualSnParam;  // virtual sn intervals of the acknowledgement changes
+  SQLBIGINT lastVirtualSnParam;
   REDASequenceNumber coherentSetFirstSn;  // unknown outside a coherent set
   QEXNtpTime lifespanThreshold;
   QEXNtpTime keepDurationThreshold;
+  SQLBIGINT keepDurationThresholdParam;
 
   // Pools and caches.
   REDAFastBufferPool *sampleInfoPool;  // in-memory state only
