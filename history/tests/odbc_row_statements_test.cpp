@@ -716,6 +716,7 @@ TEST_F(OdbcRowStatementsTest, StatementsLiveOnTheirConnectionAndManualOnesAreCom
     EXPECT_EQ(handleOf(f, s.handle), d.connectionOf(*s.field(f)));
     EXPECT_EQ(commits + (s.handle == Handle::Manual ? 1 : 0), d.commitCount());
     if (s.handle == Handle::Manual) {
+      ASSERT_FALSE(d.transactions().empty());
       EXPECT_EQ(f.connection().manualCommitConnection, d.transactions().back().connection);
     }
   }
@@ -750,7 +751,9 @@ TEST_F(OdbcRowStatementsTest, FailedPreparationOrCommitRollsBackTheManualCommitC
     EXPECT_EQ(0, step->build(f));
     EXPECT_EQ(c.rollbacks, d.rollbackCount());
     if (c.rollbacks > 0) {
+      ASSERT_FALSE(d.transactions().empty());
       EXPECT_EQ(f.connection().manualCommitConnection, d.transactions().back().connection);
+      EXPECT_EQ(SQL_ROLLBACK, d.transactions().back().completion);
     }
     if (c.entry == OdbcEntry::BindParameter) {
       EXPECT_EQ(0, d.callCount(OdbcEntry::Prepare));  // nothing prepared after a failed bind
