@@ -367,18 +367,31 @@ SQLHDBC handleOf(HandFilledHistory &f, Handle h) {
                                    : cx.iterationConnection;
 }
 
-// The statements of one dialect's section of a golden file.
-std::vector<std::string> goldenSection(const std::string &file, const std::string &dialect) {
+// The texts of a golden file that one dialect prepares: every line but comments, its ";" taken
+// off; a line that begins with "[TimesTen]", "[not TimesTen]", "[MySQL]" or "[not MySQL]" only for
+// the dialects named.
+std::vector<std::string> goldenTexts(const std::string &file, const std::string &dialect) {
   std::ifstream in(std::string(KORVANE_TEST_DATA_DIR) + "/" + file);
   EXPECT_TRUE(in.good()) << file;
+  const bool timesTen = dialect.rfind("TimesTen", 0) == 0;
+  const bool mySql = dialect == "MySQL";
+  const std::pair<const char *, bool> tags[] = {
+      {"[TimesTen] ", timesTen}, {"[not TimesTen] ", !timesTen}, {"[MySQL] ", mySql}, {"[not MySQL] ", !mySql}};
   std::vector<std::string> texts;
   std::string line;
-  bool inSection = false;
   while (std::getline(in, line)) {
-    if (line.rfind("-- dialect: ", 0) == 0) {
-      inSection = line.substr(12) == dialect;
-    } else if (inSection && !line.empty() && line.rfind("--", 0) != 0) {
-      EXPECT_EQ(';', line.back()) << line;
+    if (line.empty() || line.rfind("--", 0) == 0) {
+      continue;
+    }
+    bool wanted = true;
+    for (const auto &[tag, applies] : tags) {
+      if (line.rfind(tag, 0) == 0) {
+        line.erase(0, std::strlen(tag));
+        wanted = applies;
+      }
+    }
+    EXPECT_EQ(';', line.back()) << line;
+    if (wanted) {
       texts.push_back(line.substr(0, line.size() - 1));
     }
   }
@@ -425,7 +438,7 @@ TEST_F(OdbcRowStatementsTest, TextsOfEveryDialectMatchTheGoldens) {
       {
         HandFilledHistory f(shape, dialect);
         buildAll(f);
-        const std::vector<std::string> expected = goldenSection(golden, dialect.name);
+        const std::vector<std::string> expected = goldenTexts(golden, dialect.name);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(expected, d.sqlTexts(OdbcEntry::Prepare));
         EXPECT_EQ(0, d.callCount(OdbcEntry::ExecDirect));
