@@ -18,6 +18,7 @@
 #include "history/odbc_row_statements.h"
 #include "history/odbc_sample.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_test_connection.h"
 #include "platform/heap.h"
 #include "history/odbc_schema.h"
 #include "testsupport/odbc_fake_driver.h"
@@ -891,44 +892,18 @@ class OdbcRowStatementsSqliteTest : public ::testing::Test {
       GTEST_SKIP() << reason_;
     }
     heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    ASSERT_TRUE(DLDRIVEROdbc_load(&cx_.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocEnv(&cx_.environmentHandle));
-    cx_.manualCommitConnection = connect(0);
-    cx_.autocommitConnection = connect(1);
-    cx_.iterationConnection = connect(1);
-    cx_.separateConnections = 1;
-    cx_.checkpointVolume = 1;
-    cx_.referenceCount = 1;
-    cx_.dbmsKind = ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE;
+    korvane::test::openOdbcConnection(&cx_, "korvane_rows");
+    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind);
   }
   void TearDown() override {
     if (dir_.empty()) {
       return;
     }
-    for (SQLHDBC dbc : {cx_.manualCommitConnection, cx_.autocommitConnection, cx_.iterationConnection}) {
-      if (dbc != SQL_NULL_HDBC) {
-        cx_.driver.SQLDisconnect(dbc);
-        cx_.driver.SQLFreeConnect(dbc);
-      }
-    }
-    if (cx_.environmentHandle != SQL_NULL_HENV) {
-      cx_.driver.SQLFreeEnv(cx_.environmentHandle);
-    }
-    DLDRIVEROdbc_unload(&cx_.driver);
+    korvane::test::closeOdbcConnection(&cx_);
     for (const char *f : {"/rows.db", "/rows.db-journal"}) {
       unlink((dir_ + f).c_str());
     }
     EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
-  }
-  SQLHDBC connect(int autocommit) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, &dbc));
-    SQLRETURN rc = cx_.driver.SQLConnect(dbc, (SQLCHAR *)"korvane_rows", SQL_NTS, (SQLCHAR *)"", SQL_NTS,
-                                         (SQLCHAR *)"", SQL_NTS);
-    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    rc = cx_.driver.SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
-    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    return dbc;
   }
   // The history's tables, as creation makes them.
   void makeTables(HandFilledHistory &f) {
