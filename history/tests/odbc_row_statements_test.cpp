@@ -777,6 +777,40 @@ TEST_F(OdbcRowStatementsTest, FailedPreparationOrCommitRollsBackTheManualCommitC
   }
 }
 
+// A TimesTen locking problem on the preparation: retried, each time after a rollback of the
+// connection the statement is on.
+TEST_F(OdbcRowStatementsTest, LockedPreparationRetriesAfterRollingBackItsOwnConnection) {
+  FakeOdbcDriver &d = FakeOdbcDriver::instance();
+  for (const Step &s : kSteps) {
+    SCOPED_TRACE(s.name);
+    d.reset("TimesTen", "11.02.0001");
+    HandFilledHistory f(keyedShape(), kDialects[0]);
+    d.failCall(OdbcEntry::Prepare, "", "S1000", 6002, 2);
+    ASSERT_EQ(1, s.build(f));
+    EXPECT_EQ(3, d.callCount(OdbcEntry::Prepare));
+    ASSERT_EQ(2, d.rollbackCount());
+    for (const korvane::test::FakeOdbcTransactRecord &t : d.transactions()) {
+      if (t.completion == SQL_ROLLBACK) {
+        EXPECT_EQ(handleOf(f, s.handle), t.connection);
+      }
+    }
+  }
+}
+
+// A type whose encapsulations carry no data: no user_data column anywhere.
+TEST_F(OdbcRowStatementsTest, WithoutDataColumnsNoStatementNamesOne) {
+  FakeOdbcDriver &d = FakeOdbcDriver::instance();
+  Shape shape = unkeyedShape();
+  shape.encapsulations = {{0, 0, 0}};
+  HandFilledHistory f(shape, kDialects[3]);
+  buildAll(f);
+  for (const std::string &text : d.sqlTexts(OdbcEntry::Prepare)) {
+    EXPECT_EQ(std::string::npos, text.find("user_data")) << text;
+  }
+  EXPECT_EQ(20u, d.bindingsOf((*f).insertSampleStmt).size());
+  EXPECT_EQ(21u, d.bindingsOf((*f).findSampleStmt).size());  // 1 parameter, 20 columns
+}
+
 TEST_F(OdbcRowStatementsTest, PreconditionsRefuseWithoutTouchingTheDriver) {
   FakeOdbcDriver &d = FakeOdbcDriver::instance();
   d.reset("SQLite", "3.40.1");
