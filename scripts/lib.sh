@@ -6,7 +6,7 @@
 KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev)
 KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev unixodbc unixodbc-dev libsqliteodbc
-  iproute2 tshark cyclonedds-tools)
+  postgresql odbc-postgresql sqlite3 iproute2 tshark cyclonedds-tools)
 
 # How many compile jobs a build runs: KORVANE_JOBS when set, else one per processor.
 korvane_jobs() {
