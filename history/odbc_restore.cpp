@@ -19,7 +19,6 @@
 #include "platform/heap.h"
 #include "platform/string_utility.h"
 #include "rtps/guid.h"
-#include "rtps/key_hash.h"
 
 namespace {
 
@@ -39,29 +38,28 @@ constexpr REDASequenceNumber UNKNOWN_SN = {-1, 0xFFFFFFFFu};
 #define RESTORE_PRECONDITION(METHOD, COND, ACTION) \
   QEXLog_precondition(WriterHistoryLog_g_module, SUB, (METHOD), COND, ACTION)
 
+REDASequenceNumber snFromColumn(int64_t value) {
+  REDASequenceNumber sn;
+  WriterHistoryOdbc_bigintToSn(&sn, value);
+  return sn;
+}
+
+void setTargetSn(History *me, const REDASequenceNumber &sn) {
+  me->targetSn = sn;
+  me->bigints.targetSn = WriterHistoryOdbc_snToBigint(&sn);
+}
+
+// The history's own copy of the writer's crypto tokens.
+void freeTokens(History *me) {
+  REDABuffer &tokens = me->property.encodedCryptoTokens;
+  if (tokens.pointer != nullptr) {
+    QEXOsapiHeap_freeBufferAligned(tokens.pointer);
+  }
+  tokens.pointer = nullptr;
+  tokens.length = 0;
+}
+
 bool isUnknown(const REDASequenceNumber &sn) { return REDASequenceNumber_compare(sn, UNKNOWN_SN) == 0; }
-
-// A length/indicator word after a fetch into a buffer of capacity bytes: NULL or a length that fits.
-// SQL_NO_TOTAL, anything below SQL_NULL_DATA and a length above the buffer (the driver cut the
-// value) are refused with the column's name.
-bool indicatorFits(SQLLEN indicator, SQLLEN capacity, const char *method, const char *column) {
-  if (indicator == SQL_NULL_DATA || (indicator >= 0 && indicator <= capacity)) {
-    return true;
-  }
-  static const QEXLogMessage kTemplate = {0, "stored %s does not fit its buffer (length %lld, buffer %lld bytes)\n"};
-  RESTORE_LOG(method, kTemplate, column, static_cast<long long>(indicator), static_cast<long long>(capacity));
-  return false;
-}
-
-// A stored key hash (host order) whose length word cannot be a key hash.
-bool keyHashLengthValid(const MIGRtpsKeyHash &keyHash, const char *method) {
-  if (keyHash.length <= MIG_RTPS_KEY_HASH_MAX_LENGTH) {
-    return true;
-  }
-  static const QEXLogMessage kTemplate = {0, "stored instance key hash with length %u refused\n"};
-  RESTORE_LOG(method, kTemplate, static_cast<unsigned>(keyHash.length));
-  return false;
-}
 
 // The ad-hoc statement of the history and its connection.
 struct Query {
@@ -130,7 +128,7 @@ void rollback(History *me, const char *method) {
 // Deletes the row of sn and commits at once; a failed deletion or commit rolls back.
 bool deleteAndCommit(History *me, const REDASequenceNumber &sn, const char *method, const char *deleteAction) {
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  WriterHistoryOdbcPlugin_setTargetSn(me, &sn);
+  setTargetSn(me, sn);
   if (!WriterHistoryBookkeeping_execute(cx, me->deleteSampleStmt, method, deleteAction)) {
     rollback(me, method);
     return false;
@@ -230,7 +228,7 @@ int WriterHistoryOdbcRestore_restoreCryptoTokens(WriterHistoryOdbcHistory *hnd_i
       RESTORE_LOG(METHOD, kNegative, static_cast<int>(length));
       break;
     }
-    WriterHistoryOdbcHistory_freeCryptoTokens(me);
+    freeTokens(me);
     if (length == 0) {
       return 1;
     }
@@ -252,14 +250,14 @@ int WriterHistoryOdbcRestore_restoreCryptoTokens(WriterHistoryOdbcHistory *hnd_i
       break;
     }
     q.close();
-    if (tokenRow == 1 && !indicatorFits(tokensIndicator, length, METHOD, "crypto_tokens")) {
+    if (tokenRow == 1 && !WriterHistoryOdbc_checkFetchedLength(tokensIndicator, length, "crypto_tokens")) {
       break;
     }
     ok = true;
   } while (false);
   if (!ok) {
     WriterHistoryBookkeeping_closeCursor(me->connection, me->hStmt, 0, METHOD, "close cursor");
-    WriterHistoryOdbcHistory_freeCryptoTokens(me);
+    freeTokens(me);
     WriterHistoryOdbcPlugin_rollbackTx(me->connection);
     return 0;
   }
@@ -316,7 +314,7 @@ int WriterHistoryOdbcRestore_restoreInstances(WriterHistoryOdbcHistory *hnd_in) 
       me->clock->getTime(me->clock, &now);
       const QEXNtpTime deadline = nextDeadline(now, me->property.deadlinePeriod);
       me->odbcInstance->nextDeadline = deadline;
-      SQLBIGINT deadlineParam = WriterHistoryOdbcPlugin_timeToBigint(&deadline);
+      SQLBIGINT deadlineParam = WriterHistoryOdbc_timeToBigint(&deadline);
       if (!q.unbind() ||
           !q.bindParam(1, SQL_C_SBIGINT, SQL_BIGINT, &deadlineParam, 0, nullptr, "bind next_deadline parameter") ||
           !q.run("select last instance sample", "UPDATE WI%s SET next_deadline = ?", me->tableSuffix)) {
@@ -357,7 +355,7 @@ int WriterHistoryOdbcRestore_pruneSamples(WriterHistoryOdbcHistory *hnd_in, int3
   }
   RESTORE_WARN(METHOD, QEX_LOG_ANY_FAILURE_s, "pruning samples to fit maximum number of samples");
   const REDASequenceNumber zero = {0, 0};
-  WriterHistoryOdbcPlugin_setTargetSn(me, &zero);
+  setTargetSn(me, zero);
   if (!deleteOldestRows(me, me->selectSampleStmt, &excess, METHOD, "select oldest samples", "fetch sample", false)) {
     WriterHistoryOdbcPlugin_rollbackTx(me->connection);
     return 0;
@@ -378,7 +376,7 @@ int WriterHistoryOdbcRestore_pruneInstanceSamples(WriterHistoryOdbcHistory *hnd_
   // The groups are read whole before any deletion: the per-instance statements reuse the key-hash
   // buffer that the group query fills, and a cursor of the ad-hoc statement stays open meanwhile.
   SQLINTEGER maxParam = maxInstanceSamples_in;
-  unsigned char keyHash[MIG_RTPS_KEY_HASH_STORED_SIZE];
+  MIGRtpsKeyHash keyHash;
   SQLLEN keyHashIndicator = 0;
   SQLINTEGER count = 0;
   bool ok = false;
@@ -389,7 +387,7 @@ int WriterHistoryOdbcRestore_pruneInstanceSamples(WriterHistoryOdbcHistory *hnd_
         !q.run("count number of instances",
                "SELECT instance_key_hash,COUNT(*) FROM WS%s GROUP BY instance_key_hash HAVING COUNT(*) > ?",
                me->tableSuffix) ||
-        !q.bindCol(1, SQL_C_BINARY, keyHash, sizeof keyHash, &keyHashIndicator, "bind instance_key_hash_1 column") ||
+        !q.bindCol(1, SQL_C_BINARY, &keyHash, sizeof keyHash, &keyHashIndicator, "bind instance_key_hash_1 column") ||
         !q.bindCol(2, SQL_C_SLONG, &count, 0, nullptr, "bind num_instance_samples column")) {
       break;
     }
@@ -403,12 +401,11 @@ int WriterHistoryOdbcRestore_pruneInstanceSamples(WriterHistoryOdbcHistory *hnd_
       if (row == 0) {
         break;
       }
-      if (!indicatorFits(keyHashIndicator, sizeof keyHash, METHOD, "instance_key_hash") ||
-          keyHashIndicator != static_cast<SQLLEN>(sizeof keyHash)) {
+      if (!WriterHistoryOdbc_checkFetchedLength(keyHashIndicator, sizeof keyHash, "instance_key_hash")) {
         failed = true;
         break;
       }
-      std::memcpy(me->keyHashBuffer, keyHash, sizeof keyHash);
+      me->keyHashBuffer = keyHash;
       int64_t excess = static_cast<int64_t>(count) - maxInstanceSamples_in;
       if (keepIfPossibleFirst_in && excess > 0 &&
           !deleteOldestRows(me, me->findOldestKeepIfPossibleInstanceSampleStmt, &excess, METHOD,
@@ -423,7 +420,7 @@ int WriterHistoryOdbcRestore_pruneInstanceSamples(WriterHistoryOdbcHistory *hnd_
                        "pruning samples to fit history depth and maximum number of samples per instance");
           warned = true;
         }
-        std::memcpy(me->keyHashBuffer, keyHash, sizeof keyHash);
+        me->keyHashBuffer = keyHash;
         if (!deleteOldestRows(me, me->findOldestInstanceSampleStmt, &excess, METHOD, "select oldest instance samples",
                               "fetch sample", false)) {
           failed = true;
@@ -450,18 +447,6 @@ int WriterHistoryOdbcRestore_pruneInstanceSamples(WriterHistoryOdbcHistory *hnd_
 }
 
 namespace {
-
-SQLBIGINT timeToBigint(const QEXNtpTime &t) {
-  return static_cast<SQLBIGINT>((static_cast<uint64_t>(static_cast<uint32_t>(t.sec)) << 32) | t.frac);
-}
-QEXNtpTime bigintToTime(SQLBIGINT v) {
-  return QEXNtpTime{static_cast<int32_t>(static_cast<uint64_t>(v) >> 32), static_cast<uint32_t>(v)};
-}
-
-void setTargetSn(History *me, const REDASequenceNumber &sn) {
-  me->targetSn = sn;
-  me->targetSnParam = REDASequenceNumber_toInt64(sn);
-}
 
 // The next sequence number after stored ones up to highest: the configured initial virtual sequence
 // number only when it lies above them (a lower one would give the next sample an existing key).
@@ -506,8 +491,8 @@ bool restoreFromWhRow(const Query &q) {
   if (!q.unbind() ||
       !q.run("select the last available sn", "SELECT last_available_sn,last_source_timestamp FROM WH WHERE id='%s'",
              me->tableSuffix) ||
-      !q.bindCol(1, SQL_C_SBIGINT, &me->lastAvailableSnColumn, 0, nullptr, "bind last_available_sn column") ||
-      !q.bindCol(2, SQL_C_SBIGINT, &me->lastSourceTimestampColumn, 0, nullptr, "bind last_source_timestamp column")) {
+      !q.bindCol(1, SQL_C_SBIGINT, &me->bigints.lastAvailableSnColumn, 0, nullptr, "bind last_available_sn column") ||
+      !q.bindCol(2, SQL_C_SBIGINT, &me->bigints.lastSourceTimestampColumn, 0, nullptr, "bind last_source_timestamp column")) {
     return false;
   }
   if (q.fetch("fetch the last available sn") < 0) {
@@ -538,8 +523,8 @@ bool resetAndReadHighest(const Query &q) {
   if (!q.unbind() ||
       !q.run("select last sn and timestamp", "SELECT sn,source_timestamp FROM WS%s ORDER BY sn DESC",
              me->tableSuffix) ||
-      !q.bindCol(1, SQL_C_SBIGINT, &me->snColumn, 0, nullptr, "bind sn column") ||
-      !q.bindCol(2, SQL_C_SBIGINT, &me->sourceTimestampColumn, 0, nullptr, "bind source_timestamp column")) {
+      !q.bindCol(1, SQL_C_SBIGINT, &me->bigints.sampleColumns.sn, 0, nullptr, "bind sn column") ||
+      !q.bindCol(2, SQL_C_SBIGINT, &me->bigints.sampleColumns.sourceTimestamp, 0, nullptr, "bind source_timestamp column")) {
     return false;
   }
   const int row = q.fetch("fetch last sn and timestamp");
@@ -556,8 +541,8 @@ bool resetAndReadHighest(const Query &q) {
     RESTORE_FATAL(q.method, QEX_LOG_ANY_FAILURE_s, "copy sample bigints");
     return false;
   }
-  me->lastSourceTimestamp = bigintToTime(me->sourceTimestampColumn);
-  me->nextSn = nextSnAfter(me, REDASequenceNumber_fromInt64(me->snColumn), q.method);
+  WriterHistoryOdbc_bigintToTime(&me->lastSourceTimestamp, me->bigints.sampleColumns.sourceTimestamp);
+  me->nextSn = nextSnAfter(me, snFromColumn(me->bigints.sampleColumns.sn), q.method);
   me->firstAvailableSn = UNKNOWN_SN;
   me->oldestCandidateSn = UNKNOWN_SN;
   me->nonReclaimableSampleCount = -1;
@@ -572,9 +557,9 @@ bool dropUnfinishedCoherentSet(const Query &q) {
   SQLINTEGER kind = 0;
   if (!q.unbind() ||
       !q.run("select last samples", "SELECT sn, kind, set_first_sn FROM WS%s ORDER BY sn DESC", me->tableSuffix) ||
-      !q.bindCol(1, SQL_C_SBIGINT, &me->snColumn, 0, nullptr, "bind sn column") ||
+      !q.bindCol(1, SQL_C_SBIGINT, &me->bigints.sampleColumns.sn, 0, nullptr, "bind sn column") ||
       !q.bindCol(2, SQL_C_SLONG, &kind, 0, nullptr, "bind kind column") ||
-      !q.bindCol(3, SQL_C_SBIGINT, &me->setFirstSnColumn, 0, nullptr, "bind setFirstSn column")) {
+      !q.bindCol(3, SQL_C_SBIGINT, &me->bigints.sampleColumns.setFirstSn, 0, nullptr, "bind setFirstSn column")) {
     return false;
   }
   bool stopped = false;
@@ -587,8 +572,8 @@ bool dropUnfinishedCoherentSet(const Query &q) {
     if (row == 0) {
       break;
     }
-    const REDASequenceNumber sn = REDASequenceNumber_fromInt64(me->snColumn);
-    const REDASequenceNumber setFirst = REDASequenceNumber_fromInt64(me->setFirstSnColumn);
+    const REDASequenceNumber sn = snFromColumn(me->bigints.sampleColumns.sn);
+    const REDASequenceNumber setFirst = snFromColumn(me->bigints.sampleColumns.setFirstSn);
     if (kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE || isUnknown(setFirst)) {
       stopped = true;
       stopSn = sn;
@@ -638,3 +623,389 @@ bool pruneToLimits(History *me, const char *method) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stored end-of-coherent-set sample, cached and kept as the pending one (the first such row the
+// database returns).
+bool restorePendingEndCoherency(const Query &q) {
+  History *me = q.me;
+  if (!q.unbind() ||
+      !q.run("select end coherency sn", "SELECT sn  FROM WS%s WHERE kind=%d", me->tableSuffix,
+             static_cast<int>(ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE)) ||
+      !q.bindCol(1, SQL_C_SBIGINT, &me->bigints.sampleColumns.sn, 0, nullptr, "bind sn column")) {
+    return false;
+  }
+  const int row = q.fetch("fetch end coherency sn");
+  if (row < 0) {
+    return false;
+  }
+  q.close();
+  me->pendingEndCoherencySample = nullptr;
+  if (row == 0) {
+    return true;
+  }
+  setTargetSn(me, snFromColumn(me->bigints.sampleColumns.sn));
+  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
+  if (!WriterHistoryBookkeeping_execute(cx, me->findSampleStmt, q.method, "select end coherency sn")) {
+    return false;
+  }
+  const int sampleRow = fetchPrepared(me, me->findSampleStmt, q.method, "fetch end coherency sample");
+  if (sampleRow < 0) {
+    return false;
+  }
+  WriterHistoryBookkeeping_closeCursor(cx, me->findSampleStmt, 1, q.method, "close cursor");
+  if (sampleRow == 0) {
+    // The row went away between the two reads: nothing is pending.
+    return true;
+  }
+  if (!WriterHistoryOdbcPlugin_copyBigintsToSample(me, me->odbcSample)) {
+    RESTORE_FATAL(q.method, QEX_LOG_ANY_FAILURE_s, "copy sample bigints");
+    return false;
+  }
+  WriterHistoryOdbcSample *sample = nullptr;
+  if (WriterHistoryOdbcPlugin_sampleCacheAdd(&sample, me, 0, nullptr, nullptr, nullptr,
+                                             ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, 0, 0, nullptr,
+                                             nullptr) != ZOVA_WRITERHISTORY_RETCODE_OK ||
+      sample == nullptr) {
+    RESTORE_FATAL(q.method, QEX_LOG_ANY_FAILURE_s, "add sample to cache");
+    return false;
+  }
+  me->pendingEndCoherencySample = sample;
+  return true;
+}
+
+// In-memory state, keyed history: every instance row into the instance cache (unlimited in this
+// mode), its sample count recounted by the sample walk.
+bool loadInstances(History *me, const char *method, bool *cursorOpen) {
+  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
+  if (!WriterHistoryBookkeeping_execute(cx, me->getInstancesStmt, method, "execute select instances statement")) {
+    return false;
+  }
+  *cursorOpen = true;
+  for (;;) {
+    const int row = fetchPrepared(me, me->getInstancesStmt, method, "fetch instance");
+    if (row < 0) {
+      *cursorOpen = false;
+      return false;
+    }
+    if (row == 0) {
+      break;
+    }
+    if (!WriterHistoryOdbcPlugin_copyBigintsToInstance(me, me->odbcInstance)) {
+      RESTORE_FATAL(method, QEX_LOG_ANY_FAILURE_s, "copy instance bigints");
+      return false;
+    }
+    WriterHistoryOdbcInstance *instance = nullptr;
+    if (WriterHistoryOdbcPlugin_instanceCacheAdd(&instance, me, 0, nullptr, nullptr, 0) !=
+            ZOVA_WRITERHISTORY_RETCODE_OK ||
+        instance == nullptr) {
+      RESTORE_FATAL(method, QEX_LOG_ANY_FAILURE_s, "add instance to cache");
+      return false;
+    }
+    instance->sampleCount = 0;
+  }
+  *cursorOpen = false;
+  WriterHistoryBookkeeping_closeCursor(cx, me->getInstancesStmt, 1, method, "close cursor");
+  return true;
+}
+
+void moveToBack(REDAInlineList *list, WriterHistoryOdbcNode *node, void *owner) {
+  if (node->node.inlineList != nullptr) {
+    REDAInlineList_removeNodeEA(node->node.inlineList, &node->node);
+  }
+  node->owner = owner;
+  REDAInlineList_addNodeToBackEA(list, &node->node);
+}
+
+// One stored sample of the in-memory walk (the row is in the sample row and the read-side values).
+bool restoreSampleInfo(History *me, const char *method) {
+  WriterHistoryOdbcSample *row = me->odbcSample;
+  const bool keyed = me->property.singleInstance == 0;
+  const bool endOfSet = row->parent.kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE;
+  MIGRtpsKeyHash keyHash = {};
+  if (!WriterHistoryOdbc_checkFetchedLength(me->indicators.columns.virtualGuid, WRITERHISTORY_ODBC_GUID_BOUND_LENGTH,
+                                            "virtual_guid")) {
+    return false;
+  }
+  if (keyed && !endOfSet) {
+    if (me->indicators.columns.instanceKeyHash != WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH) {
+      static const QEXLogMessage kTemplate = {0, "stored sample without a whole instance key hash refused\n"};
+      RESTORE_LOG(method, kTemplate, 0);
+      return false;
+    }
+    if (!WriterHistoryOdbc_keyHashToHostOrder(&keyHash, &row->parent.keyHash)) {
+      return false;
+    }
+  }
+  WriterHistoryOdbcSampleInfo *entry = nullptr;
+  if (endOfSet) {
+    // One embedded entry serves the end-of-set rows: a later one takes it over.
+    entry = me->embeddedSampleInfo;
+    if (entry->listNode.node.inlineList != nullptr) {
+      REDAInlineList_removeNodeEA(entry->listNode.node.inlineList, &entry->listNode.node);
+    }
+  } else {
+    entry = static_cast<WriterHistoryOdbcSampleInfo *>(REDAFastBufferPool_getBuffer(me->sampleInfoPool));
+    if (entry == nullptr) {
+      RESTORE_FATAL(method, QEX_LOG_GET_FAILURE_s, "instance sample info");
+      return false;
+    }
+  }
+  std::memset(static_cast<void *>(entry), 0, sizeof *entry);
+  if (!WriterHistoryOdbcPlugin_copyBigintsToSample(me, row)) {
+    RESTORE_FATAL(method, QEX_LOG_ANY_FAILURE_s, "copy sample bigints");
+    if (!endOfSet) {
+      REDAFastBufferPool_returnBuffer(me->sampleInfoPool, entry);
+    }
+    return false;
+  }
+  entry->sn = row->parent.sn;
+  entry->kind = row->parent.kind;
+  entry->writerTimestamp = row->parent.receptionTime;
+  MIGRtpsGuid writerGuid = me->virtualGuid;
+  if (me->indicators.columns.virtualGuid != SQL_NULL_DATA) {
+    MIGRtpsGuid_toHostOrder(&writerGuid, &row->virtualWriterGuid);
+  }
+  entry->listNode.owner = entry;
+  REDAInlineList_addNodeToBackEA(&me->sampleInfoList, &entry->listNode.node);
+  if (me->virtualWriterList != nullptr) {
+    if (!WriterHistoryVirtualWriterList_addVirtualSample(me->virtualWriterList, &entry->virtualSample, &entry->sn,
+                                                         &entry->sn, &me->virtualGuid, 1, 1, entry)) {
+      RESTORE_FATAL(method, QEX_LOG_ADD_FAILURE_s, "virtual sample");
+    }
+    if (MIGRtpsGuid_compare(&writerGuid, &me->virtualGuid) != 0) {
+      if (!WriterHistoryVirtualWriterList_addVirtualSample(me->virtualWriterList, &entry->originalVirtualSample,
+                                                           &entry->sn, &row->parent.virtualSn, &writerGuid, 1, 1,
+                                                           entry)) {
+        RESTORE_FATAL(method, QEX_LOG_ADD_FAILURE_s, "virtual sample");
+      }
+    } else if (me->remoteReaderManager != nullptr) {
+      me->remoteReaderManager->skipOwnVirtualWriter = 0;
+    }
+  }
+  if (endOfSet) {
+    return true;
+  }
+  WriterHistoryOdbcInstance *instance = nullptr;
+  if (!keyed) {
+    instance = me->odbcInstance;
+  } else if (WriterHistoryOdbcPlugin_instancePresent(&instance, me, &keyHash) != ZOVA_WRITERHISTORY_RETCODE_OK ||
+             instance == nullptr) {
+    RESTORE_FATAL(method, QEX_LOG_ADD_FAILURE_s, "instance");
+    return false;
+  }
+  entry->instance = instance;
+  entry->instanceNode.owner = entry;
+  REDAInlineList_addNodeToBackEA(&instance->sampleInfoList, &entry->instanceNode.node);
+  if (keyed) {
+    ++instance->sampleCount;
+    REDAInlineList *list = !instance->parent.registered ? &me->unregisteredInstances
+                           : instance->disposed          ? &me->disposedInstances
+                                                         : &me->aliveInstances;
+    moveToBack(list, &instance->stateNode, instance);
+  }
+  return true;
+}
+
+bool restoreInMemoryState(const Query &q, bool *instanceCursorOpen) {
+  History *me = q.me;
+  const bool keyed = me->property.singleInstance == 0;
+  if (keyed && !loadInstances(me, q.method, instanceCursorOpen)) {
+    return false;
+  }
+  WriterHistoryOdbcSample *row = me->odbcSample;
+  static_assert(sizeof row->parent.kind == sizeof(SQLINTEGER));
+  SQLUSMALLINT column = 1;
+  if (!q.unbind() ||
+      !q.run("select samples",
+             "SELECT sn, virtual_sn,virtual_guid,%skind,source_timestamp,writer_timestamp FROM WS%s ORDER BY sn ASC",
+             keyed ? "instance_key_hash, " : "", me->tableSuffix) ||
+      !q.bindCol(column++, SQL_C_SBIGINT, &me->bigints.sampleColumns.sn, 0, nullptr, "bind sn column") ||
+      !q.bindCol(column++, SQL_C_SBIGINT, &me->bigints.sampleColumns.virtualSn, 0, nullptr, "bind virtualSn column") ||
+      !q.bindCol(column++, SQL_C_BINARY, &row->virtualWriterGuid, WRITERHISTORY_ODBC_GUID_BOUND_LENGTH,
+                 &me->indicators.columns.virtualGuid, "bind virtual_guid column") ||
+      (keyed && !q.bindCol(column++, SQL_C_BINARY, &row->parent.keyHash, WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH,
+                           &me->indicators.columns.instanceKeyHash, "bind instance_key_hash column")) ||
+      !q.bindCol(column++, SQL_C_SLONG, &row->parent.kind, 0, nullptr, "bind kind column") ||
+      !q.bindCol(column++, SQL_C_SBIGINT, &me->bigints.sampleColumns.sourceTimestamp, 0, nullptr,
+                 "bind source_timestamp column") ||
+      !q.bindCol(column++, SQL_C_SBIGINT, &me->bigints.sampleColumns.writerTimestamp, 0, nullptr,
+                 "bind writer_timestamp column")) {
+    return false;
+  }
+  for (;;) {
+    const int fetched = q.fetch("fetch sn");
+    if (fetched < 0) {
+      return false;
+    }
+    if (fetched == 0) {
+      break;
+    }
+    if (!restoreSampleInfo(me, q.method)) {
+      return false;
+    }
+  }
+  q.close();
+  return true;
+}
+
+// Database state: the virtual writers from two aggregate queries, and whether the writer's own
+// virtual writer has a stored sample.
+bool assertWriter(History *me, const MIGRtpsGuid &guid, int64_t count, int64_t firstVirtual, int64_t lastVirtual,
+                  int64_t first, int64_t last, const char *method) {
+  int reason = 0;
+  int existed = 0;
+  if (WriterHistoryVirtualWriterList_assertVirtualWriter(me->virtualWriterList, &reason, &existed, &guid,
+                                                         static_cast<uint64_t>(count < 0 ? 0 : count), firstVirtual,
+                                                         lastVirtual, first, last) == nullptr) {
+    RESTORE_FATAL(method, QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+    return false;
+  }
+  return true;
+}
+
+bool restoreVirtualWriters(const Query &q) {
+  History *me = q.me;
+  WriterHistoryOdbcSample *row = me->odbcSample;
+  if (me->virtualWriterList != nullptr) {
+    int64_t minSn = 0;
+    int64_t maxSn = 0;
+    if (!q.unbind() || !q.closeChecked() ||
+        !q.run("select virtual writer info", "SELECT MIN(sn), MAX(sn) FROM WS%s ", me->tableSuffix) ||
+        !q.bindCol(1, SQL_C_SBIGINT, &minSn, 0, nullptr, "bind MIN(sn) column") ||
+        !q.bindCol(2, SQL_C_SBIGINT, &maxSn, 0, nullptr, "bind MAX(sn) column")) {
+      return false;
+    }
+    if (q.fetch("fetch sn") < 0) {
+      return false;
+    }
+    q.close();
+    if (!assertWriter(me, me->virtualGuid, me->sampleCount, minSn, maxSn, minSn, maxSn, q.method)) {
+      return false;
+    }
+    int64_t count = 0;
+    int64_t minVirtualSn = 0;
+    int64_t maxVirtualSn = 0;
+    if (!q.unbind() || !q.closeChecked() ||
+        !q.run("select virtual writer info",
+               "SELECT virtual_guid, COUNT(*), MIN(virtual_sn), MAX(virtual_sn), MIN(sn), MAX(sn) FROM WS%s GROUP BY "
+               "virtual_guid ",
+               me->tableSuffix) ||
+        !q.bindCol(1, SQL_C_BINARY, &row->virtualWriterGuid, WRITERHISTORY_ODBC_GUID_BOUND_LENGTH,
+                   &me->indicators.columns.virtualGuid, "bind virtual_guid column") ||
+        !q.bindCol(2, SQL_C_SBIGINT, &count, 0, nullptr, "bind COUNT(*) column") ||
+        !q.bindCol(3, SQL_C_SBIGINT, &minVirtualSn, 0, nullptr, "bind MIN(virtual_sn) column") ||
+        !q.bindCol(4, SQL_C_SBIGINT, &maxVirtualSn, 0, nullptr, "bind MAX(virtual_sn) column") ||
+        !q.bindCol(5, SQL_C_SBIGINT, &minSn, 0, nullptr, "bind MIN(sn) column") ||
+        !q.bindCol(6, SQL_C_SBIGINT, &maxSn, 0, nullptr, "bind MAX(sn) column")) {
+      return false;
+    }
+    for (;;) {
+      const int fetched = q.fetch("fetch sn");
+      if (fetched < 0) {
+        return false;
+      }
+      if (fetched == 0) {
+        break;
+      }
+      if (!WriterHistoryOdbc_checkFetchedLength(me->indicators.columns.virtualGuid,
+                                                WRITERHISTORY_ODBC_GUID_BOUND_LENGTH, "virtual_guid")) {
+        return false;
+      }
+      MIGRtpsGuid guid = me->virtualGuid;
+      if (me->indicators.columns.virtualGuid != SQL_NULL_DATA) {
+        MIGRtpsGuid_toHostOrder(&guid, &row->virtualWriterGuid);
+      }
+      if (!assertWriter(me, guid, count, minVirtualSn, maxVirtualSn, minSn, maxSn, q.method)) {
+        return false;
+      }
+    }
+    if (!q.unbind()) {
+      return false;
+    }
+    q.close();
+  }
+  if (me->remoteReaderManager != nullptr) {
+    int64_t sn = 0;
+    const bool timesTen = me->connection->dbmsKind == ZOVA_WRITERHISTORY_ODBC_DBMS_TIMESTEN;
+    if (!q.closeChecked()) {
+      return false;
+    }
+    MIGRtpsGuid_toNetworkOrder(&row->virtualWriterGuid, &me->virtualGuid);
+    me->indicators.params.virtualGuid = WRITERHISTORY_ODBC_GUID_BOUND_LENGTH;
+    bool ok = q.bindParam(1, SQL_C_BINARY, SQL_BINARY, &row->virtualWriterGuid, WRITERHISTORY_ODBC_GUID_BOUND_LENGTH,
+                          &me->indicators.params.virtualGuid, "bind virtual_guid parameter") &&
+              q.run("select virtual writer info",
+                    timesTen ? "SELECT FIRST 1 sn FROM WS%s WHERE virtual_guid = ?"
+                             : "SELECT sn FROM WS%s WHERE virtual_guid = ? LIMIT 1",
+                    me->tableSuffix) &&
+              q.bindCol(1, SQL_C_SBIGINT, &sn, 0, nullptr, "bind COUNT(*) column");
+    const int fetched = ok ? q.fetch("fetch sn") : -1;
+    q.check(me->connection->driver.SQLFreeStmt(q.stmt(), SQL_RESET_PARAMS), 0, "reset parameters");
+    if (fetched < 0) {
+      return false;
+    }
+    if (fetched == 1) {
+      me->remoteReaderManager->skipOwnVirtualWriter = 0;
+    }
+    if (!q.unbind()) {
+      return false;
+    }
+    q.close();
+  }
+  return true;
+}
+
+}  // namespace
+
+int WriterHistoryOdbcRestore_restoreSamples(WriterHistoryOdbcHistory *hnd_in) {
+  const char *const METHOD = "WriterHistoryOdbcRestore_restoreSamples";
+  RESTORE_PRECONDITION(METHOD, hnd_in == ((void *)0), return 0);
+  History *me = hnd_in;
+  Query q{me, METHOD};
+  bool instanceCursorOpen = false;
+  bool ok = false;
+  do {
+    if (!countSamples(q)) {
+      break;
+    }
+    if (me->sampleCount == 0) {
+      if (!restoreFromWhRow(q)) {
+        break;
+      }
+    } else {
+      if (!resetAndReadHighest(q) || !dropUnfinishedCoherentSet(q) || !pruneToLimits(me, METHOD) ||
+          !restorePendingEndCoherency(q)) {
+        break;
+      }
+    }
+    if (me->inMemoryState) {
+      if (!restoreInMemoryState(q, &instanceCursorOpen)) {
+        break;
+      }
+    } else if (me->sampleCount != 0 && (me->virtualWriterList != nullptr || me->remoteReaderManager != nullptr)) {
+      if (!restoreVirtualWriters(q)) {
+        break;
+      }
+    }
+    me->firstUnackSn = me->nextSn;
+    me->firstNotElapsedSn = me->nextSn;
+    me->firstNonReclaimableSampleInfo = nullptr;
+    ok = true;
+  } while (false);
+  if (!ok) {
+    WriterHistoryBookkeeping_closeCursor(me->connection, me->hStmt, 0, METHOD, "close cursor");
+    if (instanceCursorOpen) {
+      WriterHistoryBookkeeping_closeCursor(me->connection, me->getInstancesStmt, 0, METHOD, "close cursor");
+    }
+    if (me->pendingEndCoherencySample != nullptr) {
+      WriterHistoryOdbcCache_removeNode(me->sampleCache, me->pendingEndCoherencySample);
+      me->pendingEndCoherencySample = nullptr;
+    }
+    WriterHistoryOdbcPlugin_rollbackTx(me->connection);
+    return 0;
+  }
+  return 1;
+}
