@@ -14,8 +14,10 @@
 #include "containers/sequence_number.h"
 #include "history/bookkeeping.h"
 #include "history/odbc_cache.h"
-#include "history/odbc_history.h"
 #include "history/odbc_sample.h"
+#include "history/odbc_history.h"
+#include "history/odbc_state_statements.h"
+#include "history/remote_reader_manager.h"
 #include "platform/heap.h"
 #include "platform/string_utility.h"
 #include "rtps/guid.h"
@@ -155,9 +157,10 @@ bool fetchedSn(History *me, REDASequenceNumber *sn, const char *method) {
   return true;
 }
 
-// Runs a prepared oldest-first statement and deletes up to *excess of its rows, one by one.
+// Runs a prepared oldest-first statement and deletes up to *excess of its rows, one by one (fewer
+// when the rows run out).
 bool deleteOldestRows(History *me, SQLHSTMT stmt, int64_t *excess, const char *method, const char *selectAction,
-                      const char *fetchAction, bool stopAtEnd) {
+                      const char *fetchAction) {
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
   if (!WriterHistoryBookkeeping_execute(cx, stmt, method, selectAction)) {
     return false;
@@ -168,9 +171,6 @@ bool deleteOldestRows(History *me, SQLHSTMT stmt, int64_t *excess, const char *m
       return false;
     }
     if (row == 0) {
-      if (stopAtEnd) {
-        break;
-      }
       break;
     }
     REDASequenceNumber sn;
@@ -184,18 +184,19 @@ bool deleteOldestRows(History *me, SQLHSTMT stmt, int64_t *excess, const char *m
   return true;
 }
 
-// Next deadline = now + period, infinite when either is infinite.
+// Next deadline = now + period, the fractions carried into the seconds; infinite when either is
+// infinite or the sum lies beyond the largest time.
 QEXNtpTime nextDeadline(const QEXNtpTime &now, const QEXNtpTime &period) {
+  constexpr QEXNtpTime kInfinite = {0x7FFFFFFF, 0xFFFFFFFFu};
   if (QEXNtpTime_isInfinite(&now) || QEXNtpTime_isInfinite(&period)) {
-    return QEXNtpTime{0x7FFFFFFF, 0xFFFFFFFFu};
+    return kInfinite;
   }
-  QEXNtpTime sum;
-  sum.sec = now.sec + period.sec;
-  sum.frac = now.frac + period.frac;
-  if (sum.frac < now.frac) {
-    ++sum.sec;
+  const uint64_t fraction = static_cast<uint64_t>(now.frac) + period.frac;
+  const int64_t seconds = static_cast<int64_t>(now.sec) + period.sec + static_cast<int64_t>(fraction >> 32);
+  if (seconds >= 0x7FFFFFFF) {
+    return kInfinite;
   }
-  return sum;
+  return QEXNtpTime{static_cast<int32_t>(seconds), static_cast<uint32_t>(fraction)};
 }
 
 }  // namespace
@@ -304,19 +305,23 @@ int WriterHistoryOdbcRestore_restoreInstances(WriterHistoryOdbcHistory *hnd_in) 
     }
     q.close();
     me->instanceCount = static_cast<int32_t>(count);
-    const int32_t maxInstances = me->property.instanceCount.maximal;
+    const int32_t maxInstances = me->property.instanceCount.maximalCount;
     if (maxInstances != -1 && (count > 0x7FFFFFFFu || maxInstances < static_cast<int32_t>(count))) {
       RESTORE_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "more instances present than allowed by maxInstances on restore");
       break;
     }
     if (!QEXNtpTime_isInfinite(&me->property.deadlinePeriod)) {
-      QEXNtpTime now;
-      me->clock->getTime(me->clock, &now);
+      QEXNtpTime now{};
+      if (!me->clock->getTime(me->clock, &now)) {
+        RESTORE_LOG(METHOD, QEX_LOG_GET_FAILURE_s, "current time");
+        break;
+      }
       const QEXNtpTime deadline = nextDeadline(now, me->property.deadlinePeriod);
       me->odbcInstance->nextDeadline = deadline;
-      SQLBIGINT deadlineParam = WriterHistoryOdbc_timeToBigint(&deadline);
+      me->bigints.nextDeadlineParam = WriterHistoryOdbc_timeToBigint(&deadline);
       if (!q.unbind() ||
-          !q.bindParam(1, SQL_C_SBIGINT, SQL_BIGINT, &deadlineParam, 0, nullptr, "bind next_deadline parameter") ||
+          !q.bindParam(1, SQL_C_SBIGINT, SQL_BIGINT, &me->bigints.nextDeadlineParam, 0, nullptr,
+                       "bind next_deadline parameter") ||
           !q.run("select last instance sample", "UPDATE WI%s SET next_deadline = ?", me->tableSuffix)) {
         q.check(me->connection->driver.SQLFreeStmt(q.stmt(), SQL_RESET_PARAMS), 0, "reset parameters");
         break;
@@ -346,7 +351,7 @@ int WriterHistoryOdbcRestore_pruneSamples(WriterHistoryOdbcHistory *hnd_in, int3
   int64_t excess = static_cast<int64_t>(me->sampleCount) - maxSamples_in;
   if (keepIfPossibleFirst_in && excess > 0 &&
       !deleteOldestRows(me, me->findOldestKeepIfPossibleSampleStmt, &excess, METHOD, "select oldest samples",
-                        "fetch sample", true)) {
+                        "fetch sample")) {
     WriterHistoryOdbcPlugin_rollbackTx(me->connection);
     return 0;
   }
@@ -356,7 +361,7 @@ int WriterHistoryOdbcRestore_pruneSamples(WriterHistoryOdbcHistory *hnd_in, int3
   RESTORE_WARN(METHOD, QEX_LOG_ANY_FAILURE_s, "pruning samples to fit maximum number of samples");
   const REDASequenceNumber zero = {0, 0};
   setTargetSn(me, zero);
-  if (!deleteOldestRows(me, me->selectSampleStmt, &excess, METHOD, "select oldest samples", "fetch sample", false)) {
+  if (!deleteOldestRows(me, me->selectSampleStmt, &excess, METHOD, "select oldest samples", "fetch sample")) {
     WriterHistoryOdbcPlugin_rollbackTx(me->connection);
     return 0;
   }
@@ -409,8 +414,7 @@ int WriterHistoryOdbcRestore_pruneInstanceSamples(WriterHistoryOdbcHistory *hnd_
       int64_t excess = static_cast<int64_t>(count) - maxInstanceSamples_in;
       if (keepIfPossibleFirst_in && excess > 0 &&
           !deleteOldestRows(me, me->findOldestKeepIfPossibleInstanceSampleStmt, &excess, METHOD,
-                            "select oldest KEEP_IF_POSSIBLE instance samples", "fetch KEEP_IF_POSSIBLE sample",
-                            true)) {
+                            "select oldest KEEP_IF_POSSIBLE instance samples", "fetch KEEP_IF_POSSIBLE sample")) {
         failed = true;
         break;
       }
@@ -422,7 +426,7 @@ int WriterHistoryOdbcRestore_pruneInstanceSamples(WriterHistoryOdbcHistory *hnd_
         }
         me->keyHashBuffer = keyHash;
         if (!deleteOldestRows(me, me->findOldestInstanceSampleStmt, &excess, METHOD, "select oldest instance samples",
-                              "fetch sample", false)) {
+                              "fetch sample")) {
           failed = true;
           break;
         }
@@ -615,7 +619,7 @@ bool pruneToLimits(History *me, const char *method) {
       return false;
     }
   }
-  if (p.sampleCount.maximal != -1 && !WriterHistoryOdbcRestore_pruneSamples(me, p.sampleCount.maximal, 1)) {
+  if (p.sampleCount.maximalCount != -1 && !WriterHistoryOdbcRestore_pruneSamples(me, p.sampleCount.maximalCount, 1)) {
     RESTORE_FATAL(method, QEX_LOG_ANY_FAILURE_s, "prune samples");
     return false;
   }
@@ -730,19 +734,19 @@ bool restoreSampleInfo(History *me, const char *method) {
     return false;
   }
   if (keyed && !endOfSet) {
-    if (me->indicators.columns.instanceKeyHash != WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH) {
-      static const QEXLogMessage kTemplate = {0, "stored sample without a whole instance key hash refused\n"};
-      RESTORE_LOG(method, kTemplate, 0);
-      return false;
-    }
-    if (!WriterHistoryOdbc_keyHashToHostOrder(&keyHash, &row->parent.keyHash)) {
+    // The row's instance is found by its key hash: a cut, missing or over-long one places it nowhere.
+    if (!WriterHistoryOdbc_checkFetchedLength(me->indicators.columns.instanceKeyHash,
+                                              WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH, "instance_key_hash") ||
+        me->indicators.columns.instanceKeyHash != WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH ||
+        !WriterHistoryOdbc_keyHashToHostOrder(&keyHash, &row->parent.keyHash)) {
+      RESTORE_LOG(method, QEX_LOG_ANY_s, "stored sample with an invalid instance key hash refused");
       return false;
     }
   }
   WriterHistoryOdbcSampleInfo *entry = nullptr;
   if (endOfSet) {
     // One embedded entry serves the end-of-set rows: a later one takes it over.
-    entry = me->embeddedSampleInfo;
+    entry = &me->embeddedSampleInfo;
     if (entry->listNode.node.inlineList != nullptr) {
       REDAInlineList_removeNodeEA(entry->listNode.node.inlineList, &entry->listNode.node);
     }
@@ -1001,7 +1005,7 @@ int WriterHistoryOdbcRestore_restoreSamples(WriterHistoryOdbcHistory *hnd_in) {
       WriterHistoryBookkeeping_closeCursor(me->connection, me->getInstancesStmt, 0, METHOD, "close cursor");
     }
     if (me->pendingEndCoherencySample != nullptr) {
-      WriterHistoryOdbcCache_removeNode(me->sampleCache, me->pendingEndCoherencySample);
+      WriterHistoryOdbcCache_removeNode(&me->sampleCache, me->pendingEndCoherencySample);
       me->pendingEndCoherencySample = nullptr;
     }
     WriterHistoryOdbcPlugin_rollbackTx(me->connection);
