@@ -16,6 +16,7 @@
 #include "history/odbc_history.h"
 #include "history/odbc_plugin.h"
 #include "history/odbc_restore.h"
+#include "history/remote_reader_manager.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
 #include "history/virtual_writer_list.h"
@@ -51,6 +52,13 @@ std::string storedKeyHash(uint32_t instance, uint32_t length = 16) {
   return "X'" + hex(k.value, 16) + hex(word, 4) + "'";
 }
 
+// A GUID as the tables hold it: each 32-bit part big-endian.
+std::string storedGuid(const MIGRtpsGuid &guid) {
+  MIGRtpsGuid network;
+  MIGRtpsGuid_toNetworkOrder(&network, &guid);
+  return "X'" + hex(&network, 16) + "'";
+}
+
 int64_t value(const REDASequenceNumber &sn) { return REDASequenceNumber_toInt64(sn); }
 
 struct StoredSample {
@@ -81,6 +89,7 @@ class OdbcRestoreTest : public ::testing::Test {
     destinationKind_ = 0;
     destinationScope_ = 0;
     initialSn_ = kUnknownSn;
+    deadlinePeriod_ = {0x7FFFFFFF, 0xFFFFFFFFu};
     log_.clear();
   }
   // The next case of a table: a fresh database and plug-in.
@@ -110,6 +119,7 @@ class OdbcRestoreTest : public ::testing::Test {
     property_ = harness_.property(config_);
     property_.destinationOrderBySourceTimestamp = destinationKind_;
     property_.destinationOrderScope = destinationScope_;
+    property_.deadlinePeriod = deadlinePeriod_;
     if (initialSn_ != kUnknownSn) {
       property_.firstVirtualSn = REDASequenceNumber_fromInt64(initialSn_);
     }
@@ -166,7 +176,7 @@ class OdbcRestoreTest : public ::testing::Test {
               " (sn,set_first_sn,virtual_sn,virtual_guid,instance_key_hash,source_timestamp,writer_timestamp,"
               "deadline,flags,user_data_1,protocol_parameters,signature_offset,bitmap,kind,sample_state,priority,"
               "status_info_flags,source_guid,related_source_guid,related_reader_guid,is_appack,is_durack) VALUES (" +
-              std::to_string(s.sn) + "," + std::to_string(s.setFirstSn) + "," + std::to_string(s.sn) + ",NULL," +
+              std::to_string(s.sn) + "," + std::to_string(s.setFirstSn) + "," + std::to_string(s.sn) + "," + storedGuid(harness_.writerGuid) + "," +
               storedKeyHash(s.instance) + "," + std::to_string(t) + "," + std::to_string(t) + ",9223372036854775807,0," +
               (s.kind == 0 ? "X'0102030405060708'" : "NULL") + ",NULL,0,0," + std::to_string(s.kind) + ",1,0,0,NULL,NULL," +
               "NULL,0," + std::to_string(s.durAck) + ");\n";
@@ -226,6 +236,7 @@ class OdbcRestoreTest : public ::testing::Test {
   int32_t destinationKind_ = 0;
   int32_t destinationScope_ = 0;
   int64_t initialSn_ = kUnknownSn;
+  QEXNtpTime deadlinePeriod_ = {0x7FFFFFFF, 0xFFFFFFFFu};
   std::string suffix_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
@@ -249,7 +260,13 @@ TEST_F(OdbcRestoreTest, KeyedRowsGoOnAfterTheHighestStoredSample) {
   EXPECT_EQ("10", one("SELECT COUNT(*) FROM WI" + suffix_ + " WHERE dispose=0 AND alive=0"));
   // The in-memory state holds one entry per sample, each instance its ten.
   EXPECT_EQ(100, me->sampleInfoList._size);
-  EXPECT_EQ(10, me->aliveInstances._size);
+  ASSERT_EQ(10, me->aliveInstances._size);
+  // Ordered by each instance's latest sample: instance 9 holds sample 100.
+  const auto *last = reinterpret_cast<const WriterHistoryOdbcNode *>(REDAInlineList_getLast(&me->aliveInstances));
+  const auto *newest = static_cast<const WriterHistoryOdbcInstance *>(last->owner);
+  const MIGRtpsKeyHash nine = HistoryHarness::keyHash(9);
+  EXPECT_EQ(0, std::memcmp(nine.value, newest->parent.keyHash.value, 16));
+  EXPECT_EQ(10u, newest->sampleCount);
   EXPECT_EQ(101, value(me->firstUnackSn));
   ZOVA_WriterHistory_Statistics stats{};
   ASSERT_EQ(0, plugin_->get_statistics(plugin_, &stats, history_));
@@ -277,6 +294,18 @@ TEST_F(OdbcRestoreTest, CountersAreRecountedByTheFirstOperation) {
   ASSERT_NE(nullptr, own);
   EXPECT_EQ(1, value(WriterHistoryVirtualWriter_firstSn(own)));
   EXPECT_EQ(100, value(WriterHistoryVirtualWriter_lastSn(own)));
+  // The own virtual writer has stored samples.
+  ASSERT_NE(nullptr, me->remoteReaderManager);
+  EXPECT_EQ(0, me->remoteReaderManager->skipOwnVirtualWriter);
+}
+
+// Every restored instance starts a whole deadline period at the restore (the clock reads 100 s).
+TEST_F(OdbcRestoreTest, InstancesStartAFullDeadlinePeriod) {
+  storeKeyedRun(20, 4);
+  deadlinePeriod_ = {5, 0x80000000u};
+  ASSERT_EQ(0, create());
+  const int64_t expected = (static_cast<int64_t>(105) << 32) + 0x80000000LL;
+  EXPECT_EQ("4", one("SELECT COUNT(*) FROM WI" + suffix_ + " WHERE next_deadline=" + std::to_string(expected)));
 }
 
 // The members of a coherent set after the last end-of-set row are deleted from the top down.
