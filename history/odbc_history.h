@@ -17,7 +17,9 @@
 #include "containers/buffer_pool.h"
 #include "containers/inline_list.h"
 #include "containers/sequence_number.h"
+#include "history/odbc_cache.h"
 #include "history/odbc_connection.h"
+#include "history/odbc_sample.h"
 #include "history/writer_history.h"
 #include "platform/clock.h"
 #include "platform/ntp_time.h"
@@ -27,11 +29,6 @@
 struct REDAExclusiveArea;
 struct MIGRtpsWriterInfo;
 struct WriterHistoryOdbcPlugin;
-struct WriterHistoryOdbcSample;
-struct WriterHistoryOdbcInstance;
-struct WriterHistoryOdbcSampleInfo;
-struct WriterHistoryOdbcCache;
-struct WriterHistoryOdbcDisposedInstanceCache;
 struct WriterHistoryVirtualWriterList;
 struct WriterHistoryRemoteReaderManager;
 struct WriterHistoryDurableSubscriptionManager;
@@ -41,6 +38,7 @@ constexpr int WRITERHISTORY_ODBC_TABLE_SUFFIX_LENGTH = 28;
 
 // The stored key hash: 16 value bytes and the length word in network order.
 constexpr int WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE = 20;
+static_assert(sizeof(MIGRtpsKeyHash) == WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE);
 
 // One history of the database-backed plug-in.
 struct WriterHistoryOdbcHistory {
@@ -132,51 +130,13 @@ struct WriterHistoryOdbcHistory {
   SQLHSTMT changeDurAckStateForProtocolStmt;
   SQLHSTMT selectNextRelevantStmt;
 
-  // Row images and bind buffers. Length/indicator words of the binary parameters (write side) and
-  // result columns (read side): the key hash is always 20, the virtual GUID and the extra GUID 16
-  // on both sides at creation; a fetch sets the read side.
-  SQLLEN keyHashParamLength;
-  SQLLEN extraGuidParamLength;
-  SQLLEN virtualGuidParamLength;
-  SQLLEN sourceGuidParamLength;
-  SQLLEN relatedSourceGuidParamLength;
-  SQLLEN relatedReaderGuidParamLength;
-  SQLLEN keyHashColumnLength;
-  SQLLEN extraGuidColumnLength;
-  SQLLEN virtualGuidColumnLength;
-  SQLLEN sourceGuidColumnLength;
-  SQLLEN relatedSourceGuidColumnLength;
-  SQLLEN relatedReaderGuidColumnLength;
-  SQLLEN protocolParametersLength;
+  // Row images and bind memory: every statement binds these and nothing else.
+  WriterHistoryOdbcIndicators indicators;   // key hash 20, virtual and extra GUID 16 at creation
   WriterHistoryOdbcInstance *odbcInstance;  // the instance row
   WriterHistoryOdbcSample *odbcSample;      // the sample row
-  SQLLEN *keyDataLengths;                   // one per encapsulation (key_data_<id>)
-  SQLLEN *userDataLengths;                  // one per encapsulation (user_data_<id>)
-  // The 64-bit values: high word (or seconds) x 2^32 + low word (or fraction).
-  SQLBIGINT snParam;
-  SQLBIGINT virtualSnParam;
-  SQLBIGINT setFirstSnParam;
-  SQLBIGINT sourceTimestampParam;
-  SQLBIGINT writerTimestampParam;
-  SQLBIGINT deadlineParam;
-  SQLBIGINT nextDeadlineParam;
-  SQLBIGINT snColumn;
-  SQLBIGINT virtualSnColumn;
-  SQLBIGINT setFirstSnColumn;
-  SQLBIGINT sourceTimestampColumn;
-  SQLBIGINT writerTimestampColumn;
-  SQLBIGINT deadlineColumn;
-  SQLBIGINT nextDeadlineColumn;
-  SQLBIGINT disposeValue;              // instance dispose: both sides
-  SQLBIGINT aliveValue;                // instance alive: both sides
-  SQLBIGINT lastSourceTimestampValue;  // instance lastSourceTimestamp: both sides
-  SQLBIGINT lastAvailableSnParam;      // WH row update
-  SQLBIGINT lastSourceTimestampParam;  // WH row update
-  SQLBIGINT lastAvailableSnColumn;     // WH row read by the restore
-  SQLBIGINT lastSourceTimestampColumn;
-  unsigned char keyHashBuffer[WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE];  // network order
+  WriterHistoryOdbcBigints bigints;         // sn and time values, target sn, now
+  MIGRtpsKeyHash keyHashBuffer;             // the key-hash parameter, network order
   REDASequenceNumber targetSn;
-  SQLBIGINT targetSnParam;
   SQLBIGINT lowerSnParam;  // sn ranges of the state changes
   SQLBIGINT upperSnParam;
   SQLBIGINT firstVirtualSnParam;  // virtual sn intervals of the acknowledgement changes
@@ -194,14 +154,13 @@ struct WriterHistoryOdbcHistory {
   REDAFastBufferPool *instancePool;
   REDAFastBufferPool *keyDataArrayPool;  // more than one encapsulation only
   REDAFastBufferPool **keyDataPools;     // per encapsulation, null when its key size is 0
-  WriterHistoryOdbcCache *instanceCache;  // keyed histories only
-  WriterHistoryOdbcCache *sampleCache;
+  WriterHistoryOdbcCache instanceCache;  // keyed histories only
+  WriterHistoryOdbcCache sampleCache;
 
   // Iteration, coherence and state.
   int32_t inInstanceIteration;
   int32_t inSampleIteration;
-  QEXNtpTime now;
-  SQLBIGINT nowParam;
+  QEXNtpTime now;  // its 64-bit form is bigints.now
   QEXNtpTime lastSourceTimestamp;
   int32_t instanceCount;
   int32_t sampleCount;
@@ -217,8 +176,8 @@ struct WriterHistoryOdbcHistory {
   int32_t keepDurationModeUsed;
   REDASequenceNumber oldestCandidateSn;
   REDAInlineList sampleInfoList;                   // WriterHistoryOdbcSampleInfo in sn order
-  WriterHistoryOdbcSampleInfo *embeddedSampleInfo;  // the entry of a sample without instance
-  WriterHistoryOdbcDisposedInstanceCache *disposedInstanceCache;
+  WriterHistoryOdbcSampleInfo embeddedSampleInfo;  // the entry of a sample without instance
+  WriterHistoryOdbcDisposedInstanceCache disposedInstanceCache;
   int32_t disposedInstanceCacheMax;
   int32_t inMemoryState;
   REDASequenceNumber firstUnackSn;
@@ -246,6 +205,14 @@ struct WriterHistoryOdbcHistory {
   std::atomic<int32_t> inErrorState;
   ZOVA_WriterHistory_Statistics statistics;
   int32_t cryptoTokensLoanCount;
+  // What creation made, for the cleanup; and the history's own copy of the per-encapsulation
+  // largest data and key sizes (the data sizes lowered to databaseSampleBufferMaxSize), to which
+  // property points.
+  int32_t instanceCacheCreated;
+  int32_t sampleCacheCreated;
+  int32_t disposedInstanceCacheCreated;
+  ZOVA_WriterHistory_SizeAndAlignment *serializedSampleMaxSizes;
+  ZOVA_WriterHistory_SizeAndAlignment *serializedKeyMaxSizes;
 };
 
 // Method-table operations (ZOVA_WRITERHISTORY_RETCODE_* results).
@@ -291,10 +258,6 @@ int32_t WriterHistoryOdbcPlugin_getCryptoTokens(ZOVA_WriterHistory_Plugin *self,
                                                 ZOVA_WriterHistory_Handle *history_in);
 int32_t WriterHistoryOdbcPlugin_returnCryptoTokens(ZOVA_WriterHistory_Plugin *self,
                                                    ZOVA_WriterHistory_Handle *history_in);
-
-// Cache orders: key hashes by length, then bytes; sequence numbers by high, then low word.
-int WriterHistoryOdbcPlugin_compareInstanceKeyHash(const void *left, const void *right);
-int WriterHistoryOdbcPlugin_compareSampleSn(const void *left, const void *right);
 
 // Internal operations (1 success, 0 failure).
 

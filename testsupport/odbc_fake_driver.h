@@ -122,9 +122,9 @@ struct FakeOdbcOptionRecord {
 // sqlContains (any call when empty; the text is the one given to SQLPrepare or SQLExecDirect, and
 // the statement's prepared or last executed text for the other statement calls); among matching
 // calls, counted from 1 since the script was added, the nth fires (nth 0: every matching call).
-// It fires count times (-1: without end), then is spent. The call returns result without doing its
-// work (SQL_SUCCESS_WITH_INFO and SQL_NO_DATA also skip the work), and SQLError then reports the
-// diagnostic on the handle of the call.
+// SQLConnect's text is the data source name. It fires count times (-1: without end), then is spent.
+// The call returns result without doing its work, except SQL_SUCCESS_WITH_INFO, which does it; the
+// diagnostic is left on the handle of the call (SQLAllocEnv: on no handle), where SQLError reads it.
 struct FakeOdbcScriptedError {
   OdbcEntry entry = OdbcEntry::Execute;
   std::string sqlContains;

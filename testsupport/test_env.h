@@ -50,28 +50,68 @@ std::string makeTemporaryDirectory(const char *prefix);
 // absolute path that unixODBC's odbcinst lists for it; empty when there is none.
 std::string sqliteOdbcDriverPath();
 
-// A data source of the SQLite ODBC driver for a test program: a fresh private directory (its name
-// beginning with the prefix) with the driver manager's configuration files, which define the data
-// source dsn over the database file of that name in the directory, and the driver manager pointed
-// at them. The driver manager reads its configuration once per process, so a program makes one.
-// The driver manager and the driver stay mapped, so that a leak report can name them. The
-// directory, or "" with the reason.
-std::string makeSqliteDataSource(const char *prefix, const char *dsn, const char *databaseFile, std::string *reason);
+// The full path of psqlODBC's Unicode driver psqlodbcw.so (Debian package odbc-postgresql), found
+// as sqliteOdbcDriverPath() finds SQLite's (unixODBC's entry "PostgreSQL Unicode" last); empty when
+// there is none.
+std::string postgresOdbcDriverPath();
+
+// True when the tests run under continuous integration (CI=true): there a test whose packages are
+// missing fails instead of skipping.
+bool underContinuousIntegration();
+
+// A SQLite data source of the program's driver-manager configuration.
+struct SqliteDataSourceSpec {
+  std::string dsn;
+  std::string databaseFile;  // a file name in the configuration's directory
+  int timeoutMs = 5000;      // the driver's busy time-out ("Timeout")
+  bool wal = false;          // write-ahead journal ("JournalMode=WAL")
+};
+
+// The PostgreSQL data source of the configuration: psqlODBC's Unicode driver on 127.0.0.1 and the
+// port, and lock_timeout set for every session ("ConnSettings"), so that a write that waits for a
+// lock left by a missed commit fails instead of hanging. No user or password: those go to SQLConnect.
+struct PostgresDataSourceSpec {
+  std::string dsn;
+  std::string database;
+  uint16_t port = 0;
+  int lockTimeoutMs = 2000;
+};
+
+// The driver manager's configuration of a test program: a fresh private directory (its name
+// beginning with the prefix) with odbcinst.ini, which registers the drivers "SQLite3" and, when
+// psqlODBC is installed, "PostgreSQL Unicode", and odbc.ini with the data sources, and the driver
+// manager pointed at them (ODBCSYSINI, ODBCINI). The driver manager reads its configuration once,
+// at the program's first ODBC call, so a program makes one, before that call; a second one is
+// refused. The driver manager and the drivers stay mapped, so that a leak report can name them.
+// The directory, or "" with the reason (a missing driver names its Debian package).
+std::string makeOdbcConfiguration(const char *prefix, const std::vector<SqliteDataSourceSpec> &sqlite,
+                                  const PostgresDataSourceSpec *postgres, std::string *reason);
 // Removes the configuration files, the named files of the directory and the directory.
+void removeOdbcConfiguration(const std::string &directory, const std::vector<std::string> &files = {});
+
+// The configuration of a program with one SQLite data source dsn over databaseFile.
+std::string makeSqliteDataSource(const char *prefix, const char *dsn, const char *databaseFile, std::string *reason);
 void removeSqliteDataSource(const std::string &directory, const std::vector<std::string> &files = {});
+
+// Runs a program (argv[0] looked up in PATH) without a shell, its input empty, in the working
+// directory when one is given; its standard output and error, together, into *output when given.
+// The exit status, 128 + signal when a signal ended it, -1 when it could not be started.
+int runProgram(const std::vector<std::string> &argv, std::string *output = nullptr,
+               const std::string &workingDirectory = "");
+
+// The sqlite3 shell (Debian package sqlite3) over a database file: runs the SQL text (statements
+// or dot-commands) and gives its output. -1 when the shell is missing, else its exit status.
+int runSqliteShell(const std::string &databaseFile, const std::string &sql, std::string *output);
 
 }  // namespace korvane::test
 
 // What the driver manager keeps for the life of the process (its parsed configuration) and the
-// SQLite driver keeps of its connections are not leaks of the test program; those libraries have no
-// frame pointers, so allocation stacks are unwound fully for the suppressions to see them. Written
-// once at file scope by a test program that opens ODBC connections.
+// SQLite and PostgreSQL drivers keep of their connections are not leaks of the test program; those
+// libraries have no frame pointers, so allocation stacks are unwound fully for the suppressions to
+// see them. Written once at file scope by a test program that opens ODBC connections.
 #define KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY                                 \
   extern "C" const char *__lsan_default_suppressions() {                        \
-    return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\n";       \
+    return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\n"        \
+           "leak:psqlodbcw.so\nleak:libpq.so\n";                                \
   }                                                                             \
   extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
-namespace korvane::test {
-
-}  // namespace korvane::test
