@@ -19,6 +19,7 @@
 #include "history/writer_history.h"
 
 struct REDAExclusiveArea;
+struct WriterHistoryOdbcEventToken;
 
 // The SQL dialect of a data source, chosen from the DBMS name the driver reports.
 enum WriterHistoryOdbcDbmsKind : int32_t {
@@ -54,7 +55,7 @@ struct WriterHistoryOdbcDatabaseConnection {
   QEXNtpTime checkpointPeriod;
   int32_t separateConnections;  // 1: three connections, every change committed by its operation
   int32_t pendingChanges;
-  char *eventToken;
+  WriterHistoryOdbcEventToken *eventToken;  // the commit event's token
   int32_t referenceCount;
 };
 

@@ -3,10 +3,13 @@
 #include <sqlext.h>
 
 #include <cstdarg>
+#include <cstring>
 
 #include "history/bookkeeping.h"
 #include "history/odbc_history.h"
 #include "history/odbc_sample.h"
+#include "history/odbc_schema.h"
+#include "history/odbc_state_statements.h"
 #include "platform/heap.h"
 #include "platform/string_utility.h"
 
@@ -20,9 +23,6 @@ constexpr uint32_t SUB = WriterHistoryLog_SUBMODULE_ODBC;
 // Stored GUIDs are 16 bytes, stored key hashes 16 bytes and the length word.
 constexpr SQLLEN GUID_SIZE = 16;
 constexpr SQLLEN KEY_HASH_SIZE = WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE;
-
-// ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE: what the set-reclaimable update writes.
-constexpr int SAMPLE_STATE_KEEP_IF_POSSIBLE = 4;
 
 #define ROWSTMT_FATAL(METHOD, TEXT) \
   QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, (METHOD), &QEX_LOG_ANY_FAILURE_s, (TEXT))
@@ -91,13 +91,57 @@ bool buildColumnLists(const History *me, bool keyColumns, char *columns, size_t 
   return true;
 }
 
+// Binds the parameters and result columns of one statement in the order of the calls, numbered
+// from 1; every bind after a failed one does nothing.
+class Binder {
+ public:
+  Binder(Connection *cx, SQLHSTMT statement, const char *method) : cx_(cx), statement_(statement), method_(method) {}
+
+  bool ok() const { return ok_; }
+  void fail() { ok_ = false; }
+
+  Binder &parameter(SQLSMALLINT cType, SQLSMALLINT sqlType, void *buffer, SQLLEN length, SQLLEN *indicator,
+                    const char *action) {
+    ++parameters_;
+    ok_ = ok_ && WriterHistoryBookkeeping_bindParameter(cx_, statement_, parameters_, cType, sqlType, buffer, length,
+                                                        indicator, method_, action);
+    return *this;
+  }
+  Binder &bigintParameter(SQLBIGINT *value, const char *action) {
+    return parameter(SQL_C_SBIGINT, SQL_BIGINT, value, 0, nullptr, action);
+  }
+  Binder &binaryParameter(void *buffer, SQLLEN length, SQLLEN *indicator, SQLSMALLINT sqlType, const char *action) {
+    return parameter(SQL_C_BINARY, sqlType, buffer, length, indicator, action);
+  }
+
+  Binder &column(SQLSMALLINT cType, void *buffer, SQLLEN length, SQLLEN *indicator, const char *action) {
+    ++columns_;
+    ok_ = ok_ && WriterHistoryBookkeeping_bindColumn(cx_, statement_, columns_, cType, buffer, length, indicator,
+                                                     method_, action);
+    return *this;
+  }
+  Binder &bigintColumn(SQLBIGINT *value, const char *action) {
+    return column(SQL_C_SBIGINT, value, 0, nullptr, action);
+  }
+
+ protected:
+  Connection *cx_;
+  SQLHSTMT statement_;
+  const char *method_;
+  bool ok_ = true;
+
+ private:
+  SQLUSMALLINT parameters_ = 0;
+  SQLUSMALLINT columns_ = 0;
+};
+
 // A statement being built: allocated on its connection handle into its history field, its text
-// formatted, then its parameters and result columns bound in the order of the calls (numbers from
-// 1), and finally prepared. Every step after a failed one does nothing.
-class RowStatement {
+// formatted (the table suffix checked), then bound and prepared. Every step after a failed one
+// does nothing.
+class RowStatement : public Binder {
  public:
   RowStatement(History *me, On on, SQLHSTMT *field, const char *method)
-      : cx_(me->connection), field_(field), method_(method), manual_(on == On::ManualCommit) {
+      : Binder(me->connection, SQL_NULL_HSTMT, method), me_(me), field_(field) {
     handle_ = on == On::ManualCommit  ? cx_->manualCommitConnection
               : on == On::Autocommit ? cx_->autocommitConnection
                                      : cx_->iterationConnection;
@@ -107,92 +151,36 @@ class RowStatement {
     if (!ok_) {
       *field_ = SQL_NULL_HSTMT;
     }
+    statement_ = *field_;
   }
 
-  bool ok() const { return ok_; }
-  void fail() { ok_ = false; }
-
-  // Formats the text into the 1024-character buffer; an overflow fails with the text given.
-  RowStatement &text(const char *overflow, const char *format, ...) __attribute__((format(printf, 3, 4))) {
-    if (ok_) {
-      va_list ap;
-      va_start(ap, format);
-      const int length = QEXOsapiUtility_vsnprintf(sql_, sizeof sql_, format, ap);
-      va_end(ap);
-      if (length < 0) {
-        ROWSTMT_FATAL(method_, overflow);
-        ok_ = false;
-      }
-    }
+  // Formats the text (1024 characters at most; an overflow is refused, never cut).
+  template <typename... Arguments>
+  RowStatement &text(const char *format, Arguments... arguments) {
+    ok_ = ok_ && WriterHistoryOdbcPlugin_formatSql(me_, sql_, sizeof sql_, method_, format, arguments...);
     return *this;
   }
 
-  RowStatement &parameter(SQLSMALLINT cType, SQLSMALLINT sqlType, void *buffer, SQLLEN length, SQLLEN *indicator,
-                          const char *action) {
-    ++parameters_;
-    ok_ = ok_ && WriterHistoryBookkeeping_bindParameter(cx_, *field_, parameters_, cType, sqlType, buffer, length,
-                                                        indicator, method_, action);
+  // The instance column set as the first result columns.
+  RowStatement &instanceColumns() {
+    ok_ = ok_ && WriterHistoryOdbcPlugin_bindInstanceColumns(me_, statement_, method_);
     return *this;
-  }
-  RowStatement &bigintParameter(SQLBIGINT *value, const char *action) {
-    return parameter(SQL_C_SBIGINT, SQL_BIGINT, value, 0, nullptr, action);
-  }
-  RowStatement &binaryParameter(void *buffer, SQLLEN length, SQLLEN *indicator, SQLSMALLINT sqlType,
-                                const char *action) {
-    return parameter(SQL_C_BINARY, sqlType, buffer, length, indicator, action);
-  }
-
-  RowStatement &column(SQLSMALLINT cType, void *buffer, SQLLEN length, SQLLEN *indicator, const char *action) {
-    ++columns_;
-    ok_ = ok_ && WriterHistoryBookkeeping_bindColumn(cx_, *field_, columns_, cType, buffer, length, indicator,
-                                                     method_, action);
-    return *this;
-  }
-  RowStatement &bigintColumn(SQLBIGINT *value, const char *action) {
-    return column(SQL_C_SBIGINT, value, 0, nullptr, action);
   }
 
   // Prepares the text with the lock retry; a statement of the manual-commit connection is then
-  // committed, and a failed preparation or commit rolled back there (rollbackOnFailure makes a
-  // statement of another connection roll back the manual-commit connection as well). 1 when
-  // prepared (and committed).
-  int prepare(bool rollbackOnFailure = false) {
-    if (!ok_) {
-      return 0;
-    }
-    bool done = WriterHistoryOdbcPlugin_prepareWithRetry(cx_, *field_, sql_, handle_, method_) != 0;
-    if (done && manual_) {
-      const SQLRETURN rc = cx_->driver.SQLTransact(SQL_NULL_HENV, cx_->manualCommitConnection, SQL_COMMIT);
-      done = WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC,
-                                                     cx_->manualCommitConnection, cx_, 0, 1, method_,
-                                                     "failed to commit transaction") != 0;
-    }
-    if (!done && (manual_ || rollbackOnFailure)) {
-      rollback();
-    }
-    return done ? 1 : 0;
+  // committed, and a failed preparation or commit rolled back there (rollbackAlways: whatever
+  // connection the statement is on). 1 when prepared (and committed).
+  int prepare(bool rollbackAlways = false) {
+    return ok_ && WriterHistoryOdbcPlugin_finishStatementPreparation(cx_, statement_, sql_, handle_,
+                                                                     rollbackAlways ? 1 : 0, method_)
+               ? 1
+               : 0;
   }
 
  private:
-  // With batched commits the manual-commit connection also holds the pending changes of the
-  // histories that share it: those are kept, the next checkpoint commits them.
-  void rollback() {
-    if (!cx_->separateConnections) {
-      return;
-    }
-    const SQLRETURN rc = cx_->driver.SQLTransact(SQL_NULL_HENV, cx_->manualCommitConnection, SQL_ROLLBACK);
-    WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC, cx_->manualCommitConnection,
-                                            cx_, 0, 1, method_, "failed to rollback transaction");
-  }
-
-  Connection *cx_;
+  History *me_;
   SQLHSTMT *field_;
-  const char *method_;
-  bool manual_;
   SQLHDBC handle_ = SQL_NULL_HDBC;
-  bool ok_ = false;
-  SQLUSMALLINT parameters_ = 0;
-  SQLUSMALLINT columns_ = 0;
   char sql_[WRITERHISTORY_ODBC_SQL_SIZE] = "";
 };
 
@@ -202,56 +190,56 @@ void *userDataBuffer(History *me, int32_t i) { return me->odbcSample->parent.ser
 void *keyDataBuffer(History *me, int32_t i) { return me->odbcInstance->parent.serializedKey[i].pointer; }
 
 // The user_data parameters or columns, one per encapsulation with a data column, in list order.
-void bindUserData(RowStatement &s, History *me, bool asParameters) {
+void bindUserData(Binder &s, History *me, bool asParameters) {
   for (int32_t i = 0; i < me->encapsulationCount && s.ok(); ++i) {
     const SQLLEN size = dataColumnSize(me, i);
     if (size == 0) {
       continue;
     }
     if (asParameters) {
-      s.binaryParameter(userDataBuffer(me, i), size, &me->userDataLengths[i], SQL_VARBINARY,
+      s.binaryParameter(userDataBuffer(me, i), size, &me->indicators.userData[i], SQL_VARBINARY,
                         "bind user_data parameter");
     } else {
-      s.column(SQL_C_BINARY, userDataBuffer(me, i), size, &me->userDataLengths[i], "bind user_data column");
+      s.column(SQL_C_BINARY, userDataBuffer(me, i), size, &me->indicators.userData[i], "bind user_data column");
     }
   }
 }
 
 // The key_data parameters or columns, one per encapsulation with a key column, in list order.
-void bindKeyData(RowStatement &s, History *me, bool asParameters) {
+void bindKeyData(Binder &s, History *me, bool asParameters) {
   for (int32_t i = 0; i < me->encapsulationCount && s.ok(); ++i) {
     const SQLLEN size = keyColumnSize(me, i);
     if (size == 0) {
       continue;
     }
     if (asParameters) {
-      s.binaryParameter(keyDataBuffer(me, i), size, &me->keyDataLengths[i], SQL_VARBINARY,
+      s.binaryParameter(keyDataBuffer(me, i), size, &me->indicators.keyData[i], SQL_VARBINARY,
                         "bind key_data parameter");
     } else {
-      s.column(SQL_C_BINARY, keyDataBuffer(me, i), size, &me->keyDataLengths[i], "bind key_data column");
+      s.column(SQL_C_BINARY, keyDataBuffer(me, i), size, &me->indicators.keyData[i], "bind key_data column");
     }
   }
 }
 
 // The columns every find-sample and sample-iteration statement returns, in the order of their
 // SELECT lists.
-void bindSampleColumnSet(RowStatement &s, History *me) {
+void bindSampleColumnSet(Binder &s, History *me) {
   WriterHistoryOdbcSample *row = me->odbcSample;
-  s.bigintColumn(&me->snColumn, "bind sn column")
-      .bigintColumn(&me->setFirstSnColumn, "bind set_first_sn column")
-      .bigintColumn(&me->virtualSnColumn, "bind virtualSn column")
-      .column(SQL_C_BINARY, &row->virtualWriterGuid, GUID_SIZE, &me->virtualGuidColumnLength,
+  s.bigintColumn(&me->bigints.sampleColumns.sn, "bind sn column")
+      .bigintColumn(&me->bigints.sampleColumns.setFirstSn, "bind set_first_sn column")
+      .bigintColumn(&me->bigints.sampleColumns.virtualSn, "bind virtualSn column")
+      .column(SQL_C_BINARY, &row->virtualWriterGuid, GUID_SIZE, &me->indicators.columns.virtualGuid,
               "bind virtual_guid column");
   if (!me->property.singleInstance) {
-    s.column(SQL_C_BINARY, &row->parent.keyHash, KEY_HASH_SIZE, &me->keyHashColumnLength,
+    s.column(SQL_C_BINARY, &row->parent.keyHash, KEY_HASH_SIZE, &me->indicators.columns.instanceKeyHash,
              "bind instance_key_hash column");
   }
-  s.bigintColumn(&me->sourceTimestampColumn, "bind source_timestamp column")
-      .bigintColumn(&me->writerTimestampColumn, "bind writer_timestamp column")
-      .bigintColumn(&me->deadlineColumn, "bind deadline column")
+  s.bigintColumn(&me->bigints.sampleColumns.sourceTimestamp, "bind source_timestamp column")
+      .bigintColumn(&me->bigints.sampleColumns.writerTimestamp, "bind writer_timestamp column")
+      .bigintColumn(&me->bigints.sampleColumns.deadline, "bind deadline column")
       .column(SQL_C_TINYINT, &row->parent.flags, 0, nullptr, "bind flags column");
   bindUserData(s, me, false);
-  s.column(SQL_C_BINARY, row->parent.inlineQos, me->property.inlineQosMaxSize, &me->protocolParametersLength,
+  s.column(SQL_C_BINARY, row->parent.inlineQos, me->property.inlineQosMaxSize, &me->indicators.protocolParameters,
            "bind protocol_parameters column")
       .column(SQL_C_SLONG, &row->signatureOffset, 0, nullptr, "bind signature_offset column")
       .column(SQL_C_SLONG, &row->bitmap, 0, nullptr, "bind bitmap column")
@@ -259,32 +247,18 @@ void bindSampleColumnSet(RowStatement &s, History *me) {
       .column(SQL_C_UTINYINT, &row->sampleState, 0, nullptr, "bind sample_state column")
       .column(SQL_C_SLONG, &row->parent.sampleValue, 0, nullptr, "bind priority column")
       .column(SQL_C_SLONG, &row->parent.statusInfo, 0, nullptr, "bind status_info_flags column")
-      .column(SQL_C_BINARY, &row->sourceGuid, GUID_SIZE, &me->sourceGuidColumnLength, "bind source_guid column")
-      .column(SQL_C_BINARY, &row->relatedSourceGuid, GUID_SIZE, &me->relatedSourceGuidColumnLength,
+      .column(SQL_C_BINARY, &row->sourceGuid, GUID_SIZE, &me->indicators.columns.sourceGuid, "bind source_guid column")
+      .column(SQL_C_BINARY, &row->relatedSourceGuid, GUID_SIZE, &me->indicators.columns.relatedSourceGuid,
               "bind related_source_guid column")
-      .column(SQL_C_BINARY, &row->relatedReaderGuid, GUID_SIZE, &me->relatedReaderGuidColumnLength,
+      .column(SQL_C_BINARY, &row->relatedReaderGuid, GUID_SIZE, &me->indicators.columns.relatedReaderGuid,
               "bind related_reader_guid column")
       .column(SQL_C_UTINYINT, &row->isAppAck, 0, nullptr, "bind is_appack column")
       .column(SQL_C_UTINYINT, &row->isDurAck, 0, nullptr, "bind is_durack column");
 }
 
-// The columns of the instance statements that read whole rows.
-void bindInstanceColumnSet(RowStatement &s, History *me) {
-  WriterHistoryOdbcInstance *row = me->odbcInstance;
-  s.column(SQL_C_BINARY, &row->parent.keyHash, KEY_HASH_SIZE, &me->keyHashColumnLength,
-           "bind instance_key_hash column")
-      .column(SQL_C_SLONG, &row->parent.registered, 0, nullptr, "bind registered column")
-      .column(SQL_C_UTINYINT, &row->disposed, 0, nullptr, "bind disposed column");
-  bindKeyData(s, me, false);
-  s.bigintColumn(&me->nextDeadlineColumn, "bind next_deadline column")
-      .bigintColumn(&me->disposeValue, "bind dispose column")
-      .bigintColumn(&me->aliveValue, "bind alive column")
-      .bigintColumn(&me->lastSourceTimestampValue, "bind lastSourceTimestamp column");
-}
-
 // The instance key hash of the instance row as the only result column.
-void bindInstanceKeyHashColumn(RowStatement &s, History *me) {
-  s.column(SQL_C_BINARY, &me->odbcInstance->parent.keyHash, KEY_HASH_SIZE, &me->keyHashColumnLength,
+void bindInstanceKeyHashColumn(Binder &s, History *me) {
+  s.column(SQL_C_BINARY, &me->odbcInstance->parent.keyHash, KEY_HASH_SIZE, &me->indicators.columns.instanceKeyHash,
            "bind instance_key_hash column");
 }
 
@@ -292,30 +266,29 @@ void bindInstanceKeyHashColumn(RowStatement &s, History *me) {
 // table name.
 int buildInstanceRowSelect(History *me, SQLHSTMT *field, On on, const char *condition, bool keyHashParameter,
                            const char *method) {
-  char keyColumns[WRITERHISTORY_ODBC_COLUMN_LIST_SIZE];
+  char keyColumns[WRITERHISTORY_ODBC_COLUMN_LIST_SIZE] = "";
   RowStatement s(me, on, field, method);
   if (s.ok() && !buildColumnLists(me, true, keyColumns, sizeof keyColumns, nullptr, 0, method)) {
     s.fail();
   }
-  s.text("sql string too long",
+  s.text(
          "SELECT instance_key_hash,registered,disposed,%snext_deadline,dispose,alive,lastSourceTimestamp FROM WI%s%s",
          keyColumns, me->tableSuffix, condition);
   if (keyHashParameter) {
-    s.binaryParameter(me->keyHashBuffer, KEY_HASH_SIZE, &me->keyHashParamLength, SQL_BINARY,
+    s.binaryParameter(&me->keyHashBuffer, KEY_HASH_SIZE, &me->indicators.params.instanceKeyHash, SQL_BINARY,
                       "bind instance_key_hash parameter");
   }
-  bindInstanceColumnSet(s, me);
-  return s.prepare();
+  return s.instanceColumns().prepare();
 }
 
 // A SELECT of the sample column set: "SELECT <head>sn,... FROM WS<suffix> WHERE <condition>".
 RowStatement &sampleRowSelect(RowStatement &s, History *me, const char *head, const char *condition,
                               const char *method) {
-  char dataColumns[WRITERHISTORY_ODBC_COLUMN_LIST_SIZE];
+  char dataColumns[WRITERHISTORY_ODBC_COLUMN_LIST_SIZE] = "";
   if (s.ok() && !buildColumnLists(me, false, dataColumns, sizeof dataColumns, nullptr, 0, method)) {
     s.fail();
   }
-  return s.text("sql string too long",
+  return s.text(
                 "SELECT %ssn,set_first_sn,virtual_sn,virtual_guid,%ssource_timestamp,writer_timestamp,deadline,flags,"
                 "%sprotocol_parameters,signature_offset,bitmap,kind,sample_state,priority,status_info_flags,"
                 "source_guid,related_source_guid,related_reader_guid,is_appack,is_durack FROM WS%s WHERE %s",
@@ -326,6 +299,34 @@ RowStatement &sampleRowSelect(RowStatement &s, History *me, const char *head, co
 bool isTimesTen(const History *me) { return me->connection->dbmsKind == ZOVA_WRITERHISTORY_ODBC_DBMS_TIMESTEN; }
 
 }  // namespace
+
+int WriterHistoryOdbcPlugin_buildKeyColumnList(const WriterHistoryOdbcHistory *hnd_in, char *columns_out,
+                                               size_t size_in, const char *method_in) {
+  const char *const METHOD = "WriterHistoryOdbcPlugin_buildKeyColumnList";
+  ROWSTMT_PRECONDITION(METHOD, hnd_in == ((void *)0) || columns_out == ((void *)0) || size_in == 0);
+  return buildColumnLists(hnd_in, true, columns_out, size_in, nullptr, 0, method_in == nullptr ? METHOD : method_in)
+             ? 1
+             : 0;
+}
+
+int WriterHistoryOdbcPlugin_bindInstanceColumns(WriterHistoryOdbcHistory *hnd_in, SQLHSTMT statement_in,
+                                                const char *method_in) {
+  const char *const METHOD = "WriterHistoryOdbcPlugin_bindInstanceColumns";
+  ROWSTMT_PRECONDITION(METHOD, hnd_in == ((void *)0) || hnd_in->connection == ((void *)0));
+  History *me = hnd_in;
+  WriterHistoryOdbcInstance *row = me->odbcInstance;
+  Binder s(me->connection, statement_in, method_in == nullptr ? METHOD : method_in);
+  s.column(SQL_C_BINARY, &row->parent.keyHash, KEY_HASH_SIZE, &me->indicators.columns.instanceKeyHash,
+           "bind instance_key_hash column")
+      .column(SQL_C_SLONG, &row->parent.registered, 0, nullptr, "bind registered column")
+      .column(SQL_C_UTINYINT, &row->disposed, 0, nullptr, "bind disposed column");
+  bindKeyData(s, me, false);
+  s.bigintColumn(&me->bigints.nextDeadlineColumn, "bind next_deadline column")
+      .bigintColumn(&me->bigints.dispose, "bind dispose column")
+      .bigintColumn(&me->bigints.alive, "bind alive column")
+      .bigintColumn(&me->bigints.lastSourceTimestamp, "bind lastSourceTimestamp column");
+  return s.ok() ? 1 : 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Sample statements
@@ -366,10 +367,10 @@ int WriterHistoryOdbcPlugin_createInsertSampleStatement(WriterHistoryOdbcHistory
   if (!s.ok()) {
   } else if (me->connection->dbmsKind == ZOVA_WRITERHISTORY_ODBC_DBMS_MYSQL) {
     // By position: the values follow the column order of the table definition.
-    s.text("sql string too long", "INSERT INTO WS%s  VALUES (?,?,?,?,%s?,?,?,?,%s?,?,?,?,?,?,?,?,?,?,?,?)",
+    s.text("INSERT INTO WS%s  VALUES (?,?,?,?,%s?,?,?,?,%s?,?,?,?,?,?,?,?,?,?,?,?)",
            me->tableSuffix, keyHashMarker, markers);
   } else {
-    s.text("sql string too long",
+    s.text(
            "INSERT INTO WS%s (sn,set_first_sn,virtual_sn,virtual_guid,%ssource_timestamp,writer_timestamp,deadline,"
            "flags,%sprotocol_parameters,signature_offset,bitmap,kind,sample_state,priority,status_info_flags,"
            "source_guid,related_source_guid,related_reader_guid,is_appack,is_durack) VALUES "
@@ -380,21 +381,21 @@ int WriterHistoryOdbcPlugin_createInsertSampleStatement(WriterHistoryOdbcHistory
   QEXOsapiHeap_freeArray(markers);
 
   WriterHistoryOdbcSample *row = me->odbcSample;
-  s.bigintParameter(&me->snParam, "bind sn parameter")
-      .bigintParameter(&me->setFirstSnParam, "bind set_first_sn parameter")
-      .bigintParameter(&me->virtualSnParam, "bind virtual_sn parameter")
-      .binaryParameter(&row->virtualWriterGuid, GUID_SIZE, &me->virtualGuidParamLength, SQL_BINARY,
+  s.bigintParameter(&me->bigints.sampleParams.sn, "bind sn parameter")
+      .bigintParameter(&me->bigints.sampleParams.setFirstSn, "bind set_first_sn parameter")
+      .bigintParameter(&me->bigints.sampleParams.virtualSn, "bind virtual_sn parameter")
+      .binaryParameter(&row->virtualWriterGuid, GUID_SIZE, &me->indicators.params.virtualGuid, SQL_BINARY,
                        "bind virtual_guid parameter");
   if (keyed) {
-    s.binaryParameter(&row->parent.keyHash, KEY_HASH_SIZE, &me->keyHashParamLength, SQL_BINARY,
+    s.binaryParameter(&row->parent.keyHash, KEY_HASH_SIZE, &me->indicators.params.instanceKeyHash, SQL_BINARY,
                       "bind instance_key_hash parameter");
   }
-  s.bigintParameter(&me->sourceTimestampParam, "bind source_timestamp parameter")
-      .bigintParameter(&me->writerTimestampParam, "bind writer_timestamp parameter")
-      .bigintParameter(&me->deadlineParam, "bind deadline parameter")
+  s.bigintParameter(&me->bigints.sampleParams.sourceTimestamp, "bind source_timestamp parameter")
+      .bigintParameter(&me->bigints.sampleParams.writerTimestamp, "bind writer_timestamp parameter")
+      .bigintParameter(&me->bigints.sampleParams.deadline, "bind deadline parameter")
       .parameter(SQL_C_TINYINT, SQL_TINYINT, &row->parent.flags, 0, nullptr, "bind flags parameter");
   bindUserData(s, me, true);
-  s.binaryParameter(row->parent.inlineQos, me->property.inlineQosMaxSize, &me->protocolParametersLength,
+  s.binaryParameter(row->parent.inlineQos, me->property.inlineQosMaxSize, &me->indicators.protocolParameters,
                     SQL_VARBINARY, "bind protocol_parameters parameter")
       .parameter(SQL_C_SLONG, SQL_INTEGER, &row->signatureOffset, 0, nullptr, "bind signature_offset parameter")
       .parameter(SQL_C_SLONG, SQL_INTEGER, &row->bitmap, 0, nullptr, "bind bitmap parameter")
@@ -402,11 +403,11 @@ int WriterHistoryOdbcPlugin_createInsertSampleStatement(WriterHistoryOdbcHistory
       .parameter(SQL_C_UTINYINT, SQL_TINYINT, &row->sampleState, 0, nullptr, "bind sample_state parameter")
       .parameter(SQL_C_SLONG, SQL_INTEGER, &row->parent.sampleValue, 0, nullptr, "bind priority parameter")
       .parameter(SQL_C_SLONG, SQL_INTEGER, &row->parent.statusInfo, 0, nullptr, "bind status_info_flags parameter")
-      .binaryParameter(&row->sourceGuid, GUID_SIZE, &me->sourceGuidParamLength, SQL_BINARY,
+      .binaryParameter(&row->sourceGuid, GUID_SIZE, &me->indicators.params.sourceGuid, SQL_BINARY,
                        "bind source_guid parameter")
-      .binaryParameter(&row->relatedSourceGuid, GUID_SIZE, &me->relatedSourceGuidParamLength, SQL_BINARY,
+      .binaryParameter(&row->relatedSourceGuid, GUID_SIZE, &me->indicators.params.relatedSourceGuid, SQL_BINARY,
                        "bind related_source_guid parameter")
-      .binaryParameter(&row->relatedReaderGuid, GUID_SIZE, &me->relatedReaderGuidParamLength, SQL_BINARY,
+      .binaryParameter(&row->relatedReaderGuid, GUID_SIZE, &me->indicators.params.relatedReaderGuid, SQL_BINARY,
                        "bind related_reader_guid parameter")
       .parameter(SQL_C_UTINYINT, SQL_TINYINT, &row->isAppAck, 0, nullptr, "bind is_appack parameter")
       .parameter(SQL_C_UTINYINT, SQL_TINYINT, &row->isDurAck, 0, nullptr, "bind is_durack parameter");
@@ -420,20 +421,20 @@ int WriterHistoryOdbcPlugin_createUpdateSampleStatement(WriterHistoryOdbcHistory
   History *me = hnd_in;
   WriterHistoryOdbcSample *row = me->odbcSample;
   RowStatement s(me, On::Autocommit, &me->updateSampleStmt, METHOD);
-  s.text("sql string too long",
+  s.text(
          "UPDATE WS%s SET deadline=?,flags=?,protocol_parameters=?,signature_offset=?,bitmap=?,sample_state = ?,"
          "is_appack = ?,is_durack = ? WHERE sn = ?",
          me->tableSuffix)
-      .bigintParameter(&me->deadlineParam, "bind deadline parameter")
+      .bigintParameter(&me->bigints.sampleParams.deadline, "bind deadline parameter")
       .parameter(SQL_C_TINYINT, SQL_TINYINT, &row->parent.flags, 0, nullptr, "bind flags parameter")
-      .binaryParameter(row->parent.inlineQos, me->property.inlineQosMaxSize, &me->protocolParametersLength,
+      .binaryParameter(row->parent.inlineQos, me->property.inlineQosMaxSize, &me->indicators.protocolParameters,
                        SQL_VARBINARY, "bind protocol_parameters parameter")
       .parameter(SQL_C_SLONG, SQL_INTEGER, &row->signatureOffset, 0, nullptr, "bind signature_offset parameter")
       .parameter(SQL_C_SLONG, SQL_INTEGER, &row->bitmap, 0, nullptr, "bind bitmap parameter")
       .parameter(SQL_C_UTINYINT, SQL_TINYINT, &row->sampleState, 0, nullptr, "bind sample_state parameter")
       .parameter(SQL_C_UTINYINT, SQL_TINYINT, &row->isAppAck, 0, nullptr, "bind is_appack parameter")
       .parameter(SQL_C_UTINYINT, SQL_TINYINT, &row->isDurAck, 0, nullptr, "bind is_durack parameter")
-      .bigintParameter(&me->snParam, "bind sn parameter");
+      .bigintParameter(&me->bigints.sampleParams.sn, "bind sn parameter");
   return s.prepare();
 }
 
@@ -459,7 +460,7 @@ int WriterHistoryOdbcPlugin_createFindSampleStatement(WriterHistoryOdbcHistory *
   char condition[WRITERHISTORY_ODBC_ROW_LIMIT_SIZE + 8];
   QEXOsapiUtility_snprintf(head, sizeof head, "%s ", first);
   QEXOsapiUtility_snprintf(condition, sizeof condition, "sn %s ? %s", exact_in ? "=" : ">=", limit);
-  sampleRowSelect(s, me, head, condition, METHOD).bigintParameter(&me->targetSnParam, "bind target_sn parameter");
+  sampleRowSelect(s, me, head, condition, METHOD).bigintParameter(&me->bigints.targetSn, "bind target_sn parameter");
   bindSampleColumnSet(s, me);
   return s.prepare();
 }
@@ -473,12 +474,12 @@ int WriterHistoryOdbcPlugin_createSelectSampleIterationStatement(WriterHistoryOd
                  METHOD);
   if (virtual_in) {
     sampleRowSelect(s, me, "", "virtual_guid= ? AND virtual_sn >= ? ORDER BY virtual_sn ASC", METHOD)
-        .binaryParameter(&me->odbcSample->virtualWriterGuid, GUID_SIZE, &me->virtualGuidParamLength, SQL_BINARY,
+        .binaryParameter(&me->odbcSample->virtualWriterGuid, GUID_SIZE, &me->indicators.params.virtualGuid, SQL_BINARY,
                          "bind virtual_guid parameter")
-        .bigintParameter(&me->targetSnParam, "bind virtual_sn parameter");
+        .bigintParameter(&me->bigints.targetSn, "bind virtual_sn parameter");
   } else {
     sampleRowSelect(s, me, "", "sn>= ? ORDER BY sn ASC", METHOD)
-        .bigintParameter(&me->targetSnParam, "bind target_sn parameter");
+        .bigintParameter(&me->bigints.targetSn, "bind target_sn parameter");
   }
   bindSampleColumnSet(s, me);
   return s.prepare();
@@ -490,9 +491,9 @@ int WriterHistoryOdbcPlugin_createSelectSampleStatement(WriterHistoryOdbcHistory
   ROWSTMT_PRECONDITION(METHOD, hnd_in->connection == ((void *)0));
   History *me = hnd_in;
   RowStatement s(me, On::Autocommit, &me->selectSampleStmt, METHOD);
-  s.text("sql string too long", "SELECT sn FROM WS%s WHERE sn >= ? ORDER BY sn ASC", me->tableSuffix)
-      .bigintParameter(&me->targetSnParam, "bind target_sn parameter")
-      .bigintColumn(&me->snColumn, "bind sn column");
+  s.text("SELECT sn FROM WS%s WHERE sn >= ? ORDER BY sn ASC", me->tableSuffix)
+      .bigintParameter(&me->bigints.targetSn, "bind target_sn parameter")
+      .bigintColumn(&me->bigints.sampleColumns.sn, "bind sn column");
   return s.prepare();
 }
 
@@ -502,12 +503,12 @@ int WriterHistoryOdbcPlugin_createSelectNextSnStatement(WriterHistoryOdbcHistory
   ROWSTMT_PRECONDITION(METHOD, hnd_in->connection == ((void *)0));
   History *me = hnd_in;
   RowStatement s(me, On::Autocommit, &me->selectNextRelevantStmt, METHOD);
-  s.text("sql string too long",
+  s.text(
          isTimesTen(me) ? "SELECT FIRST 1 sn FROM WS%s WHERE sn >= ? ORDER BY sn ASC"
                         : "SELECT sn FROM WS%s WHERE sn >= ? ORDER BY sn ASC LIMIT 1",
          me->tableSuffix)
-      .bigintParameter(&me->targetSnParam, "bind target_sn parameter")
-      .bigintColumn(&me->snColumn, "bind sn column");
+      .bigintParameter(&me->bigints.targetSn, "bind target_sn parameter")
+      .bigintColumn(&me->bigints.sampleColumns.sn, "bind sn column");
   return s.prepare();
 }
 
@@ -518,9 +519,9 @@ int WriterHistoryOdbcPlugin_createGetSampleInstanceStatement(WriterHistoryOdbcHi
   ROWSTMT_PRECONDITION(METHOD, hnd_in->property.singleInstance);
   History *me = hnd_in;
   RowStatement s(me, On::Autocommit, &me->getSampleInstanceStmt, METHOD);
-  s.text("sql string too long", "SELECT instance_key_hash  FROM WS%s WHERE sn = ? ", me->tableSuffix)
-      .bigintParameter(&me->targetSnParam, "bind target_sn parameter")
-      .column(SQL_C_BINARY, me->keyHashBuffer, KEY_HASH_SIZE, &me->keyHashColumnLength,
+  s.text("SELECT instance_key_hash  FROM WS%s WHERE sn = ? ", me->tableSuffix)
+      .bigintParameter(&me->bigints.targetSn, "bind target_sn parameter")
+      .column(SQL_C_BINARY, &me->keyHashBuffer, KEY_HASH_SIZE, &me->indicators.columns.instanceKeyHash,
               "bind instance_key_hash column");
   return s.prepare();
 }
@@ -533,12 +534,12 @@ int WriterHistoryOdbcPlugin_createSetReclaimableStatement(WriterHistoryOdbcHisto
   RowStatement s(me, On::ManualCommit, &me->setReclaimableStmt, METHOD);
   // A row that may still be asked for stays, marked reclaimable; otherwise it goes.
   if (me->property.durabilityKind != 0 || me->property.supportsAppAck || me->property.supportsRequiredSubscriptions) {
-    s.text("sql string too long", "UPDATE WS%s SET sample_state=%d WHERE sn=?", me->tableSuffix,
-           SAMPLE_STATE_KEEP_IF_POSSIBLE);
+    s.text("UPDATE WS%s SET sample_state=%d WHERE sn=?", me->tableSuffix,
+           static_cast<int>(ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE));
   } else {
-    s.text("string too long", "DELETE FROM WS%s WHERE sn=?", me->tableSuffix);
+    s.text("DELETE FROM WS%s WHERE sn=?", me->tableSuffix);
   }
-  s.bigintParameter(&me->snParam, "bind sn parameter");
+  s.bigintParameter(&me->bigints.sampleParams.sn, "bind sn parameter");
   return s.prepare();
 }
 
@@ -548,7 +549,7 @@ int WriterHistoryOdbcPlugin_createPruneLifespanExpiredStatement(WriterHistoryOdb
   ROWSTMT_PRECONDITION(METHOD, hnd_in->connection == ((void *)0));
   History *me = hnd_in;
   RowStatement s(me, On::ManualCommit, &me->pruneLifespanExpiredStmt, METHOD);
-  s.text("sql string too long", "DELETE FROM WS%s WHERE kind = %d AND writer_timestamp <= ?", me->tableSuffix,
+  s.text("DELETE FROM WS%s WHERE kind = %d AND writer_timestamp <= ?", me->tableSuffix,
          static_cast<int>(ZOVA_WRITERHISTORY_DATA_SAMPLE))
       .bigintParameter(&me->lifespanThresholdParam, "bind marker parameter");
   return s.prepare();
@@ -561,9 +562,9 @@ int WriterHistoryOdbcPlugin_pruneLifespanExpiredPerInstanceStatement(WriterHisto
   ROWSTMT_PRECONDITION(METHOD, hnd_in->property.singleInstance);
   History *me = hnd_in;
   RowStatement s(me, On::ManualCommit, &me->pruneLifespanExpiredPerInstanceStmt, METHOD);
-  s.text("sql string too long", "DELETE FROM WS%s WHERE instance_key_hash = ? AND kind=%d AND writer_timestamp <= ?",
+  s.text("DELETE FROM WS%s WHERE instance_key_hash = ? AND kind=%d AND writer_timestamp <= ?",
          me->tableSuffix, static_cast<int>(ZOVA_WRITERHISTORY_DATA_SAMPLE))
-      .binaryParameter(me->keyHashBuffer, KEY_HASH_SIZE, &me->keyHashParamLength, SQL_BINARY,
+      .binaryParameter(&me->keyHashBuffer, KEY_HASH_SIZE, &me->indicators.params.instanceKeyHash, SQL_BINARY,
                        "bind instance_key_hash parameter")
       .bigintParameter(&me->lifespanThresholdParam, "bind marker parameter");
   return s.prepare();
@@ -585,19 +586,19 @@ int WriterHistoryOdbcPlugin_createInsertInstanceStatement(WriterHistoryOdbcHisto
   if (s.ok() && !buildColumnLists(me, true, columns, sizeof columns, markers, sizeof markers, METHOD)) {
     s.fail();
   }
-  s.text("sql string too long",
+  s.text(
          "INSERT INTO WI%s (instance_key_hash,registered,disposed,%snext_deadline,dispose,alive,lastSourceTimestamp) "
          "VALUES (?,?,?,%s?,?,?,?)",
          me->tableSuffix, columns, markers)
-      .binaryParameter(&row->parent.keyHash, KEY_HASH_SIZE, &me->keyHashParamLength, SQL_BINARY,
+      .binaryParameter(&row->parent.keyHash, KEY_HASH_SIZE, &me->indicators.params.instanceKeyHash, SQL_BINARY,
                        "bind instance_key_hash parameter")
       .parameter(SQL_C_SLONG, SQL_INTEGER, &row->parent.registered, 0, nullptr, "bind registered parameter")
       .parameter(SQL_C_UTINYINT, SQL_TINYINT, &row->disposed, 0, nullptr, "bind disposed parameter");
   bindKeyData(s, me, true);
-  s.bigintParameter(&me->nextDeadlineParam, "bind next_deadline parameter")
-      .bigintParameter(&me->disposeValue, "bind dispose parameter")
-      .bigintParameter(&me->aliveValue, "bind alive parameter")
-      .bigintParameter(&me->lastSourceTimestampValue, "bind lastSourceTimestamp parameter");
+  s.bigintParameter(&me->bigints.nextDeadlineParam, "bind next_deadline parameter")
+      .bigintParameter(&me->bigints.dispose, "bind dispose parameter")
+      .bigintParameter(&me->bigints.alive, "bind alive parameter")
+      .bigintParameter(&me->bigints.lastSourceTimestamp, "bind lastSourceTimestamp parameter");
   return s.prepare();
 }
 
@@ -610,17 +611,17 @@ int WriterHistoryOdbcPlugin_createUpdateInstanceStatement(WriterHistoryOdbcHisto
   WriterHistoryOdbcInstance *row = me->odbcInstance;
   RowStatement s(me, autocommit_in ? On::Autocommit : On::ManualCommit,
                  autocommit_in ? &me->updateInstanceAutoStmt : &me->updateInstanceManualStmt, METHOD);
-  s.text("sql string too long",
+  s.text(
          "UPDATE WI%s SET registered = ?,disposed = ?,next_deadline = ?,dispose = ?,alive = ?,"
          "lastSourceTimestamp = ? WHERE instance_key_hash = ?",
          me->tableSuffix)
       .parameter(SQL_C_SLONG, SQL_INTEGER, &row->parent.registered, 0, nullptr, "bind registered parameter")
       .parameter(SQL_C_UTINYINT, SQL_TINYINT, &row->disposed, 0, nullptr, "bind disposed parameter")
-      .bigintParameter(&me->nextDeadlineParam, "bind next_deadline parameter")
-      .bigintParameter(&me->disposeValue, "bind dispose parameter")
-      .bigintParameter(&me->aliveValue, "bind alive parameter")
-      .bigintParameter(&me->lastSourceTimestampValue, "bind lastSourceTimestamp parameter")
-      .binaryParameter(&row->parent.keyHash, KEY_HASH_SIZE, &me->keyHashParamLength, SQL_BINARY,
+      .bigintParameter(&me->bigints.nextDeadlineParam, "bind next_deadline parameter")
+      .bigintParameter(&me->bigints.dispose, "bind dispose parameter")
+      .bigintParameter(&me->bigints.alive, "bind alive parameter")
+      .bigintParameter(&me->bigints.lastSourceTimestamp, "bind lastSourceTimestamp parameter")
+      .binaryParameter(&row->parent.keyHash, KEY_HASH_SIZE, &me->indicators.params.instanceKeyHash, SQL_BINARY,
                        "bind instance_key_hash parameter");
   return s.prepare(true);
 }
@@ -659,7 +660,7 @@ int WriterHistoryOdbcPlugin_createSelectUnregisteredInstanceStatement(WriterHist
   History *me = hnd_in;
   RowStatement s(me, On::Autocommit, &me->selectUnregisteredInstanceStmt, METHOD);
   // The second selected column is read by no one.
-  s.text("sql string too long",
+  s.text(
          "SELECT instance_key_hash,registered FROM WI%s WHERE registered=%d ORDER BY instance_key_hash",
          me->tableSuffix, 0);
   bindInstanceKeyHashColumn(s, me);
@@ -673,7 +674,7 @@ int WriterHistoryOdbcPlugin_createSelectAliveOrDisposedInstancesStatement(Writer
   ROWSTMT_PRECONDITION(METHOD, hnd_in->property.singleInstance);
   History *me = hnd_in;
   RowStatement s(me, On::Autocommit, &me->selectAliveOrDisposedInstanceStmt, METHOD);
-  s.text("sql string too long",
+  s.text(
          "SELECT instance_key_hash FROM WI%s WHERE registered=1 OR disposed=1 ORDER BY instance_key_hash",
          me->tableSuffix);
   bindInstanceKeyHashColumn(s, me);
@@ -687,11 +688,11 @@ int WriterHistoryOdbcPlugin_createLastInstanceDeadlineExpiredStatement(WriterHis
   ROWSTMT_PRECONDITION(METHOD, hnd_in->property.singleInstance);
   History *me = hnd_in;
   RowStatement s(me, On::Autocommit, &me->lastInstanceDeadlineExpiredStmt, METHOD);
-  s.text("sql string too long",
+  s.text(
          "SELECT instance_key_hash FROM WI%s WHERE registered = 1 AND disposed = 0 AND next_deadline <= ? "
          "ORDER BY instance_key_hash DESC",
          me->tableSuffix)
-      .bigintParameter(&me->nowParam, "bind now parameter");
+      .bigintParameter(&me->bigints.now, "bind now parameter");
   bindInstanceKeyHashColumn(s, me);
   return s.prepare();
 }
@@ -703,11 +704,11 @@ int WriterHistoryOdbcPlugin_createUpdateNextDeadlineStatement(WriterHistoryOdbcH
   ROWSTMT_PRECONDITION(METHOD, hnd_in->property.singleInstance);
   History *me = hnd_in;
   RowStatement s(me, On::Autocommit, &me->updateNextDeadlineStmt, METHOD);
-  s.text("sql string too long",
+  s.text(
          "UPDATE WI%s SET next_deadline=? WHERE registered = 1 AND disposed = 0 AND next_deadline <= ?",
          me->tableSuffix)
-      .bigintParameter(&me->nextDeadlineParam, "bind next_deadline parameter")
-      .bigintParameter(&me->nowParam, "bind now parameter");
+      .bigintParameter(&me->bigints.nextDeadlineParam, "bind next_deadline parameter")
+      .bigintParameter(&me->bigints.now, "bind now parameter");
   return s.prepare();
 }
 
@@ -720,9 +721,9 @@ int WriterHistoryOdbcPlugin_createUpdateWriterHistoryRowStatement(WriterHistoryO
   ROWSTMT_PRECONDITION(METHOD, hnd_in->connection == ((void *)0));
   History *me = hnd_in;
   RowStatement s(me, On::ManualCommit, &me->updateWriterHistoryRowStmt, METHOD);
-  s.text("sql string too long", "UPDATE WH SET last_available_sn=?,last_source_timestamp=? WHERE id='%s'",
+  s.text("UPDATE WH SET last_available_sn=?,last_source_timestamp=? WHERE id='%s'",
          me->tableSuffix)
-      .bigintParameter(&me->lastAvailableSnParam, "bind last_available_sn parameter")
-      .bigintParameter(&me->lastSourceTimestampParam, "bind last_source_timestamp parameter");
+      .bigintParameter(&me->bigints.lastAvailableSnParam, "bind last_available_sn parameter")
+      .bigintParameter(&me->bigints.lastSourceTimestampParam, "bind last_source_timestamp parameter");
   return s.prepare();
 }
