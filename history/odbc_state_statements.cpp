@@ -90,7 +90,7 @@ class Statement {
                                                       args...) != 0;
   }
 
-  bool bigintParameter(SQLUSMALLINT number, SQLBIGINT *value, const char *action) {
+  bool bigintParameter(SQLUSMALLINT number, void *value, const char *action) {
     return WriterHistoryBookkeeping_bindParameter(cx_, *statement_, number, SQL_C_SBIGINT, SQL_BIGINT, value, 0,
                                                   nullptr, method_, action) != 0;
   }
