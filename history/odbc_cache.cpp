@@ -323,16 +323,16 @@ int WriterHistoryOdbcPlugin_instanceCacheOnRemove(void *x, void *callBackUserDat
   auto *hnd = static_cast<WriterHistoryOdbcHistory *>(callBackUserData_in);
   auto *instance = static_cast<WriterHistoryOdbcInstance *>(x);
   if (instance->cachedSampleCount > 0) {
-    if (!WriterHistoryOdbcCache_resetIteration(hnd->sampleCache)) {
+    if (!WriterHistoryOdbcCache_resetIteration(&hnd->sampleCache)) {
       WHO_FATAL(METHOD, "reset sample cache iteration");
       return 0;
     }
     // A sample of the instance is removed once the walk has moved past it.
     WriterHistoryOdbcSample *pending = nullptr;
     void *record = nullptr;
-    while (WriterHistoryOdbcCache_getNextNode(&record, hnd->sampleCache)) {
+    while (WriterHistoryOdbcCache_getNextNode(&record, &hnd->sampleCache)) {
       if (pending != nullptr) {
-        if (!WriterHistoryOdbcCache_removeNode(hnd->sampleCache, pending)) {
+        if (!WriterHistoryOdbcCache_removeNode(&hnd->sampleCache, pending)) {
           return 0;
         }
         pending = nullptr;
@@ -345,7 +345,7 @@ int WriterHistoryOdbcPlugin_instanceCacheOnRemove(void *x, void *callBackUserDat
         pending = sample;
       }
     }
-    if (pending != nullptr && !WriterHistoryOdbcCache_removeNode(hnd->sampleCache, pending)) {
+    if (pending != nullptr && !WriterHistoryOdbcCache_removeNode(&hnd->sampleCache, pending)) {
       return 0;
     }
     if (instance->cachedSampleCount > 0) {

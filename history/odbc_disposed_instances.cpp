@@ -43,8 +43,7 @@ int WriterHistoryOdbcPlugin_beginDisposedInstanceIteration(WriterHistoryOdbcHist
   const char *const METHOD = "WriterHistoryOdbcPlugin_beginDisposedInstanceIteration";
   WHD_PRECONDITION(METHOD, hnd_in == ((void *)0) || iterator_out == ((void *)0), return 0);
   iterator_out->history = hnd_in;
-  if (hnd_in->disposedInstanceCache != nullptr &&
-      WriterHistoryOdbcDisposedInstanceCache_isComplete(hnd_in->disposedInstanceCache)) {
+  if (WriterHistoryOdbcDisposedInstanceCache_isComplete(&hnd_in->disposedInstanceCache)) {
     iterator_out->_cache_position = 0;
     return 1;
   }
@@ -74,14 +73,14 @@ int WriterHistoryOdbcDisposeInstanceIterator_advance(WriterHistoryOdbcDisposeIns
       return 1;
     }
     // A stored key hash is 20 bytes; anything else would leave the buffer half filled.
-    if (!WriterHistoryOdbc_checkFetchedLength(hnd->keyHashColumnLength, WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH,
+    if (!WriterHistoryOdbc_checkFetchedLength(hnd->indicators.columns.instanceKeyHash, WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH,
                                               "instance_key_hash") ||
-        hnd->keyHashColumnLength != WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH) {
+        hnd->indicators.columns.instanceKeyHash != WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH) {
       hnd->connection->driver.SQLFreeStmt(stmt, SQL_CLOSE);
       return 0;
     }
   } else {
-    if (self->_cache_position >= hnd->disposedInstanceCache->currentSize) {
+    if (self->_cache_position >= hnd->disposedInstanceCache.currentSize) {
       return 1;
     }
     ++self->_cache_position;
@@ -100,7 +99,7 @@ int WriterHistoryOdbcDisposeInstanceIterator_getKeyHash(WriterHistoryOdbcDispose
     source = &hnd->odbcInstance->parent.keyHash;
   } else {
     WHD_PRECONDITION(METHOD, self->_cache_position < 1, return 0);
-    source = &hnd->disposedInstanceCache->items[self->_cache_position - 1];
+    source = &hnd->disposedInstanceCache.items[self->_cache_position - 1];
   }
   // The destination may be the history's byte buffer: copied as bytes.
   std::memcpy(static_cast<void *>(keyHash_out), source, sizeof(MIGRtpsKeyHash));
@@ -170,7 +169,7 @@ int WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstancesInDB(WriterHistoryO
   SQLHSTMT countStmt = hnd_in->countInstanceNonReclaimableSamplesStmt;
   while (ok && hasNext) {
     // The count statement's parameter: the key hash as stored.
-    std::memcpy(hnd_in->keyHashBuffer, &keyHash, sizeof hnd_in->keyHashBuffer);
+    hnd_in->keyHashBuffer = keyHash;
     hnd_in->odbcInstance->nonReclaimableSampleCount = 0;
     SQLRETURN rc = hnd_in->connection->driver.SQLExecute(countStmt);
     if (!checkStatement(hnd_in, rc, countStmt, 0, METHOD, "count instance nonreclaimable samples")) {
@@ -243,8 +242,7 @@ int WriterHistoryOdbcPlugin_restoreDisposedInstanceCache(WriterHistoryOdbcHistor
   const char *const METHOD = "WriterHistoryOdbcPlugin_restoreDisposedInstanceCache";
   WHD_PRECONDITION(METHOD, hnd_in == ((void *)0), return 0);
   WHD_PRECONDITION(METHOD, hnd_in->inMemoryState, return 0);
-  WriterHistoryOdbcDisposedInstanceCache *cache = hnd_in->disposedInstanceCache;
-  WHD_PRECONDITION(METHOD, cache == ((void *)0), return 0);
+  WriterHistoryOdbcDisposedInstanceCache *cache = &hnd_in->disposedInstanceCache;
   WriterHistoryOdbcDisposedInstanceCache_invalidateTotal(cache);
   WriterHistoryOdbcDisposeInstanceIterator iterator;
   if (!WriterHistoryOdbcPlugin_beginDisposedInstanceIteration(hnd_in, &iterator)) {

@@ -120,7 +120,7 @@ bool closeCursor(WriterHistoryOdbcHistory *hnd, SQLHSTMT stmt, const char *metho
 bool protocolParametersToRow(WriterHistoryOdbcHistory *hnd, const WriterHistoryOdbcSample *sample, const char *method) {
   WriterHistoryOdbcSample *row = hnd->odbcSample;
   if (sample->parent.inlineQos == nullptr || sample->parent.inlineQosLength <= 0) {
-    hnd->protocolParametersLength = SQL_NULL_DATA;
+    hnd->indicators.protocolParameters = SQL_NULL_DATA;
     return true;
   }
   if (row->parent.inlineQos == nullptr || sample->parent.inlineQosLength > protocolParameterCapacity(hnd)) {
@@ -128,7 +128,7 @@ bool protocolParametersToRow(WriterHistoryOdbcHistory *hnd, const WriterHistoryO
     return false;
   }
   std::memcpy(row->parent.inlineQos, sample->parent.inlineQos, static_cast<size_t>(sample->parent.inlineQosLength));
-  hnd->protocolParametersLength = sample->parent.inlineQosLength;
+  hnd->indicators.protocolParameters = sample->parent.inlineQosLength;
   return true;
 }
 
@@ -185,12 +185,12 @@ int WriterHistoryOdbcPlugin_copySampleToBigints(WriterHistoryOdbcHistory *hnd_in
   const char *const METHOD = "WriterHistoryOdbcPlugin_copySampleToBigints";
   WHR_PRECONDITION(METHOD, hnd_in == ((void *)0), return 0);
   WHR_PRECONDITION(METHOD, sample_in == ((void *)0), return 0);
-  hnd_in->snParam = WriterHistoryOdbc_snToBigint(&sample_in->parent.sn);
-  hnd_in->virtualSnParam = WriterHistoryOdbc_snToBigint(&sample_in->parent.virtualSn);
-  hnd_in->setFirstSnParam = WriterHistoryOdbc_snToBigint(&sample_in->parent.setFirstSn);
-  hnd_in->sourceTimestampParam = WriterHistoryOdbc_timeToBigint(&sample_in->parent.timestamp);
-  hnd_in->writerTimestampParam = WriterHistoryOdbc_timeToBigint(&sample_in->parent.receptionTime);
-  hnd_in->deadlineParam = WriterHistoryOdbc_timeToBigint(&sample_in->deadline);
+  hnd_in->bigints.sampleParams.sn = WriterHistoryOdbc_snToBigint(&sample_in->parent.sn);
+  hnd_in->bigints.sampleParams.virtualSn = WriterHistoryOdbc_snToBigint(&sample_in->parent.virtualSn);
+  hnd_in->bigints.sampleParams.setFirstSn = WriterHistoryOdbc_snToBigint(&sample_in->parent.setFirstSn);
+  hnd_in->bigints.sampleParams.sourceTimestamp = WriterHistoryOdbc_timeToBigint(&sample_in->parent.timestamp);
+  hnd_in->bigints.sampleParams.writerTimestamp = WriterHistoryOdbc_timeToBigint(&sample_in->parent.receptionTime);
+  hnd_in->bigints.sampleParams.deadline = WriterHistoryOdbc_timeToBigint(&sample_in->deadline);
   return 1;
 }
 
@@ -198,12 +198,12 @@ int WriterHistoryOdbcPlugin_copyBigintsToSample(WriterHistoryOdbcHistory *hnd_in
   const char *const METHOD = "WriterHistoryOdbcPlugin_copyBigintsToSample";
   WHR_PRECONDITION(METHOD, hnd_in == ((void *)0), return 0);
   WHR_PRECONDITION(METHOD, sample_in == ((void *)0), return 0);
-  WriterHistoryOdbc_bigintToSn(&sample_in->parent.sn, hnd_in->snColumn);
-  WriterHistoryOdbc_bigintToSn(&sample_in->parent.virtualSn, hnd_in->virtualSnColumn);
-  WriterHistoryOdbc_bigintToSn(&sample_in->parent.setFirstSn, hnd_in->setFirstSnColumn);
-  WriterHistoryOdbc_bigintToTime(&sample_in->parent.timestamp, hnd_in->sourceTimestampColumn);
-  WriterHistoryOdbc_bigintToTime(&sample_in->parent.receptionTime, hnd_in->writerTimestampColumn);
-  WriterHistoryOdbc_bigintToTime(&sample_in->deadline, hnd_in->deadlineColumn);
+  WriterHistoryOdbc_bigintToSn(&sample_in->parent.sn, hnd_in->bigints.sampleColumns.sn);
+  WriterHistoryOdbc_bigintToSn(&sample_in->parent.virtualSn, hnd_in->bigints.sampleColumns.virtualSn);
+  WriterHistoryOdbc_bigintToSn(&sample_in->parent.setFirstSn, hnd_in->bigints.sampleColumns.setFirstSn);
+  WriterHistoryOdbc_bigintToTime(&sample_in->parent.timestamp, hnd_in->bigints.sampleColumns.sourceTimestamp);
+  WriterHistoryOdbc_bigintToTime(&sample_in->parent.receptionTime, hnd_in->bigints.sampleColumns.writerTimestamp);
+  WriterHistoryOdbc_bigintToTime(&sample_in->deadline, hnd_in->bigints.sampleColumns.deadline);
   return 1;
 }
 
@@ -238,18 +238,18 @@ int WriterHistoryOdbcPlugin_copyToODBCSample(WriterHistoryOdbcHistory *hnd_in, c
   row->parent.flags = sample_in->parent.flags;
   row->parent.sampleValue = sample_in->parent.sampleValue;
   row->parent.statusInfo = sample_in->parent.statusInfo;
-  guidToRow(&row->virtualWriterGuid, &hnd_in->virtualGuidParamLength, sample_in->virtualWriterGuid, true);
-  guidToRow(&row->parent.readerGuid, &hnd_in->extraGuidParamLength, sample_in->parent.readerGuid, false);
-  guidToRow(&row->sourceGuid, &hnd_in->sourceGuidParamLength, sample_in->sourceGuid, false);
-  guidToRow(&row->relatedSourceGuid, &hnd_in->relatedSourceGuidParamLength, sample_in->relatedSourceGuid, false);
-  guidToRow(&row->relatedReaderGuid, &hnd_in->relatedReaderGuidParamLength, sample_in->relatedReaderGuid, false);
+  guidToRow(&row->virtualWriterGuid, &hnd_in->indicators.params.virtualGuid, sample_in->virtualWriterGuid, true);
+  guidToRow(&row->parent.readerGuid, &hnd_in->indicators.params.extraGuid, sample_in->parent.readerGuid, false);
+  guidToRow(&row->sourceGuid, &hnd_in->indicators.params.sourceGuid, sample_in->sourceGuid, false);
+  guidToRow(&row->relatedSourceGuid, &hnd_in->indicators.params.relatedSourceGuid, sample_in->relatedSourceGuid, false);
+  guidToRow(&row->relatedReaderGuid, &hnd_in->indicators.params.relatedReaderGuid, sample_in->relatedReaderGuid, false);
   for (int32_t i = 0; i < hnd_in->encapsulationCount; ++i) {
     const REDABuffer &data = sample_in->parent.serializedData[i].buffer;
     if (data.pointer != nullptr && data.length > 0) {
       std::memcpy(row->parent.serializedData[i].buffer.pointer, data.pointer, static_cast<size_t>(data.length));
-      hnd_in->userDataLengths[i] = data.length;
+      hnd_in->indicators.userData[i] = data.length;
     } else {
-      hnd_in->userDataLengths[i] = SQL_NULL_DATA;
+      hnd_in->indicators.userData[i] = SQL_NULL_DATA;
     }
   }
   row->signatureOffset = sample_in->signatureOffset;
@@ -295,7 +295,7 @@ int WriterHistoryOdbcPlugin_copyFromODBCSample(WriterHistoryOdbcHistory *hnd_in,
   if (hnd_in->property.singleInstance) {
     // No key-hash column: the row's cleared key hash stands for the single instance.
     MIGRtpsKeyHash_toHostOrder(&sample_in->parent.keyHash, &row->parent.keyHash);
-  } else if (!keyHashFromRow(&sample_in->parent.keyHash, row->parent.keyHash, hnd_in->keyHashColumnLength)) {
+  } else if (!keyHashFromRow(&sample_in->parent.keyHash, row->parent.keyHash, hnd_in->indicators.columns.instanceKeyHash)) {
     return 0;
   }
   sample_in->parent.receptionTime = row->parent.receptionTime;
@@ -304,12 +304,12 @@ int WriterHistoryOdbcPlugin_copyFromODBCSample(WriterHistoryOdbcHistory *hnd_in,
   sample_in->parent.flags = row->parent.flags;
   sample_in->parent.sampleValue = row->parent.sampleValue;
   sample_in->parent.statusInfo = row->parent.statusInfo;
-  if (!guidFromRow(&sample_in->sourceGuid, row->sourceGuid, hnd_in->sourceGuidColumnLength, ZERO_GUID, "source_guid") ||
-      !guidFromRow(&sample_in->relatedSourceGuid, row->relatedSourceGuid, hnd_in->relatedSourceGuidColumnLength,
+  if (!guidFromRow(&sample_in->sourceGuid, row->sourceGuid, hnd_in->indicators.columns.sourceGuid, ZERO_GUID, "source_guid") ||
+      !guidFromRow(&sample_in->relatedSourceGuid, row->relatedSourceGuid, hnd_in->indicators.columns.relatedSourceGuid,
                    ZERO_GUID, "related_source_guid") ||
-      !guidFromRow(&sample_in->relatedReaderGuid, row->relatedReaderGuid, hnd_in->relatedReaderGuidColumnLength,
+      !guidFromRow(&sample_in->relatedReaderGuid, row->relatedReaderGuid, hnd_in->indicators.columns.relatedReaderGuid,
                    ZERO_GUID, "related_reader_guid") ||
-      !guidFromRow(&sample_in->virtualWriterGuid, row->virtualWriterGuid, hnd_in->virtualGuidColumnLength,
+      !guidFromRow(&sample_in->virtualWriterGuid, row->virtualWriterGuid, hnd_in->indicators.columns.virtualGuid,
                    hnd_in->virtualGuid, "virtual_guid")) {
     return 0;
   }
@@ -317,7 +317,7 @@ int WriterHistoryOdbcPlugin_copyFromODBCSample(WriterHistoryOdbcHistory *hnd_in,
   for (int32_t i = 0; i < hnd_in->encapsulationCount; ++i) {
     ZOVA_WriterHistory_SerializedData &entry = sample_in->parent.serializedData[i];
     const REDABuffer &rowData = row->parent.serializedData[i].buffer;
-    SQLLEN fetched = hnd_in->userDataLengths[i];
+    SQLLEN fetched = hnd_in->indicators.userData[i];
     if (entry.buffer.pointer != nullptr) {
       hnd_in->listener.allocator.returnBuffer(hnd_in->sampleAllocator, &entry.buffer, entry.encapsulationId);
       entry.buffer.pointer = nullptr;
@@ -353,15 +353,15 @@ int WriterHistoryOdbcPlugin_copyFromODBCSample(WriterHistoryOdbcHistory *hnd_in,
       std::memcpy(entry.buffer.pointer, rowData.pointer, static_cast<size_t>(length));
     }
   }
-  if (hnd_in->protocolParametersLength == SQL_NULL_DATA) {
+  if (hnd_in->indicators.protocolParameters == SQL_NULL_DATA) {
     sample_in->parent.inlineQosLength = 0;
   } else {
-    if (!WriterHistoryOdbc_checkFetchedLength(hnd_in->protocolParametersLength,
+    if (!WriterHistoryOdbc_checkFetchedLength(hnd_in->indicators.protocolParameters,
                                               row->parent.inlineQos != nullptr ? protocolParameterCapacity(hnd_in) : 0,
                                               "protocol_parameters")) {
       return 0;
     }
-    const int32_t length = static_cast<int32_t>(hnd_in->protocolParametersLength);
+    const int32_t length = static_cast<int32_t>(hnd_in->indicators.protocolParameters);
     if (length > 0) {
       if (sample_in->parent.inlineQos == nullptr) {
         WHR_ERROR(METHOD, QEX_LOG_GET_FAILURE_s, "protocol parameters buffer");
@@ -385,10 +385,10 @@ int WriterHistoryOdbcPlugin_copyInstanceToBigints(WriterHistoryOdbcHistory *hnd_
   const char *const METHOD = "WriterHistoryOdbcPlugin_copyInstanceToBigints";
   WHR_PRECONDITION(METHOD, hnd_in == ((void *)0), return 0);
   WHR_PRECONDITION(METHOD, instance_in == ((void *)0), return 0);
-  hnd_in->nextDeadlineParam = WriterHistoryOdbc_timeToBigint(&instance_in->nextDeadline);
-  hnd_in->disposeValue = WriterHistoryOdbc_timeToBigint(&instance_in->disposeTime);
-  hnd_in->aliveValue = WriterHistoryOdbc_timeToBigint(&instance_in->aliveTime);
-  hnd_in->lastSourceTimestampValue = WriterHistoryOdbc_timeToBigint(&instance_in->lastSourceTimestamp);
+  hnd_in->bigints.nextDeadlineParam = WriterHistoryOdbc_timeToBigint(&instance_in->nextDeadline);
+  hnd_in->bigints.dispose = WriterHistoryOdbc_timeToBigint(&instance_in->disposeTime);
+  hnd_in->bigints.alive = WriterHistoryOdbc_timeToBigint(&instance_in->aliveTime);
+  hnd_in->bigints.lastSourceTimestamp = WriterHistoryOdbc_timeToBigint(&instance_in->lastSourceTimestamp);
   return 1;
 }
 
@@ -397,10 +397,10 @@ int WriterHistoryOdbcPlugin_copyBigintsToInstance(WriterHistoryOdbcHistory *hnd_
   const char *const METHOD = "WriterHistoryOdbcPlugin_copyBigintsToInstance";
   WHR_PRECONDITION(METHOD, hnd_in == ((void *)0), return 0);
   WHR_PRECONDITION(METHOD, instance_in == ((void *)0), return 0);
-  WriterHistoryOdbc_bigintToTime(&instance_in->nextDeadline, hnd_in->nextDeadlineColumn);
-  WriterHistoryOdbc_bigintToTime(&instance_in->disposeTime, hnd_in->disposeValue);
-  WriterHistoryOdbc_bigintToTime(&instance_in->aliveTime, hnd_in->aliveValue);
-  WriterHistoryOdbc_bigintToTime(&instance_in->lastSourceTimestamp, hnd_in->lastSourceTimestampValue);
+  WriterHistoryOdbc_bigintToTime(&instance_in->nextDeadline, hnd_in->bigints.nextDeadlineColumn);
+  WriterHistoryOdbc_bigintToTime(&instance_in->disposeTime, hnd_in->bigints.dispose);
+  WriterHistoryOdbc_bigintToTime(&instance_in->aliveTime, hnd_in->bigints.alive);
+  WriterHistoryOdbc_bigintToTime(&instance_in->lastSourceTimestamp, hnd_in->bigints.lastSourceTimestamp);
   return 1;
 }
 
@@ -435,9 +435,9 @@ int copyInstanceToRow(WriterHistoryOdbcHistory *hnd_in, const WriterHistoryOdbcI
       const REDABuffer &key = instance_in->parent.serializedKey[i];
       if (key.pointer != nullptr && key.length > 0) {
         std::memcpy(row->parent.serializedKey[i].pointer, key.pointer, static_cast<size_t>(key.length));
-        hnd_in->keyDataLengths[i] = key.length;
+        hnd_in->indicators.keyData[i] = key.length;
       } else {
-        hnd_in->keyDataLengths[i] = SQL_NULL_DATA;
+        hnd_in->indicators.keyData[i] = SQL_NULL_DATA;
       }
     }
   }
@@ -465,7 +465,7 @@ int WriterHistoryOdbcPlugin_copyFromODBCInstance(WriterHistoryOdbcHistory *hnd_i
   WriterHistoryOdbcInstance *row = hnd_in->odbcInstance;
   WHR_PRECONDITION(METHOD, row == ((void *)0), return 0);
   WriterHistoryOdbcPlugin_copyBigintsToInstance(hnd_in, row);
-  if (!keyHashFromRow(&instance_in->parent.keyHash, row->parent.keyHash, hnd_in->keyHashColumnLength)) {
+  if (!keyHashFromRow(&instance_in->parent.keyHash, row->parent.keyHash, hnd_in->indicators.columns.instanceKeyHash)) {
     return 0;
   }
   instance_in->parent.registered = row->parent.registered;
@@ -479,7 +479,7 @@ int WriterHistoryOdbcPlugin_copyFromODBCInstance(WriterHistoryOdbcHistory *hnd_i
   for (int32_t i = 0; i < hnd_in->encapsulationCount; ++i) {
     REDABuffer &key = instance_in->parent.serializedKey[i];
     REDAFastBufferPool *pool = hnd_in->keyDataPools != nullptr ? hnd_in->keyDataPools[i] : nullptr;
-    const SQLLEN fetched = hnd_in->keyDataLengths[i];
+    const SQLLEN fetched = hnd_in->indicators.keyData[i];
     if (fetched == SQL_NULL_DATA) {
       if (key.pointer != nullptr && pool != nullptr) {
         REDAFastBufferPool_returnBuffer(pool, key.pointer);
@@ -510,8 +510,8 @@ int WriterHistoryOdbcPlugin_copyFromODBCInstance(WriterHistoryOdbcHistory *hnd_i
 
 int WriterHistoryOdbcPlugin_copyBigintsToWh(WriterHistoryOdbcHistory *hnd_in) {
   WHR_PRECONDITION("WriterHistoryOdbcPlugin_copyBigintsToWh", hnd_in == ((void *)0), return 0);
-  WriterHistoryOdbc_bigintToSn(&hnd_in->lastAvailableSn, hnd_in->lastAvailableSnColumn);
-  WriterHistoryOdbc_bigintToTime(&hnd_in->lastSourceTimestamp, hnd_in->lastSourceTimestampColumn);
+  WriterHistoryOdbc_bigintToSn(&hnd_in->lastAvailableSn, hnd_in->bigints.lastAvailableSnColumn);
+  WriterHistoryOdbc_bigintToTime(&hnd_in->lastSourceTimestamp, hnd_in->bigints.lastSourceTimestampColumn);
   return 1;
 }
 
@@ -717,7 +717,7 @@ ZOVA_WriterHistory_ReturnCode WriterHistoryOdbcPlugin_instanceCacheAdd(WriterHis
                    return ZOVA_WRITERHISTORY_RETCODE_PRECONDITION);
   WriterHistoryOdbcInstance *row = hnd_in->odbcInstance;
   if (!newInstance_in && countSamples_in) {
-    std::memcpy(hnd_in->keyHashBuffer, &row->parent.keyHash, sizeof hnd_in->keyHashBuffer);
+    std::memcpy(&hnd_in->keyHashBuffer, &row->parent.keyHash, sizeof hnd_in->keyHashBuffer);
     if (!executeAndCheck(hnd_in, hnd_in->countInstanceSamplesStmt, METHOD, "execute count instance samples statement")) {
       return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
     }
@@ -759,7 +759,7 @@ ZOVA_WriterHistory_ReturnCode WriterHistoryOdbcPlugin_instanceCacheAdd(WriterHis
   if (result != 0) {
     return fail(result);
   }
-  if (!WriterHistoryOdbcCache_addNode(hnd_in->instanceCache, instance)) {
+  if (!WriterHistoryOdbcCache_addNode(&hnd_in->instanceCache, instance)) {
     WHR_FATAL(METHOD, "add node to cache");
     return fail(ZOVA_WRITERHISTORY_RETCODE_FAILURE);
   }
@@ -778,7 +778,7 @@ ZOVA_WriterHistory_ReturnCode WriterHistoryOdbcPlugin_instancePresent(WriterHist
   WHR_PRECONDITION(METHOD, instanceKeyHash_in == ((void *)0), return ZOVA_WRITERHISTORY_RETCODE_PRECONDITION);
   WHR_PRECONDITION(METHOD, hnd_in->property.singleInstance, return ZOVA_WRITERHISTORY_RETCODE_PRECONDITION);
   void *cached = nullptr;
-  if (WriterHistoryOdbcCache_findNode(&cached, hnd_in->instanceCache, instanceKeyHash_in)) {
+  if (WriterHistoryOdbcCache_findNode(&cached, &hnd_in->instanceCache, instanceKeyHash_in)) {
     if (instance_out != nullptr) {
       *instance_out = static_cast<WriterHistoryOdbcInstance *>(cached);
     }
@@ -786,7 +786,7 @@ ZOVA_WriterHistory_ReturnCode WriterHistoryOdbcPlugin_instancePresent(WriterHist
   }
   MIGRtpsKeyHash stored;
   MIGRtpsKeyHash_toNetworkOrder(&stored, instanceKeyHash_in);
-  std::memcpy(hnd_in->keyHashBuffer, &stored, sizeof hnd_in->keyHashBuffer);
+  std::memcpy(&hnd_in->keyHashBuffer, &stored, sizeof hnd_in->keyHashBuffer);
   if (!executeAndCheck(hnd_in, hnd_in->findInstanceStmt, METHOD, "execute select instance statement")) {
     hnd_in->connection->driver.SQLFreeStmt(hnd_in->findInstanceStmt, SQL_CLOSE);
     return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
@@ -907,7 +907,7 @@ ZOVA_WriterHistory_ReturnCode WriterHistoryOdbcPlugin_sampleCacheAdd(
       return fail(ZOVA_WRITERHISTORY_RETCODE_FAILURE);
     }
   }
-  if (!sample->notCached && !WriterHistoryOdbcCache_addNode(hnd_in->sampleCache, sample)) {
+  if (!sample->notCached && !WriterHistoryOdbcCache_addNode(&hnd_in->sampleCache, sample)) {
     WHR_FATAL(METHOD, "add node to cache");
     return fail(ZOVA_WRITERHISTORY_RETCODE_FAILURE);
   }
