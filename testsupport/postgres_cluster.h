@@ -81,7 +81,6 @@ class PostgresClusterEnvironment : public ::testing::Environment {
   explicit PostgresClusterEnvironment(const PostgresClusterOptions &options) : options_(options) {}
   // The server's programs' command line: through runuser as root.
   std::vector<std::string> asServerUser(const std::vector<std::string> &argv) const;
-  bool start();
   void stop();
 
   PostgresClusterOptions options_;

@@ -4,14 +4,20 @@
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
+
+extern char **environ;
 
 namespace korvane::test {
 
@@ -69,8 +75,12 @@ std::string makeTemporaryDirectory(const char *prefix) {
   return mkdtemp(path.data()) != nullptr ? std::string(path.data()) : std::string();
 }
 
-std::string sqliteOdbcDriverPath() {
-  static const char kDriver[] = "libsqlite3odbc.so";
+namespace {
+
+// The first readable file of that name in the ODBC driver directories: the multiarch library
+// directory's, then the other usual ones; else the absolute path unixODBC's odbcinst lists for
+// the entry; empty when there is none.
+std::string odbcDriverPath(const char *fileName, const char *odbcinstEntry) {
   std::vector<std::string> directories;
 #ifdef KORVANE_LIBRARY_ARCHITECTURE
   if (*KORVANE_LIBRARY_ARCHITECTURE != '\0') {
@@ -79,62 +89,160 @@ std::string sqliteOdbcDriverPath() {
 #endif
   for (const char *d : {"/usr/lib/odbc", "/usr/lib64/odbc", "/usr/local/lib/odbc"}) directories.push_back(d);
   for (const std::string &d : directories) {
-    std::string path = d + "/" + kDriver;
+    std::string path = d + "/" + fileName;
     if (access(path.c_str(), R_OK) == 0) return path;
   }
   // unixODBC's own list of drivers, when it names the driver with a full path.
-  FILE *listing = popen("odbcinst -q -d -n SQLite3 2>/dev/null", "re");
-  if (listing == nullptr) return "";
+  std::string listing;
+  if (runProgram({"odbcinst", "-q", "-d", "-n", odbcinstEntry}, &listing) != 0) return "";
   std::string found;
-  char line[512];
-  while (std::fgets(line, sizeof line, listing) != nullptr) {
-    if (std::strncmp(line, "Driver=", 7) != 0 || line[7] != '/') continue;
-    std::string path(line + 7);
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r' || path.back() == ' ')) path.pop_back();
+  size_t at = 0;
+  while (at < listing.size()) {
+    size_t end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(at, end - at);
+    at = end + 1;
+    if (line.compare(0, 7, "Driver=") != 0 || line.size() < 8 || line[7] != '/') continue;
+    std::string path = line.substr(7);
+    while (!path.empty() && (path.back() == '\r' || path.back() == ' ')) path.pop_back();
     if (access(path.c_str(), R_OK) == 0) found = path;
   }
-  pclose(listing);
   return found;
 }
 
-std::string makeSqliteDataSource(const char *prefix, const char *dsn, const char *databaseFile, std::string *reason) {
+bool writeFile(const std::string &path, const std::string &text) {
+  FILE *out = std::fopen(path.c_str(), "we");
+  if (out == nullptr) return false;
+  const bool written = std::fputs(text.c_str(), out) >= 0;
+  return std::fclose(out) == 0 && written;
+}
+
+// Set once the program has written its driver-manager configuration.
+bool g_odbcConfigured = false;
+
+}  // namespace
+
+std::string sqliteOdbcDriverPath() { return odbcDriverPath("libsqlite3odbc.so", "SQLite3"); }
+
+std::string postgresOdbcDriverPath() { return odbcDriverPath("psqlodbcw.so", "PostgreSQL Unicode"); }
+
+bool underContinuousIntegration() {
+  const char *ci = std::getenv("CI");
+  return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
+std::string makeOdbcConfiguration(const char *prefix, const std::vector<SqliteDataSourceSpec> &sqlite,
+                                  const PostgresDataSourceSpec *postgres, std::string *reason) {
   auto fail = [reason](const std::string &why) {
     if (reason != nullptr) *reason = why;
     return std::string();
   };
-  const std::string driver = sqliteOdbcDriverPath();
-  if (driver.empty()) return fail("the SQLite ODBC driver (Debian package libsqliteodbc) is missing");
-  const std::string directory = makeTemporaryDirectory(prefix);
-  if (directory.empty()) return fail("no temporary directory");
+  if (g_odbcConfigured) return fail("the driver manager reads its configuration once: this program has made it");
+  const std::string sqliteDriver = sqliteOdbcDriverPath();
+  const std::string postgresDriver = postgresOdbcDriverPath();
+  if (!sqlite.empty() && sqliteDriver.empty()) {
+    return fail("the SQLite ODBC driver (Debian package libsqliteodbc) is missing");
+  }
+  if (postgres != nullptr && postgresDriver.empty()) {
+    return fail("the PostgreSQL ODBC driver (Debian package odbc-postgresql) is missing");
+  }
   // unixODBC's driver manager, by its versioned name or else its plain one.
   const bool managerLoads = dlopen("libodbc.so.2", RTLD_NOW | RTLD_NODELETE) != nullptr ||
                             dlopen("libodbc.so", RTLD_NOW | RTLD_NODELETE) != nullptr;
-  if (!managerLoads || dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
-    return fail("the driver manager or the driver does not load");
+  if (!managerLoads) return fail("the driver manager (Debian package unixodbc) does not load");
+  if (!sqlite.empty() && dlopen(sqliteDriver.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
+    return fail("the SQLite ODBC driver does not load");
   }
-  const struct {
-    const char *name;
-    std::string text;
-  } files[] = {
-      {"/odbcinst.ini", "[KorvaneSQLite]\nDriver=" + driver + "\n"},
-      {"/odbc.ini", std::string("[") + dsn + "]\nDriver=KorvaneSQLite\nDatabase=" + directory + "/" + databaseFile +
-                        "\nTimeout=5000\n"},
-  };
-  for (const auto &f : files) {
-    FILE *out = std::fopen((directory + f.name).c_str(), "we");
-    if (out == nullptr) return fail(std::string("cannot write ") + f.name);
-    std::fputs(f.text.c_str(), out);
-    std::fclose(out);
+  if (postgres != nullptr && dlopen(postgresDriver.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
+    return fail("the PostgreSQL ODBC driver does not load");
+  }
+  const std::string directory = makeTemporaryDirectory(prefix);
+  if (directory.empty()) return fail("no temporary directory");
+  std::string drivers;
+  if (!sqliteDriver.empty()) drivers += "[SQLite3]\nDriver=" + sqliteDriver + "\n\n";
+  if (!postgresDriver.empty()) drivers += "[PostgreSQL Unicode]\nDriver=" + postgresDriver + "\n\n";
+  std::string sources;
+  for (const SqliteDataSourceSpec &d : sqlite) {
+    sources += "[" + d.dsn + "]\nDriver=SQLite3\nDatabase=" + directory + "/" + d.databaseFile +
+               "\nTimeout=" + std::to_string(d.timeoutMs) + "\n";
+    if (d.wal) sources += "JournalMode=WAL\n";
+    sources += "\n";
+  }
+  if (postgres != nullptr) {
+    sources += "[" + postgres->dsn + "]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
+               std::to_string(postgres->port) + "\nDatabase=" + postgres->database +
+               "\nConnSettings=SET lock_timeout = " + std::to_string(postgres->lockTimeoutMs) + "\n\n";
+  }
+  if (!writeFile(directory + "/odbcinst.ini", drivers) || !writeFile(directory + "/odbc.ini", sources)) {
+    removeOdbcConfiguration(directory);
+    return fail("cannot write the driver manager's configuration");
   }
   setenv("ODBCSYSINI", directory.c_str(), 1);
   setenv("ODBCINI", (directory + "/odbc.ini").c_str(), 1);
+  g_odbcConfigured = true;
   return directory;
 }
 
-void removeSqliteDataSource(const std::string &directory, const std::vector<std::string> &files) {
+void removeOdbcConfiguration(const std::string &directory, const std::vector<std::string> &files) {
+  if (directory.empty()) return;
   for (const char *f : {"/odbcinst.ini", "/odbc.ini"}) unlink((directory + f).c_str());
   for (const std::string &f : files) unlink((directory + "/" + f).c_str());
   rmdir(directory.c_str());
+}
+
+std::string makeSqliteDataSource(const char *prefix, const char *dsn, const char *databaseFile, std::string *reason) {
+  return makeOdbcConfiguration(prefix, {SqliteDataSourceSpec{dsn, databaseFile}}, nullptr, reason);
+}
+
+void removeSqliteDataSource(const std::string &directory, const std::vector<std::string> &files) {
+  removeOdbcConfiguration(directory, files);
+}
+
+int runProgram(const std::vector<std::string> &argv, std::string *output, const std::string &workingDirectory) {
+  if (argv.empty()) return -1;
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+  std::vector<char *> args;
+  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    return -1;
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (output != nullptr) *output = text;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+int runSqliteShell(const std::string &databaseFile, const std::string &sql, std::string *output) {
+  // posix_spawnp reports a missing program as a failed start.
+  return runProgram({"sqlite3", "-batch", databaseFile, sql}, output);
 }
 
 }  // namespace korvane::test

@@ -93,10 +93,11 @@ void removeOdbcConfiguration(const std::string &directory, const std::vector<std
 std::string makeSqliteDataSource(const char *prefix, const char *dsn, const char *databaseFile, std::string *reason);
 void removeSqliteDataSource(const std::string &directory, const std::vector<std::string> &files = {});
 
-// Runs a program (argv[0] looked up in PATH) without a shell, its input empty; its standard output
-// and error, together, into *output when given. The exit status, 128 + signal when a signal ended
-// it, -1 when it could not be started.
-int runProgram(const std::vector<std::string> &argv, std::string *output = nullptr);
+// Runs a program (argv[0] looked up in PATH) without a shell, its input empty, in the working
+// directory when one is given; its standard output and error, together, into *output when given.
+// The exit status, 128 + signal when a signal ended it, -1 when it could not be started.
+int runProgram(const std::vector<std::string> &argv, std::string *output = nullptr,
+               const std::string &workingDirectory = "");
 
 // The sqlite3 shell (Debian package sqlite3) over a database file: runs the SQL text (statements
 // or dot-commands) and gives its output. -1 when the shell is missing, else its exit status.

@@ -1,0 +1,214 @@
+#include "testsupport/postgres_cluster.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace korvane::test {
+
+namespace {
+
+// Debian's PostgreSQL 15 server programs.
+constexpr const char *kServerBin = "/usr/lib/postgresql/15/bin/";
+constexpr const char *kServerUser = "postgres";
+
+PostgresClusterEnvironment *g_installed = nullptr;
+
+bool executable(const std::string &path) { return access(path.c_str(), X_OK) == 0; }
+
+// A port of 127.0.0.1 that no socket holds now (the system's choice for port 0); 0 when none.
+uint16_t freeLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+// 24 hexadecimal characters from the system's random source.
+std::string randomPassword() {
+  std::random_device random;
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  while (text.size() < 24) {
+    unsigned v = random();
+    for (int i = 0; i < 8 && text.size() < 24; ++i, v >>= 4) text.push_back(kDigits[v & 0xF]);
+  }
+  return text;
+}
+
+// The last lines of a program's output, for a failure's reason.
+std::string tail(const std::string &text) {
+  return text.size() <= 600 ? text : "..." + text.substr(text.size() - 600);
+}
+
+}  // namespace
+
+PostgresClusterEnvironment *PostgresClusterEnvironment::install(const PostgresClusterOptions &options) {
+  if (g_installed != nullptr) return g_installed;
+  g_installed = new PostgresClusterEnvironment(options);
+  ::testing::AddGlobalTestEnvironment(g_installed);
+  return g_installed;
+}
+
+PostgresClusterEnvironment *PostgresClusterEnvironment::installed() { return g_installed; }
+
+std::vector<std::string> PostgresClusterEnvironment::asServerUser(const std::vector<std::string> &argv) const {
+  if (geteuid() != 0) return argv;
+  std::vector<std::string> wrapped = {"runuser", "-u", kServerUser, "--"};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  return wrapped;
+}
+
+void PostgresClusterEnvironment::SetUp() {
+  // What the cluster needs, by Debian package.
+  std::vector<std::string> missing;
+  const std::string bin = kServerBin;
+  if (!executable(bin + "initdb") || !executable(bin + "pg_ctl") || !executable(bin + "psql")) {
+    missing.push_back("postgresql");
+  }
+  if (postgresOdbcDriverPath().empty()) missing.push_back("odbc-postgresql");
+  if (!options_.sqlite.empty() && sqliteOdbcDriverPath().empty()) missing.push_back("libsqliteodbc");
+  const bool root = geteuid() == 0;
+  const passwd *server = root ? getpwnam(kServerUser) : getpwuid(geteuid());
+  if (server == nullptr && std::find(missing.begin(), missing.end(), "postgresql") == missing.end()) {
+    missing.push_back("postgresql");
+  }
+  if (!missing.empty()) {
+    reason_ = "missing Debian packages:";
+    for (const std::string &p : missing) reason_ += " " + p;
+    // The SQLite data sources of the program still work.
+    if (!options_.sqlite.empty()) {
+      std::string why;
+      configurationDirectory_ = makeOdbcConfiguration(options_.prefix.c_str(), options_.sqlite, nullptr, &why);
+    }
+    return;
+  }
+  user_ = server->pw_name;
+  const uid_t serverUid = server->pw_uid;
+  const gid_t serverGid = server->pw_gid;
+  clusterDirectory_ = makeTemporaryDirectory((options_.prefix + "cluster_").c_str());
+  if (clusterDirectory_.empty()) {
+    reason_ = "no temporary directory for the cluster";
+    return;
+  }
+  // The server's user owns the directory (a root-private one shuts the server out).
+  if ((root && chown(clusterDirectory_.c_str(), serverUid, serverGid) != 0) ||
+      chmod(clusterDirectory_.c_str(), 0700) != 0) {
+    reason_ = "cannot hand the cluster directory to " + user_ + ": " + std::strerror(errno);
+    return;
+  }
+  password_ = randomPassword();
+  const std::string pwfile = clusterDirectory_ + "/pw";
+  int fd = open(pwfile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const bool written = fd >= 0 && write(fd, password_.data(), password_.size()) ==
+                                      static_cast<ssize_t>(password_.size()) &&
+                       write(fd, "\n", 1) == 1;
+  const bool handed = fd >= 0 && (!root || fchown(fd, serverUid, serverGid) == 0);
+  if (fd >= 0) close(fd);
+  if (!written || !handed) {
+    reason_ = "cannot write the cluster's password file";
+    return;
+  }
+  std::string output;
+  if (runProgram(asServerUser({bin + "initdb", "-D", clusterDirectory_ + "/data", "--auth-local=peer",
+                               "--auth-host=scram-sha-256", "--pwfile=" + pwfile}),
+                 &output, clusterDirectory_) != 0) {
+    reason_ = "initdb failed: " + tail(output);
+    return;
+  }
+  // A port another process takes between the choice and the start gives another try.
+  for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+    port_ = freeLoopbackPort();
+    if (port_ == 0) break;
+    const std::string serverOptions = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) +
+                                      " -c unix_socket_directories=" + clusterDirectory_;
+    running_ = runProgram(asServerUser({bin + "pg_ctl", "-D", clusterDirectory_ + "/data", "-l",
+                                        clusterDirectory_ + "/log", "-w", "-o", serverOptions, "start"}),
+                          &output, clusterDirectory_) == 0;
+  }
+  if (!running_) {
+    reason_ = "pg_ctl start failed: " + tail(output);
+    return;
+  }
+  PostgresDataSourceSpec source{options_.dsn, options_.database, port_, options_.lockTimeoutMs};
+  std::string why;
+  configurationDirectory_ = makeOdbcConfiguration(options_.prefix.c_str(), options_.sqlite, &source, &why);
+  if (configurationDirectory_.empty()) {
+    reason_ = why;
+    stop();
+  }
+}
+
+void PostgresClusterEnvironment::stop() {
+  if (running_) {
+    std::string output;
+    runProgram(asServerUser({std::string(kServerBin) + "pg_ctl", "-D", clusterDirectory_ + "/data", "-m", "fast",
+                             "-w", "stop"}),
+               &output, clusterDirectory_);
+    running_ = false;
+  }
+}
+
+void PostgresClusterEnvironment::TearDown() {
+  stop();
+  if (!clusterDirectory_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(clusterDirectory_, ignored);
+    clusterDirectory_.clear();
+  }
+  if (!configurationDirectory_.empty()) {
+    std::vector<std::string> files;
+    for (const SqliteDataSourceSpec &d : options_.sqlite) {
+      for (const char *suffix : {"", "-journal", "-wal", "-shm"}) files.push_back(d.databaseFile + suffix);
+    }
+    removeOdbcConfiguration(configurationDirectory_, files);
+    configurationDirectory_.clear();
+  }
+  password_.assign(password_.size(), '\0');
+  password_.clear();
+}
+
+int PostgresClusterEnvironment::psql(const std::string &database, const std::string &sql, std::string *output) {
+  if (!running_) return -1;
+  return runProgram(asServerUser({std::string(kServerBin) + "psql", "-X", "-q", "-A", "-t", "-F", "|", "-v",
+                                  "ON_ERROR_STOP=1", "-h", clusterDirectory_, "-p", std::to_string(port_), "-d",
+                                  database, "-c", sql}),
+                    output, clusterDirectory_);
+}
+
+int PostgresClusterEnvironment::psql(const std::string &sql, std::string *output) {
+  return psql(options_.database, sql, output);
+}
+
+bool PostgresClusterEnvironment::recreateDatabase(std::string *error) {
+  std::string output;
+  // The name is the program's own; quoted as an identifier all the same.
+  const std::string name = "\"" + options_.database + "\"";
+  if (psql("postgres", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)", &output) != 0 ||
+      psql("postgres", "CREATE DATABASE " + name, &output) != 0) {
+    if (error != nullptr) *error = output;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korvane::test
