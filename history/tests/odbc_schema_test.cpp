@@ -126,7 +126,7 @@ DialectAnswers answersOf(WriterHistoryOdbcDbmsKind kind) {
   }
 }
 
-class FakeSchemaTest : public ::testing::Test {
+class OdbcSchemaFakeTest : public ::testing::Test {
  protected:
   void SetUp() override { open("SQLite", "3.40.1", ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, 3, 40); }
   void TearDown() override {
@@ -233,7 +233,7 @@ std::vector<FakeOdbcValue> rowParameters(bool isKeyed) {
 
 // Every text of a new history, of its teardown and of a history over stored tables with restore
 // 0 and 1, in every dialect, for the keyed and the unkeyed history.
-TEST_F(FakeSchemaTest, EveryDefinitionTextMatchesItsGolden) {
+TEST_F(OdbcSchemaFakeTest, EveryDefinitionTextMatchesItsGolden) {
   for (const Dialect &d : kDialects) {
     for (bool isKeyed : {true, false}) {
       SCOPED_TRACE(std::string(d.name) + (isKeyed ? " keyed" : " unkeyed"));
@@ -251,6 +251,7 @@ TEST_F(FakeSchemaTest, EveryDefinitionTextMatchesItsGolden) {
       EXPECT_TRUE(log_.all().empty()) << log_.text();
 
       reopen(d);
+      h->hStmt = stmt_;
       EXPECT_EQ(1, korvane::test::dropTables(h.get()));
       EXPECT_EQ(goldenSection(golden, "its tables and WH row dropped"), texts());
 
@@ -295,7 +296,7 @@ TEST_F(FakeSchemaTest, EveryDefinitionTextMatchesItsGolden) {
 }
 
 // The hash pages of TimesTen follow the maxima; the data columns follow the sizes.
-TEST_F(FakeSchemaTest, TimesTenPagesAndDataColumnsFollowTheProperty) {
+TEST_F(OdbcSchemaFakeTest, TimesTenPagesAndDataColumnsFollowTheProperty) {
   struct Case {
     int32_t maximum;
     const char *pages;
@@ -322,7 +323,7 @@ TEST_F(FakeSchemaTest, TimesTenPagesAndDataColumnsFollowTheProperty) {
 // ---------------------------------------------------------------------------------------------
 // The answers that mean "the object exists", and the others.
 
-TEST_F(FakeSchemaTest, ExistingObjectAnswersByDialect) {
+TEST_F(OdbcSchemaFakeTest, ExistingObjectAnswersByDialect) {
   constexpr WriterHistoryOdbcDefinedObject T = WRITERHISTORY_ODBC_DEFINED_TABLE;
   constexpr WriterHistoryOdbcDefinedObject WI = WRITERHISTORY_ODBC_DEFINED_INSTANCE_TABLE;
   constexpr WriterHistoryOdbcDefinedObject IX = WRITERHISTORY_ODBC_DEFINED_INDEX;
@@ -402,7 +403,7 @@ TEST_F(FakeSchemaTest, ExistingObjectAnswersByDialect) {
 
 // An answer that does not mean "exists" fails the table and replaces nothing; the same answer on
 // SQLite's instance table counts as existing.
-TEST_F(FakeSchemaTest, OtherAnswersFailTheTableWithoutDroppingIt) {
+TEST_F(OdbcSchemaFakeTest, OtherAnswersFailTheTableWithoutDroppingIt) {
   SchemaHistory h;
   makeHistory(h, true);
   h->restore = 0;
@@ -431,7 +432,7 @@ TEST_F(FakeSchemaTest, OtherAnswersFailTheTableWithoutDroppingIt) {
 }
 
 // Restoring over a stored samples table of the other keyedness fails.
-TEST_F(FakeSchemaTest, RestoreRefusesAStoredTableOfTheOtherKeyedness) {
+TEST_F(OdbcSchemaFakeTest, RestoreRefusesAStoredTableOfTheOtherKeyedness) {
   for (const Dialect &d : kDialects) {
     SCOPED_TRACE(d.name);
     const DialectAnswers a = answersOf(d.kind);
@@ -465,7 +466,7 @@ TEST_F(FakeSchemaTest, RestoreRefusesAStoredTableOfTheOtherKeyedness) {
 // ---------------------------------------------------------------------------------------------
 // Lock retries of prepares, definitions and drops.
 
-TEST_F(FakeSchemaTest, LockingProblemsAreRetriedSixTimesAtMost) {
+TEST_F(OdbcSchemaFakeTest, LockingProblemsAreRetriedSixTimesAtMost) {
   enum class Kind { Prepare, Definition, Drop, QuietDrop };
   struct Case {
     Kind kind;
@@ -525,7 +526,7 @@ TEST_F(FakeSchemaTest, LockingProblemsAreRetriedSixTimesAtMost) {
   }
 }
 
-TEST_F(FakeSchemaTest, AFailedRollbackEndsTheRetries) {
+TEST_F(OdbcSchemaFakeTest, AFailedRollbackEndsTheRetries) {
   reopen(kDialects[0]);
   driver_.failCall(OdbcEntry::ExecDirect, "", "S1T00", 6002, -1, 0, "lock conflict");
   driver_.failCall(OdbcEntry::Transact, "", "08S01", 0, 1, 0, "link failure");
@@ -539,7 +540,7 @@ TEST_F(FakeSchemaTest, AFailedRollbackEndsTheRetries) {
 // ---------------------------------------------------------------------------------------------
 // Drops.
 
-TEST_F(FakeSchemaTest, AQuietDropOfAnAbsentTableIsNeitherLoggedNorAFailure) {
+TEST_F(OdbcSchemaFakeTest, AQuietDropOfAnAbsentTableIsNeitherLoggedNorAFailure) {
   SchemaHistory h;
   makeHistory(h, true);
   const Answer absent{"42S02", 0, "no such table"};
@@ -565,7 +566,7 @@ TEST_F(FakeSchemaTest, AQuietDropOfAnAbsentTableIsNeitherLoggedNorAFailure) {
 // ---------------------------------------------------------------------------------------------
 // What is refused before anything reaches the database.
 
-TEST_F(FakeSchemaTest, ABadSuffixOrAnOverlongColumnListSendsNothing) {
+TEST_F(OdbcSchemaFakeTest, ABadSuffixOrAnOverlongColumnListSendsNothing) {
   struct Case {
     const char *suffix;
     const char *message;
@@ -617,7 +618,7 @@ TEST_F(FakeSchemaTest, ABadSuffixOrAnOverlongColumnListSendsNothing) {
   EXPECT_STREQ("", small);
 }
 
-TEST_F(FakeSchemaTest, Preconditions) {
+TEST_F(OdbcSchemaFakeTest, Preconditions) {
   EXPECT_EQ(0, WriterHistoryOdbcPlugin_createSampleTable(nullptr));
   EXPECT_TRUE(log_.contains("!precondition: hnd_in == ((void *)0)"));
   SchemaHistory h;
@@ -637,7 +638,7 @@ TEST_F(FakeSchemaTest, Preconditions) {
 // ---------------------------------------------------------------------------------------------
 // A real SQLite database.
 
-class SqliteSchemaTest : public ::testing::Test {
+class OdbcSchemaSqliteTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string reason;
@@ -704,9 +705,9 @@ class SqliteSchemaTest : public ::testing::Test {
   korvane::test::HistoryLogCapture log_;
 };
 
-std::string SqliteSchemaTest::dir_;
+std::string OdbcSchemaSqliteTest::dir_;
 
-TEST_F(SqliteSchemaTest, KeyedAndUnkeyedTablesAsTheShellShowsThem) {
+TEST_F(OdbcSchemaSqliteTest, KeyedAndUnkeyedTablesAsTheShellShowsThem) {
   SchemaHistory keyed;
   korvane::test::makeKeyedHistory(keyed, &cx_, stmt_);
   ASSERT_EQ(1, korvane::test::defineTables(keyed.get()));
@@ -729,7 +730,7 @@ TEST_F(SqliteSchemaTest, KeyedAndUnkeyedTablesAsTheShellShowsThem) {
   EXPECT_EQ(std::string(korvane::test::kUnkeyedSuffix) + "\n", shell("SELECT id FROM WH;"));
 }
 
-TEST_F(SqliteSchemaTest, RestoreKeepsWhatRestoreZeroResets) {
+TEST_F(OdbcSchemaSqliteTest, RestoreKeepsWhatRestoreZeroResets) {
   const std::string ws = std::string("WS") + korvane::test::kKeyedSuffix;
   SchemaHistory h;
   korvane::test::makeKeyedHistory(h, &cx_, stmt_);
@@ -760,7 +761,7 @@ TEST_F(SqliteSchemaTest, RestoreKeepsWhatRestoreZeroResets) {
   EXPECT_EQ("5\n", shell("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'I%';"));
 }
 
-TEST_F(SqliteSchemaTest, RestoreOverTheOtherKeyednessFailsAndKeepsTheTables) {
+TEST_F(OdbcSchemaSqliteTest, RestoreOverTheOtherKeyednessFailsAndKeepsTheTables) {
   SchemaHistory keyed;
   korvane::test::makeKeyedHistory(keyed, &cx_, stmt_);
   ASSERT_EQ(1, korvane::test::defineTables(keyed.get()));
@@ -787,7 +788,7 @@ TEST_F(SqliteSchemaTest, RestoreOverTheOtherKeyednessFailsAndKeepsTheTables) {
   EXPECT_TRUE(log_.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log_.text();
 }
 
-TEST_F(SqliteSchemaTest, ADurableSubscriptionTableOfAnEarlierLifeIsDroppedQuietly) {
+TEST_F(OdbcSchemaSqliteTest, ADurableSubscriptionTableOfAnEarlierLifeIsDroppedQuietly) {
   SchemaHistory h;
   korvane::test::makeKeyedHistory(h, &cx_, stmt_);
   ASSERT_EQ(1, korvane::test::defineTables(h.get()));
