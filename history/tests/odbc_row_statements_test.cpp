@@ -18,6 +18,7 @@
 #include "history/odbc_row_statements.h"
 #include "history/odbc_sample.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_test_connection.h"
 #include "platform/heap.h"
 #include "history/odbc_schema.h"
 #include "testsupport/odbc_fake_driver.h"
@@ -367,18 +368,31 @@ SQLHDBC handleOf(HandFilledHistory &f, Handle h) {
                                    : cx.iterationConnection;
 }
 
-// The statements of one dialect's section of a golden file.
-std::vector<std::string> goldenSection(const std::string &file, const std::string &dialect) {
+// The texts of a golden file that one dialect prepares: every line but comments, its ";" taken
+// off; a line that begins with "[TimesTen]", "[not TimesTen]", "[MySQL]" or "[not MySQL]" only for
+// the dialects named.
+std::vector<std::string> goldenTexts(const std::string &file, const std::string &dialect) {
   std::ifstream in(std::string(KORVANE_TEST_DATA_DIR) + "/" + file);
   EXPECT_TRUE(in.good()) << file;
+  const bool timesTen = dialect.rfind("TimesTen", 0) == 0;
+  const bool mySql = dialect == "MySQL";
+  const std::pair<const char *, bool> tags[] = {
+      {"[TimesTen] ", timesTen}, {"[not TimesTen] ", !timesTen}, {"[MySQL] ", mySql}, {"[not MySQL] ", !mySql}};
   std::vector<std::string> texts;
   std::string line;
-  bool inSection = false;
   while (std::getline(in, line)) {
-    if (line.rfind("-- dialect: ", 0) == 0) {
-      inSection = line.substr(12) == dialect;
-    } else if (inSection && !line.empty() && line.rfind("--", 0) != 0) {
-      EXPECT_EQ(';', line.back()) << line;
+    if (line.empty() || line.rfind("--", 0) == 0) {
+      continue;
+    }
+    bool wanted = true;
+    for (const auto &[tag, applies] : tags) {
+      if (line.rfind(tag, 0) == 0) {
+        line.erase(0, std::strlen(tag));
+        wanted = applies;
+      }
+    }
+    EXPECT_EQ(';', line.back()) << line;
+    if (wanted) {
       texts.push_back(line.substr(0, line.size() - 1));
     }
   }
@@ -425,7 +439,7 @@ TEST_F(OdbcRowStatementsTest, TextsOfEveryDialectMatchTheGoldens) {
       {
         HandFilledHistory f(shape, dialect);
         buildAll(f);
-        const std::vector<std::string> expected = goldenSection(golden, dialect.name);
+        const std::vector<std::string> expected = goldenTexts(golden, dialect.name);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(expected, d.sqlTexts(OdbcEntry::Prepare));
         EXPECT_EQ(0, d.callCount(OdbcEntry::ExecDirect));
@@ -878,44 +892,18 @@ class OdbcRowStatementsSqliteTest : public ::testing::Test {
       GTEST_SKIP() << reason_;
     }
     heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    ASSERT_TRUE(DLDRIVEROdbc_load(&cx_.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocEnv(&cx_.environmentHandle));
-    cx_.manualCommitConnection = connect(0);
-    cx_.autocommitConnection = connect(1);
-    cx_.iterationConnection = connect(1);
-    cx_.separateConnections = 1;
-    cx_.checkpointVolume = 1;
-    cx_.referenceCount = 1;
-    cx_.dbmsKind = ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE;
+    korvane::test::openOdbcConnection(&cx_, "korvane_rows");
+    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind);
   }
   void TearDown() override {
     if (dir_.empty()) {
       return;
     }
-    for (SQLHDBC dbc : {cx_.manualCommitConnection, cx_.autocommitConnection, cx_.iterationConnection}) {
-      if (dbc != SQL_NULL_HDBC) {
-        cx_.driver.SQLDisconnect(dbc);
-        cx_.driver.SQLFreeConnect(dbc);
-      }
-    }
-    if (cx_.environmentHandle != SQL_NULL_HENV) {
-      cx_.driver.SQLFreeEnv(cx_.environmentHandle);
-    }
-    DLDRIVEROdbc_unload(&cx_.driver);
+    korvane::test::closeOdbcConnection(&cx_);
     for (const char *f : {"/rows.db", "/rows.db-journal"}) {
       unlink((dir_ + f).c_str());
     }
     EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
-  }
-  SQLHDBC connect(int autocommit) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, &dbc));
-    SQLRETURN rc = cx_.driver.SQLConnect(dbc, (SQLCHAR *)"korvane_rows", SQL_NTS, (SQLCHAR *)"", SQL_NTS,
-                                         (SQLCHAR *)"", SQL_NTS);
-    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    rc = cx_.driver.SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
-    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    return dbc;
   }
   // The history's tables, as creation makes them.
   void makeTables(HandFilledHistory &f) {

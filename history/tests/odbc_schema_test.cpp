@@ -320,6 +320,21 @@ TEST_F(OdbcSchemaFakeTest, TimesTenPagesAndDataColumnsFollowTheProperty) {
   }
 }
 
+// The interval-list width is eight bytes per interval of the attribute, whatever its size: the
+// largest attribute value does not wrap around 32 bits.
+TEST_F(OdbcSchemaFakeTest, TheIntervalListWidthDoesNotWrap) {
+  SchemaHistory h;
+  makeHistory(h, true);
+  h->durableSubscriptionMaxIntervals = 0x7FFFFFFF;
+  ASSERT_EQ(1, WriterHistoryOdbcPlugin_createDurSubTable(h.get()));
+  h->durableSubscriptionMaxIntervals = 1;
+  ASSERT_EQ(1, WriterHistoryOdbcPlugin_createDurSubTable(h.get()));
+  const std::vector<std::string> sent = texts();
+  ASSERT_EQ(2u, sent.size());
+  EXPECT_NE(std::string::npos, sent[0].find(",ack_sn_interval_list VARBINARY(17179869176),")) << sent[0];
+  EXPECT_NE(std::string::npos, sent[1].find(",ack_sn_interval_list VARBINARY(8),")) << sent[1];
+}
+
 // ---------------------------------------------------------------------------------------------
 // The answers that mean "the object exists", and the others.
 
