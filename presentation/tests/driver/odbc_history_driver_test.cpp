@@ -88,7 +88,8 @@ class OdbcHistoryDriverTest : public DriverTest {
     DriverTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&odbc_));
-    ASSERT_EQ(0, odbc_->initialize(odbc_, nullptr, nullptr)) << log_.text();
+    const ZOVA_WriterHistory_AttributeSeq none{0, 0, nullptr};
+    ASSERT_EQ(0, odbc_->initialize(odbc_, &none, nullptr)) << log_.text();
   }
   void TearDown() override {
     deleteOdbcDriver();
