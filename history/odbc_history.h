@@ -143,6 +143,7 @@ struct WriterHistoryOdbcHistory {
   SQLBIGINT lastVirtualSnParam;
   REDASequenceNumber coherentSetFirstSn;  // unknown outside a coherent set
   QEXNtpTime lifespanThreshold;
+  SQLBIGINT lifespanThresholdParam;
   QEXNtpTime keepDurationThreshold;
   SQLBIGINT keepDurationThresholdParam;
 

@@ -4,6 +4,8 @@
 // real preparation of every statement on SQLite over the history's own tables.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -16,8 +18,13 @@
 #include "history/odbc_row_statements.h"
 #include "history/odbc_sample.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_test_connection.h"
 #include "platform/heap.h"
+#include "history/odbc_schema.h"
 #include "testsupport/odbc_fake_driver.h"
+#include "testsupport/test_env.h"
+
+KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
@@ -89,22 +96,31 @@ const Dialect kDialects[] = {
 // three handles of the recording driver.
 class HandFilledHistory {
  public:
-  HandFilledHistory(const Shape &shape, const Dialect &dialect) : shape_(shape) {
+  // Over three handles of the recording driver, which reports the dialect's product.
+  HandFilledHistory(const Shape &shape, const Dialect &dialect) : HandFilledHistory(shape, &ownConnection_) {
     FakeOdbcDriver &d = FakeOdbcDriver::instance();
     d.setDbms(dialect.dbmsName, dialect.dbmsVersion);
-    cx_.driver = *FakeOdbcDriver::record();
-    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocEnv(&cx_.environmentHandle));
-    for (SQLHDBC *dbc : {&cx_.manualCommitConnection, &cx_.autocommitConnection, &cx_.iterationConnection}) {
-      EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, dbc));
+    WriterHistoryOdbcDatabaseConnection &cx = ownConnection_;
+    cx.driver = *FakeOdbcDriver::record();
+    EXPECT_EQ(SQL_SUCCESS, cx.driver.SQLAllocEnv(&cx.environmentHandle));
+    for (SQLHDBC *dbc : {&cx.manualCommitConnection, &cx.autocommitConnection, &cx.iterationConnection}) {
+      EXPECT_EQ(SQL_SUCCESS, cx.driver.SQLAllocConnect(cx.environmentHandle, dbc));
+      EXPECT_EQ(SQL_SUCCESS, cx.driver.SQLConnect(*dbc, (SQLCHAR *)"rows", SQL_NTS, (SQLCHAR *)"", SQL_NTS,
+                                                  (SQLCHAR *)"", SQL_NTS));
     }
     char name[64] = {};
-    DLDRIVEROdbcHelper_get_dbms_name(name, sizeof name, &cx_.driver, cx_.autocommitConnection);
-    cx_.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
-    DLDRIVEROdbcHelper_get_version(cx_.dbmsVersion, &cx_.driver, cx_.autocommitConnection);
-    cx_.separateConnections = 1;
-    cx_.checkpointVolume = 1;
-    cx_.referenceCount = 1;
+    DLDRIVEROdbcHelper_get_dbms_name(name, sizeof name, &cx.driver, cx.autocommitConnection);
+    cx.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
+    DLDRIVEROdbcHelper_get_version(cx.dbmsVersion, &cx.driver, cx.autocommitConnection);
+    cx.separateConnections = 1;
+    cx.checkpointVolume = 1;
+    cx.referenceCount = 1;
+    owned_ = true;
+  }
 
+  // Over a connection the caller opened and closes.
+  HandFilledHistory(const Shape &shape, WriterHistoryOdbcDatabaseConnection *connection)
+      : shape_(shape), cx_(*connection) {
     h_ = std::make_unique<WriterHistoryOdbcHistory>();
     WriterHistoryOdbcHistory *h = h_.get();
     h->connection = &cx_;
@@ -154,13 +170,18 @@ class HandFilledHistory {
         cx_.driver.SQLFreeStmt(*s, SQL_DROP);
       }
     }
-    if (range_ != SQL_NULL_HSTMT) {
-      cx_.driver.SQLFreeStmt(range_, SQL_DROP);
+    for (SQLHSTMT s : {range_, h_->hStmt}) {
+      if (s != SQL_NULL_HSTMT) {
+        cx_.driver.SQLFreeStmt(s, SQL_DROP);
+      }
     }
-    for (SQLHDBC dbc : {cx_.manualCommitConnection, cx_.autocommitConnection, cx_.iterationConnection}) {
-      cx_.driver.SQLFreeConnect(dbc);
+    if (owned_) {
+      for (SQLHDBC dbc : {cx_.manualCommitConnection, cx_.autocommitConnection, cx_.iterationConnection}) {
+        cx_.driver.SQLDisconnect(dbc);
+        cx_.driver.SQLFreeConnect(dbc);
+      }
+      cx_.driver.SQLFreeEnv(cx_.environmentHandle);
     }
-    cx_.driver.SQLFreeEnv(cx_.environmentHandle);
   }
   HandFilledHistory(const HandFilledHistory &) = delete;
   HandFilledHistory &operator=(const HandFilledHistory &) = delete;
@@ -231,7 +252,9 @@ class HandFilledHistory {
 
  private:
   Shape shape_;
-  WriterHistoryOdbcDatabaseConnection cx_{};
+  WriterHistoryOdbcDatabaseConnection ownConnection_{};
+  bool owned_ = false;
+  WriterHistoryOdbcDatabaseConnection &cx_;
   std::unique_ptr<WriterHistoryOdbcHistory> h_;
   WriterHistoryOdbcSample sample_{};
   WriterHistoryOdbcInstance instance_{};
@@ -345,18 +368,31 @@ SQLHDBC handleOf(HandFilledHistory &f, Handle h) {
                                    : cx.iterationConnection;
 }
 
-// The statements of one dialect's section of a golden file.
-std::vector<std::string> goldenSection(const std::string &file, const std::string &dialect) {
+// The texts of a golden file that one dialect prepares: every line but comments, its ";" taken
+// off; a line that begins with "[TimesTen]", "[not TimesTen]", "[MySQL]" or "[not MySQL]" only for
+// the dialects named.
+std::vector<std::string> goldenTexts(const std::string &file, const std::string &dialect) {
   std::ifstream in(std::string(KORVANE_TEST_DATA_DIR) + "/" + file);
   EXPECT_TRUE(in.good()) << file;
+  const bool timesTen = dialect.rfind("TimesTen", 0) == 0;
+  const bool mySql = dialect == "MySQL";
+  const std::pair<const char *, bool> tags[] = {
+      {"[TimesTen] ", timesTen}, {"[not TimesTen] ", !timesTen}, {"[MySQL] ", mySql}, {"[not MySQL] ", !mySql}};
   std::vector<std::string> texts;
   std::string line;
-  bool inSection = false;
   while (std::getline(in, line)) {
-    if (line.rfind("-- dialect: ", 0) == 0) {
-      inSection = line.substr(12) == dialect;
-    } else if (inSection && !line.empty() && line.rfind("--", 0) != 0) {
-      EXPECT_EQ(';', line.back()) << line;
+    if (line.empty() || line.rfind("--", 0) == 0) {
+      continue;
+    }
+    bool wanted = true;
+    for (const auto &[tag, applies] : tags) {
+      if (line.rfind(tag, 0) == 0) {
+        line.erase(0, std::strlen(tag));
+        wanted = applies;
+      }
+    }
+    EXPECT_EQ(';', line.back()) << line;
+    if (wanted) {
       texts.push_back(line.substr(0, line.size() - 1));
     }
   }
@@ -403,7 +439,7 @@ TEST_F(OdbcRowStatementsTest, TextsOfEveryDialectMatchTheGoldens) {
       {
         HandFilledHistory f(shape, dialect);
         buildAll(f);
-        const std::vector<std::string> expected = goldenSection(golden, dialect.name);
+        const std::vector<std::string> expected = goldenTexts(golden, dialect.name);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(expected, d.sqlTexts(OdbcEntry::Prepare));
         EXPECT_EQ(0, d.callCount(OdbcEntry::ExecDirect));
@@ -694,6 +730,7 @@ TEST_F(OdbcRowStatementsTest, StatementsLiveOnTheirConnectionAndManualOnesAreCom
     EXPECT_EQ(handleOf(f, s.handle), d.connectionOf(*s.field(f)));
     EXPECT_EQ(commits + (s.handle == Handle::Manual ? 1 : 0), d.commitCount());
     if (s.handle == Handle::Manual) {
+      ASSERT_FALSE(d.transactions().empty());
       EXPECT_EQ(f.connection().manualCommitConnection, d.transactions().back().connection);
     }
   }
@@ -728,7 +765,9 @@ TEST_F(OdbcRowStatementsTest, FailedPreparationOrCommitRollsBackTheManualCommitC
     EXPECT_EQ(0, step->build(f));
     EXPECT_EQ(c.rollbacks, d.rollbackCount());
     if (c.rollbacks > 0) {
+      ASSERT_FALSE(d.transactions().empty());
       EXPECT_EQ(f.connection().manualCommitConnection, d.transactions().back().connection);
+      EXPECT_EQ(SQL_ROLLBACK, d.transactions().back().completion);
     }
     if (c.entry == OdbcEntry::BindParameter) {
       EXPECT_EQ(0, d.callCount(OdbcEntry::Prepare));  // nothing prepared after a failed bind
@@ -827,6 +866,239 @@ TEST_F(OdbcRowStatementsTest, InsertRefusedWhenItsListsCannotBeAllocated) {
         << log_.text();
     EXPECT_EQ(0, d.callCount(OdbcEntry::Prepare));
   }
+}
+
+// ------------------------------------------------------------------------------------------------
+// A real database: SQLite through the driver manager, over the tables the schema operations make.
+
+class OdbcRowStatementsSqliteTest : public ::testing::Test {
+ protected:
+  // The driver manager reads its configuration once per process: one directory for the program,
+  // a new database file for every test.
+  static void SetUpTestSuite() {
+    std::string reason;
+    dir_ = korvane::test::makeSqliteDataSource("korvane_row_statements_", "korvane_rows", "rows.db", &reason);
+    if (dir_.empty()) {
+      reason_ = reason;
+    }
+  }
+  static void TearDownTestSuite() {
+    if (!dir_.empty()) {
+      korvane::test::removeSqliteDataSource(dir_);
+    }
+  }
+  void SetUp() override {
+    if (dir_.empty()) {
+      GTEST_SKIP() << reason_;
+    }
+    heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
+    korvane::test::openOdbcConnection(&cx_, "korvane_rows");
+    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind);
+  }
+  void TearDown() override {
+    if (dir_.empty()) {
+      return;
+    }
+    korvane::test::closeOdbcConnection(&cx_);
+    for (const char *f : {"/rows.db", "/rows.db-journal"}) {
+      unlink((dir_ + f).c_str());
+    }
+    EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
+  }
+  // The history's tables, as creation makes them.
+  void makeTables(HandFilledHistory &f) {
+    WriterHistoryOdbcHistory *h = f.get();
+    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &h->hStmt));
+    ASSERT_EQ(1, WriterHistoryOdbcPlugin_createWriterHistoryTable(h));
+    ASSERT_EQ(1, WriterHistoryOdbcPlugin_createWriterHistoryRow(h));
+    if (f.shape().keyed) {
+      ASSERT_EQ(1, WriterHistoryOdbcPlugin_createInstanceTable(h));
+    }
+    ASSERT_EQ(1, WriterHistoryOdbcPlugin_createSampleTable(h));
+  }
+  int execute(SQLHSTMT s) {
+    const SQLRETURN rc = cx_.driver.SQLExecute(s);
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+  }
+  int fetch(SQLHSTMT s) { return cx_.driver.SQLFetch(s) == SQL_SUCCESS; }
+  void close(SQLHSTMT s) { cx_.driver.SQLFreeStmt(s, SQL_CLOSE); }
+  void commit() { cx_.driver.SQLTransact(SQL_NULL_HENV, cx_.manualCommitConnection, SQL_COMMIT); }
+
+  static std::string dir_;
+  static std::string reason_;
+  WriterHistoryOdbcDatabaseConnection cx_{};
+  HistoryLogCapture log_;
+  int64_t heap_ = 0;
+};
+std::string OdbcRowStatementsSqliteTest::dir_;
+std::string OdbcRowStatementsSqliteTest::reason_;
+
+TEST_F(OdbcRowStatementsSqliteTest, EveryStatementPreparesOverTheHistoryTables) {
+  for (const Shape &shape : {keyedShape(), unkeyedShape()}) {
+    SCOPED_TRACE(shape.suffix);
+    HandFilledHistory f(shape, &cx_);
+    makeTables(f);
+    for (const Step &s : kSteps) {
+      if (!s.keyedOnly || shape.keyed) {
+        EXPECT_EQ(1, s.build(f)) << s.name << "\n" << log_.text();
+      }
+    }
+  }
+}
+
+// Values written through the insert statements' bindings come back through the selects'.
+TEST_F(OdbcRowStatementsSqliteTest, RowsWrittenThroughTheBindingsReadBackThroughThem) {
+  HandFilledHistory f(keyedShape(), &cx_);
+  makeTables(f);
+  for (const Step &s : kSteps) {
+    ASSERT_EQ(1, s.build(f)) << s.name << "\n" << log_.text();
+  }
+  WriterHistoryOdbcHistory &h = *f;
+  WriterHistoryOdbcSample &row = f.sample();
+  WriterHistoryOdbcInstance &instance = f.instance();
+
+  // A sample row: every bound value distinct.
+  h.bigints.sampleParams.sn = 4294967298LL;
+  h.bigints.sampleParams.setFirstSn = 7;
+  h.bigints.sampleParams.virtualSn = -1;
+  h.bigints.sampleParams.sourceTimestamp = 6442450944LL;
+  h.bigints.sampleParams.writerTimestamp = 11;
+  h.bigints.sampleParams.deadline = 12;
+  std::memset(&row.virtualWriterGuid, 0xA1, 16);
+  std::memset(row.parent.keyHash.value, 0xB2, 16);
+  row.parent.keyHash.length = 0x10000000u;  // 16 in network order
+  row.parent.flags = 0x05;
+  std::memcpy(f.dataBuffer(0), "first", 5);
+  h.indicators.userData[0] = 5;
+  h.indicators.userData[2] = SQL_NULL_DATA;
+  std::memcpy(f.protocolParameters(), "\x01\x02\x03", 3);
+  h.indicators.protocolParameters = 3;
+  row.signatureOffset = 21;
+  row.bitmap = 22;
+  row.parent.kind = ZOVA_WRITERHISTORY_DISPOSE_SAMPLE;
+  row.sampleState = 3;
+  row.parent.sampleValue = -23;
+  row.parent.statusInfo = 24;
+  std::memset(&row.sourceGuid, 0xC3, 16);
+  h.indicators.params.sourceGuid = 16;
+  h.indicators.params.relatedSourceGuid = SQL_NULL_DATA;
+  h.indicators.params.relatedReaderGuid = SQL_NULL_DATA;
+  row.isAppAck = 1;
+  row.isDurAck = 0;
+  ASSERT_TRUE(execute(h.insertSampleStmt)) << log_.text();
+  commit();
+
+  // Cleared, then found by its sn.
+  WriterHistoryOdbcSample written = row;
+  std::memset(&row.virtualWriterGuid, 0, 16);
+  row.parent.keyHash = {};
+  row.parent.flags = 0;
+  row.signatureOffset = row.bitmap = row.parent.kind = row.parent.sampleValue = 0;
+  row.parent.statusInfo = 0;
+  row.sampleState = row.isAppAck = 0;
+  std::memset(&row.sourceGuid, 0, 16);
+  std::memset(f.dataBuffer(0), 0, 5);
+  h.bigints.targetSn = 4294967298LL;
+  ASSERT_TRUE(execute(h.findSampleStmt));
+  ASSERT_TRUE(fetch(h.findSampleStmt));
+  EXPECT_EQ(4294967298LL, h.bigints.sampleColumns.sn);
+  EXPECT_EQ(7, h.bigints.sampleColumns.setFirstSn);
+  EXPECT_EQ(-1, h.bigints.sampleColumns.virtualSn);
+  EXPECT_EQ(6442450944LL, h.bigints.sampleColumns.sourceTimestamp);
+  EXPECT_EQ(11, h.bigints.sampleColumns.writerTimestamp);
+  EXPECT_EQ(12, h.bigints.sampleColumns.deadline);
+  EXPECT_EQ(0, std::memcmp(&written.virtualWriterGuid, &row.virtualWriterGuid, 16));
+  EXPECT_EQ(0, std::memcmp(&written.parent.keyHash, &row.parent.keyHash, 20));
+  EXPECT_EQ(0x05, row.parent.flags);
+  EXPECT_EQ(5, h.indicators.userData[0]);
+  EXPECT_EQ(0, std::memcmp(f.dataBuffer(0), "first", 5));
+  EXPECT_EQ(SQL_NULL_DATA, h.indicators.userData[2]);
+  EXPECT_EQ(3, h.indicators.protocolParameters);
+  EXPECT_EQ(21, row.signatureOffset);
+  EXPECT_EQ(22, row.bitmap);
+  EXPECT_EQ(ZOVA_WRITERHISTORY_DISPOSE_SAMPLE, row.parent.kind);
+  EXPECT_EQ(3, row.sampleState);
+  EXPECT_EQ(-23, row.parent.sampleValue);
+  EXPECT_EQ(24u, row.parent.statusInfo);
+  EXPECT_EQ(0, std::memcmp(&written.sourceGuid, &row.sourceGuid, 16));
+  EXPECT_EQ(SQL_NULL_DATA, h.indicators.columns.relatedSourceGuid);
+  EXPECT_EQ(1, row.isAppAck);
+  EXPECT_FALSE(fetch(h.findSampleStmt));
+  close(h.findSampleStmt);
+
+  // The batch form from sn 1 and the next-sn statement see the same row.
+  h.bigints.targetSn = 1;
+  ASSERT_TRUE(execute(f.range()));
+  ASSERT_TRUE(fetch(f.range()));
+  EXPECT_EQ(4294967298LL, h.bigints.sampleColumns.sn);
+  close(f.range());
+  ASSERT_TRUE(execute(h.selectNextRelevantStmt));
+  ASSERT_TRUE(fetch(h.selectNextRelevantStmt));
+  EXPECT_EQ(4294967298LL, h.bigints.sampleColumns.sn);
+  close(h.selectNextRelevantStmt);
+
+  // The update changes the changeable fields only.
+  h.bigints.sampleParams.sn = 4294967298LL;
+  h.bigints.sampleParams.deadline = 99;
+  row.sampleState = 4;
+  row.bitmap = 77;
+  ASSERT_TRUE(execute(h.updateSampleStmt));
+  h.bigints.targetSn = 4294967298LL;
+  ASSERT_TRUE(execute(h.findSampleStmt));
+  ASSERT_TRUE(fetch(h.findSampleStmt));
+  EXPECT_EQ(99, h.bigints.sampleColumns.deadline);
+  EXPECT_EQ(6442450944LL, h.bigints.sampleColumns.sourceTimestamp);
+  EXPECT_EQ(4, row.sampleState);
+  EXPECT_EQ(77, row.bitmap);
+  close(h.findSampleStmt);
+
+  // An instance row, read back in full.
+  std::memset(instance.parent.keyHash.value, 0xB2, 16);
+  instance.parent.keyHash.length = 0x10000000u;
+  instance.parent.registered = 1;
+  instance.disposed = 0;
+  std::memcpy(f.keyBuffer(1), "key-one", 7);
+  h.indicators.keyData[1] = 7;
+  h.indicators.keyData[2] = SQL_NULL_DATA;
+  h.bigints.nextDeadlineParam = 31;
+  h.bigints.dispose = 32;
+  h.bigints.alive = 33;
+  h.bigints.lastSourceTimestamp = 34;
+  ASSERT_TRUE(execute(h.insertInstanceStmt)) << log_.text();
+  instance.parent.registered = 0;
+  instance.parent.keyHash = {};
+  h.bigints.dispose = h.bigints.alive = h.bigints.lastSourceTimestamp = 0;
+  std::memset(f.keyBuffer(1), 0, 7);
+  ASSERT_TRUE(execute(h.selectInstanceStmt));
+  ASSERT_TRUE(fetch(h.selectInstanceStmt));
+  EXPECT_EQ(0, std::memcmp(&written.parent.keyHash, &instance.parent.keyHash, 20));
+  EXPECT_EQ(1, instance.parent.registered);
+  EXPECT_EQ(7, h.indicators.keyData[1]);
+  EXPECT_EQ(0, std::memcmp(f.keyBuffer(1), "key-one", 7));
+  EXPECT_EQ(SQL_NULL_DATA, h.indicators.keyData[2]);
+  EXPECT_EQ(31, h.bigints.nextDeadlineColumn);
+  EXPECT_EQ(32, h.bigints.dispose);
+  EXPECT_EQ(33, h.bigints.alive);
+  EXPECT_EQ(34, h.bigints.lastSourceTimestamp);
+  close(h.selectInstanceStmt);
+
+  // The key hash of the sample's instance, into the key-hash buffer.
+  h.bigints.targetSn = 4294967298LL;
+  ASSERT_TRUE(execute(h.getSampleInstanceStmt));
+  ASSERT_TRUE(fetch(h.getSampleInstanceStmt));
+  EXPECT_EQ(0, std::memcmp(&written.parent.keyHash, &h.keyHashBuffer, 20));
+  close(h.getSampleInstanceStmt);
+
+  // Marked reclaimable (state 4 kept: application acknowledgement), then the WH row updated.
+  ASSERT_TRUE(execute(h.setReclaimableStmt));
+  commit();
+  h.bigints.lastAvailableSnParam = 4294967298LL;
+  h.bigints.lastSourceTimestampParam = 6442450944LL;
+  ASSERT_TRUE(execute(h.updateWriterHistoryRowStmt));
+  commit();
+  SQLLEN rows = 0;
+  ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLRowCount(h.updateWriterHistoryRowStmt, &rows));
+  EXPECT_EQ(1, rows);
 }
 
 }  // namespace
