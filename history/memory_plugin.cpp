@@ -74,7 +74,11 @@ QEXNtpTime WriterHistoryMemory_now(WriterHistoryMemory *wh, const QEXNtpTime *no
   return t;
 }
 
-int32_t WriterHistoryMemoryPlugin_initialize(ZOVA_WriterHistory_Plugin * /*self*/) { return 0; }
+int32_t WriterHistoryMemoryPlugin_initialize(ZOVA_WriterHistory_Plugin * /*self*/,
+                                             const ZOVA_WriterHistory_AttributeSeq * /*attributes_in*/,
+                                             const ZOVA_WriterHistory_PluginContext * /*context_in*/) {
+  return 0;
+}
 
 int32_t ZOVA_WriterHistory_MemoryPlugin_create(ZOVA_WriterHistory_Plugin **plugin_out) {
   const char *const METHOD_NAME = "ZOVA_WriterHistory_MemoryPlugin_create";
@@ -158,7 +162,7 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
                                                 const ZOVA_WriterHistory_Listener *historyListener_in,
                                                 const MIGRtpsGuid *dwGuid_in, const MIGRtpsGuid *dwVirtualGuid_in,
                                                 const ZOVA_WriterHistory_AttributeSeq * /*attributes*/,
-                                                QEXClock *clock_in, REDAWorker * /*worker*/) {
+                                                QEXClock *clock_in, REDAExclusiveArea * /*ea_in*/) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_createHistory";
   if (history_out != nullptr) {
     *history_out = nullptr;

@@ -35,7 +35,7 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
                                                 const ZOVA_WriterHistory_Listener *historyListener_in,
                                                 const MIGRtpsGuid *dwGuid_in, const MIGRtpsGuid *dwVirtualGuid_in,
                                                 const ZOVA_WriterHistory_AttributeSeq *attributes, QEXClock *clock_in,
-                                                REDAWorker *worker);
+                                                REDAExclusiveArea *ea_in);
 int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self,
                                                  ZOVA_WriterHistory_Handle *history_in);
 int32_t WriterHistoryMemoryPlugin_getStatistics(ZOVA_WriterHistory_Plugin *self,
@@ -209,7 +209,10 @@ int32_t WriterHistoryMemoryPlugin_getFirstNonReclaimableSn(ZOVA_WriterHistory_Pl
                                                            int32_t sessionCount_in, const int32_t *sessionId_in);
 int32_t WriterHistoryMemoryPlugin_getSessionSampleCount(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
                                                         ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in);
-int32_t WriterHistoryMemoryPlugin_initialize(ZOVA_WriterHistory_Plugin *self);
+// Slot 34: nothing to set up; the attributes and the context are not used.
+int32_t WriterHistoryMemoryPlugin_initialize(ZOVA_WriterHistory_Plugin *self,
+                                             const ZOVA_WriterHistory_AttributeSeq *attributes_in,
+                                             const ZOVA_WriterHistory_PluginContext *context_in);
 int32_t WriterHistoryMemoryPlugin_getFirstAvailableSnFromSamples(ZOVA_WriterHistory_Plugin *self,
                                                                  REDASequenceNumber *firstAvailableSn,
                                                                  REDASequenceNumber *firstAvailableVirtualSn,

@@ -53,15 +53,6 @@ void releaseTokenEA(WriterHistoryOdbcPlugin *me, WriterHistoryOdbcEventToken *to
   }
 }
 
-void releaseToken(WriterHistoryOdbcPlugin *me, WriterHistoryOdbcEventToken *token, const char *method) {
-  TokenLock lock(me);
-  if (!lock.ok()) {
-    logError(method, "take event token mutex");
-    return;
-  }
-  releaseTokenEA(me, token);
-}
-
 QEXEventGeneratorListenerStorage makeStorage(void *owner, WriterHistoryOdbcEventToken *token,
                                              WriterHistoryOdbcPlugin *me, REDAExclusiveArea *ea) {
   const WriterHistoryOdbcEventStorage words = {owner, token, me, ea};

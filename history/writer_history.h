@@ -29,7 +29,9 @@
 struct QEXCdrStream;
 struct MIGRtpsAppAckPerVirtualWriter;
 struct MIGRtpsWriterInfo;
+struct REDAExclusiveArea;
 struct REDAWorker;
+struct REDAWorkerFactory;
 struct WriterHistoryDurableSubscription;
 
 // Class ids.
@@ -364,6 +366,14 @@ struct ZOVA_WriterHistory_Listener {
 };
 
 struct ZOVA_WriterHistory_Plugin;
+
+// What a plug-in is given when it is registered with a participant: the participant's worker
+// factory and clock, for an event thread of its own. Both null when no event thread was started.
+struct ZOVA_WriterHistory_PluginContext {
+  REDAWorkerFactory *wf;
+  QEXClock *clock;
+};
+
 typedef void ZOVA_WriterHistory_Handle;
 
 // The operation record: the class id, then the 57 slots in this order. A slot the plug-in does not
@@ -375,7 +385,7 @@ struct ZOVA_WriterHistory_Plugin {
                                     const ZOVA_WriterHistory_Listener *historyListener_in, const MIGRtpsGuid *dwGuid_in,
                                     const MIGRtpsGuid *dwVirtualGuid_in,
                                     const ZOVA_WriterHistory_AttributeSeq *attributes, QEXClock *clock_in,
-                                    REDAWorker *worker);
+                                    REDAExclusiveArea *ea_in);
   /* 2 */ int32_t (*destroy_history)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in);
   /* 3 */ int32_t (*add_sample)(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
                                 ZOVA_WriterHistory_Sample **sample_out, int32_t *sessionId_out,
@@ -484,7 +494,8 @@ struct ZOVA_WriterHistory_Plugin {
                                   REDASequenceNumber *firstAvailableVirtualSn_out,
                                   ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
                                   const int32_t *sessionId_in);
-  /* 34 */ int32_t (*initialize)(ZOVA_WriterHistory_Plugin *self);
+  /* 34 */ int32_t (*initialize)(ZOVA_WriterHistory_Plugin *self, const ZOVA_WriterHistory_AttributeSeq *attributes_in,
+                                 const ZOVA_WriterHistory_PluginContext *context_in);
   /* 35 */ int32_t (*destroy)(ZOVA_WriterHistory_Plugin *self);
   /* 36 */ int32_t (*get_statistics)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Statistics *stats_out,
                                      ZOVA_WriterHistory_Handle *history_in);

@@ -43,6 +43,7 @@ int onAppAck(PRESWriterHistoryDriverListener *, const MIGRtpsGuid *, const REDAS
 struct Writer {
   REDAWorkerFactory *factory = nullptr;
   REDAWorker *worker = nullptr;
+  REDAExclusiveArea *ea = nullptr;  // the writer's
   QEXClock *clock = nullptr;
   ZOVA_WriterHistory_Plugin *plugin = nullptr;
   TestType type{TestTypeKind::Key8};
@@ -62,6 +63,7 @@ struct Writer {
   explicit Writer(uint32_t serializedSize) {
     factory = REDAWorkerFactory_new(8);
     worker = REDAWorkerFactory_createWorker(factory, "driver bench");
+    ea = REDAWorkerFactory_createExclusiveArea(factory, 20);
     clock = QEXMonotonicClock_new();
     ZOVA_WriterHistory_MemoryPlugin_create(&plugin);
     PRESWriterHistoryDriverProperty_getDefault(&property);
@@ -71,7 +73,7 @@ struct Writer {
     driver = PRESWriterHistoryDriver_new(&firstSn, &lastSn, &lowestUnackSn, &property, &guid, &guid, &groupInfo,
                                          nullptr, &kNoProperties, &kNoProperties, &type.plugin, type.endpointData(),
                                          "dds.data_writer.history.memory_plugin.builtin", plugin, 1, &sessionId, clock,
-                                         clock, 0, nullptr, &listener, &storage, worker, nullptr);
+                                         clock, 0, nullptr, &listener, &storage, ea, nullptr);
     if (driver == nullptr || !PRESWriterHistoryDriver_enable(driver, nullptr, nullptr, worker)) {
       return;
     }
@@ -98,6 +100,7 @@ struct Writer {
     if (driver != nullptr) PRESWriterHistoryDriver_delete(driver);
     if (plugin != nullptr) plugin->destroy(plugin);
     if (clock != nullptr) QEXMonotonicClock_delete(clock);
+    if (ea != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory, ea);
     REDAWorkerFactory_destroyWorker(factory, worker);
     REDAWorkerFactory_delete(factory);
   }

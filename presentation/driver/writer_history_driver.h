@@ -479,6 +479,8 @@ struct PRESWriterHistoryDriverDurableSubscriptions {
   const ZOVA_WriterHistory_DurableSubscription *subscriptions;
 };
 
+// owner is the writer's exclusive area, under which every call of the driver runs; the plug-in
+// is given it with the history (a database history commits its batches inside it).
 PRESWriterHistoryDriver *PRESWriterHistoryDriver_new(
     REDASequenceNumber *firstSn, REDASequenceNumber *lastSn, REDASequenceNumber *lowestUnackSn,
     const PRESWriterHistoryDriverProperty *property, const MIGRtpsGuid *guid, const MIGRtpsGuid *virtualGuid,
@@ -489,7 +491,7 @@ PRESWriterHistoryDriver *PRESWriterHistoryDriver_new(
     int32_t sessionCount, int32_t *sessionIds, QEXClock *clock, QEXClock *timestampClock,
     int32_t encapsulationCount, const QEXEncapsulationInfo *encapsulations,
     const PRESWriterHistoryDriverListener *listener_in, const PRESWriterHistoryDriverListenerStorage *listenerStorage,
-    REDAWorker *owner, const PRESWriterHistoryDriverSecurity *security);
+    REDAExclusiveArea *owner, const PRESWriterHistoryDriverSecurity *security);
 // Destroys the history and frees everything; accepts a partly built driver and null. Every
 // unblock request still queued is served first, so that no writer stays blocked on a driver that
 // is gone.

@@ -195,7 +195,7 @@ PRESWriterHistoryDriver *PRESWriterHistoryDriver_new(
     int32_t sessionCount, int32_t *sessionIds, QEXClock *clock, QEXClock *timestampClock,
     int32_t encapsulationCount, const QEXEncapsulationInfo *encapsulations,
     const PRESWriterHistoryDriverListener *listener_in, const PRESWriterHistoryDriverListenerStorage *listenerStorage,
-    REDAWorker *owner, const PRESWriterHistoryDriverSecurity *security) {
+    REDAExclusiveArea *owner, const PRESWriterHistoryDriverSecurity *security) {
   const char *const METHOD = METHOD_NEW;
   // 1. Arguments.
   WHD_PRECONDITION(METHOD,

@@ -92,7 +92,6 @@ int PRESPsWriterHistoryPluginList_registerPlugin(PRESPsWriterHistoryPluginList *
                     "self == ((void *)0) || plugin == ((void *)0) || pluginName == ((void *)0) || dpProperties == "
                     "((void *)0)",
                     return 0);
-  (void)context;  // the plug-in interface's initialize takes the plug-in alone
   for (PRESPsWriterHistoryPluginNode *n = firstNode(self); n != nullptr; n = nextNode(n)) {
     if (std::strcmp(n->name, pluginName) == 0) {
       setFailReason(failReason, PRES_RETCODE_ALREADY_EXISTS);
@@ -118,7 +117,7 @@ int PRESPsWriterHistoryPluginList_registerPlugin(PRESPsWriterHistoryPluginList *
     PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "pluginName");
   } else if (!PRESSequenceProperty_to_writerHistoryAttributeSeq(&attributes, dpProperties, nullptr, pluginName)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "to_writerHistoryAttributeSeq");
-  } else if (plugin->initialize != nullptr && plugin->initialize(plugin) != 0) {
+  } else if (plugin->initialize != nullptr && plugin->initialize(plugin, &attributes, context) != 0) {
     PRES_logError(SUB, METHOD, &QEX_LOG_INIT_FAILURE_s, "writer history plugin");
   } else {
     std::memcpy(node->name, pluginName, length + 1);

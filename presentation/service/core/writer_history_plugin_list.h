@@ -12,9 +12,6 @@
 #include "history/writer_history.h"
 #include "presentation/values/property.h"
 
-struct QEXClock;
-struct REDAWorkerFactory;
-
 extern const char *const PRES_PS_WRITER_HISTORY_MEMORY_PLUGIN_NAME;  // "dds.data_writer.history.memory_plugin.builtin"
 extern const char *const PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME;    // "dds.data_writer.history.odbc_plugin.builtin"
 extern const char *const PRES_PS_WRITER_HISTORY_PLUGIN_NAME_PROPERTY;  // "dds.data_writer.history.plugin_name"
@@ -30,11 +27,9 @@ struct PRESPsWriterHistoryPluginList {
   REDAInlineList list;
 };
 
-// What a registered plug-in is handed: the service's worker factory and clock.
-struct PRESPsWriterHistoryPluginContext {
-  REDAWorkerFactory *workerFactory;
-  QEXClock *clock;
-};
+// What a registered plug-in is handed: the service's worker factory and clock (the plug-in
+// interface's own record).
+typedef ZOVA_WriterHistory_PluginContext PRESPsWriterHistoryPluginContext;
 
 // A built-in plug-in's creator: 0 with the plug-in in *pluginOut, else a failure. An entry whose
 // plug-in this build does not hold has no creator.

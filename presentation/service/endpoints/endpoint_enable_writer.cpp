@@ -865,7 +865,7 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
         group != nullptr ? &group->originalWriterInfo : nullptr,
         nullptr, lists.participant, lists.endpoint, rw->_typePlugin, rw->endpointData, pluginName, plugin, channels,
         channelIndexes(rw), participant->clock, participant->clock, static_cast<int32_t>(encapsulations.size()),
-        encapsulations.data(), &rw->whDriverListener, &storage, worker,
+        encapsulations.data(), &rw->whDriverListener, &storage, f->recordEa,
         security.participant != nullptr ? &security : nullptr);
     if (rw->_whDriver == nullptr) {
       PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "WriterHistoryDriver");

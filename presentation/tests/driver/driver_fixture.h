@@ -33,6 +33,7 @@ struct WrappedPlugin {
   int createCalls = 0;
   int destroyCalls = 0;
   ZOVA_WriterHistory_Property lastProperty{};
+  REDAExclusiveArea *lastEa = nullptr;  // the exclusive area create_history was given
   // Replaced answers.
   bool replaceFirstNonReclaimable = false;
   REDASequenceNumber firstNonReclaimable{};
@@ -59,11 +60,12 @@ struct WrappedPlugin {
     table.create_history = [](ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle **out,
                               const ZOVA_WriterHistory_Property *p, const ZOVA_WriterHistory_Listener *l,
                               const MIGRtpsGuid *g, const MIGRtpsGuid *vg, const ZOVA_WriterHistory_AttributeSeq *a,
-                              QEXClock *c, REDAWorker *w) -> int32_t {
+                              QEXClock *c, REDAExclusiveArea *ea) -> int32_t {
       WrappedPlugin *me = of(self);
       me->lastProperty = *p;
+      me->lastEa = ea;
       if (int32_t r = me->fails("create_history")) return r;
-      const int32_t r = me->real->create_history(me->real, out, p, l, g, vg, a, c, w);
+      const int32_t r = me->real->create_history(me->real, out, p, l, g, vg, a, c, ea);
       if (r == 0) ++me->createCalls;
       return r;
     };
@@ -246,7 +248,7 @@ class DriverTest : public PassiveParticipantTest {
                                          &virtualGuid, &groupInfo, nullptr, &kNoProperties, &kNoProperties,
                                          &type.plugin, type.endpointData(), "dds.data_writer.history.memory_plugin.builtin",
                                          wrapped.plugin(), sessions, sessionIds.data(), &manual_.base, &manual_.base,
-                                         encapsulationCount, encapsulations, &listener.listener, &storage, worker_,
+                                         encapsulationCount, encapsulations, &listener.listener, &storage, recordEa_,
                                          security);
     if (driver != nullptr && autoEnable) {
       EXPECT_EQ(1, PRESWriterHistoryDriver_enable(driver, nullptr, nullptr, worker_));

@@ -201,8 +201,11 @@ TEST_F(DriverCreationTest, WithoutAPropertyTheDefaultOneAndOneCdrEncapsulation) 
   driver = PRESWriterHistoryDriver_new(firstSn.data(), lastSn.data(), lowestUnackSn.data(), nullptr, &writerGuid,
                                        &virtualGuid, nullptr, nullptr, &kNone, &kNone, &type.plugin, type.endpointData(),
                                        nullptr, wrapped.plugin(), 1, sessionIds.data(), &manual_.base, &manual_.base,
-                                       0, nullptr, &listener.listener, nullptr, worker_, nullptr);
+                                       0, nullptr, &listener.listener, nullptr, recordEa_, nullptr);
   ASSERT_NE(nullptr, driver) << log_.text();
+  // The history is made for the writer's exclusive area.
+  ASSERT_NE(nullptr, recordEa_);
+  EXPECT_EQ(recordEa_, wrapped.lastEa);
   EXPECT_STREQ("unknown", driver->_property.topicName);
   EXPECT_STREQ("unknown", driver->_property.typeName);
   EXPECT_EQ(PRES_BEST_EFFORT_RELIABILITY_QOS, driver->_property.reliabilityQos.kind);
