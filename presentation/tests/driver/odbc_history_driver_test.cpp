@@ -93,7 +93,9 @@ class OdbcHistoryDriverTest : public DriverTest {
   }
   void TearDown() override {
     deleteOdbcDriver();
-    if (odbc_ != nullptr) EXPECT_EQ(0, odbc_->destroy(odbc_));
+    if (odbc_ != nullptr) {
+      EXPECT_EQ(0, odbc_->destroy(odbc_));
+    }
     DriverTest::TearDown();
   }
 
