@@ -138,6 +138,11 @@ int WriterHistoryOdbcPlugin_getDatabaseConnection(WriterHistoryOdbcDatabaseConne
 int WriterHistoryOdbcPlugin_takeMutex(WriterHistoryOdbcPlugin *me, const char *method_in);
 int WriterHistoryOdbcPlugin_giveMutex(WriterHistoryOdbcPlugin *me, const char *method_in);
 
+// A decimal attribute (strtol, base 10; a text without digits reads 0): *value_out gets its value,
+// or defaultValue when the attribute is absent. 0 when the value lies outside the 32-bit range.
+int WriterHistoryOdbcPlugin_getIntegerAttribute(int32_t *value_out, const ZOVA_WriterHistory_AttributeSeq *attributes,
+                                                const char *name, int32_t defaultValue);
+
 // Event tokens.
 // A new token in state 'i' holding the owner's reference; 1, or 0 ("!get event token").
 int WriterHistoryOdbcPlugin_createEventToken(WriterHistoryOdbcEventToken **token_out, WriterHistoryOdbcPlugin *me);

@@ -4,8 +4,9 @@
 // A history keeps a bounded set of samples and instances in memory (the caches of odbc_cache.h);
 // the rest lives only as rows. Every statement of a history is bound once, at creation, to fixed
 // memory of that history (odbc_history.h): one sample record used as the sample row (odbcSample),
-// one instance record used as the instance row (odbcInstance), its 64-bit values, its
-// length/indicator words and its 20-byte key-hash buffer. No
+// one instance record used as the instance row (odbcInstance), the 64-bit values of
+// WriterHistoryOdbcBigints, the length/indicator words of WriterHistoryOdbcIndicators and a
+// 20-byte key-hash buffer. No
 // statement is ever bound to a cached record: a write copies the cached record into the row first,
 // a fetch is copied out of the row afterwards.
 //
@@ -131,6 +132,54 @@ struct WriterHistoryOdbcSampleInfo {
   WriterHistoryOdbcInstance *instance;  // null for the end-of-coherent-set sample
   WriterHistoryVirtualSample *virtualSample;          // under the writer's own virtual GUID
   WriterHistoryVirtualSample *originalVirtualSample;  // under the original writer's GUID, or null
+};
+
+// The six 64-bit values of a sample, in their stored form.
+struct WriterHistoryOdbcSampleBigints {
+  int64_t sn;
+  int64_t virtualSn;
+  int64_t setFirstSn;
+  int64_t sourceTimestamp;
+  int64_t writerTimestamp;
+  int64_t deadline;
+};
+
+// The 64-bit values the statements are bound to: result columns (read side) and parameters (write
+// side). The instance's dispose, alive and last source timestamp use one value for both sides.
+struct WriterHistoryOdbcBigints {
+  WriterHistoryOdbcSampleBigints sampleColumns;
+  WriterHistoryOdbcSampleBigints sampleParams;
+  int64_t nextDeadlineColumn;
+  int64_t nextDeadlineParam;
+  int64_t dispose;
+  int64_t alive;
+  int64_t lastSourceTimestamp;
+  int64_t lastAvailableSnColumn;        // WH last_available_sn (restore)
+  int64_t lastSourceTimestampColumn;    // WH last_source_timestamp (restore)
+  int64_t lastAvailableSnParam;         // WH row update
+  int64_t lastSourceTimestampParam;     // WH row update
+  int64_t targetSn;                     // the target sn of the range statements
+  int64_t now;                          // the history's current time
+};
+
+// Length/indicator words of the fixed-width binary columns of one side (parameters or result
+// columns). Creation sets instanceKeyHash to 20 and virtualGuid and extraGuid to 16.
+struct WriterHistoryOdbcGuidIndicators {
+  SQLLEN instanceKeyHash;
+  SQLLEN extraGuid;  // no statement binds it
+  SQLLEN virtualGuid;
+  SQLLEN sourceGuid;
+  SQLLEN relatedSourceGuid;
+  SQLLEN relatedReaderGuid;
+};
+
+// Every length/indicator word of a history's bindings.
+struct WriterHistoryOdbcIndicators {
+  WriterHistoryOdbcGuidIndicators params;
+  WriterHistoryOdbcGuidIndicators columns;
+  SQLLEN *keyData;   // encapsulationCount entries, both sides
+  SQLLEN *userData;  // encapsulationCount entries, both sides
+  SQLLEN protocolParameters;
 };
 
 // The stored forms.

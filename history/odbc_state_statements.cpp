@@ -3,6 +3,7 @@
 #include "history/bookkeeping.h"
 #include "history/odbc_connection.h"
 #include "history/odbc_history.h"
+#include "history/odbc_row_statements.h"
 #include "history/odbc_sample.h"
 #include "history/odbc_schema.h"
 #include "platform/string_utility.h"
@@ -13,7 +14,6 @@ constexpr uint32_t SUB = WriterHistoryLog_SUBMODULE_ODBC;
 
 // Sizes of the text buffers (terminator included).
 constexpr int PIECE_SIZE = 256;
-constexpr int KEY_DATA_LIST_SIZE = 320;
 
 constexpr int KEEP = ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP;
 constexpr int ELAPSED = ZOVA_WRITERHISTORY_SAMPLE_STATE_ELAPSED;
@@ -71,7 +71,7 @@ bool formatPiece(char (&piece)[N], const char *method, const char *overflowText,
 class Statement {
  public:
   Statement(WriterHistoryOdbcHistory *me, SQLHSTMT WriterHistoryOdbcHistory::*field, On on, const char *method)
-      : me_(me), cx_(me->connection), statement_(&(me->*field)), on_(on), method_(method) {
+      : me_(me), cx_(me->connection), statement_(&(me->*field)), method_(method) {
     handle_ = on == On::MANUAL_COMMIT ? cx_->manualCommitConnection
               : on == On::AUTOCOMMIT  ? cx_->autocommitConnection
                                       : cx_->iterationConnection;
@@ -90,7 +90,7 @@ class Statement {
                                                       args...) != 0;
   }
 
-  bool bigintParameter(SQLUSMALLINT number, SQLBIGINT *value, const char *action) {
+  bool bigintParameter(SQLUSMALLINT number, void *value, const char *action) {
     return WriterHistoryBookkeeping_bindParameter(cx_, *statement_, number, SQL_C_SBIGINT, SQL_BIGINT, value, 0,
                                                   nullptr, method_, action) != 0;
   }
@@ -110,17 +110,15 @@ class Statement {
                                                method_, action) != 0;
   }
 
-  int prepare() {
-    const int manual = on_ == On::MANUAL_COMMIT;
-    return WriterHistoryOdbcPlugin_finishStatementPreparation(cx_, *statement_, sql_, handle_, manual, manual,
-                                                              method_);
-  }
+  int prepare() { return WriterHistoryOdbcPlugin_finishStatementPreparation(cx_, *statement_, sql_, handle_, 0, method_); }
+
+  // The statement as allocated, for the binders that take it.
+  SQLHSTMT handle() const { return *statement_; }
 
  private:
   WriterHistoryOdbcHistory *me_;
   WriterHistoryOdbcDatabaseConnection *cx_;
   SQLHSTMT *statement_;
-  On on_;
   const char *method_;
   SQLHDBC handle_;
   char sql_[WRITERHISTORY_ODBC_SQL_SIZE];
@@ -245,9 +243,10 @@ bool bindKeyHashColumn(Statement &s, SQLUSMALLINT number, void *target, WriterHi
 
 int WriterHistoryOdbcPlugin_finishStatementPreparation(const WriterHistoryOdbcDatabaseConnection *connection,
                                                        SQLHSTMT statement, const char *sql, SQLHDBC handle,
-                                                       int commit_in, int rollbackOnFailure_in, const char *method) {
+                                                       int rollbackAlways_in, const char *method) {
+  const bool manual = handle == connection->manualCommitConnection;
   if (WriterHistoryOdbcPlugin_prepareWithRetry(connection, statement, sql, handle, method)) {
-    if (!commit_in) {
+    if (!manual) {
       return 1;
     }
     SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, connection->manualCommitConnection, SQL_COMMIT);
@@ -257,7 +256,7 @@ int WriterHistoryOdbcPlugin_finishStatementPreparation(const WriterHistoryOdbcDa
       return 1;
     }
   }
-  if (rollbackOnFailure_in) {
+  if (manual || rollbackAlways_in) {
     SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, connection->manualCommitConnection, SQL_ROLLBACK);
     WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC,
                                             connection->manualCommitConnection, connection, 0, 1, method,
@@ -594,67 +593,20 @@ int WriterHistoryOdbcPlugin_createFindOldestDisposedInstanceStatement(WriterHist
              : 0;
 }
 
-namespace {
-
-// The key-data columns of the instance row: one "key_data_<id>," per encapsulation with a key.
-bool formatKeyDataList(char (&list)[KEY_DATA_LIST_SIZE], const WriterHistoryOdbcHistory *me, const char *method) {
-  list[0] = '\0';
-  size_t used = 0;
-  for (int32_t i = 0; i < me->encapsulationCount; ++i) {
-    if (me->property.serializedKeyMaxSizes[i].size == 0) {
-      continue;
-    }
-    const int n = QEXOsapiUtility_snprintf(list + used, sizeof list - used, "key_data_%d,",
-                                           static_cast<int>(static_cast<uint16_t>(me->encapsulations[i].encapsulationId)));
-    if (n < 0) {
-      QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s,
-                  "key_data string too long");
-      return false;
-    }
-    used += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 int WriterHistoryOdbcPlugin_createFindInstanceStatement(WriterHistoryOdbcHistory *hnd_in) {
   const char *const METHOD = "WriterHistoryOdbcPlugin_createFindInstanceStatement";
   if (refused(hnd_in, METHOD, true)) {
     return 0;
   }
   Statement s(hnd_in, &WriterHistoryOdbcHistory::findInstanceStmt, On::AUTOCOMMIT, METHOD);
-  char sqlKeyData[KEY_DATA_LIST_SIZE];
-  if (!formatKeyDataList(sqlKeyData, hnd_in, METHOD) ||
-      !s.text(DELETE_OVERFLOW,
-              "SELECT instance_key_hash,registered,disposed,%snext_deadline,dispose,alive,lastSourceTimestamp FROM "
-              "WI%s WHERE instance_key_hash = ? ",
-              sqlKeyData, hnd_in->tableSuffix) ||
-      !bindKeyHashParameter(s, hnd_in)) {
-    return 0;
-  }
-  WriterHistoryOdbcInstance *row = hnd_in->odbcInstance;
-  SQLUSMALLINT column = 1;
-  if (!bindKeyHashColumn(s, column++, instanceRowKeyHash(hnd_in), hnd_in) ||
-      !s.column(column++, SQL_C_SLONG, &row->parent.registered, "bind registered column") ||
-      !s.column(column++, SQL_C_UTINYINT, &row->disposed, "bind disposed column")) {
-    return 0;
-  }
-  for (int32_t i = 0; i < hnd_in->encapsulationCount; ++i) {
-    const int32_t keySize = hnd_in->property.serializedKeyMaxSizes[i].size;
-    if (keySize == 0) {
-      continue;
-    }
-    if (!s.binaryColumn(column++, row->parent.serializedKey[i].pointer, keySize, &hnd_in->indicators.keyData[i],
-                        "bind key_data column")) {
-      return 0;
-    }
-  }
-  return s.column(column, SQL_C_SBIGINT, &hnd_in->bigints.nextDeadlineColumn, "bind next_deadline column") &&
-                 s.column(column + 1, SQL_C_SBIGINT, &hnd_in->bigints.dispose, "bind dispose column") &&
-                 s.column(column + 2, SQL_C_SBIGINT, &hnd_in->bigints.alive, "bind alive column") &&
-                 s.column(column + 3, SQL_C_SBIGINT, &hnd_in->bigints.lastSourceTimestamp,
-                          "bind lastSourceTimestamp column")
+  char sqlKeyData[WRITERHISTORY_ODBC_COLUMN_LIST_SIZE];
+  return WriterHistoryOdbcPlugin_buildKeyColumnList(hnd_in, sqlKeyData, sizeof sqlKeyData, METHOD) &&
+                 s.text(DELETE_OVERFLOW,
+                        "SELECT instance_key_hash,registered,disposed,%snext_deadline,dispose,alive,lastSourceTimestamp "
+                        "FROM WI%s WHERE instance_key_hash = ? ",
+                        sqlKeyData, hnd_in->tableSuffix) &&
+                 bindKeyHashParameter(s, hnd_in) &&
+                 WriterHistoryOdbcPlugin_bindInstanceColumns(hnd_in, s.handle(), METHOD)
              ? s.prepare()
              : 0;
 }
