@@ -221,18 +221,14 @@ bool checkKeptSampleTable(WriterHistoryOdbcHistory *me, const char *method) {
   SQLRETURN rc = cx->driver.SQLExecDirect(me->hStmt, reinterpret_cast<SQLCHAR *>(sql), SQL_NTS);
   bool hasKeyColumn = true;
   if (rc != SQL_SUCCESS) {
-    char odbcSqlState[6] = "";
-    int32_t nativeError = 0;
-    char errorMessage[WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE] = "";
-    if (!WriterHistoryOdbcPlugin_getOdbcError(odbcSqlState, &nativeError, errorMessage,
-                                              WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE, rc, WRITERHISTORY_ODBC_HANDLE_STMT,
-                                              me->hStmt, cx, method)) {
+    WriterHistoryOdbcDiagnostic d;
+    if (!WriterHistoryOdbcPlugin_getOdbcDiagnostic(&d, rc, WRITERHISTORY_ODBC_HANDLE_STMT, me->hStmt, cx, method)) {
       logFatal(method, "get ODBC error");
       return false;
     }
-    if (rc == SQL_ERROR && WriterHistoryOdbcPlugin_isMissingColumnAnswer(cx, odbcSqlState, nativeError, errorMessage)) {
+    if (rc == SQL_ERROR && WriterHistoryOdbcPlugin_isMissingColumnAnswer(cx, d.sqlState, d.nativeError, d.message)) {
       hasKeyColumn = false;
-    } else if (!WriterHistoryOdbcPlugin_logAndCheckODBCError(rc, 0, method, odbcSqlState, nativeError, errorMessage,
+    } else if (!WriterHistoryOdbcPlugin_logAndCheckODBCError(rc, 0, method, d.sqlState, d.nativeError, d.message,
                                                              "create sample table")) {
       logFatal(method, "log and check ODBC error");
       return false;

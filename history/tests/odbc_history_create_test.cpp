@@ -499,7 +499,7 @@ TEST_F(OdbcHistoryCreateTest, DestructionDropsTheTablesOnlyWhenAsked) {
 TEST_F(OdbcHistoryCreateTest, AFailedCreationDropsNothingAndLeavesNothing) {
   // The last statement of the creation fails: by then the tables exist and every other statement
   // is prepared. The history asked for its tables to go on destruction; a failed creation is not one.
-  driver().failCall(OdbcEntry::Prepare, "SELECT MIN(sn)", "HY000", 1, -1);
+  driver().failCall(OdbcEntry::Prepare, "writer_timestamp > ?", "HY000", 1, -1);
   const int32_t rc = fixture_->create(fake({{"cleanup_on_destroy", "1"}}));
   EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, rc);
   EXPECT_EQ(nullptr, fixture_->handle());

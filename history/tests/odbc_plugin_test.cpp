@@ -82,6 +82,7 @@ void *slot(const ZOVA_WriterHistory_Plugin *p, int n) {
 }
 
 TEST_F(OdbcPluginTest, MethodTableFillsThisBuildsSlotsAndAnswersTheUnsupportedOnes) {
+  log_.clear();
   plugin_ = makePlugin(nullptr, Attributes{});
   ASSERT_NE(nullptr, plugin_);
   ZOVA_WriterHistory_Plugin *p = &plugin_->parent;

@@ -137,6 +137,69 @@ inline int dropTables(WriterHistoryOdbcHistory *h) {
   return ok;
 }
 
+// A whole file ("" with a test failure when it cannot be read).
+inline std::string readTextFile(const std::string &path) {
+  std::string s;
+  FILE *f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    ADD_FAILURE() << "cannot read " << path;
+    return s;
+  }
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+    s += static_cast<char>(c);
+  }
+  std::fclose(f);
+  return s;
+}
+
+// One autocommit connection to a real data source through the driver manager, serving as all
+// three connections of the record (the definitions run on the autocommit one), with hStmt.
+struct RealDatabaseConnection {
+  WriterHistoryOdbcDatabaseConnection cx{};
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  bool connected = false;
+
+  // Connects and checks the dialect the DBMS name gives.
+  void open(const std::string &dsn, const std::string &user, const std::string &password,
+            WriterHistoryOdbcDbmsKind expected) {
+    std::memset(static_cast<void *>(&cx), 0, sizeof cx);
+    ASSERT_TRUE(DLDRIVEROdbc_load(&cx.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
+    ASSERT_EQ(SQL_SUCCESS, cx.driver.SQLAllocEnv(&cx.environmentHandle));
+    ASSERT_EQ(SQL_SUCCESS, cx.driver.SQLAllocConnect(cx.environmentHandle, &cx.autocommitConnection));
+    SQLRETURN rc = cx.driver.SQLConnect(cx.autocommitConnection, (SQLCHAR *)dsn.c_str(), SQL_NTS,
+                                        (SQLCHAR *)user.c_str(), SQL_NTS, (SQLCHAR *)password.c_str(), SQL_NTS);
+    ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
+    connected = true;
+    cx.manualCommitConnection = cx.autocommitConnection;
+    cx.iterationConnection = cx.autocommitConnection;
+    char name[64] = {};
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQL_SUCCESS, cx.driver.SQLGetInfo(cx.autocommitConnection, SQL_DBMS_NAME, name, sizeof name, &length));
+    cx.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
+    ASSERT_EQ(expected, cx.dbmsKind) << name;
+    ASSERT_EQ(SQL_SUCCESS, cx.driver.SQLAllocStmt(cx.autocommitConnection, &stmt));
+  }
+
+  void close() {
+    if (stmt != SQL_NULL_HSTMT) {
+      cx.driver.SQLFreeStmt(stmt, SQL_DROP);
+      stmt = SQL_NULL_HSTMT;
+    }
+    if (connected) {
+      cx.driver.SQLDisconnect(cx.autocommitConnection);
+      connected = false;
+    }
+    if (cx.autocommitConnection != SQL_NULL_HDBC) {
+      cx.driver.SQLFreeConnect(cx.autocommitConnection);
+    }
+    if (cx.environmentHandle != SQL_NULL_HENV) {
+      cx.driver.SQLFreeEnv(cx.environmentHandle);
+    }
+    DLDRIVEROdbc_unload(&cx.driver);
+    std::memset(static_cast<void *>(&cx), 0, sizeof cx);
+  }
+};
+
 // The sections of a golden file: a line "-- title" begins one, every other line is one SQL text
 // (its trailing blanks kept).
 inline std::vector<std::pair<std::string, std::vector<std::string>>> readGoldenSections(const std::string &path) {

@@ -320,6 +320,21 @@ TEST_F(OdbcSchemaFakeTest, TimesTenPagesAndDataColumnsFollowTheProperty) {
   }
 }
 
+// The interval-list width is eight bytes per interval of the attribute, whatever its size: the
+// largest attribute value does not wrap around 32 bits.
+TEST_F(OdbcSchemaFakeTest, TheIntervalListWidthDoesNotWrap) {
+  SchemaHistory h;
+  makeHistory(h, true);
+  h->durableSubscriptionMaxIntervals = 0x7FFFFFFF;
+  ASSERT_EQ(1, WriterHistoryOdbcPlugin_createDurSubTable(h.get()));
+  h->durableSubscriptionMaxIntervals = 1;
+  ASSERT_EQ(1, WriterHistoryOdbcPlugin_createDurSubTable(h.get()));
+  const std::vector<std::string> sent = texts();
+  ASSERT_EQ(2u, sent.size());
+  EXPECT_NE(std::string::npos, sent[0].find(",ack_sn_interval_list VARBINARY(17179869176),")) << sent[0];
+  EXPECT_NE(std::string::npos, sent[1].find(",ack_sn_interval_list VARBINARY(8),")) << sent[1];
+}
+
 // ---------------------------------------------------------------------------------------------
 // The answers that mean "the object exists", and the others.
 
@@ -648,30 +663,11 @@ class OdbcSchemaSqliteTest : public ::testing::Test {
   static void TearDownTestSuite() { korvane::test::removeSqliteDataSource(dir_); }
 
   void SetUp() override {
-    std::memset(static_cast<void *>(&cx_), 0, sizeof cx_);
-    ASSERT_TRUE(DLDRIVEROdbc_load(&cx_.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocEnv(&cx_.environmentHandle));
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, &cx_.autocommitConnection));
-    SQLRETURN rc = cx_.driver.SQLConnect(cx_.autocommitConnection, (SQLCHAR *)"korvane_schema", SQL_NTS,
-                                         (SQLCHAR *)"", SQL_NTS, (SQLCHAR *)"", SQL_NTS);
-    ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    cx_.manualCommitConnection = cx_.autocommitConnection;
-    cx_.iterationConnection = cx_.autocommitConnection;
-    cx_.separateConnections = 0;
-    char name[64] = {};
-    SQLSMALLINT length = 0;
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLGetInfo(cx_.autocommitConnection, SQL_DBMS_NAME, name, sizeof name, &length));
-    cx_.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
-    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind);
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt_));
+    db_.open("korvane_schema", "", "", ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE);
     log_.clear();
   }
   void TearDown() override {
-    cx_.driver.SQLFreeStmt(stmt_, SQL_DROP);
-    cx_.driver.SQLDisconnect(cx_.autocommitConnection);
-    cx_.driver.SQLFreeConnect(cx_.autocommitConnection);
-    cx_.driver.SQLFreeEnv(cx_.environmentHandle);
-    DLDRIVEROdbc_unload(&cx_.driver);
+    db_.close();
     for (const char *f : {"/schema.db", "/schema.db-journal"}) {
       unlink((dir_ + f).c_str());
     }
@@ -685,23 +681,10 @@ class OdbcSchemaSqliteTest : public ::testing::Test {
     return out;
   }
 
-  std::string readFile(const std::string &path) {
-    std::string s;
-    FILE *f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) {
-      ADD_FAILURE() << "cannot read " << path;
-      return s;
-    }
-    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
-      s += static_cast<char>(c);
-    }
-    std::fclose(f);
-    return s;
-  }
-
   static std::string dir_;
-  WriterHistoryOdbcDatabaseConnection cx_{};
-  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+  korvane::test::RealDatabaseConnection db_;
+  WriterHistoryOdbcDatabaseConnection &cx_ = db_.cx;
+  SQLHSTMT &stmt_ = db_.stmt;
   korvane::test::HistoryLogCapture log_;
 };
 
@@ -716,7 +699,7 @@ TEST_F(OdbcSchemaSqliteTest, KeyedAndUnkeyedTablesAsTheShellShowsThem) {
   ASSERT_EQ(1, korvane::test::defineTables(unkeyed.get()));
   EXPECT_TRUE(log_.all().empty()) << log_.text();
 
-  EXPECT_EQ(readFile(korvane::test::testDataDirectory() + "odbc_schema_sqlite.schema"), shell(".schema"));
+  EXPECT_EQ(korvane::test::readTextFile(korvane::test::testDataDirectory() + "odbc_schema_sqlite.schema"), shell(".schema"));
   EXPECT_EQ(std::string(korvane::test::kKeyedSuffix) + "|0|0|4|41424344|1|0\n" + korvane::test::kUnkeyedSuffix +
                 "|0|0|0||0|1\n",
             shell("SELECT id,last_available_sn,last_source_timestamp,crypto_tokens_length,hex(crypto_tokens),"

@@ -17,9 +17,13 @@
 #include "history/odbc_connection.h"
 #include "history/odbc_history.h"
 #include "history/odbc_sample.h"
+#include "history/odbc_schema.h"
 #include "history/odbc_state_statements.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "testsupport/odbc_fake_driver.h"
+#include "testsupport/test_env.h"
+
+KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
@@ -139,16 +143,12 @@ constexpr HistoryShape kKeyedVolatileAppAck = {true, 0, true, false};
 constexpr HistoryShape kUnkeyedTransientLocal = {false, 1, false, false};
 
 // A history record filled by hand with what the statements read and bind, over a connection of
-// the recording driver (or of a real driver manager).
-class StateStatementsFixture : public ::testing::Test {
+// the recording driver or of the driver manager.
+class HistoryRecordFixture : public ::testing::Test {
  protected:
-  void SetUp() override { driver().reset(); }
-
   void TearDown() override {
     dropStatements();
     closeConnection();
-    EXPECT_EQ(0, driver().openHandles());
-    EXPECT_TRUE(driver().misuse().empty()) << driver().misuse().front();
   }
 
   static FakeOdbcDriver &driver() { return FakeOdbcDriver::instance(); }
@@ -180,6 +180,7 @@ class StateStatementsFixture : public ::testing::Test {
     if (cx_.environmentHandle != SQL_NULL_HENV) {
       cx_.driver.SQLFreeEnv(cx_.environmentHandle);
     }
+    DLDRIVEROdbc_unload(&cx_.driver);
     std::memset(static_cast<void *>(&cx_), 0, sizeof cx_);
   }
 
@@ -195,6 +196,10 @@ class StateStatementsFixture : public ::testing::Test {
     std::snprintf(h_->tableSuffix, sizeof h_->tableSuffix, "%s", kSuffix);
     h_->odbcSample = &sampleRow_;
     h_->odbcInstance = &instanceRow_;
+    h_->indicators.params.instanceKeyHash = 20;
+    h_->indicators.params.virtualGuid = 16;
+    h_->indicators.columns.instanceKeyHash = 20;
+    h_->indicators.columns.virtualGuid = 16;
   }
 
   // (encapsulation id, key size) per encapsulation of the history.
@@ -202,6 +207,7 @@ class StateStatementsFixture : public ::testing::Test {
     const size_t n = list.size();
     encapsulations_.assign(n, QEXEncapsulationInfo{});
     keySizes_.assign(n, ZOVA_WriterHistory_SizeAndAlignment{});
+    dataSizes_.assign(n, ZOVA_WriterHistory_SizeAndAlignment{64, 4});
     keyBuffers_.assign(n, REDABuffer{});
     keyData_.assign(n, std::vector<char>(64));
     keyDataLengths_.assign(n, 0);
@@ -218,6 +224,7 @@ class StateStatementsFixture : public ::testing::Test {
     h_->property.encapsulationCount = static_cast<int32_t>(n);
     h_->property.encapsulationInfos = encapsulations_.data();
     h_->property.serializedKeyMaxSizes = keySizes_.data();
+    h_->property.serializedSampleMaxSizes = dataSizes_.data();
     instanceRow_.parent.serializedKey = keyBuffers_.data();
     h_->indicators.keyData = keyDataLengths_.data();
   }
@@ -243,6 +250,10 @@ class StateStatementsFixture : public ::testing::Test {
     if (h_ == nullptr) {
       return;
     }
+    if (h_->hStmt != SQL_NULL_HSTMT) {
+      EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLFreeStmt(h_->hStmt, SQL_DROP));
+      h_->hStmt = SQL_NULL_HSTMT;
+    }
     for (const Builder &b : kBuilders) {
       SQLHSTMT &s = h_.get()->*b.statement;
       if (s != SQL_NULL_HSTMT) {
@@ -260,9 +271,23 @@ class StateStatementsFixture : public ::testing::Test {
   WriterHistoryOdbcInstance instanceRow_{};
   std::vector<QEXEncapsulationInfo> encapsulations_;
   std::vector<ZOVA_WriterHistory_SizeAndAlignment> keySizes_;
+  std::vector<ZOVA_WriterHistory_SizeAndAlignment> dataSizes_;
   std::vector<REDABuffer> keyBuffers_;
   std::vector<std::vector<char>> keyData_;
   std::vector<SQLLEN> keyDataLengths_;
+};
+
+// The history over the recording driver; every handle it hands out is freed again, and used as
+// the driver expects.
+class StateStatementsFixture : public HistoryRecordFixture {
+ protected:
+  void SetUp() override { driver().reset(); }
+  void TearDown() override {
+    HistoryRecordFixture::TearDown();
+    EXPECT_EQ(0, driver().openHandles());
+    const auto misuse = driver().misuse();
+    EXPECT_TRUE(misuse.empty()) << misuse.front();
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -731,6 +756,422 @@ TEST_F(OdbcStateStatementsFailure, PrepareAndCommitErrors) {
   driver().failCall(OdbcEntry::Prepare, "", "42S02", 0);
   EXPECT_EQ(0, WriterHistoryOdbcPlugin_createFindOldestNonExpiredSampleStatement(h_.get()));
   EXPECT_EQ(3u, driver().transactions().size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQLite: every statement prepared over the history's own tables, and run
+
+constexpr const char *kSqliteDsn = "korvane_state_statements";
+
+class OdbcStateStatementsSqlite : public HistoryRecordFixture {
+ protected:
+  // The driver manager reads its configuration once per process: one directory for the program,
+  // the tables made again for every test.
+  static void SetUpTestSuite() {
+    std::string reason;
+    dir_ = korvane::test::makeSqliteDataSource("korvane_state_statements_", kSqliteDsn, "state.db", &reason);
+    if (dir_.empty()) {
+      reason_ = reason;
+    }
+  }
+  static void TearDownTestSuite() {
+    if (!dir_.empty()) {
+      korvane::test::removeSqliteDataSource(dir_, {"state.db", "state.db-journal"});
+    }
+  }
+
+  void SetUp() override {
+    if (dir_.empty()) {
+      if (korvane::test::underContinuousIntegration()) {
+        FAIL() << reason_;
+      }
+      GTEST_SKIP() << reason_;
+    }
+    ASSERT_TRUE(DLDRIVEROdbc_load(&cx_.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
+    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocEnv(&cx_.environmentHandle));
+    cx_.manualCommitConnection = connect(0);
+    cx_.autocommitConnection = connect(1);
+    cx_.iterationConnection = connect(1);
+    cx_.separateConnections = 1;
+    char name[256] = {};
+    ASSERT_EQ(SQL_SUCCESS, DLDRIVEROdbcHelper_get_dbms_name(name, sizeof name, &cx_.driver, cx_.autocommitConnection));
+    cx_.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
+    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind) << name;
+  }
+
+  SQLHDBC connect(int autocommit) {
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, &dbc));
+    SQLRETURN rc = cx_.driver.SQLConnect(dbc, (SQLCHAR *)kSqliteDsn, SQL_NTS, (SQLCHAR *)"", SQL_NTS, (SQLCHAR *)"",
+                                         SQL_NTS);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << rc;
+    rc = cx_.driver.SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << rc;
+    return dbc;
+  }
+
+  // The history over fresh tables made as its creation makes them.
+  void makeTables(const HistoryShape &shape) {
+    dropStatements();
+    makeHistory(shape);
+    h_->restore = 0;
+    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &h_->hStmt));
+    if (shape.keyed) {
+      ASSERT_EQ(1, WriterHistoryOdbcPlugin_createInstanceTable(h_.get()));
+    }
+    ASSERT_EQ(1, WriterHistoryOdbcPlugin_createSampleTable(h_.get()));
+  }
+
+  void build(const char *field) { ASSERT_EQ(1, builder(field).build(h_.get())) << field; }
+
+  void exec(const std::string &sql) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt));
+    const SQLRETURN rc = cx_.driver.SQLExecDirect(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << sql;
+    cx_.driver.SQLFreeStmt(stmt, SQL_DROP);
+  }
+
+  int64_t scalar(const std::string &sql) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt));
+    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLExecDirect(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS)) << sql;
+    SQLBIGINT n = -1;
+    cx_.driver.SQLBindCol(stmt, 1, SQL_C_SBIGINT, &n, 0, nullptr);
+    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLFetch(stmt)) << sql;
+    cx_.driver.SQLFreeStmt(stmt, SQL_DROP);
+    return n;
+  }
+
+  std::string ws() const { return std::string("WS") + kSuffix; }
+  std::string wi() const { return std::string("WI") + kSuffix; }
+
+  // The sn list of the rows that match the condition, in order ("1,2,5").
+  std::string rows(const std::string &where) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt));
+    const std::string sql = "SELECT sn FROM " + ws() + " WHERE " + where + " ORDER BY sn";
+    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLExecDirect(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS)) << sql;
+    SQLBIGINT sn = 0;
+    cx_.driver.SQLBindCol(stmt, 1, SQL_C_SBIGINT, &sn, 0, nullptr);
+    std::string list;
+    while (cx_.driver.SQLFetch(stmt) == SQL_SUCCESS) {
+      list += (list.empty() ? "" : ",") + std::to_string(sn);
+    }
+    cx_.driver.SQLFreeStmt(stmt, SQL_DROP);
+    return list;
+  }
+
+  // One sample row: instance key hash byte k (keyed tables), virtual writer byte g.
+  void insertSample(int64_t sn, int state, int appAck, int durAck, int64_t writerTimestamp = 0, int64_t virtualSn = 0,
+                    int g = 1, int k = 1) {
+    const bool keyed = !h_->property.singleInstance;
+    exec("INSERT INTO " + ws() + " (sn,set_first_sn,virtual_sn,virtual_guid," + (keyed ? "instance_key_hash," : "") +
+         "source_timestamp,writer_timestamp,deadline,flags,signature_offset,bitmap,kind,sample_state,is_appack,"
+         "is_durack) VALUES (" +
+         std::to_string(sn) + ",-1," + std::to_string(virtualSn ? virtualSn : sn) + "," + guidLiteral(g) + "," +
+         (keyed ? keyHashLiteral(k) + "," : "") + "0," + std::to_string(writerTimestamp) + ",0,0,0,0,0," +
+         std::to_string(state) + "," + std::to_string(appAck) + "," + std::to_string(durAck) + ")");
+  }
+
+  void insertInstance(int k, int registered, int disposed, int64_t nextDeadline, int64_t dispose, int64_t alive) {
+    exec("INSERT INTO " + wi() + " (instance_key_hash,registered,disposed,key_data_1,next_deadline,dispose,alive," +
+         "lastSourceTimestamp) VALUES (" + keyHashLiteral(k) + "," + std::to_string(registered) + "," +
+         std::to_string(disposed) + ",X'" + std::string(6, 'A') + std::to_string(k % 10) + "F'," +
+         std::to_string(nextDeadline) + "," + std::to_string(dispose) + "," + std::to_string(alive) + ",77)");
+  }
+
+  // The stored forms: a virtual GUID of bytes g, a key hash of 16 bytes k and the length 16.
+  static std::string hexOf(const unsigned char *bytes, size_t n) {
+    std::string s;
+    char b[3];
+    for (size_t i = 0; i < n; ++i) {
+      std::snprintf(b, sizeof b, "%02X", bytes[i]);
+      s += b;
+    }
+    return s;
+  }
+  static std::vector<unsigned char> guidBytes(int g) { return std::vector<unsigned char>(16, static_cast<unsigned char>(g)); }
+  static std::vector<unsigned char> keyHashBytes(int k) {
+    std::vector<unsigned char> b(16, static_cast<unsigned char>(k));
+    b.insert(b.end(), {0, 0, 0, 16});
+    return b;
+  }
+  static std::string guidLiteral(int g) { return "X'" + hexOf(guidBytes(g).data(), 16) + "'"; }
+  static std::string keyHashLiteral(int k) { return "X'" + hexOf(keyHashBytes(k).data(), 20) + "'"; }
+  void setKeyHashParameter(int k) { std::memcpy(&h_->keyHashBuffer, keyHashBytes(k).data(), 20); }
+  void setVirtualWriter(int g) { std::memcpy(&sampleRow_.virtualWriterGuid, guidBytes(g).data(), 16); }
+
+  // Runs a prepared statement of the history: its row count for a change.
+  SQLLEN execute(SQLHSTMT stmt) {
+    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLExecute(stmt));
+    SQLLEN n = -1;
+    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLRowCount(stmt, &n));
+    return n;
+  }
+  // Runs a query and fetches its first row; false when there is none.
+  bool fetchFirst(SQLHSTMT stmt) {
+    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLExecute(stmt));
+    return cx_.driver.SQLFetch(stmt) == SQL_SUCCESS;
+  }
+  bool fetchNext(SQLHSTMT stmt) { return cx_.driver.SQLFetch(stmt) == SQL_SUCCESS; }
+  void close(SQLHSTMT stmt) { EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLFreeStmt(stmt, SQL_CLOSE)); }
+  void commit() { ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLTransact(SQL_NULL_HENV, cx_.manualCommitConnection, SQL_COMMIT)); }
+
+  static std::string dir_;
+  static std::string reason_;
+};
+
+std::string OdbcStateStatementsSqlite::dir_;
+std::string OdbcStateStatementsSqlite::reason_;
+
+// SQLite accepts every text (the "+" prefixes included) over the tables the history makes, for
+// both golden histories and for the DELETE forms.
+TEST_F(OdbcStateStatementsSqlite, PreparesEveryStatementOverTheHistorysTables) {
+  for (const HistoryShape &shape :
+       {kKeyedVolatileAppAck, kUnkeyedTransientLocal, HistoryShape{true, 0, false, false}, HistoryShape{true, 3, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "keyed " << shape.keyed << " durability " << shape.durabilityKind);
+    makeTables(shape);
+    for (const Builder *b : buildersOf(shape)) {
+      EXPECT_EQ(1, b->build(h_.get())) << b->field;
+    }
+  }
+}
+
+// An acknowledgement of [5, 9) changes rows 5 to 8 of the state it names, with one execution:
+// deleted in a VOLATILE history that waits for nothing else, kept in state 4 otherwise.
+TEST_F(OdbcStateStatementsSqlite, SnRangeAcknowledgementDeletesOrKeeps) {
+  struct Case {
+    HistoryShape shape;
+    std::string left;       // rows left
+    std::string reclaimable;  // rows in state 4
+  };
+  const Case cases[] = {
+      {{false, 0, false, false}, "1,2,3,4,9,10,11", "11"},
+      {{false, 1, false, false}, "1,2,3,4,5,6,7,8,9,10,11", "5,6,7,8,11"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "durability " << c.shape.durabilityKind);
+    makeTables(c.shape);
+    for (int sn = 1; sn <= 10; ++sn) {
+      insertSample(sn, ZOVA_WRITERHISTORY_SAMPLE_STATE_ELAPSED, 1, 1);
+    }
+    insertSample(11, ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE, 1, 1);
+    build("changeElapsedToPossibleForReclaimSnStmt");
+    h_->lowerSnParam = 5;
+    h_->upperSnParam = 9;
+    EXPECT_EQ(4, execute(h_->changeElapsedToPossibleForReclaimSnStmt));
+    commit();
+    EXPECT_EQ(c.left, rows("1=1"));
+    EXPECT_EQ(c.reclaimable, rows("sample_state=4"));
+  }
+}
+
+// A VOLATILE history with required subscriptions deletes at the acknowledgement only the rows a
+// durable subscription has acknowledged already; the others wait in state 4 and go with their
+// durable acknowledgement, here the writer's own protocol from mark 4 to mark 8.
+TEST_F(OdbcStateStatementsSqlite, RequiredSubscriptionsDeleteOnTheDurableAcknowledgement) {
+  makeTables({true, 0, false, true});
+  for (int sn = 1; sn <= 10; ++sn) {
+    insertSample(sn, ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP, 1, sn % 2);  // odd rows durably acknowledged
+  }
+  build("changeKeepToKeepIfPossibleIfAckStmt");
+  build("changeKeepToPossibleForReclaimSnStmt");
+  build("changeDurAckStateIfAckForProtocolStmt");
+  build("changeDurAckStateForProtocolStmt");
+  h_->lowerSnParam = 3;
+  h_->upperSnParam = 9;
+  EXPECT_EQ(3, execute(h_->changeKeepToKeepIfPossibleIfAckStmt));   // 3, 5, 7 deleted
+  EXPECT_EQ(3, execute(h_->changeKeepToPossibleForReclaimSnStmt));  // 4, 6, 8 kept in state 4
+  commit();
+  EXPECT_EQ("1,2,4,6,8,9,10", rows("1=1"));
+  EXPECT_EQ("4,6,8", rows("sample_state=4"));
+  h_->lowerSnParam = 4;  // excluded
+  h_->upperSnParam = 8;  // included
+  EXPECT_EQ(2, execute(h_->changeDurAckStateIfAckForProtocolStmt));  // 6, 8
+  EXPECT_EQ(0, execute(h_->changeDurAckStateForProtocolStmt));       // nothing left in (4, 8]
+  commit();
+  EXPECT_EQ("1,2,4,9,10", rows("1=1"));
+  EXPECT_EQ("4", rows("sample_state=4"));
+}
+
+// Application acknowledgement of a virtual-sn interval of one virtual writer: rows it completes go
+// (VOLATILE), the others are marked; another writer's rows are untouched.
+TEST_F(OdbcStateStatementsSqlite, ApplicationAcknowledgementOfAVirtualInterval) {
+  makeTables(kKeyedVolatileAppAck);
+  for (int vsn = 1; vsn <= 6; ++vsn) {
+    insertSample(vsn, vsn <= 3 ? ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE : ZOVA_WRITERHISTORY_SAMPLE_STATE_ELAPSED,
+                 0, 1, 0, vsn, 7);
+  }
+  insertSample(7, ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE, 0, 1, 0, 3, 8);  // another writer, same vsn
+  build("changeAppAckStateIfAckStmt");
+  build("changeAppAckStateStmt");
+  setVirtualWriter(7);
+  h_->firstVirtualSnParam = 2;
+  h_->lastVirtualSnParam = 5;  // included
+  EXPECT_EQ(2, execute(h_->changeAppAckStateIfAckStmt));  // 2, 3
+  EXPECT_EQ(2, execute(h_->changeAppAckStateStmt));       // 4, 5
+  commit();
+  EXPECT_EQ("1,4,5,6,7", rows("1=1"));
+  EXPECT_EQ("4,5", rows("is_appack=1"));
+}
+
+// Keep duration: rows written at or before the expiration time change, later ones do not.
+TEST_F(OdbcStateStatementsSqlite, KeepDurationByWriterTimestamp) {
+  makeTables(kUnkeyedTransientLocal);
+  for (int sn = 1; sn <= 6; ++sn) {
+    insertSample(sn, sn <= 3 ? ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP : ZOVA_WRITERHISTORY_SAMPLE_STATE_NOT_ELAPSED, 1, 1,
+                 int64_t{sn} << 32);
+  }
+  build("changeKeepToElapsedForKeepDurationStmt");
+  build("changeNotElapsedToPossibleForKeepDurationStmt");
+  build("findOldestNonExpiredSampleStmt");
+  h_->keepDurationThresholdParam = int64_t{2} << 32;  // 2 s
+  EXPECT_EQ(2, execute(h_->changeKeepToElapsedForKeepDurationStmt));  // 1, 2
+  h_->keepDurationThresholdParam = int64_t{5} << 32;
+  EXPECT_EQ(2, execute(h_->changeNotElapsedToPossibleForKeepDurationStmt));  // 4, 5
+  commit();
+  EXPECT_EQ("1,2", rows("sample_state=2"));
+  EXPECT_EQ("3", rows("sample_state=1"));
+  EXPECT_EQ("4,5", rows("sample_state=4"));
+  // The oldest row still waiting for its keep duration after 2 s: sn 3, with its timestamp.
+  h_->keepDurationThresholdParam = int64_t{2} << 32;
+  ASSERT_TRUE(fetchFirst(h_->findOldestNonExpiredSampleStmt));
+  EXPECT_EQ(3, h_->bigints.sampleColumns.sn);
+  EXPECT_EQ(int64_t{3} << 32, h_->bigints.sampleColumns.writerTimestamp);
+  EXPECT_FALSE(fetchNext(h_->findOldestNonExpiredSampleStmt));  // LIMIT 1
+  close(h_->findOldestNonExpiredSampleStmt);
+}
+
+// The counts and the oldest rows: with application acknowledgement a row whose is_appack is 0
+// is not reclaimable; without, only is_durack and the state count.
+TEST_F(OdbcStateStatementsSqlite, CountsAndOldestRows) {
+  for (const HistoryShape &shape : {kKeyedVolatileAppAck, HistoryShape{true, 1, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "appAck " << shape.appAck);
+    makeTables(shape);
+    insertSample(1, 4, 0, 1, int64_t{10} << 32);  // reclaimable only without application acknowledgement
+    insertSample(2, 4, 1, 0, int64_t{20} << 32);  // waits for a durable acknowledgement
+    insertSample(3, 2, 1, 1, int64_t{30} << 32);  // waits for the protocol
+    insertSample(4, 4, 1, 1, int64_t{40} << 32, 4, 1, 2);  // reclaimable, instance 2
+    insertSample(5, 4, 1, 1, int64_t{50} << 32);  // reclaimable, instance 1
+    for (const char *f : {"countNonReclaimableSamplesStmt", "countProtocolUnackedSamplesStmt",
+                          "findOldestNonReclaimableSampleStmt", "findOldestKeepIfPossibleSampleStmt",
+                          "countInstanceNonReclaimableSamplesStmt", "countInstanceSamplesStmt",
+                          "findOldestInstanceSampleStmt", "findOldestKeepIfPossibleInstanceSampleStmt"}) {
+      build(f);
+    }
+    ASSERT_TRUE(fetchFirst(h_->countNonReclaimableSamplesStmt));
+    EXPECT_EQ(shape.appAck ? 3 : 2, h_->nonReclaimableSampleCount);
+    close(h_->countNonReclaimableSamplesStmt);
+    ASSERT_TRUE(fetchFirst(h_->countProtocolUnackedSamplesStmt));
+    EXPECT_EQ(1, h_->protocolUnackedSampleCount);
+    close(h_->countProtocolUnackedSamplesStmt);
+
+    ASSERT_TRUE(fetchFirst(h_->findOldestNonReclaimableSampleStmt));
+    EXPECT_EQ(shape.appAck ? 1 : 2, h_->bigints.sampleColumns.sn);
+    EXPECT_EQ(int64_t{shape.appAck ? 10 : 20} << 32, h_->bigints.sampleColumns.writerTimestamp);
+    EXPECT_FALSE(fetchNext(h_->findOldestNonReclaimableSampleStmt));
+    close(h_->findOldestNonReclaimableSampleStmt);
+
+    // Every reclaimable row in order, with its instance.
+    ASSERT_TRUE(fetchFirst(h_->findOldestKeepIfPossibleSampleStmt));
+    std::vector<int64_t> order{h_->bigints.sampleColumns.sn};
+    std::vector<int> instances{sampleRow_.parent.keyHash.value[0]};
+    while (fetchNext(h_->findOldestKeepIfPossibleSampleStmt)) {
+      order.push_back(h_->bigints.sampleColumns.sn);
+      instances.push_back(sampleRow_.parent.keyHash.value[0]);
+    }
+    close(h_->findOldestKeepIfPossibleSampleStmt);
+    EXPECT_EQ(shape.appAck ? std::vector<int64_t>({4, 5}) : std::vector<int64_t>({1, 4, 5}), order);
+    EXPECT_EQ(shape.appAck ? std::vector<int>({2, 1}) : std::vector<int>({1, 2, 1}), instances);
+
+    // Instance 1: rows 1, 2, 3, 5.
+    setKeyHashParameter(1);
+    ASSERT_TRUE(fetchFirst(h_->countInstanceSamplesStmt));
+    EXPECT_EQ(4u, instanceRow_.sampleCount);
+    close(h_->countInstanceSamplesStmt);
+    ASSERT_TRUE(fetchFirst(h_->countInstanceNonReclaimableSamplesStmt));
+    EXPECT_EQ(shape.appAck ? 3 : 2, instanceRow_.nonReclaimableSampleCount);
+    close(h_->countInstanceNonReclaimableSamplesStmt);
+    ASSERT_TRUE(fetchFirst(h_->findOldestInstanceSampleStmt));
+    EXPECT_EQ(1, h_->bigints.sampleColumns.sn);
+    close(h_->findOldestInstanceSampleStmt);
+    ASSERT_TRUE(fetchFirst(h_->findOldestKeepIfPossibleInstanceSampleStmt));
+    EXPECT_EQ(shape.appAck ? 5 : 1, h_->bigints.sampleColumns.sn);
+    close(h_->findOldestKeepIfPossibleInstanceSampleStmt);
+  }
+}
+
+// The instance queries read the instance rows in their orders, and the deletes remove one
+// instance's rows by its key hash.
+TEST_F(OdbcStateStatementsSqlite, InstanceQueriesAndDeletes) {
+  makeTables(kKeyedVolatileAppAck);
+  insertInstance(1, 1, 0, 300, 0, 30);   // alive, latest deadline
+  insertInstance(2, 1, 0, 100, 0, 10);   // alive, earliest deadline, oldest alive
+  insertInstance(3, 0, 1, 50, 20, 0);    // disposed, newest dispose
+  insertInstance(4, 1, 1, 60, 5, 40);    // disposed, oldest dispose
+  insertSample(1, 2, 1, 1, 0, 1, 1, 3);
+  insertSample(2, 2, 1, 1, 0, 2, 1, 3);
+  insertSample(3, 2, 1, 1, 0, 3, 1, 1);
+  for (const char *f : {"earliestDeadlineStmt", "findDisposedInstancesStmt", "findOldestAliveInstanceStmt",
+                        "findOldestDisposedInstanceStmt", "findInstanceStmt", "deleteInstanceSamplesStmt",
+                        "deleteInstanceStmt"}) {
+    build(f);
+  }
+  ASSERT_TRUE(fetchFirst(h_->earliestDeadlineStmt));
+  EXPECT_EQ(100, h_->bigints.nextDeadlineColumn);
+  close(h_->earliestDeadlineStmt);
+
+  ASSERT_TRUE(fetchFirst(h_->findOldestAliveInstanceStmt));
+  EXPECT_EQ(2, instanceRow_.parent.keyHash.value[0]);
+  EXPECT_EQ(10, h_->bigints.alive);
+  close(h_->findOldestAliveInstanceStmt);
+
+  ASSERT_TRUE(fetchFirst(h_->findOldestDisposedInstanceStmt));
+  EXPECT_EQ(4, instanceRow_.parent.keyHash.value[0]);
+  EXPECT_EQ(5, h_->bigints.dispose);
+  close(h_->findOldestDisposedInstanceStmt);
+
+  std::set<int> disposed;
+  for (bool row = fetchFirst(h_->findDisposedInstancesStmt); row; row = fetchNext(h_->findDisposedInstancesStmt)) {
+    disposed.insert(instanceRow_.parent.keyHash.value[0]);
+  }
+  close(h_->findDisposedInstancesStmt);
+  EXPECT_EQ(std::set<int>({3, 4}), disposed);
+
+  setKeyHashParameter(3);
+  ASSERT_TRUE(fetchFirst(h_->findInstanceStmt));
+  EXPECT_EQ(0, instanceRow_.parent.registered);
+  EXPECT_EQ(1, instanceRow_.disposed);
+  EXPECT_EQ(0, std::memcmp(&instanceRow_.parent.keyHash, keyHashBytes(3).data(), 20));
+  EXPECT_EQ(4, keyDataLengths_[1]);
+  EXPECT_EQ(std::string("\xAA\xAA\xAA\x3F", 4), std::string(keyData_[1].data(), 4));
+  EXPECT_EQ(50, h_->bigints.nextDeadlineColumn);
+  EXPECT_EQ(20, h_->bigints.dispose);
+  EXPECT_EQ(0, h_->bigints.alive);
+  EXPECT_EQ(77, h_->bigints.lastSourceTimestamp);
+  EXPECT_FALSE(fetchNext(h_->findInstanceStmt));
+  close(h_->findInstanceStmt);
+
+  EXPECT_EQ(2, execute(h_->deleteInstanceSamplesStmt));
+  EXPECT_EQ(1, execute(h_->deleteInstanceStmt));
+  EXPECT_EQ("3", rows("1=1"));
+  EXPECT_EQ(3, scalar("SELECT COUNT(*) FROM " + wi()));
+}
+
+// One sample row goes by its sequence number; the delete is committed by its operation.
+TEST_F(OdbcStateStatementsSqlite, DeleteOneSample) {
+  makeTables(kUnkeyedTransientLocal);
+  for (int sn = 1; sn <= 3; ++sn) {
+    insertSample(sn, 4, 1, 1);
+  }
+  build("deleteSampleStmt");
+  h_->bigints.targetSn = 2;
+  EXPECT_EQ(1, execute(h_->deleteSampleStmt));
+  h_->bigints.targetSn = 9;
+  EXPECT_EQ(0, execute(h_->deleteSampleStmt));
+  commit();
+  EXPECT_EQ("1,3", rows("1=1"));
 }
 
 }  // namespace
