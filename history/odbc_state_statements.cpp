@@ -567,34 +567,37 @@ int WriterHistoryOdbcPlugin_createFindDisposedInstancesStatement(WriterHistoryOd
              : 0;
 }
 
-int WriterHistoryOdbcPlugin_createFindOldestAliveInstanceStatement(WriterHistoryOdbcHistory *hnd_in) {
-  const char *const METHOD = "WriterHistoryOdbcPlugin_createFindOldestAliveInstanceStatement";
+namespace {
+
+// The oldest instance of a kind: its key hash and the time it is ordered by.
+int buildOldestInstance(WriterHistoryOdbcHistory *hnd_in, const char *METHOD, SQLHSTMT WriterHistoryOdbcHistory::*field,
+                        const char *format, int64_t WriterHistoryOdbcBigints::*time, const char *timeAction) {
   if (refused(hnd_in, METHOD, true)) {
     return 0;
   }
-  Statement s(hnd_in, &WriterHistoryOdbcHistory::findOldestAliveInstanceStmt, On::AUTOCOMMIT, METHOD);
-  return s.text(DELETE_OVERFLOW,
-                "SELECT instance_key_hash, alive FROM WI%s WHERE registered=1 AND disposed=0 ORDER BY alive ASC",
-                hnd_in->tableSuffix) &&
+  Statement s(hnd_in, field, On::AUTOCOMMIT, METHOD);
+  return s.text(DELETE_OVERFLOW, format, hnd_in->tableSuffix) &&
                  bindKeyHashColumn(s, 1, instanceRowKeyHash(hnd_in), hnd_in) &&
-                 s.column(2, SQL_C_SBIGINT, &hnd_in->bigints.alive, "bind alive column")
+                 s.column(2, SQL_C_SBIGINT, &(hnd_in->bigints.*time), timeAction)
              ? s.prepare()
              : 0;
 }
 
+}  // namespace
+
+int WriterHistoryOdbcPlugin_createFindOldestAliveInstanceStatement(WriterHistoryOdbcHistory *hnd_in) {
+  return buildOldestInstance(
+      hnd_in, "WriterHistoryOdbcPlugin_createFindOldestAliveInstanceStatement",
+      &WriterHistoryOdbcHistory::findOldestAliveInstanceStmt,
+      "SELECT instance_key_hash, alive FROM WI%s WHERE registered=1 AND disposed=0 ORDER BY alive ASC",
+      &WriterHistoryOdbcBigints::alive, "bind alive column");
+}
+
 int WriterHistoryOdbcPlugin_createFindOldestDisposedInstanceStatement(WriterHistoryOdbcHistory *hnd_in) {
-  const char *const METHOD = "WriterHistoryOdbcPlugin_createFindOldestDisposedInstanceStatement";
-  if (refused(hnd_in, METHOD, true)) {
-    return 0;
-  }
-  Statement s(hnd_in, &WriterHistoryOdbcHistory::findOldestDisposedInstanceStmt, On::AUTOCOMMIT, METHOD);
-  return s.text(DELETE_OVERFLOW,
-                "SELECT instance_key_hash, dispose FROM WI%s WHERE disposed=1 ORDER BY dispose ASC",
-                hnd_in->tableSuffix) &&
-                 bindKeyHashColumn(s, 1, instanceRowKeyHash(hnd_in), hnd_in) &&
-                 s.column(2, SQL_C_SBIGINT, &hnd_in->bigints.dispose, "bind dispose column")
-             ? s.prepare()
-             : 0;
+  return buildOldestInstance(hnd_in, "WriterHistoryOdbcPlugin_createFindOldestDisposedInstanceStatement",
+                             &WriterHistoryOdbcHistory::findOldestDisposedInstanceStmt,
+                             "SELECT instance_key_hash, dispose FROM WI%s WHERE disposed=1 ORDER BY dispose ASC",
+                             &WriterHistoryOdbcBigints::dispose, "bind dispose column");
 }
 
 int WriterHistoryOdbcPlugin_createFindInstanceStatement(WriterHistoryOdbcHistory *hnd_in) {
