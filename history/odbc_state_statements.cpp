@@ -71,7 +71,7 @@ bool formatPiece(char (&piece)[N], const char *method, const char *overflowText,
 class Statement {
  public:
   Statement(WriterHistoryOdbcHistory *me, SQLHSTMT WriterHistoryOdbcHistory::*field, On on, const char *method)
-      : me_(me), cx_(me->connection), statement_(&(me->*field)), method_(method) {
+      : me_(me), cx_(me->connection), statement_(&(me->*field)), manual_(on == On::MANUAL_COMMIT), method_(method) {
     handle_ = on == On::MANUAL_COMMIT ? cx_->manualCommitConnection
               : on == On::AUTOCOMMIT  ? cx_->autocommitConnection
                                       : cx_->iterationConnection;
@@ -110,7 +110,10 @@ class Statement {
                                                method_, action) != 0;
   }
 
-  int prepare() { return WriterHistoryOdbcPlugin_finishStatementPreparation(cx_, *statement_, sql_, handle_, 0, method_); }
+  int prepare() {
+    const int manual = manual_ ? 1 : 0;
+    return WriterHistoryOdbcPlugin_finishStatementPreparation(cx_, *statement_, sql_, handle_, manual, manual, method_);
+  }
 
   // The statement as allocated, for the binders that take it.
   SQLHSTMT handle() const { return *statement_; }
@@ -119,6 +122,7 @@ class Statement {
   WriterHistoryOdbcHistory *me_;
   WriterHistoryOdbcDatabaseConnection *cx_;
   SQLHSTMT *statement_;
+  bool manual_;
   const char *method_;
   SQLHDBC handle_;
   char sql_[WRITERHISTORY_ODBC_SQL_SIZE];
@@ -243,10 +247,9 @@ bool bindKeyHashColumn(Statement &s, SQLUSMALLINT number, void *target, WriterHi
 
 int WriterHistoryOdbcPlugin_finishStatementPreparation(const WriterHistoryOdbcDatabaseConnection *connection,
                                                        SQLHSTMT statement, const char *sql, SQLHDBC handle,
-                                                       int rollbackAlways_in, const char *method) {
-  const bool manual = handle == connection->manualCommitConnection;
+                                                       int commit_in, int rollbackOnFailure_in, const char *method) {
   if (WriterHistoryOdbcPlugin_prepareWithRetry(connection, statement, sql, handle, method)) {
-    if (!manual) {
+    if (!commit_in) {
       return 1;
     }
     SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, connection->manualCommitConnection, SQL_COMMIT);
@@ -256,7 +259,8 @@ int WriterHistoryOdbcPlugin_finishStatementPreparation(const WriterHistoryOdbcDa
       return 1;
     }
   }
-  if (manual || rollbackAlways_in) {
+  const bool batched = connection->manualCommitConnection == connection->autocommitConnection;
+  if (rollbackOnFailure_in && !batched) {
     SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, connection->manualCommitConnection, SQL_ROLLBACK);
     WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC,
                                             connection->manualCommitConnection, connection, 0, 1, method,

@@ -758,6 +758,31 @@ TEST_F(OdbcStateStatementsFailure, PrepareAndCommitErrors) {
   EXPECT_EQ(3u, driver().transactions().size());
 }
 
+// With batched commits the manual-commit connection is the one connection of every history of
+// the data source, and its open transaction holds changes already reported as done: a failed
+// preparation does not roll them back.
+TEST_F(OdbcStateStatementsFailure, BatchedConnectionKeepsItsPendingChanges) {
+  HistoryLogCapture log;
+  openFake("PostgreSQL", "15.5");
+  const SQLHDBC autocommit = cx_.autocommitConnection;
+  const SQLHDBC iteration = cx_.iterationConnection;
+  cx_.autocommitConnection = cx_.manualCommitConnection;
+  cx_.iterationConnection = cx_.manualCommitConnection;
+  cx_.separateConnections = 0;
+  makeHistory(kKeyedVolatileAppAck);
+  driver().failCall(OdbcEntry::Prepare, "", "40001", 0, 2);
+  EXPECT_EQ(0, WriterHistoryOdbcPlugin_createDeleteSampleStatement(h_.get()));
+  EXPECT_EQ(0, WriterHistoryOdbcPlugin_createCountProtocolUnackedSamplesStatement(h_.get()));
+  EXPECT_EQ(0, driver().rollbackCount());
+  EXPECT_EQ(0, driver().commitCount());
+  // Once prepared, a statement of the manual-commit connection still commits.
+  EXPECT_EQ(1, WriterHistoryOdbcPlugin_createChangeDurAckStateStatement(h_.get()));
+  EXPECT_EQ(1, driver().commitCount());
+  dropStatements();
+  cx_.autocommitConnection = autocommit;
+  cx_.iterationConnection = iteration;
+}
+
 // ---------------------------------------------------------------------------------------------
 // SQLite: every statement prepared over the history's own tables, and run
 
@@ -828,8 +853,17 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt));
     const SQLRETURN rc = cx_.driver.SQLExecDirect(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS);
-    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << sql;
+    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << sql << ": " << diagnostic(stmt);
     cx_.driver.SQLFreeStmt(stmt, SQL_DROP);
+  }
+
+  std::string diagnostic(SQLHSTMT stmt) {
+    char state[6] = "";
+    int32_t native = 0;
+    char message[513] = "";
+    DLDRIVEROdbcHelper_get_error(&cx_.driver, SQL_NULL_HENV, SQL_NULL_HDBC, stmt, state, &native, message,
+                                 sizeof message);
+    return std::string(state) + " " + message;
   }
 
   int64_t scalar(const std::string &sql) {
@@ -867,11 +901,11 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
                     int g = 1, int k = 1) {
     const bool keyed = !h_->property.singleInstance;
     exec("INSERT INTO " + ws() + " (sn,set_first_sn,virtual_sn,virtual_guid," + (keyed ? "instance_key_hash," : "") +
-         "source_timestamp,writer_timestamp,deadline,flags,signature_offset,bitmap,kind,sample_state,is_appack,"
-         "is_durack) VALUES (" +
+         "source_timestamp,writer_timestamp,deadline,flags,signature_offset,bitmap,kind,sample_state,priority,"
+         "status_info_flags,is_appack,is_durack) VALUES (" +
          std::to_string(sn) + ",-1," + std::to_string(virtualSn ? virtualSn : sn) + "," + guidLiteral(g) + "," +
          (keyed ? keyHashLiteral(k) + "," : "") + "0," + std::to_string(writerTimestamp) + ",0,0,0,0,0," +
-         std::to_string(state) + "," + std::to_string(appAck) + "," + std::to_string(durAck) + ")");
+         std::to_string(state) + ",0,0," + std::to_string(appAck) + "," + std::to_string(durAck) + ")");
   }
 
   void insertInstance(int k, int registered, int disposed, int64_t nextDeadline, int64_t dispose, int64_t alive) {
