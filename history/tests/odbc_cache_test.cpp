@@ -411,3 +411,34 @@ TEST_F(OdbcCacheSqliteTest, PurgeKeepsDisposedInstancesWithUnreclaimableSamples)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OdbcCacheTest, InMemoryPurgeWalksTheDisposedListAndKeepsTheUnreclaimable) {
+  HistoryLogCapture log;
+  RowsHistory &h = make(Shape{});
+  ZOVA_WriterHistory_Plugin methods{};
+  h->plugin = reinterpret_cast<WriterHistoryOdbcPlugin *>(&methods);
+  h->inMemoryState = 1;
+  REDAInlineList_init(&h->disposedInstances);
+  WriterHistoryOdbcInstance *a = cacheInstance(keyHashOf(1));
+  WriterHistoryOdbcInstance *b = cacheInstance(keyHashOf(2));
+  for (WriterHistoryOdbcInstance *i : {a, b}) {
+    i->nonReclaimableSampleCount = 1;
+    REDAInlineList_addNodeToBackEA(&h->disposedInstances, &i->stateNode.node);
+  }
+  int32_t kept = -1;
+  EXPECT_TRUE(WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstances(h.get(), &kept));
+  EXPECT_EQ(2, kept);
+  // One of them reclaimable: purged through the plug-in's operation, absent here.
+  b->nonReclaimableSampleCount = 0;
+  EXPECT_FALSE(WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstances(h.get(), &kept));
+  EXPECT_TRUE(log.contains("purge instance"));
+  EXPECT_FALSE(WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstancesInMemory(nullptr, &kept));
+  h->inMemoryState = 0;
+  EXPECT_FALSE(WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstancesInMemory(h.get(), &kept));
+  EXPECT_TRUE(log.contains("!hnd_in->inMemoryState"));
+  REDAInlineList_removeAllNodesEA(&h->disposedInstances);
+}
+
+}  // namespace

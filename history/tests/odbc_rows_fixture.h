@@ -100,6 +100,9 @@ class RowsHistory {
     h->listener = harness.listener;
     h->sampleAllocator = harness.listener.listener_data;
     h->coherentSetFirstSn = {-1, 0xFFFFFFFFu};
+    // As creation leaves it when the cache is not used: no entries, total unknown.
+    EXPECT_TRUE(WriterHistoryOdbcDisposedInstanceCache_initialize(&h->disposedInstanceCache, 0));
+    WriterHistoryOdbcDisposedInstanceCache_invalidateTotal(&h->disposedInstanceCache);
 
     const REDAFastBufferPoolProperty growing = {{2, -1, -1}, 0, 0, 0};
     h->samplePool = REDAFastBufferPool_new(sizeof(WriterHistoryOdbcSample), alignof(WriterHistoryOdbcSample), &growing);

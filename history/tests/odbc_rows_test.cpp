@@ -466,7 +466,7 @@ TEST_F(OdbcRowsTest, NewSamplesTakeTheirCoherentSetAndVirtualWriter) {
   };
   const Case cases[] = {
       {ZOVA_WRITERHISTORY_DATA_SAMPLE, 0, {0, 3}, nullptr, kUnknown},
-      {ZOVA_WRITERHISTORY_DATA_SAMPLE, 1, kUnknown, nullptr, {0, 10}},
+      {ZOVA_WRITERHISTORY_DATA_SAMPLE, 1, kUnknown, nullptr, {0, 11}},  // its own sn
       {ZOVA_WRITERHISTORY_DATA_SAMPLE, 1, {0, 3}, &original, {0, 3}},
       {ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE, 1, {0, 3}, nullptr, kUnknown},
   };

@@ -79,6 +79,7 @@ TEST_F(OdbcSchemaPostgresTest, KeyedAndUnkeyedTablesInTheCatalogue) {
   SchemaHistory again;
   korvane::test::makeKeyedHistory(again, &cx_, stmt_);
   ASSERT_EQ(1, korvane::test::defineTables(again.get())) << log_.text();
+  EXPECT_TRUE(log_.all().empty()) << log_.text();
   EXPECT_EQ(1, again->restoreFromDatabase);
   EXPECT_EQ(before, psql(kCatalogue));
 
