@@ -481,6 +481,12 @@ TEST_F(OdbcRestoreTest, RowsThatDoNotFitTheirBuffersFailTheRestore) {
          return "UPDATE WS" + s + " SET instance_key_hash=X'" + std::string(48, 'A') + "' WHERE sn=14;\n";
        },
        "instance_key_hash"},
+      {"bad key hash after the pending end of set was cached",
+       [](const std::string &s) {
+         return "UPDATE WS" + s + " SET kind=4, set_first_sn=-1, user_data_1=NULL WHERE sn=20;\n" + "UPDATE WS" + s +
+                " SET instance_key_hash=" + storedKeyHash(3, 17) + " WHERE sn=14;\n";
+       },
+       "key hash"},
       {"5000-byte user data of the pending end of set",
        [](const std::string &s) {
          return "UPDATE WS" + s + " SET kind=4, set_first_sn=-1, user_data_1=zeroblob(5000) WHERE sn=20;\n";
