@@ -476,9 +476,9 @@ void REDAWorker_destroyObject(REDAWorker *worker, REDAObjectPerWorker *objectPer
 }
 
 int32_t REDAExclusiveArea_getLevel(const REDAExclusiveArea *ea) { return ea->_level; }
-void REDAExclusiveArea_addReference(REDAExclusiveArea *ea) { ++ea->_refCount; }
-void REDAExclusiveArea_removeReference(REDAExclusiveArea *ea) { --ea->_refCount; }
-int32_t REDAExclusiveArea_getReferenceCount(const REDAExclusiveArea *ea) { return ea->_refCount; }
+void REDAExclusiveArea_addReference(REDAExclusiveArea *ea) { ea->_refCount.fetch_add(1); }
+void REDAExclusiveArea_removeReference(REDAExclusiveArea *ea) { ea->_refCount.fetch_sub(1); }
+int32_t REDAExclusiveArea_getReferenceCount(const REDAExclusiveArea *ea) { return ea->_refCount.load(); }
 
 // ---------------------------------------------------------------------------------------------
 // Worker per thread

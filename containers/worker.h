@@ -75,7 +75,8 @@ struct REDAExclusiveArea {
   int32_t _enteredCount;    // entries of the holder not yet left
   QEXOsapiSemaphore *_mutex;
   int32_t _level;           // at least 1, fixed at creation
-  int32_t _refCount;        // database objects sharing the area
+  // Objects sharing the area; atomic, as a timed event drops its reference from its own thread.
+  std::atomic<int32_t> _refCount;
 };
 
 // Maps the calling thread to its worker through thread-specific storage.

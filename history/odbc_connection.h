@@ -19,6 +19,7 @@
 #include "history/writer_history.h"
 
 struct REDAExclusiveArea;
+struct WriterHistoryOdbcEventToken;
 
 // The SQL dialect of a data source, chosen from the DBMS name the driver reports.
 enum WriterHistoryOdbcDbmsKind : int32_t {
@@ -54,7 +55,7 @@ struct WriterHistoryOdbcDatabaseConnection {
   QEXNtpTime checkpointPeriod;
   int32_t separateConnections;  // 1: three connections, every change committed by its operation
   int32_t pendingChanges;
-  char *eventToken;
+  WriterHistoryOdbcEventToken *eventToken;  // the commit event's token
   int32_t referenceCount;
 };
 
@@ -101,3 +102,66 @@ void WriterHistoryOdbcPlugin_rollbackTx(const WriterHistoryOdbcDatabaseConnectio
 // retry, and a rollback of rollbackConnection after each locking problem. 1 when prepared.
 int WriterHistoryOdbcPlugin_prepareWithRetry(const WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT statement,
                                              const char *sql, SQLHDBC rollbackConnection, const char *functionName);
+
+// The definitions of a history's tables: what a refused definition's diagnostic says, and running
+// a definition or a drop with the retries of a locking problem.
+
+// The first diagnostic record of a call.
+struct WriterHistoryOdbcDiagnostic {
+  char sqlState[6];
+  int32_t nativeError;
+  char message[WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE];
+};
+
+// WriterHistoryOdbcPlugin_getOdbcError into a cleared diagnostic record. 1 when read.
+int WriterHistoryOdbcPlugin_getOdbcDiagnostic(WriterHistoryOdbcDiagnostic *diagnostic_out, SQLRETURN retcode_in,
+                                              int odbcHndType_in, void *odbcHnd_in,
+                                              const WriterHistoryOdbcDatabaseConnection *connection_in,
+                                              const char *functionName_in);
+
+// The kind of object a definition makes, for the answers that mean "it exists already".
+enum WriterHistoryOdbcDefinedObject : int32_t {
+  WRITERHISTORY_ODBC_DEFINED_TABLE = 0,           // WH, WS<suffix>, DS<suffix>
+  WRITERHISTORY_ODBC_DEFINED_INSTANCE_TABLE = 1,  // WI<suffix>
+  WRITERHISTORY_ODBC_DEFINED_INDEX = 2,
+  WRITERHISTORY_ODBC_DEFINED_ROW = 3,  // the WH row (a duplicate key)
+};
+
+// 1 when the diagnostic of a refused definition means that its object exists in the dialect of
+// the connection:
+// - table: "S0001" or "42S01"; "42P07" on PostgreSQL; on SQLite "S1000" with a message containing
+//   "already exists" (for the instance table any SQLite "S1000");
+// - index: "S0011" or "42S11"; native 1061 on MySQL; "42P07" on PostgreSQL; any SQLite "S1000";
+// - row: "23000"; "23505" on PostgreSQL; SQLite "S1000" with native 19.
+int WriterHistoryOdbcPlugin_isExistingObjectAnswer(const WriterHistoryOdbcDatabaseConnection *connection,
+                                                   WriterHistoryOdbcDefinedObject object, const char *odbcSqlState,
+                                                   int32_t nativeError, const char *errorMessage);
+
+// 1 when the diagnostic of a refused query means that a column it names is missing: "S0022" or
+// "42S22"; "42703" on PostgreSQL; on SQLite "S1000" with a message containing "no such column".
+int WriterHistoryOdbcPlugin_isMissingColumnAnswer(const WriterHistoryOdbcDatabaseConnection *connection,
+                                                  const char *odbcSqlState, int32_t nativeError,
+                                                  const char *errorMessage);
+
+// Results of WriterHistoryOdbcPlugin_executeDefinitionWithRetry.
+constexpr int WRITERHISTORY_ODBC_DEFINITION_FAILED = 0;
+constexpr int WRITERHISTORY_ODBC_DEFINITION_DONE = 1;
+constexpr int WRITERHISTORY_ODBC_DEFINITION_EXISTS = 2;
+
+// Executes a definition (SQLExecDirect on statement) with at most 6 attempts, a pause of the core
+// time {0 s, 100000000} before each retry and a rollback of the autocommit connection after each
+// TimesTen locking problem (native 6001, 6002, 6003). DONE on success (success with information
+// logged as a warning), EXISTS when the diagnostic says the object exists, FAILED otherwise (the
+// action text logged as fatal; "maximum number of retries reached when encountering locking
+// problem" after six locking problems).
+int WriterHistoryOdbcPlugin_executeDefinitionWithRetry(const WriterHistoryOdbcDatabaseConnection *connection,
+                                                       SQLHSTMT statement, const char *sql,
+                                                       WriterHistoryOdbcDefinedObject object,
+                                                       const char *functionName, const char *actionText);
+
+// Executes a drop or delete with the same attempts. A refusal that is not a locking problem fails
+// (logged under the action text), or with quiet_in ends the operation with 1, unlogged; six
+// locking problems end it with 1 when quiet, else with the retries message and 0.
+int WriterHistoryOdbcPlugin_executeDropWithRetry(const WriterHistoryOdbcDatabaseConnection *connection,
+                                                 SQLHSTMT statement, const char *sql, int quiet_in,
+                                                 const char *functionName, const char *actionText);

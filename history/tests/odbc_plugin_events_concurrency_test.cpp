@@ -1,0 +1,151 @@
+// The plug-in's event thread against its owners: the periodic commit of a batched connection, a
+// connection released while its commit event is due and the event thread waits for the writer's
+// area the test holds (the token goes back exactly once and the event touches nothing of the
+// released connection), and a plug-in destroyed while withdrawn events are still pending (the
+// event thread ends first and leaves no thread behind).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "history/odbc_plugin.h"
+#include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_plugin_fixture.h"
+#include "testsupport/odbc_fake_driver.h"
+#include "testsupport/proc_counters.h"
+
+namespace {
+
+using korvane::test::Attributes;
+using korvane::test::fakeConnection;
+using korvane::test::FakeOdbcDriver;
+using korvane::test::makePlugin;
+using korvane::test::WriterSide;
+
+// The plug-in's messages and those of the pools and the event machinery it uses.
+class EventsLogCapture : public korvane::test::HistoryLogCapture {
+ public:
+  EventsLogCapture() {
+    openModule(&REDALog_getBitmaps, &REDALog_setBitmaps);
+    openModule(&QEXEventLog_getBitmaps, &QEXEventLog_setBitmaps);
+  }
+};
+
+constexpr auto kBound = std::chrono::seconds(20);
+
+template <typename F>
+bool waitFor(F condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+class OdbcPluginEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
+    FakeOdbcDriver::instance().reset("SQLite", "3.40.1");
+  }
+  void TearDown() override {
+    if (plugin_ != nullptr) {
+      EXPECT_EQ(0, plugin_->parent.destroy(&plugin_->parent));
+    }
+    EXPECT_EQ(0, FakeOdbcDriver::instance().openHandles());
+    EXPECT_TRUE(FakeOdbcDriver::instance().misuse().empty());
+    EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
+  }
+
+  int32_t tokens() { return WriterHistoryOdbcPlugin_getEventTokenCount(plugin_); }
+  int32_t areaReferences() { return REDAExclusiveArea_getReferenceCount(side_.area); }
+  WriterHistoryOdbcDatabaseConnection *batched(const char *periodMs) {
+    Attributes a = fakeConnection();
+    a.set("checkpoint_period", periodMs);
+    WriterHistoryOdbcDatabaseConnection *cx = nullptr;
+    EXPECT_EQ(1, WriterHistoryOdbcPlugin_createDatabaseConnection(&cx, plugin_, 0, side_.area, a.seq()));
+    return cx;
+  }
+
+  EventsLogCapture log_;
+  WriterSide side_;
+  WriterHistoryOdbcPlugin *plugin_ = nullptr;
+  int64_t heap_ = 0;
+};
+
+TEST_F(OdbcPluginEventsTest, CommitEventCommitsBatchedChangesEveryPeriod) {
+  plugin_ = makePlugin(&side_, Attributes{});
+  ASSERT_NE(nullptr, plugin_);
+  side_.enter();
+  WriterHistoryOdbcDatabaseConnection *cx = batched("1");
+  ASSERT_NE(nullptr, cx);
+  cx->pendingChanges = 5;
+  const int commits = FakeOdbcDriver::instance().commitCount();
+  side_.leave();
+  ASSERT_TRUE(waitFor([&] { return FakeOdbcDriver::instance().commitCount() >= commits + 3; }));
+  side_.enter();
+  EXPECT_EQ(0, cx->pendingChanges);
+  EXPECT_EQ(1, WriterHistoryOdbcPlugin_cleanupDatabaseConnection(plugin_, cx, 0, 0));
+  side_.leave();
+  ASSERT_TRUE(waitFor([&] { return tokens() == 0; }));
+  EXPECT_EQ(0, areaReferences());
+}
+
+// The writer releases its connection inside its area while the commit event is due: in some
+// rounds the event thread already waits for the area, in others the event is still pending. The
+// token goes back exactly once in every round, the area is referenced only while the event thread
+// may enter it, and nothing of the released connection is used.
+TEST_F(OdbcPluginEventsTest, ConnectionReleasedWhileItsCommitEventWaitsForTheArea) {
+  plugin_ = makePlugin(&side_, Attributes{});
+  ASSERT_NE(nullptr, plugin_);
+  int blockedRounds = 0;
+  for (int round = 0; round < 1000; ++round) {
+    side_.enter();
+    WriterHistoryOdbcDatabaseConnection *cx = batched("1");
+    ASSERT_NE(nullptr, cx);
+    if (round % 2 == 1) {
+      // Let the event thread reach the area and wait on it (it references the area then).
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+      while (areaReferences() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      blockedRounds += areaReferences() == 1 ? 1 : 0;
+    }
+    ASSERT_EQ(1, WriterHistoryOdbcPlugin_cleanupDatabaseConnection(plugin_, cx, 0, 0));
+    side_.leave();
+    ASSERT_TRUE(waitFor([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
+    ASSERT_TRUE(waitFor([&] { return areaReferences() == 0; })) << "round " << round;
+  }
+  // The race the test is about happened.
+  EXPECT_GT(blockedRounds, 0);
+  EXPECT_FALSE(log_.contains("precondition")) << log_.text();
+  EXPECT_FALSE(log_.contains("already free")) << log_.text();
+  EXPECT_FALSE(log_.contains("!enter EA")) << log_.text();
+}
+
+// Destroying the plug-in right after its last connection went, with the withdrawn commit event
+// (and one still scheduled for an hour) pending: the event thread is stopped and joined before
+// anything it uses is freed, and no thread is left.
+TEST_F(OdbcPluginEventsTest, PluginDestroyedWithWithdrawnEventsPendingLeavesNoThread) {
+  const int before = korvane::test::threadCount();
+  for (int round = 0; round < 50; ++round) {
+    plugin_ = makePlugin(&side_, Attributes{});
+    ASSERT_NE(nullptr, plugin_);
+    side_.enter();
+    WriterHistoryOdbcDatabaseConnection *withdrawn = batched("3600000");
+    WriterHistoryOdbcDatabaseConnection *due = batched("1");
+    ASSERT_NE(nullptr, withdrawn);
+    ASSERT_NE(nullptr, due);
+    ASSERT_EQ(1, WriterHistoryOdbcPlugin_cleanupDatabaseConnection(plugin_, withdrawn, 0, 0));
+    ASSERT_EQ(1, WriterHistoryOdbcPlugin_cleanupDatabaseConnection(plugin_, due, 0, 0));
+    side_.leave();
+    EXPECT_EQ(0, plugin_->parent.destroy(&plugin_->parent));
+    plugin_ = nullptr;
+    EXPECT_EQ(0, REDAExclusiveArea_getReferenceCount(side_.area));
+    EXPECT_EQ(before, korvane::test::threadCountSettledAt(before));
+  }
+  EXPECT_FALSE(log_.contains("!delete")) << log_.text();
+}
+
+}  // namespace
