@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -241,43 +242,44 @@ inline void expectRestoreOverTheOtherKeyednessFails(WriterHistoryOdbcDatabaseCon
   EXPECT_TRUE(log.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log.text();
 }
 
-// The sections of a golden file: a line "-- title" begins one, every other line is one SQL text
-// (its trailing blanks kept).
-inline std::vector<std::pair<std::string, std::vector<std::string>>> readGoldenSections(const std::string &path) {
-  std::vector<std::pair<std::string, std::vector<std::string>>> sections;
-  FILE *f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) {
-    ADD_FAILURE() << "cannot read " << path;
-    return sections;
-  }
-  std::string line;
-  for (int c = std::fgetc(f);; c = std::fgetc(f)) {
-    if (c == EOF || c == '\n') {
-      if (line.rfind("-- ", 0) == 0) {
-        sections.emplace_back(line.substr(3), std::vector<std::string>{});
-      } else if (!line.empty() && !sections.empty()) {
-        sections.back().second.push_back(line);
-      }
-      line.clear();
-      if (c == EOF) {
-        break;
-      }
-    } else {
-      line += static_cast<char>(c);
+// The statements one dialect sends in one case of a golden file. A line "-- title" begins a case;
+// "#" lines are comments; every other line is `<dialects> "<text>"`, the dialects "*" (all) or a
+// comma-separated list of names.
+inline std::vector<std::string> goldenSection(const std::string &path, const std::string &title,
+                                              const std::string &dialect) {
+  std::vector<std::string> texts;
+  bool inSection = false;
+  bool found = false;
+  const std::string contents = readTextFile(path);
+  size_t begin = 0;
+  while (begin < contents.size()) {
+    size_t end = contents.find('\n', begin);
+    if (end == std::string::npos) {
+      end = contents.size();
+    }
+    const std::string line = contents.substr(begin, end - begin);
+    begin = end + 1;
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    if (line.rfind("-- ", 0) == 0) {
+      inSection = line.substr(3) == title;
+      found = found || inSection;
+      continue;
+    }
+    const size_t blank = line.find(' ');
+    if (!inSection || blank == std::string::npos || line.size() < blank + 3 || line[blank + 1] != '"' ||
+        line.back() != '"') {
+      EXPECT_FALSE(inSection) << "bad golden line in " << path << ": " << line;
+      continue;
+    }
+    const std::string dialects = "," + line.substr(0, blank) + ",";
+    if (dialects == ",*," || dialects.find("," + dialect + ",") != std::string::npos) {
+      texts.push_back(line.substr(blank + 2, line.size() - blank - 3));
     }
   }
-  std::fclose(f);
-  return sections;
-}
-
-inline std::vector<std::string> goldenSection(const std::string &path, const std::string &title) {
-  for (auto &s : readGoldenSections(path)) {
-    if (s.first == title) {
-      return s.second;
-    }
-  }
-  ADD_FAILURE() << "no section \"" << title << "\" in " << path;
-  return {};
+  EXPECT_TRUE(found) << "no section \"" << title << "\" in " << path;
+  return texts;
 }
 
 // The directory of the test data.
