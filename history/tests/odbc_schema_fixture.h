@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,12 +244,16 @@ inline void expectRestoreOverTheOtherKeyednessFails(WriterHistoryOdbcDatabaseCon
   EXPECT_TRUE(log.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log.text();
 }
 
-// The statements one dialect sends in one case of a golden file. A line "-- title" begins a case;
-// "#" lines are comments; every other line is `<dialects> "<text>"`, the dialects "*" (all) or a
-// comma-separated list of names.
+// The statements one dialect sends in one case of a golden file. "#" lines are comments. First
+// the texts, `<name> <dialects> "<text>"` (dialects "*" for all, or a comma-separated list of
+// names); then the cases, each a line "-- title" followed by the names of its statements in
+// order, blank-separated. A name without a text for the dialect stands for nothing.
 inline std::vector<std::string> goldenSection(const std::string &path, const std::string &title,
                                               const std::string &dialect) {
+  std::map<std::string, std::string> textOf;  // the dialect's text of each name
+  std::set<std::string> named;                // every name of any dialect
   std::vector<std::string> texts;
+  bool inCases = false;
   bool inSection = false;
   bool found = false;
   const std::string contents = readTextFile(path);
@@ -263,22 +269,39 @@ inline std::vector<std::string> goldenSection(const std::string &path, const std
       continue;
     }
     if (line.rfind("-- ", 0) == 0) {
+      inCases = true;
       inSection = line.substr(3) == title;
       found = found || inSection;
       continue;
     }
-    const size_t blank = line.find(' ');
-    if (!inSection || blank == std::string::npos || line.size() < blank + 3 || line[blank + 1] != '"' ||
-        line.back() != '"') {
-      EXPECT_FALSE(inSection) << "bad golden line in " << path << ": " << line;
+    if (inCases) {
+      for (size_t at = 0; inSection && at < line.size();) {
+        size_t next = line.find(' ', at);
+        if (next == std::string::npos) {
+          next = line.size();
+        }
+        const std::string name = line.substr(at, next - at);
+        EXPECT_TRUE(name.empty() || named.count(name) != 0) << "unknown name " << name << " in " << path;
+        if (textOf.count(name) != 0) {
+          texts.push_back(textOf[name]);
+        }
+        at = next + 1;
+      }
       continue;
     }
-    const std::string dialects = "," + line.substr(0, blank) + ",";
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos || line.size() < second + 3 || line[second + 1] != '"' || line.back() != '"') {
+      ADD_FAILURE() << "bad text line in " << path << ": " << line;
+      continue;
+    }
+    named.insert(line.substr(0, first));
+    const std::string dialects = "," + line.substr(first + 1, second - first - 1) + ",";
     if (dialects == ",*," || dialects.find("," + dialect + ",") != std::string::npos) {
-      texts.push_back(line.substr(blank + 2, line.size() - blank - 3));
+      textOf[line.substr(0, first)] = line.substr(second + 2, line.size() - second - 3);
     }
   }
-  EXPECT_TRUE(found) << "no section \"" << title << "\" in " << path;
+  EXPECT_TRUE(found) << "no case \"" << title << "\" in " << path;
   return texts;
 }
 
