@@ -544,6 +544,36 @@ TEST_F(OdbcSchemaFakeTest, LockingProblemsAreRetriedSixTimesAtMost) {
   }
 }
 
+// With batched commits the one manual-commit connection holds other operations' accepted
+// changes: a locking problem is retried without rolling them back.
+TEST_F(OdbcSchemaFakeTest, ABatchedConnectionIsNotRolledBackBetweenAttempts) {
+  for (bool batched : {false, true}) {
+    for (bool prepare : {true, false}) {
+      SCOPED_TRACE(std::string(batched ? "batched " : "separate ") + (prepare ? "prepare" : "definition"));
+      reopen(kDialects[0]);
+      const SQLHDBC separate = cx_.autocommitConnection;
+      if (batched) {
+        cx_.autocommitConnection = cx_.manualCommitConnection;
+        cx_.iterationConnection = cx_.manualCommitConnection;
+        cx_.separateConnections = 0;
+      }
+      const OdbcEntry entry = prepare ? OdbcEntry::Prepare : OdbcEntry::ExecDirect;
+      driver_.failCall(entry, "", "S1T00", 6002, 2, 0, "lock conflict");
+      const SQLHDBC rollback = cx_.autocommitConnection;
+      const int result =
+          prepare ? WriterHistoryOdbcPlugin_prepareWithRetry(&cx_, stmt_, "SELECT 1", rollback, "caller")
+                  : WriterHistoryOdbcPlugin_executeDefinitionWithRetry(&cx_, stmt_, "CREATE TABLE T (a INT)",
+                                                                       WRITERHISTORY_ODBC_DEFINED_TABLE, "caller",
+                                                                       "create x");
+      EXPECT_EQ(prepare ? 1 : WRITERHISTORY_ODBC_DEFINITION_DONE, result);
+      EXPECT_EQ(3, driver_.callCount(entry));
+      EXPECT_EQ(batched ? 0 : 2, driver_.rollbackCount());
+      EXPECT_EQ(batched ? 0 : 2, driver_.callCount(OdbcEntry::Transact));
+      cx_.autocommitConnection = separate;
+    }
+  }
+}
+
 TEST_F(OdbcSchemaFakeTest, AFailedRollbackEndsTheRetries) {
   reopen(kDialects[0]);
   driver_.failCall(OdbcEntry::ExecDirect, "", "S1T00", 6002, -1, 0, "lock conflict");
