@@ -196,15 +196,26 @@ TEST_F(OdbcFakeDriverTest, LockFailuresReachTheHistorysRetryThroughSqlError) {
   korvane::test::HistoryLogCapture log;
   WriterHistoryOdbcDatabaseConnection cx;
   std::memset(static_cast<void *>(&cx), 0, sizeof cx);
+  // Separate connections: the manual-commit one is rolled back after each locked attempt.
+  SQLHDBC autocommit = nullptr;
+  ASSERT_EQ(SQL_SUCCESS, d_->SQLAllocConnect(env_, &autocommit));
+  ASSERT_EQ(SQL_SUCCESS, d_->SQLConnect(autocommit, sql("dsn1"), SQL_NTS, nullptr, 0, nullptr, 0));
   cx.driver = *d_;
   cx.environmentHandle = env_;
   cx.manualCommitConnection = dbc_;
-  cx.autocommitConnection = dbc_;
+  cx.autocommitConnection = autocommit;
+  cx.iterationConnection = autocommit;
+  cx.separateConnections = 1;
   cx.dbmsKind = ZOVA_WRITERHISTORY_ODBC_DBMS_TIMESTEN;
   fake_.failCall(OdbcEntry::Prepare, "WS", "S1000", 6002, 2);
   EXPECT_EQ(1, WriterHistoryOdbcPlugin_prepareWithRetry(&cx, stmt_, "SELECT sn FROM WSABC", dbc_, "test"));
   EXPECT_EQ(3u, fake_.sqlTexts(OdbcEntry::Prepare).size());
   EXPECT_EQ(2, fake_.rollbackCount());
+  for (const auto &t : fake_.transactions()) {
+    EXPECT_EQ(static_cast<void *>(dbc_), static_cast<void *>(t.connection));
+  }
+  EXPECT_EQ(SQL_SUCCESS, d_->SQLDisconnect(autocommit));
+  EXPECT_EQ(SQL_SUCCESS, d_->SQLFreeConnect(autocommit));
 }
 
 TEST_F(OdbcFakeDriverTest, ScriptedRowsFillBoundColumnsAndIndicators) {
