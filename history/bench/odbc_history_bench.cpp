@@ -207,33 +207,34 @@ class BareConnection {
     std::string sql = std::string("INSERT INTO WS") + suffix_ + " (" + kSampleColumns +
                       ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     if (!prepare(sql)) return false;
-    int n = 0;
-    bool bound = true;
-    auto bigint = [&](int64_t *v) { bound = bound && bind(++n, SQL_C_SBIGINT, SQL_BIGINT, v, 0, nullptr); };
-    auto integer = [&](int32_t *v) { bound = bound && bind(++n, SQL_C_SLONG, SQL_INTEGER, v, 0, nullptr); };
-    auto binary = [&](unsigned char *v, SQLLEN size, SQLLEN *length) {
-      bound = bound && bind(++n, SQL_C_BINARY, SQL_VARBINARY, v, size, length);
+    struct Parameter {
+      SQLSMALLINT cType;
+      SQLSMALLINT sqlType;
+      void *value;
+      SQLLEN size;
+      SQLLEN *length;
     };
-    bigint(&row_.sn);
-    bigint(&row_.setFirstSn);
-    bigint(&row_.sn);
-    binary(row_.guid, sizeof row_.guid, &row_.guidLength);
-    binary(row_.keyHash, sizeof row_.keyHash, &row_.keyHashLength);
-    bigint(&row_.timestamp);
-    bigint(&row_.timestamp);
-    bigint(&row_.deadline);
-    integer(&row_.zero);
-    binary(row_.data, sizeof row_.data, &row_.dataLength);
-    binary(row_.data, sizeof row_.data, &row_.nullLength);
-    integer(&row_.zero);
-    integer(&row_.zero);
-    integer(&row_.zero);
-    integer(&row_.one);
-    integer(&row_.zero);
-    integer(&row_.zero);
-    for (int i = 0; i < 3; ++i) binary(row_.guid, sizeof row_.guid, &row_.nullLength);
-    integer(&row_.zero);
-    integer(&row_.zero);
+    const Parameter bigint = {SQL_C_SBIGINT, SQL_BIGINT, nullptr, 0, nullptr};
+    const Parameter integer = {SQL_C_SLONG, SQL_INTEGER, &row_.zero, 0, nullptr};
+    const Parameter guid = {SQL_C_BINARY, SQL_VARBINARY, row_.guid, sizeof row_.guid, &row_.guidLength};
+    const Parameter noGuid = {SQL_C_BINARY, SQL_VARBINARY, row_.guid, sizeof row_.guid, &row_.nullLength};
+    auto with = [](Parameter p, void *value) {
+      p.value = value;
+      return p;
+    };
+    // In kSampleColumns' order.
+    const Parameter parameters[] = {
+        with(bigint, &row_.sn), with(bigint, &row_.setFirstSn), with(bigint, &row_.sn), guid,
+        {SQL_C_BINARY, SQL_VARBINARY, row_.keyHash, sizeof row_.keyHash, &row_.keyHashLength},
+        with(bigint, &row_.timestamp), with(bigint, &row_.timestamp), with(bigint, &row_.deadline), integer,
+        {SQL_C_BINARY, SQL_VARBINARY, row_.data, sizeof row_.data, &row_.dataLength},
+        {SQL_C_BINARY, SQL_VARBINARY, row_.data, sizeof row_.data, &row_.nullLength}, integer, integer, integer,
+        with(integer, &row_.one), integer, integer, noGuid, noGuid, noGuid, integer, integer};
+    bool bound = true;
+    int n = 0;
+    for (const Parameter &p : parameters) {
+      bound = bound && bind(++n, p.cType, p.sqlType, p.value, p.size, p.length);
+    }
     return bound;
   }
   bool insertSample(int64_t sn, const MIGRtpsGuid &writer, bool commit) {
