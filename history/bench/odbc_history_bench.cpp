@@ -26,6 +26,7 @@
 #include "history/tests/history_harness.h"
 #include "platform/odbc_driver.h"
 #include "rtps/guid.h"
+#include "testsupport/odbc_session.h"
 #include "testsupport/postgres_cluster.h"
 
 namespace {
@@ -182,25 +183,9 @@ constexpr const char *kSampleColumns =
 class BareConnection {
  public:
   BareConnection(const Source &s, const std::string &suffix) : suffix_(suffix) {
-    ok_ = DLDRIVEROdbc_load(&d_, DLDRIVEROdbc_DEFAULT_LIBRARY) == 1 && d_.SQLAllocEnv(&env_) == SQL_SUCCESS &&
-          d_.SQLAllocConnect(env_, &dbc_) == SQL_SUCCESS;
-    auto text = [](const std::string &v) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(v.c_str())); };
-    if (ok_) {
-      const SQLRETURN rc =
-          d_.SQLConnect(dbc_, text(s.dsn), SQL_NTS, text(s.user), SQL_NTS, text(s.password), SQL_NTS);
-      connected_ = rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-      ok_ = connected_ && d_.SQLSetConnectOption(dbc_, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF) == SQL_SUCCESS &&
-            d_.SQLAllocStmt(dbc_, &stmt_) == SQL_SUCCESS;
-    }
+    session_.connect(s.dsn, s.user, s.password, false);
   }
-  ~BareConnection() {
-    if (stmt_ != nullptr) d_.SQLFreeStmt(stmt_, SQL_DROP);
-    if (connected_) d_.SQLDisconnect(dbc_);
-    if (dbc_ != nullptr) d_.SQLFreeConnect(dbc_);
-    if (env_ != nullptr) d_.SQLFreeEnv(env_);
-    DLDRIVEROdbc_unload(&d_);
-  }
-  bool ok() const { return ok_; }
+  bool ok() const { return session_.connected(); }
 
   // The bare insert of a sample row: every value a bound parameter, as the history binds them.
   bool prepareSampleInsert() {
@@ -281,35 +266,35 @@ class BareConnection {
     std::vector<Column> columns(sizeof kTypes / sizeof kTypes[0]);
     for (size_t i = 0; i < columns.size(); ++i) {
       columns[i].cType = kTypes[i];
-      if (d_.SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(i + 1), kTypes[i], columns[i].value,
+      if (d_.SQLBindCol(stmt(), static_cast<SQLUSMALLINT>(i + 1), kTypes[i], columns[i].value,
                         sizeof columns[i].value, &columns[i].length) != SQL_SUCCESS) {
         return -1;
       }
     }
-    if (d_.SQLExecute(stmt_) != SQL_SUCCESS) return -1;
+    if (d_.SQLExecute(stmt()) != SQL_SUCCESS) return -1;
     int64_t rows = 0;
-    for (SQLRETURN rc = d_.SQLFetch(stmt_); rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-         rc = d_.SQLFetch(stmt_)) {
+    for (SQLRETURN rc = d_.SQLFetch(stmt()); rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+         rc = d_.SQLFetch(stmt())) {
       ++rows;
     }
-    d_.SQLFreeStmt(stmt_, SQL_CLOSE);
+    d_.SQLFreeStmt(stmt(), SQL_CLOSE);
     return commit() ? rows : -1;
   }
-  bool commit() { return d_.SQLTransact(env_, dbc_, SQL_COMMIT) == SQL_SUCCESS; }
+  bool commit() { return d_.SQLTransact(session_.environment(), session_.connection(), SQL_COMMIT) == SQL_SUCCESS; }
 
  private:
   bool prepare(const std::string &sql) {
-    d_.SQLFreeStmt(stmt_, SQL_CLOSE);
-    d_.SQLFreeStmt(stmt_, SQL_UNBIND);
-    d_.SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
-    return d_.SQLPrepare(stmt_, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.c_str())), SQL_NTS) == SQL_SUCCESS;
+    d_.SQLFreeStmt(stmt(), SQL_CLOSE);
+    d_.SQLFreeStmt(stmt(), SQL_UNBIND);
+    d_.SQLFreeStmt(stmt(), SQL_RESET_PARAMS);
+    return d_.SQLPrepare(stmt(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.c_str())), SQL_NTS) == SQL_SUCCESS;
   }
   bool bind(int n, SQLSMALLINT cType, SQLSMALLINT sqlType, void *value, SQLLEN size, SQLLEN *length) {
-    return d_.SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(n), SQL_PARAM_INPUT, cType, sqlType,
+    return d_.SQLBindParameter(stmt(), static_cast<SQLUSMALLINT>(n), SQL_PARAM_INPUT, cType, sqlType,
                                static_cast<SQLULEN>(size), 0, value, size, length) == SQL_SUCCESS;
   }
   bool run() {
-    const SQLRETURN rc = d_.SQLExecute(stmt_);
+    const SQLRETURN rc = d_.SQLExecute(stmt());
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
   }
 
@@ -329,12 +314,9 @@ class BareConnection {
     SQLLEN nullLength = SQL_NULL_DATA;
   };
   std::string suffix_;
-  DLDRIVEROdbc d_{};
-  bool ok_ = false;
-  bool connected_ = false;
-  SQLHENV env_ = nullptr;
-  SQLHDBC dbc_ = nullptr;
-  SQLHSTMT stmt_ = nullptr;
+  korvane::test::OdbcSession session_;
+  const DLDRIVEROdbc &d_ = session_.driver();
+  SQLHSTMT stmt() const { return session_.statement(); }
   Row row_;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/odbc_driver.h"
+#include "testsupport/odbc_session.h"
 #include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
 
@@ -35,72 +36,44 @@ std::string readFile(const std::string &path) {
   return text.str();
 }
 
-// One connection through the driver manager, closed again at the end.
+// One connection through the driver manager (autocommit), with the two statements the tests run.
 class Connection {
  public:
-  Connection() { loaded_ = DLDRIVEROdbc_load(&d_, DLDRIVEROdbc_DEFAULT_LIBRARY) == 1; }
-  ~Connection() {
-    if (stmt_ != nullptr) d_.SQLFreeStmt(stmt_, SQL_DROP);
-    if (connected_) d_.SQLDisconnect(dbc_);
-    if (dbc_ != nullptr) d_.SQLFreeConnect(dbc_);
-    if (env_ != nullptr) d_.SQLFreeEnv(env_);
-    DLDRIVEROdbc_unload(&d_);
-  }
-  // SQLConnect's result; the diagnostic into *error when it fails.
   SQLRETURN connect(const std::string &dsn, const std::string &user, const std::string &password, std::string *error) {
-    if (!loaded_) return SQL_ERROR;
-    if (d_.SQLAllocEnv(&env_) != SQL_SUCCESS || d_.SQLAllocConnect(env_, &dbc_) != SQL_SUCCESS) return SQL_ERROR;
-    auto text = [](const std::string &s) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(s.c_str())); };
-    SQLRETURN rc = d_.SQLConnect(dbc_, text(dsn), SQL_NTS, text(user), SQL_NTS, text(password), SQL_NTS);
-    connected_ = rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-    if (!connected_ && error != nullptr) *error = diagnostic(nullptr);
-    return rc;
+    return session_.connect(dsn, user, password, true, error);
   }
   // The first column of the first row of a query, as text; "" with *error on failure.
   std::string queryText(const char *sql, std::string *error) {
-    if (stmt_ == nullptr && d_.SQLAllocStmt(dbc_, &stmt_) != SQL_SUCCESS) return "";
+    const DLDRIVEROdbc &d = session_.driver();
+    SQLHSTMT stmt = session_.statement();
     char value[256] = {};
     SQLLEN indicator = 0;
-    if (d_.SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS) != SQL_SUCCESS ||
-        d_.SQLBindCol(stmt_, 1, SQL_C_CHAR, value, sizeof value, &indicator) != SQL_SUCCESS ||
-        d_.SQLFetch(stmt_) != SQL_SUCCESS) {
-      if (error != nullptr) *error = diagnostic(stmt_);
-      d_.SQLFreeStmt(stmt_, SQL_CLOSE);
-      return "";
-    }
-    d_.SQLFreeStmt(stmt_, SQL_CLOSE);
-    d_.SQLFreeStmt(stmt_, SQL_UNBIND);
-    return value;
+    const bool fetched =
+        d.SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS) == SQL_SUCCESS &&
+        d.SQLBindCol(stmt, 1, SQL_C_CHAR, value, sizeof value, &indicator) == SQL_SUCCESS &&
+        d.SQLFetch(stmt) == SQL_SUCCESS;
+    if (!fetched && error != nullptr) *error = session_.diagnostic();
+    d.SQLFreeStmt(stmt, SQL_CLOSE);
+    d.SQLFreeStmt(stmt, SQL_UNBIND);
+    return fetched ? value : "";
   }
   bool exec(const char *sql, std::string *error) {
-    if (stmt_ == nullptr && d_.SQLAllocStmt(dbc_, &stmt_) != SQL_SUCCESS) return false;
-    if (d_.SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS) != SQL_SUCCESS) {
-      if (error != nullptr) *error = diagnostic(stmt_);
+    const DLDRIVEROdbc &d = session_.driver();
+    if (d.SQLExecDirect(session_.statement(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS) !=
+        SQL_SUCCESS) {
+      if (error != nullptr) *error = session_.diagnostic();
       return false;
     }
     return true;
   }
   std::string dbmsName() {
     char name[64] = {};
-    DLDRIVEROdbcHelper_get_dbms_name(name, sizeof name, &d_, dbc_);
+    DLDRIVEROdbcHelper_get_dbms_name(name, sizeof name, &session_.driver(), session_.connection());
     return name;
   }
 
  private:
-  std::string diagnostic(SQLHSTMT stmt) {
-    char state[6] = {};
-    int32_t native = 0;
-    char message[512] = {};
-    DLDRIVEROdbcHelper_get_error(&d_, env_, stmt == nullptr ? dbc_ : nullptr, stmt, state, &native, message,
-                                 sizeof message);
-    return std::string(state) + " " + message;
-  }
-  DLDRIVEROdbc d_{};
-  bool loaded_ = false;
-  bool connected_ = false;
-  SQLHENV env_ = nullptr;
-  SQLHDBC dbc_ = nullptr;
-  SQLHSTMT stmt_ = nullptr;
+  korvane::test::OdbcSession session_;
 };
 
 TEST(OdbcDataSourceTest, SqliteDataSourceConnectsWithItsTimeoutAndJournalMode) {
