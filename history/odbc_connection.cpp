@@ -196,26 +196,23 @@ int WriterHistoryOdbcPlugin_handleOdbcError(int *lockingProblem_out, SQLRETURN r
   if (lockingProblem_out != nullptr) {
     *lockingProblem_out = 0;
   }
-  char odbcSqlState[6] = "";
-  int32_t odbcNativeError = 0;
-  char errorMessage[WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE] = "";
-  if (!WriterHistoryOdbcPlugin_getOdbcError(odbcSqlState, &odbcNativeError, errorMessage,
-                                            WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE, retcode_in, odbcHndType_in,
-                                            odbcHnd_in, connection_in, functionName_in)) {
+  WriterHistoryOdbcDiagnostic d;
+  if (!WriterHistoryOdbcPlugin_getOdbcDiagnostic(&d, retcode_in, odbcHndType_in, odbcHnd_in, connection_in,
+                                                 functionName_in)) {
     QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_ANY_FAILURE_s,
                      "get ODBC error");
     return 0;
   }
   if (lockingProblem_out != nullptr && (retcode_in == SQL_ERROR || retcode_in == SQL_SUCCESS_WITH_INFO) &&
-      isLockingProblem(connection_in, odbcNativeError)) {
+      isLockingProblem(connection_in, d.nativeError)) {
     *lockingProblem_out = 1;
     return 1;
   }
   if (!reportError_in) {
     return 1;
   }
-  return WriterHistoryOdbcPlugin_logAndCheckODBCError(retcode_in, allowNoData_in, functionName_in, odbcSqlState,
-                                                      odbcNativeError, errorMessage, actionText_in);
+  return WriterHistoryOdbcPlugin_logAndCheckODBCError(retcode_in, allowNoData_in, functionName_in, d.sqlState,
+                                                      d.nativeError, d.message, actionText_in);
 }
 
 void WriterHistoryOdbcPlugin_rollbackTx(const WriterHistoryOdbcDatabaseConnection *connection) {
@@ -246,6 +243,18 @@ int WriterHistoryOdbcPlugin_prepareWithRetry(const WriterHistoryOdbcDatabaseConn
     return 0;
   }
   return outcome == RETRIES_STOPPED ? result : 0;
+}
+
+int WriterHistoryOdbcPlugin_getOdbcDiagnostic(WriterHistoryOdbcDiagnostic *diagnostic_out, SQLRETURN retcode_in,
+                                              int odbcHndType_in, void *odbcHnd_in,
+                                              const WriterHistoryOdbcDatabaseConnection *connection_in,
+                                              const char *functionName_in) {
+  diagnostic_out->sqlState[0] = '\0';
+  diagnostic_out->nativeError = 0;
+  diagnostic_out->message[0] = '\0';
+  return WriterHistoryOdbcPlugin_getOdbcError(diagnostic_out->sqlState, &diagnostic_out->nativeError,
+                                              diagnostic_out->message, WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE,
+                                              retcode_in, odbcHndType_in, odbcHnd_in, connection_in, functionName_in);
 }
 
 int WriterHistoryOdbcPlugin_isExistingObjectAnswer(const WriterHistoryOdbcDatabaseConnection *connection,
@@ -327,13 +336,9 @@ int WriterHistoryOdbcPlugin_executeDefinitionWithRetry(const WriterHistoryOdbcDa
           result = WRITERHISTORY_ODBC_DEFINITION_DONE;
           return Attempt::Stop;
         }
-        char odbcSqlState[6] = "";
-        int32_t nativeError = 0;
-        char errorMessage[WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE] = "";
-        if (!WriterHistoryOdbcPlugin_getOdbcError(odbcSqlState, &nativeError, errorMessage,
-                                                  WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE, rc,
-                                                  WRITERHISTORY_ODBC_HANDLE_STMT, statement, connection,
-                                                  functionName)) {
+        WriterHistoryOdbcDiagnostic d;
+        if (!WriterHistoryOdbcPlugin_getOdbcDiagnostic(&d, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, connection,
+                                                       functionName)) {
           QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName, &QEX_LOG_ANY_FAILURE_s,
                            "get ODBC error");
           result = WRITERHISTORY_ODBC_DEFINITION_FAILED;
@@ -341,15 +346,15 @@ int WriterHistoryOdbcPlugin_executeDefinitionWithRetry(const WriterHistoryOdbcDa
         }
         const bool diagnosed = rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO;
         if (diagnosed &&
-            WriterHistoryOdbcPlugin_isExistingObjectAnswer(connection, object, odbcSqlState, nativeError, errorMessage)) {
+            WriterHistoryOdbcPlugin_isExistingObjectAnswer(connection, object, d.sqlState, d.nativeError, d.message)) {
           result = WRITERHISTORY_ODBC_DEFINITION_EXISTS;
           return Attempt::Stop;
         }
-        if (diagnosed && isLockingProblem(connection, nativeError)) {
+        if (diagnosed && isLockingProblem(connection, d.nativeError)) {
           return Attempt::Again;
         }
-        if (WriterHistoryOdbcPlugin_logAndCheckODBCError(rc, 0, functionName, odbcSqlState, nativeError,
-                                                         errorMessage, actionText)) {
+        if (WriterHistoryOdbcPlugin_logAndCheckODBCError(rc, 0, functionName, d.sqlState, d.nativeError, d.message,
+                                                         actionText)) {
           result = WRITERHISTORY_ODBC_DEFINITION_DONE;
           return Attempt::Stop;
         }

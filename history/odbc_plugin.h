@@ -27,9 +27,6 @@
 #include "platform/ntp_time.h"
 #include "platform/semaphore.h"
 
-// The context of slot 34 (worker factory and clock), declared with the plug-in interface.
-struct ZOVA_WriterHistory_PluginContext;
-
 // States of an event token.
 constexpr char WRITERHISTORY_ODBC_EVENT_TOKEN_IDLE = 'i';       // nothing scheduled, or withdrawn
 constexpr char WRITERHISTORY_ODBC_EVENT_TOKEN_SCHEDULED = 'o';  // the owner's event is scheduled

@@ -130,33 +130,46 @@ int QEXOsapiLibrary_close(QEXOsapiLibrary library) {
 
 namespace {
 
-struct CodeSearch {
+struct SegmentSearch {
   uintptr_t address;
-  bool inText;
+  uintptr_t size;
+  bool executableOnly;  // only executable load segments count
+  bool found;
 };
 
-// Stops the walk at the loaded object one of whose executable load segments holds the address.
-int searchObjectText(struct dl_phdr_info *info, size_t, void *data) {
-  auto *search = static_cast<CodeSearch *>(data);
+// Stops the walk at the loaded object one of whose load segments (executable ones only, when
+// asked) holds the size octets at the address.
+int searchLoadSegments(struct dl_phdr_info *info, size_t, void *data) {
+  auto *search = static_cast<SegmentSearch *>(data);
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr) &segment = info->dlpi_phdr[i];
-    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
-    uintptr_t start = static_cast<uintptr_t>(info->dlpi_addr) + static_cast<uintptr_t>(segment.p_vaddr);
-    if (search->address >= start && search->address - start < static_cast<uintptr_t>(segment.p_memsz)) {
-      search->inText = true;
+    if (segment.p_type != PT_LOAD || (search->executableOnly && (segment.p_flags & PF_X) == 0)) continue;
+    const uintptr_t start = static_cast<uintptr_t>(info->dlpi_addr) + static_cast<uintptr_t>(segment.p_vaddr);
+    const uintptr_t length = static_cast<uintptr_t>(segment.p_memsz);
+    if (search->address >= start && search->address - start < length &&
+        search->size <= length - (search->address - start)) {
+      search->found = true;
       return 1;
     }
   }
   return 0;
 }
 
+bool inLoadSegment(const void *address, size_t size, bool executableOnly) {
+  if (address == nullptr || size == 0) return false;
+  SegmentSearch search{reinterpret_cast<uintptr_t>(address), static_cast<uintptr_t>(size), executableOnly, false};
+  dl_iterate_phdr(&searchLoadSegments, &search);
+  return search.found;
+}
+
 }  // namespace
 
 int QEXOsapiLibrary_isCodeAddress(const void *address) {
-  if (address == nullptr) return 0;
   // Only an executable load segment of a loaded object is code: the heap, a stack, a data word
   // and unmapped memory lie in none.
-  CodeSearch search{reinterpret_cast<uintptr_t>(address), false};
-  dl_iterate_phdr(&searchObjectText, &search);
-  return search.inText ? 1 : 0;
+  return inLoadSegment(address, 1, true) ? 1 : 0;
+}
+
+int QEXOsapiLibrary_isLoadedObjectData(const void *address, size_t size) {
+  return inLoadSegment(address, size, false) ? 1 : 0;
 }

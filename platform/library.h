@@ -52,3 +52,9 @@ int QEXOsapiLibrary_close(QEXOsapiLibrary library);
 // stack, in data sections or in no object at all are refused. Used before calling a function
 // whose address arrived as text.
 int QEXOsapiLibrary_isCodeAddress(const void *address);
+
+// True when the size octets at address lie whole in one load segment of an object the dynamic
+// loader has mapped (its code, constants or static data): a record of the program or of a loaded
+// library. The heap, a stack and memory in no object are refused. Used before reading a record
+// whose address arrived as text.
+int QEXOsapiLibrary_isLoadedObjectData(const void *address, size_t size);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/string_utility.h"
+
 #define DLDRIVER_MESSAGE(NAME, NUMBER, FORMAT) \
   const QEXLogMessage NAME = {QEXLog_makeId(QEXLog_MODULE_DLDRIVER, 0xE, NUMBER), FORMAT}
 DLDRIVER_MESSAGE(DLDRIVEROdbc_LOG_LOAD_DRIVER_FAILURE_s, 0x000, "Error loading %s driver\n");
@@ -57,6 +59,27 @@ int32_t leadingNumber(const char *text) {
 }
 
 }  // namespace
+
+int DLDRIVEROdbc_copyFromAddressText(DLDRIVEROdbc *driver_out, const char *text) {
+  static const char *const METHOD_NAME = "DLDRIVEROdbc_copyFromAddressText";
+  QEXLog_preconditionNoText(DLDRIVERLog_g_module, kSub, METHOD_NAME, driver_out == nullptr, return 0);
+  std::memset(driver_out, 0, sizeof(*driver_out));
+  void *address = nullptr;
+  if (text == nullptr || !QEXOsapiUtility_hexStringToPointer(text, &address) ||
+      !QEXOsapiLibrary_isLoadedObjectData(address, sizeof(DLDRIVEROdbc))) {
+    return 0;
+  }
+  DLDRIVEROdbc copy;
+  std::memcpy(&copy, address, sizeof copy);
+  for (const EntryPoint &entry : kEntryPoints) {
+    void *function = nullptr;
+    std::memcpy(&function, reinterpret_cast<const unsigned char *>(&copy) + entry.offset, sizeof(function));
+    if (!QEXOsapiLibrary_isCodeAddress(function)) return 0;
+  }
+  copy.library = nullptr;
+  *driver_out = copy;
+  return 1;
+}
 
 int DLDRIVEROdbc_load(DLDRIVEROdbc *driver, const char *name) {
   static const char *const METHOD_NAME = "DLDRIVEROdbc_load";

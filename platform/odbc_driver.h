@@ -78,6 +78,14 @@ extern const QEXLogMessage DLDRIVEROdbc_LOG_UNLOAD_DRIVER_FAILURE_s;  // "Error 
 // the library is released again and the record left all zero.
 int DLDRIVEROdbc_load(DLDRIVEROdbc *driver, const char *name);
 
+// A driver record that an application filled itself, named by the text of its address (the
+// "driver_ptr" setting: hexadecimal, "0x" optional), copied into driver_out with the library
+// handle null, so that releasing the copy never closes the application's library. The record is
+// data: it must lie whole in an object the dynamic loader has mapped (the program or a library),
+// and each of its entry points in loaded code; an address on the heap, on a stack or in no object,
+// and a text that names no address, are refused. 1 when copied; 0 with driver_out all zero.
+int DLDRIVEROdbc_copyFromAddressText(DLDRIVEROdbc *driver_out, const char *text);
+
 // Releases the record's library and clears the record; a record without library succeeds at once.
 // A library the system refuses to release leaves the record as it is.
 int DLDRIVEROdbc_unload(DLDRIVEROdbc *driver);

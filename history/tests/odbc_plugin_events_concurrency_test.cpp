@@ -22,6 +22,15 @@ using korvane::test::FakeOdbcDriver;
 using korvane::test::makePlugin;
 using korvane::test::WriterSide;
 
+// The plug-in's messages and those of the pools and the event machinery it uses.
+class EventsLogCapture : public korvane::test::HistoryLogCapture {
+ public:
+  EventsLogCapture() {
+    openModule(&REDALog_getBitmaps, &REDALog_setBitmaps);
+    openModule(&QEXEventLog_getBitmaps, &QEXEventLog_setBitmaps);
+  }
+};
+
 constexpr auto kBound = std::chrono::seconds(20);
 
 template <typename F>
@@ -59,7 +68,7 @@ class OdbcPluginEventsTest : public ::testing::Test {
     return cx;
   }
 
-  korvane::test::HistoryLogCapture log_;
+  EventsLogCapture log_;
   WriterSide side_;
   WriterHistoryOdbcPlugin *plugin_ = nullptr;
   int64_t heap_ = 0;
@@ -111,6 +120,7 @@ TEST_F(OdbcPluginEventsTest, ConnectionReleasedWhileItsCommitEventWaitsForTheAre
   // The race the test is about happened.
   EXPECT_GT(blockedRounds, 0);
   EXPECT_FALSE(log_.contains("precondition")) << log_.text();
+  EXPECT_FALSE(log_.contains("already free")) << log_.text();
   EXPECT_FALSE(log_.contains("!enter EA")) << log_.text();
 }
 

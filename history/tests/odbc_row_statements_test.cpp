@@ -22,6 +22,7 @@
 #include "platform/heap.h"
 #include "history/odbc_schema.h"
 #include "testsupport/odbc_fake_driver.h"
+#include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
 
 KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
@@ -776,6 +777,40 @@ TEST_F(OdbcRowStatementsTest, FailedPreparationOrCommitRollsBackTheManualCommitC
   }
 }
 
+// A TimesTen locking problem on the preparation: retried, each time after a rollback of the
+// connection the statement is on.
+TEST_F(OdbcRowStatementsTest, LockedPreparationRetriesAfterRollingBackItsOwnConnection) {
+  FakeOdbcDriver &d = FakeOdbcDriver::instance();
+  for (const Step &s : kSteps) {
+    SCOPED_TRACE(s.name);
+    d.reset("TimesTen", "11.02.0001");
+    HandFilledHistory f(keyedShape(), kDialects[0]);
+    d.failCall(OdbcEntry::Prepare, "", "S1000", 6002, 2);
+    ASSERT_EQ(1, s.build(f));
+    EXPECT_EQ(3, d.callCount(OdbcEntry::Prepare));
+    ASSERT_EQ(2, d.rollbackCount());
+    for (const korvane::test::FakeOdbcTransactRecord &t : d.transactions()) {
+      if (t.completion == SQL_ROLLBACK) {
+        EXPECT_EQ(handleOf(f, s.handle), t.connection);
+      }
+    }
+  }
+}
+
+// A type whose encapsulations carry no data: no user_data column anywhere.
+TEST_F(OdbcRowStatementsTest, WithoutDataColumnsNoStatementNamesOne) {
+  FakeOdbcDriver &d = FakeOdbcDriver::instance();
+  Shape shape = unkeyedShape();
+  shape.encapsulations = {{0, 0, 0}};
+  HandFilledHistory f(shape, kDialects[3]);
+  buildAll(f);
+  for (const std::string &text : d.sqlTexts(OdbcEntry::Prepare)) {
+    EXPECT_EQ(std::string::npos, text.find("user_data")) << text;
+  }
+  EXPECT_EQ(20u, d.bindingsOf((*f).insertSampleStmt).size());
+  EXPECT_EQ(21u, d.bindingsOf((*f).findSampleStmt).size());  // 1 parameter, 20 columns
+}
+
 TEST_F(OdbcRowStatementsTest, PreconditionsRefuseWithoutTouchingTheDriver) {
   FakeOdbcDriver &d = FakeOdbcDriver::instance();
   d.reset("SQLite", "3.40.1");
@@ -871,37 +906,41 @@ TEST_F(OdbcRowStatementsTest, InsertRefusedWhenItsListsCannotBeAllocated) {
 // ------------------------------------------------------------------------------------------------
 // A real database: SQLite through the driver manager, over the tables the schema operations make.
 
-class OdbcRowStatementsSqliteTest : public ::testing::Test {
+constexpr const char *kSqliteDsn = "korvane_rows";
+constexpr const char *kSqliteFile = "rows.db";
+
+korvane::test::PostgresClusterEnvironment *const g_postgres =
+    korvane::test::PostgresClusterEnvironment::install({"korvane_row_statements_", {{kSqliteDsn, kSqliteFile}}});
+
+// The statements over a real database: SQLite (a new file per test) or the private PostgreSQL
+// cluster (a new database per test).
+class OdbcRowStatementsDatabaseTest : public ::testing::Test {
  protected:
-  // The driver manager reads its configuration once per process: one directory for the program,
-  // a new database file for every test.
-  static void SetUpTestSuite() {
-    std::string reason;
-    dir_ = korvane::test::makeSqliteDataSource("korvane_row_statements_", "korvane_rows", "rows.db", &reason);
-    if (dir_.empty()) {
-      reason_ = reason;
-    }
-  }
-  static void TearDownTestSuite() {
-    if (!dir_.empty()) {
-      korvane::test::removeSqliteDataSource(dir_);
-    }
-  }
-  void SetUp() override {
-    if (dir_.empty()) {
-      GTEST_SKIP() << reason_;
-    }
+  void open(bool postgres) {
     heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    korvane::test::openOdbcConnection(&cx_, "korvane_rows");
-    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind);
+    if (postgres) {
+      std::string error;
+      ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
+      korvane::test::openOdbcConnection(&cx_, g_postgres->dsn().c_str(), g_postgres->user().c_str(),
+                                        g_postgres->password().c_str());
+      ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL, cx_.dbmsKind);
+    } else {
+      ASSERT_FALSE(g_postgres->configurationDirectory().empty()) << g_postgres->reason();
+      databaseFile_ = g_postgres->configurationDirectory() + "/" + kSqliteFile;
+      unlink(databaseFile_.c_str());
+      korvane::test::openOdbcConnection(&cx_, kSqliteDsn);
+      ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind);
+    }
+    opened_ = true;
   }
   void TearDown() override {
-    if (dir_.empty()) {
+    if (!opened_) {
       return;
     }
     korvane::test::closeOdbcConnection(&cx_);
-    for (const char *f : {"/rows.db", "/rows.db-journal"}) {
-      unlink((dir_ + f).c_str());
+    if (!databaseFile_.empty()) {
+      unlink(databaseFile_.c_str());
+      unlink((databaseFile_ + "-journal").c_str());
     }
     EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
   }
@@ -924,20 +963,37 @@ class OdbcRowStatementsSqliteTest : public ::testing::Test {
   void close(SQLHSTMT s) { cx_.driver.SQLFreeStmt(s, SQL_CLOSE); }
   void commit() { cx_.driver.SQLTransact(SQL_NULL_HENV, cx_.manualCommitConnection, SQL_COMMIT); }
 
-  static std::string dir_;
-  static std::string reason_;
+  void everyStatementPrepares();
+  void rowsReadBack();
+
   WriterHistoryOdbcDatabaseConnection cx_{};
   HistoryLogCapture log_;
   int64_t heap_ = 0;
+  bool opened_ = false;
+  std::string databaseFile_;
 };
-std::string OdbcRowStatementsSqliteTest::dir_;
-std::string OdbcRowStatementsSqliteTest::reason_;
 
-TEST_F(OdbcRowStatementsSqliteTest, EveryStatementPreparesOverTheHistoryTables) {
+class OdbcRowStatementsSqliteTest : public OdbcRowStatementsDatabaseTest {
+ protected:
+  void SetUp() override { open(false); }
+};
+
+class OdbcRowStatementsPostgresTest : public OdbcRowStatementsDatabaseTest {
+ protected:
+  void SetUp() override {
+    KORVANE_REQUIRE_POSTGRES(g_postgres);
+    open(true);
+  }
+};
+
+void OdbcRowStatementsDatabaseTest::everyStatementPrepares() {
   for (const Shape &shape : {keyedShape(), unkeyedShape()}) {
     SCOPED_TRACE(shape.suffix);
     HandFilledHistory f(shape, &cx_);
     makeTables(f);
+    if (HasFatalFailure()) {
+      return;
+    }
     for (const Step &s : kSteps) {
       if (!s.keyedOnly || shape.keyed) {
         EXPECT_EQ(1, s.build(f)) << s.name << "\n" << log_.text();
@@ -947,9 +1003,12 @@ TEST_F(OdbcRowStatementsSqliteTest, EveryStatementPreparesOverTheHistoryTables) 
 }
 
 // Values written through the insert statements' bindings come back through the selects'.
-TEST_F(OdbcRowStatementsSqliteTest, RowsWrittenThroughTheBindingsReadBackThroughThem) {
+void OdbcRowStatementsDatabaseTest::rowsReadBack() {
   HandFilledHistory f(keyedShape(), &cx_);
   makeTables(f);
+  if (HasFatalFailure()) {
+    return;
+  }
   for (const Step &s : kSteps) {
     ASSERT_EQ(1, s.build(f)) << s.name << "\n" << log_.text();
   }
@@ -1100,5 +1159,10 @@ TEST_F(OdbcRowStatementsSqliteTest, RowsWrittenThroughTheBindingsReadBackThrough
   ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLRowCount(h.updateWriterHistoryRowStmt, &rows));
   EXPECT_EQ(1, rows);
 }
+
+TEST_F(OdbcRowStatementsSqliteTest, EveryStatementPreparesOverTheHistoryTables) { everyStatementPrepares(); }
+TEST_F(OdbcRowStatementsSqliteTest, RowsWrittenThroughTheBindingsReadBackThroughThem) { rowsReadBack(); }
+TEST_F(OdbcRowStatementsPostgresTest, EveryStatementPreparesOverTheHistoryTables) { everyStatementPrepares(); }
+TEST_F(OdbcRowStatementsPostgresTest, RowsWrittenThroughTheBindingsReadBackThroughThem) { rowsReadBack(); }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "history/odbc_history.h"
 #include "history/odbc_schema.h"
+#include "history/tests/bookkeeping_fixture.h"
 
 namespace korvane::test {
 
@@ -66,6 +68,17 @@ inline const MIGRtpsGuid kUnkeyedGuid = {{0x0A0B0C0Du, 0x00000001u, 0x00000002u}
 inline const char *const kKeyedSuffix = "00G40O402GC1O8000000A00000E2";
 inline const char *const kUnkeyedSuffix = "050M30D000000100000020000082";
 
+// What both histories share: restore 1, 2048 durable-subscription intervals, the connection,
+// hStmt and the virtual GUID.
+inline void placeHistory(SchemaHistory &h, WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT hStmt,
+                         const MIGRtpsGuid &guid) {
+  h->durableSubscriptionMaxIntervals = 2048;
+  h->restore = 1;
+  h->connection = connection;
+  h->hStmt = hStmt;
+  h.setGuid(guid);
+}
+
 inline void makeKeyedHistory(SchemaHistory &h, WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT hStmt) {
   ZOVA_WriterHistory_Property &p = h->property;
   p.singleInstance = 0;
@@ -80,11 +93,7 @@ inline void makeKeyedHistory(SchemaHistory &h, WriterHistoryOdbcDatabaseConnecti
   h.setEncapsulations({{0, 4000, 64}, {1, 0, 0}, {7, 300, 16}});
   h.setTokens("ABCD");
   h->databaseSampleBufferMaxSize = 1000;
-  h->durableSubscriptionMaxIntervals = 2048;
-  h->restore = 1;
-  h->connection = connection;
-  h->hStmt = hStmt;
-  h.setGuid(kKeyedGuid);
+  placeHistory(h, connection, hStmt, kKeyedGuid);
 }
 
 inline void makeUnkeyedHistory(SchemaHistory &h, WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT hStmt) {
@@ -100,11 +109,7 @@ inline void makeUnkeyedHistory(SchemaHistory &h, WriterHistoryOdbcDatabaseConnec
   p.destinationOrderScope = 1;
   h.setEncapsulations({{0, 256, 0}});
   h->databaseSampleBufferMaxSize = -1;
-  h->durableSubscriptionMaxIntervals = 2048;
-  h->restore = 1;
-  h->connection = connection;
-  h->hStmt = hStmt;
-  h.setGuid(kUnkeyedGuid);
+  placeHistory(h, connection, hStmt, kUnkeyedGuid);
 }
 
 // The definitions of history creation, in its order; the first failure stops them. 1 when all ran.
@@ -123,6 +128,15 @@ inline int defineTables(WriterHistoryOdbcHistory *h) {
              : WriterHistoryOdbcPlugin_dropDurSubTable(h, 1);
 }
 
+// Both histories defined on one database.
+inline void defineBothHistories(SchemaHistory &keyed, SchemaHistory &unkeyed,
+                                WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT hStmt) {
+  makeKeyedHistory(keyed, connection, hStmt);
+  ASSERT_EQ(1, defineTables(keyed.get()));
+  makeUnkeyedHistory(unkeyed, connection, hStmt);
+  ASSERT_EQ(1, defineTables(unkeyed.get()));
+}
+
 // The drops of a history destroyed with "cleanup_on_destroy" 1; every one runs. 1 when all did.
 inline int dropTables(WriterHistoryOdbcHistory *h) {
   int ok = 1;
@@ -135,6 +149,96 @@ inline int dropTables(WriterHistoryOdbcHistory *h) {
   }
   ok &= WriterHistoryOdbcPlugin_deleteWriterHistoryRow(h, 0);
   return ok;
+}
+
+// A whole file ("" with a test failure when it cannot be read).
+inline std::string readTextFile(const std::string &path) {
+  std::string s;
+  FILE *f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    ADD_FAILURE() << "cannot read " << path;
+    return s;
+  }
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+    s += static_cast<char>(c);
+  }
+  std::fclose(f);
+  return s;
+}
+
+// One autocommit connection to a real data source through the driver manager, serving as all
+// three connections of the record (the definitions run on the autocommit one), with hStmt.
+struct RealDatabaseConnection {
+  WriterHistoryOdbcDatabaseConnection cx{};
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  bool connected = false;
+
+  // Connects and checks the dialect the DBMS name gives.
+  void open(const std::string &dsn, const std::string &user, const std::string &password,
+            WriterHistoryOdbcDbmsKind expected) {
+    std::memset(static_cast<void *>(&cx), 0, sizeof cx);
+    ASSERT_TRUE(DLDRIVEROdbc_load(&cx.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
+    ASSERT_EQ(SQL_SUCCESS, cx.driver.SQLAllocEnv(&cx.environmentHandle));
+    ASSERT_EQ(SQL_SUCCESS, cx.driver.SQLAllocConnect(cx.environmentHandle, &cx.autocommitConnection));
+    SQLRETURN rc = cx.driver.SQLConnect(cx.autocommitConnection, (SQLCHAR *)dsn.c_str(), SQL_NTS,
+                                        (SQLCHAR *)user.c_str(), SQL_NTS, (SQLCHAR *)password.c_str(), SQL_NTS);
+    ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
+    connected = true;
+    cx.manualCommitConnection = cx.autocommitConnection;
+    cx.iterationConnection = cx.autocommitConnection;
+    char name[64] = {};
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQL_SUCCESS, cx.driver.SQLGetInfo(cx.autocommitConnection, SQL_DBMS_NAME, name, sizeof name, &length));
+    cx.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
+    ASSERT_EQ(expected, cx.dbmsKind) << name;
+    ASSERT_EQ(SQL_SUCCESS, cx.driver.SQLAllocStmt(cx.autocommitConnection, &stmt));
+  }
+
+  void close() {
+    if (stmt != SQL_NULL_HSTMT) {
+      cx.driver.SQLFreeStmt(stmt, SQL_DROP);
+      stmt = SQL_NULL_HSTMT;
+    }
+    if (connected) {
+      cx.driver.SQLDisconnect(cx.autocommitConnection);
+      connected = false;
+    }
+    if (cx.autocommitConnection != SQL_NULL_HDBC) {
+      cx.driver.SQLFreeConnect(cx.autocommitConnection);
+    }
+    if (cx.environmentHandle != SQL_NULL_HENV) {
+      cx.driver.SQLFreeEnv(cx.environmentHandle);
+    }
+    DLDRIVEROdbc_unload(&cx.driver);
+    std::memset(static_cast<void *>(&cx), 0, sizeof cx);
+  }
+};
+
+// A writer whose type changed keyedness since its tables were made: with restore 1 its history
+// fails in both directions, and the stored tables stay as they were (schema() reads them).
+inline void expectRestoreOverTheOtherKeyednessFails(WriterHistoryOdbcDatabaseConnection *cx, SQLHSTMT stmt,
+                                                    HistoryLogCapture &log,
+                                                    const std::function<std::string()> &schema) {
+  SchemaHistory keyed;
+  makeKeyedHistory(keyed, cx, stmt);
+  ASSERT_EQ(1, defineTables(keyed.get()));
+  const std::string before = schema();
+  SchemaHistory unkeyed;
+  makeUnkeyedHistory(unkeyed, cx, stmt);
+  unkeyed.setGuid(kKeyedGuid);
+  EXPECT_EQ(0, defineTables(unkeyed.get()));
+  EXPECT_TRUE(log.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log.text();
+  EXPECT_EQ(before, schema());
+
+  SchemaHistory plain;
+  makeUnkeyedHistory(plain, cx, stmt);
+  ASSERT_EQ(1, defineTables(plain.get()));
+  log.clear();
+  SchemaHistory nowKeyed;
+  makeKeyedHistory(nowKeyed, cx, stmt);
+  nowKeyed.setGuid(kUnkeyedGuid);
+  EXPECT_EQ(0, defineTables(nowKeyed.get()));
+  EXPECT_TRUE(log.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log.text();
 }
 
 // The sections of a golden file: a line "-- title" begins one, every other line is one SQL text

@@ -34,42 +34,10 @@ class OdbcSchemaPostgresTest : public ::testing::Test {
     KORVANE_REQUIRE_POSTGRES(g_postgres);
     std::string error;
     ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
-    std::memset(static_cast<void *>(&cx_), 0, sizeof cx_);
-    ASSERT_TRUE(DLDRIVEROdbc_load(&cx_.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocEnv(&cx_.environmentHandle));
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, &cx_.autocommitConnection));
-    const std::string &dsn = g_postgres->dsn();
-    const std::string &user = g_postgres->user();
-    const std::string &password = g_postgres->password();
-    SQLRETURN rc = cx_.driver.SQLConnect(cx_.autocommitConnection, (SQLCHAR *)dsn.c_str(), SQL_NTS,
-                                         (SQLCHAR *)user.c_str(), SQL_NTS, (SQLCHAR *)password.c_str(), SQL_NTS);
-    ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    connected_ = true;
-    cx_.manualCommitConnection = cx_.autocommitConnection;
-    cx_.iterationConnection = cx_.autocommitConnection;
-    char name[64] = {};
-    SQLSMALLINT length = 0;
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLGetInfo(cx_.autocommitConnection, SQL_DBMS_NAME, name, sizeof name, &length));
-    cx_.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
-    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL, cx_.dbmsKind) << name;
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt_));
+    db_.open(g_postgres->dsn(), g_postgres->user(), g_postgres->password(), ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL);
     log_.clear();
   }
-  void TearDown() override {
-    if (stmt_ != SQL_NULL_HSTMT) {
-      cx_.driver.SQLFreeStmt(stmt_, SQL_DROP);
-    }
-    if (connected_) {
-      cx_.driver.SQLDisconnect(cx_.autocommitConnection);
-    }
-    if (cx_.autocommitConnection != SQL_NULL_HDBC) {
-      cx_.driver.SQLFreeConnect(cx_.autocommitConnection);
-    }
-    if (cx_.environmentHandle != SQL_NULL_HENV) {
-      cx_.driver.SQLFreeEnv(cx_.environmentHandle);
-    }
-    DLDRIVEROdbc_unload(&cx_.driver);
-  }
+  void TearDown() override { db_.close(); }
 
   std::string psql(const std::string &sql) {
     std::string out;
@@ -77,23 +45,9 @@ class OdbcSchemaPostgresTest : public ::testing::Test {
     return out;
   }
 
-  std::string readFile(const std::string &path) {
-    std::string s;
-    FILE *f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) {
-      ADD_FAILURE() << "cannot read " << path;
-      return s;
-    }
-    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
-      s += static_cast<char>(c);
-    }
-    std::fclose(f);
-    return s;
-  }
-
-  WriterHistoryOdbcDatabaseConnection cx_{};
-  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
-  bool connected_ = false;
+  korvane::test::RealDatabaseConnection db_;
+  WriterHistoryOdbcDatabaseConnection &cx_ = db_.cx;
+  SQLHSTMT &stmt_ = db_.stmt;
   korvane::test::HistoryLogCapture log_;
 };
 
@@ -104,17 +58,19 @@ const char *const kCatalogue =
 
 TEST_F(OdbcSchemaPostgresTest, KeyedAndUnkeyedTablesInTheCatalogue) {
   SchemaHistory keyed;
-  korvane::test::makeKeyedHistory(keyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(keyed.get()));
   SchemaHistory unkeyed;
-  korvane::test::makeUnkeyedHistory(unkeyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(unkeyed.get()));
+  korvane::test::defineBothHistories(keyed, unkeyed, &cx_, stmt_);
+  if (HasFatalFailure()) {
+    return;
+  }
 
-  EXPECT_EQ(readFile(korvane::test::testDataDirectory() + "odbc_schema_postgresql.catalogue"), psql(kCatalogue));
+  EXPECT_EQ(korvane::test::readTextFile(korvane::test::testDataDirectory() + "odbc_schema_postgresql.catalogue"),
+            psql(kCatalogue));
   EXPECT_EQ(lower(korvane::test::kKeyedSuffix) + "|0|0|4|41424344|1|0\n" + lower(korvane::test::kUnkeyedSuffix) +
                 "|0|0|0||0|1\n",
             lower(psql("SELECT id,last_available_sn,last_source_timestamp,crypto_tokens_length,"
-                       "encode(crypto_tokens,'hex'),source_dst_order_kind,source_dst_order_scope FROM wh ORDER BY id;")));
+                       "encode(crypto_tokens,'hex'),source_dst_order_kind,source_dst_order_scope"
+                       " FROM wh ORDER BY id;")));
   EXPECT_EQ("1\n", psql("SELECT COUNT(*) FROM wh WHERE crypto_tokens IS NULL;"));
 
   // A second history of the same writer with restore 1: everything is there already (42P07,
@@ -123,6 +79,7 @@ TEST_F(OdbcSchemaPostgresTest, KeyedAndUnkeyedTablesInTheCatalogue) {
   SchemaHistory again;
   korvane::test::makeKeyedHistory(again, &cx_, stmt_);
   ASSERT_EQ(1, korvane::test::defineTables(again.get())) << log_.text();
+  EXPECT_TRUE(log_.all().empty()) << log_.text();
   EXPECT_EQ(1, again->restoreFromDatabase);
   EXPECT_EQ(before, psql(kCatalogue));
 
@@ -154,27 +111,7 @@ TEST_F(OdbcSchemaPostgresTest, RestoreZeroResetsTheRowAndTheTables) {
 }
 
 TEST_F(OdbcSchemaPostgresTest, RestoreOverTheOtherKeyednessFails) {
-  SchemaHistory keyed;
-  korvane::test::makeKeyedHistory(keyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(keyed.get()));
-  const std::string before = psql(kCatalogue);
-
-  SchemaHistory unkeyed;
-  korvane::test::makeUnkeyedHistory(unkeyed, &cx_, stmt_);
-  unkeyed.setGuid(korvane::test::kKeyedGuid);
-  EXPECT_EQ(0, korvane::test::defineTables(unkeyed.get()));
-  EXPECT_TRUE(log_.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log_.text();
-  EXPECT_EQ(before, psql(kCatalogue));
-
-  SchemaHistory plain;
-  korvane::test::makeUnkeyedHistory(plain, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(plain.get()));
-  log_.clear();
-  SchemaHistory nowKeyed;
-  korvane::test::makeKeyedHistory(nowKeyed, &cx_, stmt_);
-  nowKeyed.setGuid(korvane::test::kUnkeyedGuid);
-  EXPECT_EQ(0, korvane::test::defineTables(nowKeyed.get()));
-  EXPECT_TRUE(log_.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log_.text();
+  korvane::test::expectRestoreOverTheOtherKeyednessFails(&cx_, stmt_, log_, [this] { return psql(kCatalogue); });
 }
 
 }  // namespace

@@ -122,7 +122,10 @@ DialectAnswers answersOf(WriterHistoryOdbcDbmsKind kind) {
               {nullptr, 0, nullptr},
               {"42703", 7, "ERROR: column \"instance_key_hash\" does not exist"}};
     default:
-      return {{"42S01", 0, "table exists"}, {"23000", 0, "duplicate"}, {nullptr, 0, nullptr}, {"42S22", 0, "no column"}};
+      return {{"42S01", 0, "table exists"},
+              {"23000", 0, "duplicate"},
+              {nullptr, 0, nullptr},
+              {"42S22", 0, "no column"}};
   }
 }
 
@@ -663,30 +666,11 @@ class OdbcSchemaSqliteTest : public ::testing::Test {
   static void TearDownTestSuite() { korvane::test::removeSqliteDataSource(dir_); }
 
   void SetUp() override {
-    std::memset(static_cast<void *>(&cx_), 0, sizeof cx_);
-    ASSERT_TRUE(DLDRIVEROdbc_load(&cx_.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocEnv(&cx_.environmentHandle));
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, &cx_.autocommitConnection));
-    SQLRETURN rc = cx_.driver.SQLConnect(cx_.autocommitConnection, (SQLCHAR *)"korvane_schema", SQL_NTS,
-                                         (SQLCHAR *)"", SQL_NTS, (SQLCHAR *)"", SQL_NTS);
-    ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    cx_.manualCommitConnection = cx_.autocommitConnection;
-    cx_.iterationConnection = cx_.autocommitConnection;
-    cx_.separateConnections = 0;
-    char name[64] = {};
-    SQLSMALLINT length = 0;
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLGetInfo(cx_.autocommitConnection, SQL_DBMS_NAME, name, sizeof name, &length));
-    cx_.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
-    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind);
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt_));
+    db_.open("korvane_schema", "", "", ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE);
     log_.clear();
   }
   void TearDown() override {
-    cx_.driver.SQLFreeStmt(stmt_, SQL_DROP);
-    cx_.driver.SQLDisconnect(cx_.autocommitConnection);
-    cx_.driver.SQLFreeConnect(cx_.autocommitConnection);
-    cx_.driver.SQLFreeEnv(cx_.environmentHandle);
-    DLDRIVEROdbc_unload(&cx_.driver);
+    db_.close();
     for (const char *f : {"/schema.db", "/schema.db-journal"}) {
       unlink((dir_ + f).c_str());
     }
@@ -700,23 +684,10 @@ class OdbcSchemaSqliteTest : public ::testing::Test {
     return out;
   }
 
-  std::string readFile(const std::string &path) {
-    std::string s;
-    FILE *f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) {
-      ADD_FAILURE() << "cannot read " << path;
-      return s;
-    }
-    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
-      s += static_cast<char>(c);
-    }
-    std::fclose(f);
-    return s;
-  }
-
   static std::string dir_;
-  WriterHistoryOdbcDatabaseConnection cx_{};
-  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+  korvane::test::RealDatabaseConnection db_;
+  WriterHistoryOdbcDatabaseConnection &cx_ = db_.cx;
+  SQLHSTMT &stmt_ = db_.stmt;
   korvane::test::HistoryLogCapture log_;
 };
 
@@ -724,14 +695,15 @@ std::string OdbcSchemaSqliteTest::dir_;
 
 TEST_F(OdbcSchemaSqliteTest, KeyedAndUnkeyedTablesAsTheShellShowsThem) {
   SchemaHistory keyed;
-  korvane::test::makeKeyedHistory(keyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(keyed.get()));
   SchemaHistory unkeyed;
-  korvane::test::makeUnkeyedHistory(unkeyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(unkeyed.get()));
+  korvane::test::defineBothHistories(keyed, unkeyed, &cx_, stmt_);
+  if (HasFatalFailure()) {
+    return;
+  }
   EXPECT_TRUE(log_.all().empty()) << log_.text();
 
-  EXPECT_EQ(readFile(korvane::test::testDataDirectory() + "odbc_schema_sqlite.schema"), shell(".schema"));
+  EXPECT_EQ(korvane::test::readTextFile(korvane::test::testDataDirectory() + "odbc_schema_sqlite.schema"),
+            shell(".schema"));
   EXPECT_EQ(std::string(korvane::test::kKeyedSuffix) + "|0|0|4|41424344|1|0\n" + korvane::test::kUnkeyedSuffix +
                 "|0|0|0||0|1\n",
             shell("SELECT id,last_available_sn,last_source_timestamp,crypto_tokens_length,hex(crypto_tokens),"
@@ -777,30 +749,7 @@ TEST_F(OdbcSchemaSqliteTest, RestoreKeepsWhatRestoreZeroResets) {
 }
 
 TEST_F(OdbcSchemaSqliteTest, RestoreOverTheOtherKeyednessFailsAndKeepsTheTables) {
-  SchemaHistory keyed;
-  korvane::test::makeKeyedHistory(keyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(keyed.get()));
-  const std::string before = shell(".schema");
-
-  // The same writer now without key: its stored samples table has the key column.
-  SchemaHistory unkeyed;
-  korvane::test::makeUnkeyedHistory(unkeyed, &cx_, stmt_);
-  unkeyed.setGuid(korvane::test::kKeyedGuid);
-  EXPECT_EQ(0, korvane::test::defineTables(unkeyed.get()));
-  EXPECT_TRUE(log_.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log_.text();
-  EXPECT_EQ(before, shell(".schema"));
-
-  // And the other way round.
-  SchemaHistory plain;
-  korvane::test::makeUnkeyedHistory(plain, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(plain.get()));
-  log_.clear();
-  SchemaHistory nowKeyed;
-  korvane::test::makeKeyedHistory(nowKeyed, &cx_, stmt_);
-  nowKeyed.setGuid(korvane::test::kUnkeyedGuid);
-  nowKeyed->property.supportsRequiredSubscriptions = 0;
-  EXPECT_EQ(0, korvane::test::defineTables(nowKeyed.get()));
-  EXPECT_TRUE(log_.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log_.text();
+  korvane::test::expectRestoreOverTheOtherKeyednessFails(&cx_, stmt_, log_, [this] { return shell(".schema"); });
 }
 
 TEST_F(OdbcSchemaSqliteTest, ADurableSubscriptionTableOfAnEarlierLifeIsDroppedQuietly) {

@@ -120,4 +120,27 @@ TEST_F(LibraryTest, CodeAddressesAreThoseInLoadedText) {
   EXPECT_EQ(0, QEXOsapiLibrary_isCodeAddress(reinterpret_cast<const void *>(uintptr_t{0x10})));
 }
 
+const char g_constantRecord[32] = "a constant record";
+char g_staticRecord[64];
+
+// A record given by address is read only when it lies whole in an object the loader mapped: the
+// program's constants and static data, or its code; never the heap, a stack or unmapped memory,
+// nor a range that runs past the end of its segment.
+TEST_F(LibraryTest, LoadedObjectDataIsStaticDataOfTheProgramOrALibrary) {
+  EXPECT_EQ(1, QEXOsapiLibrary_isLoadedObjectData(g_constantRecord, sizeof g_constantRecord));
+  EXPECT_EQ(1, QEXOsapiLibrary_isLoadedObjectData(g_staticRecord, sizeof g_staticRecord));
+  EXPECT_EQ(1, QEXOsapiLibrary_isLoadedObjectData(&g_dataWord, sizeof g_dataWord));
+  EXPECT_EQ(1, QEXOsapiLibrary_isLoadedObjectData(reinterpret_cast<const void *>(&codeInThisProgram), 1));
+
+  std::vector<char> heap(64);
+  char onStack[64] = {};
+  EXPECT_EQ(0, QEXOsapiLibrary_isLoadedObjectData(heap.data(), heap.size()));
+  EXPECT_EQ(0, QEXOsapiLibrary_isLoadedObjectData(onStack, sizeof onStack));
+  EXPECT_EQ(0, QEXOsapiLibrary_isLoadedObjectData(nullptr, 8));
+  EXPECT_EQ(0, QEXOsapiLibrary_isLoadedObjectData(g_staticRecord, 0));
+  EXPECT_EQ(0, QEXOsapiLibrary_isLoadedObjectData(reinterpret_cast<const void *>(uintptr_t{0x10}), 8));
+  // Past every segment's end: larger than any object of this program.
+  EXPECT_EQ(0, QEXOsapiLibrary_isLoadedObjectData(g_staticRecord, size_t{1} << 40));
+}
+
 }  // namespace

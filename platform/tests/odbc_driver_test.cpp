@@ -131,6 +131,63 @@ TEST_F(OdbcDriverTest, ErrorTextsAreTerminatedWhateverTheDriverWrote) {
   EXPECT_EQ(SQL_ERROR, DLDRIVEROdbcHelper_get_error(&d, nullptr, nullptr, nullptr, state, &native, message, 10));
 }
 
+DLDRIVEROdbc g_applicationRecord;  // a record an application filled, as static data
+int g_notCode = 0;
+
+std::string addressText(const void *p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", p);
+  return text;
+}
+
+// A record named by its address is copied, without its library, only when it lies in a loaded
+// object and its entry points in loaded code.
+TEST_F(OdbcDriverTest, ARecordGivenByAddressIsCopiedOnlyFromLoadedData) {
+  ASSERT_TRUE(DLDRIVEROdbc_load(&g_applicationRecord, (kPluginDir + "/korvane_fake_odbc").c_str()));
+  ASSERT_NE(nullptr, g_applicationRecord.library);
+  DLDRIVEROdbc copy{};
+  ASSERT_EQ(1, DLDRIVEROdbc_copyFromAddressText(&copy, addressText(&g_applicationRecord).c_str()));
+  EXPECT_EQ(nullptr, copy.library);
+  EXPECT_EQ(0, std::memcmp(&copy.SQLAllocConnect, &g_applicationRecord.SQLAllocConnect,
+                           DLDRIVEROdbc_ENTRY_POINT_COUNT * sizeof(void *)));
+  // Without the "0x" too.
+  char bare[32];
+  std::snprintf(bare, sizeof bare, "%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&g_applicationRecord)));
+  EXPECT_EQ(1, DLDRIVEROdbc_copyFromAddressText(&copy, bare));
+
+  auto *onHeap = new DLDRIVEROdbc(g_applicationRecord);
+  DLDRIVEROdbc onStack = g_applicationRecord;
+  struct Case {
+    const char *name;
+    std::string text;
+  };
+  const Case refused[] = {
+      {"heap", addressText(onHeap)},
+      {"stack", addressText(&onStack)},
+      {"no address", "not a pointer"},
+      {"zero", "0x0"},
+      {"unmapped", "0x10"},
+  };
+  for (const Case &c : refused) {
+    SCOPED_TRACE(c.name);
+    std::memset(&copy, 0xA5, sizeof copy);
+    EXPECT_EQ(0, DLDRIVEROdbc_copyFromAddressText(&copy, c.text.c_str()));
+    EXPECT_TRUE(allZero(copy));
+  }
+  delete onHeap;
+  EXPECT_EQ(0, DLDRIVEROdbc_copyFromAddressText(&copy, nullptr));
+  // Static data whose entry point is no code.
+  auto savedFetch = g_applicationRecord.SQLFetch;
+  void *data = &g_notCode;
+  std::memcpy(&g_applicationRecord.SQLFetch, &data, sizeof data);
+  EXPECT_EQ(0, DLDRIVEROdbc_copyFromAddressText(&copy, addressText(&g_applicationRecord).c_str()));
+  g_applicationRecord.SQLFetch = nullptr;
+  EXPECT_EQ(0, DLDRIVEROdbc_copyFromAddressText(&copy, addressText(&g_applicationRecord).c_str()));
+  g_applicationRecord.SQLFetch = savedFetch;
+  EXPECT_EQ(1, DLDRIVEROdbc_unload(&g_applicationRecord));
+}
+
 TEST_F(OdbcDriverTest, VersionNumbersFromTheVersionText) {
   DLDRIVEROdbc d{};
   ASSERT_TRUE(DLDRIVEROdbc_load(&d, (kPluginDir + "/korvane_fake_odbc").c_str()));

@@ -115,16 +115,16 @@ struct StoreSettings {
 };
 
 // The already loaded ODBC driver that "dds.data_reader.state.odbc.driver_ptr" names in the "%p"
-// form, or null when the text names none. Only the programming interface puts this property on a
-// reader or participant; configuration documents never set it.
-const DLDRIVEROdbc *driverFromText(const char *text) {
+// form, copied into *driver; null when the text names none, or names memory that is no driver
+// record of a loaded object (heap, stack, unmapped). Only the programming interface puts this
+// property on a reader or participant; configuration documents never set it.
+const DLDRIVEROdbc *driverFromText(const char *text, DLDRIVEROdbc *driver) {
   if (text == nullptr) return nullptr;
-  void *pointer = nullptr;
-  if (std::sscanf(text, "%p", &pointer) != 1) {
+  if (!DLDRIVEROdbc_copyFromAddressText(driver, text)) {
     PRES_logWarning(SUB, METHOD, &QEX_LOG_INVALID_s, "dds.data_reader.state.odbc.driver_ptr");
     return nullptr;
   }
-  return static_cast<const DLDRIVEROdbc *>(pointer);
+  return driver;
 }
 
 // The durable reader state: its settings and the database connection of the configured data
@@ -141,7 +141,8 @@ void resolveDurableState(StoreSettings *s, const PropertyLookup &lookup, PRESPsS
     const char *username = lookup.text("dds.data_reader.state.odbc.username");
     const char *password = lookup.text("dds.data_reader.state.odbc.password");
     const char *driverName = lookup.text("dds.data_reader.state.odbc.driver");
-    const DLDRIVEROdbc *driver = driverFromText(lookup.text("dds.data_reader.state.odbc.driver_ptr"));
+    DLDRIVEROdbc given{};
+    const DLDRIVEROdbc *driver = driverFromText(lookup.text("dds.data_reader.state.odbc.driver_ptr"), &given);
     s->connection = rw->odbcConnectionGroup == nullptr
                         ? nullptr
                         : PRESOdbcDatabaseConnectionGroup_assertDatabaseConnection(

@@ -28,6 +28,7 @@
 #include "presentation/tests/fixtures/reader_store_creation.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
+#include "testsupport/odbc_fake_driver.h"
 #include "testsupport/test_env.h"
 
 KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
@@ -757,6 +758,38 @@ TEST_F(ReaderQueueCreationDurableTest, ADataSourceGivesTheReaderDurableStateOnAS
   auto *c = static_cast<PRESCstReaderCollator *>(create(third));
   ASSERT_NE(nullptr, c) << log_.text();
   EXPECT_EQ(0, c->_property.restoreState);
+}
+
+// A driver record named by address is used only when it is static data of a loaded object (here
+// the recording driver of the test program); one on the heap is refused like a text that names
+// none, and the reader's state then opens through the driver manager.
+TEST_F(ReaderQueueCreationDurableTest, ADriverRecordIsTakenOnlyFromLoadedData) {
+  FakeOdbcDriver &fake = FakeOdbcDriver::instance();
+  fake.reset("SQLite", "3.40.1");
+  PRESGroup *g = subscriber(PRES_TOPIC_PRESENTATION_QOS);
+  auto *onHeap = new DLDRIVEROdbc(*FakeOdbcDriver::record());
+  char heapText[32];
+  std::snprintf(heapText, sizeof heapText, "%p", static_cast<void *>(onHeap));
+  PRESLocalEndpoint *heapReader =
+      reader(g, 0x07, nullptr,
+             {{"dds.data_reader.state.odbc.dsn", kDsn}, {"dds.data_reader.state.odbc.driver_ptr", heapText}});
+  ASSERT_NE(nullptr, heapReader);
+  auto *a = static_cast<PRESCstReaderCollator *>(create(heapReader));
+  ASSERT_NE(nullptr, a) << log_.text();
+  EXPECT_TRUE(log_.contains("invalid dds.data_reader.state.odbc.driver_ptr")) << log_.text();
+  EXPECT_EQ(0, fake.connectCount());
+  EXPECT_EQ(1, PRESReaderQueueVirtualReader_usesOdbc(a->_virtualReader)) << "the driver manager's connection";
+  delete onHeap;
+
+  PRESGroup *other = subscriber(PRES_TOPIC_PRESENTATION_QOS);
+  PRESLocalEndpoint *staticReader = reader(other, 0x07, nullptr,
+                                           {{"dds.data_reader.state.odbc.dsn", "korvane_recorded"},
+                                            {"dds.data_reader.state.odbc.driver_ptr",
+                                             FakeOdbcDriver::recordText().c_str()}});
+  ASSERT_NE(nullptr, staticReader);
+  create(staticReader);
+  ASSERT_EQ(1u, fake.connects().size()) << log_.text();
+  EXPECT_EQ("korvane_recorded", fake.connects()[0].dsn);
 }
 
 TEST_F(ReaderQueueCreationDurableTest, ADataSourceThatDoesNotOpenLeavesTheReaderWithoutState) {
