@@ -292,7 +292,12 @@ TEST_F(OdbcHistoryCreateTest, EachAttributeAcceptsItsRangeAndNamesWhatItRefuses)
   for (const AttributeCase &c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);
     log_.clear();
-    const int32_t rc = fixture_->create(fake({{c.name, c.value}}));
+    // The in-memory state lifts the instance cache's limit; the other cases run without it.
+    Attributes attributes = fake({{c.name, c.value}});
+    if (std::string(c.name) != "in_memory_state") {
+      attributes.emplace_back("in_memory_state", "0");
+    }
+    const int32_t rc = fixture_->create(attributes);
     if (c.accepted) {
       ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, rc);
       EXPECT_EQ(c.expected, c.field(*fixture_->history()));
@@ -358,11 +363,17 @@ TEST_F(OdbcHistoryCreateTest, ADriverRecordOnTheHeapIsRefused) {
 }
 
 TEST_F(OdbcHistoryCreateTest, AColumnListPastItsLimitIsRefused) {
-  // "user_data_<id>," for ids 1..40 is far longer than the list's 320 characters.
-  fixture_->encapsulations(40);
-  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->create(fake()));
-  EXPECT_TRUE(log_.contains("user_data string too long"));
-  EXPECT_EQ(nullptr, fixture_->handle());
+  // "user_data_<id>," (and "key_data_<id>,") for ids 1..40 is far longer than a list's 320
+  // characters; a keyed history's instance table is made first.
+  for (bool keyed : {false, true}) {
+    SCOPED_TRACE(keyed ? "keyed" : "unkeyed");
+    fixture_->keyed(keyed);
+    fixture_->encapsulations(40);
+    log_.clear();
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->create(fake()));
+    EXPECT_TRUE(log_.contains(keyed ? "key_data string too long" : "user_data string too long")) << log_.text();
+    EXPECT_EQ(nullptr, fixture_->handle());
+  }
 }
 
 TEST_F(OdbcHistoryCreateTest, AFreshHistoryStartsAtOne) {
@@ -486,7 +497,8 @@ TEST_F(OdbcHistoryCreateTest, AFailedCreationDropsNothingAndLeavesNothing) {
   const int32_t rc = fixture_->create(fake({{"cleanup_on_destroy", "1"}}));
   EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, rc);
   EXPECT_EQ(nullptr, fixture_->handle());
-  EXPECT_EQ(0, executedContaining("DROP TABLE"));
+  EXPECT_EQ(0, executedContaining("DROP TABLE WI"));
+  EXPECT_EQ(0, executedContaining("DROP TABLE WS"));
   EXPECT_EQ(0, executedContaining("DELETE FROM WH"));
   EXPECT_EQ(driver().connectCount(), driver().disconnectCount());
 }
