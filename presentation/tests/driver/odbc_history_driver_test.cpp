@@ -163,9 +163,10 @@ TEST_F(OdbcHistoryDriverTest, AFreshHistoryReportsFirstOneLastZeroNextOne) {
   EXPECT_EQ(1, REDASequenceNumber_toInt64(odbcDriver_->_ownVirtualWriterInfo->nextVirtualSn));
 }
 
-// A keyed history left by an earlier run: 100 samples over 10 instances.
+// A keyed history left by an earlier run: 100 samples over 10 instances, all kept (keep all).
 TEST_F(OdbcHistoryDriverTest, ARestoredHistoryReportsItsStoredNumbers) {
   TestType &type = ownType(TestTypeKind::Key8);
+  property.historyKind = 1;
   ASSERT_NE(nullptr, makeOdbc(type)) << historyLog_.text();
   deleteOdbcDriver();  // the tables stay
   char suffixText[MIG_RTPS_GUID_STRING_LENGTH + 1];
