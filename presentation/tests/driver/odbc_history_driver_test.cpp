@@ -59,9 +59,6 @@ std::string storedGuid(const MIGRtpsGuid &guid) {
   return "X'" + hex(&network, 16) + "'";
 }
 
-PRESProperty property(const char *name, const char *value) {
-  return PRESProperty{const_cast<char *>(name), const_cast<char *>(value), 0};
-}
 
 // The driver over the database history: the writer's properties carry the data source.
 class OdbcHistoryDriverTest : public DriverTest {
