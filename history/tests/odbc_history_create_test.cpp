@@ -340,6 +340,14 @@ TEST_F(OdbcHistoryCreateTest, DefaultsAndTheInMemoryStateRules) {
   log_.clear();
   EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->create(fake({{"ack_period", "-1"}})));
   EXPECT_TRUE(log_.contains("ack_period must be greater or equal to 0"));
+
+  // Without a sample maximum the period stands, and an acknowledgement event must be posted: a
+  // plug-in that has no event thread (or no acknowledgement sweep yet) cannot run it.
+  fixture_->property().sampleCount.maximalCount = -1;
+  log_.clear();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->create(fake({{"ack_period", "1000"}})));
+  EXPECT_TRUE(log_.contains("!post event")) << log_.text();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake({{"ack_period", "0"}})));
 }
 
 TEST_F(OdbcHistoryCreateTest, AnAutopurgeDelayOtherThanZeroOrInfiniteIsRefused) {
