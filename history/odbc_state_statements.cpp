@@ -259,12 +259,9 @@ int WriterHistoryOdbcPlugin_finishStatementPreparation(const WriterHistoryOdbcDa
       return 1;
     }
   }
-  const bool batched = connection->manualCommitConnection == connection->autocommitConnection;
-  if (rollbackOnFailure_in && !batched) {
-    SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, connection->manualCommitConnection, SQL_ROLLBACK);
-    WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC,
-                                            connection->manualCommitConnection, connection, 0, 1, method,
-                                            "failed to rollback transaction");
+  if (rollbackOnFailure_in) {
+    // Nothing with batched commits: that transaction also holds other operations' changes.
+    WriterHistoryOdbcPlugin_rollbackTx(connection);
   }
   return 0;
 }
