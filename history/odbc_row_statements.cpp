@@ -171,10 +171,9 @@ class RowStatement : public Binder {
   // committed, and a failed preparation or commit rolled back there (rollbackAlways: whatever
   // connection the statement is on). 1 when prepared (and committed).
   int prepare(bool rollbackAlways = false) {
-    const int commit = manual_ ? 1 : 0;
     const int rollback = manual_ || rollbackAlways ? 1 : 0;
-    return ok_ && WriterHistoryOdbcPlugin_finishStatementPreparation(cx_, statement_, sql_, handle_, commit, rollback,
-                                                                     method_)
+    return ok_ && WriterHistoryOdbcPlugin_finishStatementPreparation(cx_, statement_, sql_, handle_, manual_ ? 1 : 0,
+                                                                     rollback, method_)
                ? 1
                : 0;
   }

@@ -33,6 +33,7 @@ using korvane::history_harness::HistoryHarness;
 
 constexpr const char *kDsn = "korvane_restore";
 constexpr int64_t kUnknownSn = -1;  // (-1, 0xFFFFFFFF)
+constexpr int32_t kSession = 0;     // the one session the history has
 
 std::string hex(const void *bytes, size_t n) {
   std::string s;
@@ -94,7 +95,8 @@ class OdbcRestoreTest : public ::testing::Test {
   }
   // The next case of a table: a fresh database and plug-in.
   void nextCase() {
-    nextCase();
+    TearDown();
+    SetUp();
   }
   void TearDown() override {
     destroy();
@@ -124,7 +126,8 @@ class OdbcRestoreTest : public ::testing::Test {
       property_.firstVirtualSn = REDASequenceNumber_fromInt64(initialSn_);
     }
     return plugin_->create_history(plugin_, &history_, &property_, &harness_.listener, &harness_.writerGuid,
-                                   &harness_.writerGuid, &seq, &harness_.clock.clock, nullptr);
+                                   &harness_.writerGuid, &seq, &harness_.clock.clock,
+                                   reinterpret_cast<REDAExclusiveArea *>(&area_));
   }
   void destroy() {
     if (history_ != nullptr) {
@@ -141,26 +144,8 @@ class OdbcRestoreTest : public ::testing::Test {
 
   // The sqlite3 shell on the database file; its output (one line per row, "|" between columns).
   std::string sql(const std::string &text) {
-    const std::string path = dir_ + "/sql.txt";
-    FILE *f = std::fopen(path.c_str(), "w");
-    EXPECT_NE(nullptr, f);
-    if (f == nullptr) {
-      return "";
-    }
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    const std::string command = "sqlite3 -batch " + dir_ + "/restore.db < " + path + " 2>&1";
-    FILE *p = popen(command.c_str(), "r");
-    EXPECT_NE(nullptr, p);
     std::string out;
-    char buffer[512];
-    while (p != nullptr && std::fgets(buffer, sizeof buffer, p) != nullptr) {
-      out += buffer;
-    }
-    if (p != nullptr) {
-      EXPECT_EQ(0, pclose(p)) << text << "\n" << out;
-    }
-    unlink(path.c_str());
+    EXPECT_EQ(0, korvane::test::runSqliteShell(dir_ + "/restore.db", text, &out)) << text << "\n" << out;
     while (!out.empty() && out.back() == '\n') {
       out.pop_back();
     }
@@ -210,25 +195,25 @@ class OdbcRestoreTest : public ::testing::Test {
 
   int64_t firstSn() {
     REDASequenceNumber sn{}, virtualSn{};
-    EXPECT_EQ(0, plugin_->get_first_available_sn(plugin_, &sn, &virtualSn, history_, 0, nullptr));
+    EXPECT_EQ(0, plugin_->get_first_available_sn(plugin_, &sn, &virtualSn, history_, 1, &kSession));
     return value(sn);
   }
   int64_t lastSn() {
     REDASequenceNumber sn{};
-    EXPECT_EQ(0, plugin_->get_last_available_sn(plugin_, &sn, history_, 0, nullptr));
+    EXPECT_EQ(0, plugin_->get_last_available_sn(plugin_, &sn, history_, 1, &kSession));
     return value(sn);
   }
   int64_t nextSn() {
     REDASequenceNumber sn{};
-    EXPECT_EQ(0, plugin_->get_next_sn(plugin_, &sn, history_, 0, nullptr));
+    EXPECT_EQ(0, plugin_->get_next_sn(plugin_, &sn, history_, 1, &kSession));
     return value(sn);
   }
   std::string rows(const std::string &what = "sn") {
-    return sql("SELECT group_concat(" + what + ", ',') FROM (SELECT " + what + " FROM WS" + suffix_ +
-               " ORDER BY sn);\n");
+    return sql("SELECT group_concat(v, ',') FROM (SELECT " + what + " AS v FROM WS" + suffix_ + " ORDER BY sn);\n");
   }
 
   static std::string dir_;
+  int area_ = 0;  // the writer's exclusive area as the connection keys it; never entered here
   korvane::test::HistoryLogCapture log_;
   HistoryHarness harness_;
   HarnessConfig config_;
@@ -274,7 +259,13 @@ TEST_F(OdbcRestoreTest, KeyedRowsGoOnAfterTheHighestStoredSample) {
 }
 
 TEST_F(OdbcRestoreTest, CountersAreRecountedByTheFirstOperation) {
-  storeKeyedRun();
+  makeTables();
+  std::vector<StoredSample> v = samples(100, 10);
+  for (int i = 0; i < 30; ++i) {
+    v[i].durAck = 1;  // only these are reclaimable: the others are still owed to durable subscriptions
+  }
+  insertSamples(v);
+  insertInstances(10);
   config_.appAck = true;  // database state: the reclaim counts live in the rows
   ASSERT_EQ(0, create());
   WriterHistoryOdbcHistory *me = record();
@@ -282,10 +273,10 @@ TEST_F(OdbcRestoreTest, CountersAreRecountedByTheFirstOperation) {
   EXPECT_EQ(-1, me->nonReclaimableSampleCount);
   REDASequenceNumber firstNonReclaimable{};
   QEXNtpTime keepDuration{};
-  ASSERT_EQ(0, plugin_->get_first_non_reclaimable_sn(plugin_, &firstNonReclaimable, &keepDuration, history_, 0,
-                                                     nullptr));
+  ASSERT_EQ(0, plugin_->get_first_non_reclaimable_sn(plugin_, &firstNonReclaimable, &keepDuration, history_, 1,
+                                                     &kSession));
   EXPECT_EQ(0, me->inconsistentState);
-  EXPECT_EQ(0, me->nonReclaimableSampleCount);  // every stored sample is acknowledged
+  EXPECT_EQ(70, me->nonReclaimableSampleCount);
   EXPECT_EQ(101, nextSn());
   EXPECT_EQ(1, firstSn());
   // The writer's own virtual writer covers every stored sample.
@@ -490,6 +481,12 @@ TEST_F(OdbcRestoreTest, RowsThatDoNotFitTheirBuffersFailTheRestore) {
          return "UPDATE WS" + s + " SET instance_key_hash=X'" + std::string(48, 'A') + "' WHERE sn=14;\n";
        },
        "instance_key_hash"},
+      {"bad key hash after the pending end of set was cached",
+       [](const std::string &s) {
+         return "UPDATE WS" + s + " SET kind=4, set_first_sn=-1, user_data_1=NULL WHERE sn=20;\n" + "UPDATE WS" + s +
+                " SET instance_key_hash=" + storedKeyHash(3, 17) + " WHERE sn=14;\n";
+       },
+       "key hash"},
       {"5000-byte user data of the pending end of set",
        [](const std::string &s) {
          return "UPDATE WS" + s + " SET kind=4, set_first_sn=-1, user_data_1=zeroblob(5000) WHERE sn=20;\n";

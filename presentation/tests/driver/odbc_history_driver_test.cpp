@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "history/odbc_plugin.h"
@@ -33,6 +34,30 @@ class OdbcConfiguration : public ::testing::Environment {
 };
 OdbcConfiguration *const g_odbc =
     static_cast<OdbcConfiguration *>(::testing::AddGlobalTestEnvironment(new OdbcConfiguration));
+
+std::string hex(const void *bytes, size_t n) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char b = static_cast<const unsigned char *>(bytes)[i];
+    s += digits[b >> 4];
+    s += digits[b & 0xF];
+  }
+  return s;
+}
+
+// An instance's key hash as the tables hold it: 16 value bytes, then the length 16 big-endian.
+std::string storedKeyHash(uint32_t instance) {
+  unsigned char value[16] = {};
+  std::memcpy(value, &instance, sizeof instance);
+  return "X'" + hex(value, 16) + "00000010'";
+}
+
+std::string storedGuid(const MIGRtpsGuid &guid) {
+  MIGRtpsGuid network;
+  MIGRtpsGuid_toNetworkOrder(&network, &guid);
+  return "X'" + hex(&network, 16) + "'";
+}
 
 PRESProperty property(const char *name, const char *value) {
   return PRESProperty{const_cast<char *>(name), const_cast<char *>(value), 0};
@@ -136,6 +161,40 @@ TEST_F(OdbcHistoryDriverTest, AFreshHistoryReportsFirstOneLastZeroNextOne) {
   EXPECT_EQ(1, REDASequenceNumber_toInt64(firstSn[0]));
   EXPECT_EQ(0, REDASequenceNumber_toInt64(lastSn[0]));
   EXPECT_EQ(1, REDASequenceNumber_toInt64(odbcDriver_->_ownVirtualWriterInfo->nextVirtualSn));
+}
+
+// A keyed history left by an earlier run: 100 samples over 10 instances.
+TEST_F(OdbcHistoryDriverTest, ARestoredHistoryReportsItsStoredNumbers) {
+  TestType &type = ownType(TestTypeKind::Key8);
+  ASSERT_NE(nullptr, makeOdbc(type)) << historyLog_.text();
+  deleteOdbcDriver();  // the tables stay
+  char suffixText[MIG_RTPS_GUID_STRING_LENGTH + 1];
+  MIGRtpsGuid_toString(&virtualGuid, suffixText);
+  suffixText[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
+  const std::string suffix = suffixText;
+  std::string sql = "BEGIN;\n";
+  for (int64_t sn = 1; sn <= 100; ++sn) {
+    const std::string t = std::to_string(sn << 32);
+    sql += "INSERT INTO WS" + suffix +
+           " (sn,set_first_sn,virtual_sn,virtual_guid,instance_key_hash,source_timestamp,writer_timestamp,deadline,"
+           "flags,protocol_parameters,signature_offset,bitmap,kind,sample_state,priority,status_info_flags,source_guid,"
+           "related_source_guid,related_reader_guid,is_appack,is_durack) VALUES (" +
+           std::to_string(sn) + ",-1," + std::to_string(sn) + "," + storedGuid(virtualGuid) + "," +
+           storedKeyHash(static_cast<uint32_t>((sn - 1) % 10)) + "," + t + "," + t +
+           ",9223372036854775807,0,NULL,0,0,0,1,0,0,NULL,NULL,NULL,0,0);\n";
+  }
+  for (uint32_t i = 0; i < 10; ++i) {
+    sql += "INSERT INTO WI" + suffix +
+           " (instance_key_hash,registered,disposed,next_deadline,dispose,alive,lastSourceTimestamp) VALUES (" +
+           storedKeyHash(i) + ",1,0,9223372036854775807,0,0,0);\n";
+  }
+  sql += "UPDATE WH SET last_available_sn=100 WHERE id='" + suffix + "';\nCOMMIT;\n";
+  std::string out;
+  ASSERT_EQ(0, runSqliteShell(g_odbc->directory + "/" + kFile, sql, &out)) << out;
+  ASSERT_NE(nullptr, makeOdbc(type)) << historyLog_.text();
+  EXPECT_EQ(1, REDASequenceNumber_toInt64(firstSn[0]));
+  EXPECT_EQ(100, REDASequenceNumber_toInt64(lastSn[0]));
+  EXPECT_EQ(101, REDASequenceNumber_toInt64(odbcDriver_->_ownVirtualWriterInfo->nextVirtualSn));
 }
 
 TEST_F(OdbcHistoryDriverTest, WithoutADataSourceTheDriverIsNotMade) {
