@@ -239,5 +239,4 @@ class HistoryRecordFixture : public ::testing::Test {
   std::vector<SQLLEN> keyDataLengths_;
 };
 
-
 }  // namespace korvane::test
