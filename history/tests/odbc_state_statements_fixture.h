@@ -16,6 +16,7 @@
 #include "history/odbc_sample.h"
 #include "history/odbc_state_statements.h"
 #include "history/tests/odbc_test_connection.h"
+#include "platform/heap.h"
 #include "testsupport/odbc_fake_driver.h"
 
 namespace korvane::test {
@@ -113,6 +114,11 @@ constexpr HistoryShape kUnkeyedTransientLocal = {false, 1, false, false};
 // the recording driver or of the driver manager.
 class HistoryRecordFixture : public ::testing::Test {
  protected:
+  HistoryRecordFixture() : heapBlocks_(QEXOsapiHeap_g_outstandingAllocations.load()) {}
+  ~HistoryRecordFixture() override {
+    EXPECT_EQ(heapBlocks_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left";
+  }
+
   void TearDown() override {
     dropStatements();
     closeConnection();
@@ -220,6 +226,7 @@ class HistoryRecordFixture : public ::testing::Test {
 
   std::string textOf(const Builder &b) { return driver().statementText(h_.get()->*b.statement); }
 
+  const int64_t heapBlocks_;
   WriterHistoryOdbcDatabaseConnection cx_{};
   std::unique_ptr<WriterHistoryOdbcHistory> h_;
   WriterHistoryOdbcSample sampleRow_{};
@@ -231,6 +238,5 @@ class HistoryRecordFixture : public ::testing::Test {
   std::vector<std::vector<char>> keyData_;
   std::vector<SQLLEN> keyDataLengths_;
 };
-
 
 }  // namespace korvane::test

@@ -128,8 +128,8 @@ class OdbcStateStatementsPostgres : public korvane::test::HistoryRecordFixture {
 // PostgreSQL prepares and runs every text of both golden histories and of the DELETE forms, with
 // the parameters bound as the history binds them.
 TEST_F(OdbcStateStatementsPostgres, RunsEveryStatementOverTheHistorysTables) {
-  for (const HistoryShape &shape :
-       {kKeyedVolatileAppAck, kUnkeyedTransientLocal, HistoryShape{true, 0, false, false}, HistoryShape{false, 3, true, true}}) {
+  for (const HistoryShape &shape : {kKeyedVolatileAppAck, kUnkeyedTransientLocal, HistoryShape{true, 0, false, false},
+                                    HistoryShape{false, 3, true, true}}) {
     SCOPED_TRACE(testing::Message() << "keyed " << shape.keyed << " durability " << shape.durabilityKind);
     makeTables(shape);
     for (const Builder *b : buildersOf(shape)) {

@@ -3,6 +3,8 @@
 // and acknowledgement flags, the bindings, the refusals, the lock retries and commits, all through
 // the recording driver over a hand-filled history record; then every statement prepared and run
 // by SQLite over the tables the history makes.
+#include "history/odbc_state_statements.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include "history/odbc_history.h"
 #include "history/odbc_sample.h"
 #include "history/odbc_schema.h"
-#include "history/odbc_state_statements.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/odbc_state_statements_fixture.h"
 #include "history/tests/odbc_test_connection.h"
@@ -29,18 +30,18 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
+using korvane::test::builder;
+using korvane::test::Builder;
 using korvane::test::FakeOdbcBinding;
 using korvane::test::FakeOdbcDriver;
 using korvane::test::HistoryLogCapture;
-using korvane::test::OdbcEntry;
-using korvane::test::builder;
-using korvane::test::Builder;
 using korvane::test::HistoryRecordFixture;
 using korvane::test::HistoryShape;
 using korvane::test::kBuilders;
 using korvane::test::kKeyedVolatileAppAck;
 using korvane::test::kSuffix;
 using korvane::test::kUnkeyedTransientLocal;
+using korvane::test::OdbcEntry;
 using korvane::test::On;
 
 // A golden file, for one dialect: (field, text) in file order. A line names the field, the
@@ -58,8 +59,8 @@ std::vector<std::pair<std::string, std::string>> readGolden(const std::string &n
     }
     const size_t first = line.find(' ');
     const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-    const bool wellFormed = second != std::string::npos && line.size() > second + 2 && line[second + 1] == '"' &&
-                            line.back() == '"';
+    const bool wellFormed =
+        second != std::string::npos && line.size() > second + 2 && line[second + 1] == '"' && line.back() == '"';
     EXPECT_TRUE(wellFormed) << name << ": " << line;
     if (!wellFormed) {
       continue;
@@ -116,8 +117,7 @@ const GoldenCase kGoldenCases[] = {
 
 void PrintTo(const GoldenCase &c, std::ostream *os) { *os << c.name; }
 
-class OdbcStateStatementsGolden : public StateStatementsFixture,
-                                  public ::testing::WithParamInterface<GoldenCase> {};
+class OdbcStateStatementsGolden : public StateStatementsFixture, public ::testing::WithParamInterface<GoldenCase> {};
 
 // Every statement the history gets is prepared with the golden's text on its own connection, in
 // the golden's order; the manual-commit ones are committed, one commit each, and nothing else.
@@ -186,10 +186,10 @@ TEST_F(OdbcStateStatementsForm, ByDurabilityAndAcknowledgementFlags) {
     bool toPossibleDeletes;
   };
   const Case cases[] = {
-      {{true, 0, false, false}, true, true},   // VOLATILE, protocol only
-      {{true, 0, true, false}, true, false},   // VOLATILE, application acknowledgement
-      {{false, 0, false, true}, true, false},  // VOLATILE, required subscriptions
-      {{true, 0, true, true}, true, false},    // VOLATILE, both
+      {{true, 0, false, false}, true, true},    // VOLATILE, protocol only
+      {{true, 0, true, false}, true, false},    // VOLATILE, application acknowledgement
+      {{false, 0, false, true}, true, false},   // VOLATILE, required subscriptions
+      {{true, 0, true, true}, true, false},     // VOLATILE, both
       {{true, 1, false, false}, false, false},  // TRANSIENT_LOCAL
       {{false, 2, true, false}, false, false},  // TRANSIENT
       {{true, 3, true, true}, false, false},    // PERSISTENT
@@ -253,9 +253,7 @@ struct Expected {
   const SQLLEN *indicator;
 };
 
-Expected bigintParameter(int n, const void *value) {
-  return {true, n, SQL_C_SBIGINT, SQL_BIGINT, value, 0, nullptr};
-}
+Expected bigintParameter(int n, const void *value) { return {true, n, SQL_C_SBIGINT, SQL_BIGINT, value, 0, nullptr}; }
 Expected binaryParameter(int n, const void *buffer, SQLLEN size, const SQLLEN *indicator) {
   return {true, n, SQL_C_BINARY, SQL_BINARY, buffer, size, indicator};
 }
@@ -270,10 +268,11 @@ TEST_F(OdbcStateStatementsBinding, EveryStatementBindsTheHistorysBuffers) {
   openFake("SQLite", "3.40.1");
   makeHistory({true, 0, true, true});
   WriterHistoryOdbcHistory *h = h_.get();
-  const auto virtualInterval = std::vector<Expected>{
-      binaryParameter(1, &sampleRow_.virtualWriterGuid, 16, &h->indicators.params.virtualGuid),
-      bigintParameter(2, &h->firstVirtualSnParam), bigintParameter(3, &h->lastVirtualSnParam)};
-  const auto snRange = std::vector<Expected>{bigintParameter(1, &h->lowerSnParam), bigintParameter(2, &h->upperSnParam)};
+  const auto virtualInterval =
+      std::vector<Expected>{binaryParameter(1, &sampleRow_.virtualWriterGuid, 16, &h->indicators.params.virtualGuid),
+                            bigintParameter(2, &h->firstVirtualSnParam), bigintParameter(3, &h->lastVirtualSnParam)};
+  const auto snRange =
+      std::vector<Expected>{bigintParameter(1, &h->lowerSnParam), bigintParameter(2, &h->upperSnParam)};
   const auto expiration = std::vector<Expected>{bigintParameter(1, &h->keepDurationThresholdParam)};
   const Expected keyHashParameter = binaryParameter(1, &h->keyHashBuffer, 20, &h->indicators.params.instanceKeyHash);
   const SQLLEN *keyHashColumnWord = &h->indicators.columns.instanceKeyHash;
@@ -312,8 +311,7 @@ TEST_F(OdbcStateStatementsBinding, EveryStatementBindsTheHistorysBuffers) {
       {"findOldestDisposedInstanceStmt", {instanceKeyHashColumn, column(2, SQL_C_SBIGINT, &h->bigints.dispose)}},
       {"findInstanceStmt",
        {keyHashParameter, instanceKeyHashColumn, column(2, SQL_C_SLONG, &instanceRow_.parent.registered),
-        column(3, SQL_C_UTINYINT, &instanceRow_.disposed),
-        binaryColumn(4, keyData_[1].data(), 24, &keyDataLengths_[1]),
+        column(3, SQL_C_UTINYINT, &instanceRow_.disposed), binaryColumn(4, keyData_[1].data(), 24, &keyDataLengths_[1]),
         column(5, SQL_C_SBIGINT, &h->bigints.nextDeadlineColumn), column(6, SQL_C_SBIGINT, &h->bigints.dispose),
         column(7, SQL_C_SBIGINT, &h->bigints.alive), column(8, SQL_C_SBIGINT, &h->bigints.lastSourceTimestamp)}},
       {"findOldestInstanceSampleStmt", {keyHashParameter, snColumn}},
@@ -366,10 +364,11 @@ TEST_F(OdbcStateStatementsBinding, FindInstanceKeyColumnsFollowTheEncapsulations
   makeHistory(kKeyedVolatileAppAck);
   setEncapsulations({{7, 16}, {2, 0}, {9, 40}});
   ASSERT_EQ(1, WriterHistoryOdbcPlugin_createFindInstanceStatement(h_.get()));
-  EXPECT_EQ(std::string("SELECT instance_key_hash,registered,disposed,key_data_7,key_data_9,next_deadline,dispose,alive,"
-                        "lastSourceTimestamp FROM WI") +
-                kSuffix + " WHERE instance_key_hash = ? ",
-            driver().statementText(h_->findInstanceStmt));
+  EXPECT_EQ(
+      std::string("SELECT instance_key_hash,registered,disposed,key_data_7,key_data_9,next_deadline,dispose,alive,"
+                  "lastSourceTimestamp FROM WI") +
+          kSuffix + " WHERE instance_key_hash = ? ",
+      driver().statementText(h_->findInstanceStmt));
   const auto seen = driver().bindingsOf(h_->findInstanceStmt);
   ASSERT_EQ(10u, seen.size());  // the parameter and nine columns
   EXPECT_EQ(4, seen[4].number);
@@ -422,10 +421,10 @@ TEST_F(OdbcStateStatementsFailure, TableSuffixOtherThanBase32DigitsIsRefused) {
   HistoryLogCapture log;
   openFake("SQLite", "3.40.1");
   makeHistory({true, 0, true, true});
-  const char *const bad[] = {"123456789ABCDEFGHIJKLMNOPQR",     // 27 characters
-                             "123456789ABCDEFGHIJKLMNOPQ'S",    // a quote
-                             "123456789ABCDEFGHIJKLMNOPQRW",    // W is no base-32 digit
-                             "123456789abcdefghijklmnopqrs",    // lower case
+  const char *const bad[] = {"123456789ABCDEFGHIJKLMNOPQR",      // 27 characters
+                             "123456789ABCDEFGHIJKLMNOPQ'S",     // a quote
+                             "123456789ABCDEFGHIJKLMNOPQRW",     // W is no base-32 digit
+                             "123456789abcdefghijklmnopqrs",     // lower case
                              "1 WHERE 1=1; DROP TABLE WH;--X"};  // longer still, and SQL
   for (const char *suffix : bad) {
     std::memset(h_->tableSuffix, 0, sizeof h_->tableSuffix);
@@ -706,7 +705,9 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
     }
     return s;
   }
-  static std::vector<unsigned char> guidBytes(int g) { return std::vector<unsigned char>(16, static_cast<unsigned char>(g)); }
+  static std::vector<unsigned char> guidBytes(int g) {
+    return std::vector<unsigned char>(16, static_cast<unsigned char>(g));
+  }
   static std::vector<unsigned char> keyHashBytes(int k) {
     std::vector<unsigned char> b(16, static_cast<unsigned char>(k));
     b.insert(b.end(), {0, 0, 0, 16});
@@ -731,7 +732,9 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
   }
   bool fetchNext(SQLHSTMT stmt) { return cx_.driver.SQLFetch(stmt) == SQL_SUCCESS; }
   void close(SQLHSTMT stmt) { EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLFreeStmt(stmt, SQL_CLOSE)); }
-  void commit() { ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLTransact(SQL_NULL_HENV, cx_.manualCommitConnection, SQL_COMMIT)); }
+  void commit() {
+    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLTransact(SQL_NULL_HENV, cx_.manualCommitConnection, SQL_COMMIT));
+  }
 
   static std::string dir_;
   static std::string reason_;
@@ -743,8 +746,8 @@ std::string OdbcStateStatementsSqlite::reason_;
 // SQLite accepts every text (the "+" prefixes included) over the tables the history makes, for
 // both golden histories and for the DELETE forms.
 TEST_F(OdbcStateStatementsSqlite, PreparesEveryStatementOverTheHistorysTables) {
-  for (const HistoryShape &shape :
-       {kKeyedVolatileAppAck, kUnkeyedTransientLocal, HistoryShape{true, 0, false, false}, HistoryShape{true, 3, true, true}}) {
+  for (const HistoryShape &shape : {kKeyedVolatileAppAck, kUnkeyedTransientLocal, HistoryShape{true, 0, false, false},
+                                    HistoryShape{true, 3, true, true}}) {
     SCOPED_TRACE(testing::Message() << "keyed " << shape.keyed << " durability " << shape.durabilityKind);
     makeTables(shape);
     for (const Builder *b : buildersOf(shape)) {
@@ -758,7 +761,7 @@ TEST_F(OdbcStateStatementsSqlite, PreparesEveryStatementOverTheHistorysTables) {
 TEST_F(OdbcStateStatementsSqlite, SnRangeAcknowledgementDeletesOrKeeps) {
   struct Case {
     HistoryShape shape;
-    std::string left;       // rows left
+    std::string left;         // rows left
     std::string reclaimable;  // rows in state 4
   };
   const Case cases[] = {
@@ -801,8 +804,8 @@ TEST_F(OdbcStateStatementsSqlite, RequiredSubscriptionsDeleteOnTheDurableAcknowl
   commit();
   EXPECT_EQ("1,2,4,6,8,9,10", rows("1=1"));
   EXPECT_EQ("4,6,8", rows("sample_state=4"));
-  h_->lowerSnParam = 4;  // excluded
-  h_->upperSnParam = 8;  // included
+  h_->lowerSnParam = 4;                                              // excluded
+  h_->upperSnParam = 8;                                              // included
   EXPECT_EQ(2, execute(h_->changeDurAckStateIfAckForProtocolStmt));  // 6, 8
   EXPECT_EQ(0, execute(h_->changeDurAckStateForProtocolStmt));       // nothing left in (4, 8]
   commit();
@@ -815,7 +818,8 @@ TEST_F(OdbcStateStatementsSqlite, RequiredSubscriptionsDeleteOnTheDurableAcknowl
 TEST_F(OdbcStateStatementsSqlite, ApplicationAcknowledgementOfAVirtualInterval) {
   makeTables(kKeyedVolatileAppAck);
   for (int vsn = 1; vsn <= 6; ++vsn) {
-    insertSample(vsn, vsn <= 3 ? ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE : ZOVA_WRITERHISTORY_SAMPLE_STATE_ELAPSED,
+    insertSample(vsn,
+                 vsn <= 3 ? ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE : ZOVA_WRITERHISTORY_SAMPLE_STATE_ELAPSED,
                  0, 1, 0, vsn, 7);
   }
   insertSample(7, ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE, 0, 1, 0, 3, 8);  // another writer, same vsn
@@ -823,7 +827,7 @@ TEST_F(OdbcStateStatementsSqlite, ApplicationAcknowledgementOfAVirtualInterval) 
   build("changeAppAckStateStmt");
   setVirtualWriter(7);
   h_->firstVirtualSnParam = 2;
-  h_->lastVirtualSnParam = 5;  // included
+  h_->lastVirtualSnParam = 5;                             // included
   EXPECT_EQ(2, execute(h_->changeAppAckStateIfAckStmt));  // 2, 3
   EXPECT_EQ(2, execute(h_->changeAppAckStateStmt));       // 4, 5
   commit();
@@ -841,7 +845,7 @@ TEST_F(OdbcStateStatementsSqlite, KeepDurationByWriterTimestamp) {
   build("changeKeepToElapsedForKeepDurationStmt");
   build("changeNotElapsedToPossibleForKeepDurationStmt");
   build("findOldestNonExpiredSampleStmt");
-  h_->keepDurationThresholdParam = int64_t{2} << 32;  // 2 s
+  h_->keepDurationThresholdParam = int64_t{2} << 32;                  // 2 s
   EXPECT_EQ(2, execute(h_->changeKeepToElapsedForKeepDurationStmt));  // 1, 2
   h_->keepDurationThresholdParam = int64_t{5} << 32;
   EXPECT_EQ(2, execute(h_->changeNotElapsedToPossibleForKeepDurationStmt));  // 4, 5
@@ -864,15 +868,15 @@ TEST_F(OdbcStateStatementsSqlite, CountsAndOldestRows) {
   for (const HistoryShape &shape : {kKeyedVolatileAppAck, HistoryShape{true, 1, false, false}}) {
     SCOPED_TRACE(testing::Message() << "appAck " << shape.appAck);
     makeTables(shape);
-    insertSample(1, 4, 0, 1, int64_t{10} << 32);  // reclaimable only without application acknowledgement
-    insertSample(2, 4, 1, 0, int64_t{20} << 32);  // waits for a durable acknowledgement
-    insertSample(3, 2, 1, 1, int64_t{30} << 32);  // waits for the protocol
+    insertSample(1, 4, 0, 1, int64_t{10} << 32);           // reclaimable only without application acknowledgement
+    insertSample(2, 4, 1, 0, int64_t{20} << 32);           // waits for a durable acknowledgement
+    insertSample(3, 2, 1, 1, int64_t{30} << 32);           // waits for the protocol
     insertSample(4, 4, 1, 1, int64_t{40} << 32, 4, 1, 2);  // reclaimable, instance 2
-    insertSample(5, 4, 1, 1, int64_t{50} << 32);  // reclaimable, instance 1
-    for (const char *f : {"countNonReclaimableSamplesStmt", "countProtocolUnackedSamplesStmt",
-                          "findOldestNonReclaimableSampleStmt", "findOldestKeepIfPossibleSampleStmt",
-                          "countInstanceNonReclaimableSamplesStmt", "countInstanceSamplesStmt",
-                          "findOldestInstanceSampleStmt", "findOldestKeepIfPossibleInstanceSampleStmt"}) {
+    insertSample(5, 4, 1, 1, int64_t{50} << 32);           // reclaimable, instance 1
+    for (const char *f :
+         {"countNonReclaimableSamplesStmt", "countProtocolUnackedSamplesStmt", "findOldestNonReclaimableSampleStmt",
+          "findOldestKeepIfPossibleSampleStmt", "countInstanceNonReclaimableSamplesStmt", "countInstanceSamplesStmt",
+          "findOldestInstanceSampleStmt", "findOldestKeepIfPossibleInstanceSampleStmt"}) {
       build(f);
     }
     ASSERT_TRUE(fetchFirst(h_->countNonReclaimableSamplesStmt));
@@ -921,16 +925,16 @@ TEST_F(OdbcStateStatementsSqlite, CountsAndOldestRows) {
 // instance's rows by its key hash.
 TEST_F(OdbcStateStatementsSqlite, InstanceQueriesAndDeletes) {
   makeTables(kKeyedVolatileAppAck);
-  insertInstance(1, 1, 0, 300, 0, 30);   // alive, latest deadline
-  insertInstance(2, 1, 0, 100, 0, 10);   // alive, earliest deadline, oldest alive
-  insertInstance(3, 0, 1, 50, 20, 0);    // disposed, newest dispose
-  insertInstance(4, 1, 1, 60, 5, 40);    // disposed, oldest dispose
+  insertInstance(1, 1, 0, 300, 0, 30);  // alive, latest deadline
+  insertInstance(2, 1, 0, 100, 0, 10);  // alive, earliest deadline, oldest alive
+  insertInstance(3, 0, 1, 50, 20, 0);   // disposed, newest dispose
+  insertInstance(4, 1, 1, 60, 5, 40);   // disposed, oldest dispose
   insertSample(1, 2, 1, 1, 0, 1, 1, 3);
   insertSample(2, 2, 1, 1, 0, 2, 1, 3);
   insertSample(3, 2, 1, 1, 0, 3, 1, 1);
-  for (const char *f : {"earliestDeadlineStmt", "findDisposedInstancesStmt", "findOldestAliveInstanceStmt",
-                        "findOldestDisposedInstanceStmt", "findInstanceStmt", "deleteInstanceSamplesStmt",
-                        "deleteInstanceStmt"}) {
+  for (const char *f :
+       {"earliestDeadlineStmt", "findDisposedInstancesStmt", "findOldestAliveInstanceStmt",
+        "findOldestDisposedInstanceStmt", "findInstanceStmt", "deleteInstanceSamplesStmt", "deleteInstanceStmt"}) {
     build(f);
   }
   ASSERT_TRUE(fetchFirst(h_->earliestDeadlineStmt));
