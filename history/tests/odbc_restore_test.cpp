@@ -78,6 +78,8 @@ struct StoredSample {
   int64_t setFirstSn = kUnknownSn;
   int kind = 0;
   int durAck = 0;
+  const MIGRtpsGuid *writer = nullptr;  // another virtual writer (null: the writer's own)
+  int64_t virtualSn = 0;                // with another virtual writer: its sequence number
 };
 
 class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
@@ -201,20 +203,25 @@ class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
               " (sn,set_first_sn,virtual_sn,virtual_guid,instance_key_hash,source_timestamp,writer_timestamp,"
               "deadline,flags,user_data_1,protocol_parameters,signature_offset,bitmap,kind,sample_state,priority,"
               "status_info_flags,source_guid,related_source_guid,related_reader_guid,is_appack,is_durack) VALUES (" +
-              std::to_string(s.sn) + "," + std::to_string(s.setFirstSn) + "," + std::to_string(s.sn) + "," + storedGuid(harness_.writerGuid) + "," +
+              std::to_string(s.sn) + "," + std::to_string(s.setFirstSn) + "," +
+              std::to_string(s.writer != nullptr ? s.virtualSn : s.sn) + "," +
+              storedGuid(s.writer != nullptr ? *s.writer : harness_.writerGuid) + "," +
               storedKeyHash(s.instance) + "," + std::to_string(t) + "," + std::to_string(t) + ",9223372036854775807,0," +
               (s.kind == 0 ? "X'0102030405060708'" : "NULL") + ",NULL,0,0," + std::to_string(s.kind) + ",1,0,0,NULL,NULL," +
               "NULL,0," + std::to_string(s.durAck) + ");\n";
     }
     sql(text + "COMMIT;\n");
   }
-  void insertInstances(uint32_t count, int registered = 1) {
+  // Instance rows 0..count-1, registered and alive except for the instances named.
+  void insertInstances(uint32_t count, uint32_t unregistered = ~0u, uint32_t disposed = ~0u) {
     std::string text = "BEGIN;\n";
     for (uint32_t i = 0; i < count; ++i) {
+      const int registered = i == unregistered ? 0 : 1;
       text += "INSERT INTO WI" + suffix_ +
               " (instance_key_hash,registered,disposed,key_data_1,next_deadline,dispose,alive,lastSourceTimestamp)"
               " VALUES (" +
-              storedKeyHash(i) + "," + std::to_string(registered) + ",0,NULL,9223372036854775807," +
+              storedKeyHash(i) + "," + std::to_string(registered) + "," + (i == disposed ? "1" : "0") +
+              ",NULL,9223372036854775807," +
               std::to_string(1000 + i) + "," + std::to_string(2000 + i) + ",0);\n";
     }
     sql(text + "COMMIT;\n");
@@ -271,7 +278,9 @@ class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
 
 
 TEST_P(OdbcRestoreTest, KeyedRowsGoOnAfterTheHighestStoredSample) {
-  storeKeyedRun();
+  makeTables();
+  insertSamples(samples(100, 10));
+  insertInstances(10, 0, 1);
   ASSERT_EQ(0, create());
   EXPECT_EQ(101, nextSn());
   EXPECT_EQ(1, firstSn());
@@ -286,7 +295,9 @@ TEST_P(OdbcRestoreTest, KeyedRowsGoOnAfterTheHighestStoredSample) {
   EXPECT_EQ("10", one("SELECT COUNT(*) FROM WI" + suffix_ + " WHERE dispose=0 AND alive=0"));
   // The in-memory state holds one entry per sample, each instance its ten.
   EXPECT_EQ(100, me->sampleInfoList._size);
-  ASSERT_EQ(10, me->aliveInstances._size);
+  EXPECT_EQ(1, me->unregisteredInstances._size);
+  EXPECT_EQ(1, me->disposedInstances._size);
+  ASSERT_EQ(8, me->aliveInstances._size);
   // Ordered by each instance's latest sample: instance 9 holds sample 100.
   const auto *last = reinterpret_cast<const WriterHistoryOdbcNode *>(REDAInlineList_getLast(&me->aliveInstances));
   const auto *newest = static_cast<const WriterHistoryOdbcInstance *>(last->owner);
@@ -304,6 +315,11 @@ TEST_P(OdbcRestoreTest, CountersAreRecountedByTheFirstOperation) {
   std::vector<StoredSample> v = samples(100, 10);
   for (int i = 0; i < 30; ++i) {
     v[i].durAck = 1;  // only these are reclaimable: the others are still owed to durable subscriptions
+  }
+  const MIGRtpsGuid other = {{0x0A0B0C0Du, 9, 9}, 0x000001C2u};
+  for (int i = 90; i < 100; ++i) {
+    v[i].writer = &other;  // samples 91-100 came from another writer, its numbers 11-20
+    v[i].virtualSn = i - 79;
   }
   insertSamples(v);
   insertInstances(10);
@@ -324,8 +340,14 @@ TEST_P(OdbcRestoreTest, CountersAreRecountedByTheFirstOperation) {
   WriterHistoryVirtualWriter *own =
       WriterHistoryVirtualWriterList_findVirtualWriter(me->virtualWriterList, &harness_.writerGuid);
   ASSERT_NE(nullptr, own);
-  EXPECT_EQ(1, value(WriterHistoryVirtualWriter_firstSn(own)));
+  EXPECT_EQ(1, value(WriterHistoryVirtualWriter_firstVirtualSn(own)));
+  EXPECT_EQ(100, value(WriterHistoryVirtualWriter_lastVirtualSn(own)));
   EXPECT_EQ(100, value(WriterHistoryVirtualWriter_lastSn(own)));
+  WriterHistoryVirtualWriter *original = WriterHistoryVirtualWriterList_findVirtualWriter(me->virtualWriterList, &other);
+  ASSERT_NE(nullptr, original);
+  EXPECT_EQ(11, value(WriterHistoryVirtualWriter_firstVirtualSn(original)));
+  EXPECT_EQ(20, value(WriterHistoryVirtualWriter_lastVirtualSn(original)));
+  EXPECT_EQ(100, value(WriterHistoryVirtualWriter_lastSn(original)));
   // The own virtual writer has stored samples.
   ASSERT_NE(nullptr, me->remoteReaderManager);
   EXPECT_EQ(0, me->remoteReaderManager->skipOwnVirtualWriter);
