@@ -199,6 +199,16 @@ QEXNtpTime nextDeadline(const QEXNtpTime &now, const QEXNtpTime &period) {
   return QEXNtpTime{static_cast<int32_t>(seconds), static_cast<uint32_t>(fraction)};
 }
 
+// The end of an operation: after a failure the ad-hoc cursor is closed and the open transaction
+// rolled back. 1 for success, 0 for failure.
+int finish(History *me, bool ok, const char *method) {
+  if (!ok) {
+    WriterHistoryBookkeeping_closeCursor(me->connection, me->hStmt, 0, method, "close cursor");
+    WriterHistoryOdbcPlugin_rollbackTx(me->connection);
+  }
+  return ok ? 1 : 0;
+}
+
 }  // namespace
 
 int WriterHistoryOdbcRestore_restoreCryptoTokens(WriterHistoryOdbcHistory *hnd_in) {
@@ -257,12 +267,9 @@ int WriterHistoryOdbcRestore_restoreCryptoTokens(WriterHistoryOdbcHistory *hnd_i
     ok = true;
   } while (false);
   if (!ok) {
-    WriterHistoryBookkeeping_closeCursor(me->connection, me->hStmt, 0, METHOD, "close cursor");
     freeTokens(me);
-    WriterHistoryOdbcPlugin_rollbackTx(me->connection);
-    return 0;
   }
-  return 1;
+  return finish(me, ok, METHOD);
 }
 
 int WriterHistoryOdbcRestore_restoreInstances(WriterHistoryOdbcHistory *hnd_in) {
@@ -335,12 +342,7 @@ int WriterHistoryOdbcRestore_restoreInstances(WriterHistoryOdbcHistory *hnd_in) 
     }
     ok = true;
   } while (false);
-  if (!ok) {
-    WriterHistoryBookkeeping_closeCursor(me->connection, me->hStmt, 0, METHOD, "close cursor");
-    WriterHistoryOdbcPlugin_rollbackTx(me->connection);
-    return 0;
-  }
-  return 1;
+  return finish(me, ok, METHOD);
 }
 
 int WriterHistoryOdbcRestore_pruneSamples(WriterHistoryOdbcHistory *hnd_in, int32_t maxSamples_in,
@@ -442,12 +444,9 @@ int WriterHistoryOdbcRestore_pruneInstanceSamples(WriterHistoryOdbcHistory *hnd_
     ok = true;
   } while (false);
   if (!ok) {
-    WriterHistoryBookkeeping_closeCursor(me->connection, me->hStmt, 0, METHOD, "close cursor");
     me->connection->driver.SQLFreeStmt(me->hStmt, SQL_RESET_PARAMS);
-    WriterHistoryOdbcPlugin_rollbackTx(me->connection);
-    return 0;
   }
-  return 1;
+  return finish(me, ok, METHOD);
 }
 
 namespace {

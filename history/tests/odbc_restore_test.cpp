@@ -19,6 +19,7 @@
 #include "history/remote_reader_manager.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
+#include "history/tests/odbc_rows_fixture.h"
 #include "history/virtual_writer_list.h"
 #include "history/writer_history.h"
 #include "platform/heap.h"
@@ -31,6 +32,7 @@ namespace {
 
 using korvane::history_harness::HarnessConfig;
 using korvane::history_harness::HistoryHarness;
+using korvane::odbc_rows::hex;
 
 constexpr const char *kSqliteDsn = "korvane_history_restore";
 constexpr const char *kSqliteFile = "restore.db";
@@ -41,16 +43,6 @@ korvane::test::PostgresClusterEnvironment *const g_postgres = korvane::test::Pos
 enum class Database { Sqlite, Postgres };
 constexpr int64_t kUnknownSn = -1;  // (-1, 0xFFFFFFFF)
 constexpr int32_t kSession = 0;     // the one session the history has
-
-std::string hex(const void *bytes, size_t n) {
-  std::string s;
-  char b[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, "%02X", static_cast<const unsigned char *>(bytes)[i]);
-    s += b;
-  }
-  return s;
-}
 
 // Binary literals are written X'..' and turned into the database's own form when the text is run.
 std::string blob(const std::string &hexDigits) { return "X'" + hexDigits + "'"; }
