@@ -36,6 +36,41 @@ bool purgeThroughPlugin(WriterHistoryOdbcHistory *hnd, const MIGRtpsKeyHash *key
   return plugin->purge_instance(plugin, hnd, keyHash) == ZOVA_WRITERHISTORY_RETCODE_OK;
 }
 
+// Walks the disposed instances: begins the iteration, runs started() once it has begun, then
+// visit(iterator, key hash as stored) for each instance until one returns false, and always ends
+// the iteration. 1 when the whole walk succeeded.
+template <typename Started, typename Visit>
+int walkDisposedInstances(WriterHistoryOdbcHistory *hnd, const char *method, Started started, Visit visit) {
+  WriterHistoryOdbcDisposeInstanceIterator iterator;
+  if (!WriterHistoryOdbcPlugin_beginDisposedInstanceIteration(hnd, &iterator)) {
+    WHD_FATAL(method, "beginDisposedInstanceIteration");
+    return 0;
+  }
+  started();
+  bool ok = true;
+  int hasNext = 0;
+  MIGRtpsKeyHash keyHash;
+  if (!WriterHistoryOdbcDisposeInstanceIterator_advance(&iterator, &keyHash, &hasNext)) {
+    WHD_FATAL(method, "advance iterator");
+    ok = false;
+  }
+  while (ok && hasNext) {
+    if (!visit(&iterator, keyHash)) {
+      ok = false;
+      break;
+    }
+    if (!WriterHistoryOdbcDisposeInstanceIterator_advance(&iterator, &keyHash, &hasNext)) {
+      WHD_FATAL(method, "advance iterator");
+      ok = false;
+    }
+  }
+  if (!WriterHistoryOdbcDisposeInstanceIterator_endIteration(&iterator)) {
+    WHD_FATAL(method, "end iteration");
+    return 0;
+  }
+  return ok ? 1 : 0;
+}
+
 }  // namespace
 
 int WriterHistoryOdbcPlugin_beginDisposedInstanceIteration(WriterHistoryOdbcHistory *hnd_in,
@@ -153,61 +188,40 @@ int WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstancesInDB(WriterHistoryO
   const char *const METHOD = "WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstancesInDB";
   WHD_PRECONDITION(METHOD, hnd_in == ((void *)0), return 0);
   WHD_PRECONDITION(METHOD, hnd_in->inMemoryState, return 0);
-  WriterHistoryOdbcDisposeInstanceIterator iterator;
-  if (!WriterHistoryOdbcPlugin_beginDisposedInstanceIteration(hnd_in, &iterator)) {
-    WHD_FATAL(METHOD, "beginDisposedInstanceIteration");
-    return 0;
-  }
-  MIGRtpsKeyHash keyHash;
   int32_t kept = 0;
-  bool ok = true;
-  int hasNext = 0;
-  if (!WriterHistoryOdbcDisposeInstanceIterator_advance(&iterator, &keyHash, &hasNext)) {
-    WHD_FATAL(METHOD, "advance iterator");
-    ok = false;
-  }
   SQLHSTMT countStmt = hnd_in->countInstanceNonReclaimableSamplesStmt;
-  while (ok && hasNext) {
-    // The count statement's parameter: the key hash as stored.
-    hnd_in->keyHashBuffer = keyHash;
-    hnd_in->odbcInstance->nonReclaimableSampleCount = 0;
-    SQLRETURN rc = hnd_in->connection->driver.SQLExecute(countStmt);
-    if (!checkStatement(hnd_in, rc, countStmt, 0, METHOD, "count instance nonreclaimable samples")) {
-      hnd_in->connection->driver.SQLFreeStmt(countStmt, SQL_CLOSE);
-      ok = false;
-      break;
-    }
-    rc = hnd_in->connection->driver.SQLFetch(countStmt);
-    if (!checkStatement(hnd_in, rc, countStmt, 1, METHOD, "fetch count instance nonreclaimable samples")) {
-      hnd_in->connection->driver.SQLFreeStmt(countStmt, SQL_CLOSE);
-      ok = false;
-      break;
-    }
-    rc = hnd_in->connection->driver.SQLFreeStmt(countStmt, SQL_CLOSE);
-    if (!checkStatement(hnd_in, rc, countStmt, 0, METHOD, "close cursor")) {
-      ok = false;
-      break;
-    }
-    if (hnd_in->odbcInstance->nonReclaimableSampleCount != 0) {
-      ++kept;
-    } else if (!WriterHistoryOdbcDisposeInstanceIterator_purgeInstance(&iterator)) {
-      WHD_FATAL(METHOD, "purge instance");
-      ok = false;
-      break;
-    }
-    if (!WriterHistoryOdbcDisposeInstanceIterator_advance(&iterator, &keyHash, &hasNext)) {
-      WHD_FATAL(METHOD, "advance iterator");
-      ok = false;
-    }
-  }
-  if (!WriterHistoryOdbcDisposeInstanceIterator_endIteration(&iterator)) {
-    WHD_FATAL(METHOD, "end iteration");
-    return 0;
-  }
+  const int result = walkDisposedInstances(
+      hnd_in, METHOD, [] {},
+      [&](WriterHistoryOdbcDisposeInstanceIterator *iterator, const MIGRtpsKeyHash &keyHash) {
+        // The count statement's parameter: the key hash as stored.
+        hnd_in->keyHashBuffer = keyHash;
+        hnd_in->odbcInstance->nonReclaimableSampleCount = 0;
+        SQLRETURN rc = hnd_in->connection->driver.SQLExecute(countStmt);
+        if (!checkStatement(hnd_in, rc, countStmt, 0, METHOD, "count instance nonreclaimable samples")) {
+          hnd_in->connection->driver.SQLFreeStmt(countStmt, SQL_CLOSE);
+          return false;
+        }
+        rc = hnd_in->connection->driver.SQLFetch(countStmt);
+        if (!checkStatement(hnd_in, rc, countStmt, 1, METHOD, "fetch count instance nonreclaimable samples")) {
+          hnd_in->connection->driver.SQLFreeStmt(countStmt, SQL_CLOSE);
+          return false;
+        }
+        rc = hnd_in->connection->driver.SQLFreeStmt(countStmt, SQL_CLOSE);
+        if (!checkStatement(hnd_in, rc, countStmt, 0, METHOD, "close cursor")) {
+          return false;
+        }
+        if (hnd_in->odbcInstance->nonReclaimableSampleCount != 0) {
+          ++kept;
+        } else if (!WriterHistoryOdbcDisposeInstanceIterator_purgeInstance(iterator)) {
+          WHD_FATAL(METHOD, "purge instance");
+          return false;
+        }
+        return true;
+      });
   if (keptCount_out != nullptr) {
     *keptCount_out = kept;
   }
-  return ok ? 1 : 0;
+  return result;
 }
 
 int WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstancesInMemory(WriterHistoryOdbcHistory *hnd_in,
@@ -244,38 +258,19 @@ int WriterHistoryOdbcPlugin_restoreDisposedInstanceCache(WriterHistoryOdbcHistor
   WHD_PRECONDITION(METHOD, hnd_in->inMemoryState, return 0);
   WriterHistoryOdbcDisposedInstanceCache *cache = &hnd_in->disposedInstanceCache;
   WriterHistoryOdbcDisposedInstanceCache_invalidateTotal(cache);
-  WriterHistoryOdbcDisposeInstanceIterator iterator;
-  if (!WriterHistoryOdbcPlugin_beginDisposedInstanceIteration(hnd_in, &iterator)) {
-    WHD_FATAL(METHOD, "beginDisposedInstanceIteration");
-    return 0;
-  }
-  WriterHistoryOdbcDisposedInstanceCache_clear(cache, 0);
-  bool ok = true;
-  int hasNext = 0;
-  MIGRtpsKeyHash keyHash;
-  if (!WriterHistoryOdbcDisposeInstanceIterator_advance(&iterator, &keyHash, &hasNext)) {
-    WHD_FATAL(METHOD, "advance iterator");
-    ok = false;
-  }
-  while (ok && hasNext) {
-    if (!WriterHistoryOdbcDisposedInstanceCache_assertKeyHash(cache, &keyHash)) {
-      QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_ADD_FAILURE_s,
-                       "instance to cache");
-      ok = false;
-      break;
-    }
-    if (!WriterHistoryOdbcDisposeInstanceIterator_advance(&iterator, &keyHash, &hasNext)) {
-      WHD_FATAL(METHOD, "advance iterator");
-      ok = false;
-    }
-  }
-  if (!WriterHistoryOdbcDisposeInstanceIterator_endIteration(&iterator)) {
-    WHD_FATAL(METHOD, "end iteration");
-    return 0;
-  }
-  if (!ok) {
+  const int result = walkDisposedInstances(
+      hnd_in, METHOD, [&] { WriterHistoryOdbcDisposedInstanceCache_clear(cache, 0); },
+      [&](WriterHistoryOdbcDisposeInstanceIterator *, const MIGRtpsKeyHash &keyHash) {
+        if (!WriterHistoryOdbcDisposedInstanceCache_assertKeyHash(cache, &keyHash)) {
+          QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_ADD_FAILURE_s,
+                           "instance to cache");
+          return false;
+        }
+        return true;
+      });
+  if (!result) {
     // A partial refill stands for nothing: the iteration reads the database again.
     WriterHistoryOdbcDisposedInstanceCache_invalidateTotal(cache);
   }
-  return ok ? 1 : 0;
+  return result;
 }

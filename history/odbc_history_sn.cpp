@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "history/bookkeeping.h"
 #include "history/odbc_history.h"
 #include "history/odbc_history_internal.h"
 #include "history/odbc_plugin.h"
@@ -69,19 +70,15 @@ int closeCursor(WriterHistoryOdbcHistory *me, SQLHSTMT statement, const char *me
 // error. 1 on success; after a failed fetch the cursor is closed.
 int executeAndFetch(WriterHistoryOdbcHistory *me, SQLHSTMT statement, int *found_out, const char *method,
                     const char *executeText, const char *fetchText) {
-  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  SQLRETURN rc = cx->driver.SQLExecute(statement);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 0, 1,
-                                               method, executeText)) {
+  if (!WriterHistoryBookkeeping_execute(me->connection, statement, method, executeText)) {
     return 0;
   }
-  rc = cx->driver.SQLFetch(statement);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 1, 1,
-                                               method, fetchText)) {
+  const int fetched = WriterHistoryBookkeeping_fetch(me->connection, statement, method, fetchText);
+  if (fetched < 0) {
     (void)closeCursor(me, statement, method);
     return 0;
   }
-  *found_out = rc != SQL_NO_DATA;
+  *found_out = fetched;
   return 1;
 }
 

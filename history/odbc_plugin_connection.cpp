@@ -367,8 +367,13 @@ int WriterHistoryOdbcPlugin_cleanupDatabaseConnection(WriterHistoryOdbcPlugin *m
   QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD_NAME, me_in == ((void *)0), return 0);
   QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD_NAME, connection_in == ((void *)0), return 0);
   WriterHistoryOdbcDatabaseConnection *cx = connection_in;
+  // The reference count and the list are plug-in state that other writers' creations read under
+  // the mutex: the whole release runs under it.
+  if (!mutexHeld_in && !WriterHistoryOdbcPlugin_takeMutex(me_in, METHOD_NAME)) {
+    return 0;
+  }
   if (--cx->referenceCount > 0) {
-    return 1;
+    return mutexHeld_in || WriterHistoryOdbcPlugin_giveMutex(me_in, METHOD_NAME) ? 1 : 0;
   }
   int result = 1;
   if (cx->shared) {
@@ -423,9 +428,6 @@ int WriterHistoryOdbcPlugin_cleanupDatabaseConnection(WriterHistoryOdbcPlugin *m
       }
       result = 0;
     }
-  }
-  if (!mutexHeld_in && !WriterHistoryOdbcPlugin_takeMutex(me_in, METHOD_NAME)) {
-    return 0;
   }
   REDAFastBufferPool_returnBuffer(me_in->connectionPool, cx);
   if (!mutexHeld_in && !WriterHistoryOdbcPlugin_giveMutex(me_in, METHOD_NAME)) {

@@ -141,7 +141,7 @@ class Binder {
 class RowStatement : public Binder {
  public:
   RowStatement(History *me, On on, SQLHSTMT *field, const char *method)
-      : Binder(me->connection, SQL_NULL_HSTMT, method), me_(me), field_(field) {
+      : Binder(me->connection, SQL_NULL_HSTMT, method), me_(me), field_(field), manual_(on == On::ManualCommit) {
     handle_ = on == On::ManualCommit  ? cx_->manualCommitConnection
               : on == On::Autocommit ? cx_->autocommitConnection
                                      : cx_->iterationConnection;
@@ -171,8 +171,9 @@ class RowStatement : public Binder {
   // committed, and a failed preparation or commit rolled back there (rollbackAlways: whatever
   // connection the statement is on). 1 when prepared (and committed).
   int prepare(bool rollbackAlways = false) {
-    return ok_ && WriterHistoryOdbcPlugin_finishStatementPreparation(cx_, statement_, sql_, handle_,
-                                                                     rollbackAlways ? 1 : 0, method_)
+    const int rollback = manual_ || rollbackAlways ? 1 : 0;
+    return ok_ && WriterHistoryOdbcPlugin_finishStatementPreparation(cx_, statement_, sql_, handle_, manual_ ? 1 : 0,
+                                                                     rollback, method_)
                ? 1
                : 0;
   }
@@ -180,6 +181,7 @@ class RowStatement : public Binder {
  private:
   History *me_;
   SQLHSTMT *field_;
+  bool manual_;
   SQLHDBC handle_ = SQL_NULL_HDBC;
   char sql_[WRITERHISTORY_ODBC_SQL_SIZE] = "";
 };

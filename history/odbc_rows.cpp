@@ -27,9 +27,17 @@ bool isDisposeKind(ZOVA_WriterHistory_SampleKind kind) {
   return kind == ZOVA_WRITERHISTORY_DISPOSE_SAMPLE || kind == ZOVA_WRITERHISTORY_DISPOSE_UNREGISTER_SAMPLE;
 }
 
-void setDefaultKeyHash(MIGRtpsKeyHash *keyHash) {
-  std::memset(keyHash->value, 0, sizeof keyHash->value);
-  keyHash->length = MIG_RTPS_KEY_HASH_MAX_LENGTH;
+// A zeroed sample or instance record from its pool, with the default key hash (16 zero bytes).
+template <typename Record>
+Record *takeRecord(REDAFastBufferPool *pool, const char *method, const char *failureText) {
+  auto *record = static_cast<Record *>(REDAFastBufferPool_getBuffer(pool));
+  if (record == nullptr) {
+    WHR_FATAL(method, failureText);
+    return nullptr;
+  }
+  std::memset(static_cast<void *>(record), 0, sizeof *record);
+  record->parent.keyHash.length = MIG_RTPS_KEY_HASH_MAX_LENGTH;
+  return record;
 }
 
 // The size of column user_data_<id>: the largest serialized data of the encapsulation, lowered by
@@ -544,13 +552,10 @@ int WriterHistoryOdbcPlugin_allocateSample(WriterHistoryOdbcSample **sample_out,
   WHR_PRECONDITION(METHOD, sample_out == ((void *)0), return 0);
   *sample_out = nullptr;
   WHR_PRECONDITION(METHOD, hnd_in == ((void *)0), return 0);
-  auto *sample = static_cast<WriterHistoryOdbcSample *>(REDAFastBufferPool_getBuffer(hnd_in->samplePool));
+  auto *sample = takeRecord<WriterHistoryOdbcSample>(hnd_in->samplePool, METHOD, "get sample buffer");
   if (sample == nullptr) {
-    WHR_FATAL(METHOD, "get sample buffer");
     return 0;
   }
-  std::memset(sample, 0, sizeof *sample);
-  setDefaultKeyHash(&sample->parent.keyHash);
   sample->parent.inlineQosPool = hnd_in->protocolParameterPool;
   auto fail = [&](const char *text) {
     if (text != nullptr) {
@@ -643,13 +648,10 @@ int WriterHistoryOdbcPlugin_allocateInstance(WriterHistoryOdbcInstance **instanc
   WHR_PRECONDITION(METHOD, instance_out == ((void *)0), return 0);
   *instance_out = nullptr;
   WHR_PRECONDITION(METHOD, hnd_in == ((void *)0), return 0);
-  auto *instance = static_cast<WriterHistoryOdbcInstance *>(REDAFastBufferPool_getBuffer(hnd_in->instancePool));
+  auto *instance = takeRecord<WriterHistoryOdbcInstance>(hnd_in->instancePool, METHOD, "get buffer for instance");
   if (instance == nullptr) {
-    WHR_FATAL(METHOD, "get buffer for instance");
     return 0;
   }
-  std::memset(instance, 0, sizeof *instance);
-  setDefaultKeyHash(&instance->parent.keyHash);
   if (hnd_in->encapsulationCount == 1) {
     instance->parent.serializedKey = &instance->parent.inlineSerializedKey;
   } else if (hnd_in->encapsulationCount > 1) {

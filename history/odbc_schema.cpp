@@ -94,10 +94,12 @@ bool formatEncapsulationColumns(const WriterHistoryOdbcHistory *me, bool keyColu
     }
     const int id = static_cast<uint16_t>(me->property.encapsulationInfos[i].encapsulationId);
     const char *const prefix = keyColumns ? "key_data" : "user_data";
+    char *const next = buffer + used;
+    const size_t left = size - used;
     const bool fits = isPostgres(me)
-                          ? formatFragment(buffer + used, size - used, method, overflowMessage, "%s_%d BYTEA,", prefix, id)
-                          : formatFragment(buffer + used, size - used, method, overflowMessage, "%s_%d VARBINARY(%u),",
-                                           prefix, id, static_cast<unsigned>(columnSize));
+                          ? formatFragment(next, left, method, overflowMessage, "%s_%d BYTEA,", prefix, id)
+                          : formatFragment(next, left, method, overflowMessage, "%s_%d VARBINARY(%u),", prefix, id,
+                                           static_cast<unsigned>(columnSize));
     if (!fits) {
       return false;
     }
@@ -560,9 +562,8 @@ int WriterHistoryOdbcPlugin_createDurSubTable(WriterHistoryOdbcHistory *hnd_in) 
   WriterHistoryOdbcHistory *me = hnd_in;
   // The width of the stored interval list, in 64 bits: eight bytes per interval of the largest
   // attribute value do not fit in 32.
-  const unsigned long long intervalListSize =
-      INTERVAL_SIZE * static_cast<uint64_t>(me->durableSubscriptionMaxIntervals < 0 ? 0
-                                                                                    : me->durableSubscriptionMaxIntervals);
+  const int32_t intervals = me->durableSubscriptionMaxIntervals < 0 ? 0 : me->durableSubscriptionMaxIntervals;
+  const unsigned long long intervalListSize = INTERVAL_SIZE * static_cast<uint64_t>(intervals);
   char sql[WRITERHISTORY_ODBC_SQL_SIZE];
   bool formatted;
   if (isPostgres(me)) {

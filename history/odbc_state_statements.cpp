@@ -303,34 +303,34 @@ int WriterHistoryOdbcPlugin_createChangeDurAckStateIfAckForProtocolStatement(Wri
       "DELETE FROM WS%s WHERE %sis_appack=1 AND %sis_durack=0 AND %ssample_state>=%d AND (sn > ? AND sn <= ?)", false);
 }
 
-int WriterHistoryOdbcPlugin_createChangeAppAckStateStatement(WriterHistoryOdbcHistory *hnd_in) {
-  const char *const METHOD = "WriterHistoryOdbcPlugin_createChangeAppAckStateStatement";
+namespace {
+
+// A flag change of the rows a virtual writer's interval names that the IfAck twin left (UPDATE only).
+int buildVirtualFlagChange(WriterHistoryOdbcHistory *hnd_in, const char *METHOD,
+                           SQLHSTMT WriterHistoryOdbcHistory::*field, const char *format) {
   if (refused(hnd_in, METHOD, false)) {
     return 0;
   }
-  Statement s(hnd_in, &WriterHistoryOdbcHistory::changeAppAckStateStmt, On::MANUAL_COMMIT, METHOD);
-  return s.text(UPDATE_OVERFLOW,
-                "UPDATE WS%s SET is_appack=1 WHERE %sis_appack=0 AND virtual_guid=? AND (virtual_sn >= ? AND "
-                "virtual_sn <= ?)",
-                hnd_in->tableSuffix, sqlitePrefix(hnd_in)) &&
-                 bindVirtualInterval(s, hnd_in)
+  Statement s(hnd_in, field, On::MANUAL_COMMIT, METHOD);
+  return s.text(UPDATE_OVERFLOW, format, hnd_in->tableSuffix, sqlitePrefix(hnd_in)) && bindVirtualInterval(s, hnd_in)
              ? s.prepare()
              : 0;
 }
 
+}  // namespace
+
+int WriterHistoryOdbcPlugin_createChangeAppAckStateStatement(WriterHistoryOdbcHistory *hnd_in) {
+  return buildVirtualFlagChange(hnd_in, "WriterHistoryOdbcPlugin_createChangeAppAckStateStatement",
+                                &WriterHistoryOdbcHistory::changeAppAckStateStmt,
+                                "UPDATE WS%s SET is_appack=1 WHERE %sis_appack=0 AND virtual_guid=? AND (virtual_sn >= "
+                                "? AND virtual_sn <= ?)");
+}
+
 int WriterHistoryOdbcPlugin_createChangeDurAckStateStatement(WriterHistoryOdbcHistory *hnd_in) {
-  const char *const METHOD = "WriterHistoryOdbcPlugin_createChangeDurAckStateStatement";
-  if (refused(hnd_in, METHOD, false)) {
-    return 0;
-  }
-  Statement s(hnd_in, &WriterHistoryOdbcHistory::changeDurAckStateStmt, On::MANUAL_COMMIT, METHOD);
-  return s.text(UPDATE_OVERFLOW,
-                "UPDATE WS%s SET is_durack=1 WHERE %sis_durack=0 AND virtual_guid=? AND (virtual_sn >= ? AND "
-                "virtual_sn <= ?)",
-                hnd_in->tableSuffix, sqlitePrefix(hnd_in)) &&
-                 bindVirtualInterval(s, hnd_in)
-             ? s.prepare()
-             : 0;
+  return buildVirtualFlagChange(hnd_in, "WriterHistoryOdbcPlugin_createChangeDurAckStateStatement",
+                                &WriterHistoryOdbcHistory::changeDurAckStateStmt,
+                                "UPDATE WS%s SET is_durack=1 WHERE %sis_durack=0 AND virtual_guid=? AND (virtual_sn >= "
+                                "? AND virtual_sn <= ?)");
 }
 
 int WriterHistoryOdbcPlugin_createChangeDurAckStateForProtocolStatement(WriterHistoryOdbcHistory *hnd_in) {
@@ -567,34 +567,37 @@ int WriterHistoryOdbcPlugin_createFindDisposedInstancesStatement(WriterHistoryOd
              : 0;
 }
 
-int WriterHistoryOdbcPlugin_createFindOldestAliveInstanceStatement(WriterHistoryOdbcHistory *hnd_in) {
-  const char *const METHOD = "WriterHistoryOdbcPlugin_createFindOldestAliveInstanceStatement";
+namespace {
+
+// The oldest instance of a kind: its key hash and the time it is ordered by.
+int buildOldestInstance(WriterHistoryOdbcHistory *hnd_in, const char *METHOD, SQLHSTMT WriterHistoryOdbcHistory::*field,
+                        const char *format, int64_t WriterHistoryOdbcBigints::*time, const char *timeAction) {
   if (refused(hnd_in, METHOD, true)) {
     return 0;
   }
-  Statement s(hnd_in, &WriterHistoryOdbcHistory::findOldestAliveInstanceStmt, On::AUTOCOMMIT, METHOD);
-  return s.text(DELETE_OVERFLOW,
-                "SELECT instance_key_hash, alive FROM WI%s WHERE registered=1 AND disposed=0 ORDER BY alive ASC",
-                hnd_in->tableSuffix) &&
+  Statement s(hnd_in, field, On::AUTOCOMMIT, METHOD);
+  return s.text(DELETE_OVERFLOW, format, hnd_in->tableSuffix) &&
                  bindKeyHashColumn(s, 1, instanceRowKeyHash(hnd_in), hnd_in) &&
-                 s.column(2, SQL_C_SBIGINT, &hnd_in->bigints.alive, "bind alive column")
+                 s.column(2, SQL_C_SBIGINT, &(hnd_in->bigints.*time), timeAction)
              ? s.prepare()
              : 0;
 }
 
+}  // namespace
+
+int WriterHistoryOdbcPlugin_createFindOldestAliveInstanceStatement(WriterHistoryOdbcHistory *hnd_in) {
+  return buildOldestInstance(
+      hnd_in, "WriterHistoryOdbcPlugin_createFindOldestAliveInstanceStatement",
+      &WriterHistoryOdbcHistory::findOldestAliveInstanceStmt,
+      "SELECT instance_key_hash, alive FROM WI%s WHERE registered=1 AND disposed=0 ORDER BY alive ASC",
+      &WriterHistoryOdbcBigints::alive, "bind alive column");
+}
+
 int WriterHistoryOdbcPlugin_createFindOldestDisposedInstanceStatement(WriterHistoryOdbcHistory *hnd_in) {
-  const char *const METHOD = "WriterHistoryOdbcPlugin_createFindOldestDisposedInstanceStatement";
-  if (refused(hnd_in, METHOD, true)) {
-    return 0;
-  }
-  Statement s(hnd_in, &WriterHistoryOdbcHistory::findOldestDisposedInstanceStmt, On::AUTOCOMMIT, METHOD);
-  return s.text(DELETE_OVERFLOW,
-                "SELECT instance_key_hash, dispose FROM WI%s WHERE disposed=1 ORDER BY dispose ASC",
-                hnd_in->tableSuffix) &&
-                 bindKeyHashColumn(s, 1, instanceRowKeyHash(hnd_in), hnd_in) &&
-                 s.column(2, SQL_C_SBIGINT, &hnd_in->bigints.dispose, "bind dispose column")
-             ? s.prepare()
-             : 0;
+  return buildOldestInstance(hnd_in, "WriterHistoryOdbcPlugin_createFindOldestDisposedInstanceStatement",
+                             &WriterHistoryOdbcHistory::findOldestDisposedInstanceStmt,
+                             "SELECT instance_key_hash, dispose FROM WI%s WHERE disposed=1 ORDER BY dispose ASC",
+                             &WriterHistoryOdbcBigints::dispose, "bind dispose column");
 }
 
 int WriterHistoryOdbcPlugin_createFindInstanceStatement(WriterHistoryOdbcHistory *hnd_in) {
@@ -618,33 +621,38 @@ int WriterHistoryOdbcPlugin_createFindInstanceStatement(WriterHistoryOdbcHistory
 // ---------------------------------------------------------------------------------------------
 // Oldest-sample queries
 
-int WriterHistoryOdbcPlugin_createFindOldestInstanceSampleStatement(WriterHistoryOdbcHistory *hnd_in) {
-  const char *const METHOD = "WriterHistoryOdbcPlugin_createFindOldestInstanceSampleStatement";
+namespace {
+
+// The sample rows of the instance in the key-hash buffer, oldest first.
+int buildInstanceSamples(WriterHistoryOdbcHistory *hnd_in, const char *METHOD, SQLHSTMT WriterHistoryOdbcHistory::*field,
+                         const char *format, const char *appAckPiece) {
   if (refused(hnd_in, METHOD, true)) {
     return 0;
   }
-  Statement s(hnd_in, &WriterHistoryOdbcHistory::findOldestInstanceSampleStmt, On::AUTOCOMMIT, METHOD);
-  return s.text(DELETE_OVERFLOW, "SELECT sn FROM WS%s WHERE instance_key_hash = ? ORDER BY sn ASC",
-                hnd_in->tableSuffix) &&
+  Statement s(hnd_in, field, On::AUTOCOMMIT, METHOD);
+  return s.text(DELETE_OVERFLOW, format, hnd_in->tableSuffix, hnd_in->property.supportsAppAck ? appAckPiece : "",
+                KEEP_IF_POSSIBLE) &&
                  bindKeyHashParameter(s, hnd_in) &&
                  s.column(1, SQL_C_SBIGINT, &hnd_in->bigints.sampleColumns.sn, "bind sn column")
              ? s.prepare()
              : 0;
 }
 
+}  // namespace
+
+int WriterHistoryOdbcPlugin_createFindOldestInstanceSampleStatement(WriterHistoryOdbcHistory *hnd_in) {
+  // The text has no piece and no state: the two extra arguments are not formatted.
+  return buildInstanceSamples(hnd_in, "WriterHistoryOdbcPlugin_createFindOldestInstanceSampleStatement",
+                              &WriterHistoryOdbcHistory::findOldestInstanceSampleStmt,
+                              "SELECT sn FROM WS%s WHERE instance_key_hash = ? ORDER BY sn ASC", "");
+}
+
 int WriterHistoryOdbcPlugin_createFindOldestKeepIfPossibleInstanceSampleStatement(WriterHistoryOdbcHistory *hnd_in) {
-  const char *const METHOD = "WriterHistoryOdbcPlugin_createFindOldestKeepIfPossibleInstanceSampleStatement";
-  if (refused(hnd_in, METHOD, true)) {
-    return 0;
-  }
-  Statement s(hnd_in, &WriterHistoryOdbcHistory::findOldestKeepIfPossibleInstanceSampleStmt, On::AUTOCOMMIT, METHOD);
-  return s.text(DELETE_OVERFLOW,
-                "SELECT sn FROM WS%s WHERE %s is_durack=1 AND sample_state=%d AND instance_key_hash=? ORDER BY sn ASC",
-                hnd_in->tableSuffix, hnd_in->property.supportsAppAck ? "is_appack=1 AND" : "", KEEP_IF_POSSIBLE) &&
-                 bindKeyHashParameter(s, hnd_in) &&
-                 s.column(1, SQL_C_SBIGINT, &hnd_in->bigints.sampleColumns.sn, "bind sn column")
-             ? s.prepare()
-             : 0;
+  return buildInstanceSamples(
+      hnd_in, "WriterHistoryOdbcPlugin_createFindOldestKeepIfPossibleInstanceSampleStatement",
+      &WriterHistoryOdbcHistory::findOldestKeepIfPossibleInstanceSampleStmt,
+      "SELECT sn FROM WS%s WHERE %s is_durack=1 AND sample_state=%d AND instance_key_hash=? ORDER BY sn ASC",
+      "is_appack=1 AND");
 }
 
 int WriterHistoryOdbcPlugin_createFindOldestKeepIfPossibleSampleStatement(WriterHistoryOdbcHistory *hnd_in) {

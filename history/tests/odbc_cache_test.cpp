@@ -18,25 +18,14 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
-using korvane::history_harness::HistoryHarness;
 using korvane::odbc_rows::hex;
 using korvane::odbc_rows::keyHashOf;
 using korvane::odbc_rows::RowsHistory;
 using korvane::odbc_rows::Shape;
 using korvane::test::HistoryLogCapture;
 
-class OdbcCacheTest : public ::testing::Test {
+class OdbcCacheTest : public korvane::odbc_rows::RowsTest {
  protected:
-  void SetUp() override { heapBefore_ = QEXOsapiHeap_g_outstandingAllocations.load(); }
-  void TearDown() override {
-    history_.reset();
-    EXPECT_EQ(heapBefore_, QEXOsapiHeap_g_outstandingAllocations.load());
-    EXPECT_EQ(0, harness_.bufferFaults);
-  }
-  RowsHistory &make(const Shape &shape) {
-    history_ = std::make_unique<RowsHistory>(shape, harness_);
-    return *history_;
-  }
   // A new sample put in the sample cache, as add_sample does.
   WriterHistoryOdbcSample *cacheSample(int64_t sn, ZOVA_WriterHistory_SampleKind kind = ZOVA_WRITERHISTORY_DATA_SAMPLE,
                                        int32_t expected = ZOVA_WRITERHISTORY_RETCODE_OK) {
@@ -75,10 +64,6 @@ class OdbcCacheTest : public ::testing::Test {
     }
     return order;
   }
-
-  HistoryHarness harness_;
-  std::unique_ptr<RowsHistory> history_;
-  int64_t heapBefore_ = 0;
 };
 
 TEST_F(OdbcCacheTest, LentSamplesStayAndAFullCacheOfThemRefusesOneMore) {
@@ -240,27 +225,13 @@ TEST(OdbcDisposedInstanceCache, HoldsWhatFitsAndCountsTheRest) {
 }
 
 // The instance table of SQLite: write-back on eviction, disposed instances.
-class OdbcCacheSqliteTest : public OdbcCacheTest {
+struct CacheSource {
+  static constexpr const char *kPrefix = "korvane_history_cache_";
+  static constexpr const char *kDsn = "korvane_cache";
+  static constexpr const char *kFile = "cache.db";
+};
+class OdbcCacheSqliteTest : public korvane::odbc_rows::SqliteRowsTest<OdbcCacheTest, CacheSource> {
  protected:
-  static void SetUpTestSuite() {
-    std::string reason;
-    dir_ = korvane::test::makeSqliteDataSource("korvane_history_cache_", kDsn, "cache.db", &reason);
-    ASSERT_FALSE(dir_.empty()) << reason;
-  }
-  static void TearDownTestSuite() { korvane::test::removeSqliteDataSource(dir_); }
-  void TearDown() override {
-    OdbcCacheTest::TearDown();
-    for (const char *f : {"/cache.db", "/cache.db-journal"}) {
-      unlink((dir_ + f).c_str());
-    }
-  }
-  RowsHistory &connected(const Shape &shape) {
-    RowsHistory &h = make(shape);
-    h.connect(kDsn);
-    return h;
-  }
-  std::string sql(const std::string &text) { return korvane::odbc_rows::sqlite3(dir_ + "/cache.db", text); }
-  std::string table(const char *prefix) { return std::string(prefix) + history_->get()->tableSuffix; }
   // An instance row and its samples (the first nonReclaimable of them not yet acknowledged).
   void storeInstance(uint32_t n, int disposed, int samples, int nonReclaimable = 0) {
     MIGRtpsKeyHash host = keyHashOf(n);
@@ -282,10 +253,7 @@ class OdbcCacheSqliteTest : public OdbcCacheTest {
     sql(text);
   }
   int64_t nextSn_ = 1;
-  static constexpr const char *kDsn = "korvane_cache";
-  static std::string dir_;
 };
-std::string OdbcCacheSqliteTest::dir_;
 
 TEST_F(OdbcCacheSqliteTest, EvictedInstanceIsWrittenBackOnlyWhenItMustSurvive) {
   struct Case {
@@ -317,7 +285,7 @@ TEST_F(OdbcCacheSqliteTest, EvictedInstanceIsWrittenBackOnlyWhenItMustSurvive) {
     EXPECT_FALSE(instanceCached(key));
     EXPECT_EQ(c.stored, sql("SELECT registered, disposed FROM " + table("WI") + ";\n")) << c.durability;
     history_.reset();
-    unlink((dir_ + "/cache.db").c_str());
+    unlink(database().c_str());
   }
 }
 
@@ -408,6 +376,37 @@ TEST_F(OdbcCacheSqliteTest, PurgeKeepsDisposedInstancesWithUnreclaimableSamples)
   EXPECT_FALSE(WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstancesInDB(h.get(), &kept));
   EXPECT_TRUE(log.contains("hnd_in->inMemoryState"));
   h->inMemoryState = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OdbcCacheTest, InMemoryPurgeWalksTheDisposedListAndKeepsTheUnreclaimable) {
+  HistoryLogCapture log;
+  RowsHistory &h = make(Shape{});
+  ZOVA_WriterHistory_Plugin methods{};
+  h->plugin = reinterpret_cast<WriterHistoryOdbcPlugin *>(&methods);
+  h->inMemoryState = 1;
+  REDAInlineList_init(&h->disposedInstances);
+  WriterHistoryOdbcInstance *a = cacheInstance(keyHashOf(1));
+  WriterHistoryOdbcInstance *b = cacheInstance(keyHashOf(2));
+  for (WriterHistoryOdbcInstance *i : {a, b}) {
+    i->nonReclaimableSampleCount = 1;
+    REDAInlineList_addNodeToBackEA(&h->disposedInstances, &i->stateNode.node);
+  }
+  int32_t kept = -1;
+  EXPECT_TRUE(WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstances(h.get(), &kept));
+  EXPECT_EQ(2, kept);
+  // One of them reclaimable: purged through the plug-in's operation, absent here.
+  b->nonReclaimableSampleCount = 0;
+  EXPECT_FALSE(WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstances(h.get(), &kept));
+  EXPECT_TRUE(log.contains("purge instance"));
+  EXPECT_FALSE(WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstancesInMemory(nullptr, &kept));
+  h->inMemoryState = 0;
+  EXPECT_FALSE(WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstancesInMemory(h.get(), &kept));
+  EXPECT_TRUE(log.contains("!hnd_in->inMemoryState"));
+  REDAInlineList_removeAllNodesEA(&h->disposedInstances);
 }
 
 }  // namespace

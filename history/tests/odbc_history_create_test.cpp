@@ -73,34 +73,17 @@ class OdbcHistoryFixture {
   }
 
   ZOVA_WriterHistory_Property &property() { return property_; }
+  // The harness's property of a keep-all transient-local writer; keyed or single-instance.
   void keyed(bool keyed) {
-    ZOVA_WriterHistory_Property &p = property_;
-    p = ZOVA_WriterHistory_Property{};
-    p.singleInstance = keyed ? 0 : 1;
-    p.sampleCount = {16, -1, -1};
-    p.instanceCount = {4, -1, -1};
-    p.maxSamplesPerInstance = -1;
-    p.deadlinePeriod = {0x7FFFFFFF, 0xFFFFFFFFu};
-    p.historyKind = 1;
-    p.historyDepth = 1;
-    p.durabilityKind = 1;
-    p.lifespan = {0x7FFFFFFF, 0xFFFFFFFFu};
-    p.inlineQosMaxSize = 64;
-    p.inlineQosAlignment = 4;
-    p.numberOfSessions = 1;
-    p.maxBatches = -1;
-    p.reserved2 = -1;
-    p.sourceTimestampTolerance = {0x7FFFFFFF, 0xFFFFFFFFu};
+    korvane::history_harness::HarnessConfig config;
+    config.keepAll = true;
+    config.durable = true;
+    property_ = harness_.property(config);
+    property_.singleInstance = keyed ? 0 : 1;
+    property_.inlineQosMaxSize = 64;
     encapsulations_.assign(1, QEXEncapsulationInfo{1, 0, 0, 0});
     sampleSizes_.assign(1, ZOVA_WriterHistory_SizeAndAlignment{64, 4});
     keySizes_.assign(1, ZOVA_WriterHistory_SizeAndAlignment{keyed ? 20 : 0, 4});
-    p.firstVirtualSn = ZOVA_WRITERHISTORY_AUTO_FIRST_VIRTUAL_SN;
-    p.remoteReaderCountMax = -1;
-    p.virtualWriterCount = {2, -1, -1};
-    p.accessScope = 1;
-    p.autopurgeUnregisteredInstancesDelay = {0x7FFFFFFF, 0xFFFFFFFFu};
-    p.autopurgeDisposedInstancesDelay = {0x7FFFFFFF, 0xFFFFFFFFu};
-    p.filterStatusCapacity = 32;
   }
   // encapsulations with ids 1..count, each with a data and a key column.
   void encapsulations(int count) {

@@ -138,6 +138,88 @@ TEST_F(OdbcPluginTest, InitializeReadsTheTimeoutAndChecksItsArguments) {
   EXPECT_EQ(1, ZOVA_WriterHistory_OdbcPlugin_create(nullptr));
 }
 
+// Whichever allocation fails, creating and initializing the plug-in, or making a connection,
+// fails cleanly and leaves nothing allocated.
+TEST_F(OdbcPluginTest, FailedAllocationsLeaveNothingBehind) {
+  bool created = false;
+  int failures = 0;
+  for (int64_t n = 0; n < 500 && !created; ++n) {
+    SCOPED_TRACE(n);
+    const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
+    ZOVA_WriterHistory_Plugin *p = reinterpret_cast<ZOVA_WriterHistory_Plugin *>(1);
+    QEXOsapiHeap_setFailureCountdown(n);
+    const int32_t rc = ZOVA_WriterHistory_OdbcPlugin_create(&p);
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (rc == 0) {
+      created = true;
+      EXPECT_EQ(0, p->destroy(p));
+    } else {
+      ++failures;
+      EXPECT_EQ(2, rc);
+      EXPECT_EQ(nullptr, p);
+    }
+    EXPECT_EQ(before, QEXOsapiHeap_g_outstandingAllocations.load());
+  }
+  EXPECT_TRUE(created);
+  // Every step that allocates was made to fail once: the record, two mutexes, three pools, the
+  // list's allocator and the list.
+  EXPECT_GE(failures, 8);
+  failures = 0;
+  bool initialized = false;
+  for (int64_t n = 0; n < 500 && !initialized; ++n) {
+    SCOPED_TRACE(n);
+    const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
+    ZOVA_WriterHistory_Plugin *p = nullptr;
+    ASSERT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&p));
+    const ZOVA_WriterHistory_PluginContext context = side_.context();
+    Attributes none{};
+    QEXOsapiHeap_setFailureCountdown(n);
+    const int32_t rc = p->initialize(p, none.seq(), &context);
+    QEXOsapiHeap_setFailureCountdown(-1);
+    initialized = rc == 0;
+    if (!initialized) {
+      ++failures;
+      EXPECT_EQ(2, rc);
+      EXPECT_EQ(nullptr, korvane::test::asOdbc(p)->eventGenerator);
+    }
+    EXPECT_EQ(0, p->destroy(p));
+    EXPECT_EQ(before, QEXOsapiHeap_g_outstandingAllocations.load());
+  }
+  EXPECT_TRUE(initialized);
+  EXPECT_GE(failures, 3);
+  failures = 0;
+  plugin_ = makePlugin(&side_, Attributes{});
+  ASSERT_NE(nullptr, plugin_);
+  Attributes a = fakeConnection();
+  a.set("checkpoint_period", "100000");
+  bool connected = false;
+  side_.enter();
+  // Two connections use up what the pools hold at first: the next one makes them grow.
+  WriterHistoryOdbcDatabaseConnection *held[2] = {connect(fakeConnection("h1"), side_.area),
+                                                   connect(fakeConnection("h2"), side_.area)};
+  for (int64_t n = 0; n < 500 && !connected; ++n) {
+    SCOPED_TRACE(n);
+    WriterHistoryOdbcDatabaseConnection *cx = nullptr;
+    QEXOsapiHeap_setFailureCountdown(n);
+    const int ok = WriterHistoryOdbcPlugin_createDatabaseConnection(&cx, plugin_, 0, side_.area, a.seq());
+    QEXOsapiHeap_setFailureCountdown(-1);
+    connected = ok != 0;
+    if (connected) {
+      release(cx);
+    } else {
+      ++failures;
+      EXPECT_EQ(nullptr, cx);
+    }
+    EXPECT_EQ(2, poolInUse(plugin_->connectionPool));
+    EXPECT_EQ(8, driver().openHandles());
+  }
+  release(held[0]);
+  release(held[1]);
+  side_.leave();
+  EXPECT_TRUE(connected);
+  EXPECT_GE(failures, 1);
+}
+
 // Shared connections: the same dsn in the same area is one connection with a reference per
 // history; any other combination, or "shared" 0, is a connection of its own. Each connection in
 // separate mode opens three ODBC connections.

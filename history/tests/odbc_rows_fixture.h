@@ -20,6 +20,7 @@
 #include "history/odbc_schema.h"
 #include "history/odbc_state_statements.h"
 #include "history/tests/history_harness.h"
+#include "platform/heap.h"
 #include "platform/odbc_driver.h"
 #include "testsupport/test_env.h"
 
@@ -100,6 +101,9 @@ class RowsHistory {
     h->listener = harness.listener;
     h->sampleAllocator = harness.listener.listener_data;
     h->coherentSetFirstSn = {-1, 0xFFFFFFFFu};
+    // As creation leaves it when the cache is not used: no entries, total unknown.
+    EXPECT_TRUE(WriterHistoryOdbcDisposedInstanceCache_initialize(&h->disposedInstanceCache, 0));
+    WriterHistoryOdbcDisposedInstanceCache_invalidateTotal(&h->disposedInstanceCache);
 
     const REDAFastBufferPoolProperty growing = {{2, -1, -1}, 0, 0, 0};
     h->samplePool = REDAFastBufferPool_new(sizeof(WriterHistoryOdbcSample), alignof(WriterHistoryOdbcSample), &growing);
@@ -334,5 +338,53 @@ inline std::string sqlite3(const std::string &database, const std::string &text)
   }
   return out;
 }
+
+// The base of the tests: a harness, at most one hand-filled history, and the check that a test
+// leaves the middleware heap and the harness's buffers as it found them.
+class RowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { heapBefore_ = QEXOsapiHeap_g_outstandingAllocations.load(); }
+  void TearDown() override {
+    history_.reset();
+    EXPECT_EQ(heapBefore_, QEXOsapiHeap_g_outstandingAllocations.load());
+    EXPECT_EQ(0, harness_.bufferFaults);
+  }
+  RowsHistory &make(const Shape &shape = Shape{}) {
+    history_ = std::make_unique<RowsHistory>(shape, harness_);
+    return *history_;
+  }
+  history_harness::HistoryHarness harness_;
+  std::unique_ptr<RowsHistory> history_;
+  int64_t heapBefore_ = 0;
+};
+
+// A test suite over a SQLite data source of its own (Names: kPrefix, kDsn, kFile): one driver-manager
+// configuration for the program, a new database file for every test.
+template <typename Base, typename Names>
+class SqliteRowsTest : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    std::string reason;
+    dir_ = test::makeSqliteDataSource(Names::kPrefix, Names::kDsn, Names::kFile, &reason);
+    ASSERT_FALSE(dir_.empty()) << reason;
+  }
+  static void TearDownTestSuite() { test::removeSqliteDataSource(dir_); }
+  void TearDown() override {
+    Base::TearDown();
+    unlink(database().c_str());
+    unlink((database() + "-journal").c_str());
+  }
+  RowsHistory &connected(const Shape &shape = Shape{}) {
+    RowsHistory &h = this->make(shape);
+    h.connect(Names::kDsn);
+    return h;
+  }
+  static std::string database() { return dir_ + "/" + Names::kFile; }
+  std::string sql(const std::string &text) { return sqlite3(database(), text); }
+  std::string table(const char *prefix) { return std::string(prefix) + this->history_->get()->tableSuffix; }
+  static std::string dir_;
+};
+template <typename Base, typename Names>
+std::string SqliteRowsTest<Base, Names>::dir_;
 
 }  // namespace korvane::odbc_rows

@@ -17,7 +17,6 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
-using korvane::history_harness::HistoryHarness;
 using korvane::odbc_rows::hex;
 using korvane::odbc_rows::keyHashOf;
 using korvane::odbc_rows::kWriterGuid;
@@ -28,23 +27,7 @@ using korvane::test::HistoryLogCapture;
 constexpr MIGRtpsGuid kOtherGuid = {{0x11121314u, 0x15161718u, 0x191A1B1Cu}, 0x1D1E1F20u};
 constexpr const char *kTooLarge = "sample cannot be stored in database. Increase database_sample_buffer_max_size value";
 
-// Every test leaves the middleware heap as it found it.
-class OdbcRowsTest : public ::testing::Test {
- protected:
-  void SetUp() override { heapBefore_ = QEXOsapiHeap_g_outstandingAllocations.load(); }
-  void TearDown() override {
-    history_.reset();
-    EXPECT_EQ(heapBefore_, QEXOsapiHeap_g_outstandingAllocations.load());
-    EXPECT_EQ(0, harness_.bufferFaults);
-  }
-  RowsHistory &make(const Shape &shape = Shape{}) {
-    history_ = std::make_unique<RowsHistory>(shape, harness_);
-    return *history_;
-  }
-  HistoryHarness harness_;
-  std::unique_ptr<RowsHistory> history_;
-  int64_t heapBefore_ = 0;
-};
+class OdbcRowsTest : public korvane::odbc_rows::RowsTest {};
 
 TEST(OdbcRowsEncoding, SequenceNumbersAndTimesAreHighTimesTwoToThe32PlusLow) {
   struct Case {
@@ -466,7 +449,7 @@ TEST_F(OdbcRowsTest, NewSamplesTakeTheirCoherentSetAndVirtualWriter) {
   };
   const Case cases[] = {
       {ZOVA_WRITERHISTORY_DATA_SAMPLE, 0, {0, 3}, nullptr, kUnknown},
-      {ZOVA_WRITERHISTORY_DATA_SAMPLE, 1, kUnknown, nullptr, {0, 10}},
+      {ZOVA_WRITERHISTORY_DATA_SAMPLE, 1, kUnknown, nullptr, {0, 11}},  // its own sn
       {ZOVA_WRITERHISTORY_DATA_SAMPLE, 1, {0, 3}, &original, {0, 3}},
       {ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE, 1, {0, 3}, nullptr, kUnknown},
   };
@@ -579,32 +562,12 @@ TEST_F(OdbcRowsTest, ArgumentsOfALoadedRecordAreRefused) {
 }
 
 // Real rows: SQLite through the driver manager, the history's own tables and statements.
-class OdbcRowsSqliteTest : public OdbcRowsTest {
- protected:
-  static void SetUpTestSuite() {
-    std::string reason;
-    dir_ = korvane::test::makeSqliteDataSource("korvane_history_rows_", kDsn, "rows.db", &reason);
-    ASSERT_FALSE(dir_.empty()) << reason;
-  }
-  static void TearDownTestSuite() { korvane::test::removeSqliteDataSource(dir_); }
-  void TearDown() override {
-    OdbcRowsTest::TearDown();
-    for (const char *f : {"/rows.db", "/rows.db-journal"}) {
-      unlink((dir_ + f).c_str());
-    }
-  }
-  RowsHistory &connected(const Shape &shape = Shape{}) {
-    RowsHistory &h = make(shape);
-    h.connect(kDsn);
-    return h;
-  }
-  std::string sql(const std::string &text) { return korvane::odbc_rows::sqlite3(dir_ + "/rows.db", text); }
-  std::string table(const char *prefix) { return std::string(prefix) + history_->get()->tableSuffix; }
-
+struct RowsSource {
+  static constexpr const char *kPrefix = "korvane_history_rows_";
   static constexpr const char *kDsn = "korvane_rows";
-  static std::string dir_;
+  static constexpr const char *kFile = "rows.db";
 };
-std::string OdbcRowsSqliteTest::dir_;
+class OdbcRowsSqliteTest : public korvane::odbc_rows::SqliteRowsTest<OdbcRowsTest, RowsSource> {};
 
 TEST_F(OdbcRowsSqliteTest, SampleRowKeepsTheStoredEncodingsAndReadsBack) {
   RowsHistory &h = connected();

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "history/odbc_history.h"
 #include "history/odbc_schema.h"
+#include "history/tests/bookkeeping_fixture.h"
 
 namespace korvane::test {
 
@@ -66,6 +68,17 @@ inline const MIGRtpsGuid kUnkeyedGuid = {{0x0A0B0C0Du, 0x00000001u, 0x00000002u}
 inline const char *const kKeyedSuffix = "00G40O402GC1O8000000A00000E2";
 inline const char *const kUnkeyedSuffix = "050M30D000000100000020000082";
 
+// What both histories share: restore 1, 2048 durable-subscription intervals, the connection,
+// hStmt and the virtual GUID.
+inline void placeHistory(SchemaHistory &h, WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT hStmt,
+                         const MIGRtpsGuid &guid) {
+  h->durableSubscriptionMaxIntervals = 2048;
+  h->restore = 1;
+  h->connection = connection;
+  h->hStmt = hStmt;
+  h.setGuid(guid);
+}
+
 inline void makeKeyedHistory(SchemaHistory &h, WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT hStmt) {
   ZOVA_WriterHistory_Property &p = h->property;
   p.singleInstance = 0;
@@ -80,11 +93,7 @@ inline void makeKeyedHistory(SchemaHistory &h, WriterHistoryOdbcDatabaseConnecti
   h.setEncapsulations({{0, 4000, 64}, {1, 0, 0}, {7, 300, 16}});
   h.setTokens("ABCD");
   h->databaseSampleBufferMaxSize = 1000;
-  h->durableSubscriptionMaxIntervals = 2048;
-  h->restore = 1;
-  h->connection = connection;
-  h->hStmt = hStmt;
-  h.setGuid(kKeyedGuid);
+  placeHistory(h, connection, hStmt, kKeyedGuid);
 }
 
 inline void makeUnkeyedHistory(SchemaHistory &h, WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT hStmt) {
@@ -100,11 +109,7 @@ inline void makeUnkeyedHistory(SchemaHistory &h, WriterHistoryOdbcDatabaseConnec
   p.destinationOrderScope = 1;
   h.setEncapsulations({{0, 256, 0}});
   h->databaseSampleBufferMaxSize = -1;
-  h->durableSubscriptionMaxIntervals = 2048;
-  h->restore = 1;
-  h->connection = connection;
-  h->hStmt = hStmt;
-  h.setGuid(kUnkeyedGuid);
+  placeHistory(h, connection, hStmt, kUnkeyedGuid);
 }
 
 // The definitions of history creation, in its order; the first failure stops them. 1 when all ran.
@@ -121,6 +126,15 @@ inline int defineTables(WriterHistoryOdbcHistory *h) {
   return h->property.supportsRequiredSubscriptions && h->durableSubscriptionMaxIntervals >= 1
              ? WriterHistoryOdbcPlugin_createDurSubTable(h)
              : WriterHistoryOdbcPlugin_dropDurSubTable(h, 1);
+}
+
+// Both histories defined on one database.
+inline void defineBothHistories(SchemaHistory &keyed, SchemaHistory &unkeyed,
+                                WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT hStmt) {
+  makeKeyedHistory(keyed, connection, hStmt);
+  ASSERT_EQ(1, defineTables(keyed.get()));
+  makeUnkeyedHistory(unkeyed, connection, hStmt);
+  ASSERT_EQ(1, defineTables(unkeyed.get()));
 }
 
 // The drops of a history destroyed with "cleanup_on_destroy" 1; every one runs. 1 when all did.
@@ -199,6 +213,33 @@ struct RealDatabaseConnection {
     std::memset(static_cast<void *>(&cx), 0, sizeof cx);
   }
 };
+
+// A writer whose type changed keyedness since its tables were made: with restore 1 its history
+// fails in both directions, and the stored tables stay as they were (schema() reads them).
+inline void expectRestoreOverTheOtherKeyednessFails(WriterHistoryOdbcDatabaseConnection *cx, SQLHSTMT stmt,
+                                                    HistoryLogCapture &log,
+                                                    const std::function<std::string()> &schema) {
+  SchemaHistory keyed;
+  makeKeyedHistory(keyed, cx, stmt);
+  ASSERT_EQ(1, defineTables(keyed.get()));
+  const std::string before = schema();
+  SchemaHistory unkeyed;
+  makeUnkeyedHistory(unkeyed, cx, stmt);
+  unkeyed.setGuid(kKeyedGuid);
+  EXPECT_EQ(0, defineTables(unkeyed.get()));
+  EXPECT_TRUE(log.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log.text();
+  EXPECT_EQ(before, schema());
+
+  SchemaHistory plain;
+  makeUnkeyedHistory(plain, cx, stmt);
+  ASSERT_EQ(1, defineTables(plain.get()));
+  log.clear();
+  SchemaHistory nowKeyed;
+  makeKeyedHistory(nowKeyed, cx, stmt);
+  nowKeyed.setGuid(kUnkeyedGuid);
+  EXPECT_EQ(0, defineTables(nowKeyed.get()));
+  EXPECT_TRUE(log.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log.text();
+}
 
 // The sections of a golden file: a line "-- title" begins one, every other line is one SQL text
 // (its trailing blanks kept).

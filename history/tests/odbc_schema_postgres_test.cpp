@@ -58,17 +58,19 @@ const char *const kCatalogue =
 
 TEST_F(OdbcSchemaPostgresTest, KeyedAndUnkeyedTablesInTheCatalogue) {
   SchemaHistory keyed;
-  korvane::test::makeKeyedHistory(keyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(keyed.get()));
   SchemaHistory unkeyed;
-  korvane::test::makeUnkeyedHistory(unkeyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(unkeyed.get()));
+  korvane::test::defineBothHistories(keyed, unkeyed, &cx_, stmt_);
+  if (HasFatalFailure()) {
+    return;
+  }
 
-  EXPECT_EQ(korvane::test::readTextFile(korvane::test::testDataDirectory() + "odbc_schema_postgresql.catalogue"), psql(kCatalogue));
+  EXPECT_EQ(korvane::test::readTextFile(korvane::test::testDataDirectory() + "odbc_schema_postgresql.catalogue"),
+            psql(kCatalogue));
   EXPECT_EQ(lower(korvane::test::kKeyedSuffix) + "|0|0|4|41424344|1|0\n" + lower(korvane::test::kUnkeyedSuffix) +
                 "|0|0|0||0|1\n",
             lower(psql("SELECT id,last_available_sn,last_source_timestamp,crypto_tokens_length,"
-                       "encode(crypto_tokens,'hex'),source_dst_order_kind,source_dst_order_scope FROM wh ORDER BY id;")));
+                       "encode(crypto_tokens,'hex'),source_dst_order_kind,source_dst_order_scope"
+                       " FROM wh ORDER BY id;")));
   EXPECT_EQ("1\n", psql("SELECT COUNT(*) FROM wh WHERE crypto_tokens IS NULL;"));
 
   // A second history of the same writer with restore 1: everything is there already (42P07,
@@ -77,6 +79,7 @@ TEST_F(OdbcSchemaPostgresTest, KeyedAndUnkeyedTablesInTheCatalogue) {
   SchemaHistory again;
   korvane::test::makeKeyedHistory(again, &cx_, stmt_);
   ASSERT_EQ(1, korvane::test::defineTables(again.get())) << log_.text();
+  EXPECT_TRUE(log_.all().empty()) << log_.text();
   EXPECT_EQ(1, again->restoreFromDatabase);
   EXPECT_EQ(before, psql(kCatalogue));
 
@@ -108,27 +111,7 @@ TEST_F(OdbcSchemaPostgresTest, RestoreZeroResetsTheRowAndTheTables) {
 }
 
 TEST_F(OdbcSchemaPostgresTest, RestoreOverTheOtherKeyednessFails) {
-  SchemaHistory keyed;
-  korvane::test::makeKeyedHistory(keyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(keyed.get()));
-  const std::string before = psql(kCatalogue);
-
-  SchemaHistory unkeyed;
-  korvane::test::makeUnkeyedHistory(unkeyed, &cx_, stmt_);
-  unkeyed.setGuid(korvane::test::kKeyedGuid);
-  EXPECT_EQ(0, korvane::test::defineTables(unkeyed.get()));
-  EXPECT_TRUE(log_.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log_.text();
-  EXPECT_EQ(before, psql(kCatalogue));
-
-  SchemaHistory plain;
-  korvane::test::makeUnkeyedHistory(plain, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(plain.get()));
-  log_.clear();
-  SchemaHistory nowKeyed;
-  korvane::test::makeKeyedHistory(nowKeyed, &cx_, stmt_);
-  nowKeyed.setGuid(korvane::test::kUnkeyedGuid);
-  EXPECT_EQ(0, korvane::test::defineTables(nowKeyed.get()));
-  EXPECT_TRUE(log_.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log_.text();
+  korvane::test::expectRestoreOverTheOtherKeyednessFails(&cx_, stmt_, log_, [this] { return psql(kCatalogue); });
 }
 
 }  // namespace

@@ -122,7 +122,10 @@ DialectAnswers answersOf(WriterHistoryOdbcDbmsKind kind) {
               {nullptr, 0, nullptr},
               {"42703", 7, "ERROR: column \"instance_key_hash\" does not exist"}};
     default:
-      return {{"42S01", 0, "table exists"}, {"23000", 0, "duplicate"}, {nullptr, 0, nullptr}, {"42S22", 0, "no column"}};
+      return {{"42S01", 0, "table exists"},
+              {"23000", 0, "duplicate"},
+              {nullptr, 0, nullptr},
+              {"42S22", 0, "no column"}};
   }
 }
 
@@ -692,14 +695,15 @@ std::string OdbcSchemaSqliteTest::dir_;
 
 TEST_F(OdbcSchemaSqliteTest, KeyedAndUnkeyedTablesAsTheShellShowsThem) {
   SchemaHistory keyed;
-  korvane::test::makeKeyedHistory(keyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(keyed.get()));
   SchemaHistory unkeyed;
-  korvane::test::makeUnkeyedHistory(unkeyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(unkeyed.get()));
+  korvane::test::defineBothHistories(keyed, unkeyed, &cx_, stmt_);
+  if (HasFatalFailure()) {
+    return;
+  }
   EXPECT_TRUE(log_.all().empty()) << log_.text();
 
-  EXPECT_EQ(korvane::test::readTextFile(korvane::test::testDataDirectory() + "odbc_schema_sqlite.schema"), shell(".schema"));
+  EXPECT_EQ(korvane::test::readTextFile(korvane::test::testDataDirectory() + "odbc_schema_sqlite.schema"),
+            shell(".schema"));
   EXPECT_EQ(std::string(korvane::test::kKeyedSuffix) + "|0|0|4|41424344|1|0\n" + korvane::test::kUnkeyedSuffix +
                 "|0|0|0||0|1\n",
             shell("SELECT id,last_available_sn,last_source_timestamp,crypto_tokens_length,hex(crypto_tokens),"
@@ -745,30 +749,7 @@ TEST_F(OdbcSchemaSqliteTest, RestoreKeepsWhatRestoreZeroResets) {
 }
 
 TEST_F(OdbcSchemaSqliteTest, RestoreOverTheOtherKeyednessFailsAndKeepsTheTables) {
-  SchemaHistory keyed;
-  korvane::test::makeKeyedHistory(keyed, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(keyed.get()));
-  const std::string before = shell(".schema");
-
-  // The same writer now without key: its stored samples table has the key column.
-  SchemaHistory unkeyed;
-  korvane::test::makeUnkeyedHistory(unkeyed, &cx_, stmt_);
-  unkeyed.setGuid(korvane::test::kKeyedGuid);
-  EXPECT_EQ(0, korvane::test::defineTables(unkeyed.get()));
-  EXPECT_TRUE(log_.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log_.text();
-  EXPECT_EQ(before, shell(".schema"));
-
-  // And the other way round.
-  SchemaHistory plain;
-  korvane::test::makeUnkeyedHistory(plain, &cx_, stmt_);
-  ASSERT_EQ(1, korvane::test::defineTables(plain.get()));
-  log_.clear();
-  SchemaHistory nowKeyed;
-  korvane::test::makeKeyedHistory(nowKeyed, &cx_, stmt_);
-  nowKeyed.setGuid(korvane::test::kUnkeyedGuid);
-  nowKeyed->property.supportsRequiredSubscriptions = 0;
-  EXPECT_EQ(0, korvane::test::defineTables(nowKeyed.get()));
-  EXPECT_TRUE(log_.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log_.text();
+  korvane::test::expectRestoreOverTheOtherKeyednessFails(&cx_, stmt_, log_, [this] { return shell(".schema"); });
 }
 
 TEST_F(OdbcSchemaSqliteTest, ADurableSubscriptionTableOfAnEarlierLifeIsDroppedQuietly) {

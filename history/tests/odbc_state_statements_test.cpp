@@ -20,6 +20,7 @@
 #include "history/odbc_schema.h"
 #include "history/odbc_state_statements.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_test_connection.h"
 #include "testsupport/odbc_fake_driver.h"
 #include "testsupport/test_env.h"
 
@@ -111,9 +112,12 @@ const Builder &builder(const std::string &field) {
   return kBuilders[0];
 }
 
-// A golden file: field -> text, in file order.
-std::vector<std::pair<std::string, std::string>> readGolden(const std::string &name) {
+// A golden file, for one dialect: (field, text) in file order. A line names the field, the
+// dialects its text is for ("*" for every dialect no earlier line of the field names) and the text
+// in quotes.
+std::vector<std::pair<std::string, std::string>> readGolden(const std::string &name, const std::string &dialect) {
   std::vector<std::pair<std::string, std::string>> entries;
+  std::set<std::string> seen;
   std::ifstream in(std::string(KORVANE_TEST_DATA_DIR) + "/" + name);
   EXPECT_TRUE(in.good()) << name;
   std::string line;
@@ -121,12 +125,19 @@ std::vector<std::pair<std::string, std::string>> readGolden(const std::string &n
     if (line.empty() || line[0] == '#') {
       continue;
     }
-    const size_t space = line.find(' ');
-    const bool quoted = space != std::string::npos && line.size() > space + 2 && line[space + 1] == '"' &&
-                        line.back() == '"';
-    EXPECT_TRUE(quoted) << name << ": " << line;
-    if (quoted) {
-      entries.emplace_back(line.substr(0, space), line.substr(space + 2, line.size() - space - 3));
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    const bool wellFormed = second != std::string::npos && line.size() > second + 2 && line[second + 1] == '"' &&
+                            line.back() == '"';
+    EXPECT_TRUE(wellFormed) << name << ": " << line;
+    if (!wellFormed) {
+      continue;
+    }
+    const std::string field = line.substr(0, first);
+    const std::string dialects = "," + line.substr(first + 1, second - first - 1) + ",";
+    if (seen.count(field) == 0 && (dialects == ",*," || dialects.find("," + dialect + ",") != std::string::npos)) {
+      seen.insert(field);
+      entries.emplace_back(field, line.substr(second + 2, line.size() - second - 3));
     }
   }
   return entries;
@@ -170,19 +181,7 @@ class HistoryRecordFixture : public ::testing::Test {
     cx_.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
   }
 
-  void closeConnection() {
-    for (SQLHDBC dbc : {cx_.manualCommitConnection, cx_.autocommitConnection, cx_.iterationConnection}) {
-      if (dbc != SQL_NULL_HDBC) {
-        cx_.driver.SQLDisconnect(dbc);
-        cx_.driver.SQLFreeConnect(dbc);
-      }
-    }
-    if (cx_.environmentHandle != SQL_NULL_HENV) {
-      cx_.driver.SQLFreeEnv(cx_.environmentHandle);
-    }
-    DLDRIVEROdbc_unload(&cx_.driver);
-    std::memset(static_cast<void *>(&cx_), 0, sizeof cx_);
-  }
+  void closeConnection() { korvane::test::closeOdbcConnection(&cx_); }
 
   // The history: two encapsulations, only the second (id 1) with a key of 24 bytes.
   void makeHistory(const HistoryShape &shape) {
@@ -299,22 +298,25 @@ struct GoldenCase {
   const char *dbmsName;
   const char *dbmsVersion;
   const char *golden;
+  const char *dialect;
 };
 
 const GoldenCase kGoldenCases[] = {
-    {"KeyedTimesTen112", kKeyedVolatileAppAck, "TimesTen", "11.02.0001", "keyed_volatile_appack.timesten"},
-    {"KeyedTimesTen121", kKeyedVolatileAppAck, "TimesTen", "12.01.0000", "keyed_volatile_appack.timesten"},
-    {"KeyedMySql", kKeyedVolatileAppAck, "MySQL", "8.0.32", "keyed_volatile_appack.generic"},
-    {"KeyedSqlite", kKeyedVolatileAppAck, "SQLite", "3.40.1", "keyed_volatile_appack.sqlite"},
-    {"KeyedPostgreSql", kKeyedVolatileAppAck, "PostgreSQL", "15.5", "keyed_volatile_appack.generic"},
-    {"KeyedOther", kKeyedVolatileAppAck, "Oracle", "19.0.0", "keyed_volatile_appack.generic"},
-    {"UnkeyedTimesTen112", kUnkeyedTransientLocal, "TimesTen", "11.02.0001", "unkeyed_transient_local.timesten"},
-    {"UnkeyedTimesTen121", kUnkeyedTransientLocal, "TimesTen", "12.01.0000", "unkeyed_transient_local.timesten"},
-    {"UnkeyedMySql", kUnkeyedTransientLocal, "MySQL", "8.0.32", "unkeyed_transient_local.generic"},
-    {"UnkeyedSqlite", kUnkeyedTransientLocal, "SQLite", "3.40.1", "unkeyed_transient_local.sqlite"},
-    {"UnkeyedPostgreSql", kUnkeyedTransientLocal, "PostgreSQL", "15.5", "unkeyed_transient_local.generic"},
-    {"UnkeyedOther", kUnkeyedTransientLocal, "Oracle", "19.0.0", "unkeyed_transient_local.generic"},
+    {"KeyedTimesTen112", kKeyedVolatileAppAck, "TimesTen", "11.02.0001", "keyed_volatile_appack", "timesten"},
+    {"KeyedTimesTen121", kKeyedVolatileAppAck, "TimesTen", "12.01.0000", "keyed_volatile_appack", "timesten"},
+    {"KeyedMySql", kKeyedVolatileAppAck, "MySQL", "8.0.32", "keyed_volatile_appack", "mysql"},
+    {"KeyedSqlite", kKeyedVolatileAppAck, "SQLite", "3.40.1", "keyed_volatile_appack", "sqlite"},
+    {"KeyedPostgreSql", kKeyedVolatileAppAck, "PostgreSQL", "15.5", "keyed_volatile_appack", "postgresql"},
+    {"KeyedOther", kKeyedVolatileAppAck, "Oracle", "19.0.0", "keyed_volatile_appack", "other"},
+    {"UnkeyedTimesTen112", kUnkeyedTransientLocal, "TimesTen", "11.02.0001", "unkeyed_transient_local", "timesten"},
+    {"UnkeyedTimesTen121", kUnkeyedTransientLocal, "TimesTen", "12.01.0000", "unkeyed_transient_local", "timesten"},
+    {"UnkeyedMySql", kUnkeyedTransientLocal, "MySQL", "8.0.32", "unkeyed_transient_local", "mysql"},
+    {"UnkeyedSqlite", kUnkeyedTransientLocal, "SQLite", "3.40.1", "unkeyed_transient_local", "sqlite"},
+    {"UnkeyedPostgreSql", kUnkeyedTransientLocal, "PostgreSQL", "15.5", "unkeyed_transient_local", "postgresql"},
+    {"UnkeyedOther", kUnkeyedTransientLocal, "Oracle", "19.0.0", "unkeyed_transient_local", "other"},
 };
+
+void PrintTo(const GoldenCase &c, std::ostream *os) { *os << c.name; }
 
 class OdbcStateStatementsGolden : public StateStatementsFixture,
                                   public ::testing::WithParamInterface<GoldenCase> {};
@@ -325,7 +327,7 @@ TEST_P(OdbcStateStatementsGolden, EveryTextOnItsConnection) {
   const GoldenCase &c = GetParam();
   openFake(c.dbmsName, c.dbmsVersion);
   makeHistory(c.shape);
-  const auto golden = readGolden(std::string("odbc_state_statements_") + c.golden + ".sql");
+  const auto golden = readGolden(std::string("odbc_state_statements_") + c.golden + ".sql", c.dialect);
   std::set<std::string> expected;
   for (const auto &e : golden) {
     expected.insert(e.first);
@@ -812,27 +814,8 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
       }
       GTEST_SKIP() << reason_;
     }
-    ASSERT_TRUE(DLDRIVEROdbc_load(&cx_.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocEnv(&cx_.environmentHandle));
-    cx_.manualCommitConnection = connect(0);
-    cx_.autocommitConnection = connect(1);
-    cx_.iterationConnection = connect(1);
-    cx_.separateConnections = 1;
-    char name[256] = {};
-    ASSERT_EQ(SQL_SUCCESS, DLDRIVEROdbcHelper_get_dbms_name(name, sizeof name, &cx_.driver, cx_.autocommitConnection));
-    cx_.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
-    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind) << name;
-  }
-
-  SQLHDBC connect(int autocommit) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, &dbc));
-    SQLRETURN rc = cx_.driver.SQLConnect(dbc, (SQLCHAR *)kSqliteDsn, SQL_NTS, (SQLCHAR *)"", SQL_NTS, (SQLCHAR *)"",
-                                         SQL_NTS);
-    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << rc;
-    rc = cx_.driver.SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
-    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << rc;
-    return dbc;
+    korvane::test::openOdbcConnection(&cx_, kSqliteDsn);
+    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind);
   }
 
   // The history over fresh tables made as its creation makes them.
