@@ -19,10 +19,10 @@
 #include "history/remote_reader_manager.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
-#include "history/tests/odbc_rows_fixture.h"
 #include "history/virtual_writer_list.h"
 #include "history/writer_history.h"
 #include "platform/heap.h"
+#include "testsupport/hex.h"
 #include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
 
@@ -32,7 +32,6 @@ namespace {
 
 using korvane::history_harness::HarnessConfig;
 using korvane::history_harness::HistoryHarness;
-using korvane::odbc_rows::hex;
 
 constexpr const char *kSqliteDsn = "korvane_history_restore";
 constexpr const char *kSqliteFile = "restore.db";
@@ -43,6 +42,8 @@ korvane::test::PostgresClusterEnvironment *const g_postgres = korvane::test::Pos
 enum class Database { Sqlite, Postgres };
 constexpr int64_t kUnknownSn = -1;  // (-1, 0xFFFFFFFF)
 constexpr int32_t kSession = 0;     // the one session the history has
+
+std::string hex(const void *bytes, size_t n) { return korvane::test::hexOf(bytes, n, ""); }
 
 // Binary literals are written X'..' and turned into the database's own form when the text is run.
 std::string blob(const std::string &hexDigits) { return "X'" + hexDigits + "'"; }
