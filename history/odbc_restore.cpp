@@ -16,10 +16,10 @@
 #include "history/odbc_cache.h"
 #include "history/odbc_sample.h"
 #include "history/odbc_history.h"
+#include "history/odbc_schema.h"
 #include "history/odbc_state_statements.h"
 #include "history/remote_reader_manager.h"
 #include "platform/heap.h"
-#include "platform/string_utility.h"
 #include "rtps/guid.h"
 
 namespace {
@@ -27,7 +27,6 @@ namespace {
 using History = WriterHistoryOdbcHistory;
 
 constexpr uint32_t SUB = WriterHistoryLog_SUBMODULE_ODBC;
-constexpr size_t SQL_TEXT_SIZE = 1024;
 
 constexpr REDASequenceNumber UNKNOWN_SN = {-1, 0xFFFFFFFFu};
 
@@ -77,18 +76,12 @@ struct Query {
   bool unbind() const { return check(cx()->driver.SQLFreeStmt(stmt(), SQL_UNBIND), 0, "unbind columns"); }
   void close() const { WriterHistoryBookkeeping_closeCursor(cx(), stmt(), 1, method, "close cursor"); }
   bool closeChecked() const { return check(cx()->driver.SQLFreeStmt(stmt(), SQL_CLOSE), 0, "close cursor"); }
-  // Formats the text (the table suffix and integers only) and runs it.
-  bool run(const char *action, const char *format, ...) const __attribute__((format(printf, 3, 4))) {
-    char sql[SQL_TEXT_SIZE];
-    va_list ap;
-    va_start(ap, format);
-    const int n = QEXOsapiUtility_vsnprintf(sql, sizeof sql, format, ap);
-    va_end(ap);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof sql) {
-      RESTORE_LOG(method, QEX_LOG_ANY_FAILURE_s, "sql string too long");
-      return false;
-    }
-    return check(cx()->driver.SQLExecDirect(stmt(), reinterpret_cast<SQLCHAR *>(sql), SQL_NTS), 0, action);
+  // Formats the text (the table suffix, integers and fixed fragments only) and runs it.
+  template <typename... Arguments>
+  bool run(const char *action, const char *format, Arguments... arguments) const {
+    char sql[WRITERHISTORY_ODBC_SQL_SIZE];
+    return WriterHistoryOdbcPlugin_formatSql(me, sql, sizeof sql, method, format, arguments...) &&
+           check(cx()->driver.SQLExecDirect(stmt(), reinterpret_cast<SQLCHAR *>(sql), SQL_NTS), 0, action);
   }
   bool bindCol(SQLUSMALLINT number, SQLSMALLINT cType, void *buffer, SQLLEN length, SQLLEN *indicator,
                const char *action) const {
