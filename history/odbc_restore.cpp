@@ -227,9 +227,9 @@ int WriterHistoryOdbcRestore_restoreCryptoTokens(WriterHistoryOdbcHistory *hnd_i
     if (row == 0 || lengthIndicator == SQL_NULL_DATA) {
       length = 0;
     }
-    if (length < 0) {
-      static const QEXLogMessage kNegative = {0, "stored crypto tokens length %d refused\n"};
-      RESTORE_LOG(METHOD, kNegative, static_cast<int>(length));
+    if (length < 0 || length > WRITERHISTORY_ODBC_CRYPTO_TOKENS_MAX_LENGTH) {
+      static const QEXLogMessage kRefused = {0, "stored crypto tokens length %d refused (0 to %d)\n"};
+      RESTORE_LOG(METHOD, kRefused, static_cast<int>(length), WRITERHISTORY_ODBC_CRYPTO_TOKENS_MAX_LENGTH);
       break;
     }
     freeTokens(me);

@@ -8,7 +8,8 @@
 //            reclaim state lives in the rows); 0x40 KEEP_LAST with depth 2; 0x80 at most 4 samples,
 //            4 samples per instance and 4 instances
 //   attributes mode: the rest is lines "name=value" (at most 32), given after "dsn"; the driver
-//            attributes are the target's own (a library or record named by the input is never used)
+//            attributes are the target's own (a library or record named by the input is never used);
+//            values other than dsn, username and password are cut to five characters
 //   rows mode: octet 1 the initial virtual sequence number (0: automatic); octet 2 bit 0x01
 //            in_memory_state 0; then records, each [query][row count] and the rows, each
 //            [value count] and the values: tag 0 NULL, 1 a 64-bit integer (8 octets, little
@@ -191,7 +192,11 @@ std::vector<std::pair<std::string, std::string>> readAttributes(const std::strin
     std::string lower = name;
     for (char &c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (lower == "driver" || lower == "driver_ptr") continue;
-    out.emplace_back(name, eq == std::string::npos ? "" : line.substr(eq + 1));
+    std::string value = eq == std::string::npos ? "" : line.substr(eq + 1);
+    // Sizes are the application's to choose and are allocated as asked: numbers of more than five
+    // digits would only measure the machine. The texts keep their length (their limits are checked).
+    if (lower != "dsn" && lower != "username" && lower != "password" && value.size() > 5) value.resize(5);
+    out.emplace_back(name, value);
   }
   return out;
 }

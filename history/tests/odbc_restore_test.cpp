@@ -522,6 +522,11 @@ TEST_P(OdbcRestoreTest, RowsThatDoNotFitTheirBuffersFailTheRestore) {
          return "UPDATE WH SET crypto_tokens_length=-8, crypto_tokens=X'00' WHERE id='" + s + "';\n";
        },
        "crypto tokens length"},
+      {"token length above the maximum",
+       [](OdbcRestoreTest &, const std::string &s) {
+         return "UPDATE WH SET crypto_tokens_length=1048577, crypto_tokens=X'00' WHERE id='" + s + "';\n";
+       },
+       "crypto tokens length 1048577 refused"},
       {"tokens longer than their length",
        [](OdbcRestoreTest &, const std::string &s) {
          return "UPDATE WH SET crypto_tokens_length=2, crypto_tokens=X'0102030405' WHERE id='" + s + "';\n";
