@@ -436,8 +436,9 @@ int WriterHistoryOdbcPlugin_getDatabaseConnection(WriterHistoryOdbcDatabaseConne
                       connection_out == ((void *)0) || me_in == ((void *)0) || attributes_in == ((void *)0), return 0);
   *connection_out = nullptr;
   int32_t shared = 0;
-  if (!WriterHistoryOdbcPlugin_getIntegerAttribute(&shared, attributes_in, "shared", 0)) {
-    WriterHistoryOdbcPlugin_logError(METHOD_NAME, "shared must be 0 or 1");
+  if (!WriterHistoryOdbcPlugin_getIntegerAttribute(&shared, attributes_in, "shared", 0) ||
+      (shared != 0 && shared != 1)) {
+    WriterHistoryOdbcPlugin_logError(METHOD_NAME, "shared is not 0 or 1");
     return 0;
   }
   if (shared == 1) {
@@ -462,7 +463,7 @@ int WriterHistoryOdbcPlugin_getDatabaseConnection(WriterHistoryOdbcDatabaseConne
     }
   }
   WriterHistoryOdbcDatabaseConnection *cx = nullptr;
-  if (!WriterHistoryOdbcPlugin_createDatabaseConnection(&cx, me_in, shared == 1 ? 1 : 0, ea_in, attributes_in)) {
+  if (!WriterHistoryOdbcPlugin_createDatabaseConnection(&cx, me_in, shared, ea_in, attributes_in)) {
     WriterHistoryOdbcPlugin_logError(METHOD_NAME, "create database connection");
     return 0;
   }

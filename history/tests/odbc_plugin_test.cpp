@@ -283,6 +283,10 @@ TEST_F(OdbcPluginTest, ConnectionsAreSharedOnlyForTheSameDsnAndArea) {
   release(ca);
   release(cb);
   REDAWorkerFactory_destroyExclusiveArea(side_.factory, other);
+  Attributes neither = fakeConnection("a");
+  neither.set("shared", "2");
+  EXPECT_EQ(nullptr, connect(neither, side_.area));
+  EXPECT_TRUE(log_.contains("!shared is not 0 or 1")) << log_.text();
 }
 
 // The commit mode: the defaults commit every change on three connections; a volume above 1 or a
