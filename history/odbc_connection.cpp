@@ -27,6 +27,46 @@ bool isLockingProblem(const WriterHistoryOdbcDatabaseConnection *connection, int
          (nativeError == 6001 || nativeError == 6002 || nativeError == 6003);
 }
 
+// What one attempt of a statement that may meet a locking problem asks for.
+enum class Attempt { Stop, Again };
+
+// Outcomes of runWithLockRetries.
+constexpr int RETRIES_STOPPED = 1;       // an attempt stopped: its own result holds
+constexpr int RETRIES_ROLLBACK_FAILED = 0;
+constexpr int RETRIES_EXHAUSTED = -1;    // every attempt met a locking problem
+
+// Runs attempt at most RETRY_ATTEMPTS_MAX times, pausing before every attempt but the first; after
+// an attempt that met a locking problem the open transaction of rollbackConnection is rolled back.
+template <typename AttemptFunction>
+int runWithLockRetries(const WriterHistoryOdbcDatabaseConnection *connection, SQLHDBC rollbackConnection,
+                       const char *functionName, const char *rollbackAction, AttemptFunction &&attempt) {
+  for (int attempts = 0; attempts < RETRY_ATTEMPTS_MAX; ++attempts) {
+    if (attempts > 0) {
+      QEXOsapiThread_sleep(&RETRY_PAUSE);
+    }
+    if (attempt() == Attempt::Stop) {
+      return RETRIES_STOPPED;
+    }
+    SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, rollbackConnection, SQL_ROLLBACK);
+    if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC, rollbackConnection,
+                                                 connection, 0, 1, functionName, rollbackAction)) {
+      return RETRIES_ROLLBACK_FAILED;
+    }
+  }
+  return RETRIES_EXHAUSTED;
+}
+
+void logRetriesExhausted(const char *functionName) {
+  QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName, &QEX_LOG_ANY_FAILURE_s,
+              "maximum number of retries reached when encountering locking problem");
+}
+
+bool contains(const char *text, const char *part) { return text != nullptr && std::strstr(text, part) != nullptr; }
+
+bool isState(const char *odbcSqlState, const char *state) {
+  return odbcSqlState != nullptr && std::strcmp(odbcSqlState, state) == 0;
+}
+
 }  // namespace
 
 WriterHistoryOdbcDbmsKind WriterHistoryOdbcDbmsKind_fromName(const char *dbmsName) {
@@ -156,26 +196,23 @@ int WriterHistoryOdbcPlugin_handleOdbcError(int *lockingProblem_out, SQLRETURN r
   if (lockingProblem_out != nullptr) {
     *lockingProblem_out = 0;
   }
-  char odbcSqlState[6] = "";
-  int32_t odbcNativeError = 0;
-  char errorMessage[WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE] = "";
-  if (!WriterHistoryOdbcPlugin_getOdbcError(odbcSqlState, &odbcNativeError, errorMessage,
-                                            WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE, retcode_in, odbcHndType_in,
-                                            odbcHnd_in, connection_in, functionName_in)) {
+  WriterHistoryOdbcDiagnostic d;
+  if (!WriterHistoryOdbcPlugin_getOdbcDiagnostic(&d, retcode_in, odbcHndType_in, odbcHnd_in, connection_in,
+                                                 functionName_in)) {
     QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_ANY_FAILURE_s,
                      "get ODBC error");
     return 0;
   }
   if (lockingProblem_out != nullptr && (retcode_in == SQL_ERROR || retcode_in == SQL_SUCCESS_WITH_INFO) &&
-      isLockingProblem(connection_in, odbcNativeError)) {
+      isLockingProblem(connection_in, d.nativeError)) {
     *lockingProblem_out = 1;
     return 1;
   }
   if (!reportError_in) {
     return 1;
   }
-  return WriterHistoryOdbcPlugin_logAndCheckODBCError(retcode_in, allowNoData_in, functionName_in, odbcSqlState,
-                                                      odbcNativeError, errorMessage, actionText_in);
+  return WriterHistoryOdbcPlugin_logAndCheckODBCError(retcode_in, allowNoData_in, functionName_in, d.sqlState,
+                                                      d.nativeError, d.message, actionText_in);
 }
 
 void WriterHistoryOdbcPlugin_rollbackTx(const WriterHistoryOdbcDatabaseConnection *connection) {
@@ -191,32 +228,177 @@ void WriterHistoryOdbcPlugin_rollbackTx(const WriterHistoryOdbcDatabaseConnectio
 
 int WriterHistoryOdbcPlugin_prepareWithRetry(const WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT statement,
                                              const char *sql, SQLHDBC rollbackConnection, const char *functionName) {
-  int retry = 1;
-  int attempts = 0;
-  while (retry && attempts < RETRY_ATTEMPTS_MAX) {
-    if (attempts > 0) {
-      QEXOsapiThread_sleep(&RETRY_PAUSE);
-    }
-    ++attempts;
-    SQLRETURN rc = connection->driver.SQLPrepare(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)),
-                                                 SQL_NTS);
-    if (!WriterHistoryOdbcPlugin_handleOdbcError(&retry, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, connection, 0,
-                                                 1, functionName, "prepare statement")) {
-      return 0;
-    }
-    if (retry) {
-      rc = connection->driver.SQLTransact(SQL_NULL_HENV, rollbackConnection, SQL_ROLLBACK);
-      if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC, rollbackConnection,
-                                                   connection, 0, 1, functionName,
-                                                   "rollback transaction (locking problem)")) {
-        return 0;
-      }
-    }
-  }
-  if (retry) {
-    QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName, &QEX_LOG_ANY_FAILURE_s,
-                "maximum number of retries reached when encountering locking problem");
+  int result = 0;
+  const int outcome = runWithLockRetries(
+      connection, rollbackConnection, functionName, "rollback transaction (locking problem)", [&]() {
+        int locked = 0;
+        SQLRETURN rc = connection->driver.SQLPrepare(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)),
+                                                     SQL_NTS);
+        result = WriterHistoryOdbcPlugin_handleOdbcError(&locked, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement,
+                                                         connection, 0, 1, functionName, "prepare statement");
+        return result && locked ? Attempt::Again : Attempt::Stop;
+      });
+  if (outcome == RETRIES_EXHAUSTED) {
+    logRetriesExhausted(functionName);
     return 0;
   }
-  return 1;
+  return outcome == RETRIES_STOPPED ? result : 0;
+}
+
+int WriterHistoryOdbcPlugin_getOdbcDiagnostic(WriterHistoryOdbcDiagnostic *diagnostic_out, SQLRETURN retcode_in,
+                                              int odbcHndType_in, void *odbcHnd_in,
+                                              const WriterHistoryOdbcDatabaseConnection *connection_in,
+                                              const char *functionName_in) {
+  diagnostic_out->sqlState[0] = '\0';
+  diagnostic_out->nativeError = 0;
+  diagnostic_out->message[0] = '\0';
+  return WriterHistoryOdbcPlugin_getOdbcError(diagnostic_out->sqlState, &diagnostic_out->nativeError,
+                                              diagnostic_out->message, WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE,
+                                              retcode_in, odbcHndType_in, odbcHnd_in, connection_in, functionName_in);
+}
+
+int WriterHistoryOdbcPlugin_isExistingObjectAnswer(const WriterHistoryOdbcDatabaseConnection *connection,
+                                                   WriterHistoryOdbcDefinedObject object, const char *odbcSqlState,
+                                                   int32_t nativeError, const char *errorMessage) {
+  if (connection == nullptr || odbcSqlState == nullptr) {
+    return 0;
+  }
+  const WriterHistoryOdbcDbmsKind kind = connection->dbmsKind;
+  const bool sqliteGeneral = kind == ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE && isState(odbcSqlState, "S1000");
+  switch (object) {
+    case WRITERHISTORY_ODBC_DEFINED_TABLE:
+    case WRITERHISTORY_ODBC_DEFINED_INSTANCE_TABLE:
+      if (isState(odbcSqlState, "S0001") || isState(odbcSqlState, "42S01")) {
+        return 1;
+      }
+      if (kind == ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL && isState(odbcSqlState, "42P07")) {
+        return 1;
+      }
+      return sqliteGeneral &&
+             (object == WRITERHISTORY_ODBC_DEFINED_INSTANCE_TABLE || contains(errorMessage, "already exists"));
+    case WRITERHISTORY_ODBC_DEFINED_INDEX:
+      if (isState(odbcSqlState, "S0011") || isState(odbcSqlState, "42S11")) {
+        return 1;
+      }
+      if (kind == ZOVA_WRITERHISTORY_ODBC_DBMS_MYSQL && nativeError == 1061) {
+        return 1;
+      }
+      // PostgreSQL reports an existing index as an existing relation.
+      if (kind == ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL && isState(odbcSqlState, "42P07")) {
+        return 1;
+      }
+      return sqliteGeneral;
+    case WRITERHISTORY_ODBC_DEFINED_ROW:
+      if (isState(odbcSqlState, "23000")) {
+        return 1;
+      }
+      if (kind == ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL && isState(odbcSqlState, "23505")) {
+        return 1;
+      }
+      return sqliteGeneral && nativeError == 19;
+  }
+  return 0;
+}
+
+int WriterHistoryOdbcPlugin_isMissingColumnAnswer(const WriterHistoryOdbcDatabaseConnection *connection,
+                                                  const char *odbcSqlState, int32_t nativeError,
+                                                  const char *errorMessage) {
+  (void)nativeError;
+  if (connection == nullptr || odbcSqlState == nullptr) {
+    return 0;
+  }
+  if (isState(odbcSqlState, "S0022") || isState(odbcSqlState, "42S22")) {
+    return 1;
+  }
+  if (connection->dbmsKind == ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL && isState(odbcSqlState, "42703")) {
+    return 1;
+  }
+  return connection->dbmsKind == ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE && isState(odbcSqlState, "S1000") &&
+         contains(errorMessage, "no such column");
+}
+
+int WriterHistoryOdbcPlugin_executeDefinitionWithRetry(const WriterHistoryOdbcDatabaseConnection *connection,
+                                                       SQLHSTMT statement, const char *sql,
+                                                       WriterHistoryOdbcDefinedObject object,
+                                                       const char *functionName, const char *actionText) {
+  const char *const METHOD = "WriterHistoryOdbcPlugin_executeDefinitionWithRetry";
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD,
+                      connection == nullptr || statement == nullptr || sql == nullptr || functionName == nullptr ||
+                          actionText == nullptr,
+                      return WRITERHISTORY_ODBC_DEFINITION_FAILED);
+  int result = WRITERHISTORY_ODBC_DEFINITION_FAILED;
+  const int outcome = runWithLockRetries(
+      connection, connection->autocommitConnection, functionName, "failed to rollback transaction (locking problem)",
+      [&]() {
+        SQLRETURN rc =
+            connection->driver.SQLExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS);
+        if (rc == SQL_SUCCESS) {
+          result = WRITERHISTORY_ODBC_DEFINITION_DONE;
+          return Attempt::Stop;
+        }
+        WriterHistoryOdbcDiagnostic d;
+        if (!WriterHistoryOdbcPlugin_getOdbcDiagnostic(&d, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, connection,
+                                                       functionName)) {
+          QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName, &QEX_LOG_ANY_FAILURE_s,
+                           "get ODBC error");
+          result = WRITERHISTORY_ODBC_DEFINITION_FAILED;
+          return Attempt::Stop;
+        }
+        const bool diagnosed = rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO;
+        if (diagnosed &&
+            WriterHistoryOdbcPlugin_isExistingObjectAnswer(connection, object, d.sqlState, d.nativeError, d.message)) {
+          result = WRITERHISTORY_ODBC_DEFINITION_EXISTS;
+          return Attempt::Stop;
+        }
+        if (diagnosed && isLockingProblem(connection, d.nativeError)) {
+          return Attempt::Again;
+        }
+        if (WriterHistoryOdbcPlugin_logAndCheckODBCError(rc, 0, functionName, d.sqlState, d.nativeError, d.message,
+                                                         actionText)) {
+          result = WRITERHISTORY_ODBC_DEFINITION_DONE;
+          return Attempt::Stop;
+        }
+        QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName, &QEX_LOG_ANY_FAILURE_s,
+                         actionText);
+        result = WRITERHISTORY_ODBC_DEFINITION_FAILED;
+        return Attempt::Stop;
+      });
+  if (outcome == RETRIES_EXHAUSTED) {
+    logRetriesExhausted(functionName);
+    return WRITERHISTORY_ODBC_DEFINITION_FAILED;
+  }
+  return outcome == RETRIES_STOPPED ? result : WRITERHISTORY_ODBC_DEFINITION_FAILED;
+}
+
+int WriterHistoryOdbcPlugin_executeDropWithRetry(const WriterHistoryOdbcDatabaseConnection *connection,
+                                                 SQLHSTMT statement, const char *sql, int quiet_in,
+                                                 const char *functionName, const char *actionText) {
+  const char *const METHOD = "WriterHistoryOdbcPlugin_executeDropWithRetry";
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD,
+                      connection == nullptr || statement == nullptr || sql == nullptr || functionName == nullptr ||
+                          actionText == nullptr,
+                      return 0);
+  int result = 0;
+  const int outcome = runWithLockRetries(
+      connection, connection->autocommitConnection, functionName, "rollback transaction (locking problem)", [&]() {
+        int locked = 0;
+        SQLRETURN rc =
+            connection->driver.SQLExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS);
+        const int accepted = WriterHistoryOdbcPlugin_handleOdbcError(&locked, rc, WRITERHISTORY_ODBC_HANDLE_STMT,
+                                                                     statement, connection, 0, quiet_in ? 0 : 1,
+                                                                     functionName, actionText);
+        if (accepted && locked) {
+          return Attempt::Again;
+        }
+        result = quiet_in ? 1 : accepted;
+        return Attempt::Stop;
+      });
+  if (outcome == RETRIES_EXHAUSTED) {
+    if (quiet_in) {
+      return 1;
+    }
+    logRetriesExhausted(functionName);
+    return 0;
+  }
+  return outcome == RETRIES_STOPPED ? result : 0;
 }

@@ -106,6 +106,19 @@ int WriterHistoryOdbcPlugin_prepareWithRetry(const WriterHistoryOdbcDatabaseConn
 // The definitions of a history's tables: what a refused definition's diagnostic says, and running
 // a definition or a drop with the retries of a locking problem.
 
+// The first diagnostic record of a call.
+struct WriterHistoryOdbcDiagnostic {
+  char sqlState[6];
+  int32_t nativeError;
+  char message[WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE];
+};
+
+// WriterHistoryOdbcPlugin_getOdbcError into a cleared diagnostic record. 1 when read.
+int WriterHistoryOdbcPlugin_getOdbcDiagnostic(WriterHistoryOdbcDiagnostic *diagnostic_out, SQLRETURN retcode_in,
+                                              int odbcHndType_in, void *odbcHnd_in,
+                                              const WriterHistoryOdbcDatabaseConnection *connection_in,
+                                              const char *functionName_in);
+
 // The kind of object a definition makes, for the answers that mean "it exists already".
 enum WriterHistoryOdbcDefinedObject : int32_t {
   WRITERHISTORY_ODBC_DEFINED_TABLE = 0,           // WH, WS<suffix>, DS<suffix>

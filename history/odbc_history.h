@@ -143,6 +143,7 @@ struct WriterHistoryOdbcHistory {
   SQLBIGINT lastVirtualSnParam;
   REDASequenceNumber coherentSetFirstSn;  // unknown outside a coherent set
   QEXNtpTime lifespanThreshold;
+  SQLBIGINT lifespanThresholdParam;
   QEXNtpTime keepDurationThreshold;
   SQLBIGINT keepDurationThresholdParam;
 
@@ -198,7 +199,7 @@ struct WriterHistoryOdbcHistory {
   WriterHistoryVirtualWriterList *virtualWriterList;
   WriterHistoryRemoteReaderManager *remoteReaderManager;
   WriterHistoryDurableSubscriptionManager *durableSubscriptionManager;
-  char *eventToken;  // the acknowledgement event's token
+  WriterHistoryOdbcEventToken *eventToken;  // the acknowledgement event's token
   REDASequenceNumber reportedFirstUnackSn;
   int32_t ownVirtualWriterUnused;
   void *sampleAllocator;
@@ -253,7 +254,8 @@ int32_t WriterHistoryOdbcPlugin_setStatistics(ZOVA_WriterHistory_Plugin *self,
                                               ZOVA_WriterHistory_Handle *history_in);
 int32_t WriterHistoryOdbcPlugin_getWriterInfo(ZOVA_WriterHistory_Plugin *self, MIGRtpsWriterInfo **writerInfo,
                                               ZOVA_WriterHistory_Handle *history_in, int32_t sessionId);
-// Slots 56, 57: lends the history's crypto tokens (a REDABuffer in tokens_out), and ends a loan.
+// Slots 56, 57: lends the history's crypto tokens (tokens_out is a REDABuffer that receives the
+// history's length and buffer), and ends a loan.
 int32_t WriterHistoryOdbcPlugin_getCryptoTokens(ZOVA_WriterHistory_Plugin *self, void *tokens_out,
                                                 ZOVA_WriterHistory_Handle *history_in);
 int32_t WriterHistoryOdbcPlugin_returnCryptoTokens(ZOVA_WriterHistory_Plugin *self,

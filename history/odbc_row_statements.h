@@ -14,14 +14,28 @@
 
 #include <sql.h>
 
+#include <cstddef>
+
 struct WriterHistoryOdbcHistory;
 
-// Sizes of the buffers the texts are built in (terminator included).
-constexpr int WRITERHISTORY_ODBC_SQL_SIZE = 1024;
+// Sizes of the buffers the variable parts of the texts are built in (terminator included).
 constexpr int WRITERHISTORY_ODBC_COLUMN_LIST_SIZE = 320;
 constexpr int WRITERHISTORY_ODBC_MARKER_LIST_SIZE = 160;
 constexpr int WRITERHISTORY_ODBC_KEY_FRAGMENT_SIZE = 256;
 constexpr int WRITERHISTORY_ODBC_ROW_LIMIT_SIZE = 128;
+
+// The key-column list of the instance statements: "key_data_<id>," for every encapsulation of the
+// history's list whose largest serialized key is not empty, in list order, into columns_out of
+// size_in characters (WRITERHISTORY_ODBC_COLUMN_LIST_SIZE). An overflow logs "key_data string too
+// long" under method_in. 1 when built.
+int WriterHistoryOdbcPlugin_buildKeyColumnList(const WriterHistoryOdbcHistory *hnd_in, char *columns_out,
+                                               size_t size_in, const char *method_in);
+
+// Binds the instance column set (instance_key_hash, registered, disposed, the key_data columns,
+// next_deadline, dispose, alive, lastSourceTimestamp) as result columns 1 and on of statement_in,
+// to the history's instance row and 64-bit values. 1 when every column is bound.
+int WriterHistoryOdbcPlugin_bindInstanceColumns(WriterHistoryOdbcHistory *hnd_in, SQLHSTMT statement_in,
+                                                const char *method_in);
 
 // ---------------------------------------------------------------------------------------------
 // Sample statements

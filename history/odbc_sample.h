@@ -3,9 +3,10 @@
 //
 // A history keeps a bounded set of samples and instances in memory (the caches of odbc_cache.h);
 // the rest lives only as rows. Every statement of a history is bound once, at creation, to fixed
-// memory of that history: one sample record used as the sample row (odbcSample), one instance
-// record used as the instance row (odbcInstance), the 64-bit values of WriterHistoryOdbcBigints,
-// the length/indicator words of WriterHistoryOdbcIndicators and a 20-byte key-hash buffer. No
+// memory of that history (odbc_history.h): one sample record used as the sample row (odbcSample),
+// one instance record used as the instance row (odbcInstance), the 64-bit values of
+// WriterHistoryOdbcBigints, the length/indicator words of WriterHistoryOdbcIndicators and a
+// 20-byte key-hash buffer. No
 // statement is ever bound to a cached record: a write copies the cached record into the row first,
 // a fetch is copied out of the row afterwards.
 //

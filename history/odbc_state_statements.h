@@ -41,13 +41,15 @@ enum : uint8_t {
 
 // The tail every statement builder shares once its statement is allocated and bound: prepares sql
 // on statement with the lock retry (a locking problem rolls back handle, the connection the
-// statement was allocated on), then commits the manual-commit connection when handle is that
-// connection ("failed to commit transaction"). When the prepare or the commit fails, the
-// manual-commit connection is rolled back ("failed to rollback transaction") if handle is it or
-// rollbackAlways is set. 1 when prepared (and committed).
+// statement was allocated on), then, with commit_in, commits the manual-commit connection
+// ("failed to commit transaction"). When the prepare or the commit fails and rollbackOnFailure_in
+// is set, the manual-commit connection is rolled back ("failed to rollback transaction"), unless
+// the connection batches its commits: its open transaction then also holds changes that other
+// operations made and reported as done, which the next batched commit keeps. Builders of
+// statements on the manual-commit connection pass 1 for both. 1 when prepared (and committed).
 int WriterHistoryOdbcPlugin_finishStatementPreparation(const WriterHistoryOdbcDatabaseConnection *connection,
                                                        SQLHSTMT statement, const char *sql, SQLHDBC handle,
-                                                       int rollbackAlways, const char *method);
+                                                       int commit_in, int rollbackOnFailure_in, const char *method);
 
 // Acknowledgement flags, over a virtual-sn interval of one virtual writer (parameters: the virtual
 // writer GUID of the sample row, the first and the last virtual-sn parameter) or over an sn

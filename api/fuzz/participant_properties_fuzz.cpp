@@ -66,7 +66,10 @@ constexpr const char *kTrimToSize = "dds.content_filter.sql.deserialized_sample.
 DDS_DomainParticipant *g_participant = nullptr;
 // The most heap blocks the run may hold (see LLVMFuzzerTestOneInput); -1 until the first input.
 int64_t g_heapCeiling = -1;
-constexpr int64_t kHeapSlack = 8192;
+// What the participant keeps of earlier inputs once its storage has grown to fit them: an input whose
+// controllers are made and deleted again and again settles about ten thousand blocks above the
+// first level, and stays there. A leak of one block per input passes this within a minute's run.
+constexpr int64_t kHeapSlack = 32768;
 
 bool isBuiltinController(const char *name) {
   return std::strcmp(name, DDS_DEFAULT_FLOW_CONTROLLER_NAME) == 0 ||

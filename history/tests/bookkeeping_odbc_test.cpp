@@ -14,6 +14,7 @@
 #include "history/odbc_connection.h"
 #include "history/remote_reader_manager.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_test_connection.h"
 #include "history/virtual_writer_list.h"
 #include "testsupport/test_env.h"
 
@@ -78,46 +79,12 @@ class OdbcBookkeepingTest : public ::testing::Test {
       unlink((dir_ + f).c_str());
     }
   }
-  SQLHDBC connect(int autocommit) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, &dbc));
-    SQLRETURN rc = cx_.driver.SQLConnect(dbc, (SQLCHAR *)"korvane_history", SQL_NTS, (SQLCHAR *)"", SQL_NTS,
-                                         (SQLCHAR *)"", SQL_NTS);
-    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    rc = cx_.driver.SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
-    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    return dbc;
-  }
   // The connection record as the database history makes it: separate connections.
   void open() {
-    std::memset(static_cast<void *>(&cx_), 0, sizeof cx_);
-    ASSERT_TRUE(DLDRIVEROdbc_load(&cx_.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocEnv(&cx_.environmentHandle));
-    cx_.manualCommitConnection = connect(0);
-    cx_.autocommitConnection = connect(1);
-    cx_.iterationConnection = connect(1);
-    cx_.separateConnections = 1;
-    cx_.checkpointVolume = 1;
-    cx_.referenceCount = 1;
-    char name[256] = {};
-    SQLSMALLINT length = 0;
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLGetInfo(cx_.autocommitConnection, SQL_DBMS_NAME, name, sizeof name, &length));
-    cx_.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
-    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind) << name;
+    korvane::test::openOdbcConnection(&cx_, "korvane_history");
+    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind);
   }
-  void close() {
-    for (SQLHDBC dbc : {cx_.manualCommitConnection, cx_.autocommitConnection, cx_.iterationConnection}) {
-      if (dbc != SQL_NULL_HDBC) {
-        cx_.driver.SQLDisconnect(dbc);
-        cx_.driver.SQLFreeConnect(dbc);
-      }
-    }
-    if (cx_.environmentHandle != SQL_NULL_HENV) {
-      cx_.driver.SQLFreeEnv(cx_.environmentHandle);
-    }
-    DLDRIVEROdbc_unload(&cx_.driver);
-    std::memset(static_cast<void *>(&cx_), 0, sizeof cx_);
-  }
+  void close() { korvane::test::closeOdbcConnection(&cx_); }
   void exec(const std::string &sql) {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt));

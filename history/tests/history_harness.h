@@ -110,7 +110,9 @@ struct HistoryHarness {
     outstanding.clear();
   }
 
-  int32_t create(const HarnessConfig &c) {
+  // The writer's history property for the configuration (the encapsulation and sizes are the
+  // harness's own, so the property is valid while the harness lives).
+  ZOVA_WriterHistory_Property property(const HarnessConfig &c) {
     ZOVA_WriterHistory_Property p{};
     p.singleInstance = 0;
     p.sampleCount = {c.initialSamples, c.maxSamples, -1};
@@ -148,6 +150,11 @@ struct HistoryHarness {
     p.autopurgeUnregisteredInstancesDelay = {0x7FFFFFFF, 0xFFFFFFFFu};
     p.autopurgeDisposedInstancesDelay = {0x7FFFFFFF, 0xFFFFFFFFu};
     p.filterStatusCapacity = 32;
+    return p;
+  }
+
+  int32_t create(const HarnessConfig &c) {
+    const ZOVA_WriterHistory_Property p = property(c);
     int32_t rc = ZOVA_WriterHistory_MemoryPlugin_create(&plugin);
     if (rc != 0) {
       return rc;

@@ -1,0 +1,46 @@
+-- a new history
+CREATE TABLE WH (id CHAR(28),last_available_sn BIGINT NOT NULL,last_source_timestamp BIGINT NOT NULL,crypto_tokens_length INT, crypto_tokens BLOB,source_dst_order_kind INT NOT NULL,source_dst_order_scope INT NOT NULL,primary key (id))
+INSERT INTO WH VALUES ('00G40O402GC1O8000000A00000E2',0,0,?,?,?,?)
+CREATE TABLE WI00G40O402GC1O8000000A00000E2 (instance_key_hash BINARY(20) NOT NULL,registered INT NOT NULL,disposed TINYINT NOT NULL,key_data_0 VARBINARY(64),key_data_7 VARBINARY(16),next_deadline BIGINT NOT NULL,dispose BIGINT NOT NULL,alive BIGINT NOT NULL,lastSourceTimestamp BIGINT NOT NULL,primary key (instance_key_hash))  UNIQUE HASH ON (instance_key_hash) PAGES =390 
+CREATE INDEX I300G40O402GC1O8000000A00000E2 ON WI00G40O402GC1O8000000A00000E2 (registered) 
+CREATE TABLE WS00G40O402GC1O8000000A00000E2 (sn BIGINT NOT NULL,set_first_sn BIGINT NOT NULL,virtual_sn BIGINT NOT NULL,virtual_guid BINARY(16),instance_key_hash BINARY(20) NOT NULL,source_timestamp BIGINT NOT NULL,writer_timestamp BIGINT NOT NULL,deadline BIGINT NOT NULL,flags TINYINT NOT NULL,user_data_0 VARBINARY(1000),user_data_7 VARBINARY(300),protocol_parameters VARBINARY(512),signature_offset INT NOT NULL,bitmap INT NOT NULL,kind TINYINT NOT NULL,sample_state TINYINT NOT NULL, priority INT NOT NULL, status_info_flags INT NOT NULL,source_guid BINARY(16),related_source_guid BINARY(16),related_reader_guid BINARY(16),is_appack TINYINT NOT NULL,is_durack TINYINT NOT NULL,primary key (sn))  UNIQUE HASH ON (sn) PAGES =7812 
+CREATE INDEX I100G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (sample_state) 
+CREATE INDEX I200G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (instance_key_hash) 
+CREATE INDEX I400G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (virtual_guid, virtual_sn) 
+CREATE INDEX I600G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (is_appack,is_durack,sample_state) 
+CREATE TABLE DS00G40O402GC1O8000000A00000E2 (ds_name VARCHAR(256),dw_virtual_guid BINARY(16),last_proto_ack_sn BIGINT,ack_sn_interval_list VARBINARY(16384),primary key (ds_name, dw_virtual_guid))
+-- its tables and WH row dropped
+DROP TABLE WI00G40O402GC1O8000000A00000E2
+DROP TABLE WS00G40O402GC1O8000000A00000E2
+DROP TABLE DS00G40O402GC1O8000000A00000E2
+DELETE FROM WH WHERE id='00G40O402GC1O8000000A00000E2'
+-- a history over stored tables and WH row, restore 0
+CREATE TABLE WH (id CHAR(28),last_available_sn BIGINT NOT NULL,last_source_timestamp BIGINT NOT NULL,crypto_tokens_length INT, crypto_tokens BLOB,source_dst_order_kind INT NOT NULL,source_dst_order_scope INT NOT NULL,primary key (id))
+INSERT INTO WH VALUES ('00G40O402GC1O8000000A00000E2',0,0,?,?,?,?)
+UPDATE WH SET last_available_sn=0,last_source_timestamp=0,crypto_tokens_length=?,crypto_tokens=?,source_dst_order_kind=?,source_dst_order_scope=? WHERE id='00G40O402GC1O8000000A00000E2'
+CREATE TABLE WI00G40O402GC1O8000000A00000E2 (instance_key_hash BINARY(20) NOT NULL,registered INT NOT NULL,disposed TINYINT NOT NULL,key_data_0 VARBINARY(64),key_data_7 VARBINARY(16),next_deadline BIGINT NOT NULL,dispose BIGINT NOT NULL,alive BIGINT NOT NULL,lastSourceTimestamp BIGINT NOT NULL,primary key (instance_key_hash))  UNIQUE HASH ON (instance_key_hash) PAGES =390 
+DROP TABLE WI00G40O402GC1O8000000A00000E2
+CREATE TABLE WI00G40O402GC1O8000000A00000E2 (instance_key_hash BINARY(20) NOT NULL,registered INT NOT NULL,disposed TINYINT NOT NULL,key_data_0 VARBINARY(64),key_data_7 VARBINARY(16),next_deadline BIGINT NOT NULL,dispose BIGINT NOT NULL,alive BIGINT NOT NULL,lastSourceTimestamp BIGINT NOT NULL,primary key (instance_key_hash))  UNIQUE HASH ON (instance_key_hash) PAGES =390 
+CREATE INDEX I300G40O402GC1O8000000A00000E2 ON WI00G40O402GC1O8000000A00000E2 (registered) 
+CREATE TABLE WS00G40O402GC1O8000000A00000E2 (sn BIGINT NOT NULL,set_first_sn BIGINT NOT NULL,virtual_sn BIGINT NOT NULL,virtual_guid BINARY(16),instance_key_hash BINARY(20) NOT NULL,source_timestamp BIGINT NOT NULL,writer_timestamp BIGINT NOT NULL,deadline BIGINT NOT NULL,flags TINYINT NOT NULL,user_data_0 VARBINARY(1000),user_data_7 VARBINARY(300),protocol_parameters VARBINARY(512),signature_offset INT NOT NULL,bitmap INT NOT NULL,kind TINYINT NOT NULL,sample_state TINYINT NOT NULL, priority INT NOT NULL, status_info_flags INT NOT NULL,source_guid BINARY(16),related_source_guid BINARY(16),related_reader_guid BINARY(16),is_appack TINYINT NOT NULL,is_durack TINYINT NOT NULL,primary key (sn))  UNIQUE HASH ON (sn) PAGES =7812 
+DROP TABLE WS00G40O402GC1O8000000A00000E2
+CREATE TABLE WS00G40O402GC1O8000000A00000E2 (sn BIGINT NOT NULL,set_first_sn BIGINT NOT NULL,virtual_sn BIGINT NOT NULL,virtual_guid BINARY(16),instance_key_hash BINARY(20) NOT NULL,source_timestamp BIGINT NOT NULL,writer_timestamp BIGINT NOT NULL,deadline BIGINT NOT NULL,flags TINYINT NOT NULL,user_data_0 VARBINARY(1000),user_data_7 VARBINARY(300),protocol_parameters VARBINARY(512),signature_offset INT NOT NULL,bitmap INT NOT NULL,kind TINYINT NOT NULL,sample_state TINYINT NOT NULL, priority INT NOT NULL, status_info_flags INT NOT NULL,source_guid BINARY(16),related_source_guid BINARY(16),related_reader_guid BINARY(16),is_appack TINYINT NOT NULL,is_durack TINYINT NOT NULL,primary key (sn))  UNIQUE HASH ON (sn) PAGES =7812 
+CREATE INDEX I100G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (sample_state) 
+CREATE INDEX I200G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (instance_key_hash) 
+CREATE INDEX I400G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (virtual_guid, virtual_sn) 
+CREATE INDEX I600G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (is_appack,is_durack,sample_state) 
+CREATE TABLE DS00G40O402GC1O8000000A00000E2 (ds_name VARCHAR(256),dw_virtual_guid BINARY(16),last_proto_ack_sn BIGINT,ack_sn_interval_list VARBINARY(16384),primary key (ds_name, dw_virtual_guid))
+DROP TABLE DS00G40O402GC1O8000000A00000E2
+CREATE TABLE DS00G40O402GC1O8000000A00000E2 (ds_name VARCHAR(256),dw_virtual_guid BINARY(16),last_proto_ack_sn BIGINT,ack_sn_interval_list VARBINARY(16384),primary key (ds_name, dw_virtual_guid))
+-- a history over stored tables and WH row, restore 1
+CREATE TABLE WH (id CHAR(28),last_available_sn BIGINT NOT NULL,last_source_timestamp BIGINT NOT NULL,crypto_tokens_length INT, crypto_tokens BLOB,source_dst_order_kind INT NOT NULL,source_dst_order_scope INT NOT NULL,primary key (id))
+INSERT INTO WH VALUES ('00G40O402GC1O8000000A00000E2',0,0,?,?,?,?)
+CREATE TABLE WI00G40O402GC1O8000000A00000E2 (instance_key_hash BINARY(20) NOT NULL,registered INT NOT NULL,disposed TINYINT NOT NULL,key_data_0 VARBINARY(64),key_data_7 VARBINARY(16),next_deadline BIGINT NOT NULL,dispose BIGINT NOT NULL,alive BIGINT NOT NULL,lastSourceTimestamp BIGINT NOT NULL,primary key (instance_key_hash))  UNIQUE HASH ON (instance_key_hash) PAGES =390 
+CREATE INDEX I300G40O402GC1O8000000A00000E2 ON WI00G40O402GC1O8000000A00000E2 (registered) 
+CREATE TABLE WS00G40O402GC1O8000000A00000E2 (sn BIGINT NOT NULL,set_first_sn BIGINT NOT NULL,virtual_sn BIGINT NOT NULL,virtual_guid BINARY(16),instance_key_hash BINARY(20) NOT NULL,source_timestamp BIGINT NOT NULL,writer_timestamp BIGINT NOT NULL,deadline BIGINT NOT NULL,flags TINYINT NOT NULL,user_data_0 VARBINARY(1000),user_data_7 VARBINARY(300),protocol_parameters VARBINARY(512),signature_offset INT NOT NULL,bitmap INT NOT NULL,kind TINYINT NOT NULL,sample_state TINYINT NOT NULL, priority INT NOT NULL, status_info_flags INT NOT NULL,source_guid BINARY(16),related_source_guid BINARY(16),related_reader_guid BINARY(16),is_appack TINYINT NOT NULL,is_durack TINYINT NOT NULL,primary key (sn))  UNIQUE HASH ON (sn) PAGES =7812 
+SELECT instance_key_hash FROM WS00G40O402GC1O8000000A00000E2
+CREATE INDEX I100G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (sample_state) 
+CREATE INDEX I200G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (instance_key_hash) 
+CREATE INDEX I400G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (virtual_guid, virtual_sn) 
+CREATE INDEX I600G40O402GC1O8000000A00000E2 ON WS00G40O402GC1O8000000A00000E2 (is_appack,is_durack,sample_state) 
+CREATE TABLE DS00G40O402GC1O8000000A00000E2 (ds_name VARCHAR(256),dw_virtual_guid BINARY(16),last_proto_ack_sn BIGINT,ack_sn_interval_list VARBINARY(16384),primary key (ds_name, dw_virtual_guid))
