@@ -176,6 +176,12 @@ TEST_F(OdbcPluginEventsTest, HistoryDestroyedWhileItsCommitEventWaitsForTheArea)
 // (and one still scheduled for an hour) pending: the event thread is stopped and joined before
 // anything it uses is freed, and no thread is left.
 TEST_F(OdbcPluginEventsTest, PluginDestroyedWithWithdrawnEventsPendingLeavesNoThread) {
+  // A first plug-in with its thread, so that whatever the process starts along with the first
+  // thread it makes (a sanitizer's own) is counted before.
+  plugin_ = makePlugin(&side_, Attributes{});
+  ASSERT_NE(nullptr, plugin_);
+  EXPECT_EQ(0, plugin_->parent.destroy(&plugin_->parent));
+  plugin_ = nullptr;
   const int before = korvane::test::threadCount();
   for (int round = 0; round < 50; ++round) {
     plugin_ = makePlugin(&side_, Attributes{});
