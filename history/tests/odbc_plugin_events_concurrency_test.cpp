@@ -62,6 +62,20 @@ class OdbcPluginEventsTest : public ::testing::Test {
 
   int32_t tokens() { return WriterHistoryOdbcPlugin_getEventTokenCount(plugin_); }
   int32_t areaReferences() { return REDAExclusiveArea_getReferenceCount(side_.area); }
+  // Gives the event thread up to 50 ms to reach the area the test holds and wait on it (it
+  // references the area then); true when it does.
+  bool eventWaitsForTheArea() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (areaReferences() == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    return areaReferences() == 1;
+  }
+  // After the owner went and the test left the area: the token back, the area no longer referenced.
+  void expectEventsEnded(int round) {
+    ASSERT_TRUE(waitFor([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
+    ASSERT_TRUE(waitFor([&] { return areaReferences() == 0; })) << "round " << round;
+  }
   WriterHistoryOdbcDatabaseConnection *batched(const char *periodMs) {
     Attributes a = fakeConnection();
     a.set("checkpoint_period", periodMs);
@@ -106,18 +120,10 @@ TEST_F(OdbcPluginEventsTest, ConnectionReleasedWhileItsCommitEventWaitsForTheAre
     side_.enter();
     WriterHistoryOdbcDatabaseConnection *cx = batched("1");
     ASSERT_NE(nullptr, cx);
-    if (round % 2 == 1) {
-      // Let the event thread reach the area and wait on it (it references the area then).
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-      while (areaReferences() == 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
-      }
-      blockedRounds += areaReferences() == 1 ? 1 : 0;
-    }
+    blockedRounds += round % 2 == 1 && eventWaitsForTheArea() ? 1 : 0;
     ASSERT_EQ(1, WriterHistoryOdbcPlugin_cleanupDatabaseConnection(plugin_, cx, 0, 0));
     side_.leave();
-    ASSERT_TRUE(waitFor([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
-    ASSERT_TRUE(waitFor([&] { return areaReferences() == 0; })) << "round " << round;
+    ASSERT_NO_FATAL_FAILURE(expectEventsEnded(round));
   }
   // The race the test is about happened.
   EXPECT_GT(blockedRounds, 0);
@@ -155,17 +161,10 @@ TEST_F(OdbcPluginEventsTest, HistoryDestroyedWhileItsCommitEventWaitsForTheArea)
     ASSERT_EQ(0, p->create_history(p, &history, &property, &harness.listener, &writer, &writer, a.seq(),
                                    &harness.clock.clock, side_.area))
         << log_.text();
-    if (round % 2 == 1) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-      while (areaReferences() == 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
-      }
-      blockedRounds += areaReferences() == 1 ? 1 : 0;
-    }
+    blockedRounds += round % 2 == 1 && eventWaitsForTheArea() ? 1 : 0;
     ASSERT_EQ(0, p->destroy_history(p, history));
     side_.leave();
-    ASSERT_TRUE(waitFor([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
-    ASSERT_TRUE(waitFor([&] { return areaReferences() == 0; })) << "round " << round;
+    ASSERT_NO_FATAL_FAILURE(expectEventsEnded(round));
   }
   EXPECT_GT(blockedRounds, 0);
   EXPECT_FALSE(log_.contains("already free")) << log_.text();
