@@ -1,11 +1,10 @@
 #include "history/odbc_plugin.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "containers/skiplist_default_allocator.h"
 #include "history/odbc_history.h"
+#include "history/odbc_history_internal.h"
 #include "platform/heap.h"
 
 namespace {
@@ -61,22 +60,6 @@ void WriterHistoryOdbcPlugin_logError(const char *method_in, const char *text_in
 
 void WriterHistoryOdbcPlugin_logFatal(const char *method_in, const char *text_in) {
   QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method_in, &QEX_LOG_ANY_FAILURE_s, text_in);
-}
-
-int WriterHistoryOdbcPlugin_getIntegerAttribute(int32_t *value_out, const ZOVA_WriterHistory_AttributeSeq *attributes,
-                                                const char *name, int32_t defaultValue) {
-  const char *text = ZOVA_WriterHistory_AttributeSeq_get_attribute_value(attributes, name);
-  if (text == nullptr) {
-    *value_out = defaultValue;
-    return 1;
-  }
-  errno = 0;
-  const long v = std::strtol(text, nullptr, 10);
-  if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) {
-    return 0;
-  }
-  *value_out = static_cast<int32_t>(v);
-  return 1;
 }
 
 int WriterHistoryOdbcPlugin_takeMutex(WriterHistoryOdbcPlugin *me, const char *method_in) {
@@ -154,10 +137,8 @@ int32_t WriterHistoryOdbcPlugin_initialize(ZOVA_WriterHistory_Plugin *self,
   QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD_NAME, self->classId != (2), return 1);
   QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD_NAME, dpProperties_in == ((void *)0), return 1);
   WriterHistoryOdbcPlugin *me = odbcPlugin(self);
-  int32_t timeout = 0;
-  if (!WriterHistoryOdbcPlugin_getIntegerAttribute(&timeout, dpProperties_in, "timeout",
-                                                   WRITERHISTORY_ODBC_MUTEX_TIMEOUT_DEFAULT.sec) ||
-      timeout < 0) {
+  int32_t timeout = WRITERHISTORY_ODBC_MUTEX_TIMEOUT_DEFAULT.sec;
+  if (!WriterHistoryOdbc_readIntAttribute(&timeout, dpProperties_in, "timeout") || timeout < 0) {
     WriterHistoryOdbcPlugin_logError(METHOD_NAME, "timeout should be nonnegative");
     return 2;
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "history/odbc_history_internal.h"
 #include "history/odbc_plugin.h"
 #include "platform/string_utility.h"
 
@@ -259,11 +260,11 @@ int WriterHistoryOdbcPlugin_createDatabaseConnection(WriterHistoryOdbcDatabaseCo
   }
   int32_t periodMs = 0;
   if (ok) {
-    if (!WriterHistoryOdbcPlugin_getIntegerAttribute(&cx->checkpointVolume, properties_in, "checkpoint_volume", 1) ||
+    cx->checkpointVolume = 1;
+    if (!WriterHistoryOdbc_readIntAttribute(&cx->checkpointVolume, properties_in, "checkpoint_volume") ||
         cx->checkpointVolume < 1) {
       failure = "checkpoint_volume must be greater than 0";
-    } else if (!WriterHistoryOdbcPlugin_getIntegerAttribute(&periodMs, properties_in, "checkpoint_period", 0) ||
-               periodMs < 0) {
+    } else if (!WriterHistoryOdbc_readIntAttribute(&periodMs, properties_in, "checkpoint_period") || periodMs < 0) {
       failure = "checkpoint_period must be greater or equal to 0";
     } else {
       cx->checkpointPeriod.sec = periodMs / 1000;
@@ -436,8 +437,8 @@ int WriterHistoryOdbcPlugin_getDatabaseConnection(WriterHistoryOdbcDatabaseConne
                       connection_out == ((void *)0) || me_in == ((void *)0) || attributes_in == ((void *)0), return 0);
   *connection_out = nullptr;
   int32_t shared = 0;
-  if (!WriterHistoryOdbcPlugin_getIntegerAttribute(&shared, attributes_in, "shared", 0)) {
-    WriterHistoryOdbcPlugin_logError(METHOD_NAME, "shared must be 0 or 1");
+  if (!WriterHistoryOdbc_readIntAttribute(&shared, attributes_in, "shared") || (shared != 0 && shared != 1)) {
+    WriterHistoryOdbcPlugin_logError(METHOD_NAME, "shared is not 0 or 1");
     return 0;
   }
   if (shared == 1) {
@@ -462,7 +463,7 @@ int WriterHistoryOdbcPlugin_getDatabaseConnection(WriterHistoryOdbcDatabaseConne
     }
   }
   WriterHistoryOdbcDatabaseConnection *cx = nullptr;
-  if (!WriterHistoryOdbcPlugin_createDatabaseConnection(&cx, me_in, shared == 1 ? 1 : 0, ea_in, attributes_in)) {
+  if (!WriterHistoryOdbcPlugin_createDatabaseConnection(&cx, me_in, shared, ea_in, attributes_in)) {
     WriterHistoryOdbcPlugin_logError(METHOD_NAME, "create database connection");
     return 0;
   }
