@@ -527,8 +527,16 @@ void BM_HistoryInsert(benchmark::State &state, Target target) {
 // ---------------------------------------------------------------------------------------------
 // Restore
 
-// The restore's tables, filled once per run and target through the history's own statements:
-// 1,000 instance rows and 100,000 samples, sample k of instance k % 1000.
+std::string restoreSuffix() {
+  char suffix[MIG_RTPS_GUID_STRING_LENGTH + 1];
+  MIGRtpsGuid_toString(&kRestoreWriter, suffix);
+  suffix[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
+  return suffix;
+}
+
+// The restore's tables, filled once per run and target: 1,000 instance rows and the first 1,000
+// samples through the history's own statements, then 99 copies of those; sample k belongs to
+// instance k % 1000.
 std::map<std::string, bool> g_filled;
 
 bool fillRestoreTables(const Target &target, std::string *error) {
@@ -550,8 +558,8 @@ bool fillRestoreTables(const Target &target, std::string *error) {
       return false;
     }
   }
-  for (int64_t sn = 1; sn <= kRestoredSamples; ++sn) {
-    if (!h.insertSample(sn, static_cast<uint32_t>(sn % kInstances)) || (sn % 1000 == 0 && !h.commit())) {
+  for (int64_t sn = 1; sn <= kInstances; ++sn) {
+    if (!h.insertSample(sn, static_cast<uint32_t>(sn % kInstances))) {
       *error = "sample insert failed";
       return false;
     }
@@ -560,15 +568,26 @@ bool fillRestoreTables(const Target &target, std::string *error) {
     *error = "commit failed";
     return false;
   }
+  // The other 99 rounds copied in the database, one statement (a row at a time through the driver
+  // would make the filling, not the cases, the run's cost).
+  BareConnection bare;
+  const std::string suffix = restoreSuffix();
+  const std::string rounds = std::to_string(kRestoredSamples / kInstances - 1);
+  const std::string copy =
+      "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < " + rounds + ") INSERT INTO WS" +
+      suffix + " (" + kSampleColumns + ") SELECT sn + " + std::to_string(kInstances) +
+      " * n,set_first_sn,virtual_sn + " + std::to_string(kInstances) +
+      " * n,virtual_guid,instance_key_hash,source_timestamp,writer_timestamp,deadline,flags,user_data_1,"
+      "protocol_parameters,signature_offset,bitmap,kind,sample_state,priority,status_info_flags,source_guid,"
+      "related_source_guid,related_reader_guid,is_appack,is_durack FROM WS" +
+      suffix + ", k";
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  if (!bare.open(target, error) || (stmt = bare.prepare(copy, error)) == SQL_NULL_HSTMT ||
+      !bare.execute(stmt, error) || !bare.commit(error)) {
+    return false;
+  }
   g_filled[target.name] = true;
   return true;
-}
-
-std::string restoreSuffix() {
-  char suffix[MIG_RTPS_GUID_STRING_LENGTH + 1];
-  MIGRtpsGuid_toString(&kRestoreWriter, suffix);
-  suffix[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
-  return suffix;
 }
 
 // Puts the stored samples back as a writer left them (written, not acknowledged) before each
