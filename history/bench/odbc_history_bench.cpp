@@ -606,12 +606,42 @@ class RowReset {
   SQLHSTMT reset_ = SQL_NULL_HSTMT;
 };
 
+// Times one step per iteration over rows reset untimed before each (after the untimed tidy of
+// the step before): the mean seconds of a step, or -1 after an error the state reports.
+template <typename Tidy, typename Step>
+double timeOverResetRows(benchmark::State &state, const Target &target, Tidy tidy, Step step) {
+  std::string error;
+  RowReset reset;
+  if (!reset.open(target, &error)) {
+    state.SkipWithError(error.c_str());
+    return -1;
+  }
+  double total = 0;
+  for (auto _ : state) {
+    tidy();
+    if (!reset.run(&error)) {
+      state.SkipWithError(error.c_str());
+      return -1;
+    }
+    const Clock::time_point start = Clock::now();
+    const bool done = step(&error);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
+    if (!done) {
+      state.SkipWithError(error.c_str());
+      return -1;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRestoredSamples);
+  return total / static_cast<double>(state.iterations());
+}
+
 // One UPDATE of every stored sample (as the restore marks them acknowledged) and one fetch of
 // every column of every row in sn order.
 void BM_RestoreBaseline(benchmark::State &state, Target target) {
   std::string error;
-  RowReset reset;
-  if (!fillRestoreTables(target, &error) || !reset.open(target, &error)) {
+  if (!fillRestoreTables(target, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -621,8 +651,7 @@ void BM_RestoreBaseline(benchmark::State &state, Target target) {
   SQLHSTMT update = SQL_NULL_HSTMT;
   SQLHSTMT select = SQL_NULL_HSTMT;
   if (!bare.open(target, &error) ||
-      (update = bare.prepare("UPDATE WS" + suffix + " SET sample_state=4,is_appack=1", &error)) ==
-          SQL_NULL_HSTMT ||
+      (update = bare.prepare("UPDATE WS" + suffix + " SET sample_state=4,is_appack=1", &error)) == SQL_NULL_HSTMT ||
       (select = bare.prepare(std::string("SELECT ") + kSampleColumns + " FROM WS" + suffix + " ORDER BY sn", &error)) ==
           SQL_NULL_HSTMT) {
     state.SkipWithError(error.c_str());
@@ -632,16 +661,9 @@ void BM_RestoreBaseline(benchmark::State &state, Target target) {
     state.SkipWithError("cannot bind the fetch");
     return;
   }
-  double total = 0;
-  for (auto _ : state) {
-    if (!reset.run(&error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    const Clock::time_point start = Clock::now();
-    if (!bare.execute(update, &error) || !bare.commit(&error) || !bare.execute(select, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
+  const double mean = timeOverResetRows(state, target, [] {}, [&](std::string *failure) {
+    if (!bare.execute(update, failure) || !bare.commit(failure) || !bare.execute(select, failure)) {
+      return false;
     }
     int64_t rows = 0;
     SQLRETURN rc;
@@ -649,17 +671,15 @@ void BM_RestoreBaseline(benchmark::State &state, Target target) {
       ++rows;
     }
     bare.driver().SQLFreeStmt(select, SQL_CLOSE);
-    bare.commit(&error);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
     if (rc != SQL_NO_DATA || rows != kRestoredSamples) {
-      state.SkipWithError(("fetched " + std::to_string(rows) + " rows").c_str());
-      return;
+      *failure = "fetched " + std::to_string(rows) + " rows";
+      return false;
     }
+    return bare.commit(failure);
+  });
+  if (mean > 0) {
+    g_baselines[baselineName(target, "restore")] = mean;
   }
-  g_baselines[baselineName(target, "restore")] = total / static_cast<double>(state.iterations());
-  state.SetItemsProcessed(state.iterations() * kRestoredSamples);
 }
 
 // create_history with restore 1 over the filled tables (destroyed untimed, its rows kept).
@@ -669,56 +689,36 @@ void BM_Restore(benchmark::State &state, Target target) {
     state.SkipWithError(error.c_str());
     return;
   }
-  RowReset reset;
-  if (!reset.open(target, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   BenchHistory h(kRestoreWriter);
-  double total = 0;
-  for (auto _ : state) {
-    if (!reset.run(&error)) {
-      state.SkipWithError(error.c_str());
-      return;
+  const double mean = timeOverResetRows(state, target, [&] { h.destroyHistory(); }, [&](std::string *failure) {
+    if (h.create(target, true, false) != 0) {
+      *failure = "create_history with restore failed";
+      return false;
     }
-    const Clock::time_point start = Clock::now();
-    const int32_t rc = h.create(target, true, false);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
-    if (rc != 0) {
-      state.SkipWithError("create_history with restore failed");
-      return;
-    }
-    WriterHistoryOdbcHistory *me = h.record();
+    const WriterHistoryOdbcHistory *me = h.record();
     if (me->sampleCount != kRestoredSamples || me->instanceCount != kInstances) {
-      state.SkipWithError(("restored " + std::to_string(me->sampleCount) + " samples, " +
-                           std::to_string(me->instanceCount) + " instances")
-                              .c_str());
-      return;
+      *failure = "restored " + std::to_string(me->sampleCount) + " samples, " + std::to_string(me->instanceCount) +
+                 " instances";
+      return false;
     }
-    h.destroyHistory();
+    return true;
+  });
+  if (mean > 0) {
+    reportRatio(state, baselineName(target, "restore"), mean, target.restoreGoal);
   }
-  reportRatio(state, baselineName(target, "restore"), total / static_cast<double>(state.iterations()),
-              target.restoreGoal);
-  state.SetItemsProcessed(state.iterations() * kRestoredSamples);
 }
 
 // The cases of one target, each baseline before the history case that compares with it.
 void registerCases(const Target &target) {
   const std::string t = std::string("/") + target.name;
-  benchmark::RegisterBenchmark(("BM_BareInsert" + t).c_str(), BM_BareInsert, target)
-      ->ArgName("rows_per_commit")
-      ->Arg(1);
-  benchmark::RegisterBenchmark(("BM_HistoryInsert" + t).c_str(), BM_HistoryInsert, target)
-      ->ArgName("rows_per_commit")
-      ->Arg(1);
-  benchmark::RegisterBenchmark(("BM_BareInsert" + t).c_str(), BM_BareInsert, target)
-      ->ArgName("rows_per_commit")
-      ->Arg(100);
-  benchmark::RegisterBenchmark(("BM_HistoryInsert" + t).c_str(), BM_HistoryInsert, target)
-      ->ArgName("rows_per_commit")
-      ->Arg(100);
+  for (const int64_t rowsPerCommit : {1, 100}) {
+    benchmark::RegisterBenchmark(("BM_BareInsert" + t).c_str(), BM_BareInsert, target)
+        ->ArgName("rows_per_commit")
+        ->Arg(rowsPerCommit);
+    benchmark::RegisterBenchmark(("BM_HistoryInsert" + t).c_str(), BM_HistoryInsert, target)
+        ->ArgName("rows_per_commit")
+        ->Arg(rowsPerCommit);
+  }
   benchmark::RegisterBenchmark(("BM_RestoreBaseline" + t).c_str(), BM_RestoreBaseline, target)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
