@@ -1,11 +1,10 @@
 #include "history/odbc_plugin.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "containers/skiplist_default_allocator.h"
 #include "history/odbc_history.h"
+#include "history/odbc_history_internal.h"
 #include "platform/heap.h"
 
 namespace {
@@ -16,14 +15,6 @@ constexpr int32_t CLASS_ID = ZOVA_WRITERHISTORY_ODBC_CLASS_ID;
 // The connection list's node allocator: maximum level 31, 10 nodes made at once.
 constexpr int8_t CONNECTION_LIST_LEVEL_MAX = 31;
 constexpr int32_t CONNECTION_LIST_NODES_INITIAL = 10;
-
-void logError(const char *method, const char *text) {
-  QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, text);
-}
-
-void logFatal(const char *method, const char *text) {
-  QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, text);
-}
 
 // Growth initial 2, unlimited, the pool's own increment, zeroed buffers.
 REDAFastBufferPool *newPool(size_t size, size_t alignment, int multiThreaded) {
@@ -63,25 +54,17 @@ WriterHistoryOdbcPlugin *odbcPlugin(ZOVA_WriterHistory_Plugin *self) {
 
 }  // namespace
 
-int WriterHistoryOdbcPlugin_getIntegerAttribute(int32_t *value_out, const ZOVA_WriterHistory_AttributeSeq *attributes,
-                                                const char *name, int32_t defaultValue) {
-  const char *text = ZOVA_WriterHistory_AttributeSeq_get_attribute_value(attributes, name);
-  if (text == nullptr) {
-    *value_out = defaultValue;
-    return 1;
-  }
-  errno = 0;
-  const long v = std::strtol(text, nullptr, 10);
-  if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) {
-    return 0;
-  }
-  *value_out = static_cast<int32_t>(v);
-  return 1;
+void WriterHistoryOdbcPlugin_logError(const char *method_in, const char *text_in) {
+  QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method_in, &QEX_LOG_ANY_FAILURE_s, text_in);
+}
+
+void WriterHistoryOdbcPlugin_logFatal(const char *method_in, const char *text_in) {
+  QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method_in, &QEX_LOG_ANY_FAILURE_s, text_in);
 }
 
 int WriterHistoryOdbcPlugin_takeMutex(WriterHistoryOdbcPlugin *me, const char *method_in) {
   if (QEXOsapiSemaphore_take(me->pluginMutex, &me->mutexTimeout) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    logError(method_in, "take plugin mutex");
+    WriterHistoryOdbcPlugin_logError(method_in, "take plugin mutex");
     return 0;
   }
   return 1;
@@ -89,7 +72,7 @@ int WriterHistoryOdbcPlugin_takeMutex(WriterHistoryOdbcPlugin *me, const char *m
 
 int WriterHistoryOdbcPlugin_giveMutex(WriterHistoryOdbcPlugin *me, const char *method_in) {
   if (QEXOsapiSemaphore_give(me->pluginMutex) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    logError(method_in, "give plugin mutex");
+    WriterHistoryOdbcPlugin_logError(method_in, "give plugin mutex");
     return 0;
   }
   return 1;
@@ -135,9 +118,9 @@ int32_t ZOVA_WriterHistory_OdbcPlugin_create(ZOVA_WriterHistory_Plugin **plugin_
   }
   if (failure != nullptr) {
     if (fatal) {
-      logFatal(METHOD_NAME, failure);
+      WriterHistoryOdbcPlugin_logFatal(METHOD_NAME, failure);
     } else {
-      logError(METHOD_NAME, failure);
+      WriterHistoryOdbcPlugin_logError(METHOD_NAME, failure);
     }
     WriterHistoryOdbcPlugin_cleanup(me, nullptr, 1);
     return 2;
@@ -154,11 +137,9 @@ int32_t WriterHistoryOdbcPlugin_initialize(ZOVA_WriterHistory_Plugin *self,
   QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD_NAME, self->classId != (2), return 1);
   QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD_NAME, dpProperties_in == ((void *)0), return 1);
   WriterHistoryOdbcPlugin *me = odbcPlugin(self);
-  int32_t timeout = 0;
-  if (!WriterHistoryOdbcPlugin_getIntegerAttribute(&timeout, dpProperties_in, "timeout",
-                                                   WRITERHISTORY_ODBC_MUTEX_TIMEOUT_DEFAULT.sec) ||
-      timeout < 0) {
-    logError(METHOD_NAME, "timeout should be nonnegative");
+  int32_t timeout = WRITERHISTORY_ODBC_MUTEX_TIMEOUT_DEFAULT.sec;
+  if (!WriterHistoryOdbc_readIntAttribute(&timeout, dpProperties_in, "timeout") || timeout < 0) {
+    WriterHistoryOdbcPlugin_logError(METHOD_NAME, "timeout should be nonnegative");
     return 2;
   }
   me->mutexTimeout = {timeout, 0};
@@ -168,12 +149,12 @@ int32_t WriterHistoryOdbcPlugin_initialize(ZOVA_WriterHistory_Plugin *self,
   QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD_NAME, me->eventGenerator != ((void *)0), return 1);
   me->eventTimer = QEXEventSmartTimer_new();
   if (me->eventTimer == nullptr) {
-    logError(METHOD_NAME, "create timer");
+    WriterHistoryOdbcPlugin_logError(METHOD_NAME, "create timer");
     return 2;
   }
   me->eventSemaphore = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, nullptr);
   if (me->eventSemaphore == nullptr) {
-    logError(METHOD_NAME, "create event semaphore");
+    WriterHistoryOdbcPlugin_logError(METHOD_NAME, "create event semaphore");
     QEXEventSmartTimer_delete(me->eventTimer);
     me->eventTimer = nullptr;
     return 2;
@@ -185,7 +166,7 @@ int32_t WriterHistoryOdbcPlugin_initialize(ZOVA_WriterHistory_Plugin *self,
                                                    &me->generatorListener, &QEX_EVENT_ACTIVE_GENERATOR_PROPERTY_DEFAULT,
                                                    nullptr, nullptr);
   if (me->eventGenerator == nullptr) {
-    logError(METHOD_NAME, "create event thread");
+    WriterHistoryOdbcPlugin_logError(METHOD_NAME, "create event thread");
     QEXOsapiSemaphore_delete(me->eventSemaphore);
     me->eventSemaphore = nullptr;
     QEXEventSmartTimer_delete(me->eventTimer);
@@ -204,7 +185,7 @@ int32_t WriterHistoryOdbcPlugin_destroy(ZOVA_WriterHistory_Plugin *self) {
   QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD_NAME, self == ((void *)0), return 1);
   QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD_NAME, self->classId != (2), return 1);
   if (!WriterHistoryOdbcPlugin_cleanup(odbcPlugin(self), nullptr, 0)) {
-    logFatal(METHOD_NAME, "cleanup writer history");
+    WriterHistoryOdbcPlugin_logFatal(METHOD_NAME, "cleanup writer history");
     return 2;
   }
   return 0;
@@ -248,7 +229,7 @@ int WriterHistoryOdbcPlugin_cleanup(WriterHistoryOdbcPlugin *plugin, void * /*un
       // Whatever references remain, the connection goes with the plug-in.
       connection->referenceCount = 1;
       if (!WriterHistoryOdbcPlugin_cleanupDatabaseConnection(plugin, connection, ignoreErrors, 0) && !ignoreErrors) {
-        logFatal(METHOD_NAME, "cleanup database connection");
+        WriterHistoryOdbcPlugin_logFatal(METHOD_NAME, "cleanup database connection");
         result = 0;
       }
     }

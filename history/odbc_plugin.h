@@ -135,10 +135,10 @@ int WriterHistoryOdbcPlugin_getDatabaseConnection(WriterHistoryOdbcDatabaseConne
 int WriterHistoryOdbcPlugin_takeMutex(WriterHistoryOdbcPlugin *me, const char *method_in);
 int WriterHistoryOdbcPlugin_giveMutex(WriterHistoryOdbcPlugin *me, const char *method_in);
 
-// A decimal attribute (strtol, base 10; a text without digits reads 0): *value_out gets its value,
-// or defaultValue when the attribute is absent. 0 when the value lies outside the 32-bit range.
-int WriterHistoryOdbcPlugin_getIntegerAttribute(int32_t *value_out, const ZOVA_WriterHistory_AttributeSeq *attributes,
-                                                const char *name, int32_t defaultValue);
+// Logs "!<text>" under the writer-history module's database submodule, in the plain or the
+// fatal form.
+void WriterHistoryOdbcPlugin_logError(const char *method_in, const char *text_in);
+void WriterHistoryOdbcPlugin_logFatal(const char *method_in, const char *text_in);
 
 // Event tokens.
 // A new token in state 'i' holding the owner's reference; 1, or 0 ("!get event token").

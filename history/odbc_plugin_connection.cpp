@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "history/odbc_history_internal.h"
 #include "history/odbc_plugin.h"
 #include "platform/string_utility.h"
 
@@ -21,14 +22,6 @@ constexpr uint32_t SUB = WriterHistoryLog_SUBMODULE_ODBC;
 // The room for the DBMS name and for a database file name.
 constexpr size_t DBMS_NAME_SIZE = 256;
 constexpr size_t DATABASE_FILE_SIZE = 4096;
-
-void logError(const char *method, const char *text) {
-  QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, text);
-}
-
-void logFatal(const char *method, const char *text) {
-  QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, text);
-}
 
 // The SQLite files this process's connections use.
 struct SqliteFileUse {
@@ -59,7 +52,7 @@ bool registerSqliteFile(const WriterHistoryOdbcDatabaseConnection *connection, c
                                "SQLite database file %s already used by another connection of this process; a "
                                "connection with batched commits needs a file of its own",
                                file);
-      logError(method, message);
+      WriterHistoryOdbcPlugin_logError(method, message);
       return false;
     }
   }
@@ -118,7 +111,7 @@ bool readSqliteFile(char *file, size_t size, WriterHistoryOdbcDatabaseConnection
         if (fileLength == SQL_NULL_DATA) {
           file[0] = '\0';
         } else if (fileLength < 0 || static_cast<size_t>(fileLength) >= size) {
-          logError(method, "database file name too long");
+          WriterHistoryOdbcPlugin_logError(method, "database file name too long");
           ok = false;
         }
       }
@@ -164,7 +157,7 @@ bool connectHandle(WriterHistoryOdbcDatabaseConnection *cx, SQLHDBC dbc, const c
   char message[WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE] = "";
   if (!WriterHistoryOdbcPlugin_getOdbcError(sqlState, &nativeError, message, sizeof message, rc,
                                             WRITERHISTORY_ODBC_HANDLE_DBC, dbc, cx, method)) {
-    logFatal(method, "get ODBC error");
+    WriterHistoryOdbcPlugin_logFatal(method, "get ODBC error");
     return false;
   }
   const size_t secretLength = std::strlen(cx->password);
@@ -235,7 +228,7 @@ int WriterHistoryOdbcPlugin_createDatabaseConnection(WriterHistoryOdbcDatabaseCo
                       return 0);
   auto *cx = static_cast<WriterHistoryOdbcDatabaseConnection *>(REDAFastBufferPool_getBuffer(me_in->connectionPool));
   if (cx == nullptr) {
-    logFatal(METHOD_NAME, "get buffer for database connection");
+    WriterHistoryOdbcPlugin_logFatal(METHOD_NAME, "get buffer for database connection");
     return 0;
   }
   std::memset(static_cast<void *>(cx), 0, sizeof(*cx));
@@ -267,11 +260,11 @@ int WriterHistoryOdbcPlugin_createDatabaseConnection(WriterHistoryOdbcDatabaseCo
   }
   int32_t periodMs = 0;
   if (ok) {
-    if (!WriterHistoryOdbcPlugin_getIntegerAttribute(&cx->checkpointVolume, properties_in, "checkpoint_volume", 1) ||
+    cx->checkpointVolume = 1;
+    if (!WriterHistoryOdbc_readIntAttribute(&cx->checkpointVolume, properties_in, "checkpoint_volume") ||
         cx->checkpointVolume < 1) {
       failure = "checkpoint_volume must be greater than 0";
-    } else if (!WriterHistoryOdbcPlugin_getIntegerAttribute(&periodMs, properties_in, "checkpoint_period", 0) ||
-               periodMs < 0) {
+    } else if (!WriterHistoryOdbc_readIntAttribute(&periodMs, properties_in, "checkpoint_period") || periodMs < 0) {
       failure = "checkpoint_period must be greater or equal to 0";
     } else {
       cx->checkpointPeriod.sec = periodMs / 1000;
@@ -280,18 +273,18 @@ int WriterHistoryOdbcPlugin_createDatabaseConnection(WriterHistoryOdbcDatabaseCo
     ok = failure == nullptr;
   }
   if (failure != nullptr) {
-    logError(METHOD_NAME, failure);
+    WriterHistoryOdbcPlugin_logError(METHOD_NAME, failure);
   }
   if (ok) {
     const char *driverPointer = ZOVA_WriterHistory_AttributeSeq_get_attribute_value(properties_in, "driver_ptr");
     if (driverPointer != nullptr) {
       // A record is data: copied without a library handle, so that the release closes nothing.
       if (!DLDRIVEROdbc_copyFromAddressText(&cx->driver, driverPointer)) {
-        logError(METHOD_NAME, "get ODBC driver pointer from property");
+        WriterHistoryOdbcPlugin_logError(METHOD_NAME, "get ODBC driver pointer from property");
         ok = false;
       }
     } else if (!DLDRIVEROdbc_load(&cx->driver, cx->driverLibrary)) {
-      logFatal(METHOD_NAME, "load ODBC driver");
+      WriterHistoryOdbcPlugin_logFatal(METHOD_NAME, "load ODBC driver");
       ok = false;
     }
   }
@@ -331,7 +324,7 @@ int WriterHistoryOdbcPlugin_createDatabaseConnection(WriterHistoryOdbcDatabaseCo
     if (ok) {
       cx->dbmsKind = WriterHistoryOdbcDbmsKind_fromName(dbmsName);
       if (!DLDRIVEROdbcHelper_get_version(cx->dbmsVersion, &cx->driver, cx->autocommitConnection)) {
-        logError(METHOD_NAME, "DLDRIVEROdbcHelper_getDatabaseVersion");
+        WriterHistoryOdbcPlugin_logError(METHOD_NAME, "DLDRIVEROdbcHelper_getDatabaseVersion");
         ok = false;
       }
     }
@@ -344,7 +337,7 @@ int WriterHistoryOdbcPlugin_createDatabaseConnection(WriterHistoryOdbcDatabaseCo
   if (ok && batched && (cx->checkpointPeriod.sec != 0 || cx->checkpointPeriod.frac != 0)) {
     QEXNtpTime now = {0, 0};
     if (!me_in->context.clock->getTime(me_in->context.clock, &now)) {
-      logError(METHOD_NAME, "get time");
+      WriterHistoryOdbcPlugin_logError(METHOD_NAME, "get time");
       ok = false;
     } else {
       const QEXNtpTime due = QEXEventGenerator_computeDeadline(now, cx->checkpointPeriod);
@@ -424,7 +417,7 @@ int WriterHistoryOdbcPlugin_cleanupDatabaseConnection(WriterHistoryOdbcPlugin *m
     }
     if (!DLDRIVEROdbc_unload(&cx->driver)) {
       if (!ignoreErrors_in) {
-        logFatal(METHOD_NAME, "unload ODBC driver");
+        WriterHistoryOdbcPlugin_logFatal(METHOD_NAME, "unload ODBC driver");
       }
       result = 0;
     }
@@ -444,8 +437,8 @@ int WriterHistoryOdbcPlugin_getDatabaseConnection(WriterHistoryOdbcDatabaseConne
                       connection_out == ((void *)0) || me_in == ((void *)0) || attributes_in == ((void *)0), return 0);
   *connection_out = nullptr;
   int32_t shared = 0;
-  if (!WriterHistoryOdbcPlugin_getIntegerAttribute(&shared, attributes_in, "shared", 0)) {
-    logError(METHOD_NAME, "shared must be 0 or 1");
+  if (!WriterHistoryOdbc_readIntAttribute(&shared, attributes_in, "shared") || (shared != 0 && shared != 1)) {
+    WriterHistoryOdbcPlugin_logError(METHOD_NAME, "shared is not 0 or 1");
     return 0;
   }
   if (shared == 1) {
@@ -456,7 +449,7 @@ int WriterHistoryOdbcPlugin_getDatabaseConnection(WriterHistoryOdbcDatabaseConne
                         ZOVA_WriterHistory_AttributeSeq_get_attribute_value(attributes_in, "dsn") == ((void *)0),
                         return 0);
     if (!copyAttribute(key.dsn, sizeof key.dsn, dsn, "")) {
-      logError(METHOD_NAME, "DSN too long");
+      WriterHistoryOdbcPlugin_logError(METHOD_NAME, "DSN too long");
       return 0;
     }
     REDASkiplistNode *node = nullptr;
@@ -470,14 +463,14 @@ int WriterHistoryOdbcPlugin_getDatabaseConnection(WriterHistoryOdbcDatabaseConne
     }
   }
   WriterHistoryOdbcDatabaseConnection *cx = nullptr;
-  if (!WriterHistoryOdbcPlugin_createDatabaseConnection(&cx, me_in, shared == 1 ? 1 : 0, ea_in, attributes_in)) {
-    logError(METHOD_NAME, "create database connection");
+  if (!WriterHistoryOdbcPlugin_createDatabaseConnection(&cx, me_in, shared, ea_in, attributes_in)) {
+    WriterHistoryOdbcPlugin_logError(METHOD_NAME, "create database connection");
     return 0;
   }
   if (shared == 1) {
     int exists = 0;
     if (REDASkiplist_assertNodeEA(me_in->connectionList, &exists, cx, 0, 0) == nullptr) {
-      logError(METHOD_NAME, "REDASkiplist_assertNodeEA on database connection");
+      WriterHistoryOdbcPlugin_logError(METHOD_NAME, "REDASkiplist_assertNodeEA on database connection");
       cx->shared = 0;
       WriterHistoryOdbcPlugin_cleanupDatabaseConnection(me_in, cx, 1, 1);
       return 0;

@@ -19,14 +19,6 @@ constexpr uint32_t SUB = WriterHistoryLog_SUBMODULE_ODBC;
 // The whole storage identifies an event.
 constexpr int32_t STORAGE_LENGTH = QEX_EVENT_LISTENER_STORAGE_SIZE;
 
-void logError(const char *method, const char *text) {
-  QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, text);
-}
-
-void logFatal(const char *method, const char *text) {
-  QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, text);
-}
-
 class TokenLock {
  public:
   explicit TokenLock(WriterHistoryOdbcPlugin *me) : mutex_(me->eventTokenMutex) {
@@ -94,7 +86,7 @@ int WriterHistoryOdbcPlugin_scheduleEvent(WriterHistoryOdbcPlugin *me, WriterHis
                       return 0);
   TokenLock lock(me);
   if (!lock.ok()) {
-    logError(method_in, "take event token mutex");
+    WriterHistoryOdbcPlugin_logError(method_in, "take event token mutex");
     return 0;
   }
   // One lineage per token: a second schedule would double it.
@@ -102,7 +94,7 @@ int WriterHistoryOdbcPlugin_scheduleEvent(WriterHistoryOdbcPlugin *me, WriterHis
   const QEXEventGeneratorListenerStorage storage = makeStorage(owner, token, me, ea);
   const QEXNtpTime snooze = {0, 0};
   if (!me->eventGenerator->postEvent(me->eventGenerator, time, &snooze, listener, &storage, STORAGE_LENGTH)) {
-    logError(method_in, "post event");
+    WriterHistoryOdbcPlugin_logError(method_in, "post event");
     return 0;
   }
   token->state = WRITERHISTORY_ODBC_EVENT_TOKEN_SCHEDULED;
@@ -124,7 +116,7 @@ int WriterHistoryOdbcPlugin_withdrawEventToken(WriterHistoryOdbcPlugin *me, Writ
   TokenLock lock(me);
   if (!lock.ok()) {
     // Without the lock the token can be neither read nor released: it stays with the pool.
-    logError(method_in, "take event token mutex");
+    WriterHistoryOdbcPlugin_logError(method_in, "take event token mutex");
     return 0;
   }
   int result = 1;
@@ -136,13 +128,13 @@ int WriterHistoryOdbcPlugin_withdrawEventToken(WriterHistoryOdbcPlugin *me, Writ
       // lists: bring it forward only while it is pending; once gathered, its callback is due now.
       const QEXEventGeneratorListenerStorage storage = makeStorage(owner, t, me, ea);
       if (QEXOsapiSemaphore_take(g->mutex, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-        logError(method_in, "post event");
+        WriterHistoryOdbcPlugin_logError(method_in, "post event");
         result = 0;
       } else {
         if (QEXEventGenerator_findEventInListEA(&g->eventList, listener, &storage, STORAGE_LENGTH) != nullptr) {
           const QEXNtpTime zero = {0, 0};
           if (!g->postEvent(g, &zero, &zero, listener, &storage, STORAGE_LENGTH)) {
-            logError(method_in, "post event");
+            WriterHistoryOdbcPlugin_logError(method_in, "post event");
             result = 0;
           }
         }
@@ -168,7 +160,7 @@ WriterHistoryOdbcEventEntry WriterHistoryOdbcPlugin_enterEvent(WriterHistoryOdbc
     TokenLock lock(me);
     if (!lock.ok()) {
       // The token cannot be read: the event ends without touching anything.
-      logError(method_in, "take event token mutex");
+      WriterHistoryOdbcPlugin_logError(method_in, "take event token mutex");
       return WRITERHISTORY_ODBC_EVENT_FAILED;
     }
     if (token->state != WRITERHISTORY_ODBC_EVENT_TOKEN_SCHEDULED) {
@@ -181,7 +173,7 @@ WriterHistoryOdbcEventEntry WriterHistoryOdbcPlugin_enterEvent(WriterHistoryOdbc
   }
   int32_t failReason = 0;
   if (!REDAWorker_enterExclusiveArea(worker, &failReason, storage->ea)) {
-    logFatal(method_in, "enter EA");
+    WriterHistoryOdbcPlugin_logFatal(method_in, "enter EA");
     {
       TokenLock lock(me);
       REDAExclusiveArea_removeReference(storage->ea);
@@ -208,7 +200,7 @@ int32_t WriterHistoryOdbcPlugin_leaveEvent(WriterHistoryOdbcEventStorage *storag
   int32_t failReason = 0;
   int keep = reschedule_in;
   if (!REDAWorker_leaveExclusiveArea(worker, &failReason, storage->ea)) {
-    logFatal(method_in, "leave EA");
+    WriterHistoryOdbcPlugin_logFatal(method_in, "leave EA");
     keep = 0;
   }
   TokenLock lock(me);
@@ -249,6 +241,6 @@ void WriterHistoryOdbcPlugin_onGeneratorWakeup(QEXEventActiveGenerator * /*gener
                                                REDAWorker * /*worker*/) {
   auto *me = static_cast<WriterHistoryOdbcPlugin *>(param);
   if (QEXOsapiSemaphore_give(me->eventSemaphore) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    logError("WriterHistoryOdbcPlugin_onGeneratorWakeup", "give event semaphore");
+    WriterHistoryOdbcPlugin_logError("WriterHistoryOdbcPlugin_onGeneratorWakeup", "give event semaphore");
   }
 }

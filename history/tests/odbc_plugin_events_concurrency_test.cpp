@@ -8,7 +8,9 @@
 #include <chrono>
 #include <thread>
 
+#include "history/odbc_history.h"
 #include "history/odbc_plugin.h"
+#include "history/tests/history_harness.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/odbc_plugin_fixture.h"
 #include "testsupport/odbc_fake_driver.h"
@@ -60,6 +62,20 @@ class OdbcPluginEventsTest : public ::testing::Test {
 
   int32_t tokens() { return WriterHistoryOdbcPlugin_getEventTokenCount(plugin_); }
   int32_t areaReferences() { return REDAExclusiveArea_getReferenceCount(side_.area); }
+  // Gives the event thread up to 50 ms to reach the area the test holds and wait on it (it
+  // references the area then); true when it does.
+  bool eventWaitsForTheArea() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (areaReferences() == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    return areaReferences() == 1;
+  }
+  // After the owner went and the test left the area: the token back, the area no longer referenced.
+  void expectEventsEnded(int round) {
+    ASSERT_TRUE(waitFor([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
+    ASSERT_TRUE(waitFor([&] { return areaReferences() == 0; })) << "round " << round;
+  }
   WriterHistoryOdbcDatabaseConnection *batched(const char *periodMs) {
     Attributes a = fakeConnection();
     a.set("checkpoint_period", periodMs);
@@ -104,18 +120,10 @@ TEST_F(OdbcPluginEventsTest, ConnectionReleasedWhileItsCommitEventWaitsForTheAre
     side_.enter();
     WriterHistoryOdbcDatabaseConnection *cx = batched("1");
     ASSERT_NE(nullptr, cx);
-    if (round % 2 == 1) {
-      // Let the event thread reach the area and wait on it (it references the area then).
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-      while (areaReferences() == 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
-      }
-      blockedRounds += areaReferences() == 1 ? 1 : 0;
-    }
+    blockedRounds += round % 2 == 1 && eventWaitsForTheArea() ? 1 : 0;
     ASSERT_EQ(1, WriterHistoryOdbcPlugin_cleanupDatabaseConnection(plugin_, cx, 0, 0));
     side_.leave();
-    ASSERT_TRUE(waitFor([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
-    ASSERT_TRUE(waitFor([&] { return areaReferences() == 0; })) << "round " << round;
+    ASSERT_NO_FATAL_FAILURE(expectEventsEnded(round));
   }
   // The race the test is about happened.
   EXPECT_GT(blockedRounds, 0);
@@ -124,10 +132,55 @@ TEST_F(OdbcPluginEventsTest, ConnectionReleasedWhileItsCommitEventWaitsForTheAre
   EXPECT_FALSE(log_.contains("!enter EA")) << log_.text();
 }
 
+// The same race through a history: its connection commits every millisecond, and the writer
+// destroys the history inside its area while the commit event is due.
+TEST_F(OdbcPluginEventsTest, HistoryDestroyedWhileItsCommitEventWaitsForTheArea) {
+  plugin_ = makePlugin(&side_, Attributes{});
+  ASSERT_NE(nullptr, plugin_);
+  korvane::history_harness::HistoryHarness harness;
+  korvane::history_harness::HarnessConfig config;
+  config.keepAll = true;
+  config.durable = true;
+  ZOVA_WriterHistory_Property property = harness.property(config);
+  QEXEncapsulationInfo encapsulation{1, 0, 0, 0};
+  ZOVA_WriterHistory_SizeAndAlignment sampleSize{64, 4};
+  ZOVA_WriterHistory_SizeAndAlignment keySize{20, 4};
+  property.inlineQosMaxSize = 64;
+  property.encapsulationCount = 1;
+  property.encapsulationInfos = &encapsulation;
+  property.serializedSampleMaxSizes = &sampleSize;
+  property.serializedKeyMaxSizes = &keySize;
+  const MIGRtpsGuid writer = {{0x01020304u, 0x05060708u, 0x090A0B0Cu}, 0x00000102u};
+  Attributes a = fakeConnection();
+  a.set("checkpoint_period", "1");
+  ZOVA_WriterHistory_Plugin *p = &plugin_->parent;
+  int blockedRounds = 0;
+  for (int round = 0; round < 1000; ++round) {
+    side_.enter();
+    ZOVA_WriterHistory_Handle *history = nullptr;
+    ASSERT_EQ(0, p->create_history(p, &history, &property, &harness.listener, &writer, &writer, a.seq(),
+                                   &harness.clock.clock, side_.area))
+        << log_.text();
+    blockedRounds += round % 2 == 1 && eventWaitsForTheArea() ? 1 : 0;
+    ASSERT_EQ(0, p->destroy_history(p, history));
+    side_.leave();
+    ASSERT_NO_FATAL_FAILURE(expectEventsEnded(round));
+  }
+  EXPECT_GT(blockedRounds, 0);
+  EXPECT_FALSE(log_.contains("already free")) << log_.text();
+  EXPECT_FALSE(log_.contains("!enter EA")) << log_.text();
+}
+
 // Destroying the plug-in right after its last connection went, with the withdrawn commit event
 // (and one still scheduled for an hour) pending: the event thread is stopped and joined before
 // anything it uses is freed, and no thread is left.
 TEST_F(OdbcPluginEventsTest, PluginDestroyedWithWithdrawnEventsPendingLeavesNoThread) {
+  // A first plug-in with its thread, so that whatever the process starts along with the first
+  // thread it makes (a sanitizer's own) is counted before.
+  plugin_ = makePlugin(&side_, Attributes{});
+  ASSERT_NE(nullptr, plugin_);
+  EXPECT_EQ(0, plugin_->parent.destroy(&plugin_->parent));
+  plugin_ = nullptr;
   const int before = korvane::test::threadCount();
   for (int round = 0; round < 50; ++round) {
     plugin_ = makePlugin(&side_, Attributes{});

@@ -283,6 +283,10 @@ TEST_F(OdbcPluginTest, ConnectionsAreSharedOnlyForTheSameDsnAndArea) {
   release(ca);
   release(cb);
   REDAWorkerFactory_destroyExclusiveArea(side_.factory, other);
+  Attributes neither = fakeConnection("a");
+  neither.set("shared", "2");
+  EXPECT_EQ(nullptr, connect(neither, side_.area));
+  EXPECT_TRUE(log_.contains("!shared is not 0 or 1")) << log_.text();
 }
 
 // The commit mode: the defaults commit every change on three connections; a volume above 1 or a
@@ -561,14 +565,20 @@ TEST_F(OdbcPluginTest, SqliteFileOfABatchedConnectionOnARealDatabase) {
 TEST_F(OdbcPluginTest, DestroyReleasesListedConnections) {
   plugin_ = makePlugin(&side_, Attributes{});
   ASSERT_NE(nullptr, plugin_);
-  Attributes a = fakeConnection("left");
-  a.set("shared", "1");
-  ASSERT_NE(nullptr, connect(a, side_.area));
-  ASSERT_NE(nullptr, connect(a, side_.area));
-  EXPECT_EQ(3, driver().connectCount());
+  // Three listed connections, one of them with two references: the walk releases each.
+  for (const char *dsn : {"left-a", "left-b", "left-c"}) {
+    Attributes a = fakeConnection(dsn);
+    a.set("shared", "1");
+    ASSERT_NE(nullptr, connect(a, side_.area));
+  }
+  Attributes again = fakeConnection("left-b");
+  again.set("shared", "1");
+  ASSERT_NE(nullptr, connect(again, side_.area));
+  EXPECT_EQ(9, driver().connectCount());
+  EXPECT_EQ(3, REDASkiplist_getNodeCount(plugin_->connectionList));
   EXPECT_EQ(0, plugin_->parent.destroy(&plugin_->parent));
   plugin_ = nullptr;
-  EXPECT_EQ(3, driver().disconnectCount());
+  EXPECT_EQ(9, driver().disconnectCount());
 }
 
 }  // namespace
