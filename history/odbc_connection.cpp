@@ -27,6 +27,12 @@ bool isLockingProblem(const WriterHistoryOdbcDatabaseConnection *connection, int
          (nativeError == 6001 || nativeError == 6002 || nativeError == 6003);
 }
 
+// With batched commits one manual-commit connection serves as all three: its open transaction
+// holds the changes of every history on it until the next checkpoint, and is never rolled back.
+bool commitsAreBatched(const WriterHistoryOdbcDatabaseConnection *connection) {
+  return connection->manualCommitConnection == connection->autocommitConnection;
+}
+
 // What one attempt of a statement that may meet a locking problem asks for.
 enum class Attempt { Stop, Again };
 
@@ -46,6 +52,11 @@ int runWithLockRetries(const WriterHistoryOdbcDatabaseConnection *connection, SQ
     }
     if (attempt() == Attempt::Stop) {
       return RETRIES_STOPPED;
+    }
+    // A batched connection's open transaction holds other operations' accepted changes: the
+    // next attempt waits for the lock instead.
+    if (commitsAreBatched(connection)) {
+      continue;
     }
     SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, rollbackConnection, SQL_ROLLBACK);
     if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC, rollbackConnection,
@@ -217,7 +228,7 @@ int WriterHistoryOdbcPlugin_handleOdbcError(int *lockingProblem_out, SQLRETURN r
 
 void WriterHistoryOdbcPlugin_rollbackTx(const WriterHistoryOdbcDatabaseConnection *connection) {
   if (connection == nullptr || connection->manualCommitConnection == SQL_NULL_HDBC ||
-      connection->manualCommitConnection == connection->autocommitConnection) {
+      commitsAreBatched(connection)) {
     return;
   }
   SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, connection->manualCommitConnection, SQL_ROLLBACK);

@@ -99,7 +99,8 @@ void WriterHistoryOdbcPlugin_rollbackTx(const WriterHistoryOdbcDatabaseConnectio
 
 // Prepares a statement whose handle is allocated and whose bindings are made, retrying on a
 // locking problem: at most 6 attempts, a pause of the core time {0 s, 100000000} before each
-// retry, and a rollback of rollbackConnection after each locking problem. 1 when prepared.
+// retry, and a rollback of rollbackConnection after each locking problem (none when commits are
+// batched, as for WriterHistoryOdbcPlugin_rollbackTx). 1 when prepared.
 int WriterHistoryOdbcPlugin_prepareWithRetry(const WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT statement,
                                              const char *sql, SQLHDBC rollbackConnection, const char *functionName);
 
@@ -150,10 +151,10 @@ constexpr int WRITERHISTORY_ODBC_DEFINITION_EXISTS = 2;
 
 // Executes a definition (SQLExecDirect on statement) with at most 6 attempts, a pause of the core
 // time {0 s, 100000000} before each retry and a rollback of the autocommit connection after each
-// TimesTen locking problem (native 6001, 6002, 6003). DONE on success (success with information
-// logged as a warning), EXISTS when the diagnostic says the object exists, FAILED otherwise (the
-// action text logged as fatal; "maximum number of retries reached when encountering locking
-// problem" after six locking problems).
+// TimesTen locking problem (native 6001, 6002, 6003; no rollback when commits are batched). DONE
+// on success (success with information logged as a warning), EXISTS when the diagnostic says the
+// object exists, FAILED otherwise (the action text logged as fatal; "maximum number of retries
+// reached when encountering locking problem" after six locking problems).
 int WriterHistoryOdbcPlugin_executeDefinitionWithRetry(const WriterHistoryOdbcDatabaseConnection *connection,
                                                        SQLHSTMT statement, const char *sql,
                                                        WriterHistoryOdbcDefinedObject object,

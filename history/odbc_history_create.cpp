@@ -118,7 +118,10 @@ int readHistoryAttributes(WriterHistoryOdbcHistory *me, const ZOVA_WriterHistory
        "disposed_instance_cache_max_size can't be negative"},
   };
   for (const AttributeRule &rule : RULES) {
-    int32_t value = me->*rule.field;
+    if (ZOVA_WriterHistory_AttributeSeq_get_attribute_value(attributes, rule.name) == nullptr) {
+      continue;  // the default above
+    }
+    int32_t value = 0;
     const int read = WriterHistoryOdbc_readIntAttribute(&value, attributes, rule.name);
     const bool accepted = read != 0 && ((rule.allowMinusOne && value == -1) ||
                                         (value >= rule.smallest && value <= rule.largest));

@@ -16,10 +16,10 @@
 #include "history/odbc_cache.h"
 #include "history/odbc_sample.h"
 #include "history/odbc_history.h"
+#include "history/odbc_schema.h"
 #include "history/odbc_state_statements.h"
 #include "history/remote_reader_manager.h"
 #include "platform/heap.h"
-#include "platform/string_utility.h"
 #include "rtps/guid.h"
 
 namespace {
@@ -27,7 +27,6 @@ namespace {
 using History = WriterHistoryOdbcHistory;
 
 constexpr uint32_t SUB = WriterHistoryLog_SUBMODULE_ODBC;
-constexpr size_t SQL_TEXT_SIZE = 1024;
 
 constexpr REDASequenceNumber UNKNOWN_SN = {-1, 0xFFFFFFFFu};
 
@@ -77,18 +76,12 @@ struct Query {
   bool unbind() const { return check(cx()->driver.SQLFreeStmt(stmt(), SQL_UNBIND), 0, "unbind columns"); }
   void close() const { WriterHistoryBookkeeping_closeCursor(cx(), stmt(), 1, method, "close cursor"); }
   bool closeChecked() const { return check(cx()->driver.SQLFreeStmt(stmt(), SQL_CLOSE), 0, "close cursor"); }
-  // Formats the text (the table suffix and integers only) and runs it.
-  bool run(const char *action, const char *format, ...) const __attribute__((format(printf, 3, 4))) {
-    char sql[SQL_TEXT_SIZE];
-    va_list ap;
-    va_start(ap, format);
-    const int n = QEXOsapiUtility_vsnprintf(sql, sizeof sql, format, ap);
-    va_end(ap);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof sql) {
-      RESTORE_LOG(method, QEX_LOG_ANY_FAILURE_s, "sql string too long");
-      return false;
-    }
-    return check(cx()->driver.SQLExecDirect(stmt(), reinterpret_cast<SQLCHAR *>(sql), SQL_NTS), 0, action);
+  // Formats the text (the table suffix, integers and fixed fragments only) and runs it.
+  template <typename... Arguments>
+  bool run(const char *action, const char *format, Arguments... arguments) const {
+    char sql[WRITERHISTORY_ODBC_SQL_SIZE];
+    return WriterHistoryOdbcPlugin_formatSql(me, sql, sizeof sql, method, format, arguments...) &&
+           check(cx()->driver.SQLExecDirect(stmt(), reinterpret_cast<SQLCHAR *>(sql), SQL_NTS), 0, action);
   }
   bool bindCol(SQLUSMALLINT number, SQLSMALLINT cType, void *buffer, SQLLEN length, SQLLEN *indicator,
                const char *action) const {
@@ -199,6 +192,16 @@ QEXNtpTime nextDeadline(const QEXNtpTime &now, const QEXNtpTime &period) {
   return QEXNtpTime{static_cast<int32_t>(seconds), static_cast<uint32_t>(fraction)};
 }
 
+// The end of an operation: after a failure the ad-hoc cursor is closed and the open transaction
+// rolled back. 1 for success, 0 for failure.
+int finish(History *me, bool ok, const char *method) {
+  if (!ok) {
+    WriterHistoryBookkeeping_closeCursor(me->connection, me->hStmt, 0, method, "close cursor");
+    WriterHistoryOdbcPlugin_rollbackTx(me->connection);
+  }
+  return ok ? 1 : 0;
+}
+
 }  // namespace
 
 int WriterHistoryOdbcRestore_restoreCryptoTokens(WriterHistoryOdbcHistory *hnd_in) {
@@ -224,9 +227,9 @@ int WriterHistoryOdbcRestore_restoreCryptoTokens(WriterHistoryOdbcHistory *hnd_i
     if (row == 0 || lengthIndicator == SQL_NULL_DATA) {
       length = 0;
     }
-    if (length < 0) {
-      static const QEXLogMessage kNegative = {0, "stored crypto tokens length %d refused\n"};
-      RESTORE_LOG(METHOD, kNegative, static_cast<int>(length));
+    if (length < 0 || length > WRITERHISTORY_ODBC_CRYPTO_TOKENS_MAX_LENGTH) {
+      static const QEXLogMessage kRefused = {0, "stored crypto tokens length %d refused (0 to %d)\n"};
+      RESTORE_LOG(METHOD, kRefused, static_cast<int>(length), WRITERHISTORY_ODBC_CRYPTO_TOKENS_MAX_LENGTH);
       break;
     }
     freeTokens(me);
@@ -257,12 +260,9 @@ int WriterHistoryOdbcRestore_restoreCryptoTokens(WriterHistoryOdbcHistory *hnd_i
     ok = true;
   } while (false);
   if (!ok) {
-    WriterHistoryBookkeeping_closeCursor(me->connection, me->hStmt, 0, METHOD, "close cursor");
     freeTokens(me);
-    WriterHistoryOdbcPlugin_rollbackTx(me->connection);
-    return 0;
   }
-  return 1;
+  return finish(me, ok, METHOD);
 }
 
 int WriterHistoryOdbcRestore_restoreInstances(WriterHistoryOdbcHistory *hnd_in) {
@@ -335,12 +335,7 @@ int WriterHistoryOdbcRestore_restoreInstances(WriterHistoryOdbcHistory *hnd_in) 
     }
     ok = true;
   } while (false);
-  if (!ok) {
-    WriterHistoryBookkeeping_closeCursor(me->connection, me->hStmt, 0, METHOD, "close cursor");
-    WriterHistoryOdbcPlugin_rollbackTx(me->connection);
-    return 0;
-  }
-  return 1;
+  return finish(me, ok, METHOD);
 }
 
 int WriterHistoryOdbcRestore_pruneSamples(WriterHistoryOdbcHistory *hnd_in, int32_t maxSamples_in,
@@ -442,12 +437,9 @@ int WriterHistoryOdbcRestore_pruneInstanceSamples(WriterHistoryOdbcHistory *hnd_
     ok = true;
   } while (false);
   if (!ok) {
-    WriterHistoryBookkeeping_closeCursor(me->connection, me->hStmt, 0, METHOD, "close cursor");
     me->connection->driver.SQLFreeStmt(me->hStmt, SQL_RESET_PARAMS);
-    WriterHistoryOdbcPlugin_rollbackTx(me->connection);
-    return 0;
   }
-  return 1;
+  return finish(me, ok, METHOD);
 }
 
 namespace {

@@ -16,8 +16,12 @@
 
 struct WriterHistoryOdbcHistory;
 
+// The largest stored crypto-token length a restore accepts: the length is allocated before the
+// tokens are read, so a damaged row must not ask for the heap.
+constexpr int32_t WRITERHISTORY_ODBC_CRYPTO_TOKENS_MAX_LENGTH = 1 << 20;
+
 // Reads the WH row's crypto tokens into the history's property (none when the stored length is 0).
-// A negative stored length, or a token column longer than that length, fails.
+// A stored length below 0 or above the maximum, or a token column longer than that length, fails.
 int WriterHistoryOdbcRestore_restoreCryptoTokens(WriterHistoryOdbcHistory *hnd_in);
 
 // Keyed histories only: refuses stored instance-scope order under a writer's topic scope, counts the

@@ -101,13 +101,13 @@ class Statement {
   }
 
   bool column(SQLUSMALLINT number, SQLSMALLINT cType, void *target, const char *action) {
-    return WriterHistoryBookkeeping_bindColumn(cx_, *statement_, number, cType, target, 0, nullptr, method_,
-                                               action) != 0;
+    return WriterHistoryBookkeeping_bindColumn(cx_, *statement_, number, cType, target, 0, nullptr, method_, action) !=
+           0;
   }
 
   bool binaryColumn(SQLUSMALLINT number, void *target, SQLLEN size, SQLLEN *indicator, const char *action) {
-    return WriterHistoryBookkeeping_bindColumn(cx_, *statement_, number, SQL_C_BINARY, target, size, indicator,
-                                               method_, action) != 0;
+    return WriterHistoryBookkeeping_bindColumn(cx_, *statement_, number, SQL_C_BINARY, target, size, indicator, method_,
+                                               action) != 0;
   }
 
   int prepare() {
@@ -158,8 +158,9 @@ bool bindExpirationTime(Statement &s, WriterHistoryOdbcHistory *me) {
 
 // An acknowledgement-flag change that can complete a row: UPDATE or DELETE by rule K, the WHERE
 // clause after the table suffix.
-int buildIfAckFlagChange(WriterHistoryOdbcHistory *hnd_in, const char *METHOD, SQLHSTMT WriterHistoryOdbcHistory::*field,
-                         const char *updateFormat, const char *deleteFormat, bool virtualInterval) {
+int buildIfAckFlagChange(WriterHistoryOdbcHistory *hnd_in, const char *METHOD,
+                         SQLHSTMT WriterHistoryOdbcHistory::*field, const char *updateFormat, const char *deleteFormat,
+                         bool virtualInterval) {
   if (refused(hnd_in, METHOD, false)) {
     return 0;
   }
@@ -184,9 +185,10 @@ int buildSnRangeIfAck(WriterHistoryOdbcHistory *hnd_in, const char *METHOD, SQLH
   }
   const char *p = sqlitePrefix(hnd_in);
   Statement s(hnd_in, field, On::MANUAL_COMMIT, METHOD);
-  const bool ok = deletesWhenComplete(hnd_in)
-                      ? s.text(DELETE_OVERFLOW, deleteFormat, hnd_in->tableSuffix, p, p, p, fromState)
-                      : s.text(UPDATE_OVERFLOW, updateFormat, hnd_in->tableSuffix, KEEP_IF_POSSIBLE, p, p, p, fromState);
+  const bool ok =
+      deletesWhenComplete(hnd_in)
+          ? s.text(DELETE_OVERFLOW, deleteFormat, hnd_in->tableSuffix, p, p, p, fromState)
+          : s.text(UPDATE_OVERFLOW, updateFormat, hnd_in->tableSuffix, KEEP_IF_POSSIBLE, p, p, p, fromState);
   return ok && bindSnRange(s, hnd_in) ? s.prepare() : 0;
 }
 
@@ -217,12 +219,14 @@ int buildKeepDurationChange(WriterHistoryOdbcHistory *hnd_in, const char *METHOD
     return 0;
   }
   Statement s(hnd_in, field, On::MANUAL_COMMIT, METHOD);
-  const bool ok = removes(hnd_in) ? s.text(DELETE_OVERFLOW, deleteFormat, hnd_in->tableSuffix, fromState)
-                         : s.text(UPDATE_OVERFLOW, updateFormat, hnd_in->tableSuffix, KEEP_IF_POSSIBLE, fromState);
+  const bool ok = removes(hnd_in)
+                      ? s.text(DELETE_OVERFLOW, deleteFormat, hnd_in->tableSuffix, fromState)
+                      : s.text(UPDATE_OVERFLOW, updateFormat, hnd_in->tableSuffix, KEEP_IF_POSSIBLE, fromState);
   return ok && bindExpirationTime(s, hnd_in) ? s.prepare() : 0;
 }
 
-constexpr const char *KEEP_DURATION_UPDATE = "UPDATE WS%s SET sample_state=%d WHERE sample_state=%d AND writer_timestamp <= ? ";
+constexpr const char *KEEP_DURATION_UPDATE =
+    "UPDATE WS%s SET sample_state=%d WHERE sample_state=%d AND writer_timestamp <= ? ";
 constexpr const char *KEEP_DURATION_DELETE = "DELETE FROM WS%s WHERE sample_state=%d AND writer_timestamp <= ? ";
 constexpr const char *KEEP_DURATION_IF_ACK_UPDATE =
     "UPDATE WS%s SET sample_state=%d WHERE is_appack=1 AND is_durack=1 AND sample_state=%d AND writer_timestamp <= ? ";
@@ -230,17 +234,20 @@ constexpr const char *KEEP_DURATION_IF_ACK_DELETE =
     "DELETE FROM WS%s WHERE is_appack=1 AND is_durack=1 AND sample_state=%d AND writer_timestamp <= ? ";
 
 constexpr const char *SN_RANGE_KEEP_IF_ACK_UPDATE =
-    "UPDATE WS%s SET sample_state=%d WHERE %sis_appack=1 AND %sis_durack=1 AND %ssample_state=%d AND (sn >=? AND sn < ?)";
+    "UPDATE WS%s SET sample_state=%d WHERE %sis_appack=1 AND %sis_durack=1 AND %ssample_state=%d AND (sn >=? AND sn < "
+    "?)";
 constexpr const char *SN_RANGE_KEEP_IF_ACK_DELETE =
     "DELETE FROM WS%s WHERE %sis_appack=1 AND %sis_durack=1 AND %ssample_state=%d AND (sn >=? AND sn < ?)";
 constexpr const char *SN_RANGE_ELAPSED_IF_ACK_UPDATE =
-    "UPDATE WS%s SET sample_state=%d WHERE %sis_appack=1 AND %sis_durack=1 AND %ssample_state=%d AND (sn>= ? AND sn < ?)";
+    "UPDATE WS%s SET sample_state=%d WHERE %sis_appack=1 AND %sis_durack=1 AND %ssample_state=%d AND (sn>= ? AND sn < "
+    "?)";
 constexpr const char *SN_RANGE_ELAPSED_IF_ACK_DELETE =
     "DELETE FROM WS%s WHERE %sis_appack=1 AND %sis_durack=1 AND %ssample_state=%d AND (sn>= ? AND sn < ?)";
 
 // A single-column result into the instance or sample row's key hash.
 bool bindKeyHashColumn(Statement &s, SQLUSMALLINT number, void *target, WriterHistoryOdbcHistory *me) {
-  return s.binaryColumn(number, target, KEY_HASH_SIZE, &me->indicators.columns.instanceKeyHash, "bind instance_key_hash column");
+  return s.binaryColumn(number, target, KEY_HASH_SIZE, &me->indicators.columns.instanceKeyHash,
+                        "bind instance_key_hash column");
 }
 
 }  // namespace
@@ -259,12 +266,9 @@ int WriterHistoryOdbcPlugin_finishStatementPreparation(const WriterHistoryOdbcDa
       return 1;
     }
   }
-  const bool batched = connection->manualCommitConnection == connection->autocommitConnection;
-  if (rollbackOnFailure_in && !batched) {
-    SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, connection->manualCommitConnection, SQL_ROLLBACK);
-    WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC,
-                                            connection->manualCommitConnection, connection, 0, 1, method,
-                                            "failed to rollback transaction");
+  if (rollbackOnFailure_in) {
+    // Nothing with batched commits: that transaction also holds other operations' changes.
+    WriterHistoryOdbcPlugin_rollbackTx(connection);
   }
   return 0;
 }
@@ -407,10 +411,10 @@ int WriterHistoryOdbcPlugin_createChangeFromKeepToElapsedForKeepDurationUpdateSt
 
 int WriterHistoryOdbcPlugin_createChangeFromKeepToPossibleForKeepDurationUpdateStatement(
     WriterHistoryOdbcHistory *hnd_in) {
-  return buildKeepDurationChange(
-      hnd_in, "WriterHistoryOdbcPlugin_createChangeFromKeepToPossibleForKeepDurationUpdateStatement",
-      &WriterHistoryOdbcHistory::changeKeepToPossibleForKeepDurationStmt, KEEP_DURATION_UPDATE, KEEP_DURATION_DELETE,
-      deletesWhenReclaimable, KEEP);
+  return buildKeepDurationChange(hnd_in,
+                                 "WriterHistoryOdbcPlugin_createChangeFromKeepToPossibleForKeepDurationUpdateStatement",
+                                 &WriterHistoryOdbcHistory::changeKeepToPossibleForKeepDurationStmt,
+                                 KEEP_DURATION_UPDATE, KEEP_DURATION_DELETE, deletesWhenReclaimable, KEEP);
 }
 
 int WriterHistoryOdbcPlugin_createChangeFromNotElapsedToPossibleForKeepDurationUpdateStatement(
@@ -448,8 +452,7 @@ int WriterHistoryOdbcPlugin_createCountInstanceNonReclaimableSamplesStatement(Wr
   Statement s(hnd_in, &WriterHistoryOdbcHistory::countInstanceNonReclaimableSamplesStmt, On::AUTOCOMMIT, METHOD);
   return s.text(UPDATE_OVERFLOW,
                 "SELECT COUNT(*) FROM WS%s WHERE (%s is_durack=0 OR sample_state < %d) AND instance_key_hash = ? ",
-                hnd_in->tableSuffix, hnd_in->property.supportsAppAck ? "is_appack = 0 OR " : "",
-                KEEP_IF_POSSIBLE) &&
+                hnd_in->tableSuffix, hnd_in->property.supportsAppAck ? "is_appack = 0 OR " : "", KEEP_IF_POSSIBLE) &&
                  bindKeyHashParameter(s, hnd_in) &&
                  s.column(1, SQL_C_SLONG, &hnd_in->odbcInstance->nonReclaimableSampleCount,
                           "bind instance nonreclaimable count column")
@@ -608,10 +611,11 @@ int WriterHistoryOdbcPlugin_createFindInstanceStatement(WriterHistoryOdbcHistory
   Statement s(hnd_in, &WriterHistoryOdbcHistory::findInstanceStmt, On::AUTOCOMMIT, METHOD);
   char sqlKeyData[WRITERHISTORY_ODBC_COLUMN_LIST_SIZE];
   return WriterHistoryOdbcPlugin_buildKeyColumnList(hnd_in, sqlKeyData, sizeof sqlKeyData, METHOD) &&
-                 s.text(DELETE_OVERFLOW,
-                        "SELECT instance_key_hash,registered,disposed,%snext_deadline,dispose,alive,lastSourceTimestamp "
-                        "FROM WI%s WHERE instance_key_hash = ? ",
-                        sqlKeyData, hnd_in->tableSuffix) &&
+                 s.text(
+                     DELETE_OVERFLOW,
+                     "SELECT instance_key_hash,registered,disposed,%snext_deadline,dispose,alive,lastSourceTimestamp "
+                     "FROM WI%s WHERE instance_key_hash = ? ",
+                     sqlKeyData, hnd_in->tableSuffix) &&
                  bindKeyHashParameter(s, hnd_in) &&
                  WriterHistoryOdbcPlugin_bindInstanceColumns(hnd_in, s.handle(), METHOD)
              ? s.prepare()
@@ -624,8 +628,8 @@ int WriterHistoryOdbcPlugin_createFindInstanceStatement(WriterHistoryOdbcHistory
 namespace {
 
 // The sample rows of the instance in the key-hash buffer, oldest first.
-int buildInstanceSamples(WriterHistoryOdbcHistory *hnd_in, const char *METHOD, SQLHSTMT WriterHistoryOdbcHistory::*field,
-                         const char *format, const char *appAckPiece) {
+int buildInstanceSamples(WriterHistoryOdbcHistory *hnd_in, const char *METHOD,
+                         SQLHSTMT WriterHistoryOdbcHistory::*field, const char *format, const char *appAckPiece) {
   if (refused(hnd_in, METHOD, true)) {
     return 0;
   }
@@ -667,8 +671,8 @@ int WriterHistoryOdbcPlugin_createFindOldestKeepIfPossibleSampleStatement(Writer
                      keyed ? ", instance_key_hash" : "") &&
                  s.text(DELETE_OVERFLOW,
                         "SELECT sn%s FROM WS%s WHERE  %s is_durack=1 AND sample_state=%d ORDER BY sn ASC",
-                        sqlInstanceGuid, hnd_in->tableSuffix,
-                        hnd_in->property.supportsAppAck ? "is_appack=1 AND" : "", KEEP_IF_POSSIBLE) &&
+                        sqlInstanceGuid, hnd_in->tableSuffix, hnd_in->property.supportsAppAck ? "is_appack=1 AND" : "",
+                        KEEP_IF_POSSIBLE) &&
                  s.column(1, SQL_C_SBIGINT, &hnd_in->bigints.sampleColumns.sn, "bind sn column") &&
                  (!keyed || bindKeyHashColumn(s, 2, sampleRowKeyHash(hnd_in), hnd_in))
              ? s.prepare()
@@ -687,7 +691,8 @@ int WriterHistoryOdbcPlugin_createFindOldestNonExpiredSampleStatement(WriterHist
                                             "sample_state = %d) AND writer_timestamp > ?  ORDER BY sn ASC  LIMIT 1";
   return s.text(DELETE_OVERFLOW, format, hnd_in->tableSuffix, NOT_ELAPSED, KEEP) && bindExpirationTime(s, hnd_in) &&
                  s.column(1, SQL_C_SBIGINT, &hnd_in->bigints.sampleColumns.sn, "bind sn column") &&
-                 s.column(2, SQL_C_SBIGINT, &hnd_in->bigints.sampleColumns.writerTimestamp, "bind writer_timestamp column")
+                 s.column(2, SQL_C_SBIGINT, &hnd_in->bigints.sampleColumns.writerTimestamp,
+                          "bind writer_timestamp column")
              ? s.prepare()
              : 0;
 }
@@ -702,10 +707,11 @@ int WriterHistoryOdbcPlugin_createFindOldestNonReclaimableSampleStatement(Writer
                                             "sample_state < %d  ORDER BY sn ASC"
                                           : "SELECT sn,writer_timestamp FROM WS%s WHERE  %s is_durack=0 OR "
                                             "sample_state < %d  ORDER BY sn ASC LIMIT 1";
-  return s.text(DELETE_OVERFLOW, format, hnd_in->tableSuffix,
-                hnd_in->property.supportsAppAck ? "is_appack=0 OR" : "", KEEP_IF_POSSIBLE) &&
+  return s.text(DELETE_OVERFLOW, format, hnd_in->tableSuffix, hnd_in->property.supportsAppAck ? "is_appack=0 OR" : "",
+                KEEP_IF_POSSIBLE) &&
                  s.column(1, SQL_C_SBIGINT, &hnd_in->bigints.sampleColumns.sn, "bind sn column") &&
-                 s.column(2, SQL_C_SBIGINT, &hnd_in->bigints.sampleColumns.writerTimestamp, "bind writer_timestamp column")
+                 s.column(2, SQL_C_SBIGINT, &hnd_in->bigints.sampleColumns.writerTimestamp,
+                          "bind writer_timestamp column")
              ? s.prepare()
              : 0;
 }

@@ -43,7 +43,7 @@ enum : uint8_t {
 // on statement with the lock retry (a locking problem rolls back handle, the connection the
 // statement was allocated on), then, with commit_in, commits the manual-commit connection
 // ("failed to commit transaction"). When the prepare or the commit fails and rollbackOnFailure_in
-// is set, the manual-commit connection is rolled back ("failed to rollback transaction"), unless
+// is set, the manual-commit connection is rolled back (WriterHistoryOdbcPlugin_rollbackTx), unless
 // the connection batches its commits: its open transaction then also holds changes that other
 // operations made and reported as done, which the next batched commit keeps. Builders of
 // statements on the manual-commit connection pass 1 for both. 1 when prepared (and committed).

@@ -173,42 +173,53 @@ std::string sqlText(const SQLCHAR *text, SQLINTEGER length) {
   return std::string(chars, static_cast<size_t>(length));
 }
 
-std::string smallText(const SQLCHAR *text, SQLSMALLINT length) { return sqlText(text, length); }
+// The C types of fixed size: octets, signedness, floating point.
+struct FixedType {
+  SQLSMALLINT cType;
+  size_t size;
+  bool isSigned;
+  bool real;
+};
+constexpr FixedType kFixedTypes[] = {
+    {SQL_C_SBIGINT, 8, true, false},  {SQL_C_UBIGINT, 8, false, false}, {SQL_C_SLONG, 4, true, false},
+    {SQL_C_LONG, 4, true, false},     {SQL_C_ULONG, 4, false, false},   {SQL_C_SSHORT, 2, true, false},
+    {SQL_C_SHORT, 2, true, false},    {SQL_C_USHORT, 2, false, false},  {SQL_C_STINYINT, 1, true, false},
+    {SQL_C_TINYINT, 1, true, false},  {SQL_C_UTINYINT, 1, false, false}, {SQL_C_BIT, 1, false, false},
+    {SQL_C_DOUBLE, 8, true, true},    {SQL_C_FLOAT, 4, true, true},
+};
 
-template <typename T>
-T readAs(const void *buffer) {
-  T v;
-  std::memcpy(&v, buffer, sizeof v);
-  return v;
+const FixedType *fixedType(SQLSMALLINT cType) {
+  for (const FixedType &t : kFixedTypes) {
+    if (t.cType == cType) return &t;
+  }
+  return nullptr;
+}
+
+// A fixed-size value as the buffer holds it (integers in the machine's byte order).
+FakeOdbcValue readFixed(const FixedType &t, const void *buffer) {
+  if (t.real) {
+    if (t.size == sizeof(float)) {
+      float f;
+      std::memcpy(&f, buffer, sizeof f);
+      return FakeOdbcValue::realValue(f);
+    }
+    double d;
+    std::memcpy(&d, buffer, sizeof d);
+    return FakeOdbcValue::realValue(d);
+  }
+  uint64_t bits = 0;
+  std::memcpy(&bits, buffer, t.size);
+  const unsigned unused = static_cast<unsigned>(64 - 8 * t.size);
+  int64_t value = static_cast<int64_t>(bits);
+  if (t.isSigned && unused > 0) value = static_cast<int64_t>(bits << unused) >> unused;
+  return FakeOdbcValue::integerValue(value);
 }
 
 // A bound parameter's value as the caller's buffer holds it at the execution.
 FakeOdbcValue parameterValue(State &s, const FakeOdbcBinding &b) {
   if (b.buffer == nullptr || (b.indicator != nullptr && *b.indicator == SQL_NULL_DATA)) return FakeOdbcValue::null();
+  if (const FixedType *t = fixedType(b.cType)) return readFixed(*t, b.buffer);
   switch (b.cType) {
-    case SQL_C_SBIGINT:
-    case SQL_C_UBIGINT:
-      return FakeOdbcValue::integerValue(readAs<int64_t>(b.buffer));
-    case SQL_C_SLONG:
-    case SQL_C_LONG:
-      return FakeOdbcValue::integerValue(readAs<int32_t>(b.buffer));
-    case SQL_C_ULONG:
-      return FakeOdbcValue::integerValue(readAs<uint32_t>(b.buffer));
-    case SQL_C_SSHORT:
-    case SQL_C_SHORT:
-      return FakeOdbcValue::integerValue(readAs<int16_t>(b.buffer));
-    case SQL_C_USHORT:
-      return FakeOdbcValue::integerValue(readAs<uint16_t>(b.buffer));
-    case SQL_C_STINYINT:
-    case SQL_C_TINYINT:
-      return FakeOdbcValue::integerValue(readAs<int8_t>(b.buffer));
-    case SQL_C_UTINYINT:
-    case SQL_C_BIT:
-      return FakeOdbcValue::integerValue(readAs<uint8_t>(b.buffer));
-    case SQL_C_DOUBLE:
-      return FakeOdbcValue::realValue(readAs<double>(b.buffer));
-    case SQL_C_FLOAT:
-      return FakeOdbcValue::realValue(readAs<float>(b.buffer));
     case SQL_C_CHAR: {
       const char *chars = static_cast<const char *>(b.buffer);
       size_t n = 0;
@@ -277,10 +288,6 @@ void openResult(State &s, Handle *statement) {
   }
 }
 
-template <typename T>
-void writeAs(void *buffer, T v) {
-  std::memcpy(buffer, &v, sizeof v);
-}
 
 // The octets of a non-null value as text (integers and reals in decimal).
 std::string valueOctets(const FakeOdbcValue &v) {
@@ -319,6 +326,23 @@ double valueReal(const FakeOdbcValue &v) {
   }
 }
 
+// Writes the value into the buffer as the fixed-size type; its length.
+SQLLEN writeFixed(const FixedType &t, void *buffer, const FakeOdbcValue &v) {
+  if (t.real) {
+    if (t.size == sizeof(float)) {
+      const float f = static_cast<float>(valueReal(v));
+      std::memcpy(buffer, &f, sizeof f);
+    } else {
+      const double d = valueReal(v);
+      std::memcpy(buffer, &d, sizeof d);
+    }
+  } else {
+    const uint64_t bits = static_cast<uint64_t>(valueInteger(v));
+    std::memcpy(buffer, &bits, t.size);  // the low octets: little-endian machines only
+  }
+  return static_cast<SQLLEN>(t.size);
+}
+
 // Copies one column value into its bound buffer. False when the value is null and there is no
 // indicator to say so; *truncated when a text or binary value did not fit.
 bool fetchColumn(const FakeOdbcBinding &b, const FakeOdbcValue &v, bool *truncated) {
@@ -328,64 +352,21 @@ bool fetchColumn(const FakeOdbcBinding &b, const FakeOdbcValue &v, bool *truncat
     return true;
   }
   SQLLEN length = 0;
-  if (b.buffer != nullptr) {
-    switch (b.cType) {
-      case SQL_C_SBIGINT:
-      case SQL_C_UBIGINT:
-        writeAs<int64_t>(b.buffer, valueInteger(v));
-        length = sizeof(int64_t);
-        break;
-      case SQL_C_SLONG:
-      case SQL_C_LONG:
-      case SQL_C_ULONG:
-        writeAs<int32_t>(b.buffer, static_cast<int32_t>(valueInteger(v)));
-        length = sizeof(int32_t);
-        break;
-      case SQL_C_SSHORT:
-      case SQL_C_SHORT:
-      case SQL_C_USHORT:
-        writeAs<int16_t>(b.buffer, static_cast<int16_t>(valueInteger(v)));
-        length = sizeof(int16_t);
-        break;
-      case SQL_C_STINYINT:
-      case SQL_C_TINYINT:
-      case SQL_C_UTINYINT:
-      case SQL_C_BIT:
-        writeAs<int8_t>(b.buffer, static_cast<int8_t>(valueInteger(v)));
-        length = sizeof(int8_t);
-        break;
-      case SQL_C_DOUBLE:
-        writeAs<double>(b.buffer, valueReal(v));
-        length = sizeof(double);
-        break;
-      case SQL_C_FLOAT:
-        writeAs<float>(b.buffer, static_cast<float>(valueReal(v)));
-        length = sizeof(float);
-        break;
-      case SQL_C_CHAR: {
-        const std::string octets = valueOctets(v);
-        length = static_cast<SQLLEN>(octets.size());
-        if (b.bufferLength > 0) {
-          size_t room = static_cast<size_t>(b.bufferLength) - 1;
-          size_t n = std::min(room, octets.size());
-          std::memcpy(b.buffer, octets.data(), n);
-          static_cast<char *>(b.buffer)[n] = '\0';
-          if (n < octets.size()) *truncated = true;
-        } else if (!octets.empty()) {
-          *truncated = true;
-        }
-        break;
-      }
-      default: {
-        const std::string octets = valueOctets(v);
-        length = static_cast<SQLLEN>(octets.size());
-        size_t room = b.bufferLength > 0 ? static_cast<size_t>(b.bufferLength) : 0;
-        size_t n = std::min(room, octets.size());
-        std::memcpy(b.buffer, octets.data(), n);
-        if (n < octets.size()) *truncated = true;
-        break;
-      }
-    }
+  const FixedType *fixed = fixedType(b.cType);
+  if (fixed != nullptr) {
+    if (b.buffer != nullptr) length = writeFixed(*fixed, b.buffer, v);
+  } else {
+    // Text and binary: cut to the buffer (text keeps room for its terminator); the length is the
+    // value's whole length.
+    const std::string octets = valueOctets(v);
+    length = static_cast<SQLLEN>(octets.size());
+    const bool text = b.cType == SQL_C_CHAR;
+    const size_t capacity = b.bufferLength > 0 ? static_cast<size_t>(b.bufferLength) : 0;
+    const size_t room = text && capacity > 0 ? capacity - 1 : capacity;
+    const size_t n = std::min(room, octets.size());
+    if (b.buffer != nullptr && n > 0) std::memcpy(b.buffer, octets.data(), n);
+    if (b.buffer != nullptr && text && capacity > 0) static_cast<char *>(b.buffer)[n] = '\0';
+    if (n < octets.size()) *truncated = true;
   }
   if (b.indicator != nullptr) *b.indicator = v.indicator.value_or(length);
   return true;
@@ -393,180 +374,154 @@ bool fetchColumn(const FakeOdbcBinding &b, const FakeOdbcValue &v, bool *truncat
 
 // ---- the entry points ----
 
-SQLRETURN SQL_API fakeAllocEnv(SQLHENV *environment) {
-  State &s = state();
-  Guard g(s.lock);
-  beginCall(s, OdbcEntry::AllocEnv, nullptr);
-  s.handlelessDiagnostics.clear();
-  SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::AllocEnv, nullptr, "", &r) && r != SQL_SUCCESS_WITH_INFO) {
-    if (environment != nullptr) *environment = SQL_NULL_HENV;
-    return r;
+// One call of an entry point on a handle: the driver's lock held, the call counted, the handle
+// looked up (null, the misuse noted, when it is not live) and its diagnostics cleared.
+class Call {
+ public:
+  Call(OdbcEntry entry, const void *h, HandleKind kind) : s(state()), guard_(s.lock), entry_(entry) {
+    handle = lookup(s, entry, h, kind);
+    beginCall(s, entry, handle);
   }
-  if (environment == nullptr) {
-    noteMisuse(s, OdbcEntry::AllocEnv, "null output");
+  // A call on no handle (SQLAllocEnv): its diagnostics are the handleless ones.
+  explicit Call(OdbcEntry entry) : s(state()), guard_(s.lock), entry_(entry) {
+    beginCall(s, entry, nullptr);
+    s.handlelessDiagnostics.clear();
+  }
+  // True when a scripted failure ends the call, with its result in *result; a scripted
+  // SQL_SUCCESS_WITH_INFO lets the call go on and makes success().
+  bool scripted(const std::string &text, SQLRETURN *result) {
+    if (!scriptedFailure(s, entry_, handle, text, result)) return false;
+    if (*result != SQL_SUCCESS_WITH_INFO) return true;
+    info_ = true;
+    return false;
+  }
+  SQLRETURN success() const { return info_ ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS; }
+  // Fails the call with a diagnostic on its handle.
+  SQLRETURN fail(const char *sqlState, const char *message) {
+    pushDiagnostic(handle, s, sqlState, 0, message);
     return SQL_ERROR;
   }
-  *environment = allocate(s, HandleKind::Environment, nullptr);
-  return SQL_SUCCESS;
+  void misuse(const std::string &what) { noteMisuse(s, entry_, what); }
+
+  State &s;
+  Handle *handle = nullptr;
+
+ private:
+  Guard guard_;
+  OdbcEntry entry_;
+  bool info_ = false;
+};
+
+// The text of a statement that the scripts of its calls match: its prepared text, or the last
+// one it executed directly.
+const std::string &statementTextOf(const Handle &st) { return st.prepared.empty() ? st.lastExecuted : st.prepared; }
+
+// The three allocations: the parent (none for an environment), the scripted failure, the
+// output, and the handle (a statement only on a connected connection).
+SQLRETURN allocateFor(OdbcEntry entry, const void *parentHandle, HandleKind kind, SQLHANDLE *out) {
+  const HandleKind parentKind = kind == HandleKind::Statement ? HandleKind::Connection : HandleKind::Environment;
+  const bool root = kind == HandleKind::Environment;
+  std::optional<Call> call;
+  if (root) {
+    call.emplace(entry);
+  } else {
+    call.emplace(entry, parentHandle, parentKind);
+  }
+  Call &c = *call;
+  if (!root && c.handle == nullptr) return SQL_INVALID_HANDLE;
+  SQLRETURN r;
+  if (c.scripted("", &r)) {
+    if (out != nullptr) *out = nullptr;
+    return r;
+  }
+  if (out == nullptr) {
+    c.misuse("null output");
+    return SQL_ERROR;
+  }
+  if (kind == HandleKind::Statement && !c.handle->connected) {
+    *out = nullptr;
+    return c.fail("08003", "Connection not open");
+  }
+  *out = allocate(c.s, kind, c.handle);
+  return c.success();
+}
+
+SQLRETURN SQL_API fakeAllocEnv(SQLHENV *environment) {
+  return allocateFor(OdbcEntry::AllocEnv, nullptr, HandleKind::Environment, environment);
 }
 
 SQLRETURN SQL_API fakeAllocConnect(SQLHENV environment, SQLHDBC *connection) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *env = lookup(s, OdbcEntry::AllocConnect, environment, HandleKind::Environment);
-  beginCall(s, OdbcEntry::AllocConnect, env);
-  if (env == nullptr) return SQL_INVALID_HANDLE;
-  SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::AllocConnect, env, "", &r) && r != SQL_SUCCESS_WITH_INFO) {
-    if (connection != nullptr) *connection = SQL_NULL_HDBC;
-    return r;
-  }
-  if (connection == nullptr) {
-    noteMisuse(s, OdbcEntry::AllocConnect, "null output");
-    return SQL_ERROR;
-  }
-  *connection = allocate(s, HandleKind::Connection, env);
-  return SQL_SUCCESS;
+  return allocateFor(OdbcEntry::AllocConnect, environment, HandleKind::Connection, connection);
 }
 
 SQLRETURN SQL_API fakeAllocStmt(SQLHDBC connection, SQLHSTMT *statement) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *dbc = lookup(s, OdbcEntry::AllocStmt, connection, HandleKind::Connection);
-  beginCall(s, OdbcEntry::AllocStmt, dbc);
-  if (dbc == nullptr) return SQL_INVALID_HANDLE;
+  return allocateFor(OdbcEntry::AllocStmt, connection, HandleKind::Statement, statement);
+}
+
+// Both bindings: the statement, the scripted failure, the number, the records.
+SQLRETURN bind(const FakeOdbcBinding &b) {
+  Call c(b.parameter ? OdbcEntry::BindParameter : OdbcEntry::BindCol, b.statement, HandleKind::Statement);
+  Handle *st = c.handle;
+  if (st == nullptr) return SQL_INVALID_HANDLE;
   SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::AllocStmt, dbc, "", &r) && r != SQL_SUCCESS_WITH_INFO) {
-    if (statement != nullptr) *statement = SQL_NULL_HSTMT;
-    return r;
+  if (c.scripted(statementTextOf(*st), &r)) return r;
+  if (b.number == 0) return c.fail("07009", "Invalid descriptor index");
+  c.s.bindings.push_back(b);
+  st->bindingLog.push_back(b);
+  if (b.parameter) {
+    st->parameters[b.number] = b;
+  } else if (b.buffer == nullptr && b.indicator == nullptr) {
+    st->columns.erase(b.number);
+  } else {
+    st->columns[b.number] = b;
   }
-  if (statement == nullptr) {
-    noteMisuse(s, OdbcEntry::AllocStmt, "null output");
-    return SQL_ERROR;
-  }
-  if (!dbc->connected) {
-    pushDiagnostic(dbc, s, "08003", 0, "Connection not open");
-    *statement = SQL_NULL_HSTMT;
-    return SQL_ERROR;
-  }
-  *statement = allocate(s, HandleKind::Statement, dbc);
-  return SQL_SUCCESS;
+  return c.success();
 }
 
 SQLRETURN SQL_API fakeBindCol(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
                               SQLLEN bufferLength, SQLLEN *indicator) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *st = lookup(s, OdbcEntry::BindCol, statement, HandleKind::Statement);
-  beginCall(s, OdbcEntry::BindCol, st);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::BindCol, st, st->prepared, &r) && r != SQL_SUCCESS_WITH_INFO) return r;
-  if (column == 0) {
-    pushDiagnostic(st, s, "07009", 0, "Invalid descriptor index");
-    return SQL_ERROR;
-  }
-  FakeOdbcBinding b;
-  b.parameter = false;
-  b.statement = statement;
-  b.number = column;
-  b.cType = cType;
-  b.buffer = buffer;
-  b.bufferLength = bufferLength;
-  b.indicator = indicator;
-  s.bindings.push_back(b);
-  st->bindingLog.push_back(b);
-  if (buffer == nullptr && indicator == nullptr) {
-    st->columns.erase(column);
-  } else {
-    st->columns[column] = b;
-  }
-  return SQL_SUCCESS;
+  return bind({.parameter = false, .statement = statement, .number = column, .cType = cType, .buffer = buffer,
+               .bufferLength = bufferLength, .indicator = indicator});
 }
 
 SQLRETURN SQL_API fakeBindParameter(SQLHSTMT statement, SQLUSMALLINT parameter, SQLSMALLINT inputOutput,
                                     SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN columnSize,
                                     SQLSMALLINT decimalDigits, SQLPOINTER buffer, SQLLEN bufferLength,
                                     SQLLEN *indicator) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *st = lookup(s, OdbcEntry::BindParameter, statement, HandleKind::Statement);
-  beginCall(s, OdbcEntry::BindParameter, st);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::BindParameter, st, st->prepared, &r) && r != SQL_SUCCESS_WITH_INFO) return r;
-  if (parameter == 0) {
-    pushDiagnostic(st, s, "07009", 0, "Invalid descriptor index");
-    return SQL_ERROR;
-  }
-  FakeOdbcBinding b;
-  b.parameter = true;
-  b.statement = statement;
-  b.number = parameter;
-  b.inputOutput = inputOutput;
-  b.cType = cType;
-  b.sqlType = sqlType;
-  b.columnSize = columnSize;
-  b.decimalDigits = decimalDigits;
-  b.buffer = buffer;
-  b.bufferLength = bufferLength;
-  b.indicator = indicator;
-  s.bindings.push_back(b);
-  st->bindingLog.push_back(b);
-  st->parameters[parameter] = b;
-  return SQL_SUCCESS;
+  return bind({.parameter = true, .statement = statement, .number = parameter, .inputOutput = inputOutput,
+               .cType = cType, .sqlType = sqlType, .columnSize = columnSize, .decimalDigits = decimalDigits,
+               .buffer = buffer, .bufferLength = bufferLength, .indicator = indicator});
 }
 
 SQLRETURN SQL_API fakeConnect(SQLHDBC connection, SQLCHAR *dsn, SQLSMALLINT dsnLength, SQLCHAR *user,
                               SQLSMALLINT userLength, SQLCHAR *password, SQLSMALLINT passwordLength) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *dbc = lookup(s, OdbcEntry::Connect, connection, HandleKind::Connection);
-  beginCall(s, OdbcEntry::Connect, dbc);
-  if (dbc == nullptr) return SQL_INVALID_HANDLE;
-  FakeOdbcConnectRecord record{connection, smallText(dsn, dsnLength), smallText(user, userLength),
-                               smallText(password, passwordLength)};
-  s.connects.push_back(record);
+  Call c(OdbcEntry::Connect, connection, HandleKind::Connection);
+  if (c.handle == nullptr) return SQL_INVALID_HANDLE;
+  FakeOdbcConnectRecord record{connection, sqlText(dsn, dsnLength), sqlText(user, userLength),
+                               sqlText(password, passwordLength)};
+  c.s.connects.push_back(record);
   SQLRETURN r;
-  bool info = false;
-  if (scriptedFailure(s, OdbcEntry::Connect, dbc, record.dsn, &r)) {
-    if (r != SQL_SUCCESS_WITH_INFO) return r;
-    info = true;
-  }
-  if (dbc->connected) {
-    pushDiagnostic(dbc, s, "08002", 0, "Connection name in use");
-    return SQL_ERROR;
-  }
-  dbc->connected = true;
-  return info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  if (c.scripted(record.dsn, &r)) return r;
+  if (c.handle->connected) return c.fail("08002", "Connection name in use");
+  c.handle->connected = true;
+  return c.success();
 }
 
 SQLRETURN SQL_API fakeDisconnect(SQLHDBC connection) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *dbc = lookup(s, OdbcEntry::Disconnect, connection, HandleKind::Connection);
-  beginCall(s, OdbcEntry::Disconnect, dbc);
-  if (dbc == nullptr) return SQL_INVALID_HANDLE;
+  Call c(OdbcEntry::Disconnect, connection, HandleKind::Connection);
+  if (c.handle == nullptr) return SQL_INVALID_HANDLE;
   SQLRETURN r;
-  bool info = false;
-  if (scriptedFailure(s, OdbcEntry::Disconnect, dbc, "", &r)) {
-    if (r != SQL_SUCCESS_WITH_INFO) return r;
-    info = true;
-  }
-  if (!dbc->connected) {
-    pushDiagnostic(dbc, s, "08003", 0, "Connection not open");
-    return SQL_ERROR;
-  }
+  if (c.scripted("", &r)) return r;
+  if (!c.handle->connected) return c.fail("08003", "Connection not open");
   // As the driver manager does, disconnecting frees the connection's statements.
   std::vector<Handle *> statements;
-  for (const auto &entry : s.live) {
-    if (entry.second->parent == dbc) statements.push_back(entry.second.get());
+  for (const auto &entry : c.s.live) {
+    if (entry.second->parent == c.handle) statements.push_back(entry.second.get());
   }
-  for (Handle *st : statements) release(s, st);
-  dbc->connected = false;
-  ++s.disconnects;
-  return info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  for (Handle *st : statements) release(c.s, st);
+  c.handle->connected = false;
+  ++c.s.disconnects;
+  return c.success();
 }
 
 SQLRETURN SQL_API fakeError(SQLHENV environment, SQLHDBC connection, SQLHSTMT statement, SQLCHAR *sqlState,
@@ -575,21 +530,15 @@ SQLRETURN SQL_API fakeError(SQLHENV environment, SQLHDBC connection, SQLHSTMT st
   State &s = state();
   Guard g(s.lock);
   ++s.calls[static_cast<int>(OdbcEntry::Error)];
-  std::deque<Diagnostic> *queue = nullptr;
-  if (statement != SQL_NULL_HSTMT) {
-    Handle *h = lookup(s, OdbcEntry::Error, statement, HandleKind::Statement);
-    if (h == nullptr) return SQL_INVALID_HANDLE;
-    queue = &h->diagnostics;
-  } else if (connection != SQL_NULL_HDBC) {
-    Handle *h = lookup(s, OdbcEntry::Error, connection, HandleKind::Connection);
-    if (h == nullptr) return SQL_INVALID_HANDLE;
-    queue = &h->diagnostics;
-  } else if (environment != SQL_NULL_HENV) {
-    Handle *h = lookup(s, OdbcEntry::Error, environment, HandleKind::Environment);
-    if (h == nullptr) return SQL_INVALID_HANDLE;
-    queue = &h->diagnostics;
-  } else {
-    queue = &s.handlelessDiagnostics;
+  std::deque<Diagnostic> *queue = &s.handlelessDiagnostics;
+  const void *h = statement != SQL_NULL_HSTMT ? statement : connection != SQL_NULL_HDBC ? connection : environment;
+  if (h != nullptr) {
+    const HandleKind kind = statement != SQL_NULL_HSTMT    ? HandleKind::Statement
+                            : connection != SQL_NULL_HDBC ? HandleKind::Connection
+                                                          : HandleKind::Environment;
+    Handle *handle = lookup(s, OdbcEntry::Error, h, kind);
+    if (handle == nullptr) return SQL_INVALID_HANDLE;
+    queue = &handle->diagnostics;
   }
   if (queue->empty()) return SQL_NO_DATA;
   const Diagnostic d = queue->front();
@@ -611,261 +560,200 @@ SQLRETURN SQL_API fakeError(SQLHENV environment, SQLHDBC connection, SQLHSTMT st
   return truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
-// An execution of the statement's current text, the scripted failure already looked at.
-SQLRETURN execute(State &s, OdbcEntry entry, Handle *st, SQLHSTMT statement, const std::string &text) {
+// Records an SQL text the statement is given (SQLPrepare, SQLExecDirect) or executes again
+// (SQLExecute), with the parameters' values when it is executed; an execution opens its result
+// set. As the SQLite and PostgreSQL drivers do, a new text closes the cursor of the last one.
+SQLRETURN takeText(OdbcEntry entry, SQLHSTMT statement, const SQLCHAR *given, SQLINTEGER length) {
+  Call c(entry, statement, HandleKind::Statement);
+  Handle *st = c.handle;
+  if (st == nullptr) return SQL_INVALID_HANDLE;
+  if (entry == OdbcEntry::Execute && st->prepared.empty()) {
+    c.misuse("statement " + handleText(statement) + " not prepared");
+    return c.fail("HY010", "Function sequence error");
+  }
+  const std::string text = entry == OdbcEntry::Execute ? st->prepared : sqlText(given, length);
   FakeOdbcStatementRecord record;
   record.entry = entry;
   record.sql = text;
   record.connection = st->parent;
   record.statement = statement;
-  record.parameters = parameterValues(s, *st);
-  s.statements.push_back(std::move(record));
+  if (entry != OdbcEntry::Prepare) record.parameters = parameterValues(c.s, *st);
+  c.s.statements.push_back(std::move(record));
   SQLRETURN r;
-  bool info = false;
-  if (scriptedFailure(s, entry, st, text, &r)) {
-    if (r != SQL_SUCCESS_WITH_INFO) return r;
-    info = true;
+  if (c.scripted(text, &r)) return r;
+  if (entry == OdbcEntry::Prepare) {
+    st->cursorOpen = false;
+    st->rows.clear();
+    st->prepared = text;
+  } else {
+    st->lastExecuted = text;
+    openResult(c.s, st);
   }
-  // As the SQLite and PostgreSQL drivers do, an execution closes the cursor of the last one.
-  st->lastExecuted = text;
-  openResult(s, st);
-  return info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  return c.success();
 }
 
 SQLRETURN SQL_API fakeExecDirect(SQLHSTMT statement, SQLCHAR *text, SQLINTEGER length) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *st = lookup(s, OdbcEntry::ExecDirect, statement, HandleKind::Statement);
-  beginCall(s, OdbcEntry::ExecDirect, st);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  return execute(s, OdbcEntry::ExecDirect, st, statement, sqlText(text, length));
+  return takeText(OdbcEntry::ExecDirect, statement, text, length);
 }
 
-SQLRETURN SQL_API fakeExecute(SQLHSTMT statement) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *st = lookup(s, OdbcEntry::Execute, statement, HandleKind::Statement);
-  beginCall(s, OdbcEntry::Execute, st);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  if (st->prepared.empty()) {
-    noteMisuse(s, OdbcEntry::Execute, "statement " + handleText(statement) + " not prepared");
-    pushDiagnostic(st, s, "HY010", 0, "Function sequence error");
-    return SQL_ERROR;
-  }
-  return execute(s, OdbcEntry::Execute, st, statement, st->prepared);
+SQLRETURN SQL_API fakeExecute(SQLHSTMT statement) { return takeText(OdbcEntry::Execute, statement, nullptr, 0); }
+
+SQLRETURN SQL_API fakePrepare(SQLHSTMT statement, SQLCHAR *text, SQLINTEGER length) {
+  return takeText(OdbcEntry::Prepare, statement, text, length);
 }
 
 SQLRETURN SQL_API fakeFetch(SQLHSTMT statement) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *st = lookup(s, OdbcEntry::Fetch, statement, HandleKind::Statement);
-  beginCall(s, OdbcEntry::Fetch, st);
+  Call c(OdbcEntry::Fetch, statement, HandleKind::Statement);
+  Handle *st = c.handle;
   if (st == nullptr) return SQL_INVALID_HANDLE;
   SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::Fetch, st, st->lastExecuted, &r) && r != SQL_SUCCESS_WITH_INFO) return r;
+  if (c.scripted(st->lastExecuted, &r)) return r;
   if (!st->cursorOpen || st->nextRow >= st->rows.size()) return SQL_NO_DATA;
   const FakeOdbcRow &row = st->rows[st->nextRow++];
   bool truncated = false;
   for (const auto &entry : st->columns) {
     const size_t index = static_cast<size_t>(entry.first - 1);
     if (index >= row.size()) {
-      noteMisuse(s, OdbcEntry::Fetch, "column " + std::to_string(entry.first) + " bound beyond the scripted row");
-      pushDiagnostic(st, s, "07009", 0, "Invalid descriptor index");
-      return SQL_ERROR;
+      c.misuse("column " + std::to_string(entry.first) + " bound beyond the scripted row");
+      return c.fail("07009", "Invalid descriptor index");
     }
     if (!fetchColumn(entry.second, row[index], &truncated)) {
-      pushDiagnostic(st, s, "22002", 0, "Indicator variable required but not supplied");
-      return SQL_ERROR;
+      return c.fail("22002", "Indicator variable required but not supplied");
     }
   }
   if (truncated) {
-    pushDiagnostic(st, s, "01004", 0, "String data, right truncated");
+    pushDiagnostic(st, c.s, "01004", 0, "String data, right truncated");
     return SQL_SUCCESS_WITH_INFO;
   }
-  return SQL_SUCCESS;
+  return c.success();
+}
+
+// Frees an environment or a connection; refused while it is in use (a connection still
+// connected, an environment with connections).
+SQLRETURN freeHandle(OdbcEntry entry, const void *h, HandleKind kind) {
+  Call c(entry, h, kind);
+  if (c.handle == nullptr) return SQL_INVALID_HANDLE;
+  SQLRETURN r;
+  if (c.scripted("", &r)) return r;
+  const char *inUse = nullptr;
+  if (kind == HandleKind::Connection && c.handle->connected) inUse = " still connected";
+  if (kind == HandleKind::Environment && hasChildren(c.s, c.handle)) inUse = " still has connections";
+  if (inUse != nullptr) {
+    c.misuse(handleText(h) + inUse);
+    return c.fail("HY010", "Function sequence error");
+  }
+  release(c.s, c.handle);
+  return c.success();
 }
 
 SQLRETURN SQL_API fakeFreeConnect(SQLHDBC connection) {
-  State &s = state();
-  Guard g(s.lock);
-  ++s.calls[static_cast<int>(OdbcEntry::FreeConnect)];
-  Handle *dbc = lookup(s, OdbcEntry::FreeConnect, connection, HandleKind::Connection);
-  if (dbc == nullptr) return SQL_INVALID_HANDLE;
-  dbc->diagnostics.clear();
-  SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::FreeConnect, dbc, "", &r) && r != SQL_SUCCESS_WITH_INFO) return r;
-  if (dbc->connected) {
-    noteMisuse(s, OdbcEntry::FreeConnect, "connection " + handleText(connection) + " still connected");
-    pushDiagnostic(dbc, s, "HY010", 0, "Function sequence error");
-    return SQL_ERROR;
-  }
-  release(s, dbc);
-  return SQL_SUCCESS;
+  return freeHandle(OdbcEntry::FreeConnect, connection, HandleKind::Connection);
 }
 
 SQLRETURN SQL_API fakeFreeEnv(SQLHENV environment) {
-  State &s = state();
-  Guard g(s.lock);
-  ++s.calls[static_cast<int>(OdbcEntry::FreeEnv)];
-  Handle *env = lookup(s, OdbcEntry::FreeEnv, environment, HandleKind::Environment);
-  if (env == nullptr) return SQL_INVALID_HANDLE;
-  env->diagnostics.clear();
-  SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::FreeEnv, env, "", &r) && r != SQL_SUCCESS_WITH_INFO) return r;
-  if (hasChildren(s, env)) {
-    noteMisuse(s, OdbcEntry::FreeEnv, "environment " + handleText(environment) + " still has connections");
-    pushDiagnostic(env, s, "HY010", 0, "Function sequence error");
-    return SQL_ERROR;
-  }
-  release(s, env);
-  return SQL_SUCCESS;
+  return freeHandle(OdbcEntry::FreeEnv, environment, HandleKind::Environment);
+}
+
+// Forgets the statement's bindings of one kind (parameters or columns).
+void unbind(Handle *st, bool parameters) {
+  (parameters ? st->parameters : st->columns).clear();
+  st->bindingLog.erase(std::remove_if(st->bindingLog.begin(), st->bindingLog.end(),
+                                      [parameters](const FakeOdbcBinding &b) { return b.parameter == parameters; }),
+                       st->bindingLog.end());
 }
 
 SQLRETURN SQL_API fakeFreeStmt(SQLHSTMT statement, SQLUSMALLINT option) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *st = lookup(s, OdbcEntry::FreeStmt, statement, HandleKind::Statement);
-  beginCall(s, OdbcEntry::FreeStmt, st);
+  Call c(OdbcEntry::FreeStmt, statement, HandleKind::Statement);
+  Handle *st = c.handle;
   if (st == nullptr) return SQL_INVALID_HANDLE;
   SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::FreeStmt, st, st->prepared.empty() ? st->lastExecuted : st->prepared, &r) &&
-      r != SQL_SUCCESS_WITH_INFO) {
-    return r;
-  }
+  if (c.scripted(statementTextOf(*st), &r)) return r;
   switch (option) {
     case SQL_CLOSE:
       st->cursorOpen = false;
       st->rows.clear();
       st->nextRow = 0;
-      return SQL_SUCCESS;
+      break;
     case SQL_DROP:
-      release(s, st);
-      return SQL_SUCCESS;
+      release(c.s, st);
+      break;
     case SQL_UNBIND:
-      st->columns.clear();
-      st->bindingLog.erase(std::remove_if(st->bindingLog.begin(), st->bindingLog.end(),
-                                          [](const FakeOdbcBinding &b) { return !b.parameter; }),
-                           st->bindingLog.end());
-      return SQL_SUCCESS;
+      unbind(st, false);
+      break;
     case SQL_RESET_PARAMS:
-      st->parameters.clear();
-      st->bindingLog.erase(std::remove_if(st->bindingLog.begin(), st->bindingLog.end(),
-                                          [](const FakeOdbcBinding &b) { return b.parameter; }),
-                           st->bindingLog.end());
-      return SQL_SUCCESS;
+      unbind(st, true);
+      break;
     default:
-      pushDiagnostic(st, s, "HY092", 0, "Invalid attribute/option identifier");
-      return SQL_ERROR;
+      return c.fail("HY092", "Invalid attribute/option identifier");
   }
+  return c.success();
 }
 
 SQLRETURN SQL_API fakeGetInfo(SQLHDBC connection, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferLength,
                               SQLSMALLINT *length) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *dbc = lookup(s, OdbcEntry::GetInfo, connection, HandleKind::Connection);
-  beginCall(s, OdbcEntry::GetInfo, dbc);
-  if (dbc == nullptr) return SQL_INVALID_HANDLE;
+  Call c(OdbcEntry::GetInfo, connection, HandleKind::Connection);
+  if (c.handle == nullptr) return SQL_INVALID_HANDLE;
   SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::GetInfo, dbc, "", &r) && r != SQL_SUCCESS_WITH_INFO) return r;
+  if (c.scripted("", &r)) return r;
   std::string text;
   switch (infoType) {
     case SQL_DBMS_NAME:
-      text = s.dbmsName;
+      text = c.s.dbmsName;
       break;
     case SQL_DBMS_VER:
-      text = s.dbmsVersion;
+      text = c.s.dbmsVersion;
       break;
     case SQL_DRIVER_NAME:
       text = "korvane_fake_odbc";
       break;
     default:
-      pushDiagnostic(dbc, s, "HY096", 0, "Information type out of range");
-      return SQL_ERROR;
+      return c.fail("HY096", "Information type out of range");
   }
   if (length != nullptr) *length = static_cast<SQLSMALLINT>(text.size());
-  if (value == nullptr || bufferLength <= 0) return text.empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
+  if (value == nullptr || bufferLength <= 0) return text.empty() ? c.success() : SQL_SUCCESS_WITH_INFO;
   size_t n = std::min(static_cast<size_t>(bufferLength) - 1, text.size());
   std::memcpy(value, text.data(), n);
   static_cast<char *>(value)[n] = '\0';
   if (n < text.size()) {
-    pushDiagnostic(dbc, s, "01004", 0, "String data, right truncated");
+    pushDiagnostic(c.handle, c.s, "01004", 0, "String data, right truncated");
     return SQL_SUCCESS_WITH_INFO;
   }
-  return SQL_SUCCESS;
-}
-
-SQLRETURN SQL_API fakePrepare(SQLHSTMT statement, SQLCHAR *text, SQLINTEGER length) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *st = lookup(s, OdbcEntry::Prepare, statement, HandleKind::Statement);
-  beginCall(s, OdbcEntry::Prepare, st);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  FakeOdbcStatementRecord record;
-  record.entry = OdbcEntry::Prepare;
-  record.sql = sqlText(text, length);
-  record.connection = st->parent;
-  record.statement = statement;
-  s.statements.push_back(record);
-  SQLRETURN r;
-  bool info = false;
-  if (scriptedFailure(s, OdbcEntry::Prepare, st, record.sql, &r)) {
-    if (r != SQL_SUCCESS_WITH_INFO) return r;
-    info = true;
-  }
-  st->cursorOpen = false;
-  st->rows.clear();
-  st->prepared = record.sql;
-  return info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  return c.success();
 }
 
 SQLRETURN SQL_API fakeRowCount(SQLHSTMT statement, SQLLEN *rowCount) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *st = lookup(s, OdbcEntry::RowCount, statement, HandleKind::Statement);
-  beginCall(s, OdbcEntry::RowCount, st);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
+  Call c(OdbcEntry::RowCount, statement, HandleKind::Statement);
+  if (c.handle == nullptr) return SQL_INVALID_HANDLE;
   SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::RowCount, st, st->lastExecuted, &r) && r != SQL_SUCCESS_WITH_INFO) return r;
+  if (c.scripted(c.handle->lastExecuted, &r)) return r;
   if (rowCount == nullptr) {
-    noteMisuse(s, OdbcEntry::RowCount, "null output");
+    c.misuse("null output");
     return SQL_ERROR;
   }
-  *rowCount = st->rowCount;
-  return SQL_SUCCESS;
+  *rowCount = c.handle->rowCount;
+  return c.success();
 }
 
 SQLRETURN SQL_API fakeSetConnectOption(SQLHDBC connection, SQLUSMALLINT option, SQLULEN value) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *dbc = lookup(s, OdbcEntry::SetConnectOption, connection, HandleKind::Connection);
-  beginCall(s, OdbcEntry::SetConnectOption, dbc);
-  if (dbc == nullptr) return SQL_INVALID_HANDLE;
-  s.options.push_back(FakeOdbcOptionRecord{connection, option, value});
+  Call c(OdbcEntry::SetConnectOption, connection, HandleKind::Connection);
+  if (c.handle == nullptr) return SQL_INVALID_HANDLE;
+  c.s.options.push_back(FakeOdbcOptionRecord{connection, option, value});
   SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::SetConnectOption, dbc, "", &r) && r != SQL_SUCCESS_WITH_INFO) return r;
-  return SQL_SUCCESS;
+  if (c.scripted("", &r)) return r;
+  return c.success();
 }
 
 SQLRETURN SQL_API fakeTransact(SQLHENV environment, SQLHDBC connection, SQLUSMALLINT completion) {
-  State &s = state();
-  Guard g(s.lock);
-  Handle *h = connection != SQL_NULL_HDBC ? lookup(s, OdbcEntry::Transact, connection, HandleKind::Connection)
-                                          : lookup(s, OdbcEntry::Transact, environment, HandleKind::Environment);
-  beginCall(s, OdbcEntry::Transact, h);
-  if (h == nullptr) return SQL_INVALID_HANDLE;
-  s.transactions.push_back(FakeOdbcTransactRecord{connection, completion});
+  const bool onConnection = connection != SQL_NULL_HDBC;
+  Call c(OdbcEntry::Transact, onConnection ? connection : environment,
+         onConnection ? HandleKind::Connection : HandleKind::Environment);
+  if (c.handle == nullptr) return SQL_INVALID_HANDLE;
+  c.s.transactions.push_back(FakeOdbcTransactRecord{connection, completion});
   SQLRETURN r;
-  if (scriptedFailure(s, OdbcEntry::Transact, h, "", &r) && r != SQL_SUCCESS_WITH_INFO) return r;
-  if (completion != SQL_COMMIT && completion != SQL_ROLLBACK) {
-    pushDiagnostic(h, s, "HY012", 0, "Invalid transaction operation code");
-    return SQL_ERROR;
-  }
-  if (h->kind == HandleKind::Connection && !h->connected) {
-    pushDiagnostic(h, s, "08003", 0, "Connection not open");
-    return SQL_ERROR;
-  }
-  return SQL_SUCCESS;
+  if (c.scripted("", &r)) return r;
+  if (completion != SQL_COMMIT && completion != SQL_ROLLBACK) return c.fail("HY012", "Invalid transaction operation code");
+  if (onConnection && !c.handle->connected) return c.fail("08003", "Connection not open");
+  return c.success();
 }
 
 // The record: data of this program, so that it lies in a loaded object as a driver record given

@@ -292,7 +292,12 @@ TEST_F(OdbcHistoryCreateTest, EachAttributeAcceptsItsRangeAndNamesWhatItRefuses)
   for (const AttributeCase &c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);
     log_.clear();
-    const int32_t rc = fixture_->create(fake({{c.name, c.value}}));
+    // The in-memory state lifts the instance cache's limit; the other cases run without it.
+    Attributes attributes = fake({{c.name, c.value}});
+    if (std::string(c.name) != "in_memory_state") {
+      attributes.emplace_back("in_memory_state", "0");
+    }
+    const int32_t rc = fixture_->create(attributes);
     if (c.accepted) {
       ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, rc);
       EXPECT_EQ(c.expected, c.field(*fixture_->history()));
@@ -335,6 +340,14 @@ TEST_F(OdbcHistoryCreateTest, DefaultsAndTheInMemoryStateRules) {
   log_.clear();
   EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->create(fake({{"ack_period", "-1"}})));
   EXPECT_TRUE(log_.contains("ack_period must be greater or equal to 0"));
+
+  // Without a sample maximum the period stands, and an acknowledgement event must be posted: a
+  // plug-in that has no event thread (or no acknowledgement sweep yet) cannot run it.
+  fixture_->property().sampleCount.maximalCount = -1;
+  log_.clear();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->create(fake({{"ack_period", "1000"}})));
+  EXPECT_TRUE(log_.contains("!post event")) << log_.text();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake({{"ack_period", "0"}})));
 }
 
 TEST_F(OdbcHistoryCreateTest, AnAutopurgeDelayOtherThanZeroOrInfiniteIsRefused) {
@@ -358,11 +371,17 @@ TEST_F(OdbcHistoryCreateTest, ADriverRecordOnTheHeapIsRefused) {
 }
 
 TEST_F(OdbcHistoryCreateTest, AColumnListPastItsLimitIsRefused) {
-  // "user_data_<id>," for ids 1..40 is far longer than the list's 320 characters.
-  fixture_->encapsulations(40);
-  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->create(fake()));
-  EXPECT_TRUE(log_.contains("user_data string too long"));
-  EXPECT_EQ(nullptr, fixture_->handle());
+  // "user_data_<id>," (and "key_data_<id>,") for ids 1..40 is far longer than a list's 320
+  // characters; a keyed history's instance table is made first.
+  for (bool keyed : {false, true}) {
+    SCOPED_TRACE(keyed ? "keyed" : "unkeyed");
+    fixture_->keyed(keyed);
+    fixture_->encapsulations(40);
+    log_.clear();
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->create(fake()));
+    EXPECT_TRUE(log_.contains(keyed ? "key_data string too long" : "user_data string too long")) << log_.text();
+    EXPECT_EQ(nullptr, fixture_->handle());
+  }
 }
 
 TEST_F(OdbcHistoryCreateTest, AFreshHistoryStartsAtOne) {
@@ -486,7 +505,8 @@ TEST_F(OdbcHistoryCreateTest, AFailedCreationDropsNothingAndLeavesNothing) {
   const int32_t rc = fixture_->create(fake({{"cleanup_on_destroy", "1"}}));
   EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, rc);
   EXPECT_EQ(nullptr, fixture_->handle());
-  EXPECT_EQ(0, executedContaining("DROP TABLE"));
+  EXPECT_EQ(0, executedContaining("DROP TABLE WI"));
+  EXPECT_EQ(0, executedContaining("DROP TABLE WS"));
   EXPECT_EQ(0, executedContaining("DELETE FROM WH"));
   EXPECT_EQ(driver().connectCount(), driver().disconnectCount());
 }
@@ -519,6 +539,167 @@ TEST_F(OdbcHistoryCreateTest, AnUnkeyedVolatileHistoryHasNoInstanceStatements) {
   EXPECT_NE(nullptr, h.insertSampleStmt);
   EXPECT_NE(nullptr, h.selectNextRelevantStmt);
   EXPECT_EQ(0, executedContaining("CREATE TABLE WI"));
+}
+
+// The sequence-number bookkeeping over the recording driver, whose scripted rows stand for the
+// samples table.
+class OdbcHistorySnTest : public OdbcHistoryCreateTest {
+ protected:
+  ZOVA_WriterHistory_Plugin *p() { return fixture_->plugin(); }
+  ZOVA_WriterHistory_Handle *h() { return fixture_->handle(); }
+  WriterHistoryOdbcHistory &me() { return *fixture_->history(); }
+  int32_t firstAvailable(REDASequenceNumber *sn) {
+    REDASequenceNumber virtualSn{};
+    const int32_t session = 0;
+    return p()->get_first_available_sn(p(), sn, &virtualSn, h(), 1, &session);
+  }
+  // A sample-information entry of the in-memory state, appended as an added sample would be.
+  WriterHistoryOdbcSampleInfo *appendInfo(int64_t sn) {
+    auto *info = static_cast<WriterHistoryOdbcSampleInfo *>(REDAFastBufferPool_getBuffer(me().sampleInfoPool));
+    EXPECT_NE(nullptr, info);
+    *info = WriterHistoryOdbcSampleInfo{};
+    info->sn = REDASequenceNumber_fromInt64(sn);
+    info->listNode.owner = info;
+    REDAInlineList_addNodeToBackEA(&me().sampleInfoList, &info->listNode.node);
+    return info;
+  }
+  std::vector<int64_t> infoSns() {
+    std::vector<int64_t> v;
+    for (REDAInlineListNode *n = REDAInlineList_getFirst(&me().sampleInfoList); n != nullptr; n = n->next) {
+      v.push_back(value(static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(n)->owner)->sn));
+    }
+    return v;
+  }
+};
+
+TEST_F(OdbcHistorySnTest, AnUnknownFirstAvailableSnIsReadFromTheSamplesTable) {
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake({{"in_memory_state", "0"}})));
+  me().nextSn = REDASequenceNumber_fromInt64(40);
+  me().firstAvailableSn = SN_UNKNOWN;
+  driver().scriptRows("WHERE sn >= ?", {{korvane::test::FakeOdbcValue::integerValue(17)}});
+  REDASequenceNumber first{};
+  ASSERT_EQ(0, firstAvailable(&first));
+  EXPECT_EQ(17, value(first));
+  EXPECT_EQ(17, value(me().firstAvailableSn));  // kept: no second query
+  const int executions = driver().callCount(OdbcEntry::Execute);
+  ASSERT_EQ(0, firstAvailable(&first));
+  EXPECT_EQ(executions, driver().callCount(OdbcEntry::Execute));
+  // No row: one past the last sample.
+  me().firstAvailableSn = SN_UNKNOWN;
+  ASSERT_EQ(0, firstAvailable(&first));
+  EXPECT_EQ(40, value(first));
+  // A failed query puts the history into its error state.
+  me().firstAvailableSn = SN_UNKNOWN;
+  driver().failCall(OdbcEntry::Execute, "WHERE sn >= ?", "HY000", 1);
+  log_.clear();
+  EXPECT_EQ(2, firstAvailable(&first));
+  EXPECT_TRUE(log_.contains("compute first available sn"));
+  EXPECT_EQ(1, me().inErrorState.load());
+  EXPECT_EQ(2, firstAvailable(&first));
+}
+
+TEST_F(OdbcHistorySnTest, OutsideTheInMemoryStateTheAdvanceStepsByOne) {
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake({{"in_memory_state", "0"}})));
+  me().firstAvailableSn = REDASequenceNumber{0, 0xFFFFFFFFu};
+  ASSERT_EQ(1, WriterHistoryOdbc_advanceFirstAvailableSn(&me()));
+  EXPECT_EQ(int64_t{1} << 32, value(me().firstAvailableSn));  // the carry into the high word
+  EXPECT_EQ(0, WriterHistoryOdbc_advanceFirstAvailableSn(nullptr));
+  EXPECT_EQ(0, WriterHistoryOdbc_removeInvalidSampleInfo(&me()));  // in-memory state only
+}
+
+TEST_F(OdbcHistorySnTest, InTheInMemoryStateTheAdvanceFollowsTheSampleInformation) {
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake()));
+  ASSERT_EQ(1, me().inMemoryState);
+  me().nextSn = REDASequenceNumber_fromInt64(10);
+  appendInfo(3);
+  appendInfo(5);
+  WriterHistoryOdbcSampleInfo *seven = appendInfo(7);
+  me().firstNonReclaimableSampleInfo = seven;
+  // Entries below the first available sn are dropped.
+  me().firstAvailableSn = REDASequenceNumber_fromInt64(5);
+  ASSERT_EQ(1, WriterHistoryOdbc_removeInvalidSampleInfo(&me()));
+  EXPECT_EQ((std::vector<int64_t>{5, 7}), infoSns());
+  // Sample 5 removed: its entry goes, the first available sn is the next entry's.
+  ASSERT_EQ(1, WriterHistoryOdbc_advanceFirstAvailableSn(&me()));
+  EXPECT_EQ(7, value(me().firstAvailableSn));
+  EXPECT_EQ((std::vector<int64_t>{7}), infoSns());
+  // An entry above the first available sn (a gap) is where it moves to, and stays.
+  me().firstAvailableSn = REDASequenceNumber_fromInt64(6);
+  ASSERT_EQ(1, WriterHistoryOdbc_advanceFirstAvailableSn(&me()));
+  EXPECT_EQ(7, value(me().firstAvailableSn));
+  EXPECT_EQ((std::vector<int64_t>{7}), infoSns());
+  // The last entry removed: the first non-reclaimable one moves on with it, to none.
+  ASSERT_EQ(1, WriterHistoryOdbc_advanceFirstAvailableSn(&me()));
+  EXPECT_EQ(10, value(me().firstAvailableSn));
+  EXPECT_TRUE(infoSns().empty());
+  EXPECT_EQ(nullptr, me().firstNonReclaimableSampleInfo);
+}
+
+TEST_F(OdbcHistorySnTest, TheFirstNonReclaimableSnOfTheInMemoryState) {
+  fixture_->property().minKeepDuration = {2, 0x80000000u};
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake()));
+  me().nextSn = REDASequenceNumber_fromInt64(10);
+  me().firstAvailableSn = REDASequenceNumber_fromInt64(4);
+  appendInfo(4);
+  WriterHistoryOdbcSampleInfo *six = appendInfo(6);
+  six->writerTimestamp = {10, 0x80000000u};
+  me().firstNonReclaimableSampleInfo = six;
+  REDASequenceNumber sn{};
+  QEXNtpTime keep{};
+  const int32_t session = -1;
+  ASSERT_EQ(0, p()->get_first_non_reclaimable_sn(p(), &sn, &keep, h(), 1, &session));
+  EXPECT_EQ(6, value(sn));
+  EXPECT_EQ(13, keep.sec);  // 10.5 s + 2.5 s: the fraction carries
+  EXPECT_EQ(0u, keep.frac);
+}
+
+TEST_F(OdbcHistorySnTest, TheFirstNonReclaimableSnOfTheDatabase) {
+  fixture_->property().minKeepDuration = {1, 0};
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake({{"in_memory_state", "0"}})));
+  using korvane::test::FakeOdbcValue;
+  driver().scriptRows("SELECT sn,writer_timestamp", {{FakeOdbcValue::integerValue(8), FakeOdbcValue::integerValue(int64_t{20} << 32)}});
+  REDASequenceNumber sn{};
+  QEXNtpTime keep{};
+  const int32_t session = -1;
+  ASSERT_EQ(0, p()->get_first_non_reclaimable_sn(p(), &sn, &keep, h(), 1, &session));
+  EXPECT_EQ(8, value(sn));
+  EXPECT_EQ(21, keep.sec);
+  // Nothing stored: the next sn, never expiring.
+  me().nextSn = REDASequenceNumber_fromInt64(30);
+  ASSERT_EQ(0, p()->get_first_non_reclaimable_sn(p(), &sn, &keep, h(), 1, &session));
+  EXPECT_EQ(30, value(sn));
+  EXPECT_EQ(0x7FFFFFFF, keep.sec);
+  driver().failCall(OdbcEntry::Execute, "SELECT sn,writer_timestamp", "HY000", 1);
+  EXPECT_EQ(2, p()->get_first_non_reclaimable_sn(p(), &sn, &keep, h(), 1, &session));
+  EXPECT_EQ(1, me().inErrorState.load());
+}
+
+TEST_F(OdbcHistorySnTest, AnInconsistentStateIsRecountedBeforeItIsRead) {
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake({{"in_memory_state", "0"}})));
+  using korvane::test::FakeOdbcValue;
+  // Both counters known: the repair only clears the mark.
+  me().inconsistentState = 1;
+  REDASequenceNumber first{};
+  const int executions = driver().callCount(OdbcEntry::Execute);
+  ASSERT_EQ(0, firstAvailable(&first));
+  EXPECT_EQ(0, me().inconsistentState);
+  EXPECT_EQ(executions, driver().callCount(OdbcEntry::Execute));
+  // One unknown: both are counted again (without acknowledgements the two counts are one).
+  me().inconsistentState = 1;
+  me().nonReclaimableSampleCount = -1;
+  driver().scriptRows("COUNT(*) FROM WS", {{FakeOdbcValue::integerValue(3)}});
+  ASSERT_EQ(0, firstAvailable(&first));
+  EXPECT_EQ(3, me().nonReclaimableSampleCount);
+  EXPECT_EQ(3, me().protocolUnackedSampleCount);
+  EXPECT_EQ(0, me().inconsistentState);
+  // A failed recount: the operation fails and the history is in its error state.
+  me().inconsistentState = 1;
+  me().protocolUnackedSampleCount = -1;
+  driver().failCall(OdbcEntry::Execute, "COUNT(*) FROM WS", "HY000", 1);
+  log_.clear();
+  EXPECT_EQ(2, firstAvailable(&first));
+  EXPECT_TRUE(log_.contains("repair inconsistent state"));
+  EXPECT_EQ(1, me().inErrorState.load());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,6 +22,8 @@
 #include "history/virtual_writer_list.h"
 #include "history/writer_history.h"
 #include "platform/heap.h"
+#include "testsupport/hex.h"
+#include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
 
 KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
@@ -31,33 +33,34 @@ namespace {
 using korvane::history_harness::HarnessConfig;
 using korvane::history_harness::HistoryHarness;
 
-constexpr const char *kDsn = "korvane_restore";
+constexpr const char *kSqliteDsn = "korvane_history_restore";
+constexpr const char *kSqliteFile = "restore.db";
+
+korvane::test::PostgresClusterEnvironment *const g_postgres = korvane::test::PostgresClusterEnvironment::install(
+    {"korvane_history_restore_", {{kSqliteDsn, kSqliteFile, 3000, false}}});
+
+enum class Database { Sqlite, Postgres };
 constexpr int64_t kUnknownSn = -1;  // (-1, 0xFFFFFFFF)
 constexpr int32_t kSession = 0;     // the one session the history has
 
-std::string hex(const void *bytes, size_t n) {
-  std::string s;
-  char b[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, "%02X", static_cast<const unsigned char *>(bytes)[i]);
-    s += b;
-  }
-  return s;
-}
+std::string hex(const void *bytes, size_t n) { return korvane::test::hexOf(bytes, n, ""); }
+
+// Binary literals are written X'..' and turned into the database's own form when the text is run.
+std::string blob(const std::string &hexDigits) { return "X'" + hexDigits + "'"; }
 
 // The stored key hash of the harness's instance i: its 16 bytes, then the length word big-endian.
 std::string storedKeyHash(uint32_t instance, uint32_t length = 16) {
   const MIGRtpsKeyHash k = HistoryHarness::keyHash(instance);
   const unsigned char word[4] = {static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
                                  static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)};
-  return "X'" + hex(k.value, 16) + hex(word, 4) + "'";
+  return blob(hex(k.value, 16) + hex(word, 4));
 }
 
 // A GUID as the tables hold it: each 32-bit part big-endian.
 std::string storedGuid(const MIGRtpsGuid &guid) {
   MIGRtpsGuid network;
   MIGRtpsGuid_toNetworkOrder(&network, &guid);
-  return "X'" + hex(&network, 16) + "'";
+  return blob(hex(&network, 16));
 }
 
 int64_t value(const REDASequenceNumber &sn) { return REDASequenceNumber_toInt64(sn); }
@@ -68,18 +71,27 @@ struct StoredSample {
   int64_t setFirstSn = kUnknownSn;
   int kind = 0;
   int durAck = 0;
+  const MIGRtpsGuid *writer = nullptr;  // another virtual writer (null: the writer's own)
+  int64_t virtualSn = 0;                // with another virtual writer: its sequence number
 };
 
-class OdbcRestoreTest : public ::testing::Test {
+class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
  protected:
-  static void SetUpTestSuite() {
-    std::string reason;
-    dir_ = korvane::test::makeSqliteDataSource("korvane_history_restore_", kDsn, "restore.db", &reason);
-    ASSERT_FALSE(dir_.empty()) << reason;
-  }
-  static void TearDownTestSuite() { korvane::test::removeSqliteDataSource(dir_); }
+  bool postgres() const { return GetParam() == Database::Postgres; }
+  std::string sqliteFile() const { return g_postgres->configurationDirectory() + "/" + kSqliteFile; }
 
   void SetUp() override {
+    ASSERT_NE(nullptr, g_postgres);
+    if (postgres()) {
+      KORVANE_REQUIRE_POSTGRES(g_postgres);
+      std::string error;
+      ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
+    } else {
+      ASSERT_FALSE(g_postgres->configurationDirectory().empty()) << g_postgres->reason();
+      for (const char *ext : {"", "-journal", "-wal", "-shm"}) {
+        unlink((sqliteFile() + ext).c_str());
+      }
+    }
     char suffix[MIG_RTPS_GUID_STRING_LENGTH + 1];
     MIGRtpsGuid_toString(&harness_.writerGuid, suffix);
     suffix[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
@@ -104,14 +116,17 @@ class OdbcRestoreTest : public ::testing::Test {
       plugin_->destroy(plugin_);
       plugin_ = nullptr;
     }
-    for (const char *f : {"/restore.db", "/restore.db-journal", "/restore.db-wal", "/restore.db-shm"}) {
-      unlink((dir_ + f).c_str());
-    }
   }
 
   // create_history with the DSN and the given attributes (restore 1 unless given).
   int32_t create(std::vector<std::pair<std::string, std::string>> attributes = {}) {
-    attributes.insert(attributes.begin(), {"dsn", kDsn});
+    if (postgres()) {
+      attributes.insert(attributes.begin(), {{"dsn", g_postgres->dsn()},
+                                             {"username", g_postgres->user()},
+                                             {"password", g_postgres->password()}});
+    } else {
+      attributes.insert(attributes.begin(), {"dsn", kSqliteDsn});
+    }
     std::vector<ZOVA_WriterHistory_Attribute> list;
     for (auto &a : attributes) {
       list.push_back({a.first.data(), a.second.data()});
@@ -142,15 +157,35 @@ class OdbcRestoreTest : public ::testing::Test {
   }
   WriterHistoryOdbcHistory *record() { return reinterpret_cast<WriterHistoryOdbcHistory *>(history_); }
 
-  // The sqlite3 shell on the database file; its output (one line per row, "|" between columns).
-  std::string sql(const std::string &text) {
+  // The SQL text run by the database's shell (sqlite3, or psql as the server's user); its output,
+  // one line per row with "|" between columns. X'..' literals become bytea ones on PostgreSQL.
+  std::string sql(std::string text) {
     std::string out;
-    EXPECT_EQ(0, korvane::test::runSqliteShell(dir_ + "/restore.db", text, &out)) << text << "\n" << out;
+    if (postgres()) {
+      for (size_t at = text.find("X'"); at != std::string::npos; at = text.find("X'", at)) {
+        const size_t end = text.find('\'', at + 2);
+        text.replace(at, end - at + 1, "'\\x" + text.substr(at + 2, end - at - 2) + "'::bytea");
+      }
+      EXPECT_EQ(0, g_postgres->psql(text, &out)) << text << "\n" << out;
+    } else {
+      EXPECT_EQ(0, korvane::test::runSqliteShell(sqliteFile(), text, &out)) << text << "\n" << out;
+    }
     while (!out.empty() && out.back() == '\n') {
       out.pop_back();
     }
     return out;
   }
+
+ public:
+  // A binary column as upper-case hexadecimal, and n zero bytes, in the database's functions.
+  std::string hexOf(const std::string &column) const {
+    return postgres() ? "upper(encode(" + column + ", 'hex'))" : "hex(" + column + ")";
+  }
+  std::string zeroBytes(int n) const {
+    return postgres() ? "decode(repeat('00', " + std::to_string(n) + "), 'hex')" : "zeroblob(" + std::to_string(n) + ")";
+  }
+
+ protected:
   std::string one(const std::string &query) { return sql(query + ";\n"); }
 
   void insertSamples(const std::vector<StoredSample> &samples) {
@@ -161,20 +196,25 @@ class OdbcRestoreTest : public ::testing::Test {
               " (sn,set_first_sn,virtual_sn,virtual_guid,instance_key_hash,source_timestamp,writer_timestamp,"
               "deadline,flags,user_data_1,protocol_parameters,signature_offset,bitmap,kind,sample_state,priority,"
               "status_info_flags,source_guid,related_source_guid,related_reader_guid,is_appack,is_durack) VALUES (" +
-              std::to_string(s.sn) + "," + std::to_string(s.setFirstSn) + "," + std::to_string(s.sn) + "," + storedGuid(harness_.writerGuid) + "," +
+              std::to_string(s.sn) + "," + std::to_string(s.setFirstSn) + "," +
+              std::to_string(s.writer != nullptr ? s.virtualSn : s.sn) + "," +
+              storedGuid(s.writer != nullptr ? *s.writer : harness_.writerGuid) + "," +
               storedKeyHash(s.instance) + "," + std::to_string(t) + "," + std::to_string(t) + ",9223372036854775807,0," +
               (s.kind == 0 ? "X'0102030405060708'" : "NULL") + ",NULL,0,0," + std::to_string(s.kind) + ",1,0,0,NULL,NULL," +
               "NULL,0," + std::to_string(s.durAck) + ");\n";
     }
     sql(text + "COMMIT;\n");
   }
-  void insertInstances(uint32_t count, int registered = 1) {
+  // Instance rows 0..count-1, registered and alive except for the instances named.
+  void insertInstances(uint32_t count, uint32_t unregistered = ~0u, uint32_t disposed = ~0u) {
     std::string text = "BEGIN;\n";
     for (uint32_t i = 0; i < count; ++i) {
+      const int registered = i == unregistered ? 0 : 1;
       text += "INSERT INTO WI" + suffix_ +
               " (instance_key_hash,registered,disposed,key_data_1,next_deadline,dispose,alive,lastSourceTimestamp)"
               " VALUES (" +
-              storedKeyHash(i) + "," + std::to_string(registered) + ",0,NULL,9223372036854775807," +
+              storedKeyHash(i) + "," + std::to_string(registered) + "," + (i == disposed ? "1" : "0") +
+              ",NULL,9223372036854775807," +
               std::to_string(1000 + i) + "," + std::to_string(2000 + i) + ",0);\n";
     }
     sql(text + "COMMIT;\n");
@@ -209,10 +249,12 @@ class OdbcRestoreTest : public ::testing::Test {
     return value(sn);
   }
   std::string rows(const std::string &what = "sn") {
+    if (postgres()) {
+      return sql("SELECT string_agg((" + what + ")::text, ',' ORDER BY sn) FROM WS" + suffix_ + ";\n");
+    }
     return sql("SELECT group_concat(v, ',') FROM (SELECT " + what + " AS v FROM WS" + suffix_ + " ORDER BY sn);\n");
   }
 
-  static std::string dir_;
   int area_ = 0;  // the writer's exclusive area as the connection keys it; never entered here
   korvane::test::HistoryLogCapture log_;
   HistoryHarness harness_;
@@ -227,10 +269,11 @@ class OdbcRestoreTest : public ::testing::Test {
   ZOVA_WriterHistory_Handle *history_ = nullptr;
 };
 
-std::string OdbcRestoreTest::dir_;
 
-TEST_F(OdbcRestoreTest, KeyedRowsGoOnAfterTheHighestStoredSample) {
-  storeKeyedRun();
+TEST_P(OdbcRestoreTest, KeyedRowsGoOnAfterTheHighestStoredSample) {
+  makeTables();
+  insertSamples(samples(100, 10));
+  insertInstances(10, 0, 1);
   ASSERT_EQ(0, create());
   EXPECT_EQ(101, nextSn());
   EXPECT_EQ(1, firstSn());
@@ -245,7 +288,9 @@ TEST_F(OdbcRestoreTest, KeyedRowsGoOnAfterTheHighestStoredSample) {
   EXPECT_EQ("10", one("SELECT COUNT(*) FROM WI" + suffix_ + " WHERE dispose=0 AND alive=0"));
   // The in-memory state holds one entry per sample, each instance its ten.
   EXPECT_EQ(100, me->sampleInfoList._size);
-  ASSERT_EQ(10, me->aliveInstances._size);
+  EXPECT_EQ(1, me->unregisteredInstances._size);
+  EXPECT_EQ(1, me->disposedInstances._size);
+  ASSERT_EQ(8, me->aliveInstances._size);
   // Ordered by each instance's latest sample: instance 9 holds sample 100.
   const auto *last = reinterpret_cast<const WriterHistoryOdbcNode *>(REDAInlineList_getLast(&me->aliveInstances));
   const auto *newest = static_cast<const WriterHistoryOdbcInstance *>(last->owner);
@@ -258,11 +303,16 @@ TEST_F(OdbcRestoreTest, KeyedRowsGoOnAfterTheHighestStoredSample) {
   EXPECT_EQ(100, stats.sampleCount);
 }
 
-TEST_F(OdbcRestoreTest, CountersAreRecountedByTheFirstOperation) {
+TEST_P(OdbcRestoreTest, CountersAreRecountedByTheFirstOperation) {
   makeTables();
   std::vector<StoredSample> v = samples(100, 10);
   for (int i = 0; i < 30; ++i) {
     v[i].durAck = 1;  // only these are reclaimable: the others are still owed to durable subscriptions
+  }
+  const MIGRtpsGuid other = {{0x0A0B0C0Du, 9, 9}, 0x000001C2u};
+  for (int i = 90; i < 100; ++i) {
+    v[i].writer = &other;  // samples 91-100 came from another writer, its numbers 11-20
+    v[i].virtualSn = i - 79;
   }
   insertSamples(v);
   insertInstances(10);
@@ -283,15 +333,21 @@ TEST_F(OdbcRestoreTest, CountersAreRecountedByTheFirstOperation) {
   WriterHistoryVirtualWriter *own =
       WriterHistoryVirtualWriterList_findVirtualWriter(me->virtualWriterList, &harness_.writerGuid);
   ASSERT_NE(nullptr, own);
-  EXPECT_EQ(1, value(WriterHistoryVirtualWriter_firstSn(own)));
+  EXPECT_EQ(1, value(WriterHistoryVirtualWriter_firstVirtualSn(own)));
+  EXPECT_EQ(100, value(WriterHistoryVirtualWriter_lastVirtualSn(own)));
   EXPECT_EQ(100, value(WriterHistoryVirtualWriter_lastSn(own)));
+  WriterHistoryVirtualWriter *original = WriterHistoryVirtualWriterList_findVirtualWriter(me->virtualWriterList, &other);
+  ASSERT_NE(nullptr, original);
+  EXPECT_EQ(11, value(WriterHistoryVirtualWriter_firstVirtualSn(original)));
+  EXPECT_EQ(20, value(WriterHistoryVirtualWriter_lastVirtualSn(original)));
+  EXPECT_EQ(100, value(WriterHistoryVirtualWriter_lastSn(original)));
   // The own virtual writer has stored samples.
   ASSERT_NE(nullptr, me->remoteReaderManager);
   EXPECT_EQ(0, me->remoteReaderManager->skipOwnVirtualWriter);
 }
 
 // Every restored instance starts a whole deadline period at the restore (the clock reads 100 s).
-TEST_F(OdbcRestoreTest, InstancesStartAFullDeadlinePeriod) {
+TEST_P(OdbcRestoreTest, InstancesStartAFullDeadlinePeriod) {
   storeKeyedRun(20, 4);
   deadlinePeriod_ = {5, 0x80000000u};
   ASSERT_EQ(0, create());
@@ -300,7 +356,7 @@ TEST_F(OdbcRestoreTest, InstancesStartAFullDeadlinePeriod) {
 }
 
 // The members of a coherent set after the last end-of-set row are deleted from the top down.
-TEST_F(OdbcRestoreTest, UnfinishedCoherentSetIsDeleted) {
+TEST_P(OdbcRestoreTest, UnfinishedCoherentSetIsDeleted) {
   struct Case {
     const char *name;
     bool endRow;  // sample 100 is the set's end
@@ -331,14 +387,14 @@ TEST_F(OdbcRestoreTest, UnfinishedCoherentSetIsDeleted) {
     EXPECT_EQ(c.last, lastSn());
     EXPECT_EQ(c.last, record()->sampleCount);
     EXPECT_EQ(c.endRow, record()->pendingEndCoherencySample != nullptr);
-    EXPECT_EQ(c.remaining, sql("SELECT group_concat(sn, ',') FROM (SELECT sn FROM WS" + suffix_ +
-                               " WHERE sn > " + std::to_string(c.last - 3) + " ORDER BY sn);\n"));
+    const std::string all = rows();
+    EXPECT_EQ(c.remaining, all.substr(all.size() - std::strlen(c.remaining)));
     nextCase();
   }
 }
 
 // KEEP_LAST 2 keeps the two newest samples of every instance.
-TEST_F(OdbcRestoreTest, HistoryDepthPrunesPerInstance) {
+TEST_P(OdbcRestoreTest, HistoryDepthPrunesPerInstance) {
   storeKeyedRun();
   config_.keepAll = false;
   config_.depth = 2;
@@ -351,7 +407,7 @@ TEST_F(OdbcRestoreTest, HistoryDepthPrunesPerInstance) {
 }
 
 // Trimming to the sample maximum takes the durably acknowledged samples first.
-TEST_F(OdbcRestoreTest, SampleMaximumPrunesDurablyAcknowledgedFirst) {
+TEST_P(OdbcRestoreTest, SampleMaximumPrunesDurablyAcknowledgedFirst) {
   makeTables();
   std::vector<StoredSample> v = samples(10, 2);
   v[4].durAck = 1;  // sn 5
@@ -366,7 +422,7 @@ TEST_F(OdbcRestoreTest, SampleMaximumPrunesDurablyAcknowledgedFirst) {
   EXPECT_TRUE(log_.contains("pruning samples to fit maximum number of samples"));
 }
 
-TEST_F(OdbcRestoreTest, StoredSettingsThatCannotBeRestoredAreRefused) {
+TEST_P(OdbcRestoreTest, StoredSettingsThatCannotBeRestoredAreRefused) {
   struct Case {
     const char *name;
     int storedKind, storedScope, writerKind, writerScope;
@@ -404,7 +460,7 @@ TEST_F(OdbcRestoreTest, StoredSettingsThatCannotBeRestoredAreRefused) {
 
 // An empty sample table goes on after the WH row; an initial virtual sn is taken only when it lies
 // above every stored one (with stored samples too: a lower one would reuse a stored sn).
-TEST_F(OdbcRestoreTest, NextSnAfterStoredRowsAndInitialVirtualSn) {
+TEST_P(OdbcRestoreTest, NextSnAfterStoredRowsAndInitialVirtualSn) {
   struct Case {
     const char *name;
     int64_t storedSamples;  // 0: empty table, the WH row's last sn is 41
@@ -438,7 +494,7 @@ TEST_F(OdbcRestoreTest, NextSnAfterStoredRowsAndInitialVirtualSn) {
   }
 }
 
-TEST_F(OdbcRestoreTest, CryptoTokensComeBackFromTheWhRow) {
+TEST_P(OdbcRestoreTest, CryptoTokensComeBackFromTheWhRow) {
   makeTables();
   sql("UPDATE WH SET crypto_tokens_length=4, crypto_tokens=X'0A0B0C0D' WHERE id='" + suffix_ + "';\n");
   ASSERT_EQ(0, create());
@@ -454,58 +510,68 @@ TEST_F(OdbcRestoreTest, CryptoTokensComeBackFromTheWhRow) {
 
 // Rows changed outside the history so that they no longer fit what it binds: the restore fails with
 // a logged error, reads nothing past a buffer and keeps the stored rows.
-TEST_F(OdbcRestoreTest, RowsThatDoNotFitTheirBuffersFailTheRestore) {
+TEST_P(OdbcRestoreTest, RowsThatDoNotFitTheirBuffersFailTheRestore) {
   struct Case {
     const char *name;
-    std::string (*tamper)(const std::string &suffix);
+    std::string (*tamper)(OdbcRestoreTest &t, const std::string &suffix);
     const char *message;
   };
   const Case cases[] = {
       {"negative token length",
-       [](const std::string &s) {
+       [](OdbcRestoreTest &, const std::string &s) {
          return "UPDATE WH SET crypto_tokens_length=-8, crypto_tokens=X'00' WHERE id='" + s + "';\n";
        },
        "crypto tokens length"},
+      {"token length above the maximum",
+       [](OdbcRestoreTest &, const std::string &s) {
+         return "UPDATE WH SET crypto_tokens_length=1048577, crypto_tokens=X'00' WHERE id='" + s + "';\n";
+       },
+       "crypto tokens length 1048577 refused"},
       {"tokens longer than their length",
-       [](const std::string &s) {
+       [](OdbcRestoreTest &, const std::string &s) {
          return "UPDATE WH SET crypto_tokens_length=2, crypto_tokens=X'0102030405' WHERE id='" + s + "';\n";
        },
        "crypto_tokens"},
       {"key hash length word 0x10000000",
-       [](const std::string &s) {
+       [](OdbcRestoreTest &, const std::string &s) {
          return "UPDATE WS" + s + " SET instance_key_hash=" + storedKeyHash(3, 0x10000000u) + " WHERE sn=14;\n";
        },
        "key hash"},
       {"key hash of 24 bytes",
-       [](const std::string &s) {
+       [](OdbcRestoreTest &, const std::string &s) {
          return "UPDATE WS" + s + " SET instance_key_hash=X'" + std::string(48, 'A') + "' WHERE sn=14;\n";
        },
        "instance_key_hash"},
       {"bad key hash after the pending end of set was cached",
-       [](const std::string &s) {
+       [](OdbcRestoreTest &, const std::string &s) {
          return "UPDATE WS" + s + " SET kind=4, set_first_sn=-1, user_data_1=NULL WHERE sn=20;\n" + "UPDATE WS" + s +
                 " SET instance_key_hash=" + storedKeyHash(3, 17) + " WHERE sn=14;\n";
        },
        "key hash"},
       {"5000-byte user data of the pending end of set",
-       [](const std::string &s) {
-         return "UPDATE WS" + s + " SET kind=4, set_first_sn=-1, user_data_1=zeroblob(5000) WHERE sn=20;\n";
+       [](OdbcRestoreTest &t, const std::string &s) {
+         return "UPDATE WS" + s + " SET kind=4, set_first_sn=-1, user_data_1=" + t.zeroBytes(5000) + " WHERE sn=20;\n";
        },
        "user_data"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     storeKeyedRun(20, 10);
-    sql(c.tamper(suffix_));
-    const std::string before = rows("sn || ':' || hex(instance_key_hash) || ':' || kind");
+    sql(c.tamper(*this, suffix_));
+    const std::string before = rows("sn || ':' || " + hexOf("instance_key_hash") + " || ':' || kind");
     const int64_t blocks = QEXOsapiHeap_g_outstandingAllocations.load();
     EXPECT_EQ(2, create());
     EXPECT_EQ(nullptr, history_);
     EXPECT_TRUE(log_.contains(c.message));
     EXPECT_EQ(blocks, QEXOsapiHeap_g_outstandingAllocations.load());
-    EXPECT_EQ(before, rows("sn || ':' || hex(instance_key_hash) || ':' || kind"));
+    EXPECT_EQ(before, rows("sn || ':' || " + hexOf("instance_key_hash") + " || ':' || kind"));
     nextCase();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcRestoreTest, ::testing::Values(Database::Sqlite, Database::Postgres),
+                         [](const ::testing::TestParamInfo<Database> &info) {
+                           return info.param == Database::Sqlite ? "Sqlite" : "Postgres";
+                         });
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "history/odbc_schema.h"
 #include "history/odbc_state_statements.h"
 #include "history/tests/history_harness.h"
+#include "history/tests/odbc_test_connection.h"
 #include "platform/heap.h"
 #include "platform/odbc_driver.h"
 #include "testsupport/test_env.h"
@@ -205,20 +206,9 @@ class RowsHistory {
   void connect(const char *dsn) {
     WriterHistoryOdbcHistory *h = get();
     WriterHistoryOdbcDatabaseConnection &cx = cx_;
-    std::memset(static_cast<void *>(&cx), 0, sizeof cx);
-    ASSERT_TRUE(DLDRIVEROdbc_load(&cx.driver, DLDRIVEROdbc_DEFAULT_LIBRARY));
+    test::openOdbcConnection(&cx, dsn);
     loaded_ = true;
-    ASSERT_EQ(SQL_SUCCESS, cx.driver.SQLAllocEnv(&cx.environmentHandle));
-    cx.manualCommitConnection = open(dsn, 0);
-    cx.autocommitConnection = open(dsn, 1);
-    cx.iterationConnection = open(dsn, 1);
-    cx.separateConnections = 1;
-    cx.checkpointVolume = 1;
-    cx.referenceCount = 1;
-    char name[256] = {};
-    ASSERT_EQ(SQL_SUCCESS, DLDRIVEROdbcHelper_get_dbms_name(name, sizeof name, &cx.driver, cx.autocommitConnection));
-    cx.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
-    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx.dbmsKind) << name;
+    ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx.dbmsKind);
     h->connection = &cx;
     h->restore = 0;
     ASSERT_EQ(SQL_SUCCESS, cx.driver.SQLAllocStmt(cx.autocommitConnection, &h->hStmt));
@@ -272,32 +262,12 @@ class RowsHistory {
         *s = SQL_NULL_HSTMT;
       }
     }
-    for (SQLHDBC dbc : {cx_.manualCommitConnection, cx_.autocommitConnection, cx_.iterationConnection}) {
-      if (dbc != SQL_NULL_HDBC) {
-        cx_.driver.SQLDisconnect(dbc);
-        cx_.driver.SQLFreeConnect(dbc);
-      }
-    }
-    if (cx_.environmentHandle != SQL_NULL_HENV) {
-      cx_.driver.SQLFreeEnv(cx_.environmentHandle);
-    }
-    DLDRIVEROdbc_unload(&cx_.driver);
-    std::memset(static_cast<void *>(&cx_), 0, sizeof cx_);
+    test::closeOdbcConnection(&cx_);
     h->connection = nullptr;
     loaded_ = false;
   }
 
  private:
-  SQLHDBC open(const char *dsn, int autocommit) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, &dbc));
-    SQLRETURN rc = cx_.driver.SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)"", SQL_NTS, (SQLCHAR *)"", SQL_NTS);
-    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    rc = cx_.driver.SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
-    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc;
-    return dbc;
-  }
-
   Shape shape_;
   history_harness::HistoryHarness &harness_;
   std::unique_ptr<WriterHistoryOdbcHistory> h_;

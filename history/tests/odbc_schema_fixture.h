@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,43 +244,65 @@ inline void expectRestoreOverTheOtherKeyednessFails(WriterHistoryOdbcDatabaseCon
   EXPECT_TRUE(log.contains("attempt to restore on a keyed topic with an unkeyed topic")) << log.text();
 }
 
-// The sections of a golden file: a line "-- title" begins one, every other line is one SQL text
-// (its trailing blanks kept).
-inline std::vector<std::pair<std::string, std::vector<std::string>>> readGoldenSections(const std::string &path) {
-  std::vector<std::pair<std::string, std::vector<std::string>>> sections;
-  FILE *f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) {
-    ADD_FAILURE() << "cannot read " << path;
-    return sections;
-  }
-  std::string line;
-  for (int c = std::fgetc(f);; c = std::fgetc(f)) {
-    if (c == EOF || c == '\n') {
-      if (line.rfind("-- ", 0) == 0) {
-        sections.emplace_back(line.substr(3), std::vector<std::string>{});
-      } else if (!line.empty() && !sections.empty()) {
-        sections.back().second.push_back(line);
+// The statements one dialect sends in one case of a golden file. "#" lines are comments. First
+// the texts, `<name> <dialects> "<text>"` (dialects "*" for all, or a comma-separated list of
+// names); then the cases, each a line "-- title" followed by the names of its statements in
+// order, blank-separated. A name without a text for the dialect stands for nothing.
+inline std::vector<std::string> goldenSection(const std::string &path, const std::string &title,
+                                              const std::string &dialect) {
+  std::map<std::string, std::string> textOf;  // the dialect's text of each name
+  std::set<std::string> named;                // every name of any dialect
+  std::vector<std::string> texts;
+  bool inCases = false;
+  bool inSection = false;
+  bool found = false;
+  const std::string contents = readTextFile(path);
+  size_t begin = 0;
+  while (begin < contents.size()) {
+    size_t end = contents.find('\n', begin);
+    if (end == std::string::npos) {
+      end = contents.size();
+    }
+    const std::string line = contents.substr(begin, end - begin);
+    begin = end + 1;
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    if (line.rfind("-- ", 0) == 0) {
+      inCases = true;
+      inSection = line.substr(3) == title;
+      found = found || inSection;
+      continue;
+    }
+    if (inCases) {
+      for (size_t at = 0; inSection && at < line.size();) {
+        size_t next = line.find(' ', at);
+        if (next == std::string::npos) {
+          next = line.size();
+        }
+        const std::string name = line.substr(at, next - at);
+        EXPECT_TRUE(name.empty() || named.count(name) != 0) << "unknown name " << name << " in " << path;
+        if (textOf.count(name) != 0) {
+          texts.push_back(textOf[name]);
+        }
+        at = next + 1;
       }
-      line.clear();
-      if (c == EOF) {
-        break;
-      }
-    } else {
-      line += static_cast<char>(c);
+      continue;
+    }
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos || line.size() < second + 3 || line[second + 1] != '"' || line.back() != '"') {
+      ADD_FAILURE() << "bad text line in " << path << ": " << line;
+      continue;
+    }
+    named.insert(line.substr(0, first));
+    const std::string dialects = "," + line.substr(first + 1, second - first - 1) + ",";
+    if (dialects == ",*," || dialects.find("," + dialect + ",") != std::string::npos) {
+      textOf[line.substr(0, first)] = line.substr(second + 2, line.size() - second - 3);
     }
   }
-  std::fclose(f);
-  return sections;
-}
-
-inline std::vector<std::string> goldenSection(const std::string &path, const std::string &title) {
-  for (auto &s : readGoldenSections(path)) {
-    if (s.first == title) {
-      return s.second;
-    }
-  }
-  ADD_FAILURE() << "no section \"" << title << "\" in " << path;
-  return {};
+  EXPECT_TRUE(found) << "no case \"" << title << "\" in " << path;
+  return texts;
 }
 
 // The directory of the test data.

@@ -220,8 +220,8 @@ class OdbcSchemaFakeTest : public ::testing::Test {
   korvane::test::HistoryLogCapture log_;
 };
 
-std::string goldenPath(const Dialect &d, bool isKeyed) {
-  return korvane::test::testDataDirectory() + "odbc_schema_" + d.name + (isKeyed ? "_keyed" : "_unkeyed") + ".sql";
+std::string goldenPath(bool isKeyed) {
+  return korvane::test::testDataDirectory() + (isKeyed ? "odbc_schema_keyed.sql" : "odbc_schema_unkeyed.sql");
 }
 
 // The WH row's four parameters: token length, tokens (NULL without), destination-order kind, scope.
@@ -240,14 +240,14 @@ TEST_F(OdbcSchemaFakeTest, EveryDefinitionTextMatchesItsGolden) {
   for (const Dialect &d : kDialects) {
     for (bool isKeyed : {true, false}) {
       SCOPED_TRACE(std::string(d.name) + (isKeyed ? " keyed" : " unkeyed"));
-      const std::string golden = goldenPath(d, isKeyed);
+      const std::string golden = goldenPath(isKeyed);
       const DialectAnswers a = answersOf(d.kind);
 
       reopen(d);
       SchemaHistory h;
       makeHistory(h, isKeyed);
       EXPECT_EQ(1, korvane::test::defineTables(h.get()));
-      EXPECT_EQ(goldenSection(golden, "a new history"), texts());
+      EXPECT_EQ(goldenSection(golden, "a new history", d.name), texts());
       EXPECT_EQ(0, h->restoreFromDatabase);
       ASSERT_EQ(1u, parametersOf("INSERT INTO WH").size());
       EXPECT_EQ(rowParameters(isKeyed), parametersOf("INSERT INTO WH")[0]);
@@ -256,7 +256,7 @@ TEST_F(OdbcSchemaFakeTest, EveryDefinitionTextMatchesItsGolden) {
       reopen(d);
       h->hStmt = stmt_;
       EXPECT_EQ(1, korvane::test::dropTables(h.get()));
-      EXPECT_EQ(goldenSection(golden, "its tables and WH row dropped"), texts());
+      EXPECT_EQ(goldenSection(golden, "its tables and WH row dropped", d.name), texts());
 
       // Everything exists: restore 0 resets the row and replaces the tables.
       reopen(d);
@@ -269,7 +269,7 @@ TEST_F(OdbcSchemaFakeTest, EveryDefinitionTextMatchesItsGolden) {
       answer("CREATE TABLE WS", a.table);
       answer("CREATE TABLE DS", a.table);
       EXPECT_EQ(1, korvane::test::defineTables(h.get()));
-      EXPECT_EQ(goldenSection(golden, "a history over stored tables and WH row, restore 0"), texts());
+      EXPECT_EQ(goldenSection(golden, "a history over stored tables and WH row, restore 0", d.name), texts());
       EXPECT_EQ(0, h->restoreFromDatabase);
       ASSERT_EQ(1u, parametersOf("UPDATE WH").size());
       EXPECT_EQ(rowParameters(isKeyed), parametersOf("UPDATE WH")[0]);
@@ -289,7 +289,7 @@ TEST_F(OdbcSchemaFakeTest, EveryDefinitionTextMatchesItsGolden) {
         answer("SELECT instance_key_hash", a.missingColumn);
       }
       EXPECT_EQ(1, korvane::test::defineTables(h.get()));
-      EXPECT_EQ(goldenSection(golden, "a history over stored tables and WH row, restore 1"), texts());
+      EXPECT_EQ(goldenSection(golden, "a history over stored tables and WH row, restore 1", d.name), texts());
       EXPECT_EQ(1, h->restoreFromDatabase);
       EXPECT_TRUE(parametersOf("UPDATE WH").empty());
       // The WH row's parameters do not stay bound to the statement.
@@ -541,6 +541,36 @@ TEST_F(OdbcSchemaFakeTest, LockingProblemsAreRetriedSixTimesAtMost) {
     EXPECT_EQ(c.rollbacks, driver_.rollbackCount());
     EXPECT_EQ(c.retriesMessage, log_.contains("maximum number of retries reached when encountering locking problem"))
         << log_.text();
+  }
+}
+
+// With batched commits the one manual-commit connection holds other operations' accepted
+// changes: a locking problem is retried without rolling them back.
+TEST_F(OdbcSchemaFakeTest, ABatchedConnectionIsNotRolledBackBetweenAttempts) {
+  for (bool batched : {false, true}) {
+    for (bool prepare : {true, false}) {
+      SCOPED_TRACE(std::string(batched ? "batched " : "separate ") + (prepare ? "prepare" : "definition"));
+      reopen(kDialects[0]);
+      const SQLHDBC separate = cx_.autocommitConnection;
+      if (batched) {
+        cx_.autocommitConnection = cx_.manualCommitConnection;
+        cx_.iterationConnection = cx_.manualCommitConnection;
+        cx_.separateConnections = 0;
+      }
+      const OdbcEntry entry = prepare ? OdbcEntry::Prepare : OdbcEntry::ExecDirect;
+      driver_.failCall(entry, "", "S1T00", 6002, 2, 0, "lock conflict");
+      const SQLHDBC rollback = cx_.autocommitConnection;
+      const int result =
+          prepare ? WriterHistoryOdbcPlugin_prepareWithRetry(&cx_, stmt_, "SELECT 1", rollback, "caller")
+                  : WriterHistoryOdbcPlugin_executeDefinitionWithRetry(&cx_, stmt_, "CREATE TABLE T (a INT)",
+                                                                       WRITERHISTORY_ODBC_DEFINED_TABLE, "caller",
+                                                                       "create x");
+      EXPECT_EQ(prepare ? 1 : WRITERHISTORY_ODBC_DEFINITION_DONE, result);
+      EXPECT_EQ(3, driver_.callCount(entry));
+      EXPECT_EQ(batched ? 0 : 2, driver_.rollbackCount());
+      EXPECT_EQ(batched ? 0 : 2, driver_.callCount(OdbcEntry::Transact));
+      cx_.autocommitConnection = separate;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // and acknowledgement flags, the bindings, the refusals, the lock retries and commits, all through
 // the recording driver over a hand-filled history record; then every statement prepared and run
 // by SQLite over the tables the history makes.
+#include "history/odbc_state_statements.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +20,8 @@
 #include "history/odbc_history.h"
 #include "history/odbc_sample.h"
 #include "history/odbc_schema.h"
-#include "history/odbc_state_statements.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_state_statements_fixture.h"
 #include "history/tests/odbc_test_connection.h"
 #include "testsupport/odbc_fake_driver.h"
 #include "testsupport/test_env.h"
@@ -28,89 +30,19 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
+using korvane::test::builder;
+using korvane::test::Builder;
 using korvane::test::FakeOdbcBinding;
 using korvane::test::FakeOdbcDriver;
 using korvane::test::HistoryLogCapture;
+using korvane::test::HistoryRecordFixture;
+using korvane::test::HistoryShape;
+using korvane::test::kBuilders;
+using korvane::test::kKeyedVolatileAppAck;
+using korvane::test::kSuffix;
+using korvane::test::kUnkeyedTransientLocal;
 using korvane::test::OdbcEntry;
-
-constexpr const char *kSuffix = "123456789ABCDEFGHIJKLMNOPQRS";
-
-enum class On { MANUAL_COMMIT, AUTOCOMMIT, ITERATION };
-
-// One builder of the catalogue: the field it fills, the connection it runs on, and whether history
-// creation calls it only for keyed histories (keyed) and whether it refuses a single-instance
-// history itself (precondition).
-struct Builder {
-  const char *field;
-  int (*build)(WriterHistoryOdbcHistory *);
-  SQLHSTMT WriterHistoryOdbcHistory::*statement;
-  On on;
-  bool keyed;
-  bool precondition;
-};
-
-#define B(FIELD, FN, ON, KEYED, PRE) \
-  Builder { #FIELD, &WriterHistoryOdbcPlugin_##FN, &WriterHistoryOdbcHistory::FIELD, On::ON, KEYED, PRE }
-
-const Builder kBuilders[] = {
-    B(changeAppAckStateIfAckStmt, createChangeAppAckStateIfAckStatement, MANUAL_COMMIT, false, false),
-    B(changeAppAckStateStmt, createChangeAppAckStateStatement, MANUAL_COMMIT, false, false),
-    B(changeDurAckStateIfAckStmt, createChangeDurAckStateIfAckStatement, MANUAL_COMMIT, false, false),
-    B(changeDurAckStateStmt, createChangeDurAckStateStatement, MANUAL_COMMIT, false, false),
-    B(changeDurAckStateIfAckForProtocolStmt, createChangeDurAckStateIfAckForProtocolStatement, MANUAL_COMMIT, false,
-      false),
-    B(changeDurAckStateForProtocolStmt, createChangeDurAckStateForProtocolStatement, MANUAL_COMMIT, false, false),
-    B(changeKeepToKeepIfPossibleIfAckStmt, createChangeFromKeepToKeepIfPossibleIfAckStatement, MANUAL_COMMIT, false,
-      false),
-    B(changeElapsedToKeepIfPossibleIfAckStmt, createChangeFromElapsedToKeepIfPossibleIfAckStatement, MANUAL_COMMIT,
-      false, false),
-    B(changeKeepToNotElapsedForReclaimSnStmt, createChangeFromKeepToNotElapsedForReclaimableSnUpdateStatement,
-      MANUAL_COMMIT, false, false),
-    B(changeKeepToPossibleForReclaimSnStmt, createChangeFromKeepToPossibleForReclaimableSnUpdateStatement,
-      MANUAL_COMMIT, false, false),
-    B(changeElapsedToPossibleForReclaimSnStmt, createChangeFromElapsedToPossibleForReclaimableSnUpdateStatement,
-      MANUAL_COMMIT, false, false),
-    B(changeKeepToElapsedForKeepDurationStmt, createChangeFromKeepToElapsedForKeepDurationUpdateStatement,
-      MANUAL_COMMIT, false, false),
-    B(changeKeepToPossibleForKeepDurationStmt, createChangeFromKeepToPossibleForKeepDurationUpdateStatement,
-      MANUAL_COMMIT, false, false),
-    B(changeNotElapsedToPossibleForKeepDurationStmt, createChangeFromNotElapsedToPossibleForKeepDurationUpdateStatement,
-      MANUAL_COMMIT, false, false),
-    B(changeKeepToKeepIfPossibleForKeepDurationIfAckStmt,
-      createChangeFromKeepToKeepIfPossibleForKeepDurationIfAckStatement, MANUAL_COMMIT, false, false),
-    B(changeNotElapsedToKeepIfPossibleForKeepDurationIfAckStmt,
-      createChangeFromNotElapsedToKeepIfPossibleForKeepDurationIfAckStatement, MANUAL_COMMIT, false, false),
-    B(countInstanceNonReclaimableSamplesStmt, createCountInstanceNonReclaimableSamplesStatement, AUTOCOMMIT, true,
-      false),
-    B(countInstanceSamplesStmt, createCountInstanceSamplesStatement, AUTOCOMMIT, true, true),
-    B(countNonReclaimableSamplesStmt, createCountNonReclaimableSamplesStatement, AUTOCOMMIT, false, false),
-    B(countProtocolUnackedSamplesStmt, createCountProtocolUnackedSamplesStatement, AUTOCOMMIT, false, false),
-    B(deleteInstanceSamplesStmt, createDeleteInstanceSamplesStatement, AUTOCOMMIT, true, false),
-    B(deleteInstanceStmt, createDeleteInstanceStatement, AUTOCOMMIT, true, true),
-    B(deleteSampleStmt, createDeleteSampleStatement, MANUAL_COMMIT, false, false),
-    B(earliestDeadlineStmt, createEarliestDeadlineStatement, AUTOCOMMIT, true, true),
-    B(findDisposedInstancesStmt, createFindDisposedInstancesStatement, ITERATION, true, true),
-    B(findOldestAliveInstanceStmt, createFindOldestAliveInstanceStatement, AUTOCOMMIT, true, true),
-    B(findOldestDisposedInstanceStmt, createFindOldestDisposedInstanceStatement, AUTOCOMMIT, true, true),
-    B(findInstanceStmt, createFindInstanceStatement, AUTOCOMMIT, true, true),
-    B(findOldestInstanceSampleStmt, createFindOldestInstanceSampleStatement, AUTOCOMMIT, true, true),
-    B(findOldestKeepIfPossibleInstanceSampleStmt, createFindOldestKeepIfPossibleInstanceSampleStatement, AUTOCOMMIT,
-      true, true),
-    B(findOldestKeepIfPossibleSampleStmt, createFindOldestKeepIfPossibleSampleStatement, AUTOCOMMIT, false, false),
-    B(findOldestNonExpiredSampleStmt, createFindOldestNonExpiredSampleStatement, AUTOCOMMIT, false, false),
-    B(findOldestNonReclaimableSampleStmt, createFindOldestNonReclaimableSampleStatement, AUTOCOMMIT, false, false),
-};
-#undef B
-
-const Builder &builder(const std::string &field) {
-  for (const Builder &b : kBuilders) {
-    if (field == b.field) {
-      return b;
-    }
-  }
-  ADD_FAILURE() << "no builder fills " << field;
-  return kBuilders[0];
-}
+using korvane::test::On;
 
 // A golden file, for one dialect: (field, text) in file order. A line names the field, the
 // dialects its text is for ("*" for every dialect no earlier line of the field names) and the text
@@ -127,8 +59,8 @@ std::vector<std::pair<std::string, std::string>> readGolden(const std::string &n
     }
     const size_t first = line.find(' ');
     const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-    const bool wellFormed = second != std::string::npos && line.size() > second + 2 && line[second + 1] == '"' &&
-                            line.back() == '"';
+    const bool wellFormed =
+        second != std::string::npos && line.size() > second + 2 && line[second + 1] == '"' && line.back() == '"';
     EXPECT_TRUE(wellFormed) << name << ": " << line;
     if (!wellFormed) {
       continue;
@@ -142,139 +74,6 @@ std::vector<std::pair<std::string, std::string>> readGolden(const std::string &n
   }
   return entries;
 }
-
-// The kind of history a case builds.
-struct HistoryShape {
-  bool keyed;
-  int32_t durabilityKind;  // 0 VOLATILE, 1 TRANSIENT_LOCAL, 3 PERSISTENT
-  bool appAck;
-  bool requiredSubscriptions;
-};
-constexpr HistoryShape kKeyedVolatileAppAck = {true, 0, true, false};
-constexpr HistoryShape kUnkeyedTransientLocal = {false, 1, false, false};
-
-// A history record filled by hand with what the statements read and bind, over a connection of
-// the recording driver or of the driver manager.
-class HistoryRecordFixture : public ::testing::Test {
- protected:
-  void TearDown() override {
-    dropStatements();
-    closeConnection();
-  }
-
-  static FakeOdbcDriver &driver() { return FakeOdbcDriver::instance(); }
-
-  // Opens the connection handles on the recording driver, which reports the DBMS name and version
-  // given; the dialect comes from the name as the plug-in chooses it.
-  void openFake(const std::string &dbmsName, const std::string &version) {
-    driver().setDbms(dbmsName, version);
-    cx_.driver = *FakeOdbcDriver::record();
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocEnv(&cx_.environmentHandle));
-    for (SQLHDBC *dbc : {&cx_.manualCommitConnection, &cx_.autocommitConnection, &cx_.iterationConnection}) {
-      ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocConnect(cx_.environmentHandle, dbc));
-      ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLConnect(*dbc, (SQLCHAR *)"fake", SQL_NTS, (SQLCHAR *)"", SQL_NTS,
-                                                   (SQLCHAR *)"", SQL_NTS));
-    }
-    cx_.separateConnections = 1;
-    char name[256] = {};
-    ASSERT_EQ(SQL_SUCCESS, DLDRIVEROdbcHelper_get_dbms_name(name, sizeof name, &cx_.driver, cx_.autocommitConnection));
-    cx_.dbmsKind = WriterHistoryOdbcDbmsKind_fromName(name);
-  }
-
-  void closeConnection() { korvane::test::closeOdbcConnection(&cx_); }
-
-  // The history: two encapsulations, only the second (id 1) with a key of 24 bytes.
-  void makeHistory(const HistoryShape &shape) {
-    h_ = std::make_unique<WriterHistoryOdbcHistory>();
-    h_->connection = &cx_;
-    h_->property.singleInstance = shape.keyed ? 0 : 1;
-    h_->property.durabilityKind = shape.durabilityKind;
-    h_->property.supportsAppAck = shape.appAck;
-    h_->property.supportsRequiredSubscriptions = shape.requiredSubscriptions;
-    setEncapsulations({{0, 0}, {1, 24}});
-    std::snprintf(h_->tableSuffix, sizeof h_->tableSuffix, "%s", kSuffix);
-    h_->odbcSample = &sampleRow_;
-    h_->odbcInstance = &instanceRow_;
-    h_->indicators.params.instanceKeyHash = 20;
-    h_->indicators.params.virtualGuid = 16;
-    h_->indicators.columns.instanceKeyHash = 20;
-    h_->indicators.columns.virtualGuid = 16;
-  }
-
-  // (encapsulation id, key size) per encapsulation of the history.
-  void setEncapsulations(const std::vector<std::pair<uint32_t, int32_t>> &list) {
-    const size_t n = list.size();
-    encapsulations_.assign(n, QEXEncapsulationInfo{});
-    keySizes_.assign(n, ZOVA_WriterHistory_SizeAndAlignment{});
-    dataSizes_.assign(n, ZOVA_WriterHistory_SizeAndAlignment{64, 4});
-    keyBuffers_.assign(n, REDABuffer{});
-    keyData_.assign(n, std::vector<char>(64));
-    keyDataLengths_.assign(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-      encapsulations_[i].encapsulationId = list[i].first;
-      keySizes_[i].size = list[i].second;
-      keySizes_[i].alignment = 1;
-      if (list[i].second > 0) {
-        keyBuffers_[i].pointer = keyData_[i].data();
-      }
-    }
-    h_->encapsulationCount = static_cast<int32_t>(n);
-    h_->encapsulations = encapsulations_.data();
-    h_->property.encapsulationCount = static_cast<int32_t>(n);
-    h_->property.encapsulationInfos = encapsulations_.data();
-    h_->property.serializedKeyMaxSizes = keySizes_.data();
-    h_->property.serializedSampleMaxSizes = dataSizes_.data();
-    instanceRow_.parent.serializedKey = keyBuffers_.data();
-    h_->indicators.keyData = keyDataLengths_.data();
-  }
-
-  SQLHDBC handleOf(On on) const {
-    return on == On::MANUAL_COMMIT ? cx_.manualCommitConnection
-           : on == On::AUTOCOMMIT  ? cx_.autocommitConnection
-                                   : cx_.iterationConnection;
-  }
-
-  // Every builder history creation calls for this history.
-  std::vector<const Builder *> buildersOf(const HistoryShape &shape) const {
-    std::vector<const Builder *> list;
-    for (const Builder &b : kBuilders) {
-      if (shape.keyed || !b.keyed) {
-        list.push_back(&b);
-      }
-    }
-    return list;
-  }
-
-  void dropStatements() {
-    if (h_ == nullptr) {
-      return;
-    }
-    if (h_->hStmt != SQL_NULL_HSTMT) {
-      EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLFreeStmt(h_->hStmt, SQL_DROP));
-      h_->hStmt = SQL_NULL_HSTMT;
-    }
-    for (const Builder &b : kBuilders) {
-      SQLHSTMT &s = h_.get()->*b.statement;
-      if (s != SQL_NULL_HSTMT) {
-        EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLFreeStmt(s, SQL_DROP)) << b.field;
-        s = SQL_NULL_HSTMT;
-      }
-    }
-  }
-
-  std::string textOf(const Builder &b) { return driver().statementText(h_.get()->*b.statement); }
-
-  WriterHistoryOdbcDatabaseConnection cx_{};
-  std::unique_ptr<WriterHistoryOdbcHistory> h_;
-  WriterHistoryOdbcSample sampleRow_{};
-  WriterHistoryOdbcInstance instanceRow_{};
-  std::vector<QEXEncapsulationInfo> encapsulations_;
-  std::vector<ZOVA_WriterHistory_SizeAndAlignment> keySizes_;
-  std::vector<ZOVA_WriterHistory_SizeAndAlignment> dataSizes_;
-  std::vector<REDABuffer> keyBuffers_;
-  std::vector<std::vector<char>> keyData_;
-  std::vector<SQLLEN> keyDataLengths_;
-};
 
 // The history over the recording driver; every handle it hands out is freed again, and used as
 // the driver expects.
@@ -318,8 +117,7 @@ const GoldenCase kGoldenCases[] = {
 
 void PrintTo(const GoldenCase &c, std::ostream *os) { *os << c.name; }
 
-class OdbcStateStatementsGolden : public StateStatementsFixture,
-                                  public ::testing::WithParamInterface<GoldenCase> {};
+class OdbcStateStatementsGolden : public StateStatementsFixture, public ::testing::WithParamInterface<GoldenCase> {};
 
 // Every statement the history gets is prepared with the golden's text on its own connection, in
 // the golden's order; the manual-commit ones are committed, one commit each, and nothing else.
@@ -388,10 +186,10 @@ TEST_F(OdbcStateStatementsForm, ByDurabilityAndAcknowledgementFlags) {
     bool toPossibleDeletes;
   };
   const Case cases[] = {
-      {{true, 0, false, false}, true, true},   // VOLATILE, protocol only
-      {{true, 0, true, false}, true, false},   // VOLATILE, application acknowledgement
-      {{false, 0, false, true}, true, false},  // VOLATILE, required subscriptions
-      {{true, 0, true, true}, true, false},    // VOLATILE, both
+      {{true, 0, false, false}, true, true},    // VOLATILE, protocol only
+      {{true, 0, true, false}, true, false},    // VOLATILE, application acknowledgement
+      {{false, 0, false, true}, true, false},   // VOLATILE, required subscriptions
+      {{true, 0, true, true}, true, false},     // VOLATILE, both
       {{true, 1, false, false}, false, false},  // TRANSIENT_LOCAL
       {{false, 2, true, false}, false, false},  // TRANSIENT
       {{true, 3, true, true}, false, false},    // PERSISTENT
@@ -455,9 +253,7 @@ struct Expected {
   const SQLLEN *indicator;
 };
 
-Expected bigintParameter(int n, const void *value) {
-  return {true, n, SQL_C_SBIGINT, SQL_BIGINT, value, 0, nullptr};
-}
+Expected bigintParameter(int n, const void *value) { return {true, n, SQL_C_SBIGINT, SQL_BIGINT, value, 0, nullptr}; }
 Expected binaryParameter(int n, const void *buffer, SQLLEN size, const SQLLEN *indicator) {
   return {true, n, SQL_C_BINARY, SQL_BINARY, buffer, size, indicator};
 }
@@ -472,10 +268,11 @@ TEST_F(OdbcStateStatementsBinding, EveryStatementBindsTheHistorysBuffers) {
   openFake("SQLite", "3.40.1");
   makeHistory({true, 0, true, true});
   WriterHistoryOdbcHistory *h = h_.get();
-  const auto virtualInterval = std::vector<Expected>{
-      binaryParameter(1, &sampleRow_.virtualWriterGuid, 16, &h->indicators.params.virtualGuid),
-      bigintParameter(2, &h->firstVirtualSnParam), bigintParameter(3, &h->lastVirtualSnParam)};
-  const auto snRange = std::vector<Expected>{bigintParameter(1, &h->lowerSnParam), bigintParameter(2, &h->upperSnParam)};
+  const auto virtualInterval =
+      std::vector<Expected>{binaryParameter(1, &sampleRow_.virtualWriterGuid, 16, &h->indicators.params.virtualGuid),
+                            bigintParameter(2, &h->firstVirtualSnParam), bigintParameter(3, &h->lastVirtualSnParam)};
+  const auto snRange =
+      std::vector<Expected>{bigintParameter(1, &h->lowerSnParam), bigintParameter(2, &h->upperSnParam)};
   const auto expiration = std::vector<Expected>{bigintParameter(1, &h->keepDurationThresholdParam)};
   const Expected keyHashParameter = binaryParameter(1, &h->keyHashBuffer, 20, &h->indicators.params.instanceKeyHash);
   const SQLLEN *keyHashColumnWord = &h->indicators.columns.instanceKeyHash;
@@ -514,8 +311,7 @@ TEST_F(OdbcStateStatementsBinding, EveryStatementBindsTheHistorysBuffers) {
       {"findOldestDisposedInstanceStmt", {instanceKeyHashColumn, column(2, SQL_C_SBIGINT, &h->bigints.dispose)}},
       {"findInstanceStmt",
        {keyHashParameter, instanceKeyHashColumn, column(2, SQL_C_SLONG, &instanceRow_.parent.registered),
-        column(3, SQL_C_UTINYINT, &instanceRow_.disposed),
-        binaryColumn(4, keyData_[1].data(), 24, &keyDataLengths_[1]),
+        column(3, SQL_C_UTINYINT, &instanceRow_.disposed), binaryColumn(4, keyData_[1].data(), 24, &keyDataLengths_[1]),
         column(5, SQL_C_SBIGINT, &h->bigints.nextDeadlineColumn), column(6, SQL_C_SBIGINT, &h->bigints.dispose),
         column(7, SQL_C_SBIGINT, &h->bigints.alive), column(8, SQL_C_SBIGINT, &h->bigints.lastSourceTimestamp)}},
       {"findOldestInstanceSampleStmt", {keyHashParameter, snColumn}},
@@ -568,10 +364,11 @@ TEST_F(OdbcStateStatementsBinding, FindInstanceKeyColumnsFollowTheEncapsulations
   makeHistory(kKeyedVolatileAppAck);
   setEncapsulations({{7, 16}, {2, 0}, {9, 40}});
   ASSERT_EQ(1, WriterHistoryOdbcPlugin_createFindInstanceStatement(h_.get()));
-  EXPECT_EQ(std::string("SELECT instance_key_hash,registered,disposed,key_data_7,key_data_9,next_deadline,dispose,alive,"
-                        "lastSourceTimestamp FROM WI") +
-                kSuffix + " WHERE instance_key_hash = ? ",
-            driver().statementText(h_->findInstanceStmt));
+  EXPECT_EQ(
+      std::string("SELECT instance_key_hash,registered,disposed,key_data_7,key_data_9,next_deadline,dispose,alive,"
+                  "lastSourceTimestamp FROM WI") +
+          kSuffix + " WHERE instance_key_hash = ? ",
+      driver().statementText(h_->findInstanceStmt));
   const auto seen = driver().bindingsOf(h_->findInstanceStmt);
   ASSERT_EQ(10u, seen.size());  // the parameter and nine columns
   EXPECT_EQ(4, seen[4].number);
@@ -624,10 +421,10 @@ TEST_F(OdbcStateStatementsFailure, TableSuffixOtherThanBase32DigitsIsRefused) {
   HistoryLogCapture log;
   openFake("SQLite", "3.40.1");
   makeHistory({true, 0, true, true});
-  const char *const bad[] = {"123456789ABCDEFGHIJKLMNOPQR",     // 27 characters
-                             "123456789ABCDEFGHIJKLMNOPQ'S",    // a quote
-                             "123456789ABCDEFGHIJKLMNOPQRW",    // W is no base-32 digit
-                             "123456789abcdefghijklmnopqrs",    // lower case
+  const char *const bad[] = {"123456789ABCDEFGHIJKLMNOPQR",      // 27 characters
+                             "123456789ABCDEFGHIJKLMNOPQ'S",     // a quote
+                             "123456789ABCDEFGHIJKLMNOPQRW",     // W is no base-32 digit
+                             "123456789abcdefghijklmnopqrs",     // lower case
                              "1 WHERE 1=1; DROP TABLE WH;--X"};  // longer still, and SQL
   for (const char *suffix : bad) {
     std::memset(h_->tableSuffix, 0, sizeof h_->tableSuffix);
@@ -908,7 +705,9 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
     }
     return s;
   }
-  static std::vector<unsigned char> guidBytes(int g) { return std::vector<unsigned char>(16, static_cast<unsigned char>(g)); }
+  static std::vector<unsigned char> guidBytes(int g) {
+    return std::vector<unsigned char>(16, static_cast<unsigned char>(g));
+  }
   static std::vector<unsigned char> keyHashBytes(int k) {
     std::vector<unsigned char> b(16, static_cast<unsigned char>(k));
     b.insert(b.end(), {0, 0, 0, 16});
@@ -933,7 +732,9 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
   }
   bool fetchNext(SQLHSTMT stmt) { return cx_.driver.SQLFetch(stmt) == SQL_SUCCESS; }
   void close(SQLHSTMT stmt) { EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLFreeStmt(stmt, SQL_CLOSE)); }
-  void commit() { ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLTransact(SQL_NULL_HENV, cx_.manualCommitConnection, SQL_COMMIT)); }
+  void commit() {
+    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLTransact(SQL_NULL_HENV, cx_.manualCommitConnection, SQL_COMMIT));
+  }
 
   static std::string dir_;
   static std::string reason_;
@@ -945,8 +746,8 @@ std::string OdbcStateStatementsSqlite::reason_;
 // SQLite accepts every text (the "+" prefixes included) over the tables the history makes, for
 // both golden histories and for the DELETE forms.
 TEST_F(OdbcStateStatementsSqlite, PreparesEveryStatementOverTheHistorysTables) {
-  for (const HistoryShape &shape :
-       {kKeyedVolatileAppAck, kUnkeyedTransientLocal, HistoryShape{true, 0, false, false}, HistoryShape{true, 3, true, true}}) {
+  for (const HistoryShape &shape : {kKeyedVolatileAppAck, kUnkeyedTransientLocal, HistoryShape{true, 0, false, false},
+                                    HistoryShape{true, 3, true, true}}) {
     SCOPED_TRACE(testing::Message() << "keyed " << shape.keyed << " durability " << shape.durabilityKind);
     makeTables(shape);
     for (const Builder *b : buildersOf(shape)) {
@@ -960,7 +761,7 @@ TEST_F(OdbcStateStatementsSqlite, PreparesEveryStatementOverTheHistorysTables) {
 TEST_F(OdbcStateStatementsSqlite, SnRangeAcknowledgementDeletesOrKeeps) {
   struct Case {
     HistoryShape shape;
-    std::string left;       // rows left
+    std::string left;         // rows left
     std::string reclaimable;  // rows in state 4
   };
   const Case cases[] = {
@@ -1003,8 +804,8 @@ TEST_F(OdbcStateStatementsSqlite, RequiredSubscriptionsDeleteOnTheDurableAcknowl
   commit();
   EXPECT_EQ("1,2,4,6,8,9,10", rows("1=1"));
   EXPECT_EQ("4,6,8", rows("sample_state=4"));
-  h_->lowerSnParam = 4;  // excluded
-  h_->upperSnParam = 8;  // included
+  h_->lowerSnParam = 4;                                              // excluded
+  h_->upperSnParam = 8;                                              // included
   EXPECT_EQ(2, execute(h_->changeDurAckStateIfAckForProtocolStmt));  // 6, 8
   EXPECT_EQ(0, execute(h_->changeDurAckStateForProtocolStmt));       // nothing left in (4, 8]
   commit();
@@ -1017,7 +818,8 @@ TEST_F(OdbcStateStatementsSqlite, RequiredSubscriptionsDeleteOnTheDurableAcknowl
 TEST_F(OdbcStateStatementsSqlite, ApplicationAcknowledgementOfAVirtualInterval) {
   makeTables(kKeyedVolatileAppAck);
   for (int vsn = 1; vsn <= 6; ++vsn) {
-    insertSample(vsn, vsn <= 3 ? ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE : ZOVA_WRITERHISTORY_SAMPLE_STATE_ELAPSED,
+    insertSample(vsn,
+                 vsn <= 3 ? ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE : ZOVA_WRITERHISTORY_SAMPLE_STATE_ELAPSED,
                  0, 1, 0, vsn, 7);
   }
   insertSample(7, ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE, 0, 1, 0, 3, 8);  // another writer, same vsn
@@ -1025,7 +827,7 @@ TEST_F(OdbcStateStatementsSqlite, ApplicationAcknowledgementOfAVirtualInterval) 
   build("changeAppAckStateStmt");
   setVirtualWriter(7);
   h_->firstVirtualSnParam = 2;
-  h_->lastVirtualSnParam = 5;  // included
+  h_->lastVirtualSnParam = 5;                             // included
   EXPECT_EQ(2, execute(h_->changeAppAckStateIfAckStmt));  // 2, 3
   EXPECT_EQ(2, execute(h_->changeAppAckStateStmt));       // 4, 5
   commit();
@@ -1043,7 +845,7 @@ TEST_F(OdbcStateStatementsSqlite, KeepDurationByWriterTimestamp) {
   build("changeKeepToElapsedForKeepDurationStmt");
   build("changeNotElapsedToPossibleForKeepDurationStmt");
   build("findOldestNonExpiredSampleStmt");
-  h_->keepDurationThresholdParam = int64_t{2} << 32;  // 2 s
+  h_->keepDurationThresholdParam = int64_t{2} << 32;                  // 2 s
   EXPECT_EQ(2, execute(h_->changeKeepToElapsedForKeepDurationStmt));  // 1, 2
   h_->keepDurationThresholdParam = int64_t{5} << 32;
   EXPECT_EQ(2, execute(h_->changeNotElapsedToPossibleForKeepDurationStmt));  // 4, 5
@@ -1066,15 +868,15 @@ TEST_F(OdbcStateStatementsSqlite, CountsAndOldestRows) {
   for (const HistoryShape &shape : {kKeyedVolatileAppAck, HistoryShape{true, 1, false, false}}) {
     SCOPED_TRACE(testing::Message() << "appAck " << shape.appAck);
     makeTables(shape);
-    insertSample(1, 4, 0, 1, int64_t{10} << 32);  // reclaimable only without application acknowledgement
-    insertSample(2, 4, 1, 0, int64_t{20} << 32);  // waits for a durable acknowledgement
-    insertSample(3, 2, 1, 1, int64_t{30} << 32);  // waits for the protocol
+    insertSample(1, 4, 0, 1, int64_t{10} << 32);           // reclaimable only without application acknowledgement
+    insertSample(2, 4, 1, 0, int64_t{20} << 32);           // waits for a durable acknowledgement
+    insertSample(3, 2, 1, 1, int64_t{30} << 32);           // waits for the protocol
     insertSample(4, 4, 1, 1, int64_t{40} << 32, 4, 1, 2);  // reclaimable, instance 2
-    insertSample(5, 4, 1, 1, int64_t{50} << 32);  // reclaimable, instance 1
-    for (const char *f : {"countNonReclaimableSamplesStmt", "countProtocolUnackedSamplesStmt",
-                          "findOldestNonReclaimableSampleStmt", "findOldestKeepIfPossibleSampleStmt",
-                          "countInstanceNonReclaimableSamplesStmt", "countInstanceSamplesStmt",
-                          "findOldestInstanceSampleStmt", "findOldestKeepIfPossibleInstanceSampleStmt"}) {
+    insertSample(5, 4, 1, 1, int64_t{50} << 32);           // reclaimable, instance 1
+    for (const char *f :
+         {"countNonReclaimableSamplesStmt", "countProtocolUnackedSamplesStmt", "findOldestNonReclaimableSampleStmt",
+          "findOldestKeepIfPossibleSampleStmt", "countInstanceNonReclaimableSamplesStmt", "countInstanceSamplesStmt",
+          "findOldestInstanceSampleStmt", "findOldestKeepIfPossibleInstanceSampleStmt"}) {
       build(f);
     }
     ASSERT_TRUE(fetchFirst(h_->countNonReclaimableSamplesStmt));
@@ -1123,16 +925,16 @@ TEST_F(OdbcStateStatementsSqlite, CountsAndOldestRows) {
 // instance's rows by its key hash.
 TEST_F(OdbcStateStatementsSqlite, InstanceQueriesAndDeletes) {
   makeTables(kKeyedVolatileAppAck);
-  insertInstance(1, 1, 0, 300, 0, 30);   // alive, latest deadline
-  insertInstance(2, 1, 0, 100, 0, 10);   // alive, earliest deadline, oldest alive
-  insertInstance(3, 0, 1, 50, 20, 0);    // disposed, newest dispose
-  insertInstance(4, 1, 1, 60, 5, 40);    // disposed, oldest dispose
+  insertInstance(1, 1, 0, 300, 0, 30);  // alive, latest deadline
+  insertInstance(2, 1, 0, 100, 0, 10);  // alive, earliest deadline, oldest alive
+  insertInstance(3, 0, 1, 50, 20, 0);   // disposed, newest dispose
+  insertInstance(4, 1, 1, 60, 5, 40);   // disposed, oldest dispose
   insertSample(1, 2, 1, 1, 0, 1, 1, 3);
   insertSample(2, 2, 1, 1, 0, 2, 1, 3);
   insertSample(3, 2, 1, 1, 0, 3, 1, 1);
-  for (const char *f : {"earliestDeadlineStmt", "findDisposedInstancesStmt", "findOldestAliveInstanceStmt",
-                        "findOldestDisposedInstanceStmt", "findInstanceStmt", "deleteInstanceSamplesStmt",
-                        "deleteInstanceStmt"}) {
+  for (const char *f :
+       {"earliestDeadlineStmt", "findDisposedInstancesStmt", "findOldestAliveInstanceStmt",
+        "findOldestDisposedInstanceStmt", "findInstanceStmt", "deleteInstanceSamplesStmt", "deleteInstanceStmt"}) {
     build(f);
   }
   ASSERT_TRUE(fetchFirst(h_->earliestDeadlineStmt));

@@ -1,6 +1,6 @@
-// The database-kept writer history as the service reaches it: registered in a participant's
-// writer-history plug-in list with the participant's properties, and created by the writer-history
-// driver from a writer's properties over a SQLite data source.
+// The database-kept writer history as the service reaches it: created by the writer-history driver
+// from a writer's properties over a SQLite data source, fresh and over an earlier run's rows. (Its
+// registration in a participant's plug-in list is odbc_history_plugin_list_test's.)
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -59,49 +59,6 @@ std::string storedGuid(const MIGRtpsGuid &guid) {
   return "X'" + hex(&network, 16) + "'";
 }
 
-PRESProperty property(const char *name, const char *value) {
-  return PRESProperty{const_cast<char *>(name), const_cast<char *>(value), 0};
-}
-
-class OdbcHistoryPluginListTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(g_odbc->directory.empty()) << g_odbc->reason;
-    ASSERT_EQ(1, PRESPsWriterHistoryPluginList_initialize(&list_));
-  }
-  void TearDown() override { EXPECT_EQ(1, PRESPsWriterHistoryPluginList_delete(&list_)); }
-
-  PresLogCapture log_;
-  PRESPsWriterHistoryPluginList list_{};
-};
-
-TEST_F(OdbcHistoryPluginListTest, TheParticipantsTimeoutDecidesTheRegistration) {
-  struct Case {
-    const char *timeout;
-    bool registered;
-  };
-  for (const Case &c : {Case{"-1", false}, Case{"0", true}, Case{"5", true}}) {
-    SCOPED_TRACE(std::string("timeout ") + c.timeout);
-    PRESProperty entries[2] = {property("dds.data_writer.history.odbc_plugin.builtin.dsn", kDsn),
-                               property("dds.data_writer.history.odbc_plugin.builtin.timeout", c.timeout)};
-    const PRESPropertyQosPolicy properties{2, 2, entries, 0, 0, nullptr};
-    ZOVA_WriterHistory_Plugin *plugin = nullptr;
-    ASSERT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin));
-    int failReason = 0;
-    const int ok = PRESPsWriterHistoryPluginList_registerPlugin(&list_, &failReason,
-                                                                PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME, plugin,
-                                                                &properties, nullptr);
-    EXPECT_EQ(c.registered ? 1 : 0, ok) << log_.text();
-    if (c.registered) {
-      EXPECT_EQ(plugin, PRESPsWriterHistoryPluginList_getPlugin(&list_, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME));
-      EXPECT_EQ(1, PRESPsWriterHistoryPluginList_delete(&list_));  // destroys the plug-in
-      ASSERT_EQ(1, PRESPsWriterHistoryPluginList_initialize(&list_));
-    } else {
-      EXPECT_EQ(nullptr, PRESPsWriterHistoryPluginList_getPlugin(&list_, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME));
-      EXPECT_EQ(0, plugin->destroy(plugin));  // still the caller's
-    }
-  }
-}
 
 // The driver over the database history: the writer's properties carry the data source.
 class OdbcHistoryDriverTest : public DriverTest {
@@ -163,9 +120,10 @@ TEST_F(OdbcHistoryDriverTest, AFreshHistoryReportsFirstOneLastZeroNextOne) {
   EXPECT_EQ(1, REDASequenceNumber_toInt64(odbcDriver_->_ownVirtualWriterInfo->nextVirtualSn));
 }
 
-// A keyed history left by an earlier run: 100 samples over 10 instances.
+// A keyed history left by an earlier run: 100 samples over 10 instances, all kept (keep all).
 TEST_F(OdbcHistoryDriverTest, ARestoredHistoryReportsItsStoredNumbers) {
   TestType &type = ownType(TestTypeKind::Key8);
+  property.historyKind = 1;
   ASSERT_NE(nullptr, makeOdbc(type)) << historyLog_.text();
   deleteOdbcDriver();  // the tables stay
   char suffixText[MIG_RTPS_GUID_STRING_LENGTH + 1];

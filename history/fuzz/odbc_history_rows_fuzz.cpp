@@ -1,0 +1,133 @@
+// Fuzz target over the restore of a database-kept writer history on the recording fake ODBC
+// driver: the rows the restore's queries fetch come from the input. The history's WH row exists
+// (its insert answers a duplicate key), so every creation restores.
+//
+// The input (the writer's octet and the checks: odbc_fuzz_writer.h):
+//   octet 0  the writer (bit 0x01 unused)
+//   octet 1  the initial virtual sequence number (0: automatic)
+//   octet 2  bit 0x01 in_memory_state 0
+//   then records, each [query][row count] and the rows, each [value count] and the values: tag 0
+//   NULL, 1 a 64-bit integer (8 octets, little endian), 2 octets (a length octet and the octets),
+//   3 a one-octet signed integer, 4 the indicator the fetch reports for the next value (8 octets:
+//   SQL_NO_TOTAL, negative or oversized lengths). A row has NULL columns after its values.
+//
+// KORVANE_FUZZ_TEST_FIXTURES
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "history/fuzz/odbc_fuzz_writer.h"
+#include "testsupport/odbc_fake_driver.h"
+
+namespace {
+
+using korvane::odbc_fuzz::Reader;
+using korvane::test::FakeOdbcDriver;
+using korvane::test::FakeOdbcRow;
+using korvane::test::FakeOdbcValue;
+using korvane::test::OdbcEntry;
+
+// The restore's queries, by the text they contain.
+constexpr const char *kQueries[] = {
+    "SELECT crypto_tokens_length",  "SELECT crypto_tokens FROM",   "SELECT source_dst_order_kind",
+    "SELECT COUNT(*) FROM WI",      "SELECT COUNT(*) FROM WS",     "SELECT last_available_sn",
+    "SELECT sn,source_timestamp",   "SELECT sn, kind, set_first_sn", "GROUP BY instance_key_hash",
+    "WHERE kind=",                  "WHERE sn = ?",                "SELECT instance_key_hash,registered",
+    "SELECT sn, virtual_sn,virtual_guid", "SELECT MIN(sn), MAX(sn)", "GROUP BY virtual_guid",
+    "WHERE virtual_guid = ?",       "is_durack=1",                 "ORDER BY sn ASC",
+};
+constexpr size_t kQueryCount = sizeof kQueries / sizeof kQueries[0];
+
+constexpr size_t kMaxRows = 8;
+constexpr size_t kMaxValues = 24;
+// Every scripted row has this many columns (NULL after the input's values): more than any
+// statement binds, so a row never ends before the columns the history bound.
+constexpr size_t kRowColumns = 48;
+
+// One scripted row; false at the end of the input.
+bool readRow(Reader &in, FakeOdbcRow *row) {
+  uint8_t count = 0;
+  if (!in.octet(&count)) return false;
+  std::optional<SQLLEN> indicator;
+  for (size_t i = 0; i < count % (kMaxValues + 1); ++i) {
+    uint8_t tag = 0;
+    if (!in.octet(&tag)) return false;
+    FakeOdbcValue v;
+    switch (tag % 5) {
+      case 0:
+        v = FakeOdbcValue::null();
+        break;
+      case 1: {
+        int64_t n = 0;
+        if (!in.int64(&n)) return false;
+        v = FakeOdbcValue::integerValue(n);
+        break;
+      }
+      case 2: {
+        uint8_t length = 0;
+        std::string b;
+        if (!in.octet(&length) || !in.bytes(length, &b)) return false;
+        v = FakeOdbcValue::binary(b.data(), b.size());
+        break;
+      }
+      case 3: {
+        uint8_t n = 0;
+        if (!in.octet(&n)) return false;
+        v = FakeOdbcValue::integerValue(static_cast<int8_t>(n));
+        break;
+      }
+      default: {
+        int64_t n = 0;
+        if (!in.int64(&n)) return false;
+        indicator = static_cast<SQLLEN>(n);
+        continue;
+      }
+    }
+    if (indicator) {
+      v = v.withIndicator(*indicator);
+      indicator.reset();
+    }
+    row->push_back(v);
+  }
+  row->resize(kRowColumns, FakeOdbcValue::null());
+  return true;
+}
+
+void scriptRows(FakeOdbcDriver &driver, Reader &in) {
+  while (in.more()) {
+    uint8_t query = 0;
+    uint8_t rows = 0;
+    if (!in.octet(&query) || !in.octet(&rows)) return;
+    std::vector<FakeOdbcRow> scripted;
+    for (size_t r = 0; r < rows % (kMaxRows + 1); ++r) {
+      FakeOdbcRow row;
+      if (!readRow(in, &row)) break;
+      scripted.push_back(std::move(row));
+    }
+    driver.scriptRows(kQueries[query % kQueryCount], scripted, 1);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  Reader in(data, size);
+  uint8_t flags = 0;
+  if (!in.octet(&flags)) return 0;
+  korvane::odbc_fuzz::runFakeDriverWriter(
+      flags, [&](ZOVA_WriterHistory_Property &property, korvane::odbc_fuzz::AttributeList &attributes,
+                 FakeOdbcDriver &driver) {
+        uint8_t initial = 0;
+        uint8_t options = 0;
+        in.octet(&initial);
+        in.octet(&options);
+        if (initial != 0) property.firstVirtualSn = REDASequenceNumber_fromInt64(initial);
+        if (options & 0x01) attributes.emplace_back("in_memory_state", "0");
+        driver.failCall(OdbcEntry::ExecDirect, "INSERT INTO WH VALUES", "23000", 19, 1, 0, "duplicate key");
+        scriptRows(driver, in);
+      });
+  return 0;
+}
