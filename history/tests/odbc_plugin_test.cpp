@@ -295,6 +295,13 @@ TEST_F(OdbcPluginTest, ConnectionsAreSharedOnlyForTheSameDsnAndArea) {
   neither.set("shared", "2");
   EXPECT_EQ(nullptr, connect(neither, side_.area));
   EXPECT_TRUE(log_.contains("!shared is not 0 or 1")) << log_.text();
+  // The shared look-up refuses a data source name that no connection could hold.
+  Attributes longName = fakeConnection(std::string(512, 'n'));
+  longName.set("shared", "1");
+  log_.clear();
+  EXPECT_EQ(nullptr, connect(longName, side_.area));
+  EXPECT_TRUE(log_.contains("!DSN too long")) << log_.text();
+  EXPECT_EQ(6, driver().connectCount());
 }
 
 // The commit mode: the defaults commit every change on three connections; a volume above 1 or a
