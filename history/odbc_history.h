@@ -270,6 +270,10 @@ int WriterHistoryOdbcPlugin_handleCleanup(WriterHistoryOdbcHistory *hnd_in, int 
 // The first available sequence number, recomputed from the samples table when unknown.
 int WriterHistoryOdbcPlugin_computeFirstAvailableSn(REDASequenceNumber *firstAvailableSn_out,
                                                     WriterHistoryOdbcHistory *hnd_in);
+// Takes one entry of the in-memory state out of every list it is in (its virtual samples too) and
+// gives it back to its pool (the embedded entry stays); the next entry of sampleInfoList, or null.
+WriterHistoryOdbcSampleInfo *WriterHistoryOdbc_dropSampleInfo(WriterHistoryOdbcHistory *hnd,
+                                                              WriterHistoryOdbcSampleInfo *info);
 // Moves firstAvailableSn on after the sample with that number was removed.
 int WriterHistoryOdbc_advanceFirstAvailableSn(WriterHistoryOdbcHistory *hnd);
 // In-memory state: drops the sample information below the first available sequence number.

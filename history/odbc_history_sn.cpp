@@ -31,33 +31,6 @@ WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
                          : static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
 }
 
-// Takes one entry of the in-memory state out of every list it is in and gives it back; the next
-// entry of sampleInfoList, or null.
-WriterHistoryOdbcSampleInfo *dropSampleInfo(WriterHistoryOdbcHistory *me, WriterHistoryOdbcSampleInfo *info) {
-  const char *const METHOD = "WriterHistoryOdbc_advanceFirstAvailableSn";
-  WriterHistoryOdbcSampleInfo *next = sampleInfoOf(info->listNode.node.next);
-  if (info->instanceNode.node.inlineList != nullptr) {
-    REDAInlineList_removeNodeEA(info->instanceNode.node.inlineList, &info->instanceNode.node);
-  }
-  if (me->firstNonReclaimableSampleInfo == info) {
-    me->firstNonReclaimableSampleInfo = next;
-  }
-  if (me->virtualWriterList != nullptr) {
-    for (WriterHistoryVirtualSample **link : {&info->virtualSample, &info->originalVirtualSample}) {
-      if (*link != nullptr &&
-          !WriterHistoryVirtualWriterList_removeVirtualSample(me->virtualWriterList, nullptr, nullptr, *link)) {
-        WHODBC_ERROR(METHOD, QEX_LOG_DELETED_s, "virtual sample");
-      }
-      *link = nullptr;
-    }
-  }
-  REDAInlineList_removeNodeEA(&me->sampleInfoList, &info->listNode.node);
-  if (info != &me->embeddedSampleInfo) {
-    REDAFastBufferPool_returnBuffer(me->sampleInfoPool, info);
-  }
-  return next;
-}
-
 // Closes the cursor of a statement; 1 on success.
 int closeCursor(WriterHistoryOdbcHistory *me, SQLHSTMT statement, const char *method) {
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
@@ -83,6 +56,32 @@ int executeAndFetch(WriterHistoryOdbcHistory *me, SQLHSTMT statement, int *found
 }
 
 }  // namespace
+
+WriterHistoryOdbcSampleInfo *WriterHistoryOdbc_dropSampleInfo(WriterHistoryOdbcHistory *me,
+                                                              WriterHistoryOdbcSampleInfo *info) {
+  const char *const METHOD = "WriterHistoryOdbc_dropSampleInfo";
+  WriterHistoryOdbcSampleInfo *next = sampleInfoOf(info->listNode.node.next);
+  if (info->instanceNode.node.inlineList != nullptr) {
+    REDAInlineList_removeNodeEA(info->instanceNode.node.inlineList, &info->instanceNode.node);
+  }
+  if (me->firstNonReclaimableSampleInfo == info) {
+    me->firstNonReclaimableSampleInfo = next;
+  }
+  if (me->virtualWriterList != nullptr) {
+    for (WriterHistoryVirtualSample **link : {&info->virtualSample, &info->originalVirtualSample}) {
+      if (*link != nullptr &&
+          !WriterHistoryVirtualWriterList_removeVirtualSample(me->virtualWriterList, nullptr, nullptr, *link)) {
+        WHODBC_ERROR(METHOD, QEX_LOG_DELETED_s, "virtual sample");
+      }
+      *link = nullptr;
+    }
+  }
+  REDAInlineList_removeNodeEA(&me->sampleInfoList, &info->listNode.node);
+  if (info != &me->embeddedSampleInfo) {
+    REDAFastBufferPool_returnBuffer(me->sampleInfoPool, info);
+  }
+  return next;
+}
 
 int WriterHistoryOdbc_readIntAttribute(int32_t *value, const ZOVA_WriterHistory_AttributeSeq *attributes,
                                        const char *name) {
@@ -247,7 +246,7 @@ int WriterHistoryOdbc_advanceFirstAvailableSn(WriterHistoryOdbcHistory *hnd) {
   } else if (REDASequenceNumber_compare(first->sn, me->firstAvailableSn) > 0) {
     me->firstAvailableSn = first->sn;
   } else {
-    WriterHistoryOdbcSampleInfo *next = dropSampleInfo(me, first);
+    WriterHistoryOdbcSampleInfo *next = WriterHistoryOdbc_dropSampleInfo(me, first);
     me->firstAvailableSn = next != nullptr ? next->sn : me->nextSn;
   }
   return 1;
@@ -264,7 +263,7 @@ int WriterHistoryOdbc_removeInvalidSampleInfo(WriterHistoryOdbcHistory *hnd) {
   }
   WriterHistoryOdbcSampleInfo *info = sampleInfoOf(REDAInlineList_getFirst(&me->sampleInfoList));
   while (info != nullptr && REDASequenceNumber_compare(info->sn, firstAvailable) < 0) {
-    info = dropSampleInfo(me, info);
+    info = WriterHistoryOdbc_dropSampleInfo(me, info);
   }
   return 1;
 }

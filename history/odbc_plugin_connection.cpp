@@ -315,9 +315,10 @@ int WriterHistoryOdbcPlugin_createDatabaseConnection(WriterHistoryOdbcDatabaseCo
                     "turn autocommit on for internal iteration connection handle");
     cx->separateConnections = 1;
   }
+  // Every connect is over, made or failed: the password is not needed any more, and a refused
+  // record goes back to the pool without it.
+  std::memset(cx->password, 0, sizeof cx->password);
   if (ok) {
-    // Connected: the password is not needed any more.
-    std::memset(cx->password, 0, sizeof cx->password);
     char dbmsName[DBMS_NAME_SIZE];
     ok = check(cx, DLDRIVEROdbcHelper_get_dbms_name(dbmsName, sizeof dbmsName, &cx->driver, cx->autocommitConnection),
                WRITERHISTORY_ODBC_HANDLE_DBC, cx->autocommitConnection, METHOD_NAME, "SQLGetInfo on DBMS name");

@@ -127,25 +127,19 @@ int fetchPrepared(History *me, SQLHSTMT stmt, const char *method, const char *ac
   return r;
 }
 
-void rollback(History *me, const char *method) {
-  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  SQLRETURN rc = cx->driver.SQLTransact(SQL_NULL_HENV, cx->manualCommitConnection, SQL_ROLLBACK);
-  WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC, cx->manualCommitConnection, cx, 0,
-                                          1, method, "rollback transaction");
-}
-
-// Deletes the row of sn and commits at once; a failed deletion or commit rolls back.
+// Deletes the row of sn and commits at once; a failed deletion or commit rolls back, except on a
+// batched connection, whose open transaction holds other histories' accepted changes.
 bool deleteAndCommit(History *me, const REDASequenceNumber &sn, const char *method, const char *deleteAction) {
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
   setTargetSn(me, sn);
   if (!WriterHistoryBookkeeping_execute(cx, me->deleteSampleStmt, method, deleteAction)) {
-    rollback(me, method);
+    WriterHistoryOdbcPlugin_rollbackTx(cx);
     return false;
   }
   SQLRETURN rc = cx->driver.SQLTransact(SQL_NULL_HENV, cx->manualCommitConnection, SQL_COMMIT);
   if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC, cx->manualCommitConnection,
                                                cx, 0, 1, method, "commit transaction")) {
-    rollback(me, method);
+    WriterHistoryOdbcPlugin_rollbackTx(cx);
     return false;
   }
   if (me->sampleCount > 0) {
@@ -318,9 +312,13 @@ int WriterHistoryOdbcRestore_restoreInstances(WriterHistoryOdbcHistory *hnd_in) 
       break;
     }
     q.close();
+    if (count > 0x7FFFFFFFu) {
+      RESTORE_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "count number of instances");
+      break;
+    }
     me->instanceCount = static_cast<int32_t>(count);
     const int32_t maxInstances = me->property.instanceCount.maximalCount;
-    if (maxInstances != -1 && (count > 0x7FFFFFFFu || maxInstances < static_cast<int32_t>(count))) {
+    if (maxInstances != -1 && maxInstances < me->instanceCount) {
       RESTORE_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "more instances present than allowed by maxInstances on restore");
       break;
     }
@@ -723,8 +721,9 @@ bool restoreSampleInfo(History *me, const char *method) {
   const bool keyed = me->property.singleInstance == 0;
   const bool endOfSet = row->parent.kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE;
   MIGRtpsKeyHash keyHash = {};
-  if (!WriterHistoryOdbc_checkFetchedLength(me->indicators.columns.virtualGuid, WRITERHISTORY_ODBC_GUID_BOUND_LENGTH,
-                                            "virtual_guid")) {
+  MIGRtpsGuid writerGuid;
+  if (!WriterHistoryOdbc_guidFromRow(&writerGuid, &row->virtualWriterGuid, me->indicators.columns.virtualGuid,
+                                     &me->virtualGuid, "virtual_guid")) {
     return false;
   }
   if (keyed && !endOfSet) {
@@ -739,10 +738,11 @@ bool restoreSampleInfo(History *me, const char *method) {
   }
   WriterHistoryOdbcSampleInfo *entry = nullptr;
   if (endOfSet) {
-    // One embedded entry serves the end-of-set rows: a later one takes it over.
+    // One embedded entry serves the end-of-set rows: a later one takes it over, with the virtual
+    // samples of the earlier one taken out of the virtual writers.
     entry = &me->embeddedSampleInfo;
     if (entry->listNode.node.inlineList != nullptr) {
-      REDAInlineList_removeNodeEA(entry->listNode.node.inlineList, &entry->listNode.node);
+      (void)WriterHistoryOdbc_dropSampleInfo(me, entry);
     }
   } else {
     entry = static_cast<WriterHistoryOdbcSampleInfo *>(REDAFastBufferPool_getBuffer(me->sampleInfoPool));
@@ -762,10 +762,6 @@ bool restoreSampleInfo(History *me, const char *method) {
   entry->sn = row->parent.sn;
   entry->kind = row->parent.kind;
   entry->writerTimestamp = row->parent.receptionTime;
-  MIGRtpsGuid writerGuid = me->virtualGuid;
-  if (me->indicators.columns.virtualGuid != SQL_NULL_DATA) {
-    MIGRtpsGuid_toHostOrder(&writerGuid, &row->virtualWriterGuid);
-  }
   entry->listNode.owner = entry;
   REDAInlineList_addNodeToBackEA(&me->sampleInfoList, &entry->listNode.node);
   if (me->virtualWriterList != nullptr) {
@@ -892,13 +888,10 @@ bool restoreVirtualWriters(const Query &q) {
       return false;
     }
     const bool walked = q.eachRow("fetch sn", [&] {
-      if (!WriterHistoryOdbc_checkFetchedLength(me->indicators.columns.virtualGuid,
-                                                WRITERHISTORY_ODBC_GUID_BOUND_LENGTH, "virtual_guid")) {
+      MIGRtpsGuid guid;
+      if (!WriterHistoryOdbc_guidFromRow(&guid, &row->virtualWriterGuid, me->indicators.columns.virtualGuid,
+                                         &me->virtualGuid, "virtual_guid")) {
         return false;
-      }
-      MIGRtpsGuid guid = me->virtualGuid;
-      if (me->indicators.columns.virtualGuid != SQL_NULL_DATA) {
-        MIGRtpsGuid_toHostOrder(&guid, &row->virtualWriterGuid);
       }
       return assertWriter(me, guid, count, minVirtualSn, maxVirtualSn, minSn, maxSn, q.method);
     });

@@ -73,21 +73,6 @@ void guidToRow(MIGRtpsGuid *row, SQLLEN *indicator, const MIGRtpsGuid &guid, boo
   *indicator = WRITERHISTORY_ODBC_GUID_BOUND_LENGTH;
 }
 
-// A fetched GUID column: NULL gives the fallback, a value must be exactly 16 bytes.
-bool guidFromRow(MIGRtpsGuid *out, const MIGRtpsGuid &row, SQLLEN indicator, const MIGRtpsGuid &nullValue,
-                 const char *column) {
-  if (indicator == SQL_NULL_DATA) {
-    *out = nullValue;
-    return true;
-  }
-  if (!WriterHistoryOdbc_checkFetchedLength(indicator, WRITERHISTORY_ODBC_GUID_BOUND_LENGTH, column) ||
-      indicator != WRITERHISTORY_ODBC_GUID_BOUND_LENGTH) {
-    return false;
-  }
-  MIGRtpsGuid_toHostOrder(out, &row);
-  return true;
-}
-
 // The fetched key-hash column of a keyed history: 20 bytes whose length word is at most 16.
 bool keyHashFromRow(MIGRtpsKeyHash *out, const MIGRtpsKeyHash &row, SQLLEN indicator) {
   if (!WriterHistoryOdbc_checkFetchedLength(indicator, WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH, "instance_key_hash")) {
@@ -174,6 +159,28 @@ int WriterHistoryOdbc_checkFetchedLength(SQLLEN indicator_in, int32_t capacity_i
   QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, "WriterHistoryOdbc_checkFetchedLength",
               &QEX_LOG_INVALID_s, text);
   return 0;
+}
+
+int WriterHistoryOdbc_guidFromRow(MIGRtpsGuid *guid_out, const MIGRtpsGuid *stored_in, SQLLEN indicator_in,
+                                  const MIGRtpsGuid *nullValue_in, const char *column_in) {
+  if (indicator_in == SQL_NULL_DATA) {
+    *guid_out = *nullValue_in;
+    return 1;
+  }
+  if (!WriterHistoryOdbc_checkFetchedLength(indicator_in, WRITERHISTORY_ODBC_GUID_BOUND_LENGTH, column_in)) {
+    return 0;
+  }
+  if (indicator_in != WRITERHISTORY_ODBC_GUID_BOUND_LENGTH) {
+    char text[160];
+    std::snprintf(text, sizeof text, "stored %s of length %lld (a GUID has %d bytes)",
+                  column_in != nullptr ? column_in : "column", static_cast<long long>(indicator_in),
+                  static_cast<int>(WRITERHISTORY_ODBC_GUID_BOUND_LENGTH));
+    QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, "WriterHistoryOdbc_guidFromRow", &QEX_LOG_INVALID_s,
+                text);
+    return 0;
+  }
+  MIGRtpsGuid_toHostOrder(guid_out, stored_in);
+  return 1;
 }
 
 int WriterHistoryOdbc_keyHashToHostOrder(MIGRtpsKeyHash *destination_out, const MIGRtpsKeyHash *stored_in) {
@@ -312,13 +319,15 @@ int WriterHistoryOdbcPlugin_copyFromODBCSample(WriterHistoryOdbcHistory *hnd_in,
   sample_in->parent.flags = row->parent.flags;
   sample_in->parent.sampleValue = row->parent.sampleValue;
   sample_in->parent.statusInfo = row->parent.statusInfo;
-  if (!guidFromRow(&sample_in->sourceGuid, row->sourceGuid, hnd_in->indicators.columns.sourceGuid, ZERO_GUID, "source_guid") ||
-      !guidFromRow(&sample_in->relatedSourceGuid, row->relatedSourceGuid, hnd_in->indicators.columns.relatedSourceGuid,
-                   ZERO_GUID, "related_source_guid") ||
-      !guidFromRow(&sample_in->relatedReaderGuid, row->relatedReaderGuid, hnd_in->indicators.columns.relatedReaderGuid,
-                   ZERO_GUID, "related_reader_guid") ||
-      !guidFromRow(&sample_in->virtualWriterGuid, row->virtualWriterGuid, hnd_in->indicators.columns.virtualGuid,
-                   hnd_in->virtualGuid, "virtual_guid")) {
+  const WriterHistoryOdbcIndicators &ind = hnd_in->indicators;
+  if (!WriterHistoryOdbc_guidFromRow(&sample_in->sourceGuid, &row->sourceGuid, ind.columns.sourceGuid, &ZERO_GUID,
+                                     "source_guid") ||
+      !WriterHistoryOdbc_guidFromRow(&sample_in->relatedSourceGuid, &row->relatedSourceGuid,
+                                     ind.columns.relatedSourceGuid, &ZERO_GUID, "related_source_guid") ||
+      !WriterHistoryOdbc_guidFromRow(&sample_in->relatedReaderGuid, &row->relatedReaderGuid,
+                                     ind.columns.relatedReaderGuid, &ZERO_GUID, "related_reader_guid") ||
+      !WriterHistoryOdbc_guidFromRow(&sample_in->virtualWriterGuid, &row->virtualWriterGuid, ind.columns.virtualGuid,
+                                     &hnd_in->virtualGuid, "virtual_guid")) {
     return 0;
   }
   sample_in->parent.readerGuid = ZERO_GUID;

@@ -267,5 +267,10 @@ ZOVA_WriterHistory_ReturnCode WriterHistoryOdbcPlugin_instancePresent(WriterHist
 // anything above the capacity.
 int WriterHistoryOdbc_checkFetchedLength(SQLLEN indicator_in, int32_t capacity_in, const char *column_in);
 
+// A fetched GUID column (network order) into host order: NULL gives *nullValue_in, a value must be
+// exactly 16 bytes (anything else refused, logged with the column name). 1 when *guid_out is set.
+int WriterHistoryOdbc_guidFromRow(MIGRtpsGuid *guid_out, const MIGRtpsGuid *stored_in, SQLLEN indicator_in,
+                                  const MIGRtpsGuid *nullValue_in, const char *column_in);
+
 // A stored key hash (network order) into host order; 0 when its length word is above 16.
 int WriterHistoryOdbc_keyHashToHostOrder(MIGRtpsKeyHash *destination_out, const MIGRtpsKeyHash *stored_in);

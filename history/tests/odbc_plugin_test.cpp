@@ -467,6 +467,10 @@ TEST_F(OdbcPluginTest, PasswordIsNeverLogged) {
   Attributes a = fakeConnection();
   a.set("username", "writer");
   a.set("password", secret);
+  // A record once connected and given back: the pool hands it out again for the next connection.
+  WriterHistoryOdbcDatabaseConnection *const reused = connect(a, side_.area);
+  ASSERT_NE(nullptr, reused);
+  release(reused);
   for (int nth : {1, 2, 3}) {
     SCOPED_TRACE(nth);
     driver().reset();
@@ -480,6 +484,10 @@ TEST_F(OdbcPluginTest, PasswordIsNeverLogged) {
     EXPECT_TRUE(log_.contains("login failed")) << log_.text();
     EXPECT_FALSE(log_.contains(secret)) << log_.text();
     EXPECT_EQ(0, driver().openHandles());
+    // The refused record went back to the pool without the password.
+    ASSERT_EQ(0, poolInUse(plugin_->connectionPool));
+    EXPECT_EQ(std::string("writer"), std::string(reused->username));
+    EXPECT_EQ(std::string(), std::string(reused->password));
   }
   driver().reset();
   log_.clear();

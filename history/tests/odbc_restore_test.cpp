@@ -19,9 +19,12 @@
 #include "history/remote_reader_manager.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
+#include "history/tests/odbc_history_property.h"
+#include "history/tests/odbc_plugin_fixture.h"
 #include "history/virtual_writer_list.h"
 #include "history/writer_history.h"
 #include "platform/heap.h"
+#include "testsupport/odbc_fake_driver.h"
 #include "testsupport/hex.h"
 #include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
@@ -548,6 +551,11 @@ TEST_P(OdbcRestoreTest, RowsThatDoNotFitTheirBuffersFailTheRestore) {
                 " SET instance_key_hash=" + storedKeyHash(3, 17) + " WHERE sn=14;\n";
        },
        "key hash"},
+      {"virtual GUID of 4 bytes",
+       [](OdbcRestoreTest &, const std::string &s) {
+         return "UPDATE WS" + s + " SET virtual_guid=X'01020304' WHERE sn=14;\n";
+       },
+       "stored virtual_guid of length 4"},
       {"5000-byte user data of the pending end of set",
        [](OdbcRestoreTest &t, const std::string &s) {
          return "UPDATE WS" + s + " SET kind=4, set_first_sn=-1, user_data_1=" + t.zeroBytes(5000) + " WHERE sn=20;\n";
@@ -566,6 +574,110 @@ TEST_P(OdbcRestoreTest, RowsThatDoNotFitTheirBuffersFailTheRestore) {
     EXPECT_EQ(blocks, QEXOsapiHeap_g_outstandingAllocations.load());
     EXPECT_EQ(before, rows("sn || ':' || " + hexOf("instance_key_hash") + " || ':' || kind"));
     nextCase();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Over the recording driver: a stored history whose WH row exists (its insert answers a duplicate
+// key) and whose rows the restore's queries fetch from the script.
+
+using korvane::test::FakeOdbcDriver;
+using korvane::test::FakeOdbcValue;
+using korvane::test::OdbcEntry;
+
+class OdbcRestoreRecordedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    driver().reset("SQLite", "3.40.1");
+    handles_ = driver().openHandles();
+    heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
+    plugin_ = korvane::test::makePlugin(&side_, korvane::test::Attributes{});
+    ASSERT_NE(nullptr, plugin_);
+    driver().failCall(OdbcEntry::ExecDirect, "INSERT INTO WH VALUES", "23000", 19, 1, 0, "duplicate key");
+  }
+  void TearDown() override {
+    if (history_ != nullptr) {
+      side_.enter();
+      EXPECT_EQ(0, plugin_->parent.destroy_history(&plugin_->parent, history_));
+      side_.leave();
+    }
+    if (plugin_ != nullptr) {
+      EXPECT_EQ(0, plugin_->parent.destroy(&plugin_->parent));
+    }
+    harness_.freeBuffers();
+    EXPECT_EQ(handles_, driver().openHandles());
+    EXPECT_TRUE(driver().misuse().empty()) << driver().misuse().front();
+    EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
+  }
+  static FakeOdbcDriver &driver() { return FakeOdbcDriver::instance(); }
+  int32_t create(bool keyed, const korvane::test::OdbcAttributes &more = {}, int32_t maxInstances = -1) {
+    property_.make(harness_, keyed);
+    property_.get().instanceCount.maximalCount = maxInstances;
+    korvane::test::OdbcAttributes a = {{"dsn", "fake"}, {"driver_ptr", FakeOdbcDriver::recordText()}};
+    a.insert(a.end(), more.begin(), more.end());
+    side_.enter();
+    const int32_t rc = korvane::test::OdbcHistory_create(&plugin_->parent, &history_, property_, harness_, a,
+                                                         harness_.writerGuid, harness_.writerGuid, side_.area);
+    side_.leave();
+    return rc;
+  }
+  int rollbacks() const {
+    int n = 0;
+    for (const auto &t : driver().transactions()) {
+      n += t.completion == SQL_ROLLBACK ? 1 : 0;
+    }
+    return n;
+  }
+
+  korvane::test::HistoryLogCapture log_;
+  korvane::test::WriterSide side_;
+  HistoryHarness harness_;
+  korvane::test::OdbcHistoryProperty property_;
+  WriterHistoryOdbcPlugin *plugin_ = nullptr;
+  ZOVA_WriterHistory_Handle *history_ = nullptr;
+  int handles_ = 0;
+  int64_t heap_ = 0;
+};
+
+// The member of an unfinished coherent set cannot be deleted: the restore fails, and rolls back
+// only a connection of its own. A batched connection's open transaction holds the changes other
+// histories have had accepted; rolling it back would lose them.
+TEST_F(OdbcRestoreRecordedTest, AFailedDeletionRollsBackNoBatchedConnection) {
+  struct Case {
+    const char *name;
+    const char *volume;
+    int rollbacks;
+  };
+  const Case cases[] = {{"separate connections", "1", 2}, {"batched commits", "2", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    driver().reset("SQLite", "3.40.1");
+    driver().failCall(OdbcEntry::ExecDirect, "INSERT INTO WH VALUES", "23000", 19, 1, 0, "duplicate key");
+    driver().scriptRows("SELECT COUNT(*) FROM WS", {{FakeOdbcValue::integerValue(3)}});
+    driver().scriptRows("SELECT sn,source_timestamp", {{FakeOdbcValue::integerValue(3), FakeOdbcValue::integerValue(0)}});
+    driver().scriptRows("SELECT sn, kind, set_first_sn", {{FakeOdbcValue::integerValue(3), FakeOdbcValue::integerValue(0),
+                                                           FakeOdbcValue::integerValue(2)}});
+    driver().failCall(OdbcEntry::Execute, "DELETE FROM WS", "HY000", 1);
+    log_.clear();
+    const int rollbacksBefore = rollbacks();
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, create(true, {{"checkpoint_volume", c.volume}}));
+    EXPECT_EQ(nullptr, history_);
+    EXPECT_TRUE(log_.contains("delete last sample (unfinished coherent change)")) << log_.text();
+    EXPECT_EQ(c.rollbacks, rollbacks() - rollbacksBefore);
+  }
+}
+
+// A stored instance count beyond a 32-bit count is refused, with or without an instance limit.
+TEST_F(OdbcRestoreRecordedTest, AnInstanceCountBeyondInt32IsRefused) {
+  for (int32_t maxInstances : {-1, 100}) {
+    SCOPED_TRACE(maxInstances);
+    driver().reset("SQLite", "3.40.1");
+    driver().failCall(OdbcEntry::ExecDirect, "INSERT INTO WH VALUES", "23000", 19, 1, 0, "duplicate key");
+    driver().scriptRows("SELECT COUNT(*) FROM WI", {{FakeOdbcValue::integerValue(int64_t{0x80000000})}});
+    log_.clear();
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, create(true, {}, maxInstances));
+    EXPECT_EQ(nullptr, history_);
+    EXPECT_TRUE(log_.contains("number of instances")) << log_.text();
   }
 }
 
