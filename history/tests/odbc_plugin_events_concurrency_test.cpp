@@ -62,15 +62,9 @@ class OdbcPluginEventsTest : public ::testing::Test {
 
   int32_t tokens() { return WriterHistoryOdbcPlugin_getEventTokenCount(plugin_); }
   int32_t areaReferences() { return REDAExclusiveArea_getReferenceCount(side_.area); }
-  // Gives the event thread up to 50 ms to reach the area the test holds and wait on it (it
-  // references the area then); true when it does.
-  bool eventWaitsForTheArea() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    while (areaReferences() == 0 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::yield();
-    }
-    return areaReferences() == 1;
-  }
+  // Waits (within the generous bound) until the event thread has reached the area the test holds
+  // and waits on it (it references the area then); true when it did.
+  bool eventWaitsForTheArea() { return waitFor([&] { return areaReferences() == 1; }); }
   // After the owner went and the test left the area: the token back, the area no longer referenced.
   void expectEventsEnded(int round) {
     ASSERT_TRUE(waitFor([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
@@ -120,13 +114,17 @@ TEST_F(OdbcPluginEventsTest, ConnectionReleasedWhileItsCommitEventWaitsForTheAre
     side_.enter();
     WriterHistoryOdbcDatabaseConnection *cx = batched("1");
     ASSERT_NE(nullptr, cx);
-    blockedRounds += round % 2 == 1 && eventWaitsForTheArea() ? 1 : 0;
+    if (round % 2 == 1) {
+      // Odd rounds: the event thread waits for the area when the owner goes.
+      ASSERT_TRUE(eventWaitsForTheArea()) << "round " << round;
+      ++blockedRounds;
+    }
     ASSERT_EQ(1, WriterHistoryOdbcPlugin_cleanupDatabaseConnection(plugin_, cx, 0, 0));
     side_.leave();
     ASSERT_NO_FATAL_FAILURE(expectEventsEnded(round));
   }
-  // The race the test is about happened.
-  EXPECT_GT(blockedRounds, 0);
+  // The race the test is about happened in every odd round.
+  EXPECT_EQ(500, blockedRounds);
   EXPECT_FALSE(log_.contains("precondition")) << log_.text();
   EXPECT_FALSE(log_.contains("already free")) << log_.text();
   EXPECT_FALSE(log_.contains("!enter EA")) << log_.text();
@@ -161,12 +159,16 @@ TEST_F(OdbcPluginEventsTest, HistoryDestroyedWhileItsCommitEventWaitsForTheArea)
     ASSERT_EQ(0, p->create_history(p, &history, &property, &harness.listener, &writer, &writer, a.seq(),
                                    &harness.clock.clock, side_.area))
         << log_.text();
-    blockedRounds += round % 2 == 1 && eventWaitsForTheArea() ? 1 : 0;
+    if (round % 2 == 1) {
+      // Odd rounds: the event thread waits for the area when the owner goes.
+      ASSERT_TRUE(eventWaitsForTheArea()) << "round " << round;
+      ++blockedRounds;
+    }
     ASSERT_EQ(0, p->destroy_history(p, history));
     side_.leave();
     ASSERT_NO_FATAL_FAILURE(expectEventsEnded(round));
   }
-  EXPECT_GT(blockedRounds, 0);
+  EXPECT_EQ(500, blockedRounds);
   EXPECT_FALSE(log_.contains("already free")) << log_.text();
   EXPECT_FALSE(log_.contains("!enter EA")) << log_.text();
 }
