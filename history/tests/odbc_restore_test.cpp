@@ -105,6 +105,7 @@ class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
     destinationKind_ = 0;
     destinationScope_ = 0;
     initialSn_ = kUnknownSn;
+    virtualWriterInfo_ = false;
     deadlinePeriod_ = {0x7FFFFFFF, 0xFFFFFFFFu};
     log_.clear();
   }
@@ -140,6 +141,7 @@ class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
     property_.destinationOrderBySourceTimestamp = destinationKind_;
     property_.destinationOrderScope = destinationScope_;
     property_.deadlinePeriod = deadlinePeriod_;
+    property_.virtualWriterInfoEnabled = virtualWriterInfo_ ? 1 : 0;
     if (initialSn_ != kUnknownSn) {
       property_.firstVirtualSn = REDASequenceNumber_fromInt64(initialSn_);
     }
@@ -266,6 +268,7 @@ class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
   int32_t destinationKind_ = 0;
   int32_t destinationScope_ = 0;
   int64_t initialSn_ = kUnknownSn;
+  bool virtualWriterInfo_ = false;
   QEXNtpTime deadlinePeriod_ = {0x7FFFFFFF, 0xFFFFFFFFu};
   std::string suffix_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
@@ -394,6 +397,28 @@ TEST_P(OdbcRestoreTest, UnfinishedCoherentSetIsDeleted) {
     EXPECT_EQ(c.remaining, all.substr(all.size() - std::strlen(c.remaining)));
     nextCase();
   }
+}
+
+// Every stored end-of-set row passes through the one embedded entry of the in-memory state: the
+// writer's virtual samples are those of the entries the state holds, the earlier end-of-set rows'
+// taken out again.
+TEST_P(OdbcRestoreTest, VirtualSamplesOfEarlierEndOfSetRowsAreTakenOut) {
+  makeTables();
+  std::vector<StoredSample> v = samples(20, 10);
+  for (int64_t sn : {5, 10, 20}) {
+    v[static_cast<size_t>(sn - 1)].kind = ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE;
+  }
+  insertSamples(v);
+  insertInstances(10);
+  virtualWriterInfo_ = true;
+  ASSERT_EQ(0, create());
+  ASSERT_NE(nullptr, record()->virtualWriterList);
+  WriterHistoryVirtualWriter *writer =
+      WriterHistoryVirtualWriterList_findVirtualWriter(record()->virtualWriterList, &harness_.writerGuid);
+  ASSERT_NE(nullptr, writer);
+  // 17 samples and the last end-of-set row.
+  EXPECT_EQ(18u, writer->sampleCount);
+  EXPECT_EQ(20, lastSn());
 }
 
 // KEEP_LAST 2 keeps the two newest samples of every instance.
