@@ -36,10 +36,6 @@ struct WriterHistoryDurableSubscriptionManager;
 // The table suffix: the virtual GUID as 28 base-32 digits, and the terminator.
 constexpr int WRITERHISTORY_ODBC_TABLE_SUFFIX_LENGTH = 28;
 
-// The stored key hash: 16 value bytes and the length word in network order.
-constexpr int WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE = 20;
-static_assert(sizeof(MIGRtpsKeyHash) == WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE);
-
 // One history of the database-backed plug-in.
 struct WriterHistoryOdbcHistory {
   // Identity and configuration.

@@ -32,8 +32,6 @@ constexpr int32_t SMALLEST_INSTANCE_CACHE = 32;
 // Records the pools hold beyond the caches' limits.
 constexpr int32_t INSTANCE_POOL_EXTRA = 2;
 constexpr int32_t SAMPLE_POOL_EXTRA = 34;
-// Fractions of a second per millisecond (the 2^22 + 393 x 2^8 step the stored periods use).
-constexpr uint32_t FRACTIONS_PER_MILLISECOND = 4294912u;
 // The keep duration per sample without a sample maximum: 0.0001 s.
 constexpr uint32_t DEFAULT_KEEP_DURATION_PER_SAMPLE_FRACTION = 429496u;
 
@@ -573,7 +571,7 @@ int createAckMachinery(WriterHistoryOdbcHistory *me, const MIGRtpsGuid *dwGuid_i
   if (p.sampleCount.maximalCount > 0) {
     ackPeriodMs = 0;
   }
-  me->ackPeriod = QEXNtpTime{ackPeriodMs / 1000, static_cast<uint32_t>(ackPeriodMs % 1000) * FRACTIONS_PER_MILLISECOND};
+  me->ackPeriod = QEXNtpTime{ackPeriodMs / 1000, QEXNtpTime_fractionFromMilliseconds(static_cast<uint32_t>(ackPeriodMs % 1000))};
   if (ackPeriodMs != 0 && !WriterHistoryOdbcPlugin_postAckEvent(me)) {
     return 0;
   }

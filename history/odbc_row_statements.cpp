@@ -22,7 +22,7 @@ constexpr uint32_t SUB = WriterHistoryLog_SUBMODULE_ODBC;
 
 // Stored GUIDs are 16 bytes, stored key hashes 16 bytes and the length word.
 constexpr SQLLEN GUID_SIZE = 16;
-constexpr SQLLEN KEY_HASH_SIZE = WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE;
+constexpr SQLLEN KEY_HASH_SIZE = WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH;
 
 #define ROWSTMT_FATAL(METHOD, TEXT) \
   QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, (METHOD), &QEX_LOG_ANY_FAILURE_s, (TEXT))

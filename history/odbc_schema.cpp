@@ -425,14 +425,14 @@ int WriterHistoryOdbcPlugin_createInstanceTable(WriterHistoryOdbcHistory *hnd_in
         "CREATE TABLE WI%s (instance_key_hash %s(%d) NOT NULL,registered TT_INT NOT NULL,disposed TT_TINYINT NOT "
         "NULL,%snext_deadline TT_BIGINT NOT NULL,dispose TT_BIGINT NOT NULL,alive TT_BIGINT NOT NULL,"
         "lastSourceTimestamp TT_BIGINT NOT NULL,primary key (instance_key_hash)) %s",
-        me->tableSuffix, keyHashType, WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE, keyColumns, hashClause);
+        me->tableSuffix, keyHashType, static_cast<int>(WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH), keyColumns, hashClause);
   } else {
     formatted = WriterHistoryOdbcPlugin_formatSql(
         me, sql, sizeof sql, METHOD,
         "CREATE TABLE WI%s (instance_key_hash %s(%d) NOT NULL,registered INT NOT NULL,disposed TINYINT NOT NULL,"
         "%snext_deadline BIGINT NOT NULL,dispose BIGINT NOT NULL,alive BIGINT NOT NULL,lastSourceTimestamp BIGINT "
         "NOT NULL,primary key (instance_key_hash)) %s",
-        me->tableSuffix, keyHashType, WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE, keyColumns, hashClause);
+        me->tableSuffix, keyHashType, static_cast<int>(WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH), keyColumns, hashClause);
   }
   if (!formatted) {
     return 0;
@@ -476,7 +476,7 @@ int WriterHistoryOdbcPlugin_createSampleTable(WriterHistoryOdbcHistory *hnd_in) 
                                         "%s", "instance_key_hash BYTEA NOT NULL,")
                        : formatFragment(keyHashColumn, sizeof keyHashColumn, METHOD, "sqlInstanceGuid string too long",
                                         "instance_key_hash BINARY(%d) NOT NULL,",
-                                        WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE))) {
+                                        static_cast<int>(WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH)))) {
     return 0;
   }
   if (!formatEncapsulationColumns(me, false, dataColumns, sizeof dataColumns, METHOD) ||

@@ -23,7 +23,7 @@ constexpr int KEEP_IF_POSSIBLE = ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBL
 constexpr const char *UPDATE_OVERFLOW = "string too long";
 constexpr const char *DELETE_OVERFLOW = "sql string too long";
 
-constexpr SQLLEN KEY_HASH_SIZE = WRITERHISTORY_ODBC_KEY_HASH_BUFFER_SIZE;
+constexpr SQLLEN KEY_HASH_SIZE = WRITERHISTORY_ODBC_KEY_HASH_BOUND_LENGTH;
 constexpr SQLLEN GUID_SIZE = 16;
 
 // The connection handle a statement is allocated on.

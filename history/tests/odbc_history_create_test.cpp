@@ -472,6 +472,53 @@ TEST_F(OdbcHistoryCreateTest, AFailedCreationDropsNothingAndLeavesNothing) {
   EXPECT_EQ(driver().connectCount(), driver().disconnectCount());
 }
 
+// Every failure point of the creation of a keyed application-acknowledging history: each heap
+// allocation in turn, and each call of each driver entry point in turn. A creation that fails
+// leaves no history, heap block or driver handle, drops no table and deletes no WH row.
+TEST_F(OdbcHistoryCreateTest, EveryFailurePointOfTheCreationLeavesNothing) {
+  fixture_->property().supportsAppAck = 1;
+  fixture_->property().supportsRequiredSubscriptions = 1;
+  const int handles = driver().openHandles();
+  // One failure point: true when the creation got past it (the point lay beyond the creation).
+  auto attempt = [&](const std::string &point, const std::function<void()> &arm) {
+    SCOPED_TRACE(point);
+    driver().reset("SQLite", "3.40.1");
+    const int64_t blocks = QEXOsapiHeap_g_outstandingAllocations.load();
+    arm();
+    const int32_t rc = fixture_->create(fake({{"cleanup_on_destroy", "1"}}));
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (rc == ZOVA_WRITERHISTORY_RETCODE_OK) {
+      // The point lay beyond the creation (the destruction may meet it).
+      driver().reset("SQLite", "3.40.1");
+      EXPECT_EQ(0, fixture_->destroy());
+      return true;
+    }
+    EXPECT_EQ(nullptr, fixture_->handle());
+    EXPECT_EQ(blocks, QEXOsapiHeap_g_outstandingAllocations.load());
+    EXPECT_EQ(handles, driver().openHandles());
+    EXPECT_EQ(0, executedContaining("DROP TABLE"));
+    EXPECT_EQ(0, executedContaining("DELETE FROM WH"));
+    return false;
+  };
+  int heapPoints = 0;
+  for (int64_t n = 0; !attempt("allocation " + std::to_string(n), [n] { QEXOsapiHeap_setFailureCountdown(n); });
+       ++n) {
+    ++heapPoints;
+    ASSERT_LT(n, 20000) << "the creation never got past its allocations";
+  }
+  EXPECT_GT(heapPoints, 0);
+  for (OdbcEntry entry : {OdbcEntry::AllocConnect, OdbcEntry::AllocEnv, OdbcEntry::AllocStmt, OdbcEntry::BindCol,
+                          OdbcEntry::BindParameter, OdbcEntry::Connect, OdbcEntry::ExecDirect, OdbcEntry::Execute,
+                          OdbcEntry::Fetch, OdbcEntry::GetInfo, OdbcEntry::Prepare, OdbcEntry::SetConnectOption,
+                          OdbcEntry::Transact}) {
+    for (int nth = 1; !attempt(std::string(korvane::test::odbcEntryName(entry)) + " call " + std::to_string(nth),
+                               [&] { driver().failCall(entry, "", "HY000", 1, 1, nth); });
+         ++nth) {
+      ASSERT_LT(nth, 5000);
+    }
+  }
+}
+
 TEST_F(OdbcHistoryCreateTest, EveryStatementOfAKeyedAppAckHistoryIsPreparedOnce) {
   fixture_->property().supportsAppAck = 1;
   fixture_->property().supportsRequiredSubscriptions = 1;

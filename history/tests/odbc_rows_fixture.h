@@ -283,26 +283,8 @@ class RowsHistory {
 
 // The sqlite3 shell on a database file: its output, one line per row, "|" between columns.
 inline std::string sqlite3(const std::string &database, const std::string &text) {
-  const std::string script = database + ".sql";
-  FILE *f = std::fopen(script.c_str(), "w");
-  EXPECT_NE(nullptr, f);
-  if (f == nullptr) {
-    return "";
-  }
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  const std::string command = "sqlite3 -batch " + database + " < " + script + " 2>&1";
-  FILE *p = popen(command.c_str(), "r");
-  EXPECT_NE(nullptr, p);
   std::string out;
-  char buffer[512];
-  while (p != nullptr && std::fgets(buffer, sizeof buffer, p) != nullptr) {
-    out += buffer;
-  }
-  if (p != nullptr) {
-    EXPECT_EQ(0, pclose(p)) << text << "\n" << out;
-  }
-  unlink(script.c_str());
+  EXPECT_EQ(0, korvane::test::runSqliteShell(database, text, &out)) << text << "\n" << out;
   while (!out.empty() && out.back() == '\n') {
     out.pop_back();
   }

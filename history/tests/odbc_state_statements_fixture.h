@@ -14,6 +14,7 @@
 #include "history/odbc_connection.h"
 #include "history/odbc_history.h"
 #include "history/odbc_sample.h"
+#include "history/odbc_schema.h"
 #include "history/odbc_state_statements.h"
 #include "history/tests/odbc_test_connection.h"
 #include "platform/heap.h"
@@ -222,6 +223,18 @@ class HistoryRecordFixture : public ::testing::Test {
         s = SQL_NULL_HSTMT;
       }
     }
+  }
+
+  // The history over fresh tables made as its creation makes them (on a database connection).
+  void makeTables(const HistoryShape &shape) {
+    dropStatements();
+    makeHistory(shape);
+    h_->restore = 0;
+    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &h_->hStmt));
+    if (shape.keyed) {
+      ASSERT_EQ(1, WriterHistoryOdbcPlugin_createInstanceTable(h_.get()));
+    }
+    ASSERT_EQ(1, WriterHistoryOdbcPlugin_createSampleTable(h_.get()));
   }
 
   std::string textOf(const Builder &b) { return driver().statementText(h_.get()->*b.statement); }

@@ -56,17 +56,6 @@ class OdbcStateStatementsPostgres : public korvane::test::HistoryRecordFixture {
     return dbc;
   }
 
-  void makeTables(const HistoryShape &shape) {
-    dropStatements();
-    makeHistory(shape);
-    h_->restore = 0;
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &h_->hStmt));
-    if (shape.keyed) {
-      ASSERT_EQ(1, WriterHistoryOdbcPlugin_createInstanceTable(h_.get()));
-    }
-    ASSERT_EQ(1, WriterHistoryOdbcPlugin_createSampleTable(h_.get()));
-  }
-
   std::string diagnostic(SQLHSTMT stmt) {
     char state[6] = "";
     int32_t native = 0;

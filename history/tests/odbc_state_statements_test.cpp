@@ -615,18 +615,6 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
     ASSERT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, cx_.dbmsKind);
   }
 
-  // The history over fresh tables made as its creation makes them.
-  void makeTables(const HistoryShape &shape) {
-    dropStatements();
-    makeHistory(shape);
-    h_->restore = 0;
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &h_->hStmt));
-    if (shape.keyed) {
-      ASSERT_EQ(1, WriterHistoryOdbcPlugin_createInstanceTable(h_.get()));
-    }
-    ASSERT_EQ(1, WriterHistoryOdbcPlugin_createSampleTable(h_.get()));
-  }
-
   void build(const char *field) { ASSERT_EQ(1, builder(field).build(h_.get())) << field; }
 
   void exec(const std::string &sql) {
