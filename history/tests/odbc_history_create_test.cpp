@@ -842,14 +842,17 @@ TEST_P(OdbcHistoryDatabaseTest, AFailedRestoreLeavesTheStoredHistoryIntact) {
 }
 
 TEST_P(OdbcHistoryDatabaseTest, NoWriteLockOutlivesCreationOrDestruction) {
-  if (GetParam() == Database::Postgres) {
-    GTEST_SKIP() << "the single-writer lock is SQLite's";
-  }
+  // A second connection that will not wait gets SQLite's write lock at once, or updates the
+  // history's WH row on PostgreSQL within a short lock timeout.
+  const std::string probe =
+      GetParam() == Database::Postgres
+          ? "SET lock_timeout = '200ms'; UPDATE WH SET last_available_sn = last_available_sn WHERE id='" +
+                tableSuffix(kVirtual) + "';"
+          : ".timeout 0\nBEGIN IMMEDIATE;\nROLLBACK;";
   ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
-  // A second connection that will not wait gets the database's write lock at once.
-  EXPECT_EQ("", query(".timeout 0\nBEGIN IMMEDIATE;\nROLLBACK;"));
+  EXPECT_EQ("", query(probe));
   EXPECT_EQ(0, fixture_->destroy());
-  EXPECT_EQ("", query(".timeout 0\nBEGIN IMMEDIATE;\nROLLBACK;"));
+  EXPECT_EQ("", query(probe));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryDatabaseTest, ::testing::Values(Database::Sqlite, Database::Postgres),
