@@ -20,6 +20,15 @@ inline std::string hexOf(const void *data, size_t n, const char *separator = " "
   return out;
 }
 
+// The same in upper case without separators, as SQL's hex() shows binary columns.
+inline std::string upperHexOf(const void *data, size_t n) {
+  std::string out = hexOf(data, n, "");
+  for (char &c : out) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 // The octets of hex text; characters that are not hex digits are skipped, a trailing odd digit is
 // dropped.
 inline std::vector<char> fromHex(const std::string &text) {

@@ -16,6 +16,7 @@
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/odbc_test_connection.h"
 #include "history/virtual_writer_list.h"
+#include "testsupport/hex.h"
 #include "testsupport/test_env.h"
 
 KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
@@ -33,15 +34,7 @@ const MIGRtpsGuid kOther = guidOf(200);
 
 int64_t value(const REDASequenceNumber &sn) { return REDASequenceNumber_toInt64(sn); }
 
-std::string hex(const void *bytes, size_t n) {
-  std::string s;
-  char b[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, "%02X", static_cast<const unsigned char *>(bytes)[i]);
-    s += b;
-  }
-  return s;
-}
+std::string hex(const void *bytes, size_t n) { return korvane::test::upperHexOf(bytes, n); }
 
 // The GUID as the samples table holds it (network order) and as the DS table holds it (host order).
 std::string networkGuid(const MIGRtpsGuid &g) {

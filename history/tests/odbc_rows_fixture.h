@@ -23,6 +23,7 @@
 #include "history/tests/odbc_test_connection.h"
 #include "platform/heap.h"
 #include "platform/odbc_driver.h"
+#include "testsupport/hex.h"
 #include "testsupport/test_env.h"
 
 namespace korvane::odbc_rows {
@@ -48,15 +49,7 @@ struct Shape {
 // The GUID whose first part is 0x01020304.
 constexpr MIGRtpsGuid kWriterGuid = {{0x01020304u, 0x05060708u, 0x090A0B0Cu}, 0x000001C2u};
 
-inline std::string hex(const void *bytes, size_t n) {
-  std::string s;
-  char b[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, "%02X", static_cast<const unsigned char *>(bytes)[i]);
-    s += b;
-  }
-  return s;
-}
+inline std::string hex(const void *bytes, size_t n) { return korvane::test::upperHexOf(bytes, n); }
 
 inline MIGRtpsKeyHash keyHashOf(uint32_t n, uint32_t length = 16) {
   MIGRtpsKeyHash k{};
