@@ -175,7 +175,8 @@ int32_t WriterHistoryOdbcPlugin_initialize(ZOVA_WriterHistory_Plugin *self,
     return 2;
   }
   me->commitTransactionListener.onEvent = HistoryOdbcPlugin_onCommitTransactionEvent;
-  // The acknowledgement sweep is not part of this build yet: no history posts it.
+  // The acknowledgement sweep comes with the operations it drives; until then its listener stays
+  // empty and scheduling it is refused.
   me->ackListener.onEvent = nullptr;
   return 0;
 }

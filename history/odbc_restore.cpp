@@ -93,6 +93,20 @@ struct Query {
     return WriterHistoryBookkeeping_bindParameter(cx(), stmt(), number, cType, sqlType, buffer, length, indicator,
                                                   method, action) != 0;
   }
+  // Calls visit() for every fetched row until the end of the rows; false at a failed fetch or
+  // when visit() gives false.
+  template <typename Visit>
+  bool eachRow(const char *action, Visit visit) const {
+    for (;;) {
+      const int fetched = fetch(action);
+      if (fetched <= 0) {
+        return fetched == 0;
+      }
+      if (!visit()) {
+        return false;
+      }
+    }
+  }
   // 1 a row, 0 end of data, -1 failure (the cursor is then closed without a check).
   int fetch(const char *action) const {
     SQLRETURN rc = cx()->driver.SQLFetch(stmt());
@@ -391,43 +405,31 @@ int WriterHistoryOdbcRestore_pruneInstanceSamples(WriterHistoryOdbcHistory *hnd_
         !q.bindCol(2, SQL_C_SLONG, &count, 0, nullptr, "bind num_instance_samples column")) {
       break;
     }
-    bool failed = false;
-    for (;;) {
-      const int row = q.fetch("fetch instance key with too many samples");
-      if (row < 0) {
-        failed = true;
-        break;
-      }
-      if (row == 0) {
-        break;
-      }
+    // One instance with too many samples: its durably acknowledged samples first, then the oldest.
+    const bool pruned = q.eachRow("fetch instance key with too many samples", [&] {
       if (!WriterHistoryOdbc_checkFetchedLength(keyHashIndicator, sizeof keyHash, "instance_key_hash")) {
-        failed = true;
-        break;
+        return false;
       }
-      me->keyHashBuffer = keyHash;
       int64_t excess = static_cast<int64_t>(count) - maxInstanceSamples_in;
+      me->keyHashBuffer = keyHash;
       if (keepIfPossibleFirst_in && excess > 0 &&
           !deleteOldestRows(me, me->findOldestKeepIfPossibleInstanceSampleStmt, &excess, METHOD,
                             "select oldest KEEP_IF_POSSIBLE instance samples", "fetch KEEP_IF_POSSIBLE sample")) {
-        failed = true;
-        break;
+        return false;
       }
-      if (excess > 0) {
-        if (!warned) {
-          RESTORE_WARN(METHOD, QEX_LOG_ANY_FAILURE_s,
-                       "pruning samples to fit history depth and maximum number of samples per instance");
-          warned = true;
-        }
-        me->keyHashBuffer = keyHash;
-        if (!deleteOldestRows(me, me->findOldestInstanceSampleStmt, &excess, METHOD, "select oldest instance samples",
-                              "fetch sample")) {
-          failed = true;
-          break;
-        }
+      if (excess <= 0) {
+        return true;
       }
-    }
-    if (failed) {
+      if (!warned) {
+        RESTORE_WARN(METHOD, QEX_LOG_ANY_FAILURE_s,
+                     "pruning samples to fit history depth and maximum number of samples per instance");
+        warned = true;
+      }
+      me->keyHashBuffer = keyHash;
+      return deleteOldestRows(me, me->findOldestInstanceSampleStmt, &excess, METHOD, "select oldest instance samples",
+                              "fetch sample");
+    });
+    if (!pruned) {
       break;
     }
     q.close();
@@ -831,17 +833,8 @@ bool restoreInMemoryState(const Query &q, bool *instanceCursorOpen) {
                  "bind writer_timestamp column")) {
     return false;
   }
-  for (;;) {
-    const int fetched = q.fetch("fetch sn");
-    if (fetched < 0) {
-      return false;
-    }
-    if (fetched == 0) {
-      break;
-    }
-    if (!restoreSampleInfo(me, q.method)) {
-      return false;
-    }
+  if (!q.eachRow("fetch sn", [&] { return restoreSampleInfo(me, q.method); })) {
+    return false;
   }
   q.close();
   return true;
@@ -898,14 +891,7 @@ bool restoreVirtualWriters(const Query &q) {
         !q.bindCol(6, SQL_C_SBIGINT, &maxSn, 0, nullptr, "bind MAX(sn) column")) {
       return false;
     }
-    for (;;) {
-      const int fetched = q.fetch("fetch sn");
-      if (fetched < 0) {
-        return false;
-      }
-      if (fetched == 0) {
-        break;
-      }
+    const bool walked = q.eachRow("fetch sn", [&] {
       if (!WriterHistoryOdbc_checkFetchedLength(me->indicators.columns.virtualGuid,
                                                 WRITERHISTORY_ODBC_GUID_BOUND_LENGTH, "virtual_guid")) {
         return false;
@@ -914,9 +900,10 @@ bool restoreVirtualWriters(const Query &q) {
       if (me->indicators.columns.virtualGuid != SQL_NULL_DATA) {
         MIGRtpsGuid_toHostOrder(&guid, &row->virtualWriterGuid);
       }
-      if (!assertWriter(me, guid, count, minVirtualSn, maxVirtualSn, minSn, maxSn, q.method)) {
-        return false;
-      }
+      return assertWriter(me, guid, count, minVirtualSn, maxVirtualSn, minSn, maxSn, q.method);
+    });
+    if (!walked) {
+      return false;
     }
     if (!q.unbind()) {
       return false;

@@ -13,6 +13,7 @@
 #include "history/odbc_history.h"
 #include "history/odbc_plugin.h"
 #include "history/tests/history_harness.h"
+#include "history/tests/odbc_history_property.h"
 #include "platform/heap.h"
 #include "platform/log.h"
 #include "testsupport/odbc_fake_driver.h"
@@ -58,26 +59,12 @@ class FuzzHistory {
     korvane::test::FakeOdbcDriver::instance().reset(dbmsName, version);
     handles_ = korvane::test::FakeOdbcDriver::instance().openHandles();
     require(ZOVA_WriterHistory_OdbcPlugin_create(&plugin_) == 0);
-    korvane::history_harness::HarnessConfig config;
-    config.keepAll = true;
-    config.durable = (settings & SETTING_VOLATILE) == 0;
-    config.appAck = (settings & SETTING_APP_ACK) != 0;
-    config.maxSamples = (settings & SETTING_SAMPLE_MAXIMUM) != 0 ? 100 : -1;
-    property_ = harness_.property(config);
-    property_.singleInstance = (settings & SETTING_UNKEYED) != 0 ? 1 : 0;
-    property_.supportsRequiredSubscriptions = (settings & SETTING_REQUIRED_SUBSCRIPTIONS) != 0 ? 1 : 0;
-    property_.virtualWriterInfoEnabled = (settings & SETTING_VIRTUAL_WRITER_INFO) != 0 ? 1 : 0;
-    property_.inlineQosMaxSize = 64;
-    const int count = (settings & SETTING_TWO_ENCAPSULATIONS) != 0 ? 2 : 1;
-    for (int i = 0; i < count; ++i) {
-      encapsulations_.push_back(QEXEncapsulationInfo{static_cast<uint32_t>(i + 1), 0, 0, 0});
-      sampleSizes_.push_back(ZOVA_WriterHistory_SizeAndAlignment{64, 4});
-      keySizes_.push_back(ZOVA_WriterHistory_SizeAndAlignment{property_.singleInstance ? 0 : 20, 4});
-    }
-    property_.encapsulationCount = count;
-    property_.encapsulationInfos = encapsulations_.data();
-    property_.serializedSampleMaxSizes = sampleSizes_.data();
-    property_.serializedKeyMaxSizes = keySizes_.data();
+    property_.make(harness_, (settings & SETTING_UNKEYED) == 0, (settings & SETTING_VOLATILE) == 0,
+                   (settings & SETTING_APP_ACK) != 0, (settings & SETTING_SAMPLE_MAXIMUM) != 0 ? 100 : -1);
+    property_.encapsulations((settings & SETTING_TWO_ENCAPSULATIONS) != 0 ? 2 : 1);
+    ZOVA_WriterHistory_Property &p = property_.get();
+    p.supportsRequiredSubscriptions = (settings & SETTING_REQUIRED_SUBSCRIPTIONS) != 0 ? 1 : 0;
+    p.virtualWriterInfoEnabled = (settings & SETTING_VIRTUAL_WRITER_INFO) != 0 ? 1 : 0;
   }
   FuzzHistory(const FuzzHistory &) = delete;
   FuzzHistory &operator=(const FuzzHistory &) = delete;
@@ -94,18 +81,12 @@ class FuzzHistory {
 
   // create_history with the attributes, then a data source name and the recording driver's record
   // (the first of two equal names counts); the result code.
-  int32_t create(const std::vector<std::pair<std::string, std::string>> &attributes) {
-    std::vector<std::pair<std::string, std::string>> all = attributes;
+  int32_t create(const korvane::test::OdbcAttributes &attributes) {
+    korvane::test::OdbcAttributes all = attributes;
     all.emplace_back("dsn", "fuzz");
     all.emplace_back("driver_ptr", korvane::test::FakeOdbcDriver::recordText());
-    std::vector<ZOVA_WriterHistory_Attribute> list;
-    for (auto &a : all) {
-      list.push_back(ZOVA_WriterHistory_Attribute{a.first.data(), a.second.data()});
-    }
-    ZOVA_WriterHistory_AttributeSeq seq{static_cast<int32_t>(list.size()), static_cast<int32_t>(list.size()),
-                                        list.data()};
-    return plugin_->create_history(plugin_, &history_, &property_, &harness_.listener, &writerGuid(), &writerGuid(),
-                                   &seq, &harness_.clock.clock, reinterpret_cast<REDAExclusiveArea *>(&area_));
+    return korvane::test::OdbcHistory_create(plugin_, &history_, property_, harness_, all, writerGuid(), writerGuid(),
+                                             reinterpret_cast<REDAExclusiveArea *>(&area_));
   }
   void destroy() {
     if (history_ != nullptr) {
@@ -117,7 +98,7 @@ class FuzzHistory {
   ZOVA_WriterHistory_Plugin *plugin() { return plugin_; }
   ZOVA_WriterHistory_Handle *handle() { return history_; }
   WriterHistoryOdbcHistory *history() { return static_cast<WriterHistoryOdbcHistory *>(history_); }
-  ZOVA_WriterHistory_Property &property() { return property_; }
+  ZOVA_WriterHistory_Property &property() { return property_.get(); }
 
  private:
   int64_t heap_ = 0;
@@ -126,10 +107,7 @@ class FuzzHistory {
   korvane::history_harness::HistoryHarness harness_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
-  ZOVA_WriterHistory_Property property_{};
-  std::vector<QEXEncapsulationInfo> encapsulations_;
-  std::vector<ZOVA_WriterHistory_SizeAndAlignment> sampleSizes_;
-  std::vector<ZOVA_WriterHistory_SizeAndAlignment> keySizes_;
+  korvane::test::OdbcHistoryProperty property_;
 };
 
 }  // namespace odbc_fuzz

@@ -1,17 +1,22 @@
 // Fuzz target over the restore of a database-kept writer history on the recording fake ODBC
 // driver: the rows the restore's queries fetch come from the input. The history's WH row exists
-// (its insert answers a duplicate key), so every creation restores.
+// (its insert answers a duplicate key), so every creation restores; what it restores must give a
+// history or a refusal, never a read or write outside a buffer, a crash, or anything left behind
+// (heap blocks, driver handles, driver misuse: odbc_fuzz_support.h checks them).
 //
-// The input (the writer's octet and the checks: odbc_fuzz_writer.h):
-//   octet 0  the writer (bit 0x01 unused)
-//   octet 1  the initial virtual sequence number (0: automatic)
-//   octet 2  bit 0x01 in_memory_state 0
+// The input:
+//   octet 0  the property settings (odbc_fuzz::SETTING_*)
+//   octet 1  the database product the driver reports (SQLite, PostgreSQL, TimesTen 11.2, TimesTen
+//            12.1, MySQL, other)
+//   octet 2  the initial virtual sequence number (0: automatic)
+//   octet 3  bit 0x01 in_memory_state 0; 0x02 KEEP_LAST with depth 2; 0x04 at most 4 samples per
+//            instance and 4 instances
 //   then records, each [query][row count] and the rows, each [value count] and the values: tag 0
 //   NULL, 1 a 64-bit integer (8 octets, little endian), 2 octets (a length octet and the octets),
 //   3 a one-octet signed integer, 4 the indicator the fetch reports for the next value (8 octets:
 //   SQL_NO_TOTAL, negative or oversized lengths). A row has NULL columns after its values.
 //
-// KORVANE_FUZZ_TEST_FIXTURES
+// KORVANE_FUZZ_TEST_FIXTURES: the recording ODBC driver and the history harness of the tests.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,16 +24,55 @@
 #include <utility>
 #include <vector>
 
-#include "history/fuzz/odbc_fuzz_writer.h"
+#include "history/fuzz/odbc_fuzz_support.h"
 #include "testsupport/odbc_fake_driver.h"
 
 namespace {
 
-using korvane::odbc_fuzz::Reader;
 using korvane::test::FakeOdbcDriver;
 using korvane::test::FakeOdbcRow;
 using korvane::test::FakeOdbcValue;
 using korvane::test::OdbcEntry;
+
+struct Product {
+  const char *name;
+  const char *version;
+};
+const Product kProducts[] = {
+    {"SQLite", "3.40.1"},   {"PostgreSQL", "15.0.18"}, {"TimesTen", "11.2.2"},
+    {"TimesTen", "12.1.0"}, {"MySQL", "8.0.32"},       {"Other", "1.0"},
+};
+
+// The octets of an input, read from the front.
+class Reader {
+ public:
+  Reader(const uint8_t *data, size_t size) : p_(data), end_(data + size) {}
+  bool more() const { return p_ < end_; }
+  bool octet(uint8_t *out) {
+    if (p_ >= end_) return false;
+    *out = *p_++;
+    return true;
+  }
+  bool bytes(size_t n, std::string *out) {
+    if (static_cast<size_t>(end_ - p_) < n) return false;
+    out->assign(reinterpret_cast<const char *>(p_), n);
+    p_ += n;
+    return true;
+  }
+  // Eight octets, little endian.
+  bool int64(int64_t *out) {
+    std::string b;
+    if (!bytes(8, &b)) return false;
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[static_cast<size_t>(i)]);
+    *out = static_cast<int64_t>(v);
+    return true;
+  }
+
+ private:
+  const uint8_t *p_;
+  const uint8_t *end_;
+};
 
 // The restore's queries, by the text they contain.
 constexpr const char *kQueries[] = {
@@ -113,21 +157,35 @@ void scriptRows(FakeOdbcDriver &driver, Reader &in) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  odbc_fuzz::quietStart();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Reader in(data, size);
-  uint8_t flags = 0;
-  if (!in.octet(&flags)) return 0;
-  korvane::odbc_fuzz::runFakeDriverWriter(
-      flags, [&](ZOVA_WriterHistory_Property &property, korvane::odbc_fuzz::AttributeList &attributes,
-                 FakeOdbcDriver &driver) {
-        uint8_t initial = 0;
-        uint8_t options = 0;
-        in.octet(&initial);
-        in.octet(&options);
-        if (initial != 0) property.firstVirtualSn = REDASequenceNumber_fromInt64(initial);
-        if (options & 0x01) attributes.emplace_back("in_memory_state", "0");
-        driver.failCall(OdbcEntry::ExecDirect, "INSERT INTO WH VALUES", "23000", 19, 1, 0, "duplicate key");
-        scriptRows(driver, in);
-      });
+  uint8_t settings = 0;
+  uint8_t product = 0;
+  uint8_t initial = 0;
+  uint8_t options = 0;
+  if (!in.octet(&settings) || !in.octet(&product) || !in.octet(&initial) || !in.octet(&options)) return 0;
+  const Product &p = kProducts[product % (sizeof kProducts / sizeof kProducts[0])];
+  odbc_fuzz::FuzzHistory history(settings, p.name, p.version);
+  ZOVA_WriterHistory_Property &property = history.property();
+  if (initial != 0) property.firstVirtualSn = REDASequenceNumber_fromInt64(initial);
+  if (options & 0x02) {
+    property.historyKind = 0;
+    property.historyDepth = 2;
+  }
+  if (options & 0x04) {
+    property.maxSamplesPerInstance = 4;
+    property.instanceCount.maximalCount = 4;
+  }
+  std::vector<std::pair<std::string, std::string>> attributes;
+  if (options & 0x01) attributes.emplace_back("in_memory_state", "0");
+  FakeOdbcDriver &driver = FakeOdbcDriver::instance();
+  driver.failCall(OdbcEntry::ExecDirect, "INSERT INTO WH VALUES", "23000", 19, 1, 0, "duplicate key");
+  scriptRows(driver, in);
+  history.create(attributes);
   return 0;
 }

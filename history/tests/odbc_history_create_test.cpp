@@ -20,6 +20,7 @@
 #include "history/odbc_plugin.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
+#include "history/tests/odbc_history_property.h"
 #include "platform/heap.h"
 #include "testsupport/odbc_fake_driver.h"
 #include "testsupport/postgres_cluster.h"
@@ -46,7 +47,7 @@ const MIGRtpsGuid kVirtual = {{0x11121314u, 0x15161718u, 0x191A1B1Cu}, 0x000001C
 int g_area = 0;
 REDAExclusiveArea *area() { return reinterpret_cast<REDAExclusiveArea *>(&g_area); }
 
-using Attributes = std::vector<std::pair<std::string, std::string>>;
+using Attributes = korvane::test::OdbcAttributes;
 
 std::string tableSuffix(const MIGRtpsGuid &guid) {
   char text[MIG_RTPS_GUID_STRING_LENGTH + 1];
@@ -72,49 +73,15 @@ class OdbcHistoryFixture {
     }
   }
 
-  ZOVA_WriterHistory_Property &property() { return property_; }
+  ZOVA_WriterHistory_Property &property() { return property_.get(); }
   // The harness's property of a keep-all transient-local writer; keyed or single-instance.
-  void keyed(bool keyed) {
-    korvane::history_harness::HarnessConfig config;
-    config.keepAll = true;
-    config.durable = true;
-    property_ = harness_.property(config);
-    property_.singleInstance = keyed ? 0 : 1;
-    property_.inlineQosMaxSize = 64;
-    encapsulations_.assign(1, QEXEncapsulationInfo{1, 0, 0, 0});
-    sampleSizes_.assign(1, ZOVA_WriterHistory_SizeAndAlignment{64, 4});
-    keySizes_.assign(1, ZOVA_WriterHistory_SizeAndAlignment{keyed ? 20 : 0, 4});
-  }
-  // encapsulations with ids 1..count, each with a data and a key column.
-  void encapsulations(int count) {
-    encapsulations_.clear();
-    for (int i = 1; i <= count; ++i) {
-      encapsulations_.push_back(QEXEncapsulationInfo{static_cast<uint32_t>(i), 0, 0, 0});
-    }
-    sampleSizes_.assign(static_cast<size_t>(count), ZOVA_WriterHistory_SizeAndAlignment{64, 4});
-    keySizes_.assign(static_cast<size_t>(count), ZOVA_WriterHistory_SizeAndAlignment{20, 4});
-  }
+  void keyed(bool keyed) { property_.make(harness_, keyed); }
+  void encapsulations(int count) { property_.encapsulations(count); }
 
   // create_history with these attributes; the history is kept for the test.
   int32_t create(const Attributes &attributes, const MIGRtpsGuid &virtualGuid = kVirtual) {
-    property_.encapsulationCount = static_cast<int32_t>(encapsulations_.size());
-    property_.encapsulationInfos = encapsulations_.data();
-    property_.serializedSampleMaxSizes = sampleSizes_.data();
-    property_.serializedKeyMaxSizes = keySizes_.data();
-    names_.clear();
-    values_.clear();
-    for (const auto &a : attributes) {
-      names_.push_back(a.first);
-      values_.push_back(a.second);
-    }
-    seq_.clear();
-    for (size_t i = 0; i < names_.size(); ++i) {
-      seq_.push_back(ZOVA_WriterHistory_Attribute{names_[i].data(), values_[i].data()});
-    }
-    ZOVA_WriterHistory_AttributeSeq seq{static_cast<int32_t>(seq_.size()), static_cast<int32_t>(seq_.size()),
-                                        seq_.data()};
-    return WriterHistoryOdbcPlugin_createHistory(plugin_, &history_, &property_, &harness_.listener, &kWriter,
-                                                 &virtualGuid, &seq, &harness_.clock.clock, area());
+    return korvane::test::OdbcHistory_create(plugin_, &history_, property_, harness_, attributes, kWriter, virtualGuid,
+                                             area());
   }
   int32_t destroy() {
     int32_t rc = 0;
@@ -134,13 +101,7 @@ class OdbcHistoryFixture {
   korvane::history_harness::HistoryHarness harness_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
-  ZOVA_WriterHistory_Property property_{};
-  std::vector<QEXEncapsulationInfo> encapsulations_;
-  std::vector<ZOVA_WriterHistory_SizeAndAlignment> sampleSizes_;
-  std::vector<ZOVA_WriterHistory_SizeAndAlignment> keySizes_;
-  std::vector<std::string> names_;
-  std::vector<std::string> values_;
-  std::vector<ZOVA_WriterHistory_Attribute> seq_;
+  korvane::test::OdbcHistoryProperty property_;
 };
 
 // Every test ends with the middleware's heap as it found it.

@@ -15,6 +15,7 @@
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/odbc_plugin_fixture.h"
 #include "testsupport/odbc_fake_driver.h"
+#include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
 
 KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
@@ -27,7 +28,14 @@ using korvane::test::FakeOdbcDriver;
 using korvane::test::FakeOdbcValue;
 using korvane::test::makePlugin;
 using korvane::test::OdbcEntry;
+using korvane::test::PostgresClusterEnvironment;
 using korvane::test::WriterSide;
+
+// The program's data sources: a SQLite file and the private PostgreSQL cluster.
+constexpr const char *kSqliteDsn = "korvane_plugin";
+constexpr const char *kSqliteFile = "plugin.db";
+PostgresClusterEnvironment *const g_postgres =
+    PostgresClusterEnvironment::install({"korvane_plugin_", {{kSqliteDsn, kSqliteFile, 3000, false}}});
 
 QEXNtpTime asOdbcTimeout(ZOVA_WriterHistory_Plugin *p) { return korvane::test::asOdbc(p)->mutexTimeout; }
 
@@ -287,6 +295,13 @@ TEST_F(OdbcPluginTest, ConnectionsAreSharedOnlyForTheSameDsnAndArea) {
   neither.set("shared", "2");
   EXPECT_EQ(nullptr, connect(neither, side_.area));
   EXPECT_TRUE(log_.contains("!shared is not 0 or 1")) << log_.text();
+  // The shared look-up refuses a data source name that no connection could hold.
+  Attributes longName = fakeConnection(std::string(512, 'n'));
+  longName.set("shared", "1");
+  log_.clear();
+  EXPECT_EQ(nullptr, connect(longName, side_.area));
+  EXPECT_TRUE(log_.contains("!DSN too long")) << log_.text();
+  EXPECT_EQ(6, driver().connectCount());
 }
 
 // The commit mode: the defaults commit every change on three connections; a volume above 1 or a
@@ -533,24 +548,23 @@ TEST_F(OdbcPluginTest, SqliteFileOfABatchedConnectionServesNoOther) {
 
 // The same on a real SQLite database: the file that PRAGMA database_list names.
 TEST_F(OdbcPluginTest, SqliteFileOfABatchedConnectionOnARealDatabase) {
-  std::string reason;
-  static const std::string directory =
-      korvane::test::makeSqliteDataSource("odbc_plugin", "PluginDsn", "plugin.db", &reason);
+  const std::string directory = g_postgres->configurationDirectory();
   if (directory.empty()) {
-    if (korvane::test::underContinuousIntegration()) FAIL() << reason;
-    GTEST_SKIP() << reason;
+    if (korvane::test::underContinuousIntegration()) FAIL() << g_postgres->reason();
+    GTEST_SKIP() << g_postgres->reason();
   }
   plugin_ = makePlugin(&side_, Attributes{});
   ASSERT_NE(nullptr, plugin_);
-  Attributes batched{{"dsn", "PluginDsn"}, {"checkpoint_volume", "2"}};
-  Attributes separate{{"dsn", "PluginDsn"}};
+  Attributes batched{{"dsn", kSqliteDsn}, {"checkpoint_volume", "2"}};
+  Attributes separate{{"dsn", kSqliteDsn}};
   side_.enter();
   WriterHistoryOdbcDatabaseConnection *x = connect(batched, side_.area);
   ASSERT_NE(nullptr, x) << log_.text();
   EXPECT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE, x->dbmsKind);
   log_.clear();
   EXPECT_EQ(nullptr, connect(separate, side_.area));
-  EXPECT_TRUE(log_.contains("SQLite database file " + directory + "/plugin.db already used")) << log_.text();
+  EXPECT_TRUE(log_.contains("SQLite database file " + directory + "/" + kSqliteFile + " already used"))
+      << log_.text();
   release(x);
   WriterHistoryOdbcDatabaseConnection *y = connect(separate, side_.area);
   WriterHistoryOdbcDatabaseConnection *z = connect(separate, side_.area);
@@ -559,6 +573,33 @@ TEST_F(OdbcPluginTest, SqliteFileOfABatchedConnectionOnARealDatabase) {
   if (y != nullptr) release(y);
   if (z != nullptr) release(z);
   side_.leave();
+}
+
+// PostgreSQL: three connections with the cluster's user and password, the dialect and version
+// from the server; a wrong password is refused by the server and neither password is logged.
+TEST_F(OdbcPluginTest, PostgresConnectionsTakeTheirCredentialsOnlyThroughSqlConnect) {
+  KORVANE_REQUIRE_POSTGRES(g_postgres);
+  std::string error;
+  ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
+  plugin_ = makePlugin(&side_, Attributes{});
+  ASSERT_NE(nullptr, plugin_);
+  Attributes a{{"dsn", g_postgres->dsn()}, {"username", g_postgres->user()}, {"password", g_postgres->password()}};
+  WriterHistoryOdbcDatabaseConnection *cx = connect(a, side_.area);
+  ASSERT_NE(nullptr, cx) << log_.text();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL, cx->dbmsKind);
+  EXPECT_EQ(15, cx->dbmsVersion[0]);
+  EXPECT_EQ(1, cx->separateConnections);
+  EXPECT_NE(cx->manualCommitConnection, cx->autocommitConnection);
+  EXPECT_NE(cx->iterationConnection, cx->autocommitConnection);
+  release(cx);
+  const std::string wrong(g_postgres->password().rbegin(), g_postgres->password().rend());
+  ASSERT_NE(wrong, g_postgres->password());
+  a.set("password", wrong);
+  log_.clear();
+  EXPECT_EQ(nullptr, connect(a, side_.area));
+  EXPECT_TRUE(log_.contains("connect on regular connection handle")) << log_.text();
+  EXPECT_FALSE(log_.contains(wrong)) << log_.text();
+  EXPECT_FALSE(log_.contains(g_postgres->password()));
 }
 
 // Connections still listed when the plug-in goes are released with it.
