@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+
+extern char **environ;
 
 namespace korvane::test {
 
@@ -155,7 +159,79 @@ void PostgresClusterEnvironment::SetUp() {
   if (configurationDirectory_.empty()) {
     reason_ = why;
     stop();
+    return;
   }
+  startWatchdog();
+}
+
+namespace {
+
+// A word for the shell: in single quotes, each single quote closed, escaped and reopened.
+std::string shellWord(const std::string &word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+void PostgresClusterEnvironment::startWatchdog() {
+  // A socket pair rather than a pipe: the "done" line is sent without SIGPIPE should the watchdog
+  // be gone. Close-on-exec, so that no other child of the program keeps the watchdog waiting.
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+  // The shell reads a line: TearDown sends "done" when it has cleaned up itself; the program's end
+  // without it closes the pipe empty, and the shell stops the server at once and removes what the
+  // run made.
+  std::string script = "read line; [ -n \"$line\" ] && exit 0;";
+  for (const std::string &arg : asServerUser({std::string(kServerBin) + "pg_ctl", "-D", clusterDirectory_ + "/data",
+                                              "-m", "immediate", "-w", "stop"})) {
+    script += " " + shellWord(arg);
+  }
+  script += "; rm -rf " + shellWord(clusterDirectory_) + " " + shellWord(configurationDirectory_);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, "/");
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // A session of its own: a kill of the test's process group leaves it to clean up.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  const char *argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char *const *>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[0]);
+  if (spawned != 0) {
+    close(fds[1]);
+    return;
+  }
+  watchdog_ = pid;
+  watchdogPipe_ = fds[1];
+}
+
+void PostgresClusterEnvironment::endWatchdog() {
+  if (watchdogPipe_ >= 0) {
+    const ssize_t written = send(watchdogPipe_, "done\n", 5, MSG_NOSIGNAL);
+    (void)written;  // a watchdog already gone has nothing to do
+    close(watchdogPipe_);
+  }
+  watchdogPipe_ = -1;
+  if (watchdog_ > 0) {
+    int status = 0;
+    while (waitpid(watchdog_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  watchdog_ = -1;
 }
 
 void PostgresClusterEnvironment::stop() {
@@ -183,6 +259,8 @@ void PostgresClusterEnvironment::TearDown() {
     removeOdbcConfiguration(configurationDirectory_, files);
     configurationDirectory_.clear();
   }
+  // Nothing is left for the watchdog: it is told so and ends.
+  endWatchdog();
   password_.assign(password_.size(), '\0');
   password_.clear();
 }

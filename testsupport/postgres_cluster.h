@@ -11,7 +11,8 @@
 // temporary directory that the server's user owns (mode 0700): initdb with peer authentication on
 // the cluster's own socket and password authentication (SCRAM) on 127.0.0.1, on a free port. As
 // root the server's programs run as the "postgres" user (runuser), otherwise as the caller. After
-// the last test it stops the cluster and removes both directories.
+// the last test it stops the cluster and removes both directories; when the program ends without
+// that (a crash, a kill), a watchdog process does it.
 //
 // The superuser's password is 24 random hexadecimal characters, made per run: it lives in the
 // cluster's password file (mode 0600, read by initdb) and in memory, and the tests hand it to
@@ -23,6 +24,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -82,6 +85,11 @@ class PostgresClusterEnvironment : public ::testing::Environment {
   // The server's programs' command line: through runuser as root.
   std::vector<std::string> asServerUser(const std::vector<std::string> &argv) const;
   void stop();
+  // A process of its own session that waits for this program to end, however it ends (a crash or
+  // a kill included), and then stops the cluster and removes both directories; after TearDown it
+  // finds nothing left to do.
+  void startWatchdog();
+  void endWatchdog();
 
   PostgresClusterOptions options_;
   bool running_ = false;
@@ -91,6 +99,8 @@ class PostgresClusterEnvironment : public ::testing::Environment {
   uint16_t port_ = 0;
   std::string user_;
   std::string password_;
+  int watchdogPipe_ = -1;  // this program's end of the watchdog's socket; its closing wakes it
+  pid_t watchdog_ = -1;
 };
 
 }  // namespace korvane::test

@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/odbc_driver.h"
+#include "testsupport/child_process.h"
 #include "testsupport/odbc_session.h"
 #include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
@@ -155,6 +159,35 @@ TEST(OdbcDataSourceTest, PostgresClusterServesItsDataSourceWithThePasswordOnly) 
   EXPECT_NE(std::string::npos, odbcIni.find("Servername=127.0.0.1"));
   EXPECT_NE(std::string::npos, odbcIni.find("Port=" + std::to_string(g_postgres->port())));
   EXPECT_NE(std::string::npos, readFile(g_postgres->configurationDirectory() + "/odbcinst.ini").find("psqlodbcw.so"));
+}
+
+// A program that ends right after the environment's set-up, without its tear-down, as a crashed
+// or killed test program does; argv[0] is the file that gets the cluster's directory.
+KORVANE_CHILD_MODE(cluster_without_teardown) {
+  g_postgres->SetUp();
+  if (!g_postgres->available()) return 2;
+  FILE *out = std::fopen(argv[0], "we");
+  if (out == nullptr) return 3;
+  std::fputs(g_postgres->clusterDirectory().c_str(), out);
+  std::fclose(out);
+  _exit(0);
+}
+
+TEST(OdbcDataSourceTest, AClusterWhoseProgramEndsWithoutTearDownIsStoppedAndRemoved) {
+  KORVANE_REQUIRE_POSTGRES(g_postgres);
+  const std::string file = g_postgres->configurationDirectory() + "/orphaned_cluster";
+  const pid_t child = korvane::test::spawnChild("cluster_without_teardown", {file});
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(0, korvane::test::waitChild(child, 120000));
+  const std::string cluster = readFile(file);
+  unlink(file.c_str());
+  ASSERT_FALSE(cluster.empty());
+  // The watchdog stops the server and removes the directory; generous bound, ends on the condition.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (access(cluster.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(0, access(cluster.c_str(), F_OK)) << cluster << " left behind";
 }
 
 }  // namespace
