@@ -127,6 +127,25 @@ class HistoryRecordFixture : public ::testing::Test {
 
   static FakeOdbcDriver &driver() { return FakeOdbcDriver::instance(); }
 
+  // The first diagnostic record of a statement, "<state> <message>".
+  std::string diagnostic(SQLHSTMT stmt) {
+    char state[6] = "";
+    int32_t native = 0;
+    char message[513] = "";
+    DLDRIVEROdbcHelper_get_error(&cx_.driver, SQL_NULL_HENV, SQL_NULL_HDBC, stmt, state, &native, message,
+                                 sizeof message);
+    return std::string(state) + " " + message;
+  }
+
+  // Runs a one-off text on the autocommit connection.
+  void exec(const std::string &sql) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt));
+    const SQLRETURN rc = cx_.driver.SQLExecDirect(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << sql << ": " << diagnostic(stmt);
+    cx_.driver.SQLFreeStmt(stmt, SQL_DROP);
+  }
+
   // Opens the connection handles on the recording driver, which reports the DBMS name and version
   // given; the dialect comes from the name as the plug-in chooses it.
   void openFake(const std::string &dbmsName, const std::string &version) {

@@ -56,15 +56,6 @@ class OdbcStateStatementsPostgres : public korvane::test::HistoryRecordFixture {
     return dbc;
   }
 
-  std::string diagnostic(SQLHSTMT stmt) {
-    char state[6] = "";
-    int32_t native = 0;
-    char message[513] = "";
-    DLDRIVEROdbcHelper_get_error(&cx_.driver, SQL_NULL_HENV, SQL_NULL_HDBC, stmt, state, &native, message,
-                                 sizeof message);
-    return std::string(state) + " " + message;
-  }
-
   // Runs a prepared statement once and reads its rows; a change on the manual-commit connection is
   // committed. The row count of a change, the rows of a query.
   SQLLEN run(const Builder &b) {
@@ -85,14 +76,6 @@ class OdbcStateStatementsPostgres : public korvane::test::HistoryRecordFixture {
     }
     EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLFreeStmt(stmt, SQL_CLOSE)) << b.field;
     return n;
-  }
-
-  void exec(const std::string &sql) {
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt));
-    const SQLRETURN rc = cx_.driver.SQLExecDirect(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS);
-    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << sql << ": " << diagnostic(stmt);
-    cx_.driver.SQLFreeStmt(stmt, SQL_DROP);
   }
 
   std::string psql(const std::string &sql) {

@@ -23,6 +23,7 @@
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/odbc_state_statements_fixture.h"
 #include "history/tests/odbc_test_connection.h"
+#include "testsupport/hex.h"
 #include "testsupport/odbc_fake_driver.h"
 #include "testsupport/test_env.h"
 
@@ -617,23 +618,6 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
 
   void build(const char *field) { ASSERT_EQ(1, builder(field).build(h_.get())) << field; }
 
-  void exec(const std::string &sql) {
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt));
-    const SQLRETURN rc = cx_.driver.SQLExecDirect(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS);
-    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << sql << ": " << diagnostic(stmt);
-    cx_.driver.SQLFreeStmt(stmt, SQL_DROP);
-  }
-
-  std::string diagnostic(SQLHSTMT stmt) {
-    char state[6] = "";
-    int32_t native = 0;
-    char message[513] = "";
-    DLDRIVEROdbcHelper_get_error(&cx_.driver, SQL_NULL_HENV, SQL_NULL_HDBC, stmt, state, &native, message,
-                                 sizeof message);
-    return std::string(state) + " " + message;
-  }
-
   int64_t scalar(const std::string &sql) {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     EXPECT_EQ(SQL_SUCCESS, cx_.driver.SQLAllocStmt(cx_.autocommitConnection, &stmt));
@@ -684,15 +668,6 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
   }
 
   // The stored forms: a virtual GUID of bytes g, a key hash of 16 bytes k and the length 16.
-  static std::string hexOf(const unsigned char *bytes, size_t n) {
-    std::string s;
-    char b[3];
-    for (size_t i = 0; i < n; ++i) {
-      std::snprintf(b, sizeof b, "%02X", bytes[i]);
-      s += b;
-    }
-    return s;
-  }
   static std::vector<unsigned char> guidBytes(int g) {
     return std::vector<unsigned char>(16, static_cast<unsigned char>(g));
   }
@@ -701,8 +676,8 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
     b.insert(b.end(), {0, 0, 0, 16});
     return b;
   }
-  static std::string guidLiteral(int g) { return "X'" + hexOf(guidBytes(g).data(), 16) + "'"; }
-  static std::string keyHashLiteral(int k) { return "X'" + hexOf(keyHashBytes(k).data(), 20) + "'"; }
+  static std::string guidLiteral(int g) { return "X'" + korvane::test::upperHexOf(guidBytes(g).data(), 16) + "'"; }
+  static std::string keyHashLiteral(int k) { return "X'" + korvane::test::upperHexOf(keyHashBytes(k).data(), 20) + "'"; }
   void setKeyHashParameter(int k) { std::memcpy(&h_->keyHashBuffer, keyHashBytes(k).data(), 20); }
   void setVirtualWriter(int g) { std::memcpy(&sampleRow_.virtualWriterGuid, guidBytes(g).data(), 16); }
 
