@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cdr/stream.h"
+#include "containers/buffer_pool.h"
 #include "containers/cursor.h"
 #include "containers/inline_list.h"
 #include "containers/worker.h"
@@ -161,9 +162,13 @@ namespace {
 // The block and its length are the history's, and a stored sample is lent again (a repair, a
 // resend) with the history's length and no filter slot: the block ends with its sentinel at that
 // length again.
+// A sample lent without inline QoS gets a block of its pool from the reliable writer for the filter
+// information; the lent view ends with the hand-over, so the block goes back to the pool here.
 void restoreInlineQos(MIGGeneratorSample *sample, const REDABuffer &inlineQos, uint8_t flags) {
   if (inlineQos.pointer != nullptr && sample->inlineQos.pointer == inlineQos.pointer && inlineQos.length >= 4) {
     COMMENDSrWriterService_putSentinel(inlineQos.pointer + inlineQos.length - 4, (flags & 0x01) != 0);
+  } else if (inlineQos.pointer == nullptr && sample->inlineQos.pointer != nullptr && sample->inlineQosPool != nullptr) {
+    REDAFastBufferPool_returnBuffer(sample->inlineQosPool, sample->inlineQos.pointer);
   }
   sample->inlineQos = inlineQos;
   sample->flags = flags;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "containers/buffer_pool.h"
 #include "presentation/tests/writer/write_road_fixture.h"
 #include "protocol/writer_service.h"
 #include "rtps/primitives.h"
@@ -342,6 +343,48 @@ TEST_F(WriteRoadTest, TheStoredInlineQosEndsAtItsLengthAfterAWriterFilteredForIt
         << "a parameter runs past the stored inline QoS";
     EXPECT_EQ(w.pointer + w.length, cursor);
   }
+}
+
+// A sample lent without inline QoS: the reliable writer, filtering for its readers, takes a block of
+// the sample's pool for the filter information. The lent view ends with the hand-over, and the
+// block with it: a write per sample must not keep one.
+int takeAPoolBlockLikeAFilteringReliableWriter(COMMENDWriterService *, REDASequenceNumber *,
+                                               const REDAWeakReference *, const REDASequenceNumber *,
+                                               const REDASequenceNumber *, MIGGeneratorSample *s, const QEXNtpTime *,
+                                               const QEXNtpTime *, COMMENDFilterStatusEx *, REDAWorker *) {
+  if (s->inlineQos.pointer != nullptr || s->inlineQosPool == nullptr) return 0;
+  s->inlineQos.pointer = static_cast<char *>(REDAFastBufferPool_getBuffer(s->inlineQosPool));
+  if (s->inlineQos.pointer == nullptr) return 0;
+  COMMENDSrWriterService_putSentinel(s->inlineQos.pointer, true);
+  s->inlineQos.length = 4;
+  s->flags |= MIG_RTPS_DATA_FLAG_Q;
+  return 1;
+}
+
+TEST_F(WriteRoadTest, ThePoolBlockAWriterTookForALentSampleWithoutInlineQosGoesBack) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  srWriter_.methods.write = &takeAPoolBlockLikeAFilteringReliableWriter;
+  REDAFastBufferPoolProperty property = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+  REDAFastBufferPool *pool = REDAFastBufferPool_new(64, 8, &property);
+  ASSERT_NE(nullptr, pool);
+  const REDASequenceNumber sn{0, 1};
+  const QEXNtpTime now{1, 0};
+  for (int i = 0; i < 3; ++i) {
+    MIGGeneratorSample sample{};
+    sample.sn = sn;
+    sample.inlineQosPool = pool;
+    sample.filterInfoOffset = -1;
+    REDASequenceNumber firstUnacked{};
+    REDASequenceNumber removed{};
+    ASSERT_EQ(1, PRESPsWriter_handOverSample(service_, &firstUnacked, rw_, &sample, 0, &sn, &sn, &now, &now, nullptr,
+                                             &removed, "test", worker_))
+        << log_.text();
+    EXPECT_EQ(nullptr, sample.inlineQos.pointer) << "the view is left as it was lent";
+    REDAFastBufferPoolInfo info{};
+    REDAFastBufferPool_getInfo(pool, &info);
+    EXPECT_EQ(0, info.buffersInUse) << "write " << i;
+  }
+  REDAFastBufferPool_delete(pool);
 }
 
 TEST_F(WriteRoadTest, ADirectedWriteCarriesTheReaderGuidOfTheHandlesOctets) {
