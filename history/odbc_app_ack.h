@@ -73,3 +73,7 @@ int32_t WriterHistoryOdbcPlugin_changeAppAckState(WriterHistoryOdbcHistory *hnd,
 // forceFlag: run even without durable subscriptions (the queued writers' whole range then counts).
 int32_t WriterHistoryOdbcPlugin_changeDurAckState(WriterHistoryOdbcHistory *hnd, int32_t *samplesReusable_out,
                                                   int sweepFlag, int forceFlag);
+
+// With separate connections, commits the manual-commit connection ("commit transaction"); with
+// batched commits nothing (the commit event does). 1 on success.
+int WriterHistoryOdbcPlugin_commitSeparateConnection(WriterHistoryOdbcHistory *hnd, const char *method);
