@@ -20,8 +20,25 @@
 #include "history/odbc_history.h"
 #include "history/odbc_sample.h"
 #include "history/writer_history.h"
+#include "history/remote_reader_manager.h"
 #include "platform/ntp_time.h"
 #include "rtps/guid.h"
+
+// The batch cursor of a remote reader (its findSampleStmt, the range form): whether it is open and
+// the sequence number at which it was last positioned, kept in the reader's database words. A new
+// reader (all words zero) has a closed cursor positioned at 0.
+inline bool WriterHistoryOdbcReaderCursor_isOpen(const WriterHistoryRemoteReader *reader) {
+  return reader->odbcWord1 != nullptr;
+}
+inline void WriterHistoryOdbcReaderCursor_setOpen(WriterHistoryRemoteReader *reader, bool open) {
+  reader->odbcWord1 = open ? reinterpret_cast<void *>(static_cast<uintptr_t>(1)) : nullptr;
+}
+inline REDASequenceNumber WriterHistoryOdbcReaderCursor_getSn(const WriterHistoryRemoteReader *reader) {
+  return REDASequenceNumber_fromInt64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(reader->odbcWord2)));
+}
+inline void WriterHistoryOdbcReaderCursor_setSn(WriterHistoryRemoteReader *reader, const REDASequenceNumber &sn) {
+  reader->odbcWord2 = reinterpret_cast<void *>(static_cast<uintptr_t>(REDASequenceNumber_toInt64(sn)));
+}
 
 // Method-table operations (ZOVA_WRITERHISTORY_RETCODE_*: 0 success, 1 precondition, 2 failure or
 // error state; find_sample also 7 when it lends nothing).
