@@ -10,6 +10,7 @@
 #include "history/odbc_plugin.h"
 #include "history/odbc_remove.h"
 #include "history/odbc_sample.h"
+#include "history/odbc_state_statements.h"
 #include "history/virtual_writer_list.h"
 #include "platform/log.h"
 

@@ -108,11 +108,14 @@ bool instanceHasRoom(History *me, int32_t sampleReusable, int32_t, const void *c
                                  static_cast<int64_t>(instance->sampleCount) <= me->property.maxSamplesPerInstance);
 }
 
+WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
+  return static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
+}
+
 // In the in-memory state: drops the entry of a removed sample (the first with that sn).
 void dropSampleInfoOf(History *me, const REDASequenceNumber &sn) {
   for (REDAInlineListNode *node = REDAInlineList_getFirst(&me->sampleInfoList); node != nullptr; node = node->next) {
-    auto *info = reinterpret_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<char *>(node) -
-                                                                offsetof(WriterHistoryOdbcSampleInfo, listNode));
+    auto *info = sampleInfoOf(node);
     const int order = REDASequenceNumber_compare(info->sn, sn);
     if (order == 0) {
       WriterHistoryOdbc_dropSampleInfo(me, info);
@@ -153,8 +156,7 @@ bool deleteOldestRow(History *me, int32_t *instanceReusable, const char *method)
     dropSampleInfoOf(me, target);
     REDASequenceNumber first = me->nextSn;
     for (REDAInlineListNode *node = REDAInlineList_getFirst(&me->sampleInfoList); node != nullptr; node = node->next) {
-      auto *info = reinterpret_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<char *>(node) -
-                                                                  offsetof(WriterHistoryOdbcSampleInfo, listNode));
+      const WriterHistoryOdbcSampleInfo *info = sampleInfoOf(node);
       if (REDASequenceNumber_compare(info->sn, target) > 0) {
         first = info->sn;
         break;
@@ -474,7 +476,7 @@ int WriterHistoryOdbcPlugin_createInstanceResources(WriterHistoryOdbcHistory *hn
     REDAInlineListNode *node = REDAInlineList_getFirst(&instance_in->sampleInfoList);
     while (node != nullptr) {
       REDAInlineListNode *next = node->next;
-      auto *info = static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
+      WriterHistoryOdbcSampleInfo *info = sampleInfoOf(node);
       const REDASequenceNumber sn = info->sn;
       if (WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(me, &sn)) {
         return 0;
