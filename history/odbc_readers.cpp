@@ -287,8 +287,15 @@ int32_t WriterHistoryOdbcPlugin_setDurableSubscriptionInfo(ZOVA_WriterHistory_Pl
       return failWithErrorState(me, METHOD, "update durable subscription ack state");
     }
   }
-  if (isZeroTime(me->ackPeriod) && WriterHistoryOdbcPlugin_changeDurAckState(me, nullptr, 1, 0) != OK) {
-    return failWithErrorState(me, METHOD, "change dur ack state");
+  if (isZeroTime(me->ackPeriod)) {
+    // The sweep writes what the subscriptions acknowledged at the last computation: compute it
+    // first, or what was just set would wait for some later acknowledgement.
+    if (!WriterHistoryDurableSubscriptionManager_updateDurAckState(subscriptions, nullptr)) {
+      return failWithErrorState(me, METHOD, "update dur ack state");
+    }
+    if (WriterHistoryOdbcPlugin_changeDurAckState(me, nullptr, 1, 0) != OK) {
+      return failWithErrorState(me, METHOD, "change dur ack state");
+    }
   }
   // The subscription's rows were written on the manual-commit connection; with a positive
   // "ack_period" no sweep follows to commit them.
