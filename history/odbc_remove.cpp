@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "history/bookkeeping.h"
+#include "history/odbc_app_ack.h"
 #include "history/odbc_cache.h"
 #include "history/odbc_connection.h"
 #include "history/odbc_history.h"
@@ -154,16 +155,6 @@ void WriterHistoryOdbc_setTargetSn(WriterHistoryOdbcHistory *hnd_in, const REDAS
   hnd_in->bigints.targetSn = WriterHistoryOdbc_snToBigint(&sn);
 }
 
-int WriterHistoryOdbc_commitRemoval(WriterHistoryOdbcHistory *hnd_in, const char *method) {
-  WriterHistoryOdbcDatabaseConnection *cx = hnd_in->connection;
-  if (!cx->separateConnections) {
-    return 1;
-  }
-  const SQLRETURN rc = cx->driver.SQLTransact(SQL_NULL_HENV, cx->manualCommitConnection, SQL_COMMIT);
-  return WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC, cx->manualCommitConnection,
-                                                 cx, 0, 1, method, "commit transaction");
-}
-
 int WriterHistoryOdbc_updateRowsAfterSampleDelete(WriterHistoryOdbcHistory *hnd_in,
                                                   WriterHistoryOdbcInstance *instance_in, int rollbackOnCommitFailure_in,
                                                   const char *method) {
@@ -183,20 +174,12 @@ int WriterHistoryOdbc_updateRowsAfterSampleDelete(WriterHistoryOdbcHistory *hnd_
     }
   }
   if (me->sampleCount == me->notInDbSampleCount + 1) {
-    me->bigints.lastAvailableSnParam = WriterHistoryOdbc_snToBigint(&me->lastAvailableSn);
-    me->bigints.lastSourceTimestampParam = WriterHistoryOdbc_timeToBigint(&me->lastSourceTimestamp);
-    if (!WriterHistoryBookkeeping_execute(cx, me->updateWriterHistoryRowStmt, method, "update writer history row")) {
+    if (!WriterHistoryOdbc_writeWriterHistoryRow(me, method)) {
       WriterHistoryOdbcPlugin_rollbackTx(cx);
       return 0;
     }
   }
-  if (!WriterHistoryOdbc_commitRemoval(me, method)) {
-    if (rollbackOnCommitFailure_in) {
-      WriterHistoryOdbcPlugin_rollbackTx(cx);
-    }
-    return 0;
-  }
-  return 1;
+  return !cx->separateConnections || WriterHistoryOdbcPlugin_commitTx(cx, rollbackOnCommitFailure_in, method) ? 1 : 0;
 }
 
 void WriterHistoryOdbc_moveToEmptyList(WriterHistoryOdbcHistory *hnd_in, WriterHistoryOdbcInstance *instance_in) {

@@ -79,9 +79,6 @@ void WriterHistoryOdbc_moveToEmptyList(WriterHistoryOdbcHistory *hnd_in, WriterH
 
 // targetSn and its 64-bit parameter form (the sn parameter of findSampleStmt and deleteSampleStmt).
 void WriterHistoryOdbc_setTargetSn(WriterHistoryOdbcHistory *hnd_in, const REDASequenceNumber &sn);
-// With separate connections, commits the manual-commit connection ("commit transaction"); 1 when
-// committed or nothing to do.
-int WriterHistoryOdbc_commitRemoval(WriterHistoryOdbcHistory *hnd_in, const char *method);
 // After the row of a sample was deleted (counters not yet changed): rewrites the instance row when
 // it was the instance's last stored sample (keyed, durable, no deadline; instance_in may be null),
 // the WH row when it was the history's last stored sample, then commits. A failure rolls back (a
