@@ -6,6 +6,7 @@
 #include "history/odbc_app_ack.h"
 #include "history/odbc_history.h"
 #include "history/odbc_history_internal.h"
+#include "history/odbc_reclaim.h"
 #include "platform/heap.h"
 
 namespace {
@@ -34,6 +35,9 @@ void fillMethodTable(ZOVA_WriterHistory_Plugin *p) {
   p->get_first_available_sn = WriterHistoryOdbcPlugin_getFirstAvailableSn;
   p->get_last_available_sn = WriterHistoryOdbcPlugin_getLastAvailableSn;
   p->get_first_non_reclaimable_sn = WriterHistory_getFirstNonReclaimableSn;
+  p->change_first_non_reclaimable_sn = WriterHistory_changeFirstNonReclaimableSn;
+  p->make_sample_reclaimable = WriterHistoryOdbcPlugin_makeSampleReclaimable;
+  p->get_non_reclaimable_samples_count = WriterHistoryOdbcPlugin_getNonReclaimableSamplesCount;
   p->get_app_ack_non_reclaimable_samples_count = WriterHistoryOdbcPlugin_getAppAckNonReclaimableSamplesCount;
   p->initialize = WriterHistoryOdbcPlugin_initialize;
   p->destroy = WriterHistoryOdbcPlugin_destroy;
