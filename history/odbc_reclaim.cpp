@@ -85,46 +85,9 @@ WriterHistoryOdbcSample *cachedSample(History *me, const REDASequenceNumber &sn)
   return static_cast<WriterHistoryOdbcSample *>(record);
 }
 
-// Executes a statement of the manual-commit connection; rows_out (may be null) receives the rows
-// it changed.
-bool executeCounted(History *me, SQLHSTMT statement, SQLLEN *rows_out, const char *method, const char *action) {
-  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  const SQLRETURN rc = cx->driver.SQLExecute(statement);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 1, 1,
-                                               method, action)) {
-    return false;
-  }
-  if (rows_out == nullptr) {
-    return true;
-  }
-  *rows_out = 0;
-  if (rc == SQL_NO_DATA) {
-    return true;
-  }
-  SQLLEN rows = 0;
-  const SQLRETURN countRc = cx->driver.SQLRowCount(statement, &rows);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, countRc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 0, 1,
-                                               method, "rowCount")) {
-    return false;
-  }
-  *rows_out = rows > 0 ? rows : 0;
-  return true;
-}
-
-// Rewrites the history's WH row from lastAvailableSn and lastSourceTimestamp.
-bool writeWriterHistoryRow(History *me, const char *method) {
-  me->bigints.lastAvailableSnParam = WriterHistoryOdbc_snToBigint(&me->lastAvailableSn);
-  me->bigints.lastSourceTimestampParam = WriterHistoryOdbc_timeToBigint(&me->lastSourceTimestamp);
-  return executeCounted(me, me->updateWriterHistoryRowStmt, nullptr, method, "update writer history row");
-}
-
 // Commits with separate connections; a failure rolls back. 1 on success.
 bool commitOrRollBack(History *me, const char *method) {
-  if (WriterHistoryOdbcPlugin_commitSeparateConnection(me, method)) {
-    return true;
-  }
-  WriterHistoryOdbcPlugin_rollbackTx(me->connection);
-  return false;
+  return WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, method) != 0;
 }
 
 int32_t durableSubscriptionCount(const History *me) {
@@ -279,10 +242,10 @@ int32_t reclaimStoredInfo(History *me, WriterHistoryOdbcSampleInfo *info, Writer
   }
   me->targetSn = info->sn;
   me->bigints.targetSn = WriterHistoryOdbc_snToBigint(&me->targetSn);
-  if (!executeCounted(me, me->deleteSampleStmt, nullptr, method, "delete sample")) {
+  if (!WriterHistoryOdbc_executeChange(me, me->deleteSampleStmt, nullptr, method, "delete sample")) {
     return FAILURE;
   }
-  if ((me->sampleCount - 1 == me->notInDbSampleCount && !writeWriterHistoryRow(me, method)) ||
+  if ((me->sampleCount - 1 == me->notInDbSampleCount && !WriterHistoryOdbc_writeWriterHistoryRow(me, method)) ||
       !commitOrRollBack(me, method)) {
     WriterHistoryOdbcPlugin_rollbackTx(me->connection);
     return FAILURE;
@@ -390,7 +353,7 @@ int32_t WriterHistoryOdbcPlugin_changeFirstNonReclaimableSnI(WriterHistoryOdbcHi
       {me->changeElapsedToPossibleForReclaimSnStmt, "change sample states from elapsed to if_possible", !flags},
   };
   if (me->keepDurationMode &&
-      !executeCounted(me, me->changeKeepToNotElapsedForReclaimSnStmt, nullptr, METHOD,
+      !WriterHistoryOdbc_executeChange(me, me->changeKeepToNotElapsedForReclaimSnStmt, nullptr, METHOD,
                       "change sample states from keep to not elapsed")) {
     return FAILURE;
   }
@@ -401,7 +364,7 @@ int32_t WriterHistoryOdbcPlugin_changeFirstNonReclaimableSnI(WriterHistoryOdbcHi
       continue;
     }
     SQLLEN rows = 0;
-    if (!executeCounted(me, step.statement, &rows, METHOD, step.action)) {
+    if (!WriterHistoryOdbc_executeChange(me, step.statement, &rows, METHOD, step.action)) {
       return FAILURE;
     }
     protocolAcked += rows;
@@ -409,7 +372,7 @@ int32_t WriterHistoryOdbcPlugin_changeFirstNonReclaimableSnI(WriterHistoryOdbcHi
       reclaimed += rows;
     }
   }
-  if (isVolatile(me) && me->sampleCount - reclaimed == me->notInDbSampleCount && !writeWriterHistoryRow(me, METHOD)) {
+  if (isVolatile(me) && me->sampleCount - reclaimed == me->notInDbSampleCount && !WriterHistoryOdbc_writeWriterHistoryRow(me, METHOD)) {
     return FAILURE;
   }
   if (reclaimed > 0) {
@@ -624,7 +587,7 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
           const char *failed = nullptr;
           if (!WriterHistoryOdbcPlugin_copyToODBCSampleForUpdate(me, cached)) {
             failed = "copy to ODBC sample for update";
-          } else if (!executeCounted(me, me->updateSampleStmt, nullptr, METHOD, "update sample")) {
+          } else if (!WriterHistoryOdbc_executeChange(me, me->updateSampleStmt, nullptr, METHOD, "update sample")) {
             failed = "update sample";
           } else if (!WriterHistoryOdbcPlugin_storeChangeableSampleFields(me, cached)) {
             failed = "store changeable sample fields";
@@ -704,7 +667,7 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
     }
     SQLLEN rows = 0;
     pendingCommit = true;
-    if (!executeCounted(me, me->setReclaimableStmt, &rows, METHOD, "set sample to reclaimable")) {
+    if (!WriterHistoryOdbc_executeChange(me, me->setReclaimableStmt, &rows, METHOD, "set sample to reclaimable")) {
       WriterHistoryOdbcPlugin_rollbackTx(me->connection);
       me->inErrorState.store(1);
       return FAILURE;
@@ -712,7 +675,7 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
     *samplesReusable_out = rows >= 1 ? 1 : 0;
     const auto count = static_cast<int32_t>(rows);
     if (isVolatile(me)) {
-      if (me->sampleCount - count == me->notInDbSampleCount && !writeWriterHistoryRow(me, METHOD)) {
+      if (me->sampleCount - count == me->notInDbSampleCount && !WriterHistoryOdbc_writeWriterHistoryRow(me, METHOD)) {
         WriterHistoryOdbcPlugin_rollbackTx(me->connection);
         me->inErrorState.store(1);
         return FAILURE;
