@@ -5,6 +5,7 @@
 #include "containers/skiplist_default_allocator.h"
 #include "history/odbc_history.h"
 #include "history/odbc_history_internal.h"
+#include "history/odbc_lookup.h"
 #include "platform/heap.h"
 
 namespace {
@@ -30,10 +31,15 @@ void fillMethodTable(ZOVA_WriterHistory_Plugin *p) {
   p->create_history = WriterHistoryOdbcPlugin_createHistory;
   p->destroy_history = WriterHistoryOdbcPlugin_destroyHistory;
   p->add_historical_sample = WriterHistoryOdbcPlugin_addHistoricalSample;
+  p->return_sample_loan = WriterHistoryOdbcPlugin_returnSampleLoan;
+  p->find_sample = WriterHistoryOdbcPlugin_findSample;
   p->get_first_available_sn = WriterHistoryOdbcPlugin_getFirstAvailableSn;
   p->get_last_available_sn = WriterHistoryOdbcPlugin_getLastAvailableSn;
   p->get_first_non_reclaimable_sn = WriterHistory_getFirstNonReclaimableSn;
   p->get_app_ack_non_reclaimable_samples_count = WriterHistoryOdbcPlugin_getAppAckNonReclaimableSamplesCount;
+  p->begin_sample_iteration = WriterHistoryOdbcPlugin_beginSampleIteration;
+  p->next_sample = WriterHistoryOdbcPlugin_nextSample;
+  p->end_sample_iteration = WriterHistoryOdbcPlugin_endSampleIteration;
   p->initialize = WriterHistoryOdbcPlugin_initialize;
   p->destroy = WriterHistoryOdbcPlugin_destroy;
   p->get_statistics = WriterHistoryOdbcPlugin_getStatistics;
