@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "containers/skiplist_default_allocator.h"
+#include "history/odbc_app_ack.h"
 #include "history/odbc_history.h"
 #include "history/odbc_history_internal.h"
 #include "history/odbc_lookup.h"
@@ -48,7 +49,14 @@ void fillMethodTable(ZOVA_WriterHistory_Plugin *p) {
   p->get_last_available_virtual_sn = WriterHistoryOdbcPlugin_getLastAvailableVirtualSn;
   p->get_serialization_buffer = WriterHistoryOdbcPlugin_getSerializationBuffer;
   p->return_serialization_buffer = WriterHistoryOdbcPlugin_returnSerializationBuffer;
+  p->assert_remote_reader = WriterHistoryOdbcPlugin_assertRemoteReader;
+  p->remove_app_ack_reader = WriterHistoryOdbcPlugin_removeRemoteReader;
+  p->assert_app_ack = WriterHistoryOdbcPlugin_assertAppAck;
+  p->set_durable_subscriptions = WriterHistoryOdbcPlugin_setDurableSubscriptions;
+  p->get_durable_subscription_info = WriterHistoryOdbcPlugin_getDurableSubscriptionInfo;
+  p->set_durable_subscription_info = WriterHistoryOdbcPlugin_setDurableSubscriptionInfo;
   p->get_virtual_writer_info_list = WriterHistoryOdbcPlugin_getWriterInfo;
+  p->is_sample_app_ack = WriterHistoryOdbcPlugin_isSampleAppAck;
   p->get_session_sample_count = WriterHistoryOdbcPlugin_getSessionSampleCount;
   p->get_crypto_tokens = WriterHistoryOdbcPlugin_getCryptoTokens;
   p->return_crypto_tokens = WriterHistoryOdbcPlugin_returnCryptoTokens;
