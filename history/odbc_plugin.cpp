@@ -6,6 +6,7 @@
 #include "history/odbc_app_ack.h"
 #include "history/odbc_history.h"
 #include "history/odbc_history_internal.h"
+#include "history/odbc_lifespan.h"
 #include "history/odbc_lookup.h"
 #include "platform/heap.h"
 
@@ -37,16 +38,22 @@ void fillMethodTable(ZOVA_WriterHistory_Plugin *p) {
   p->get_first_available_sn = WriterHistoryOdbcPlugin_getFirstAvailableSn;
   p->get_last_available_sn = WriterHistoryOdbcPlugin_getLastAvailableSn;
   p->get_first_non_reclaimable_sn = WriterHistory_getFirstNonReclaimableSn;
+  p->check_sample_keep_duration = WriterHistoryOdbcPlugin_checkSampleKeepDuration;
   p->get_app_ack_non_reclaimable_samples_count = WriterHistoryOdbcPlugin_getAppAckNonReclaimableSamplesCount;
+  p->set_lifespan = WriterHistoryOdbcPlugin_setLifespan;
+  p->prune_lifespan_expired_samples = WriterHistoryOdbcPlugin_pruneLifespanExpiredSamples;
   p->begin_sample_iteration = WriterHistoryOdbcPlugin_beginSampleIteration;
   p->next_sample = WriterHistoryOdbcPlugin_nextSample;
   p->end_sample_iteration = WriterHistoryOdbcPlugin_endSampleIteration;
+  p->set_sample_keep_duration = WriterHistoryOdbcPlugin_setSampleKeepDuration;
+  p->scale_sample_keep_duration = WriterHistoryOdbcPlugin_scaleSampleKeepDuration;
   p->initialize = WriterHistoryOdbcPlugin_initialize;
   p->destroy = WriterHistoryOdbcPlugin_destroy;
   p->get_statistics = WriterHistoryOdbcPlugin_getStatistics;
   p->set_statistics = WriterHistoryOdbcPlugin_setStatistics;
   p->get_next_sn = WriterHistoryOdbcPlugin_getNextSn;
   p->get_last_available_virtual_sn = WriterHistoryOdbcPlugin_getLastAvailableVirtualSn;
+  p->set_sample_keep_duration_mode = WriterHistoryOdbcPlugin_setSampleKeepDurationMode;
   p->get_serialization_buffer = WriterHistoryOdbcPlugin_getSerializationBuffer;
   p->return_serialization_buffer = WriterHistoryOdbcPlugin_returnSerializationBuffer;
   p->assert_remote_reader = WriterHistoryOdbcPlugin_assertRemoteReader;
@@ -189,9 +196,7 @@ int32_t WriterHistoryOdbcPlugin_initialize(ZOVA_WriterHistory_Plugin *self,
     return 2;
   }
   me->commitTransactionListener.onEvent = HistoryOdbcPlugin_onCommitTransactionEvent;
-  // The acknowledgement sweep comes with the operations it drives; until then its listener stays
-  // empty and scheduling it is refused.
-  me->ackListener.onEvent = nullptr;
+  me->ackListener.onEvent = HistoryOdbcPlugin_onAckEvent;
   return 0;
 }
 
