@@ -465,6 +465,51 @@ TEST_P(OdbcHistoryAddTest, LimitsMakeRoomOnlyFromWhatMayGo) {
   EXPECT_EQ(0, fixture_->me().inErrorState.load());
 }
 
+TEST_P(OdbcHistoryAddTest, ApplicationAcknowledgementIsAwaitedOnlyWithAnAcknowledgingReader) {
+  fixture_->make(true, false);
+  fixture_->property().supportsAppAck = 1;
+  fixture_->property().appAckRemoteReaderCount = 4;
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  const MIGRtpsGuid reader = korvane::history_harness::HistoryHarness::readerGuid(1);
+  int32_t reusable = 0;
+  ASSERT_EQ(0, fixture_->plugin()->assert_remote_reader(fixture_->plugin(), &reusable, fixture_->handle(), &reader,
+                                                        &reader, nullptr, 1, 0, 1))
+      << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ("1|1|1\n2|0|1\n",
+            query("SELECT sn, is_appack, is_durack FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  expectCommitted();
+}
+
+// A replacement that fails is a failure of the addition (2, error state), not a shortage of
+// instances: the history must not go on as if nothing had happened.
+TEST_P(OdbcHistoryAddTest, AFailedInstanceReplacementFailsTheAddition) {
+  for (const bool listenerFails : {false, true}) {
+    SCOPED_TRACE(listenerFails ? "the replace notice fails" : "the replace notice succeeds");
+    ZOVA_WriterHistory_Property &p = fixture_->make(true);
+    p.instanceCount.maximalCount = 1;
+    p.instanceReplacementKind = 1;  // alive instances may go
+    fixture_->harness().listener.on_replace_instance =
+        listenerFails ? [](ZOVA_WriterHistory_Listener *, const MIGRtpsKeyHash *) { return 1; }
+                      : [](ZOVA_WriterHistory_Listener *, const MIGRtpsKeyHash *) { return 0; };
+    ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+    EXPECT_EQ(0, fixture_->add(data(1)));
+    EXPECT_EQ(0, fixture_->acknowledge(2)) << log_.text();
+    log_.clear();
+    if (listenerFails) {
+      EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->add(data(2)));
+      EXPECT_TRUE(log_.contains("on replace instance")) << log_.text();
+      EXPECT_EQ(1, fixture_->me().inErrorState.load());
+    } else {
+      EXPECT_EQ(0, fixture_->add(data(2))) << log_.text();
+      EXPECT_EQ(0, fixture_->me().inErrorState.load());
+      EXPECT_EQ(1, fixture_->me().instanceCount);
+    }
+    ASSERT_EQ(0, fixture_->destroy());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAddTest,
                          ::testing::Values(Target{Database::Sqlite, true}, Target{Database::Sqlite, false},
                                            Target{Database::Postgres, true}),
