@@ -713,8 +713,10 @@ int32_t WriterHistoryOdbcPlugin_purgeInstance(ZOVA_WriterHistory_Plugin *self, Z
     return fail(hnd_in);
   }
   hnd_in->oldestCandidateSn = hnd_in->firstAvailableSn;
+  int32_t nonReclaimable = 0;
+  int32_t protocolUnacked = 0;
   if (!hnd_in->inMemoryState &&
-      WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(hnd_in, nullptr, nullptr) != OK) {
+      WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(hnd_in, &nonReclaimable, &protocolUnacked) != OK) {
     fatal(METHOD, "get non reclaimable sample count");
     return fail(hnd_in);
   }
