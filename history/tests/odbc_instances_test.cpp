@@ -20,8 +20,12 @@
 #include "history/odbc_sample.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
+#include "history/tests/odbc_history_property.h"
+#include "history/tests/odbc_plugin_fixture.h"
 #include "history/writer_history.h"
+#include "platform/heap.h"
 #include "testsupport/hex.h"
+#include "testsupport/odbc_fake_driver.h"
 #include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
 
@@ -82,6 +86,7 @@ class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
     MIGRtpsGuid_toString(&harness_.writerGuid, suffix);
     suffix[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
     suffix_ = suffix;
+    heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
     ASSERT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
     config_ = HarnessConfig{};
     config_.keepAll = true;
@@ -93,6 +98,8 @@ class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
     if (plugin_ != nullptr) {
       plugin_->destroy(plugin_);
       plugin_ = nullptr;
+      // Every record the history made went back with it.
+      EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
     }
   }
 
@@ -252,6 +259,7 @@ class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
   }
 
   int area_ = 0;  // the writer's exclusive area as the connection keys it; never entered here
+  int64_t heap_ = 0;
   korvane::test::HistoryLogCapture log_;
   HistoryHarness harness_;
   HarnessConfig config_;
@@ -756,6 +764,140 @@ TEST_P(OdbcHistoryInstancesTest, ACachedNewerDeadlineIsCarriedOverIntoTheRow) {
   EXPECT_EQ("00:" + std::to_string(stored(seconds(63))) + ",01:" + std::to_string(stored(seconds(43))),
             instanceRows({"next_deadline"}));
   EXPECT_EQ(63, WriterHistoryOdbcInstance_fromParent(cached)->nextDeadline.sec);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failed database steps, over the recording driver: the operation answers 2, rolls back what it
+// began, undoes its change of memory and leaves the history in its error state.
+
+using korvane::test::FakeOdbcDriver;
+using korvane::test::OdbcEntry;
+
+class OdbcHistoryInstancesRecordedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    driver().reset("SQLite", "3.40.1");
+    handles_ = driver().openHandles();
+    heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
+    plugin_ = korvane::test::makePlugin(&side_, korvane::test::Attributes{});
+    ASSERT_NE(nullptr, plugin_);
+    property_.make(harness_, true);
+    property_.get().deadlinePeriod = seconds(1);
+    side_.enter();
+    ASSERT_EQ(OK, korvane::test::OdbcHistory_create(&plugin_->parent, &history_, property_, harness_,
+                                                    {{"dsn", "fake"}, {"driver_ptr", FakeOdbcDriver::recordText()},
+                                                     {"in_memory_state", "0"}},
+                                                    harness_.writerGuid, harness_.writerGuid, side_.area));
+    side_.leave();
+  }
+  void TearDown() override {
+    if (history_ != nullptr) {
+      side_.enter();
+      EXPECT_EQ(0, plugin_->parent.destroy_history(&plugin_->parent, history_));
+      side_.leave();
+    }
+    if (plugin_ != nullptr) {
+      EXPECT_EQ(0, plugin_->parent.destroy(&plugin_->parent));
+    }
+    harness_.freeBuffers();
+    EXPECT_EQ(handles_, driver().openHandles());
+    EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
+  }
+  static FakeOdbcDriver &driver() { return FakeOdbcDriver::instance(); }
+  ZOVA_WriterHistory_Plugin *p() { return &plugin_->parent; }
+  WriterHistoryOdbcHistory *record() { return reinterpret_cast<WriterHistoryOdbcHistory *>(history_); }
+  int rollbacks() const {
+    int n = 0;
+    for (const auto &t : driver().transactions()) {
+      n += t.completion == SQL_ROLLBACK ? 1 : 0;
+    }
+    return n;
+  }
+  int32_t writeSample(uint32_t instance) {
+    const MIGRtpsKeyHash key = HistoryHarness::keyHash(instance);
+    int32_t sampleCount = 0, session = 0;
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    REDASequenceNumber firstSn{}, firstVirtualSn{};
+    int32_t rc = p()->add_sample(p(), &sampleCount, &sample, &session, &firstSn, &firstVirtualSn, history_,
+                                 ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, &harness_.clock.now, nullptr,
+                                 &harness_.userData, nullptr, &harness_.filterStatus, nullptr, nullptr, nullptr,
+                                 &harness_.clock.now, 0, 1, nullptr, nullptr);
+    if (rc == OK && sample != nullptr) {
+      int32_t reusable = 0;
+      rc = p()->return_sample_loan(p(), &reusable, history_, sample, 0);
+    }
+    return rc;
+  }
+
+  korvane::test::HistoryLogCapture log_;
+  korvane::test::WriterSide side_;
+  HistoryHarness harness_;
+  korvane::test::OdbcHistoryProperty property_;
+  WriterHistoryOdbcPlugin *plugin_ = nullptr;
+  ZOVA_WriterHistory_Handle *history_ = nullptr;
+  int handles_ = 0;
+  int64_t heap_ = 0;
+};
+
+TEST_F(OdbcHistoryInstancesRecordedTest, AFailedStepLeavesTheErrorState) {
+  struct Case {
+    const char *name;
+    OdbcEntry entry;
+    const char *sql;  // the failing statement's text contains this
+    int rollbacks;    // rollbacks of the manual-commit connection the failure makes
+  };
+  const Case cases[] = {
+      {"check deadline: last expired instance", OdbcEntry::Execute, "ORDER BY instance_key_hash DESC", 0},
+      {"check deadline: move on", OdbcEntry::Execute, "SET next_deadline=?", 0},
+      {"set deadline: instance rows", OdbcEntry::Execute, "ORDER BY instance_key_hash", 1},
+      {"purge: sample rows", OdbcEntry::Execute, "DELETE FROM WS", 1},
+      {"unregister: instance row", OdbcEntry::Execute, "UPDATE WI", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriterHistoryOdbcHistory *me = record();
+    ASSERT_EQ(OK, writeSample(1));
+    ASSERT_EQ(1, me->instanceCount);
+    ASSERT_EQ(1, me->registeredInstanceCount);
+    std::vector<uint8_t> storedKey(20, 0);
+    storedKey[0] = 1;
+    storedKey[19] = 16;
+    driver().scriptRows("ORDER BY instance_key_hash DESC", {{korvane::test::FakeOdbcValue::binary(storedKey)}});
+    driver().failCall(c.entry, c.sql, "HY000", 1);
+    const int before = rollbacks();
+    const MIGRtpsKeyHash key = HistoryHarness::keyHash(1);
+    const QEXNtpTime now = seconds(500), five = seconds(5);
+    int32_t rc = OK;
+    const std::string name = c.name;
+    if (name.rfind("check deadline", 0) == 0) {
+      int32_t missed = 0;
+      MIGRtpsKeyHash last{};
+      QEXNtpTime minNext{};
+      rc = p()->check_deadline(p(), &missed, &last, &minNext, history_, &now);
+    } else if (name.rfind("set deadline", 0) == 0) {
+      rc = p()->set_deadline(p(), history_, &five);
+      EXPECT_EQ(1, me->property.deadlinePeriod.sec);
+    } else if (name.rfind("purge", 0) == 0) {
+      rc = p()->purge_instance(p(), history_, &key);
+    } else {
+      rc = p()->unregister_instance(p(), history_, &key, nullptr, nullptr);
+      EXPECT_EQ(1, me->registeredInstanceCount);
+      ZOVA_WriterHistory_Instance *instance = nullptr;
+      me->inErrorState.store(0);
+      ASSERT_EQ(OK, p()->find_instance(p(), &instance, history_, &key, 1));
+      EXPECT_EQ(1, instance->registered);
+      me->inErrorState.store(1);
+    }
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, rc);
+    EXPECT_EQ(c.rollbacks, rollbacks() - before);
+    EXPECT_EQ(1, me->inErrorState.load());
+    log_.clear();
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, p()->register_instance(p(), history_, &key, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(log_.contains("Operations on the ODBC writer history are not allowed due to previous error"))
+        << log_.text();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryInstancesTest, ::testing::Values(Database::Sqlite, Database::Postgres),
