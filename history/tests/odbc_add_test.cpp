@@ -4,8 +4,6 @@
 // the recording driver, what a failed insert leaves (the error state) and the commits it makes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -18,6 +16,7 @@
 #include "history/odbc_plugin.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
+#include "history/tests/odbc_ack_fixture.h"
 #include "history/tests/odbc_history_property.h"
 #include "platform/heap.h"
 #include "testsupport/odbc_fake_driver.h"
@@ -39,30 +38,19 @@ constexpr const char *kSqliteFile = "odbc_add.db";
 PostgresClusterEnvironment *const g_postgres =
     PostgresClusterEnvironment::install({"korvane_odbc_add_", {{kSqliteDsn, kSqliteFile, 3000, false}}});
 
-const MIGRtpsGuid kWriter = {{0x01020304u, 0x05060708u, 0x090A0B0Cu}, 0x00000102u};
-const MIGRtpsGuid kVirtual = {{0x21222324u, 0x25262728u, 0x292A2B2Cu}, 0x000001C2u};
-const MIGRtpsGuid kReader = {{0x31323334u, 0x35363738u, 0x393A3B3Cu}, 0x00000107u};
+using korvane::test::AckDatabase;
+using korvane::test::AckDataSource;
+using HeapBalance = korvane::test::AckHeapBalance;
+
+const MIGRtpsGuid kWriter = korvane::test::kAckWriter;
+const MIGRtpsGuid kVirtual = korvane::test::kAckVirtual;
+const MIGRtpsGuid kReader = korvane::test::kReaderA;
 
 // The writer's exclusive area as the connections key it; nothing here enters it.
 int g_area = 0;
 REDAExclusiveArea *area() { return reinterpret_cast<REDAExclusiveArea *>(&g_area); }
 
-std::string tableSuffix(const MIGRtpsGuid &guid) {
-  char text[MIG_RTPS_GUID_STRING_LENGTH + 1];
-  MIGRtpsGuid_toString(&guid, text);
-  text[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
-  return text;
-}
-
-// Every test ends with the middleware's heap as it found it.
-class HeapBalance {
- public:
-  HeapBalance() : before_(QEXOsapiHeap_g_outstandingAllocations.load()) {}
-  ~HeapBalance() { EXPECT_EQ(before_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left"; }
-
- private:
-  int64_t before_;
-};
+std::string tableSuffix(const MIGRtpsGuid &guid) { return korvane::test::ackTableSuffix(guid); }
 
 // One add_sample of a test: its kind and instance, and what sets it apart.
 struct Write {
@@ -185,33 +173,25 @@ class AddFixture {
 // ---------------------------------------------------------------------------------------------
 // On a real database: SQLite through the driver manager, and the private PostgreSQL cluster.
 
-enum class Database { Sqlite, Postgres };
-
 struct Target {
-  Database database;
+  AckDatabase database;
   bool inMemoryState;
 };
 
 std::string targetName(const ::testing::TestParamInfo<Target> &info) {
-  return std::string(info.param.database == Database::Sqlite ? "Sqlite" : "Postgres") +
+  return std::string(info.param.database == AckDatabase::Sqlite ? "Sqlite" : "Postgres") +
          (info.param.inMemoryState ? "InMemoryState" : "Database");
 }
 
 class OdbcHistoryAddTest : public ::testing::TestWithParam<Target> {
  protected:
   void SetUp() override {
-    if (GetParam().database == Database::Postgres) {
+    if (GetParam().database == AckDatabase::Postgres) {
       KORVANE_REQUIRE_POSTGRES(g_postgres);
-      std::string error;
-      ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
-    } else {
-      ASSERT_NE(nullptr, g_postgres);
-      ASSERT_FALSE(g_postgres->configurationDirectory().empty()) << g_postgres->reason();
-      file_ = g_postgres->configurationDirectory() + "/" + kSqliteFile;
-      for (const char *ext : {"", "-journal", "-wal", "-shm"}) {
-        unlink((file_ + ext).c_str());
-      }
     }
+    source_ = AckDataSource{GetParam().database, g_postgres, kSqliteDsn, kSqliteFile};
+    std::string reason;
+    ASSERT_TRUE(source_.prepare(&reason)) << reason;
     heap_ = std::make_unique<HeapBalance>();
     fixture_ = std::make_unique<AddFixture>();
   }
@@ -221,33 +201,18 @@ class OdbcHistoryAddTest : public ::testing::TestWithParam<Target> {
   }
 
   Attributes attributes() const {
-    Attributes a;
-    if (GetParam().database == Database::Postgres) {
-      a = {{"dsn", g_postgres->dsn()}, {"username", g_postgres->user()}, {"password", g_postgres->password()}};
-    } else {
-      a = {{"dsn", kSqliteDsn}};
-    }
-    a.push_back({"cleanup_on_destroy", "1"});
-    a.push_back({"restore", "0"});
-    a.push_back({"in_memory_state", GetParam().inMemoryState ? "1" : "0"});
-    return a;
+    return source_.attributes({{"cleanup_on_destroy", "1"},
+                               {"restore", "0"},
+                               {"in_memory_state", GetParam().inMemoryState ? "1" : "0"}});
   }
-  // One query's output lines ("|" between columns).
-  std::string query(const std::string &sql) const {
-    std::string out;
-    if (GetParam().database == Database::Postgres) {
-      EXPECT_EQ(0, g_postgres->psql(sql, &out)) << out;
-    } else {
-      EXPECT_EQ(0, korvane::test::runSqliteShell(file_, sql, &out)) << out;
-    }
-    return out;
-  }
+  std::string query(const std::string &sql) const { return source_.query(sql); }
   // With separate connections every addition is committed when it returns: another connection can
   // take the database's write lock at once (SQLite, busy timeout 0).
   void expectCommitted() const {
-    if (GetParam().database == Database::Sqlite) {
+    if (GetParam().database == AckDatabase::Sqlite) {
       std::string out;
-      EXPECT_EQ(0, korvane::test::runSqliteShell(file_, ".timeout 0\nBEGIN IMMEDIATE;\nROLLBACK;", &out)) << out;
+      EXPECT_EQ(0, korvane::test::runSqliteShell(source_.sqliteFile, ".timeout 0\nBEGIN IMMEDIATE;\nROLLBACK;", &out))
+          << out;
     }
   }
   std::string samples() const {
@@ -261,7 +226,7 @@ class OdbcHistoryAddTest : public ::testing::TestWithParam<Target> {
   }
 
   korvane::test::HistoryLogCapture log_;
-  std::string file_;
+  AckDataSource source_;
   std::unique_ptr<HeapBalance> heap_;
   std::unique_ptr<AddFixture> fixture_;
 };
@@ -422,7 +387,7 @@ TEST_P(OdbcHistoryAddTest, TheDataIsStoredAsSerialized) {
   EXPECT_EQ(0, fixture_->add(data(1)));
   fixture_->harness().userData = 0x0A0B0C0D;
   EXPECT_EQ(0, fixture_->add(data(1)));
-  const std::string hex = GetParam().database == Database::Postgres ? "upper(encode(user_data_1, 'hex'))"
+  const std::string hex = GetParam().database == AckDatabase::Postgres ? "upper(encode(user_data_1, 'hex'))"
                                                                      : "hex(user_data_1)";
   EXPECT_EQ("01020304\n0D0C0B0A\n",
             query("SELECT " + hex + " FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
@@ -511,8 +476,8 @@ TEST_P(OdbcHistoryAddTest, AFailedInstanceReplacementFailsTheAddition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAddTest,
-                         ::testing::Values(Target{Database::Sqlite, true}, Target{Database::Sqlite, false},
-                                           Target{Database::Postgres, true}),
+                         ::testing::Values(Target{AckDatabase::Sqlite, true}, Target{AckDatabase::Sqlite, false},
+                                           Target{AckDatabase::Postgres, true}),
                          targetName);
 
 // ---------------------------------------------------------------------------------------------
