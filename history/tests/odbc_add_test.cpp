@@ -332,6 +332,22 @@ TEST_P(OdbcHistoryAddTest, TheWarningsOfTheOrdinaryOutcomes) {
   EXPECT_EQ("3|2|2\n", samples());
 }
 
+TEST_P(OdbcHistoryAddTest, KeepLastMovesTheFirstAvailableSnWithTheReplacedSample) {
+  for (const bool keyed : {true, false}) {
+    SCOPED_TRACE(keyed ? "keyed" : "unkeyed");
+    keepLastOne(fixture_->make(keyed));
+    ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+    REDASequenceNumber first{};
+    for (int64_t sn = 1; sn <= 3; ++sn) {
+      EXPECT_EQ(0, fixture_->add(data(1), &first));
+      EXPECT_EQ(sn, REDASequenceNumber_toInt64(first));
+    }
+    EXPECT_EQ(1, fixture_->me().sampleCount);
+    EXPECT_EQ("3|0|2\n", samples());
+    ASSERT_EQ(0, fixture_->destroy());
+  }
+}
+
 TEST_P(OdbcHistoryAddTest, WithinTheToleranceASampleTakesTheInstancesTime) {
   ZOVA_WriterHistory_Property &p = fixture_->make(true);
   p.destinationOrderBySourceTimestamp = 1;
