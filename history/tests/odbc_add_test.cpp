@@ -18,6 +18,7 @@
 #include "history/tests/history_harness.h"
 #include "history/tests/odbc_ack_fixture.h"
 #include "history/tests/odbc_history_property.h"
+#include "history/tests/odbc_plugin_fixture.h"
 #include "platform/heap.h"
 #include "testsupport/odbc_fake_driver.h"
 #include "testsupport/postgres_cluster.h"
@@ -90,8 +91,13 @@ int serializeSample(ZOVA_WriterHistory_Listener *, ZOVA_WriterHistory_Sample *sa
 // The plug-in, one history over it, the harness's listener and clock, and the writer's property.
 class AddFixture {
  public:
-  AddFixture() {
-    EXPECT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
+  // Without a writer side the plug-in has no event thread (and the area is a mere key).
+  explicit AddFixture(korvane::test::WriterSide *side = nullptr) : side_(side) {
+    if (side == nullptr) {
+      EXPECT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
+    } else if (WriterHistoryOdbcPlugin *p = korvane::test::makePlugin(side, korvane::test::Attributes{})) {
+      plugin_ = &p->parent;
+    }
     harness_.listener.initialize_sample = serializeSample;
     g_dataLength = 4;
   }
@@ -111,7 +117,7 @@ class AddFixture {
 
   int32_t create(const Attributes &attributes) {
     return korvane::test::OdbcHistory_create(plugin_, &history_, property_, harness_, attributes, kWriter, kVirtual,
-                                             area());
+                                             side_ != nullptr ? side_->area : area());
   }
   int32_t destroy() {
     int32_t rc = 0;
@@ -164,6 +170,7 @@ class AddFixture {
 
  private:
   korvane::history_harness::HistoryHarness harness_;
+  korvane::test::WriterSide *side_ = nullptr;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
   korvane::test::OdbcHistoryProperty property_;
@@ -541,6 +548,7 @@ class OdbcHistoryAddFakeTest : public ::testing::Test {
 
   korvane::test::HistoryLogCapture log_;
   std::unique_ptr<HeapBalance> heap_;
+  korvane::test::WriterSide side_;  // the area and event thread of a batching plug-in
   std::unique_ptr<AddFixture> fixture_;
 };
 
@@ -583,6 +591,21 @@ TEST_F(OdbcHistoryAddFakeTest, APlainWriteIsOneInsertAndOneCommit) {
     EXPECT_NE(std::string::npos, executed[i].find("INSERT INTO WS")) << executed[i];
   }
   EXPECT_EQ(commitsBefore + 5, commits());
+}
+
+TEST_F(OdbcHistoryAddFakeTest, BatchedCommitsComeEveryCheckpointVolume) {
+  fixture_ = std::make_unique<AddFixture>(&side_);
+  fixture_->make(true);
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake({{"checkpoint_volume", "3"}}))) << log_.text();
+  EXPECT_EQ(0, fixture_->me().connection->separateConnections);
+  const int commitsBefore = commits();
+  side_.enter();
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(0, fixture_->add(data(1))) << log_.text();
+  }
+  side_.leave();
+  EXPECT_EQ(commitsBefore + 2, commits());
+  EXPECT_EQ(1, fixture_->me().connection->pendingChanges);
 }
 
 TEST_F(OdbcHistoryAddFakeTest, PreconditionsAndRefusedKinds) {
