@@ -60,6 +60,7 @@ struct Write {
   int32_t sourceSeconds = -1;  // -1: no source timestamp
   bool directed = false;        // for one reader
   int32_t expected = ZOVA_WRITERHISTORY_RETCODE_OK;
+  const ZOVA_WriterHistory_OriginalWriterInfo *original = nullptr;
 };
 
 Write data(uint32_t instance, int32_t expected = 0) { return Write{ZOVA_WRITERHISTORY_DATA_SAMPLE, instance, -1, false, expected}; }
@@ -143,7 +144,7 @@ class AddFixture {
         plugin_, &count, &sample, &session, firstAvailable, firstAvailable != nullptr ? &firstVirtual : nullptr,
         history_, w.kind, w.kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE ? nullptr : &key,
         w.sourceSeconds >= 0 ? &source : nullptr, nullptr, &harness_.userData, nullptr, &harness_.filterStatus,
-        w.directed ? &kReader : nullptr, nullptr, nullptr, &harness_.clock.now, 0, 1, nullptr, nullptr);
+        w.directed ? &kReader : nullptr, w.original, nullptr, &harness_.clock.now, 0, 1, nullptr, nullptr);
     EXPECT_EQ(rc == 0 ? 1 : 0, count);
     EXPECT_EQ(rc == 0, sample != nullptr);
     if (sample != nullptr) {
@@ -353,6 +354,28 @@ TEST_P(OdbcHistoryAddTest, KeepLastMovesTheFirstAvailableSnWithTheReplacedSample
     EXPECT_EQ("3|0|2\n", samples());
     ASSERT_EQ(0, fixture_->destroy());
   }
+}
+
+TEST_P(OdbcHistoryAddTest, OriginalWritersNumberTheirSamples) {
+  fixture_->make(true);
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  // The writer's own virtual GUID with a sequence number: the history goes on from there.
+  const ZOVA_WriterHistory_OriginalWriterInfo own = {kVirtual, REDASequenceNumber_fromInt64(10)};
+  Write w = data(1);
+  w.original = &own;
+  EXPECT_EQ(0, fixture_->add(w));
+  EXPECT_EQ(10, fixture_->lastSn());
+  // Another writer's sample keeps its virtual sequence number under that writer's GUID.
+  const MIGRtpsGuid otherGuid = {{0x51525354u, 0x55565758u, 0x595A5B5Cu}, 0x000001C2u};
+  const ZOVA_WriterHistory_OriginalWriterInfo other = {otherGuid, REDASequenceNumber_fromInt64(7)};
+  w.original = &other;
+  EXPECT_EQ(0, fixture_->add(w));
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  const std::string hex =
+      GetParam().database == AckDatabase::Postgres ? "upper(encode(virtual_guid, 'hex'))" : "hex(virtual_guid)";
+  EXPECT_EQ("10|10|2122232425262728292A2B2C000001C2\n11|7|5152535455565758595A5B5C000001C2\n"
+            "12|12|2122232425262728292A2B2C000001C2\n",
+            query("SELECT sn, virtual_sn, " + hex + " FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
 }
 
 TEST_P(OdbcHistoryAddTest, WithinTheToleranceASampleTakesTheInstancesTime) {
