@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "containers/skiplist_default_allocator.h"
+#include "history/odbc_app_ack.h"
 #include "history/odbc_history.h"
 #include "history/odbc_history_internal.h"
+#include "history/odbc_lifespan.h"
 #include "platform/heap.h"
 
 namespace {
@@ -33,16 +35,29 @@ void fillMethodTable(ZOVA_WriterHistory_Plugin *p) {
   p->get_first_available_sn = WriterHistoryOdbcPlugin_getFirstAvailableSn;
   p->get_last_available_sn = WriterHistoryOdbcPlugin_getLastAvailableSn;
   p->get_first_non_reclaimable_sn = WriterHistory_getFirstNonReclaimableSn;
+  p->check_sample_keep_duration = WriterHistoryOdbcPlugin_checkSampleKeepDuration;
   p->get_app_ack_non_reclaimable_samples_count = WriterHistoryOdbcPlugin_getAppAckNonReclaimableSamplesCount;
+  p->set_lifespan = WriterHistoryOdbcPlugin_setLifespan;
+  p->prune_lifespan_expired_samples = WriterHistoryOdbcPlugin_pruneLifespanExpiredSamples;
+  p->set_sample_keep_duration = WriterHistoryOdbcPlugin_setSampleKeepDuration;
+  p->scale_sample_keep_duration = WriterHistoryOdbcPlugin_scaleSampleKeepDuration;
   p->initialize = WriterHistoryOdbcPlugin_initialize;
   p->destroy = WriterHistoryOdbcPlugin_destroy;
   p->get_statistics = WriterHistoryOdbcPlugin_getStatistics;
   p->set_statistics = WriterHistoryOdbcPlugin_setStatistics;
   p->get_next_sn = WriterHistoryOdbcPlugin_getNextSn;
   p->get_last_available_virtual_sn = WriterHistoryOdbcPlugin_getLastAvailableVirtualSn;
+  p->set_sample_keep_duration_mode = WriterHistoryOdbcPlugin_setSampleKeepDurationMode;
   p->get_serialization_buffer = WriterHistoryOdbcPlugin_getSerializationBuffer;
   p->return_serialization_buffer = WriterHistoryOdbcPlugin_returnSerializationBuffer;
+  p->assert_remote_reader = WriterHistoryOdbcPlugin_assertRemoteReader;
+  p->remove_app_ack_reader = WriterHistoryOdbcPlugin_removeRemoteReader;
+  p->assert_app_ack = WriterHistoryOdbcPlugin_assertAppAck;
+  p->set_durable_subscriptions = WriterHistoryOdbcPlugin_setDurableSubscriptions;
+  p->get_durable_subscription_info = WriterHistoryOdbcPlugin_getDurableSubscriptionInfo;
+  p->set_durable_subscription_info = WriterHistoryOdbcPlugin_setDurableSubscriptionInfo;
   p->get_virtual_writer_info_list = WriterHistoryOdbcPlugin_getWriterInfo;
+  p->is_sample_app_ack = WriterHistoryOdbcPlugin_isSampleAppAck;
   p->get_session_sample_count = WriterHistoryOdbcPlugin_getSessionSampleCount;
   p->get_crypto_tokens = WriterHistoryOdbcPlugin_getCryptoTokens;
   p->return_crypto_tokens = WriterHistoryOdbcPlugin_returnCryptoTokens;
@@ -175,9 +190,7 @@ int32_t WriterHistoryOdbcPlugin_initialize(ZOVA_WriterHistory_Plugin *self,
     return 2;
   }
   me->commitTransactionListener.onEvent = HistoryOdbcPlugin_onCommitTransactionEvent;
-  // The acknowledgement sweep comes with the operations it drives; until then its listener stays
-  // empty and scheduling it is refused.
-  me->ackListener.onEvent = nullptr;
+  me->ackListener.onEvent = HistoryOdbcPlugin_onAckEvent;
   return 0;
 }
 
