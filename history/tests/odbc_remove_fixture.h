@@ -17,6 +17,7 @@
 #include "history/tests/history_harness.h"
 #include "history/tests/odbc_ack_fixture.h"
 #include "history/tests/odbc_history_property.h"
+#include "testsupport/hex.h"
 
 namespace korvane::test {
 
@@ -29,6 +30,7 @@ struct RoomShape {
   int32_t maxSamplesPerInstance = -1;
   int32_t replacementKind = 0;
   bool replaceEmptyInstances = false;
+  int32_t keepLastDepth = 0;  // above 0: keep last with this depth, else keep all
 };
 
 // A replace notice as the listener got it: the key hash's first byte and its length word.
@@ -47,6 +49,10 @@ class RoomHistory {
     p.maxSamplesPerInstance = shape.maxSamplesPerInstance;
     p.instanceReplacementKind = shape.replacementKind;
     p.replaceEmptyInstances = shape.replaceEmptyInstances ? 1 : 0;
+    if (shape.keepLastDepth > 0) {
+      p.historyKind = 0;
+      p.historyDepth = shape.keepLastDepth;
+    }
     harness_.listener.listener_data = this;
     harness_.listener.allocator.newAllocator = [](ZOVA_WriterHistory_Listener *l, int32_t, int32_t,
                                                   int32_t) -> void * {
