@@ -112,21 +112,6 @@ WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
   return static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
 }
 
-// In the in-memory state: drops the entry of a removed sample (the first with that sn).
-void dropSampleInfoOf(History *me, const REDASequenceNumber &sn) {
-  for (REDAInlineListNode *node = REDAInlineList_getFirst(&me->sampleInfoList); node != nullptr; node = node->next) {
-    auto *info = sampleInfoOf(node);
-    const int order = REDASequenceNumber_compare(info->sn, sn);
-    if (order == 0) {
-      WriterHistoryOdbc_dropSampleInfo(me, info);
-      return;
-    }
-    if (order > 0) {
-      return;
-    }
-  }
-}
-
 // createResources step: deletes the uncached sample whose row was just read (targetSn). 1 done,
 // 0 failure (rolled back, logged).
 bool deleteOldestRow(History *me, int32_t *instanceReusable, const char *method) {
@@ -153,7 +138,6 @@ bool deleteOldestRow(History *me, int32_t *instanceReusable, const char *method)
   me->statistics.sampleCount = me->sampleCount;
   const REDASequenceNumber target = me->targetSn;
   if (me->inMemoryState) {
-    dropSampleInfoOf(me, target);
     REDASequenceNumber first = me->nextSn;
     for (REDAInlineListNode *node = REDAInlineList_getFirst(&me->sampleInfoList); node != nullptr; node = node->next) {
       const WriterHistoryOdbcSampleInfo *info = sampleInfoOf(node);
@@ -409,9 +393,6 @@ int32_t WriterHistoryOdbcPlugin_createResources(WriterHistoryOdbcHistory *hnd_in
       }
       if (released) {
         instanceReusable = 1;
-      }
-      if (removed && me->inMemoryState) {
-        dropSampleInfoOf(me, target);
       }
     } else {
       if (!deleteOldestRow(me, &instanceReusable, METHOD)) {

@@ -179,6 +179,69 @@ TEST_P(OdbcHistoryRoomTest, SampleLimitRemovesOnlyReclaimableSamples) {
   }
 }
 
+// A lent sample on the way loses its row but stays held (the first available number moves past
+// it); the next one goes.
+TEST_P(OdbcHistoryRoomTest, LentSampleIsSkippedAndTheRemovedSampleLeavesNoEntry) {
+  RoomHistory &h = make({.maxSamples = 3});
+  ZOVA_WriterHistory_Sample *lent = nullptr;
+  ASSERT_EQ(0, h.write(0, ZOVA_WRITERHISTORY_DATA_SAMPLE, &lent)) << log_.text();
+  ASSERT_EQ(0, h.write(0)) << log_.text();
+  ASSERT_EQ(0, h.write(1)) << log_.text();
+  ASSERT_EQ(0, h.acknowledge(4)) << log_.text();
+  EXPECT_EQ(0, h.write(1)) << log_.text();
+  EXPECT_EQ("3,4", korvane::test::sampleRows(source_));
+  WriterHistoryOdbcHistory *me = h.history();
+  EXPECT_EQ(3, me->sampleCount) << "1 (lent, without its row), 3 and 4";
+  EXPECT_EQ(1, me->notInDbSampleCount);
+  // The search moved on past the lent sample; the candidate follows the removal.
+  EXPECT_EQ(2, REDASequenceNumber_toInt64(me->oldestCandidateSn));
+  EXPECT_EQ(3, REDASequenceNumber_toInt64(me->firstAvailableSn));
+  WriterHistoryOdbcInstance *zero = h.cachedInstance(0);
+  ASSERT_NE(nullptr, zero);
+  EXPECT_EQ(1u, zero->sampleCount);
+  if (GetParam().inMemoryState) {
+    // The entries of 3 and 4 only: the first available number moved past the lent sample.
+    EXPECT_EQ(0, zero->sampleInfoList._size);
+    EXPECT_EQ(2, me->sampleInfoList._size);
+  }
+  int32_t reusable = 0;
+  ASSERT_EQ(0, h.plugin()->return_sample_loan(h.plugin(), &reusable, h.handle(), lent, nullptr)) << log_.text();
+  EXPECT_EQ(2, me->sampleCount);
+  EXPECT_EQ(0, me->notInDbSampleCount);
+}
+
+// Samples the cache no longer holds go by their rows alone; a later search of the instance finds
+// only what is left of it.
+TEST_P(OdbcHistoryRoomTest, UncachedSampleRemovedByItsRowLeavesNoEntry) {
+  history_.reset();
+  source_ = AckDataSource{GetParam().database, g_postgres, kSqliteDsn, kSqliteFile};
+  std::string reason;
+  ASSERT_TRUE(source_.prepare(&reason)) << reason;
+  RoomShape shape{.maxSamples = 3};
+  shape.inMemoryState = GetParam().inMemoryState;
+  history_ = std::make_unique<RoomHistory>(shape);
+  RoomHistory &h = *history_;
+  ASSERT_EQ(0, h.create(source_, {{"sample_cache_max_size", "1"}})) << log_.text();
+  ASSERT_EQ(0, h.write(0)) << log_.text();
+  ASSERT_EQ(0, h.write(0)) << log_.text();
+  ASSERT_EQ(0, h.write(1)) << log_.text();
+  ASSERT_EQ(nullptr, h.cachedSample(1));
+  ASSERT_EQ(0, h.acknowledge(4)) << log_.text();
+  EXPECT_EQ(0, h.write(1)) << log_.text();
+  EXPECT_EQ("2,3,4", korvane::test::sampleRows(source_));
+  WriterHistoryOdbcHistory *me = h.history();
+  EXPECT_EQ(3, me->sampleCount);
+  EXPECT_EQ(2, REDASequenceNumber_toInt64(me->firstAvailableSn));
+  WriterHistoryOdbcInstance *zero = h.cachedInstance(0);
+  ASSERT_NE(nullptr, zero);
+  EXPECT_EQ(1u, zero->sampleCount);
+  // Room in instance 0: its one remaining sample, 2, goes.
+  EXPECT_EQ(1, WriterHistoryOdbcPlugin_createInstanceResources(me, zero)) << log_.text();
+  EXPECT_EQ("3,4", korvane::test::sampleRows(source_));
+  EXPECT_EQ(2, me->sampleCount);
+  EXPECT_EQ(0u, zero->sampleCount);
+}
+
 // The limit of samples per instance: only the instance's own oldest acknowledged sample goes.
 TEST_P(OdbcHistoryRoomTest, InstanceLimitRemovesTheInstancesOldestReclaimableSample) {
   struct Case {
