@@ -50,10 +50,15 @@ std::ostream &operator<<(std::ostream &os, const Counts &c) {
 class ReclaimFixture {
  protected:
   void start(AckDatabase database) {
+    fresh(database);
+    heap_ = std::make_unique<AckHeapBalance>();
+  }
+  // An empty database for the next case of a table.
+  void fresh(AckDatabase database) {
+    history_.reset();
     source_ = AckDataSource{database, g_postgres, kSqliteDsn, kSqliteFile};
     std::string reason;
     ASSERT_TRUE(source_.prepare(&reason)) << reason;
-    heap_ = std::make_unique<AckHeapBalance>();
   }
   void stop() {
     history_.reset();
@@ -144,19 +149,25 @@ TEST_P(OdbcHistoryReclaimTest, ProtocolAcknowledgementReclaimsByDurability) {
     int32_t samplesAfterFirst;
     int32_t samplesAfterSecond;
   };
-  const OdbcAttributes smallCache = {{"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}};
-  const OdbcAttributes inMemory = {{"in_memory_state", "1"}};
+  const OdbcAttributes database = {{"in_memory_state", "0"}};
+  const OdbcAttributes databaseRows = {
+      {"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}};
+  const OdbcAttributes inMemoryRows = {{"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}};
   const Case cases[] = {
-      {"volatile", false, {}, "3|2\n4|2\n", "", 2, 0},
-      {"volatile, rows only", false, smallCache, "3|2\n4|2\n", "", 2, 0},
-      {"volatile, in-memory state", false, inMemory, "3|2\n4|2\n", "", 2, 0},
-      {"transient local", true, {}, "1|4\n2|4\n3|2\n4|2\n", "1|4\n2|4\n3|4\n4|4\n", 4, 4},
-      {"transient local, rows only", true, smallCache, "1|4\n2|4\n3|2\n4|2\n", "1|4\n2|4\n3|4\n4|4\n", 4, 4},
+      {"volatile", false, database, "3|2\n4|2\n", "", 2, 0},
+      {"volatile, rows only", false, databaseRows, "3|2\n4|2\n", "", 2, 0},
+      {"volatile, in-memory state", false, {}, "3|2\n4|2\n", "", 2, 0},
+      {"volatile, in-memory state, rows only", false, inMemoryRows, "3|2\n4|2\n", "", 2, 0},
+      {"transient local", true, database, "1|4\n2|4\n3|2\n4|2\n", "1|4\n2|4\n3|4\n4|4\n", 4, 4},
+      {"transient local, rows only", true, databaseRows, "1|4\n2|4\n3|2\n4|2\n", "1|4\n2|4\n3|4\n4|4\n", 4, 4},
       // The in-memory state keeps the acknowledgement state out of the rows.
-      {"transient local, in-memory state", true, inMemory, "1|2\n2|2\n3|2\n4|2\n", "1|2\n2|2\n3|2\n4|2\n", 4, 4},
+      {"transient local, in-memory state", true, {}, "1|2\n2|2\n3|2\n4|2\n", "1|2\n2|2\n3|2\n4|2\n", 4, 4},
+      {"transient local, in-memory state, rows only", true, inMemoryRows, "1|2\n2|2\n3|2\n4|2\n",
+       "1|2\n2|2\n3|2\n4|2\n", 4, 4},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    fresh(GetParam());
     make(c.durable, c.attributes);
     write(4);
     EXPECT_EQ((Counts{4, 4}), counts());
@@ -197,7 +208,7 @@ TEST_P(OdbcHistoryReclaimTest, ProtocolAcknowledgementReclaimsByDurability) {
 // In keep-duration mode the protocol acknowledgement moves KEEP to NOT_ELAPSED and reclaims
 // nothing while the keep duration runs.
 TEST_P(OdbcHistoryReclaimTest, KeepDurationModeHoldsAcknowledgedSamples) {
-  make(false);
+  make(false, {{"in_memory_state", "0"}});
   const QEXNtpTime keep = {1000, 0};
   ASSERT_EQ(0, h().plugin()->set_sample_keep_duration(h().plugin(), h().handle(), &keep, &keep)) << log_.text();
   const int32_t session = 0;
@@ -226,7 +237,8 @@ TEST_P(OdbcHistoryReclaimTest, MakeSampleReclaimableOfAnUncachedSampleCommits) {
   };
   for (const Case &c : {Case{"transient local", true, "1|4\n2|2\n", 2}, Case{"volatile", false, "2|2\n", 1}}) {
     SCOPED_TRACE(c.name);
-    make(c.durable, {{"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}});
+    fresh(GetParam());
+    make(c.durable, {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}});
     write(2);
     ASSERT_EQ(nullptr, cached(1));
     int32_t reusable = -1;
@@ -257,7 +269,7 @@ TEST_P(OdbcHistoryReclaimTest, MakeSampleReclaimableOfAnUncachedSampleCommits) {
 // A cached sample of a VOLATILE history loses its row when it is reclaimed; a sample still lent
 // is held without a row until its loan comes back, and only then leaves the counts.
 TEST_P(OdbcHistoryReclaimTest, ReclaimedCachedVolatileSampleLosesItsRow) {
-  make(false);
+  make(false, {{"in_memory_state", "0"}});
   write(1);
   ASSERT_EQ(0, h().write()) << log_.text();  // sample 2 stays lent
   WriterHistoryOdbcSample *first = cached(1);
@@ -304,7 +316,7 @@ class OdbcHistoryReclaimFakeTest : public ::testing::Test, protected ReclaimFixt
 // The protocol sweep changed cached images before it asks for the first available sample: when
 // that query fails, the acknowledgement fails and the history goes into its error state.
 TEST_F(OdbcHistoryReclaimFakeTest, FailedFirstAvailableQueryFailsTheAcknowledgement) {
-  make(false);
+  make(false, {{"in_memory_state", "0"}});
   write(2);
   me()->firstAvailableSn = SN_UNKNOWN;
   FakeOdbcDriver::instance().failCall(OdbcEntry::Execute, "ORDER BY sn ASC LIMIT 1", "HY000", 1);
