@@ -297,6 +297,43 @@ TEST_P(OdbcHistoryReclaimTest, ReclaimedCachedVolatileSampleLosesItsRow) {
   expectNothingUncommitted();
 }
 
+// In the in-memory state the entries follow the rows a best-effort writer reclaims, in any order:
+// a sample reclaimed ahead of an older one leaves that one held, and nothing is counted twice.
+TEST_P(OdbcHistoryReclaimTest, InMemoryStateFollowsSamplesReclaimedOutOfOrder) {
+  make(false, {{"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}});
+  ASSERT_TRUE(me()->inMemoryState);
+  write(3);
+  ASSERT_EQ(nullptr, cached(2));
+  int32_t reusable = -1;
+  ASSERT_EQ(0, reclaimSn(2, &reusable)) << log_.text();
+  EXPECT_EQ(1, reusable);
+  EXPECT_EQ("1|2\n3|2\n", rows());
+  EXPECT_EQ(2, me()->sampleInfoList._size);
+  EXPECT_EQ(1, REDASequenceNumber_toInt64(me()->firstUnackSn));
+  EXPECT_EQ((Counts{2, 2}), counts());
+  ASSERT_EQ(0, reclaimSn(1, &reusable)) << log_.text();
+  EXPECT_EQ("3|2\n", rows());
+  EXPECT_EQ(3, REDASequenceNumber_toInt64(me()->firstUnackSn));
+  EXPECT_EQ((Counts{1, 1}), counts());
+  WriterHistoryOdbcSample *third = cached(3);
+  ASSERT_NE(nullptr, third);
+  ASSERT_EQ(0, reclaimSample(third, &reusable)) << log_.text();
+  EXPECT_EQ("", rows());
+  EXPECT_EQ(0, me()->sampleCount);
+  EXPECT_EQ(0, me()->sampleInfoList._size);
+  EXPECT_EQ((Counts{0, 0}), counts());
+  // A later acknowledgement finds nothing left to reclaim.
+  ASSERT_EQ(0, h().protocolAck(4, &reusable)) << log_.text();
+  EXPECT_EQ(0, me()->sampleCount);
+  EXPECT_EQ((Counts{0, 0}), counts());
+  REDASequenceNumber first{};
+  REDASequenceNumber firstVirtual{};
+  const int32_t session = 0;
+  ASSERT_EQ(0, h().plugin()->get_first_available_sn(h().plugin(), &first, &firstVirtual, h().handle(), 1, &session));
+  EXPECT_EQ(4, REDASequenceNumber_toInt64(first));
+  expectNothingUncommitted();
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryReclaimTest,
                          ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
                          korvane::test::ackDatabaseName);
