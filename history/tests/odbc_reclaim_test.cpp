@@ -334,6 +334,95 @@ TEST_P(OdbcHistoryReclaimTest, InMemoryStateFollowsSamplesReclaimedOutOfOrder) {
   expectNothingUncommitted();
 }
 
+// In the in-memory state with the keep-duration mode on, a sample acknowledged by the protocol
+// stays until its keep duration elapsed; the walk reports the first sample still held and when it
+// is released.
+TEST_P(OdbcHistoryReclaimTest, InMemoryKeepDurationHoldsSamplesUntilElapsed) {
+  make(false);
+  ASSERT_TRUE(me()->inMemoryState);
+  const QEXNtpTime keep = {10, 0};
+  ASSERT_EQ(0, h().plugin()->set_sample_keep_duration(h().plugin(), h().handle(), &keep, &keep)) << log_.text();
+  const int32_t session = 0;
+  ASSERT_EQ(0, h().plugin()->set_sample_keep_duration_mode(h().plugin(), h().handle(), 1, &session, 1, 1))
+      << log_.text();
+  write(3);  // one second apart
+  const auto *head = reinterpret_cast<const WriterHistoryOdbcNode *>(REDAInlineList_getFirst(&me()->sampleInfoList));
+  ASSERT_NE(nullptr, head);
+  const QEXNtpTime written = static_cast<const WriterHistoryOdbcSampleInfo *>(head->owner)->writerTimestamp;
+  struct Step {
+    QEXNtpTime after;  // since the first write
+    int64_t firstNotElapsed;
+    QEXNtpTime expiration;  // since the first write; infinite: none held
+    const char *rows;
+  };
+  const Step steps[] = {
+      {{10, 0x80000000u}, 2, {11, 0}, "2|1\n3|1\n"},
+      {{13, 0}, 4, {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX}, ""},
+  };
+  const REDASequenceNumber acknowledged = REDASequenceNumber_fromInt64(4);
+  for (const Step &step : steps) {
+    const QEXNtpTime now = QEXNtpTime_add(written, step.after);
+    REDASequenceNumber firstNotElapsed{};
+    QEXNtpTime expiration{};
+    int32_t reusable = -1;
+    ASSERT_EQ(0, WriterHistoryOdbcPlugin_adjustFirstNonReclaimableSnWithInMemoryState(
+                     me(), &reusable, &firstNotElapsed, &expiration, &acknowledged, 0, &now))
+        << log_.text();
+    EXPECT_EQ(1, reusable);
+    EXPECT_EQ(step.firstNotElapsed, REDASequenceNumber_toInt64(firstNotElapsed));
+    const QEXNtpTime expected = step.expiration.sec == QEX_NTP_TIME_SEC_MAX ? step.expiration
+                                                                             : QEXNtpTime_add(written, step.expiration);
+    EXPECT_EQ(0, QEXNtpTime_compare(expected, expiration)) << expiration.sec << "." << expiration.frac;
+    EXPECT_EQ(step.rows, rows());
+  }
+  EXPECT_EQ(0, me()->sampleCount);
+  EXPECT_EQ((Counts{0, 0}), counts());
+  expectNothingUncommitted();
+}
+
+// With required subscriptions, the protocol acknowledgement of a reader of a durable subscription
+// counts for that subscription: its samples become durably acknowledged, and the writer's own
+// acknowledgement then deletes them from a VOLATILE history.
+TEST_P(OdbcHistoryReclaimTest, DurableSubscriptionReaderAcknowledgesForItsSubscription) {
+  struct Case {
+    const char *name;
+    bool readerAcknowledges;
+    const char *rowsAfterReader;
+    const char *rowsAfterWriter;
+  };
+  const Case cases[] = {
+      {"reader of the subscription acknowledged", true, "1|2|1\n2|2|1\n", ""},
+      {"only the writer's acknowledgement", false, "1|2|0\n2|2|0\n", "1|4|0\n2|4|0\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh(GetParam());
+    history_ = std::make_unique<AckHistory>(false, false, true);
+    ASSERT_EQ(0, h().create(source_.attributes())) << log_.text();
+    ASSERT_EQ(0, h().setSubscriptions({{"ds", 1}})) << log_.text();
+    ASSERT_EQ(0, h().assertReader(korvane::test::kReaderA, 0, "ds")) << log_.text();
+    write(2);
+    const std::string query = "SELECT sn, sample_state, is_durack FROM WS" + suffix() + " ORDER BY sn;";
+    if (c.readerAcknowledges) {
+      int32_t reusable = -1;
+      REDASequenceNumber virtualSn{};
+      const REDASequenceNumber sn = REDASequenceNumber_fromInt64(3);
+      ASSERT_EQ(0, h().plugin()->change_first_non_reclaimable_sn(h().plugin(), &reusable, &virtualSn, h().handle(), 0,
+                                                                 &korvane::test::kReaderA, 1, &sn, nullptr))
+          << log_.text();
+      EXPECT_EQ(3, REDASequenceNumber_toInt64(virtualSn));
+    }
+    EXPECT_EQ(c.rowsAfterReader, source_.query(query));
+    expectNothingUncommitted();
+    ASSERT_EQ(0, h().protocolAck(3)) << log_.text();
+    EXPECT_EQ(c.rowsAfterWriter, source_.query(query));
+    EXPECT_EQ(c.readerAcknowledges ? (Counts{0, 0}) : (Counts{2, 0}), counts());
+    expectNothingUncommitted();
+    EXPECT_EQ(0, me()->inErrorState.load());
+    history_.reset();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryReclaimTest,
                          ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
                          korvane::test::ackDatabaseName);
