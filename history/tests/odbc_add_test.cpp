@@ -81,10 +81,32 @@ Write of(ZOVA_WriterHistory_SampleKind kind, uint32_t instance, bool directed = 
   return Write{kind, instance, -1, directed, expected};
 }
 
+// The serialized data the listener makes of a sample: the 4 bytes of its user data (an int), then
+// filler up to g_dataLength bytes.
+int32_t g_dataLength = 4;
+
+int serializeSample(ZOVA_WriterHistory_Listener *, ZOVA_WriterHistory_Sample *sample, ZOVA_WriterHistory_Instance *,
+                    int, void *, const ZOVA_WriterHistory_OriginalWriterInfo *,
+                    const ZOVA_WriterHistory_OriginalWriterInfo *, void *, const ZOVA_WriterHistory_WriteParams *,
+                    const void *userData) {
+  sample->userData = userData;
+  REDABuffer &data = sample->serializedData[0].buffer;
+  if (userData != nullptr && data.pointer != nullptr && data.length >= 4) {
+    std::memset(data.pointer, 0xEE, static_cast<size_t>(data.length));
+    std::memcpy(data.pointer, userData, 4);
+    data.length = g_dataLength;
+  }
+  return 0;
+}
+
 // The plug-in, one history over it, the harness's listener and clock, and the writer's property.
 class AddFixture {
  public:
-  AddFixture() { EXPECT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_)); }
+  AddFixture() {
+    EXPECT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
+    harness_.listener.initialize_sample = serializeSample;
+    g_dataLength = 4;
+  }
   ~AddFixture() {
     destroy();
     if (plugin_ != nullptr) {
@@ -138,6 +160,13 @@ class AddFixture {
     return rc;
   }
   int32_t beginCoherentSet() { return plugin_->begin_coherent_changes(plugin_, history_); }
+  int32_t acknowledge(int64_t firstNonReclaimableSn) {
+    int32_t reusable = 0;
+    REDASequenceNumber virtualSn{};
+    const REDASequenceNumber sn = REDASequenceNumber_fromInt64(firstNonReclaimableSn);
+    return plugin_->change_first_non_reclaimable_sn(plugin_, &reusable, &virtualSn, history_, 0, nullptr, 0, &sn,
+                                                    &harness_.clock.now);
+  }
 
   ZOVA_WriterHistory_Plugin *plugin() { return plugin_; }
   ZOVA_WriterHistory_Handle *handle() { return history_; }
@@ -212,6 +241,14 @@ class OdbcHistoryAddTest : public ::testing::TestWithParam<Target> {
       EXPECT_EQ(0, korvane::test::runSqliteShell(file_, sql, &out)) << out;
     }
     return out;
+  }
+  // With separate connections every addition is committed when it returns: another connection can
+  // take the database's write lock at once (SQLite, busy timeout 0).
+  void expectCommitted() const {
+    if (GetParam().database == Database::Sqlite) {
+      std::string out;
+      EXPECT_EQ(0, korvane::test::runSqliteShell(file_, ".timeout 0\nBEGIN IMMEDIATE;\nROLLBACK;", &out)) << out;
+    }
   }
   std::string samples() const {
     return query("SELECT sn, kind, sample_state FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;");
@@ -303,6 +340,7 @@ TEST_P(OdbcHistoryAddTest, EachWriterKindLeavesItsRows) {
     ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
     for (size_t i = 0; i < c.writes.size(); ++i) {
       EXPECT_EQ(c.writes[i].expected, fixture_->add(c.writes[i])) << "write " << i << "\n" << log_.text();
+      expectCommitted();
     }
     EXPECT_EQ(0, fixture_->me().inErrorState.load()) << log_.text();
     EXPECT_EQ(c.samples, samples());
@@ -375,6 +413,56 @@ TEST_P(OdbcHistoryAddTest, CoherentSets) {
   // The empty set consumed no sn; the first marker (sn 3) was removed by the second.
   EXPECT_EQ("1|1|1|0\n2|2|1|0\n4|4|-1|0\n5|5|5|0\n6|6|-1|4\n",
             query("SELECT sn, virtual_sn, set_first_sn, kind FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+}
+
+TEST_P(OdbcHistoryAddTest, TheDataIsStoredAsSerialized) {
+  fixture_->make(true);
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  fixture_->harness().userData = 0x04030201;
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  fixture_->harness().userData = 0x0A0B0C0D;
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  const std::string hex = GetParam().database == Database::Postgres ? "upper(encode(user_data_1, 'hex'))"
+                                                                     : "hex(user_data_1)";
+  EXPECT_EQ("01020304\n0D0C0B0A\n",
+            query("SELECT " + hex + " FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  // One byte more does not fit: a failure, and the history is in its error state.
+  g_dataLength = 65;
+  log_.clear();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->add(data(1)));
+  EXPECT_TRUE(log_.contains("Increase database_sample_buffer_max_size value")) << log_.text();
+  EXPECT_EQ(1, fixture_->me().inErrorState.load());
+  EXPECT_EQ(2, fixture_->me().sampleCount);
+  expectCommitted();
+}
+
+TEST_P(OdbcHistoryAddTest, LimitsMakeRoomOnlyFromWhatMayGo) {
+  // Two samples at most: unacknowledged samples stay, acknowledged ones make room.
+  fixture_->make(true, true).sampleCount.maximalCount = 2;
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ(0, fixture_->add(data(2)));
+  log_.clear();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_HISTORY_FULL, fixture_->add(data(1)));
+  EXPECT_TRUE(log_.contains("writer history full")) << log_.text();
+  EXPECT_EQ(2, fixture_->me().sampleCount);
+  EXPECT_EQ(0, fixture_->me().inErrorState.load());
+  EXPECT_EQ(0, fixture_->acknowledge(3)) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1))) << log_.text();
+  EXPECT_EQ(3, fixture_->lastSn());
+  EXPECT_EQ(2, fixture_->me().sampleCount);
+  EXPECT_EQ("2\n3\n", query("SELECT sn FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  expectCommitted();
+  ASSERT_EQ(0, fixture_->destroy());
+
+  // One sample per instance: the instance's unacknowledged sample stays, other instances go on.
+  fixture_->make(true, true).maxSamplesPerInstance = 1;
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_HISTORY_FULL, fixture_->add(data(1)));
+  EXPECT_EQ(0, fixture_->add(data(2)));
+  EXPECT_EQ("1|0|2\n2|0|2\n", samples());
+  EXPECT_EQ(0, fixture_->me().inErrorState.load());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAddTest,
