@@ -237,6 +237,40 @@ void WriterHistoryOdbcPlugin_rollbackTx(const WriterHistoryOdbcDatabaseConnectio
                                           "WriterHistoryOdbcPlugin_rollbackTx", "rollback transaction");
 }
 
+int WriterHistoryOdbcPlugin_commitTx(const WriterHistoryOdbcDatabaseConnection *connection, int rollbackOnFailure_in,
+                                     const char *method_in) {
+  const SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, connection->manualCommitConnection, SQL_COMMIT);
+  if (WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC,
+                                              connection->manualCommitConnection, connection, 0, 1, method_in,
+                                              "commit transaction")) {
+    return 1;
+  }
+  if (rollbackOnFailure_in) {
+    WriterHistoryOdbcPlugin_rollbackTx(connection);
+  }
+  return 0;
+}
+
+int WriterHistoryOdbcPlugin_commitIfSeparate(const WriterHistoryOdbcDatabaseConnection *connection,
+                                             const char *method_in) {
+  if (!connection->separateConnections) {
+    return 1;
+  }
+  return WriterHistoryOdbcPlugin_commitTx(connection, 1, method_in);
+}
+
+void WriterHistoryOdbcPlugin_countBatchedChange(WriterHistoryOdbcDatabaseConnection *connection,
+                                                const char *method_in) {
+  if (connection->checkpointVolume <= 1) {
+    return;
+  }
+  if (++connection->pendingChanges < connection->checkpointVolume) {
+    return;
+  }
+  (void)WriterHistoryOdbcPlugin_commitTx(connection, 0, method_in);
+  connection->pendingChanges = 0;
+}
+
 int WriterHistoryOdbcPlugin_prepareWithRetry(const WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT statement,
                                              const char *sql, SQLHDBC rollbackConnection, const char *functionName) {
   int result = 0;

@@ -97,6 +97,24 @@ int WriterHistoryOdbcPlugin_logAndCheckODBCError(SQLRETURN retcode_in, int allow
 // Rolls back the open transaction of the manual-commit connection; nothing when commits are batched.
 void WriterHistoryOdbcPlugin_rollbackTx(const WriterHistoryOdbcDatabaseConnection *connection);
 
+// Commits the manual-commit connection ("commit transaction", logged as failing in method_in):
+// 1 when committed. On a failure, with rollbackOnFailure_in, the transaction is rolled back
+// (nothing when commits are batched, as for WriterHistoryOdbcPlugin_rollbackTx).
+int WriterHistoryOdbcPlugin_commitTx(const WriterHistoryOdbcDatabaseConnection *connection, int rollbackOnFailure_in,
+                                     const char *method_in);
+
+// The end of an operation that ran statements on the manual-commit connection: with separate
+// connections its transaction is committed at once (a failure rolls it back: 0); with batched
+// commits nothing happens here (the volume or the period commits). 1 otherwise.
+int WriterHistoryOdbcPlugin_commitIfSeparate(const WriterHistoryOdbcDatabaseConnection *connection,
+                                             const char *method_in);
+
+// One addition under batched commits by volume: when checkpointVolume is above 1 the connection's
+// pendingChanges grows by one and, on reaching checkpointVolume, the transaction is committed and
+// the count starts again at 0. A failed commit is logged only.
+void WriterHistoryOdbcPlugin_countBatchedChange(WriterHistoryOdbcDatabaseConnection *connection,
+                                                const char *method_in);
+
 // Prepares a statement whose handle is allocated and whose bindings are made, retrying on a
 // locking problem: at most 6 attempts, a pause of the core time {0 s, 100000000} before each
 // retry, and a rollback of rollbackConnection after each locking problem (none when commits are

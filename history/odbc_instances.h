@@ -80,3 +80,9 @@ int32_t WriterHistoryOdbcPlugin_setAutopurgeInstanceOnDisposeDelay(ZOVA_WriterHi
 // period a next deadline holds the time the deadline counts from.
 int WriterHistoryOdbcPlugin_recomputeNextDeadline(QEXNtpTime *nextDeadline_out, const QEXNtpTime *nextDeadline_in,
                                                   const QEXNtpTime *oldPeriod_in, const QEXNtpTime *newPeriod_in);
+
+// The start of every instance and deadline operation: refuses a history in its error state (2),
+// repairs inconsistent counters (2 when that fails) and takes now (now_in, or the history clock's
+// time when null) into now and its stored form. 0 to go on.
+int32_t WriterHistoryOdbcInstances_enter(WriterHistoryOdbcHistory *hnd_in, const QEXNtpTime *now_in,
+                                         const char *method);

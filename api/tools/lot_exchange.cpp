@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/domain/domain_participant.h"
 #include "api/pubsub/data_writer_write.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds_data_reader.h"
@@ -38,6 +39,7 @@
 #include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_data_writer_matched.h"
 #include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_entity.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_deletion.h"
@@ -176,6 +178,12 @@ struct Side {
     ok = ok && DDS_PropertyQosPolicyHelper_assert_property(
                    &qos.property, "dds.domain_participant.auto_enable_builtin_entities", "true",
                    DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK;
+    // Made disabled: its participant reader exists before discovery starts, so that it takes in
+    // every participant discovered (one discovered while the reader is not yet there is not shown).
+    DDS_DomainParticipantFactoryQos factoryQos;
+    ok = ok && DDS_DomainParticipantFactory_get_qos(factory, &factoryQos) == DDS_RETCODE_OK;
+    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ok = ok && DDS_DomainParticipantFactory_set_qos(factory, &factoryQos) == DDS_RETCODE_OK;
     if (ok) {
       participant = DDS_DomainParticipantFactory_create_participant(factory, static_cast<DDS_DomainId_t>(domain), &qos,
                                                                     nullptr, DDS_STATUS_MASK_NONE);
@@ -185,7 +193,6 @@ struct Side {
       std::fprintf(stderr, "lot_exchange: no participant in domain %ld\n", domain);
       return false;
     }
-    // The participant reader first, so that it takes in every participant discovered from here.
     DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(participant);
     participants = builtin != nullptr ? DDS_Subscriber_lookup_datareader(builtin, DDS_PARTICIPANT_BUILTIN_TOPIC_NAME)
                                       : nullptr;
@@ -201,6 +208,10 @@ struct Side {
                                                &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
     if (topic == nullptr) {
       std::fprintf(stderr, "lot_exchange: topic not created\n");
+      return false;
+    }
+    if (DDS_Entity_enable(&participant->_entity) != DDS_RETCODE_OK) {
+      std::fprintf(stderr, "lot_exchange: participant not enabled\n");
       return false;
     }
     return true;

@@ -684,6 +684,7 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
     ports_ = portBase();
     PRESParticipantProperty_getDefault(&property_);
     setFacadeIdentity(&property_);
+    if (participantProperties_ != nullptr) property_.parameter.properties = *participantProperties_;
   }
 
   void TearDown() override {
@@ -821,6 +822,8 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
   }
   MIGRtpsGuid guid_{{0x0A0B0C0D, 0x01020304, 1}, 0x1C1};
   PRESParticipantProperty property_{};
+  // The participant's property list, when a test sets it before SetUp (it outlives the test).
+  const PRESPropertyQosPolicy *participantProperties_ = nullptr;
 };
 
 // The variant on the passive facade and the manual clock.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "history/memory_plugin.h"
+#include "history/odbc_plugin.h"
 #include "platform/heap.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
@@ -22,10 +23,11 @@ const QEXLogMessage SAME_NAME = {QEXLog_makeId(M, 8, 0x101),
 const QEXLogMessage SAME_OBJECT = {QEXLog_makeId(M, 8, 0x102),
                                    "The writer history plugin object has already been registered\n"};
 
-// The database history joins this table when its plug-in is part of the build.
 const PRESPsWriterHistoryPluginCreator BUILTIN_CREATORS[] = {
-    {PRES_PS_WRITER_HISTORY_MEMORY_PLUGIN_NAME, &ZOVA_WriterHistory_MemoryPlugin_create},
-    {PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME, nullptr},
+    {PRES_PS_WRITER_HISTORY_MEMORY_PLUGIN_NAME, &ZOVA_WriterHistory_MemoryPlugin_create,
+     "builtin memory writer history plugin"},
+    {PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME, &ZOVA_WriterHistory_OdbcPlugin_create,
+     "builtin odbc writer history plugin"},
 };
 
 void setFailReason(int *failReason, int value) { PRESParticipantTable_setFailReason(failReason, value); }
@@ -38,24 +40,6 @@ PRESPsWriterHistoryPluginNode *nextNode(const PRESPsWriterHistoryPluginNode *nod
   return reinterpret_cast<PRESPsWriterHistoryPluginNode *>(node->node.next);
 }
 
-// Creates the built-in plug-in of the creator and registers it; on failure the plug-in made here
-// is destroyed again.
-int registerBuiltin(PRESPsWriterHistoryPluginList *self, const PRESPsWriterHistoryPluginCreator *creator,
-                    const char *creationText, const PRESPropertyQosPolicy *dpProperties,
-                    const PRESPsWriterHistoryPluginContext *context, const char *method) {
-  ZOVA_WriterHistory_Plugin *plugin = nullptr;
-  if (creator == nullptr || creator->create == nullptr || creator->create(&plugin) != 0 || plugin == nullptr) {
-    PRES_logError(SUB, method, &QEX_LOG_CREATION_FAILURE_s, creationText);
-    return 0;
-  }
-  if (!PRESPsWriterHistoryPluginList_registerPlugin(self, nullptr, creator->name, plugin, dpProperties, context)) {
-    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "registerPlugin");
-    if (plugin->destroy != nullptr) plugin->destroy(plugin);
-    return 0;
-  }
-  return 1;
-}
-
 }  // namespace
 
 const PRESPsWriterHistoryPluginCreator *PRESPsWriterHistoryPlugin_findBuiltinCreator(const char *name) {
@@ -64,6 +48,26 @@ const PRESPsWriterHistoryPluginCreator *PRESPsWriterHistoryPlugin_findBuiltinCre
     if (std::strcmp(c.name, name) == 0) return &c;
   }
   return nullptr;
+}
+
+int PRESPsWriterHistoryPluginList_registerBuiltinPlugin(PRESPsWriterHistoryPluginList *self, int *failReason,
+                                                        const char *pluginName,
+                                                        const PRESPropertyQosPolicy *dpProperties,
+                                                        const PRESPsWriterHistoryPluginContext *context,
+                                                        const char *method) {
+  setFailReason(failReason, PRES_RETCODE_ERROR);
+  const PRESPsWriterHistoryPluginCreator *creator = PRESPsWriterHistoryPlugin_findBuiltinCreator(pluginName);
+  ZOVA_WriterHistory_Plugin *plugin = nullptr;
+  if (creator == nullptr || creator->create == nullptr || creator->create(&plugin) != 0 || plugin == nullptr) {
+    PRES_logError(SUB, method, &QEX_LOG_CREATION_FAILURE_s, creator != nullptr ? creator->creationText : pluginName);
+    return 0;
+  }
+  if (!PRESPsWriterHistoryPluginList_registerPlugin(self, failReason, creator->name, plugin, dpProperties, context)) {
+    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "registerPlugin");
+    if (plugin->destroy != nullptr) plugin->destroy(plugin);
+    return 0;
+  }
+  return 1;
 }
 
 int PRESPsWriterHistoryPluginList_initialize(PRESPsWriterHistoryPluginList *self) {
@@ -141,17 +145,16 @@ int PRESPsWriterHistoryPluginList_registerBuiltinPlugins(PRESPsWriterHistoryPlug
   setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, self == nullptr || dpProperties == nullptr,
                     "self == ((void *)0) || dpProperties == ((void *)0)", return 0);
-  if (!registerBuiltin(self, PRESPsWriterHistoryPlugin_findBuiltinCreator(PRES_PS_WRITER_HISTORY_MEMORY_PLUGIN_NAME),
-                       "builtin memory writer history plugin", dpProperties, context, METHOD)) {
+  if (!PRESPsWriterHistoryPluginList_registerBuiltinPlugin(self, nullptr, PRES_PS_WRITER_HISTORY_MEMORY_PLUGIN_NAME,
+                                                          dpProperties, context, METHOD)) {
     return 0;
   }
   const char *wanted = PRESSequenceProperty_getValue(dpProperties, PRES_PS_WRITER_HISTORY_PLUGIN_NAME_PROPERTY);
   const bool odbcWanted =
       (wanted != nullptr && std::strcmp(wanted, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME) == 0) ||
       PRESPropertyQosPolicy_getPluginValue(dpProperties, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME, "dsn") != nullptr;
-  if (odbcWanted &&
-      !registerBuiltin(self, PRESPsWriterHistoryPlugin_findBuiltinCreator(PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME),
-                       "builtin odbc writer history plugin", dpProperties, context, METHOD)) {
+  if (odbcWanted && !PRESPsWriterHistoryPluginList_registerBuiltinPlugin(
+                        self, nullptr, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME, dpProperties, context, METHOD)) {
     return 0;
   }
   setFailReason(failReason, PRES_RETCODE_OK);

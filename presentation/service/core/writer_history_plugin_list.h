@@ -31,17 +31,25 @@ struct PRESPsWriterHistoryPluginList {
 // interface's own record).
 typedef ZOVA_WriterHistory_PluginContext PRESPsWriterHistoryPluginContext;
 
-// A built-in plug-in's creator: 0 with the plug-in in *pluginOut, else a failure. An entry whose
-// plug-in this build does not hold has no creator.
+// A built-in plug-in's creator: 0 with the plug-in in *pluginOut, else a failure.
 typedef int32_t (*PRESPsWriterHistoryPluginCreateFunction)(ZOVA_WriterHistory_Plugin **pluginOut);
 struct PRESPsWriterHistoryPluginCreator {
   const char *name;
-  PRESPsWriterHistoryPluginCreateFunction create;  // null: not in this build
+  PRESPsWriterHistoryPluginCreateFunction create;
+  const char *creationText;  // what "!create %s" names when the creation fails
 };
 // The built-in plug-in of that name (exact text), or null.
 const PRESPsWriterHistoryPluginCreator *PRESPsWriterHistoryPlugin_findBuiltinCreator(const char *name);
 
 int PRESPsWriterHistoryPluginList_initialize(PRESPsWriterHistoryPluginList *self);
+// Creates the built-in plug-in of that name and registers it under the name; a plug-in whose
+// registration fails is destroyed again ("!registerPlugin", logged under the caller's method, as
+// a failed creation's "!create %s" is). 1 on success.
+int PRESPsWriterHistoryPluginList_registerBuiltinPlugin(PRESPsWriterHistoryPluginList *self, int *failReason,
+                                                        const char *pluginName,
+                                                        const PRESPropertyQosPolicy *dpProperties,
+                                                        const PRESPsWriterHistoryPluginContext *context,
+                                                        const char *method);
 int PRESPsWriterHistoryPluginList_registerBuiltinPlugins(PRESPsWriterHistoryPluginList *self, int *failReason,
                                                          const PRESPropertyQosPolicy *dpProperties,
                                                          const PRESPsWriterHistoryPluginContext *context);

@@ -28,8 +28,10 @@
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
+#include "presentation/service/core/service_access.h"
 #include "presentation/service/core/service_core.h"
 #include "presentation/service/core/service_tables.h"
+#include "presentation/service/core/writer_history_plugin_list.h"
 #include "presentation/service/endpoints/encapsulation_settings.h"
 #include "presentation/service/endpoints/endpoint_enable.h"
 #include "presentation/service/endpoints/endpoint_lifecycle.h"
@@ -228,6 +230,32 @@ bool buildEncapsulations(const PRESPsServiceWriterRW *rw, ZOVA_Transport_Plugin 
     }
   }
   return true;
+}
+
+
+// The writer's history plug-in: the one registered under the name. The database history that no
+// participant property asked for at the service's creation is created for the first writer that
+// names it and registered with the participant's properties and the service's context, under the
+// service's area so that the next writer finds that one; a plug-in whose registration fails is
+// destroyed again. Null after the failure's message.
+ZOVA_WriterHistory_Plugin *writerHistoryPlugin(PRESPsService *service, const char *pluginName,
+                                               const PRESPropertyQosPolicy *dpProperties, REDAWorker *worker,
+                                               const char *method) {
+  PRESPsServiceArea area(service, worker, method);
+  if (!area.entered()) return nullptr;
+  ZOVA_WriterHistory_Plugin *plugin = PRESPsWriterHistoryPluginList_getPlugin(&service->_writerHistoryPluginList,
+                                                                            pluginName);
+  if (plugin != nullptr) return plugin;
+  if (std::strcmp(pluginName, ODBC_PLUGIN) != 0) {
+    PRES_logError(SUB, method, &QEX_LOG_ANY_s, "Requested writer history plugin does not exist");
+    return nullptr;
+  }
+  const PRESPsWriterHistoryPluginContext context = {service->_workerFactory, service->_clock};
+  if (!PRESPsWriterHistoryPluginList_registerBuiltinPlugin(&service->_writerHistoryPluginList, nullptr, ODBC_PLUGIN,
+                                                          dpProperties, &context, method)) {
+    return nullptr;
+  }
+  return PRESPsWriterHistoryPluginList_getPlugin(&service->_writerHistoryPluginList, pluginName);
 }
 
 }  // namespace
@@ -737,13 +765,8 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "Invalid allocation mode when ODBC plugin is used");
       break;
     }
-    ZOVA_WriterHistory_Plugin *plugin = PRESPsService_getWriterHistoryPlugin(service, pluginName, worker);
-    if (plugin == nullptr) {
-      // The durable history's plug-in is registered by its own layer; until then it is missing too.
-      PRES_logError(SUB, METHOD, odbc ? &QEX_LOG_CREATION_FAILURE_s : &QEX_LOG_ANY_s,
-                    odbc ? "builtin odbc writer history plugin" : "Requested writer history plugin does not exist");
-      break;
-    }
+    ZOVA_WriterHistory_Plugin *plugin = writerHistoryPlugin(service, pluginName, lists.participant, worker, METHOD);
+    if (plugin == nullptr) break;
     // Remote-reader filters.
     if (plugin->classId == ODBC_PLUGIN_CLASS && writerLimits.maxRemoteReaderFilters != -1 &&
         writerLimits.maxRemoteReaderFilters != 0) {

@@ -213,29 +213,29 @@ TEST_F(ServiceEnableTest, TheWriterHistoryRegistryKeepsOnePluginPerNameAndObject
 }
 
 // Which built-in plug-ins a participant's properties ask for: none, the database plug-in by name,
-// or by its data source. The database history is not part of this build: a service asked for it
-// is not made, with the plug-in's creation message.
+// or by its data source. A service asked for the database history holds it from its creation
+// (odbc_history_registration_test covers what the plug-in is given).
 TEST_F(ServiceEnableTest, TheParticipantPropertiesChooseTheBuiltinPlugins) {
   struct Case {
     const char *name;
     const char *value;  // null: no property
-    bool made;
+    bool odbc;          // the database history registered
   };
   for (const Case &c :
-       {Case{"", nullptr, true}, Case{"dds.data_writer.history.plugin_name", "dds.data_writer.history.memory_plugin.builtin", true},
-        Case{"dds.data_writer.history.plugin_name", "dds.data_writer.history.odbc_plugin.builtin", false},
-        Case{"dds.data_writer.history.odbc_plugin.builtin.dsn", "korvane", false}}) {
+       {Case{"", nullptr, false}, Case{"dds.data_writer.history.plugin_name", "dds.data_writer.history.memory_plugin.builtin", false},
+        Case{"dds.data_writer.history.plugin_name", "dds.data_writer.history.odbc_plugin.builtin", true},
+        Case{"dds.data_writer.history.odbc_plugin.builtin.dsn", "korvane", true}}) {
     log_.clear();
     Properties props{{c.name, c.value != nullptr ? c.value : ""}};
     property_.parameter.properties = c.value != nullptr ? props.policy : PRESPropertyQosPolicy{};
     ASSERT_NE(nullptr, participant());
     const PRESPsServiceDescription d = description();
     service_ = PRESPsService_new(&d, worker_);
-    EXPECT_EQ(c.made, service_ != nullptr) << c.name << "\n" << log_.text();
-    if (!c.made) {
-      EXPECT_TRUE(log_.contains("!create builtin odbc writer history plugin")) << log_.text();
-      EXPECT_TRUE(log_.contains("!builtin writer history plugin registration"));
-    }
+    ASSERT_NE(nullptr, service_) << c.name << "\n" << log_.text();
+    EXPECT_NE(nullptr, PRESPsService_getWriterHistoryPlugin(service_, PRES_PS_WRITER_HISTORY_MEMORY_PLUGIN_NAME, worker_));
+    EXPECT_EQ(c.odbc, PRESPsWriterHistoryPluginList_getPlugin(&service_->_writerHistoryPluginList,
+                                                              PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME) != nullptr)
+        << c.name;
     deleteService();
     destroy(participant_);
     participant_ = nullptr;
