@@ -369,6 +369,8 @@ TEST_F(OdbcHistoryLookupTest, BatchCursorServesReadersFarBehind) {
   ASSERT_NE(nullptr, a);
   ASSERT_NE(nullptr, b);
   ASSERT_FALSE(WriterHistoryOdbcReaderCursor_isOpen(a));
+  // (a cursor's rows are those of its execution)
+  sql("DELETE FROM WS" + suffix_ + " WHERE sn=1160;\n");
 
   Found f = find(1001, &far);
   ASSERT_EQ(0, f.rc) << log_.text();
@@ -392,7 +394,6 @@ TEST_F(OdbcHistoryLookupTest, BatchCursorServesReadersFarBehind) {
   EXPECT_EQ(1150, value(WriterHistoryOdbcReaderCursor_getSn(a)));
 
   // A request the cursor passes: the request itself is where the reader goes on.
-  sql("DELETE FROM WS" + suffix_ + " WHERE sn=1160;\n");
   f = find(1160, &far);
   EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_NOT_FOUND, f.rc) << log_.text();
   EXPECT_EQ(1160, f.next);
@@ -410,14 +411,13 @@ TEST_F(OdbcHistoryLookupTest, BatchCursorServesReadersFarBehind) {
 TEST_F(OdbcHistoryLookupTest, ReaderLimitsHoldBackWhatItAcknowledged) {
   readers_ = true;
   restore(20);
-  int existed = 0;
+  const ZOVA_WriterHistory_DurableSubscription subscriptions[] = {{"ds", 1}, {"other", 1}};
+  int32_t reusable = 0;
+  ASSERT_EQ(0, plugin_->set_durable_subscriptions(plugin_, &reusable, history_, subscriptions, 2)) << log_.text();
   WriterHistoryDurableSubscription *ds =
-      WriterHistoryDurableSubscriptionManager_assertDurSub(me()->durableSubscriptionManager, &existed, "ds", 1);
+      WriterHistoryDurableSubscriptionManager_findDurSub(me()->durableSubscriptionManager, "ds");
   ASSERT_NE(nullptr, ds);
   ds->lastProtocolAckSn = sn(12);
-  WriterHistoryDurableSubscription *other =
-      WriterHistoryDurableSubscriptionManager_assertDurSub(me()->durableSubscriptionManager, &existed, "other", 1);
-  ASSERT_NE(nullptr, other);
   const MIGRtpsGuid durableGuid = guidOf(1);
   const MIGRtpsGuid appGuid = guidOf(2);
   ASSERT_NE(nullptr, addReader(durableGuid, "ds"));
@@ -471,7 +471,7 @@ TEST_F(OdbcHistoryLookupTest, ExpiredDataSamplesAreNotLent) {
   const Case cases[] = {
       {"at the threshold", ninety, 10, ZOVA_WRITERHISTORY_RETCODE_NOT_FOUND},
       {"before it", ninety, 9, ZOVA_WRITERHISTORY_RETCODE_NOT_FOUND},
-      {"one fraction later", {89, 0xFFFFFFFFu}, 10, ZOVA_WRITERHISTORY_RETCODE_OK},
+      {"one fraction longer", {90, 1}, 10, ZOVA_WRITERHISTORY_RETCODE_OK},
       {"after it", ninety, 11, ZOVA_WRITERHISTORY_RETCODE_OK},
       {"not a data sample", ninety, 3, ZOVA_WRITERHISTORY_RETCODE_OK},
       {"infinite", {0x7FFFFFFF, 0xFFFFFFFFu}, 1, ZOVA_WRITERHISTORY_RETCODE_OK},
