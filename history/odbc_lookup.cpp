@@ -572,8 +572,7 @@ int32_t WriterHistoryOdbcPlugin_returnSampleLoanI(WriterHistoryOdbcHistory *hnd,
     return finish(ZOVA_WRITERHISTORY_RETCODE_FAILURE);
   };
   if (!sample->notCached) {
-    // A sample already held only in memory was taken out of the counters when it got there.
-    if (sample->sampleState != ZOVA_WRITERHISTORY_SAMPLE_STATE_NOT_STORED && lifespanExpired(me, sample)) {
+    if (lifespanExpired(me, sample)) {
       if (me->inMemoryState) {
         int32_t instanceReusable = 0;
         if (!WriterHistoryOdbcPlugin_pruneLifespanWithInMemoryState(sampleReusable_out, &instanceReusable, me)) {

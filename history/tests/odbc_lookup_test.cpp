@@ -457,10 +457,8 @@ TEST_F(OdbcHistoryLookupTest, ReaderLimitsHoldBackWhatItAcknowledged) {
 }
 
 // Only data samples expire, at the writer timestamp now - lifespan itself; the expired row of a
-// sample that is not cached stays for the lifespan pruning.
+// sample that is not cached stays for the lifespan pruning, in either state mode.
 TEST_F(OdbcHistoryLookupTest, ExpiredDataSamplesAreNotLent) {
-  restore(20);
-  sql("UPDATE WS" + suffix_ + " SET kind=1, user_data_1=NULL WHERE sn=3;\n");
   struct Case {
     const char *name;
     QEXNtpTime lifespan;
@@ -476,18 +474,24 @@ TEST_F(OdbcHistoryLookupTest, ExpiredDataSamplesAreNotLent) {
       {"not a data sample", ninety, 3, ZOVA_WRITERHISTORY_RETCODE_OK},
       {"infinite", {0x7FFFFFFF, 0xFFFFFFFFu}, 1, ZOVA_WRITERHISTORY_RETCODE_OK},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    me()->property.lifespan = c.lifespan;
-    const Found f = find(c.request);
-    EXPECT_EQ(c.rc, f.rc) << log_.text();
-    EXPECT_EQ(c.rc == 0, f.sample != nullptr);
-    if (f.sample != nullptr) {
-      EXPECT_EQ(0, giveBack(f.sample));
+  for (const char *inMemoryState : {"1", "0"}) {
+    SCOPED_TRACE(std::string("in_memory_state ") + inMemoryState);
+    restore(20, {{"in_memory_state", inMemoryState}});
+    sql("UPDATE WS" + suffix_ + " SET kind=1, user_data_1=NULL WHERE sn=3;\n");
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      me()->property.lifespan = c.lifespan;
+      const Found f = find(c.request);
+      EXPECT_EQ(c.rc, f.rc) << log_.text();
+      EXPECT_EQ(c.rc == 0, f.sample != nullptr);
+      if (f.sample != nullptr) {
+        EXPECT_EQ(0, giveBack(f.sample));
+      }
     }
+    EXPECT_EQ("20", count("1=1"));
+    EXPECT_EQ(0, me()->inErrorState.load());
+    nextCase();
   }
-  EXPECT_EQ("20", count("1=1"));
-  EXPECT_EQ(0, me()->inErrorState.load());
 }
 
 // A cached data sample that expired leaves the history: at once when it is found, or when the loan
@@ -767,6 +771,7 @@ TEST_F(OdbcHistoryLookupDriverTest, FailedStatementsPutTheHistoryInItsErrorState
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     me()->inErrorState.store(0);
+    const size_t buffers = harness_.outstanding.size();
     ZOVA_WriterHistory_Sample *s = c.step == 0 ? lend(3) : nullptr;
     driver().failCall(c.entry, c.sql, "HY000", 1);
     int32_t reusable = 0;
@@ -775,6 +780,7 @@ TEST_F(OdbcHistoryLookupDriverTest, FailedStatementsPutTheHistoryInItsErrorState
       s->flags ^= ZOVA_WRITERHISTORY_SAMPLE_FLAG_INLINE_QOS;
       // The loan ends all the same: the temporary sample is freed (the heap balance shows it).
       EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, plugin_->return_sample_loan(plugin_, &reusable, history_, s, nullptr));
+      EXPECT_EQ(buffers, harness_.outstanding.size()) << "the sample's data buffer went back";
     } else if (c.step == 1) {
       driver().scriptRows("ORDER BY sn ASC", {row(1)});
       ASSERT_EQ(0, plugin_->begin_sample_iteration(plugin_, history_, kSession, nullptr, 0));
