@@ -63,27 +63,8 @@ bool execute(History *me, SQLHSTMT statement, const char *method, const char *ac
   return WriterHistoryBookkeeping_execute(me->connection, statement, method, action) != 0;
 }
 
-// Executes an UPDATE or DELETE and reads how many rows it changed (none is no failure).
-bool executeChange(History *me, SQLHSTMT statement, SQLLEN *rows_out, const char *method, const char *action,
-                   const char *countAction) {
-  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  *rows_out = 0;
-  SQLRETURN rc = cx->driver.SQLExecute(statement);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 1, 1,
-                                               method, action)) {
-    return false;
-  }
-  if (rc == SQL_NO_DATA) {
-    return true;
-  }
-  SQLLEN rows = 0;
-  rc = cx->driver.SQLRowCount(statement, &rows);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 0, 1,
-                                               method, countAction)) {
-    return false;
-  }
-  *rows_out = rows < 0 ? 0 : rows;
-  return true;
+bool executeChange(History *me, SQLHSTMT statement, SQLLEN *rows_out, const char *method, const char *action) {
+  return WriterHistoryOdbc_executeChange(me, statement, rows_out, method, action);
 }
 
 // The WH row keeps the last sn and timestamp once no row of the history is left.
@@ -91,9 +72,7 @@ bool updateWriterHistoryRowWhenEmpty(History *me, SQLLEN deleted, const char *me
   if (deleted <= 0 || me->sampleCount - deleted != me->notInDbSampleCount) {
     return true;
   }
-  me->bigints.lastAvailableSnParam = WriterHistoryOdbc_snToBigint(&me->lastAvailableSn);
-  me->bigints.lastSourceTimestampParam = WriterHistoryOdbc_timeToBigint(&me->lastSourceTimestamp);
-  return execute(me, me->updateWriterHistoryRowStmt, method, "update writer history row");
+  return WriterHistoryOdbc_writeWriterHistoryRow(me, method);
 }
 
 // Writes a cached instance back to its row (updateInstanceManualStmt).
@@ -219,8 +198,7 @@ bool pruneCachedInstances(History *me, int32_t *sampleReusable, int32_t *instanc
     me->lifespanThresholdParam = WriterHistoryOdbc_timeToBigint(&me->lifespanThreshold);
     SQLLEN n = 0;
     const bool ok =
-        executeChange(me, me->pruneLifespanExpiredPerInstanceStmt, &n, method, "prune lifespan per instance",
-                      "rowcount") &&
+        executeChange(me, me->pruneLifespanExpiredPerInstanceStmt, &n, method, "prune lifespan per instance") &&
         (static_cast<int64_t>(instance->sampleCount) - n != instance->notInDbSampleCount || !keepsInstanceRow(me) ||
          updateInstanceRow(me, instance, method)) &&
         updateWriterHistoryRowWhenEmpty(me, n, method) && commit(me, method);
@@ -467,7 +445,7 @@ bool ageRows(History *me, SQLLEN *c, SQLLEN *r, const char *method) {
     if (!acks) {
       return true;
     }
-    if (!executeChange(me, statement, &n, method, action, "rowCount")) {
+    if (!executeChange(me, statement, &n, method, action)) {
       return false;
     }
     *c += n;
@@ -475,7 +453,7 @@ bool ageRows(History *me, SQLLEN *c, SQLLEN *r, const char *method) {
     return true;
   };
   const auto toPossible = [&](SQLHSTMT statement, const char *action) {
-    if (!executeChange(me, statement, &n, method, action, "rowCount")) {
+    if (!executeChange(me, statement, &n, method, action)) {
       return false;
     }
     *c += n;
@@ -734,7 +712,7 @@ int WriterHistoryOdbcPlugin_pruneLifespan(int32_t *sampleReusable_out, int32_t *
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
   me->lifespanThresholdParam = WriterHistoryOdbc_timeToBigint(&me->lifespanThreshold);
   SQLLEN n = 0;
-  if (!executeChange(me, me->pruneLifespanExpiredStmt, &n, METHOD, "prune lifespan", "rowcount") ||
+  if (!executeChange(me, me->pruneLifespanExpiredStmt, &n, METHOD, "prune lifespan") ||
       !updateWriterHistoryRowWhenEmpty(me, n, METHOD) || !commit(me, METHOD)) {
     WriterHistoryOdbcPlugin_rollbackTx(cx);
     return 0;

@@ -64,7 +64,8 @@ TEST_P(OdbcHistoryAppAckTest, VolatileRowGoesOnlyWhenProtocolAndApplicationAckno
   // The protocol reaches 4: 3 and 4 go, 1 still waits for the application.
   ASSERT_EQ(0, h.protocolAck(5)) << log_.text();
   EXPECT_EQ("1|4|0\n", rows());
-  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 1}}, &reusable)) << log_.text();
+  // Every APP_ACK carries all that the reader acknowledged.
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}}, &reusable)) << log_.text();
   EXPECT_EQ(1, reusable);
   EXPECT_EQ("", rows());
   EXPECT_EQ(0, h.history()->sampleCount);
@@ -109,7 +110,7 @@ TEST_P(OdbcHistoryAppAckTest, FirstUnacknowledgedSampleOfApplicationReaderIsNext
                                                                       nullptr));
   EXPECT_EQ(3, REDASequenceNumber_toInt64(reader->firstNonAppAckedSn));
   // The gap closes: the next unacknowledged one in virtual order is 5.
-  ASSERT_EQ(0, h.appAck(kReaderA, {{3, 3}})) << log_.text();
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
   ASSERT_TRUE(WriterHistoryRemoteReaderManager_refreshRemoteReaderInfo(h.history()->remoteReaderManager, reader,
                                                                       nullptr));
   EXPECT_EQ(5, REDASequenceNumber_toInt64(reader->firstNonAppAckedSn));
