@@ -222,22 +222,6 @@ bool pruneCachedInstances(History *me, int32_t *sampleReusable, int32_t *instanc
   return true;
 }
 
-// Moves an instance left without samples to the empty list of its state (in-memory state with
-// replaceable empty instances only).
-void moveToEmptyList(History *me, WriterHistoryOdbcInstance *instance) {
-  if (!me->property.replaceEmptyInstances || instance->sampleCount != 0) {
-    return;
-  }
-  REDAInlineListNode *node = &instance->emptyNode.node;
-  if (node->inlineList != nullptr) {
-    REDAInlineList_removeNodeEA(node->inlineList, node);
-  }
-  REDAInlineList *list = !instance->parent.registered ? &me->emptyUnregisteredInstances
-                         : instance->disposed         ? &me->emptyDisposedInstances
-                                                      : &me->emptyAliveInstances;
-  REDAInlineList_addNodeToBackEA(list, node);
-}
-
 WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
   return node == nullptr ? nullptr
                          : static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
@@ -336,25 +320,20 @@ class InMemoryPrune {
   }
 
   bool removeStored(WriterHistoryOdbcSampleInfo *info, int32_t *sampleReusable, int32_t *instanceReusable) {
-    WriterHistoryOdbcDatabaseConnection *cx = me_->connection;
     WriterHistoryOdbcInstance *instance = info->instance;
-    me_->targetSn = info->sn;
-    me_->bigints.targetSn = WriterHistoryOdbc_snToBigint(&info->sn);
+    WriterHistoryOdbc_setTargetSn(me_, info->sn);
     if (!execute(me_, me_->deleteSampleStmt, method_, "delete sample")) {
       return false;
     }
-    const bool ok = (instance == nullptr ||
-                     static_cast<int64_t>(instance->sampleCount) != instance->notInDbSampleCount + 1 ||
-                     !keepsInstanceRow(me_) || updateInstanceRow(me_, instance, method_)) &&
-                    updateWriterHistoryRowWhenEmpty(me_, 1, method_) && commit(me_, method_);
-    if (!ok) {
-      WriterHistoryOdbcPlugin_rollbackTx(cx);
+    // The instance row when this was its last stored sample, the WH row when it was the history's
+    // last one, and the commit; a failure rolls back.
+    if (!WriterHistoryOdbc_updateRowsAfterSampleDelete(me_, isKeyed(me_) ? instance : nullptr, 1, method_)) {
       return false;
     }
     *sampleReusable = 1;
     if (instance != nullptr) {
       --instance->sampleCount;
-      moveToEmptyList(me_, instance);
+      WriterHistoryOdbc_moveToEmptyList(me_, instance);
     }
     setSampleCount(me_, me_->sampleCount - 1);
     if (isVolatile(me_) || WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(me_, &info->sn)) {
@@ -397,6 +376,8 @@ bool refused(History *me, const char *method, bool repair) {
 // Keep duration elapsed for a cached sample: its next state, or its removal.
 bool ageCachedSample(History *me, WriterHistoryOdbcSample *sample, int32_t *reusable, const char *method) {
   const uint8_t s = sample->sampleState;
+  // Counted as non-reclaimable before this step.
+  const bool wasNonReclaimable = WriterHistoryOdbcPlugin_isNonReclaimableSample(me, sample, 0) != 0;
   if (sample->isDurAck == 0) {
     sample->isDurAck = 1;
   }
@@ -419,15 +400,16 @@ bool ageCachedSample(History *me, WriterHistoryOdbcSample *sample, int32_t *reus
     }
     removed = sr != 0;
     *reusable |= sr;
-    if (removed) {
-      sample = nullptr;  // released
-    }
   } else if (s < ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE) {
     sample->sampleState = ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE;
   }
+  // A released sample is gone: nothing of it is read any more.
   if (removed || !sample->stored) {
-    // Rows are counted by the statements; these are not.
-    --me->nonReclaimableSampleCount;
+    // Rows are counted by the statements; these are not. A sample that was reclaimable already, or
+    // still waits for an acknowledgement, keeps its place in the count.
+    if (wasNonReclaimable && (removed || WriterHistoryOdbcPlugin_isNonReclaimableSample(me, sample, 0) == 0)) {
+      --me->nonReclaimableSampleCount;
+    }
     if (s < ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE) {
       --me->protocolUnackedSampleCount;
     }
