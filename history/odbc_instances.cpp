@@ -130,6 +130,18 @@ int32_t returnIterationLoan(WriterHistoryOdbcHistory *hnd, const char *method) {
   return endLoan(hnd, instance, &reusable, method, "return instance loan");
 }
 
+// Closes the cursor of a keyed history's instance iteration (a single-instance history has none).
+bool closeIterationCursor(WriterHistoryOdbcHistory *hnd, const char *method) {
+  if (hnd->property.singleInstance) {
+    return true;
+  }
+  WriterHistoryOdbcDatabaseConnection *cx = hnd->connection;
+  const SQLRETURN rc = cx->driver.SQLFreeStmt(hnd->selectInstanceIterationStmt, SQL_CLOSE);
+  return WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT,
+                                                 hnd->selectInstanceIterationStmt, cx, 0, 1, method,
+                                                 "close cursor") == 1;
+}
+
 // Writes a registration: a new row for an instance without one, else the changed state.
 bool writeRegistration(WriterHistoryOdbcHistory *hnd, WriterHistoryOdbcInstance *instance, bool registered,
                        const char *method) {
@@ -534,13 +546,8 @@ int32_t WriterHistoryOdbcPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plugin
   }
   WriterHistoryOdbcDatabaseConnection *cx = hnd->connection;
   if (hnd->inInstanceIteration) {
-    if (!hnd->property.singleInstance) {
-      const SQLRETURN rc = cx->driver.SQLFreeStmt(hnd->selectInstanceIterationStmt, SQL_CLOSE);
-      if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT,
-                                                   hnd->selectInstanceIterationStmt, cx, 0, 1, METHOD,
-                                                   "close cursor")) {
-        return fail(hnd);
-      }
+    if (!closeIterationCursor(hnd, METHOD)) {
+      return fail(hnd);
     }
     // The instance the ended iteration lent goes back too, so that it can leave the cache.
     hnd->inInstanceIteration = 0;
@@ -647,13 +654,8 @@ int32_t WriterHistoryOdbcPlugin_endInstanceIteration(ZOVA_WriterHistory_Plugin *
   if (returnIterationLoan(hnd, METHOD) != OK) {
     return FAILURE;
   }
-  if (!hnd->property.singleInstance) {
-    WriterHistoryOdbcDatabaseConnection *cx = hnd->connection;
-    const SQLRETURN rc = cx->driver.SQLFreeStmt(hnd->selectInstanceIterationStmt, SQL_CLOSE);
-    if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT,
-                                                 hnd->selectInstanceIterationStmt, cx, 0, 1, METHOD, "close cursor")) {
-      return fail(hnd);
-    }
+  if (!closeIterationCursor(hnd, METHOD)) {
+    return fail(hnd);
   }
   hnd->singleInstanceIteration = 0;
   hnd->inInstanceIteration = 0;
@@ -713,8 +715,10 @@ int32_t WriterHistoryOdbcPlugin_purgeInstance(ZOVA_WriterHistory_Plugin *self, Z
     return fail(hnd_in);
   }
   hnd_in->oldestCandidateSn = hnd_in->firstAvailableSn;
+  int32_t nonReclaimable = 0;
+  int32_t protocolUnacked = 0;
   if (!hnd_in->inMemoryState &&
-      WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(hnd_in, nullptr, nullptr) != OK) {
+      WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(hnd_in, &nonReclaimable, &protocolUnacked) != OK) {
     fatal(METHOD, "get non reclaimable sample count");
     return fail(hnd_in);
   }
