@@ -113,10 +113,26 @@ class LifespanFixture {
     harness_.plugin = nullptr;
     harness_.history = nullptr;
   }
-  // add_sample at the given time.
+  // add_sample at the given time; the loan of the added sample goes back at once, as the driver
+  // gives it back once it has sent the sample.
   int32_t write(int32_t seconds, int32_t kind = kData, uint32_t instance = 1) {
-    harness_.clock.now = QEXNtpTime{seconds, 0};
-    return harness_.write(static_cast<ZOVA_WriterHistory_SampleKind>(kind), instance);
+    auto &h = harness_;
+    h.clock.now = QEXNtpTime{seconds, 0};
+    const MIGRtpsKeyHash key = korvane::history_harness::HistoryHarness::keyHash(instance);
+    int32_t count = 0;
+    int32_t session = 0;
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    REDASequenceNumber firstSn{};
+    REDASequenceNumber firstVirtualSn{};
+    const int32_t rc = plugin_->add_sample(
+        plugin_, &count, &sample, &session, &firstSn, &firstVirtualSn, history_,
+        static_cast<ZOVA_WriterHistory_SampleKind>(kind), &key, &h.clock.now, nullptr, &h.userData, nullptr,
+        &h.filterStatus, nullptr, nullptr, nullptr, &h.clock.now, 0, 1, nullptr, nullptr);
+    if (rc == 0 && sample != nullptr) {
+      int32_t reusable = 0;
+      EXPECT_EQ(0, plugin_->return_sample_loan(plugin_, &reusable, history_, sample, &h.clock.now));
+    }
+    return rc;
   }
   int32_t setLifespan(int32_t lifespan, int32_t now) {
     const QEXNtpTime l = lifespan < 0 ? kInfinite : QEXNtpTime{lifespan, 0};
@@ -288,12 +304,13 @@ TEST_P(OdbcHistoryLifespanTest, ASingleInstanceHistoryPrunesByTheWholeTable) {
   ASSERT_EQ(0, f().create(false, true, GetParam())) << log_.text();
   ASSERT_EQ(0, f().setLifespan(10, 100));
   for (int t : {100, 101, 102, 103}) {
-    ASSERT_EQ(0, f().write(t));
+    ASSERT_EQ(0, f().write(t, kData, 0)) << log_.text();
   }
+  // At 112 everything written at or before 102 has expired.
   ASSERT_EQ(0, f().prune(112));
-  EXPECT_EQ(Rows({"3:2", "4:2"}), rows());
-  EXPECT_EQ(2, f().sampleCount());
-  EXPECT_EQ(3, f().firstAvailable());
+  EXPECT_EQ(Rows({"4:2"}), rows());
+  EXPECT_EQ(1, f().sampleCount());
+  EXPECT_EQ(4, f().firstAvailable());
 }
 
 INSTANTIATE_TEST_SUITE_P(Holdings, OdbcHistoryLifespanTest,
