@@ -112,6 +112,20 @@ WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
   return static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
 }
 
+// checkRemoveInstance with the replace notice; *released_out becomes 1 when the instance went.
+bool releaseIfUnused(History *me, WriterHistoryOdbcInstance *instance, int32_t *released_out, const char *method,
+                     const char *failureText) {
+  int32_t released = 0;
+  if (!WriterHistoryOdbcPlugin_checkRemoveInstance(&released, me, instance, 1)) {
+    WriterHistoryOdbcPlugin_logFatal(method, failureText);
+    return false;
+  }
+  if (released) {
+    *released_out = 1;
+  }
+  return true;
+}
+
 // createResources step: deletes the uncached sample whose row was just read (targetSn). 1 done,
 // 0 failure (rolled back, logged).
 bool deleteOldestRow(History *me, int32_t *instanceReusable, const char *method) {
@@ -160,14 +174,7 @@ bool deleteOldestRow(History *me, int32_t *instanceReusable, const char *method)
       --instance->sampleCount;
     }
     WriterHistoryOdbc_moveToEmptyList(me, instance);
-    int32_t released = 0;
-    if (!WriterHistoryOdbcPlugin_checkRemoveInstance(&released, me, instance, 1)) {
-      WriterHistoryOdbcPlugin_logFatal(method, "check sample instance");
-      return false;
-    }
-    if (released) {
-      *instanceReusable = 1;
-    }
+    return releaseIfUnused(me, instance, instanceReusable, method, "check sample instance");
   }
   return true;
 }
@@ -190,15 +197,7 @@ bool releaseEmptyInstance(History *me, const MIGRtpsKeyHash &stored, Release cac
         return false;
       }
       instance->stored = 0;
-      int32_t released = 0;
-      if (!WriterHistoryOdbcPlugin_checkRemoveInstance(&released, me, instance, 1)) {
-        WriterHistoryOdbcPlugin_logFatal(method, "check remove instance");
-        return false;
-      }
-      if (released) {
-        *released_out = 1;
-      }
-      return true;
+      return releaseIfUnused(me, instance, released_out, method, "check remove instance");
     }
     const MIGRtpsKeyHash keyHash = instance->parent.keyHash;
     if (notify(me, &keyHash) != 0) {

@@ -161,12 +161,10 @@ class RoomHistory {
   OdbcHistoryProperty property_;
 };
 
-// "sn,sn,..." of the samples table, and "00,02,..." (the first key-hash byte in hexadecimal, the
-// instance number of the harness's key hashes) of the instances table.
-inline std::string sampleRows(const AckDataSource &source) {
-  std::string out = source.query("SELECT sn FROM WS" + ackTableSuffix(kAckVirtual) + " ORDER BY sn;");
+// The output lines of a one-column query joined with ",".
+inline std::string joinedLines(const AckDataSource &source, const std::string &sql) {
   std::string list;
-  for (char c : out) {
+  for (char c : source.query(sql)) {
     list += c == '\n' ? ',' : c;
   }
   if (!list.empty()) {
@@ -175,19 +173,18 @@ inline std::string sampleRows(const AckDataSource &source) {
   return list;
 }
 
+// "sn,sn,..." of the samples table.
+inline std::string sampleRows(const AckDataSource &source) {
+  return joinedLines(source, "SELECT sn FROM WS" + ackTableSuffix(kAckVirtual) + " ORDER BY sn;");
+}
+
+// "00,02,..." of the instances table: the first key-hash byte in hexadecimal, the instance number
+// of the harness's key hashes.
 inline std::string instanceKeys(const AckDataSource &source) {
-  const bool pg = source.database == AckDatabase::Postgres;
-  const std::string first = pg ? "upper(encode(substring(instance_key_hash from 1 for 1), 'hex'))"
-                               : "hex(substr(instance_key_hash, 1, 1))";
-  std::string out = source.query("SELECT " + first + " FROM WI" + ackTableSuffix(kAckVirtual) + " ORDER BY 1;");
-  std::string list;
-  for (char c : out) {
-    list += c == '\n' ? ',' : c;
-  }
-  if (!list.empty()) {
-    list.pop_back();
-  }
-  return list;
+  const std::string first = source.database == AckDatabase::Postgres
+                                ? "upper(encode(substring(instance_key_hash from 1 for 1), 'hex'))"
+                                : "hex(substr(instance_key_hash, 1, 1))";
+  return joinedLines(source, "SELECT " + first + " FROM WI" + ackTableSuffix(kAckVirtual) + " ORDER BY 1;");
 }
 
 }  // namespace korvane::test
