@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -144,6 +145,17 @@ class RoomHistory {
   }
   // The first byte of the harness's key hash of instance i (the instances differ in it).
   static unsigned char keyByte(uint32_t instance) { return history_harness::HistoryHarness::keyHash(instance).value[0]; }
+
+  // The first key bytes of the replace notices in hexadecimal, in their order ("" none).
+  std::string replacedKeys() const {
+    std::string keys;
+    for (const ReplaceNotice &n : notices) {
+      char text[3];
+      std::snprintf(text, sizeof text, "%02X", n.first);
+      keys += text;
+    }
+    return keys;
+  }
 
   ZOVA_WriterHistory_Plugin *plugin() { return plugin_; }
   ZOVA_WriterHistory_Handle *handle() { return history_; }

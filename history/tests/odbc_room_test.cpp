@@ -100,16 +100,43 @@ TEST_P(OdbcHistoryRoomTest, ReplacementKindsChooseTheOldestAliveOrDisposedInstan
     }
     ASSERT_EQ(0, h.acknowledge(5)) << log_.text();
     EXPECT_EQ(c.result, h.write(3)) << log_.text();
-    std::string replaced;
+    EXPECT_EQ(c.replaced, h.replacedKeys());
     for (const auto &n : h.notices) {
-      char text[3];
-      std::snprintf(text, sizeof text, "%02X", n.first);
-      replaced += text;
       EXPECT_EQ(16u, n.length);
     }
-    EXPECT_EQ(c.replaced, replaced);
     EXPECT_EQ(c.instances, korvane::test::instanceKeys(source_));
     EXPECT_EQ(c.result == 0 ? "5" : "", korvane::test::sampleRows(source_));
+    EXPECT_EQ(3, h.history()->instanceCount);
+  }
+}
+
+// With replace-empty-instances an instance that holds no sample gives way first, and the samples
+// of the others stay; without it the oldest samples go and the oldest alive instance is replaced.
+TEST_P(OdbcHistoryRoomTest, EmptyInstanceGivesWayBeforeAnyReplacement) {
+  struct Case {
+    bool replaceEmpty;
+    const char *replaced;
+    const char *instances;
+    const char *rows;
+  };
+  for (const Case &c : {Case{true, "01", "00,02,03", "1,3,4"}, Case{false, "00", "01,02,03", "4"}}) {
+    SCOPED_TRACE(c.replaceEmpty ? "replace empty instances" : "keep empty instances");
+    RoomHistory &h = make({.maxInstances = 3, .replacementKind = 1, .replaceEmptyInstances = c.replaceEmpty});
+    for (uint32_t i = 0; i < 3; ++i) {
+      ASSERT_EQ(0, h.write(i)) << log_.text();
+    }
+    ASSERT_EQ(0, h.acknowledge(4)) << log_.text();
+    // Instance 1 loses its only sample; it stays registered.
+    int32_t sampleReusable = 0;
+    int32_t instanceReusable = 0;
+    WriterHistoryOdbcSample *two = h.cachedSample(2);
+    ASSERT_NE(nullptr, two);
+    ASSERT_EQ(1, WriterHistoryOdbcPlugin_checkRemoveSample(&sampleReusable, &instanceReusable, h.history(), two, 1, 1));
+    ASSERT_EQ(0, instanceReusable);
+    EXPECT_EQ(0, h.write(3)) << log_.text();
+    EXPECT_EQ(c.replaced, h.replacedKeys());
+    EXPECT_EQ(c.instances, korvane::test::instanceKeys(source_));
+    EXPECT_EQ(c.rows, korvane::test::sampleRows(source_));
     EXPECT_EQ(3, h.history()->instanceCount);
   }
 }
