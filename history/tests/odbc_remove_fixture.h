@@ -32,6 +32,7 @@ struct RoomShape {
   int32_t replacementKind = 0;
   bool replaceEmptyInstances = false;
   int32_t keepLastDepth = 0;  // above 0: keep last with this depth, else keep all
+  int32_t lifespanSeconds = -1;  // -1 infinite
 };
 
 // A replace notice as the listener got it: the key hash's first byte and its length word.
@@ -50,6 +51,9 @@ class RoomHistory {
     p.maxSamplesPerInstance = shape.maxSamplesPerInstance;
     p.instanceReplacementKind = shape.replacementKind;
     p.replaceEmptyInstances = shape.replaceEmptyInstances ? 1 : 0;
+    if (shape.lifespanSeconds >= 0) {
+      p.lifespan = QEXNtpTime{shape.lifespanSeconds, 0};
+    }
     if (shape.keepLastDepth > 0) {
       p.historyKind = 0;
       p.historyDepth = shape.keepLastDepth;
@@ -114,6 +118,8 @@ class RoomHistory {
     }
     return rc;
   }
+  // The clock of the writes moves on.
+  void advance(int32_t seconds) { harness_.clock.now.sec += seconds; }
   // Every sample below sn is acknowledged by the protocol.
   int32_t acknowledge(int64_t sn) {
     int32_t reusable = 0;
@@ -143,9 +149,6 @@ class RoomHistory {
                ? static_cast<WriterHistoryOdbcInstance *>(found)
                : nullptr;
   }
-  // The first byte of the harness's key hash of instance i (the instances differ in it).
-  static unsigned char keyByte(uint32_t instance) { return history_harness::HistoryHarness::keyHash(instance).value[0]; }
-
   // The first key bytes of the replace notices in hexadecimal, in their order ("" none).
   std::string replacedKeys() const {
     std::string keys;

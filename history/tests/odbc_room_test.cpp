@@ -269,6 +269,24 @@ TEST_P(OdbcHistoryRoomTest, UncachedSampleRemovedByItsRowLeavesNoEntry) {
   EXPECT_EQ(0u, zero->sampleCount);
 }
 
+// Expired lifespans are pruned first: unacknowledged samples whose lifespan is over make room.
+TEST_P(OdbcHistoryRoomTest, ExpiredLifespansMakeRoomFirst) {
+  struct Case {
+    int32_t advanceSeconds;
+    int32_t result;
+    const char *rows;
+  };
+  for (const Case &c : {Case{10, 0, "3"}, Case{0, 3, "1,2"}}) {
+    SCOPED_TRACE("after " + std::to_string(c.advanceSeconds) + " s");
+    RoomHistory &h = make({.maxSamples = 2, .lifespanSeconds = 5});
+    ASSERT_EQ(0, h.write(0)) << log_.text();
+    ASSERT_EQ(0, h.write(1)) << log_.text();
+    h.advance(c.advanceSeconds);
+    EXPECT_EQ(c.result, h.write(2)) << log_.text();
+    EXPECT_EQ(c.rows, korvane::test::sampleRows(source_));
+  }
+}
+
 // The limit of samples per instance: only the instance's own oldest acknowledged sample goes.
 TEST_P(OdbcHistoryRoomTest, InstanceLimitRemovesTheInstancesOldestReclaimableSample) {
   struct Case {
