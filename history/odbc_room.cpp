@@ -74,6 +74,7 @@ bool pruneAndUpdate(History *me, int32_t *sampleReusable, int32_t *instanceReusa
       return false;
     }
     me->bigints.now = WriterHistoryOdbc_timeToBigint(&me->now);
+    const int32_t heldBefore = me->sampleCount;
     int32_t reusable = 0;
     const int32_t rc =
         me->inMemoryState
@@ -84,7 +85,10 @@ bool pruneAndUpdate(History *me, int32_t *sampleReusable, int32_t *instanceReusa
       WriterHistoryOdbcPlugin_logFatal(method, "prune sample keep duration");
       return false;
     }
-    if (reusable) {
+    // The update reports samples that became reclaimable; only those it removed make room (the
+    // others are removed below, oldest first). Taking the report for room would let the history
+    // grow past its limit by one sample at every write that finds a keep duration elapsed.
+    if (reusable && me->sampleCount < heldBefore) {
       *sampleReusable = 1;
     }
     *enough_out = enough(me, *sampleReusable, *instanceReusable, context);

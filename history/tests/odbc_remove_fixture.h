@@ -33,6 +33,7 @@ struct RoomShape {
   bool replaceEmptyInstances = false;
   int32_t keepLastDepth = 0;  // above 0: keep last with this depth, else keep all
   int32_t lifespanSeconds = -1;  // -1 infinite
+  int32_t keepDurationSeconds = 0;  // the minimum and maximum keep duration
 };
 
 // A replace notice as the listener got it: the key hash's first byte and its length word.
@@ -53,6 +54,10 @@ class RoomHistory {
     p.replaceEmptyInstances = shape.replaceEmptyInstances ? 1 : 0;
     if (shape.lifespanSeconds >= 0) {
       p.lifespan = QEXNtpTime{shape.lifespanSeconds, 0};
+    }
+    if (shape.keepDurationSeconds > 0) {
+      p.minKeepDuration = QEXNtpTime{shape.keepDurationSeconds, 0};
+      p.maxKeepDuration = QEXNtpTime{shape.keepDurationSeconds, 0};
     }
     if (shape.keepLastDepth > 0) {
       p.historyKind = 0;
@@ -117,6 +122,11 @@ class RoomHistory {
       }
     }
     return rc;
+  }
+  // Keep-duration mode on (acknowledgements awaited).
+  int32_t keepDurationMode() {
+    const int32_t session = 0;
+    return plugin_->set_sample_keep_duration_mode(plugin_, history_, 1, &session, 1, 1);
   }
   // The clock of the writes moves on.
   void advance(int32_t seconds) { harness_.clock.now.sec += seconds; }

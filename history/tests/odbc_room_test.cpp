@@ -287,6 +287,31 @@ TEST_P(OdbcHistoryRoomTest, ExpiredLifespansMakeRoomFirst) {
   }
 }
 
+// In keep-duration mode an acknowledged sample may go only once its keep duration has elapsed at
+// the clock's time. A durable history keeps such samples until room is needed, and then only the
+// oldest goes: the history never holds more than its maximum. A volatile one loses them at once.
+TEST_P(OdbcHistoryRoomTest, ElapsedKeepDurationsMakeRoom) {
+  struct Case {
+    bool durable;
+    int32_t advanceSeconds;
+    int32_t result;
+    const char *rows;
+  };
+  for (const Case &c : {Case{true, 10, 0, "2,3"}, Case{true, 0, 3, "1,2"}, Case{false, 10, 0, "3"}}) {
+    SCOPED_TRACE(std::string(c.durable ? "durable" : "volatile") + " after " + std::to_string(c.advanceSeconds) +
+                 " s");
+    RoomHistory &h = make({.durable = c.durable, .maxSamples = 2, .keepDurationSeconds = 5});
+    ASSERT_EQ(0, h.keepDurationMode()) << log_.text();
+    ASSERT_EQ(0, h.write(0)) << log_.text();
+    ASSERT_EQ(0, h.write(1)) << log_.text();
+    ASSERT_EQ(0, h.acknowledge(3)) << log_.text();
+    h.advance(c.advanceSeconds);
+    EXPECT_EQ(c.result, h.write(2)) << log_.text();
+    EXPECT_EQ(c.rows, korvane::test::sampleRows(source_));
+    EXPECT_GE(2, h.history()->sampleCount);
+  }
+}
+
 // The limit of samples per instance: only the instance's own oldest acknowledged sample goes.
 TEST_P(OdbcHistoryRoomTest, InstanceLimitRemovesTheInstancesOldestReclaimableSample) {
   struct Case {
