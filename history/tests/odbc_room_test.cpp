@@ -208,7 +208,7 @@ TEST_P(OdbcHistoryRoomTest, SampleLimitRemovesOnlyReclaimableSamples) {
 
 // A lent sample on the way loses its row but stays held (the first available number moves past
 // it); the next one goes.
-TEST_P(OdbcHistoryRoomTest, LentSampleIsSkippedAndTheRemovedSampleLeavesNoEntry) {
+TEST_P(OdbcHistoryRoomTest, LentSampleLosesItsRowAndTheNextOneGoes) {
   RoomHistory &h = make({.maxSamples = 3});
   ZOVA_WriterHistory_Sample *lent = nullptr;
   ASSERT_EQ(0, h.write(0, ZOVA_WRITERHISTORY_DATA_SAMPLE, &lent)) << log_.text();
@@ -239,7 +239,7 @@ TEST_P(OdbcHistoryRoomTest, LentSampleIsSkippedAndTheRemovedSampleLeavesNoEntry)
 
 // Samples the cache no longer holds go by their rows alone; a later search of the instance finds
 // only what is left of it.
-TEST_P(OdbcHistoryRoomTest, UncachedSampleRemovedByItsRowLeavesNoEntry) {
+TEST_P(OdbcHistoryRoomTest, UncachedSampleGoesByItsRow) {
   history_.reset();
   source_ = AckDataSource{GetParam().database, g_postgres, kSqliteDsn, kSqliteFile};
   std::string reason;
