@@ -63,27 +63,8 @@ bool execute(History *me, SQLHSTMT statement, const char *method, const char *ac
   return WriterHistoryBookkeeping_execute(me->connection, statement, method, action) != 0;
 }
 
-// Executes an UPDATE or DELETE and reads how many rows it changed (none is no failure).
-bool executeChange(History *me, SQLHSTMT statement, SQLLEN *rows_out, const char *method, const char *action,
-                   const char *countAction) {
-  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  *rows_out = 0;
-  SQLRETURN rc = cx->driver.SQLExecute(statement);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 1, 1,
-                                               method, action)) {
-    return false;
-  }
-  if (rc == SQL_NO_DATA) {
-    return true;
-  }
-  SQLLEN rows = 0;
-  rc = cx->driver.SQLRowCount(statement, &rows);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 0, 1,
-                                               method, countAction)) {
-    return false;
-  }
-  *rows_out = rows < 0 ? 0 : rows;
-  return true;
+bool executeChange(History *me, SQLHSTMT statement, SQLLEN *rows_out, const char *method, const char *action) {
+  return WriterHistoryOdbc_executeChange(me, statement, rows_out, method, action);
 }
 
 // The WH row keeps the last sn and timestamp once no row of the history is left.
@@ -91,9 +72,7 @@ bool updateWriterHistoryRowWhenEmpty(History *me, SQLLEN deleted, const char *me
   if (deleted <= 0 || me->sampleCount - deleted != me->notInDbSampleCount) {
     return true;
   }
-  me->bigints.lastAvailableSnParam = WriterHistoryOdbc_snToBigint(&me->lastAvailableSn);
-  me->bigints.lastSourceTimestampParam = WriterHistoryOdbc_timeToBigint(&me->lastSourceTimestamp);
-  return execute(me, me->updateWriterHistoryRowStmt, method, "update writer history row");
+  return WriterHistoryOdbc_writeWriterHistoryRow(me, method);
 }
 
 // Writes a cached instance back to its row (updateInstanceManualStmt).
@@ -219,8 +198,7 @@ bool pruneCachedInstances(History *me, int32_t *sampleReusable, int32_t *instanc
     me->lifespanThresholdParam = WriterHistoryOdbc_timeToBigint(&me->lifespanThreshold);
     SQLLEN n = 0;
     const bool ok =
-        executeChange(me, me->pruneLifespanExpiredPerInstanceStmt, &n, method, "prune lifespan per instance",
-                      "rowcount") &&
+        executeChange(me, me->pruneLifespanExpiredPerInstanceStmt, &n, method, "prune lifespan per instance") &&
         (static_cast<int64_t>(instance->sampleCount) - n != instance->notInDbSampleCount || !keepsInstanceRow(me) ||
          updateInstanceRow(me, instance, method)) &&
         updateWriterHistoryRowWhenEmpty(me, n, method) && commit(me, method);
@@ -242,22 +220,6 @@ bool pruneCachedInstances(History *me, int32_t *sampleReusable, int32_t *instanc
     *instanceReusable |= ir;
   }
   return true;
-}
-
-// Moves an instance left without samples to the empty list of its state (in-memory state with
-// replaceable empty instances only).
-void moveToEmptyList(History *me, WriterHistoryOdbcInstance *instance) {
-  if (!me->property.replaceEmptyInstances || instance->sampleCount != 0) {
-    return;
-  }
-  REDAInlineListNode *node = &instance->emptyNode.node;
-  if (node->inlineList != nullptr) {
-    REDAInlineList_removeNodeEA(node->inlineList, node);
-  }
-  REDAInlineList *list = !instance->parent.registered ? &me->emptyUnregisteredInstances
-                         : instance->disposed         ? &me->emptyDisposedInstances
-                                                      : &me->emptyAliveInstances;
-  REDAInlineList_addNodeToBackEA(list, node);
 }
 
 WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
@@ -358,25 +320,20 @@ class InMemoryPrune {
   }
 
   bool removeStored(WriterHistoryOdbcSampleInfo *info, int32_t *sampleReusable, int32_t *instanceReusable) {
-    WriterHistoryOdbcDatabaseConnection *cx = me_->connection;
     WriterHistoryOdbcInstance *instance = info->instance;
-    me_->targetSn = info->sn;
-    me_->bigints.targetSn = WriterHistoryOdbc_snToBigint(&info->sn);
+    WriterHistoryOdbc_setTargetSn(me_, info->sn);
     if (!execute(me_, me_->deleteSampleStmt, method_, "delete sample")) {
       return false;
     }
-    const bool ok = (instance == nullptr ||
-                     static_cast<int64_t>(instance->sampleCount) != instance->notInDbSampleCount + 1 ||
-                     !keepsInstanceRow(me_) || updateInstanceRow(me_, instance, method_)) &&
-                    updateWriterHistoryRowWhenEmpty(me_, 1, method_) && commit(me_, method_);
-    if (!ok) {
-      WriterHistoryOdbcPlugin_rollbackTx(cx);
+    // The instance row when this was its last stored sample, the WH row when it was the history's
+    // last one, and the commit; a failure rolls back.
+    if (!WriterHistoryOdbc_updateRowsAfterSampleDelete(me_, isKeyed(me_) ? instance : nullptr, 1, method_)) {
       return false;
     }
     *sampleReusable = 1;
     if (instance != nullptr) {
       --instance->sampleCount;
-      moveToEmptyList(me_, instance);
+      WriterHistoryOdbc_moveToEmptyList(me_, instance);
     }
     setSampleCount(me_, me_->sampleCount - 1);
     if (isVolatile(me_) || WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(me_, &info->sn)) {
@@ -419,6 +376,8 @@ bool refused(History *me, const char *method, bool repair) {
 // Keep duration elapsed for a cached sample: its next state, or its removal.
 bool ageCachedSample(History *me, WriterHistoryOdbcSample *sample, int32_t *reusable, const char *method) {
   const uint8_t s = sample->sampleState;
+  // Counted as non-reclaimable before this step.
+  const bool wasNonReclaimable = WriterHistoryOdbcPlugin_isNonReclaimableSample(me, sample, 0) != 0;
   if (sample->isDurAck == 0) {
     sample->isDurAck = 1;
   }
@@ -441,15 +400,16 @@ bool ageCachedSample(History *me, WriterHistoryOdbcSample *sample, int32_t *reus
     }
     removed = sr != 0;
     *reusable |= sr;
-    if (removed) {
-      sample = nullptr;  // released
-    }
   } else if (s < ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE) {
     sample->sampleState = ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE;
   }
+  // A released sample is gone: nothing of it is read any more.
   if (removed || !sample->stored) {
-    // Rows are counted by the statements; these are not.
-    --me->nonReclaimableSampleCount;
+    // Rows are counted by the statements; these are not. A sample that was reclaimable already, or
+    // still waits for an acknowledgement, keeps its place in the count.
+    if (wasNonReclaimable && (removed || WriterHistoryOdbcPlugin_isNonReclaimableSample(me, sample, 0) == 0)) {
+      --me->nonReclaimableSampleCount;
+    }
     if (s < ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE) {
       --me->protocolUnackedSampleCount;
     }
@@ -467,7 +427,7 @@ bool ageRows(History *me, SQLLEN *c, SQLLEN *r, const char *method) {
     if (!acks) {
       return true;
     }
-    if (!executeChange(me, statement, &n, method, action, "rowCount")) {
+    if (!executeChange(me, statement, &n, method, action)) {
       return false;
     }
     *c += n;
@@ -475,7 +435,7 @@ bool ageRows(History *me, SQLLEN *c, SQLLEN *r, const char *method) {
     return true;
   };
   const auto toPossible = [&](SQLHSTMT statement, const char *action) {
-    if (!executeChange(me, statement, &n, method, action, "rowCount")) {
+    if (!executeChange(me, statement, &n, method, action)) {
       return false;
     }
     *c += n;
@@ -734,7 +694,7 @@ int WriterHistoryOdbcPlugin_pruneLifespan(int32_t *sampleReusable_out, int32_t *
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
   me->lifespanThresholdParam = WriterHistoryOdbc_timeToBigint(&me->lifespanThreshold);
   SQLLEN n = 0;
-  if (!executeChange(me, me->pruneLifespanExpiredStmt, &n, METHOD, "prune lifespan", "rowcount") ||
+  if (!executeChange(me, me->pruneLifespanExpiredStmt, &n, METHOD, "prune lifespan") ||
       !updateWriterHistoryRowWhenEmpty(me, n, METHOD) || !commit(me, METHOD)) {
     WriterHistoryOdbcPlugin_rollbackTx(cx);
     return 0;

@@ -77,6 +77,15 @@ WriterHistoryOdbcSampleInfo *nextSampleInfo(WriterHistoryOdbcSampleInfo *info) {
   return sampleInfoOf(info->listNode.node.next);
 }
 
+// In-memory state: the entry of a sequence number, or null.
+WriterHistoryOdbcSampleInfo *findSampleInfo(History *me, const REDASequenceNumber &sn) {
+  WriterHistoryOdbcSampleInfo *info = sampleInfoOf(REDAInlineList_getFirst(&me->sampleInfoList));
+  while (info != nullptr && REDASequenceNumber_compare(info->sn, sn) < 0) {
+    info = nextSampleInfo(info);
+  }
+  return info != nullptr && REDASequenceNumber_compare(info->sn, sn) == 0 ? info : nullptr;
+}
+
 WriterHistoryOdbcSample *cachedSample(History *me, const REDASequenceNumber &sn) {
   void *record = nullptr;
   if (!WriterHistoryOdbcCache_findNode(&record, &me->sampleCache, &sn)) {
@@ -573,6 +582,9 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
   me->upperSnParam = me->bigints.sampleParams.sn;
   WriterHistoryOdbcSample *cached =
       sample_in != nullptr ? WriterHistoryOdbcSample_fromParent(sample_in) : cachedSample(me, sn);
+  // In-memory state: whether the walk's next stop is this sample.
+  const bool firstKept = me->inMemoryState && me->firstNonReclaimableSampleInfo != nullptr &&
+                         REDASequenceNumber_compare(me->firstNonReclaimableSampleInfo->sn, sn) == 0;
   // Whether a statement ran on the manual-commit connection and waits for its commit.
   bool pendingCommit = false;
   bool removedRow = false;
@@ -623,6 +635,10 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
         if (me->inMemoryState) {
           stepPast(&me->firstUnackSn, sn);
           stepPast(&me->firstNotElapsedSn, sn);
+          // The sample is gone: so is its entry (the removal took it only when it was the first).
+          if (WriterHistoryOdbcSampleInfo *info = findSampleInfo(me, sn)) {
+            WriterHistoryOdbc_dropSampleInfo(me, info);
+          }
         }
       }
     }
@@ -683,6 +699,20 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
       me->sampleCount -= count;
       me->statistics.sampleCount -= count;
       removedRow = count > 0;
+      WriterHistoryOdbcSampleInfo *info = removedRow && me->inMemoryState ? findSampleInfo(me, sn) : nullptr;
+      if (info != nullptr) {
+        // The row is gone: its entry goes too, and its instance holds one sample less.
+        if (instance == nullptr) {
+          instance = info->instance;
+        }
+        if (info->instance != nullptr) {
+          --info->instance->sampleCount;
+          if (me->property.replaceEmptyInstances && info->instance->sampleCount == 0) {
+            WriterHistoryOdbc_moveToEmptyList(me, info->instance);
+          }
+        }
+        WriterHistoryOdbc_dropSampleInfo(me, info);
+      }
     }
     me->nonReclaimableSampleCount -= count;
     me->protocolUnackedSampleCount -= count;
@@ -700,10 +730,14 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
       !WriterHistoryOdbc_advanceFirstAvailableSn(me)) {
     fatal(METHOD, "advance first available sn");
   }
-  if (me->inMemoryState && me->firstNonReclaimableSampleInfo != nullptr) {
-    me->firstNonReclaimableSampleInfo = nextSampleInfo(me->firstNonReclaimableSampleInfo);
-    me->firstUnackSn =
-        me->firstNonReclaimableSampleInfo != nullptr ? me->firstNonReclaimableSampleInfo->sn : me->nextSn;
+  // The walk moves on past this sample only: a sample reclaimed out of order leaves the older
+  // ones where they are. (Its entry's removal moved the walk on already.)
+  if (firstKept) {
+    WriterHistoryOdbcSampleInfo *&first = me->firstNonReclaimableSampleInfo;
+    if (first != nullptr && REDASequenceNumber_compare(first->sn, sn) == 0) {
+      first = nextSampleInfo(first);
+    }
+    me->firstUnackSn = first != nullptr ? first->sn : me->nextSn;
   }
   return OK;
 }

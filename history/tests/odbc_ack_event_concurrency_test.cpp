@@ -77,6 +77,16 @@ class OdbcAckEventTest : public ::testing::Test {
   int32_t tokens() { return WriterHistoryOdbcPlugin_getEventTokenCount(plugin_); }
   int32_t areaReferences() { return REDAExclusiveArea_getReferenceCount(side_.area); }
   bool eventWaitsForTheArea() { return waitFor([&] { return areaReferences() == 1; }); }
+  // Executions of the statements that write application acknowledgements into the rows.
+  int appAckUpdates() {
+    side_.enter();
+    int n = 0;
+    for (const std::string &sql : FakeOdbcDriver::instance().sqlTexts(korvane::test::OdbcEntry::Execute)) {
+      n += sql.find("is_appack") != std::string::npos ? 1 : 0;
+    }
+    side_.leave();
+    return n;
+  }
   // Whether a virtual writer waits on the application-acknowledgement change list, read inside
   // the writer's area.
   bool appAckQueued(WriterHistoryOdbcHistory *h) {
@@ -110,11 +120,17 @@ TEST_F(OdbcAckEventTest, TheEventSweepsWhatWasAcknowledgedEveryPeriod) {
   harness_.plugin = p();
   harness_.history = history;
   EXPECT_EQ(0, harness_.assertAppAckReader(1));
-  side_.leave();
   auto *h = static_cast<WriterHistoryOdbcHistory *>(history);
+  // As after the first write of the writer's own samples: its acknowledgements reach the rows.
+  h->ownVirtualWriterUnused = 0;
+  side_.leave();
   for (int64_t round = 1; round <= 3; ++round) {
+    const int before = appAckUpdates();
     ASSERT_NO_FATAL_FAILURE(acknowledge(1, round));
+    // The acknowledgement itself only queues the writer.
+    EXPECT_EQ(before, appAckUpdates());
     EXPECT_TRUE(waitFor([&] { return !appAckQueued(h); })) << "round " << round << ": " << log_.text();
+    EXPECT_LT(before, appAckUpdates()) << "round " << round;
   }
   EXPECT_EQ(0, h->inErrorState.load()) << log_.text();
   side_.enter();
@@ -131,8 +147,9 @@ TEST_F(OdbcAckEventTest, AFailedSweepPutsTheHistoryIntoItsErrorState) {
   harness_.plugin = p();
   harness_.history = history;
   EXPECT_EQ(0, harness_.assertAppAckReader(1));
-  side_.leave();
   auto *h = static_cast<WriterHistoryOdbcHistory *>(history);
+  h->ownVirtualWriterUnused = 0;
+  side_.leave();
   FakeOdbcDriver::instance().failCall(korvane::test::OdbcEntry::Execute, "is_appack", "HY000", 1, -1);
   ASSERT_NO_FATAL_FAILURE(acknowledge(1, 5));
   ASSERT_TRUE(waitFor([&] { return h->inErrorState.load() == 1; })) << log_.text();

@@ -15,15 +15,7 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
-using korvane::test::AckDatabase;
-using korvane::test::AckHistory;
-using korvane::test::FakeOdbcDriver;
-using korvane::test::kAckVirtual;
-using korvane::test::kAppAckMode;
-using korvane::test::kReaderA;
-using korvane::test::kReaderB;
-using korvane::test::OdbcEntry;
-using korvane::test::PostgresClusterEnvironment;
+using namespace korvane::test;
 
 class OdbcHistoryAppAckTest : public korvane::test::AckDatabaseTest<OdbcHistoryAppAckTest> {
  public:
@@ -64,7 +56,8 @@ TEST_P(OdbcHistoryAppAckTest, VolatileRowGoesOnlyWhenProtocolAndApplicationAckno
   // The protocol reaches 4: 3 and 4 go, 1 still waits for the application.
   ASSERT_EQ(0, h.protocolAck(5)) << log_.text();
   EXPECT_EQ("1|4|0\n", rows());
-  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 1}}, &reusable)) << log_.text();
+  // Every APP_ACK carries all that the reader acknowledged.
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}}, &reusable)) << log_.text();
   EXPECT_EQ(1, reusable);
   EXPECT_EQ("", rows());
   EXPECT_EQ(0, h.history()->sampleCount);
@@ -109,7 +102,7 @@ TEST_P(OdbcHistoryAppAckTest, FirstUnacknowledgedSampleOfApplicationReaderIsNext
                                                                       nullptr));
   EXPECT_EQ(3, REDASequenceNumber_toInt64(reader->firstNonAppAckedSn));
   // The gap closes: the next unacknowledged one in virtual order is 5.
-  ASSERT_EQ(0, h.appAck(kReaderA, {{3, 3}})) << log_.text();
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
   ASSERT_TRUE(WriterHistoryRemoteReaderManager_refreshRemoteReaderInfo(h.history()->remoteReaderManager, reader,
                                                                       nullptr));
   EXPECT_EQ(5, REDASequenceNumber_toInt64(reader->firstNonAppAckedSn));
@@ -161,7 +154,30 @@ TEST_P(OdbcHistoryAppAckFakeTest, UnknownReaderOrNothingNewTouchesNoRow) {
   ASSERT_GT(changes, 0);
   ASSERT_EQ(0, h.appAck(kReaderA, {{2, 3}})) << log_.text();
   EXPECT_EQ(changes, executed("SET is_appack=1"));
+  // A new interval whose rows the completing DELETE all took (the driver answers one row for the
+  // one number) needs no plain UPDATE.
+  const int completing = executed("DELETE FROM WS");
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
+  EXPECT_EQ(completing + 1, executed("DELETE FROM WS"));
+  EXPECT_EQ(changes, executed("SET is_appack=1"));
   EXPECT_EQ(0, h.history()->inErrorState.load());
+}
+
+TEST_P(OdbcHistoryAppAckFakeTest, FullReaderManagerLeavesTheHistoryUsable) {
+  history_ = std::make_unique<AckHistory>(false, true, false);
+  history_->property().remoteReaderCountMax = 2;
+  ASSERT_EQ(0, history_->create(source_.attributes())) << log_.text();
+  AckHistory &h = *history_;
+  ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
+  ASSERT_EQ(0, h.assertReader(kReaderB, kAppAckMode));
+  MIGRtpsGuid third = kReaderB;
+  third.objectId ^= 0x100u;
+  EXPECT_EQ(0, h.assertReader(third, kAppAckMode));
+  EXPECT_TRUE(log_.contains("exceeded max remote readers")) << log_.text();
+  EXPECT_TRUE(log_.contains("!assert virtual reader"));
+  EXPECT_EQ(nullptr, h.reader(third));
+  EXPECT_EQ(0, h.history()->inErrorState.load());
+  EXPECT_EQ(0, h.appAck(kReaderA, {{1, 1}})) << log_.text();
 }
 
 TEST_P(OdbcHistoryAppAckFakeTest, IsSampleAppAckNeedsApplicationAcknowledgement) {

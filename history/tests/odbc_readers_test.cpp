@@ -16,16 +16,7 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
-using korvane::test::AckDatabase;
-using korvane::test::AckHistory;
-using korvane::test::DurableSubscriptionInfo;
-using korvane::test::FakeOdbcDriver;
-using korvane::test::kAckVirtual;
-using korvane::test::kAppAckMode;
-using korvane::test::kReaderA;
-using korvane::test::kReaderB;
-using korvane::test::OdbcEntry;
-using korvane::test::PostgresClusterEnvironment;
+using namespace korvane::test;
 
 constexpr int32_t kProtocolMode = 0;
 
