@@ -243,6 +243,21 @@ class OdbcHistoryLookupTest : public ::testing::Test {
     EXPECT_EQ(0, me()->inSampleIteration);
     return lent;
   }
+  // add_sample of a data sample of instance 0; the writer's loan goes straight back.
+  int32_t write() {
+    const MIGRtpsKeyHash key = HistoryHarness::keyHash(0);
+    int32_t written = 0;
+    int32_t session = 0;
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    const int32_t rc = plugin_->add_sample(plugin_, &written, &sample, &session, nullptr, nullptr, history_,
+                                           ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, &harness_.clock.now, nullptr,
+                                           &harness_.userData, nullptr, &harness_.filterStatus, nullptr, nullptr,
+                                           nullptr, &harness_.clock.now, 0, 1, nullptr, nullptr);
+    if (sample != nullptr) {
+      EXPECT_EQ(0, giveBack(sample));
+    }
+    return rc;
+  }
   WriterHistoryOdbcSample *cached(int64_t n) {
     void *node = nullptr;
     const REDASequenceNumber key = sn(n);
@@ -298,6 +313,30 @@ TEST_F(OdbcHistoryLookupTest, FindLendsAStoredRowAsATemporarySample) {
   const Found again = find(7);
   ASSERT_EQ(0, again.rc);
   EXPECT_EQ(0, giveBack(again.sample));
+}
+
+// A sample the writer wrote is lent as its cached node, without a query, and a change made while it
+// was lent reaches its row when it comes back.
+TEST_F(OdbcHistoryLookupTest, WrittenSampleIsLentFromTheCacheAndWrittenBack) {
+  ASSERT_EQ(0, create()) << log_.text();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, write()) << log_.text();
+  }
+  WriterHistoryOdbcSample *node = cached(2);
+  ASSERT_NE(nullptr, node);
+  const std::string stored = sql("SELECT flags FROM WS" + suffix_ + " WHERE sn=2;\n");
+  ASSERT_EQ(std::to_string(node->parent.flags), stored);
+  const Found f = find(2);
+  ASSERT_EQ(0, f.rc) << log_.text();
+  EXPECT_EQ(&node->parent, f.sample);
+  EXPECT_EQ(1, node->parent.loanCount);
+  EXPECT_EQ(3, f.next);
+  f.sample->flags ^= ZOVA_WRITERHISTORY_SAMPLE_FLAG_INLINE_QOS;
+  const std::string changed = std::to_string(f.sample->flags);
+  EXPECT_EQ(0, giveBack(f.sample)) << log_.text();
+  EXPECT_EQ(0, node->parent.loanCount);
+  EXPECT_EQ(changed, sql("SELECT flags FROM WS" + suffix_ + " WHERE sn=2;\n"));
+  EXPECT_EQ(0, me()->inErrorState.load());
 }
 
 TEST_F(OdbcHistoryLookupTest, AbsentSampleTellsWhereTheReaderGoesOn) {
