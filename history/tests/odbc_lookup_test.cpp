@@ -560,6 +560,56 @@ TEST_F(OdbcHistoryLookupTest, ExpiredCachedSampleLeavesTheHistory) {
   EXPECT_EQ(0, me()->inErrorState.load());
 }
 
+// In the in-memory state an expired sample that comes back runs the lifespan pruning, which takes
+// every expired sample out.
+TEST_F(OdbcHistoryLookupTest, ExpiredReturnedSampleRunsTheInMemoryPruning) {
+  restore(20);
+  ASSERT_EQ(1, me()->inMemoryState);
+  const REDASequenceNumber from = sn(8);
+  ASSERT_EQ(13u, iterate(&from).size());
+  const Found f = find(8);
+  ASSERT_EQ(0, f.rc) << log_.text();
+  ASSERT_EQ(&cached(8)->parent, f.sample);
+  me()->property.lifespan = {90, 0};
+  int32_t reusable = 0;
+  EXPECT_EQ(0, giveBack(f.sample, &reusable)) << log_.text();
+  EXPECT_EQ(1, reusable);
+  EXPECT_EQ(nullptr, cached(8));
+  EXPECT_EQ("0", count("sn<=10"));
+  EXPECT_EQ("10", count("sn>10"));
+  EXPECT_EQ(11, value(me()->firstAvailableSn));
+  EXPECT_EQ(0, me()->inErrorState.load());
+}
+
+// A dispose sample read back gets its derived data from the listener with its instance; every
+// other kind gets it when its record is made.
+TEST_F(OdbcHistoryLookupTest, DisposeSamplesReadBackAreInitializedWithTheirInstance) {
+  static int withInstance = 0;
+  withInstance = 0;
+  harness_.listener.initialize_sample = [](ZOVA_WriterHistory_Listener *, ZOVA_WriterHistory_Sample *,
+                                           ZOVA_WriterHistory_Instance *instance, int, void *,
+                                           const ZOVA_WriterHistory_OriginalWriterInfo *,
+                                           const ZOVA_WriterHistory_OriginalWriterInfo *, void *,
+                                           const ZOVA_WriterHistory_WriteParams *, const void *) -> int {
+    withInstance += instance != nullptr ? 1 : 0;
+    return 0;
+  };
+  restore(6);
+  sql("UPDATE WS" + suffix_ + " SET kind=sn-3, user_data_1=NULL WHERE sn>=4;\n");  // kinds 1, 2, 3
+  for (int64_t n = 4; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    const Found f = find(n);
+    ASSERT_EQ(0, f.rc) << log_.text();
+    EXPECT_EQ(n - 3, WriterHistoryOdbcSample_fromParent(f.sample)->parent.kind);
+    EXPECT_NE(nullptr, f.sample->instance);
+    EXPECT_EQ(0, giveBack(f.sample));
+  }
+  EXPECT_EQ(2, withInstance) << "the two dispose kinds";
+  const REDASequenceNumber from = sn(4);
+  EXPECT_EQ((std::vector<int64_t>{4, 5, 6}), iterate(&from));
+  EXPECT_EQ(4, withInstance);
+}
+
 TEST_F(OdbcHistoryLookupTest, IterationsWalkInOrderAndCacheWhatTheyLend) {
   ASSERT_EQ(0, create());
   destroy();
