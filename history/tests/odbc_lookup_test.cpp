@@ -712,7 +712,16 @@ class OdbcHistoryLookupDriverTest : public ::testing::Test {
     handles_ = driver().openHandles();
     heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
     ASSERT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
+    create(false);
+  }
+  // A single-instance history, with remote readers and durable subscriptions or without.
+  void create(bool readers) {
+    if (history_ != nullptr) {
+      EXPECT_EQ(0, plugin_->destroy_history(plugin_, history_));
+      history_ = nullptr;
+    }
     property_.make(harness_, false);
+    property_.get().supportsRequiredSubscriptions = readers ? 1 : 0;
     ASSERT_EQ(0, korvane::test::OdbcHistory_create(plugin_, &history_, property_, harness_,
                                                    {{"dsn", "fake"}, {"driver_ptr", FakeOdbcDriver::recordText()}},
                                                    harness_.writerGuid, harness_.writerGuid,
@@ -761,6 +770,13 @@ class OdbcHistoryLookupDriverTest : public ::testing::Test {
                                       &request, nullptr, nullptr))
         << log_.text();
     return s;
+  }
+  int executions(SQLHSTMT statement) const {
+    int n = 0;
+    for (const auto &s : driver().statements()) {
+      n += s.entry == OdbcEntry::Execute && s.statement == statement ? 1 : 0;
+    }
+    return n;
   }
   int updates() const {
     int n = 0;
@@ -820,6 +836,34 @@ TEST_F(OdbcHistoryLookupDriverTest, ReturnedSampleIsWrittenBackOnlyWhenChanged) 
       EXPECT_EQ(record.connection, me()->connection->autocommitConnection);
     }
   }
+  EXPECT_EQ(0, me()->inErrorState.load());
+}
+
+// A reader's cursor executed at the request yields no lower rows; should the database give them all
+// the same, they are read past, never answered by executing the cursor again (which would go on as
+// long as the database answers so).
+TEST_F(OdbcHistoryLookupDriverTest, CursorOpenedAtTheRequestIsNotExecutedAgainForLowerRows) {
+  create(true);
+  me()->nextSn = sn(5000);
+  const MIGRtpsGuid guid = guidOf(7);
+  int32_t reusable = 0;
+  ASSERT_EQ(0, plugin_->assert_remote_reader(plugin_, &reusable, history_, &guid, &guid, "ds", 0, kSession, 1))
+      << log_.text();
+  WriterHistoryRemoteReader *reader =
+      WriterHistoryRemoteReaderManager_findRemoteReader(me()->remoteReaderManager, &guid, 0);
+  ASSERT_NE(nullptr, reader);
+  ASSERT_NE(nullptr, reader->findSampleStmt);
+  driver().scriptRows(driver().statementText(reader->findSampleStmt), {row(1), row(2)}, 50);
+  REDASequenceNumber first{}, next{}, firstVirtual{}, nextVirtual{};
+  const REDASequenceNumber request = sn(3000);
+  ZOVA_WriterHistory_Sample *s = nullptr;
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_NOT_FOUND,
+            plugin_->find_sample(plugin_, &s, &first, &next, &firstVirtual, &nextVirtual, history_, kSession,
+                                 &request, &guid, nullptr))
+      << log_.text();
+  EXPECT_EQ(nullptr, s);
+  EXPECT_EQ(1, executions(reader->findSampleStmt));
+  EXPECT_FALSE(WriterHistoryOdbcReaderCursor_isOpen(reader));
   EXPECT_EQ(0, me()->inErrorState.load());
 }
 
