@@ -186,6 +186,26 @@ bool instanceHasLentSample(WriterHistoryOdbcHistory *hnd, WriterHistoryOdbcInsta
   return true;
 }
 
+// Step d for one sample of the instance: it no longer counts as non-reclaimable or unacknowledged.
+void forgetCounts(WriterHistoryOdbcHistory *hnd_in, WriterHistoryOdbcInstance *instance_in, const REDASequenceNumber &sn,
+                  bool nonReclaimable, bool protocolUnacked) {
+  if (nonReclaimable) {
+    --hnd_in->nonReclaimableSampleCount;
+    --instance_in->nonReclaimableSampleCount;
+    if (hnd_in->inMemoryState) {
+      if (REDASequenceNumber_compare(sn, hnd_in->firstUnackSn) == 0) {
+        REDASequenceNumber_plusplus(&hnd_in->firstUnackSn);
+      }
+      if (REDASequenceNumber_compare(sn, hnd_in->firstNotElapsedSn) == 0) {
+        REDASequenceNumber_plusplus(&hnd_in->firstNotElapsedSn);
+      }
+    }
+  }
+  if (protocolUnacked) {
+    --hnd_in->protocolUnackedSampleCount;
+  }
+}
+
 // Steps a to d of the purge for one cached sample of the instance: its counts out of the history
 // and the instance, and the record out of the sample cache.
 bool forgetCachedSample(WriterHistoryOdbcHistory *hnd_in, WriterHistoryOdbcInstance *instance_in,
@@ -210,21 +230,7 @@ bool forgetCachedSample(WriterHistoryOdbcHistory *hnd_in, WriterHistoryOdbcInsta
       --hnd_in->notInDbSampleCount;
     }
   }
-  if (nonReclaimable) {
-    --hnd_in->nonReclaimableSampleCount;
-    --instance_in->nonReclaimableSampleCount;
-    if (hnd_in->inMemoryState) {
-      if (REDASequenceNumber_compare(sn, hnd_in->firstUnackSn) == 0) {
-        REDASequenceNumber_plusplus(&hnd_in->firstUnackSn);
-      }
-      if (REDASequenceNumber_compare(sn, hnd_in->firstNotElapsedSn) == 0) {
-        REDASequenceNumber_plusplus(&hnd_in->firstNotElapsedSn);
-      }
-    }
-  }
-  if (protocolUnacked) {
-    --hnd_in->protocolUnackedSampleCount;
-  }
+  forgetCounts(hnd_in, instance_in, sn, nonReclaimable, protocolUnacked);
   return true;
 }
 
@@ -272,9 +278,14 @@ bool forgetSampleInfos(WriterHistoryOdbcHistory *hnd, WriterHistoryOdbcInstance 
     const REDASequenceNumber sn = info->sn;
     hnd->odbcSample->parent.sn = sn;
     void *cached = nullptr;
-    if (WriterHistoryOdbcCache_findNode(&cached, &hnd->sampleCache, &sn) &&
-        !forgetCachedSample(hnd, instance, static_cast<WriterHistoryOdbcSample *>(cached), method)) {
-      return false;
+    if (WriterHistoryOdbcCache_findNode(&cached, &hnd->sampleCache, &sn)) {
+      if (!forgetCachedSample(hnd, instance, static_cast<WriterHistoryOdbcSample *>(cached), method)) {
+        return false;
+      }
+    } else {
+      // A sample out of the cache counts by its number alone, as the in-memory state decides.
+      const bool nonReclaimable = WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(hnd, &sn) != 0;
+      forgetCounts(hnd, instance, sn, nonReclaimable, nonReclaimable);
     }
     WriterHistoryOdbc_dropSampleInfo(hnd, info);
     if (!advancePast(hnd, sn, method)) {

@@ -639,6 +639,24 @@ TEST_P(OdbcHistoryInstancesTest, PurgeWaitsForIterationsAndLoans) {
   }
 }
 
+// In the in-memory state the purge also takes the samples that left the sample cache out of the
+// counts: the instance then holds no non-reclaimable sample and goes.
+TEST_P(OdbcHistoryInstancesTest, PurgeCountsSamplesOutOfTheCacheInTheInMemoryState) {
+  ASSERT_EQ(0, create({{"in_memory_state", "1"}, {"sample_cache_max_size", "1"}}));
+  WriterHistoryOdbcHistory *me = record();
+  for (uint32_t i : {0u, 0u, 0u, 1u}) {
+    ASSERT_EQ(OK, write(i));
+  }
+  ASSERT_EQ(4, me->nonReclaimableSampleCount);
+  ASSERT_EQ(OK, purge(0)) << log_.text();
+  EXPECT_EQ(1, me->nonReclaimableSampleCount);
+  EXPECT_EQ(1, me->protocolUnackedSampleCount);
+  EXPECT_EQ("01", instanceRows({}));
+  EXPECT_EQ("1", count("WS"));
+  EXPECT_EQ(1, me->sampleInfoList._size);
+  EXPECT_EQ(0, me->inErrorState.load());
+}
+
 // A lent instance is not purged: the purge would free the record the driver still reads. It waits
 // (4) and goes once the loan is back.
 TEST_P(OdbcHistoryInstancesTest, PurgeWaitsForALentInstance) {
