@@ -130,6 +130,23 @@ int32_t returnIterationLoan(WriterHistoryOdbcHistory *hnd, const char *method) {
   return endLoan(hnd, instance, &reusable, method, "return instance loan");
 }
 
+// The start of next_instance and end_instance_iteration: the iteration must run; the instance it
+// lent last goes back.
+int32_t stepIteration(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
+                      WriterHistoryOdbcHistory **hnd_out, const char *METHOD) {
+  WHODBC_PRECONDITION(METHOD, self == ((void *)0), return PRECONDITION);
+  WHODBC_PRECONDITION(METHOD, self->classId != (2), return PRECONDITION);
+  WHODBC_PRECONDITION(METHOD, history_in == ((void *)0), return PRECONDITION);
+  WriterHistoryOdbcHistory *hnd = historyOf(history_in);
+  WHODBC_PRECONDITION(METHOD, !hnd->inInstanceIteration, return PRECONDITION);
+  *hnd_out = hnd;
+  const int32_t entered = WriterHistoryOdbcInstances_enter(hnd, nullptr, METHOD);
+  if (entered != OK) {
+    return entered;
+  }
+  return returnIterationLoan(hnd, METHOD);
+}
+
 // Closes the cursor of a keyed history's instance iteration (a single-instance history has none).
 bool closeIterationCursor(WriterHistoryOdbcHistory *hnd, const char *method) {
   if (hnd->property.singleInstance) {
@@ -592,19 +609,12 @@ int32_t WriterHistoryOdbcPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plugin
 int32_t WriterHistoryOdbcPlugin_nextInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
                                              ZOVA_WriterHistory_Handle *history_in) {
   const char *const METHOD = "WriterHistoryOdbcPlugin_nextInstance";
-  WHODBC_PRECONDITION(METHOD, self == ((void *)0), return PRECONDITION);
-  WHODBC_PRECONDITION(METHOD, self->classId != (2), return PRECONDITION);
   WHODBC_PRECONDITION(METHOD, instance_out == ((void *)0), return PRECONDITION);
   *instance_out = nullptr;
-  WHODBC_PRECONDITION(METHOD, history_in == ((void *)0), return PRECONDITION);
-  WriterHistoryOdbcHistory *hnd = historyOf(history_in);
-  WHODBC_PRECONDITION(METHOD, !hnd->inInstanceIteration, return PRECONDITION);
-  const int32_t entered = WriterHistoryOdbcInstances_enter(hnd, nullptr, METHOD);
-  if (entered != OK) {
-    return entered;
-  }
-  if (returnIterationLoan(hnd, METHOD) != OK) {
-    return FAILURE;
+  WriterHistoryOdbcHistory *hnd = nullptr;
+  const int32_t stepped = stepIteration(self, history_in, &hnd, METHOD);
+  if (stepped != OK) {
+    return stepped;
   }
   if (hnd->property.singleInstance) {
     if (hnd->singleInstanceIteration) {
@@ -653,17 +663,10 @@ int32_t WriterHistoryOdbcPlugin_nextInstance(ZOVA_WriterHistory_Plugin *self, ZO
 int32_t WriterHistoryOdbcPlugin_endInstanceIteration(ZOVA_WriterHistory_Plugin *self,
                                                      ZOVA_WriterHistory_Handle *history_in) {
   const char *const METHOD = "WriterHistoryOdbcPlugin_endInstanceIteration";
-  WHODBC_PRECONDITION(METHOD, self == ((void *)0), return PRECONDITION);
-  WHODBC_PRECONDITION(METHOD, self->classId != (2), return PRECONDITION);
-  WHODBC_PRECONDITION(METHOD, history_in == ((void *)0), return PRECONDITION);
-  WriterHistoryOdbcHistory *hnd = historyOf(history_in);
-  WHODBC_PRECONDITION(METHOD, !hnd->inInstanceIteration, return PRECONDITION);
-  const int32_t entered = WriterHistoryOdbcInstances_enter(hnd, nullptr, METHOD);
-  if (entered != OK) {
-    return entered;
-  }
-  if (returnIterationLoan(hnd, METHOD) != OK) {
-    return FAILURE;
+  WriterHistoryOdbcHistory *hnd = nullptr;
+  const int32_t stepped = stepIteration(self, history_in, &hnd, METHOD);
+  if (stepped != OK) {
+    return stepped;
   }
   if (!closeIterationCursor(hnd, METHOD)) {
     return fail(hnd);
