@@ -417,6 +417,10 @@ TEST_P(OdbcHistoryInstancesTest, RegisterUnregisterAndFindKeepCountsAndRows) {
   EXPECT_EQ(2, me->instanceCount);
   EXPECT_EQ(1, me->registeredInstanceCount);
   EXPECT_EQ("00:1,02:0", instanceRows({"registered"}));
+  // The in-memory state (the default) keeps each instance in the list of its last change.
+  ASSERT_EQ(1, me->inMemoryState);
+  EXPECT_EQ(1, me->unregisteredInstances._size);
+  EXPECT_EQ(1, me->aliveInstances._size);
   sql("UPDATE WI" + suffix_ + " SET alive=8 WHERE registered=0;\n");
   ASSERT_EQ(OK, unregisterInstance(2));
   EXPECT_EQ("1", count("WI", "alive=8"));
@@ -424,6 +428,10 @@ TEST_P(OdbcHistoryInstancesTest, RegisterUnregisterAndFindKeepCountsAndRows) {
   EXPECT_EQ(2, me->registeredInstanceCount);
   EXPECT_EQ("00:1,02:1", instanceRows({"registered"}));
   EXPECT_EQ("0", count("WI", "alive=8"));
+  EXPECT_EQ(0, me->unregisteredInstances._size);
+  ASSERT_EQ(2, me->aliveInstances._size);
+  const auto *last = reinterpret_cast<const WriterHistoryOdbcNode *>(REDAInlineList_getLast(&me->aliveInstances));
+  EXPECT_EQ(2, static_cast<const WriterHistoryOdbcInstance *>(last->owner)->parent.keyHash.value[0]);
 }
 
 // Source timestamps by source-timestamp order, per instance: earlier than the instance's latest by
