@@ -72,16 +72,21 @@ class ReclaimFixture {
   AckHistory &h() { return *history_; }
   WriterHistoryOdbcHistory *me() { return history_->history(); }
 
-  // The driver gives back the loan of each sample right after its write.
+  // Samples of instance 1, each loan given back right after its write as the driver does.
   void write(int n) {
     for (int i = 0; i < n; ++i) {
       ASSERT_EQ(0, h().write()) << log_.text();
-      WriterHistoryOdbcSample *lent = cached(REDASequenceNumber_toInt64(me()->lastAvailableSn));
-      ASSERT_NE(nullptr, lent);
-      int32_t reusable = 0;
-      ASSERT_EQ(0, h().plugin()->return_sample_loan(h().plugin(), &reusable, h().handle(), &lent->parent, nullptr))
-          << log_.text();
     }
+  }
+  // The sample lent as find_sample lends it for sending.
+  WriterHistoryOdbcSample *lend(int64_t sn) {
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    REDASequenceNumber firstRelevant{}, nextRelevant{}, firstRelevantVirtual{}, nextRelevantVirtual{};
+    const REDASequenceNumber request = REDASequenceNumber_fromInt64(sn);
+    EXPECT_EQ(0, h().plugin()->find_sample(h().plugin(), &sample, &firstRelevant, &nextRelevant, &firstRelevantVirtual,
+                                           &nextRelevantVirtual, h().handle(), 0, &request, nullptr, nullptr))
+        << log_.text();
+    return sample != nullptr ? WriterHistoryOdbcSample_fromParent(sample) : nullptr;
   }
   WriterHistoryOdbcSample *cached(int64_t sn) {
     const REDASequenceNumber key = REDASequenceNumber_fromInt64(sn);
@@ -270,10 +275,9 @@ TEST_P(OdbcHistoryReclaimTest, MakeSampleReclaimableOfAnUncachedSampleCommits) {
 // is held without a row until its loan comes back, and only then leaves the counts.
 TEST_P(OdbcHistoryReclaimTest, ReclaimedCachedVolatileSampleLosesItsRow) {
   make(false, {{"in_memory_state", "0"}});
-  write(1);
-  ASSERT_EQ(0, h().write()) << log_.text();  // sample 2 stays lent
+  write(2);
   WriterHistoryOdbcSample *first = cached(1);
-  WriterHistoryOdbcSample *lent = cached(2);
+  WriterHistoryOdbcSample *lent = lend(2);  // being sent
   ASSERT_NE(nullptr, first);
   ASSERT_NE(nullptr, lent);
   int32_t reusable = -1;
