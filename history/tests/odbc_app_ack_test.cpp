@@ -35,7 +35,8 @@ class OdbcHistoryAppAckTest : public korvane::test::AckDatabaseTest<OdbcHistoryA
 };
 
 PostgresClusterEnvironment *const OdbcHistoryAppAckTest::kPostgres = PostgresClusterEnvironment::install(
-    {"korvane_history_app_ack_", {{OdbcHistoryAppAckTest::kSqliteDsn, OdbcHistoryAppAckTest::kSqliteFile, 3000, false}}});
+    {"korvane_history_app_ack_",
+     {{OdbcHistoryAppAckTest::kSqliteDsn, OdbcHistoryAppAckTest::kSqliteFile, 3000, false}}});
 
 TEST_P(OdbcHistoryAppAckTest, VolatileRowGoesOnlyWhenProtocolAndApplicationAcknowledged) {
   make(false);
@@ -132,7 +133,8 @@ TEST_P(OdbcHistoryAppAckTest, PositiveAckPeriodChangesNoRowButTellsTheDriver) {
   EXPECT_EQ(2u, h.appAcks.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAppAckTest, ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAppAckTest,
+                         ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
                          korvane::test::ackDatabaseName);
 
 // ---------------------------------------------------------------------------------------------
