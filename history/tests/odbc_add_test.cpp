@@ -260,7 +260,8 @@ const WriterCase kWriterCases[] = {
     {"best effort volatile unkeyed", false, false, bestEffort, {data(0), data(0)}, "", nullptr, "2\n"},
     {"keep last 1 replaces the instance's sample", true, true, keepLastOne, {data(1), data(2), data(1), data(1)},
      "2|0|2\n4|0|2\n", "1|0\n1|0\n", "0\n"},
-    {"keep last 1 unkeyed", false, true, keepLastOne, {data(0), data(0), data(0)}, "3|0|2\n", nullptr, "0\n"},
+    // Each replaced sample was the last row: its removal wrote the WH row with the sn before the new one.
+    {"keep last 1 unkeyed", false, true, keepLastOne, {data(0), data(0), data(0)}, "3|0|2\n", nullptr, "2\n"},
     {"a zero lifespan expires the data sample and consumes its sn", true, true,
      [](ZOVA_WriterHistory_Property &p) { p.lifespan = {0, 0}; },
      {data(1, ZOVA_WRITERHISTORY_RETCODE_LIFESPAN_EXPIRED), of(ZOVA_WRITERHISTORY_DISPOSE_SAMPLE, 1)}, "2|2|2\n",
