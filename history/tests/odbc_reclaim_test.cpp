@@ -461,4 +461,39 @@ TEST_F(OdbcHistoryReclaimFakeTest, FailedFirstAvailableQueryFailsTheAcknowledgem
       << log_.text();
 }
 
+// A failed statement of the single-sample reclaim rolls back what the call did and leaves the
+// history in its error state.
+TEST_F(OdbcHistoryReclaimFakeTest, FailedReclaimStatementRollsBack) {
+  struct Case {
+    const char *name;
+    bool durable;
+    bool cached;
+    const char *sql;  // the failing statement
+  };
+  const Case cases[] = {
+      {"uncached sample", true, false, "SET sample_state=4 WHERE sn=?"},
+      {"cached sample", true, true, "UPDATE WS"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeOdbcDriver::instance().reset();
+    make(c.durable, {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}});
+    write(2);
+    FakeOdbcDriver &driver = FakeOdbcDriver::instance();
+    const int rollbacks = driver.rollbackCount();
+    driver.failCall(OdbcEntry::Execute, c.sql, "HY000", 1);
+    log_.clear();
+    int32_t reusable = -1;
+    const int32_t rc = c.cached ? reclaimSample(cached(2), &reusable) : reclaimSn(1, &reusable);
+    EXPECT_EQ(2, rc);
+    EXPECT_EQ(1, me()->inErrorState.load());
+    EXPECT_LT(rollbacks, driver.rollbackCount());
+    log_.clear();
+    EXPECT_EQ(2, reclaimSn(2, &reusable));
+    EXPECT_TRUE(log_.contains("Operations on the ODBC writer history are not allowed due to previous error"))
+        << log_.text();
+    history_.reset();
+  }
+}
+
 }  // namespace
