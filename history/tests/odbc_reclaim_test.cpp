@@ -94,6 +94,13 @@ class ReclaimFixture {
     WriterHistoryOdbcCache_findNode(&record, &me()->sampleCache, &key);
     return static_cast<WriterHistoryOdbcSample *>(record);
   }
+  // The one instance the writes use.
+  WriterHistoryOdbcInstance *instance() {
+    const MIGRtpsKeyHash key = korvane::history_harness::HistoryHarness::keyHash(1);
+    void *record = nullptr;
+    WriterHistoryOdbcCache_findNode(&record, &me()->instanceCache, &key);
+    return static_cast<WriterHistoryOdbcInstance *>(record);
+  }
   Counts counts() {
     const int32_t sessions[] = {-1, 0};
     int32_t out[2] = {-2, -2};
@@ -243,12 +250,20 @@ TEST_P(OdbcHistoryReclaimTest, MakeSampleReclaimableOfAnUncachedSampleCommits) {
   for (const Case &c : {Case{"transient local", true, "1|4\n2|2\n", 2}, Case{"volatile", false, "2|2\n", 1}}) {
     SCOPED_TRACE(c.name);
     fresh(GetParam());
-    make(c.durable, {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}});
+    history_ = std::make_unique<AckHistory>(c.durable, false, false);
+    // An instance may be replaced: its count of samples not yet reclaimable matters.
+    h().property().instanceReplacementKind = 1;
+    ASSERT_EQ(0, h().create(source_.attributes(
+                     {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}})))
+        << log_.text();
     write(2);
     ASSERT_EQ(nullptr, cached(1));
+    ASSERT_NE(nullptr, instance());
+    const int32_t instanceHeld = instance()->nonReclaimableSampleCount;
     int32_t reusable = -1;
     ASSERT_EQ(0, reclaimSn(1, &reusable)) << log_.text();
     EXPECT_EQ(1, reusable);
+    EXPECT_EQ(instanceHeld - 1, instance()->nonReclaimableSampleCount);
     EXPECT_EQ(c.rows, rows());
     EXPECT_EQ(c.samples, me()->sampleCount);
     EXPECT_EQ((Counts{1, 1}), counts());
