@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,8 +91,12 @@ class LifespanFixture {
       EXPECT_EQ(0, plugin_->destroy(plugin_));
     }
   }
-  int32_t create(bool keyed, bool durable, Holding holding, korvane::test::OdbcAttributes more = {}) {
+  int32_t create(bool keyed, bool durable, Holding holding, korvane::test::OdbcAttributes more = {},
+                 const std::function<void(ZOVA_WriterHistory_Property &)> &tweak = nullptr) {
     property_.make(harness_, keyed, durable);
+    if (tweak) {
+      tweak(property_.get());
+    }
     korvane::test::OdbcAttributes a = {{"dsn", dsn_}};
     if (dsn_ == "fake") {
       a.emplace_back("driver_ptr", FakeOdbcDriver::recordText());
@@ -106,6 +111,11 @@ class LifespanFixture {
     return rc;
   }
   void destroy() {
+    for (ZOVA_WriterHistory_Sample *sample : lent_) {
+      int32_t reusable = 0;
+      EXPECT_EQ(0, plugin_->return_sample_loan(plugin_, &reusable, history_, sample, &harness_.clock.now));
+    }
+    lent_.clear();
     if (history_ != nullptr) {
       EXPECT_EQ(0, plugin_->destroy_history(plugin_, history_));
       history_ = nullptr;
@@ -115,7 +125,7 @@ class LifespanFixture {
   }
   // add_sample at the given time; the loan of the added sample goes back at once, as the driver
   // gives it back once it has sent the sample.
-  int32_t write(int32_t seconds, int32_t kind = kData, uint32_t instance = 1) {
+  int32_t write(int32_t seconds, int32_t kind = kData, uint32_t instance = 1, bool keepLoan = false) {
     auto &h = harness_;
     h.clock.now = QEXNtpTime{seconds, 0};
     const MIGRtpsKeyHash key = korvane::history_harness::HistoryHarness::keyHash(instance);
@@ -128,7 +138,9 @@ class LifespanFixture {
         plugin_, &count, &sample, &session, &firstSn, &firstVirtualSn, history_,
         static_cast<ZOVA_WriterHistory_SampleKind>(kind), &key, &h.clock.now, nullptr, &h.userData, nullptr,
         &h.filterStatus, nullptr, nullptr, nullptr, &h.clock.now, 0, 1, nullptr, nullptr);
-    if (rc == 0 && sample != nullptr) {
+    if (keepLoan) {
+      lent_.push_back(sample);
+    } else if (rc == 0 && sample != nullptr) {
       int32_t reusable = 0;
       EXPECT_EQ(0, plugin_->return_sample_loan(plugin_, &reusable, history_, sample, &h.clock.now));
     }
@@ -186,6 +198,7 @@ class LifespanFixture {
   korvane::test::OdbcHistoryProperty property_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
+  std::vector<ZOVA_WriterHistory_Sample *> lent_;  // loans the test keeps until the end
 };
 
 class SqliteLifespanTest {
@@ -336,6 +349,19 @@ class OdbcHistoryKeepDurationTest : public SqliteLifespanTest, public ::testing:
   void TearDown() override { close(); }
 };
 
+class OdbcHistoryKeepDurationCountTest : public SqliteLifespanTest, public ::testing::Test {
+ protected:
+  void SetUp() override { open(); }
+  void TearDown() override { close(); }
+  int32_t nonReclaimable() {
+    int32_t count = -1;
+    const int32_t session = 0;
+    ZOVA_WriterHistory_Plugin *p = f().plugin();
+    EXPECT_EQ(0, p->get_non_reclaimable_samples_count(p, &count, &f().me(), 1, &session));
+    return count;
+  }
+};
+
 TEST_P(OdbcHistoryKeepDurationTest, TheKeepDurationMovesSamplesOn) {
   const KeepCase cases[] = {
       // Awaiting acknowledgements, a sample whose keep duration elapsed still waits for them.
@@ -425,6 +451,53 @@ TEST_P(OdbcHistoryKeepDurationTest, AnInfiniteKeepDurationNeverElapses) {
   EXPECT_EQ(Rows({"1:3", "2:3"}), rows());
   EXPECT_EQ(1, value(sn));
   EXPECT_EQ(kInfinite.sec, next.sec);
+}
+
+// The in-memory state keeps the keep-duration holds in memory (each sample's release time follows
+// from the one before it): a check releases the oldest sample, and switching the mode off releases
+// every hold.
+TEST_F(OdbcHistoryKeepDurationCountTest, TheCheckAndTheModeSwitchReleaseHolds) {
+  ASSERT_EQ(0, f().create(true, true, Holding::InMemory)) << log_.text();
+  ASSERT_EQ(0, f().scale(seconds(10)));
+  ASSERT_EQ(0, f().mode(0, 1));
+  ASSERT_EQ(0, f().write(100, kData, 1));
+  ASSERT_EQ(0, f().write(105, kData, 2));
+  ASSERT_EQ(0, f().write(150, kData, 3));
+  const int32_t held = nonReclaimable();
+  EXPECT_GT(held, 0);
+  int32_t reusable = -1;
+  REDASequenceNumber sn{};
+  QEXNtpTime next{};
+  ASSERT_EQ(0, f().check(112, &reusable, &sn, &next)) << log_.text();
+  // sn 1 (released at 110) is no longer held; sn 3 (written at 150) is.
+  EXPECT_GT(value(sn), 1);
+  EXPECT_LE(value(sn), 3);
+  EXPECT_GT(next.sec, 112);
+  EXPECT_LT(next.sec, kInfinite.sec);
+  // Off: every hold goes at once.
+  ASSERT_EQ(0, f().mode(0, 0));
+  EXPECT_EQ(0, nonReclaimable());
+  EXPECT_EQ(0, f().me().inErrorState.load()) << log_.text();
+}
+
+// Samples that live without a row (a best-effort volatile writer's, still lent) are reclaimable
+// from the start: their keep duration elapsing changes nothing in the non-reclaimable count.
+TEST_F(OdbcHistoryKeepDurationCountTest, ARowlessReclaimableSampleStaysOutOfTheCount) {
+  ASSERT_EQ(0, f().create(true, false, Holding::Cached, {},
+                          [](ZOVA_WriterHistory_Property &p) { p.ackOnLoanReturn = 1; }))
+      << log_.text();
+  ASSERT_EQ(0, f().scale(seconds(10)));
+  ASSERT_EQ(0, f().mode(0, 1));
+  ASSERT_EQ(0, f().write(100, kData, 1, true));
+  ASSERT_EQ(0, f().write(101, kData, 2, true));
+  ASSERT_EQ(0, f().me().nonReclaimableSampleCount);
+  int32_t reusable = -1;
+  REDASequenceNumber sn{};
+  QEXNtpTime next{};
+  ASSERT_EQ(0, f().check(200, &reusable, &sn, &next)) << log_.text();
+  EXPECT_EQ(0, f().me().nonReclaimableSampleCount);
+  EXPECT_EQ(0, f().me().protocolUnackedSampleCount);
+  EXPECT_EQ(0, f().me().inErrorState.load()) << log_.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Holdings, OdbcHistoryKeepDurationTest, ::testing::Values(Holding::Cached, Holding::Uncached),

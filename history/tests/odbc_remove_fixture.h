@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ struct RoomShape {
   int32_t replacementKind = 0;
   bool replaceEmptyInstances = false;
   int32_t keepLastDepth = 0;  // above 0: keep last with this depth, else keep all
+  int32_t lifespanSeconds = -1;  // -1 infinite
 };
 
 // A replace notice as the listener got it: the key hash's first byte and its length word.
@@ -49,6 +51,9 @@ class RoomHistory {
     p.maxSamplesPerInstance = shape.maxSamplesPerInstance;
     p.instanceReplacementKind = shape.replacementKind;
     p.replaceEmptyInstances = shape.replaceEmptyInstances ? 1 : 0;
+    if (shape.lifespanSeconds >= 0) {
+      p.lifespan = QEXNtpTime{shape.lifespanSeconds, 0};
+    }
     if (shape.keepLastDepth > 0) {
       p.historyKind = 0;
       p.historyDepth = shape.keepLastDepth;
@@ -113,6 +118,8 @@ class RoomHistory {
     }
     return rc;
   }
+  // The clock of the writes moves on.
+  void advance(int32_t seconds) { harness_.clock.now.sec += seconds; }
   // Every sample below sn is acknowledged by the protocol.
   int32_t acknowledge(int64_t sn) {
     int32_t reusable = 0;
@@ -142,8 +149,16 @@ class RoomHistory {
                ? static_cast<WriterHistoryOdbcInstance *>(found)
                : nullptr;
   }
-  // The first byte of the harness's key hash of instance i (the instances differ in it).
-  static unsigned char keyByte(uint32_t instance) { return history_harness::HistoryHarness::keyHash(instance).value[0]; }
+  // The first key bytes of the replace notices in hexadecimal, in their order ("" none).
+  std::string replacedKeys() const {
+    std::string keys;
+    for (const ReplaceNotice &n : notices) {
+      char text[3];
+      std::snprintf(text, sizeof text, "%02X", n.first);
+      keys += text;
+    }
+    return keys;
+  }
 
   ZOVA_WriterHistory_Plugin *plugin() { return plugin_; }
   ZOVA_WriterHistory_Handle *handle() { return history_; }
@@ -161,12 +176,10 @@ class RoomHistory {
   OdbcHistoryProperty property_;
 };
 
-// "sn,sn,..." of the samples table, and "00,02,..." (the first key-hash byte in hexadecimal, the
-// instance number of the harness's key hashes) of the instances table.
-inline std::string sampleRows(const AckDataSource &source) {
-  std::string out = source.query("SELECT sn FROM WS" + ackTableSuffix(kAckVirtual) + " ORDER BY sn;");
+// The output lines of a one-column query joined with ",".
+inline std::string joinedLines(const AckDataSource &source, const std::string &sql) {
   std::string list;
-  for (char c : out) {
+  for (char c : source.query(sql)) {
     list += c == '\n' ? ',' : c;
   }
   if (!list.empty()) {
@@ -175,19 +188,18 @@ inline std::string sampleRows(const AckDataSource &source) {
   return list;
 }
 
+// "sn,sn,..." of the samples table.
+inline std::string sampleRows(const AckDataSource &source) {
+  return joinedLines(source, "SELECT sn FROM WS" + ackTableSuffix(kAckVirtual) + " ORDER BY sn;");
+}
+
+// "00,02,..." of the instances table: the first key-hash byte in hexadecimal, the instance number
+// of the harness's key hashes.
 inline std::string instanceKeys(const AckDataSource &source) {
-  const bool pg = source.database == AckDatabase::Postgres;
-  const std::string first = pg ? "upper(encode(substring(instance_key_hash from 1 for 1), 'hex'))"
-                               : "hex(substr(instance_key_hash, 1, 1))";
-  std::string out = source.query("SELECT " + first + " FROM WI" + ackTableSuffix(kAckVirtual) + " ORDER BY 1;");
-  std::string list;
-  for (char c : out) {
-    list += c == '\n' ? ',' : c;
-  }
-  if (!list.empty()) {
-    list.pop_back();
-  }
-  return list;
+  const std::string first = source.database == AckDatabase::Postgres
+                                ? "upper(encode(substring(instance_key_hash from 1 for 1), 'hex'))"
+                                : "hex(substr(instance_key_hash, 1, 1))";
+  return joinedLines(source, "SELECT " + first + " FROM WI" + ackTableSuffix(kAckVirtual) + " ORDER BY 1;");
 }
 
 }  // namespace korvane::test

@@ -320,4 +320,44 @@ TEST_F(OdbcHistoryRemoveFakeTest, FailedDeleteOnTheWriteRoadPutsTheHistoryIntoIt
       << log_.text();
 }
 
+// The searches of the instance to replace in the database state: a failed query is a failure
+// (rolled back), never a choice.
+TEST_F(OdbcHistoryRemoveFakeTest, FailedInstanceSearchIsAFailure) {
+  struct Case {
+    int32_t kind;
+    const char *failing;
+    const char *action;  // what the log names
+  };
+  for (const Case &c : {Case{1, "ORDER BY alive ASC", "find oldest instance, pass 1"},
+                        Case{4, "ORDER BY dispose ASC", "find oldest instance, pass 1"},
+                        Case{3, "is_durack=0", "count instance nonreclaimable samples"}}) {
+    SCOPED_TRACE(c.failing);
+    history_.reset();
+    FakeOdbcDriver::instance().reset();
+    RoomShape shape;
+    shape.inMemoryState = false;
+    shape.replacementKind = c.kind;
+    history_ = std::make_unique<RoomHistory>(shape);
+    AckDataSource fake;
+    ASSERT_EQ(0, history_->create(fake)) << log_.text();
+    FakeOdbcDriver &driver = FakeOdbcDriver::instance();
+    // One stored alive instance row for the count of its samples to run on.
+    const MIGRtpsKeyHash stored = {{0, 0, 0, 5}, 0x10000000u};
+    korvane::test::FakeOdbcRow row{korvane::test::FakeOdbcValue::binary(&stored, sizeof stored),
+                                   korvane::test::FakeOdbcValue::integerValue(0)};
+    driver.scriptRows("ORDER BY alive ASC", {row});
+    driver.failCall(OdbcEntry::Execute, c.failing, "HY000", 1);
+    const int rollbacks = driver.rollbackCount();
+    MIGRtpsKeyHash chosen{};
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, WriterHistoryOdbcPlugin_getInstanceToReplace(&chosen, history_->history()))
+        << log_.text();
+    EXPECT_EQ(16u, chosen.length);
+    EXPECT_EQ(0, chosen.value[3]) << "no instance chosen";
+    EXPECT_TRUE(log_.contains(c.action)) << log_.text();
+    if (std::string(c.failing).find("ORDER BY") != std::string::npos) {
+      EXPECT_EQ(rollbacks + 1, driver.rollbackCount());
+    }
+  }
+}
+
 }  // namespace

@@ -100,16 +100,43 @@ TEST_P(OdbcHistoryRoomTest, ReplacementKindsChooseTheOldestAliveOrDisposedInstan
     }
     ASSERT_EQ(0, h.acknowledge(5)) << log_.text();
     EXPECT_EQ(c.result, h.write(3)) << log_.text();
-    std::string replaced;
+    EXPECT_EQ(c.replaced, h.replacedKeys());
     for (const auto &n : h.notices) {
-      char text[3];
-      std::snprintf(text, sizeof text, "%02X", n.first);
-      replaced += text;
       EXPECT_EQ(16u, n.length);
     }
-    EXPECT_EQ(c.replaced, replaced);
     EXPECT_EQ(c.instances, korvane::test::instanceKeys(source_));
     EXPECT_EQ(c.result == 0 ? "5" : "", korvane::test::sampleRows(source_));
+    EXPECT_EQ(3, h.history()->instanceCount);
+  }
+}
+
+// With replace-empty-instances an instance that holds no sample gives way first, and the samples
+// of the others stay; without it the oldest samples go and the oldest alive instance is replaced.
+TEST_P(OdbcHistoryRoomTest, EmptyInstanceGivesWayBeforeAnyReplacement) {
+  struct Case {
+    bool replaceEmpty;
+    const char *replaced;
+    const char *instances;
+    const char *rows;
+  };
+  for (const Case &c : {Case{true, "01", "00,02,03", "1,3,4"}, Case{false, "00", "01,02,03", "4"}}) {
+    SCOPED_TRACE(c.replaceEmpty ? "replace empty instances" : "keep empty instances");
+    RoomHistory &h = make({.maxInstances = 3, .replacementKind = 1, .replaceEmptyInstances = c.replaceEmpty});
+    for (uint32_t i = 0; i < 3; ++i) {
+      ASSERT_EQ(0, h.write(i)) << log_.text();
+    }
+    ASSERT_EQ(0, h.acknowledge(4)) << log_.text();
+    // Instance 1 loses its only sample; it stays registered.
+    int32_t sampleReusable = 0;
+    int32_t instanceReusable = 0;
+    WriterHistoryOdbcSample *two = h.cachedSample(2);
+    ASSERT_NE(nullptr, two);
+    ASSERT_EQ(1, WriterHistoryOdbcPlugin_checkRemoveSample(&sampleReusable, &instanceReusable, h.history(), two, 1, 1));
+    ASSERT_EQ(0, instanceReusable);
+    EXPECT_EQ(0, h.write(3)) << log_.text();
+    EXPECT_EQ(c.replaced, h.replacedKeys());
+    EXPECT_EQ(c.instances, korvane::test::instanceKeys(source_));
+    EXPECT_EQ(c.rows, korvane::test::sampleRows(source_));
     EXPECT_EQ(3, h.history()->instanceCount);
   }
 }
@@ -176,6 +203,87 @@ TEST_P(OdbcHistoryRoomTest, SampleLimitRemovesOnlyReclaimableSamples) {
     EXPECT_EQ(3, h.history()->sampleCount);
     EXPECT_EQ(3, h.history()->statistics.sampleCount);
     EXPECT_EQ(c.firstAvailable, REDASequenceNumber_toInt64(h.history()->firstAvailableSn));
+  }
+}
+
+// A lent sample on the way loses its row but stays held (the first available number moves past
+// it); the next one goes.
+TEST_P(OdbcHistoryRoomTest, LentSampleIsSkippedAndTheRemovedSampleLeavesNoEntry) {
+  RoomHistory &h = make({.maxSamples = 3});
+  ZOVA_WriterHistory_Sample *lent = nullptr;
+  ASSERT_EQ(0, h.write(0, ZOVA_WRITERHISTORY_DATA_SAMPLE, &lent)) << log_.text();
+  ASSERT_EQ(0, h.write(0)) << log_.text();
+  ASSERT_EQ(0, h.write(1)) << log_.text();
+  ASSERT_EQ(0, h.acknowledge(4)) << log_.text();
+  EXPECT_EQ(0, h.write(1)) << log_.text();
+  EXPECT_EQ("3,4", korvane::test::sampleRows(source_));
+  WriterHistoryOdbcHistory *me = h.history();
+  EXPECT_EQ(3, me->sampleCount) << "1 (lent, without its row), 3 and 4";
+  EXPECT_EQ(1, me->notInDbSampleCount);
+  // The search moved on past the lent sample; the candidate follows the removal.
+  EXPECT_EQ(2, REDASequenceNumber_toInt64(me->oldestCandidateSn));
+  EXPECT_EQ(3, REDASequenceNumber_toInt64(me->firstAvailableSn));
+  WriterHistoryOdbcInstance *zero = h.cachedInstance(0);
+  ASSERT_NE(nullptr, zero);
+  EXPECT_EQ(1u, zero->sampleCount);
+  if (GetParam().inMemoryState) {
+    // The entries of 3 and 4 only: the first available number moved past the lent sample.
+    EXPECT_EQ(0, zero->sampleInfoList._size);
+    EXPECT_EQ(2, me->sampleInfoList._size);
+  }
+  int32_t reusable = 0;
+  ASSERT_EQ(0, h.plugin()->return_sample_loan(h.plugin(), &reusable, h.handle(), lent, nullptr)) << log_.text();
+  EXPECT_EQ(2, me->sampleCount);
+  EXPECT_EQ(0, me->notInDbSampleCount);
+}
+
+// Samples the cache no longer holds go by their rows alone; a later search of the instance finds
+// only what is left of it.
+TEST_P(OdbcHistoryRoomTest, UncachedSampleRemovedByItsRowLeavesNoEntry) {
+  history_.reset();
+  source_ = AckDataSource{GetParam().database, g_postgres, kSqliteDsn, kSqliteFile};
+  std::string reason;
+  ASSERT_TRUE(source_.prepare(&reason)) << reason;
+  RoomShape shape{.maxSamples = 3};
+  shape.inMemoryState = GetParam().inMemoryState;
+  history_ = std::make_unique<RoomHistory>(shape);
+  RoomHistory &h = *history_;
+  ASSERT_EQ(0, h.create(source_, {{"sample_cache_max_size", "1"}})) << log_.text();
+  ASSERT_EQ(0, h.write(0)) << log_.text();
+  ASSERT_EQ(0, h.write(0)) << log_.text();
+  ASSERT_EQ(0, h.write(1)) << log_.text();
+  ASSERT_EQ(nullptr, h.cachedSample(1));
+  ASSERT_EQ(0, h.acknowledge(4)) << log_.text();
+  EXPECT_EQ(0, h.write(1)) << log_.text();
+  EXPECT_EQ("2,3,4", korvane::test::sampleRows(source_));
+  WriterHistoryOdbcHistory *me = h.history();
+  EXPECT_EQ(3, me->sampleCount);
+  EXPECT_EQ(2, REDASequenceNumber_toInt64(me->firstAvailableSn));
+  WriterHistoryOdbcInstance *zero = h.cachedInstance(0);
+  ASSERT_NE(nullptr, zero);
+  EXPECT_EQ(1u, zero->sampleCount);
+  // Room in instance 0: its one remaining sample, 2, goes.
+  EXPECT_EQ(1, WriterHistoryOdbcPlugin_createInstanceResources(me, zero)) << log_.text();
+  EXPECT_EQ("3,4", korvane::test::sampleRows(source_));
+  EXPECT_EQ(2, me->sampleCount);
+  EXPECT_EQ(0u, zero->sampleCount);
+}
+
+// Expired lifespans are pruned first: unacknowledged samples whose lifespan is over make room.
+TEST_P(OdbcHistoryRoomTest, ExpiredLifespansMakeRoomFirst) {
+  struct Case {
+    int32_t advanceSeconds;
+    int32_t result;
+    const char *rows;
+  };
+  for (const Case &c : {Case{10, 0, "3"}, Case{0, 3, "1,2"}}) {
+    SCOPED_TRACE("after " + std::to_string(c.advanceSeconds) + " s");
+    RoomHistory &h = make({.maxSamples = 2, .lifespanSeconds = 5});
+    ASSERT_EQ(0, h.write(0)) << log_.text();
+    ASSERT_EQ(0, h.write(1)) << log_.text();
+    h.advance(c.advanceSeconds);
+    EXPECT_EQ(c.result, h.write(2)) << log_.text();
+    EXPECT_EQ(c.rows, korvane::test::sampleRows(source_));
   }
 }
 
