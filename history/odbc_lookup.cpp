@@ -547,10 +547,12 @@ int32_t WriterHistoryOdbcPlugin_returnSampleLoanI(WriterHistoryOdbcHistory *hnd,
                                                   ZOVA_WriterHistory_Sample *sample_in, const QEXNtpTime *now_in) {
   const char *const METHOD = "WriterHistoryOdbcPlugin_returnSampleLoanI";
   WHODBC_PRECONDITION(METHOD, hnd == ((void *)0), return ZOVA_WRITERHISTORY_RETCODE_PRECONDITION);
+  {
+    const ZOVA_WriterHistory_Sample *sample = sample_in;
+    WHODBC_PRECONDITION(METHOD, sampleReusable_out == ((void *)0) || sample == ((void *)0) || sample->loanCount == 0,
+                        return ZOVA_WRITERHISTORY_RETCODE_PRECONDITION);
+  }
   Sample *sample = WriterHistoryOdbcSample_fromParent(sample_in);
-  WHODBC_PRECONDITION(METHOD,
-                      sampleReusable_out == ((void *)0) || sample == ((void *)0) || sample->parent.loanCount == 0,
-                      return ZOVA_WRITERHISTORY_RETCODE_PRECONDITION);
   History *me = hnd;
   *sampleReusable_out = 0;
   if (refused(me, METHOD)) {

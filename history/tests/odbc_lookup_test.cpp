@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +34,6 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
-using korvane::history_harness::HarnessConfig;
 using korvane::history_harness::HistoryHarness;
 using korvane::test::FakeOdbcDriver;
 using korvane::test::FakeOdbcRow;
@@ -81,16 +79,6 @@ struct Found {
   int64_t nextVirtual = 0;
 };
 
-// Every test ends with the middleware's heap as it found it.
-class HeapBalance {
- public:
-  HeapBalance() : before_(QEXOsapiHeap_g_outstandingAllocations.load()) {}
-  ~HeapBalance() { EXPECT_EQ(before_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left"; }
-
- private:
-  int64_t before_;
-};
-
 // One keyed history over the rows of a SQLite file, with instance 0 as the only instance.
 class OdbcHistoryLookupTest : public ::testing::Test {
  protected:
@@ -105,10 +93,8 @@ class OdbcHistoryLookupTest : public ::testing::Test {
     MIGRtpsGuid_toString(&harness_.writerGuid, suffix);
     suffix[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
     suffix_ = suffix;
-    heap_ = std::make_unique<HeapBalance>();
+    heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
     ASSERT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
-    config_.keepAll = true;
-    config_.durable = true;
   }
   void TearDown() override {
     destroy();
@@ -117,7 +103,7 @@ class OdbcHistoryLookupTest : public ::testing::Test {
       plugin_ = nullptr;
     }
     harness_.freeBuffers();
-    heap_.reset();
+    EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left";
   }
   // A fresh database, plug-in and history for the next case of a table.
   void nextCase() {
@@ -125,19 +111,13 @@ class OdbcHistoryLookupTest : public ::testing::Test {
     SetUp();
   }
 
+  // A keyed, keep-all, transient-local writer's history on the SQLite file.
   int32_t create(korvane::test::OdbcAttributes attributes = {}) {
     attributes.insert(attributes.begin(), {"dsn", kSqliteDsn});
-    std::vector<ZOVA_WriterHistory_Attribute> list;
-    for (auto &a : attributes) {
-      list.push_back({a.first.data(), a.second.data()});
-    }
-    ZOVA_WriterHistory_AttributeSeq seq{static_cast<int32_t>(list.size()), static_cast<int32_t>(list.size()),
-                                        list.data()};
-    property_ = harness_.property(config_);
-    property_.supportsRequiredSubscriptions = readers_ ? 1 : 0;
-    return plugin_->create_history(plugin_, &history_, &property_, &harness_.listener, &harness_.writerGuid,
-                                   &harness_.writerGuid, &seq, &harness_.clock.clock,
-                                   reinterpret_cast<REDAExclusiveArea *>(&area_));
+    property_.make(harness_, true);
+    property_.get().supportsRequiredSubscriptions = readers_ ? 1 : 0;
+    return korvane::test::OdbcHistory_create(plugin_, &history_, property_, harness_, attributes, harness_.writerGuid,
+                                             harness_.writerGuid, reinterpret_cast<REDAExclusiveArea *>(&area_));
   }
   void destroy() {
     if (history_ != nullptr) {
@@ -171,15 +151,18 @@ class OdbcHistoryLookupTest : public ::testing::Test {
         ",x*4294967296,x*4294967296,9223372036854775807,0,X'0102030405060708',NULL,0,0,0,1,0,0,NULL,NULL,NULL,0,0"
         " FROM n;\n");
   }
+  // The registered row of instance 0.
+  void storeInstanceRow() {
+    sql("INSERT INTO WI" + suffix_ +
+        " (instance_key_hash,registered,disposed,key_data_1,next_deadline,dispose,alive,lastSourceTimestamp)"
+        " VALUES (" + storedKeyHash() + ",1,0,NULL,9223372036854775807,0,0,0);\n");
+  }
   // The tables of a first run, the rows, and a history that restores them.
   void restore(int64_t last, korvane::test::OdbcAttributes attributes = {}) {
     ASSERT_EQ(0, create()) << log_.text();
     destroy();
     storeRows(1, last);
-    sql("INSERT INTO WI" + suffix_ +
-        " (instance_key_hash,registered,disposed,key_data_1,next_deadline,dispose,alive,lastSourceTimestamp)"
-        " VALUES (" +
-        storedKeyHash() + ",1,0,NULL,9223372036854775807,0,0,0);\n");
+    storeInstanceRow();
     restoreAgain(std::move(attributes));
   }
   void restoreAgain(korvane::test::OdbcAttributes attributes = {}) {
@@ -243,6 +226,21 @@ class OdbcHistoryLookupTest : public ::testing::Test {
     EXPECT_EQ(0, me()->inSampleIteration);
     return lent;
   }
+  // add_sample of a data sample of instance 0; the writer's loan goes straight back.
+  int32_t write() {
+    const MIGRtpsKeyHash key = HistoryHarness::keyHash(0);
+    int32_t written = 0;
+    int32_t session = 0;
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    const int32_t rc = plugin_->add_sample(plugin_, &written, &sample, &session, nullptr, nullptr, history_,
+                                           ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, &harness_.clock.now, nullptr,
+                                           &harness_.userData, nullptr, &harness_.filterStatus, nullptr, nullptr,
+                                           nullptr, &harness_.clock.now, 0, 1, nullptr, nullptr);
+    if (sample != nullptr) {
+      EXPECT_EQ(0, giveBack(sample));
+    }
+    return rc;
+  }
   WriterHistoryOdbcSample *cached(int64_t n) {
     void *node = nullptr;
     const REDASequenceNumber key = sn(n);
@@ -257,13 +255,12 @@ class OdbcHistoryLookupTest : public ::testing::Test {
                : nullptr;
   }
 
-  std::unique_ptr<HeapBalance> heap_;
+  int64_t heap_ = 0;
   int area_ = 0;  // the writer's exclusive area as the connection keys it; never entered here
   korvane::test::HistoryLogCapture log_;
   HistoryHarness harness_;
-  HarnessConfig config_;
   bool readers_ = false;  // remote readers and durable subscriptions
-  ZOVA_WriterHistory_Property property_{};
+  korvane::test::OdbcHistoryProperty property_;
   std::string file_;
   std::string suffix_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
@@ -300,14 +297,36 @@ TEST_F(OdbcHistoryLookupTest, FindLendsAStoredRowAsATemporarySample) {
   EXPECT_EQ(0, giveBack(again.sample));
 }
 
+// A sample the writer wrote is lent as its cached node, without a query, and a change made while it
+// was lent reaches its row when it comes back.
+TEST_F(OdbcHistoryLookupTest, WrittenSampleIsLentFromTheCacheAndWrittenBack) {
+  ASSERT_EQ(0, create()) << log_.text();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, write()) << log_.text();
+  }
+  WriterHistoryOdbcSample *node = cached(2);
+  ASSERT_NE(nullptr, node);
+  const std::string stored = sql("SELECT flags FROM WS" + suffix_ + " WHERE sn=2;\n");
+  ASSERT_EQ(std::to_string(node->parent.flags), stored);
+  const Found f = find(2);
+  ASSERT_EQ(0, f.rc) << log_.text();
+  EXPECT_EQ(&node->parent, f.sample);
+  EXPECT_EQ(1, node->parent.loanCount);
+  EXPECT_EQ(3, f.next);
+  f.sample->flags ^= ZOVA_WRITERHISTORY_SAMPLE_FLAG_INLINE_QOS;
+  const std::string changed = std::to_string(f.sample->flags);
+  EXPECT_EQ(0, giveBack(f.sample)) << log_.text();
+  EXPECT_EQ(0, node->parent.loanCount);
+  EXPECT_EQ(changed, sql("SELECT flags FROM WS" + suffix_ + " WHERE sn=2;\n"));
+  EXPECT_EQ(0, me()->inErrorState.load());
+}
+
 TEST_F(OdbcHistoryLookupTest, AbsentSampleTellsWhereTheReaderGoesOn) {
   ASSERT_EQ(0, create());
   destroy();
   storeRows(1, 5);
   storeRows(8, 10);
-  sql("INSERT INTO WI" + suffix_ +
-      " (instance_key_hash,registered,disposed,key_data_1,next_deadline,dispose,alive,lastSourceTimestamp)"
-      " VALUES (" + storedKeyHash() + ",1,0,NULL,9223372036854775807,0,0,0);\n");
+  storeInstanceRow();
   restoreAgain();
   ASSERT_EQ(11, value(me()->nextSn));
   struct Case {
@@ -372,37 +391,37 @@ TEST_F(OdbcHistoryLookupTest, BatchCursorServesReadersFarBehind) {
   // (a cursor's rows are those of its execution)
   sql("DELETE FROM WS" + suffix_ + " WHERE sn=1160;\n");
 
-  Found f = find(1001, &far);
-  ASSERT_EQ(0, f.rc) << log_.text();
-  EXPECT_EQ(1001, value(f.sample->sn));
-  EXPECT_EQ(0, giveBack(f.sample));
-  EXPECT_TRUE(WriterHistoryOdbcReaderCursor_isOpen(a));
-  EXPECT_EQ(1001, value(WriterHistoryOdbcReaderCursor_getSn(a)));
-
-  f = find(1002, &near);
-  ASSERT_EQ(0, f.rc) << log_.text();
-  EXPECT_EQ(1002, value(f.sample->sn));
-  EXPECT_EQ(0, giveBack(f.sample));
-  EXPECT_FALSE(WriterHistoryOdbcReaderCursor_isOpen(b)) << "the single-row read";
-
-  // Beyond the 100 rows the cursor read: it is executed again from the request.
-  f = find(1150, &far);
-  ASSERT_EQ(0, f.rc) << log_.text();
-  EXPECT_EQ(1150, value(f.sample->sn));
-  EXPECT_EQ(0, giveBack(f.sample));
-  EXPECT_TRUE(WriterHistoryOdbcReaderCursor_isOpen(a));
-  EXPECT_EQ(1150, value(WriterHistoryOdbcReaderCursor_getSn(a)));
-
-  // A request the cursor passes: the request itself is where the reader goes on.
-  f = find(1160, &far);
-  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_NOT_FOUND, f.rc) << log_.text();
-  EXPECT_EQ(1160, f.next);
-  EXPECT_FALSE(WriterHistoryOdbcReaderCursor_isOpen(a));
-  // Asked again, it is read row by row (the cursor stands at it) and the next row is reported.
-  f = find(1160, &far);
-  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_NOT_FOUND, f.rc);
-  EXPECT_EQ(1161, f.next);
-  EXPECT_FALSE(WriterHistoryOdbcReaderCursor_isOpen(a));
+  struct Step {
+    const char *name;
+    const MIGRtpsGuid *reader;
+    int64_t request;
+    int32_t rc;
+    int64_t next;
+    WriterHistoryRemoteReader *cursorOf;
+    bool open;
+    int64_t cursorSn;  // when open
+  };
+  const Step steps[] = {
+      {"1001 behind: the batch cursor", &far, 1001, 0, 1002, a, true, 1001},
+      {"1000 behind: the single-row read", &near, 1002, 0, 1003, b, false, 0},
+      {"beyond the 100 rows read: executed again", &far, 1150, 0, 1151, a, true, 1150},
+      {"passed: the request is where the reader goes on", &far, 1160, 7, 1160, a, false, 0},
+      {"asked again: row by row, the next row", &far, 1160, 7, 1161, a, false, 0},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    const Found f = find(step.request, step.reader);
+    ASSERT_EQ(step.rc, f.rc) << log_.text();
+    EXPECT_EQ(step.next, f.next);
+    if (f.sample != nullptr) {
+      EXPECT_EQ(step.request, value(f.sample->sn));
+      EXPECT_EQ(0, giveBack(f.sample));
+    }
+    EXPECT_EQ(step.open, WriterHistoryOdbcReaderCursor_isOpen(step.cursorOf));
+    if (step.open) {
+      EXPECT_EQ(step.cursorSn, value(WriterHistoryOdbcReaderCursor_getSn(step.cursorOf)));
+    }
+  }
   EXPECT_EQ(0, me()->inErrorState.load());
 }
 
@@ -541,14 +560,62 @@ TEST_F(OdbcHistoryLookupTest, ExpiredCachedSampleLeavesTheHistory) {
   EXPECT_EQ(0, me()->inErrorState.load());
 }
 
+// In the in-memory state an expired sample that comes back runs the lifespan pruning, which takes
+// every expired sample out.
+TEST_F(OdbcHistoryLookupTest, ExpiredReturnedSampleRunsTheInMemoryPruning) {
+  restore(20);
+  ASSERT_EQ(1, me()->inMemoryState);
+  const REDASequenceNumber from = sn(8);
+  ASSERT_EQ(13u, iterate(&from).size());
+  const Found f = find(8);
+  ASSERT_EQ(0, f.rc) << log_.text();
+  ASSERT_EQ(&cached(8)->parent, f.sample);
+  me()->property.lifespan = {90, 0};
+  int32_t reusable = 0;
+  EXPECT_EQ(0, giveBack(f.sample, &reusable)) << log_.text();
+  EXPECT_EQ(1, reusable);
+  EXPECT_EQ(nullptr, cached(8));
+  EXPECT_EQ("0", count("sn<=10"));
+  EXPECT_EQ("10", count("sn>10"));
+  EXPECT_EQ(11, value(me()->firstAvailableSn));
+  EXPECT_EQ(0, me()->inErrorState.load());
+}
+
+// A dispose sample read back gets its derived data from the listener with its instance; every
+// other kind gets it when its record is made.
+TEST_F(OdbcHistoryLookupTest, DisposeSamplesReadBackAreInitializedWithTheirInstance) {
+  static int withInstance = 0;
+  withInstance = 0;
+  harness_.listener.initialize_sample = [](ZOVA_WriterHistory_Listener *, ZOVA_WriterHistory_Sample *,
+                                           ZOVA_WriterHistory_Instance *instance, int, void *,
+                                           const ZOVA_WriterHistory_OriginalWriterInfo *,
+                                           const ZOVA_WriterHistory_OriginalWriterInfo *, void *,
+                                           const ZOVA_WriterHistory_WriteParams *, const void *) -> int {
+    withInstance += instance != nullptr ? 1 : 0;
+    return 0;
+  };
+  restore(6);
+  sql("UPDATE WS" + suffix_ + " SET kind=sn-3, user_data_1=NULL WHERE sn>=4;\n");  // kinds 1, 2, 3
+  for (int64_t n = 4; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    const Found f = find(n);
+    ASSERT_EQ(0, f.rc) << log_.text();
+    EXPECT_EQ(n - 3, WriterHistoryOdbcSample_fromParent(f.sample)->parent.kind);
+    EXPECT_NE(nullptr, f.sample->instance);
+    EXPECT_EQ(0, giveBack(f.sample));
+  }
+  EXPECT_EQ(2, withInstance) << "the two dispose kinds";
+  const REDASequenceNumber from = sn(4);
+  EXPECT_EQ((std::vector<int64_t>{4, 5, 6}), iterate(&from));
+  EXPECT_EQ(4, withInstance);
+}
+
 TEST_F(OdbcHistoryLookupTest, IterationsWalkInOrderAndCacheWhatTheyLend) {
   ASSERT_EQ(0, create());
   destroy();
   storeRows(1, 5);
   storeRows(6, 8, &kOtherWriter, 5);  // the other writer's samples 11-13
-  sql("INSERT INTO WI" + suffix_ +
-      " (instance_key_hash,registered,disposed,key_data_1,next_deadline,dispose,alive,lastSourceTimestamp)"
-      " VALUES (" + storedKeyHash() + ",1,0,NULL,9223372036854775807,0,0,0);\n");
+  storeInstanceRow();
   restoreAgain();
   EXPECT_EQ((std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8}), iterate(nullptr));
   EXPECT_EQ(8, me()->sampleCache.currentSize);
@@ -643,9 +710,18 @@ class OdbcHistoryLookupDriverTest : public ::testing::Test {
   void SetUp() override {
     driver().reset("SQLite", "3.40.1");
     handles_ = driver().openHandles();
-    heap_ = std::make_unique<HeapBalance>();
+    heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
     ASSERT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
+    create(false);
+  }
+  // A single-instance history, with remote readers and durable subscriptions or without.
+  void create(bool readers) {
+    if (history_ != nullptr) {
+      EXPECT_EQ(0, plugin_->destroy_history(plugin_, history_));
+      history_ = nullptr;
+    }
     property_.make(harness_, false);
+    property_.get().supportsRequiredSubscriptions = readers ? 1 : 0;
     ASSERT_EQ(0, korvane::test::OdbcHistory_create(plugin_, &history_, property_, harness_,
                                                    {{"dsn", "fake"}, {"driver_ptr", FakeOdbcDriver::recordText()}},
                                                    harness_.writerGuid, harness_.writerGuid,
@@ -659,7 +735,7 @@ class OdbcHistoryLookupDriverTest : public ::testing::Test {
     }
     EXPECT_EQ(0, plugin_->destroy(plugin_));
     harness_.freeBuffers();
-    heap_.reset();
+    EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left";
     EXPECT_EQ(handles_, driver().openHandles());
     EXPECT_TRUE(driver().misuse().empty());
   }
@@ -695,6 +771,13 @@ class OdbcHistoryLookupDriverTest : public ::testing::Test {
         << log_.text();
     return s;
   }
+  int executions(SQLHSTMT statement) const {
+    int n = 0;
+    for (const auto &s : driver().statements()) {
+      n += s.entry == OdbcEntry::Execute && s.statement == statement ? 1 : 0;
+    }
+    return n;
+  }
   int updates() const {
     int n = 0;
     for (const auto &s : driver().statements()) {
@@ -703,7 +786,7 @@ class OdbcHistoryLookupDriverTest : public ::testing::Test {
     return n;
   }
 
-  std::unique_ptr<HeapBalance> heap_;
+  int64_t heap_ = 0;
   int handles_ = 0;
   int area_ = 0;
   korvane::test::HistoryLogCapture log_;
@@ -753,6 +836,34 @@ TEST_F(OdbcHistoryLookupDriverTest, ReturnedSampleIsWrittenBackOnlyWhenChanged) 
       EXPECT_EQ(record.connection, me()->connection->autocommitConnection);
     }
   }
+  EXPECT_EQ(0, me()->inErrorState.load());
+}
+
+// A reader's cursor executed at the request yields no lower rows; should the database give them all
+// the same, they are read past, never answered by executing the cursor again (which would go on as
+// long as the database answers so).
+TEST_F(OdbcHistoryLookupDriverTest, CursorOpenedAtTheRequestIsNotExecutedAgainForLowerRows) {
+  create(true);
+  me()->nextSn = sn(5000);
+  const MIGRtpsGuid guid = guidOf(7);
+  int32_t reusable = 0;
+  ASSERT_EQ(0, plugin_->assert_remote_reader(plugin_, &reusable, history_, &guid, &guid, "ds", 0, kSession, 1))
+      << log_.text();
+  WriterHistoryRemoteReader *reader =
+      WriterHistoryRemoteReaderManager_findRemoteReader(me()->remoteReaderManager, &guid, 0);
+  ASSERT_NE(nullptr, reader);
+  ASSERT_NE(nullptr, reader->findSampleStmt);
+  driver().scriptRows(driver().statementText(reader->findSampleStmt), {row(1), row(2)}, 50);
+  REDASequenceNumber first{}, next{}, firstVirtual{}, nextVirtual{};
+  const REDASequenceNumber request = sn(3000);
+  ZOVA_WriterHistory_Sample *s = nullptr;
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_NOT_FOUND,
+            plugin_->find_sample(plugin_, &s, &first, &next, &firstVirtual, &nextVirtual, history_, kSession,
+                                 &request, &guid, nullptr))
+      << log_.text();
+  EXPECT_EQ(nullptr, s);
+  EXPECT_EQ(1, executions(reader->findSampleStmt));
+  EXPECT_FALSE(WriterHistoryOdbcReaderCursor_isOpen(reader));
   EXPECT_EQ(0, me()->inErrorState.load());
 }
 
