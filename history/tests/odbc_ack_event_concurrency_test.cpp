@@ -4,15 +4,14 @@
 // token goes back exactly once, nothing of the history is read or written after it went).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "history/odbc_history.h"
 #include "history/odbc_plugin.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
 #include "history/tests/odbc_history_property.h"
+#include "history/tests/odbc_event_wait.h"
 #include "history/tests/odbc_plugin_fixture.h"
 #include "history/virtual_writer_list.h"
 #include "testsupport/odbc_fake_driver.h"
@@ -25,24 +24,11 @@ using korvane::test::FakeOdbcDriver;
 using korvane::test::makePlugin;
 using korvane::test::WriterSide;
 
-class EventsLogCapture : public korvane::test::HistoryLogCapture {
- public:
-  EventsLogCapture() {
-    openModule(&REDALog_getBitmaps, &REDALog_setBitmaps);
-    openModule(&QEXEventLog_getBitmaps, &QEXEventLog_setBitmaps);
-  }
-};
-
-constexpr auto kBound = std::chrono::seconds(20);
+using korvane::test::EventsLogCapture;
 
 template <typename F>
 bool waitFor(F condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
+  return korvane::test::waitForEvents(condition);
 }
 
 class OdbcAckEventTest : public ::testing::Test {
@@ -73,6 +59,17 @@ class OdbcAckEventTest : public ::testing::Test {
                                               {"driver_ptr", FakeOdbcDriver::recordText()},
                                               {"ack_period", ackPeriodMs}},
                                              harness_.writerGuid, harness_.writerGuid, side_.area);
+  }
+  // A history with ack_period 1 ms and one application-acknowledging reader, made inside the area.
+  void createWithReader(ZOVA_WriterHistory_Handle **history) {
+    side_.enter();
+    ASSERT_EQ(0, create(history, "1")) << log_.text();
+    harness_.plugin = p();
+    harness_.history = *history;
+    EXPECT_EQ(0, harness_.assertAppAckReader(1));
+    // As after the first write of the writer's own samples: its acknowledgements reach the rows.
+    static_cast<WriterHistoryOdbcHistory *>(*history)->ownVirtualWriterUnused = 0;
+    side_.leave();
   }
   int32_t tokens() { return WriterHistoryOdbcPlugin_getEventTokenCount(plugin_); }
   int32_t areaReferences() { return REDAExclusiveArea_getReferenceCount(side_.area); }
@@ -115,15 +112,8 @@ class OdbcAckEventTest : public ::testing::Test {
 // the queue (the rows are written then) at its next run, and again after the next acknowledgement.
 TEST_F(OdbcAckEventTest, TheEventSweepsWhatWasAcknowledgedEveryPeriod) {
   ZOVA_WriterHistory_Handle *history = nullptr;
-  side_.enter();
-  ASSERT_EQ(0, create(&history, "1")) << log_.text();
-  harness_.plugin = p();
-  harness_.history = history;
-  EXPECT_EQ(0, harness_.assertAppAckReader(1));
+  ASSERT_NO_FATAL_FAILURE(createWithReader(&history));
   auto *h = static_cast<WriterHistoryOdbcHistory *>(history);
-  // As after the first write of the writer's own samples: its acknowledgements reach the rows.
-  h->ownVirtualWriterUnused = 0;
-  side_.leave();
   for (int64_t round = 1; round <= 3; ++round) {
     const int before = appAckUpdates();
     ASSERT_NO_FATAL_FAILURE(acknowledge(1, round));
@@ -142,14 +132,8 @@ TEST_F(OdbcAckEventTest, TheEventSweepsWhatWasAcknowledgedEveryPeriod) {
 // A failing sweep puts the history into its error state and ends the event (its token back).
 TEST_F(OdbcAckEventTest, AFailedSweepPutsTheHistoryIntoItsErrorState) {
   ZOVA_WriterHistory_Handle *history = nullptr;
-  side_.enter();
-  ASSERT_EQ(0, create(&history, "1")) << log_.text();
-  harness_.plugin = p();
-  harness_.history = history;
-  EXPECT_EQ(0, harness_.assertAppAckReader(1));
+  ASSERT_NO_FATAL_FAILURE(createWithReader(&history));
   auto *h = static_cast<WriterHistoryOdbcHistory *>(history);
-  h->ownVirtualWriterUnused = 0;
-  side_.leave();
   FakeOdbcDriver::instance().failCall(korvane::test::OdbcEntry::Execute, "is_appack", "HY000", 1, -1);
   ASSERT_NO_FATAL_FAILURE(acknowledge(1, 5));
   ASSERT_TRUE(waitFor([&] { return h->inErrorState.load() == 1; })) << log_.text();
