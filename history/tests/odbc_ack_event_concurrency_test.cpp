@@ -25,11 +25,7 @@ using korvane::test::makePlugin;
 using korvane::test::WriterSide;
 
 using korvane::test::EventsLogCapture;
-
-template <typename F>
-bool waitFor(F condition) {
-  return korvane::test::waitForEvents(condition);
-}
+using korvane::test::waitForEvents;
 
 class OdbcAckEventTest : public ::testing::Test {
  protected:
@@ -73,7 +69,7 @@ class OdbcAckEventTest : public ::testing::Test {
   }
   int32_t tokens() { return WriterHistoryOdbcPlugin_getEventTokenCount(plugin_); }
   int32_t areaReferences() { return REDAExclusiveArea_getReferenceCount(side_.area); }
-  bool eventWaitsForTheArea() { return waitFor([&] { return areaReferences() == 1; }); }
+  bool eventWaitsForTheArea() { return waitForEvents([&] { return areaReferences() == 1; }); }
   // Executions of the statements that write application acknowledgements into the rows.
   int appAckUpdates() {
     side_.enter();
@@ -119,14 +115,14 @@ TEST_F(OdbcAckEventTest, TheEventSweepsWhatWasAcknowledgedEveryPeriod) {
     ASSERT_NO_FATAL_FAILURE(acknowledge(1, round));
     // The acknowledgement itself only queues the writer.
     EXPECT_EQ(before, appAckUpdates());
-    EXPECT_TRUE(waitFor([&] { return !appAckQueued(h); })) << "round " << round << ": " << log_.text();
+    EXPECT_TRUE(waitForEvents([&] { return !appAckQueued(h); })) << "round " << round << ": " << log_.text();
     EXPECT_LT(before, appAckUpdates()) << "round " << round;
   }
   EXPECT_EQ(0, h->inErrorState.load()) << log_.text();
   side_.enter();
   EXPECT_EQ(0, p()->destroy_history(p(), history));
   side_.leave();
-  EXPECT_TRUE(waitFor([&] { return tokens() == 0; }));
+  EXPECT_TRUE(waitForEvents([&] { return tokens() == 0; }));
 }
 
 // A failing sweep puts the history into its error state and ends the event (its token back).
@@ -136,7 +132,7 @@ TEST_F(OdbcAckEventTest, AFailedSweepPutsTheHistoryIntoItsErrorState) {
   auto *h = static_cast<WriterHistoryOdbcHistory *>(history);
   FakeOdbcDriver::instance().failCall(korvane::test::OdbcEntry::Execute, "is_appack", "HY000", 1, -1);
   ASSERT_NO_FATAL_FAILURE(acknowledge(1, 5));
-  ASSERT_TRUE(waitFor([&] { return h->inErrorState.load() == 1; })) << log_.text();
+  ASSERT_TRUE(waitForEvents([&] { return h->inErrorState.load() == 1; })) << log_.text();
   // The history's own token plus the connection's; the event's reference went with its end.
   side_.enter();
   EXPECT_EQ(2, tokens());
@@ -149,7 +145,7 @@ TEST_F(OdbcAckEventTest, AFailedSweepPutsTheHistoryIntoItsErrorState) {
   side_.enter();
   p()->destroy_history(p(), history);
   side_.leave();
-  EXPECT_TRUE(waitFor([&] { return tokens() == 0; }));
+  EXPECT_TRUE(waitForEvents([&] { return tokens() == 0; }));
 }
 
 // The writer destroys its history inside its area while the acknowledgement event is due, every
@@ -171,8 +167,8 @@ TEST_F(OdbcAckEventTest, HistoryDestroyedWhileItsAckEventWaitsForTheArea) {
     }
     ASSERT_EQ(0, p()->destroy_history(p(), history)) << "round " << round << ": " << log_.text();
     side_.leave();
-    ASSERT_TRUE(waitFor([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
-    ASSERT_TRUE(waitFor([&] { return areaReferences() == 0; })) << "round " << round;
+    ASSERT_TRUE(waitForEvents([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
+    ASSERT_TRUE(waitForEvents([&] { return areaReferences() == 0; })) << "round " << round;
   }
   EXPECT_EQ(500, blockedRounds);
   EXPECT_FALSE(log_.contains("already free")) << log_.text();
