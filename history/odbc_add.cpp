@@ -18,6 +18,7 @@
 #include "containers/buffer_pool.h"
 #include "history/bookkeeping.h"
 #include "history/durable_subscription.h"
+#include "history/odbc_app_ack.h"
 #include "history/odbc_history_internal.h"
 #include "history/odbc_reclaim.h"
 #include "history/odbc_remove.h"
@@ -71,31 +72,8 @@ void adjustKnown(int32_t *count, int32_t delta) {
   }
 }
 
-void setTargetSn(History *me, const REDASequenceNumber &sn) {
-  me->targetSn = sn;
-  me->bigints.targetSn = WriterHistoryOdbc_snToBigint(&sn);
-}
-
 int execute(History *me, SQLHSTMT statement, const char *method, const char *action) {
   return WriterHistoryBookkeeping_execute(me->connection, statement, method, action);
-}
-
-// Commits the manual-commit connection of a history with separate connections.
-int commitSeparate(History *me, const char *method) {
-  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  if (!cx->separateConnections) {
-    return 1;
-  }
-  const SQLRETURN rc = cx->driver.SQLTransact(SQL_NULL_HENV, cx->manualCommitConnection, SQL_COMMIT);
-  return WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC,
-                                                 cx->manualCommitConnection, cx, 0, 1, method, "commit transaction");
-}
-
-// Rewrites the WH row with the last available sn and the last source timestamp.
-int updateWriterHistoryRow(History *me, const char *method) {
-  me->bigints.lastAvailableSnParam = WriterHistoryOdbc_snToBigint(&me->lastAvailableSn);
-  me->bigints.lastSourceTimestampParam = WriterHistoryOdbc_timeToBigint(&me->lastSourceTimestamp);
-  return execute(me, me->updateWriterHistoryRowStmt, method, "update writer history row");
 }
 
 // In-memory state: an instance's node moves to the back of a list.
@@ -392,9 +370,12 @@ int32_t WriterHistoryOdbcPlugin_addSample(
         REDASequenceNumber_plusplus(&me->firstAvailableSn);
       }
       REDASequenceNumber_plusplus(&me->nextSn);
-      if ((me->sampleCount == me->notInDbSampleCount && !updateWriterHistoryRow(me, METHOD)) ||
-          !commitSeparate(me, METHOD)) {
+      if (me->sampleCount == me->notInDbSampleCount && !WriterHistoryOdbc_writeWriterHistoryRow(me, METHOD)) {
         WriterHistoryOdbcPlugin_rollbackTx(cx);
+        me->inErrorState.store(1);
+        return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
+      }
+      if (!WriterHistoryOdbcPlugin_commitIfSeparate(cx, METHOD)) {
         me->inErrorState.store(1);
         return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
       }
@@ -711,12 +692,11 @@ int32_t WriterHistoryOdbcPlugin_addSample(
   // The last available sn, and the WH row when no held sample carries it.
   lastAvailableChanged = true;
   me->lastAvailableSn = sample->parent.sn;
-  if (me->sampleCount == me->notInDbSampleCount && !updateWriterHistoryRow(me, METHOD)) {
+  if (me->sampleCount == me->notInDbSampleCount && !WriterHistoryOdbc_writeWriterHistoryRow(me, METHOD)) {
     rollback();
     goto done;
   }
-  if (!commitSeparate(me, METHOD)) {
-    rollback();
+  if (!WriterHistoryOdbcPlugin_commitIfSeparate(cx, METHOD)) {
     goto done;
   }
 
@@ -752,16 +732,7 @@ int32_t WriterHistoryOdbcPlugin_addSample(
   }
   addVirtualSamples(me, sample, entry, originalWriterInfo_in, METHOD);
 
-  // Batched commits.
-  if (cx->checkpointVolume > 1) {
-    if (++cx->pendingChanges >= cx->checkpointVolume) {
-      const SQLRETURN rc = cx->driver.SQLTransact(SQL_NULL_HENV, cx->manualCommitConnection, SQL_COMMIT);
-      (void)WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC,
-                                                    cx->manualCommitConnection, cx, 0, 1, METHOD,
-                                                    "commit transaction");
-      cx->pendingChanges = 0;
-    }
-  }
+  WriterHistoryOdbcPlugin_countBatchedChange(cx, METHOD);
   *sample_out = &sample->parent;
   *sampleCount_out = 1;
   return ZOVA_WRITERHISTORY_RETCODE_OK;
@@ -1004,7 +975,7 @@ int WriterHistoryOdbcPlugin_removeOldestInstanceSample(WriterHistoryOdbcHistory 
         return 0;
       }
     } else {
-      setTargetSn(me, REDASequenceNumber{0, 0});
+      WriterHistoryOdbc_setTargetSn(me, REDASequenceNumber{0, 0});
       if (!fetchOldestSn(me, me->selectNextRelevantStmt, &sn, &found, METHOD, "select oldest sample")) {
         return 0;
       }
@@ -1064,29 +1035,12 @@ int WriterHistoryOdbcPlugin_removeOldestInstanceSample(WriterHistoryOdbcHistory 
   const bool volatileWriter = me->property.durabilityKind == 0;
   // In the in-memory state the entry is gone already; the predicate reads the sn alone.
   const bool nonReclaimableSn = me->inMemoryState && WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(me, &sn) != 0;
-  setTargetSn(me, sn);
+  WriterHistoryOdbc_setTargetSn(me, sn);
   if (!execute(me, me->deleteSampleStmt, METHOD, "delete sample")) {
     WriterHistoryOdbcPlugin_rollbackTx(cx);
     return 0;
   }
-  const int64_t instanceRows = static_cast<int64_t>(instance->sampleCount) - instance->notInDbSampleCount;
-  if (instanceRows <= 1 && keyed && isInfinite(me->property.deadlinePeriod) && !volatileWriter) {
-    if (!WriterHistoryOdbcPlugin_copyToODBCInstance(me, instance)) {
-      WHODBC_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "copy instance");
-      WriterHistoryOdbcPlugin_rollbackTx(cx);
-      return 0;
-    }
-    if (!execute(me, me->updateInstanceManualStmt, METHOD, "update instance")) {
-      WriterHistoryOdbcPlugin_rollbackTx(cx);
-      return 0;
-    }
-  }
-  if (me->sampleCount == me->notInDbSampleCount + 1 && !updateWriterHistoryRow(me, METHOD)) {
-    WriterHistoryOdbcPlugin_rollbackTx(cx);
-    return 0;
-  }
-  if (!commitSeparate(me, METHOD)) {
-    WriterHistoryOdbcPlugin_rollbackTx(cx);
+  if (!WriterHistoryOdbc_updateRowsAfterSampleDelete(me, instance, 1, METHOD)) {
     return 0;
   }
   if (instance->sampleCount > 0) {

@@ -267,4 +267,50 @@ class AckHeapBalance {
   int64_t before_;
 };
 
+// A case on one data source; a test file names its PostgreSQL cluster and its SQLite data source
+// through the three statics of its derived class (kPostgres, kSqliteDsn, kSqliteFile).
+template <typename Derived>
+class AckDatabaseTest : public ::testing::TestWithParam<AckDatabase> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == AckDatabase::Postgres) {
+      KORVANE_REQUIRE_POSTGRES(Derived::kPostgres);
+    } else if (GetParam() == AckDatabase::Fake) {
+      FakeOdbcDriver::instance().reset("SQLite", "3.40.1");
+      handles_ = FakeOdbcDriver::instance().openHandles();
+    }
+    source_ = AckDataSource{GetParam(), Derived::kPostgres, Derived::kSqliteDsn, Derived::kSqliteFile};
+    std::string reason;
+    ASSERT_TRUE(source_.prepare(&reason)) << reason;
+    heap_ = std::make_unique<AckHeapBalance>();
+  }
+  void TearDown() override {
+    history_.reset();
+    heap_.reset();
+    if (GetParam() == AckDatabase::Fake) {
+      EXPECT_EQ(handles_, FakeOdbcDriver::instance().openHandles());
+      EXPECT_TRUE(FakeOdbcDriver::instance().misuse().empty()) << FakeOdbcDriver::instance().misuse().front();
+    }
+  }
+  // The recording driver's executions whose text contains text.
+  static int executed(const std::string &text) {
+    int n = 0;
+    for (const std::string &sql : FakeOdbcDriver::instance().sqlTexts(OdbcEntry::Execute)) {
+      n += sql.find(text) != std::string::npos ? 1 : 0;
+    }
+    return n;
+  }
+  void make(bool durable, bool appAck, bool requiredSubscriptions, OdbcAttributes more = {}) {
+    history_ = std::make_unique<AckHistory>(durable, appAck, requiredSubscriptions);
+    ASSERT_EQ(0, history_->create(source_.attributes(std::move(more)))) << log_.text();
+  }
+  std::string suffix() const { return ackTableSuffix(kAckVirtual); }
+
+  HistoryLogCapture log_;
+  AckDataSource source_;
+  std::unique_ptr<AckHeapBalance> heap_;
+  std::unique_ptr<AckHistory> history_;
+  int handles_ = 0;
+};
+
 }  // namespace korvane::test

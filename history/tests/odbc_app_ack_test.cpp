@@ -16,8 +16,6 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 namespace {
 
 using korvane::test::AckDatabase;
-using korvane::test::AckDataSource;
-using korvane::test::AckHeapBalance;
 using korvane::test::AckHistory;
 using korvane::test::FakeOdbcDriver;
 using korvane::test::kAckVirtual;
@@ -27,43 +25,25 @@ using korvane::test::kReaderB;
 using korvane::test::OdbcEntry;
 using korvane::test::PostgresClusterEnvironment;
 
-constexpr const char *kSqliteDsn = "korvane_history_app_ack";
-constexpr const char *kSqliteFile = "history_app_ack.db";
+class OdbcHistoryAppAckTest : public korvane::test::AckDatabaseTest<OdbcHistoryAppAckTest> {
+ public:
+  static PostgresClusterEnvironment *const kPostgres;
+  static constexpr const char *kSqliteDsn = "korvane_history_app_ack";
+  static constexpr const char *kSqliteFile = "history_app_ack.db";
 
-PostgresClusterEnvironment *const g_postgres =
-    PostgresClusterEnvironment::install({"korvane_history_app_ack_", {{kSqliteDsn, kSqliteFile, 3000, false}}});
-
-class OdbcHistoryAppAckTest : public ::testing::TestWithParam<AckDatabase> {
  protected:
-  void SetUp() override {
-    if (GetParam() == AckDatabase::Postgres) {
-      KORVANE_REQUIRE_POSTGRES(g_postgres);
-    }
-    source_ = AckDataSource{GetParam(), g_postgres, kSqliteDsn, kSqliteFile};
-    std::string reason;
-    ASSERT_TRUE(source_.prepare(&reason)) << reason;
-    heap_ = std::make_unique<AckHeapBalance>();
-  }
-  void TearDown() override {
-    history_.reset();
-    heap_.reset();
-  }
   // A history with application acknowledgement, keyed, of one instance.
   void make(bool durable, korvane::test::OdbcAttributes more = {}) {
-    history_ = std::make_unique<AckHistory>(durable, true, false);
-    ASSERT_EQ(0, history_->create(source_.attributes(more))) << log_.text();
+    AckDatabaseTest::make(durable, true, false, std::move(more));
   }
   // sn|sample_state|is_appack lines of the samples table.
   std::string rows() const {
-    return source_.query("SELECT sn, sample_state, is_appack FROM WS" + korvane::test::ackTableSuffix(kAckVirtual) +
-                         " ORDER BY sn;");
+    return source_.query("SELECT sn, sample_state, is_appack FROM WS" + suffix() + " ORDER BY sn;");
   }
-
-  korvane::test::HistoryLogCapture log_;
-  AckDataSource source_;
-  std::unique_ptr<AckHeapBalance> heap_;
-  std::unique_ptr<AckHistory> history_;
 };
+
+PostgresClusterEnvironment *const OdbcHistoryAppAckTest::kPostgres = PostgresClusterEnvironment::install(
+    {"korvane_history_app_ack_", {{OdbcHistoryAppAckTest::kSqliteDsn, OdbcHistoryAppAckTest::kSqliteFile, 3000, false}}});
 
 TEST_P(OdbcHistoryAppAckTest, VolatileRowGoesOnlyWhenProtocolAndApplicationAcknowledged) {
   make(false);
@@ -165,39 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAppAckTest, ::testing::Values(Ack
 // ---------------------------------------------------------------------------------------------
 // Over the recording driver.
 
-class OdbcHistoryAppAckFakeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    driver().reset("SQLite", "3.40.1");
-    handles_ = driver().openHandles();
-    heap_ = std::make_unique<AckHeapBalance>();
-  }
-  void TearDown() override {
-    history_.reset();
-    heap_.reset();
-    EXPECT_EQ(handles_, driver().openHandles());
-    EXPECT_TRUE(driver().misuse().empty()) << driver().misuse().front();
-  }
-  static FakeOdbcDriver &driver() { return FakeOdbcDriver::instance(); }
-  void make(bool requiredSubscriptions) {
-    history_ = std::make_unique<AckHistory>(false, true, requiredSubscriptions);
-    ASSERT_EQ(0, history_->create(AckDataSource{}.attributes())) << log_.text();
-  }
-  int executed(const std::string &text) const {
-    int n = 0;
-    for (const std::string &sql : driver().sqlTexts(OdbcEntry::Execute)) {
-      n += sql.find(text) != std::string::npos ? 1 : 0;
-    }
-    return n;
-  }
+using OdbcHistoryAppAckFakeTest = OdbcHistoryAppAckTest;
 
-  korvane::test::HistoryLogCapture log_;
-  std::unique_ptr<AckHeapBalance> heap_;
-  std::unique_ptr<AckHistory> history_;
-  int handles_ = 0;
-};
-
-TEST_F(OdbcHistoryAppAckFakeTest, UnknownReaderOrNothingNewTouchesNoRow) {
+TEST_P(OdbcHistoryAppAckFakeTest, UnknownReaderOrNothingNewTouchesNoRow) {
   make(false);
   AckHistory &h = *history_;
   EXPECT_EQ(0, h.appAck(kReaderA, {{1, 3}}));
@@ -214,9 +164,8 @@ TEST_F(OdbcHistoryAppAckFakeTest, UnknownReaderOrNothingNewTouchesNoRow) {
   EXPECT_EQ(0, h.history()->inErrorState.load());
 }
 
-TEST_F(OdbcHistoryAppAckFakeTest, IsSampleAppAckNeedsApplicationAcknowledgement) {
-  history_ = std::make_unique<AckHistory>(false, false, false);
-  ASSERT_EQ(0, history_->create(AckDataSource{}.attributes())) << log_.text();
+TEST_P(OdbcHistoryAppAckFakeTest, IsSampleAppAckNeedsApplicationAcknowledgement) {
+  AckDatabaseTest::make(false, false, false);
   int32_t isAcked = -1;
   const ZOVA_WriterHistory_OriginalWriterInfo identity{kAckVirtual, REDASequenceNumber_fromInt64(1)};
   EXPECT_EQ(1, history_->plugin()->is_sample_app_ack(history_->plugin(), &isAcked, history_->handle(), &identity));
@@ -226,14 +175,14 @@ TEST_F(OdbcHistoryAppAckFakeTest, IsSampleAppAckNeedsApplicationAcknowledgement)
 
 // A sweep that cannot learn the first available sample after changing the cached images fails,
 // and the operation that ran it leaves the history in its error state.
-TEST_F(OdbcHistoryAppAckFakeTest, FailedFirstAvailableQueryFailsTheSweeps) {
+TEST_P(OdbcHistoryAppAckFakeTest, FailedFirstAvailableQueryFailsTheSweeps) {
   struct Case {
     const char *name;
     bool requiredSubscriptions;
   };
   for (const Case &c : {Case{"application sweep", false}, Case{"durable sweep", true}}) {
     SCOPED_TRACE(c.name);
-    make(c.requiredSubscriptions);
+    AckDatabaseTest::make(false, true, c.requiredSubscriptions);
     AckHistory &h = *history_;
     if (c.requiredSubscriptions) {
       ASSERT_EQ(0, h.setSubscriptions({{"ds", 1}})) << log_.text();
@@ -241,7 +190,7 @@ TEST_F(OdbcHistoryAppAckFakeTest, FailedFirstAvailableQueryFailsTheSweeps) {
       ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
     }
     h.history()->firstAvailableSn = SN_UNKNOWN;
-    driver().failCall(OdbcEntry::Execute, "ORDER BY sn ASC LIMIT 1", "HY000", 1);
+    FakeOdbcDriver::instance().failCall(OdbcEntry::Execute, "ORDER BY sn ASC LIMIT 1", "HY000", 1);
     log_.clear();
     const int32_t rc = c.requiredSubscriptions ? h.setSubscriptions({}) : h.appAck(kReaderA, {{1, 2}});
     EXPECT_EQ(2, rc);
@@ -250,5 +199,8 @@ TEST_F(OdbcHistoryAppAckFakeTest, FailedFirstAvailableQueryFailsTheSweeps) {
     history_.reset();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Driver, OdbcHistoryAppAckFakeTest, ::testing::Values(AckDatabase::Fake),
+                         korvane::test::ackDatabaseName);
 
 }  // namespace

@@ -17,8 +17,6 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 namespace {
 
 using korvane::test::AckDatabase;
-using korvane::test::AckDataSource;
-using korvane::test::AckHeapBalance;
 using korvane::test::AckHistory;
 using korvane::test::DurableSubscriptionInfo;
 using korvane::test::FakeOdbcDriver;
@@ -29,35 +27,15 @@ using korvane::test::kReaderB;
 using korvane::test::OdbcEntry;
 using korvane::test::PostgresClusterEnvironment;
 
-constexpr const char *kSqliteDsn = "korvane_history_readers";
-constexpr const char *kSqliteFile = "history_readers.db";
 constexpr int32_t kProtocolMode = 0;
 
-PostgresClusterEnvironment *const g_postgres =
-    PostgresClusterEnvironment::install({"korvane_history_readers_", {{kSqliteDsn, kSqliteFile, 3000, false}}});
+class OdbcHistoryReadersTest : public korvane::test::AckDatabaseTest<OdbcHistoryReadersTest> {
+ public:
+  static PostgresClusterEnvironment *const kPostgres;
+  static constexpr const char *kSqliteDsn = "korvane_history_readers";
+  static constexpr const char *kSqliteFile = "history_readers.db";
 
-class OdbcHistoryReadersTest : public ::testing::TestWithParam<AckDatabase> {
  protected:
-  void SetUp() override {
-    if (GetParam() == AckDatabase::Postgres) {
-      KORVANE_REQUIRE_POSTGRES(g_postgres);
-    } else if (GetParam() == AckDatabase::Fake) {
-      FakeOdbcDriver::instance().reset("SQLite", "3.40.1");
-    }
-    source_ = AckDataSource{GetParam(), g_postgres, kSqliteDsn, kSqliteFile};
-    std::string reason;
-    ASSERT_TRUE(source_.prepare(&reason)) << reason;
-    heap_ = std::make_unique<AckHeapBalance>();
-  }
-  void TearDown() override {
-    history_.reset();
-    heap_.reset();
-  }
-  void make(bool durable, bool appAck, bool requiredSubscriptions, korvane::test::OdbcAttributes more = {}) {
-    history_ = std::make_unique<AckHistory>(durable, appAck, requiredSubscriptions);
-    ASSERT_EQ(0, history_->create(source_.attributes(more))) << log_.text();
-  }
-  std::string suffix() const { return korvane::test::ackTableSuffix(kAckVirtual); }
   // sn|sample_state|is_appack|is_durack lines of the samples table.
   std::string rows() const {
     return source_.query("SELECT sn, sample_state, is_appack, is_durack FROM WS" + suffix() + " ORDER BY sn;");
@@ -65,12 +43,10 @@ class OdbcHistoryReadersTest : public ::testing::TestWithParam<AckDatabase> {
   std::string durableSubscriptionRows() const {
     return source_.query("SELECT ds_name FROM DS" + suffix() + " ORDER BY ds_name;");
   }
-
-  korvane::test::HistoryLogCapture log_;
-  AckDataSource source_;
-  std::unique_ptr<AckHeapBalance> heap_;
-  std::unique_ptr<AckHistory> history_;
 };
+
+PostgresClusterEnvironment *const OdbcHistoryReadersTest::kPostgres = PostgresClusterEnvironment::install(
+    {"korvane_history_readers_", {{OdbcHistoryReadersTest::kSqliteDsn, OdbcHistoryReadersTest::kSqliteFile, 3000, false}}});
 
 using OdbcHistoryReadersDatabaseTest = OdbcHistoryReadersTest;
 
