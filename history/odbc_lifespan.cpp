@@ -52,7 +52,9 @@ void setSampleCount(History *me, int32_t count) {
 
 // Commits the manual-commit connection when every change is committed by its operation; batched
 // commits are left to the checkpoint.
-bool commit(History *me, const char *method) { return WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, method) != 0; }
+bool commit(History *me, const char *method) {
+  return WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, method) != 0;
+}
 
 bool execute(History *me, SQLHSTMT statement, const char *method, const char *action) {
   return WriterHistoryBookkeeping_execute(me->connection, statement, method, action) != 0;
@@ -234,8 +236,10 @@ bool pruneCachedInstances(History *me, int32_t *sampleReusable, int32_t *instanc
 }
 
 WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
-  return node == nullptr ? nullptr
-                         : static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
+  if (node == nullptr) {
+    return nullptr;
+  }
+  return static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
 }
 
 // The in-memory walk over the sample information.
@@ -479,7 +483,8 @@ int32_t findOldestNotElapsed(History *me, REDASequenceNumber *sn_out, QEXNtpTime
   if (!execute(me, statement, method, "select oldest keep-duration non-elapsed sample")) {
     return FAILURE;
   }
-  const int fetched = WriterHistoryBookkeeping_fetch(cx, statement, method, "fetch oldest keep-duration non-elapsed sample");
+  const int fetched =
+      WriterHistoryBookkeeping_fetch(cx, statement, method, "fetch oldest keep-duration non-elapsed sample");
   int32_t result = OK;
   if (fetched < 0) {
     result = FAILURE;
