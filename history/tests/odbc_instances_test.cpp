@@ -20,8 +20,7 @@
 #include "history/odbc_sample.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
-#include "history/tests/odbc_history_property.h"
-#include "history/tests/odbc_plugin_fixture.h"
+#include "history/tests/odbc_database_fixture.h"
 #include "history/writer_history.h"
 #include "platform/heap.h"
 #include "testsupport/hex.h"
@@ -42,7 +41,7 @@ constexpr const char *kSqliteFile = "instances.db";
 korvane::test::PostgresClusterEnvironment *const g_postgres = korvane::test::PostgresClusterEnvironment::install(
     {"korvane_history_instances_", {{kSqliteDsn, kSqliteFile, 3000, false}}});
 
-enum class Database { Sqlite, Postgres };
+using Database = korvane::test::OdbcTestDatabase;
 
 constexpr QEXNtpTime kInfinite = {0x7FFFFFFF, 0xFFFFFFFFu};
 constexpr int32_t OK = ZOVA_WRITERHISTORY_RETCODE_OK;
@@ -65,27 +64,15 @@ struct StoredInstance {
   int64_t nextDeadline = INT64_MAX;
 };
 
-class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
+class OdbcHistoryInstancesTest : public korvane::test::OdbcDatabaseTest {
  protected:
-  bool postgres() const { return GetParam() == Database::Postgres; }
-  std::string sqliteFile() const { return g_postgres->configurationDirectory() + "/" + kSqliteFile; }
+  OdbcHistoryInstancesTest() : OdbcDatabaseTest(g_postgres, kSqliteDsn, kSqliteFile) {}
 
   void SetUp() override {
-    ASSERT_NE(nullptr, g_postgres);
-    if (postgres()) {
-      KORVANE_REQUIRE_POSTGRES(g_postgres);
-      std::string error;
-      ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
-    } else {
-      ASSERT_FALSE(g_postgres->configurationDirectory().empty()) << g_postgres->reason();
-      for (const char *ext : {"", "-journal", "-wal", "-shm"}) {
-        unlink((sqliteFile() + ext).c_str());
-      }
+    prepareDatabase(harness_.writerGuid);
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    char suffix[MIG_RTPS_GUID_STRING_LENGTH + 1];
-    MIGRtpsGuid_toString(&harness_.writerGuid, suffix);
-    suffix[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
-    suffix_ = suffix;
     heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
     ASSERT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
     config_ = HarnessConfig{};
@@ -105,27 +92,13 @@ class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
 
   // create_history over the test's database with the given attributes.
   int32_t create(std::vector<std::pair<std::string, std::string>> attributes = {}) {
-    if (postgres()) {
-      attributes.insert(attributes.begin(), {{"dsn", g_postgres->dsn()},
-                                             {"username", g_postgres->user()},
-                                             {"password", g_postgres->password()}});
-    } else {
-      attributes.insert(attributes.begin(), {"dsn", kSqliteDsn});
-    }
-    std::vector<ZOVA_WriterHistory_Attribute> list;
-    for (auto &a : attributes) {
-      list.push_back({a.first.data(), a.second.data()});
-    }
-    ZOVA_WriterHistory_AttributeSeq seq{static_cast<int32_t>(list.size()), static_cast<int32_t>(list.size()),
-                                        list.data()};
     property_ = harness_.property(config_);
     property_.singleInstance = singleInstance_ ? 1 : 0;
     property_.deadlinePeriod = deadlinePeriod_;
     property_.destinationOrderBySourceTimestamp = bySourceTimestamp_ ? 1 : 0;
     property_.sourceTimestampTolerance = tolerance_;
-    return plugin_->create_history(plugin_, &history_, &property_, &harness_.listener, &harness_.writerGuid,
-                                   &harness_.writerGuid, &seq, &harness_.clock.clock,
-                                   reinterpret_cast<REDAExclusiveArea *>(&area_));
+    return createOver(plugin_, &history_, property_, harness_.listener, harness_.writerGuid, &harness_.clock.clock,
+                      reinterpret_cast<REDAExclusiveArea *>(&area_), std::move(attributes));
   }
   void destroy() {
     if (history_ != nullptr) {
@@ -135,27 +108,6 @@ class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
   }
   WriterHistoryOdbcHistory *record() { return reinterpret_cast<WriterHistoryOdbcHistory *>(history_); }
 
-  // The SQL text run by the database's shell; its output, one line per row, "|" between columns.
-  // X'..' literals become bytea ones on PostgreSQL.
-  std::string sql(std::string text) {
-    std::string out;
-    if (postgres()) {
-      for (size_t at = text.find("X'"); at != std::string::npos; at = text.find("X'", at)) {
-        const size_t end = text.find('\'', at + 2);
-        text.replace(at, end - at + 1, "'\\x" + text.substr(at + 2, end - at - 2) + "'::bytea");
-      }
-      EXPECT_EQ(0, g_postgres->psql(text, &out)) << text << "\n" << out;
-    } else {
-      EXPECT_EQ(0, korvane::test::runSqliteShell(sqliteFile(), text, &out)) << text << "\n" << out;
-    }
-    while (!out.empty() && out.back() == '\n') {
-      out.pop_back();
-    }
-    return out;
-  }
-  std::string hexOf(const std::string &column) const {
-    return postgres() ? "upper(encode(" + column + ", 'hex'))" : "hex(" + column + ")";
-  }
   // The WI rows in key order: "<key hash hex>:<registered>:<disposed>:<next_deadline>" joined by ",".
   std::string instanceRows(const std::vector<std::string> &columns = {"registered", "disposed", "next_deadline"}) {
     std::string expression = "substr(" + hexOf("instance_key_hash") + ",1,2)";
@@ -268,7 +220,6 @@ class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
   bool bySourceTimestamp_ = false;
   QEXNtpTime tolerance_ = kInfinite;
   QEXNtpTime deadlinePeriod_ = kInfinite;
-  std::string suffix_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
 };
@@ -639,6 +590,24 @@ TEST_P(OdbcHistoryInstancesTest, PurgeWaitsForIterationsAndLoans) {
   }
 }
 
+// In the in-memory state the purge also takes the samples that left the sample cache out of the
+// counts: the instance then holds no non-reclaimable sample and goes.
+TEST_P(OdbcHistoryInstancesTest, PurgeCountsSamplesOutOfTheCacheInTheInMemoryState) {
+  ASSERT_EQ(0, create({{"in_memory_state", "1"}, {"sample_cache_max_size", "1"}}));
+  WriterHistoryOdbcHistory *me = record();
+  for (uint32_t i : {0u, 0u, 0u, 1u}) {
+    ASSERT_EQ(OK, write(i));
+  }
+  ASSERT_EQ(4, me->nonReclaimableSampleCount);
+  ASSERT_EQ(OK, purge(0)) << log_.text();
+  EXPECT_EQ(1, me->nonReclaimableSampleCount);
+  EXPECT_EQ(1, me->protocolUnackedSampleCount);
+  EXPECT_EQ("01", instanceRows({}));
+  EXPECT_EQ("1", count("WS"));
+  EXPECT_EQ(1, me->sampleInfoList._size);
+  EXPECT_EQ(0, me->inErrorState.load());
+}
+
 // A lent instance is not purged: the purge would free the record the driver still reads. It waits
 // (4) and goes once the loan is back.
 TEST_P(OdbcHistoryInstancesTest, PurgeWaitsForALentInstance) {
@@ -773,46 +742,19 @@ TEST_P(OdbcHistoryInstancesTest, ACachedNewerDeadlineIsCarriedOverIntoTheRow) {
 using korvane::test::FakeOdbcDriver;
 using korvane::test::OdbcEntry;
 
-class OdbcHistoryInstancesRecordedTest : public ::testing::Test {
+class OdbcHistoryInstancesRecordedTest : public korvane::test::OdbcRecordedHistoryTest {
  protected:
   void SetUp() override {
-    driver().reset("SQLite", "3.40.1");
-    handles_ = driver().openHandles();
-    heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    plugin_ = korvane::test::makePlugin(&side_, korvane::test::Attributes{});
-    ASSERT_NE(nullptr, plugin_);
+    OdbcRecordedHistoryTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
     property_.make(harness_, true);
     property_.get().deadlinePeriod = seconds(1);
-    side_.enter();
-    ASSERT_EQ(OK, korvane::test::OdbcHistory_create(&plugin_->parent, &history_, property_, harness_,
-                                                    {{"dsn", "fake"}, {"driver_ptr", FakeOdbcDriver::recordText()},
-                                                     {"in_memory_state", "0"}},
-                                                    harness_.writerGuid, harness_.writerGuid, side_.area));
-    side_.leave();
+    ASSERT_EQ(OK, createRecorded({{"in_memory_state", "0"}}));
   }
-  void TearDown() override {
-    if (history_ != nullptr) {
-      side_.enter();
-      EXPECT_EQ(0, plugin_->parent.destroy_history(&plugin_->parent, history_));
-      side_.leave();
-    }
-    if (plugin_ != nullptr) {
-      EXPECT_EQ(0, plugin_->parent.destroy(&plugin_->parent));
-    }
-    harness_.freeBuffers();
-    EXPECT_EQ(handles_, driver().openHandles());
-    EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
-  }
-  static FakeOdbcDriver &driver() { return FakeOdbcDriver::instance(); }
   ZOVA_WriterHistory_Plugin *p() { return &plugin_->parent; }
   WriterHistoryOdbcHistory *record() { return reinterpret_cast<WriterHistoryOdbcHistory *>(history_); }
-  int rollbacks() const {
-    int n = 0;
-    for (const auto &t : driver().transactions()) {
-      n += t.completion == SQL_ROLLBACK ? 1 : 0;
-    }
-    return n;
-  }
   int32_t writeSample(uint32_t instance) {
     const MIGRtpsKeyHash key = HistoryHarness::keyHash(instance);
     int32_t sampleCount = 0, session = 0;
@@ -830,13 +772,6 @@ class OdbcHistoryInstancesRecordedTest : public ::testing::Test {
   }
 
   korvane::test::HistoryLogCapture log_;
-  korvane::test::WriterSide side_;
-  HistoryHarness harness_;
-  korvane::test::OdbcHistoryProperty property_;
-  WriterHistoryOdbcPlugin *plugin_ = nullptr;
-  ZOVA_WriterHistory_Handle *history_ = nullptr;
-  int handles_ = 0;
-  int64_t heap_ = 0;
 };
 
 TEST_F(OdbcHistoryInstancesRecordedTest, AFailedStepLeavesTheErrorState) {
@@ -901,8 +836,6 @@ TEST_F(OdbcHistoryInstancesRecordedTest, AFailedStepLeavesTheErrorState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryInstancesTest, ::testing::Values(Database::Sqlite, Database::Postgres),
-                         [](const ::testing::TestParamInfo<Database> &info) {
-                           return info.param == Database::Sqlite ? "Sqlite" : "Postgres";
-                         });
+                         korvane::test::odbcTestDatabaseName);
 
 }  // namespace
