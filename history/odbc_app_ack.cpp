@@ -490,7 +490,8 @@ int32_t WriterHistoryOdbcPlugin_assertAppAck(ZOVA_WriterHistory_Plugin *self, in
     }
     if (durable) {
       if (!WriterHistoryDurableSubscriptionManager_updateDurAckState(subscriptions, &virtualWriter) ||
-          (protocolMoved && !WriterHistoryDurableSubscriptionManager_updateDurAckState(subscriptions, &me->virtualGuid))) {
+          (protocolMoved &&
+           !WriterHistoryDurableSubscriptionManager_updateDurAckState(subscriptions, &me->virtualGuid))) {
         return fail("update dur ack state");
       }
     }

@@ -9,6 +9,7 @@
 #include "history/bookkeeping.h"
 #include "history/odbc_app_ack.h"
 #include "history/odbc_history_internal.h"
+#include "history/odbc_instances.h"
 #include "history/odbc_lifespan.h"
 #include "history/odbc_plugin.h"
 #include "history/odbc_reclaim.h"
@@ -38,16 +39,10 @@ QEXNtpTime addOrInfinite(const QEXNtpTime &a, const QEXNtpTime &b) {
 
 void logFatal(const char *method, const char *text) { WriterHistoryOdbcPlugin_logFatal(method, text); }
 
-// now: the given time, else the history's clock.
-bool setNow(History *me, const QEXNtpTime *now_in, const char *method) {
-  if (now_in != nullptr) {
-    me->now = *now_in;
-  } else if (me->clock == nullptr || !me->clock->getTime(me->clock, &me->now)) {
-    WHODBC_ERROR(method, QEX_LOG_GET_FAILURE_s, "time");
-    return false;
-  }
-  me->bigints.now = WriterHistoryOdbc_timeToBigint(&me->now);
-  return true;
+// The entry checks of an operation that reads its time (error state, repair) and now: the given
+// time, else the history's clock.
+bool enterWithNow(History *me, const QEXNtpTime *now_in, const char *method) {
+  return WriterHistoryOdbcInstances_enter(me, now_in, method) == OK;
 }
 
 void setSampleCount(History *me, int32_t count) {
@@ -57,7 +52,9 @@ void setSampleCount(History *me, int32_t count) {
 
 // Commits the manual-commit connection when every change is committed by its operation; batched
 // commits are left to the checkpoint.
-bool commit(History *me, const char *method) { return WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, method) != 0; }
+bool commit(History *me, const char *method) {
+  return WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, method) != 0;
+}
 
 bool execute(History *me, SQLHSTMT statement, const char *method, const char *action) {
   return WriterHistoryBookkeeping_execute(me->connection, statement, method, action) != 0;
@@ -133,8 +130,11 @@ bool afterStatementPrune(History *me, WriterHistoryOdbcInstance *instance, SQLLE
   return recountProtocolUnacked(me, method);
 }
 
-// Expired cached samples go one by one, in sn order, up to the first data sample that stays.
-bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceReusable, const char *method) {
+// Walks the sample cache in sn order; visit(sample) gives 1 to go on, 0 for a failure, -1 to stop.
+// The iteration moves past a sample before it is visited, since the visit may take it out of the
+// cache. False on a failure.
+template <typename Visit>
+bool walkSampleCache(History *me, const char *method, Visit visit) {
   if (!WriterHistoryOdbcCache_resetIteration(&me->sampleCache)) {
     logFatal(method, "reset sample cache iteration");
     return false;
@@ -143,13 +143,26 @@ bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceR
   bool more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
   while (more) {
     auto *sample = static_cast<WriterHistoryOdbcSample *>(item);
-    // The current sample may leave the cache: the iteration moves past it first.
     more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
+    const int result = visit(sample);
+    if (result == 0) {
+      return false;
+    }
+    if (result < 0) {
+      break;
+    }
+  }
+  return true;
+}
+
+// Expired cached samples go one by one, in sn order, up to the first data sample that stays.
+bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceReusable, const char *method) {
+  return walkSampleCache(me, method, [&](WriterHistoryOdbcSample *sample) {
     if (sample->parent.kind != ZOVA_WRITERHISTORY_DATA_SAMPLE) {
-      continue;
+      return 1;
     }
     if (QEXNtpTime_compare(sample->parent.receptionTime, me->lifespanThreshold) > 0) {
-      break;
+      return -1;
     }
     WriterHistoryOdbcInstance *instance = WriterHistoryOdbcInstance_fromParent(sample->parent.instance);
     const bool nonReclaimable = WriterHistoryOdbcPlugin_isNonReclaimableSample(me, sample, 0) != 0;
@@ -173,12 +186,12 @@ bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceR
       if (!sr) {
         adjust(+1);
       }
-      return false;
+      return 0;
     }
     *sampleReusable |= sr;
     *instanceReusable |= ir;
-  }
-  return true;
+    return 1;
+  });
 }
 
 // Per cached instance: its expired rows by one statement, its row and the counters after them.
@@ -223,8 +236,10 @@ bool pruneCachedInstances(History *me, int32_t *sampleReusable, int32_t *instanc
 }
 
 WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
-  return node == nullptr ? nullptr
-                         : static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
+  if (node == nullptr) {
+    return nullptr;
+  }
+  return static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
 }
 
 // The in-memory walk over the sample information.
@@ -468,7 +483,8 @@ int32_t findOldestNotElapsed(History *me, REDASequenceNumber *sn_out, QEXNtpTime
   if (!execute(me, statement, method, "select oldest keep-duration non-elapsed sample")) {
     return FAILURE;
   }
-  const int fetched = WriterHistoryBookkeeping_fetch(cx, statement, method, "fetch oldest keep-duration non-elapsed sample");
+  const int fetched =
+      WriterHistoryBookkeeping_fetch(cx, statement, method, "fetch oldest keep-duration non-elapsed sample");
   int32_t result = OK;
   if (fetched < 0) {
     result = FAILURE;
@@ -506,7 +522,7 @@ int32_t WriterHistoryOdbcPlugin_setLifespan(ZOVA_WriterHistory_Plugin *self, ZOV
                       return PRECONDITION);
   WHODBC_PRECONDITION(METHOD, history_in == ((void *)0), return PRECONDITION);
   History *me = historyOf(history_in);
-  if (refused(me, METHOD, true) || !setNow(me, now_in, METHOD)) {
+  if (!enterWithNow(me, now_in, METHOD)) {
     return FAILURE;
   }
   const int order = QEXNtpTime_compare(*lifespanDuration_in, me->property.lifespan);
@@ -538,7 +554,7 @@ int32_t WriterHistoryOdbcPlugin_pruneLifespanExpiredSamples(ZOVA_WriterHistory_P
   WHODBC_PRECONDITION(METHOD, history_in == ((void *)0), return PRECONDITION);
   *samplesReusable_out = 0;
   History *me = historyOf(history_in);
-  if (refused(me, METHOD, true) || !setNow(me, now_in, METHOD)) {
+  if (!enterWithNow(me, now_in, METHOD)) {
     return FAILURE;
   }
   if (QEXNtpTime_isInfinite(&me->property.lifespan)) {
@@ -616,7 +632,7 @@ int32_t WriterHistoryOdbcPlugin_setSampleKeepDurationMode(ZOVA_WriterHistory_Plu
     me->keepDurationModeUsed = 1;
   }
   me->keepDurationModeAckRequired = acksAwaited;
-  if (!setNow(me, nullptr, METHOD)) {
+  if (!enterWithNow(me, nullptr, METHOD)) {
     me->inErrorState.store(1);
     return FAILURE;
   }
@@ -778,21 +794,14 @@ int32_t WriterHistoryOdbcPlugin_updateSampleKeepDuration(WriterHistoryOdbcHistor
   me->keepDurationThresholdParam = WriterHistoryOdbc_timeToBigint(&me->keepDurationThreshold);
 
   int32_t cachedReusable = 0;
-  if (!WriterHistoryOdbcCache_resetIteration(&me->sampleCache)) {
-    logFatal(METHOD, "reset sample cache iteration");
-    return FAILURE;
-  }
-  void *item = nullptr;
-  bool more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
-  while (more) {
-    auto *sample = static_cast<WriterHistoryOdbcSample *>(item);
-    more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
+  const bool aged = walkSampleCache(me, METHOD, [&](WriterHistoryOdbcSample *sample) {
     if (QEXNtpTime_compare(sample->parent.receptionTime, me->keepDurationThreshold) > 0) {
-      break;
+      return -1;
     }
-    if (!ageCachedSample(me, sample, &cachedReusable, METHOD)) {
-      return FAILURE;
-    }
+    return ageCachedSample(me, sample, &cachedReusable, METHOD) ? 1 : 0;
+  });
+  if (!aged) {
+    return FAILURE;
   }
 
   SQLLEN c = 0;

@@ -284,7 +284,8 @@ int32_t reclaimStoredInfo(History *me, WriterHistoryOdbcSampleInfo *info, Writer
 
 }  // namespace
 
-int WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(const WriterHistoryOdbcHistory *hnd, const REDASequenceNumber *sn) {
+int WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(const WriterHistoryOdbcHistory *hnd,
+                                                     const REDASequenceNumber *sn) {
   WHODBC_PRECONDITION("WriterHistoryOdbcPlugin_isNonReclaimableSampleSn",
                       hnd == ((void *)0) || sn == ((void *)0) || !hnd->inMemoryState, return 0);
   const bool unacked = REDASequenceNumber_compare(*sn, hnd->firstUnackSn) >= 0;
@@ -381,18 +382,8 @@ int32_t WriterHistoryOdbcPlugin_changeFirstNonReclaimableSnI(WriterHistoryOdbcHi
       reclaimed += rows;
     }
   }
-  if (isVolatile(me) && me->sampleCount - reclaimed == me->notInDbSampleCount && !WriterHistoryOdbc_writeWriterHistoryRow(me, METHOD)) {
+  if (!WriterHistoryOdbc_accountReclaimedRows(me, reclaimed, &reusable, METHOD)) {
     return FAILURE;
-  }
-  if (reclaimed > 0) {
-    reusable = 1;
-    const auto count = static_cast<int32_t>(reclaimed);
-    if (isVolatile(me)) {
-      me->sampleCount -= count;
-      me->statistics.sampleCount -= count;
-      me->firstAvailableSn = SN_UNKNOWN;
-    }
-    me->nonReclaimableSampleCount -= count;
   }
   if (protocolAcked > 0) {
     me->protocolUnackedSampleCount -= static_cast<int32_t>(protocolAcked);
@@ -436,8 +427,9 @@ int32_t WriterHistoryOdbcPlugin_adjustFirstNonReclaimableSnWithInMemoryState(
   if (expirationTime_out != nullptr) {
     *expirationTime_out = INFINITE_TIME;
   }
-  const QEXNtpTime threshold =
-      QEXNtpTime_isInfinite(&me->sampleKeepDuration) ? QEXNtpTime{0, 0} : QEXNtpTime_subtract(*now_in, me->sampleKeepDuration);
+  const QEXNtpTime threshold = QEXNtpTime_isInfinite(&me->sampleKeepDuration)
+                                   ? QEXNtpTime{0, 0}
+                                   : QEXNtpTime_subtract(*now_in, me->sampleKeepDuration);
   QEXNtpTime notElapsedTime = INFINITE_TIME;
   me->firstNotElapsedSn = me->nextSn;
   if (me->keepDurationMode) {
@@ -658,8 +650,8 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
       }
       const int fetched = WriterHistoryBookkeeping_fetch(cx, stmt, METHOD, "fetch instance");
       const SQLRETURN closeRc = cx->driver.SQLFreeStmt(stmt, SQL_CLOSE);
-      const bool closed = WriterHistoryOdbcPlugin_handleOdbcError(nullptr, closeRc, WRITERHISTORY_ODBC_HANDLE_STMT, stmt,
-                                                                  cx, 0, 1, METHOD, "close cursor") != 0;
+      const bool closed = WriterHistoryOdbcPlugin_handleOdbcError(nullptr, closeRc, WRITERHISTORY_ODBC_HANDLE_STMT,
+                                                                  stmt, cx, 0, 1, METHOD, "close cursor") != 0;
       if (fetched < 0 || !closed) {
         WriterHistoryOdbcPlugin_rollbackTx(cx);
         me->inErrorState.store(1);
@@ -762,9 +754,9 @@ int32_t WriterHistoryOdbcPlugin_getNonReclaimableSamplesCount(ZOVA_WriterHistory
   }
   int32_t sampleReusable = 0;
   int32_t instanceReusable = 0;
-  const int pruned = me->inMemoryState
-                         ? WriterHistoryOdbcPlugin_pruneLifespanWithInMemoryState(&sampleReusable, &instanceReusable, me)
-                         : WriterHistoryOdbcPlugin_pruneLifespan(&sampleReusable, &instanceReusable, me);
+  const int pruned =
+      me->inMemoryState ? WriterHistoryOdbcPlugin_pruneLifespanWithInMemoryState(&sampleReusable, &instanceReusable, me)
+                        : WriterHistoryOdbcPlugin_pruneLifespan(&sampleReusable, &instanceReusable, me);
   if (!pruned) {
     WriterHistoryOdbcPlugin_rollbackTx(me->connection);
     return failInErrorState(me, METHOD, "prune lifespan");

@@ -84,7 +84,8 @@ struct AckDataSource {
   // One query's output lines ("|" between columns); the exit status into status when given.
   std::string query(const std::string &sql, int *status = nullptr) const {
     std::string out;
-    const int rc = database == AckDatabase::Postgres ? postgres->psql(sql, &out) : runSqliteShell(sqliteFile, sql, &out);
+    const int rc =
+        database == AckDatabase::Postgres ? postgres->psql(sql, &out) : runSqliteShell(sqliteFile, sql, &out);
     if (status != nullptr) {
       *status = rc;
     } else {
@@ -269,7 +270,9 @@ class DurableSubscriptionInfo {
 class AckHeapBalance {
  public:
   AckHeapBalance() : before_(QEXOsapiHeap_g_outstandingAllocations.load()) {}
-  ~AckHeapBalance() { EXPECT_EQ(before_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left"; }
+  ~AckHeapBalance() {
+    EXPECT_EQ(before_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left";
+  }
   AckHeapBalance(const AckHeapBalance &) = delete;
   AckHeapBalance &operator=(const AckHeapBalance &) = delete;
 

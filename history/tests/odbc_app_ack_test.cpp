@@ -35,7 +35,8 @@ class OdbcHistoryAppAckTest : public korvane::test::AckDatabaseTest<OdbcHistoryA
 };
 
 PostgresClusterEnvironment *const OdbcHistoryAppAckTest::kPostgres = PostgresClusterEnvironment::install(
-    {"korvane_history_app_ack_", {{OdbcHistoryAppAckTest::kSqliteDsn, OdbcHistoryAppAckTest::kSqliteFile, 3000, false}}});
+    {"korvane_history_app_ack_",
+     {{OdbcHistoryAppAckTest::kSqliteDsn, OdbcHistoryAppAckTest::kSqliteFile, 3000, false}}});
 
 TEST_P(OdbcHistoryAppAckTest, VolatileRowGoesOnlyWhenProtocolAndApplicationAcknowledged) {
   make(false);
@@ -88,6 +89,30 @@ TEST_P(OdbcHistoryAppAckTest, EveryApplicationReaderMustAcknowledge) {
   EXPECT_EQ(1, isAcked);
 }
 
+// A reader of a durable subscription acknowledges for the subscription too: what it acknowledged
+// is both application- and durably acknowledged, and a VOLATILE row that the protocol already
+// released goes.
+TEST_P(OdbcHistoryAppAckTest, ApplicationReaderOfSubscriptionAcknowledgesForIt) {
+  AckDatabaseTest::make(false, true, true);
+  AckHistory &h = *history_;
+  ASSERT_EQ(0, h.setSubscriptions({{"ds", 1}})) << log_.text();
+  ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode, "ds")) << log_.text();
+  ASSERT_NE(nullptr, h.reader(kReaderA));
+  EXPECT_TRUE(h.reader(kReaderA)->hasDurableSubscription);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, h.write()) << log_.text();
+  }
+  ASSERT_EQ(0, h.protocolAck(4)) << log_.text();
+  const std::string flags = "SELECT sn, is_appack, is_durack FROM WS" + suffix() + " ORDER BY sn;";
+  EXPECT_EQ("1|0|0\n2|0|0\n3|0|0\n", source_.query(flags));
+  int32_t reusable = 0;
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 2}}, &reusable)) << log_.text();
+  EXPECT_EQ(1, reusable);
+  EXPECT_EQ("3|0|0\n", source_.query(flags));
+  EXPECT_EQ(1, h.history()->sampleCount);
+  EXPECT_EQ(0, h.history()->inErrorState.load());
+}
+
 TEST_P(OdbcHistoryAppAckTest, FirstUnacknowledgedSampleOfApplicationReaderIsNextInVirtualOrder) {
   make(true);
   AckHistory &h = *history_;
@@ -132,7 +157,8 @@ TEST_P(OdbcHistoryAppAckTest, PositiveAckPeriodChangesNoRowButTellsTheDriver) {
   EXPECT_EQ(2u, h.appAcks.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAppAckTest, ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAppAckTest,
+                         ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
                          korvane::test::ackDatabaseName);
 
 // ---------------------------------------------------------------------------------------------

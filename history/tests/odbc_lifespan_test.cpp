@@ -18,6 +18,7 @@
 #include "history/odbc_lifespan.h"
 #include "history/odbc_plugin.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_ack_fixture.h"
 #include "history/tests/history_harness.h"
 #include "history/tests/odbc_history_property.h"
 #include "platform/heap.h"
@@ -46,22 +47,7 @@ constexpr int32_t kDispose = ZOVA_WRITERHISTORY_DISPOSE_SAMPLE;
 QEXNtpTime seconds(int32_t s) { return QEXNtpTime{s, 0}; }
 int64_t value(const REDASequenceNumber &sn) { return REDASequenceNumber_toInt64(sn); }
 
-std::string tableSuffix(const MIGRtpsGuid &guid) {
-  char text[MIG_RTPS_GUID_STRING_LENGTH + 1];
-  MIGRtpsGuid_toString(&guid, text);
-  text[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
-  return text;
-}
-
-// Every test ends with the middleware's heap as it found it.
-class HeapBalance {
- public:
-  HeapBalance() : before_(QEXOsapiHeap_g_outstandingAllocations.load()) {}
-  ~HeapBalance() { EXPECT_EQ(before_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left"; }
-
- private:
-  int64_t before_;
-};
+using HeapBalance = korvane::test::AckHeapBalance;
 
 // How the history holds its samples: all in the sample cache, only the newest one there (the
 // others are rows only), or with the in-memory state.
@@ -186,7 +172,7 @@ class LifespanFixture {
   ZOVA_WriterHistory_Plugin *plugin() { return plugin_; }
   WriterHistoryOdbcHistory &me() { return *static_cast<WriterHistoryOdbcHistory *>(history_); }
   korvane::history_harness::HistoryHarness &harness() { return harness_; }
-  std::string suffix() const { return tableSuffix(harness_.writerGuid); }
+  std::string suffix() const { return korvane::test::ackTableSuffix(harness_.writerGuid); }
 
  private:
   static REDAExclusiveArea *area() {
@@ -347,6 +333,18 @@ class OdbcHistoryKeepDurationTest : public SqliteLifespanTest, public ::testing:
  protected:
   void SetUp() override { open(); }
   void TearDown() override { close(); }
+  // A fresh history in keep-duration mode with the case's flag and keep duration, and two samples
+  // written at 100 and 105.
+  void start(const KeepCase &c, int32_t keep) {
+    close();
+    open();
+    ASSERT_EQ(0, f().create(true, c.durable, GetParam())) << log_.text();
+    ASSERT_EQ(0, f().scale(seconds(keep)));
+    ASSERT_EQ(0, f().mode(c.acksAwaited, 1));
+    ASSERT_EQ(0, f().write(100, kData, 1));
+    ASSERT_EQ(0, f().write(105, kData, 2));
+    ASSERT_EQ(c.written, rows());
+  }
 };
 
 class OdbcHistoryKeepDurationCountTest : public SqliteLifespanTest, public ::testing::Test {
@@ -375,14 +373,7 @@ TEST_P(OdbcHistoryKeepDurationTest, TheKeepDurationMovesSamplesOn) {
   };
   for (const KeepCase &c : cases) {
     SCOPED_TRACE(c.name);
-    close();
-    open();
-    ASSERT_EQ(0, f().create(true, c.durable, GetParam())) << log_.text();
-    ASSERT_EQ(0, f().scale(seconds(10)));
-    ASSERT_EQ(0, f().mode(c.acksAwaited, 1));
-    ASSERT_EQ(0, f().write(100, kData, 1));
-    ASSERT_EQ(0, f().write(105, kData, 2));
-    ASSERT_EQ(c.written, rows());
+    ASSERT_NO_FATAL_FAILURE(start(c, 10));
     f().harness().clock.now = seconds(101);
     ASSERT_EQ(0, f().mode(c.acksAwaitedNow, 1));
     int32_t reusable = -1;
@@ -412,15 +403,8 @@ TEST_P(OdbcHistoryKeepDurationTest, SwitchingTheModeOffReleasesEveryHold) {
   };
   for (const KeepCase &c : cases) {
     SCOPED_TRACE(c.name);
-    close();
-    open();
-    ASSERT_EQ(0, f().create(true, c.durable, GetParam())) << log_.text();
     // Far from elapsed: an hour.
-    ASSERT_EQ(0, f().scale(seconds(3600)));
-    ASSERT_EQ(0, f().mode(c.acksAwaited, 1));
-    ASSERT_EQ(0, f().write(100, kData, 1));
-    ASSERT_EQ(0, f().write(105, kData, 2));
-    ASSERT_EQ(c.written, rows());
+    ASSERT_NO_FATAL_FAILURE(start(c, 3600));
     f().harness().clock.now = seconds(106);
     ASSERT_EQ(0, f().mode(c.acksAwaited, 0));
     EXPECT_EQ(c.after, rows());

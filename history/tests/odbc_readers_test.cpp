@@ -37,7 +37,8 @@ class OdbcHistoryReadersTest : public korvane::test::AckDatabaseTest<OdbcHistory
 };
 
 PostgresClusterEnvironment *const OdbcHistoryReadersTest::kPostgres = PostgresClusterEnvironment::install(
-    {"korvane_history_readers_", {{OdbcHistoryReadersTest::kSqliteDsn, OdbcHistoryReadersTest::kSqliteFile, 3000, false}}});
+    {"korvane_history_readers_",
+     {{OdbcHistoryReadersTest::kSqliteDsn, OdbcHistoryReadersTest::kSqliteFile, 3000, false}}});
 
 using OdbcHistoryReadersDatabaseTest = OdbcHistoryReadersTest;
 

@@ -72,22 +72,34 @@ class ReclaimFixture {
   AckHistory &h() { return *history_; }
   WriterHistoryOdbcHistory *me() { return history_->history(); }
 
-  // The driver gives back the loan of each sample right after its write.
+  // Samples of instance 1, each loan given back right after its write as the driver does.
   void write(int n) {
     for (int i = 0; i < n; ++i) {
       ASSERT_EQ(0, h().write()) << log_.text();
-      WriterHistoryOdbcSample *lent = cached(REDASequenceNumber_toInt64(me()->lastAvailableSn));
-      ASSERT_NE(nullptr, lent);
-      int32_t reusable = 0;
-      ASSERT_EQ(0, h().plugin()->return_sample_loan(h().plugin(), &reusable, h().handle(), &lent->parent, nullptr))
-          << log_.text();
     }
+  }
+  // The sample lent as find_sample lends it for sending.
+  WriterHistoryOdbcSample *lend(int64_t sn) {
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    REDASequenceNumber firstRelevant{}, nextRelevant{}, firstRelevantVirtual{}, nextRelevantVirtual{};
+    const REDASequenceNumber request = REDASequenceNumber_fromInt64(sn);
+    EXPECT_EQ(0, h().plugin()->find_sample(h().plugin(), &sample, &firstRelevant, &nextRelevant, &firstRelevantVirtual,
+                                           &nextRelevantVirtual, h().handle(), 0, &request, nullptr, nullptr))
+        << log_.text();
+    return sample != nullptr ? WriterHistoryOdbcSample_fromParent(sample) : nullptr;
   }
   WriterHistoryOdbcSample *cached(int64_t sn) {
     const REDASequenceNumber key = REDASequenceNumber_fromInt64(sn);
     void *record = nullptr;
     WriterHistoryOdbcCache_findNode(&record, &me()->sampleCache, &key);
     return static_cast<WriterHistoryOdbcSample *>(record);
+  }
+  // The one instance the writes use.
+  WriterHistoryOdbcInstance *instance() {
+    const MIGRtpsKeyHash key = korvane::history_harness::HistoryHarness::keyHash(1);
+    void *record = nullptr;
+    WriterHistoryOdbcCache_findNode(&record, &me()->instanceCache, &key);
+    return static_cast<WriterHistoryOdbcInstance *>(record);
   }
   Counts counts() {
     const int32_t sessions[] = {-1, 0};
@@ -238,12 +250,20 @@ TEST_P(OdbcHistoryReclaimTest, MakeSampleReclaimableOfAnUncachedSampleCommits) {
   for (const Case &c : {Case{"transient local", true, "1|4\n2|2\n", 2}, Case{"volatile", false, "2|2\n", 1}}) {
     SCOPED_TRACE(c.name);
     fresh(GetParam());
-    make(c.durable, {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}});
+    history_ = std::make_unique<AckHistory>(c.durable, false, false);
+    // An instance may be replaced: its count of samples not yet reclaimable matters.
+    h().property().instanceReplacementKind = 1;
+    ASSERT_EQ(0, h().create(source_.attributes(
+                     {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}})))
+        << log_.text();
     write(2);
     ASSERT_EQ(nullptr, cached(1));
+    ASSERT_NE(nullptr, instance());
+    const int32_t instanceHeld = instance()->nonReclaimableSampleCount;
     int32_t reusable = -1;
     ASSERT_EQ(0, reclaimSn(1, &reusable)) << log_.text();
     EXPECT_EQ(1, reusable);
+    EXPECT_EQ(instanceHeld - 1, instance()->nonReclaimableSampleCount);
     EXPECT_EQ(c.rows, rows());
     EXPECT_EQ(c.samples, me()->sampleCount);
     EXPECT_EQ((Counts{1, 1}), counts());
@@ -270,10 +290,9 @@ TEST_P(OdbcHistoryReclaimTest, MakeSampleReclaimableOfAnUncachedSampleCommits) {
 // is held without a row until its loan comes back, and only then leaves the counts.
 TEST_P(OdbcHistoryReclaimTest, ReclaimedCachedVolatileSampleLosesItsRow) {
   make(false, {{"in_memory_state", "0"}});
-  write(1);
-  ASSERT_EQ(0, h().write()) << log_.text();  // sample 2 stays lent
+  write(2);
   WriterHistoryOdbcSample *first = cached(1);
-  WriterHistoryOdbcSample *lent = cached(2);
+  WriterHistoryOdbcSample *lent = lend(2);  // being sent
   ASSERT_NE(nullptr, first);
   ASSERT_NE(nullptr, lent);
   int32_t reusable = -1;
@@ -455,6 +474,41 @@ TEST_F(OdbcHistoryReclaimFakeTest, FailedFirstAvailableQueryFailsTheAcknowledgem
   EXPECT_EQ(2, h().protocolAck(3, &reusable));
   EXPECT_TRUE(log_.contains("Operations on the ODBC writer history are not allowed due to previous error"))
       << log_.text();
+}
+
+// A failed statement of the single-sample reclaim rolls back what the call did and leaves the
+// history in its error state.
+TEST_F(OdbcHistoryReclaimFakeTest, FailedReclaimStatementRollsBack) {
+  struct Case {
+    const char *name;
+    bool durable;
+    bool cached;
+    const char *sql;  // the failing statement
+  };
+  const Case cases[] = {
+      {"uncached sample", true, false, "SET sample_state=4 WHERE sn=?"},
+      {"cached sample", true, true, "UPDATE WS"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeOdbcDriver::instance().reset();
+    make(c.durable, {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}});
+    write(2);
+    FakeOdbcDriver &driver = FakeOdbcDriver::instance();
+    const int rollbacks = driver.rollbackCount();
+    driver.failCall(OdbcEntry::Execute, c.sql, "HY000", 1);
+    log_.clear();
+    int32_t reusable = -1;
+    const int32_t rc = c.cached ? reclaimSample(cached(2), &reusable) : reclaimSn(1, &reusable);
+    EXPECT_EQ(2, rc);
+    EXPECT_EQ(1, me()->inErrorState.load());
+    EXPECT_LT(rollbacks, driver.rollbackCount());
+    log_.clear();
+    EXPECT_EQ(2, reclaimSn(2, &reusable));
+    EXPECT_TRUE(log_.contains("Operations on the ODBC writer history are not allowed due to previous error"))
+        << log_.text();
+    history_.reset();
+  }
 }
 
 }  // namespace
