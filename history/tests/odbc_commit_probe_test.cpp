@@ -5,7 +5,8 @@
 // their information, make_sample_reclaimable of a cached and of an uncached sample, lifespan, keep
 // duration, purge), with "ack_period" 0 and 1000; after every call another connection of its own
 // takes the SQLite file's write lock at once (BEGIN IMMEDIATE with a busy time-out of 0), and on
-// PostgreSQL updates every row of the history's tables within a lock_timeout of 100 ms.
+// PostgreSQL updates every row of the history's tables within a lock_timeout of 100 ms and finds no
+// session of the database inside a transaction.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "history/odbc_history.h"
 #include "history/odbc_plugin.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_ack_fixture.h"
 #include "history/tests/history_harness.h"
 #include "history/tests/odbc_history_property.h"
 #include "history/tests/odbc_plugin_fixture.h"
@@ -77,9 +79,10 @@ class CommitProbeTest : public ::testing::TestWithParam<const char *> {
     WriterHistoryOdbcPlugin *plugin = makePlugin(&side_, Attributes{});
     ASSERT_NE(nullptr, plugin);
     harness_->plugin = &plugin->parent;
-    // Keyed, durable (transient local), with application acknowledgement, so that "ack_period"
-    // is read.
+    // Keyed, durable (transient local), with application acknowledgement and required
+    // subscriptions, so that "ack_period" is read and durable subscriptions are kept.
     property_.make(*harness_, true, true, true);
+    property_.get().supportsRequiredSubscriptions = 1;  // durable subscriptions kept
     side_.enter();
     entered_ = true;
     ASSERT_EQ(0, OdbcHistory_create(harness_->plugin, &harness_->history, property_, *harness_, attributes,
@@ -99,6 +102,27 @@ class CommitProbeTest : public ::testing::TestWithParam<const char *> {
     ++calls_;
   }
 
+  // add_sample of the kind for the instance, then the loan it made given back as the driver does;
+  // a probe after each call.
+  void write(const std::string &what, ZOVA_WriterHistory_SampleKind kind, uint32_t instance, const Probe &probe) {
+    history_harness::HistoryHarness &h = *harness_;
+    ZOVA_WriterHistory_Plugin *p = h.plugin;
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    call("add_sample of " + what, [&] {
+      const MIGRtpsKeyHash key = history_harness::HistoryHarness::keyHash(instance);
+      int32_t count = 0, session = 0;
+      REDASequenceNumber firstSn{}, firstVirtualSn{};
+      return p->add_sample(p, &count, &sample, &session, &firstSn, &firstVirtualSn, h.history, kind, &key,
+                           &h.clock.now, nullptr, &h.userData, nullptr, &h.filterStatus, nullptr, nullptr, nullptr,
+                           &h.clock.now, 0, 1, nullptr, nullptr);
+    }, probe);
+    if (sample == nullptr) return;
+    call("return_sample_loan of " + what, [&] {
+      int32_t reusable = 0;
+      return p->return_sample_loan(p, &reusable, h.history, sample, &h.clock.now);
+    }, probe);
+  }
+
   // The scripted run.
   void script(const Probe &probe) {
     history_harness::HistoryHarness &h = *harness_;
@@ -112,10 +136,9 @@ class CommitProbeTest : public ::testing::TestWithParam<const char *> {
     call("register_instance 1", [&] { return h.registerInstance(1); }, probe);
     for (int i = 0; i < 8; ++i) {
       const uint32_t instance = 1 + static_cast<uint32_t>(i % 3);
-      call("add_sample of data, instance " + std::to_string(instance),
-           [&] { return h.write(ZOVA_WRITERHISTORY_DATA_SAMPLE, instance); }, probe);
+      write("data, instance " + std::to_string(instance), ZOVA_WRITERHISTORY_DATA_SAMPLE, instance, probe);
     }
-    call("add_sample of a dispose, instance 2", [&] { return h.write(ZOVA_WRITERHISTORY_DISPOSE_SAMPLE, 2); }, probe);
+    write("a dispose, instance 2", ZOVA_WRITERHISTORY_DISPOSE_SAMPLE, 2, probe);
     call("unregister_instance 3", [&] { return p->unregister_instance(p, history, &three, &h.clock.now, &h.clock.now); },
          probe);
     call("assert_remote_reader (application acknowledgement)", [&] { return h.assertAppAckReader(1); }, probe);
@@ -125,14 +148,19 @@ class CommitProbeTest : public ::testing::TestWithParam<const char *> {
     call("assert_remote_reader of the durable subscription",
          [&] { return p->assert_remote_reader(p, &reusable, history, &kReaderTwo, &kReaderTwo, "probe_subscription", 1, 0, 1); },
          probe);
-    call("set_durable_subscription_info",
+    call("get_durable_subscription_info",
          [&] {
            WriterHistoryDurableSubscription *info = nullptr;
            const int32_t rc = p->get_durable_subscription_info(p, &info, history, "probe_subscription");
-           if (rc != ZOVA_WRITERHISTORY_RETCODE_OK || info == nullptr) return rc != 0 ? rc : -1;
-           return p->set_durable_subscription_info(p, history, info);
+           return rc == ZOVA_WRITERHISTORY_RETCODE_OK && info == nullptr ? -1 : rc;
          },
          probe);
+    {
+      // The application says the subscription has 1-2 of this writer.
+      DurableSubscriptionInfo info("probe_subscription", h.writerGuid, {{1, 2}});
+      call("set_durable_subscription_info", [&] { return p->set_durable_subscription_info(p, history, info.get()); },
+           probe);
+    }
     call("change_first_non_reclaimable_sn to 4", [&] { return h.acknowledge(4); }, probe);
     {
       OwnIntervalList acked({{1, 3}});
@@ -160,7 +188,7 @@ class CommitProbeTest : public ::testing::TestWithParam<const char *> {
          [&] { return p->set_sample_keep_duration_mode(p, history, 1, &session, 1, 0); }, probe);
     const QEXNtpTime lifespan = {1, 0};
     call("set_lifespan 1 s", [&] { return p->set_lifespan(p, history, &lifespan, &h.clock.now); }, probe);
-    call("add_sample after the lifespan's change", [&] { return h.write(ZOVA_WRITERHISTORY_DATA_SAMPLE, 1); }, probe);
+    write("data after the lifespan's change", ZOVA_WRITERHISTORY_DATA_SAMPLE, 1, probe);
     call("prune_lifespan_expired_samples",
          [&] {
            h.clock.now.sec += 5;
@@ -173,7 +201,7 @@ class CommitProbeTest : public ::testing::TestWithParam<const char *> {
          [&] { return p->remove_app_ack_reader(p, &reusable, history, &kReaderOne, &kReaderOne, 1, 0); }, probe);
     call("set_durable_subscriptions to none", [&] { return p->set_durable_subscriptions(p, &reusable, history, nullptr, 0); },
          probe);
-    call("add_sample at the end", [&] { return h.write(ZOVA_WRITERHISTORY_DATA_SAMPLE, 1); }, probe);
+    write("data at the end", ZOVA_WRITERHISTORY_DATA_SAMPLE, 1, probe);
   }
 
   OdbcAttributes attributes(const std::string &dsn) const {
@@ -221,10 +249,18 @@ TEST_P(CommitProbeTest, OnPostgresqlAnotherSessionUpdatesEveryRowAfterEveryCall)
                              " SET registered = registered; UPDATE DS" + s +
                              " SET last_proto_ack_sn = last_proto_ack_sn; UPDATE WH SET last_available_sn = "
                              "last_available_sn;";
+  // A row the open transaction only inserted is not visible to the updates: the sessions of the
+  // database left inside a transaction say so too.
+  const std::string openSessions = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                   "state LIKE 'idle in transaction%' AND pid <> pg_backend_pid();";
   script([&] {
     std::string out;
     const int status = g_postgres->psql(update, &out);
-    return status == 0 ? std::string() : "psql " + std::to_string(status) + ": " + out;
+    if (status != 0) return "psql " + std::to_string(status) + ": " + out;
+    if (g_postgres->psql(openSessions, &out) != 0 || out.substr(0, out.find('\n')) != "0") {
+      return "sessions inside a transaction: " + out;
+    }
+    return std::string();
   });
   EXPECT_GE(calls_, 30);
 }
