@@ -45,27 +45,11 @@ int32_t appAckReaderCount(History *me) {
              : 0;
 }
 
-// Executes an UPDATE or DELETE of the manual-commit connection; rows_out receives the rows it
-// changed (none is no error).
 bool executeChange(History *me, SQLHSTMT statement, int64_t *rows_out, const char *method, const char *action) {
-  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  *rows_out = 0;
-  const SQLRETURN rc = cx->driver.SQLExecute(statement);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 1, 1, method,
-                                               action)) {
-    return false;
-  }
-  if (rc == SQL_NO_DATA) {
-    return true;
-  }
   SQLLEN rows = 0;
-  const SQLRETURN rowRc = cx->driver.SQLRowCount(statement, &rows);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rowRc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 0, 1,
-                                               method, "get row count")) {
-    return false;
-  }
+  const bool ok = WriterHistoryOdbc_executeChange(me, statement, &rows, method, action);
   *rows_out = rows > 0 ? static_cast<int64_t>(rows) : 0;
-  return true;
+  return ok;
 }
 
 // Which flag a sweep writes.
@@ -221,10 +205,7 @@ int32_t sweepCache(History *me, const char *method, Visit visit) {
 // The WH row and the counts once the statements of a sweep reclaimed rows.
 int32_t accountReclaimed(History *me, int64_t reclaimed, int32_t *reusable, const char *method) {
   if (isVolatile(me) && me->sampleCount - reclaimed == me->notInDbSampleCount) {
-    me->bigints.lastAvailableSnParam = WriterHistoryOdbc_snToBigint(&me->lastAvailableSn);
-    me->bigints.lastSourceTimestampParam = WriterHistoryOdbc_timeToBigint(&me->lastSourceTimestamp);
-    int64_t rows = 0;
-    if (!executeChange(me, me->updateWriterHistoryRowStmt, &rows, method, "update writer history row")) {
+    if (!WriterHistoryOdbc_writeWriterHistoryRow(me, method)) {
       return FAILURE;
     }
   }
@@ -395,7 +376,7 @@ int32_t WriterHistoryOdbcPlugin_changeDurAckState(WriterHistoryOdbcHistory *hnd,
   if (reusable && samplesReusable_out != nullptr) {
     *samplesReusable_out = 1;
   }
-  if (sweepFlag && !WriterHistoryOdbcPlugin_commitSeparateConnection(me, METHOD)) {
+  if (sweepFlag && !WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, METHOD)) {
     return FAILURE;
   }
   return OK;
@@ -459,7 +440,7 @@ int32_t WriterHistoryOdbcPlugin_changeAppAckState(WriterHistoryOdbcHistory *hnd,
   if (reusable && samplesReusable_out != nullptr) {
     *samplesReusable_out = 1;
   }
-  if (commitFlag && !WriterHistoryOdbcPlugin_commitSeparateConnection(me, METHOD)) {
+  if (commitFlag && !WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, METHOD)) {
     return FAILURE;
   }
   return OK;
@@ -554,7 +535,7 @@ int32_t WriterHistoryOdbcPlugin_assertAppAck(ZOVA_WriterHistory_Plugin *self, in
   if (immediate && WriterHistoryOdbcPlugin_changeAppAckState(me, samplesReusable_out, 0) != OK) {
     return fail("change app ack state");
   }
-  if (!WriterHistoryOdbcPlugin_commitSeparateConnection(me, METHOD)) {
+  if (!WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, METHOD)) {
     me->inErrorState.store(1);
     return FAILURE;
   }
@@ -588,12 +569,33 @@ int32_t WriterHistoryOdbcPlugin_isSampleAppAck(ZOVA_WriterHistory_Plugin *self, 
   return OK;
 }
 
-int WriterHistoryOdbcPlugin_commitSeparateConnection(WriterHistoryOdbcHistory *hnd, const char *method) {
+bool WriterHistoryOdbc_executeChange(WriterHistoryOdbcHistory *hnd, SQLHSTMT stmt, SQLLEN *rows_out,
+                                     const char *method, const char *action) {
   WriterHistoryOdbcDatabaseConnection *cx = hnd->connection;
-  if (!cx->separateConnections) {
-    return 1;
+  if (rows_out != nullptr) {
+    *rows_out = 0;
   }
-  const SQLRETURN rc = cx->driver.SQLTransact(SQL_NULL_HENV, cx->manualCommitConnection, SQL_COMMIT);
-  return WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC, cx->manualCommitConnection,
-                                                 cx, 0, 1, method, "commit transaction");
+  const SQLRETURN rc = cx->driver.SQLExecute(stmt);
+  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, stmt, cx, 1, 1, method,
+                                               action)) {
+    return false;
+  }
+  if (rc == SQL_NO_DATA || rows_out == nullptr) {
+    return true;
+  }
+  SQLLEN rows = 0;
+  const SQLRETURN rowRc = cx->driver.SQLRowCount(stmt, &rows);
+  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rowRc, WRITERHISTORY_ODBC_HANDLE_STMT, stmt, cx, 0, 1, method,
+                                               "get row count")) {
+    return false;
+  }
+  *rows_out = rows > 0 ? rows : 0;
+  return true;
+}
+
+bool WriterHistoryOdbc_writeWriterHistoryRow(WriterHistoryOdbcHistory *hnd, const char *method) {
+  hnd->bigints.lastAvailableSnParam = WriterHistoryOdbc_snToBigint(&hnd->lastAvailableSn);
+  hnd->bigints.lastSourceTimestampParam = WriterHistoryOdbc_timeToBigint(&hnd->lastSourceTimestamp);
+  return WriterHistoryOdbc_executeChange(hnd, hnd->updateWriterHistoryRowStmt, nullptr, method,
+                                         "update writer history row");
 }

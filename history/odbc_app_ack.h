@@ -74,6 +74,10 @@ int32_t WriterHistoryOdbcPlugin_changeAppAckState(WriterHistoryOdbcHistory *hnd,
 int32_t WriterHistoryOdbcPlugin_changeDurAckState(WriterHistoryOdbcHistory *hnd, int32_t *samplesReusable_out,
                                                   int sweepFlag, int forceFlag);
 
-// With separate connections, commits the manual-commit connection ("commit transaction"); with
-// batched commits nothing (the commit event does). 1 on success.
-int WriterHistoryOdbcPlugin_commitSeparateConnection(WriterHistoryOdbcHistory *hnd, const char *method);
+// Executes a prepared UPDATE or DELETE; rows_out (may be null) receives the rows it changed (a
+// change of no row is no error). False when the execution or the row count failed (logged).
+bool WriterHistoryOdbc_executeChange(WriterHistoryOdbcHistory *hnd, SQLHSTMT stmt, SQLLEN *rows_out,
+                                     const char *method, const char *action);
+// Rewrites the history's WH row with lastAvailableSn and lastSourceTimestamp
+// (updateWriterHistoryRowStmt, "update writer history row"). False when it failed (logged).
+bool WriterHistoryOdbc_writeWriterHistoryRow(WriterHistoryOdbcHistory *hnd, const char *method);

@@ -96,12 +96,8 @@ bool carryRowsOver(WriterHistoryOdbcHistory *me, const QEXNtpTime &oldPeriod, co
     fatal(method, "reset instance cache iteration");
     return false;
   }
-  if (cx->separateConnections) {
-    const SQLRETURN rc = cx->driver.SQLTransact(SQL_NULL_HENV, cx->manualCommitConnection, SQL_COMMIT);
-    if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC,
-                                                 cx->manualCommitConnection, cx, 0, 1, method, "commit transaction")) {
-      return false;
-    }
+  if (!WriterHistoryOdbcPlugin_commitIfSeparate(cx, method)) {
+    return false;
   }
   void *record = nullptr;
   while (WriterHistoryOdbcCache_getNextNode(&record, &me->instanceCache)) {

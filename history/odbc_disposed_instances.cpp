@@ -6,6 +6,8 @@
 #include "history/odbc_cache.h"
 #include "history/odbc_connection.h"
 #include "history/odbc_history.h"
+#include "history/odbc_instances.h"
+#include "history/odbc_plugin.h"
 #include "history/odbc_sample.h"
 #include "platform/log.h"
 
@@ -24,16 +26,9 @@ bool checkStatement(WriterHistoryOdbcHistory *hnd, SQLRETURN rc, SQLHSTMT stmt, 
                                                  allowNoData, 1, method, action) == 1;
 }
 
-// Purges one instance through the plug-in's purge-instance operation. The plug-in record begins
-// with its operation record.
-bool purgeThroughPlugin(WriterHistoryOdbcHistory *hnd, const MIGRtpsKeyHash *keyHash, const char *method) {
-  auto *plugin = reinterpret_cast<ZOVA_WriterHistory_Plugin *>(hnd->plugin);
-  if (plugin == nullptr || plugin->purge_instance == nullptr) {
-    QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s,
-                "purge instance (the plug-in has no purge-instance operation)");
-    return false;
-  }
-  return plugin->purge_instance(plugin, hnd, keyHash) == ZOVA_WRITERHISTORY_RETCODE_OK;
+// Purges one instance (key hash in host order).
+bool purgeThroughPlugin(WriterHistoryOdbcHistory *hnd, const MIGRtpsKeyHash *keyHash) {
+  return WriterHistoryOdbcPlugin_purgeInstance(&hnd->plugin->parent, hnd, keyHash) == ZOVA_WRITERHISTORY_RETCODE_OK;
 }
 
 // Walks the disposed instances: begins the iteration, runs started() once it has begun, then
@@ -155,7 +150,7 @@ int WriterHistoryOdbcDisposeInstanceIterator_purgeInstance(WriterHistoryOdbcDisp
   if (!WriterHistoryOdbc_keyHashToHostOrder(&keyHash, &stored)) {
     return 0;
   }
-  if (!purgeThroughPlugin(self->history, &keyHash, METHOD)) {
+  if (!purgeThroughPlugin(self->history, &keyHash)) {
     WHD_FATAL(METHOD, "purge instance");
     return 0;
   }
@@ -239,7 +234,7 @@ int WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstancesInMemory(WriterHist
     } else {
       // The purge frees the instance: it gets a copy of the key hash.
       const MIGRtpsKeyHash keyHash = instance->parent.keyHash;
-      if (!purgeThroughPlugin(hnd_in, &keyHash, METHOD)) {
+      if (!purgeThroughPlugin(hnd_in, &keyHash)) {
         WHD_FATAL(METHOD, "purge instance");
         return 0;
       }

@@ -10,6 +10,7 @@
 #include "history/durable_subscription.h"
 #include "history/odbc_history.h"
 #include "history/odbc_history_internal.h"
+#include "history/odbc_instances.h"
 #include "history/odbc_plugin.h"
 #include "history/odbc_restore.h"
 #include "history/odbc_row_statements.h"
@@ -598,11 +599,10 @@ int restoreHistory(WriterHistoryOdbcHistory *me) {
   }
   if (me->property.singleInstance) {
     // The single instance registers through the plug-in's register operation, as a write would.
-    ZOVA_WriterHistory_Plugin *self = &me->plugin->parent;
-    const MIGRtpsKeyHash zeroKey = {};
+    const MIGRtpsKeyHash zeroKey = {{0}, 16};
     const QEXNtpTime zero = {0, 0};
-    if (self->register_instance == nullptr ||
-        self->register_instance(self, me, &zeroKey, nullptr, &zero, &zero) != ZOVA_WRITERHISTORY_RETCODE_OK) {
+    if (WriterHistoryOdbcPlugin_registerInstance(&me->plugin->parent, me, &zeroKey, nullptr, &zero, &zero) !=
+        ZOVA_WRITERHISTORY_RETCODE_OK) {
       WHODBC_FATAL(CREATE_METHOD, QEX_LOG_ANY_FAILURE_s, "register instance (0,0,0)");
       return 0;
     }

@@ -57,15 +57,7 @@ void setSampleCount(History *me, int32_t count) {
 
 // Commits the manual-commit connection when every change is committed by its operation; batched
 // commits are left to the checkpoint.
-bool commit(History *me, const char *method) {
-  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  if (!cx->separateConnections) {
-    return true;
-  }
-  const SQLRETURN rc = cx->driver.SQLTransact(SQL_NULL_HENV, cx->manualCommitConnection, SQL_COMMIT);
-  return WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC, cx->manualCommitConnection,
-                                                 cx, 0, 1, method, "commit transaction") != 0;
-}
+bool commit(History *me, const char *method) { return WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, method) != 0; }
 
 bool execute(History *me, SQLHSTMT statement, const char *method, const char *action) {
   return WriterHistoryBookkeeping_execute(me->connection, statement, method, action) != 0;

@@ -3,10 +3,14 @@
 #include <cstring>
 
 #include "containers/skiplist_default_allocator.h"
+#include "history/odbc_add.h"
 #include "history/odbc_app_ack.h"
 #include "history/odbc_history.h"
 #include "history/odbc_history_internal.h"
+#include "history/odbc_instances.h"
 #include "history/odbc_lifespan.h"
+#include "history/odbc_reclaim.h"
+#include "history/odbc_lookup.h"
 #include "platform/heap.h"
 
 namespace {
@@ -31,25 +35,48 @@ void fillMethodTable(ZOVA_WriterHistory_Plugin *p) {
   p->classId = CLASS_ID;
   p->create_history = WriterHistoryOdbcPlugin_createHistory;
   p->destroy_history = WriterHistoryOdbcPlugin_destroyHistory;
+  p->add_sample = WriterHistoryOdbcPlugin_addSample;
+  p->add_batch_sample_group = WriterHistoryOdbcPlugin_addBatchSampleGroup;
   p->add_historical_sample = WriterHistoryOdbcPlugin_addHistoricalSample;
+  p->return_sample_loan = WriterHistoryOdbcPlugin_returnSampleLoan;
+  p->find_sample = WriterHistoryOdbcPlugin_findSample;
   p->get_first_available_sn = WriterHistoryOdbcPlugin_getFirstAvailableSn;
   p->get_last_available_sn = WriterHistoryOdbcPlugin_getLastAvailableSn;
   p->get_first_non_reclaimable_sn = WriterHistory_getFirstNonReclaimableSn;
   p->check_sample_keep_duration = WriterHistoryOdbcPlugin_checkSampleKeepDuration;
+  p->change_first_non_reclaimable_sn = WriterHistory_changeFirstNonReclaimableSn;
+  p->make_sample_reclaimable = WriterHistoryOdbcPlugin_makeSampleReclaimable;
+  p->get_non_reclaimable_samples_count = WriterHistoryOdbcPlugin_getNonReclaimableSamplesCount;
   p->get_app_ack_non_reclaimable_samples_count = WriterHistoryOdbcPlugin_getAppAckNonReclaimableSamplesCount;
   p->set_lifespan = WriterHistoryOdbcPlugin_setLifespan;
   p->prune_lifespan_expired_samples = WriterHistoryOdbcPlugin_pruneLifespanExpiredSamples;
+  p->begin_coherent_changes = WriterHistoryOdbcPlugin_beginCoherentChanges;
+  p->begin_sample_iteration = WriterHistoryOdbcPlugin_beginSampleIteration;
+  p->next_sample = WriterHistoryOdbcPlugin_nextSample;
+  p->end_sample_iteration = WriterHistoryOdbcPlugin_endSampleIteration;
+  p->register_instance = WriterHistoryOdbcPlugin_registerInstance;
+  p->unregister_instance = WriterHistoryOdbcPlugin_unregisterInstance;
+  p->find_instance = WriterHistoryOdbcPlugin_findInstance;
+  p->return_instance_loan = WriterHistoryOdbcPlugin_returnInstanceLoan;
+  p->set_deadline = WriterHistoryOdbcPlugin_setDeadline;
   p->set_sample_keep_duration = WriterHistoryOdbcPlugin_setSampleKeepDuration;
   p->scale_sample_keep_duration = WriterHistoryOdbcPlugin_scaleSampleKeepDuration;
+  p->check_deadline = WriterHistoryOdbcPlugin_checkDeadline;
+  p->begin_instance_iteration = WriterHistoryOdbcPlugin_beginInstanceIteration;
+  p->next_instance = WriterHistoryOdbcPlugin_nextInstance;
+  p->end_instance_iteration = WriterHistoryOdbcPlugin_endInstanceIteration;
+  p->flush_batch = WriterHistoryOdbcPlugin_flushBatch;
   p->initialize = WriterHistoryOdbcPlugin_initialize;
   p->destroy = WriterHistoryOdbcPlugin_destroy;
   p->get_statistics = WriterHistoryOdbcPlugin_getStatistics;
   p->set_statistics = WriterHistoryOdbcPlugin_setStatistics;
+  p->get_batch_in_progress = WriterHistoryOdbcPlugin_getBatchInProgress;
   p->get_next_sn = WriterHistoryOdbcPlugin_getNextSn;
   p->get_last_available_virtual_sn = WriterHistoryOdbcPlugin_getLastAvailableVirtualSn;
   p->set_sample_keep_duration_mode = WriterHistoryOdbcPlugin_setSampleKeepDurationMode;
   p->get_serialization_buffer = WriterHistoryOdbcPlugin_getSerializationBuffer;
   p->return_serialization_buffer = WriterHistoryOdbcPlugin_returnSerializationBuffer;
+  p->purge_instance = WriterHistoryOdbcPlugin_purgeInstance;
   p->assert_remote_reader = WriterHistoryOdbcPlugin_assertRemoteReader;
   p->remove_app_ack_reader = WriterHistoryOdbcPlugin_removeRemoteReader;
   p->assert_app_ack = WriterHistoryOdbcPlugin_assertAppAck;
@@ -57,6 +84,8 @@ void fillMethodTable(ZOVA_WriterHistory_Plugin *p) {
   p->get_durable_subscription_info = WriterHistoryOdbcPlugin_getDurableSubscriptionInfo;
   p->set_durable_subscription_info = WriterHistoryOdbcPlugin_setDurableSubscriptionInfo;
   p->get_virtual_writer_info_list = WriterHistoryOdbcPlugin_getWriterInfo;
+  p->set_autopurge_instance_on_unregister_delay = WriterHistoryOdbcPlugin_setAutopurgeInstanceOnUnregisterDelay;
+  p->set_autopurge_instance_on_dispose_delay = WriterHistoryOdbcPlugin_setAutopurgeInstanceOnDisposeDelay;
   p->is_sample_app_ack = WriterHistoryOdbcPlugin_isSampleAppAck;
   p->get_session_sample_count = WriterHistoryOdbcPlugin_getSessionSampleCount;
   p->get_crypto_tokens = WriterHistoryOdbcPlugin_getCryptoTokens;

@@ -222,10 +222,10 @@ int32_t WriterHistoryOdbcPlugin_setDurableSubscriptions(ZOVA_WriterHistory_Plugi
       !WriterHistoryDurableSubscriptionManager_syncDurSubWithDb(subscriptions)) {
     fatal(METHOD, "synchronize dur sub with DB");
     // What ran before stays valid: it is committed so that no write of this operation stays open.
-    (void)WriterHistoryOdbcPlugin_commitSeparateConnection(me, METHOD);
+    (void)WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, METHOD);
     return FAILURE;
   }
-  if (!WriterHistoryOdbcPlugin_commitSeparateConnection(me, METHOD)) {
+  if (!WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, METHOD)) {
     me->inErrorState.store(1);
     return FAILURE;
   }
@@ -287,12 +287,19 @@ int32_t WriterHistoryOdbcPlugin_setDurableSubscriptionInfo(ZOVA_WriterHistory_Pl
       return failWithErrorState(me, METHOD, "update durable subscription ack state");
     }
   }
-  if (isZeroTime(me->ackPeriod) && WriterHistoryOdbcPlugin_changeDurAckState(me, nullptr, 1, 0) != OK) {
-    return failWithErrorState(me, METHOD, "change dur ack state");
+  if (isZeroTime(me->ackPeriod)) {
+    // The sweep writes what the subscriptions acknowledged at the last computation: compute it
+    // first, or what was just set would wait for some later acknowledgement.
+    if (!WriterHistoryDurableSubscriptionManager_updateDurAckState(subscriptions, nullptr)) {
+      return failWithErrorState(me, METHOD, "update dur ack state");
+    }
+    if (WriterHistoryOdbcPlugin_changeDurAckState(me, nullptr, 1, 0) != OK) {
+      return failWithErrorState(me, METHOD, "change dur ack state");
+    }
   }
   // The subscription's rows were written on the manual-commit connection; with a positive
   // "ack_period" no sweep follows to commit them.
-  if (!WriterHistoryOdbcPlugin_commitSeparateConnection(me, METHOD)) {
+  if (!WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, METHOD)) {
     me->inErrorState.store(1);
     return FAILURE;
   }

@@ -74,3 +74,15 @@ int32_t WriterHistoryOdbcPlugin_getInstanceToReplace(MIGRtpsKeyHash *instanceKey
 // In-memory state with the replace-empty-instances property: an instance that holds no sample any
 // more moves to the back of the empty list of its state (unregistered, disposed, alive).
 void WriterHistoryOdbc_moveToEmptyList(WriterHistoryOdbcHistory *hnd_in, WriterHistoryOdbcInstance *instance_in);
+
+// Shared by the removal operations.
+
+// targetSn and its 64-bit parameter form (the sn parameter of findSampleStmt and deleteSampleStmt).
+void WriterHistoryOdbc_setTargetSn(WriterHistoryOdbcHistory *hnd_in, const REDASequenceNumber &sn);
+// After the row of a sample was deleted (counters not yet changed): rewrites the instance row when
+// it was the instance's last stored sample (keyed, durable, no deadline; instance_in may be null),
+// the WH row when it was the history's last stored sample, then commits. A failure rolls back (a
+// failed commit only with rollbackOnCommitFailure_in) and returns 0.
+int WriterHistoryOdbc_updateRowsAfterSampleDelete(WriterHistoryOdbcHistory *hnd_in,
+                                                  WriterHistoryOdbcInstance *instance_in, int rollbackOnCommitFailure_in,
+                                                  const char *method);

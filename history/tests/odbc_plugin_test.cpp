@@ -89,7 +89,7 @@ void *slot(const ZOVA_WriterHistory_Plugin *p, int n) {
   return v;
 }
 
-TEST_F(OdbcPluginTest, MethodTableFillsThisBuildsSlotsAndAnswersTheUnsupportedOnes) {
+TEST_F(OdbcPluginTest, MethodTableFillsEverySlotAndAnswersTheUnsupportedOnes) {
   log_.clear();
   plugin_ = makePlugin(nullptr, Attributes{});
   ASSERT_NE(nullptr, plugin_);
@@ -97,10 +97,8 @@ TEST_F(OdbcPluginTest, MethodTableFillsThisBuildsSlotsAndAnswersTheUnsupportedOn
   EXPECT_EQ(2, p->classId);
   static_assert(offsetof(ZOVA_WriterHistory_Plugin, return_crypto_tokens) ==
                 offsetof(ZOVA_WriterHistory_Plugin, create_history) + 56 * sizeof(void *));
-  const std::vector<int> filled = {1, 2, 5, 8, 9, 10, 15, 34, 35, 36, 37, 39, 40, 42, 43, 51, 55, 56, 57};
   for (int n = 1; n <= 57; ++n) {
-    const bool expected = std::find(filled.begin(), filled.end(), n) != filled.end();
-    EXPECT_EQ(expected, slot(p, n) != nullptr) << "slot " << n;
+    EXPECT_NE(nullptr, slot(p, n)) << "slot " << n;
   }
   EXPECT_EQ(11, p->add_historical_sample(p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                          nullptr, nullptr, nullptr, nullptr));
