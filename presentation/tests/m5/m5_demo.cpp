@@ -369,7 +369,6 @@ class M5Durable : public ProcessPairTest {
     createAndAssertEndpoints();
     if (HasFatalFailure()) return;
     const std::vector<Arrival> arrivals = takeAll(committedRows + 1);
-
     std::map<int, std::string> perInstance;
     for (const Arrival &a : arrivals) perInstance[a.instance] += " " + std::to_string(a.value);
     step("the late reader took %zu samples; per instance, in the order taken:", arrivals.size());
