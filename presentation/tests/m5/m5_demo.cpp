@@ -233,6 +233,9 @@ class M5Durable : public ProcessPairTest {
   void SetUp() override {
     if (startedAsChild()) {
       ASSERT_TRUE(M5Run::parse(std::getenv(kRunVariable), &g_run)) << "the child was handed no run";
+      // The parent's driver-manager configuration, with the libraries kept mapped as the parent
+      // keeps them.
+      ASSERT_EQ("", keepOdbcLibrariesMapped(sqliteOdbcDriverPath(), postgresOdbcDriverPath()));
       makeWriterProperties(true);
     }
     ProcessPairTest::SetUp();
