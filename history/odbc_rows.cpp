@@ -566,6 +566,9 @@ int WriterHistoryOdbcPlugin_allocateSample(WriterHistoryOdbcSample **sample_out,
     return 0;
   }
   sample->parent.inlineQosPool = hnd_in->protocolParameterPool;
+  // No truncated sentinel: a sample read back from its row is handed to the driver's
+  // initialization as it was stored.
+  sample->parent.sentinelTruncationPosition = -1;
   auto fail = [&](const char *text) {
     if (text != nullptr) {
       WHR_FATAL(METHOD, text);

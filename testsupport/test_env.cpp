@@ -131,6 +131,20 @@ bool underContinuousIntegration() {
   return ci != nullptr && std::strcmp(ci, "true") == 0;
 }
 
+std::string keepOdbcLibrariesMapped(const std::string &sqliteDriver, const std::string &postgresDriver) {
+  // unixODBC's driver manager, by its versioned name or else its plain one.
+  const bool managerLoads = dlopen("libodbc.so.2", RTLD_NOW | RTLD_NODELETE) != nullptr ||
+                            dlopen("libodbc.so", RTLD_NOW | RTLD_NODELETE) != nullptr;
+  if (!managerLoads) return "the driver manager (Debian package unixodbc) does not load";
+  if (!sqliteDriver.empty() && dlopen(sqliteDriver.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
+    return "the SQLite ODBC driver does not load";
+  }
+  if (!postgresDriver.empty() && dlopen(postgresDriver.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
+    return "the PostgreSQL ODBC driver does not load";
+  }
+  return "";
+}
+
 std::string makeOdbcConfiguration(const char *prefix, const std::vector<SqliteDataSourceSpec> &sqlite,
                                   const PostgresDataSourceSpec *postgres, std::string *reason) {
   auto fail = [reason](const std::string &why) {
@@ -146,15 +160,10 @@ std::string makeOdbcConfiguration(const char *prefix, const std::vector<SqliteDa
   if (postgres != nullptr && postgresDriver.empty()) {
     return fail("the PostgreSQL ODBC driver (Debian package odbc-postgresql) is missing");
   }
-  // unixODBC's driver manager, by its versioned name or else its plain one.
-  const bool managerLoads = dlopen("libodbc.so.2", RTLD_NOW | RTLD_NODELETE) != nullptr ||
-                            dlopen("libodbc.so", RTLD_NOW | RTLD_NODELETE) != nullptr;
-  if (!managerLoads) return fail("the driver manager (Debian package unixodbc) does not load");
-  if (!sqlite.empty() && dlopen(sqliteDriver.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
-    return fail("the SQLite ODBC driver does not load");
-  }
-  if (postgres != nullptr && dlopen(postgresDriver.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
-    return fail("the PostgreSQL ODBC driver does not load");
+  if (const std::string why = keepOdbcLibrariesMapped(sqlite.empty() ? "" : sqliteDriver,
+                                                      postgres == nullptr ? "" : postgresDriver);
+      !why.empty()) {
+    return fail(why);
   }
   const std::string directory = makeTemporaryDirectory(prefix);
   if (directory.empty()) return fail("no temporary directory");

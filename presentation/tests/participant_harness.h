@@ -66,7 +66,9 @@ struct Properties {
   std::vector<PRESProperty> entries;
   std::vector<std::string> text;
   PRESPropertyQosPolicy policy{};
-  explicit Properties(std::initializer_list<std::pair<const char *, const char *>> list) {
+  explicit Properties(std::initializer_list<std::pair<const char *, const char *>> list)
+      : Properties(std::vector<std::pair<const char *, const char *>>(list)) {}
+  explicit Properties(const std::vector<std::pair<const char *, const char *>> &list) {
     text.reserve(2 * list.size());
     for (const auto &[n, v] : list) {
       text.emplace_back(n);

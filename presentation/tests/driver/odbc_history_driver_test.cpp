@@ -12,7 +12,7 @@
 #include "history/tests/bookkeeping_fixture.h"
 #include "presentation/service/core/writer_history_plugin_list.h"
 #include "presentation/tests/driver/driver_fixture.h"
-#include "testsupport/test_env.h"
+#include "testsupport/sqlite_data_source_environment.h"
 
 KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
@@ -22,18 +22,8 @@ namespace {
 constexpr const char *kDsn = "korvane_driver_history";
 constexpr const char *kFile = "driver_history.db";
 
-// The program's driver-manager configuration, made before its first ODBC call.
-class OdbcConfiguration : public ::testing::Environment {
- public:
-  void SetUp() override { directory = makeSqliteDataSource("korvane_pres_odbc_", kDsn, kFile, &reason); }
-  void TearDown() override {
-    if (!directory.empty()) removeSqliteDataSource(directory, {kFile, std::string(kFile) + "-journal"});
-  }
-  std::string directory;
-  std::string reason;
-};
-OdbcConfiguration *const g_odbc =
-    static_cast<OdbcConfiguration *>(::testing::AddGlobalTestEnvironment(new OdbcConfiguration));
+SqliteDataSourceEnvironment *const g_odbc =
+    SqliteDataSourceEnvironment::install("korvane_pres_odbc_", kDsn, kFile);
 
 std::string hex(const void *bytes, size_t n) {
   static const char digits[] = "0123456789ABCDEF";

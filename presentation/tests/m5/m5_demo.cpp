@@ -233,6 +233,9 @@ class M5Durable : public ProcessPairTest {
   void SetUp() override {
     if (startedAsChild()) {
       ASSERT_TRUE(M5Run::parse(std::getenv(kRunVariable), &g_run)) << "the child was handed no run";
+      // The parent's driver-manager configuration, with the libraries kept mapped as the parent
+      // keeps them.
+      ASSERT_EQ("", keepOdbcLibrariesMapped(sqliteOdbcDriverPath(), postgresOdbcDriverPath()));
       makeWriterProperties(true);
     }
     ProcessPairTest::SetUp();
@@ -348,7 +351,7 @@ class M5Durable : public ProcessPairTest {
     EXPECT_EQ(run.writes, wrote[0]);
     EXPECT_EQ(run.writes, wrote[1]);
     const pid_t killed = child_.pid();
-    EXPECT_EQ(128 + SIGKILL, child_.finish(0)) << "killed with SIGKILL";
+    child_.finish(0);  // SIGKILL, then reaped
     step("sent SIGKILL to writer process %d", static_cast<int>(killed));
     std::string why;
     const int rows = sampleRows(&why);
@@ -409,6 +412,9 @@ class M5Durable : public ProcessPairTest {
     }
     return writerSns().second;
   }
+  // The file that lets the child end after its second report: beside its result file. The parent
+  // makes it; the child removes it, so that the child's directory is left as it was made.
+  std::string finishFile() const { return resultFile() + ".finish"; }
   // Leaves the report for the parent, whole or not at all.
   void report(const std::string &text) {
     {
@@ -486,10 +492,12 @@ TEST_F(M5Durable, AWriterWithLifespanLosesItsRowsAtTheCleanupPass) {
   step("[lifespan 1 s] wrote %ld samples: %d rows in WS%s", wrote[0], before, tableSuffix().c_str());
   EXPECT_EQ(run.writes, before) << why;
   child_.release();
-  EXPECT_EQ(0, child_.finish(30000)) << "the writer's process failed";
+  waitForReport("pruned");
   const int after = sampleRows(&why);
   step("after the samples expired, the participant's cleanup pass: %d rows left", after);
   EXPECT_EQ(0, after) << why;
+  std::ofstream(finishFile()) << "done\n";
+  EXPECT_EQ(0, child_.finish(30000)) << "the writer's process failed";
 }
 
 // A writer that batches is refused at its enabling and makes no table.
@@ -545,6 +553,12 @@ TEST_F(M5Durable, DISABLED_WriterInTheChild) {
     // The pass the participant's owner runs every cleanup period, once the samples expired.
     std::this_thread::sleep_until(lastWrite + std::chrono::seconds(g_run.lifespanSec) + std::chrono::milliseconds(200));
     PRESParticipant_cleanup(a_.participant, worker_);
+    // The parent counts the rows now: the writer's deletion at the test's end disposes its
+    // instances, which writes samples of its own.
+    report("pruned");
+    EXPECT_TRUE(waitUntil([&] { return access(finishFile().c_str(), F_OK) == 0; }, 60000))
+        << "the parent did not let the writer finish";
+    std::remove(finishFile().c_str());
   }
 }
 

@@ -14,7 +14,7 @@
 #include "presentation/service/core/writer_history_plugin_list.h"
 #include "presentation/tests/service/endpoints/endpoint_enable_fixture.h"
 #include "testsupport/proc_counters.h"
-#include "testsupport/test_env.h"
+#include "testsupport/sqlite_data_source_environment.h"
 
 KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
@@ -24,18 +24,8 @@ namespace {
 constexpr const char *kDsn = "korvane_registration_history";
 constexpr const char *kFile = "registration_history.db";
 
-// The program's driver-manager configuration, made before its first ODBC call.
-class OdbcConfiguration : public ::testing::Environment {
- public:
-  void SetUp() override { directory = makeSqliteDataSource("korvane_pres_odbc_reg_", kDsn, kFile, &reason); }
-  void TearDown() override {
-    if (!directory.empty()) removeSqliteDataSource(directory, {kFile, std::string(kFile) + "-journal"});
-  }
-  std::string directory;
-  std::string reason;
-};
-OdbcConfiguration *const g_odbc =
-    static_cast<OdbcConfiguration *>(::testing::AddGlobalTestEnvironment(new OdbcConfiguration));
+SqliteDataSourceEnvironment *const g_odbc =
+    SqliteDataSourceEnvironment::install("korvane_pres_odbc_reg_", kDsn, kFile);
 
 // The nodes of a plug-in list that hold the database history.
 int odbcNodes(const PRESPsWriterHistoryPluginList &list) {
@@ -46,24 +36,6 @@ int odbcNodes(const PRESPsWriterHistoryPluginList &list) {
   }
   return n;
 }
-
-// A property list made at run time.
-struct PropertyList {
-  std::vector<std::string> text;
-  std::vector<PRESProperty> entries;
-  PRESPropertyQosPolicy policy{};
-  explicit PropertyList(const std::vector<std::pair<const char *, const char *>> &list) {
-    text.reserve(2 * list.size());
-    for (const auto &[n, v] : list) {
-      text.emplace_back(n);
-      char *name = text.back().data();
-      text.emplace_back(v);
-      entries.push_back({name, text.back().data(), 0});
-    }
-    policy._maximum = policy._length = static_cast<uint32_t>(entries.size());
-    policy._buffer = entries.data();
-  }
-};
 
 // At the service's creation: which participant properties register the database history, and
 // with what.
@@ -95,7 +67,7 @@ TEST_F(OdbcHistoryRegistrationAtCreationTest, TheParticipantsPropertiesDecide) {
     log_.clear();
     std::vector<std::pair<const char *, const char *>> all = c.properties;
     all.emplace_back("dds.data_writer.history.odbc_plugin.builtin.timeout", "7");
-    PropertyList props(all);
+    Properties props(all);
     property_.parameter.properties = props.policy;
     ASSERT_NE(nullptr, participant());
     PRESPsService *me = newService();
@@ -154,7 +126,7 @@ class OdbcHistoryRegistrationAtEnableTest : public EndpointEnableFixture {
       : dpProperties_({{"dds.data_writer.history.odbc_plugin.builtin.timeout", timeout}}) {}
   void SetUp() override {
     ASSERT_FALSE(g_odbc->directory.empty()) << g_odbc->reason;
-    unlink((g_odbc->directory + "/" + kFile).c_str());
+    unlink(g_odbc->file().c_str());
     participantProperties_ = &dpProperties_.policy;
     EndpointEnableFixture::SetUp();
   }
