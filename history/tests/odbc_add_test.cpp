@@ -510,6 +510,23 @@ TEST_P(OdbcHistoryAddTest, ApplicationAcknowledgementIsAwaitedOnlyWithAnAcknowle
   expectCommitted();
 }
 
+TEST_P(OdbcHistoryAddTest, DurableAcknowledgementIsAwaitedOnlyWithADurableSubscription) {
+  fixture_->make(true, true);
+  fixture_->property().supportsRequiredSubscriptions = 1;
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  const ZOVA_WriterHistory_DurableSubscription subscription = {"ds", 1};
+  int32_t reusable = 0;
+  ASSERT_EQ(0, fixture_->plugin()->set_durable_subscriptions(fixture_->plugin(), &reusable, fixture_->handle(),
+                                                             &subscription, 1))
+      << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ("1|1|1\n2|1|0\n",
+            query("SELECT sn, is_appack, is_durack FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  EXPECT_EQ(0, fixture_->me().inErrorState.load());
+  expectCommitted();
+}
+
 // A replacement that fails is a failure of the addition (2, error state), not a shortage of
 // instances: the history must not go on as if nothing had happened.
 TEST_P(OdbcHistoryAddTest, AFailedInstanceReplacementFailsTheAddition) {
