@@ -476,6 +476,23 @@ TEST_P(OdbcHistoryAddTest, LimitsMakeRoomOnlyFromWhatMayGo) {
   EXPECT_EQ(0, fixture_->me().inErrorState.load());
 }
 
+TEST_P(OdbcHistoryAddTest, AnUnregisteredInstanceGoesWithItsLastSampleRow) {
+  fixture_->make(true, false);  // reliable, volatile: acknowledged rows go
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ(0, fixture_->add(data(2)));
+  EXPECT_EQ(0, fixture_->add(of(ZOVA_WRITERHISTORY_UNREGISTER_SAMPLE, 1)));
+  EXPECT_EQ("0|0\n1|0\n", instances());
+  EXPECT_EQ(2, fixture_->me().instanceCount);
+  EXPECT_EQ(1, fixture_->me().registeredInstanceCount);
+  EXPECT_EQ(0, fixture_->acknowledge(4)) << log_.text();
+  EXPECT_EQ("", samples());
+  EXPECT_EQ("1|0\n", instances());
+  EXPECT_EQ(1, fixture_->me().instanceCount);
+  EXPECT_EQ(0, fixture_->me().inErrorState.load());
+  expectCommitted();
+}
+
 TEST_P(OdbcHistoryAddTest, ApplicationAcknowledgementIsAwaitedOnlyWithAnAcknowledgingReader) {
   fixture_->make(true, false);
   fixture_->property().supportsAppAck = 1;
@@ -490,6 +507,23 @@ TEST_P(OdbcHistoryAddTest, ApplicationAcknowledgementIsAwaitedOnlyWithAnAcknowle
   EXPECT_EQ(0, fixture_->add(data(1)));
   EXPECT_EQ("1|1|1\n2|0|1\n",
             query("SELECT sn, is_appack, is_durack FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  expectCommitted();
+}
+
+TEST_P(OdbcHistoryAddTest, DurableAcknowledgementIsAwaitedOnlyWithADurableSubscription) {
+  fixture_->make(true, true);
+  fixture_->property().supportsRequiredSubscriptions = 1;
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  const ZOVA_WriterHistory_DurableSubscription subscription = {"ds", 1};
+  int32_t reusable = 0;
+  ASSERT_EQ(0, fixture_->plugin()->set_durable_subscriptions(fixture_->plugin(), &reusable, fixture_->handle(),
+                                                             &subscription, 1))
+      << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ("1|1|1\n2|1|0\n",
+            query("SELECT sn, is_appack, is_durack FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  EXPECT_EQ(0, fixture_->me().inErrorState.load());
   expectCommitted();
 }
 
