@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,6 +25,8 @@
 #include "api/pubsub/data_writer_write.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/domain/wait_until.h"
+#include "api/tests/fixtures/keyed_string_side.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
 #include "korvane/dds_builtin_keyed_string.h"
@@ -64,21 +65,11 @@ const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
 constexpr const char *kSqliteDsn = "korvane_api_durable";
 constexpr const char *kSqliteFile = "api_durable.db";
 
-// Whether this process is a child of a test: the child uses its parent's driver-manager
-// configuration and cluster, which it inherits with its environment.
-bool startedAsChild() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string word;
-  while (std::getline(in, word, '\0')) {
-    if (word == kChildModeFlag) return true;
-  }
-  return false;
-}
-
 // The cluster and the program's driver-manager configuration (with the SQLite data source also
-// where PostgreSQL is not installed), made in the parent only.
+// where PostgreSQL is not installed), made in the parent only: the child uses its parent's, which
+// it inherits with its environment.
 PostgresClusterEnvironment *const g_postgres =
-    startedAsChild() ? nullptr
+    startedInChildMode() ? nullptr
                      : PostgresClusterEnvironment::install({"korvane_api_durable_",
                                                             {{kSqliteDsn, kSqliteFile}},
                                                             "korvane_api_durable_postgres",
@@ -109,14 +100,6 @@ std::string tableSuffix() {
 
 using Clock = std::chrono::steady_clock;
 
-bool waitFor(const std::function<bool()> &done, int milliseconds) {
-  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 // Leaves text in path whole or not at all.
@@ -140,42 +123,20 @@ void participantQos(DDS_DomainParticipantQos *qos, DDS_DomainParticipantFactory 
   qos->discovery_config.max_initial_participant_announcement_period = {0, 200000000};
 }
 
-// A participant with the type registered and the topic.
-struct Side {
-  DDS_DomainParticipantFactory *factory = nullptr;
-  DDS_DomainParticipant *participant = nullptr;
-  DDS_Topic *topic = nullptr;
-
+// A side's participant (the writer's with the fixed GUID prefix), the type and the topic.
+struct Side : KeyedStringSide {
   void create(uint32_t base, bool fixedPrefix) {
-    factory = DDS_DomainParticipantFactory_get_instance();
-    ASSERT_NE(factory, nullptr);
+    DDS_DomainParticipantFactory *from = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(from, nullptr);
     DDS_DomainParticipantQos qos;
-    participantQos(&qos, factory, base);
+    participantQos(&qos, from, base);
     if (fixedPrefix) {
       qos.wire_protocol.rtps_host_id = kHostId;
       qos.wire_protocol.rtps_app_id = kAppId;
       qos.wire_protocol.rtps_instance_id = kInstanceId;
     }
-    if (!::testing::Test::HasFatalFailure()) {
-      participant = DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
-    }
+    if (!::testing::Test::HasFatalFailure()) make(from, &qos, kType, kTopic);
     DDS_DomainParticipantQos_finalize(&qos);
-    ASSERT_NE(participant, nullptr);
-    ASSERT_EQ(DDS_KeyedStringTypeSupport_register_type(participant, kType), DDS_RETCODE_OK);
-    topic = DDS_DomainParticipant_create_topic(participant, kTopic, kType, &DDS_TOPIC_QOS_DEFAULT, nullptr,
-                                               DDS_STATUS_MASK_NONE);
-    ASSERT_NE(topic, nullptr);
-  }
-  void finish() {
-    if (topic != nullptr) {
-      EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant, topic), DDS_RETCODE_OK);
-    }
-    topic = nullptr;
-    if (participant != nullptr) {
-      EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
-    }
-    participant = nullptr;
-    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
   }
 };
 
@@ -225,6 +186,7 @@ int64_t writeValue(DDS_DataWriter *writer, int value) {
 
 void runWriterSide() {
   const WriterRun &run = childRun();
+  ASSERT_TRUE(startedInChildMode());
   const int64_t blocksBefore = heapBlocksInUse();
   {
     Side a;
@@ -268,7 +230,7 @@ void runWriterSide() {
     const int64_t next = writeValue(writer, kWrites);
     ASSERT_FALSE(::testing::Test::HasFailure());
     publish(run.directory + "/restored", std::to_string(next));
-    EXPECT_TRUE(waitFor([&] { return exists(run.directory + "/finish"); }, 120000))
+    EXPECT_TRUE(waitUntil([&] { return exists(run.directory + "/finish"); }, 120000))
         << "the reader's side did not let the writer finish";
     EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipant_delete_publisher(a.participant, publisher), DDS_RETCODE_OK);
@@ -336,6 +298,7 @@ class OdbcHistoryDurableWriter : public ::testing::Test {
   void SetUp() override {
     enterEmptyProfileDirectory();
     ASSERT_TRUE(g_heapMonitoring);
+    ASSERT_FALSE(startedInChildMode());
     ASSERT_NE(nullptr, g_postgres);
     base_ = claimTestPorts(38000, 64, 16);
     ASSERT_NE(base_, 0u) << "no free block of test ports";
@@ -368,7 +331,7 @@ class OdbcHistoryDurableWriter : public ::testing::Test {
   // the child ended or did not leave it.
   int64_t waitForSignal(const char *name) {
     const std::string path = directory_ + "/" + name;
-    if (!waitFor([&] { return exists(path); }, 60000)) return -1;
+    if (!waitUntil([&] { return exists(path); }, 60000)) return -1;
     std::ifstream in(path);
     int64_t n = -1;
     in >> n;
