@@ -239,7 +239,7 @@ void runWriterSide() {
   EXPECT_EQ(blocksBefore, heapBlocksInUse()) << "heap blocks back";
 }
 
-TEST(OdbcHistoryDurableWriterSide, DISABLED_WriterInTheChild) { runWriterSide(); }
+TEST(OdbcDurableWriterChild, DISABLED_WriterInTheChild) { runWriterSide(); }
 
 KORVANE_CHILD_MODE(odbc_durable_writer) {
   // argv: stage, port base, signal directory, data source, user name, password file.
@@ -255,7 +255,7 @@ KORVANE_CHILD_MODE(odbc_durable_writer) {
   // The parent's driver-manager configuration, with the libraries kept mapped as the parent keeps
   // them.
   if (!keepOdbcLibrariesMapped(sqliteOdbcDriverPath(), postgresOdbcDriverPath()).empty()) return 4;
-  return runChildSide("odbc-durable-writer", "OdbcHistoryDurableWriterSide.DISABLED_WriterInTheChild");
+  return runChildSide("odbc-durable-writer", "OdbcDurableWriterChild.DISABLED_WriterInTheChild");
 }
 
 // ---------------------------------------------------------------------------------------------
