@@ -12,7 +12,7 @@
 //   history over 10 instances and a KEEP_LAST 1 history over 1,000, each change committed on its
 //   own ("checkpoint_volume" 1, separate connections) or 100 to a commit, beside the in-memory
 //   history driven the same way in the same run. Each case reports its rate ("rate", writes a
-//   second), the in-memory history's rate over it ("memory_ratio") and its seconds a write over
+//   second), the fastest in-memory run's rate over it ("memory_ratio") and its seconds a write over
 //   those of the bare insert committed as often ("bare_ratio"); the batched cases with goals show
 //   them as "memory_goal" (20 on SQLite, KEEP_ALL; 100 on PostgreSQL) and "bare_goal" (2).
 //
@@ -894,7 +894,10 @@ double timeWrites(benchmark::State &state, WriteRoad &road, const RoadShape &sha
   return perWrite;
 }
 
-// The in-memory history: the rate the database cases are compared with.
+// The in-memory history: the rate the database cases are compared with. A run of it is short
+// enough for the machine's load to move it, so it runs a few times and the fastest counts.
+constexpr int kMemoryRepetitions = 5;
+
 void BM_MemoryWrite(benchmark::State &state, RoadShape shape) {
   WriteRoad road;
   if (road.create(shape, nullptr, 1) != 0) {
@@ -903,12 +906,16 @@ void BM_MemoryWrite(benchmark::State &state, RoadShape shape) {
   }
   const double perWrite = timeWrites(state, road, shape);
   if (perWrite > 0) {
-    g_baselines[memoryBaseline(shape)] = perWrite;
+    const auto it = g_baselines.find(memoryBaseline(shape));
+    if (it == g_baselines.end() || perWrite < it->second) {
+      g_baselines[memoryBaseline(shape)] = perWrite;
+    }
   }
 }
 
 // range(0): "checkpoint_volume" (1: every change committed on its own connection). Counters:
-// "rate" (writes a second), "memory_ratio" (the in-memory rate over this one), "bare_ratio"
+// "rate" (writes a second), "memory_rate" (the fastest in-memory run's), "memory_ratio" (the
+// in-memory rate over this one), "bare_ratio"
 // (seconds a write over the seconds of the bare insert committed as often); "memory_goal" and
 // "bare_goal" where the write road has goals for them.
 void BM_HistoryWrite(benchmark::State &state, Target target, RoadShape shape) {
@@ -932,6 +939,7 @@ void BM_HistoryWrite(benchmark::State &state, Target target, RoadShape shape) {
   }
   const auto memory = g_baselines.find(memoryBaseline(shape));
   if (memory != g_baselines.end()) {
+    state.counters["memory_rate"] = 1.0 / memory->second;
     state.counters["memory_ratio"] = perWrite / memory->second;
   }
   const auto bare = g_baselines.find(baselineName(target, volume == 1 ? "insert1" : "insert100"));
@@ -948,7 +956,8 @@ void BM_HistoryWrite(benchmark::State &state, Target target, RoadShape shape) {
 void registerMemoryWrites() {
   for (const RoadShape &shape : {kKeepAll, kKeepLast}) {
     benchmark::RegisterBenchmark((std::string("BM_MemoryWrite/") + shape.name).c_str(), BM_MemoryWrite, shape)
-        ->Iterations(kMemoryWrites);
+        ->Iterations(kMemoryWrites)
+        ->Repetitions(kMemoryRepetitions);
   }
 }
 
