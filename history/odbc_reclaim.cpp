@@ -42,8 +42,11 @@ bool isZeroTime(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }
 
 void fatal(const char *method, const char *text) { WHODBC_FATAL(method, QEX_LOG_ANY_FAILURE_s, text); }
 
+// A failed operation leaves nothing open on the manual-commit connection: what it ran there is
+// rolled back (nothing is with batched commits, as everywhere).
 int32_t failInErrorState(History *me, const char *method, const char *text) {
   fatal(method, text);
+  WriterHistoryOdbcPlugin_rollbackTx(me->connection);
   me->inErrorState.store(1);
   return FAILURE;
 }

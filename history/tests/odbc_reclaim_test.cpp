@@ -512,3 +512,39 @@ TEST_F(OdbcHistoryReclaimFakeTest, FailedReclaimStatementRollsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failed range statement of the protocol sweep (or of the in-memory walk) rolls back what the
+// acknowledgement ran on the manual-commit connection before the history enters its error state.
+TEST_F(OdbcHistoryReclaimFakeTest, FailedSweepStatementRollsBack) {
+  struct Case {
+    const char *name;
+    bool durable;
+    const char *inMemoryState;
+    const char *sql;  // the failing statement
+  };
+  const Case cases[] = {
+      {"range update of a durable history", true, "0", "sample_state=2 AND (sn >= ? AND sn < ?)"},
+      {"range delete of a volatile history", false, "0", "sample_state=2 AND (sn >= ? AND sn < ?)"},
+      {"row delete of the in-memory walk", false, "1", "DELETE FROM WS"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeOdbcDriver::instance().reset();
+    make(c.durable,
+         {{"in_memory_state", c.inMemoryState}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}});
+    write(3);
+    FakeOdbcDriver &driver = FakeOdbcDriver::instance();
+    const int rollbacks = driver.rollbackCount();
+    driver.failCall(OdbcEntry::Execute, c.sql, "HY000", 1);
+    log_.clear();
+    int32_t reusable = -1;
+    EXPECT_EQ(2, h().protocolAck(3, &reusable));
+    EXPECT_EQ(1, me()->inErrorState.load());
+    EXPECT_LT(rollbacks, driver.rollbackCount()) << log_.text();
+    history_.reset();
+  }
+}
+
+}  // namespace
