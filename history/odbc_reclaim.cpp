@@ -252,8 +252,7 @@ int32_t reclaimStoredInfo(History *me, WriterHistoryOdbcSampleInfo *info, Writer
     *next_out = nextSampleInfo(info);
     return OK;
   }
-  me->targetSn = info->sn;
-  me->bigints.targetSn = WriterHistoryOdbc_snToBigint(&me->targetSn);
+  WriterHistoryOdbc_setTargetSn(me, info->sn);
   if (!WriterHistoryOdbc_executeChange(me, me->deleteSampleStmt, nullptr, method, "delete sample")) {
     return FAILURE;
   }
@@ -642,8 +641,7 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
     if (me->property.singleInstance) {
       instance = me->odbcInstance;
     } else if (me->property.instanceReplacementKind != 0) {
-      me->targetSn = sn;
-      me->bigints.targetSn = WriterHistoryOdbc_snToBigint(&sn);
+      WriterHistoryOdbc_setTargetSn(me, sn);
       WriterHistoryOdbcDatabaseConnection *cx = me->connection;
       SQLHSTMT stmt = me->getSampleInstanceStmt;
       if (!WriterHistoryBookkeeping_execute(cx, stmt, METHOD, "get sample instance")) {
