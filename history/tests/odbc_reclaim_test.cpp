@@ -446,6 +446,49 @@ INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryReclaimTest,
                          ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
                          korvane::test::ackDatabaseName);
 
+// A volatile history outside the in-memory state: the rows an acknowledgement deletes leave their
+// instance too, so its limit of samples counts only what it still holds.
+TEST_P(OdbcHistoryReclaimTest, AcknowledgedRowsLeaveTheirInstanceCount) {
+  for (const char *cache : {"1", "8"}) {
+    SCOPED_TRACE(std::string("sample cache of ") + cache);
+    fresh(GetParam());
+    history_ = std::make_unique<AckHistory>(false, false, false);
+    h().property().maxSamplesPerInstance = 2;
+    ASSERT_EQ(0, h().create(source_.attributes({{"in_memory_state", "0"},
+                                                {"sample_cache_max_size", cache},
+                                                {"sample_cache_init_size", "1"}})))
+        << log_.text();
+    write(2);
+    int32_t reusable = -1;
+    ASSERT_EQ(0, h().protocolAck(3, &reusable)) << log_.text();
+    EXPECT_EQ("", rows());
+    EXPECT_EQ(0, me()->sampleCount);
+    ASSERT_NE(nullptr, instance());
+    EXPECT_EQ(0u, instance()->sampleCount);
+    EXPECT_EQ(0, h().write()) << log_.text();
+    EXPECT_EQ(0, h().write()) << log_.text();
+    EXPECT_EQ("3|2\n4|2\n", rows());
+    EXPECT_EQ(0, me()->inErrorState.load());
+    expectNothingUncommitted();
+  }
+  // One row outside the cache made reclaimable by its number: its instance holds one sample less.
+  fresh(GetParam());
+  history_ = std::make_unique<AckHistory>(false, false, false);
+  h().property().maxSamplesPerInstance = 2;
+  ASSERT_EQ(0, h().create(source_.attributes(
+                   {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}})))
+      << log_.text();
+  write(2);
+  int32_t reusable = -1;
+  ASSERT_EQ(0, reclaimSn(1, &reusable)) << log_.text();
+  EXPECT_EQ("2|2\n", rows());
+  ASSERT_NE(nullptr, instance());
+  EXPECT_EQ(1u, instance()->sampleCount);
+  EXPECT_EQ(0, h().write()) << log_.text();
+  EXPECT_EQ("2|2\n3|2\n", rows());
+  expectNothingUncommitted();
+}
+
 class OdbcHistoryReclaimFakeTest : public ::testing::Test, protected ReclaimFixture {
  protected:
   void SetUp() override {
