@@ -772,10 +772,29 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
         return failInErrorState(me, METHOD, "count instance samples");
       }
     }
-    me->nonReclaimableSampleCount -= count;
-    me->protocolUnackedSampleCount -= count;
-    if (instance != nullptr) {
-      instance->nonReclaimableSampleCount -= count;
+    if (count > 0 && (!isVolatile(me) || waitsForFlags(me))) {
+      // The row stays, marked reclaimable: it may have been so already (acknowledged, or named
+      // here before), so the counts are read back from the rows instead of lowered once more.
+      const int32_t before = me->nonReclaimableSampleCount;
+      int32_t nonReclaimable = 0;
+      int32_t protocolUnacked = 0;
+      if (!commitOrRollBack(me, METHOD)) {
+        me->inErrorState.store(1);
+        return FAILURE;
+      }
+      if (WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(me, &nonReclaimable, &protocolUnacked) != OK) {
+        me->inconsistentState = 1;
+        return failInErrorState(me, METHOD, "get non reclaimable sample count");
+      }
+      if (instance != nullptr && before >= 0) {
+        instance->nonReclaimableSampleCount += me->nonReclaimableSampleCount - before;
+      }
+    } else {
+      me->nonReclaimableSampleCount -= count;
+      me->protocolUnackedSampleCount -= count;
+      if (instance != nullptr) {
+        instance->nonReclaimableSampleCount -= count;
+      }
     }
   }
   // With separate connections every change of this call is committed before it returns, whatever

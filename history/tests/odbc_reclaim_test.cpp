@@ -489,6 +489,25 @@ TEST_P(OdbcHistoryReclaimTest, AcknowledgedRowsLeaveTheirInstanceCount) {
   expectNothingUncommitted();
 }
 
+// A row outside the cache named twice (or after the protocol acknowledged it): the second time the
+// row is reclaimable already and the counts stay as they are.
+TEST_P(OdbcHistoryReclaimTest, ARowMadeReclaimableTwiceIsCountedOnce) {
+  make(true, {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}});
+  write(3);
+  int32_t reusable = -1;
+  ASSERT_EQ(0, reclaimSn(1, &reusable)) << log_.text();
+  EXPECT_EQ((Counts{2, 2}), counts());
+  ASSERT_EQ(0, reclaimSn(1, &reusable)) << log_.text();
+  EXPECT_EQ((Counts{2, 2}), counts());
+  ASSERT_EQ(0, h().protocolAck(3, &reusable)) << log_.text();
+  EXPECT_EQ((Counts{1, 1}), counts());
+  ASSERT_EQ(0, reclaimSn(2, &reusable)) << log_.text();
+  EXPECT_EQ((Counts{1, 1}), counts());
+  EXPECT_EQ("1|4\n2|4\n3|2\n", rows());
+  EXPECT_EQ(0, me()->inErrorState.load());
+  expectNothingUncommitted();
+}
+
 class OdbcHistoryReclaimFakeTest : public ::testing::Test, protected ReclaimFixture {
  protected:
   void SetUp() override {
