@@ -745,7 +745,9 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
     }
     *samplesReusable_out = rows >= 1 ? 1 : 0;
     const auto count = static_cast<int32_t>(rows);
-    if (isVolatile(me)) {
+    // Only the delete form removes the row (a volatile history waiting for application or durable
+    // acknowledgements keeps it, marked, until those sweeps take it and count it off).
+    if (isVolatile(me) && !waitsForFlags(me)) {
       if (me->sampleCount - count == me->notInDbSampleCount && !WriterHistoryOdbc_writeWriterHistoryRow(me, METHOD)) {
         WriterHistoryOdbcPlugin_rollbackTx(me->connection);
         me->inErrorState.store(1);

@@ -508,6 +508,23 @@ TEST_P(OdbcHistoryReclaimTest, ARowMadeReclaimableTwiceIsCountedOnce) {
   expectNothingUncommitted();
 }
 
+// A volatile history that waits for application acknowledgements keeps the row it marks: the
+// sample is still held, so the sample count stays.
+TEST_P(OdbcHistoryReclaimTest, AMarkedRowOfAnApplicationAcknowledgedHistoryStaysCounted) {
+  history_ = std::make_unique<AckHistory>(false, true, false);
+  ASSERT_EQ(0, h().create(source_.attributes(
+                   {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}})))
+      << log_.text();
+  write(2);
+  int32_t reusable = -1;
+  ASSERT_EQ(0, reclaimSn(1, &reusable)) << log_.text();
+  EXPECT_EQ("1|4\n2|2\n", rows());
+  EXPECT_EQ(2, me()->sampleCount);
+  EXPECT_EQ(2, me()->statistics.sampleCount);
+  EXPECT_EQ(0, me()->inErrorState.load());
+  expectNothingUncommitted();
+}
+
 class OdbcHistoryReclaimFakeTest : public ::testing::Test, protected ReclaimFixture {
  protected:
   void SetUp() override {
