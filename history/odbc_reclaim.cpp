@@ -774,9 +774,10 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
         return failInErrorState(me, METHOD, "count instance samples");
       }
     }
-    if (count > 0 && (!isVolatile(me) || waitsForFlags(me))) {
+    if (count > 0 && !me->inMemoryState && (!isVolatile(me) || waitsForFlags(me))) {
       // The row stays, marked reclaimable: it may have been so already (acknowledged, or named
       // here before), so the counts are read back from the rows instead of lowered once more.
+      // (The in-memory state keeps the acknowledgement state out of the rows.)
       const int32_t before = me->nonReclaimableSampleCount;
       int32_t nonReclaimable = 0;
       int32_t protocolUnacked = 0;
