@@ -36,6 +36,7 @@
 #include "presentation/tests/fixtures/process_pair.h"
 #include "presentation/tests/fixtures/sample_exchange.h"
 #include "rtps/guid.h"
+#include "testsupport/odbc_libraries.h"
 #include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
 
