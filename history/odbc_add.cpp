@@ -456,53 +456,42 @@ int32_t WriterHistoryOdbcPlugin_addSample(
     me->pendingEndCoherencySample = sample;
   } else {
     // The instance.
+    bool known = true;
     if (!keyed) {
-      if (me->instanceCount == 0) {
-        if (!autoRegister_in) {
-          QEXLog_emit(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_ODBC, QEXLog_LEVEL_ERROR, METHOD,
-                      &WriterHistoryLog_INSTANCE_NOT_FOUND, 0);
-          result = ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND;
-          goto done;
-        }
-        const int32_t r = WriterHistoryOdbcPlugin_addInstance(&instance, me, instanceKeyHash_in, userData_in,
-                                                              &me->lastSourceTimestamp, &me->now);
-        if (r != ZOVA_WRITERHISTORY_RETCODE_OK) {
-          if (r == ZOVA_WRITERHISTORY_RETCODE_FAILURE) {
-            WHODBC_FATAL(METHOD, QEX_LOG_ADD_FAILURE_s, "instance");
-          }
-          instance = nullptr;
-          result = r;
-          goto done;
-        }
-      }
-      instance = me->odbcInstance;
+      known = me->instanceCount != 0;
     } else {
       const int32_t present = WriterHistoryOdbcPlugin_instancePresent(&instance, me, instanceKeyHash_in);
       if (present == ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND) {
-        instance = nullptr;
-        if (!autoRegister_in) {
-          QEXLog_emit(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_ODBC, QEXLog_LEVEL_ERROR, METHOD,
-                      &WriterHistoryLog_INSTANCE_NOT_FOUND, 0);
-          result = ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND;
-          goto done;
-        }
-        const int32_t r = WriterHistoryOdbcPlugin_addInstance(&instance, me, instanceKeyHash_in, userData_in,
-                                                              &me->lastSourceTimestamp, &me->now);
-        if (r != ZOVA_WRITERHISTORY_RETCODE_OK) {
-          if (r == ZOVA_WRITERHISTORY_RETCODE_FAILURE) {
-            WHODBC_FATAL(METHOD, QEX_LOG_ADD_FAILURE_s, "instance");
-          }
-          instance = nullptr;
-          result = r;
-          goto done;
-        }
-        // The new row has the source timestamp already.
-        rememberTimestamp = false;
+        known = false;
       } else if (present != ZOVA_WRITERHISTORY_RETCODE_OK || instance == nullptr) {
         instance = nullptr;
         WHODBC_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "instance");
         goto done;
       }
+    }
+    if (!known) {
+      instance = nullptr;
+      if (!autoRegister_in) {
+        QEXLog_emit(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_ODBC, QEXLog_LEVEL_ERROR, METHOD,
+                    &WriterHistoryLog_INSTANCE_NOT_FOUND, 0);
+        result = ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND;
+        goto done;
+      }
+      const int32_t r = WriterHistoryOdbcPlugin_addInstance(&instance, me, instanceKeyHash_in, userData_in,
+                                                            &me->lastSourceTimestamp, &me->now);
+      if (r != ZOVA_WRITERHISTORY_RETCODE_OK) {
+        if (r == ZOVA_WRITERHISTORY_RETCODE_FAILURE) {
+          WHODBC_FATAL(METHOD, QEX_LOG_ADD_FAILURE_s, "instance");
+        }
+        instance = nullptr;
+        result = r;
+        goto done;
+      }
+      // The new row has the source timestamp already.
+      rememberTimestamp = false;
+    }
+    if (!keyed) {
+      instance = me->odbcInstance;
     }
     sample->parent.instance = &instance->parent;
     ++instance->sampleCount;

@@ -202,28 +202,6 @@ int32_t sweepCache(History *me, const char *method, Visit visit) {
   return OK;
 }
 
-// The WH row and the counts once the statements of a sweep reclaimed rows.
-int32_t accountReclaimed(History *me, int64_t reclaimed, int32_t *reusable, const char *method) {
-  if (isVolatile(me) && me->sampleCount - reclaimed == me->notInDbSampleCount) {
-    if (!WriterHistoryOdbc_writeWriterHistoryRow(me, method)) {
-      return FAILURE;
-    }
-  }
-  if (reclaimed > 0) {
-    if (reusable != nullptr) {
-      *reusable = 1;
-    }
-    const auto count = static_cast<int32_t>(reclaimed);
-    if (isVolatile(me)) {
-      me->sampleCount -= count;
-      me->statistics.sampleCount -= count;
-      me->firstAvailableSn = SN_UNKNOWN;
-    }
-    me->nonReclaimableSampleCount -= count;
-  }
-  return OK;
-}
-
 bool isOwnUnused(History *me, WriterHistoryVirtualWriter *vw) {
   return me->ownVirtualWriterUnused && sameGuid(vw->virtualGuid, me->virtualGuid);
 }
@@ -245,6 +223,43 @@ bool changeIntervals(History *me, Flag flag, WriterHistoryVirtualWriter *vw, RED
     if (!changeInterval(me, flag, vw->virtualGuid, i->firstSn, i->lastSn, reclaimed, method)) {
       return false;
     }
+  }
+  return true;
+}
+
+// Takes every virtual writer off one change list once its intervals are in the rows: with members
+// (application-acknowledging readers, durable subscriptions) the intervals that all of them newly
+// acknowledged, without them the writer's whole known range. The writer's own virtual writer is
+// only taken off while the history has no sample of its own.
+bool drainChangeList(History *me, Flag flag, bool withMembers, int64_t *reclaimed, const char *method) {
+  const bool app = flag == Flag::App;
+  REDAInlineList *queue = app ? &me->virtualWriterList->appAckDirtyList : &me->virtualWriterList->durAckDirtyList;
+  while (REDAInlineListNode *node = REDAInlineList_getFirst(queue)) {
+    WriterHistoryVirtualWriter *vw = WriterHistoryVirtualWriter_fromDirtyNode(node);
+    if (!isOwnUnused(me, vw)) {
+      if (withMembers) {
+        if (!changeIntervals(me, flag, vw, app ? vw->newAppAckedSnIntervalList : vw->newDurAckSnIntervalList,
+                             reclaimed, method)) {
+          return false;
+        }
+      } else {
+        REDASequenceNumber first{};
+        REDASequenceNumber last{};
+        wholeRange(me, vw, &first, &last);
+        if (!app) {
+          vw->previousDurAckSn = vw->durAckSn;
+          vw->durAckSn = last;
+        }
+        if (!changeInterval(me, flag, vw->virtualGuid, first, last, reclaimed, method)) {
+          return false;
+        }
+      }
+      if (!app && sameGuid(vw->virtualGuid, me->virtualGuid) && !changeOwnProtocolRange(me, vw, reclaimed, method)) {
+        return false;
+      }
+    }
+    REDAInlineList_removeNodeEA(queue, node);
+    (app ? vw->isAppAckDirty : vw->isDurAckDirty) = 0;
   }
   return true;
 }
@@ -344,37 +359,9 @@ int32_t WriterHistoryOdbcPlugin_changeDurAckState(WriterHistoryOdbcHistory *hnd,
     }
   }
   int64_t reclaimed = 0;
-  REDAInlineList *queue = &me->virtualWriterList->durAckDirtyList;
-  while (REDAInlineListNode *node = REDAInlineList_getFirst(queue)) {
-    WriterHistoryVirtualWriter *vw = WriterHistoryVirtualWriter_fromDirtyNode(node);
-    if (!isOwnUnused(me, vw)) {
-      if (subscriptions > 0) {
-        if (!changeIntervals(me, Flag::Dur, vw, vw->newDurAckSnIntervalList, &reclaimed, METHOD)) {
-          return FAILURE;
-        }
-      } else {
-        REDASequenceNumber first{};
-        REDASequenceNumber last{};
-        wholeRange(me, vw, &first, &last);
-        vw->previousDurAckSn = vw->durAckSn;
-        vw->durAckSn = last;
-        if (!changeInterval(me, Flag::Dur, vw->virtualGuid, first, last, &reclaimed, METHOD)) {
-          return FAILURE;
-        }
-      }
-      if (sameGuid(vw->virtualGuid, me->virtualGuid) && !changeOwnProtocolRange(me, vw, &reclaimed, METHOD)) {
-        return FAILURE;
-      }
-    }
-    REDAInlineList_removeNodeEA(queue, node);
-    vw->isDurAckDirty = 0;
-  }
-  int32_t reusable = 0;
-  if (accountReclaimed(me, reclaimed, &reusable, METHOD) != OK) {
+  if (!drainChangeList(me, Flag::Dur, subscriptions > 0, &reclaimed, METHOD) ||
+      !WriterHistoryOdbc_accountReclaimedRows(me, reclaimed, samplesReusable_out, METHOD)) {
     return FAILURE;
-  }
-  if (reusable && samplesReusable_out != nullptr) {
-    *samplesReusable_out = 1;
   }
   if (sweepFlag && !WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, METHOD)) {
     return FAILURE;
@@ -408,30 +395,11 @@ int32_t WriterHistoryOdbcPlugin_changeAppAckState(WriterHistoryOdbcHistory *hnd,
     return r;
   }
   int64_t reclaimed = 0;
-  REDAInlineList *queue = &me->virtualWriterList->appAckDirtyList;
-  while (REDAInlineListNode *node = REDAInlineList_getFirst(queue)) {
-    WriterHistoryVirtualWriter *vw = WriterHistoryVirtualWriter_fromDirtyNode(node);
-    if (!isOwnUnused(me, vw)) {
-      if (readers > 0) {
-        if (!changeIntervals(me, Flag::App, vw, vw->newAppAckedSnIntervalList, &reclaimed, METHOD)) {
-          return FAILURE;
-        }
-      } else {
-        REDASequenceNumber first{};
-        REDASequenceNumber last{};
-        wholeRange(me, vw, &first, &last);
-        if (!changeInterval(me, Flag::App, vw->virtualGuid, first, last, &reclaimed, METHOD)) {
-          return FAILURE;
-        }
-      }
-    }
-    REDAInlineList_removeNodeEA(queue, node);
-    vw->isAppAckDirty = 0;
-  }
-  int32_t reusable = 0;
-  if (accountReclaimed(me, reclaimed, &reusable, METHOD) != OK) {
+  if (!drainChangeList(me, Flag::App, readers > 0, &reclaimed, METHOD) ||
+      !WriterHistoryOdbc_accountReclaimedRows(me, reclaimed, samplesReusable_out, METHOD)) {
     return FAILURE;
   }
+  int32_t reusable = 0;
   r = WriterHistoryOdbcPlugin_changeDurAckState(me, &reusable, 0, 0);
   if (r != OK) {
     fatal(METHOD, "change dur ack state");
@@ -522,7 +490,8 @@ int32_t WriterHistoryOdbcPlugin_assertAppAck(ZOVA_WriterHistory_Plugin *self, in
     }
     if (durable) {
       if (!WriterHistoryDurableSubscriptionManager_updateDurAckState(subscriptions, &virtualWriter) ||
-          (protocolMoved && !WriterHistoryDurableSubscriptionManager_updateDurAckState(subscriptions, &me->virtualGuid))) {
+          (protocolMoved &&
+           !WriterHistoryDurableSubscriptionManager_updateDurAckState(subscriptions, &me->virtualGuid))) {
         return fail("update dur ack state");
       }
     }
@@ -598,4 +567,26 @@ bool WriterHistoryOdbc_writeWriterHistoryRow(WriterHistoryOdbcHistory *hnd, cons
   hnd->bigints.lastSourceTimestampParam = WriterHistoryOdbc_timeToBigint(&hnd->lastSourceTimestamp);
   return WriterHistoryOdbc_executeChange(hnd, hnd->updateWriterHistoryRowStmt, nullptr, method,
                                          "update writer history row");
+}
+
+bool WriterHistoryOdbc_accountReclaimedRows(WriterHistoryOdbcHistory *hnd, int64_t reclaimed,
+                                            int32_t *samplesReusable_out, const char *method) {
+  History *me = hnd;
+  if (isVolatile(me) && me->sampleCount - reclaimed == me->notInDbSampleCount &&
+      !WriterHistoryOdbc_writeWriterHistoryRow(me, method)) {
+    return false;
+  }
+  if (reclaimed > 0) {
+    if (samplesReusable_out != nullptr) {
+      *samplesReusable_out = 1;
+    }
+    const auto count = static_cast<int32_t>(reclaimed);
+    if (isVolatile(me)) {
+      me->sampleCount -= count;
+      me->statistics.sampleCount -= count;
+      me->firstAvailableSn = SN_UNKNOWN;
+    }
+    me->nonReclaimableSampleCount -= count;
+  }
+  return true;
 }

@@ -78,6 +78,12 @@ int32_t WriterHistoryOdbcPlugin_changeDurAckState(WriterHistoryOdbcHistory *hnd,
 // change of no row is no error). False when the execution or the row count failed (logged).
 bool WriterHistoryOdbc_executeChange(WriterHistoryOdbcHistory *hnd, SQLHSTMT stmt, SQLLEN *rows_out,
                                      const char *method, const char *action);
+// The counts after statements deleted or completed reclaimed rows: in a VOLATILE history whose
+// stored samples all went the WH row is rewritten first; with reclaimed rows samplesReusable_out
+// (may be null) becomes 1, sampleCount (VOLATILE) and nonReclaimableSampleCount drop by them and
+// firstAvailableSn becomes unknown (VOLATILE). False when the WH row could not be written.
+bool WriterHistoryOdbc_accountReclaimedRows(WriterHistoryOdbcHistory *hnd, int64_t reclaimed,
+                                            int32_t *samplesReusable_out, const char *method);
 // Rewrites the history's WH row with lastAvailableSn and lastSourceTimestamp
 // (updateWriterHistoryRowStmt, "update writer history row"). False when it failed (logged).
 bool WriterHistoryOdbc_writeWriterHistoryRow(WriterHistoryOdbcHistory *hnd, const char *method);

@@ -130,6 +130,35 @@ int32_t returnIterationLoan(WriterHistoryOdbcHistory *hnd, const char *method) {
   return endLoan(hnd, instance, &reusable, method, "return instance loan");
 }
 
+// The start of next_instance and end_instance_iteration: the iteration must run; the instance it
+// lent last goes back.
+int32_t stepIteration(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
+                      WriterHistoryOdbcHistory **hnd_out, const char *METHOD) {
+  WHODBC_PRECONDITION(METHOD, self == ((void *)0), return PRECONDITION);
+  WHODBC_PRECONDITION(METHOD, self->classId != (2), return PRECONDITION);
+  WHODBC_PRECONDITION(METHOD, history_in == ((void *)0), return PRECONDITION);
+  WriterHistoryOdbcHistory *hnd = historyOf(history_in);
+  WHODBC_PRECONDITION(METHOD, !hnd->inInstanceIteration, return PRECONDITION);
+  *hnd_out = hnd;
+  const int32_t entered = WriterHistoryOdbcInstances_enter(hnd, nullptr, METHOD);
+  if (entered != OK) {
+    return entered;
+  }
+  return returnIterationLoan(hnd, METHOD);
+}
+
+// Closes the cursor of a keyed history's instance iteration (a single-instance history has none).
+bool closeIterationCursor(WriterHistoryOdbcHistory *hnd, const char *method) {
+  if (hnd->property.singleInstance) {
+    return true;
+  }
+  WriterHistoryOdbcDatabaseConnection *cx = hnd->connection;
+  const SQLRETURN rc = cx->driver.SQLFreeStmt(hnd->selectInstanceIterationStmt, SQL_CLOSE);
+  return WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT,
+                                                 hnd->selectInstanceIterationStmt, cx, 0, 1, method,
+                                                 "close cursor") == 1;
+}
+
 // Writes a registration: a new row for an instance without one, else the changed state.
 bool writeRegistration(WriterHistoryOdbcHistory *hnd, WriterHistoryOdbcInstance *instance, bool registered,
                        const char *method) {
@@ -174,6 +203,26 @@ bool instanceHasLentSample(WriterHistoryOdbcHistory *hnd, WriterHistoryOdbcInsta
   return true;
 }
 
+// Step d for one sample of the instance: it no longer counts as non-reclaimable or unacknowledged.
+void forgetCounts(WriterHistoryOdbcHistory *hnd_in, WriterHistoryOdbcInstance *instance_in, const REDASequenceNumber &sn,
+                  bool nonReclaimable, bool protocolUnacked) {
+  if (nonReclaimable) {
+    --hnd_in->nonReclaimableSampleCount;
+    --instance_in->nonReclaimableSampleCount;
+    if (hnd_in->inMemoryState) {
+      if (REDASequenceNumber_compare(sn, hnd_in->firstUnackSn) == 0) {
+        REDASequenceNumber_plusplus(&hnd_in->firstUnackSn);
+      }
+      if (REDASequenceNumber_compare(sn, hnd_in->firstNotElapsedSn) == 0) {
+        REDASequenceNumber_plusplus(&hnd_in->firstNotElapsedSn);
+      }
+    }
+  }
+  if (protocolUnacked) {
+    --hnd_in->protocolUnackedSampleCount;
+  }
+}
+
 // Steps a to d of the purge for one cached sample of the instance: its counts out of the history
 // and the instance, and the record out of the sample cache.
 bool forgetCachedSample(WriterHistoryOdbcHistory *hnd_in, WriterHistoryOdbcInstance *instance_in,
@@ -198,21 +247,7 @@ bool forgetCachedSample(WriterHistoryOdbcHistory *hnd_in, WriterHistoryOdbcInsta
       --hnd_in->notInDbSampleCount;
     }
   }
-  if (nonReclaimable) {
-    --hnd_in->nonReclaimableSampleCount;
-    --instance_in->nonReclaimableSampleCount;
-    if (hnd_in->inMemoryState) {
-      if (REDASequenceNumber_compare(sn, hnd_in->firstUnackSn) == 0) {
-        REDASequenceNumber_plusplus(&hnd_in->firstUnackSn);
-      }
-      if (REDASequenceNumber_compare(sn, hnd_in->firstNotElapsedSn) == 0) {
-        REDASequenceNumber_plusplus(&hnd_in->firstNotElapsedSn);
-      }
-    }
-  }
-  if (protocolUnacked) {
-    --hnd_in->protocolUnackedSampleCount;
-  }
+  forgetCounts(hnd_in, instance_in, sn, nonReclaimable, protocolUnacked);
   return true;
 }
 
@@ -260,9 +295,14 @@ bool forgetSampleInfos(WriterHistoryOdbcHistory *hnd, WriterHistoryOdbcInstance 
     const REDASequenceNumber sn = info->sn;
     hnd->odbcSample->parent.sn = sn;
     void *cached = nullptr;
-    if (WriterHistoryOdbcCache_findNode(&cached, &hnd->sampleCache, &sn) &&
-        !forgetCachedSample(hnd, instance, static_cast<WriterHistoryOdbcSample *>(cached), method)) {
-      return false;
+    if (WriterHistoryOdbcCache_findNode(&cached, &hnd->sampleCache, &sn)) {
+      if (!forgetCachedSample(hnd, instance, static_cast<WriterHistoryOdbcSample *>(cached), method)) {
+        return false;
+      }
+    } else {
+      // A sample out of the cache counts by its number alone, as the in-memory state decides.
+      const bool nonReclaimable = WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(hnd, &sn) != 0;
+      forgetCounts(hnd, instance, sn, nonReclaimable, nonReclaimable);
     }
     WriterHistoryOdbc_dropSampleInfo(hnd, info);
     if (!advancePast(hnd, sn, method)) {
@@ -534,13 +574,8 @@ int32_t WriterHistoryOdbcPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plugin
   }
   WriterHistoryOdbcDatabaseConnection *cx = hnd->connection;
   if (hnd->inInstanceIteration) {
-    if (!hnd->property.singleInstance) {
-      const SQLRETURN rc = cx->driver.SQLFreeStmt(hnd->selectInstanceIterationStmt, SQL_CLOSE);
-      if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT,
-                                                   hnd->selectInstanceIterationStmt, cx, 0, 1, METHOD,
-                                                   "close cursor")) {
-        return fail(hnd);
-      }
+    if (!closeIterationCursor(hnd, METHOD)) {
+      return fail(hnd);
     }
     // The instance the ended iteration lent goes back too, so that it can leave the cache.
     hnd->inInstanceIteration = 0;
@@ -574,19 +609,12 @@ int32_t WriterHistoryOdbcPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plugin
 int32_t WriterHistoryOdbcPlugin_nextInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
                                              ZOVA_WriterHistory_Handle *history_in) {
   const char *const METHOD = "WriterHistoryOdbcPlugin_nextInstance";
-  WHODBC_PRECONDITION(METHOD, self == ((void *)0), return PRECONDITION);
-  WHODBC_PRECONDITION(METHOD, self->classId != (2), return PRECONDITION);
   WHODBC_PRECONDITION(METHOD, instance_out == ((void *)0), return PRECONDITION);
   *instance_out = nullptr;
-  WHODBC_PRECONDITION(METHOD, history_in == ((void *)0), return PRECONDITION);
-  WriterHistoryOdbcHistory *hnd = historyOf(history_in);
-  WHODBC_PRECONDITION(METHOD, !hnd->inInstanceIteration, return PRECONDITION);
-  const int32_t entered = WriterHistoryOdbcInstances_enter(hnd, nullptr, METHOD);
-  if (entered != OK) {
-    return entered;
-  }
-  if (returnIterationLoan(hnd, METHOD) != OK) {
-    return FAILURE;
+  WriterHistoryOdbcHistory *hnd = nullptr;
+  const int32_t stepped = stepIteration(self, history_in, &hnd, METHOD);
+  if (stepped != OK) {
+    return stepped;
   }
   if (hnd->property.singleInstance) {
     if (hnd->singleInstanceIteration) {
@@ -635,25 +663,13 @@ int32_t WriterHistoryOdbcPlugin_nextInstance(ZOVA_WriterHistory_Plugin *self, ZO
 int32_t WriterHistoryOdbcPlugin_endInstanceIteration(ZOVA_WriterHistory_Plugin *self,
                                                      ZOVA_WriterHistory_Handle *history_in) {
   const char *const METHOD = "WriterHistoryOdbcPlugin_endInstanceIteration";
-  WHODBC_PRECONDITION(METHOD, self == ((void *)0), return PRECONDITION);
-  WHODBC_PRECONDITION(METHOD, self->classId != (2), return PRECONDITION);
-  WHODBC_PRECONDITION(METHOD, history_in == ((void *)0), return PRECONDITION);
-  WriterHistoryOdbcHistory *hnd = historyOf(history_in);
-  WHODBC_PRECONDITION(METHOD, !hnd->inInstanceIteration, return PRECONDITION);
-  const int32_t entered = WriterHistoryOdbcInstances_enter(hnd, nullptr, METHOD);
-  if (entered != OK) {
-    return entered;
+  WriterHistoryOdbcHistory *hnd = nullptr;
+  const int32_t stepped = stepIteration(self, history_in, &hnd, METHOD);
+  if (stepped != OK) {
+    return stepped;
   }
-  if (returnIterationLoan(hnd, METHOD) != OK) {
-    return FAILURE;
-  }
-  if (!hnd->property.singleInstance) {
-    WriterHistoryOdbcDatabaseConnection *cx = hnd->connection;
-    const SQLRETURN rc = cx->driver.SQLFreeStmt(hnd->selectInstanceIterationStmt, SQL_CLOSE);
-    if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT,
-                                                 hnd->selectInstanceIterationStmt, cx, 0, 1, METHOD, "close cursor")) {
-      return fail(hnd);
-    }
+  if (!closeIterationCursor(hnd, METHOD)) {
+    return fail(hnd);
   }
   hnd->singleInstanceIteration = 0;
   hnd->inInstanceIteration = 0;
@@ -713,8 +729,10 @@ int32_t WriterHistoryOdbcPlugin_purgeInstance(ZOVA_WriterHistory_Plugin *self, Z
     return fail(hnd_in);
   }
   hnd_in->oldestCandidateSn = hnd_in->firstAvailableSn;
+  int32_t nonReclaimable = 0;
+  int32_t protocolUnacked = 0;
   if (!hnd_in->inMemoryState &&
-      WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(hnd_in, nullptr, nullptr) != OK) {
+      WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(hnd_in, &nonReclaimable, &protocolUnacked) != OK) {
     fatal(METHOD, "get non reclaimable sample count");
     return fail(hnd_in);
   }

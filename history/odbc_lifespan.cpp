@@ -9,6 +9,7 @@
 #include "history/bookkeeping.h"
 #include "history/odbc_app_ack.h"
 #include "history/odbc_history_internal.h"
+#include "history/odbc_instances.h"
 #include "history/odbc_lifespan.h"
 #include "history/odbc_plugin.h"
 #include "history/odbc_reclaim.h"
@@ -38,16 +39,10 @@ QEXNtpTime addOrInfinite(const QEXNtpTime &a, const QEXNtpTime &b) {
 
 void logFatal(const char *method, const char *text) { WriterHistoryOdbcPlugin_logFatal(method, text); }
 
-// now: the given time, else the history's clock.
-bool setNow(History *me, const QEXNtpTime *now_in, const char *method) {
-  if (now_in != nullptr) {
-    me->now = *now_in;
-  } else if (me->clock == nullptr || !me->clock->getTime(me->clock, &me->now)) {
-    WHODBC_ERROR(method, QEX_LOG_GET_FAILURE_s, "time");
-    return false;
-  }
-  me->bigints.now = WriterHistoryOdbc_timeToBigint(&me->now);
-  return true;
+// The entry checks of an operation that reads its time (error state, repair) and now: the given
+// time, else the history's clock.
+bool enterWithNow(History *me, const QEXNtpTime *now_in, const char *method) {
+  return WriterHistoryOdbcInstances_enter(me, now_in, method) == OK;
 }
 
 void setSampleCount(History *me, int32_t count) {
@@ -57,33 +52,16 @@ void setSampleCount(History *me, int32_t count) {
 
 // Commits the manual-commit connection when every change is committed by its operation; batched
 // commits are left to the checkpoint.
-bool commit(History *me, const char *method) { return WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, method) != 0; }
+bool commit(History *me, const char *method) {
+  return WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, method) != 0;
+}
 
 bool execute(History *me, SQLHSTMT statement, const char *method, const char *action) {
   return WriterHistoryBookkeeping_execute(me->connection, statement, method, action) != 0;
 }
 
-// Executes an UPDATE or DELETE and reads how many rows it changed (none is no failure).
-bool executeChange(History *me, SQLHSTMT statement, SQLLEN *rows_out, const char *method, const char *action,
-                   const char *countAction) {
-  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  *rows_out = 0;
-  SQLRETURN rc = cx->driver.SQLExecute(statement);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 1, 1,
-                                               method, action)) {
-    return false;
-  }
-  if (rc == SQL_NO_DATA) {
-    return true;
-  }
-  SQLLEN rows = 0;
-  rc = cx->driver.SQLRowCount(statement, &rows);
-  if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, cx, 0, 1,
-                                               method, countAction)) {
-    return false;
-  }
-  *rows_out = rows < 0 ? 0 : rows;
-  return true;
+bool executeChange(History *me, SQLHSTMT statement, SQLLEN *rows_out, const char *method, const char *action) {
+  return WriterHistoryOdbc_executeChange(me, statement, rows_out, method, action);
 }
 
 // The WH row keeps the last sn and timestamp once no row of the history is left.
@@ -91,9 +69,7 @@ bool updateWriterHistoryRowWhenEmpty(History *me, SQLLEN deleted, const char *me
   if (deleted <= 0 || me->sampleCount - deleted != me->notInDbSampleCount) {
     return true;
   }
-  me->bigints.lastAvailableSnParam = WriterHistoryOdbc_snToBigint(&me->lastAvailableSn);
-  me->bigints.lastSourceTimestampParam = WriterHistoryOdbc_timeToBigint(&me->lastSourceTimestamp);
-  return execute(me, me->updateWriterHistoryRowStmt, method, "update writer history row");
+  return WriterHistoryOdbc_writeWriterHistoryRow(me, method);
 }
 
 // Writes a cached instance back to its row (updateInstanceManualStmt).
@@ -154,8 +130,11 @@ bool afterStatementPrune(History *me, WriterHistoryOdbcInstance *instance, SQLLE
   return recountProtocolUnacked(me, method);
 }
 
-// Expired cached samples go one by one, in sn order, up to the first data sample that stays.
-bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceReusable, const char *method) {
+// Walks the sample cache in sn order; visit(sample) gives 1 to go on, 0 for a failure, -1 to stop.
+// The iteration moves past a sample before it is visited, since the visit may take it out of the
+// cache. False on a failure.
+template <typename Visit>
+bool walkSampleCache(History *me, const char *method, Visit visit) {
   if (!WriterHistoryOdbcCache_resetIteration(&me->sampleCache)) {
     logFatal(method, "reset sample cache iteration");
     return false;
@@ -164,13 +143,26 @@ bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceR
   bool more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
   while (more) {
     auto *sample = static_cast<WriterHistoryOdbcSample *>(item);
-    // The current sample may leave the cache: the iteration moves past it first.
     more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
+    const int result = visit(sample);
+    if (result == 0) {
+      return false;
+    }
+    if (result < 0) {
+      break;
+    }
+  }
+  return true;
+}
+
+// Expired cached samples go one by one, in sn order, up to the first data sample that stays.
+bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceReusable, const char *method) {
+  return walkSampleCache(me, method, [&](WriterHistoryOdbcSample *sample) {
     if (sample->parent.kind != ZOVA_WRITERHISTORY_DATA_SAMPLE) {
-      continue;
+      return 1;
     }
     if (QEXNtpTime_compare(sample->parent.receptionTime, me->lifespanThreshold) > 0) {
-      break;
+      return -1;
     }
     WriterHistoryOdbcInstance *instance = WriterHistoryOdbcInstance_fromParent(sample->parent.instance);
     const bool nonReclaimable = WriterHistoryOdbcPlugin_isNonReclaimableSample(me, sample, 0) != 0;
@@ -194,12 +186,12 @@ bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceR
       if (!sr) {
         adjust(+1);
       }
-      return false;
+      return 0;
     }
     *sampleReusable |= sr;
     *instanceReusable |= ir;
-  }
-  return true;
+    return 1;
+  });
 }
 
 // Per cached instance: its expired rows by one statement, its row and the counters after them.
@@ -219,8 +211,7 @@ bool pruneCachedInstances(History *me, int32_t *sampleReusable, int32_t *instanc
     me->lifespanThresholdParam = WriterHistoryOdbc_timeToBigint(&me->lifespanThreshold);
     SQLLEN n = 0;
     const bool ok =
-        executeChange(me, me->pruneLifespanExpiredPerInstanceStmt, &n, method, "prune lifespan per instance",
-                      "rowcount") &&
+        executeChange(me, me->pruneLifespanExpiredPerInstanceStmt, &n, method, "prune lifespan per instance") &&
         (static_cast<int64_t>(instance->sampleCount) - n != instance->notInDbSampleCount || !keepsInstanceRow(me) ||
          updateInstanceRow(me, instance, method)) &&
         updateWriterHistoryRowWhenEmpty(me, n, method) && commit(me, method);
@@ -244,25 +235,11 @@ bool pruneCachedInstances(History *me, int32_t *sampleReusable, int32_t *instanc
   return true;
 }
 
-// Moves an instance left without samples to the empty list of its state (in-memory state with
-// replaceable empty instances only).
-void moveToEmptyList(History *me, WriterHistoryOdbcInstance *instance) {
-  if (!me->property.replaceEmptyInstances || instance->sampleCount != 0) {
-    return;
-  }
-  REDAInlineListNode *node = &instance->emptyNode.node;
-  if (node->inlineList != nullptr) {
-    REDAInlineList_removeNodeEA(node->inlineList, node);
-  }
-  REDAInlineList *list = !instance->parent.registered ? &me->emptyUnregisteredInstances
-                         : instance->disposed         ? &me->emptyDisposedInstances
-                                                      : &me->emptyAliveInstances;
-  REDAInlineList_addNodeToBackEA(list, node);
-}
-
 WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
-  return node == nullptr ? nullptr
-                         : static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
+  if (node == nullptr) {
+    return nullptr;
+  }
+  return static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
 }
 
 // The in-memory walk over the sample information.
@@ -358,25 +335,20 @@ class InMemoryPrune {
   }
 
   bool removeStored(WriterHistoryOdbcSampleInfo *info, int32_t *sampleReusable, int32_t *instanceReusable) {
-    WriterHistoryOdbcDatabaseConnection *cx = me_->connection;
     WriterHistoryOdbcInstance *instance = info->instance;
-    me_->targetSn = info->sn;
-    me_->bigints.targetSn = WriterHistoryOdbc_snToBigint(&info->sn);
+    WriterHistoryOdbc_setTargetSn(me_, info->sn);
     if (!execute(me_, me_->deleteSampleStmt, method_, "delete sample")) {
       return false;
     }
-    const bool ok = (instance == nullptr ||
-                     static_cast<int64_t>(instance->sampleCount) != instance->notInDbSampleCount + 1 ||
-                     !keepsInstanceRow(me_) || updateInstanceRow(me_, instance, method_)) &&
-                    updateWriterHistoryRowWhenEmpty(me_, 1, method_) && commit(me_, method_);
-    if (!ok) {
-      WriterHistoryOdbcPlugin_rollbackTx(cx);
+    // The instance row when this was its last stored sample, the WH row when it was the history's
+    // last one, and the commit; a failure rolls back.
+    if (!WriterHistoryOdbc_updateRowsAfterSampleDelete(me_, isKeyed(me_) ? instance : nullptr, 1, method_)) {
       return false;
     }
     *sampleReusable = 1;
     if (instance != nullptr) {
       --instance->sampleCount;
-      moveToEmptyList(me_, instance);
+      WriterHistoryOdbc_moveToEmptyList(me_, instance);
     }
     setSampleCount(me_, me_->sampleCount - 1);
     if (isVolatile(me_) || WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(me_, &info->sn)) {
@@ -419,6 +391,8 @@ bool refused(History *me, const char *method, bool repair) {
 // Keep duration elapsed for a cached sample: its next state, or its removal.
 bool ageCachedSample(History *me, WriterHistoryOdbcSample *sample, int32_t *reusable, const char *method) {
   const uint8_t s = sample->sampleState;
+  // Counted as non-reclaimable before this step.
+  const bool wasNonReclaimable = WriterHistoryOdbcPlugin_isNonReclaimableSample(me, sample, 0) != 0;
   if (sample->isDurAck == 0) {
     sample->isDurAck = 1;
   }
@@ -441,15 +415,16 @@ bool ageCachedSample(History *me, WriterHistoryOdbcSample *sample, int32_t *reus
     }
     removed = sr != 0;
     *reusable |= sr;
-    if (removed) {
-      sample = nullptr;  // released
-    }
   } else if (s < ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE) {
     sample->sampleState = ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE;
   }
+  // A released sample is gone: nothing of it is read any more.
   if (removed || !sample->stored) {
-    // Rows are counted by the statements; these are not.
-    --me->nonReclaimableSampleCount;
+    // Rows are counted by the statements; these are not. A sample that was reclaimable already, or
+    // still waits for an acknowledgement, keeps its place in the count.
+    if (wasNonReclaimable && (removed || WriterHistoryOdbcPlugin_isNonReclaimableSample(me, sample, 0) == 0)) {
+      --me->nonReclaimableSampleCount;
+    }
     if (s < ZOVA_WRITERHISTORY_SAMPLE_STATE_KEEP_IF_POSSIBLE) {
       --me->protocolUnackedSampleCount;
     }
@@ -467,7 +442,7 @@ bool ageRows(History *me, SQLLEN *c, SQLLEN *r, const char *method) {
     if (!acks) {
       return true;
     }
-    if (!executeChange(me, statement, &n, method, action, "rowCount")) {
+    if (!executeChange(me, statement, &n, method, action)) {
       return false;
     }
     *c += n;
@@ -475,7 +450,7 @@ bool ageRows(History *me, SQLLEN *c, SQLLEN *r, const char *method) {
     return true;
   };
   const auto toPossible = [&](SQLHSTMT statement, const char *action) {
-    if (!executeChange(me, statement, &n, method, action, "rowCount")) {
+    if (!executeChange(me, statement, &n, method, action)) {
       return false;
     }
     *c += n;
@@ -508,7 +483,8 @@ int32_t findOldestNotElapsed(History *me, REDASequenceNumber *sn_out, QEXNtpTime
   if (!execute(me, statement, method, "select oldest keep-duration non-elapsed sample")) {
     return FAILURE;
   }
-  const int fetched = WriterHistoryBookkeeping_fetch(cx, statement, method, "fetch oldest keep-duration non-elapsed sample");
+  const int fetched =
+      WriterHistoryBookkeeping_fetch(cx, statement, method, "fetch oldest keep-duration non-elapsed sample");
   int32_t result = OK;
   if (fetched < 0) {
     result = FAILURE;
@@ -546,7 +522,7 @@ int32_t WriterHistoryOdbcPlugin_setLifespan(ZOVA_WriterHistory_Plugin *self, ZOV
                       return PRECONDITION);
   WHODBC_PRECONDITION(METHOD, history_in == ((void *)0), return PRECONDITION);
   History *me = historyOf(history_in);
-  if (refused(me, METHOD, true) || !setNow(me, now_in, METHOD)) {
+  if (!enterWithNow(me, now_in, METHOD)) {
     return FAILURE;
   }
   const int order = QEXNtpTime_compare(*lifespanDuration_in, me->property.lifespan);
@@ -578,7 +554,7 @@ int32_t WriterHistoryOdbcPlugin_pruneLifespanExpiredSamples(ZOVA_WriterHistory_P
   WHODBC_PRECONDITION(METHOD, history_in == ((void *)0), return PRECONDITION);
   *samplesReusable_out = 0;
   History *me = historyOf(history_in);
-  if (refused(me, METHOD, true) || !setNow(me, now_in, METHOD)) {
+  if (!enterWithNow(me, now_in, METHOD)) {
     return FAILURE;
   }
   if (QEXNtpTime_isInfinite(&me->property.lifespan)) {
@@ -656,7 +632,7 @@ int32_t WriterHistoryOdbcPlugin_setSampleKeepDurationMode(ZOVA_WriterHistory_Plu
     me->keepDurationModeUsed = 1;
   }
   me->keepDurationModeAckRequired = acksAwaited;
-  if (!setNow(me, nullptr, METHOD)) {
+  if (!enterWithNow(me, nullptr, METHOD)) {
     me->inErrorState.store(1);
     return FAILURE;
   }
@@ -734,7 +710,7 @@ int WriterHistoryOdbcPlugin_pruneLifespan(int32_t *sampleReusable_out, int32_t *
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
   me->lifespanThresholdParam = WriterHistoryOdbc_timeToBigint(&me->lifespanThreshold);
   SQLLEN n = 0;
-  if (!executeChange(me, me->pruneLifespanExpiredStmt, &n, METHOD, "prune lifespan", "rowcount") ||
+  if (!executeChange(me, me->pruneLifespanExpiredStmt, &n, METHOD, "prune lifespan") ||
       !updateWriterHistoryRowWhenEmpty(me, n, METHOD) || !commit(me, METHOD)) {
     WriterHistoryOdbcPlugin_rollbackTx(cx);
     return 0;
@@ -818,21 +794,14 @@ int32_t WriterHistoryOdbcPlugin_updateSampleKeepDuration(WriterHistoryOdbcHistor
   me->keepDurationThresholdParam = WriterHistoryOdbc_timeToBigint(&me->keepDurationThreshold);
 
   int32_t cachedReusable = 0;
-  if (!WriterHistoryOdbcCache_resetIteration(&me->sampleCache)) {
-    logFatal(METHOD, "reset sample cache iteration");
-    return FAILURE;
-  }
-  void *item = nullptr;
-  bool more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
-  while (more) {
-    auto *sample = static_cast<WriterHistoryOdbcSample *>(item);
-    more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
+  const bool aged = walkSampleCache(me, METHOD, [&](WriterHistoryOdbcSample *sample) {
     if (QEXNtpTime_compare(sample->parent.receptionTime, me->keepDurationThreshold) > 0) {
-      break;
+      return -1;
     }
-    if (!ageCachedSample(me, sample, &cachedReusable, METHOD)) {
-      return FAILURE;
-    }
+    return ageCachedSample(me, sample, &cachedReusable, METHOD) ? 1 : 0;
+  });
+  if (!aged) {
+    return FAILURE;
   }
 
   SQLLEN c = 0;

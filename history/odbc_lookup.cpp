@@ -547,10 +547,12 @@ int32_t WriterHistoryOdbcPlugin_returnSampleLoanI(WriterHistoryOdbcHistory *hnd,
                                                   ZOVA_WriterHistory_Sample *sample_in, const QEXNtpTime *now_in) {
   const char *const METHOD = "WriterHistoryOdbcPlugin_returnSampleLoanI";
   WHODBC_PRECONDITION(METHOD, hnd == ((void *)0), return ZOVA_WRITERHISTORY_RETCODE_PRECONDITION);
+  {
+    const ZOVA_WriterHistory_Sample *sample = sample_in;
+    WHODBC_PRECONDITION(METHOD, sampleReusable_out == ((void *)0) || sample == ((void *)0) || sample->loanCount == 0,
+                        return ZOVA_WRITERHISTORY_RETCODE_PRECONDITION);
+  }
   Sample *sample = WriterHistoryOdbcSample_fromParent(sample_in);
-  WHODBC_PRECONDITION(METHOD,
-                      sampleReusable_out == ((void *)0) || sample == ((void *)0) || sample->parent.loanCount == 0,
-                      return ZOVA_WRITERHISTORY_RETCODE_PRECONDITION);
   History *me = hnd;
   *sampleReusable_out = 0;
   if (refused(me, METHOD)) {
@@ -560,14 +562,24 @@ int32_t WriterHistoryOdbcPlugin_returnSampleLoanI(WriterHistoryOdbcHistory *hnd,
   if (--sample->parent.loanCount == 0 && sample->parent.instance != nullptr) {
     --instanceOf(sample)->lentSampleCount;
   }
+  // A temporary sample exists only while it is lent: its last loan frees it, whatever the result.
+  auto finish = [&](int32_t result) {
+    if (sample->notCached && sample->parent.loanCount == 0) {
+      freeTemporary(me, sample, METHOD);
+    }
+    return result;
+  };
+  auto failure = [&]() {
+    fail(me);
+    return finish(ZOVA_WRITERHISTORY_RETCODE_FAILURE);
+  };
   if (!sample->notCached) {
     if (lifespanExpired(me, sample)) {
       if (me->inMemoryState) {
         int32_t instanceReusable = 0;
         if (!WriterHistoryOdbcPlugin_pruneLifespanWithInMemoryState(sampleReusable_out, &instanceReusable, me)) {
           logFatal(METHOD, "prune instance lifespan");
-          fail(me);
-          return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
+          return failure();
         }
         return ZOVA_WRITERHISTORY_RETCODE_OK;
       }
@@ -582,8 +594,7 @@ int32_t WriterHistoryOdbcPlugin_returnSampleLoanI(WriterHistoryOdbcHistory *hnd,
       int32_t instanceReusable = 0;
       if (!WriterHistoryOdbcPlugin_checkRemoveSample(sampleReusable_out, &instanceReusable, me, sample, 1, 1)) {
         logFatal(METHOD, "check sample removal");
-        fail(me);
-        return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
+        return failure();
       }
       if (*sampleReusable_out) {
         return ZOVA_WRITERHISTORY_RETCODE_OK;  // released: nothing of it is left to write
@@ -593,23 +604,17 @@ int32_t WriterHistoryOdbcPlugin_returnSampleLoanI(WriterHistoryOdbcHistory *hnd,
   if (WriterHistoryOdbcPlugin_sampleChanged(me, sample)) {
     if (!WriterHistoryOdbcPlugin_copyToODBCSampleForUpdate(me, sample)) {
       logFatal(METHOD, "copy to ODBC sample for update");
-      fail(me);
-      return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
+      return failure();
     }
     if (!execute(me, me->updateSampleStmt, METHOD, "update sample")) {
-      fail(me);
-      return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
+      return failure();
     }
     if (!WriterHistoryOdbcPlugin_storeChangeableSampleFields(me, sample)) {
       logFatal(METHOD, "store changeable sample fields");
-      fail(me);
-      return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
+      return failure();
     }
   }
-  if (sample->notCached && sample->parent.loanCount == 0) {
-    freeTemporary(me, sample, METHOD);
-  }
-  return ZOVA_WRITERHISTORY_RETCODE_OK;
+  return finish(ZOVA_WRITERHISTORY_RETCODE_OK);
 }
 
 int32_t WriterHistoryOdbcPlugin_returnSampleLoan(ZOVA_WriterHistory_Plugin *self, int32_t *sampleReusable_out,

@@ -77,6 +77,15 @@ WriterHistoryOdbcSampleInfo *nextSampleInfo(WriterHistoryOdbcSampleInfo *info) {
   return sampleInfoOf(info->listNode.node.next);
 }
 
+// In-memory state: the entry of a sequence number, or null.
+WriterHistoryOdbcSampleInfo *findSampleInfo(History *me, const REDASequenceNumber &sn) {
+  WriterHistoryOdbcSampleInfo *info = sampleInfoOf(REDAInlineList_getFirst(&me->sampleInfoList));
+  while (info != nullptr && REDASequenceNumber_compare(info->sn, sn) < 0) {
+    info = nextSampleInfo(info);
+  }
+  return info != nullptr && REDASequenceNumber_compare(info->sn, sn) == 0 ? info : nullptr;
+}
+
 WriterHistoryOdbcSample *cachedSample(History *me, const REDASequenceNumber &sn) {
   void *record = nullptr;
   if (!WriterHistoryOdbcCache_findNode(&record, &me->sampleCache, &sn)) {
@@ -275,7 +284,8 @@ int32_t reclaimStoredInfo(History *me, WriterHistoryOdbcSampleInfo *info, Writer
 
 }  // namespace
 
-int WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(const WriterHistoryOdbcHistory *hnd, const REDASequenceNumber *sn) {
+int WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(const WriterHistoryOdbcHistory *hnd,
+                                                     const REDASequenceNumber *sn) {
   WHODBC_PRECONDITION("WriterHistoryOdbcPlugin_isNonReclaimableSampleSn",
                       hnd == ((void *)0) || sn == ((void *)0) || !hnd->inMemoryState, return 0);
   const bool unacked = REDASequenceNumber_compare(*sn, hnd->firstUnackSn) >= 0;
@@ -372,18 +382,8 @@ int32_t WriterHistoryOdbcPlugin_changeFirstNonReclaimableSnI(WriterHistoryOdbcHi
       reclaimed += rows;
     }
   }
-  if (isVolatile(me) && me->sampleCount - reclaimed == me->notInDbSampleCount && !WriterHistoryOdbc_writeWriterHistoryRow(me, METHOD)) {
+  if (!WriterHistoryOdbc_accountReclaimedRows(me, reclaimed, &reusable, METHOD)) {
     return FAILURE;
-  }
-  if (reclaimed > 0) {
-    reusable = 1;
-    const auto count = static_cast<int32_t>(reclaimed);
-    if (isVolatile(me)) {
-      me->sampleCount -= count;
-      me->statistics.sampleCount -= count;
-      me->firstAvailableSn = SN_UNKNOWN;
-    }
-    me->nonReclaimableSampleCount -= count;
   }
   if (protocolAcked > 0) {
     me->protocolUnackedSampleCount -= static_cast<int32_t>(protocolAcked);
@@ -427,8 +427,9 @@ int32_t WriterHistoryOdbcPlugin_adjustFirstNonReclaimableSnWithInMemoryState(
   if (expirationTime_out != nullptr) {
     *expirationTime_out = INFINITE_TIME;
   }
-  const QEXNtpTime threshold =
-      QEXNtpTime_isInfinite(&me->sampleKeepDuration) ? QEXNtpTime{0, 0} : QEXNtpTime_subtract(*now_in, me->sampleKeepDuration);
+  const QEXNtpTime threshold = QEXNtpTime_isInfinite(&me->sampleKeepDuration)
+                                   ? QEXNtpTime{0, 0}
+                                   : QEXNtpTime_subtract(*now_in, me->sampleKeepDuration);
   QEXNtpTime notElapsedTime = INFINITE_TIME;
   me->firstNotElapsedSn = me->nextSn;
   if (me->keepDurationMode) {
@@ -573,6 +574,9 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
   me->upperSnParam = me->bigints.sampleParams.sn;
   WriterHistoryOdbcSample *cached =
       sample_in != nullptr ? WriterHistoryOdbcSample_fromParent(sample_in) : cachedSample(me, sn);
+  // In-memory state: whether the walk's next stop is this sample.
+  const bool firstKept = me->inMemoryState && me->firstNonReclaimableSampleInfo != nullptr &&
+                         REDASequenceNumber_compare(me->firstNonReclaimableSampleInfo->sn, sn) == 0;
   // Whether a statement ran on the manual-commit connection and waits for its commit.
   bool pendingCommit = false;
   bool removedRow = false;
@@ -623,6 +627,10 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
         if (me->inMemoryState) {
           stepPast(&me->firstUnackSn, sn);
           stepPast(&me->firstNotElapsedSn, sn);
+          // The sample is gone: so is its entry (the removal took it only when it was the first).
+          if (WriterHistoryOdbcSampleInfo *info = findSampleInfo(me, sn)) {
+            WriterHistoryOdbc_dropSampleInfo(me, info);
+          }
         }
       }
     }
@@ -642,8 +650,8 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
       }
       const int fetched = WriterHistoryBookkeeping_fetch(cx, stmt, METHOD, "fetch instance");
       const SQLRETURN closeRc = cx->driver.SQLFreeStmt(stmt, SQL_CLOSE);
-      const bool closed = WriterHistoryOdbcPlugin_handleOdbcError(nullptr, closeRc, WRITERHISTORY_ODBC_HANDLE_STMT, stmt,
-                                                                  cx, 0, 1, METHOD, "close cursor") != 0;
+      const bool closed = WriterHistoryOdbcPlugin_handleOdbcError(nullptr, closeRc, WRITERHISTORY_ODBC_HANDLE_STMT,
+                                                                  stmt, cx, 0, 1, METHOD, "close cursor") != 0;
       if (fetched < 0 || !closed) {
         WriterHistoryOdbcPlugin_rollbackTx(cx);
         me->inErrorState.store(1);
@@ -683,6 +691,20 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
       me->sampleCount -= count;
       me->statistics.sampleCount -= count;
       removedRow = count > 0;
+      WriterHistoryOdbcSampleInfo *info = removedRow && me->inMemoryState ? findSampleInfo(me, sn) : nullptr;
+      if (info != nullptr) {
+        // The row is gone: its entry goes too, and its instance holds one sample less.
+        if (instance == nullptr) {
+          instance = info->instance;
+        }
+        if (info->instance != nullptr) {
+          --info->instance->sampleCount;
+          if (me->property.replaceEmptyInstances && info->instance->sampleCount == 0) {
+            WriterHistoryOdbc_moveToEmptyList(me, info->instance);
+          }
+        }
+        WriterHistoryOdbc_dropSampleInfo(me, info);
+      }
     }
     me->nonReclaimableSampleCount -= count;
     me->protocolUnackedSampleCount -= count;
@@ -700,10 +722,14 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
       !WriterHistoryOdbc_advanceFirstAvailableSn(me)) {
     fatal(METHOD, "advance first available sn");
   }
-  if (me->inMemoryState && me->firstNonReclaimableSampleInfo != nullptr) {
-    me->firstNonReclaimableSampleInfo = nextSampleInfo(me->firstNonReclaimableSampleInfo);
-    me->firstUnackSn =
-        me->firstNonReclaimableSampleInfo != nullptr ? me->firstNonReclaimableSampleInfo->sn : me->nextSn;
+  // The walk moves on past this sample only: a sample reclaimed out of order leaves the older
+  // ones where they are. (Its entry's removal moved the walk on already.)
+  if (firstKept) {
+    WriterHistoryOdbcSampleInfo *&first = me->firstNonReclaimableSampleInfo;
+    if (first != nullptr && REDASequenceNumber_compare(first->sn, sn) == 0) {
+      first = nextSampleInfo(first);
+    }
+    me->firstUnackSn = first != nullptr ? first->sn : me->nextSn;
   }
   return OK;
 }
@@ -728,9 +754,9 @@ int32_t WriterHistoryOdbcPlugin_getNonReclaimableSamplesCount(ZOVA_WriterHistory
   }
   int32_t sampleReusable = 0;
   int32_t instanceReusable = 0;
-  const int pruned = me->inMemoryState
-                         ? WriterHistoryOdbcPlugin_pruneLifespanWithInMemoryState(&sampleReusable, &instanceReusable, me)
-                         : WriterHistoryOdbcPlugin_pruneLifespan(&sampleReusable, &instanceReusable, me);
+  const int pruned =
+      me->inMemoryState ? WriterHistoryOdbcPlugin_pruneLifespanWithInMemoryState(&sampleReusable, &instanceReusable, me)
+                        : WriterHistoryOdbcPlugin_pruneLifespan(&sampleReusable, &instanceReusable, me);
   if (!pruned) {
     WriterHistoryOdbcPlugin_rollbackTx(me->connection);
     return failInErrorState(me, METHOD, "prune lifespan");

@@ -58,14 +58,6 @@ void countSampleOut(History *me, WriterHistoryOdbcInstance *instance, bool witho
   }
 }
 
-// A sample loaded for one loan is not in the sample cache: finalized and freed directly.
-int releaseUncachedSample(History *me, WriterHistoryOdbcSample *sample) {
-  if (me->listener.finalize_sample != nullptr && me->listener.finalize_sample(&me->listener, &sample->parent) != 0) {
-    return 0;
-  }
-  return WriterHistoryOdbcPlugin_freeSample(me, sample);
-}
-
 int32_t notify(History *me, const MIGRtpsKeyHash *keyHash) {
   return me->listener.on_replace_instance == nullptr ? 0 : me->listener.on_replace_instance(&me->listener, keyHash);
 }
@@ -248,11 +240,9 @@ int WriterHistoryOdbcPlugin_checkRemoveSample(int32_t *sampleReusable_out, int32
     }
   }
 
-  if (!sample_in->stored && sample_in->parent.loanCount == 0) {
-    // A sample loaded for one loan only is not in the cache: it is released the same way.
-    const int released = sample_in->notCached ? releaseUncachedSample(me, sample_in)
-                                              : WriterHistoryOdbcCache_removeNode(&me->sampleCache, sample_in);
-    if (!released) {
+  // A copy loaded for one loan only is not in the cache: the end of that loan frees it.
+  if (!sample_in->stored && sample_in->parent.loanCount == 0 && !sample_in->notCached) {
+    if (!WriterHistoryOdbcCache_removeNode(&me->sampleCache, sample_in)) {
       WriterHistoryOdbcPlugin_logFatal(METHOD, "remove sample from cache");
       return 0;
     }

@@ -74,6 +74,7 @@ bool pruneAndUpdate(History *me, int32_t *sampleReusable, int32_t *instanceReusa
       return false;
     }
     me->bigints.now = WriterHistoryOdbc_timeToBigint(&me->now);
+    const int32_t heldBefore = me->sampleCount;
     int32_t reusable = 0;
     const int32_t rc =
         me->inMemoryState
@@ -84,7 +85,10 @@ bool pruneAndUpdate(History *me, int32_t *sampleReusable, int32_t *instanceReusa
       WriterHistoryOdbcPlugin_logFatal(method, "prune sample keep duration");
       return false;
     }
-    if (reusable) {
+    // The update reports samples that became reclaimable; only those it removed make room (the
+    // others are removed below, oldest first). Taking the report for room would let the history
+    // grow past its limit by one sample at every write that finds a keep duration elapsed.
+    if (reusable && me->sampleCount < heldBefore) {
       *sampleReusable = 1;
     }
     *enough_out = enough(me, *sampleReusable, *instanceReusable, context);
@@ -112,19 +116,18 @@ WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
   return static_cast<WriterHistoryOdbcSampleInfo *>(reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
 }
 
-// In the in-memory state: drops the entry of a removed sample (the first with that sn).
-void dropSampleInfoOf(History *me, const REDASequenceNumber &sn) {
-  for (REDAInlineListNode *node = REDAInlineList_getFirst(&me->sampleInfoList); node != nullptr; node = node->next) {
-    auto *info = sampleInfoOf(node);
-    const int order = REDASequenceNumber_compare(info->sn, sn);
-    if (order == 0) {
-      WriterHistoryOdbc_dropSampleInfo(me, info);
-      return;
-    }
-    if (order > 0) {
-      return;
-    }
+// checkRemoveInstance with the replace notice; *released_out becomes 1 when the instance went.
+bool releaseIfUnused(History *me, WriterHistoryOdbcInstance *instance, int32_t *released_out, const char *method,
+                     const char *failureText) {
+  int32_t released = 0;
+  if (!WriterHistoryOdbcPlugin_checkRemoveInstance(&released, me, instance, 1)) {
+    WriterHistoryOdbcPlugin_logFatal(method, failureText);
+    return false;
   }
+  if (released) {
+    *released_out = 1;
+  }
+  return true;
 }
 
 // createResources step: deletes the uncached sample whose row was just read (targetSn). 1 done,
@@ -153,7 +156,6 @@ bool deleteOldestRow(History *me, int32_t *instanceReusable, const char *method)
   me->statistics.sampleCount = me->sampleCount;
   const REDASequenceNumber target = me->targetSn;
   if (me->inMemoryState) {
-    dropSampleInfoOf(me, target);
     REDASequenceNumber first = me->nextSn;
     for (REDAInlineListNode *node = REDAInlineList_getFirst(&me->sampleInfoList); node != nullptr; node = node->next) {
       const WriterHistoryOdbcSampleInfo *info = sampleInfoOf(node);
@@ -176,14 +178,7 @@ bool deleteOldestRow(History *me, int32_t *instanceReusable, const char *method)
       --instance->sampleCount;
     }
     WriterHistoryOdbc_moveToEmptyList(me, instance);
-    int32_t released = 0;
-    if (!WriterHistoryOdbcPlugin_checkRemoveInstance(&released, me, instance, 1)) {
-      WriterHistoryOdbcPlugin_logFatal(method, "check sample instance");
-      return false;
-    }
-    if (released) {
-      *instanceReusable = 1;
-    }
+    return releaseIfUnused(me, instance, instanceReusable, method, "check sample instance");
   }
   return true;
 }
@@ -206,15 +201,7 @@ bool releaseEmptyInstance(History *me, const MIGRtpsKeyHash &stored, Release cac
         return false;
       }
       instance->stored = 0;
-      int32_t released = 0;
-      if (!WriterHistoryOdbcPlugin_checkRemoveInstance(&released, me, instance, 1)) {
-        WriterHistoryOdbcPlugin_logFatal(method, "check remove instance");
-        return false;
-      }
-      if (released) {
-        *released_out = 1;
-      }
-      return true;
+      return releaseIfUnused(me, instance, released_out, method, "check remove instance");
     }
     const MIGRtpsKeyHash keyHash = instance->parent.keyHash;
     if (notify(me, &keyHash) != 0) {
@@ -409,9 +396,6 @@ int32_t WriterHistoryOdbcPlugin_createResources(WriterHistoryOdbcHistory *hnd_in
       }
       if (released) {
         instanceReusable = 1;
-      }
-      if (removed && me->inMemoryState) {
-        dropSampleInfoOf(me, target);
       }
     } else {
       if (!deleteOldestRow(me, &instanceReusable, METHOD)) {

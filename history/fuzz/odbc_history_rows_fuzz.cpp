@@ -2,7 +2,9 @@
 // driver: the rows the restore's queries fetch come from the input. The history's WH row exists
 // (its insert answers a duplicate key), so every creation restores; what it restores must give a
 // history or a refusal, never a read or write outside a buffer, a crash, or anything left behind
-// (heap blocks, driver handles, driver misuse: odbc_fuzz_support.h checks them).
+// (heap blocks, driver handles, driver misuse: odbc_fuzz_support.h checks them). A restored
+// history then reads its stored rows back: find_sample of the first sequence numbers (each loan
+// given back) and a whole sample iteration, whose rows come from the input as well.
 //
 // The input:
 //   octet 0  the property settings (odbc_fuzz::SETTING_*)
@@ -14,7 +16,9 @@
 //   then records, each [query][row count] and the rows, each [value count] and the values: tag 0
 //   NULL, 1 a 64-bit integer (8 octets, little endian), 2 octets (a length octet and the octets),
 //   3 a one-octet signed integer, 4 the indicator the fetch reports for the next value (8 octets:
-//   SQL_NO_TOTAL, negative or oversized lengths). A row has NULL columns after its values.
+//   SQL_NO_TOTAL, negative or oversized lengths). A row has NULL columns after its values. The
+//   lookups' queries are the last entries of kQueries: the exact row read of find_sample, the
+//   next stored sequence number, and the iteration cursor.
 //
 // KORVANE_FUZZ_TEST_FIXTURES: the recording ODBC driver and the history harness of the tests.
 #include <cstddef>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "history/fuzz/odbc_fuzz_support.h"
+#include "history/odbc_lookup.h"
 #include "testsupport/odbc_fake_driver.h"
 
 namespace {
@@ -82,6 +87,8 @@ constexpr const char *kQueries[] = {
     "WHERE kind=",                  "WHERE sn = ?",                "SELECT instance_key_hash,registered",
     "SELECT sn, virtual_sn,virtual_guid", "SELECT MIN(sn), MAX(sn)", "GROUP BY virtual_guid",
     "WHERE virtual_guid = ?",       "is_durack=1",                 "ORDER BY sn ASC",
+    // The lookups after the restore.
+    "WHERE sn = ? ",                "ORDER BY sn ASC LIMIT 1",     "sn>= ? ORDER BY sn ASC",
 };
 constexpr size_t kQueryCount = sizeof kQueries / sizeof kQueries[0];
 
@@ -155,6 +162,36 @@ void scriptRows(FakeOdbcDriver &driver, Reader &in) {
   }
 }
 
+// The restored history reads its rows back. Every loan is given back, so that the history's
+// destruction finds nothing lent.
+void lookUpStoredRows(odbc_fuzz::FuzzHistory &history) {
+  ZOVA_WriterHistory_Plugin *plugin = history.plugin();
+  ZOVA_WriterHistory_Handle *handle = history.handle();
+  for (int64_t n = 1; n <= 3; ++n) {
+    const REDASequenceNumber request = REDASequenceNumber_fromInt64(n);
+    REDASequenceNumber first{}, next{}, firstVirtual{}, nextVirtual{};
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    const int32_t rc = plugin->find_sample(plugin, &sample, &first, &next, &firstVirtual, &nextVirtual, handle, 0,
+                                           &request, nullptr, nullptr);
+    odbc_fuzz::require((rc == 0) == (sample != nullptr));
+    if (sample != nullptr) {
+      int32_t reusable = 0;
+      plugin->return_sample_loan(plugin, &reusable, handle, sample, nullptr);
+    }
+  }
+  if (plugin->begin_sample_iteration(plugin, handle, 0, nullptr, 0) != 0) {
+    return;
+  }
+  // The scripted rows are few; the bound keeps a driver that never ends its rows from looping.
+  for (size_t i = 0; i <= kMaxRows; ++i) {
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    if (plugin->next_sample(plugin, &sample, handle, 0) != 0 || sample == nullptr) {
+      break;
+    }
+  }
+  plugin->end_sample_iteration(plugin, handle, 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -186,6 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FakeOdbcDriver &driver = FakeOdbcDriver::instance();
   driver.failCall(OdbcEntry::ExecDirect, "INSERT INTO WH VALUES", "23000", 19, 1, 0, "duplicate key");
   scriptRows(driver, in);
-  history.create(attributes);
+  if (history.create(attributes) == 0) {
+    lookUpStoredRows(history);
+  }
   return 0;
 }

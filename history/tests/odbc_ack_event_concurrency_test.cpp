@@ -4,15 +4,14 @@
 // token goes back exactly once, nothing of the history is read or written after it went).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "history/odbc_history.h"
 #include "history/odbc_plugin.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
 #include "history/tests/odbc_history_property.h"
+#include "history/tests/odbc_event_wait.h"
 #include "history/tests/odbc_plugin_fixture.h"
 #include "history/virtual_writer_list.h"
 #include "testsupport/odbc_fake_driver.h"
@@ -25,25 +24,8 @@ using korvane::test::FakeOdbcDriver;
 using korvane::test::makePlugin;
 using korvane::test::WriterSide;
 
-class EventsLogCapture : public korvane::test::HistoryLogCapture {
- public:
-  EventsLogCapture() {
-    openModule(&REDALog_getBitmaps, &REDALog_setBitmaps);
-    openModule(&QEXEventLog_getBitmaps, &QEXEventLog_setBitmaps);
-  }
-};
-
-constexpr auto kBound = std::chrono::seconds(20);
-
-template <typename F>
-bool waitFor(F condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
+using korvane::test::EventsLogCapture;
+using korvane::test::waitForEvents;
 
 class OdbcAckEventTest : public ::testing::Test {
  protected:
@@ -74,9 +56,30 @@ class OdbcAckEventTest : public ::testing::Test {
                                               {"ack_period", ackPeriodMs}},
                                              harness_.writerGuid, harness_.writerGuid, side_.area);
   }
+  // A history with ack_period 1 ms and one application-acknowledging reader, made inside the area.
+  void createWithReader(ZOVA_WriterHistory_Handle **history) {
+    side_.enter();
+    ASSERT_EQ(0, create(history, "1")) << log_.text();
+    harness_.plugin = p();
+    harness_.history = *history;
+    EXPECT_EQ(0, harness_.assertAppAckReader(1));
+    // As after the first write of the writer's own samples: its acknowledgements reach the rows.
+    static_cast<WriterHistoryOdbcHistory *>(*history)->ownVirtualWriterUnused = 0;
+    side_.leave();
+  }
   int32_t tokens() { return WriterHistoryOdbcPlugin_getEventTokenCount(plugin_); }
   int32_t areaReferences() { return REDAExclusiveArea_getReferenceCount(side_.area); }
-  bool eventWaitsForTheArea() { return waitFor([&] { return areaReferences() == 1; }); }
+  bool eventWaitsForTheArea() { return waitForEvents([&] { return areaReferences() == 1; }); }
+  // Executions of the statements that write application acknowledgements into the rows.
+  int appAckUpdates() {
+    side_.enter();
+    int n = 0;
+    for (const std::string &sql : FakeOdbcDriver::instance().sqlTexts(korvane::test::OdbcEntry::Execute)) {
+      n += sql.find("is_appack") != std::string::npos ? 1 : 0;
+    }
+    side_.leave();
+    return n;
+  }
   // Whether a virtual writer waits on the application-acknowledgement change list, read inside
   // the writer's area.
   bool appAckQueued(WriterHistoryOdbcHistory *h) {
@@ -105,37 +108,31 @@ class OdbcAckEventTest : public ::testing::Test {
 // the queue (the rows are written then) at its next run, and again after the next acknowledgement.
 TEST_F(OdbcAckEventTest, TheEventSweepsWhatWasAcknowledgedEveryPeriod) {
   ZOVA_WriterHistory_Handle *history = nullptr;
-  side_.enter();
-  ASSERT_EQ(0, create(&history, "1")) << log_.text();
-  harness_.plugin = p();
-  harness_.history = history;
-  EXPECT_EQ(0, harness_.assertAppAckReader(1));
-  side_.leave();
+  ASSERT_NO_FATAL_FAILURE(createWithReader(&history));
   auto *h = static_cast<WriterHistoryOdbcHistory *>(history);
   for (int64_t round = 1; round <= 3; ++round) {
+    const int before = appAckUpdates();
     ASSERT_NO_FATAL_FAILURE(acknowledge(1, round));
-    EXPECT_TRUE(waitFor([&] { return !appAckQueued(h); })) << "round " << round << ": " << log_.text();
+    // The acknowledgement itself only queues the writer.
+    EXPECT_EQ(before, appAckUpdates());
+    EXPECT_TRUE(waitForEvents([&] { return !appAckQueued(h); })) << "round " << round << ": " << log_.text();
+    EXPECT_LT(before, appAckUpdates()) << "round " << round;
   }
   EXPECT_EQ(0, h->inErrorState.load()) << log_.text();
   side_.enter();
   EXPECT_EQ(0, p()->destroy_history(p(), history));
   side_.leave();
-  EXPECT_TRUE(waitFor([&] { return tokens() == 0; }));
+  EXPECT_TRUE(waitForEvents([&] { return tokens() == 0; }));
 }
 
 // A failing sweep puts the history into its error state and ends the event (its token back).
 TEST_F(OdbcAckEventTest, AFailedSweepPutsTheHistoryIntoItsErrorState) {
   ZOVA_WriterHistory_Handle *history = nullptr;
-  side_.enter();
-  ASSERT_EQ(0, create(&history, "1")) << log_.text();
-  harness_.plugin = p();
-  harness_.history = history;
-  EXPECT_EQ(0, harness_.assertAppAckReader(1));
-  side_.leave();
+  ASSERT_NO_FATAL_FAILURE(createWithReader(&history));
   auto *h = static_cast<WriterHistoryOdbcHistory *>(history);
   FakeOdbcDriver::instance().failCall(korvane::test::OdbcEntry::Execute, "is_appack", "HY000", 1, -1);
   ASSERT_NO_FATAL_FAILURE(acknowledge(1, 5));
-  ASSERT_TRUE(waitFor([&] { return h->inErrorState.load() == 1; })) << log_.text();
+  ASSERT_TRUE(waitForEvents([&] { return h->inErrorState.load() == 1; })) << log_.text();
   // The history's own token plus the connection's; the event's reference went with its end.
   side_.enter();
   EXPECT_EQ(2, tokens());
@@ -148,7 +145,7 @@ TEST_F(OdbcAckEventTest, AFailedSweepPutsTheHistoryIntoItsErrorState) {
   side_.enter();
   p()->destroy_history(p(), history);
   side_.leave();
-  EXPECT_TRUE(waitFor([&] { return tokens() == 0; }));
+  EXPECT_TRUE(waitForEvents([&] { return tokens() == 0; }));
 }
 
 // The writer destroys its history inside its area while the acknowledgement event is due, every
@@ -170,8 +167,8 @@ TEST_F(OdbcAckEventTest, HistoryDestroyedWhileItsAckEventWaitsForTheArea) {
     }
     ASSERT_EQ(0, p()->destroy_history(p(), history)) << "round " << round << ": " << log_.text();
     side_.leave();
-    ASSERT_TRUE(waitFor([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
-    ASSERT_TRUE(waitFor([&] { return areaReferences() == 0; })) << "round " << round;
+    ASSERT_TRUE(waitForEvents([&] { return tokens() == 0; })) << "round " << round << ": " << tokens() << " tokens";
+    ASSERT_TRUE(waitForEvents([&] { return areaReferences() == 0; })) << "round " << round;
   }
   EXPECT_EQ(500, blockedRounds);
   EXPECT_FALSE(log_.contains("already free")) << log_.text();

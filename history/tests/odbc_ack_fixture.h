@@ -23,6 +23,7 @@
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
 #include "history/tests/odbc_history_property.h"
+#include "history/tests/odbc_plugin_fixture.h"
 #include "platform/heap.h"
 #include "testsupport/odbc_fake_driver.h"
 #include "testsupport/postgres_cluster.h"
@@ -83,7 +84,8 @@ struct AckDataSource {
   // One query's output lines ("|" between columns); the exit status into status when given.
   std::string query(const std::string &sql, int *status = nullptr) const {
     std::string out;
-    const int rc = database == AckDatabase::Postgres ? postgres->psql(sql, &out) : runSqliteShell(sqliteFile, sql, &out);
+    const int rc =
+        database == AckDatabase::Postgres ? postgres->psql(sql, &out) : runSqliteShell(sqliteFile, sql, &out);
     if (status != nullptr) {
       *status = rc;
     } else {
@@ -104,8 +106,10 @@ inline std::string ackTableSuffix(const MIGRtpsGuid &guid) {
 // no original writer, so they are the writer's own virtual samples (virtual sn = sn).
 class AckHistory {
  public:
+  // The plug-in runs its event thread: a positive "ack_period" posts the acknowledgement event.
   AckHistory(bool durable, bool appAck, bool requiredSubscriptions) {
-    EXPECT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
+    WriterHistoryOdbcPlugin *plugin = makePlugin(&side_, Attributes{});
+    plugin_ = plugin != nullptr ? &plugin->parent : nullptr;
     property_.make(harness_, true, durable, appAck);
     property_.get().supportsRequiredSubscriptions = requiredSubscriptions ? 1 : 0;
     harness_.listener.listener_data = this;
@@ -152,7 +156,7 @@ class AckHistory {
     return rc;
   }
 
-  // A data sample of instance 1.
+  // A data sample of instance 1, whose loan goes back at once as the driver's does.
   int32_t write() {
     const MIGRtpsKeyHash key = history_harness::HistoryHarness::keyHash(1);
     int32_t count = 0;
@@ -162,9 +166,15 @@ class AckHistory {
     REDASequenceNumber firstVirtualSn{};
     QEXNtpTime &now = harness_.clock.now;
     ++now.sec;
-    return plugin_->add_sample(plugin_, &count, &sample, &session, &firstSn, &firstVirtualSn, history_,
-                               ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, &now, nullptr, &harness_.userData, nullptr,
-                               &harness_.filterStatus, nullptr, nullptr, nullptr, &now, 0, 1, nullptr, nullptr);
+    const int32_t rc =
+        plugin_->add_sample(plugin_, &count, &sample, &session, &firstSn, &firstVirtualSn, history_,
+                            ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, &now, nullptr, &harness_.userData, nullptr,
+                            &harness_.filterStatus, nullptr, nullptr, nullptr, &now, 0, 1, nullptr, nullptr);
+    if (rc == 0 && sample != nullptr) {
+      int32_t reusable = 0;
+      EXPECT_EQ(0, plugin_->return_sample_loan(plugin_, &reusable, history_, sample, &now));
+    }
+    return rc;
   }
   // Every sample below firstNonReclaimableSn is acknowledged by the protocol.
   int32_t protocolAck(int64_t firstNonReclaimableSn, int32_t *reusable = nullptr) {
@@ -212,6 +222,7 @@ class AckHistory {
 
  private:
   int area_ = 0;  // the writer's exclusive area as the connections key it; never entered
+  WriterSide side_;
   history_harness::HistoryHarness harness_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
@@ -259,7 +270,9 @@ class DurableSubscriptionInfo {
 class AckHeapBalance {
  public:
   AckHeapBalance() : before_(QEXOsapiHeap_g_outstandingAllocations.load()) {}
-  ~AckHeapBalance() { EXPECT_EQ(before_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left"; }
+  ~AckHeapBalance() {
+    EXPECT_EQ(before_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left";
+  }
   AckHeapBalance(const AckHeapBalance &) = delete;
   AckHeapBalance &operator=(const AckHeapBalance &) = delete;
 

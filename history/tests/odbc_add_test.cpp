@@ -4,8 +4,6 @@
 // the recording driver, what a failed insert leaves (the error state) and the commits it makes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -18,7 +16,9 @@
 #include "history/odbc_plugin.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
+#include "history/tests/odbc_ack_fixture.h"
 #include "history/tests/odbc_history_property.h"
+#include "history/tests/odbc_plugin_fixture.h"
 #include "platform/heap.h"
 #include "testsupport/odbc_fake_driver.h"
 #include "testsupport/postgres_cluster.h"
@@ -39,30 +39,19 @@ constexpr const char *kSqliteFile = "odbc_add.db";
 PostgresClusterEnvironment *const g_postgres =
     PostgresClusterEnvironment::install({"korvane_odbc_add_", {{kSqliteDsn, kSqliteFile, 3000, false}}});
 
-const MIGRtpsGuid kWriter = {{0x01020304u, 0x05060708u, 0x090A0B0Cu}, 0x00000102u};
-const MIGRtpsGuid kVirtual = {{0x21222324u, 0x25262728u, 0x292A2B2Cu}, 0x000001C2u};
-const MIGRtpsGuid kReader = {{0x31323334u, 0x35363738u, 0x393A3B3Cu}, 0x00000107u};
+using korvane::test::AckDatabase;
+using korvane::test::AckDataSource;
+using HeapBalance = korvane::test::AckHeapBalance;
+
+const MIGRtpsGuid kWriter = korvane::test::kAckWriter;
+const MIGRtpsGuid kVirtual = korvane::test::kAckVirtual;
+const MIGRtpsGuid kReader = korvane::test::kReaderA;
 
 // The writer's exclusive area as the connections key it; nothing here enters it.
 int g_area = 0;
 REDAExclusiveArea *area() { return reinterpret_cast<REDAExclusiveArea *>(&g_area); }
 
-std::string tableSuffix(const MIGRtpsGuid &guid) {
-  char text[MIG_RTPS_GUID_STRING_LENGTH + 1];
-  MIGRtpsGuid_toString(&guid, text);
-  text[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
-  return text;
-}
-
-// Every test ends with the middleware's heap as it found it.
-class HeapBalance {
- public:
-  HeapBalance() : before_(QEXOsapiHeap_g_outstandingAllocations.load()) {}
-  ~HeapBalance() { EXPECT_EQ(before_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left"; }
-
- private:
-  int64_t before_;
-};
+std::string tableSuffix(const MIGRtpsGuid &guid) { return korvane::test::ackTableSuffix(guid); }
 
 // One add_sample of a test: its kind and instance, and what sets it apart.
 struct Write {
@@ -71,6 +60,7 @@ struct Write {
   int32_t sourceSeconds = -1;  // -1: no source timestamp
   bool directed = false;        // for one reader
   int32_t expected = ZOVA_WRITERHISTORY_RETCODE_OK;
+  const ZOVA_WriterHistory_OriginalWriterInfo *original = nullptr;
 };
 
 Write data(uint32_t instance, int32_t expected = 0) { return Write{ZOVA_WRITERHISTORY_DATA_SAMPLE, instance, -1, false, expected}; }
@@ -81,10 +71,37 @@ Write of(ZOVA_WriterHistory_SampleKind kind, uint32_t instance, bool directed = 
   return Write{kind, instance, -1, directed, expected};
 }
 
+// The serialized data the listener makes of a sample: the 4 bytes of its user data (an int), then
+// filler up to g_dataLength bytes.
+int32_t g_dataLength = 4;
+
+int serializeSample(ZOVA_WriterHistory_Listener *, ZOVA_WriterHistory_Sample *sample, ZOVA_WriterHistory_Instance *,
+                    int, void *, const ZOVA_WriterHistory_OriginalWriterInfo *,
+                    const ZOVA_WriterHistory_OriginalWriterInfo *, void *, const ZOVA_WriterHistory_WriteParams *,
+                    const void *userData) {
+  sample->userData = userData;
+  REDABuffer &data = sample->serializedData[0].buffer;
+  if (userData != nullptr && data.pointer != nullptr && data.length >= 4) {
+    std::memset(data.pointer, 0xEE, static_cast<size_t>(data.length));
+    std::memcpy(data.pointer, userData, 4);
+    data.length = g_dataLength;
+  }
+  return 0;
+}
+
 // The plug-in, one history over it, the harness's listener and clock, and the writer's property.
 class AddFixture {
  public:
-  AddFixture() { EXPECT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_)); }
+  // Without a writer side the plug-in has no event thread (and the area is a mere key).
+  explicit AddFixture(korvane::test::WriterSide *side = nullptr) : side_(side) {
+    if (side == nullptr) {
+      EXPECT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
+    } else if (WriterHistoryOdbcPlugin *p = korvane::test::makePlugin(side, korvane::test::Attributes{})) {
+      plugin_ = &p->parent;
+    }
+    harness_.listener.initialize_sample = serializeSample;
+    g_dataLength = 4;
+  }
   ~AddFixture() {
     destroy();
     if (plugin_ != nullptr) {
@@ -101,7 +118,7 @@ class AddFixture {
 
   int32_t create(const Attributes &attributes) {
     return korvane::test::OdbcHistory_create(plugin_, &history_, property_, harness_, attributes, kWriter, kVirtual,
-                                             area());
+                                             side_ != nullptr ? side_->area : area());
   }
   int32_t destroy() {
     int32_t rc = 0;
@@ -127,7 +144,7 @@ class AddFixture {
         plugin_, &count, &sample, &session, firstAvailable, firstAvailable != nullptr ? &firstVirtual : nullptr,
         history_, w.kind, w.kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE ? nullptr : &key,
         w.sourceSeconds >= 0 ? &source : nullptr, nullptr, &harness_.userData, nullptr, &harness_.filterStatus,
-        w.directed ? &kReader : nullptr, nullptr, nullptr, &harness_.clock.now, 0, 1, nullptr, nullptr);
+        w.directed ? &kReader : nullptr, w.original, nullptr, &harness_.clock.now, 0, 1, nullptr, nullptr);
     EXPECT_EQ(rc == 0 ? 1 : 0, count);
     EXPECT_EQ(rc == 0, sample != nullptr);
     if (sample != nullptr) {
@@ -138,6 +155,13 @@ class AddFixture {
     return rc;
   }
   int32_t beginCoherentSet() { return plugin_->begin_coherent_changes(plugin_, history_); }
+  int32_t acknowledge(int64_t firstNonReclaimableSn) {
+    int32_t reusable = 0;
+    REDASequenceNumber virtualSn{};
+    const REDASequenceNumber sn = REDASequenceNumber_fromInt64(firstNonReclaimableSn);
+    return plugin_->change_first_non_reclaimable_sn(plugin_, &reusable, &virtualSn, history_, 0, nullptr, 0, &sn,
+                                                    &harness_.clock.now);
+  }
 
   ZOVA_WriterHistory_Plugin *plugin() { return plugin_; }
   ZOVA_WriterHistory_Handle *handle() { return history_; }
@@ -147,6 +171,7 @@ class AddFixture {
 
  private:
   korvane::history_harness::HistoryHarness harness_;
+  korvane::test::WriterSide *side_ = nullptr;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
   korvane::test::OdbcHistoryProperty property_;
@@ -156,33 +181,25 @@ class AddFixture {
 // ---------------------------------------------------------------------------------------------
 // On a real database: SQLite through the driver manager, and the private PostgreSQL cluster.
 
-enum class Database { Sqlite, Postgres };
-
 struct Target {
-  Database database;
+  AckDatabase database;
   bool inMemoryState;
 };
 
 std::string targetName(const ::testing::TestParamInfo<Target> &info) {
-  return std::string(info.param.database == Database::Sqlite ? "Sqlite" : "Postgres") +
+  return std::string(info.param.database == AckDatabase::Sqlite ? "Sqlite" : "Postgres") +
          (info.param.inMemoryState ? "InMemoryState" : "Database");
 }
 
 class OdbcHistoryAddTest : public ::testing::TestWithParam<Target> {
  protected:
   void SetUp() override {
-    if (GetParam().database == Database::Postgres) {
+    if (GetParam().database == AckDatabase::Postgres) {
       KORVANE_REQUIRE_POSTGRES(g_postgres);
-      std::string error;
-      ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
-    } else {
-      ASSERT_NE(nullptr, g_postgres);
-      ASSERT_FALSE(g_postgres->configurationDirectory().empty()) << g_postgres->reason();
-      file_ = g_postgres->configurationDirectory() + "/" + kSqliteFile;
-      for (const char *ext : {"", "-journal", "-wal", "-shm"}) {
-        unlink((file_ + ext).c_str());
-      }
     }
+    source_ = AckDataSource{GetParam().database, g_postgres, kSqliteDsn, kSqliteFile};
+    std::string reason;
+    ASSERT_TRUE(source_.prepare(&reason)) << reason;
     heap_ = std::make_unique<HeapBalance>();
     fixture_ = std::make_unique<AddFixture>();
   }
@@ -192,26 +209,19 @@ class OdbcHistoryAddTest : public ::testing::TestWithParam<Target> {
   }
 
   Attributes attributes() const {
-    Attributes a;
-    if (GetParam().database == Database::Postgres) {
-      a = {{"dsn", g_postgres->dsn()}, {"username", g_postgres->user()}, {"password", g_postgres->password()}};
-    } else {
-      a = {{"dsn", kSqliteDsn}};
-    }
-    a.push_back({"cleanup_on_destroy", "1"});
-    a.push_back({"restore", "0"});
-    a.push_back({"in_memory_state", GetParam().inMemoryState ? "1" : "0"});
-    return a;
+    return source_.attributes({{"cleanup_on_destroy", "1"},
+                               {"restore", "0"},
+                               {"in_memory_state", GetParam().inMemoryState ? "1" : "0"}});
   }
-  // One query's output lines ("|" between columns).
-  std::string query(const std::string &sql) const {
-    std::string out;
-    if (GetParam().database == Database::Postgres) {
-      EXPECT_EQ(0, g_postgres->psql(sql, &out)) << out;
-    } else {
-      EXPECT_EQ(0, korvane::test::runSqliteShell(file_, sql, &out)) << out;
+  std::string query(const std::string &sql) const { return source_.query(sql); }
+  // With separate connections every addition is committed when it returns: another connection can
+  // take the database's write lock at once (SQLite, busy timeout 0).
+  void expectCommitted() const {
+    if (GetParam().database == AckDatabase::Sqlite) {
+      std::string out;
+      EXPECT_EQ(0, korvane::test::runSqliteShell(source_.sqliteFile, ".timeout 0\nBEGIN IMMEDIATE;\nROLLBACK;", &out))
+          << out;
     }
-    return out;
   }
   std::string samples() const {
     return query("SELECT sn, kind, sample_state FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;");
@@ -224,7 +234,7 @@ class OdbcHistoryAddTest : public ::testing::TestWithParam<Target> {
   }
 
   korvane::test::HistoryLogCapture log_;
-  std::string file_;
+  AckDataSource source_;
   std::unique_ptr<HeapBalance> heap_;
   std::unique_ptr<AddFixture> fixture_;
 };
@@ -303,6 +313,7 @@ TEST_P(OdbcHistoryAddTest, EachWriterKindLeavesItsRows) {
     ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
     for (size_t i = 0; i < c.writes.size(); ++i) {
       EXPECT_EQ(c.writes[i].expected, fixture_->add(c.writes[i])) << "write " << i << "\n" << log_.text();
+      expectCommitted();
     }
     EXPECT_EQ(0, fixture_->me().inErrorState.load()) << log_.text();
     EXPECT_EQ(c.samples, samples());
@@ -327,6 +338,44 @@ TEST_P(OdbcHistoryAddTest, TheWarningsOfTheOrdinaryOutcomes) {
   EXPECT_EQ(3, fixture_->lastSn());
   EXPECT_EQ(3, REDASequenceNumber_toInt64(first));
   EXPECT_EQ("3|2|2\n", samples());
+}
+
+TEST_P(OdbcHistoryAddTest, KeepLastMovesTheFirstAvailableSnWithTheReplacedSample) {
+  for (const bool keyed : {true, false}) {
+    SCOPED_TRACE(keyed ? "keyed" : "unkeyed");
+    keepLastOne(fixture_->make(keyed));
+    ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+    REDASequenceNumber first{};
+    for (int64_t sn = 1; sn <= 3; ++sn) {
+      EXPECT_EQ(0, fixture_->add(data(1), &first));
+      EXPECT_EQ(sn, REDASequenceNumber_toInt64(first));
+    }
+    EXPECT_EQ(1, fixture_->me().sampleCount);
+    EXPECT_EQ("3|0|2\n", samples());
+    ASSERT_EQ(0, fixture_->destroy());
+  }
+}
+
+TEST_P(OdbcHistoryAddTest, OriginalWritersNumberTheirSamples) {
+  fixture_->make(true);
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  // The writer's own virtual GUID with a sequence number: the history goes on from there.
+  const ZOVA_WriterHistory_OriginalWriterInfo own = {kVirtual, REDASequenceNumber_fromInt64(10)};
+  Write w = data(1);
+  w.original = &own;
+  EXPECT_EQ(0, fixture_->add(w));
+  EXPECT_EQ(10, fixture_->lastSn());
+  // Another writer's sample keeps its virtual sequence number under that writer's GUID.
+  const MIGRtpsGuid otherGuid = {{0x51525354u, 0x55565758u, 0x595A5B5Cu}, 0x000001C2u};
+  const ZOVA_WriterHistory_OriginalWriterInfo other = {otherGuid, REDASequenceNumber_fromInt64(7)};
+  w.original = &other;
+  EXPECT_EQ(0, fixture_->add(w));
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  const std::string hex =
+      GetParam().database == AckDatabase::Postgres ? "upper(encode(virtual_guid, 'hex'))" : "hex(virtual_guid)";
+  EXPECT_EQ("10|10|2122232425262728292A2B2C000001C2\n11|7|5152535455565758595A5B5C000001C2\n"
+            "12|12|2122232425262728292A2B2C000001C2\n",
+            query("SELECT sn, virtual_sn, " + hex + " FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
 }
 
 TEST_P(OdbcHistoryAddTest, WithinTheToleranceASampleTakesTheInstancesTime) {
@@ -377,9 +426,138 @@ TEST_P(OdbcHistoryAddTest, CoherentSets) {
             query("SELECT sn, virtual_sn, set_first_sn, kind FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
 }
 
+TEST_P(OdbcHistoryAddTest, TheDataIsStoredAsSerialized) {
+  fixture_->make(true);
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  fixture_->harness().userData = 0x04030201;
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  fixture_->harness().userData = 0x0A0B0C0D;
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  const std::string hex = GetParam().database == AckDatabase::Postgres ? "upper(encode(user_data_1, 'hex'))"
+                                                                     : "hex(user_data_1)";
+  EXPECT_EQ("01020304\n0D0C0B0A\n",
+            query("SELECT " + hex + " FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  // One byte more does not fit: a failure, and the history is in its error state.
+  g_dataLength = 65;
+  log_.clear();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->add(data(1)));
+  EXPECT_TRUE(log_.contains("Increase database_sample_buffer_max_size value")) << log_.text();
+  EXPECT_EQ(1, fixture_->me().inErrorState.load());
+  EXPECT_EQ(2, fixture_->me().sampleCount);
+  expectCommitted();
+}
+
+TEST_P(OdbcHistoryAddTest, LimitsMakeRoomOnlyFromWhatMayGo) {
+  // Two samples at most: unacknowledged samples stay, acknowledged ones make room.
+  fixture_->make(true, true).sampleCount.maximalCount = 2;
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ(0, fixture_->add(data(2)));
+  log_.clear();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_HISTORY_FULL, fixture_->add(data(1)));
+  EXPECT_TRUE(log_.contains("writer history full")) << log_.text();
+  EXPECT_EQ(2, fixture_->me().sampleCount);
+  EXPECT_EQ(0, fixture_->me().inErrorState.load());
+  EXPECT_EQ(0, fixture_->acknowledge(3)) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1))) << log_.text();
+  EXPECT_EQ(3, fixture_->lastSn());
+  EXPECT_EQ(2, fixture_->me().sampleCount);
+  EXPECT_EQ("2\n3\n", query("SELECT sn FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  expectCommitted();
+  ASSERT_EQ(0, fixture_->destroy());
+
+  // One sample per instance: the instance's unacknowledged sample stays, other instances go on.
+  fixture_->make(true, true).maxSamplesPerInstance = 1;
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_HISTORY_FULL, fixture_->add(data(1)));
+  EXPECT_EQ(0, fixture_->add(data(2)));
+  EXPECT_EQ("1|0|2\n2|0|2\n", samples());
+  EXPECT_EQ(0, fixture_->me().inErrorState.load());
+}
+
+TEST_P(OdbcHistoryAddTest, AnUnregisteredInstanceGoesWithItsLastSampleRow) {
+  fixture_->make(true, false);  // reliable, volatile: acknowledged rows go
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ(0, fixture_->add(data(2)));
+  EXPECT_EQ(0, fixture_->add(of(ZOVA_WRITERHISTORY_UNREGISTER_SAMPLE, 1)));
+  EXPECT_EQ("0|0\n1|0\n", instances());
+  EXPECT_EQ(2, fixture_->me().instanceCount);
+  EXPECT_EQ(1, fixture_->me().registeredInstanceCount);
+  EXPECT_EQ(0, fixture_->acknowledge(4)) << log_.text();
+  EXPECT_EQ("", samples());
+  EXPECT_EQ("1|0\n", instances());
+  EXPECT_EQ(1, fixture_->me().instanceCount);
+  EXPECT_EQ(0, fixture_->me().inErrorState.load());
+  expectCommitted();
+}
+
+TEST_P(OdbcHistoryAddTest, ApplicationAcknowledgementIsAwaitedOnlyWithAnAcknowledgingReader) {
+  fixture_->make(true, false);
+  fixture_->property().supportsAppAck = 1;
+  fixture_->property().appAckRemoteReaderCount = 4;
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  const MIGRtpsGuid reader = korvane::history_harness::HistoryHarness::readerGuid(1);
+  int32_t reusable = 0;
+  ASSERT_EQ(0, fixture_->plugin()->assert_remote_reader(fixture_->plugin(), &reusable, fixture_->handle(), &reader,
+                                                        &reader, nullptr, 1, 0, 1))
+      << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ("1|1|1\n2|0|1\n",
+            query("SELECT sn, is_appack, is_durack FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  expectCommitted();
+}
+
+TEST_P(OdbcHistoryAddTest, DurableAcknowledgementIsAwaitedOnlyWithADurableSubscription) {
+  fixture_->make(true, true);
+  fixture_->property().supportsRequiredSubscriptions = 1;
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  const ZOVA_WriterHistory_DurableSubscription subscription = {"ds", 1};
+  int32_t reusable = 0;
+  ASSERT_EQ(0, fixture_->plugin()->set_durable_subscriptions(fixture_->plugin(), &reusable, fixture_->handle(),
+                                                             &subscription, 1))
+      << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ("1|1|1\n2|1|0\n",
+            query("SELECT sn, is_appack, is_durack FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  EXPECT_EQ(0, fixture_->me().inErrorState.load());
+  expectCommitted();
+}
+
+// A replacement that fails is a failure of the addition (2, error state), not a shortage of
+// instances: the history must not go on as if nothing had happened.
+TEST_P(OdbcHistoryAddTest, AFailedInstanceReplacementFailsTheAddition) {
+  for (const bool listenerFails : {false, true}) {
+    SCOPED_TRACE(listenerFails ? "the replace notice fails" : "the replace notice succeeds");
+    ZOVA_WriterHistory_Property &p = fixture_->make(true);
+    p.instanceCount.maximalCount = 1;
+    p.instanceReplacementKind = 1;  // alive instances may go
+    fixture_->harness().listener.on_replace_instance =
+        listenerFails ? [](ZOVA_WriterHistory_Listener *, const MIGRtpsKeyHash *) { return 1; }
+                      : [](ZOVA_WriterHistory_Listener *, const MIGRtpsKeyHash *) { return 0; };
+    ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+    EXPECT_EQ(0, fixture_->add(data(1)));
+    EXPECT_EQ(0, fixture_->acknowledge(2)) << log_.text();
+    log_.clear();
+    if (listenerFails) {
+      EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->add(data(2)));
+      EXPECT_TRUE(log_.contains("on replace instance")) << log_.text();
+      EXPECT_EQ(1, fixture_->me().inErrorState.load());
+    } else {
+      EXPECT_EQ(0, fixture_->add(data(2))) << log_.text();
+      EXPECT_EQ(0, fixture_->me().inErrorState.load());
+      EXPECT_EQ(1, fixture_->me().instanceCount);
+    }
+    ASSERT_EQ(0, fixture_->destroy());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAddTest,
-                         ::testing::Values(Target{Database::Sqlite, true}, Target{Database::Sqlite, false},
-                                           Target{Database::Postgres, true}),
+                         ::testing::Values(Target{AckDatabase::Sqlite, true}, Target{AckDatabase::Sqlite, false},
+                                           Target{AckDatabase::Postgres, true}),
                          targetName);
 
 // ---------------------------------------------------------------------------------------------
@@ -427,6 +605,7 @@ class OdbcHistoryAddFakeTest : public ::testing::Test {
 
   korvane::test::HistoryLogCapture log_;
   std::unique_ptr<HeapBalance> heap_;
+  korvane::test::WriterSide side_;  // the area and event thread of a batching plug-in
   std::unique_ptr<AddFixture> fixture_;
 };
 
@@ -469,6 +648,21 @@ TEST_F(OdbcHistoryAddFakeTest, APlainWriteIsOneInsertAndOneCommit) {
     EXPECT_NE(std::string::npos, executed[i].find("INSERT INTO WS")) << executed[i];
   }
   EXPECT_EQ(commitsBefore + 5, commits());
+}
+
+TEST_F(OdbcHistoryAddFakeTest, BatchedCommitsComeEveryCheckpointVolume) {
+  fixture_ = std::make_unique<AddFixture>(&side_);
+  fixture_->make(true);
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake({{"checkpoint_volume", "3"}}))) << log_.text();
+  EXPECT_EQ(0, fixture_->me().connection->separateConnections);
+  const int commitsBefore = commits();
+  side_.enter();
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(0, fixture_->add(data(1))) << log_.text();
+  }
+  side_.leave();
+  EXPECT_EQ(commitsBefore + 2, commits());
+  EXPECT_EQ(1, fixture_->me().connection->pendingChanges);
 }
 
 TEST_F(OdbcHistoryAddFakeTest, PreconditionsAndRefusedKinds) {

@@ -15,15 +15,7 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
-using korvane::test::AckDatabase;
-using korvane::test::AckHistory;
-using korvane::test::FakeOdbcDriver;
-using korvane::test::kAckVirtual;
-using korvane::test::kAppAckMode;
-using korvane::test::kReaderA;
-using korvane::test::kReaderB;
-using korvane::test::OdbcEntry;
-using korvane::test::PostgresClusterEnvironment;
+using namespace korvane::test;
 
 class OdbcHistoryAppAckTest : public korvane::test::AckDatabaseTest<OdbcHistoryAppAckTest> {
  public:
@@ -43,7 +35,8 @@ class OdbcHistoryAppAckTest : public korvane::test::AckDatabaseTest<OdbcHistoryA
 };
 
 PostgresClusterEnvironment *const OdbcHistoryAppAckTest::kPostgres = PostgresClusterEnvironment::install(
-    {"korvane_history_app_ack_", {{OdbcHistoryAppAckTest::kSqliteDsn, OdbcHistoryAppAckTest::kSqliteFile, 3000, false}}});
+    {"korvane_history_app_ack_",
+     {{OdbcHistoryAppAckTest::kSqliteDsn, OdbcHistoryAppAckTest::kSqliteFile, 3000, false}}});
 
 TEST_P(OdbcHistoryAppAckTest, VolatileRowGoesOnlyWhenProtocolAndApplicationAcknowledged) {
   make(false);
@@ -64,7 +57,8 @@ TEST_P(OdbcHistoryAppAckTest, VolatileRowGoesOnlyWhenProtocolAndApplicationAckno
   // The protocol reaches 4: 3 and 4 go, 1 still waits for the application.
   ASSERT_EQ(0, h.protocolAck(5)) << log_.text();
   EXPECT_EQ("1|4|0\n", rows());
-  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 1}}, &reusable)) << log_.text();
+  // Every APP_ACK carries all that the reader acknowledged.
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}}, &reusable)) << log_.text();
   EXPECT_EQ(1, reusable);
   EXPECT_EQ("", rows());
   EXPECT_EQ(0, h.history()->sampleCount);
@@ -95,6 +89,30 @@ TEST_P(OdbcHistoryAppAckTest, EveryApplicationReaderMustAcknowledge) {
   EXPECT_EQ(1, isAcked);
 }
 
+// A reader of a durable subscription acknowledges for the subscription too: what it acknowledged
+// is both application- and durably acknowledged, and a VOLATILE row that the protocol already
+// released goes.
+TEST_P(OdbcHistoryAppAckTest, ApplicationReaderOfSubscriptionAcknowledgesForIt) {
+  AckDatabaseTest::make(false, true, true);
+  AckHistory &h = *history_;
+  ASSERT_EQ(0, h.setSubscriptions({{"ds", 1}})) << log_.text();
+  ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode, "ds")) << log_.text();
+  ASSERT_NE(nullptr, h.reader(kReaderA));
+  EXPECT_TRUE(h.reader(kReaderA)->hasDurableSubscription);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, h.write()) << log_.text();
+  }
+  ASSERT_EQ(0, h.protocolAck(4)) << log_.text();
+  const std::string flags = "SELECT sn, is_appack, is_durack FROM WS" + suffix() + " ORDER BY sn;";
+  EXPECT_EQ("1|0|0\n2|0|0\n3|0|0\n", source_.query(flags));
+  int32_t reusable = 0;
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 2}}, &reusable)) << log_.text();
+  EXPECT_EQ(1, reusable);
+  EXPECT_EQ("3|0|0\n", source_.query(flags));
+  EXPECT_EQ(1, h.history()->sampleCount);
+  EXPECT_EQ(0, h.history()->inErrorState.load());
+}
+
 TEST_P(OdbcHistoryAppAckTest, FirstUnacknowledgedSampleOfApplicationReaderIsNextInVirtualOrder) {
   make(true);
   AckHistory &h = *history_;
@@ -109,7 +127,7 @@ TEST_P(OdbcHistoryAppAckTest, FirstUnacknowledgedSampleOfApplicationReaderIsNext
                                                                       nullptr));
   EXPECT_EQ(3, REDASequenceNumber_toInt64(reader->firstNonAppAckedSn));
   // The gap closes: the next unacknowledged one in virtual order is 5.
-  ASSERT_EQ(0, h.appAck(kReaderA, {{3, 3}})) << log_.text();
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
   ASSERT_TRUE(WriterHistoryRemoteReaderManager_refreshRemoteReaderInfo(h.history()->remoteReaderManager, reader,
                                                                       nullptr));
   EXPECT_EQ(5, REDASequenceNumber_toInt64(reader->firstNonAppAckedSn));
@@ -139,7 +157,8 @@ TEST_P(OdbcHistoryAppAckTest, PositiveAckPeriodChangesNoRowButTellsTheDriver) {
   EXPECT_EQ(2u, h.appAcks.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAppAckTest, ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAppAckTest,
+                         ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
                          korvane::test::ackDatabaseName);
 
 // ---------------------------------------------------------------------------------------------
@@ -161,7 +180,30 @@ TEST_P(OdbcHistoryAppAckFakeTest, UnknownReaderOrNothingNewTouchesNoRow) {
   ASSERT_GT(changes, 0);
   ASSERT_EQ(0, h.appAck(kReaderA, {{2, 3}})) << log_.text();
   EXPECT_EQ(changes, executed("SET is_appack=1"));
+  // A new interval whose rows the completing DELETE all took (the driver answers one row for the
+  // one number) needs no plain UPDATE.
+  const int completing = executed("DELETE FROM WS");
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
+  EXPECT_EQ(completing + 1, executed("DELETE FROM WS"));
+  EXPECT_EQ(changes, executed("SET is_appack=1"));
   EXPECT_EQ(0, h.history()->inErrorState.load());
+}
+
+TEST_P(OdbcHistoryAppAckFakeTest, FullReaderManagerLeavesTheHistoryUsable) {
+  history_ = std::make_unique<AckHistory>(false, true, false);
+  history_->property().remoteReaderCountMax = 2;
+  ASSERT_EQ(0, history_->create(source_.attributes())) << log_.text();
+  AckHistory &h = *history_;
+  ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
+  ASSERT_EQ(0, h.assertReader(kReaderB, kAppAckMode));
+  MIGRtpsGuid third = kReaderB;
+  third.objectId ^= 0x100u;
+  EXPECT_EQ(0, h.assertReader(third, kAppAckMode));
+  EXPECT_TRUE(log_.contains("exceeded max remote readers")) << log_.text();
+  EXPECT_TRUE(log_.contains("!assert virtual reader"));
+  EXPECT_EQ(nullptr, h.reader(third));
+  EXPECT_EQ(0, h.history()->inErrorState.load());
+  EXPECT_EQ(0, h.appAck(kReaderA, {{1, 1}})) << log_.text();
 }
 
 TEST_P(OdbcHistoryAppAckFakeTest, IsSampleAppAckNeedsApplicationAcknowledgement) {

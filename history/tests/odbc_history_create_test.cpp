@@ -303,7 +303,7 @@ TEST_F(OdbcHistoryCreateTest, DefaultsAndTheInMemoryStateRules) {
   EXPECT_TRUE(log_.contains("ack_period must be greater or equal to 0"));
 
   // Without a sample maximum the period stands, and an acknowledgement event must be posted: a
-  // plug-in that has no event thread (or no acknowledgement sweep yet) cannot run it.
+  // plug-in that has no event thread cannot run it.
   fixture_->property().sampleCount.maximalCount = -1;
   log_.clear();
   EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, fixture_->create(fake({{"ack_period", "1000"}})));

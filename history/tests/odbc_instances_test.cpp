@@ -20,8 +20,11 @@
 #include "history/odbc_sample.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
+#include "history/tests/odbc_database_fixture.h"
 #include "history/writer_history.h"
+#include "platform/heap.h"
 #include "testsupport/hex.h"
+#include "testsupport/odbc_fake_driver.h"
 #include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
 
@@ -38,7 +41,7 @@ constexpr const char *kSqliteFile = "instances.db";
 korvane::test::PostgresClusterEnvironment *const g_postgres = korvane::test::PostgresClusterEnvironment::install(
     {"korvane_history_instances_", {{kSqliteDsn, kSqliteFile, 3000, false}}});
 
-enum class Database { Sqlite, Postgres };
+using Database = korvane::test::OdbcTestDatabase;
 
 constexpr QEXNtpTime kInfinite = {0x7FFFFFFF, 0xFFFFFFFFu};
 constexpr int32_t OK = ZOVA_WRITERHISTORY_RETCODE_OK;
@@ -61,27 +64,16 @@ struct StoredInstance {
   int64_t nextDeadline = INT64_MAX;
 };
 
-class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
+class OdbcHistoryInstancesTest : public korvane::test::OdbcDatabaseTest {
  protected:
-  bool postgres() const { return GetParam() == Database::Postgres; }
-  std::string sqliteFile() const { return g_postgres->configurationDirectory() + "/" + kSqliteFile; }
+  OdbcHistoryInstancesTest() : OdbcDatabaseTest(g_postgres, kSqliteDsn, kSqliteFile) {}
 
   void SetUp() override {
-    ASSERT_NE(nullptr, g_postgres);
-    if (postgres()) {
-      KORVANE_REQUIRE_POSTGRES(g_postgres);
-      std::string error;
-      ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
-    } else {
-      ASSERT_FALSE(g_postgres->configurationDirectory().empty()) << g_postgres->reason();
-      for (const char *ext : {"", "-journal", "-wal", "-shm"}) {
-        unlink((sqliteFile() + ext).c_str());
-      }
+    prepareDatabase(harness_.writerGuid);
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    char suffix[MIG_RTPS_GUID_STRING_LENGTH + 1];
-    MIGRtpsGuid_toString(&harness_.writerGuid, suffix);
-    suffix[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
-    suffix_ = suffix;
+    heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
     ASSERT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
     config_ = HarnessConfig{};
     config_.keepAll = true;
@@ -93,32 +85,20 @@ class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
     if (plugin_ != nullptr) {
       plugin_->destroy(plugin_);
       plugin_ = nullptr;
+      // Every record the history made went back with it.
+      EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
     }
   }
 
   // create_history over the test's database with the given attributes.
   int32_t create(std::vector<std::pair<std::string, std::string>> attributes = {}) {
-    if (postgres()) {
-      attributes.insert(attributes.begin(), {{"dsn", g_postgres->dsn()},
-                                             {"username", g_postgres->user()},
-                                             {"password", g_postgres->password()}});
-    } else {
-      attributes.insert(attributes.begin(), {"dsn", kSqliteDsn});
-    }
-    std::vector<ZOVA_WriterHistory_Attribute> list;
-    for (auto &a : attributes) {
-      list.push_back({a.first.data(), a.second.data()});
-    }
-    ZOVA_WriterHistory_AttributeSeq seq{static_cast<int32_t>(list.size()), static_cast<int32_t>(list.size()),
-                                        list.data()};
     property_ = harness_.property(config_);
     property_.singleInstance = singleInstance_ ? 1 : 0;
     property_.deadlinePeriod = deadlinePeriod_;
     property_.destinationOrderBySourceTimestamp = bySourceTimestamp_ ? 1 : 0;
     property_.sourceTimestampTolerance = tolerance_;
-    return plugin_->create_history(plugin_, &history_, &property_, &harness_.listener, &harness_.writerGuid,
-                                   &harness_.writerGuid, &seq, &harness_.clock.clock,
-                                   reinterpret_cast<REDAExclusiveArea *>(&area_));
+    return createOver(plugin_, &history_, property_, harness_.listener, harness_.writerGuid, &harness_.clock.clock,
+                      reinterpret_cast<REDAExclusiveArea *>(&area_), std::move(attributes));
   }
   void destroy() {
     if (history_ != nullptr) {
@@ -128,27 +108,6 @@ class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
   }
   WriterHistoryOdbcHistory *record() { return reinterpret_cast<WriterHistoryOdbcHistory *>(history_); }
 
-  // The SQL text run by the database's shell; its output, one line per row, "|" between columns.
-  // X'..' literals become bytea ones on PostgreSQL.
-  std::string sql(std::string text) {
-    std::string out;
-    if (postgres()) {
-      for (size_t at = text.find("X'"); at != std::string::npos; at = text.find("X'", at)) {
-        const size_t end = text.find('\'', at + 2);
-        text.replace(at, end - at + 1, "'\\x" + text.substr(at + 2, end - at - 2) + "'::bytea");
-      }
-      EXPECT_EQ(0, g_postgres->psql(text, &out)) << text << "\n" << out;
-    } else {
-      EXPECT_EQ(0, korvane::test::runSqliteShell(sqliteFile(), text, &out)) << text << "\n" << out;
-    }
-    while (!out.empty() && out.back() == '\n') {
-      out.pop_back();
-    }
-    return out;
-  }
-  std::string hexOf(const std::string &column) const {
-    return postgres() ? "upper(encode(" + column + ", 'hex'))" : "hex(" + column + ")";
-  }
   // The WI rows in key order: "<key hash hex>:<registered>:<disposed>:<next_deadline>" joined by ",".
   std::string instanceRows(const std::vector<std::string> &columns = {"registered", "disposed", "next_deadline"}) {
     std::string expression = "substr(" + hexOf("instance_key_hash") + ",1,2)";
@@ -252,6 +211,7 @@ class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
   }
 
   int area_ = 0;  // the writer's exclusive area as the connection keys it; never entered here
+  int64_t heap_ = 0;
   korvane::test::HistoryLogCapture log_;
   HistoryHarness harness_;
   HarnessConfig config_;
@@ -260,7 +220,6 @@ class OdbcHistoryInstancesTest : public ::testing::TestWithParam<Database> {
   bool bySourceTimestamp_ = false;
   QEXNtpTime tolerance_ = kInfinite;
   QEXNtpTime deadlinePeriod_ = kInfinite;
-  std::string suffix_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
 };
@@ -405,9 +364,486 @@ TEST_P(OdbcHistoryInstancesTest, PeriodChangesCarryTheRowsOver) {
   EXPECT_EQ("2", count("WI", "registered=1"));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Registration, lookup and loans
+
+// Register, find, return and unregister, with the history's counts and the WI rows read back: a
+// second registration writes nothing, an unregistered instance without samples leaves with its row,
+// one with a stored sample keeps its row unregistered until it is registered again.
+TEST_P(OdbcHistoryInstancesTest, RegisterUnregisterAndFindKeepCountsAndRows) {
+  ASSERT_EQ(0, create());
+  WriterHistoryOdbcHistory *me = record();
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(OK, registerInstance(i));
+  }
+  EXPECT_EQ(3, me->instanceCount);
+  EXPECT_EQ(3, me->registeredInstanceCount);
+  EXPECT_EQ("00:1:0,01:1:0,02:1:0", instanceRows({"registered", "disposed"}));
+  // Registered and stored already: nothing changes.
+  sql("UPDATE WI" + suffix_ + " SET alive=7;\n");
+  ASSERT_EQ(OK, registerInstance(1));
+  EXPECT_EQ(3, me->registeredInstanceCount);
+  EXPECT_EQ("3", count("WI", "alive=7"));
+
+  // A find lends the instance unless told not to; the loan comes back once.
+  ZOVA_WriterHistory_Instance *one = find(1);
+  ASSERT_NE(nullptr, one);
+  EXPECT_EQ(1, one->keyHash.value[0]);
+  EXPECT_EQ(1, one->registered);
+  EXPECT_EQ(one, find(1, 1));
+  EXPECT_EQ(1, WriterHistoryOdbcInstance_fromParent(one)->loanCount);
+  EXPECT_EQ(OK, giveBack(one));
+  EXPECT_EQ(0, WriterHistoryOdbcInstance_fromParent(one)->loanCount);
+  log_.clear();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_PRECONDITION, giveBack(one));
+  EXPECT_TRUE(log_.contains("instance->loanCount == 0")) << log_.text();
+  int32_t rc = -1;
+  EXPECT_EQ(nullptr, find(9, 0, &rc));
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND, rc);
+
+  // Without samples an unregistered instance goes, its row with it.
+  ASSERT_EQ(OK, unregisterInstance(1));
+  EXPECT_EQ(2, me->instanceCount);
+  EXPECT_EQ(2, me->registeredInstanceCount);
+  EXPECT_EQ("00:1,02:1", instanceRows({"registered"}));
+  EXPECT_EQ(nullptr, find(1, 1, &rc));
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND, rc);
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND, unregisterInstance(9));
+
+  // With a stored sample the row stays, unregistered; a second unregistration writes nothing; a
+  // registration makes it registered again.
+  ASSERT_EQ(OK, write(2));
+  ASSERT_EQ(OK, unregisterInstance(2));
+  EXPECT_EQ(2, me->instanceCount);
+  EXPECT_EQ(1, me->registeredInstanceCount);
+  EXPECT_EQ("00:1,02:0", instanceRows({"registered"}));
+  // The in-memory state (the default) keeps each instance in the list of its last change.
+  ASSERT_EQ(1, me->inMemoryState);
+  EXPECT_EQ(1, me->unregisteredInstances._size);
+  EXPECT_EQ(1, me->aliveInstances._size);
+  sql("UPDATE WI" + suffix_ + " SET alive=8 WHERE registered=0;\n");
+  ASSERT_EQ(OK, unregisterInstance(2));
+  EXPECT_EQ("1", count("WI", "alive=8"));
+  ASSERT_EQ(OK, registerInstance(2));
+  EXPECT_EQ(2, me->registeredInstanceCount);
+  EXPECT_EQ("00:1,02:1", instanceRows({"registered"}));
+  EXPECT_EQ("0", count("WI", "alive=8"));
+  EXPECT_EQ(0, me->unregisteredInstances._size);
+  ASSERT_EQ(2, me->aliveInstances._size);
+  const auto *last = reinterpret_cast<const WriterHistoryOdbcNode *>(REDAInlineList_getLast(&me->aliveInstances));
+  EXPECT_EQ(2, static_cast<const WriterHistoryOdbcInstance *>(last->owner)->parent.keyHash.value[0]);
+}
+
+// Source timestamps by source-timestamp order, per instance: earlier than the instance's latest by
+// more than the tolerance is out of order (8, logged, nothing changes); within the tolerance it is
+// accepted and the instance keeps its latest. Without that order an earlier timestamp is adopted.
+TEST_P(OdbcHistoryInstancesTest, RegistrationFollowsTheSourceTimestampOrder) {
+  struct Case {
+    const char *name;
+    bool bySourceTimestamp;
+    QEXNtpTime tolerance;
+    QEXNtpTime second;  // the second unregistration's timestamp, after one at 100 s
+    int32_t result;
+    int32_t lastSourceTimestamp;  // the history's, in seconds
+  };
+  const Case cases[] = {
+      {"out of order beyond the tolerance", true, seconds(1), seconds(98), ZOVA_WRITERHISTORY_RETCODE_OUT_OF_ORDER, 100},
+      {"within the tolerance", true, seconds(5), seconds(98), OK, 100},
+      {"later", true, seconds(1), seconds(120), OK, 120},
+      {"no source-timestamp order", false, seconds(1), seconds(50), OK, 50},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    bySourceTimestamp_ = c.bySourceTimestamp;
+    tolerance_ = c.tolerance;
+    ASSERT_EQ(0, create());
+    const QEXNtpTime first = seconds(100);
+    ASSERT_EQ(OK, registerInstance(0, &first));
+    ASSERT_EQ(OK, write(1));
+    ASSERT_EQ(OK, unregisterInstance(1, &first));
+    log_.clear();
+    EXPECT_EQ(c.result, registerInstance(1, &c.second));
+    EXPECT_EQ(c.result == OK, log_.text().find("out of order") == std::string::npos) << log_.text();
+    EXPECT_EQ(c.lastSourceTimestamp, record()->lastSourceTimestamp.sec);
+    EXPECT_EQ(c.result == OK ? "00:1,01:1" : "00:1,01:0", instanceRows({"registered"}));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Iteration
+
+// From a start key the iteration returns the stored instances with a key hash not below it, in
+// stored-key order, lending one at a time; no start key returns them all. A running iteration is
+// refused a second begin unless told to end it.
+TEST_P(OdbcHistoryInstancesTest, IterationStartsAtTheStartKey) {
+  storeInstances({{4}, {0}, {3, 0}, {1, 1, 1}, {2}});
+  ASSERT_EQ(0, create());
+  EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3, 4}), iterate(nullptr));
+  // The unregistered instance holds no sample: it left with the return of its loan.
+  EXPECT_EQ("00,01,02,04", instanceRows({}));
+  const MIGRtpsKeyHash two = HistoryHarness::keyHash(2);
+  EXPECT_EQ((std::vector<uint32_t>{2, 4}), iterate(&two));
+  MIGRtpsKeyHash between = two;
+  between.value[15] = 1;  // above 2, below 4
+  EXPECT_EQ((std::vector<uint32_t>{4}), iterate(&between));
+  MIGRtpsKeyHash above = HistoryHarness::keyHash(200);
+  EXPECT_EQ(std::vector<uint32_t>{}, iterate(&above));
+  // Every loan came back.
+  for (uint32_t i : {0u, 1u, 2u, 4u}) {
+    ZOVA_WriterHistory_Instance *instance = find(i, 1);
+    ASSERT_NE(nullptr, instance);
+    EXPECT_EQ(0, WriterHistoryOdbcInstance_fromParent(instance)->loanCount);
+  }
+
+  ASSERT_EQ(OK, plugin_->begin_instance_iteration(plugin_, history_, nullptr, 0));
+  ZOVA_WriterHistory_Instance *first = nullptr;
+  ASSERT_EQ(OK, plugin_->next_instance(plugin_, &first, history_));
+  ASSERT_NE(nullptr, first);
+  log_.clear();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_PRECONDITION, plugin_->begin_instance_iteration(plugin_, history_, &two, 0));
+  EXPECT_TRUE(log_.contains("!endPreviousIteration_in && hnd->inInstanceIteration")) << log_.text();
+  ASSERT_EQ(OK, plugin_->begin_instance_iteration(plugin_, history_, &two, 1));
+  EXPECT_EQ(0, WriterHistoryOdbcInstance_fromParent(first)->loanCount);
+  ZOVA_WriterHistory_Instance *next = nullptr;
+  ASSERT_EQ(OK, plugin_->next_instance(plugin_, &next, history_));
+  ASSERT_NE(nullptr, next);
+  EXPECT_EQ(2, next->keyHash.value[0]);
+  ASSERT_EQ(OK, plugin_->end_instance_iteration(plugin_, history_));
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_PRECONDITION, plugin_->next_instance(plugin_, &next, history_));
+}
+
+// The single instance is returned exactly when it exists and the start key is absent or its own.
+TEST_P(OdbcHistoryInstancesTest, SingleInstanceIterationReturnsItsInstanceOnce) {
+  singleInstance_ = true;
+  ASSERT_EQ(0, create());
+  const MIGRtpsKeyHash defaultKey = {{0}, 16};
+  EXPECT_EQ(std::vector<uint32_t>{}, iterate(nullptr));
+  ASSERT_EQ(OK, plugin_->register_instance(plugin_, history_, &defaultKey, nullptr, nullptr, nullptr));
+  EXPECT_EQ(1, record()->instanceCount);
+  EXPECT_EQ(std::vector<uint32_t>{0}, iterate(nullptr));
+  EXPECT_EQ(std::vector<uint32_t>{0}, iterate(&defaultKey));
+  const MIGRtpsKeyHash other = HistoryHarness::keyHash(1);
+  EXPECT_EQ(std::vector<uint32_t>{}, iterate(&other));
+  // Only the default key hash names it.
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_PRECONDITION,
+            plugin_->register_instance(plugin_, history_, &other, nullptr, nullptr, nullptr));
+  MIGRtpsKeyHash shorter = defaultKey;
+  shorter.length = 12;
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_PRECONDITION,
+            plugin_->register_instance(plugin_, history_, &shorter, nullptr, nullptr, nullptr));
+  EXPECT_EQ(OK, plugin_->register_instance(plugin_, history_, &defaultKey, nullptr, nullptr, nullptr));
+  EXPECT_EQ(1, record()->instanceCount);
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_PRECONDITION, plugin_->purge_instance(plugin_, history_, &defaultKey));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Purge
+
+// A purge waits (4) while an instance or sample iteration runs or a sample of the instance is
+// lent, and refuses an unknown key (6); then it deletes the instance with all its samples.
+TEST_P(OdbcHistoryInstancesTest, PurgeWaitsForIterationsAndLoans) {
+  for (const char *inMemoryState : {"0", "1"}) {
+    SCOPED_TRACE(std::string("in_memory_state ") + inMemoryState);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(0, create({{"in_memory_state", inMemoryState}}));
+    WriterHistoryOdbcHistory *me = record();
+    ASSERT_EQ(OK, write(0));
+    ASSERT_EQ(OK, write(1));
+    ASSERT_EQ(OK, write(0));
+    ZOVA_WriterHistory_Sample *lent = nullptr;
+    ASSERT_EQ(OK, write(0, &lent));
+    ASSERT_NE(nullptr, lent);
+    ASSERT_EQ(OK, write(2));
+
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND, purge(7));
+    ASSERT_EQ(OK, plugin_->begin_instance_iteration(plugin_, history_, nullptr, 0));
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_RESOURCE_CONTENTION, purge(1));
+    ASSERT_EQ(OK, plugin_->end_instance_iteration(plugin_, history_));
+    const REDASequenceNumber firstSn = REDASequenceNumber_fromInt64(1);
+    ASSERT_EQ(OK, plugin_->begin_sample_iteration(plugin_, history_, 0, &firstSn, 0));
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_RESOURCE_CONTENTION, purge(1));
+    ASSERT_EQ(OK, plugin_->end_sample_iteration(plugin_, history_, 0));
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_RESOURCE_CONTENTION, purge(0));
+    EXPECT_EQ("5", count("WS"));
+    EXPECT_EQ(3, me->instanceCount);
+
+    // Instance 1 with its one sample.
+    ASSERT_EQ(OK, purge(1)) << log_.text();
+    EXPECT_EQ("00,02", instanceRows({}));
+    EXPECT_EQ("4", count("WS"));
+    EXPECT_EQ("0", count("WS", "sn=2"));
+    EXPECT_EQ(2, me->instanceCount);
+    EXPECT_EQ(2, me->registeredInstanceCount);
+    EXPECT_EQ(4, me->sampleCount);
+
+    // Instance 0, its first sample the first available one, once its lent sample is back.
+    int32_t reusable = 0;
+    ASSERT_EQ(OK, plugin_->return_sample_loan(plugin_, &reusable, history_, lent, 0));
+    ASSERT_EQ(OK, purge(0));
+    EXPECT_EQ("02", instanceRows({}));
+    EXPECT_EQ("1", count("WS"));
+    EXPECT_EQ(1, me->sampleCount);
+    EXPECT_EQ(1, me->instanceCount);
+    REDASequenceNumber first{}, firstVirtual{};
+    const int32_t session = 0;
+    ASSERT_EQ(OK, plugin_->get_first_available_sn(plugin_, &first, &firstVirtual, history_, 1, &session));
+    EXPECT_EQ(5, REDASequenceNumber_toInt64(first));
+    EXPECT_EQ(1, me->nonReclaimableSampleCount);
+    // The history goes on: a write of a purged instance makes it again.
+    ASSERT_EQ(OK, write(0));
+    EXPECT_EQ("00,02", instanceRows({}));
+  }
+}
+
+// In the in-memory state the purge also takes the samples that left the sample cache out of the
+// counts: the instance then holds no non-reclaimable sample and goes.
+TEST_P(OdbcHistoryInstancesTest, PurgeCountsSamplesOutOfTheCacheInTheInMemoryState) {
+  ASSERT_EQ(0, create({{"in_memory_state", "1"}, {"sample_cache_max_size", "1"}}));
+  WriterHistoryOdbcHistory *me = record();
+  for (uint32_t i : {0u, 0u, 0u, 1u}) {
+    ASSERT_EQ(OK, write(i));
+  }
+  ASSERT_EQ(4, me->nonReclaimableSampleCount);
+  ASSERT_EQ(OK, purge(0)) << log_.text();
+  EXPECT_EQ(1, me->nonReclaimableSampleCount);
+  EXPECT_EQ(1, me->protocolUnackedSampleCount);
+  EXPECT_EQ("01", instanceRows({}));
+  EXPECT_EQ("1", count("WS"));
+  EXPECT_EQ(1, me->sampleInfoList._size);
+  EXPECT_EQ(0, me->inErrorState.load());
+}
+
+// A lent instance is not purged: the purge would free the record the driver still reads. It waits
+// (4) and goes once the loan is back.
+TEST_P(OdbcHistoryInstancesTest, PurgeWaitsForALentInstance) {
+  ASSERT_EQ(0, create());
+  ASSERT_EQ(OK, write(3));
+  ZOVA_WriterHistory_Instance *lent = find(3);
+  ASSERT_NE(nullptr, lent);
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_RESOURCE_CONTENTION, purge(3));
+  EXPECT_EQ(3, lent->keyHash.value[0]);
+  EXPECT_EQ("1", count("WI"));
+  EXPECT_EQ(OK, giveBack(lent));
+  ASSERT_EQ(OK, purge(3));
+  EXPECT_EQ("0", count("WI"));
+  EXPECT_EQ("0", count("WS"));
+  EXPECT_EQ(0, record()->instanceCount);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Autopurge
+
+// Only no delay and an infinite one are supported: a delay of 1 s is refused with its message;
+// zero makes the disposed-instance cache (database mode), infinite gives it up.
+TEST_P(OdbcHistoryInstancesTest, AutopurgeDelaysOtherThanZeroOrInfiniteAreRefused) {
+  ASSERT_EQ(0, create({{"in_memory_state", "0"}}));
+  WriterHistoryOdbcHistory *me = record();
+  const QEXNtpTime one = seconds(1), zero = seconds(0), five = seconds(5), tiny = seconds(0, 1);
+  log_.clear();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_UNSUPPORTED,
+            plugin_->set_autopurge_instance_on_dispose_delay(plugin_, history_, &one));
+  EXPECT_TRUE(log_.contains("The ODBC writer-history plugin only supports an autopurge_disposed_instances_delay "
+                            "value of zero or infinite"))
+      << log_.text();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_UNSUPPORTED,
+            plugin_->set_autopurge_instance_on_dispose_delay(plugin_, history_, &tiny));
+  EXPECT_TRUE(QEXNtpTime_isInfinite(&me->property.autopurgeDisposedInstancesDelay));
+  EXPECT_EQ(nullptr, me->disposedInstanceCache.items);
+
+  EXPECT_EQ(OK, plugin_->set_autopurge_instance_on_dispose_delay(plugin_, history_, &zero));
+  EXPECT_EQ(0, me->property.autopurgeDisposedInstancesDelay.sec);
+  EXPECT_NE(nullptr, me->disposedInstanceCache.items);
+  EXPECT_TRUE(WriterHistoryOdbcDisposedInstanceCache_isComplete(&me->disposedInstanceCache));
+  EXPECT_EQ(OK, plugin_->set_autopurge_instance_on_dispose_delay(plugin_, history_, &kInfinite));
+  EXPECT_EQ(nullptr, me->disposedInstanceCache.items);
+
+  log_.clear();
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_UNSUPPORTED,
+            plugin_->set_autopurge_instance_on_unregister_delay(plugin_, history_, &five));
+  EXPECT_TRUE(log_.contains("autopurge_instance_on_unregister_delay not supported with ODBC writer history"))
+      << log_.text();
+  EXPECT_EQ(OK, plugin_->set_autopurge_instance_on_unregister_delay(plugin_, history_, &kInfinite));
+  EXPECT_EQ(OK, plugin_->set_autopurge_instance_on_unregister_delay(plugin_, history_, nullptr));
+}
+
+// Disposed instances whose samples are all acknowledged are purged from the complete disposed-
+// instance cache: each purge moves the cache's last entry into the purged one's slot, and the walk
+// steps back so that none is skipped.
+TEST_P(OdbcHistoryInstancesTest, ZeroDelayPurgesEveryReclaimableDisposedInstance) {
+  ASSERT_EQ(0, create({{"in_memory_state", "0"}}));
+  WriterHistoryOdbcHistory *me = record();
+  for (uint32_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(OK, write(i));
+  }
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(OK, write(i, nullptr, ZOVA_WRITERHISTORY_DISPOSE_SAMPLE));
+  }
+  int32_t reusable = 0;
+  REDASequenceNumber virtualSn{};
+  const REDASequenceNumber all = REDASequenceNumber_fromInt64(8);
+  ASSERT_EQ(OK, plugin_->change_first_non_reclaimable_sn(plugin_, &reusable, &virtualSn, history_, 0, nullptr, 0,
+                                                          &all, &harness_.clock.now));
+  EXPECT_EQ("3", count("WI", "disposed=1"));
+  const QEXNtpTime zero = seconds(0);
+  ASSERT_EQ(OK, plugin_->set_autopurge_instance_on_dispose_delay(plugin_, history_, &zero));
+  ASSERT_TRUE(WriterHistoryOdbcDisposedInstanceCache_isComplete(&me->disposedInstanceCache));
+  ASSERT_EQ(3, me->disposedInstanceCache.currentSize);
+  int32_t kept = -1;
+  ASSERT_EQ(1, WriterHistoryOdbcPlugin_purgeReclaimableDisposedInstances(me, &kept));
+  EXPECT_EQ(0, kept);
+  EXPECT_EQ(0, me->disposedInstanceCache.currentSize);
+  EXPECT_EQ("03", instanceRows({}));
+  EXPECT_EQ("1", count("WS"));
+  EXPECT_EQ(1, me->instanceCount);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restore
+
+// A single-instance history created again over its rows registers its instance at once; a write
+// goes on after the stored samples.
+TEST_P(OdbcHistoryInstancesTest, SingleInstanceRestoreRegistersTheInstance) {
+  singleInstance_ = true;
+  ASSERT_EQ(0, create());
+  const MIGRtpsKeyHash defaultKey = {{0}, 16};
+  ASSERT_EQ(OK, plugin_->register_instance(plugin_, history_, &defaultKey, nullptr, nullptr, nullptr));
+  ASSERT_EQ(OK, write(0));
+  ASSERT_EQ(OK, write(0));
+  destroy();
+  ASSERT_EQ(0, create());
+  WriterHistoryOdbcHistory *me = record();
+  EXPECT_EQ(1, me->instanceCount);
+  EXPECT_EQ(1, me->registeredInstanceCount);
+  ZOVA_WriterHistory_Instance *instance = nullptr;
+  ASSERT_EQ(OK, plugin_->find_instance(plugin_, &instance, history_, &defaultKey, 1));
+  EXPECT_EQ(1, instance->registered);
+  ASSERT_EQ(OK, write(0));
+  EXPECT_EQ("3", count("WS"));
+  REDASequenceNumber next{};
+  const int32_t session = 0;
+  ASSERT_EQ(OK, plugin_->get_next_sn(plugin_, &next, history_, 1, &session));
+  EXPECT_EQ(4, REDASequenceNumber_toInt64(next));
+}
+
+// With an infinite period a durable history's cached instance holds a newer next deadline than its
+// row: a finite period p is added to the cached value, in the row and in the record.
+TEST_P(OdbcHistoryInstancesTest, ACachedNewerDeadlineIsCarriedOverIntoTheRow) {
+  storeInstances({{0, 1, 0, stored(seconds(40))}, {1, 1, 0, stored(seconds(40))}});
+  ASSERT_EQ(0, create());
+  ZOVA_WriterHistory_Instance *cached = find(0, 1);
+  ASSERT_NE(nullptr, cached);
+  WriterHistoryOdbcInstance_fromParent(cached)->nextDeadline = seconds(60);
+  const QEXNtpTime three = seconds(3);
+  ASSERT_EQ(OK, plugin_->set_deadline(plugin_, history_, &three));
+  EXPECT_EQ("00:" + std::to_string(stored(seconds(63))) + ",01:" + std::to_string(stored(seconds(43))),
+            instanceRows({"next_deadline"}));
+  EXPECT_EQ(63, WriterHistoryOdbcInstance_fromParent(cached)->nextDeadline.sec);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failed database steps, over the recording driver: the operation answers 2, rolls back what it
+// began, undoes its change of memory and leaves the history in its error state.
+
+using korvane::test::FakeOdbcDriver;
+using korvane::test::OdbcEntry;
+
+class OdbcHistoryInstancesRecordedTest : public korvane::test::OdbcRecordedHistoryTest {
+ protected:
+  void SetUp() override {
+    OdbcRecordedHistoryTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    property_.make(harness_, true);
+    property_.get().deadlinePeriod = seconds(1);
+    ASSERT_EQ(OK, createRecorded({{"in_memory_state", "0"}}));
+  }
+  ZOVA_WriterHistory_Plugin *p() { return &plugin_->parent; }
+  WriterHistoryOdbcHistory *record() { return reinterpret_cast<WriterHistoryOdbcHistory *>(history_); }
+  int32_t writeSample(uint32_t instance) {
+    const MIGRtpsKeyHash key = HistoryHarness::keyHash(instance);
+    int32_t sampleCount = 0, session = 0;
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    REDASequenceNumber firstSn{}, firstVirtualSn{};
+    int32_t rc = p()->add_sample(p(), &sampleCount, &sample, &session, &firstSn, &firstVirtualSn, history_,
+                                 ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, &harness_.clock.now, nullptr,
+                                 &harness_.userData, nullptr, &harness_.filterStatus, nullptr, nullptr, nullptr,
+                                 &harness_.clock.now, 0, 1, nullptr, nullptr);
+    if (rc == OK && sample != nullptr) {
+      int32_t reusable = 0;
+      rc = p()->return_sample_loan(p(), &reusable, history_, sample, 0);
+    }
+    return rc;
+  }
+
+  korvane::test::HistoryLogCapture log_;
+};
+
+TEST_F(OdbcHistoryInstancesRecordedTest, AFailedStepLeavesTheErrorState) {
+  struct Case {
+    const char *name;
+    OdbcEntry entry;
+    const char *sql;  // the failing statement's text contains this
+    int rollbacks;    // rollbacks of the manual-commit connection the failure makes
+  };
+  const Case cases[] = {
+      {"check deadline: last expired instance", OdbcEntry::Execute, "ORDER BY instance_key_hash DESC", 0},
+      {"check deadline: move on", OdbcEntry::Execute, "SET next_deadline=?", 0},
+      {"set deadline: instance rows", OdbcEntry::Execute, "ORDER BY instance_key_hash", 1},
+      {"purge: sample rows", OdbcEntry::Execute, "DELETE FROM WS", 1},
+      {"unregister: instance row", OdbcEntry::Execute, "UPDATE WI", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriterHistoryOdbcHistory *me = record();
+    ASSERT_EQ(OK, writeSample(1));
+    ASSERT_EQ(1, me->instanceCount);
+    ASSERT_EQ(1, me->registeredInstanceCount);
+    std::vector<uint8_t> storedKey(20, 0);
+    storedKey[0] = 1;
+    storedKey[19] = 16;
+    driver().scriptRows("ORDER BY instance_key_hash DESC", {{korvane::test::FakeOdbcValue::binary(storedKey)}});
+    driver().failCall(c.entry, c.sql, "HY000", 1);
+    const int before = rollbacks();
+    const MIGRtpsKeyHash key = HistoryHarness::keyHash(1);
+    const QEXNtpTime now = seconds(500), five = seconds(5);
+    int32_t rc = OK;
+    const std::string name = c.name;
+    if (name.rfind("check deadline", 0) == 0) {
+      int32_t missed = 0;
+      MIGRtpsKeyHash last{};
+      QEXNtpTime minNext{};
+      rc = p()->check_deadline(p(), &missed, &last, &minNext, history_, &now);
+    } else if (name.rfind("set deadline", 0) == 0) {
+      rc = p()->set_deadline(p(), history_, &five);
+      EXPECT_EQ(1, me->property.deadlinePeriod.sec);
+    } else if (name.rfind("purge", 0) == 0) {
+      rc = p()->purge_instance(p(), history_, &key);
+    } else {
+      rc = p()->unregister_instance(p(), history_, &key, nullptr, nullptr);
+      EXPECT_EQ(1, me->registeredInstanceCount);
+      ZOVA_WriterHistory_Instance *instance = nullptr;
+      me->inErrorState.store(0);
+      ASSERT_EQ(OK, p()->find_instance(p(), &instance, history_, &key, 1));
+      EXPECT_EQ(1, instance->registered);
+      me->inErrorState.store(1);
+    }
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, rc);
+    EXPECT_EQ(c.rollbacks, rollbacks() - before);
+    EXPECT_EQ(1, me->inErrorState.load());
+    log_.clear();
+    EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, p()->register_instance(p(), history_, &key, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(log_.contains("Operations on the ODBC writer history are not allowed due to previous error"))
+        << log_.text();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryInstancesTest, ::testing::Values(Database::Sqlite, Database::Postgres),
-                         [](const ::testing::TestParamInfo<Database> &info) {
-                           return info.param == Database::Sqlite ? "Sqlite" : "Postgres";
-                         });
+                         korvane::test::odbcTestDatabaseName);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "history/odbc_lifespan.h"
 #include "history/odbc_plugin.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_ack_fixture.h"
 #include "history/tests/history_harness.h"
 #include "history/tests/odbc_history_property.h"
 #include "platform/heap.h"
@@ -45,22 +47,7 @@ constexpr int32_t kDispose = ZOVA_WRITERHISTORY_DISPOSE_SAMPLE;
 QEXNtpTime seconds(int32_t s) { return QEXNtpTime{s, 0}; }
 int64_t value(const REDASequenceNumber &sn) { return REDASequenceNumber_toInt64(sn); }
 
-std::string tableSuffix(const MIGRtpsGuid &guid) {
-  char text[MIG_RTPS_GUID_STRING_LENGTH + 1];
-  MIGRtpsGuid_toString(&guid, text);
-  text[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
-  return text;
-}
-
-// Every test ends with the middleware's heap as it found it.
-class HeapBalance {
- public:
-  HeapBalance() : before_(QEXOsapiHeap_g_outstandingAllocations.load()) {}
-  ~HeapBalance() { EXPECT_EQ(before_, QEXOsapiHeap_g_outstandingAllocations.load()) << "middleware heap blocks left"; }
-
- private:
-  int64_t before_;
-};
+using HeapBalance = korvane::test::AckHeapBalance;
 
 // How the history holds its samples: all in the sample cache, only the newest one there (the
 // others are rows only), or with the in-memory state.
@@ -90,8 +77,12 @@ class LifespanFixture {
       EXPECT_EQ(0, plugin_->destroy(plugin_));
     }
   }
-  int32_t create(bool keyed, bool durable, Holding holding, korvane::test::OdbcAttributes more = {}) {
+  int32_t create(bool keyed, bool durable, Holding holding, korvane::test::OdbcAttributes more = {},
+                 const std::function<void(ZOVA_WriterHistory_Property &)> &tweak = nullptr) {
     property_.make(harness_, keyed, durable);
+    if (tweak) {
+      tweak(property_.get());
+    }
     korvane::test::OdbcAttributes a = {{"dsn", dsn_}};
     if (dsn_ == "fake") {
       a.emplace_back("driver_ptr", FakeOdbcDriver::recordText());
@@ -106,6 +97,11 @@ class LifespanFixture {
     return rc;
   }
   void destroy() {
+    for (ZOVA_WriterHistory_Sample *sample : lent_) {
+      int32_t reusable = 0;
+      EXPECT_EQ(0, plugin_->return_sample_loan(plugin_, &reusable, history_, sample, &harness_.clock.now));
+    }
+    lent_.clear();
     if (history_ != nullptr) {
       EXPECT_EQ(0, plugin_->destroy_history(plugin_, history_));
       history_ = nullptr;
@@ -113,10 +109,28 @@ class LifespanFixture {
     harness_.plugin = nullptr;
     harness_.history = nullptr;
   }
-  // add_sample at the given time.
-  int32_t write(int32_t seconds, int32_t kind = kData, uint32_t instance = 1) {
-    harness_.clock.now = QEXNtpTime{seconds, 0};
-    return harness_.write(static_cast<ZOVA_WriterHistory_SampleKind>(kind), instance);
+  // add_sample at the given time; the loan of the added sample goes back at once, as the driver
+  // gives it back once it has sent the sample.
+  int32_t write(int32_t seconds, int32_t kind = kData, uint32_t instance = 1, bool keepLoan = false) {
+    auto &h = harness_;
+    h.clock.now = QEXNtpTime{seconds, 0};
+    const MIGRtpsKeyHash key = korvane::history_harness::HistoryHarness::keyHash(instance);
+    int32_t count = 0;
+    int32_t session = 0;
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    REDASequenceNumber firstSn{};
+    REDASequenceNumber firstVirtualSn{};
+    const int32_t rc = plugin_->add_sample(
+        plugin_, &count, &sample, &session, &firstSn, &firstVirtualSn, history_,
+        static_cast<ZOVA_WriterHistory_SampleKind>(kind), &key, &h.clock.now, nullptr, &h.userData, nullptr,
+        &h.filterStatus, nullptr, nullptr, nullptr, &h.clock.now, 0, 1, nullptr, nullptr);
+    if (keepLoan) {
+      lent_.push_back(sample);
+    } else if (rc == 0 && sample != nullptr) {
+      int32_t reusable = 0;
+      EXPECT_EQ(0, plugin_->return_sample_loan(plugin_, &reusable, history_, sample, &h.clock.now));
+    }
+    return rc;
   }
   int32_t setLifespan(int32_t lifespan, int32_t now) {
     const QEXNtpTime l = lifespan < 0 ? kInfinite : QEXNtpTime{lifespan, 0};
@@ -158,7 +172,7 @@ class LifespanFixture {
   ZOVA_WriterHistory_Plugin *plugin() { return plugin_; }
   WriterHistoryOdbcHistory &me() { return *static_cast<WriterHistoryOdbcHistory *>(history_); }
   korvane::history_harness::HistoryHarness &harness() { return harness_; }
-  std::string suffix() const { return tableSuffix(harness_.writerGuid); }
+  std::string suffix() const { return korvane::test::ackTableSuffix(harness_.writerGuid); }
 
  private:
   static REDAExclusiveArea *area() {
@@ -170,6 +184,7 @@ class LifespanFixture {
   korvane::test::OdbcHistoryProperty property_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
+  std::vector<ZOVA_WriterHistory_Sample *> lent_;  // loans the test keeps until the end
 };
 
 class SqliteLifespanTest {
@@ -288,12 +303,13 @@ TEST_P(OdbcHistoryLifespanTest, ASingleInstanceHistoryPrunesByTheWholeTable) {
   ASSERT_EQ(0, f().create(false, true, GetParam())) << log_.text();
   ASSERT_EQ(0, f().setLifespan(10, 100));
   for (int t : {100, 101, 102, 103}) {
-    ASSERT_EQ(0, f().write(t));
+    ASSERT_EQ(0, f().write(t, kData, 0)) << log_.text();
   }
+  // At 112 everything written at or before 102 has expired.
   ASSERT_EQ(0, f().prune(112));
-  EXPECT_EQ(Rows({"3:2", "4:2"}), rows());
-  EXPECT_EQ(2, f().sampleCount());
-  EXPECT_EQ(3, f().firstAvailable());
+  EXPECT_EQ(Rows({"4:2"}), rows());
+  EXPECT_EQ(1, f().sampleCount());
+  EXPECT_EQ(4, f().firstAvailable());
 }
 
 INSTANTIATE_TEST_SUITE_P(Holdings, OdbcHistoryLifespanTest,
@@ -317,6 +333,31 @@ class OdbcHistoryKeepDurationTest : public SqliteLifespanTest, public ::testing:
  protected:
   void SetUp() override { open(); }
   void TearDown() override { close(); }
+  // A fresh history in keep-duration mode with the case's flag and keep duration, and two samples
+  // written at 100 and 105.
+  void start(const KeepCase &c, int32_t keep) {
+    close();
+    open();
+    ASSERT_EQ(0, f().create(true, c.durable, GetParam())) << log_.text();
+    ASSERT_EQ(0, f().scale(seconds(keep)));
+    ASSERT_EQ(0, f().mode(c.acksAwaited, 1));
+    ASSERT_EQ(0, f().write(100, kData, 1));
+    ASSERT_EQ(0, f().write(105, kData, 2));
+    ASSERT_EQ(c.written, rows());
+  }
+};
+
+class OdbcHistoryKeepDurationCountTest : public SqliteLifespanTest, public ::testing::Test {
+ protected:
+  void SetUp() override { open(); }
+  void TearDown() override { close(); }
+  int32_t nonReclaimable() {
+    int32_t count = -1;
+    const int32_t session = 0;
+    ZOVA_WriterHistory_Plugin *p = f().plugin();
+    EXPECT_EQ(0, p->get_non_reclaimable_samples_count(p, &count, &f().me(), 1, &session));
+    return count;
+  }
 };
 
 TEST_P(OdbcHistoryKeepDurationTest, TheKeepDurationMovesSamplesOn) {
@@ -332,14 +373,7 @@ TEST_P(OdbcHistoryKeepDurationTest, TheKeepDurationMovesSamplesOn) {
   };
   for (const KeepCase &c : cases) {
     SCOPED_TRACE(c.name);
-    close();
-    open();
-    ASSERT_EQ(0, f().create(true, c.durable, GetParam())) << log_.text();
-    ASSERT_EQ(0, f().scale(seconds(10)));
-    ASSERT_EQ(0, f().mode(c.acksAwaited, 1));
-    ASSERT_EQ(0, f().write(100, kData, 1));
-    ASSERT_EQ(0, f().write(105, kData, 2));
-    ASSERT_EQ(c.written, rows());
+    ASSERT_NO_FATAL_FAILURE(start(c, 10));
     f().harness().clock.now = seconds(101);
     ASSERT_EQ(0, f().mode(c.acksAwaitedNow, 1));
     int32_t reusable = -1;
@@ -369,15 +403,8 @@ TEST_P(OdbcHistoryKeepDurationTest, SwitchingTheModeOffReleasesEveryHold) {
   };
   for (const KeepCase &c : cases) {
     SCOPED_TRACE(c.name);
-    close();
-    open();
-    ASSERT_EQ(0, f().create(true, c.durable, GetParam())) << log_.text();
     // Far from elapsed: an hour.
-    ASSERT_EQ(0, f().scale(seconds(3600)));
-    ASSERT_EQ(0, f().mode(c.acksAwaited, 1));
-    ASSERT_EQ(0, f().write(100, kData, 1));
-    ASSERT_EQ(0, f().write(105, kData, 2));
-    ASSERT_EQ(c.written, rows());
+    ASSERT_NO_FATAL_FAILURE(start(c, 3600));
     f().harness().clock.now = seconds(106);
     ASSERT_EQ(0, f().mode(c.acksAwaited, 0));
     EXPECT_EQ(c.after, rows());
@@ -408,6 +435,53 @@ TEST_P(OdbcHistoryKeepDurationTest, AnInfiniteKeepDurationNeverElapses) {
   EXPECT_EQ(Rows({"1:3", "2:3"}), rows());
   EXPECT_EQ(1, value(sn));
   EXPECT_EQ(kInfinite.sec, next.sec);
+}
+
+// The in-memory state keeps the keep-duration holds in memory (each sample's release time follows
+// from the one before it): a check releases the oldest sample, and switching the mode off releases
+// every hold.
+TEST_F(OdbcHistoryKeepDurationCountTest, TheCheckAndTheModeSwitchReleaseHolds) {
+  ASSERT_EQ(0, f().create(true, true, Holding::InMemory)) << log_.text();
+  ASSERT_EQ(0, f().scale(seconds(10)));
+  ASSERT_EQ(0, f().mode(0, 1));
+  ASSERT_EQ(0, f().write(100, kData, 1));
+  ASSERT_EQ(0, f().write(105, kData, 2));
+  ASSERT_EQ(0, f().write(150, kData, 3));
+  const int32_t held = nonReclaimable();
+  EXPECT_GT(held, 0);
+  int32_t reusable = -1;
+  REDASequenceNumber sn{};
+  QEXNtpTime next{};
+  ASSERT_EQ(0, f().check(112, &reusable, &sn, &next)) << log_.text();
+  // sn 1 (released at 110) is no longer held; sn 3 (written at 150) is.
+  EXPECT_GT(value(sn), 1);
+  EXPECT_LE(value(sn), 3);
+  EXPECT_GT(next.sec, 112);
+  EXPECT_LT(next.sec, kInfinite.sec);
+  // Off: every hold goes at once.
+  ASSERT_EQ(0, f().mode(0, 0));
+  EXPECT_EQ(0, nonReclaimable());
+  EXPECT_EQ(0, f().me().inErrorState.load()) << log_.text();
+}
+
+// Samples that live without a row (a best-effort volatile writer's, still lent) are reclaimable
+// from the start: their keep duration elapsing changes nothing in the non-reclaimable count.
+TEST_F(OdbcHistoryKeepDurationCountTest, ARowlessReclaimableSampleStaysOutOfTheCount) {
+  ASSERT_EQ(0, f().create(true, false, Holding::Cached, {},
+                          [](ZOVA_WriterHistory_Property &p) { p.ackOnLoanReturn = 1; }))
+      << log_.text();
+  ASSERT_EQ(0, f().scale(seconds(10)));
+  ASSERT_EQ(0, f().mode(0, 1));
+  ASSERT_EQ(0, f().write(100, kData, 1, true));
+  ASSERT_EQ(0, f().write(101, kData, 2, true));
+  ASSERT_EQ(0, f().me().nonReclaimableSampleCount);
+  int32_t reusable = -1;
+  REDASequenceNumber sn{};
+  QEXNtpTime next{};
+  ASSERT_EQ(0, f().check(200, &reusable, &sn, &next)) << log_.text();
+  EXPECT_EQ(0, f().me().nonReclaimableSampleCount);
+  EXPECT_EQ(0, f().me().protocolUnackedSampleCount);
+  EXPECT_EQ(0, f().me().inErrorState.load()) << log_.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Holdings, OdbcHistoryKeepDurationTest, ::testing::Values(Holding::Cached, Holding::Uncached),

@@ -5,13 +5,11 @@
 // event thread ends first and leaves no thread behind).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "history/odbc_history.h"
 #include "history/odbc_plugin.h"
 #include "history/tests/history_harness.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_event_wait.h"
 #include "history/tests/odbc_plugin_fixture.h"
 #include "testsupport/odbc_fake_driver.h"
 #include "testsupport/proc_counters.h"
@@ -24,25 +22,11 @@ using korvane::test::FakeOdbcDriver;
 using korvane::test::makePlugin;
 using korvane::test::WriterSide;
 
-// The plug-in's messages and those of the pools and the event machinery it uses.
-class EventsLogCapture : public korvane::test::HistoryLogCapture {
- public:
-  EventsLogCapture() {
-    openModule(&REDALog_getBitmaps, &REDALog_setBitmaps);
-    openModule(&QEXEventLog_getBitmaps, &QEXEventLog_setBitmaps);
-  }
-};
-
-constexpr auto kBound = std::chrono::seconds(20);
+using korvane::test::EventsLogCapture;
 
 template <typename F>
 bool waitFor(F condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
+  return korvane::test::waitForEvents(condition);
 }
 
 class OdbcPluginEventsTest : public ::testing::Test {

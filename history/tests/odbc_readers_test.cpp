@@ -16,16 +16,7 @@ KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
-using korvane::test::AckDatabase;
-using korvane::test::AckHistory;
-using korvane::test::DurableSubscriptionInfo;
-using korvane::test::FakeOdbcDriver;
-using korvane::test::kAckVirtual;
-using korvane::test::kAppAckMode;
-using korvane::test::kReaderA;
-using korvane::test::kReaderB;
-using korvane::test::OdbcEntry;
-using korvane::test::PostgresClusterEnvironment;
+using namespace korvane::test;
 
 constexpr int32_t kProtocolMode = 0;
 
@@ -46,7 +37,8 @@ class OdbcHistoryReadersTest : public korvane::test::AckDatabaseTest<OdbcHistory
 };
 
 PostgresClusterEnvironment *const OdbcHistoryReadersTest::kPostgres = PostgresClusterEnvironment::install(
-    {"korvane_history_readers_", {{OdbcHistoryReadersTest::kSqliteDsn, OdbcHistoryReadersTest::kSqliteFile, 3000, false}}});
+    {"korvane_history_readers_",
+     {{OdbcHistoryReadersTest::kSqliteDsn, OdbcHistoryReadersTest::kSqliteFile, 3000, false}}});
 
 using OdbcHistoryReadersDatabaseTest = OdbcHistoryReadersTest;
 

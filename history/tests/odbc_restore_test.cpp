@@ -18,6 +18,7 @@
 #include "history/odbc_restore.h"
 #include "history/remote_reader_manager.h"
 #include "history/tests/bookkeeping_fixture.h"
+#include "history/tests/odbc_database_fixture.h"
 #include "history/tests/history_harness.h"
 #include "history/tests/odbc_history_property.h"
 #include "history/tests/odbc_plugin_fixture.h"
@@ -42,7 +43,7 @@ constexpr const char *kSqliteFile = "restore.db";
 korvane::test::PostgresClusterEnvironment *const g_postgres = korvane::test::PostgresClusterEnvironment::install(
     {"korvane_history_restore_", {{kSqliteDsn, kSqliteFile, 3000, false}}});
 
-enum class Database { Sqlite, Postgres };
+using Database = korvane::test::OdbcTestDatabase;
 constexpr int64_t kUnknownSn = -1;  // (-1, 0xFFFFFFFF)
 constexpr int32_t kSession = 0;     // the one session the history has
 
@@ -78,27 +79,15 @@ struct StoredSample {
   int64_t virtualSn = 0;                // with another virtual writer: its sequence number
 };
 
-class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
+class OdbcRestoreTest : public korvane::test::OdbcDatabaseTest {
  protected:
-  bool postgres() const { return GetParam() == Database::Postgres; }
-  std::string sqliteFile() const { return g_postgres->configurationDirectory() + "/" + kSqliteFile; }
+  OdbcRestoreTest() : OdbcDatabaseTest(g_postgres, kSqliteDsn, kSqliteFile) {}
 
   void SetUp() override {
-    ASSERT_NE(nullptr, g_postgres);
-    if (postgres()) {
-      KORVANE_REQUIRE_POSTGRES(g_postgres);
-      std::string error;
-      ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
-    } else {
-      ASSERT_FALSE(g_postgres->configurationDirectory().empty()) << g_postgres->reason();
-      for (const char *ext : {"", "-journal", "-wal", "-shm"}) {
-        unlink((sqliteFile() + ext).c_str());
-      }
+    prepareDatabase(harness_.writerGuid);
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    char suffix[MIG_RTPS_GUID_STRING_LENGTH + 1];
-    MIGRtpsGuid_toString(&harness_.writerGuid, suffix);
-    suffix[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
-    suffix_ = suffix;
     ASSERT_EQ(0, ZOVA_WriterHistory_OdbcPlugin_create(&plugin_));
     config_ = HarnessConfig{};
     config_.keepAll = true;
@@ -124,19 +113,6 @@ class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
 
   // create_history with the DSN and the given attributes (restore 1 unless given).
   int32_t create(std::vector<std::pair<std::string, std::string>> attributes = {}) {
-    if (postgres()) {
-      attributes.insert(attributes.begin(), {{"dsn", g_postgres->dsn()},
-                                             {"username", g_postgres->user()},
-                                             {"password", g_postgres->password()}});
-    } else {
-      attributes.insert(attributes.begin(), {"dsn", kSqliteDsn});
-    }
-    std::vector<ZOVA_WriterHistory_Attribute> list;
-    for (auto &a : attributes) {
-      list.push_back({a.first.data(), a.second.data()});
-    }
-    ZOVA_WriterHistory_AttributeSeq seq{static_cast<int32_t>(list.size()), static_cast<int32_t>(list.size()),
-                                        list.data()};
     property_ = harness_.property(config_);
     property_.destinationOrderBySourceTimestamp = destinationKind_;
     property_.destinationOrderScope = destinationScope_;
@@ -145,9 +121,8 @@ class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
     if (initialSn_ != kUnknownSn) {
       property_.firstVirtualSn = REDASequenceNumber_fromInt64(initialSn_);
     }
-    return plugin_->create_history(plugin_, &history_, &property_, &harness_.listener, &harness_.writerGuid,
-                                   &harness_.writerGuid, &seq, &harness_.clock.clock,
-                                   reinterpret_cast<REDAExclusiveArea *>(&area_));
+    return createOver(plugin_, &history_, property_, harness_.listener, harness_.writerGuid, &harness_.clock.clock,
+                      reinterpret_cast<REDAExclusiveArea *>(&area_), std::move(attributes));
   }
   void destroy() {
     if (history_ != nullptr) {
@@ -162,35 +137,6 @@ class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
   }
   WriterHistoryOdbcHistory *record() { return reinterpret_cast<WriterHistoryOdbcHistory *>(history_); }
 
-  // The SQL text run by the database's shell (sqlite3, or psql as the server's user); its output,
-  // one line per row with "|" between columns. X'..' literals become bytea ones on PostgreSQL.
-  std::string sql(std::string text) {
-    std::string out;
-    if (postgres()) {
-      for (size_t at = text.find("X'"); at != std::string::npos; at = text.find("X'", at)) {
-        const size_t end = text.find('\'', at + 2);
-        text.replace(at, end - at + 1, "'\\x" + text.substr(at + 2, end - at - 2) + "'::bytea");
-      }
-      EXPECT_EQ(0, g_postgres->psql(text, &out)) << text << "\n" << out;
-    } else {
-      EXPECT_EQ(0, korvane::test::runSqliteShell(sqliteFile(), text, &out)) << text << "\n" << out;
-    }
-    while (!out.empty() && out.back() == '\n') {
-      out.pop_back();
-    }
-    return out;
-  }
-
- public:
-  // A binary column as upper-case hexadecimal, and n zero bytes, in the database's functions.
-  std::string hexOf(const std::string &column) const {
-    return postgres() ? "upper(encode(" + column + ", 'hex'))" : "hex(" + column + ")";
-  }
-  std::string zeroBytes(int n) const {
-    return postgres() ? "decode(repeat('00', " + std::to_string(n) + "), 'hex')" : "zeroblob(" + std::to_string(n) + ")";
-  }
-
- protected:
   std::string one(const std::string &query) { return sql(query + ";\n"); }
 
   void insertSamples(const std::vector<StoredSample> &samples) {
@@ -270,7 +216,6 @@ class OdbcRestoreTest : public ::testing::TestWithParam<Database> {
   int64_t initialSn_ = kUnknownSn;
   bool virtualWriterInfo_ = false;
   QEXNtpTime deadlinePeriod_ = {0x7FFFFFFF, 0xFFFFFFFFu};
-  std::string suffix_;
   ZOVA_WriterHistory_Plugin *plugin_ = nullptr;
   ZOVA_WriterHistory_Handle *history_ = nullptr;
 };
@@ -610,58 +555,22 @@ using korvane::test::FakeOdbcDriver;
 using korvane::test::FakeOdbcValue;
 using korvane::test::OdbcEntry;
 
-class OdbcRestoreRecordedTest : public ::testing::Test {
+class OdbcRestoreRecordedTest : public korvane::test::OdbcRecordedHistoryTest {
  protected:
   void SetUp() override {
-    driver().reset("SQLite", "3.40.1");
-    handles_ = driver().openHandles();
-    heap_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    plugin_ = korvane::test::makePlugin(&side_, korvane::test::Attributes{});
-    ASSERT_NE(nullptr, plugin_);
+    OdbcRecordedHistoryTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
     driver().failCall(OdbcEntry::ExecDirect, "INSERT INTO WH VALUES", "23000", 19, 1, 0, "duplicate key");
   }
-  void TearDown() override {
-    if (history_ != nullptr) {
-      side_.enter();
-      EXPECT_EQ(0, plugin_->parent.destroy_history(&plugin_->parent, history_));
-      side_.leave();
-    }
-    if (plugin_ != nullptr) {
-      EXPECT_EQ(0, plugin_->parent.destroy(&plugin_->parent));
-    }
-    harness_.freeBuffers();
-    EXPECT_EQ(handles_, driver().openHandles());
-    EXPECT_TRUE(driver().misuse().empty()) << driver().misuse().front();
-    EXPECT_EQ(heap_, QEXOsapiHeap_g_outstandingAllocations.load());
-  }
-  static FakeOdbcDriver &driver() { return FakeOdbcDriver::instance(); }
   int32_t create(bool keyed, const korvane::test::OdbcAttributes &more = {}, int32_t maxInstances = -1) {
     property_.make(harness_, keyed);
     property_.get().instanceCount.maximalCount = maxInstances;
-    korvane::test::OdbcAttributes a = {{"dsn", "fake"}, {"driver_ptr", FakeOdbcDriver::recordText()}};
-    a.insert(a.end(), more.begin(), more.end());
-    side_.enter();
-    const int32_t rc = korvane::test::OdbcHistory_create(&plugin_->parent, &history_, property_, harness_, a,
-                                                         harness_.writerGuid, harness_.writerGuid, side_.area);
-    side_.leave();
-    return rc;
-  }
-  int rollbacks() const {
-    int n = 0;
-    for (const auto &t : driver().transactions()) {
-      n += t.completion == SQL_ROLLBACK ? 1 : 0;
-    }
-    return n;
+    return createRecorded(more);
   }
 
   korvane::test::HistoryLogCapture log_;
-  korvane::test::WriterSide side_;
-  HistoryHarness harness_;
-  korvane::test::OdbcHistoryProperty property_;
-  WriterHistoryOdbcPlugin *plugin_ = nullptr;
-  ZOVA_WriterHistory_Handle *history_ = nullptr;
-  int handles_ = 0;
-  int64_t heap_ = 0;
 };
 
 // The member of an unfinished coherent set cannot be deleted: the restore fails, and rolls back
@@ -707,8 +616,6 @@ TEST_F(OdbcRestoreRecordedTest, AnInstanceCountBeyondInt32IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcRestoreTest, ::testing::Values(Database::Sqlite, Database::Postgres),
-                         [](const ::testing::TestParamInfo<Database> &info) {
-                           return info.param == Database::Sqlite ? "Sqlite" : "Postgres";
-                         });
+                         korvane::test::odbcTestDatabaseName);
 
 }  // namespace
