@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 extern char **environ;
@@ -27,6 +28,13 @@ constexpr const char *kChildFlag = kChildModeFlag;
 bool registerChildMode(const char *name, ChildModeFunction fn) {
   modes()[name] = fn;
   return true;
+}
+
+bool startedInChildMode() {
+  // The command line's words, each ended by a zero: the program, then the flag when a child.
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string word;
+  return std::getline(in, word, '\0') && std::getline(in, word, '\0') && word == kChildFlag;
 }
 
 bool runChildModeIfRequested(int argc, char **argv, int *exitCode) {

@@ -24,6 +24,10 @@ inline constexpr const char *kChildModeFlag = "--korvane-child";
 // Registers a child mode; used through KORVANE_CHILD_MODE.
 bool registerChildMode(const char *name, ChildModeFunction fn);
 
+// Whether this process was started as a child (its command line names a child mode). Usable before
+// main, in the initializers of a program's globals, e.g. to leave out what only the parent makes.
+bool startedInChildMode();
+
 // Runs the named mode if argv asks for one; returns true and sets *exitCode when it did.
 bool runChildModeIfRequested(int argc, char **argv, int *exitCode);
 

@@ -6,9 +6,17 @@
 //   beside a bare prepared INSERT of the same row on its own connection to the same data source;
 // - the restore of 100,000 stored samples over 1,000 instances (create-history with "restore" 1
 //   over tables filled once per run) beside its baseline: one UPDATE of every row and one ordered
-//   fetch of their columns.
+//   fetch of their columns;
+// - the write road: add_sample and return_sample_loan of 64-byte keyed samples through the
+//   plug-in's method table, as the writer-history driver calls them, in a TRANSIENT_LOCAL KEEP_ALL
+//   history over 10 instances and a KEEP_LAST 1 history over 1,000, each change committed on its
+//   own ("checkpoint_volume" 1, separate connections) or 100 to a commit, beside the in-memory
+//   history driven the same way in the same run. Each case reports its rate ("rate", writes a
+//   second), the fastest in-memory run's rate over it ("memory_ratio") and its seconds a write over
+//   those of the bare insert committed as often ("bare_ratio"); the batched cases with goals show
+//   them as "memory_goal" (20 on SQLite, KEEP_ALL; 100 on PostgreSQL) and "bare_goal" (2).
 //
-// Each history case reports its cost against its baseline as the counter "ratio" beside the
+// Each history case of the inserts and the restore reports its cost against its baseline as the counter "ratio" beside the
 // counter "goal" (inserts within 1.2 times the bare one; the restore within 2 times its baseline on
 // SQLite, 3 on PostgreSQL, whose driver buffers whole result sets). Nothing here asserts them: a
 // machine's load moves them.
@@ -25,15 +33,18 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "containers/worker.h"
 #include "history/odbc_connection.h"
 #include "history/odbc_history.h"
 #include "history/odbc_plugin.h"
 #include "history/odbc_sample.h"
 #include "history/tests/history_harness.h"
+#include "history/tests/odbc_plugin_fixture.h"
 #include "history/writer_history.h"
 #include "platform/odbc_driver.h"
 #include "testsupport/postgres_cluster.h"
@@ -195,6 +206,37 @@ class BareConnection {
   std::vector<SQLHSTMT> statements_;
 };
 
+// The create-history attributes of a history over the target: its data source, restore and
+// cleanup_on_destroy as given, and whatever else the case adds.
+class HistoryAttributes {
+ public:
+  HistoryAttributes(const Target &target, bool restore, bool cleanupOnDestroy)
+      : values_{{"dsn", target.dsn},
+                {"restore", restore ? "1" : "0"},
+                {"cleanup_on_destroy", cleanupOnDestroy ? "1" : "0"}} {
+    if (!target.user.empty()) {
+      values_.push_back({"username", target.user});
+      values_.push_back({"password", target.password});
+    }
+  }
+  void add(const char *name, const std::string &value) { values_.push_back({name, value}); }
+
+  // The sequence the plug-in reads; valid until the next add.
+  const ZOVA_WriterHistory_AttributeSeq *seq() {
+    list_.clear();
+    for (auto &a : values_) {
+      list_.push_back({a.first.data(), a.second.data()});
+    }
+    seq_ = {static_cast<int32_t>(list_.size()), static_cast<int32_t>(list_.size()), list_.data()};
+    return &seq_;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> values_;
+  std::vector<ZOVA_WriterHistory_Attribute> list_;
+  ZOVA_WriterHistory_AttributeSeq seq_{};
+};
+
 // A keyed KEEP_ALL history of the database plug-in over the target, made through the plug-in's
 // method table, with one data sample record the cases write rows from.
 class BenchHistory {
@@ -207,21 +249,7 @@ class BenchHistory {
     if (plugin_ == nullptr && ZOVA_WriterHistory_OdbcPlugin_create(&plugin_) != 0) {
       return -1;
     }
-    std::vector<std::pair<std::string, std::string>> attributes = {
-        {"dsn", target.dsn},
-        {"restore", restore ? "1" : "0"},
-        {"cleanup_on_destroy", cleanupOnDestroy ? "1" : "0"},
-    };
-    if (!target.user.empty()) {
-      attributes.push_back({"username", target.user});
-      attributes.push_back({"password", target.password});
-    }
-    std::vector<ZOVA_WriterHistory_Attribute> list;
-    for (auto &a : attributes) {
-      list.push_back({a.first.data(), a.second.data()});
-    }
-    ZOVA_WriterHistory_AttributeSeq seq{static_cast<int32_t>(list.size()), static_cast<int32_t>(list.size()),
-                                        list.data()};
+    HistoryAttributes attributes(target, restore, cleanupOnDestroy);
     HarnessConfig config;
     config.keepAll = true;
     config.initialSamples = 64;
@@ -229,7 +257,7 @@ class BenchHistory {
     config.buckets = 1024;
     property_ = harness_.property(config);
     return plugin_->create_history(plugin_, &history_, &property_, &harness_.listener, &harness_.writerGuid,
-                                   &harness_.writerGuid, &seq, &harness_.clock.clock,
+                                   &harness_.writerGuid, attributes.seq(), &harness_.clock.clock,
                                    reinterpret_cast<REDAExclusiveArea *>(&area_));
   }
 
@@ -708,6 +736,243 @@ void BM_Restore(benchmark::State &state, Target target) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Write road
+
+// The two histories the write road is timed over: TRANSIENT_LOCAL KEEP_ALL over 10 instances,
+// and KEEP_LAST 1 over 1,000, where every write after the first of its instance replaces the one
+// before it.
+struct RoadShape {
+  const char *name;  // "keep_all" or "keep_last"
+  bool keepAll;
+  uint32_t instances;
+};
+constexpr RoadShape kKeepAll = {"keep_all", true, 10};
+constexpr RoadShape kKeepLast = {"keep_last", false, 1000};
+
+// Writes per case (fixed, so that a KEEP_ALL history holds a known number of samples and the run
+// stays within about a minute a data source): in memory, batched, per-change commits.
+constexpr int64_t kMemoryWrites = 50000;
+constexpr int64_t kBatchedWrites = 20000;
+constexpr int64_t kPerChangeWrites = 2000;
+constexpr int kCheckpointVolume = 100;
+
+constexpr MIGRtpsGuid kRoadWriter = {{0x0A0B0C0Du, 0x55, 0x66}, 0x00000102u};
+
+// The serialized data the listener makes of every written sample: 64 bytes. The count of samples
+// it could not serialize stops the case.
+int32_t g_unserialized = 0;
+
+int serializeSample(ZOVA_WriterHistory_Listener *, ZOVA_WriterHistory_Sample *sample, ZOVA_WriterHistory_Instance *,
+                    int newSample, void *, const ZOVA_WriterHistory_OriginalWriterInfo *,
+                    const ZOVA_WriterHistory_OriginalWriterInfo *, void *, const ZOVA_WriterHistory_WriteParams *,
+                    const void *userData) {
+  sample->userData = userData;
+  if (!newSample || sample->kind != ZOVA_WRITERHISTORY_DATA_SAMPLE) {
+    return 0;
+  }
+  REDABuffer &data = sample->serializedData[0].buffer;
+  if (data.pointer == nullptr || data.length < kDataSize) {
+    ++g_unserialized;
+    return 0;
+  }
+  for (int i = 0; i < kDataSize; ++i) {
+    data.pointer[i] = static_cast<char>(i);
+  }
+  data.length = kDataSize;
+  return 0;
+}
+
+// A history made through its plug-in's method table and written as the writer-history driver
+// writes: add_sample of a keyed data sample, then return_sample_loan of the sample it lent, inside
+// the writer's exclusive area. The plug-in is the in-memory one (no target) or the database one,
+// initialized with the writer side's worker factory and clock (which batched commits need).
+class WriteRoad {
+ public:
+  // 0 on success (the plug-in's code); checkpointVolume 1 commits every change.
+  int32_t create(const RoadShape &shape, const Target *target, int checkpointVolume) {
+    harness_.writerGuid = kRoadWriter;
+    harness_.listener.initialize_sample = serializeSample;
+    HarnessConfig config;
+    config.keepAll = shape.keepAll;
+    config.depth = 1;
+    config.durable = true;
+    config.buckets = 1024;
+    config.initialInstances = static_cast<int32_t>(shape.instances);
+    config.initialSamples = 1024;
+    if (target == nullptr) {
+      return harness_.create(config);
+    }
+    side_ = std::make_unique<korvane::test::WriterSide>();
+    if (ZOVA_WriterHistory_OdbcPlugin_create(&harness_.plugin) != 0) {
+      return -1;
+    }
+    const ZOVA_WriterHistory_AttributeSeq none{0, 0, nullptr};
+    const ZOVA_WriterHistory_PluginContext context = side_->context();
+    if (harness_.plugin->initialize(harness_.plugin, &none, &context) != 0) {
+      return -1;
+    }
+    HistoryAttributes attributes(*target, false, true);
+    attributes.add("checkpoint_volume", std::to_string(checkpointVolume));
+    property_ = harness_.property(config);
+    return harness_.plugin->create_history(harness_.plugin, &harness_.history, &property_, &harness_.listener,
+                                           &harness_.writerGuid, &harness_.writerGuid, attributes.seq(),
+                                           &harness_.clock.clock, side_->area);
+  }
+
+  bool enter() {
+    int32_t reason = 0;
+    return side_ == nullptr || REDAWorker_enterExclusiveArea(side_->worker, &reason, side_->area);
+  }
+  bool leave() {
+    int32_t reason = 0;
+    return side_ == nullptr || REDAWorker_leaveExclusiveArea(side_->worker, &reason, side_->area);
+  }
+
+  // One write: add_sample and the return of its loan; false when either fails.
+  bool write(uint32_t instance) {
+    ZOVA_WriterHistory_Plugin *p = harness_.plugin;
+    const MIGRtpsKeyHash key = HistoryHarness::keyHash(instance);
+    int32_t count = 0;
+    int32_t session = 0;
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    if (p->add_sample(p, &count, &sample, &session, nullptr, nullptr, harness_.history, ZOVA_WRITERHISTORY_DATA_SAMPLE,
+                      &key, &harness_.clock.now, nullptr, &harness_.userData, nullptr, &harness_.filterStatus,
+                      nullptr, nullptr, nullptr, &harness_.clock.now, 0, 1, nullptr, nullptr) != 0 ||
+        sample == nullptr) {
+      return false;
+    }
+    int32_t reusable = 0;
+    return p->return_sample_loan(p, &reusable, harness_.history, sample, &harness_.clock.now) == 0;
+  }
+
+  // The samples the database history holds (its own count).
+  int64_t odbcSampleCount() const {
+    return reinterpret_cast<const WriterHistoryOdbcHistory *>(harness_.history)->sampleCount;
+  }
+
+ private:
+  std::unique_ptr<korvane::test::WriterSide> side_;  // outlives the history and its plug-in
+  HistoryHarness harness_;
+  ZOVA_WriterHistory_Property property_{};
+};
+
+std::string memoryBaseline(const RoadShape &shape) { return std::string("memory/") + shape.name; }
+
+// Times the writes of one case after one untimed write per instance (each instance registered by
+// its first write): mean wall-clock seconds of a write, or -1 after an error the state reports.
+double timeWrites(benchmark::State &state, WriteRoad &road, const RoadShape &shape) {
+  g_unserialized = 0;
+  if (!road.enter()) {
+    state.SkipWithError("cannot enter the writer's area");
+    return -1;
+  }
+  bool ok = true;
+  for (uint32_t i = 0; ok && i < shape.instances; ++i) {
+    ok = road.write(i);
+  }
+  uint32_t instance = 0;
+  const Clock::time_point start = Clock::now();
+  for (auto _ : state) {
+    if (!ok || !road.write(instance)) {
+      ok = false;
+      break;
+    }
+    if (++instance == shape.instances) {
+      instance = 0;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  road.leave();
+  if (!ok || g_unserialized != 0) {
+    state.SkipWithError(ok ? "a sample had no room for its data" : "add_sample or return_sample_loan failed");
+    return -1;
+  }
+  state.SetItemsProcessed(state.iterations());
+  const double perWrite = seconds / static_cast<double>(state.iterations());
+  state.counters["rate"] = 1.0 / perWrite;
+  return perWrite;
+}
+
+// The in-memory history: the rate the database cases are compared with. A run of it is short
+// enough for the machine's load to move it, so it runs a few times and the fastest counts.
+constexpr int kMemoryRepetitions = 5;
+
+void BM_MemoryWrite(benchmark::State &state, RoadShape shape) {
+  WriteRoad road;
+  if (road.create(shape, nullptr, 1) != 0) {
+    state.SkipWithError("create_history failed");
+    return;
+  }
+  const double perWrite = timeWrites(state, road, shape);
+  if (perWrite > 0) {
+    const auto it = g_baselines.find(memoryBaseline(shape));
+    if (it == g_baselines.end() || perWrite < it->second) {
+      g_baselines[memoryBaseline(shape)] = perWrite;
+    }
+  }
+}
+
+// range(0): "checkpoint_volume" (1: every change committed on its own connection). Counters:
+// "rate" (writes a second), "memory_rate" (the fastest in-memory run's), "memory_ratio" (the
+// in-memory rate over this one), "bare_ratio"
+// (seconds a write over the seconds of the bare insert committed as often); "memory_goal" and
+// "bare_goal" where the write road has goals for them.
+void BM_HistoryWrite(benchmark::State &state, Target target, RoadShape shape) {
+  const int volume = static_cast<int>(state.range(0));
+  WriteRoad road;
+  if (road.create(shape, &target, volume) != 0) {
+    state.SkipWithError("create_history failed");
+    return;
+  }
+  const double perWrite = timeWrites(state, road, shape);
+  if (perWrite <= 0) {
+    return;
+  }
+  const int64_t expected = shape.keepAll ? static_cast<int64_t>(shape.instances) + state.iterations()
+                                         : static_cast<int64_t>(shape.instances);
+  if (road.odbcSampleCount() != expected) {
+    state.SkipWithError(("the history holds " + std::to_string(road.odbcSampleCount()) + " samples, not " +
+                         std::to_string(expected))
+                            .c_str());
+    return;
+  }
+  const auto memory = g_baselines.find(memoryBaseline(shape));
+  if (memory != g_baselines.end()) {
+    state.counters["memory_rate"] = 1.0 / memory->second;
+    state.counters["memory_ratio"] = perWrite / memory->second;
+  }
+  const auto bare = g_baselines.find(baselineName(target, volume == 1 ? "insert1" : "insert100"));
+  if (bare != g_baselines.end() && bare->second > 0) {
+    state.counters["bare_ratio"] = perWrite / bare->second;
+  }
+  const bool postgres = std::strcmp(target.name, "postgresql") == 0;
+  if (volume > 1 && (shape.keepAll || postgres)) {
+    state.counters["memory_goal"] = postgres ? 100 : 20;
+    state.counters["bare_goal"] = 2;
+  }
+}
+
+void registerMemoryWrites() {
+  for (const RoadShape &shape : {kKeepAll, kKeepLast}) {
+    benchmark::RegisterBenchmark((std::string("BM_MemoryWrite/") + shape.name).c_str(), BM_MemoryWrite, shape)
+        ->Iterations(kMemoryWrites)
+        ->Repetitions(kMemoryRepetitions);
+  }
+}
+
+void registerHistoryWrites(const Target &target) {
+  for (const RoadShape &shape : {kKeepAll, kKeepLast}) {
+    for (const int volume : {1, kCheckpointVolume}) {
+      benchmark::RegisterBenchmark(
+          ("BM_HistoryWrite/" + std::string(target.name) + "/" + shape.name).c_str(), BM_HistoryWrite, target, shape)
+          ->ArgName("checkpoint_volume")
+          ->Arg(volume)
+          ->Iterations(volume == 1 ? kPerChangeWrites : kBatchedWrites);
+    }
+  }
+}
+
 // The cases of one target, each baseline before the history case that compares with it.
 void registerCases(const Target &target) {
   const std::string t = std::string("/") + target.name;
@@ -725,6 +990,7 @@ void registerCases(const Target &target) {
   benchmark::RegisterBenchmark(("BM_Restore" + t).c_str(), BM_Restore, target)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+  registerHistoryWrites(target);
 }
 
 }  // namespace
@@ -743,6 +1009,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   int status = 0;
+  registerMemoryWrites();
   registerCases(sqliteTarget());
   std::string error;
   if (g_postgres->available() && g_postgres->recreateDatabase(&error)) {

@@ -32,6 +32,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/fixtures/keyed_string_side.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
 #include "korvane/dds_builtin_keyed_string.h"
@@ -172,42 +173,20 @@ struct MatchRecord {
 };
 
 // A participant with the type registered and the topic: what both sides start from.
-struct Side {
+struct Side : KeyedStringSide {
+  explicit Side(char side) : name(side) {}
   char name;
-  DDS_DomainParticipantFactory *factory = nullptr;
-  DDS_DomainParticipant *participant = nullptr;
-  DDS_Topic *topic = nullptr;
 
   void create(bool udpv4Only) {
-    factory = DDS_DomainParticipantFactory_get_instance();
-    ASSERT_NE(factory, nullptr);
+    DDS_DomainParticipantFactory *from = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(from, nullptr);
     DDS_DomainParticipantQos qos;
-    participantQos(&qos, factory, udpv4Only);
-    if (::testing::Test::HasFatalFailure()) {
-      DDS_DomainParticipantQos_finalize(&qos);
-      return;
-    }
-    participant = DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    participantQos(&qos, from, udpv4Only);
+    if (!::testing::Test::HasFatalFailure()) make(from, &qos, kType, kTopic);
     DDS_DomainParticipantQos_finalize(&qos);
-    ASSERT_NE(participant, nullptr);
-    ASSERT_EQ(DDS_KeyedStringTypeSupport_register_type(participant, kType), DDS_RETCODE_OK);
-    topic = DDS_DomainParticipant_create_topic(participant, kTopic, kType, &DDS_TOPIC_QOS_DEFAULT, nullptr,
-                                               DDS_STATUS_MASK_NONE);
-    ASSERT_NE(topic, nullptr);
+    if (::testing::Test::HasFatalFailure()) return;
     say(name, "participant of domain 0 (%s), type \"%s\", topic \"%s\"",
         udpv4Only ? "UDPv4 only" : "UDPv4 and shared memory", kType, kTopic);
-  }
-  // Deletes the topic and the participant and finalizes the factory.
-  void finish() {
-    if (topic != nullptr) {
-      EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant, topic), DDS_RETCODE_OK);
-    }
-    topic = nullptr;
-    if (participant != nullptr) {
-      EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
-    }
-    participant = nullptr;
-    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
   }
 };
 
