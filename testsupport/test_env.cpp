@@ -1,5 +1,7 @@
 #include "testsupport/test_env.h"
 
+#include "testsupport/odbc_libraries.h"
+
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
@@ -129,20 +131,6 @@ std::string postgresOdbcDriverPath() { return odbcDriverPath("psqlodbcw.so", "Po
 bool underContinuousIntegration() {
   const char *ci = std::getenv("CI");
   return ci != nullptr && std::strcmp(ci, "true") == 0;
-}
-
-std::string keepOdbcLibrariesMapped(const std::string &sqliteDriver, const std::string &postgresDriver) {
-  // unixODBC's driver manager, by its versioned name or else its plain one.
-  const bool managerLoads = dlopen("libodbc.so.2", RTLD_NOW | RTLD_NODELETE) != nullptr ||
-                            dlopen("libodbc.so", RTLD_NOW | RTLD_NODELETE) != nullptr;
-  if (!managerLoads) return "the driver manager (Debian package unixodbc) does not load";
-  if (!sqliteDriver.empty() && dlopen(sqliteDriver.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
-    return "the SQLite ODBC driver does not load";
-  }
-  if (!postgresDriver.empty() && dlopen(postgresDriver.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
-    return "the PostgreSQL ODBC driver does not load";
-  }
-  return "";
 }
 
 std::string makeOdbcConfiguration(const char *prefix, const std::vector<SqliteDataSourceSpec> &sqlite,

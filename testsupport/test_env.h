@@ -89,11 +89,6 @@ std::string makeOdbcConfiguration(const char *prefix, const std::vector<SqliteDa
 // Removes the configuration files, the named files of the directory and the directory.
 void removeOdbcConfiguration(const std::string &directory, const std::vector<std::string> &files = {});
 
-// Maps the driver manager and the drivers named (an empty path: none) for the life of the process,
-// as makeOdbcConfiguration does, so that a leak report can name them; for a child process that
-// uses its parent's configuration. "" when they load, else the reason.
-std::string keepOdbcLibrariesMapped(const std::string &sqliteDriver, const std::string &postgresDriver);
-
 // The configuration of a program with one SQLite data source dsn over databaseFile.
 std::string makeSqliteDataSource(const char *prefix, const char *dsn, const char *databaseFile, std::string *reason);
 void removeSqliteDataSource(const std::string &directory, const std::vector<std::string> &files = {});

@@ -53,7 +53,7 @@ using Probe = std::function<std::string()>;
 
 // The history over the plug-in's method table, its writer's area held by the test thread as the
 // writer-history driver holds it around every call (the acknowledgement event waits for it).
-class CommitProbeTest : public ::testing::TestWithParam<const char *> {
+class OdbcHistoryCommitProbeTest : public ::testing::TestWithParam<const char *> {
  protected:
   void SetUp() override {
     ASSERT_NE(nullptr, g_postgres);
@@ -220,7 +220,7 @@ class CommitProbeTest : public ::testing::TestWithParam<const char *> {
   int64_t heap_ = 0;
 };
 
-TEST_P(CommitProbeTest, OnSqliteAnotherConnectionTakesTheWriteLockAfterEveryCall) {
+TEST_P(OdbcHistoryCommitProbeTest, OnSqliteAnotherConnectionTakesTheWriteLockAfterEveryCall) {
   ASSERT_FALSE(g_postgres->configurationDirectory().empty()) << g_postgres->reason();
   const std::string file = g_postgres->configurationDirectory() + "/" + kSqliteFile;
   for (const char *suffix : {"", "-journal", "-wal"}) unlink((file + suffix).c_str());
@@ -235,7 +235,7 @@ TEST_P(CommitProbeTest, OnSqliteAnotherConnectionTakesTheWriteLockAfterEveryCall
   EXPECT_GE(calls_, 30);
 }
 
-TEST_P(CommitProbeTest, OnPostgresqlAnotherSessionUpdatesEveryRowAfterEveryCall) {
+TEST_P(OdbcHistoryCommitProbeTest, OnPostgresqlAnotherSessionUpdatesEveryRowAfterEveryCall) {
   KORVANE_REQUIRE_POSTGRES(g_postgres);
   std::string error;
   ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
@@ -265,7 +265,7 @@ TEST_P(CommitProbeTest, OnPostgresqlAnotherSessionUpdatesEveryRowAfterEveryCall)
   EXPECT_GE(calls_, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(AckPeriod, CommitProbeTest, ::testing::Values("0", "1000"),
+INSTANTIATE_TEST_SUITE_P(OdbcCommitProbe, OdbcHistoryCommitProbeTest, ::testing::Values("0", "1000"),
                          [](const ::testing::TestParamInfo<const char *> &i) {
                            return std::string("AckPeriod") + i.param;
                          });

@@ -36,6 +36,7 @@
 #include "presentation/tests/fixtures/process_pair.h"
 #include "presentation/tests/fixtures/sample_exchange.h"
 #include "rtps/guid.h"
+#include "testsupport/odbc_libraries.h"
 #include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
 
@@ -52,21 +53,11 @@ constexpr const char *kSqliteFile = "m5.db";
 constexpr const char *kBatchedDsn = "korvane_m5_batched";
 constexpr const char *kBatchedFile = "m5_batched.db";
 
-// Whether this process is a child of a test (its command line names a child mode): the child uses
-// the parent's driver-manager configuration and cluster, which it inherits with its environment.
-bool startedAsChild() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string word;
-  while (std::getline(in, word, '\0')) {
-    if (word == kChildModeFlag) return true;
-  }
-  return false;
-}
-
 // The cluster and the program's driver-manager configuration, made in the parent only (the
-// configuration holds the SQLite data sources also where PostgreSQL is not installed).
+// configuration holds the SQLite data sources also where PostgreSQL is not installed): the child
+// uses the parent's configuration and cluster, which it inherits with its environment.
 PostgresClusterEnvironment *const g_postgres =
-    startedAsChild() ? nullptr
+    startedInChildMode() ? nullptr
                      : PostgresClusterEnvironment::install(
                            {"korvane_m5_", {{kSqliteDsn, kSqliteFile}, {kBatchedDsn, kBatchedFile}},
                             "korvane_m5_postgres", "korvane_m5"});
@@ -231,7 +222,7 @@ class M5Durable : public ProcessPairTest {
     pairReaderAdjust_ = &adjustReader;
   }
   void SetUp() override {
-    if (startedAsChild()) {
+    if (startedInChildMode()) {
       ASSERT_TRUE(M5Run::parse(std::getenv(kRunVariable), &g_run)) << "the child was handed no run";
       // The parent's driver-manager configuration, with the libraries kept mapped as the parent
       // keeps them.
