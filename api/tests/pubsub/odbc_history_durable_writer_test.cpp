@@ -50,6 +50,7 @@
 #include "platform/heap_monitor.h"
 #include "rtps/guid.h"
 #include "testsupport/child_process.h"
+#include "testsupport/odbc_libraries.h"
 #include "testsupport/postgres_cluster.h"
 #include "testsupport/test_env.h"
 #include "testsupport/test_ports.h"
