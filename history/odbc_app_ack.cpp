@@ -174,23 +174,12 @@ int32_t completeCachedSample(History *me, WriterHistoryOdbcSample *s, bool chang
   return OK;
 }
 
-// The cache walk of both sweeps. A sample is handled once the walk has moved past it, since its
-// removal takes it out of the cache.
+// The cache walk of both sweeps, then the first available sample again (the visits may have moved
+// it).
 template <typename Visit>
 int32_t sweepCache(History *me, const char *method, Visit visit) {
-  if (!WriterHistoryOdbcCache_resetIteration(&me->sampleCache)) {
-    fatal(method, "reset sample cache iteration");
-    return FAILURE;
-  }
-  WriterHistoryOdbcSample *pending = nullptr;
-  void *record = nullptr;
-  while (WriterHistoryOdbcCache_getNextNode(&record, &me->sampleCache)) {
-    if (pending != nullptr && visit(pending) != OK) {
-      return FAILURE;
-    }
-    pending = static_cast<WriterHistoryOdbcSample *>(record);
-  }
-  if (pending != nullptr && visit(pending) != OK) {
+  if (!WriterHistoryOdbc_walkSampleCache(me, method,
+                                         [&](WriterHistoryOdbcSample *s) { return visit(s) == OK ? 1 : 0; })) {
     return FAILURE;
   }
   REDASequenceNumber firstAvailable{};

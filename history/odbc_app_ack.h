@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
+#include "history/odbc_cache.h"
 #include "history/odbc_history.h"
+#include "history/odbc_plugin.h"
 #include "history/writer_history.h"
 #include "rtps/guid.h"
 
@@ -87,3 +89,28 @@ bool WriterHistoryOdbc_accountReclaimedRows(WriterHistoryOdbcHistory *hnd, int64
 // Rewrites the history's WH row with lastAvailableSn and lastSourceTimestamp
 // (updateWriterHistoryRowStmt, "update writer history row"). False when it failed (logged).
 bool WriterHistoryOdbc_writeWriterHistoryRow(WriterHistoryOdbcHistory *hnd, const char *method);
+
+// Walks the sample cache in sn order; visit(sample) gives 1 to go on, 0 for a failure, -1 to stop.
+// The walk moves past a sample before visiting it, since the visit may take it out of the cache.
+// False on a failure (a failed reset of the iteration is logged).
+template <typename Visit>
+bool WriterHistoryOdbc_walkSampleCache(WriterHistoryOdbcHistory *hnd, const char *method, Visit visit) {
+  if (!WriterHistoryOdbcCache_resetIteration(&hnd->sampleCache)) {
+    WriterHistoryOdbcPlugin_logFatal(method, "reset sample cache iteration");
+    return false;
+  }
+  void *item = nullptr;
+  bool more = WriterHistoryOdbcCache_getNextNode(&item, &hnd->sampleCache) != 0;
+  while (more) {
+    auto *sample = static_cast<WriterHistoryOdbcSample *>(item);
+    more = WriterHistoryOdbcCache_getNextNode(&item, &hnd->sampleCache) != 0;
+    const int result = visit(sample);
+    if (result == 0) {
+      return false;
+    }
+    if (result < 0) {
+      break;
+    }
+  }
+  return true;
+}

@@ -130,34 +130,9 @@ bool afterStatementPrune(History *me, WriterHistoryOdbcInstance *instance, SQLLE
   return recountProtocolUnacked(me, method);
 }
 
-// Walks the sample cache in sn order; visit(sample) gives 1 to go on, 0 for a failure, -1 to stop.
-// The iteration moves past a sample before it is visited, since the visit may take it out of the
-// cache. False on a failure.
-template <typename Visit>
-bool walkSampleCache(History *me, const char *method, Visit visit) {
-  if (!WriterHistoryOdbcCache_resetIteration(&me->sampleCache)) {
-    logFatal(method, "reset sample cache iteration");
-    return false;
-  }
-  void *item = nullptr;
-  bool more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
-  while (more) {
-    auto *sample = static_cast<WriterHistoryOdbcSample *>(item);
-    more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
-    const int result = visit(sample);
-    if (result == 0) {
-      return false;
-    }
-    if (result < 0) {
-      break;
-    }
-  }
-  return true;
-}
-
 // Expired cached samples go one by one, in sn order, up to the first data sample that stays.
 bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceReusable, const char *method) {
-  return walkSampleCache(me, method, [&](WriterHistoryOdbcSample *sample) {
+  return WriterHistoryOdbc_walkSampleCache(me, method, [&](WriterHistoryOdbcSample *sample) {
     if (sample->parent.kind != ZOVA_WRITERHISTORY_DATA_SAMPLE) {
       return 1;
     }
@@ -794,7 +769,7 @@ int32_t WriterHistoryOdbcPlugin_updateSampleKeepDuration(WriterHistoryOdbcHistor
   me->keepDurationThresholdParam = WriterHistoryOdbc_timeToBigint(&me->keepDurationThreshold);
 
   int32_t cachedReusable = 0;
-  const bool aged = walkSampleCache(me, METHOD, [&](WriterHistoryOdbcSample *sample) {
+  const bool aged = WriterHistoryOdbc_walkSampleCache(me, METHOD, [&](WriterHistoryOdbcSample *sample) {
     if (QEXNtpTime_compare(sample->parent.receptionTime, me->keepDurationThreshold) > 0) {
       return -1;
     }

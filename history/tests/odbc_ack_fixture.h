@@ -176,6 +176,19 @@ class AckHistory {
     }
     return rc;
   }
+  // A data sample of instance 1 whose loan the caller keeps (and gives back).
+  int32_t writeKeepingLoan(ZOVA_WriterHistory_Sample **sample_out) {
+    const MIGRtpsKeyHash key = history_harness::HistoryHarness::keyHash(1);
+    int32_t count = 0;
+    int32_t session = 0;
+    REDASequenceNumber firstSn{};
+    REDASequenceNumber firstVirtualSn{};
+    QEXNtpTime &now = harness_.clock.now;
+    ++now.sec;
+    return plugin_->add_sample(plugin_, &count, sample_out, &session, &firstSn, &firstVirtualSn, history_,
+                               ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, &now, nullptr, &harness_.userData, nullptr,
+                               &harness_.filterStatus, nullptr, nullptr, nullptr, &now, 0, 1, nullptr, nullptr);
+  }
   // Every sample below firstNonReclaimableSn is acknowledged by the protocol.
   int32_t protocolAck(int64_t firstNonReclaimableSn, int32_t *reusable = nullptr) {
     int32_t ignored = 0;

@@ -599,3 +599,55 @@ TEST_F(OdbcHistoryLifespanFailureTest, AFailedKeepDurationUpdateIsAnErrorState) 
 }
 
 }  // namespace
+
+namespace {
+
+// Probe: counters against the rows after pruning, volatile and durable, keyed over three instances.
+class OdbcHistoryLifespanCountsTest : public SqliteLifespanTest, public ::testing::TestWithParam<Holding> {
+ protected:
+  void SetUp() override { open(); }
+  void TearDown() override { close(); }
+  void expectCountsFollowRows(const std::string &step) {
+    SCOPED_TRACE(step);
+    WriterHistoryOdbcHistory &me = f().me();
+    ASSERT_EQ(0, me.inErrorState.load()) << log_.text();
+    const int32_t samples = me.sampleCount;
+    const int32_t nonReclaimable = me.nonReclaimableSampleCount;
+    const int32_t unacked = me.protocolUnackedSampleCount;
+    EXPECT_EQ(static_cast<int32_t>(rows().size()) + me.notInDbSampleCount, samples);
+    int32_t counted = -1;
+    int32_t countedUnacked = -1;
+    ASSERT_EQ(0, WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(&me, &counted, &countedUnacked));
+    EXPECT_EQ(counted, nonReclaimable);
+    EXPECT_EQ(countedUnacked, unacked);
+  }
+};
+
+TEST_P(OdbcHistoryLifespanCountsTest, PruningKeepsTheCounts) {
+  for (const bool durable : {false, true}) {
+    SCOPED_TRACE(durable ? "durable" : "volatile");
+    ASSERT_EQ(0, f().create(true, durable, GetParam())) << log_.text();
+    ASSERT_EQ(0, f().setLifespan(10, 100));
+    int t = 100;
+    for (uint32_t instance : {1u, 2u, 3u, 1u, 2u, 3u}) {
+      ASSERT_EQ(0, f().write(t++, kData, instance)) << log_.text();
+    }
+    expectCountsFollowRows("written");
+    ASSERT_EQ(0, f().prune(112));
+    expectCountsFollowRows("pruned at 112");
+    ASSERT_EQ(0, f().write(113, kData, 2)) << log_.text();
+    ASSERT_EQ(0, f().setLifespan(20, 114));
+    expectCountsFollowRows("lengthened at 114");
+    ASSERT_EQ(0, f().setLifespan(2, 114));
+    expectCountsFollowRows("shortened at 114");
+    ASSERT_EQ(0, f().prune(200));
+    expectCountsFollowRows("pruned at 200");
+    EXPECT_EQ(0, f().sampleCount());
+    f().destroy();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holdings, OdbcHistoryLifespanCountsTest,
+                         ::testing::Values(Holding::Cached, Holding::Uncached, Holding::InMemory), holdingName);
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The counters of the database-kept history follow its rows through acknowledgements: after every
+// application or protocol acknowledgement, reader removal, subscription change and lifespan or
+// keep-duration step, sampleCount is the rows plus the samples without a row, and the
+// non-reclaimable and protocol-unacknowledged counts are what the database counts; with every
+// sample cached and with a cache of one (the statements' paths).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "history/odbc_app_ack.h"
+#include "history/tests/odbc_ack_fixture.h"
+
+KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
+
+namespace {
+
+using namespace korvane::test;
+
+constexpr int32_t kProtocolMode = 0;
+
+struct Holding {
+  const char *name;
+  const char *cacheSize;
+};
+
+class OdbcHistoryAckCountsTest : public AckDatabaseTest<OdbcHistoryAckCountsTest> {
+ public:
+  static PostgresClusterEnvironment *const kPostgres;
+  static constexpr const char *kSqliteDsn = "korvane_history_ack_counts";
+  static constexpr const char *kSqliteFile = "history_ack_counts.db";
+
+ protected:
+  int rowCount() const {
+    const std::string out = source_.query("SELECT COUNT(*) FROM WS" + suffix() + ";");
+    return out.empty() ? -1 : std::stoi(out);
+  }
+  // The next case starts on empty tables.
+  void reset() {
+    history_.reset();
+    source_.query("DROP TABLE IF EXISTS WS" + suffix() + "; DROP TABLE IF EXISTS WI" + suffix() +
+                  "; DROP TABLE IF EXISTS DS" + suffix() + "; DROP TABLE IF EXISTS WH;");
+  }
+  std::string rows() const {
+    return source_.query("SELECT sn, sample_state, is_appack, is_durack FROM WS" + suffix() + " ORDER BY sn;");
+  }
+  // The counters against the rows, after the step named.
+  void expectCountsFollowRows(const std::string &step) {
+    SCOPED_TRACE(step);
+    WriterHistoryOdbcHistory *me = history_->history();
+    ASSERT_EQ(0, me->inErrorState.load()) << log_.text();
+    const int32_t samples = me->sampleCount;
+    const int32_t nonReclaimable = me->nonReclaimableSampleCount;
+    const int32_t unacked = me->protocolUnackedSampleCount;
+    EXPECT_EQ(samples, rowCount() + me->notInDbSampleCount);
+    EXPECT_EQ(samples, me->statistics.sampleCount);
+    int32_t counted = -1;
+    int32_t countedUnacked = -1;
+    ASSERT_EQ(0, WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(me, &counted, &countedUnacked));
+    EXPECT_EQ(counted, nonReclaimable);
+    EXPECT_EQ(countedUnacked, unacked);
+  }
+};
+
+PostgresClusterEnvironment *const OdbcHistoryAckCountsTest::kPostgres = PostgresClusterEnvironment::install(
+    {"korvane_history_ack_counts_",
+     {{OdbcHistoryAckCountsTest::kSqliteDsn, OdbcHistoryAckCountsTest::kSqliteFile, 3000, false}}});
+
+const Holding kHoldings[] = {{"cached", "-1"}, {"cache of one", "1"}};
+
+TEST_P(OdbcHistoryAckCountsTest, ApplicationAcknowledgementKeepsTheCounts) {
+  for (const bool durable : {false, true}) {
+    for (const Holding &holding : kHoldings) {
+      SCOPED_TRACE(std::string(durable ? "transient local, " : "volatile, ") + holding.name);
+      make(durable, true, false, {{"sample_cache_max_size", holding.cacheSize}});
+      AckHistory &h = *history_;
+      ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
+      for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(0, h.write()) << log_.text();
+      }
+      expectCountsFollowRows("written");
+      ASSERT_EQ(0, h.protocolAck(3)) << log_.text();
+      expectCountsFollowRows("protocol to 2");
+      ASSERT_EQ(0, h.appAck(kReaderA, {{2, 4}})) << log_.text();
+      expectCountsFollowRows("application 2-4");
+      ASSERT_EQ(0, h.protocolAck(6)) << log_.text();
+      expectCountsFollowRows("protocol to 5");
+      ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
+      expectCountsFollowRows("application 1-4");
+      int32_t reusable = 0;
+      ASSERT_EQ(0, h.removeReader(kReaderA, kAppAckMode, &reusable)) << log_.text();
+      expectCountsFollowRows("reader removed");
+      reset();
+    }
+  }
+}
+
+TEST_P(OdbcHistoryAckCountsTest, DurableSubscriptionsKeepTheCounts) {
+  for (const bool durable : {false, true}) {
+    for (const Holding &holding : kHoldings) {
+      SCOPED_TRACE(std::string(durable ? "transient local, " : "volatile, ") + holding.name);
+      make(durable, true, true, {{"sample_cache_max_size", holding.cacheSize}});
+      AckHistory &h = *history_;
+      ASSERT_EQ(0, h.setSubscriptions({{"ds", 1}})) << log_.text();
+      ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode, "ds")) << log_.text();
+      ASSERT_EQ(0, h.assertReader(kReaderB, kProtocolMode, "ds")) << log_.text();
+      for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(0, h.write()) << log_.text();
+      }
+      expectCountsFollowRows("written");
+      ASSERT_EQ(0, h.appAck(kReaderA, {{1, 2}})) << log_.text();
+      expectCountsFollowRows("application 1-2");
+      ASSERT_EQ(0, h.protocolAck(4)) << log_.text();
+      expectCountsFollowRows("protocol to 3");
+      {
+        DurableSubscriptionInfo info("ds", kAckVirtual, {{1, 4}});
+        ASSERT_EQ(0, h.plugin()->set_durable_subscription_info(h.plugin(), h.handle(), info.get())) << log_.text();
+      }
+      expectCountsFollowRows("subscription info 1-4");
+      ASSERT_EQ(0, h.setSubscriptions({})) << log_.text();
+      expectCountsFollowRows("no subscription");
+      ASSERT_EQ(0, h.protocolAck(6)) << log_.text();
+      expectCountsFollowRows("protocol to 5");
+      reset();
+    }
+  }
+}
+
+TEST_P(OdbcHistoryAckCountsTest, LifespanAndKeepDurationKeepTheCounts) {
+  for (const bool durable : {false, true}) {
+    for (const Holding &holding : kHoldings) {
+      SCOPED_TRACE(std::string(durable ? "transient local, " : "volatile, ") + holding.name);
+      make(durable, true, false, {{"sample_cache_max_size", holding.cacheSize}});
+      AckHistory &h = *history_;
+      ZOVA_WriterHistory_Plugin *p = h.plugin();
+      ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
+      const int32_t session = 0;
+      const QEXNtpTime keep{2, 0};
+      ASSERT_EQ(0, p->scale_sample_keep_duration(p, h.handle(), 0, &keep));
+      ASSERT_EQ(0, p->set_sample_keep_duration_mode(p, h.handle(), 1, &session, 0, 1)) << log_.text();
+      for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(0, h.write()) << log_.text();
+      }
+      expectCountsFollowRows("written");
+      ASSERT_EQ(0, h.appAck(kReaderA, {{1, 3}})) << log_.text();
+      ASSERT_EQ(0, h.protocolAck(3)) << log_.text();
+      expectCountsFollowRows("acknowledged");
+      // The samples were written at 1..6 s; at 5 s the keep duration of 1..3 elapsed.
+      int32_t reusable = 0;
+      REDASequenceNumber sn{};
+      QEXNtpTime next{};
+      const QEXNtpTime at5{5, 0};
+      ASSERT_EQ(0, p->check_sample_keep_duration(p, &reusable, &sn, &next, h.handle(), 1, &session, &at5))
+          << log_.text();
+      expectCountsFollowRows("keep duration at 5 s");
+      ASSERT_EQ(0, p->set_sample_keep_duration_mode(p, h.handle(), 1, &session, 0, 0)) << log_.text();
+      expectCountsFollowRows("keep duration off");
+      const QEXNtpTime lifespan{2, 0};
+      const QEXNtpTime at6{6, 0};
+      ASSERT_EQ(0, p->set_lifespan(p, h.handle(), &lifespan, &at6)) << log_.text();
+      expectCountsFollowRows("lifespan 2 s at 6 s");
+      reset();
+    }
+  }
+}
+
+TEST_P(OdbcHistoryAckCountsTest, LentSampleCompletedBySweepKeepsTheCounts) {
+  for (const bool durable : {false, true}) {
+    for (const Holding &holding : kHoldings) {
+      SCOPED_TRACE(std::string(durable ? "transient local, " : "volatile, ") + holding.name);
+      make(durable, true, false, {{"sample_cache_max_size", holding.cacheSize}});
+      AckHistory &h = *history_;
+      ZOVA_WriterHistory_Plugin *p = h.plugin();
+      ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(0, h.write()) << log_.text();
+      }
+      ZOVA_WriterHistory_Sample *lent = nullptr;
+      ASSERT_EQ(0, h.writeKeepingLoan(&lent)) << log_.text();
+      ASSERT_NE(nullptr, lent);
+      expectCountsFollowRows("written, 4 lent");
+      ASSERT_EQ(0, h.protocolAck(5)) << log_.text();
+      expectCountsFollowRows("protocol to 4");
+      ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
+      expectCountsFollowRows("application 1-4");
+      int32_t reusable = 0;
+      ASSERT_EQ(0, p->return_sample_loan(p, &reusable, h.handle(), lent, nullptr)) << log_.text();
+      expectCountsFollowRows("loan back");
+      EXPECT_EQ(durable ? 4 : 0, h.history()->sampleCount) << rows();
+      reset();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAckCountsTest, ::testing::Values(AckDatabase::Sqlite),
+                         korvane::test::ackDatabaseName);
+
+}  // namespace
