@@ -219,9 +219,12 @@ bool changeIntervals(History *me, Flag flag, WriterHistoryVirtualWriter *vw, RED
 // Takes every virtual writer off one change list once its intervals are in the rows: with members
 // (application-acknowledging readers, durable subscriptions) the intervals that all of them newly
 // acknowledged, without them the writer's whole known range. The writer's own virtual writer is
-// only taken off while the history has no sample of its own.
-bool drainChangeList(History *me, Flag flag, bool withMembers, int64_t *reclaimed, const char *method) {
+// only taken off while the history has no sample of its own. Then the counts follow the rows the
+// statements completed.
+bool drainChangeList(History *me, Flag flag, bool withMembers, int32_t *samplesReusable_out, const char *method) {
   const bool app = flag == Flag::App;
+  int64_t completed = 0;
+  int64_t *reclaimed = &completed;
   REDAInlineList *queue = app ? &me->virtualWriterList->appAckDirtyList : &me->virtualWriterList->durAckDirtyList;
   while (REDAInlineListNode *node = REDAInlineList_getFirst(queue)) {
     WriterHistoryVirtualWriter *vw = WriterHistoryVirtualWriter_fromDirtyNode(node);
@@ -250,7 +253,7 @@ bool drainChangeList(History *me, Flag flag, bool withMembers, int64_t *reclaime
     REDAInlineList_removeNodeEA(queue, node);
     (app ? vw->isAppAckDirty : vw->isDurAckDirty) = 0;
   }
-  return true;
+  return WriterHistoryOdbc_accountReclaimedRows(me, completed, samplesReusable_out, method);
 }
 
 // A newly acknowledged interval, copied out of the manager before anything else runs.
@@ -347,9 +350,7 @@ int32_t WriterHistoryOdbcPlugin_changeDurAckState(WriterHistoryOdbcHistory *hnd,
       return r;
     }
   }
-  int64_t reclaimed = 0;
-  if (!drainChangeList(me, Flag::Dur, subscriptions > 0, &reclaimed, METHOD) ||
-      !WriterHistoryOdbc_accountReclaimedRows(me, reclaimed, samplesReusable_out, METHOD)) {
+  if (!drainChangeList(me, Flag::Dur, subscriptions > 0, samplesReusable_out, METHOD)) {
     return FAILURE;
   }
   if (sweepFlag && !WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, METHOD)) {
@@ -383,9 +384,7 @@ int32_t WriterHistoryOdbcPlugin_changeAppAckState(WriterHistoryOdbcHistory *hnd,
   if (r != OK) {
     return r;
   }
-  int64_t reclaimed = 0;
-  if (!drainChangeList(me, Flag::App, readers > 0, &reclaimed, METHOD) ||
-      !WriterHistoryOdbc_accountReclaimedRows(me, reclaimed, samplesReusable_out, METHOD)) {
+  if (!drainChangeList(me, Flag::App, readers > 0, samplesReusable_out, METHOD)) {
     return FAILURE;
   }
   int32_t reusable = 0;
