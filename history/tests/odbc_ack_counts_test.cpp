@@ -41,6 +41,10 @@ class OdbcHistoryAckCountsTest : public AckDatabaseTest<OdbcHistoryAckCountsTest
     source_.query("DROP TABLE IF EXISTS WS" + suffix() + "; DROP TABLE IF EXISTS WI" + suffix() +
                   "; DROP TABLE IF EXISTS DS" + suffix() + "; DROP TABLE IF EXISTS WH;");
   }
+  // The last sn the WH row keeps for the history.
+  std::string lastStoredSn() const {
+    return source_.query("SELECT last_available_sn FROM WH WHERE id='" + suffix() + "';");
+  }
   std::string rows() const {
     return source_.query("SELECT sn, sample_state, is_appack, is_durack FROM WS" + suffix() + " ORDER BY sn;");
   }
@@ -90,6 +94,11 @@ TEST_P(OdbcHistoryAckCountsTest, ApplicationAcknowledgementKeepsTheCounts) {
       int32_t reusable = 0;
       ASSERT_EQ(0, h.removeReader(kReaderA, kAppAckMode, &reusable)) << log_.text();
       expectCountsFollowRows("reader removed");
+      if (!durable) {
+        // Every row went: the WH row keeps the last sn for the next life of the writer.
+        EXPECT_EQ(0, rowCount());
+        EXPECT_EQ("5\n", lastStoredSn());
+      }
       reset();
     }
   }
@@ -121,6 +130,12 @@ TEST_P(OdbcHistoryAckCountsTest, DurableSubscriptionsKeepTheCounts) {
       expectCountsFollowRows("no subscription");
       ASSERT_EQ(0, h.protocolAck(6)) << log_.text();
       expectCountsFollowRows("protocol to 5");
+      ASSERT_EQ(0, h.appAck(kReaderA, {{1, 5}})) << log_.text();
+      expectCountsFollowRows("application 1-5");
+      if (!durable) {
+        EXPECT_EQ(0, rowCount()) << rows();
+        EXPECT_EQ("5\n", lastStoredSn());
+      }
       reset();
     }
   }

@@ -643,6 +643,12 @@ TEST_P(OdbcHistoryLifespanCountsTest, PruningKeepsTheCounts) {
     ASSERT_EQ(0, f().prune(200));
     expectCountsFollowRows("pruned at 200");
     EXPECT_EQ(0, f().sampleCount());
+    // Every row went: the WH row keeps the last sn for the next life of the writer.
+    std::string out;
+    EXPECT_EQ(0, korvane::test::runSqliteShell(
+                     file_, "SELECT last_available_sn FROM WH WHERE id='" + f().suffix() + "';", &out));
+    EXPECT_EQ(std::to_string(value(f().me().lastAvailableSn)) + "\n", out);
+    EXPECT_EQ(durable ? 14 : 7, value(f().me().lastAvailableSn));
     f().destroy();
   }
 }
