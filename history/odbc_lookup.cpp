@@ -46,11 +46,6 @@ void takeTime(History *me, const QEXNtpTime *now_in) {
   me->bigints.now = WriterHistoryOdbc_timeToBigint(&me->now);
 }
 
-void setTargetSn(History *me, const REDASequenceNumber &sn) {
-  me->targetSn = sn;
-  me->bigints.targetSn = WriterHistoryOdbc_snToBigint(&sn);
-}
-
 // True when more than FAR_DISTANCE sequence numbers lie from a to b, both counted.
 bool isFar(const REDASequenceNumber &a, const REDASequenceNumber &b) {
   if (a.high != b.high) {
@@ -224,7 +219,7 @@ Read readThroughCursor(History *me, WriterHistoryRemoteReader *reader, const RED
   WriterHistoryOdbcReaderCursor_setSn(reader, requestSn);
   bool openedNow = false;
   auto open = [&]() {
-    setTargetSn(me, requestSn);
+    WriterHistoryOdbc_setTargetSn(me, requestSn);
     if (!execute(me, cursor, method, "select sample")) {
       return false;
     }
@@ -281,7 +276,7 @@ Read readThroughCursor(History *me, WriterHistoryRemoteReader *reader, const RED
 
 // The requested row through the exact find-sample statement.
 Read readSingleRow(History *me, const REDASequenceNumber &requestSn, const char *method) {
-  setTargetSn(me, requestSn);
+  WriterHistoryOdbc_setTargetSn(me, requestSn);
   if (!execute(me, me->findSampleStmt, method, "select sample")) {
     me->connection->driver.SQLFreeStmt(me->findSampleStmt, SQL_CLOSE);
     return Read::Failed;
@@ -312,7 +307,7 @@ bool findNextRelevantSn(History *me, const REDASequenceNumber &requestSn, REDASe
     }
     REDASequenceNumber_plusplus(&probe);
   }
-  setTargetSn(me, REDASequenceNumber_plusOne(requestSn));
+  WriterHistoryOdbc_setTargetSn(me, REDASequenceNumber_plusOne(requestSn));
   if (!execute(me, me->selectNextRelevantStmt, method, "select next sample")) {
     me->connection->driver.SQLFreeStmt(me->selectNextRelevantStmt, SQL_CLOSE);
     return false;
@@ -413,7 +408,7 @@ int32_t WriterHistoryOdbcPlugin_findSample(ZOVA_WriterHistory_Plugin *self, ZOVA
       candidate = node;
     }
   } else {
-    setTargetSn(me, requestSn);
+    WriterHistoryOdbc_setTargetSn(me, requestSn);
     const bool batch = reader != nullptr && reader->findSampleStmt != SQL_NULL_HSTMT &&
                        (WriterHistoryOdbcReaderCursor_isOpen(reader) || isFar(requestSn, me->nextSn)) &&
                        compareSn(WriterHistoryOdbcReaderCursor_getSn(reader), requestSn) < 0;
@@ -556,6 +551,13 @@ int32_t WriterHistoryOdbcPlugin_returnSampleLoanI(WriterHistoryOdbcHistory *hnd,
   History *me = hnd;
   *sampleReusable_out = 0;
   if (refused(me, METHOD)) {
+    // The loan of a sample read for it alone ends all the same: nothing else would free it.
+    if (sample->notCached && --sample->parent.loanCount == 0) {
+      if (sample->parent.instance != nullptr) {
+        --instanceOf(sample)->lentSampleCount;
+      }
+      freeTemporary(me, sample, METHOD);
+    }
     return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
   }
   takeTime(me, now_in);
@@ -665,7 +667,7 @@ int32_t beginIteration(History *hnd, SQLHSTMT *statement, const REDASequenceNumb
     }
     me->inSampleIteration = 0;
   }
-  setTargetSn(me, start);
+  WriterHistoryOdbc_setTargetSn(me, start);
   if (writerVirtualGuid != nullptr) {
     MIGRtpsGuid_toNetworkOrder(&me->odbcSample->virtualWriterGuid, writerVirtualGuid);
     me->indicators.params.virtualGuid = WRITERHISTORY_ODBC_GUID_BOUND_LENGTH;

@@ -42,8 +42,11 @@ bool isZeroTime(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }
 
 void fatal(const char *method, const char *text) { WHODBC_FATAL(method, QEX_LOG_ANY_FAILURE_s, text); }
 
+// A failed operation leaves nothing open on the manual-commit connection: what it ran there is
+// rolled back (nothing is with batched commits, as everywhere).
 int32_t failInErrorState(History *me, const char *method, const char *text) {
   fatal(method, text);
+  WriterHistoryOdbcPlugin_rollbackTx(me->connection);
   me->inErrorState.store(1);
   return FAILURE;
 }
@@ -249,8 +252,7 @@ int32_t reclaimStoredInfo(History *me, WriterHistoryOdbcSampleInfo *info, Writer
     *next_out = nextSampleInfo(info);
     return OK;
   }
-  me->targetSn = info->sn;
-  me->bigints.targetSn = WriterHistoryOdbc_snToBigint(&me->targetSn);
+  WriterHistoryOdbc_setTargetSn(me, info->sn);
   if (!WriterHistoryOdbc_executeChange(me, me->deleteSampleStmt, nullptr, method, "delete sample")) {
     return FAILURE;
   }
@@ -283,6 +285,64 @@ int32_t reclaimStoredInfo(History *me, WriterHistoryOdbcSampleInfo *info, Writer
 }
 
 }  // namespace
+
+bool WriterHistoryOdbcPlugin_recountInstanceSamples(WriterHistoryOdbcHistory *hnd_in, int64_t removedRows_in,
+                                                    const char *method_in) {
+  History *me = hnd_in;
+  if (removedRows_in <= 0 || me->inMemoryState) {
+    return true;
+  }
+  if (me->property.singleInstance) {
+    uint32_t &count = me->odbcInstance->sampleCount;
+    count = static_cast<int64_t>(count) > removedRows_in ? count - static_cast<uint32_t>(removedRows_in) : 0u;
+    return true;
+  }
+  WriterHistoryOdbcDatabaseConnection *cx = me->connection;
+  SQLHSTMT countStmt = me->countInstanceSamplesStmt;
+  // The count runs on the autocommit connection: it sees the deletions once they are committed.
+  if (!WriterHistoryOdbcPlugin_commitIfSeparate(cx, method_in)) {
+    return false;
+  }
+  if (!WriterHistoryOdbcCache_resetIteration(&me->instanceCache)) {
+    fatal(method_in, "reset instance cache iteration");
+    return false;
+  }
+  // The walk moves past an instance before it is looked at: its release takes it out of the cache.
+  void *item = nullptr;
+  bool more = WriterHistoryOdbcCache_getNextNode(&item, &me->instanceCache) != 0;
+  while (more) {
+    auto *instance = static_cast<WriterHistoryOdbcInstance *>(item);
+    more = WriterHistoryOdbcCache_getNextNode(&item, &me->instanceCache) != 0;
+    if (instance->sampleCount == 0) {
+      continue;
+    }
+    MIGRtpsKeyHash_toNetworkOrder(&me->keyHashBuffer, &instance->parent.keyHash);
+    me->odbcInstance->sampleCount = 0;
+    const bool counted = WriterHistoryBookkeeping_execute(cx, countStmt, method_in, "count instance samples") &&
+                         WriterHistoryBookkeeping_fetch(cx, countStmt, method_in, "fetch instance sample count") >= 0;
+    const SQLRETURN closeRc = cx->driver.SQLFreeStmt(countStmt, SQL_CLOSE);
+    if (!counted || !WriterHistoryOdbcPlugin_handleOdbcError(nullptr, closeRc, WRITERHISTORY_ODBC_HANDLE_STMT,
+                                                             countStmt, cx, 0, 1, method_in, "close cursor")) {
+      return false;
+    }
+    const int64_t held =
+        static_cast<int64_t>(me->odbcInstance->sampleCount) + (instance->notInDbSampleCount > 0 ? instance->notInDbSampleCount : 0);
+    if (held >= static_cast<int64_t>(instance->sampleCount)) {
+      continue;
+    }
+    instance->sampleCount = static_cast<uint32_t>(held);
+    if (held == 0) {
+      WriterHistoryOdbc_moveToEmptyList(me, instance);
+    }
+    int32_t released = 0;
+    if (static_cast<int64_t>(instance->sampleCount) == instance->notInDbSampleCount &&
+        !WriterHistoryOdbcPlugin_checkRemoveInstance(&released, me, instance, 0)) {
+      fatal(method_in, "check for instance removal");
+      return false;
+    }
+  }
+  return true;
+}
 
 int WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(const WriterHistoryOdbcHistory *hnd,
                                                      const REDASequenceNumber *sn) {
@@ -383,6 +443,10 @@ int32_t WriterHistoryOdbcPlugin_changeFirstNonReclaimableSnI(WriterHistoryOdbcHi
     }
   }
   if (!WriterHistoryOdbc_accountReclaimedRows(me, reclaimed, &reusable, METHOD)) {
+    return FAILURE;
+  }
+  // The deleted rows were of samples outside the cache: their instances hold fewer samples now.
+  if (isVolatile(me) && !WriterHistoryOdbcPlugin_recountInstanceSamples(me, reclaimed, METHOD)) {
     return FAILURE;
   }
   if (protocolAcked > 0) {
@@ -639,8 +703,7 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
     if (me->property.singleInstance) {
       instance = me->odbcInstance;
     } else if (me->property.instanceReplacementKind != 0) {
-      me->targetSn = sn;
-      me->bigints.targetSn = WriterHistoryOdbc_snToBigint(&sn);
+      WriterHistoryOdbc_setTargetSn(me, sn);
       WriterHistoryOdbcDatabaseConnection *cx = me->connection;
       SQLHSTMT stmt = me->getSampleInstanceStmt;
       if (!WriterHistoryBookkeeping_execute(cx, stmt, METHOD, "get sample instance")) {
@@ -704,6 +767,9 @@ int32_t WriterHistoryOdbcPlugin_makeSampleReclaimable(ZOVA_WriterHistory_Plugin 
           }
         }
         WriterHistoryOdbc_dropSampleInfo(me, info);
+      }
+      if (!WriterHistoryOdbcPlugin_recountInstanceSamples(me, count, METHOD)) {
+        return failInErrorState(me, METHOD, "count instance samples");
       }
     }
     me->nonReclaimableSampleCount -= count;

@@ -64,6 +64,15 @@ int32_t WriterHistoryOdbcPlugin_adjustFirstNonReclaimableSnWithInMemoryState(
     QEXNtpTime *expirationTime_out, const REDASequenceNumber *firstUnackSn_in, int32_t sessionId_in,
     const QEXNtpTime *now_in);
 
+// Outside the in-memory state, after rows of a volatile history went by statements over a range of
+// sequence numbers (removed rows of samples outside the cache: their instances are not known one
+// by one): every cached instance's sample count is read again from its rows, plus the samples it
+// holds without one, and an unregistered instance left without samples is released; the single
+// instance of an unkeyed history gives up removedRows_in. With separate connections the deletions
+// are committed first (the count reads the autocommitted view). True on success (false logged).
+bool WriterHistoryOdbcPlugin_recountInstanceSamples(WriterHistoryOdbcHistory *hnd_in, int64_t removedRows_in,
+                                                    const char *method_in);
+
 // 1 when the cached sample is still non-reclaimable, else 0 (also 0 after a precondition message).
 // protocolOnly: only the protocol side counts (sample_state below KEEP_IF_POSSIBLE). In the
 // in-memory-state mode the rule of WriterHistoryOdbcPlugin_isNonReclaimableSampleSn on its sn.

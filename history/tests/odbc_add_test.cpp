@@ -476,6 +476,55 @@ TEST_P(OdbcHistoryAddTest, LimitsMakeRoomOnlyFromWhatMayGo) {
   EXPECT_EQ(0, fixture_->me().inErrorState.load());
 }
 
+// A write refused for want of room after its new instance got its row: the row is kept (the
+// instance is known from now on) and committed, so the other connections are not locked out.
+TEST_P(OdbcHistoryAddTest, ARefusedWriteOfANewInstanceLeavesNothingOpen) {
+  fixture_->make(true, true).sampleCount.maximalCount = 2;
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(1)));
+  EXPECT_EQ(0, fixture_->add(data(2)));
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_HISTORY_FULL, fixture_->add(data(3))) << log_.text();
+  expectCommitted();
+  EXPECT_EQ(0, fixture_->me().inErrorState.load()) << log_.text();
+  EXPECT_EQ("1|0\n1|0\n1|0\n", instances());
+  EXPECT_EQ(3, fixture_->me().instanceCount);
+  EXPECT_EQ(2, fixture_->me().sampleCount);
+  EXPECT_EQ(0, fixture_->acknowledge(3)) << log_.text();
+  EXPECT_EQ(0, fixture_->add(data(3))) << log_.text();
+  EXPECT_EQ("2\n3\n", query("SELECT sn FROM WS" + tableSuffix(kVirtual) + " ORDER BY sn;"));
+  expectCommitted();
+}
+
+// Rows an acknowledgement deletes without their samples in the cache leave their instance's count
+// too: the depth then keeps the newest samples it allows, not fewer.
+TEST_P(OdbcHistoryAddTest, KeepLastAfterAcknowledgedRowsKeepsTheWholeDepth) {
+  for (const bool keyed : {true, false}) {
+    SCOPED_TRACE(keyed ? "keyed" : "unkeyed");
+    ZOVA_WriterHistory_Property &p = fixture_->make(keyed, false);
+    p.historyKind = 0;
+    p.historyDepth = 2;
+    ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK,
+              fixture_->create(source_.attributes({{"cleanup_on_destroy", "1"},
+                                                   {"restore", "0"},
+                                                   {"in_memory_state", GetParam().inMemoryState ? "1" : "0"},
+                                                   {"sample_cache_max_size", "1"},
+                                                   {"sample_cache_init_size", "1"}})))
+        << log_.text();
+    EXPECT_EQ(0, fixture_->add(data(1)));
+    EXPECT_EQ(0, fixture_->add(data(1)));
+    EXPECT_EQ(0, fixture_->acknowledge(3)) << log_.text();
+    EXPECT_EQ("", samples());
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(0, fixture_->add(data(1))) << log_.text();
+    }
+    EXPECT_EQ("4|0|2\n5|0|2\n", samples());
+    EXPECT_EQ(2, fixture_->me().sampleCount);
+    EXPECT_EQ(0, fixture_->me().inErrorState.load()) << log_.text();
+    expectCommitted();
+    ASSERT_EQ(0, fixture_->destroy());
+  }
+}
+
 TEST_P(OdbcHistoryAddTest, AnUnregisteredInstanceGoesWithItsLastSampleRow) {
   fixture_->make(true, false);  // reliable, volatile: acknowledged rows go
   ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(attributes())) << log_.text();

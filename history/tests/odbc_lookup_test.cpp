@@ -867,6 +867,23 @@ TEST_F(OdbcHistoryLookupDriverTest, CursorOpenedAtTheRequestIsNotExecutedAgainFo
   EXPECT_EQ(0, me()->inErrorState.load());
 }
 
+// A history that went into its error state while a sample read from its row was lent: the return
+// is refused, yet the loan ends and the temporary sample is freed (nothing else would free it).
+TEST_F(OdbcHistoryLookupDriverTest, TemporarySampleReturnedInTheErrorStateIsFreed) {
+  const size_t buffers = harness_.outstanding.size();
+  ZOVA_WriterHistory_Sample *s = lend(3);
+  ASSERT_NE(nullptr, s);
+  ASSERT_EQ(1, WriterHistoryOdbcSample_fromParent(s)->notCached);
+  me()->inErrorState.store(1);
+  log_.clear();
+  int32_t reusable = 0;
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, plugin_->return_sample_loan(plugin_, &reusable, history_, s, nullptr));
+  EXPECT_TRUE(log_.contains("Operations on the ODBC writer history are not allowed due to previous error"))
+      << log_.text();
+  EXPECT_EQ(buffers, harness_.outstanding.size()) << "the sample's data buffer went back";
+  me()->inErrorState.store(0);
+}
+
 TEST_F(OdbcHistoryLookupDriverTest, FailedStatementsPutTheHistoryInItsErrorState) {
   struct Case {
     const char *name;

@@ -446,6 +446,49 @@ INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryReclaimTest,
                          ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
                          korvane::test::ackDatabaseName);
 
+// A volatile history outside the in-memory state: the rows an acknowledgement deletes leave their
+// instance too, so its limit of samples counts only what it still holds.
+TEST_P(OdbcHistoryReclaimTest, AcknowledgedRowsLeaveTheirInstanceCount) {
+  for (const char *cache : {"1", "8"}) {
+    SCOPED_TRACE(std::string("sample cache of ") + cache);
+    fresh(GetParam());
+    history_ = std::make_unique<AckHistory>(false, false, false);
+    h().property().maxSamplesPerInstance = 2;
+    ASSERT_EQ(0, h().create(source_.attributes({{"in_memory_state", "0"},
+                                                {"sample_cache_max_size", cache},
+                                                {"sample_cache_init_size", "1"}})))
+        << log_.text();
+    write(2);
+    int32_t reusable = -1;
+    ASSERT_EQ(0, h().protocolAck(3, &reusable)) << log_.text();
+    EXPECT_EQ("", rows());
+    EXPECT_EQ(0, me()->sampleCount);
+    ASSERT_NE(nullptr, instance());
+    EXPECT_EQ(0u, instance()->sampleCount);
+    EXPECT_EQ(0, h().write()) << log_.text();
+    EXPECT_EQ(0, h().write()) << log_.text();
+    EXPECT_EQ("3|2\n4|2\n", rows());
+    EXPECT_EQ(0, me()->inErrorState.load());
+    expectNothingUncommitted();
+  }
+  // One row outside the cache made reclaimable by its number: its instance holds one sample less.
+  fresh(GetParam());
+  history_ = std::make_unique<AckHistory>(false, false, false);
+  h().property().maxSamplesPerInstance = 2;
+  ASSERT_EQ(0, h().create(source_.attributes(
+                   {{"in_memory_state", "0"}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}})))
+      << log_.text();
+  write(2);
+  int32_t reusable = -1;
+  ASSERT_EQ(0, reclaimSn(1, &reusable)) << log_.text();
+  EXPECT_EQ("2|2\n", rows());
+  ASSERT_NE(nullptr, instance());
+  EXPECT_EQ(1u, instance()->sampleCount);
+  EXPECT_EQ(0, h().write()) << log_.text();
+  EXPECT_EQ("2|2\n3|2\n", rows());
+  expectNothingUncommitted();
+}
+
 class OdbcHistoryReclaimFakeTest : public ::testing::Test, protected ReclaimFixture {
  protected:
   void SetUp() override {
@@ -507,6 +550,42 @@ TEST_F(OdbcHistoryReclaimFakeTest, FailedReclaimStatementRollsBack) {
     EXPECT_EQ(2, reclaimSn(2, &reusable));
     EXPECT_TRUE(log_.contains("Operations on the ODBC writer history are not allowed due to previous error"))
         << log_.text();
+    history_.reset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A failed range statement of the protocol sweep (or of the in-memory walk) rolls back what the
+// acknowledgement ran on the manual-commit connection before the history enters its error state.
+TEST_F(OdbcHistoryReclaimFakeTest, FailedSweepStatementRollsBack) {
+  struct Case {
+    const char *name;
+    bool durable;
+    const char *inMemoryState;
+    const char *sql;  // the failing statement
+  };
+  const Case cases[] = {
+      {"range update of a durable history", true, "0", "sample_state=2 AND (sn >= ? AND sn < ?)"},
+      {"range delete of a volatile history", false, "0", "sample_state=2 AND (sn >= ? AND sn < ?)"},
+      {"row delete of the in-memory walk", false, "1", "DELETE FROM WS"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeOdbcDriver::instance().reset();
+    make(c.durable,
+         {{"in_memory_state", c.inMemoryState}, {"sample_cache_max_size", "1"}, {"sample_cache_init_size", "1"}});
+    write(3);
+    FakeOdbcDriver &driver = FakeOdbcDriver::instance();
+    const int rollbacks = driver.rollbackCount();
+    driver.failCall(OdbcEntry::Execute, c.sql, "HY000", 1);
+    log_.clear();
+    int32_t reusable = -1;
+    EXPECT_EQ(2, h().protocolAck(3, &reusable));
+    EXPECT_EQ(1, me()->inErrorState.load());
+    EXPECT_LT(rollbacks, driver.rollbackCount()) << log_.text();
     history_.reset();
   }
 }
