@@ -11,6 +11,7 @@
 #include "history/odbc_cache.h"
 #include "history/odbc_history_internal.h"
 #include "history/odbc_lookup.h"
+#include "history/odbc_reclaim.h"
 #include "history/odbc_remove.h"
 #include "history/odbc_state_statements.h"
 #include "history/remote_reader_manager.h"
@@ -253,7 +254,12 @@ bool drainChangeList(History *me, Flag flag, bool withMembers, int32_t *samplesR
     REDAInlineList_removeNodeEA(queue, node);
     (app ? vw->isAppAckDirty : vw->isDurAckDirty) = 0;
   }
-  return WriterHistoryOdbc_accountReclaimedRows(me, completed, samplesReusable_out, method);
+  if (!WriterHistoryOdbc_accountReclaimedRows(me, completed, samplesReusable_out, method)) {
+    return false;
+  }
+  // In a VOLATILE history the completed rows were deleted, also those of samples outside the cache:
+  // their instances hold fewer samples now.
+  return !isVolatile(me) || WriterHistoryOdbcPlugin_recountInstanceSamples(me, completed, method);
 }
 
 // A newly acknowledged interval, copied out of the manager before anything else runs.

@@ -815,6 +815,11 @@ int32_t WriterHistoryOdbcPlugin_updateSampleKeepDuration(WriterHistoryOdbcHistor
     WriterHistoryOdbcPlugin_rollbackTx(cx);
     return FAILURE;
   }
+  // The rows a VOLATILE history deleted by statement include samples outside the cache: their
+  // instances hold fewer samples now.
+  if (isVolatile(me) && !WriterHistoryOdbcPlugin_recountInstanceSamples(me, r, METHOD)) {
+    return FAILURE;
+  }
   if (isKeyed(me)) {
     int32_t ir = 0;
     if (!WriterHistoryOdbcPlugin_deleteUnusedInstances(&ir, me, 0)) {

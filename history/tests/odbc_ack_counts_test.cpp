@@ -207,7 +207,73 @@ TEST_P(OdbcHistoryAckCountsTest, LentSampleCompletedBySweepKeepsTheCounts) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAckCountsTest, ::testing::Values(AckDatabase::Sqlite),
+// A volatile history of an instance limited to two samples: the rows that an application or
+// durable acknowledgement or an elapsed keep duration deletes by statement (samples outside the
+// cache) leave their instance too, so two more writes fit.
+TEST_P(OdbcHistoryAckCountsTest, RowsDeletedByStatementLeaveTheirInstance) {
+  struct Case {
+    const char *name;
+    bool appAck;
+    bool requiredSubscriptions;
+    bool keepDuration;
+  };
+  const Case cases[] = {{"application acknowledgement", true, false, false},
+                        {"durable acknowledgement", false, true, false},
+                        {"elapsed keep duration", false, false, true}};
+  for (const Case &c : cases) {
+    for (const Holding &holding : kHoldings) {
+      SCOPED_TRACE(std::string(c.name) + ", " + holding.name);
+      history_ = std::make_unique<AckHistory>(false, c.appAck, c.requiredSubscriptions);
+      history_->property().maxSamplesPerInstance = 2;
+      ASSERT_EQ(0, history_->create(source_.attributes({{"in_memory_state", "0"},
+                                                         {"sample_cache_max_size", holding.cacheSize},
+                                                         {"sample_cache_init_size", "1"}})))
+          << log_.text();
+      AckHistory &h = *history_;
+      ZOVA_WriterHistory_Plugin *p = h.plugin();
+      const int32_t session = 0;
+      if (c.appAck) {
+        ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
+      }
+      if (c.requiredSubscriptions) {
+        ASSERT_EQ(0, h.setSubscriptions({{"ds", 1}})) << log_.text();
+      }
+      if (c.keepDuration) {
+        const QEXNtpTime keep{1, 0};
+        ASSERT_EQ(0, p->scale_sample_keep_duration(p, h.handle(), 0, &keep));
+        ASSERT_EQ(0, p->set_sample_keep_duration_mode(p, h.handle(), 1, &session, 0, 1)) << log_.text();
+      }
+      ASSERT_EQ(0, h.write()) << log_.text();
+      ASSERT_EQ(0, h.write()) << log_.text();
+      ASSERT_EQ(0, h.protocolAck(3)) << log_.text();
+      EXPECT_EQ(2, rowCount());
+      if (c.appAck) {
+        ASSERT_EQ(0, h.appAck(kReaderA, {{1, 2}})) << log_.text();
+      } else if (c.requiredSubscriptions) {
+        DurableSubscriptionInfo info("ds", kAckVirtual, {{1, 2}});
+        ASSERT_EQ(0, p->set_durable_subscription_info(p, h.handle(), info.get())) << log_.text();
+      } else {
+        int32_t reusable = 0;
+        REDASequenceNumber sn{};
+        QEXNtpTime next{};
+        QEXNtpTime later = h.history()->now;
+        later.sec += 100;
+        ASSERT_EQ(0, p->check_sample_keep_duration(p, &reusable, &sn, &next, h.handle(), 1, &session, &later))
+            << log_.text();
+      }
+      EXPECT_EQ(0, rowCount()) << rows();
+      EXPECT_EQ(0, h.history()->sampleCount);
+      EXPECT_EQ(0, h.write()) << log_.text();
+      EXPECT_EQ(0, h.write()) << log_.text();
+      EXPECT_EQ(2, rowCount()) << rows();
+      expectCountsFollowRows("two more written");
+      reset();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryAckCountsTest,
+                         ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
                          korvane::test::ackDatabaseName);
 
 }  // namespace
