@@ -51,18 +51,8 @@ class OdbcHistoryAckCountsTest : public AckDatabaseTest<OdbcHistoryAckCountsTest
   // The counters against the rows, after the step named.
   void expectCountsFollowRows(const std::string &step) {
     SCOPED_TRACE(step);
-    WriterHistoryOdbcHistory *me = history_->history();
-    ASSERT_EQ(0, me->inErrorState.load()) << log_.text();
-    const int32_t samples = me->sampleCount;
-    const int32_t nonReclaimable = me->nonReclaimableSampleCount;
-    const int32_t unacked = me->protocolUnackedSampleCount;
-    EXPECT_EQ(samples, rowCount() + me->notInDbSampleCount);
-    EXPECT_EQ(samples, me->statistics.sampleCount);
-    int32_t counted = -1;
-    int32_t countedUnacked = -1;
-    ASSERT_EQ(0, WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(me, &counted, &countedUnacked));
-    EXPECT_EQ(counted, nonReclaimable);
-    EXPECT_EQ(countedUnacked, unacked);
+    ASSERT_EQ(0, history_->history()->inErrorState.load()) << log_.text();
+    expectCountersFollowRows(history_->history(), rowCount());
   }
 };
 

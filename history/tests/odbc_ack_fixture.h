@@ -279,6 +279,22 @@ class DurableSubscriptionInfo {
   WriterHistoryDurableSubscriptionVirtualWriter state_{};
 };
 
+// The history's counters against its rows (rows: how many the samples table holds): sampleCount is
+// the rows plus the samples without one, and the non-reclaimable and protocol-unacknowledged
+// counts are what the database counts (which the count leaves in the history).
+inline void expectCountersFollowRows(WriterHistoryOdbcHistory *me, int rows) {
+  const int32_t samples = me->sampleCount;
+  const int32_t nonReclaimable = me->nonReclaimableSampleCount;
+  const int32_t unacked = me->protocolUnackedSampleCount;
+  EXPECT_EQ(samples, rows + me->notInDbSampleCount);
+  EXPECT_EQ(samples, me->statistics.sampleCount);
+  int32_t counted = -1;
+  int32_t countedUnacked = -1;
+  ASSERT_EQ(0, WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(me, &counted, &countedUnacked));
+  EXPECT_EQ(counted, nonReclaimable);
+  EXPECT_EQ(countedUnacked, unacked);
+}
+
 // Every test ends with the middleware's heap as it found it.
 class AckHeapBalance {
  public:

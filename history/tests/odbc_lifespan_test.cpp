@@ -602,24 +602,15 @@ TEST_F(OdbcHistoryLifespanFailureTest, AFailedKeepDurationUpdateIsAnErrorState) 
 
 namespace {
 
-// Probe: counters against the rows after pruning, volatile and durable, keyed over three instances.
+// The counters follow the rows through pruning, volatile and durable, keyed over three instances.
 class OdbcHistoryLifespanCountsTest : public SqliteLifespanTest, public ::testing::TestWithParam<Holding> {
  protected:
   void SetUp() override { open(); }
   void TearDown() override { close(); }
   void expectCountsFollowRows(const std::string &step) {
     SCOPED_TRACE(step);
-    WriterHistoryOdbcHistory &me = f().me();
-    ASSERT_EQ(0, me.inErrorState.load()) << log_.text();
-    const int32_t samples = me.sampleCount;
-    const int32_t nonReclaimable = me.nonReclaimableSampleCount;
-    const int32_t unacked = me.protocolUnackedSampleCount;
-    EXPECT_EQ(static_cast<int32_t>(rows().size()) + me.notInDbSampleCount, samples);
-    int32_t counted = -1;
-    int32_t countedUnacked = -1;
-    ASSERT_EQ(0, WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(&me, &counted, &countedUnacked));
-    EXPECT_EQ(counted, nonReclaimable);
-    EXPECT_EQ(countedUnacked, unacked);
+    ASSERT_EQ(0, f().me().inErrorState.load()) << log_.text();
+    korvane::test::expectCountersFollowRows(&f().me(), static_cast<int>(rows().size()));
   }
 };
 
