@@ -172,42 +172,42 @@ bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceR
 // Per cached instance: its expired rows by one statement, its row and the counters after them.
 bool pruneCachedInstances(History *me, int32_t *sampleReusable, int32_t *instanceReusable, const char *method) {
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  if (!WriterHistoryOdbcCache_resetIteration(&me->instanceCache)) {
-    logFatal(method, "reset instance cache iteration");
+  bool visitFailed = false;
+  const bool walked = WriterHistoryOdbc_walkCache<WriterHistoryOdbcInstance>(
+      &me->instanceCache, method, "reset instance cache iteration", [&](WriterHistoryOdbcInstance *instance) {
+        visitFailed = true;
+        MIGRtpsKeyHash_toNetworkOrder(&me->keyHashBuffer, &instance->parent.keyHash);
+        me->lifespanThresholdParam = WriterHistoryOdbc_timeToBigint(&me->lifespanThreshold);
+        SQLLEN n = 0;
+        const bool ok =
+            executeChange(me, me->pruneLifespanExpiredPerInstanceStmt, &n, method, "prune lifespan per instance") &&
+            (static_cast<int64_t>(instance->sampleCount) - n != instance->notInDbSampleCount ||
+             !keepsInstanceRow(me) || updateInstanceRow(me, instance, method)) &&
+            updateWriterHistoryRowWhenEmpty(me, n, method) && commit(me, method);
+        if (!ok) {
+          WriterHistoryOdbcPlugin_rollbackTx(cx);
+          return 0;
+        }
+        if (n > 0) {
+          *sampleReusable = 1;
+          if (!afterStatementPrune(me, instance, n, method)) {
+            return 0;
+          }
+        }
+        int32_t ir = 0;
+        if (!WriterHistoryOdbcPlugin_checkRemoveInstance(&ir, me, instance, 1)) {
+          logFatal(method, "check for instance removal");
+          return 0;
+        }
+        *instanceReusable |= ir;
+        visitFailed = false;
+        return 1;
+      });
+  if (!walked && !visitFailed) {
+    // The iteration could not start: what the cached samples' removal ran goes back.
     WriterHistoryOdbcPlugin_rollbackTx(cx);
-    return false;
   }
-  void *item = nullptr;
-  bool more = WriterHistoryOdbcCache_getNextNode(&item, &me->instanceCache) != 0;
-  while (more) {
-    auto *instance = static_cast<WriterHistoryOdbcInstance *>(item);
-    more = WriterHistoryOdbcCache_getNextNode(&item, &me->instanceCache) != 0;
-    MIGRtpsKeyHash_toNetworkOrder(&me->keyHashBuffer, &instance->parent.keyHash);
-    me->lifespanThresholdParam = WriterHistoryOdbc_timeToBigint(&me->lifespanThreshold);
-    SQLLEN n = 0;
-    const bool ok =
-        executeChange(me, me->pruneLifespanExpiredPerInstanceStmt, &n, method, "prune lifespan per instance") &&
-        (static_cast<int64_t>(instance->sampleCount) - n != instance->notInDbSampleCount || !keepsInstanceRow(me) ||
-         updateInstanceRow(me, instance, method)) &&
-        updateWriterHistoryRowWhenEmpty(me, n, method) && commit(me, method);
-    if (!ok) {
-      WriterHistoryOdbcPlugin_rollbackTx(cx);
-      return false;
-    }
-    if (n > 0) {
-      *sampleReusable = 1;
-      if (!afterStatementPrune(me, instance, n, method)) {
-        return false;
-      }
-    }
-    int32_t ir = 0;
-    if (!WriterHistoryOdbcPlugin_checkRemoveInstance(&ir, me, instance, 1)) {
-      logFatal(method, "check for instance removal");
-      return false;
-    }
-    *instanceReusable |= ir;
-  }
-  return true;
+  return walked;
 }
 
 WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {

@@ -24,6 +24,8 @@ struct Holding {
   const char *cacheSize;
 };
 
+const Holding kHoldings[] = {{"cached", "-1"}, {"cache of one", "1"}};
+
 class OdbcHistoryAckCountsTest : public AckDatabaseTest<OdbcHistoryAckCountsTest> {
  public:
   static PostgresClusterEnvironment *const kPostgres;
@@ -34,6 +36,19 @@ class OdbcHistoryAckCountsTest : public AckDatabaseTest<OdbcHistoryAckCountsTest
   int rowCount() const {
     const std::string out = source_.query("SELECT COUNT(*) FROM WS" + suffix() + ";");
     return out.empty() ? -1 : std::stoi(out);
+  }
+  // Runs body on a fresh history of each durability (VOLATILE, TRANSIENT_LOCAL) and holding (all
+  // cached, a cache of one) with the acknowledgements given; each on empty tables.
+  template <typename Body>
+  void forEachHistory(bool appAck, bool requiredSubscriptions, Body body) {
+    for (const bool durable : {false, true}) {
+      for (const Holding &holding : kHoldings) {
+        SCOPED_TRACE(std::string(durable ? "transient local, " : "volatile, ") + holding.name);
+        make(durable, appAck, requiredSubscriptions, {{"sample_cache_max_size", holding.cacheSize}});
+        body(*history_, durable);
+        reset();
+      }
+    }
   }
   // The next case starts on empty tables.
   void reset() {
@@ -60,141 +75,115 @@ PostgresClusterEnvironment *const OdbcHistoryAckCountsTest::kPostgres = Postgres
     {"korvane_history_ack_counts_",
      {{OdbcHistoryAckCountsTest::kSqliteDsn, OdbcHistoryAckCountsTest::kSqliteFile, 3000, false}}});
 
-const Holding kHoldings[] = {{"cached", "-1"}, {"cache of one", "1"}};
-
 TEST_P(OdbcHistoryAckCountsTest, ApplicationAcknowledgementKeepsTheCounts) {
-  for (const bool durable : {false, true}) {
-    for (const Holding &holding : kHoldings) {
-      SCOPED_TRACE(std::string(durable ? "transient local, " : "volatile, ") + holding.name);
-      make(durable, true, false, {{"sample_cache_max_size", holding.cacheSize}});
-      AckHistory &h = *history_;
-      ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
-      for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(0, h.write()) << log_.text();
-      }
-      expectCountsFollowRows("written");
-      ASSERT_EQ(0, h.protocolAck(3)) << log_.text();
-      expectCountsFollowRows("protocol to 2");
-      ASSERT_EQ(0, h.appAck(kReaderA, {{2, 4}})) << log_.text();
-      expectCountsFollowRows("application 2-4");
-      ASSERT_EQ(0, h.protocolAck(6)) << log_.text();
-      expectCountsFollowRows("protocol to 5");
-      ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
-      expectCountsFollowRows("application 1-4");
-      int32_t reusable = 0;
-      ASSERT_EQ(0, h.removeReader(kReaderA, kAppAckMode, &reusable)) << log_.text();
-      expectCountsFollowRows("reader removed");
-      if (!durable) {
-        // Every row went: the WH row keeps the last sn for the next life of the writer.
-        EXPECT_EQ(0, rowCount());
-        EXPECT_EQ("5\n", lastStoredSn());
-      }
-      reset();
+  forEachHistory(true, false, [&](AckHistory &h, bool durable) {
+    ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(0, h.write()) << log_.text();
     }
-  }
+    expectCountsFollowRows("written");
+    ASSERT_EQ(0, h.protocolAck(3)) << log_.text();
+    expectCountsFollowRows("protocol to 2");
+    ASSERT_EQ(0, h.appAck(kReaderA, {{2, 4}})) << log_.text();
+    expectCountsFollowRows("application 2-4");
+    ASSERT_EQ(0, h.protocolAck(6)) << log_.text();
+    expectCountsFollowRows("protocol to 5");
+    ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
+    expectCountsFollowRows("application 1-4");
+    int32_t reusable = 0;
+    ASSERT_EQ(0, h.removeReader(kReaderA, kAppAckMode, &reusable)) << log_.text();
+    expectCountsFollowRows("reader removed");
+    if (!durable) {
+      // Every row went: the WH row keeps the last sn for the next life of the writer.
+      EXPECT_EQ(0, rowCount());
+      EXPECT_EQ("5\n", lastStoredSn());
+    }
+  });
 }
 
 TEST_P(OdbcHistoryAckCountsTest, DurableSubscriptionsKeepTheCounts) {
-  for (const bool durable : {false, true}) {
-    for (const Holding &holding : kHoldings) {
-      SCOPED_TRACE(std::string(durable ? "transient local, " : "volatile, ") + holding.name);
-      make(durable, true, true, {{"sample_cache_max_size", holding.cacheSize}});
-      AckHistory &h = *history_;
-      ASSERT_EQ(0, h.setSubscriptions({{"ds", 1}})) << log_.text();
-      ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode, "ds")) << log_.text();
-      ASSERT_EQ(0, h.assertReader(kReaderB, kProtocolMode, "ds")) << log_.text();
-      for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(0, h.write()) << log_.text();
-      }
-      expectCountsFollowRows("written");
-      ASSERT_EQ(0, h.appAck(kReaderA, {{1, 2}})) << log_.text();
-      expectCountsFollowRows("application 1-2");
-      ASSERT_EQ(0, h.protocolAck(4)) << log_.text();
-      expectCountsFollowRows("protocol to 3");
-      {
-        DurableSubscriptionInfo info("ds", kAckVirtual, {{1, 4}});
-        ASSERT_EQ(0, h.plugin()->set_durable_subscription_info(h.plugin(), h.handle(), info.get())) << log_.text();
-      }
-      expectCountsFollowRows("subscription info 1-4");
-      ASSERT_EQ(0, h.setSubscriptions({})) << log_.text();
-      expectCountsFollowRows("no subscription");
-      ASSERT_EQ(0, h.protocolAck(6)) << log_.text();
-      expectCountsFollowRows("protocol to 5");
-      ASSERT_EQ(0, h.appAck(kReaderA, {{1, 5}})) << log_.text();
-      expectCountsFollowRows("application 1-5");
-      if (!durable) {
-        EXPECT_EQ(0, rowCount()) << rows();
-        EXPECT_EQ("5\n", lastStoredSn());
-      }
-      reset();
+  forEachHistory(true, true, [&](AckHistory &h, bool durable) {
+    ASSERT_EQ(0, h.setSubscriptions({{"ds", 1}})) << log_.text();
+    ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode, "ds")) << log_.text();
+    ASSERT_EQ(0, h.assertReader(kReaderB, kProtocolMode, "ds")) << log_.text();
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(0, h.write()) << log_.text();
     }
-  }
+    expectCountsFollowRows("written");
+    ASSERT_EQ(0, h.appAck(kReaderA, {{1, 2}})) << log_.text();
+    expectCountsFollowRows("application 1-2");
+    ASSERT_EQ(0, h.protocolAck(4)) << log_.text();
+    expectCountsFollowRows("protocol to 3");
+    {
+      DurableSubscriptionInfo info("ds", kAckVirtual, {{1, 4}});
+      ASSERT_EQ(0, h.plugin()->set_durable_subscription_info(h.plugin(), h.handle(), info.get())) << log_.text();
+    }
+    expectCountsFollowRows("subscription info 1-4");
+    ASSERT_EQ(0, h.setSubscriptions({})) << log_.text();
+    expectCountsFollowRows("no subscription");
+    ASSERT_EQ(0, h.protocolAck(6)) << log_.text();
+    expectCountsFollowRows("protocol to 5");
+    ASSERT_EQ(0, h.appAck(kReaderA, {{1, 5}})) << log_.text();
+    expectCountsFollowRows("application 1-5");
+    if (!durable) {
+      EXPECT_EQ(0, rowCount()) << rows();
+      EXPECT_EQ("5\n", lastStoredSn());
+    }
+  });
 }
 
 TEST_P(OdbcHistoryAckCountsTest, LifespanAndKeepDurationKeepTheCounts) {
-  for (const bool durable : {false, true}) {
-    for (const Holding &holding : kHoldings) {
-      SCOPED_TRACE(std::string(durable ? "transient local, " : "volatile, ") + holding.name);
-      make(durable, true, false, {{"sample_cache_max_size", holding.cacheSize}});
-      AckHistory &h = *history_;
-      ZOVA_WriterHistory_Plugin *p = h.plugin();
-      ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
-      const int32_t session = 0;
-      const QEXNtpTime keep{2, 0};
-      ASSERT_EQ(0, p->scale_sample_keep_duration(p, h.handle(), 0, &keep));
-      ASSERT_EQ(0, p->set_sample_keep_duration_mode(p, h.handle(), 1, &session, 0, 1)) << log_.text();
-      for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(0, h.write()) << log_.text();
-      }
-      expectCountsFollowRows("written");
-      ASSERT_EQ(0, h.appAck(kReaderA, {{1, 3}})) << log_.text();
-      ASSERT_EQ(0, h.protocolAck(3)) << log_.text();
-      expectCountsFollowRows("acknowledged");
-      // The samples were written at 1..6 s; at 5 s the keep duration of 1..3 elapsed.
-      int32_t reusable = 0;
-      REDASequenceNumber sn{};
-      QEXNtpTime next{};
-      const QEXNtpTime at5{5, 0};
-      ASSERT_EQ(0, p->check_sample_keep_duration(p, &reusable, &sn, &next, h.handle(), 1, &session, &at5))
-          << log_.text();
-      expectCountsFollowRows("keep duration at 5 s");
-      ASSERT_EQ(0, p->set_sample_keep_duration_mode(p, h.handle(), 1, &session, 0, 0)) << log_.text();
-      expectCountsFollowRows("keep duration off");
-      const QEXNtpTime lifespan{2, 0};
-      const QEXNtpTime at6{6, 0};
-      ASSERT_EQ(0, p->set_lifespan(p, h.handle(), &lifespan, &at6)) << log_.text();
-      expectCountsFollowRows("lifespan 2 s at 6 s");
-      reset();
+  forEachHistory(true, false, [&](AckHistory &h, bool /*durable*/) {
+    ZOVA_WriterHistory_Plugin *p = h.plugin();
+    ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
+    const int32_t session = 0;
+    const QEXNtpTime keep{2, 0};
+    ASSERT_EQ(0, p->scale_sample_keep_duration(p, h.handle(), 0, &keep));
+    ASSERT_EQ(0, p->set_sample_keep_duration_mode(p, h.handle(), 1, &session, 0, 1)) << log_.text();
+    for (int i = 0; i < 6; ++i) {
+      ASSERT_EQ(0, h.write()) << log_.text();
     }
-  }
+    expectCountsFollowRows("written");
+    ASSERT_EQ(0, h.appAck(kReaderA, {{1, 3}})) << log_.text();
+    ASSERT_EQ(0, h.protocolAck(3)) << log_.text();
+    expectCountsFollowRows("acknowledged");
+    // The samples were written at 1..6 s; at 5 s the keep duration of 1..3 elapsed.
+    int32_t reusable = 0;
+    REDASequenceNumber sn{};
+    QEXNtpTime next{};
+    const QEXNtpTime at5{5, 0};
+    ASSERT_EQ(0, p->check_sample_keep_duration(p, &reusable, &sn, &next, h.handle(), 1, &session, &at5))
+        << log_.text();
+    expectCountsFollowRows("keep duration at 5 s");
+    ASSERT_EQ(0, p->set_sample_keep_duration_mode(p, h.handle(), 1, &session, 0, 0)) << log_.text();
+    expectCountsFollowRows("keep duration off");
+    const QEXNtpTime lifespan{2, 0};
+    const QEXNtpTime at6{6, 0};
+    ASSERT_EQ(0, p->set_lifespan(p, h.handle(), &lifespan, &at6)) << log_.text();
+    expectCountsFollowRows("lifespan 2 s at 6 s");
+  });
 }
 
 TEST_P(OdbcHistoryAckCountsTest, LentSampleCompletedBySweepKeepsTheCounts) {
-  for (const bool durable : {false, true}) {
-    for (const Holding &holding : kHoldings) {
-      SCOPED_TRACE(std::string(durable ? "transient local, " : "volatile, ") + holding.name);
-      make(durable, true, false, {{"sample_cache_max_size", holding.cacheSize}});
-      AckHistory &h = *history_;
-      ZOVA_WriterHistory_Plugin *p = h.plugin();
-      ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
-      for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(0, h.write()) << log_.text();
-      }
-      ZOVA_WriterHistory_Sample *lent = nullptr;
-      ASSERT_EQ(0, h.writeKeepingLoan(&lent)) << log_.text();
-      ASSERT_NE(nullptr, lent);
-      expectCountsFollowRows("written, 4 lent");
-      ASSERT_EQ(0, h.protocolAck(5)) << log_.text();
-      expectCountsFollowRows("protocol to 4");
-      ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
-      expectCountsFollowRows("application 1-4");
-      int32_t reusable = 0;
-      ASSERT_EQ(0, p->return_sample_loan(p, &reusable, h.handle(), lent, nullptr)) << log_.text();
-      expectCountsFollowRows("loan back");
-      EXPECT_EQ(durable ? 4 : 0, h.history()->sampleCount) << rows();
-      reset();
+  forEachHistory(true, false, [&](AckHistory &h, bool durable) {
+    ZOVA_WriterHistory_Plugin *p = h.plugin();
+    ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(0, h.write()) << log_.text();
     }
-  }
+    ZOVA_WriterHistory_Sample *lent = nullptr;
+    ASSERT_EQ(0, h.writeKeepingLoan(&lent)) << log_.text();
+    ASSERT_NE(nullptr, lent);
+    expectCountsFollowRows("written, 4 lent");
+    ASSERT_EQ(0, h.protocolAck(5)) << log_.text();
+    expectCountsFollowRows("protocol to 4");
+    ASSERT_EQ(0, h.appAck(kReaderA, {{1, 4}})) << log_.text();
+    expectCountsFollowRows("application 1-4");
+    int32_t reusable = 0;
+    ASSERT_EQ(0, p->return_sample_loan(p, &reusable, h.handle(), lent, nullptr)) << log_.text();
+    expectCountsFollowRows("loan back");
+    EXPECT_EQ(durable ? 4 : 0, h.history()->sampleCount) << rows();
+  });
 }
 
 // A volatile history of an instance limited to two samples: the rows that an application or

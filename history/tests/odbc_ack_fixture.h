@@ -158,21 +158,11 @@ class AckHistory {
 
   // A data sample of instance 1, whose loan goes back at once as the driver's does.
   int32_t write() {
-    const MIGRtpsKeyHash key = history_harness::HistoryHarness::keyHash(1);
-    int32_t count = 0;
-    int32_t session = 0;
     ZOVA_WriterHistory_Sample *sample = nullptr;
-    REDASequenceNumber firstSn{};
-    REDASequenceNumber firstVirtualSn{};
-    QEXNtpTime &now = harness_.clock.now;
-    ++now.sec;
-    const int32_t rc =
-        plugin_->add_sample(plugin_, &count, &sample, &session, &firstSn, &firstVirtualSn, history_,
-                            ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, &now, nullptr, &harness_.userData, nullptr,
-                            &harness_.filterStatus, nullptr, nullptr, nullptr, &now, 0, 1, nullptr, nullptr);
+    const int32_t rc = writeKeepingLoan(&sample);
     if (rc == 0 && sample != nullptr) {
       int32_t reusable = 0;
-      EXPECT_EQ(0, plugin_->return_sample_loan(plugin_, &reusable, history_, sample, &now));
+      EXPECT_EQ(0, plugin_->return_sample_loan(plugin_, &reusable, history_, sample, &harness_.clock.now));
     }
     return rc;
   }
