@@ -11,6 +11,7 @@
 #include "history/odbc_cache.h"
 #include "history/odbc_history_internal.h"
 #include "history/odbc_lookup.h"
+#include "history/odbc_reclaim.h"
 #include "history/odbc_remove.h"
 #include "history/odbc_state_statements.h"
 #include "history/remote_reader_manager.h"
@@ -174,23 +175,12 @@ int32_t completeCachedSample(History *me, WriterHistoryOdbcSample *s, bool chang
   return OK;
 }
 
-// The cache walk of both sweeps. A sample is handled once the walk has moved past it, since its
-// removal takes it out of the cache.
+// The cache walk of both sweeps, then the first available sample again (the visits may have moved
+// it).
 template <typename Visit>
 int32_t sweepCache(History *me, const char *method, Visit visit) {
-  if (!WriterHistoryOdbcCache_resetIteration(&me->sampleCache)) {
-    fatal(method, "reset sample cache iteration");
-    return FAILURE;
-  }
-  WriterHistoryOdbcSample *pending = nullptr;
-  void *record = nullptr;
-  while (WriterHistoryOdbcCache_getNextNode(&record, &me->sampleCache)) {
-    if (pending != nullptr && visit(pending) != OK) {
-      return FAILURE;
-    }
-    pending = static_cast<WriterHistoryOdbcSample *>(record);
-  }
-  if (pending != nullptr && visit(pending) != OK) {
+  if (!WriterHistoryOdbc_walkSampleCache(me, method,
+                                         [&](WriterHistoryOdbcSample *s) { return visit(s) == OK ? 1 : 0; })) {
     return FAILURE;
   }
   REDASequenceNumber firstAvailable{};
@@ -230,9 +220,12 @@ bool changeIntervals(History *me, Flag flag, WriterHistoryVirtualWriter *vw, RED
 // Takes every virtual writer off one change list once its intervals are in the rows: with members
 // (application-acknowledging readers, durable subscriptions) the intervals that all of them newly
 // acknowledged, without them the writer's whole known range. The writer's own virtual writer is
-// only taken off while the history has no sample of its own.
-bool drainChangeList(History *me, Flag flag, bool withMembers, int64_t *reclaimed, const char *method) {
+// only taken off while the history has no sample of its own. Then the counts follow the rows the
+// statements completed.
+bool drainChangeList(History *me, Flag flag, bool withMembers, int32_t *samplesReusable_out, const char *method) {
   const bool app = flag == Flag::App;
+  int64_t completed = 0;
+  int64_t *reclaimed = &completed;
   REDAInlineList *queue = app ? &me->virtualWriterList->appAckDirtyList : &me->virtualWriterList->durAckDirtyList;
   while (REDAInlineListNode *node = REDAInlineList_getFirst(queue)) {
     WriterHistoryVirtualWriter *vw = WriterHistoryVirtualWriter_fromDirtyNode(node);
@@ -261,7 +254,12 @@ bool drainChangeList(History *me, Flag flag, bool withMembers, int64_t *reclaime
     REDAInlineList_removeNodeEA(queue, node);
     (app ? vw->isAppAckDirty : vw->isDurAckDirty) = 0;
   }
-  return true;
+  if (!WriterHistoryOdbc_accountReclaimedRows(me, completed, samplesReusable_out, method)) {
+    return false;
+  }
+  // In a VOLATILE history the completed rows were deleted, also those of samples outside the cache:
+  // their instances hold fewer samples now.
+  return !isVolatile(me) || WriterHistoryOdbcPlugin_recountInstanceSamples(me, completed, method);
 }
 
 // A newly acknowledged interval, copied out of the manager before anything else runs.
@@ -358,9 +356,7 @@ int32_t WriterHistoryOdbcPlugin_changeDurAckState(WriterHistoryOdbcHistory *hnd,
       return r;
     }
   }
-  int64_t reclaimed = 0;
-  if (!drainChangeList(me, Flag::Dur, subscriptions > 0, &reclaimed, METHOD) ||
-      !WriterHistoryOdbc_accountReclaimedRows(me, reclaimed, samplesReusable_out, METHOD)) {
+  if (!drainChangeList(me, Flag::Dur, subscriptions > 0, samplesReusable_out, METHOD)) {
     return FAILURE;
   }
   if (sweepFlag && !WriterHistoryOdbcPlugin_commitIfSeparate(me->connection, METHOD)) {
@@ -394,9 +390,7 @@ int32_t WriterHistoryOdbcPlugin_changeAppAckState(WriterHistoryOdbcHistory *hnd,
   if (r != OK) {
     return r;
   }
-  int64_t reclaimed = 0;
-  if (!drainChangeList(me, Flag::App, readers > 0, &reclaimed, METHOD) ||
-      !WriterHistoryOdbc_accountReclaimedRows(me, reclaimed, samplesReusable_out, METHOD)) {
+  if (!drainChangeList(me, Flag::App, readers > 0, samplesReusable_out, METHOD)) {
     return FAILURE;
   }
   int32_t reusable = 0;

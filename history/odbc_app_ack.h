@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
+#include "history/odbc_cache.h"
 #include "history/odbc_history.h"
+#include "history/odbc_plugin.h"
 #include "history/writer_history.h"
 #include "rtps/guid.h"
 
@@ -87,3 +89,37 @@ bool WriterHistoryOdbc_accountReclaimedRows(WriterHistoryOdbcHistory *hnd, int64
 // Rewrites the history's WH row with lastAvailableSn and lastSourceTimestamp
 // (updateWriterHistoryRowStmt, "update writer history row"). False when it failed (logged).
 bool WriterHistoryOdbc_writeWriterHistoryRow(WriterHistoryOdbcHistory *hnd, const char *method);
+
+// Walks one of the history's caches (records of type Record) in key order; visit(record) gives 1
+// to go on, 0 for a failure, -1 to stop. The walk moves past a record before visiting it, since the
+// visit may take it out of the cache. False on a failure (a failed reset of the iteration is logged
+// with resetText).
+template <typename Record, typename Visit>
+bool WriterHistoryOdbc_walkCache(WriterHistoryOdbcCache *cache, const char *method, const char *resetText,
+                                 Visit visit) {
+  if (!WriterHistoryOdbcCache_resetIteration(cache)) {
+    WriterHistoryOdbcPlugin_logFatal(method, resetText);
+    return false;
+  }
+  void *item = nullptr;
+  bool more = WriterHistoryOdbcCache_getNextNode(&item, cache) != 0;
+  while (more) {
+    auto *record = static_cast<Record *>(item);
+    more = WriterHistoryOdbcCache_getNextNode(&item, cache) != 0;
+    const int result = visit(record);
+    if (result == 0) {
+      return false;
+    }
+    if (result < 0) {
+      break;
+    }
+  }
+  return true;
+}
+
+// The walk of the sample cache, in sn order.
+template <typename Visit>
+bool WriterHistoryOdbc_walkSampleCache(WriterHistoryOdbcHistory *hnd, const char *method, Visit visit) {
+  return WriterHistoryOdbc_walkCache<WriterHistoryOdbcSample>(&hnd->sampleCache, method,
+                                                              "reset sample cache iteration", visit);
+}

@@ -130,34 +130,9 @@ bool afterStatementPrune(History *me, WriterHistoryOdbcInstance *instance, SQLLE
   return recountProtocolUnacked(me, method);
 }
 
-// Walks the sample cache in sn order; visit(sample) gives 1 to go on, 0 for a failure, -1 to stop.
-// The iteration moves past a sample before it is visited, since the visit may take it out of the
-// cache. False on a failure.
-template <typename Visit>
-bool walkSampleCache(History *me, const char *method, Visit visit) {
-  if (!WriterHistoryOdbcCache_resetIteration(&me->sampleCache)) {
-    logFatal(method, "reset sample cache iteration");
-    return false;
-  }
-  void *item = nullptr;
-  bool more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
-  while (more) {
-    auto *sample = static_cast<WriterHistoryOdbcSample *>(item);
-    more = WriterHistoryOdbcCache_getNextNode(&item, &me->sampleCache) != 0;
-    const int result = visit(sample);
-    if (result == 0) {
-      return false;
-    }
-    if (result < 0) {
-      break;
-    }
-  }
-  return true;
-}
-
 // Expired cached samples go one by one, in sn order, up to the first data sample that stays.
 bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceReusable, const char *method) {
-  return walkSampleCache(me, method, [&](WriterHistoryOdbcSample *sample) {
+  return WriterHistoryOdbc_walkSampleCache(me, method, [&](WriterHistoryOdbcSample *sample) {
     if (sample->parent.kind != ZOVA_WRITERHISTORY_DATA_SAMPLE) {
       return 1;
     }
@@ -197,42 +172,42 @@ bool pruneCachedSamples(History *me, int32_t *sampleReusable, int32_t *instanceR
 // Per cached instance: its expired rows by one statement, its row and the counters after them.
 bool pruneCachedInstances(History *me, int32_t *sampleReusable, int32_t *instanceReusable, const char *method) {
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
-  if (!WriterHistoryOdbcCache_resetIteration(&me->instanceCache)) {
-    logFatal(method, "reset instance cache iteration");
+  bool visitFailed = false;
+  const bool walked = WriterHistoryOdbc_walkCache<WriterHistoryOdbcInstance>(
+      &me->instanceCache, method, "reset instance cache iteration", [&](WriterHistoryOdbcInstance *instance) {
+        visitFailed = true;
+        MIGRtpsKeyHash_toNetworkOrder(&me->keyHashBuffer, &instance->parent.keyHash);
+        me->lifespanThresholdParam = WriterHistoryOdbc_timeToBigint(&me->lifespanThreshold);
+        SQLLEN n = 0;
+        const bool ok =
+            executeChange(me, me->pruneLifespanExpiredPerInstanceStmt, &n, method, "prune lifespan per instance") &&
+            (static_cast<int64_t>(instance->sampleCount) - n != instance->notInDbSampleCount ||
+             !keepsInstanceRow(me) || updateInstanceRow(me, instance, method)) &&
+            updateWriterHistoryRowWhenEmpty(me, n, method) && commit(me, method);
+        if (!ok) {
+          WriterHistoryOdbcPlugin_rollbackTx(cx);
+          return 0;
+        }
+        if (n > 0) {
+          *sampleReusable = 1;
+          if (!afterStatementPrune(me, instance, n, method)) {
+            return 0;
+          }
+        }
+        int32_t ir = 0;
+        if (!WriterHistoryOdbcPlugin_checkRemoveInstance(&ir, me, instance, 1)) {
+          logFatal(method, "check for instance removal");
+          return 0;
+        }
+        *instanceReusable |= ir;
+        visitFailed = false;
+        return 1;
+      });
+  if (!walked && !visitFailed) {
+    // The iteration could not start: what the cached samples' removal ran goes back.
     WriterHistoryOdbcPlugin_rollbackTx(cx);
-    return false;
   }
-  void *item = nullptr;
-  bool more = WriterHistoryOdbcCache_getNextNode(&item, &me->instanceCache) != 0;
-  while (more) {
-    auto *instance = static_cast<WriterHistoryOdbcInstance *>(item);
-    more = WriterHistoryOdbcCache_getNextNode(&item, &me->instanceCache) != 0;
-    MIGRtpsKeyHash_toNetworkOrder(&me->keyHashBuffer, &instance->parent.keyHash);
-    me->lifespanThresholdParam = WriterHistoryOdbc_timeToBigint(&me->lifespanThreshold);
-    SQLLEN n = 0;
-    const bool ok =
-        executeChange(me, me->pruneLifespanExpiredPerInstanceStmt, &n, method, "prune lifespan per instance") &&
-        (static_cast<int64_t>(instance->sampleCount) - n != instance->notInDbSampleCount || !keepsInstanceRow(me) ||
-         updateInstanceRow(me, instance, method)) &&
-        updateWriterHistoryRowWhenEmpty(me, n, method) && commit(me, method);
-    if (!ok) {
-      WriterHistoryOdbcPlugin_rollbackTx(cx);
-      return false;
-    }
-    if (n > 0) {
-      *sampleReusable = 1;
-      if (!afterStatementPrune(me, instance, n, method)) {
-        return false;
-      }
-    }
-    int32_t ir = 0;
-    if (!WriterHistoryOdbcPlugin_checkRemoveInstance(&ir, me, instance, 1)) {
-      logFatal(method, "check for instance removal");
-      return false;
-    }
-    *instanceReusable |= ir;
-  }
-  return true;
+  return walked;
 }
 
 WriterHistoryOdbcSampleInfo *sampleInfoOf(REDAInlineListNode *node) {
@@ -794,7 +769,7 @@ int32_t WriterHistoryOdbcPlugin_updateSampleKeepDuration(WriterHistoryOdbcHistor
   me->keepDurationThresholdParam = WriterHistoryOdbc_timeToBigint(&me->keepDurationThreshold);
 
   int32_t cachedReusable = 0;
-  const bool aged = walkSampleCache(me, METHOD, [&](WriterHistoryOdbcSample *sample) {
+  const bool aged = WriterHistoryOdbc_walkSampleCache(me, METHOD, [&](WriterHistoryOdbcSample *sample) {
     if (QEXNtpTime_compare(sample->parent.receptionTime, me->keepDurationThreshold) > 0) {
       return -1;
     }
@@ -838,6 +813,11 @@ int32_t WriterHistoryOdbcPlugin_updateSampleKeepDuration(WriterHistoryOdbcHistor
   }
   if (!commit(me, METHOD)) {
     WriterHistoryOdbcPlugin_rollbackTx(cx);
+    return FAILURE;
+  }
+  // The rows a VOLATILE history deleted by statement include samples outside the cache: their
+  // instances hold fewer samples now.
+  if (isVolatile(me) && !WriterHistoryOdbcPlugin_recountInstanceSamples(me, r, METHOD)) {
     return FAILURE;
   }
   if (isKeyed(me)) {

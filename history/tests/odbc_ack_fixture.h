@@ -158,23 +158,26 @@ class AckHistory {
 
   // A data sample of instance 1, whose loan goes back at once as the driver's does.
   int32_t write() {
+    ZOVA_WriterHistory_Sample *sample = nullptr;
+    const int32_t rc = writeKeepingLoan(&sample);
+    if (rc == 0 && sample != nullptr) {
+      int32_t reusable = 0;
+      EXPECT_EQ(0, plugin_->return_sample_loan(plugin_, &reusable, history_, sample, &harness_.clock.now));
+    }
+    return rc;
+  }
+  // A data sample of instance 1 whose loan the caller keeps (and gives back).
+  int32_t writeKeepingLoan(ZOVA_WriterHistory_Sample **sample_out) {
     const MIGRtpsKeyHash key = history_harness::HistoryHarness::keyHash(1);
     int32_t count = 0;
     int32_t session = 0;
-    ZOVA_WriterHistory_Sample *sample = nullptr;
     REDASequenceNumber firstSn{};
     REDASequenceNumber firstVirtualSn{};
     QEXNtpTime &now = harness_.clock.now;
     ++now.sec;
-    const int32_t rc =
-        plugin_->add_sample(plugin_, &count, &sample, &session, &firstSn, &firstVirtualSn, history_,
-                            ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, &now, nullptr, &harness_.userData, nullptr,
-                            &harness_.filterStatus, nullptr, nullptr, nullptr, &now, 0, 1, nullptr, nullptr);
-    if (rc == 0 && sample != nullptr) {
-      int32_t reusable = 0;
-      EXPECT_EQ(0, plugin_->return_sample_loan(plugin_, &reusable, history_, sample, &now));
-    }
-    return rc;
+    return plugin_->add_sample(plugin_, &count, sample_out, &session, &firstSn, &firstVirtualSn, history_,
+                               ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, &now, nullptr, &harness_.userData, nullptr,
+                               &harness_.filterStatus, nullptr, nullptr, nullptr, &now, 0, 1, nullptr, nullptr);
   }
   // Every sample below firstNonReclaimableSn is acknowledged by the protocol.
   int32_t protocolAck(int64_t firstNonReclaimableSn, int32_t *reusable = nullptr) {
@@ -265,6 +268,22 @@ class DurableSubscriptionInfo {
   WriterHistoryDurableSubscription record_{};
   WriterHistoryDurableSubscriptionVirtualWriter state_{};
 };
+
+// The history's counters against its rows (rows: how many the samples table holds): sampleCount is
+// the rows plus the samples without one, and the non-reclaimable and protocol-unacknowledged
+// counts are what the database counts (which the count leaves in the history).
+inline void expectCountersFollowRows(WriterHistoryOdbcHistory *me, int rows) {
+  const int32_t samples = me->sampleCount;
+  const int32_t nonReclaimable = me->nonReclaimableSampleCount;
+  const int32_t unacked = me->protocolUnackedSampleCount;
+  EXPECT_EQ(samples, rows + me->notInDbSampleCount);
+  EXPECT_EQ(samples, me->statistics.sampleCount);
+  int32_t counted = -1;
+  int32_t countedUnacked = -1;
+  ASSERT_EQ(0, WriterHistoryOdbcPlugin_getNonReclaimableSamplesCountI(me, &counted, &countedUnacked));
+  EXPECT_EQ(counted, nonReclaimable);
+  EXPECT_EQ(countedUnacked, unacked);
+}
 
 // Every test ends with the middleware's heap as it found it.
 class AckHeapBalance {

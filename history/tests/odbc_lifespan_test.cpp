@@ -599,3 +599,52 @@ TEST_F(OdbcHistoryLifespanFailureTest, AFailedKeepDurationUpdateIsAnErrorState) 
 }
 
 }  // namespace
+
+namespace {
+
+// The counters follow the rows through pruning, volatile and durable, keyed over three instances.
+class OdbcHistoryLifespanCountsTest : public SqliteLifespanTest, public ::testing::TestWithParam<Holding> {
+ protected:
+  void SetUp() override { open(); }
+  void TearDown() override { close(); }
+  void expectCountsFollowRows(const std::string &step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(0, f().me().inErrorState.load()) << log_.text();
+    korvane::test::expectCountersFollowRows(&f().me(), static_cast<int>(rows().size()));
+  }
+};
+
+TEST_P(OdbcHistoryLifespanCountsTest, PruningKeepsTheCounts) {
+  for (const bool durable : {false, true}) {
+    SCOPED_TRACE(durable ? "durable" : "volatile");
+    ASSERT_EQ(0, f().create(true, durable, GetParam())) << log_.text();
+    ASSERT_EQ(0, f().setLifespan(10, 100));
+    int t = 100;
+    for (uint32_t instance : {1u, 2u, 3u, 1u, 2u, 3u}) {
+      ASSERT_EQ(0, f().write(t++, kData, instance)) << log_.text();
+    }
+    expectCountsFollowRows("written");
+    ASSERT_EQ(0, f().prune(112));
+    expectCountsFollowRows("pruned at 112");
+    ASSERT_EQ(0, f().write(113, kData, 2)) << log_.text();
+    ASSERT_EQ(0, f().setLifespan(20, 114));
+    expectCountsFollowRows("lengthened at 114");
+    ASSERT_EQ(0, f().setLifespan(2, 114));
+    expectCountsFollowRows("shortened at 114");
+    ASSERT_EQ(0, f().prune(200));
+    expectCountsFollowRows("pruned at 200");
+    EXPECT_EQ(0, f().sampleCount());
+    // Every row went: the WH row keeps the last sn for the next life of the writer.
+    std::string out;
+    EXPECT_EQ(0, korvane::test::runSqliteShell(
+                     file_, "SELECT last_available_sn FROM WH WHERE id='" + f().suffix() + "';", &out));
+    EXPECT_EQ(std::to_string(value(f().me().lastAvailableSn)) + "\n", out);
+    EXPECT_EQ(durable ? 14 : 7, value(f().me().lastAvailableSn));
+    f().destroy();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holdings, OdbcHistoryLifespanCountsTest,
+                         ::testing::Values(Holding::Cached, Holding::Uncached, Holding::InMemory), holdingName);
+
+}  // namespace
