@@ -303,45 +303,39 @@ bool WriterHistoryOdbcPlugin_recountInstanceSamples(WriterHistoryOdbcHistory *hn
   if (!WriterHistoryOdbcPlugin_commitIfSeparate(cx, method_in)) {
     return false;
   }
-  if (!WriterHistoryOdbcCache_resetIteration(&me->instanceCache)) {
-    fatal(method_in, "reset instance cache iteration");
-    return false;
-  }
   // The walk moves past an instance before it is looked at: its release takes it out of the cache.
-  void *item = nullptr;
-  bool more = WriterHistoryOdbcCache_getNextNode(&item, &me->instanceCache) != 0;
-  while (more) {
-    auto *instance = static_cast<WriterHistoryOdbcInstance *>(item);
-    more = WriterHistoryOdbcCache_getNextNode(&item, &me->instanceCache) != 0;
-    if (instance->sampleCount == 0) {
-      continue;
-    }
-    MIGRtpsKeyHash_toNetworkOrder(&me->keyHashBuffer, &instance->parent.keyHash);
-    me->odbcInstance->sampleCount = 0;
-    const bool counted = WriterHistoryBookkeeping_execute(cx, countStmt, method_in, "count instance samples") &&
-                         WriterHistoryBookkeeping_fetch(cx, countStmt, method_in, "fetch instance sample count") >= 0;
-    const SQLRETURN closeRc = cx->driver.SQLFreeStmt(countStmt, SQL_CLOSE);
-    if (!counted || !WriterHistoryOdbcPlugin_handleOdbcError(nullptr, closeRc, WRITERHISTORY_ODBC_HANDLE_STMT,
-                                                             countStmt, cx, 0, 1, method_in, "close cursor")) {
-      return false;
-    }
-    const int64_t held =
-        static_cast<int64_t>(me->odbcInstance->sampleCount) + (instance->notInDbSampleCount > 0 ? instance->notInDbSampleCount : 0);
-    if (held >= static_cast<int64_t>(instance->sampleCount)) {
-      continue;
-    }
-    instance->sampleCount = static_cast<uint32_t>(held);
-    if (held == 0) {
-      WriterHistoryOdbc_moveToEmptyList(me, instance);
-    }
-    int32_t released = 0;
-    if (static_cast<int64_t>(instance->sampleCount) == instance->notInDbSampleCount &&
-        !WriterHistoryOdbcPlugin_checkRemoveInstance(&released, me, instance, 0)) {
-      fatal(method_in, "check for instance removal");
-      return false;
-    }
-  }
-  return true;
+  return WriterHistoryOdbc_walkCache<WriterHistoryOdbcInstance>(
+      &me->instanceCache, method_in, "reset instance cache iteration", [&](WriterHistoryOdbcInstance *instance) {
+        if (instance->sampleCount == 0) {
+          return 1;
+        }
+        MIGRtpsKeyHash_toNetworkOrder(&me->keyHashBuffer, &instance->parent.keyHash);
+        me->odbcInstance->sampleCount = 0;
+        const bool counted =
+            WriterHistoryBookkeeping_execute(cx, countStmt, method_in, "count instance samples") &&
+            WriterHistoryBookkeeping_fetch(cx, countStmt, method_in, "fetch instance sample count") >= 0;
+        const SQLRETURN closeRc = cx->driver.SQLFreeStmt(countStmt, SQL_CLOSE);
+        if (!counted || !WriterHistoryOdbcPlugin_handleOdbcError(nullptr, closeRc, WRITERHISTORY_ODBC_HANDLE_STMT,
+                                                                 countStmt, cx, 0, 1, method_in, "close cursor")) {
+          return 0;
+        }
+        const int64_t held = static_cast<int64_t>(me->odbcInstance->sampleCount) +
+                             (instance->notInDbSampleCount > 0 ? instance->notInDbSampleCount : 0);
+        if (held >= static_cast<int64_t>(instance->sampleCount)) {
+          return 1;
+        }
+        instance->sampleCount = static_cast<uint32_t>(held);
+        if (held == 0) {
+          WriterHistoryOdbc_moveToEmptyList(me, instance);
+        }
+        int32_t released = 0;
+        if (static_cast<int64_t>(instance->sampleCount) == instance->notInDbSampleCount &&
+            !WriterHistoryOdbcPlugin_checkRemoveInstance(&released, me, instance, 0)) {
+          fatal(method_in, "check for instance removal");
+          return 0;
+        }
+        return 1;
+      });
 }
 
 int WriterHistoryOdbcPlugin_isNonReclaimableSampleSn(const WriterHistoryOdbcHistory *hnd,
@@ -384,23 +378,15 @@ int32_t WriterHistoryOdbcPlugin_changeFirstNonReclaimableSnI(WriterHistoryOdbcHi
   History *me = hnd_in;
   const REDASequenceNumber upper = *firstUnackSn_in;
   int32_t reusable = 0;
-  if (!WriterHistoryOdbcCache_resetIteration(&me->sampleCache)) {
-    fatal(METHOD, "reset sample cache iteration");
-    return FAILURE;
-  }
   const int32_t durableSubscriptions = durableSubscriptionCount(me);
-  // A sample is handled once the iteration has moved past it: its removal takes it out of the cache.
-  WriterHistoryOdbcSample *pending = nullptr;
-  void *record = nullptr;
-  for (;;) {
-    const bool more = WriterHistoryOdbcCache_getNextNode(&record, &me->sampleCache) != 0;
-    if (pending != nullptr && sweepCachedSample(me, pending, durableSubscriptions, &reusable, METHOD) != OK) {
-      return FAILURE;
-    }
-    pending = more ? static_cast<WriterHistoryOdbcSample *>(record) : nullptr;
-    if (pending == nullptr || REDASequenceNumber_compare(pending->parent.sn, upper) >= 0) {
-      break;
-    }
+  // A sample is handled once the walk has moved past it: its removal takes it out of the cache.
+  if (!WriterHistoryOdbc_walkSampleCache(me, METHOD, [&](WriterHistoryOdbcSample *sample) {
+        if (REDASequenceNumber_compare(sample->parent.sn, upper) >= 0) {
+          return -1;
+        }
+        return sweepCachedSample(me, sample, durableSubscriptions, &reusable, METHOD) == OK ? 1 : 0;
+      })) {
+    return FAILURE;
   }
   REDASequenceNumber firstAvailable{};
   if (!WriterHistoryOdbcPlugin_computeFirstAvailableSn(&firstAvailable, me)) {
