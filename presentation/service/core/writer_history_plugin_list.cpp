@@ -50,24 +50,21 @@ const PRESPsWriterHistoryPluginCreator *PRESPsWriterHistoryPlugin_findBuiltinCre
   return nullptr;
 }
 
-int PRESPsWriterHistoryPluginList_registerBuiltinPlugin(PRESPsWriterHistoryPluginList *self, int *failReason,
-                                                        const char *pluginName,
-                                                        const PRESPropertyQosPolicy *dpProperties,
-                                                        const PRESPsWriterHistoryPluginContext *context,
-                                                        const char *method) {
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+ZOVA_WriterHistory_Plugin *PRESPsWriterHistoryPluginList_registerBuiltinPlugin(
+    PRESPsWriterHistoryPluginList *self, const char *pluginName, const PRESPropertyQosPolicy *dpProperties,
+    const PRESPsWriterHistoryPluginContext *context, const char *method) {
   const PRESPsWriterHistoryPluginCreator *creator = PRESPsWriterHistoryPlugin_findBuiltinCreator(pluginName);
   ZOVA_WriterHistory_Plugin *plugin = nullptr;
   if (creator == nullptr || creator->create == nullptr || creator->create(&plugin) != 0 || plugin == nullptr) {
     PRES_logError(SUB, method, &QEX_LOG_CREATION_FAILURE_s, creator != nullptr ? creator->creationText : pluginName);
-    return 0;
+    return nullptr;
   }
-  if (!PRESPsWriterHistoryPluginList_registerPlugin(self, failReason, creator->name, plugin, dpProperties, context)) {
+  if (!PRESPsWriterHistoryPluginList_registerPlugin(self, nullptr, creator->name, plugin, dpProperties, context)) {
     PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "registerPlugin");
     if (plugin->destroy != nullptr) plugin->destroy(plugin);
-    return 0;
+    return nullptr;
   }
-  return 1;
+  return plugin;
 }
 
 int PRESPsWriterHistoryPluginList_initialize(PRESPsWriterHistoryPluginList *self) {
@@ -145,8 +142,8 @@ int PRESPsWriterHistoryPluginList_registerBuiltinPlugins(PRESPsWriterHistoryPlug
   setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, self == nullptr || dpProperties == nullptr,
                     "self == ((void *)0) || dpProperties == ((void *)0)", return 0);
-  if (!PRESPsWriterHistoryPluginList_registerBuiltinPlugin(self, nullptr, PRES_PS_WRITER_HISTORY_MEMORY_PLUGIN_NAME,
-                                                          dpProperties, context, METHOD)) {
+  if (!PRESPsWriterHistoryPluginList_registerBuiltinPlugin(self, PRES_PS_WRITER_HISTORY_MEMORY_PLUGIN_NAME, dpProperties,
+                                                          context, METHOD)) {
     return 0;
   }
   const char *wanted = PRESSequenceProperty_getValue(dpProperties, PRES_PS_WRITER_HISTORY_PLUGIN_NAME_PROPERTY);
@@ -154,7 +151,7 @@ int PRESPsWriterHistoryPluginList_registerBuiltinPlugins(PRESPsWriterHistoryPlug
       (wanted != nullptr && std::strcmp(wanted, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME) == 0) ||
       PRESPropertyQosPolicy_getPluginValue(dpProperties, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME, "dsn") != nullptr;
   if (odbcWanted && !PRESPsWriterHistoryPluginList_registerBuiltinPlugin(
-                        self, nullptr, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME, dpProperties, context, METHOD)) {
+                        self, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME, dpProperties, context, METHOD)) {
     return 0;
   }
   setFailReason(failReason, PRES_RETCODE_OK);

@@ -44,12 +44,10 @@ const PRESPsWriterHistoryPluginCreator *PRESPsWriterHistoryPlugin_findBuiltinCre
 int PRESPsWriterHistoryPluginList_initialize(PRESPsWriterHistoryPluginList *self);
 // Creates the built-in plug-in of that name and registers it under the name; a plug-in whose
 // registration fails is destroyed again ("!registerPlugin", logged under the caller's method, as
-// a failed creation's "!create %s" is). 1 on success.
-int PRESPsWriterHistoryPluginList_registerBuiltinPlugin(PRESPsWriterHistoryPluginList *self, int *failReason,
-                                                        const char *pluginName,
-                                                        const PRESPropertyQosPolicy *dpProperties,
-                                                        const PRESPsWriterHistoryPluginContext *context,
-                                                        const char *method);
+// a failed creation's "!create %s" is). The plug-in registered, or null.
+ZOVA_WriterHistory_Plugin *PRESPsWriterHistoryPluginList_registerBuiltinPlugin(
+    PRESPsWriterHistoryPluginList *self, const char *pluginName, const PRESPropertyQosPolicy *dpProperties,
+    const PRESPsWriterHistoryPluginContext *context, const char *method);
 int PRESPsWriterHistoryPluginList_registerBuiltinPlugins(PRESPsWriterHistoryPluginList *self, int *failReason,
                                                          const PRESPropertyQosPolicy *dpProperties,
                                                          const PRESPsWriterHistoryPluginContext *context);

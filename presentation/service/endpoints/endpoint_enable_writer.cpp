@@ -232,7 +232,6 @@ bool buildEncapsulations(const PRESPsServiceWriterRW *rw, ZOVA_Transport_Plugin 
   return true;
 }
 
-
 // The writer's history plug-in: the one registered under the name. The database history that no
 // participant property asked for at the service's creation is created for the first writer that
 // names it and registered with the participant's properties and the service's context, under the
@@ -251,11 +250,8 @@ ZOVA_WriterHistory_Plugin *writerHistoryPlugin(PRESPsService *service, const cha
     return nullptr;
   }
   const PRESPsWriterHistoryPluginContext context = {service->_workerFactory, service->_clock};
-  if (!PRESPsWriterHistoryPluginList_registerBuiltinPlugin(&service->_writerHistoryPluginList, nullptr, ODBC_PLUGIN,
-                                                          dpProperties, &context, method)) {
-    return nullptr;
-  }
-  return PRESPsWriterHistoryPluginList_getPlugin(&service->_writerHistoryPluginList, pluginName);
+  return PRESPsWriterHistoryPluginList_registerBuiltinPlugin(&service->_writerHistoryPluginList, ODBC_PLUGIN,
+                                                            dpProperties, &context, method);
 }
 
 }  // namespace
