@@ -207,34 +207,18 @@ class BareConnection {
 };
 
 // The create-history attributes of a history over the target: its data source, restore and
-// cleanup_on_destroy as given, and whatever else the case adds.
-class HistoryAttributes {
+// cleanup_on_destroy as given, and whatever else the case sets.
+class HistoryAttributes : public korvane::test::Attributes {
  public:
   HistoryAttributes(const Target &target, bool restore, bool cleanupOnDestroy)
-      : values_{{"dsn", target.dsn},
-                {"restore", restore ? "1" : "0"},
-                {"cleanup_on_destroy", cleanupOnDestroy ? "1" : "0"}} {
+      : Attributes({{"dsn", target.dsn},
+                    {"restore", restore ? "1" : "0"},
+                    {"cleanup_on_destroy", cleanupOnDestroy ? "1" : "0"}}) {
     if (!target.user.empty()) {
-      values_.push_back({"username", target.user});
-      values_.push_back({"password", target.password});
+      set("username", target.user);
+      set("password", target.password);
     }
   }
-  void add(const char *name, const std::string &value) { values_.push_back({name, value}); }
-
-  // The sequence the plug-in reads; valid until the next add.
-  const ZOVA_WriterHistory_AttributeSeq *seq() {
-    list_.clear();
-    for (auto &a : values_) {
-      list_.push_back({a.first.data(), a.second.data()});
-    }
-    seq_ = {static_cast<int32_t>(list_.size()), static_cast<int32_t>(list_.size()), list_.data()};
-    return &seq_;
-  }
-
- private:
-  std::vector<std::pair<std::string, std::string>> values_;
-  std::vector<ZOVA_WriterHistory_Attribute> list_;
-  ZOVA_WriterHistory_AttributeSeq seq_{};
 };
 
 // A keyed KEEP_ALL history of the database plug-in over the target, made through the plug-in's
@@ -813,7 +797,7 @@ class WriteRoad {
       return -1;
     }
     HistoryAttributes attributes(*target, false, true);
-    attributes.add("checkpoint_volume", std::to_string(checkpointVolume));
+    attributes.set("checkpoint_volume", std::to_string(checkpointVolume));
     property_ = harness_.property(config);
     return harness_.plugin->create_history(harness_.plugin, &harness_.history, &property_, &harness_.listener,
                                            &harness_.writerGuid, &harness_.writerGuid, attributes.seq(),
