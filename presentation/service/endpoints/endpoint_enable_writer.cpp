@@ -66,8 +66,6 @@ constexpr uint32_t INTER_PARTICIPANT_WRITER = 0x000200C2u;
 constexpr uint32_t PARTICIPANT_WRITER = 0x000100C2u;
 constexpr uint32_t STATELESS_MESSAGE_WRITER = 0x000201C3u;
 constexpr uint32_t VOLATILE_SECURE_WRITER = 0xFF0202C3u;
-constexpr const char *ODBC_PLUGIN = "dds.data_writer.history.odbc_plugin.builtin";
-constexpr const char *MEMORY_PLUGIN = "dds.data_writer.history.memory_plugin.builtin";
 constexpr int32_t ODBC_PLUGIN_CLASS = 2;
 constexpr uint16_t ENCAPSULATION_CDR = 1;
 
@@ -245,13 +243,13 @@ ZOVA_WriterHistory_Plugin *writerHistoryPlugin(PRESPsService *service, const cha
   ZOVA_WriterHistory_Plugin *plugin = PRESPsWriterHistoryPluginList_getPlugin(&service->_writerHistoryPluginList,
                                                                             pluginName);
   if (plugin != nullptr) return plugin;
-  if (std::strcmp(pluginName, ODBC_PLUGIN) != 0) {
+  if (std::strcmp(pluginName, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME) != 0) {
     PRES_logError(SUB, method, &QEX_LOG_ANY_s, "Requested writer history plugin does not exist");
     return nullptr;
   }
   const PRESPsWriterHistoryPluginContext context = {service->_workerFactory, service->_clock};
-  return PRESPsWriterHistoryPluginList_registerBuiltinPlugin(&service->_writerHistoryPluginList, ODBC_PLUGIN,
-                                                            dpProperties, &context, method);
+  return PRESPsWriterHistoryPluginList_registerBuiltinPlugin(
+      &service->_writerHistoryPluginList, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME, dpProperties, &context, method);
 }
 
 }  // namespace
@@ -737,10 +735,10 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
       break;
     }
     // The history plug-in.
-    const char *pluginName = PRESSequenceProperty_getValue(lists.endpoint, "dds.data_writer.history.plugin_name");
-    if (pluginName == nullptr) pluginName = PRESSequenceProperty_getValue(lists.participant, "dds.data_writer.history.plugin_name");
-    if (pluginName == nullptr) pluginName = MEMORY_PLUGIN;
-    const bool odbc = std::strcmp(pluginName, ODBC_PLUGIN) == 0;
+    const char *pluginName = PRESSequenceProperty_getValue(lists.endpoint, PRES_PS_WRITER_HISTORY_PLUGIN_NAME_PROPERTY);
+    if (pluginName == nullptr) pluginName = PRESSequenceProperty_getValue(lists.participant, PRES_PS_WRITER_HISTORY_PLUGIN_NAME_PROPERTY);
+    if (pluginName == nullptr) pluginName = PRES_PS_WRITER_HISTORY_MEMORY_PLUGIN_NAME;
+    const bool odbc = std::strcmp(pluginName, PRES_PS_WRITER_HISTORY_ODBC_PLUGIN_NAME) == 0;
     bool lazyModes = false;
     for (QEXEncapsulationInfo &e : encapsulations) {
       lazyModes = lazyModes || QEXEncapsulationInfo_getMode(e) == 1 || QEXEncapsulationInfo_returnMode(e) == 1;
