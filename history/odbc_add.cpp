@@ -321,6 +321,10 @@ int32_t WriterHistoryOdbcPlugin_addSample(
   // Destination order by source timestamp.
   bool rememberTimestamp = false;
   QEXNtpTime rememberedTimestamp = {0, 0};
+  // The instance looked up here serves the instance step below too (no second cache or row lookup).
+  bool instanceLookedUp = false;
+  int32_t lookedUpPresence = ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND;
+  Instance *lookedUpInstance = nullptr;
   if (sourceTimestamp_in != nullptr && kind_in != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE &&
       p.destinationOrderBySourceTimestamp) {
     const bool instanceScope = p.destinationOrderScope == 0 && keyed;
@@ -328,6 +332,9 @@ int32_t WriterHistoryOdbcPlugin_addSample(
     Instance *looked = nullptr;
     if (instanceScope) {
       const int32_t present = WriterHistoryOdbcPlugin_instancePresent(&looked, me, instanceKeyHash_in);
+      instanceLookedUp = true;
+      lookedUpPresence = present;
+      lookedUpInstance = looked;
       if (present == ZOVA_WRITERHISTORY_RETCODE_OK && looked != nullptr) {
         reference = looked->lastSourceTimestamp;
       } else if (present == ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND) {
@@ -460,7 +467,12 @@ int32_t WriterHistoryOdbcPlugin_addSample(
     if (!keyed) {
       known = me->instanceCount != 0;
     } else {
-      const int32_t present = WriterHistoryOdbcPlugin_instancePresent(&instance, me, instanceKeyHash_in);
+      int32_t present = lookedUpPresence;
+      if (instanceLookedUp) {
+        instance = lookedUpInstance;
+      } else {
+        present = WriterHistoryOdbcPlugin_instancePresent(&instance, me, instanceKeyHash_in);
+      }
       if (present == ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND) {
         known = false;
       } else if (present != ZOVA_WRITERHISTORY_RETCODE_OK || instance == nullptr) {

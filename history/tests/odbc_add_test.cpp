@@ -699,6 +699,28 @@ TEST_F(OdbcHistoryAddFakeTest, APlainWriteIsOneInsertAndOneCommit) {
   EXPECT_EQ(commitsBefore + 5, commits());
 }
 
+// Ordered by source timestamp per instance, a write looks its instance up once: the first write
+// of a new instance reads the instance table once, a write of a cached instance not at all.
+TEST_F(OdbcHistoryAddFakeTest, AnInstanceOrderedWriteLooksItsInstanceUpOnce) {
+  fixture_->make(true);
+  fixture_->property().destinationOrderBySourceTimestamp = 1;
+  fixture_->property().destinationOrderScope = 0;
+  fixture_->property().sourceTimestampTolerance = {0, 0};
+  ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_OK, fixture_->create(fake())) << log_.text();
+  auto instanceReads = [&]() {
+    int n = 0;
+    for (const std::string &sql : driver().sqlTexts(OdbcEntry::Execute)) {
+      n += sql.rfind("SELECT", 0) == 0 && sql.find("FROM WI") != std::string::npos ? 1 : 0;
+    }
+    return n;
+  };
+  const int before = instanceReads();
+  EXPECT_EQ(0, fixture_->add(at(1, 10))) << log_.text();
+  EXPECT_EQ(before + 1, instanceReads());
+  EXPECT_EQ(0, fixture_->add(at(1, 11))) << log_.text();
+  EXPECT_EQ(before + 1, instanceReads());
+}
+
 TEST_F(OdbcHistoryAddFakeTest, BatchedCommitsComeEveryCheckpointVolume) {
   fixture_ = std::make_unique<AddFixture>(&side_);
   fixture_->make(true);
