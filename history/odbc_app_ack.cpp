@@ -16,6 +16,7 @@
 #include "history/odbc_state_statements.h"
 #include "history/remote_reader_manager.h"
 #include "history/virtual_writer_list.h"
+#include "platform/log_rate.h"
 #include "rtps/app_ack.h"
 
 namespace {
@@ -329,6 +330,31 @@ int32_t notifyAppAck(History *me, MIGRtpsAppAckPerVirtualWriter *appAck, const s
   return OK;
 }
 
+// Refusals of peers' acknowledgements arrive at the rate of the network: logged rate-limited.
+QEXLogRate g_unknownReaderRate{};
+QEXLogRate g_invalidIntervalRate{};
+
+void warnRefusedAppAck(QEXLogRate *rate, const QEXNtpTime *now, const char *method, const char *what) {
+  const QEXNtpTime zero = {0, 0};
+  QEXLog_emitRateLimited(rate, now != nullptr ? now : &zero, WriterHistoryLog_g_module,
+                         WriterHistoryLog_SUBMODULE_ODBC, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_ss,
+                         what);
+}
+
+// Every interval of a peer's acknowledgement numbers samples: 1 <= first <= last. One that does
+// not cannot be kept in the interval lists.
+bool hasOnlyValidIntervals(MIGRtpsAppAckPerVirtualWriter *appAck) {
+  for (REDASequenceNumberListInterval *i = MIGRtpsAppAckPerVirtualWriter_getFirstInterval(appAck); i != nullptr;
+       i = MIGRtpsAppAckPerVirtualWriter_getNextInterval(appAck)) {
+    const int64_t first = REDASequenceNumber_toInt64(i->firstSn);
+    const int64_t last = REDASequenceNumber_toInt64(i->lastSn);
+    if (first < 1 || last < first) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t WriterHistoryOdbcPlugin_changeDurAckState(WriterHistoryOdbcHistory *hnd, int32_t *samplesReusable_out,
@@ -413,7 +439,7 @@ int32_t WriterHistoryOdbcPlugin_assertAppAck(ZOVA_WriterHistory_Plugin *self, in
                                              MIGRtpsAppAckPerVirtualWriter *appAck,
                                              const MIGRtpsGuid * /*remoteReaderGuid*/,
                                              const MIGRtpsGuid *remoteReaderVirtualGuid, int32_t /*sessionId*/,
-                                             const QEXNtpTime * /*now*/, REDAWorker *worker) {
+                                             const QEXNtpTime *now, REDAWorker *worker) {
   const char *const METHOD = "WriterHistoryOdbcPlugin_assertAppAck";
   WHODBC_PRECONDITION(METHOD, self == ((void *)0) || history_in == ((void *)0) || self->classId != (2),
                       return PRECONDITION);
@@ -435,8 +461,11 @@ int32_t WriterHistoryOdbcPlugin_assertAppAck(ZOVA_WriterHistory_Plugin *self, in
       readers != nullptr ? WriterHistoryRemoteReaderManager_findRemoteReader(readers, remoteReaderVirtualGuid, 1)
                          : nullptr;
   if (reader == nullptr) {
-    QEXLog_emit(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_ODBC, QEXLog_LEVEL_WARNING, METHOD,
-                &QEX_LOG_GET_FAILURE_s, "remote reader");
+    warnRefusedAppAck(&g_unknownReaderRate, now, METHOD, "get remote reader");
+    return OK;
+  }
+  if (!hasOnlyValidIntervals(appAck)) {
+    warnRefusedAppAck(&g_invalidIntervalRate, now, METHOD, "invalid sequence number interval: acknowledgement dropped");
     return OK;
   }
   REDASequenceNumberIntervalList *newly = nullptr;

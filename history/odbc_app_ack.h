@@ -30,7 +30,8 @@ int32_t WriterHistoryOdbcPlugin_assertRemoteReader(ZOVA_WriterHistory_Plugin *se
                                                    const char *durableSubscriptionName, int32_t isAppAckReader,
                                                    int32_t sessionId, int32_t active);
 // Slot 46 (remove_app_ack_reader): drops one reference of an application-acknowledging reader; the
-// last one sweeps what no longer waits for it.
+// last one sweeps what no longer waits for it. With ackMode 0 it drops one reference of a
+// protocol-only reader registered for its durable subscription, without a sweep.
 int32_t WriterHistoryOdbcPlugin_removeRemoteReader(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                                    ZOVA_WriterHistory_Handle *history_in,
                                                    const MIGRtpsGuid *remoteReaderGuid,

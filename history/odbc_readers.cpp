@@ -60,11 +60,20 @@ int32_t WriterHistoryOdbcPlugin_removeRemoteReader(ZOVA_WriterHistory_Plugin *se
   if (samplesReusable_out != nullptr) {
     *samplesReusable_out = 0;
   }
-  // A reader that acknowledges only by protocol stays registered for the life of the history.
+  History *me = static_cast<History *>(history_in);
   if (ackMode == PROTOCOL_ACKNOWLEDGMENT_MODE) {
+    // Only a protocol-only reader of a durable subscription is registered. It leaves with its last
+    // match, batch lookup and all, instead of staying for the life of the history; nothing it
+    // acknowledged waits in the rows, so no sweep follows.
+    WriterHistoryRemoteReaderManager *readers = me->remoteReaderManager;
+    WriterHistoryRemoteReader *reader =
+        readers == nullptr ? nullptr
+                           : WriterHistoryRemoteReaderManager_findRemoteReader(readers, remoteReaderVirtualGuid, 0);
+    if (reader != nullptr && !reader->isAppAck) {
+      WriterHistoryRemoteReaderManager_removeRemoteReader(readers, remoteReaderVirtualGuid, nullptr, 0);
+    }
     return OK;
   }
-  History *me = static_cast<History *>(history_in);
   if (WriterHistoryOdbc_refuseInErrorState(me, METHOD)) {
     return FAILURE;
   }

@@ -189,6 +189,37 @@ TEST_P(OdbcHistoryAppAckFakeTest, UnknownReaderOrNothingNewTouchesNoRow) {
   EXPECT_EQ(0, h.history()->inErrorState.load());
 }
 
+// A peer's interval that numbers nothing (last before first, or a number below 1) is refused with a
+// rate-limited warning; the history stays usable and the next valid acknowledgement is applied.
+TEST_P(OdbcHistoryAppAckFakeTest, InvalidIntervalFromPeerIsDroppedWithAWarning) {
+  make(false);
+  AckHistory &h = *history_;
+  ASSERT_EQ(0, h.assertReader(kReaderA, kAppAckMode));
+  h.history()->ownVirtualWriterUnused = 0;
+  h.history()->remoteReaderManager->skipOwnVirtualWriter = 0;
+  const std::pair<int64_t, int64_t> invalid[] = {{3, 1}, {0, 2}, {-5, -1}};
+  log_.clear();
+  for (const auto &bounds : invalid) {
+    REDASequenceNumberListInterval interval{};
+    interval.firstSn = REDASequenceNumber_fromInt64(bounds.first);
+    interval.lastSn = REDASequenceNumber_fromInt64(bounds.second);
+    MIGRtpsGuid writer = kAckVirtual;
+    MIGRtpsAppAckPerVirtualWriter ack{};
+    ASSERT_TRUE(MIGRtpsAppAckPerVirtualWriter_initialize(&ack, &writer, nullptr, &interval, 0));
+    int32_t reusable = -1;
+    const QEXNtpTime now = {100, 0};
+    EXPECT_EQ(0, h.plugin()->assert_app_ack(h.plugin(), &reusable, h.handle(), &ack, &kReaderA, &kReaderA, 0,
+                                            &now, nullptr))
+        << bounds.first << ".." << bounds.second << ": " << log_.text();
+    EXPECT_EQ(0, reusable);
+    EXPECT_EQ(0, h.history()->inErrorState.load());
+  }
+  // One line for the burst: the later refusals are counted, not logged.
+  EXPECT_EQ(1, log_.count("invalid sequence number interval")) << log_.text();
+  ASSERT_EQ(0, h.appAck(kReaderA, {{1, 3}})) << log_.text();
+  EXPECT_GT(executed("SET is_appack=1"), 0);
+}
+
 TEST_P(OdbcHistoryAppAckFakeTest, FullReaderManagerLeavesTheHistoryUsable) {
   history_ = std::make_unique<AckHistory>(false, true, false);
   history_->property().remoteReaderCountMax = 2;

@@ -148,6 +148,32 @@ TEST_P(OdbcHistoryReadersDatabaseTest, OverlongSubscriptionNameIsDroppedWithAWar
   EXPECT_EQ("1|2|1|0\n2|2|1|0\n3|2|1|0\n", rows());
 }
 
+// A protocol-only reader registered for its durable subscription leaves with its last match:
+// its record and batch lookup do not outlive it.
+TEST_P(OdbcHistoryReadersDatabaseTest, ProtocolOnlySubscriptionReaderLeavesWithItsLastMatch) {
+  make(true, false, true);
+  AckHistory &h = *history_;
+  ASSERT_EQ(0, h.setSubscriptions({{"ds", 1}})) << log_.text();
+  ASSERT_EQ(0, h.assertReader(kReaderB, kProtocolMode, "ds")) << log_.text();
+  ASSERT_EQ(0, h.assertReader(kReaderB, kProtocolMode, "ds")) << log_.text();
+  WriterHistoryRemoteReader *reader = h.reader(kReaderB);
+  ASSERT_NE(nullptr, reader);
+  EXPECT_FALSE(reader->isAppAck);
+  EXPECT_TRUE(reader->hasDurableSubscription);
+  EXPECT_NE(nullptr, reader->findSampleStmt);
+  int32_t reusable = -1;
+  ASSERT_EQ(0, h.removeReader(kReaderB, kProtocolMode, &reusable)) << log_.text();
+  EXPECT_EQ(0, reusable);
+  EXPECT_NE(nullptr, h.reader(kReaderB));
+  ASSERT_EQ(0, h.removeReader(kReaderB, kProtocolMode, &reusable)) << log_.text();
+  EXPECT_EQ(nullptr, h.reader(kReaderB));
+  EXPECT_EQ(0, WriterHistoryRemoteReaderManager_getRemoteReaderCount(h.history()->remoteReaderManager));
+  // An unknown reader changes nothing, and the history goes on.
+  ASSERT_EQ(0, h.removeReader(kReaderB, kProtocolMode, &reusable));
+  EXPECT_EQ(0, h.history()->inErrorState.load());
+  ASSERT_EQ(0, h.write()) << log_.text();
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcHistoryReadersDatabaseTest,
                          ::testing::Values(AckDatabase::Sqlite, AckDatabase::Postgres),
                          korvane::test::ackDatabaseName);
