@@ -156,13 +156,23 @@ bool deleteOldestRow(History *me, int32_t *instanceReusable, const char *method)
   me->statistics.sampleCount = me->sampleCount;
   const REDASequenceNumber target = me->targetSn;
   if (me->inMemoryState) {
+    // The row's entry goes with it (from the history's list and its instance's list); the first
+    // entry after it is the first available sample.
     REDASequenceNumber first = me->nextSn;
-    for (REDAInlineListNode *node = REDAInlineList_getFirst(&me->sampleInfoList); node != nullptr; node = node->next) {
-      const WriterHistoryOdbcSampleInfo *info = sampleInfoOf(node);
-      if (REDASequenceNumber_compare(info->sn, target) > 0) {
+    REDAInlineListNode *node = REDAInlineList_getFirst(&me->sampleInfoList);
+    while (node != nullptr) {
+      WriterHistoryOdbcSampleInfo *info = sampleInfoOf(node);
+      const int order = REDASequenceNumber_compare(info->sn, target);
+      if (order == 0) {
+        WriterHistoryOdbcSampleInfo *next = WriterHistoryOdbc_dropSampleInfo(me, info);
+        node = next == nullptr ? nullptr : &next->listNode.node;
+        continue;
+      }
+      if (order > 0) {
         first = info->sn;
         break;
       }
+      node = node->next;
     }
     me->firstAvailableSn = first;
   } else if (REDASequenceNumber_compare(me->firstAvailableSn, target) == 0 &&

@@ -261,6 +261,18 @@ TEST_P(OdbcHistoryRoomTest, UncachedSampleGoesByItsRow) {
   EXPECT_EQ(2, REDASequenceNumber_toInt64(me->firstAvailableSn));
   WriterHistoryOdbcInstance *zero = h.cachedInstance(0);
   ASSERT_NE(nullptr, zero);
+  if (me->inMemoryState) {
+    // The row's entries go with it: the history's list and the instance's list hold the samples left.
+    std::string entries;
+    for (REDAInlineListNode *node = REDAInlineList_getFirst(&me->sampleInfoList); node != nullptr;
+         node = node->next) {
+      const auto *info = static_cast<const WriterHistoryOdbcSampleInfo *>(
+          reinterpret_cast<WriterHistoryOdbcNode *>(node)->owner);
+      entries += (entries.empty() ? "" : ",") + std::to_string(REDASequenceNumber_toInt64(info->sn));
+    }
+    EXPECT_EQ("2,3,4", entries);
+    EXPECT_EQ(1, zero->sampleInfoList._size);
+  }
   EXPECT_EQ(1u, zero->sampleCount);
   // Room in instance 0: its one remaining sample, 2, goes.
   EXPECT_EQ(1, WriterHistoryOdbcPlugin_createInstanceResources(me, zero)) << log_.text();
