@@ -682,8 +682,9 @@ int32_t WriterHistoryOdbcPlugin_purgeInstance(ZOVA_WriterHistory_Plugin *self, Z
     return CONTENTION;
   }
   WriterHistoryOdbcInstance *instance_in = nullptr;
-  if (WriterHistoryOdbcPlugin_instancePresent(&instance_in, hnd_in, instanceKeyHash_in) != OK) {
-    return NOT_FOUND;
+  const int32_t found = lookUp(hnd_in, instanceKeyHash_in, &instance_in);
+  if (found != OK) {
+    return found;
   }
   // Nothing changes while the driver holds the instance_in or one of its samples: the purge would
   // free what it still reads.
