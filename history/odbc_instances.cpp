@@ -368,18 +368,8 @@ int32_t WriterHistoryOdbcPlugin_registerInstance(ZOVA_WriterHistory_Plugin *self
   WHODBC_PRECONDITION(METHOD, self->classId != (2), return PRECONDITION);
   WHODBC_PRECONDITION(METHOD, history_in == ((void *)0) || instanceKeyHash_in == ((void *)0), return PRECONDITION);
   WriterHistoryOdbcHistory *hnd = historyOf(history_in);
-  WHODBC_PRECONDITION(
-      METHOD,
-      (hnd->property.singleInstance &&
-       (!(((((&defaultKeyHash))->length < ((instanceKeyHash_in))->length)
-               ? -1
-           : (((&defaultKeyHash))->length > ((instanceKeyHash_in))->length)
-               ? 1
-               : (((((&defaultKeyHash))->length) == 0)
-                      ? 0
-                      : memcmp(((&defaultKeyHash))->value, ((instanceKeyHash_in))->value, ((&defaultKeyHash))->length))) ==
-          0))),
-      return PRECONDITION);
+  WHODBC_PRECONDITION(METHOD, hnd->property.singleInstance && !sameKeyHash(defaultKeyHash, *instanceKeyHash_in),
+                      return PRECONDITION);
   const int32_t entered = WriterHistoryOdbcInstances_enter(hnd, now_in, METHOD);
   if (entered != OK) {
     return entered;
@@ -692,8 +682,9 @@ int32_t WriterHistoryOdbcPlugin_purgeInstance(ZOVA_WriterHistory_Plugin *self, Z
     return CONTENTION;
   }
   WriterHistoryOdbcInstance *instance_in = nullptr;
-  if (WriterHistoryOdbcPlugin_instancePresent(&instance_in, hnd_in, instanceKeyHash_in) != OK) {
-    return NOT_FOUND;
+  const int32_t found = lookUp(hnd_in, instanceKeyHash_in, &instance_in);
+  if (found != OK) {
+    return found;
   }
   // Nothing changes while the driver holds the instance_in or one of its samples: the purge would
   // free what it still reads.

@@ -782,6 +782,17 @@ class OdbcHistoryInstancesRecordedTest : public korvane::test::OdbcRecordedHisto
   korvane::test::HistoryLogCapture log_;
 };
 
+TEST_F(OdbcHistoryInstancesRecordedTest, AFailedLookupOfThePurgeIsAFailureNotAnUnknownInstance) {
+  WriterHistoryOdbcHistory *me = record();
+  ASSERT_EQ(OK, writeSample(1));
+  // Key 2 is not cached: the purge asks the database for it, and that select fails.
+  driver().failCall(OdbcEntry::Execute, "FROM WI", "HY000", 1);
+  const MIGRtpsKeyHash key = HistoryHarness::keyHash(2);
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_FAILURE, p()->purge_instance(p(), history_, &key));
+  EXPECT_EQ(1, me->inErrorState.load());
+  EXPECT_EQ(1, me->instanceCount);
+}
+
 TEST_F(OdbcHistoryInstancesRecordedTest, AFailedStepLeavesTheErrorState) {
   struct Case {
     const char *name;
