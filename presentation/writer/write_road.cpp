@@ -616,6 +616,40 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   PRESWriterHistoryDriver *driver = rw->_whDriver;
   if (!PRESPsWriter_assertResultArrays(rw)) return 0;
 
+  // A synchronous reliable writer can neither send nor later repair a sample larger than one
+  // message. It is refused here, before the history numbers it or registers its instance, so that
+  // nothing of it is announced, counted as acknowledged or disposed later.
+  if (rw->_synchronousSampleSizeMax >= 0 && driver != nullptr) {
+    int32_t size = 0;
+    PRESWriterHistoryDriver_getSampleSerializedSize(&driver->_historyListener, &size, instanceData);
+    if (size > rw->_synchronousSampleSizeMax) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "write. Reliable large data requires asynchronous writer.");
+      return 0;
+    }
+  }
+
+  // Whether the sample's instance is registered before this write: a write that fails without
+  // adding its sample takes back the registration its attempt made, so that no later dispose or
+  // unregistration announces an instance that no reader ever received.
+  bool instanceNewToHistory = false;
+  if (driver != nullptr && driver->_pluginKeyKind != PRES_TYPEPLUGIN_NO_KEY &&
+      PRESTypePluginInstanceHandle_isNil(writeParams->handle)) {
+    ZOVA_WriterHistory_Instance *before = nullptr;
+    instanceNewToHistory = !PRESWriterHistoryDriver_getInstance(driver, instanceData, writeParams->handle, &before, 1);
+  }
+  bool blocked = false;  // the area was left while waiting: another write may have registered it
+  auto forgetNewInstance = [&]() {
+    ZOVA_WriterHistory_Instance *after = nullptr;
+    if (!instanceNewToHistory || blocked ||
+        !PRESWriterHistoryDriver_getInstance(driver, instanceData, writeParams->handle, &after, 1)) {
+      return;
+    }
+    int32_t ignored = 0;
+    if (!PRESWriterHistoryDriver_freeInstance(driver, &ignored, instanceData, writeParams->handle, worker)) {
+      PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "forget the failed write's instance");
+    }
+  };
+
   // Filtering setup.
   const auto *writerKey = static_cast<const PRESPsServiceEndpointKey *>(REDACursor_getKey(road.writerCursor));
   const bool serializedFiltering = PRESWriterHistoryDriver_isFilterOnSerializedData(driver) != 0;
@@ -725,6 +759,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       added = true;
       break;
     }
+    if (fr != PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_LIFESPAN_EXPIRED) forgetNewInstance();
     switch (fr) {
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER:
         road.fail(attemptIdentity != nullptr ? PRES_WRITE_RETCODE_GIVEN_ORDER : PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY);
@@ -753,6 +788,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL:
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_HISTORY_FULL:
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL:
+        blocked = true;
         if (!road.block()) return road.abandon();
         skipWindowCheck =
             state.sendWindowEnforcement == 0 && fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL ? 1 : 0;

@@ -30,6 +30,7 @@
 struct COMMENDFilterStatusEx;
 struct MIGGeneratorSample;
 struct PRESEventThread;
+struct QEXEventJobDispatcherThread;
 struct PRESPsService;
 struct PRESPsWriterGroupProperty;
 struct REDAFastBufferPool;
@@ -108,7 +109,13 @@ struct PRESPsServiceWriterRW {
   int32_t _carriedWordB;
   void *_clearedPointer;
   PRESFlowController *_flowController;
+  // The publisher's job-dispatcher thread that runs the writer's send agents (with a flow
+  // controller only; taken at enabling, detached at destruction, removed at finalization).
+  QEXEventJobDispatcherThread *_asynchPubThread;
   int32_t _flowControllerBytesPerToken;
+  // A synchronous reliable writer whose type can exceed one message: the largest serialized
+  // sample it sends (the smallest message of its transports less the RTPS overhead). -1: no limit.
+  int32_t _synchronousSampleSizeMax;
   int32_t _publishPriority;
   int32_t _isReliable;
   QEXNtpTime _maxBlockingTime;

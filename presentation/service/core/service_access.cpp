@@ -1,6 +1,8 @@
 #include "presentation/service/core/service_access.h"
 
 #include "presentation/entity.h"
+#include "presentation/participant/participant_core.h"
+#include "protocol/facade.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/core/service_tables.h"
@@ -46,6 +48,11 @@ REDACursorPerWorker *PRESPsService_getGroupCursor(PRESPsService *me, int32_t rwT
 
 const char *PRESPsService_getEndpointTableName(int32_t rwType) {
   return rwType == MIG_RTPS_RW_TYPE_WRITER ? PRES_PS_WRITER_TABLE_NAME : PRES_PS_READER_TABLE_NAME;
+}
+
+QEXEventJobDispatcher *PRESPsService_jobDispatcherOf(const PRESPsService *me) {
+  if (me == nullptr || me->_participant == nullptr || me->_participant->facade == nullptr) return nullptr;
+  return me->_participant->facade->jobDispatcher;
 }
 
 const char *PRESPsService_getGroupTableName(int32_t rwType) {

@@ -45,6 +45,10 @@ REDACursorPerWorker *PRESPsService_getEndpointCursor(PRESPsService *me, int32_t 
 REDACursorPerWorker *PRESPsService_getGroupCursor(PRESPsService *me, int32_t rwType, int slot);
 const char *PRESPsService_getEndpointTableName(int32_t rwType);
 const char *PRESPsService_getGroupTableName(int32_t rwType);
+// The participant's job dispatcher, which runs the asynchronous writers' send agents; null when
+// the participant has no facade.
+struct QEXEventJobDispatcher;
+QEXEventJobDispatcher *PRESPsService_jobDispatcherOf(const PRESPsService *me);
 
 // The cursors one operation started, finished last first when it returns.
 class PRESPsServiceCursors {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "containers/buffer_pool.h"
+#include "containers/job_dispatcher.h"
 #include "presentation/conditions/status_condition.h"
 #include "presentation/entity.h"
 #include "presentation/participant/filters/content_filtered_topic.h"
@@ -346,6 +347,13 @@ int destroyWriter(PRESPsService *service, int *failReason, void *rwGroup, REDACu
   const QEXNtpTime leaseDuration = rw->_liveliness.leaseDuration;
   const int32_t livelinessKind = rw->_liveliness.kind;
   const int32_t flagged = (writer->security.attributes.endpointSecurityAttributes & 0x20) != 0 ? 1 : 0;
+  // The publication thread stops once no writer is attached to it; the record's finalization
+  // gives back the reference.
+  QEXEventJobDispatcher *dispatcher = PRESPsService_jobDispatcherOf(service);
+  if (rw->_asynchPubThread != nullptr &&
+      (dispatcher == nullptr || !QEXEventJobDispatcher_detachThread(dispatcher, rw->_asynchPubThread, worker))) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "invalidateThread");
+  }
   if (!REDACursor_removeRecord(cursor, nullptr, nullptr)) {
     PRES_logError(SUB, METHOD, &PRESLog_REMOVE_RECORD_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
     return 0;

@@ -896,14 +896,36 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
     // Batching: the driver flushes the writer's batches unless writes are thread safe.
     writer->exposedDriver = batch.enable && !batch.threadSafeWrite ? rw->_whDriver : nullptr;
 
-    // Asynchronous publication.
-    if (rw->_flowController != nullptr) {
-      // The writer's publication thread comes with the asynchronous publisher; a writer that
-      // would need it is refused until then.
-      PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "asynchPubThread");
-      break;
-    }
+    // Asynchronous publication: the publisher's job-dispatcher thread runs the send agents of
+    // the writer's RTPS writers under the flow controller's token bucket. The writers of one
+    // publisher share the thread (its key is the publisher's object id), and the thread runs the
+    // agents inside the publisher's exclusive area, where every write of its writers runs too.
     const uint32_t groupObjectId = group != nullptr ? group->_parent._parent.guid.objectId : 0;
+    if (rw->_flowController != nullptr) {
+      const PRESThreadSettings &settings = f->asynchronousPublisher->thread;
+      if (f->asynchronousPublisher->disableAsynchronousWrite) {
+        PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "disabled asynchPubThread");
+        break;
+      }
+      QEXEventJobDispatcher *dispatcher =
+          participant->facade != nullptr ? participant->facade->jobDispatcher : nullptr;
+      if (rw->_asynchPubThread == nullptr && dispatcher != nullptr) {
+        QEXEventJobDispatcherParam key;
+        std::memset(&key, 0, sizeof key);
+        std::memcpy(key.octet, &groupObjectId, sizeof groupObjectId);
+        QEXEventJobDispatcherThreadProperty threadProperty;
+        std::memset(&threadProperty, 0, sizeof threadProperty);
+        threadProperty.priority = settings.priority;
+        threadProperty.stackSize = settings.stackSize;
+        threadProperty.options = settings.mask;
+        threadProperty.cpu = settings.cpuBitmap;
+        rw->_asynchPubThread = QEXEventJobDispatcher_assertThread(dispatcher, &key, f->recordEa, &threadProperty, worker);
+      }
+      if (rw->_asynchPubThread == nullptr) {
+        PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "asynchPubThread");
+        break;
+      }
+    }
     if (batch.enable && !isInfinite(batch.maxFlushDelay)) {
       if (f->asynchronousPublisher->disableAsynchronousBatch) {
         PRES_logError(SUB, METHOD, &QEX_LOG_ANY_s, "asynchronous flushing is not enabled");
@@ -984,6 +1006,18 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
       std::memcpy(p.transportAliasList, rw->_enabledTransports,
                   std::min(sizeof p.transportAliasList, sizeof rw->_enabledTransports));
       p.batchingEnabled = batch.enable;
+      // Samples larger than a message go out as fragments unless the writer batches.
+      p.fragmentationAllowed = batch.enable ? 0 : 1;
+      if (rw->_flowController != nullptr) {
+        p.tokenBucket = PRESFlowController_getTokenBucket(rw->_flowController);
+        p.asynchPublisherThread = rw->_asynchPubThread;
+        // A fragment is never larger than what one token pays for.
+        p.maxFragmentSize = rw->_flowControllerBytesPerToken;
+        const int32_t maxSamples = rw->_resourceLimits.maxSamples;
+        p.jobGroupPriority = maxSamples < 0                    ? -1
+                             : maxSamples > INT32_MAX / 128 ? INT32_MAX
+                                                            : maxSamples * 128;
+      }
       p.multiChannel = multiChannels > 0 || rw->_topicQueryDispatch.enable ? 1 : 0;
       p.use43LargeDataFormat = lists.boolean("dds.data_writer.protocol.use_43_large_data_format", 0, true) ? 1 : 0;
       p.transportEncapsulationCount = static_cast<int32_t>(transportLists.size());
@@ -996,6 +1030,23 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
         overhead = 512;
       }
       p.rtpsOverhead = overhead;
+      rw->_synchronousSampleSizeMax = -1;
+      if (reliable && rw->_flowController == nullptr && !batch.enable && multiChannels == 0 &&
+          participant->facade != nullptr && rw->_typePlugin != nullptr &&
+          rw->_typePlugin->getSerializedSampleMaxSizeFnc != nullptr) {
+        int32_t minMax = 0;
+        if (QEXNetioConfigurator_getMinMaxMessageSize(participant->facade->configurator, p.transportAliasList, &minMax,
+                                                      worker) &&
+            minMax > overhead) {
+          const int32_t limit = minMax - overhead;
+          uint32_t typeMax = 0;
+          for (const QEXEncapsulationInfo &e : encapsulations) {
+            typeMax = std::max(typeMax, rw->_typePlugin->getSerializedSampleMaxSizeFnc(
+                                            rw->endpointData, 1, static_cast<uint16_t>(e.encapsulationId), 0));
+          }
+          if (typeMax > static_cast<uint32_t>(limit)) rw->_synchronousSampleSizeMax = limit;
+        }
+      }
       PRESPsService_setIgnoreRedundantLoopbackDestinations(service, &p.ignoreRedundantUdpv4LoopbackDestinations,
                                                           &p.ignoreRedundantUdpv6LoopbackDestinations, worker);
       if (reliable) {

@@ -491,6 +491,8 @@ PRESLocalEndpoint *PRESPsService_createLocalEndpoint(PRESService *service, int *
       w->endpoint._group = &g->group;
       w->endpoint.localTopicWR = *localTopicWR;
       w->endpoint.topicTypeWR = REDAWeakReference{};
+      w->_asynchPubThread = nullptr;
+      w->_synchronousSampleSizeMax = -1;
       // A group-scope writer of a batching or turbo writer takes the group's virtual GUID when its
       // property names none.
       const bool turbo = turboModeOf(objectId, *wp);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "containers/buffer_pool.h"
+#include "containers/job_dispatcher.h"
 #include "platform/heap.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_record.h"
@@ -103,6 +104,13 @@ void PRESPsService_writerTableRecordFinalize(void *service, void * /*key*/, void
   PRESPsService_finalizeWriterEnableParts(rw);
   if (rw->_waitForAcknowledgementPool != nullptr) REDAFastBufferPool_delete(rw->_waitForAcknowledgementPool);
   rw->_waitForAcknowledgementPool = nullptr;
+  if (rw->_asynchPubThread != nullptr) {
+    QEXEventJobDispatcher *dispatcher = PRESPsService_jobDispatcherOf(me);
+    if (dispatcher == nullptr || !QEXEventJobDispatcher_removeThread(dispatcher, rw->_asynchPubThread, worker)) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "removeThread");
+    }
+    rw->_asynchPubThread = nullptr;
+  }
   if (rw->_endpoint != nullptr) resetObject(rw->_endpoint);
   rw->_endpoint = nullptr;
 }

@@ -1,0 +1,460 @@
+// Samples larger than one datagram through the function interface, between two processes: a child
+// process (this program in a child mode) publishes "DDS::KeyedOctets" samples of 64 kB + 1, 200 kB
+// and 1 MB through asynchronous writers (publish mode ASYNCHRONOUS over the default flow
+// controller), which send them as DATA_FRAG; the test's readers, which lose 5 % of their datagrams,
+// take them whole:
+//   - a best-effort reader matched before the child writes (the child writes each size again
+//     until the reader has all three, since a best-effort reader repairs nothing);
+//   - a reliable KEEP_ALL TRANSIENT_LOCAL reader created after the writes, a late joiner, whose
+//     missing fragments are repaired through NACK_FRAG.
+// And in one process: a synchronous reliable writer refuses a large sample with the protocol's
+// wording and keeps nothing of it (no instance, nothing a reader sees, nothing left to
+// acknowledge), while small samples of the same writer still go out.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/builtin/typed_endpoints.h"
+#include "api/seq/builtin_type_seq.h"
+#include "api/tests/api_log_capture.h"
+#include "api/tests/domain/participant_factory_fixture.h"
+#include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/domain/wait_until.h"
+#include "api/tests/fixtures/two_process_demo.h"
+#include "korvane/dds_builtin_keyed_octets.h"
+#include "korvane/dds_builtin_type_seq.h"
+#include "korvane/dds_data_reader_listener.h"
+#include "korvane/dds_data_writer_acknowledgments.h"
+#include "korvane/dds_data_writer_listener.h"
+#include "korvane/dds_datareader_qos.h"
+#include "korvane/dds_datawriter_qos.h"
+#include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_entity.h"
+#include "korvane/dds_participant_default_qos.h"
+#include "korvane/dds_participant_groups.h"
+#include "korvane/dds_participant_qos.h"
+#include "korvane/dds_participant_topics.h"
+#include "korvane/dds_property_qos_policy.h"
+#include "korvane/dds_participant_deletion.h"
+#include "korvane/dds_publisher.h"
+#include "korvane/dds_publisher_settings.h"
+#include "korvane/dds_subscriber_settings.h"
+#include "korvane/dds_time.h"
+#include "korvane/dds_status_mask.h"
+#include "korvane/dds_string.h"
+#include "korvane/dds_string_seq.h"
+#include "korvane/dds_subscriber.h"
+#include "korvane/dds_topic.h"
+#include "presentation/pres_log.h"
+#include "testsupport/child_process.h"
+#include "testsupport/test_ports.h"
+
+struct LargeOctetsTestReader;
+struct LargeOctetsTestWriter;
+
+namespace korvane::test {
+namespace {
+
+struct OctetsReaderTraits {
+  using Reader = LargeOctetsTestReader;
+  using Sample = DDS_KeyedOctets;
+  using Seq = DDS_KeyedOctetsSeq;
+  static constexpr const char *kTypeName = "DDS::KeyedOctets";
+  static constexpr const TDataReaderLogNames *kLogNames = &kTDataReaderLogNames;
+  static constexpr bool kNextSampleIsText = false;
+  DDS_TYPED_SEQUENCE_TRAITS(DDS_KeyedOctetsSeq)
+};
+struct OctetsWriterTraits {
+  using Writer = LargeOctetsTestWriter;
+  using Sample = DDS_KeyedOctets;
+  static constexpr const char *kTypeName = "DDS::KeyedOctets";
+};
+using OctetsReader = TDataReader<OctetsReaderTraits>;
+using OctetsWriter = TDataWriter<OctetsWriterTraits>;
+
+constexpr const char *kType = "DDS::KeyedOctets";
+constexpr const char *kReliableTopic = "LargeReliable";
+constexpr const char *kBestEffortTopic = "LargeBestEffort";
+// One octet more than a UDP datagram can carry, a fifth of a megabyte, a megabyte.
+constexpr DDS_Long kSizes[] = {64 * 1024 + 1, 200000, 1024 * 1024};
+constexpr int kSizeCount = 3;
+
+using Clock = std::chrono::steady_clock;
+
+bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+// The octet at position i of the sample of size n: differs between sizes and positions.
+DDS_Octet octetOf(DDS_Long n, DDS_Long i) { return static_cast<DDS_Octet>((i * 131u + static_cast<uint32_t>(n)) >> 3); }
+
+std::string keyOf(int index) { return "large" + std::to_string(index); }
+
+// A sample of kSizes[index] under its key; the caller finalizes it.
+void fill(DDS_KeyedOctets *s, int index) {
+  const DDS_Long n = kSizes[index];
+  s->key = DDS_String_dup(keyOf(index).c_str());
+  s->length = n;
+  s->value = static_cast<DDS_Octet *>(std::malloc(static_cast<size_t>(n)));
+  for (DDS_Long i = 0; i < n; ++i) s->value[i] = octetOf(n, i);
+}
+void release(DDS_KeyedOctets *s) {
+  DDS_String_free(s->key);
+  std::free(s->value);
+  s->key = nullptr;
+  s->value = nullptr;
+  s->length = 0;
+}
+
+// The index of the size a received sample has, when its key, length and every octet are those
+// written; -1 otherwise.
+int indexOfIntact(const DDS_KeyedOctets &s) {
+  for (int k = 0; k < kSizeCount; ++k) {
+    if (s.key == nullptr || keyOf(k) != s.key) continue;
+    if (s.length != kSizes[k] || s.value == nullptr) return -1;
+    for (DDS_Long i = 0; i < s.length; ++i) {
+      if (s.value[i] != octetOf(s.length, i)) return -1;
+    }
+    return k;
+  }
+  return -1;
+}
+
+// Both sides' participant QoS: the test's block of ports, UDPv4 on the loopback interface only,
+// quick announcements.
+void participantQos(DDS_DomainParticipantQos *qos, DDS_DomainParticipantFactory *factory, uint32_t base) {
+  ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(qos, factory, base));
+  qos->transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+  static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
+  ASSERT_TRUE(DDS_StringSeq_from_string_array(&qos->discovery.initial_peers, peers, 1));
+  qos->discovery_config.min_initial_participant_announcement_period = {0, 50000000};
+  qos->discovery_config.max_initial_participant_announcement_period = {0, 200000000};
+  // "DDS::KeyedOctets" values of up to 2 MB.
+  addTestParticipantProperty(qos, "dds.builtin_type.keyed_octets.max_size", "2097152");
+}
+
+// A participant with the type registered and the two topics; finish deletes what it made.
+struct Side {
+  DDS_DomainParticipantFactory *factory = nullptr;
+  DDS_DomainParticipant *participant = nullptr;
+  DDS_Topic *reliableTopic = nullptr;
+  DDS_Topic *bestEffortTopic = nullptr;
+  DDS_Publisher *publisher = nullptr;
+  DDS_Subscriber *subscriber = nullptr;
+
+  void make(uint32_t base) {
+    factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    DDS_DomainParticipantQos qos;
+    participantQos(&qos, factory, base);
+    if (!::testing::Test::HasFatalFailure()) {
+      participant = DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    }
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_NE(participant, nullptr);
+    ASSERT_EQ(DDS_KeyedOctetsTypeSupport_register_type(participant, kType), DDS_RETCODE_OK);
+    reliableTopic = DDS_DomainParticipant_create_topic(participant, kReliableTopic, kType, &DDS_TOPIC_QOS_DEFAULT,
+                                                       nullptr, DDS_STATUS_MASK_NONE);
+    bestEffortTopic = DDS_DomainParticipant_create_topic(participant, kBestEffortTopic, kType,
+                                                         &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(reliableTopic, nullptr);
+    ASSERT_NE(bestEffortTopic, nullptr);
+    publisher = DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr,
+                                                       DDS_STATUS_MASK_NONE);
+    subscriber = DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
+                                                         DDS_STATUS_MASK_NONE);
+    ASSERT_NE(publisher, nullptr);
+    ASSERT_NE(subscriber, nullptr);
+  }
+  DDS_DataWriter *writer(DDS_Topic *topic, bool reliable, bool asynchronous) {
+    DDS_DataWriterQos wq;
+    DDS_DataWriterQos_initialize(&wq);
+    EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wq), DDS_RETCODE_OK);
+    wq.reliability.kind = reliable ? DDS_RELIABLE_RELIABILITY_QOS : DDS_BEST_EFFORT_RELIABILITY_QOS;
+    wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    wq.durability.kind = reliable ? DDS_TRANSIENT_LOCAL_DURABILITY_QOS : DDS_VOLATILE_DURABILITY_QOS;
+    if (asynchronous) wq.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+    DDS_DataWriter *w = DDS_Publisher_create_datawriter(publisher, topic, &wq, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataWriterQos_finalize(&wq);
+    return w;
+  }
+  // A reader that loses lossPercent of the datagrams it receives.
+  DDS_DataReader *reader(DDS_Topic *topic, bool reliable, int lossPercent) {
+    DDS_DataReaderQos rq;
+    DDS_DataReaderQos_initialize(&rq);
+    EXPECT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &rq), DDS_RETCODE_OK);
+    rq.reliability.kind = reliable ? DDS_RELIABLE_RELIABILITY_QOS : DDS_BEST_EFFORT_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    rq.durability.kind = reliable ? DDS_TRANSIENT_LOCAL_DURABILITY_QOS : DDS_VOLATILE_DURABILITY_QOS;
+    if (lossPercent > 0) {
+      EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&rq.property, "dds.data_reader.loss_percentage",
+                                                         std::to_string(lossPercent).c_str(), DDS_BOOLEAN_FALSE),
+                DDS_RETCODE_OK);
+    }
+    DDS_DataReader *r = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic), &rq,
+                                                         nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReaderQos_finalize(&rq);
+    return r;
+  }
+  void finish() {
+    if (participant != nullptr) {
+      EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+      EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
+    }
+    participant = nullptr;
+    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
+  }
+};
+
+DDS_Long matchedReaders(DDS_DataWriter *w) {
+  DDS_PublicationMatchedStatus s;
+  return DDS_DataWriter_get_publication_matched_status(w, &s) == DDS_RETCODE_OK ? s.current_count : -1;
+}
+
+// Takes what reader has; the sizes among the intact samples counted into seen, the rest (broken
+// or foreign samples, and samples without data) into others.
+void takeInto(DDS_DataReader *reader, int seen[kSizeCount], int *others) {
+  DDS_KeyedOctetsSeq data;
+  DDS_SampleInfoSeq infos;
+  LargeOctetsTestReader *typed = OctetsReader::narrow(reader);
+  const DDS_ReturnCode_t rc =
+      OctetsReader::readOrTake(typed, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                               DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+  if (rc == DDS_RETCODE_NO_DATA) return;
+  ASSERT_EQ(rc, DDS_RETCODE_OK);
+  for (DDS_Long i = 0; i < DDS_KeyedOctetsSeq_get_length(&data); ++i) {
+    const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
+    const int k = info->valid_data ? indexOfIntact(*DDS_KeyedOctetsSeq_get_reference(&data, i)) : -1;
+    if (k < 0) {
+      ++*others;
+    } else {
+      ++seen[k];
+    }
+  }
+  EXPECT_EQ(OctetsReader::returnLoan(typed, &data, &infos), DDS_RETCODE_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The writers' side, in the child.
+// ---------------------------------------------------------------------------------------------
+
+struct WriterRun {
+  uint32_t base = 0;
+  std::string directory;
+};
+WriterRun &childRun() {
+  static WriterRun run;
+  return run;
+}
+
+void runWriterSide() {
+  const WriterRun &run = childRun();
+  ASSERT_TRUE(startedInChildMode());
+  Side a;
+  ASSERT_NO_FATAL_FAILURE(a.make(run.base));
+  DDS_DataWriter *reliable = a.writer(a.reliableTopic, true, true);
+  DDS_DataWriter *bestEffort = a.writer(a.bestEffortTopic, false, true);
+  ASSERT_NE(reliable, nullptr) << "an asynchronous reliable writer";
+  ASSERT_NE(bestEffort, nullptr) << "an asynchronous best-effort writer";
+  std::vector<DDS_KeyedOctets> samples(kSizeCount);
+  for (int k = 0; k < kSizeCount; ++k) fill(&samples[k], k);
+
+  // The reliable samples first, before any reader exists: the late joiner gets them from the
+  // writer's history.
+  for (int k = 0; k < kSizeCount; ++k) {
+    EXPECT_EQ(DDS_RETCODE_OK, OctetsWriter::write(OctetsWriter::narrow(reliable), &samples[k], &DDS_HANDLE_NIL))
+        << kSizes[k] << " octets, reliable";
+  }
+  // Best effort: each size again every 200 ms once the reader is there, until the test has
+  // them all.
+  const auto deadline = Clock::now() + std::chrono::seconds(90);
+  while (!exists(run.directory + "/best_effort_done") && Clock::now() < deadline) {
+    if (matchedReaders(bestEffort) > 0) {
+      for (int k = 0; k < kSizeCount; ++k) {
+        EXPECT_EQ(DDS_RETCODE_OK,
+                  OctetsWriter::write(OctetsWriter::narrow(bestEffort), &samples[k], &DDS_HANDLE_NIL))
+            << kSizes[k] << " octets, best effort";
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(waitUntil([&] { return exists(run.directory + "/finish"); }, 120000))
+      << "the readers' side did not let the writers finish";
+  // Every reliable sample was acknowledged by the late joiner.
+  const DDS_Duration_t ten = {10, 0};
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataWriter_wait_for_acknowledgments(reliable, &ten));
+  for (DDS_KeyedOctets &s : samples) release(&s);
+  a.finish();
+}
+
+TEST(LargeDataChild, DISABLED_WritersInTheChild) { runWriterSide(); }
+
+KORVANE_CHILD_MODE(large_data_writers) {
+  // argv: port base, signal directory.
+  if (argc < 2) return 2;
+  if (!dieWithParent()) return 3;
+  WriterRun &run = childRun();
+  run.base = static_cast<uint32_t>(std::strtoul(argv[0], nullptr, 10));
+  run.directory = argv[1];
+  return runChildSide("large-data-writers", "LargeDataChild.DISABLED_WritersInTheChild");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The readers' side, in the test.
+// ---------------------------------------------------------------------------------------------
+
+class LargeDataBetweenProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    enterEmptyProfileDirectory();
+    ASSERT_FALSE(startedInChildMode());
+    base_ = claimTestPorts(39000, 64, 16);
+    ASSERT_NE(base_, 0u) << "no free block of test ports";
+    ASSERT_NO_FATAL_FAILURE(makeSignalDirectory("/tmp/korvane-large-data-XXXXXX", directory_));
+  }
+  void TearDown() override {
+    if (child_ > 0) killChild(child_);
+    removeSignalDirectory(directory_, {"best_effort_done", "finish"});
+  }
+  void signal(const char *name) { std::ofstream(directory_ + "/" + name) << "1\n"; }
+
+  uint32_t base_ = 0;
+  std::string directory_;
+  pid_t child_ = -1;
+};
+
+TEST_F(LargeDataBetweenProcesses, FragmentedSamplesReachABestEffortReaderAndALateJoinerThroughLoss) {
+  Side b;
+  ASSERT_NO_FATAL_FAILURE(b.make(base_));
+  DDS_DataReader *bestEffort = b.reader(b.bestEffortTopic, false, 5);
+  ASSERT_NE(bestEffort, nullptr);
+  child_ = spawnChild("large_data_writers", {std::to_string(base_), directory_});
+  ASSERT_GT(child_, 0);
+
+  // Best effort: every size intact at least once, nothing broken.
+  int seen[kSizeCount] = {0, 0, 0};
+  int others = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while ((seen[0] == 0 || seen[1] == 0 || seen[2] == 0) && Clock::now() < deadline) {
+    ASSERT_NO_FATAL_FAILURE(takeInto(bestEffort, seen, &others));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  signal("best_effort_done");
+  for (int k = 0; k < kSizeCount; ++k) EXPECT_GE(seen[k], 1) << kSizes[k] << " octets, best effort";
+  EXPECT_EQ(0, others) << "best-effort samples that were not intact";
+
+  // The late joiner: reliable, KEEP_ALL, TRANSIENT_LOCAL, 5 % of its datagrams lost; each sample
+  // exactly once, intact, repaired fragment by fragment.
+  DDS_DataReader *late = b.reader(b.reliableTopic, true, 5);
+  ASSERT_NE(late, nullptr);
+  int taken[kSizeCount] = {0, 0, 0};
+  int broken = 0;
+  const auto lateDeadline = Clock::now() + std::chrono::seconds(60);
+  while ((taken[0] == 0 || taken[1] == 0 || taken[2] == 0) && Clock::now() < lateDeadline) {
+    ASSERT_NO_FATAL_FAILURE(takeInto(late, taken, &broken));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Anything more (a duplicate) would have come by now with the rest.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_NO_FATAL_FAILURE(takeInto(late, taken, &broken));
+  for (int k = 0; k < kSizeCount; ++k) EXPECT_EQ(1, taken[k]) << kSizes[k] << " octets, late joiner";
+  EXPECT_EQ(0, broken) << "late-joiner samples that were not intact";
+
+  signal("finish");
+  EXPECT_EQ(0, waitChild(child_, 60000)) << "the writers' process";
+  child_ = -1;
+  b.finish();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The synchronous reliable writer's refusal, in one process.
+// ---------------------------------------------------------------------------------------------
+
+// The presentation layer's lines as well as the function interface's.
+class PresentationLogCapture : public ApiLogCapture {
+ public:
+  PresentationLogCapture() { openModule(&PRESLog_getBitmaps, &PRESLog_setBitmaps); }
+};
+
+class SynchronousLargeData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    enterEmptyProfileDirectory();
+    base_ = claimTestPorts(39000, 64, 16);
+    ASSERT_NE(base_, 0u) << "no free block of test ports";
+  }
+  uint32_t base_ = 0;
+};
+
+TEST_F(SynchronousLargeData, AReliableWriterRefusesASampleLargerThanAMessageAndKeepsNothingOfIt) {
+  Side side;
+  ASSERT_NO_FATAL_FAILURE(side.make(base_));
+  DDS_DataReader *reader = side.reader(side.reliableTopic, true, 0);
+  DDS_DataWriter *writer = side.writer(side.reliableTopic, true, false);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return matchedReaders(writer) == 1; }, 10000));
+  LargeOctetsTestWriter *typed = OctetsWriter::narrow(writer);
+
+  DDS_KeyedOctets large;
+  fill(&large, 1);  // 200,000 octets
+  {
+    PresentationLogCapture log;
+    EXPECT_EQ(DDS_RETCODE_ERROR, OctetsWriter::write(typed, &large, &DDS_HANDLE_NIL));
+    EXPECT_TRUE(log.contains("write. Reliable large data requires asynchronous writer.")) << log.text();
+  }
+  // Nothing of it stays: no instance, nothing to acknowledge.
+  const DDS_InstanceHandle_t handle = OctetsWriter::lookupInstance(typed, &large);
+  EXPECT_EQ(0, handle.isValid) << "the refused write registered its instance";
+  const DDS_Duration_t ten = {10, 0};
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataWriter_wait_for_acknowledgments(writer, &ten));
+
+  // A small sample of another key still goes out, and only it arrives.
+  DDS_KeyedOctets small;
+  small.key = DDS_String_dup("small");
+  small.length = 100;
+  small.value = static_cast<DDS_Octet *>(std::calloc(100, 1));
+  EXPECT_EQ(DDS_RETCODE_OK, OctetsWriter::write(typed, &small, &DDS_HANDLE_NIL));
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataWriter_wait_for_acknowledgments(writer, &ten));
+
+  // Deleting the writer ends its instances: the reader hears of the small one only.
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_Publisher_delete_datawriter(side.publisher, writer));
+  std::vector<std::string> keys;
+  int disposes = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (disposes == 0 && Clock::now() < deadline) {
+    DDS_KeyedOctetsSeq data;
+    DDS_SampleInfoSeq infos;
+    LargeOctetsTestReader *r = OctetsReader::narrow(reader);
+    const DDS_ReturnCode_t rc = OctetsReader::readOrTake(r, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                                         DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+    if (rc == DDS_RETCODE_OK) {
+      for (DDS_Long i = 0; i < DDS_KeyedOctetsSeq_get_length(&data); ++i) {
+        const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
+        DDS_KeyedOctets key;
+        ASSERT_EQ(DDS_RETCODE_OK, OctetsReader::getKeyValue(r, &key, &info->instance_handle));
+        keys.push_back(std::string(info->valid_data ? "data " : "no data ") + (key.key != nullptr ? key.key : ""));
+        if (!info->valid_data) ++disposes;
+      }
+      EXPECT_EQ(DDS_RETCODE_OK, OctetsReader::returnLoan(r, &data, &infos));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::string all;
+  for (const std::string &k : keys) all += k + "; ";
+  for (const std::string &k : keys) EXPECT_EQ(std::string::npos, k.find(keyOf(1))) << all;
+  EXPECT_EQ(1, disposes) << all;
+  release(&large);
+  release(&small);
+  side.finish();
+}
+
+}  // namespace
+}  // namespace korvane::test
