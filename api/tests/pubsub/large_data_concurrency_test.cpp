@@ -87,6 +87,9 @@ constexpr const char *kBestEffortTopic = "LargeBestEffort";
 // One octet more than a UDP datagram can carry, a fifth of a megabyte, a megabyte.
 constexpr DDS_Long kSizes[] = {64 * 1024 + 1, 200000, 1024 * 1024};
 constexpr int kSizeCount = 3;
+// The reliable writer writes each size this many times (one instance each), so that a run loses
+// some of the 69 fragments and repairs them.
+constexpr int kRounds = 3;
 
 using Clock = std::chrono::steady_clock;
 
@@ -95,12 +98,12 @@ bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 // The octet at position i of the sample of size n: differs between sizes and positions.
 DDS_Octet octetOf(DDS_Long n, DDS_Long i) { return static_cast<DDS_Octet>((i * 131u + static_cast<uint32_t>(n)) >> 3); }
 
-std::string keyOf(int index) { return "large" + std::to_string(index); }
+std::string keyOf(int index, int round = 0) { return "large" + std::to_string(index) + "r" + std::to_string(round); }
 
-// A sample of kSizes[index] under its key; the caller finalizes it.
-void fill(DDS_KeyedOctets *s, int index) {
+// A sample of kSizes[index] under its key; release frees it.
+void fill(DDS_KeyedOctets *s, int index, int round = 0) {
   const DDS_Long n = kSizes[index];
-  s->key = DDS_String_dup(keyOf(index).c_str());
+  s->key = DDS_String_dup(keyOf(index, round).c_str());
   s->length = n;
   s->value = static_cast<DDS_Octet *>(std::malloc(static_cast<size_t>(n)));
   for (DDS_Long i = 0; i < n; ++i) s->value[i] = octetOf(n, i);
@@ -117,7 +120,8 @@ void release(DDS_KeyedOctets *s) {
 // written; -1 otherwise.
 int indexOfIntact(const DDS_KeyedOctets &s) {
   for (int k = 0; k < kSizeCount; ++k) {
-    if (s.key == nullptr || keyOf(k) != s.key) continue;
+    const std::string prefix = "large" + std::to_string(k) + "r";
+    if (s.key == nullptr || std::strncmp(s.key, prefix.c_str(), prefix.size()) != 0) continue;
     if (s.length != kSizes[k] || s.value == nullptr) return -1;
     for (DDS_Long i = 0; i < s.length; ++i) {
       if (s.value[i] != octetOf(s.length, i)) return -1;
@@ -263,14 +267,16 @@ void runWriterSide() {
   DDS_DataWriter *bestEffort = a.writer(a.bestEffortTopic, false, true);
   ASSERT_NE(reliable, nullptr) << "an asynchronous reliable writer";
   ASSERT_NE(bestEffort, nullptr) << "an asynchronous best-effort writer";
-  std::vector<DDS_KeyedOctets> samples(kSizeCount);
-  for (int k = 0; k < kSizeCount; ++k) fill(&samples[k], k);
+  std::vector<DDS_KeyedOctets> samples(kSizeCount * kRounds);
+  for (int r = 0; r < kRounds; ++r) {
+    for (int k = 0; k < kSizeCount; ++k) fill(&samples[r * kSizeCount + k], k, r);
+  }
 
   // The reliable samples first, before any reader exists: the late joiner gets them from the
   // writer's history.
-  for (int k = 0; k < kSizeCount; ++k) {
-    EXPECT_EQ(DDS_RETCODE_OK, OctetsWriter::write(OctetsWriter::narrow(reliable), &samples[k], &DDS_HANDLE_NIL))
-        << kSizes[k] << " octets, reliable";
+  for (DDS_KeyedOctets &s : samples) {
+    EXPECT_EQ(DDS_RETCODE_OK, OctetsWriter::write(OctetsWriter::narrow(reliable), &s, &DDS_HANDLE_NIL))
+        << s.length << " octets, reliable";
   }
   // Best effort: each size again every 200 ms once the reader is there, until the test has
   // them all.
@@ -351,20 +357,20 @@ TEST_F(LargeDataBetweenProcesses, FragmentedSamplesReachABestEffortReaderAndALat
   EXPECT_EQ(0, others) << "best-effort samples that were not intact";
 
   // The late joiner: reliable, KEEP_ALL, TRANSIENT_LOCAL, 5 % of its datagrams lost; each sample
-  // exactly once, intact, repaired fragment by fragment.
+  // exactly once, intact, its lost fragments repaired.
   DDS_DataReader *late = b.reader(b.reliableTopic, true, 5);
   ASSERT_NE(late, nullptr);
   int taken[kSizeCount] = {0, 0, 0};
   int broken = 0;
   const auto lateDeadline = Clock::now() + std::chrono::seconds(60);
-  while ((taken[0] == 0 || taken[1] == 0 || taken[2] == 0) && Clock::now() < lateDeadline) {
+  while ((taken[0] < kRounds || taken[1] < kRounds || taken[2] < kRounds) && Clock::now() < lateDeadline) {
     ASSERT_NO_FATAL_FAILURE(takeInto(late, taken, &broken));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // Anything more (a duplicate) would have come by now with the rest.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_NO_FATAL_FAILURE(takeInto(late, taken, &broken));
-  for (int k = 0; k < kSizeCount; ++k) EXPECT_EQ(1, taken[k]) << kSizes[k] << " octets, late joiner";
+  for (int k = 0; k < kSizeCount; ++k) EXPECT_EQ(kRounds, taken[k]) << kSizes[k] << " octets, late joiner";
   EXPECT_EQ(0, broken) << "late-joiner samples that were not intact";
 
   signal("finish");
@@ -453,6 +459,51 @@ TEST_F(SynchronousLargeData, AReliableWriterRefusesASampleLargerThanAMessageAndK
   EXPECT_EQ(1, disposes) << all;
   release(&large);
   release(&small);
+  side.finish();
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+TEST_F(SynchronousLargeData, AnAsynchronousReliableWriterIsAcknowledgedForItsLargeSamples) {
+  Side side;
+  ASSERT_NO_FATAL_FAILURE(side.make(base_));
+  DDS_DataReader *reader = side.reader(side.reliableTopic, true, 0);
+  DDS_DataWriter *writer = side.writer(side.reliableTopic, true, true);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return matchedReaders(writer) == 1; }, 10000));
+  std::vector<DDS_KeyedOctets> samples(kSizeCount);
+  for (int k = 0; k < kSizeCount; ++k) {
+    fill(&samples[k], k);
+    EXPECT_EQ(DDS_RETCODE_OK, OctetsWriter::write(OctetsWriter::narrow(writer), &samples[k], &DDS_HANDLE_NIL));
+  }
+  int taken[kSizeCount] = {0, 0, 0};
+  int broken = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while ((taken[0] == 0 || taken[1] == 0 || taken[2] == 0) && Clock::now() < deadline) {
+    ASSERT_NO_FATAL_FAILURE(takeInto(reader, taken, &broken));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (int k = 0; k < kSizeCount; ++k) EXPECT_EQ(1, taken[k]) << kSizes[k] << " octets";
+  EXPECT_EQ(0, broken);
+  const DDS_Duration_t ten = {10, 0};
+  EXPECT_EQ(DDS_RETCODE_OK, DDS_DataWriter_wait_for_acknowledgments(writer, &ten));
+
+  // A value above the type's bound (2 MB here) fails in the history: its instance is not left
+  // registered, so that nothing announces it later.
+  DDS_KeyedOctets tooLarge;
+  tooLarge.key = DDS_String_dup("too large");
+  tooLarge.length = 3 * 1024 * 1024;
+  tooLarge.value = static_cast<DDS_Octet *>(std::calloc(static_cast<size_t>(tooLarge.length), 1));
+  EXPECT_NE(DDS_RETCODE_OK, OctetsWriter::write(OctetsWriter::narrow(writer), &tooLarge, &DDS_HANDLE_NIL));
+  const DDS_InstanceHandle_t handle = OctetsWriter::lookupInstance(OctetsWriter::narrow(writer), &tooLarge);
+  EXPECT_EQ(0, handle.isValid) << "the failed write left its instance registered";
+  release(&tooLarge);
+  for (DDS_KeyedOctets &s : samples) release(&s);
   side.finish();
 }
 

@@ -603,6 +603,9 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
                                        writerLimits.maxConcurrentBlockingThreads,
                                        writerLimits.concurrentBlockingThreadsIncrement};
     driver.asynchronousPublishing = rw->_flowController != nullptr ? 1 : 0;
+    // The write road completes the samples of an asynchronous writer that no best-effort reader
+    // needs, so that the history reclaims them once they are acknowledged.
+    writer->writeState.asynchronousPublishing = driver.asynchronousPublishing;
     driver.deadlineQos.deadlinePeriod = rw->_deadline;
     driver.historyKind = rw->_history.kind;
     driver.historyDepth = rw->_history.depth;
