@@ -12,6 +12,9 @@
 // - RoundTripOnReceiveThread: the same, but the benchmark's receive thread writes the next sample
 //   as soon as it takes the echo of the last one (chains of 16), as an application answering from
 //   its data listener does: no hand-off to the benchmark thread in each round trip;
+// - AsyncRoundTrip: the same round trip through the asynchronous writers of both processes (the
+//   echo's answers a sample marked for it on its own asynchronous writer), with samples of up to
+//   a megabyte that go out as fragments; there is no plain-socket leg (no datagram is that large);
 // - OneWayRate, through the synchronous writer, and AsyncOneWayRate, through the asynchronous one:
 //   a stream of samples to the echo process in segments of many windows, the writer waiting only
 //   while a window of samples is unacknowledged, each segment timed until its last sample is
@@ -76,6 +79,7 @@ constexpr std::chrono::milliseconds kReliableTimeout{5000};
 // count it, or count it and answer with the count. Byte 0 to 3 are the encapsulation.
 constexpr size_t kMarkAt = 4;
 constexpr char kEcho = 'e';
+constexpr char kEchoAsync = 'E';  // echoed through the echo's asynchronous writer
 constexpr char kCounted = 'r';
 constexpr char kBurstEnd = 'L';
 constexpr int kCountLength = 32;  // the answer to a burst
@@ -186,19 +190,26 @@ korvane::bench::ParticipantProperties propertiesOf(const Ports &ports) {
   p.writer.samplesPerPiggybackHeartbeat = kSamplesPerHeartbeat;  // the asynchronous one's is in its address
   p.writer.maxHeartbeatRetries = -1;
   p.writer.jobGroupPriority = -1;  // no limit on the asynchronous writer's outstanding jobs
+  // Larger samples go out as fragments that fit the facade's messages.
+  p.writer.fragmentationAllowed = 1;
+  p.writer.maxFragmentSize = 8192;
   p.reader.nackPeriod = {0, 0x40000000u};  // 250 ms
   p.countMessages = true;
   return p;
 }
 
 // The benchmark's participants have the asynchronous writer, the echo's its reader.
+// Both have an asynchronous writer and a reader matched with the other's, for the asynchronous
+// round trips.
 korvane::bench::PairAddress benchmarkAddressOf(Path path, const Ports &ports) {
   korvane::bench::PairAddress a = addressOf(path, ports, 0);
   a.asyncWriter = true;
+  a.asyncReader = true;
   return a;
 }
 korvane::bench::PairAddress echoAddressOf(Path path, const Ports &ports) {
   korvane::bench::PairAddress a = addressOf(path, ports, 1);
+  a.asyncWriter = true;
   a.asyncReader = true;
   return a;
 }
@@ -221,12 +232,15 @@ struct Runtime {
 // ---------------------------------------------------------------------------------------------
 // The echo process
 
-// The echo's reader: a sample marked kEcho goes back, of the same bytes, on the participant's own
-// writer, from the receive thread that took it; the others are only taken.
+// The echo's readers: a sample marked kEcho goes back, of the same bytes, on the participant's own
+// writer, from the receive thread that took it, one marked kEchoAsync on its asynchronous writer;
+// the others are only taken.
 void echoSample(void *context, MIGGeneratorSample *s, REDAWorker *worker) {
   auto *p = static_cast<ReliableParticipant *>(context);
   const auto length = static_cast<size_t>(s->data.length);
-  if (length > kMarkAt && s->data.pointer[kMarkAt] == kEcho) p->write(s->data.pointer, length, worker);
+  if (length <= kMarkAt) return;
+  if (s->data.pointer[kMarkAt] == kEcho) p->write(s->data.pointer, length, worker);
+  if (s->data.pointer[kMarkAt] == kEchoAsync) p->write(Writing::ASYNCHRONOUS, s->data.pointer, length, worker);
 }
 
 // The plain-socket echo: echoes, or counts a burst and answers its last datagram with the count,
@@ -262,8 +276,8 @@ int runEcho(const Ports &ports, int plainPeer, int readyFd, pid_t parent, int cp
   int plain = bindLoopback(0);
   ReliableParticipant udp(rt.factory, rt.worker, rt.clock), shmem(rt.factory, rt.worker, rt.clock);
   for (ReliableParticipant *p : {&udp, &shmem}) {
-    p->arrivals.hook = &echoSample;
-    p->arrivals.context = p;
+    p->arrivals.hook = p->asyncArrivals.hook = &echoSample;
+    p->arrivals.context = p->asyncArrivals.context = p;
   }
   if (plain < 0 || !udp.make(echoAddressOf(Path::UDPv4, ports), propertiesOf(ports)) ||
       !shmem.make(echoAddressOf(Path::SHMEM, ports), propertiesOf(ports))) {
@@ -375,8 +389,9 @@ bool startPeer(Side &side) {
   setReceiveTimeout(side.socket);
   side.udpReturns.count = side.shmemReturns.count = 0;
   side.udp.arrivals.hook = side.shmem.arrivals.hook = &Returns::onSample;
-  side.udp.arrivals.context = &side.udpReturns;
-  side.shmem.arrivals.context = &side.shmemReturns;
+  side.udp.asyncArrivals.hook = side.shmem.asyncArrivals.hook = &Returns::onSample;
+  side.udp.arrivals.context = side.udp.asyncArrivals.context = &side.udpReturns;
+  side.shmem.arrivals.context = side.shmem.asyncArrivals.context = &side.shmemReturns;
   if (!side.udp.make(benchmarkAddressOf(Path::UDPv4, ports), propertiesOf(ports)) ||
       !side.shmem.make(benchmarkAddressOf(Path::SHMEM, ports), propertiesOf(ports))) {
     return false;
@@ -509,6 +524,30 @@ void roundTrip(benchmark::State &state, Path path) {
 }
 
 void BM_RoundTrip_ReliableUDPv4_PlainSocket(benchmark::State &state) { roundTrip(state, Path::UDPv4); }
+
+// Round trips through both processes' asynchronous writers: the medians and 99th percentiles.
+void asyncRoundTrip(benchmark::State &state, Path path) {
+  state.SetLabel(g_placement.name);
+  const std::vector<char> payload = payloadOf(state.range(0), kEchoAsync);
+  Returns &r = g_side->returnsOf(path);
+  std::vector<double> us;
+  for (auto _ : state) {
+    const int64_t before = r.now();
+    const Clock::time_point start = Clock::now();
+    if (!g_side->on(path).write(Writing::ASYNCHRONOUS, payload.data(), payload.size()) || !r.waitBeyond(before)) {
+      state.SkipWithError("an asynchronous sample did not come back in time");
+      return;
+    }
+    const double t = microsecondsSince(start);
+    state.SetIterationTime(t / 1e6);
+    us.push_back(t);
+  }
+  if (us.empty()) return;
+  state.counters["median_us"] = percentile(us, 50);
+  state.counters["p99_us"] = percentile(us, 99);
+  state.counters["MB_per_s"] = 2.0 * static_cast<double>(state.range(0)) / percentile(us, 50);
+}
+void BM_AsyncRoundTrip_ReliableUDPv4(benchmark::State &state) { asyncRoundTrip(state, Path::UDPv4); }
 void BM_RoundTrip_ReliableShmem_PlainSocket(benchmark::State &state) { roundTrip(state, Path::SHMEM); }
 
 // Chains of round trips answered on the receive thread, beside as many plain-socket round trips.
@@ -678,6 +717,12 @@ void registerAll() {
                                                &BM_AsyncOneWayRate_ReliableShmem_PlainSocket)}) {
     b->Arg(64)->Arg(8192)->UseRealTime()->ComputeStatistics("p99", &p99);
   }
+  benchmark::RegisterBenchmark("BM_AsyncRoundTrip_ReliableUDPv4", &BM_AsyncRoundTrip_ReliableUDPv4)
+      ->Arg(64 * 1024 + 4)  // a sample's serialized bytes come in fours
+      ->Arg(200000)
+      ->Arg(1024 * 1024)
+      ->UseManualTime()
+      ->ComputeStatistics("p99", &p99);
 }
 
 // Where the two processes run; false for an unknown placement. A placement the machine does not
