@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,7 @@
 #include "korvane/dds_datawriter_qos.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_entity.h"
+#include "korvane/dds_flow_controller.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_groups.h"
 #include "korvane/dds_participant_qos.h"
@@ -57,6 +60,7 @@
 #include "presentation/pres_log.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_ports.h"
+#include "testsupport/wire_capture.h"
 
 struct LargeOctetsTestReader;
 struct LargeOctetsTestWriter;
@@ -177,7 +181,8 @@ struct Side {
     ASSERT_NE(publisher, nullptr);
     ASSERT_NE(subscriber, nullptr);
   }
-  DDS_DataWriter *writer(DDS_Topic *topic, bool reliable, bool asynchronous) {
+  // flowController: the name of the asynchronous writer's flow controller (null: the default one).
+  DDS_DataWriter *writer(DDS_Topic *topic, bool reliable, bool asynchronous, const char *flowController = nullptr) {
     DDS_DataWriterQos wq;
     DDS_DataWriterQos_initialize(&wq);
     EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wq), DDS_RETCODE_OK);
@@ -185,6 +190,10 @@ struct Side {
     wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
     wq.durability.kind = reliable ? DDS_TRANSIENT_LOCAL_DURABILITY_QOS : DDS_VOLATILE_DURABILITY_QOS;
     if (asynchronous) wq.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+    if (flowController != nullptr) {
+      DDS_String_free(wq.publish_mode.flow_controller_name);
+      wq.publish_mode.flow_controller_name = DDS_String_dup(flowController);
+    }
     DDS_DataWriter *w = DDS_Publisher_create_datawriter(publisher, topic, &wq, nullptr, DDS_STATUS_MASK_NONE);
     DDS_DataWriterQos_finalize(&wq);
     return w;
@@ -207,13 +216,16 @@ struct Side {
     DDS_DataReaderQos_finalize(&rq);
     return r;
   }
-  void finish() {
+  // Deletes what it made; the last side of the process also finalizes the factory.
+  void finish(bool last = true) {
     if (participant != nullptr) {
       EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
       EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
     }
     participant = nullptr;
-    EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
+    if (last) {
+      EXPECT_EQ(DDS_DomainParticipantFactory_finalize_instance(), DDS_RETCODE_OK);
+    }
   }
 };
 
@@ -505,6 +517,121 @@ TEST_F(SynchronousLargeData, AnAsynchronousReliableWriterIsAcknowledgedForItsLar
   release(&tooLarge);
   for (DDS_KeyedOctets &s : samples) release(&s);
   side.finish();
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// Through each flow controller, built in or the application's, a 200 kB sample reaches a reader of
+// another participant intact; the on-demand controller sends only when triggered. Through a
+// controller of 8 kB tokens the sample goes out as standard DATA_FRAG submessages of 8,192-octet
+// fragments numbered from 1, each of one sample size.
+TEST_F(SynchronousLargeData, EveryFlowControllerCarriesALargeSampleAsStandardFragments) {
+  Side writing, reading;
+  ASSERT_NO_FATAL_FAILURE(writing.make(base_));
+  ASSERT_NO_FATAL_FAILURE(reading.make(base_));
+  DDS_FlowControllerProperty_t paced = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+  paced.token_bucket = {32, 32, 0, {0, 5000000}, 8192};
+  ASSERT_NE(nullptr, DDS_DomainParticipant_create_flowcontroller(writing.participant, "paced", &paced));
+  WireCapture capture;
+  std::string why = capture.prepare("korvane-large-data-");
+  bool capturing = why.empty();
+  if (capturing) {
+    const WireCapture::Start started = capture.start(base_, base_ + 15, &why);
+    capturing = started == WireCapture::Start::CAPTURING;
+    if (started == WireCapture::Start::FAILED) FAIL() << why;
+  }
+  struct Row {
+    const char *controller;
+    bool triggered;
+  };
+  const Row rows[] = {{DDS_DEFAULT_FLOW_CONTROLLER_NAME, false},
+                      {DDS_FIXED_RATE_FLOW_CONTROLLER_NAME, false},
+                      {DDS_ON_DEMAND_FLOW_CONTROLLER_NAME, true},
+                      {"paced", false}};
+  DDS_KeyedOctets large;
+  fill(&large, 1);  // 200,000 octets
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.controller);
+    DDS_DataReader *reader = reading.reader(reading.reliableTopic, true, 0);
+    DDS_DataWriter *writer = writing.writer(writing.reliableTopic, true, true, row.controller);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return matchedReaders(writer) == 1; }, 10000));
+    DDS_FlowController *fc = DDS_DomainParticipant_lookup_flowcontroller(writing.participant, row.controller);
+    ASSERT_NE(fc, nullptr);
+    EXPECT_EQ(DDS_RETCODE_OK, OctetsWriter::write(OctetsWriter::narrow(writer), &large, &DDS_HANDLE_NIL));
+    int taken[kSizeCount] = {0, 0, 0};
+    int broken = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (taken[1] == 0 && Clock::now() < deadline) {
+      if (row.triggered) {
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_FlowController_trigger_flow(fc));
+      }
+      ASSERT_NO_FATAL_FAILURE(takeInto(reader, taken, &broken));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(1, taken[1]);
+    EXPECT_EQ(0, broken);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Publisher_delete_datawriter(writing.publisher, writer));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Subscriber_delete_datareader(reading.subscriber, reader));
+  }
+  release(&large);
+  reading.finish(false);
+  writing.finish();
+
+  if (!capturing) GTEST_SKIP() << "each controller carried the sample; the wire not checked: " << why;
+  std::string report;
+  EXPECT_EQ(0, capture.stop(&report)) << report;
+  EXPECT_EQ(std::vector<std::string>{}, capture.faultyFrames());
+  // Per fragment size and sample size (one writer's sample each here), the fragment numbers sent.
+  int status = 0;
+  const std::string out = capture.dissect(
+      {"-Y", "rtps.sm.id == 0x16", "-T", "fields", "-E", "occurrence=a", "-E", "aggregator=;", "-e",
+       "rtps.data_frag.number", "-e", "rtps.data_frag.num_fragments", "-e", "rtps.data_frag.size", "-e",
+       "rtps.data_frag.sample_size"},
+      "frames.log", &status);
+  EXPECT_EQ(0, status) << out;
+  std::map<std::pair<long, long>, std::vector<int>> sent;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::stringstream fields(line);
+    std::string first, count, size, total;
+    std::getline(fields, first, '\t');
+    std::getline(fields, count, '\t');
+    std::getline(fields, size, '\t');
+    std::getline(fields, total, '\t');
+    // A datagram with several DATA_FRAG lists each field once per submessage.
+    std::stringstream f(first), c(count), z(size), t(total);
+    for (std::string a, b, d, e; std::getline(f, a, ';') && std::getline(c, b, ';') && std::getline(z, d, ';') &&
+                                 std::getline(t, e, ';');) {
+      const long n = std::atol(a.c_str()), k = std::atol(b.c_str());
+      EXPECT_GE(n, 1) << "fragments are numbered from 1: " << line;
+      EXPECT_GE(k, 1) << line;
+      std::vector<int> &numbers = sent[{std::atol(d.c_str()), std::atol(e.c_str())}];
+      for (long i = n; i < n + k && i < 100000; ++i) {
+        if (static_cast<size_t>(i) >= numbers.size()) numbers.resize(static_cast<size_t>(i) + 1, 0);
+        ++numbers[static_cast<size_t>(i)];
+      }
+    }
+  }
+  bool pacedSeen = false;
+  for (const auto &[key, numbers] : sent) {
+    const auto [fragmentSize, sampleSize] = key;
+    SCOPED_TRACE("fragments of " + std::to_string(fragmentSize) + " octets, sample of " + std::to_string(sampleSize));
+    EXPECT_GT(sampleSize, 200000);
+    EXPECT_GE(fragmentSize, 1);
+    if (fragmentSize < 1) continue;
+    pacedSeen = pacedSeen || fragmentSize == 8192;
+    const long fragments = (sampleSize + fragmentSize - 1) / fragmentSize;
+    EXPECT_EQ(static_cast<size_t>(fragments) + 1, numbers.size()) << "no fragment beyond the sample's last";
+    for (size_t i = 1; i < numbers.size(); ++i) EXPECT_GE(numbers[i], 1) << "fragment " << i << " never sent";
+  }
+  EXPECT_TRUE(pacedSeen) << "no fragment of the paced writer's 8,192 octets: " << out;
+  if (HasFailure()) capture.keep();
 }
 
 }  // namespace
