@@ -5,11 +5,14 @@
 // take them whole:
 //   - a best-effort reader matched before the child writes (the child writes each size again
 //     until the reader has all three, since a best-effort reader repairs nothing);
-//   - a reliable KEEP_ALL TRANSIENT_LOCAL reader created after the writes, a late joiner, whose
-//     missing fragments are repaired through NACK_FRAG.
+//   - a reliable KEEP_ALL TRANSIENT_LOCAL reader created after the writes, a late joiner, that takes
+//     three samples of each size (69 fragments) exactly once, its lost fragments repaired.
 // And in one process: a synchronous reliable writer refuses a large sample with the protocol's
 // wording and keeps nothing of it (no instance, nothing a reader sees, nothing left to
-// acknowledge), while small samples of the same writer still go out.
+// acknowledge), while small samples of the same writer still go out; an asynchronous writer is
+// acknowledged for its large samples, and a write the history refuses leaves no instance behind;
+// each built-in flow controller and an application's carry a large sample, as standard DATA_FRAG
+// on the wire.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
