@@ -2,11 +2,12 @@
 
 # What the normal build needs (scripts/run), and what all builds and tests need (scripts/test);
 # tshark (with dumpcap) reads the captured traffic of the protocol tests, and cyclonedds-tools
-# brings ddsperf, a participant of an independent implementation that discovery meets in a test.
+# brings ddsperf, a participant of an independent implementation that discovery meets in a test;
+# cyclonedds-dev and libfastrtps-dev build the peer programs of the interoperability tests.
 KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev)
 KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev unixodbc unixodbc-dev libsqliteodbc
-  postgresql odbc-postgresql sqlite3 iproute2 tshark cyclonedds-tools)
+  postgresql odbc-postgresql sqlite3 iproute2 tshark cyclonedds-tools cyclonedds-dev libfastrtps-dev)
 
 # How many compile jobs a build runs: KORVANE_JOBS when set, else one per processor.
 korvane_jobs() {

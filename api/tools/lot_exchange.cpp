@@ -1,5 +1,14 @@
-// lot_exchange <domain id> <pub|sub> <count> <seconds>: trades LotState samples on the topic
-// "LotTopic" with any DDS implementation that speaks RTPS over UDPv4, to run beside one.
+// lot_exchange <domain id> <pub|sub> <count> <seconds> [options]: trades LotState samples on the
+// topic "LotTopic" with any DDS implementation that speaks RTPS over UDPv4, to run beside one.
+// Options:
+//   --deadline-ms N     writer and reader with that deadline
+//   --transient-local   writer and reader TRANSIENT_LOCAL
+//   --late              pub: writes its samples before any reader matched (a late joiner then gets
+//                       them from a TRANSIENT_LOCAL writer), then waits for a reader
+//   --octets N          "DDS::KeyedOctets" samples of N octets on the topic "LotBlob" instead (key
+//                       "lot<id>", octet i = (31 i + id) mod 256), the writer publishing
+//                       asynchronously; sub prints "received key=lot<id> octets=<n> pattern=ok"
+//                       (or "bad") for each
 //
 // Both sides use UDPv4 alone (no shared memory), run with the built-in entities on and make a
 // reliable KEEP_ALL endpoint of the type "LotState" (@key long lotID; string<64> recipe;
@@ -17,7 +26,8 @@
 //        instance=<key hash> writer=<GUID>" for each sample, in the order of each writer's
 //        writes. Exit status 0 when count samples were received within the seconds given, else 1.
 // GUIDs and key hashes are printed as 32 hexadecimal digits. Exit status 2, with the usage, on bad
-// arguments: domain id 0-232, count 1-100000, seconds 1-86400.
+// arguments: domain id 0-232, count 1-100000, seconds 1-86400, deadline 1-3600000 ms, octets
+// 1-16000000.
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -32,12 +42,14 @@
 #include "api/domain/domain_participant.h"
 #include "api/pubsub/data_writer_write.h"
 #include "api/tests/types/lot_state_type.h"
+#include "korvane/dds_builtin_keyed_octets.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_reader_listener.h"
 #include "korvane/dds_data_reader_remote_writers.h"
 #include "korvane/dds_data_writer.h"
 #include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_data_writer_matched.h"
+#include "korvane/dds_protocol_status.h"
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_entity.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
@@ -67,14 +79,27 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char *kTopicName = "LotTopic";
+constexpr const char *kBlobTopicName = "LotBlob";
 constexpr const char *kRecipe = "Dark";
 const char *const kIngredients[] = {"SUGAR", "COCOA_BUTTER"};
 
 void usage() {
   std::fprintf(stderr,
-               "usage: lot_exchange <domain id> <pub|sub> <count> <seconds>\n"
-               "  domain id 0-232, count 1-100000, seconds 1-86400\n");
+               "usage: lot_exchange <domain id> <pub|sub> <count> <seconds> [--deadline-ms N] [--transient-local]\n"
+               "                    [--late] [--octets N]\n"
+               "  domain id 0-232, count 1-100000, seconds 1-86400, deadline 1-3600000 ms, octets 1-16000000\n");
 }
+
+// What the options ask of the endpoints.
+struct Options {
+  long deadlineMs = 0;  // 0: no deadline
+  bool transientLocal = false;
+  bool late = false;
+  long octets = 0;  // 0: LotState
+};
+
+// Octet i of the value of lot id.
+DDS_Octet blobOctet(long id, size_t i) { return static_cast<DDS_Octet>((31u * i + static_cast<size_t>(id)) & 0xFFu); }
 
 // A decimal number of digits only, within [low, high].
 bool parseNumber(const char *text, long low, long high, long *out) {
@@ -168,7 +193,7 @@ struct Side {
     }
   }
 
-  bool open(long domain) {
+  bool open(long domain, const Options &options) {
     factory = DDS_DomainParticipantFactory_get_instance();
     if (factory == nullptr) return false;
     DDS_DomainParticipantQos qos;
@@ -178,6 +203,11 @@ struct Side {
     ok = ok && DDS_PropertyQosPolicyHelper_assert_property(
                    &qos.property, "dds.domain_participant.auto_enable_builtin_entities", "true",
                    DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK;
+    // The participant's KeyedOctets endpoints hold values up to the size traded.
+    const std::string octets = std::to_string(options.octets);
+    ok = ok && (options.octets == 0 ||
+                DDS_PropertyQosPolicyHelper_assert_property(&qos.property, "dds.builtin_type.keyed_octets.max_size",
+                                                            octets.c_str(), DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK);
     // Made disabled: its participant reader exists before discovery starts, so that it takes in
     // every participant discovered (one discovered while the reader is not yet there is not shown).
     DDS_DomainParticipantFactoryQos factoryQos;
@@ -200,12 +230,16 @@ struct Side {
       std::fprintf(stderr, "lot_exchange: no \"%s\" reader\n", DDS_PARTICIPANT_BUILTIN_TOPIC_NAME);
       return false;
     }
-    if (LotStateTypeSupport_register_type(participant, nullptr) != DDS_RETCODE_OK) {
+    const bool blob = options.octets > 0;
+    if ((blob ? DDS_KeyedOctetsTypeSupport_register_type(participant, nullptr)
+              : LotStateTypeSupport_register_type(participant, nullptr)) != DDS_RETCODE_OK) {
       std::fprintf(stderr, "lot_exchange: type not registered\n");
       return false;
     }
-    topic = DDS_DomainParticipant_create_topic(participant, kTopicName, LotStateTypeSupport_get_type_name(),
-                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    topic = DDS_DomainParticipant_create_topic(
+        participant, blob ? kBlobTopicName : kTopicName,
+        blob ? DDS_KeyedOctetsTypeSupport_get_type_name() : LotStateTypeSupport_get_type_name(), &DDS_TOPIC_QOS_DEFAULT,
+        nullptr, DDS_STATUS_MASK_NONE);
     if (topic == nullptr) {
       std::fprintf(stderr, "lot_exchange: topic not created\n");
       return false;
@@ -232,16 +266,63 @@ DDS_Duration_t durationUntil(Clock::time_point deadline) {
   return DDS_Duration_t{static_cast<DDS_Long>(left / 1000000000), static_cast<DDS_UnsignedLong>(left % 1000000000)};
 }
 
-int runPub(Side &side, long count, Clock::time_point deadline) {
+// Reliable KEEP_ALL, and what the options add.
+template <typename Qos>
+bool endpointQos(Qos &qos, const Options &options) {
+  qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+  if (options.transientLocal) qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+  if (options.deadlineMs > 0) {
+    qos.deadline.period = DDS_Duration_t{static_cast<DDS_Long>(options.deadlineMs / 1000),
+                                         static_cast<DDS_UnsignedLong>((options.deadlineMs % 1000) * 1000000)};
+  }
+  return true;
+}
+
+// Writes lot id: a LotState or, with --octets, a KeyedOctets sample. The write's return code.
+DDS_ReturnCode_t writeLot(DDS_DataWriter *writer, const Options &options, long id, LotState *lot,
+                          DDS_KeyedOctets *blob) {
+  if (options.octets > 0) {
+    const std::string key = "lot" + std::to_string(id);
+    DDS_String_replace(&blob->key, key.c_str());
+    for (size_t i = 0; i < static_cast<size_t>(options.octets); ++i) blob->value[i] = blobOctet(id, i);
+    blob->length = static_cast<DDS_Long>(options.octets);
+    return DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, blob, &DDS_HANDLE_NIL);
+  }
+  lot->lotID = static_cast<DDS_Long>(id);
+  return DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, lot, &DDS_HANDLE_NIL);
+}
+
+// Waits until every reader matched with the writer has acknowledged sequence numbers 1 to count;
+// false when the time runs out first.
+bool readersHaveAll(DDS_DataWriter *writer, long count, Clock::time_point deadline) {
+  for (;;) {
+    DDS_InstanceHandleSeq handles;
+    bool all = DDS_DataWriter_get_matched_subscriptions(writer, &handles) == DDS_RETCODE_OK &&
+               DDS_InstanceHandleSeq_get_length(&handles) > 0;
+    for (DDS_Long i = 0; all && i < DDS_InstanceHandleSeq_get_length(&handles); ++i) {
+      DDS_DataWriterProtocolStatus status;
+      all = DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(
+                writer, &status, DDS_InstanceHandleSeq_get_reference(&handles, i)) == DDS_RETCODE_OK;
+      const DDS_SequenceNumber_t &first = status.first_unacknowledged_sample_sequence_number;
+      all = all && (first.high > 0 || (first.high == 0 && static_cast<long>(first.low) > count));
+    }
+    if (all) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+int runPub(Side &side, long count, Clock::time_point deadline, const Options &options) {
   DDS_Publisher *publisher =
       DDS_DomainParticipant_create_publisher(side.participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
   if (publisher == nullptr) return 1;
   DDS_DataWriterQos qos;
   DDS_DataWriterQos_initialize(&qos);
   DDS_DataWriter *writer = nullptr;
-  if (DDS_Publisher_get_default_datawriter_qos(publisher, &qos) == DDS_RETCODE_OK) {
-    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+  if (DDS_Publisher_get_default_datawriter_qos(publisher, &qos) == DDS_RETCODE_OK && endpointQos(qos, options)) {
+    // A sample larger than a datagram goes out in fragments, which takes an asynchronous writer.
+    if (options.octets > 0) qos.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
     writer = DDS_Publisher_create_datawriter(publisher, side.topic, &qos, nullptr, DDS_STATUS_MASK_NONE);
   }
   DDS_DataWriterQos_finalize(&qos);
@@ -255,64 +336,79 @@ int runPub(Side &side, long count, Clock::time_point deadline) {
     std::fflush(stdout);
   }
 
-  // A matched reader first.
-  for (;;) {
-    DDS_PublicationMatchedStatus status{};
-    side.showParticipants();
-    if (DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK && status.current_count > 0) {
-      break;
+  // A matched reader first (with --late, after the writes).
+  const auto waitForReader = [&]() {
+    for (;;) {
+      DDS_PublicationMatchedStatus status{};
+      side.showParticipants();
+      if (DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+          status.current_count > 0) {
+        return true;
+      }
+      if (Clock::now() >= deadline) {
+        std::printf("no reader matched in time\n");
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (Clock::now() >= deadline) {
-      std::printf("no reader matched in time\n");
-      return 1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  };
+  if (!options.late && !waitForReader()) return 1;
 
   LotState *sample = LotStateTypeSupport_create_data();
-  if (sample == nullptr) return 1;
-  DDS_String_replace(&sample->recipe, kRecipe);
-  bool ok = DDS_StringSeq_from_string_array(&sample->ingredients, kIngredients, 2) != DDS_BOOLEAN_FALSE;
+  DDS_KeyedOctets *blob =
+      options.octets > 0 ? DDS_KeyedOctets_new_w_size(16, static_cast<DDS_Long>(options.octets)) : nullptr;
+  bool ok = sample != nullptr && (options.octets == 0 || blob != nullptr);
+  if (ok) {
+    DDS_String_replace(&sample->recipe, kRecipe);
+    ok = DDS_StringSeq_from_string_array(&sample->ingredients, kIngredients, 2) != DDS_BOOLEAN_FALSE;
+  }
   for (long id = 1; ok && id <= count; ++id) {
     if (Clock::now() >= deadline) {
       std::printf("out of time after %ld samples\n", id - 1);
       ok = false;
       break;
     }
-    sample->lotID = static_cast<DDS_Long>(id);
-    const DDS_ReturnCode_t rc =
-        DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL);
+    const DDS_ReturnCode_t rc = writeLot(writer, options, id, sample, blob);
     if (rc != DDS_RETCODE_OK) {
       std::printf("write of lotID=%ld failed: %d\n", id, static_cast<int>(rc));
       ok = false;
       break;
     }
-    std::printf("sent lotID=%ld recipe=%s ingredients=%s,%s\n", id, kRecipe, kIngredients[0], kIngredients[1]);
+    if (options.octets > 0) {
+      std::printf("sent lotID=%ld octets=%ld\n", id, options.octets);
+    } else {
+      std::printf("sent lotID=%ld recipe=%s ingredients=%s,%s\n", id, kRecipe, kIngredients[0], kIngredients[1]);
+    }
     std::fflush(stdout);
     side.showMatchedReaders(writer);
     side.showParticipants();
-    if (id < count) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (id < count && !options.late) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  LotStateTypeSupport_delete_data(sample);
+  if (sample != nullptr) LotStateTypeSupport_delete_data(sample);
+  if (blob != nullptr) DDS_KeyedOctets_delete(blob);
   if (!ok) return 1;
+  if (options.late && !waitForReader()) return 1;
   const DDS_Duration_t wait = durationUntil(deadline);
-  const DDS_ReturnCode_t acknowledged = DDS_Publisher_wait_for_acknowledgments(publisher, &wait);
+  DDS_ReturnCode_t acknowledged = DDS_Publisher_wait_for_acknowledgments(publisher, &wait);
+  // A late joiner's historical samples do not hold the writer's acknowledgements back: each matched
+  // reader's own first unacknowledged number tells when it has them all.
+  if (options.late && acknowledged == DDS_RETCODE_OK && !readersHaveAll(writer, count, deadline)) {
+    acknowledged = DDS_RETCODE_TIMEOUT;
+  }
   side.showMatchedReaders(writer);
   side.showParticipants();
   std::printf(acknowledged == DDS_RETCODE_OK ? "all acknowledged\n" : "not all acknowledged in time\n");
   return acknowledged == DDS_RETCODE_OK ? 0 : 1;
 }
 
-int runSub(Side &side, long count, Clock::time_point deadline) {
+int runSub(Side &side, long count, Clock::time_point deadline, const Options &options) {
   DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(side.participant, &DDS_SUBSCRIBER_QOS_DEFAULT,
                                                                        nullptr, DDS_STATUS_MASK_NONE);
   if (subscriber == nullptr) return 1;
   DDS_DataReaderQos qos;
   DDS_DataReaderQos_initialize(&qos);
   DDS_DataReader *reader = nullptr;
-  if (DDS_Subscriber_get_default_datareader_qos(subscriber, &qos) == DDS_RETCODE_OK) {
-    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+  if (DDS_Subscriber_get_default_datareader_qos(subscriber, &qos) == DDS_RETCODE_OK && endpointQos(qos, options)) {
     reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(side.topic), &qos, nullptr,
                                               DDS_STATUS_MASK_NONE);
   }
@@ -331,7 +427,8 @@ int runSub(Side &side, long count, Clock::time_point deadline) {
     void **data = nullptr;
     DDS_Long n = 0;
     const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
-        reader, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr, static_cast<DDS_Long>(sizeof(LotState)),
+        reader, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
+        static_cast<DDS_Long>(options.octets > 0 ? sizeof(DDS_KeyedOctets) : sizeof(LotState)),
         DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
     if (rc == DDS_RETCODE_OK) {
       // A take hands samples out instance by instance: each writer's are put back in writing order.
@@ -350,6 +447,20 @@ int runSub(Side &side, long count, Clock::time_point deadline) {
       for (DDS_Long i : order) {
         const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
         if (!info->valid_data) continue;
+        if (options.octets > 0) {
+          const auto *blob = static_cast<const DDS_KeyedOctets *>(data[i]);
+          const char *key = blob->key != nullptr ? blob->key : "";
+          const long id = std::strncmp(key, "lot", 3) == 0 ? std::strtol(key + 3, nullptr, 10) : -1;
+          bool pattern = blob->length >= 0;
+          for (DDS_Long k = 0; pattern && k < blob->length; ++k) {
+            pattern = blob->value[k] == blobOctet(id, static_cast<size_t>(k));
+          }
+          std::printf("received key=%s octets=%d pattern=%s instance=%s writer=%s\n", key, static_cast<int>(blob->length),
+                      pattern ? "ok" : "bad", hex16(info->instance_handle.keyHash).c_str(),
+                      hex16(info->publication_handle.keyHash).c_str());
+          ++received;
+          continue;
+        }
         auto *lot = static_cast<LotState *>(data[i]);
         std::string ingredients;
         for (DDS_Long k = 0; k < DDS_StringSeq_get_length(&lot->ingredients); ++k) {
@@ -381,10 +492,25 @@ int runSub(Side &side, long count, Clock::time_point deadline) {
 
 int main(int argc, char **argv) {
   long domain = 0, count = 0, seconds = 0;
-  const bool pub = argc == 5 && std::strcmp(argv[2], "pub") == 0;
-  const bool sub = argc == 5 && std::strcmp(argv[2], "sub") == 0;
-  if (argc != 5 || (!pub && !sub) || !parseNumber(argv[1], 0, 232, &domain) ||
-      !parseNumber(argv[3], 1, 100000, &count) || !parseNumber(argv[4], 1, 86400, &seconds)) {
+  const bool pub = argc >= 5 && std::strcmp(argv[2], "pub") == 0;
+  const bool sub = argc >= 5 && std::strcmp(argv[2], "sub") == 0;
+  Options options;
+  bool good = argc >= 5 && (pub || sub) && parseNumber(argv[1], 0, 232, &domain) &&
+              parseNumber(argv[3], 1, 100000, &count) && parseNumber(argv[4], 1, 86400, &seconds);
+  for (int i = 5; good && i < argc; ++i) {
+    if (std::strcmp(argv[i], "--deadline-ms") == 0 && i + 1 < argc) {
+      good = parseNumber(argv[++i], 1, 3600000, &options.deadlineMs);
+    } else if (std::strcmp(argv[i], "--octets") == 0 && i + 1 < argc) {
+      good = parseNumber(argv[++i], 1, 16000000, &options.octets);
+    } else if (std::strcmp(argv[i], "--transient-local") == 0) {
+      options.transientLocal = true;
+    } else if (std::strcmp(argv[i], "--late") == 0) {
+      options.late = true;
+    } else {
+      good = false;
+    }
+  }
+  if (!good) {
     usage();
     return 2;
   }
@@ -392,7 +518,9 @@ int main(int argc, char **argv) {
   int status = 1;
   {
     Side side;
-    if (side.open(domain)) status = pub ? runPub(side, count, deadline) : runSub(side, count, deadline);
+    if (side.open(domain, options)) {
+      status = pub ? runPub(side, count, deadline, options) : runSub(side, count, deadline, options);
+    }
   }
   std::fflush(stdout);
   return status;

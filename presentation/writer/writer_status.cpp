@@ -91,6 +91,35 @@ int sumSessions(PRESPsServiceWriterRW *rw, Stats *out, int counters, Init init, 
   return 1;
 }
 
+// The same for one matched reader: a reader is matched with the reliable protocol writer or with
+// the best-effort one, not with both, so a protocol writer that does not know it is passed over;
+// the words after the counters come from the first session's writer that knows it, the reliable
+// one first. Fails with beMessage when no writer of any session knows the reader.
+template <typename Stats, typename Init, typename Fill, typename CopyTail>
+int sumSessionsOfReader(PRESPsServiceWriterRW *rw, Stats *out, int counters, Init init, Fill fill, CopyTail copyTail,
+                        const char *beMessage, const char *method) {
+  PRESPsService *service = serviceOf(rw->_endpoint);
+  const int32_t sessions = std::max(rw->_sessionCount, 1);
+  bool found = false;
+  for (int32_t i = 0; i < sessions; ++i) {
+    const PRESPsServiceWriterInfo &channel = PRESPsServiceWriterRW_getChannel(rw, i);
+    bool tailTaken = false;
+    const auto take = [&](COMMENDWriterService *s, const REDAWeakReference *wr) {
+      Stats scratch;
+      init(&scratch);
+      if (s == nullptr || !fill(s, &scratch, wr)) return;
+      addCounters(reinterpret_cast<uint64_t *>(out), reinterpret_cast<const uint64_t *>(&scratch), counters);
+      if (!found && !tailTaken) copyTail(out, scratch);
+      tailTaken = true;
+    };
+    if (rw->_isReliable) take(reliableService(service), &channel.reliableWriterWR);
+    take(bestEffortService(service), &channel.bestEffortWriterWR);
+    found = found || tailTaken;
+  }
+  if (!found) PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, beMessage);
+  return found ? 1 : 0;
+}
+
 // Hands the caller's record to the first session's best-effort writer, then a record in the
 // initial form to its reliable writer (so that the next read returns the set counters).
 template <typename Stats, typename Init, typename Set>
@@ -287,7 +316,7 @@ int PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(PRESPsWriter *me
   COMMENDMatchedSubscriptionStats_initialize(status);
   WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
-  return sumSessions(
+  return sumSessionsOfReader(
       record.rw(), status, MATCHED_COUNTERS, COMMENDMatchedSubscriptionStats_initialize,
       [&](COMMENDWriterService *s, COMMENDMatchedSubscriptionStats *stats, const REDAWeakReference *wr) {
         return s->getMatchedSubscriptionStatistics != nullptr &&
@@ -298,7 +327,7 @@ int PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(PRESPsWriter *me
         std::memcpy(reinterpret_cast<char *>(out) + from, reinterpret_cast<const char *>(&first) + from,
                     sizeof first - from);
       },
-      "bew getMatchedSubscriptionStatistics", "srw getMatchedSubscriptionStatistics", METHOD);
+      "bew getMatchedSubscriptionStatistics", METHOD);
 }
 
 int PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatus(PRESPsWriter *me,
@@ -312,13 +341,21 @@ int PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatus(PRESPsWriter *me
                     return 0);
   WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
-  return setFirstSession(
-      record.rw(), status, COMMENDMatchedSubscriptionStats_initialize,
-      [&](COMMENDWriterService *s, const COMMENDMatchedSubscriptionStats *stats, const REDAWeakReference *wr) {
-        return s->setMatchedSubscriptionStatistics != nullptr &&
-               s->setMatchedSubscriptionStatistics(s, stats, subscriptionGuid, wr, worker) != 0;
-      },
-      "bew setMatchedSubscriptionStatistics", "srw setMatchedSubscriptionStatistics", METHOD);
+  // The record goes to the first session's protocol writer that is matched with the reader (a
+  // reader is matched with one of them), so that the next read returns it.
+  PRESPsServiceWriterRW *rw = record.rw();
+  PRESPsService *service = serviceOf(rw->_endpoint);
+  const PRESPsServiceWriterInfo &channel = PRESPsServiceWriterRW_getChannel(rw, 0);
+  const auto set = [&](COMMENDWriterService *s, const REDAWeakReference *wr) {
+    return s != nullptr && s->setMatchedSubscriptionStatistics != nullptr &&
+           s->setMatchedSubscriptionStatistics(s, status, subscriptionGuid, wr, worker) != 0;
+  };
+  if ((rw->_isReliable && set(reliableService(service), &channel.reliableWriterWR)) ||
+      set(bestEffortService(service), &channel.bestEffortWriterWR)) {
+    return 1;
+  }
+  PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "bew setMatchedSubscriptionStatistics");
+  return 0;
 }
 
 int PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatusByLocator(

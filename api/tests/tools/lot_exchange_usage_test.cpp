@@ -32,6 +32,13 @@ TEST(LotExchangeUsageTest, BadArgumentsEndWithTheUsage) {
       {},
       {"0", "pub", "1"},
       {"0", "pub", "1", "1", "extra"},
+      {"0", "pub", "1", "1", "--deadline-ms"},
+      {"0", "pub", "1", "1", "--deadline-ms", "0"},
+      {"0", "pub", "1", "1", "--deadline-ms", "3600001"},
+      {"0", "pub", "1", "1", "--octets", "0"},
+      {"0", "pub", "1", "1", "--octets", "16000001"},
+      {"0", "pub", "1", "1", "--octets", "-5"},
+      {"0", "sub", "1", "1", "--late", "--transient"},
       {"233", "pub", "1", "1"},
       {"-1", "pub", "1", "1"},
       {"0x1", "pub", "1", "1"},
@@ -63,7 +70,10 @@ TEST(LotExchangeUsageTest, BoundsAreAccepted) {
     GTEST_SKIP() << "a run opens domain ports of the host; this runs only in the tests' private namespace";
   }
   for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"232", "sub", "1", "1"}, std::vector<std::string>{"232", "pub", "100000", "1"}}) {
+       {std::vector<std::string>{"232", "sub", "1", "1"}, std::vector<std::string>{"232", "pub", "100000", "1"},
+        std::vector<std::string>{"232", "pub", "1", "1", "--deadline-ms", "3600000", "--transient-local", "--late",
+                                 "--octets", "1"},
+        std::vector<std::string>{"232", "sub", "1", "1", "--deadline-ms", "1", "--octets", "65537"}}) {
     const ProgramRun r = runLotExchange(args);
     EXPECT_EQ(r.status, 1) << args[0] << " " << args[1] << "\n" << r.output;
     EXPECT_EQ(r.output.find("usage:"), std::string::npos) << r.output;

@@ -310,9 +310,18 @@ class WriterProtocolStatusTest : public WriterStatusTest {
                                                        int32_t, REDAWorker *) {
         WriterProtocolStatusTest *t = current_;
         const bool be = me == &t->beWriter_.methods;
-        if (!t->sameWriter(*wr, be) || std::memcmp(guid, &t->knownReader_, sizeof *guid) != 0) return 0;
+        if (!t->sameWriter(*wr, be) || !t->knows(be, *guid)) return 0;
         s->pushed_sample_count = be ? 3 : 5;
-        s->first_unacknowledged_sample_sequence_number = {0, 9};
+        s->first_unacknowledged_sample_sequence_number = {0, be ? 7u : 9u};
+        return 1;
+      };
+      f->methods.setMatchedSubscriptionStatistics = [](COMMENDWriterService *me, const COMMENDMatchedSubscriptionStats *,
+                                                       const MIGRtpsGuid *guid, const REDAWeakReference *wr,
+                                                       REDAWorker *) {
+        WriterProtocolStatusTest *t = current_;
+        const bool be = me == &t->beWriter_.methods;
+        if (!t->sameWriter(*wr, be) || !t->knows(be, *guid)) return 0;
+        t->matchedSetOn_.push_back(be ? "bew" : "srw");
         return 1;
       };
       f->methods.getMatchedSubscriptionStatisticsByLocator = [](COMMENDWriterService *me, COMMENDMatchedLocatorStats *s,
@@ -332,6 +341,12 @@ class WriterProtocolStatusTest : public WriterStatusTest {
     current_ = nullptr;
     WriterStatusTest::TearDown();
   }
+  // Which protocol writer is matched with a reader: knownReader_ with both (as the counters of a
+  // test want), reliableReader_ with the reliable writer only, bestEffortReader_ with the other.
+  bool knows(bool be, const MIGRtpsGuid &guid) const {
+    const auto is = [&guid](const MIGRtpsGuid &g) { return std::memcmp(&guid, &g, sizeof guid) == 0; };
+    return is(knownReader_) || (be ? is(bestEffortReader_) : is(reliableReader_));
+  }
   bool sameWriter(const REDAWeakReference &wr, bool be) const {
     const REDAWeakReference &want = be ? beWR_ : srWR_;
     return std::memcmp(&wr, &want, sizeof wr) == 0;
@@ -340,6 +355,9 @@ class WriterProtocolStatusTest : public WriterStatusTest {
   REDAWeakReference beWR_{reinterpret_cast<REDAWeakReferenceManager *>(0x1000), 1, 0};
   REDAWeakReference srWR_{reinterpret_cast<REDAWeakReferenceManager *>(0x2000), 2, 0};
   MIGRtpsGuid knownReader_{};
+  MIGRtpsGuid reliableReader_{{1, 2, 3}, 0x107};
+  MIGRtpsGuid bestEffortReader_{{1, 2, 3}, 0x207};
+  std::vector<std::string> matchedSetOn_;
   std::vector<int32_t> clears_;
   std::map<std::string, COMMENDLocalWriterStatistics> set_;
   static inline WriterProtocolStatusTest *current_ = nullptr;
@@ -410,6 +428,31 @@ TEST_F(WriterProtocolStatusTest, MatchedSubscriptionOfAnUnknownReaderFailsCleanl
   // The record is still reachable: nothing was left open.
   PRESLivelinessLostStatus lost{};
   EXPECT_EQ(1, PRESPsWriter_getLivelinessLostStatus(writer(), &lost, 0, worker_));
+}
+
+TEST_F(WriterProtocolStatusTest, AReaderMatchedWithOneProtocolWriterIsReadFromThatOne) {
+  // A reliable reader of a reliable writer is matched with its reliable protocol writer only, a
+  // best-effort reader with the best-effort one: each is read (and set) where it is known.
+  rw_->_isReliable = 1;
+  PRESMatchedSubscriptionProtocolStatus s{};
+  ASSERT_EQ(1, PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(writer(), &s, &reliableReader_, 0, worker_))
+      << log_.text();
+  EXPECT_EQ(5u, s.pushed_sample_count);
+  EXPECT_EQ(9u, s.first_unacknowledged_sample_sequence_number.low) << "the tail of the writer that knows the reader";
+  s = PRESMatchedSubscriptionProtocolStatus{};
+  ASSERT_EQ(1,
+            PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(writer(), &s, &bestEffortReader_, 0, worker_))
+      << log_.text();
+  EXPECT_EQ(3u, s.pushed_sample_count);
+  EXPECT_EQ(7u, s.first_unacknowledged_sample_sequence_number.low);
+  EXPECT_EQ(0, log_.count("getMatchedSubscriptionStatistics")) << log_.text();
+
+  ASSERT_EQ(1, PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatus(writer(), &s, &reliableReader_, worker_));
+  ASSERT_EQ(1, PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatus(writer(), &s, &bestEffortReader_, worker_));
+  EXPECT_EQ((std::vector<std::string>{"srw", "bew"}), matchedSetOn_);
+  const MIGRtpsGuid unknown{{7, 8, 10}, 0x107};
+  EXPECT_EQ(0, PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatus(writer(), &s, &unknown, worker_));
+  EXPECT_EQ(1, log_.count("!bew setMatchedSubscriptionStatistics")) << log_.text();
 }
 
 TEST_F(WriterProtocolStatusTest, ByLocatorSumsAllTwentyCountersAndCopiesNothingElse) {
