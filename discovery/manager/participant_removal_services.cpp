@@ -354,6 +354,11 @@ void DISCPluginManager_forgetRemoteParticipant(DISCPluginManager *me, const MIGR
     return;
   }
   DISCRemoteParticipantRW_notifyDeleted(me, rw, guid, nullptr, worker);
+  // The built-in participant reader learns of this removal as of one that discovery makes: a
+  // participant whose lease ran out is disposed there too.
+  DISCParticipantReport report{};
+  DISCParticipantReport_make(&report, me, nullptr);
+  DISCParticipantReport_deliver(&report, me, guid, nullptr, PRES_PS_READER_SAMPLE_KIND_DISPOSE, METHOD, worker);
   if (!REDACursor_removeRecord(cursor.get(), nullptr, nullptr)) {
     DISC_logError(SUB, METHOD, &DISCLog_REMOVE_RECORD_FAILURE_s, TABLE);
     return;

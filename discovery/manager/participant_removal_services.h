@@ -54,7 +54,7 @@ int DISCParticipantDiscoveryPlugin_unregisterRemoteParticipantI(DISCParticipantD
                                                                 const DISCParticipantSourceInfo *sourceInfo,
                                                                 REDAWorker *worker);
 // The presentation participant removed the remote participant of guid on its own (its lease ran
-// out): every endpoint plug-in offered it hears of it, the participant plug-ins' cookie entries go
-// back and the manager's record goes. Nothing when there is no record, or while the services above
+// out): every endpoint plug-in offered it hears of it, the built-in participant reader gets its
+// dispose, the participant plug-ins' cookie entries go back and the manager's record goes. Nothing when there is no record, or while the services above
 // remove it themselves.
 void DISCPluginManager_forgetRemoteParticipant(DISCPluginManager *me, const MIGRtpsGuid *guid, REDAWorker *worker);

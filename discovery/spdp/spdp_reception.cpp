@@ -57,6 +57,12 @@ DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxxs, 0x070,
 DISC_SPDP_MESSAGE(UNKNOWN_PREFIX_DROPPED_xxxs, 0x073,
                   "dropped participant announcement with the unknown GUID prefix, sent by host=0x%08X, "
                   "app=0x%08X, instance=0x%08X%s\n");
+// A participant's GUID ends in the participant entity id (ENTITYID_PARTICIPANT, 0x000001C1): an
+// announcement keyed by another entity id names no participant and is dropped like the unknown
+// prefix. The words are the entity id and the prefix the sample names.
+DISC_SPDP_MESSAGE(NOT_PARTICIPANT_ENTITY_DROPPED_xxxxs, 0x07C,
+                  "dropped participant announcement whose GUID entity id 0x%08X is not the participant's: "
+                  "host=0x%08X, app=0x%08X, instance=0x%08X%s\n");
 // A removal speaks only for its own participant: one sent by another participant's writer is
 // dropped. The words are the prefix the sample names, then the prefix of the writer that sent it.
 DISC_SPDP_MESSAGE(FOREIGN_REMOVAL_DROPPED_xxxxxxs, 0x074,
@@ -401,6 +407,12 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
       MIGRtpsGuid writer;
       PRESSampleInfo_getWriterGuid(&info, &writer);
       logDroppedParticipant(me, now, method, &UNKNOWN_PREFIX_DROPPED_xxxs, writer.prefix);
+      continue;
+    }
+    if (guid.objectId != DISC_SPDP_PARTICIPANT_OBJECT_ID) {
+      DISC_logDroppedInput(me->participant, &now, SUB, QEXLog_LEVEL_WARNING, method,
+                           &NOT_PARTICIPANT_ENTITY_DROPPED_xxxxs, guid.objectId, guid.prefix.hostId,
+                           guid.prefix.appId, guid.prefix.instanceId);
       continue;
     }
     if (MIGRtpsGuidPrefix_equals(guid.prefix, me->participantGuid.prefix)) continue;

@@ -26,10 +26,11 @@ constexpr int32_t NO_SUCH_QUEUE = 0x020D1014;
 
 // The slots of the reader table's per-worker cursors: the plain operations take the reader's main
 // one; adding to a queue keeps its own, because the notification that follows opens the record
-// through another; an injected sample a third, so that a listener it calls may read or take.
+// through another; an injected sample one of its own, so that a listener it calls may read or
+// take, and so that it can be injected from inside any walk of the table.
 constexpr int RECORD_CURSOR = PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN;
 constexpr int LOCAL_SAMPLE_CURSOR = PRES_PS_SERVICE_ENDPOINT_CURSOR_LOOKUP;
-constexpr int INJECTED_SAMPLE_CURSOR = PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION;
+constexpr int INJECTED_SAMPLE_CURSOR = PRES_PS_SERVICE_READER_CURSOR_INJECTED_SAMPLE;
 
 constexpr uint32_t VIRTUAL_CST_READER_KIND = 0x3D;
 constexpr uint32_t VIRTUAL_SUBSCRIPTION_KIND = 0x3C;

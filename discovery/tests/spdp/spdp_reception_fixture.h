@@ -36,6 +36,7 @@ enum class Change { Alive, Disposed, Unregistered, DisposedUnregistered };
 // One announcement DATA of a participant.
 struct Announcement {
   MIGRtpsGuidPrefix prefix{};
+  uint32_t entityId = DISC_SPDP_PARTICIPANT_OBJECT_ID;  // of the participant GUID and the key hash
   uint32_t sn = 1;
   Change change = Change::Alive;
   bool keyHash = true;             // PID_KEY_HASH in the inline QoS
@@ -119,7 +120,7 @@ class SpdpReceptionFixture : public disctest::ManagerTest {
     pltest::List list;
     list.little = true;
     pltest::Bytes guid;
-    guidOctets(guid, a.prefix, DISC_SPDP_PARTICIPANT_OBJECT_ID);
+    guidOctets(guid, a.prefix, a.entityId);
     if (keyOnly) {
       list.params.push_back({0x0050, false, guid});
       return pltest::encode(list);
@@ -166,7 +167,7 @@ class SpdpReceptionFixture : public disctest::ManagerTest {
     if (a.keyHash) {
       pltest::put16(inlineQos, 0x0070, true);
       pltest::put16(inlineQos, 16, true);
-      guidOctets(inlineQos, a.prefix, DISC_SPDP_PARTICIPANT_OBJECT_ID);
+      guidOctets(inlineQos, a.prefix, a.entityId);
     }
     if (a.signedSample) {
       // epoch (8), nonce (4), length (4), the octets, padded to a word

@@ -3,6 +3,7 @@
 // asserts, removes or unregisters the announcing participants.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "discovery/spdp/spdp_reception.h"
@@ -306,6 +307,50 @@ TEST_F(SpdpReceptionTest, AnAnnouncementOfTheUnknownPrefixIsDropped) {
   announce(gone(unknown, 3, Change::Disposed));
   EXPECT_EQ(0, lines("discovered disposed participant")) << log_.text();
   EXPECT_EQ(0, lines("!remove")) << log_.text();
+}
+
+// A participant's GUID ends in ENTITYID_PARTICIPANT (0x000001C1): an announcement keyed by another
+// entity id (with the key hash or only the parameter list) names no participant. It is dropped with
+// a warning naming the entity id, like the unknown prefix, and neither it nor its removal reaches
+// the participant; the same prefix with the participant's entity id is then discovered.
+TEST_F(SpdpReceptionTest, AnAnnouncementWhoseGuidIsNotAParticipantsIsDropped) {
+  const struct {
+    const char *name;
+    uint32_t entityId;
+    bool keyHash;
+  } rows[] = {
+      {"a user writer's entity id", 0x000080C1, true},
+      {"no key hash, the parameter list's GUID only", 0x000080C1, false},
+      {"the announcer's entity id", DISC_SPDP_ANNOUNCER_OBJECT_ID, true},
+      {"entity id 0", 0x00000000, true},
+  };
+  uint32_t sn = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+    discLog_.clear();
+    Announcement a = alive(PEER, ++sn);
+    a.entityId = row.entityId;
+    a.keyHash = row.keyHash;
+    announce(a);
+    EXPECT_FALSE(knownToParticipant(PEER)) << log_.text();
+    EXPECT_FALSE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+    EXPECT_FALSE(discovered(PEER));
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "dropped participant announcement whose GUID entity id 0x%08X is not the participant's: "
+                  "host=0x01020304, app=0x05060708, instance=0x090A0B0C",
+                  row.entityId);
+    EXPECT_EQ(1, lines(line)) << discLog_.text();
+    EXPECT_EQ(0, lines("discovered new participant")) << discLog_.text();
+    Announcement removal = gone(PEER, ++sn, Change::Disposed, row.keyHash);
+    removal.entityId = row.entityId;
+    announce(removal);
+    EXPECT_EQ(0, lines("discovered disposed participant")) << discLog_.text();
+  }
+  announce(alive(PEER, ++sn));
+  EXPECT_TRUE(knownToParticipant(PEER)) << log_.text();
+  EXPECT_EQ(1, lines("discovered new participant: host=0x01020304")) << discLog_.text();
 }
 
 // A participant's removal is taken only from the participant itself: a dispose that a third

@@ -122,6 +122,7 @@ PRESRemoteParticipantPurgeListener *PRESRemoteParticipantPurgeListener_initializ
   me->period = owner->_property.maxLivelinessLossDetectionPeriod;
   me->minimumPeriod = PRES_PURGE_PERIOD_MINIMUM_DEFAULT;
   me->started = 0;
+  me->next = TIME_INFINITE;
   return me;
 }
 
@@ -135,7 +136,11 @@ int PRESRemoteParticipantPurgeListener_setMinimumPeriod(PRESRemoteParticipantPur
   return 1;
 }
 
-int PRESRemoteParticipantPurgeListener_start(PRESRemoteParticipantPurgeListener *me) {
+namespace {
+
+// Posts the pass at one period from now, unless the pending one comes sooner and only an earlier
+// pass is asked for. 1 when the pass is (still) pending.
+int postPass(PRESRemoteParticipantPurgeListener *me, bool onlyEarlier) {
   const char *const METHOD = "PRESRemoteParticipantPurgeListener_start";
   PRESParticipant *owner = me->owner;
   QEXNtpTime now{};
@@ -143,11 +148,13 @@ int PRESRemoteParticipantPurgeListener_start(PRESRemoteParticipantPurgeListener 
   int ok = 0;
   if (generator != nullptr && readClock(owner, &now)) {
     QEXNtpTime next = PRESParticipant_addTime(now, floored(me, me->period));
+    if (onlyEarlier && me->started && QEXNtpTime_compare(me->next, next) <= 0) return 1;
     QEXNtpTime snooze = {0, 0};
     QEXEventGeneratorListenerStorage storage{};
     storage.pointer[0] = me;
     static_assert(sizeof(void *) <= sizeof(QEXEventGeneratorListenerStorage));
     ok = generator->postEvent(generator, &next, &snooze, &me->listener, &storage, sizeof(void *)) ? 1 : 0;
+    if (ok) me->next = next;
   }
   if (!ok) {
     PRES_logError(SUB, METHOD, &ADD_FAILURE_s, "remote participant liveliness check event");
@@ -157,12 +164,18 @@ int PRESRemoteParticipantPurgeListener_start(PRESRemoteParticipantPurgeListener 
   return 1;
 }
 
+}  // namespace
+
+int PRESRemoteParticipantPurgeListener_start(PRESRemoteParticipantPurgeListener *me) {
+  return postPass(me, false);
+}
+
 void PRESRemoteParticipantPurgeListener_updateDetectionPeriod(PRESRemoteParticipantPurgeListener *me,
                                                               const QEXNtpTime *newPeriod) {
   if (me == nullptr || newPeriod == nullptr || QEXNtpTime_compare(*newPeriod, me->period) >= 0) return;
   QEXNtpTime old = me->period;
   me->period = *newPeriod;
-  if (me->started && !PRESRemoteParticipantPurgeListener_start(me)) {
+  if (me->started && !postPass(me, true)) {
     PRES_logWarning(SUB, "PRESRemoteParticipantPurgeListener_updateDetectionPeriod", &PRESLog_TEXT_s,
                     "participant loss detection period update will be delayed");
     me->period = old;
@@ -195,6 +208,10 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
   const bool stateless = owner->useStatelessParticipantDiscoveryReader != 0;
   const bool purge = owner->_property.remoteParticipantPurgeEnabled != 0;
   QEXNtpTime minimumLease = TIME_INFINITE;
+  // The earliest time still to come at which an alive record's lease runs out.
+  QEXNtpTime earliestExpiry = TIME_INFINITE;
+  QEXNtpTime clockNow{};
+  const bool clockRead = readClock(owner, &clockNow);
   REDACursor *cursor =
       PRESParticipantTable_startCursor(owner->remoteParticipantCursorPerWorker2, worker, METHOD, TABLE, false);
   if (cursor != nullptr) {
@@ -220,7 +237,12 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
       // is no period and never enters the minimum.
       auto countAlive = [&] {
         const QEXNtpTime zero = {0, 0};
-        if (QEXNtpTime_compare(lease, zero) > 0 && QEXNtpTime_compare(lease, minimumLease) < 0) minimumLease = lease;
+        if (QEXNtpTime_compare(lease, zero) <= 0) return;
+        if (QEXNtpTime_compare(lease, minimumLease) < 0) minimumLease = lease;
+        const QEXNtpTime expiry = PRESParticipant_addTime(rw.autoLivelinessTs, lease);
+        if (clockRead && QEXNtpTime_compare(expiry, clockNow) > 0 && QEXNtpTime_compare(expiry, earliestExpiry) < 0) {
+          earliestExpiry = expiry;
+        }
       };
       if (!leaseRanOut(owner, rw.unregistered, rw.autoLivelinessTs, lease, stateless, purge)) {
         countAlive();
@@ -252,8 +274,24 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
     REDACursor_finish(cursor);
   }
   const QEXNtpTime &maxPeriod = owner->_property.maxLivelinessLossDetectionPeriod;
-  me->period = QEXNtpTime_compare(minimumLease, maxPeriod) < 0 ? minimumLease : maxPeriod;
-  *newTime = PRESParticipant_addTime(*now, floored(me, me->period));
+  const QEXNtpTime period = QEXNtpTime_compare(minimumLease, maxPeriod) < 0 ? minimumLease : maxPeriod;
+  QEXNtpTime next = PRESParticipant_addTime(*now, floored(me, period));
+  // A period as long as the shortest lease would find a participant silent since just after the
+  // last pass only one period after its lease ran out: the pass comes when the first lease runs
+  // out (on the participant's clock, taken as the event's), never sooner than the floor.
+  if (QEXNtpTime_compare(earliestExpiry, TIME_INFINITE) != 0) {
+    const QEXNtpTime atExpiry = PRESParticipant_addTime(*now, QEXNtpTime_subtract(earliestExpiry, clockNow));
+    const QEXNtpTime soonest = PRESParticipant_addTime(*now, me->minimumPeriod);
+    if (QEXNtpTime_compare(atExpiry, next) < 0) {
+      next = QEXNtpTime_compare(atExpiry, soonest) < 0 ? soonest : atExpiry;
+    }
+  }
+  // Under the participant's table area, where a new record shortens the period.
+  const bool entered = PRESParticipant_enterArea(owner, worker, METHOD);
+  me->period = period;
+  me->next = next;
+  if (entered) PRESParticipant_leaveArea(owner, worker, METHOD);
+  *newTime = next;
   *newSnooze = *snooze;
   return 1;
 }

@@ -22,6 +22,11 @@ struct PRESRemoteParticipantPurgeListener {
   QEXNtpTime period;
   QEXNtpTime minimumPeriod;  // the floor of period
   int32_t started;
+  // When the pending pass runs (infinite before the start). Besides the period, the pass comes at
+  // the earliest time an alive record's lease runs out, so that a participant whose lease ran out
+  // goes within the floor of that time, whatever the period; a shorter detection period never
+  // moves an earlier pass later.
+  QEXNtpTime next;
 };
 
 // The lease a remote participant is held to: the lease it announced, bounded by the participant's

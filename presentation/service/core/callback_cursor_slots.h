@@ -20,6 +20,10 @@ constexpr int PRES_PS_SERVICE_READER_CURSOR_CALLBACK = 7;
 // The reader table: a subscriber's reader iteration, which the service's own walks may surround
 // (a listener called from inside one may iterate its subscriber's readers).
 constexpr int PRES_PS_SERVICE_READER_CURSOR_SUBSCRIBER_ITERATION = 8;
+// The reader table: a sample injected into a built-in reader by discovery, which runs inside the
+// service's walks of the reader table (a match removal that tells the announcement detector of
+// the change, whose listener then removes a participant) and so shares none of their slots.
+constexpr int PRES_PS_SERVICE_READER_CURSOR_INJECTED_SAMPLE = 9;
 
 // The reader group table: the subscriber's own operations, and its listener call, which keeps the
 // subscriber's record open while the listener may call the others.
@@ -31,7 +35,7 @@ constexpr int PRES_PS_SERVICE_WRITER_GROUP_CURSOR_WAIT_CALLBACK = 4;
 
 static_assert(PRES_PS_SERVICE_WRITER_CURSOR_NESTED_CALLBACK < PRES_PS_SERVICE_WRITER_CURSOR_COUNT,
               "the writer table has a cursor for each slot");
-static_assert(PRES_PS_SERVICE_READER_CURSOR_SUBSCRIBER_ITERATION < PRES_PS_SERVICE_READER_CURSOR_COUNT,
+static_assert(PRES_PS_SERVICE_READER_CURSOR_INJECTED_SAMPLE < PRES_PS_SERVICE_READER_CURSOR_COUNT,
               "the reader table has a cursor for each slot");
 static_assert(PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER_LISTENER < PRES_PS_SERVICE_GROUP_CURSOR_COUNT,
               "the group tables have a cursor for each slot");

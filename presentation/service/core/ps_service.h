@@ -257,7 +257,7 @@ static_assert(sizeof(PRESPsServicePools) == 33 * sizeof(void *), "the service ha
 
 // Per-worker cursor handles: several per table, so that nested uses of one table never share one.
 constexpr int PRES_PS_SERVICE_WRITER_CURSOR_COUNT = 7;
-constexpr int PRES_PS_SERVICE_READER_CURSOR_COUNT = 9;
+constexpr int PRES_PS_SERVICE_READER_CURSOR_COUNT = 10;
 constexpr int PRES_PS_SERVICE_REMOTE_WRITER_CURSOR_COUNT = 2;
 // The remote reader table's slot of the write road, its own: a write may run inside a pass that
 // holds the others (a writer's listener, called as a pass over the matches reports a reader gained

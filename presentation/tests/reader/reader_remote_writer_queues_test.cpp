@@ -6,6 +6,8 @@
 
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/remote/remote_participant_records.h"
+#include "presentation/service/core/callback_cursor_slots.h"
+#include "presentation/service/core/service_access.h"
 #include "presentation/service/records/endpoint_property.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
@@ -253,6 +255,44 @@ TEST_F(ReaderInjectedSamples, ARejectedSamplesHandleTellsWhetherItsKeysAreProtec
     EXPECT_EQ(16u, rw->statuses.sampleRejected.lastInstanceHandle.length);
     EXPECT_EQ(0, std::memcmp(hash.value, rw->statuses.sampleRejected.lastInstanceHandle.keyHash, 16));
     EXPECT_EQ(1, takeAllFrom(virtual_));
+  }
+}
+
+// Discovery injects into its built-in readers from inside the service's own walks of the reader
+// table (a match removal tells the announcement detector of the change, and its listener removes a
+// participant, whose dispose is injected): the injection shares no cursor with any walk, so that a
+// slot a walk holds on this worker never makes it fail and lose the sample.
+TEST_F(ReaderInjectedSamples, ASampleIsInjectedFromInsideEveryWalkOfTheReaderTable) {
+  const struct {
+    const char *walk;
+    int slot;
+  } walks[] = {
+      {"a match removal or a matching", PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION},
+      {"a group's endpoints", PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK},
+      {"a listener notification", PRES_PS_SERVICE_ENDPOINT_CURSOR_NOTIFY},
+      {"the liveliness pass", PRES_PS_SERVICE_READER_CURSOR_CALLBACK},
+      {"a subscriber's readers", PRES_PS_SERVICE_READER_CURSOR_SUBSCRIBER_ITERATION},
+  };
+  int32_t value = 0;
+  for (const auto &w : walks) {
+    SCOPED_TRACE(w.walk);
+    auto *walk = static_cast<REDACursor *>(REDAWorker_assertObject(
+        worker_, PRESPsService_getEndpointCursor(service_, MIG_RTPS_RW_TYPE_READER, w.slot)->_objectPerWorker));
+    ASSERT_NE(walk, nullptr);
+    ASSERT_TRUE(REDACursor_start(walk, nullptr));
+    REDACursor_gotoTop(walk);
+    ASSERT_TRUE(REDACursor_gotoNext(walk));
+    log_.clear();
+    const int injected = inject(virtual_, announced_, ++value);
+    const MIGRtpsKeyHash hash = keyHashOfGuid(announced_);
+    const QEXNtpTime t = now();
+    const int disposed = PRESPsReader_addSample(psReader(virtual_), nullptr, nullptr, &writerA_, &hash, nullptr,
+                                                PRES_PS_READER_SAMPLE_KIND_DISPOSE, &t, &t, worker_);
+    REDACursor_finish(walk);
+    EXPECT_EQ(1, injected) << log_.text();
+    EXPECT_EQ(1, disposed) << log_.text();
+    EXPECT_FALSE(log_.contains("!start")) << log_.text();
+    EXPECT_EQ(2, takeAllFrom(virtual_)) << "the sample and its dispose";
   }
 }
 

@@ -187,6 +187,55 @@ TEST_P(RemoteParticipantPurge, ThePassRemovesASilentParticipantOnceTheLeaseAfter
   EXPECT_EQ(3, count("listener:removed"));
 }
 
+// The pass comes when the first alive lease runs out, not one shortest lease after the last pass:
+// a participant announced just after a pass goes at the end of its lease (within the pass's floor
+// of 1 s), whatever the detection period; and a participant of a shorter lease arriving meanwhile
+// never moves a pass that comes sooner to later.
+TEST_P(RemoteParticipantPurge, AParticipantGoesWhenItsLeaseRunsOutWhateverThePeriod) {
+  for (const int64_t detectionPeriod : {int64_t{60000}, int64_t{100000}}) {
+    SCOPED_TRACE(detectionPeriod);
+    me_->_property.maxLivelinessLossDetectionPeriod = ms(detectionPeriod);
+    const int64_t start = int64_t{manual_.now.sec} * 1000 + 100000;
+    manual_.now = ms(start);
+    ASSERT_EQ(1, assertRemote(announcement(5), 5)) << log_.text();  // lease 10 s: the pass at +10 s
+    manual_.now = ms(start + 1000);
+    ASSERT_EQ(1, assertRemote(announcement(6), 6)) << log_.text();  // runs out at +11 s
+    journal_.clear();
+    manual_.now = ms(start + 10000);
+    fire(me_);
+    EXPECT_FALSE(readRecord(5, nullptr, nullptr)) << "its lease ran out at +10 s";
+    EXPECT_TRUE(readRecord(6, nullptr, nullptr));
+    manual_.now = ms(start + 10999);
+    fire(me_);
+    EXPECT_TRUE(readRecord(6, nullptr, nullptr)) << "alive until +11 s";
+    manual_.now = ms(start + 11000);
+    fire(me_);
+    EXPECT_FALSE(readRecord(6, nullptr, nullptr)) << "its lease ran out at +11 s, not one period after +10 s";
+    EXPECT_EQ(2, count("listener:removed"));
+
+    // 7 (lease 10 s) moves the pass to +22 s; 8, whose lease of 9 s runs out at +23 s, leaves it
+    // there.
+    manual_.now = ms(start + 12000);
+    ASSERT_EQ(1, assertRemote(announcement(7), 7)) << log_.text();
+    manual_.now = ms(start + 14000);
+    PRESRemoteParticipantProperty shorter = announcement(8);
+    shorter.parameter.participantLivelinessLeaseDuration = ms(9000);
+    ASSERT_EQ(1, assertRemote(shorter, 8)) << log_.text();
+    manual_.now = ms(start + 21999);
+    fire(me_);
+    EXPECT_EQ(2, remoteCount()) << "no lease has run out yet";
+    manual_.now = ms(start + 22000);
+    fire(me_);
+    EXPECT_FALSE(readRecord(7, nullptr, nullptr)) << "its lease ran out at +22 s";
+    EXPECT_TRUE(readRecord(8, nullptr, nullptr)) << "alive until +23 s";
+    manual_.now = ms(start + 23000);
+    fire(me_);
+    EXPECT_EQ(0, remoteCount()) << "its lease ran out at +23 s";
+    EXPECT_EQ(4, count("listener:removed"));
+    journal_.clear();
+  }
+}
+
 // A peer that announces an infinite lease, or one above the participant's maximum (one hour by
 // default), is held to the maximum: silent that long after its last sign of life, it is purged.
 // The bound is logged once, when its record is made, not with each announcement; a lease below
