@@ -2,7 +2,8 @@
 // 50 ms deadline: an instance written less often than its deadline misses it on both sides (the
 // counts, their changes and the last instance handle), the statuses reach the listeners and wake
 // the status conditions, a disposed or unregistered instance misses nothing, an unkeyed reader
-// misses with the nil handle, and an instance written within its deadline misses none.
+// misses with the nil handle, an instance written within its deadline misses none, and two
+// participants of the process miss on each side.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -220,6 +221,46 @@ TEST_F(DeadlineMissedTest, AnInstanceWrittenLessOftenThanItsDeadlineMissesItOnBo
   EXPECT_GE(readerSeen, 3);
   EXPECT_EQ(readerChanges, readerSeen) << "each read took the changes since the one before";
   EXPECT_TRUE(sameHandle(readerLast, atReader));
+}
+
+// Participants that find each other over UDPv4 on loopback.
+class DeadlineMissedBetweenParticipantsTest : public DeadlineMissedTest {
+ protected:
+  void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
+    qos->transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+    static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
+    ASSERT_TRUE(DDS_StringSeq_from_string_array(&qos->discovery.initial_peers, peers, 1));
+    qos->discovery_config.min_initial_participant_announcement_period = {0, 100000000};
+    qos->discovery_config.max_initial_participant_announcement_period = {0, 300000000};
+  }
+};
+
+// The same between two participants of the process, over the wire: the reader's participant
+// learns the writer's 50 ms through discovery, and each side misses on its own clock.
+TEST_F(DeadlineMissedBetweenParticipantsTest, EachSideMisses) {
+  DDS_DomainParticipant *other = makeParticipant();
+  ASSERT_NE(other, nullptr);
+  DDS_Subscriber *remote = createSubscriber(&DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE, other);
+  ASSERT_NE(remote, nullptr);
+  DDS_DataWriter *writer = makeWriter(keyedTopic_, kFiftyMilliseconds);
+  ASSERT_NE(writer, nullptr);
+  DDS_DataReaderQos rq;
+  ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
+  rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  rq.deadline.period = kFiftyMilliseconds;
+  DDS_DataReader *reader = createReader(remote, topicOf(other, kKeyedTopic), &rq);
+  DDS_DataReaderQos_finalize(&rq);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NO_FATAL_FAILURE(awaitMatch(writer, reader));
+
+  ASSERT_NO_FATAL_FAILURE(write(writer, "lot-5"));
+  DDS_Long readerTotal = 0;
+  ASSERT_TRUE(eventually([&] {
+    readerTotal = requested(reader).total_count;
+    return offered(writer).total_count >= 2 && readerTotal >= 2;
+  })) << "writer " << offered(writer).total_count << ", reader " << readerTotal;
+  EXPECT_TRUE(sameHandle(offered(writer).last_instance_handle, writerHandle(writer, "lot-5")));
+  EXPECT_TRUE(sameHandle(requested(reader).last_instance_handle, readerHandle(reader, "lot-5")));
 }
 
 // With listeners, each miss reaches the endpoint's callback with its count, change and instance.
