@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "api/qos/qos_policy_support.h"
+#include "platform/ntp_nanoseconds.h"
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_INFRASTRUCTURE;
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
-// 2^32 / 10^9 in the fixed point the time-based filter's arithmetic uses (shifted by 29).
-constexpr uint64_t kNanosecondToFraction = 0x89705F41u;
 
 bool sameExactly(const DDS_Duration_t &l, const DDS_Duration_t &r) { return l.sec == r.sec && l.nanosec == r.nanosec; }
 
@@ -312,7 +311,7 @@ DDS_ReturnCode_t DDS_TimeBasedFilterQosPolicy_to_presentation_qos_policy(const D
   const int64_t sec = int64_t{self->minimum_separation.sec} + static_cast<int64_t>(ns / kNanosecondsPerSecond);
   const uint64_t rest = ns % kNanosecondsPerSecond;
   dst->minimumSeparation.sec = static_cast<int32_t>(std::min<int64_t>(sec, QEX_NTP_TIME_SEC_MAX));
-  dst->minimumSeparation.frac = static_cast<uint32_t>((rest * kNanosecondToFraction) >> 29);
+  dst->minimumSeparation.frac = QEXNtpTime_fractionFromNanoseconds(static_cast<uint32_t>(rest));
   return DDS_RETCODE_OK;
 }
 
@@ -320,10 +319,7 @@ DDS_ReturnCode_t DDS_TimeBasedFilterQosPolicy_from_presentation_qos_policy(DDS_T
                                                                            const PRESTimeBasedFilterQosPolicy *src) {
   const uint32_t frac = src->minimumSeparation.frac;
   DDS_Long sec = src->minimumSeparation.sec;
-  uint64_t ns = (static_cast<uint64_t>(frac) << 29) / kNanosecondToFraction;
-  if (frac != 0 && frac != kNanosecondToFraction) {
-    ns += 1;
-  }
+  uint64_t ns = QEXNtpTime_nanosecondsFromFraction(frac);
   if (ns >= static_cast<uint64_t>(kNanosecondsPerSecond) && sec != DDS_DURATION_INFINITE_SEC) {
     ns -= kNanosecondsPerSecond;
     sec += 1;

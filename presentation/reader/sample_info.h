@@ -26,12 +26,12 @@ struct PRESDdsTime {
 // The time an unknown source time stamp is reported as.
 constexpr PRESDdsTime PRES_DDS_TIME_INVALID = {-1, 0};
 
-// A core time as seconds and nanoseconds: nanoseconds = fraction x 2^29 / 0x89705F41, plus 1
-// unless the fraction is 0 or exactly 0x89705F41 (which rounds the conversion back to the same
-// fraction); 1000000000 nanoseconds or more carry into the seconds unless they are infinite.
+// A core time as seconds and nanoseconds: the fraction rounded to the nearest nanosecond;
+// 1000000000 nanoseconds (the largest fractions) carry into the seconds unless they are infinite.
 void PRESDdsTime_fromNtpTime(PRESDdsTime *out, const QEXNtpTime *in);
-// Seconds and nanoseconds as a core time: the seconds as they are, fraction = the low 32 bits of
-// nanoseconds x 0x89705F41 / 2^29 (truncated; nanoseconds are not normalized first).
+// Seconds and nanoseconds as a core time: the seconds as they are, the nanoseconds rounded to the
+// nearest fraction (QEXNtpTime_fractionFromNanoseconds), so that PRESDdsTime_fromNtpTime gives the
+// same time back; nanoseconds are not normalized first.
 void PRESDdsTime_toNtpTime(QEXNtpTime *out, const PRESDdsTime *in);
 
 struct PRESSampleInfo {

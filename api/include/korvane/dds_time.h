@@ -26,7 +26,8 @@ inline constexpr DDS_Time_t DDS_TIME_ZERO = {0, 0u};
 
 // Core time to nanoseconds; negative seconds give DDS_TIME_INVALID.
 void DDS_Time_from_ntp_time(DDS_Time_t *dst, const QEXNtpTime *src);
-// Nanoseconds to core time (truncating); negative seconds give (-1, 0).
+// Nanoseconds to core time, rounded to the nearest fraction (the way back gives the same
+// nanoseconds); negative seconds give (-1, 0).
 void DDS_Time_to_ntp_time(const DDS_Time_t *src, QEXNtpTime *dst);
 
 // ---------------------------------------------------------------------------------------------
@@ -48,11 +49,13 @@ inline constexpr DDS_Duration_t DDS_DURATION_INFINITE = {DDS_DURATION_INFINITE_S
 inline constexpr DDS_Duration_t DDS_DURATION_AUTO = {DDS_DURATION_AUTO_SEC, DDS_DURATION_AUTO_NSEC};
 inline constexpr DDS_Duration_t DDS_DURATION_ZERO = {DDS_DURATION_ZERO_SEC, DDS_DURATION_ZERO_NSEC};
 
-// Core time to a duration; a null source or infinite seconds give the infinite duration, (-1, 0)
-// the automatic one.
+// Core time to a duration, the fraction rounded to the nearest nanosecond; a null source or
+// infinite seconds give the infinite duration, (-1, 0) the automatic one.
 void DDS_Duration_from_ntp_time(DDS_Duration_t *dst, const QEXNtpTime *src);
 // A duration to core time: infinite gives (0x7FFFFFFF, 0xFFFFFFFF), automatic (-1, 0); whole
-// seconds held in the nanoseconds are carried, and a carry past 0x7FFFFFFF gives 0x7FFFFFFF.
+// seconds held in the nanoseconds are carried, and a carry past 0x7FFFFFFF gives 0x7FFFFFFF; the
+// rest becomes the nearest fraction, so that 50 ms is (0, 214748365) and DDS_Duration_from_ntp_time
+// gives the same duration back.
 void DDS_Duration_to_ntp_time(const DDS_Duration_t *src, QEXNtpTime *dst);
 // -1, 0 or 1; every infinite duration equals every other and exceeds every finite one.
 int DDS_Duration_compare(const DDS_Duration_t *left, const DDS_Duration_t *right);

@@ -75,11 +75,15 @@ TEST(TimeConversion, FractionTable) {
     uint32_t nanosec;
   };
   const Case cases[] = {
-      {0x7FFFFFFFu, 500000000u},
-      {0x80000000u, 500000001u},
-      {1u, 1u},
+      // The nearest nanosecond (a fraction unit is 0.23 ns).
+      {0x7FFFFFFFu, 500000000u},   // 499999999.77
+      {0x80000000u, 500000000u},   // exactly half a second
+      {1u, 0u},                    // 0.23
+      {3u, 1u},                    // 0.70
       {0u, 0u},
-      {0x89705F41u, 536870912u},  // exact: no added nanosecond
+      {0x89705F41u, 536870912u},   // 536870911.9
+      {214748365u, 50000000u},     // 50 ms as peers send it
+      {214748364u, 50000000u},     // 50 ms rounded down
   };
   for (const Case &c : cases) {
     const DDS_Time_t t = fromNtp({3, c.frac});
@@ -92,7 +96,9 @@ TEST(TimeConversion, FractionTable) {
   }
   const QEXNtpTime half = toNtp({0, 500000000u});
   EXPECT_EQ(0, half.sec);
-  EXPECT_EQ(0x7FFFFFFFu, half.frac);
+  EXPECT_EQ(0x80000000u, half.frac);
+  EXPECT_EQ(214748365u, toNtp({0, 50000000u}).frac) << "50 ms: the nearest fraction, as peers send it";
+  EXPECT_EQ(4u, toNtp({0, 1u}).frac);
   EXPECT_EQ(0u, toNtp({9, 0}).frac);
   EXPECT_EQ(9, toNtp({9, 0}).sec);
 }
@@ -120,9 +126,9 @@ TEST(TimeConversion, CarriesInvalidTimesAndUnnormalizedNanoseconds) {
   }
   // Nanoseconds of a second or more are not normalized: only the low 32 bits of the fraction.
   EXPECT_EQ(1, toNtp({1, kBillion}).sec);
-  EXPECT_EQ(0xFFFFFFFFu, toNtp({1, kBillion}).frac);
+  EXPECT_EQ(0u, toNtp({1, kBillion}).frac);  // the low word of 0x100000000
   EXPECT_EQ(1, toNtp({1, 1500000000u}).sec);
-  EXPECT_EQ(0x7FFFFFFFu, toNtp({1, 1500000000u}).frac);  // 1.5 s: the low word of 0x17FFFFFFF
+  EXPECT_EQ(0x80000000u, toNtp({1, 1500000000u}).frac);  // 1.5 s: the low word of 0x180000000
 }
 
 TEST(DurationConversion, SpecialValuesAndCarries) {
@@ -136,8 +142,8 @@ TEST(DurationConversion, SpecialValuesAndCarries) {
       {DDS_DURATION_INFINITE, {0x7FFFFFFF, 0xFFFFFFFFu}},
       {DDS_DURATION_AUTO, {-1, 0}},
       {DDS_DURATION_ZERO, {0, 0}},
-      {{1, 2500000000u}, {3, 0x7FFFFFFFu}},
-      {{-1, 500000000u}, {-1, 0x7FFFFFFFu}},  // other negative durations convert as they are
+      {{1, 2500000000u}, {3, 0x80000000u}},
+      {{-1, 500000000u}, {-1, 0x80000000u}},  // other negative durations convert as they are
       {{-5, 3000000000u}, {-2, 0}},
   };
   for (const ToCase &c : to) {
@@ -176,7 +182,7 @@ TEST(DurationConversion, CarryPastTheLargestSecondIsClamped) {
   for (const Case &c : cases) {
     const QEXNtpTime n = durationToNtp(c.in);
     EXPECT_EQ(c.sec, n.sec) << std::hex << c.in.sec << "," << std::dec << c.in.nanosec;
-    EXPECT_EQ(static_cast<uint32_t>((uint64_t{c.in.nanosec % kBillion} * 0x89705F41u) >> 29), n.frac);
+    EXPECT_EQ(static_cast<uint32_t>(((uint64_t{c.in.nanosec % kBillion} << 32) + kBillion / 2) / kBillion), n.frac);
   }
 }
 

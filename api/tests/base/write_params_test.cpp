@@ -189,7 +189,7 @@ TEST_F(WriteParamsToPresentation, EveryFieldLandsInItsPresentationField) {
 
   ASSERT_EQ(&stamp, dst.timestamp);
   EXPECT_EQ(10, stamp.sec);
-  EXPECT_EQ(0x7FFFFFFFu, stamp.frac);
+  EXPECT_EQ(0x80000000u, stamp.frac);  // half a second, the nearest fraction
   // The handle is the record's own, not a copy.
   EXPECT_EQ(&params.handle, dst.handle);
   // The cookie describes the record's octets without copying them.

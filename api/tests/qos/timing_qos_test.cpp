@@ -301,7 +301,7 @@ TEST(TimingPolicies, UnknownKindsAreRefusedAfterTheOtherFields) {
   EXPECT_EQ(log.count("ownership (unknown kind)"), 1);
 }
 
-// The time-based filter's own fixed-point arithmetic, both ways.
+// The time-based filter's conversions, both ways: carried seconds, the nearest fraction.
 TEST(TimingPolicies, TimeBasedFilterRoundTrips) {
   struct Row {
     DDS_Duration_t in;
@@ -327,11 +327,14 @@ TEST(TimingPolicies, TimeBasedFilterRoundTrips) {
     EXPECT_EQ(b.minimum_separation.sec, row.back.sec) << row.in.sec << " s " << row.in.nanosec << " ns";
     EXPECT_EQ(b.minimum_separation.nanosec, row.back.nanosec) << row.in.sec << " s " << row.in.nanosec << " ns";
   }
-  // Half a second is the fraction 2^31, give or take the fixed point's last bit.
+  // Half a second is the fraction 2^31 exactly, 50 ms the nearest fraction 214748365.
   DDS_TimeBasedFilterQosPolicy half{{0, 1500000000u}};
   PRESTimeBasedFilterQosPolicy pf{};
   DDS_TimeBasedFilterQosPolicy_to_presentation_qos_policy(&half, &pf);
-  EXPECT_NEAR(pf.minimumSeparation.frac, 0x80000000u, 1u);
+  EXPECT_EQ(pf.minimumSeparation.frac, 0x80000000u);
+  DDS_TimeBasedFilterQosPolicy fifty{{0, 50000000u}};
+  DDS_TimeBasedFilterQosPolicy_to_presentation_qos_policy(&fifty, &pf);
+  EXPECT_EQ(pf.minimumSeparation.frac, 214748365u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "presentation/service/matching/endpoint_compatibility.h"
 
 #include "platform/log.h"
+#include "platform/ntp_nanoseconds.h"
 #include "presentation/participant/participant_type_objects.h"
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/pres_log.h"
@@ -127,7 +128,7 @@ int checkPair(PRESIncompatibleQosStatus *status, const CompatibilityView &w, con
                     r.accessScope, r.coherentAccess, r.orderedAccess);
     fail(PRES_INCOMPATIBLE_QOS_ENTRY_PRESENTATION, PRES_PRESENTATION_QOS_POLICY_ID);
   }
-  if (w.livelinessKind < r.livelinessKind || QEXNtpTime_compare(w.leaseDuration, r.leaseDuration) > 0) {
+  if (w.livelinessKind < r.livelinessKind || QEXNtpTime_compareDuration(w.leaseDuration, r.leaseDuration) > 0) {
     PRES_logWarning(SUB, method, &INCOMPATIBLE_LIVELINESS_dxxdxx, w.livelinessKind, w.leaseDuration.sec,
                     w.leaseDuration.frac, r.livelinessKind, r.leaseDuration.sec, r.leaseDuration.frac);
     fail(PRES_INCOMPATIBLE_QOS_ENTRY_LIVELINESS, PRES_LIVELINESS_QOS_POLICY_ID);
@@ -136,12 +137,12 @@ int checkPair(PRESIncompatibleQosStatus *status, const CompatibilityView &w, con
     PRES_logWarning(SUB, method, &INCOMPATIBLE_DURABILITY_dd, w.durabilityKind, r.durabilityKind);
     fail(PRES_INCOMPATIBLE_QOS_ENTRY_DURABILITY, PRES_DURABILITY_QOS_POLICY_ID);
   }
-  if (QEXNtpTime_compare(w.deadline, r.deadline) > 0) {
+  if (QEXNtpTime_compareDuration(w.deadline, r.deadline) > 0) {
     PRES_logWarning(SUB, method, &INCOMPATIBLE_DEADLINE_xxxx, w.deadline.sec, w.deadline.frac, r.deadline.sec,
                     r.deadline.frac);
     fail(PRES_INCOMPATIBLE_QOS_ENTRY_DEADLINE, PRES_DEADLINE_QOS_POLICY_ID);
   }
-  if (QEXNtpTime_compare(w.latencyBudget, r.latencyBudget) > 0) {
+  if (QEXNtpTime_compareDuration(w.latencyBudget, r.latencyBudget) > 0) {
     PRES_logWarning(SUB, method, &INCOMPATIBLE_LATENCY_BUDGET_xxxx, w.latencyBudget.sec, w.latencyBudget.frac,
                     r.latencyBudget.sec, r.latencyBudget.frac);
     fail(PRES_INCOMPATIBLE_QOS_ENTRY_LATENCY_BUDGET, PRES_LATENCYBUDGET_QOS_POLICY_ID);

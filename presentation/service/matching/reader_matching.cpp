@@ -633,6 +633,11 @@ PRESPsServiceRrwPairOutcome PRESPsService_linkRrwPair(PRESPsService *service, co
   }
 
   if (anyLinked && toReport) PRESPsService_reportNewRrwPair(service, r, writerGuid, worker);
+  // A gained match starts (or restarts) the reader's deadline checks; a failure is logged and
+  // leaves the match as it is.
+  if (anyLinked && !PRESPsService_updateDeadline(service, r, PRES_PS_SERVICE_LEASE_ENDPOINT_READER, worker)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "updateDeadline");
+  }
   if (!matched && qosTested && partitions && durability && filterResult != PRES_LOCATOR_FILTER_MATCH_NONE) {
     PRESPsService_reportRequestedIncompatibleQos(service, r, &qosStatus, worker);
   }

@@ -648,6 +648,14 @@ PRESPsServiceStatusListener *statusListenerOf(PRESPsService *service) {
   return service->_statusListener.load(std::memory_order_acquire);
 }
 
+// A gained match starts (or restarts) the writer's deadline checks; a failure is logged and
+// leaves the match as it is.
+void startDeadline(Pass &p, LocalWriter &w) {
+  if (!PRESPsService_updateDeadline(p.service, w.rw, PRES_PS_SERVICE_LEASE_ENDPOINT_WRITER, p.worker)) {
+    PRES_logError(SUB, p.method, &PRESLog_ANY_FAILURE_s, "updateDeadline");
+  }
+}
+
 void reportNewMatch(Pass &p, LocalWriter &w, RemoteReader &r) {
   PRESPsService_reportNewWrrPair(p.service, p.writer, w.rw, &r.guid, r.isReliable() ? 1 : 0, r.epoch(), p.method,
                                  p.worker);
@@ -797,6 +805,7 @@ PairResult linkPair(Pass &p, LocalWriter &w, RemoteReader &r, bool fromRemoteRea
   if (report) m->_isMatchReported = 1;
   REDACursor_finishReadWriteArea(p.match);
   if (report) reportNewMatch(p, w, r);
+  startDeadline(p, w);
   return PAIR_NEXT;
 }
 
@@ -1017,6 +1026,7 @@ PairResult reevaluatePair(Pass &p, LocalWriter &w, RemoteReader &r, PRESPsServic
   } else if (!gained) {
     PRESPsService_dispatchTopicQueriesOnReaderChange(service, p.writer, w.rw, &r.guid, r.epoch(), p.worker);
   }
+  if (gained) startDeadline(p, w);
   returnOld();
   return result;
 }

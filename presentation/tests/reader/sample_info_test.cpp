@@ -70,11 +70,14 @@ TEST(SampleInfoTime, CoreTimesBecomeSecondsAndNanoseconds) {
     PRESDdsTime out;
   };
   const Case cases[] = {
-      {{0, 0}, {0, 0}},                     // a zero fraction adds nothing
-      {{5, 0x89705F41u}, {5, 536870912u}},  // 2^29 exactly: no added nanosecond
-      {{5, 0x80000000u}, {5, 500000001u}},  // half a second (2^60 / 0x89705F41 = 500000000.05) + 1
+      {{0, 0}, {0, 0}},                     // a zero fraction is no nanosecond
+      {{5, 0x89705F41u}, {5, 536870912u}},  // 536870911.9: the nearest nanosecond
+      {{5, 0x80000000u}, {5, 500000000u}},  // exactly half a second
+      {{5, 214748365u}, {5, 50000000u}},    // 50 ms as peers send it (the nearest fraction)
+      {{5, 214748364u}, {5, 50000000u}},    // and as a sender rounding down does
       {{-1, 0}, {-1, 0}},                   // the unknown time stamp stays as it is
-      {{7, 1u}, {7, 1u}},                   // the smallest fraction: 0 + 1
+      {{7, 1u}, {7, 0u}},                   // the smallest fraction: 0.23 ns
+      {{7, 3u}, {7, 1u}},                   // 0.70 ns
       {{7, 0xFFFFFFFFu}, {8, 0u}},          // a whole second is carried
       {{QEX_NTP_TIME_SEC_MAX, 0xFFFFFFFFu}, {QEX_NTP_TIME_SEC_MAX, 1000000000u}},  // infinite keeps it
       {{-2, 0xFFFFFFFFu}, {-1, 0u}},                                               // the carry works below zero too
