@@ -1,6 +1,7 @@
 // Log templates and submodule bits of the CDR module (message ids 0x0207xxxx).
 #pragma once
 
+#include "korvane/cdr/cdr_precondition.h"
 #include "platform/log.h"
 
 // Submodule bits of the CDR module's mask pair.
@@ -20,20 +21,7 @@ extern const QEXLogMessage QEXCdrLog_SEQUENCE_INDEX_OUT_OF_BOUNDS;        // "in
 extern const QEXLogMessage QEXCdrLog_SEQUENCE_SET_LENGTH_dd;              // "maximum %d < length %d\n"
 extern const QEXLogMessage QEXCdrLog_WIRE_DATA_DROPPED_s;                 // "dropped malformed data: %s\n"
 
-// The cold half of the CDR precondition rule, kept out of line so that the inline primitives stay
-// small: logs "!precondition: %s" under the CDR stream submodule and calls the hook.
-void QEXCdrLog_preconditionFailed(const char *method, const char *expression);
-
-// Precondition check for the CDR sources: logs the expression text as written and runs ACTION.
-#define QEXCdr_precondition(METHOD, COND, ACTION)                         \
-  do {                                                                    \
-    if (__builtin_expect(!!(COND), 0)) {                                  \
-      QEXCdrLog_preconditionFailed((METHOD), #COND);                      \
-      ACTION;                                                             \
-    }                                                                     \
-  } while (0)
-
-// The same under another submodule of the CDR module.
+// The precondition rule of korvane/cdr/cdr_precondition.h under another submodule of the CDR module.
 void QEXCdrLog_preconditionFailedIn(uint32_t submodule, const char *method, const char *expression);
 
 #define QEXCdr_preconditionIn(SUBMODULE, METHOD, COND, ACTION)            \

@@ -66,6 +66,13 @@ function(korvane_layer name)
     add_library(korvane_${name} STATIC ${srcs})
   endif()
   target_include_directories(korvane_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  # A layer's public headers (<name>/include/korvane/...), which include only public headers: what
+  # the function interface's public headers need of the layer. KORVANE_PUBLIC_INCLUDE_DIRS lists
+  # every layer's, the only folders an application's include path holds.
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${name}/include)
+    target_include_directories(korvane_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${name}/include)
+    set_property(GLOBAL APPEND PROPERTY KORVANE_PUBLIC_INCLUDE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/include)
+  endif()
   target_compile_options(korvane_${name} PRIVATE ${KORVANE_WARNINGS})
   # Declaration order is the layering rule: a layer links only layers declared before it, so a
   # dependency that is no target yet (a later layer, a misspelt name) stops the configure step.

@@ -1,9 +1,5 @@
-// The core's length-and-pointer pair for a byte buffer.
+// The public header korvane/containers/buffer.h holds these declarations. The tree's own code includes
+// them by this name.
 #pragma once
 
-#include <cstdint>
-
-struct REDABuffer {
-  int32_t length;  // bytes at pointer (for output buffers: the capacity on entry)
-  char *pointer;
-};
+#include "korvane/containers/buffer.h"

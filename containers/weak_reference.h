@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "platform/log.h"
+#include "korvane/containers/weak_reference.h"
 
 struct REDAExclusiveArea;
 struct REDASkiplistNode;
@@ -30,19 +31,10 @@ constexpr uint32_t REDALog_SUBMODULE_WEAK_REFERENCE = 0x800;
 // Fail reason of REDAWeakReference_getReferent for a malformed reference or a missing table.
 constexpr int REDA_FAIL_REASON_BAD_REFERENCE = 0x020000FF;
 
-// The slot index of no slot (and of the invalid reference).
-constexpr uint32_t REDA_WEAK_REFERENCE_INDEX_INVALID = 0xFFFFFFFFu;
 // Rows of slots a manager may allocate; row r holds the slots whose index has r in its top 4 bits.
 constexpr int REDA_WEAK_REFERENCE_ROW_COUNT_MAX = 16;
 // The most slots in use at once when the creator sets no limit.
 constexpr int32_t REDA_WEAK_REFERENCE_COUNT_MAX = 0x0FFFFFFF;
-
-// A reference (a value). The invalid reference is {null, 0xFFFFFFFF, 0}.
-struct REDAWeakReference {
-  REDAWeakReferenceManager *_manager;
-  uint32_t _referentIndex;            // row in the top 4 bits, column in the low 28 bits
-  uint32_t _referentEpochAtCreation;  // a slot handed out never has epoch 0
-};
 
 // One slot. Its words are written under the admin area and read without a lock.
 struct REDAWeakReferent {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/ntp_time.h"
+#include "korvane/platform/semaphore.h"
 
 enum : int32_t {
   QEX_OSAPI_SEMAPHORE_KIND_BINARY = 0x02020008,
@@ -27,12 +28,6 @@ constexpr int32_t QEX_OSAPI_SEMAPHORE_COUNT_MAX = 0x7FFFFFFF;
 
 // Submodule bit of semaphores and barriers in the OS layer's mask pair.
 constexpr uint32_t QEXOsapiLog_SUBMODULE_SEMAPHORE = 0x8;
-
-// The creation property; null means both fields 0.
-struct QEXOsapiSemaphoreProperty {
-  int32_t flags;         // set by some callers; not interpreted
-  int32_t initialCount;  // binary and broadcast: available at once when non-zero; counting: the count
-};
 
 // Binary, counting and broadcast kinds are a mutex, a condition variable on the monotonic clock
 // and a count; the mutex kind is a recursive mutex. A broadcast give wakes the threads waiting at

@@ -11,14 +11,10 @@
 
 #include "types/type_object.h"
 #include "types/type_object_member_collection.h"
+#include "korvane/types/type_object_assignability.h"
 
 // The most type-identifier comparisons one outermost comparison may make.
 constexpr int32_t QEX_CDR_TYPE_OBJECT_COMPARISON_BUDGET = 100000;
-
-struct QEXCdrTypeObjectAssignabilityProperty {
-  int32_t ignore_member_names;
-  int32_t ignore_sequence_bounds;
-};
 
 int QEXCdrTypeObjectType_is_final(const QEXCdrTypeObjectType *self);
 int QEXCdrTypeObjectType_is_mutable(const QEXCdrTypeObjectType *self);

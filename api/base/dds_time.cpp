@@ -6,6 +6,7 @@
 
 #include "api/base/api_log.h"
 #include "cdr/type_print.h"
+#include "platform/ntp_time.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "api/base/api_log.h"
 #include "korvane/dds_typecode_factory.h"
+#include "presentation/values/value_types.h"
 
 namespace {
 

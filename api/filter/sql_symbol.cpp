@@ -18,6 +18,7 @@
 #include "api/filter/sql_program.h"
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_typecode_index.h"
+#include "types/type_code.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "cdr/stream.h"
 #include "platform/heap.h"
 #include "types/type_library.h"
+#include "types/type_object_assignability.h"
 #include "types/type_object_conversion.h"
 #include "types/type_object_factory.h"
 

@@ -10,6 +10,7 @@
 #include "api/typecode/typecode_size.h"
 #include "korvane/dds_type_object.h"
 #include "korvane/dds_typecode.h"
+#include "types/type_code.h"
 
 namespace {
 

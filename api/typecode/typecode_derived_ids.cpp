@@ -2,6 +2,7 @@
 // whose members it extends, through base chains and collection elements, on both forms.
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_typecode_factory.h"
+#include "types/type_code.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "api/base/api_log.h"
 #include "platform/heap.h"
+#include "types/type_code.h"
 
 namespace {
 

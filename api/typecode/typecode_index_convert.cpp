@@ -9,6 +9,7 @@
 #include "api/typecode/typecode_index.h"
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
+#include "types/type_code.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "korvane/dds_typecode.h"
+#include "types/type_code.h"
 
 namespace {
 

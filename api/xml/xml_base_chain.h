@@ -7,6 +7,8 @@
 
 #include "api/xml/xml_object_tag.h"
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 // True when an element from `from` up to (not including) `owner` along the base chain has an own
 // child with element's name and tagName: that element redefines element.

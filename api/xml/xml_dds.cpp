@@ -7,6 +7,8 @@
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
 #include "platform/log.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "korvane/dds_topic_qos.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 struct DDS_XMLDds {
   DDS_XMLObject parent;                            // tag "dds", no parent

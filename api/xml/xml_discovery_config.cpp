@@ -14,6 +14,8 @@
 #include "korvane/dds_discovery_config.h"
 #include "korvane/dds_xml_helper.h"
 #include "xml/attribute_descriptor.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 struct DDS_XMLParticipant;
 

@@ -11,6 +11,8 @@
 #include "containers/string.h"
 #include "korvane/dds_xml_helper.h"
 #include "platform/string_utility.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "api/xml/xml_qos.h"
 #include "containers/string.h"
 #include "korvane/dds_xml_helper.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "korvane/dds_log.h"
 #include "korvane/dds_xml_object.h"
 #include "platform/log.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 struct DDS_XMLQos;
 

@@ -6,6 +6,8 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_attribute_text.h"
 #include "platform/string_utility.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 #include "xml/xml_log.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include "api/xml/xml_element_class.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 struct DDS_XMLQosLibrary {
   DDS_XMLObject parent;

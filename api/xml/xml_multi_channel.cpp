@@ -13,6 +13,8 @@
 #include "containers/string.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_xml_helper.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

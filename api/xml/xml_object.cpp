@@ -1,6 +1,8 @@
 #include "korvane/dds_xml_object.h"
 
 #include "api/base/api_log.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

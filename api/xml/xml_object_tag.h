@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 // True when object's tag is tag (false when either is missing).
 inline bool DDS_XMLObject_tagIsI(const DDS_XMLObject *object, const char *tag) {

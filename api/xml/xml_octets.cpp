@@ -5,6 +5,8 @@
 #include "api/base/api_log.h"
 #include "api/xml/xml_qos_values.h"
 #include "korvane/dds_xml_helper.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

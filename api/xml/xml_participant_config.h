@@ -10,6 +10,8 @@
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 struct DDS_XMLDomain;
 struct DDS_XMLRegisterType;

@@ -10,6 +10,8 @@
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_xml_helper.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 #include "xml/xml_log.h"
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 struct DDS_DomainParticipantQos;
 struct DDS_TopicQos;

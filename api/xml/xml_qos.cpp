@@ -18,6 +18,8 @@
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
 #include "xml/extension_class.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

@@ -31,6 +31,8 @@
 #include "api/xml/xml_entity_elements.h"
 #include "api/xml/xml_partition_property.h"
 #include "api/xml/xml_reliability_limits.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 #include "xml/save_context.h"
 
 struct DDS_XMLQos;

@@ -12,6 +12,8 @@
 #include "api/xml/xml_attribute_text.h"
 #include "api/xml/xml_qos.h"
 #include "korvane/dds_xml_helper.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

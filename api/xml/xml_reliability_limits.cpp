@@ -7,6 +7,8 @@
 #include "api/xml/xml_thread_settings.h"
 #include "containers/string.h"
 #include "korvane/dds_xml_helper.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "korvane/dds_rtps_well_known_ports.h"
 #include "korvane/dds_xml_helper.h"
 #include "xml/attribute_descriptor.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

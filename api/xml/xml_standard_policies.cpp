@@ -8,6 +8,8 @@
 #include "api/xml/xml_qos.h"
 #include "api/xml/xml_qos_values.h"
 #include "korvane/dds_xml_helper.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
 #include "platform/log.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 const QEXLogMessage DDS_XML_LOG_DEFAULT_PROFILE_USED_ss = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x2E, 0x00),
                                                            "%s: Default QoS profile will be used for entity %s\n"};

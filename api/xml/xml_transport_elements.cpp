@@ -19,6 +19,8 @@
 #include "containers/string.h"
 #include "korvane/dds_transport_qos.h"
 #include "korvane/dds_xml_helper.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

@@ -15,6 +15,9 @@
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
 #include "platform/log.h"
+#include "types/type_code.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 #include "xml/xml_log.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "korvane/dds_typecode_factory.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 #include "xml/save_context.h"
 
 struct DDS_XMLSymbol;

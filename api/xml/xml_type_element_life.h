@@ -7,6 +7,8 @@
 #include "korvane/dds_xml_object.h"
 #include "platform/heap.h"
 #include "platform/log.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 // Allocates a T and runs initialize(T *) on it. A failed allocation (already logged by the heap)
 // or a failed initialization ("!init <description>") marks the context in error and gives null,

@@ -14,6 +14,8 @@
 #include "containers/inline_list.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 // The user data of the include class. Its first two fields have the layout of the type element
 // classes' defaults, so that one record can serve both.

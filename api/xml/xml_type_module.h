@@ -9,6 +9,8 @@
 #include "api/xml/xml_type_code.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 struct DDS_XMLModule {
   DDS_XMLObject parent;

@@ -13,6 +13,8 @@
 #include "korvane/dds_xml_helper.h"
 #include "platform/heap.h"
 #include "platform/log.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 #include "xml/xml_log.h"
 
 namespace {

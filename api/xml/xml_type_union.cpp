@@ -17,6 +17,8 @@
 #include "platform/heap.h"
 #include "platform/log.h"
 #include "types/type_code.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 #include "xml/xml_log.h"
 
 namespace {

@@ -11,6 +11,8 @@
 #include "containers/inline_list.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 // Kinds of reference.
 enum : DDS_Long {

@@ -9,6 +9,8 @@
 #include "api/xml/xml_qos_values.h"
 #include "containers/string.h"
 #include "korvane/dds_xml_helper.h"
+#include "xml/object.h"
+#include "xml/parser.h"
 
 namespace {
 

@@ -13,24 +13,11 @@
 #include "containers/sequence_number.h"
 #include "netio/locator.h"
 #include "rtps/guid.h"
+#include "korvane/presentation/value_types.h"
 
 struct QEXNetioConfigurator;
 struct REDAWorker;
 struct ZOVA_Transport_Plugin;
-
-// ---------------------------------------------------------------------------------------------
-// GUID octets: the four words of a GUID, each most significant octet first.
-// ---------------------------------------------------------------------------------------------
-struct PRESOctetGuid {
-  uint8_t value[16];
-};
-
-int PRESOctetGuid_compare(const PRESOctetGuid *self, const PRESOctetGuid *other);
-void PRESOctetGuid_copy(PRESOctetGuid *dst, const PRESOctetGuid *src);
-void PRESOctetGuid_fromRtpsGuid(PRESOctetGuid *dst, const MIGRtpsGuid *src);
-void PRESOctetGuid_toRtpsGuid(const PRESOctetGuid *src, MIGRtpsGuid *dst);
-bool PRESOctetGuid_isZero(const PRESOctetGuid *self);
-void PRESOctetGuid_setZero(PRESOctetGuid *self);
 
 // ---------------------------------------------------------------------------------------------
 // The identity of the original (virtual) writer of a sample. The unknown identity is the zero GUID
@@ -120,15 +107,6 @@ struct PRESLocatorDerivableQosPolicy {
 };
 
 bool PRESLocatorDerivableQosPolicy_copy(PRESLocatorDerivableQosPolicy *to, const PRESLocatorDerivableQosPolicy *from);
-
-// ---------------------------------------------------------------------------------------------
-// Transport information: the class id and largest message of each transport.
-// ---------------------------------------------------------------------------------------------
-struct PRESTransportInfo {
-  int32_t classid;
-  int32_t messageSizeMax;
-};
-static_assert(sizeof(PRESTransportInfo) == 8, "transport information entries are compared octet by octet");
 
 struct PRESTransportInfoSeq {
   uint32_t _maximum;

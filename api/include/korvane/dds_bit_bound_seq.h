@@ -6,7 +6,7 @@
 
 #include "korvane/dds_sequence.h"
 #include "korvane/dds_types.h"
-#include "types/type_object.h"
+#include "korvane/types/type_object.h"
 
 using DDS_Bit = QEXCdrTypeObjectBit;
 using DDS_Bound = QEXCdrTypeObjectBound;

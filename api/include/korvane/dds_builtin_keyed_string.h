@@ -6,9 +6,9 @@
 // zero, and 2147483647 means unbounded.
 #pragma once
 
-#include "cdr/stream.h"
-#include "cdr/type_code.h"
-#include "cdr/type_plugin.h"
+#include "korvane/cdr/stream.h"
+#include "korvane/cdr/type_code.h"
+#include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_types.h"
 

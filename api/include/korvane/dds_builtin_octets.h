@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "cdr/stream.h"
-#include "cdr/type_code.h"
-#include "cdr/type_plugin.h"
+#include "korvane/cdr/stream.h"
+#include "korvane/cdr/type_code.h"
+#include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_types.h"
 

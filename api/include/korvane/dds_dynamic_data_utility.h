@@ -5,7 +5,7 @@
 // Id 0xFFFF marks a free record, id 0 ends the list; values are in the stream's byte order.
 #pragma once
 
-#include "cdr/stream.h"
+#include "korvane/cdr/stream.h"
 #include "korvane/dds_types.h"
 
 // The member id of a free sparse record and of the end of a sparse list.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "korvane/dds_types.h"
-#include "xml/save_context.h"
+#include "korvane/xml/save_context.h"
 
 // The longest name or role name a consistent policy holds, without its terminator.
 inline constexpr DDS_Long DDS_ENTITY_NAME_MAX_LENGTH = 255;

@@ -12,7 +12,9 @@
 #include "korvane/dds_time.h"
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_types.h"
-#include "presentation/values/value_types.h"
+#include "korvane/presentation/value_types.h"
+
+struct PRESFilterSampleInfo;
 
 struct DDS_FilterSampleInfo {
   DDS_SampleIdentity_t related_sample_identity;

@@ -15,9 +15,9 @@
 // address on every call and callers never release it.
 #pragma once
 
-#include "cdr/endpoint_data.h"
-#include "cdr/stream.h"
-#include "cdr/type_plugin.h"
+#include "korvane/cdr/endpoint_data.h"
+#include "korvane/cdr/stream.h"
+#include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_locator.h"
 #include "korvane/dds_time.h"

@@ -7,9 +7,9 @@
 // (construction, assignment, a sequence's get) are deep copies.
 #pragma once
 
-#include "cdr/endpoint_data.h"
-#include "cdr/stream.h"
-#include "cdr/type_plugin.h"
+#include "korvane/cdr/endpoint_data.h"
+#include "korvane/cdr/stream.h"
+#include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_data_holder.h"
 #include "korvane/dds_generated_types.h"

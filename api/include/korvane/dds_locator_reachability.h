@@ -4,9 +4,9 @@
 // parameter header. It is not a topic type and has no plug-in record.
 #pragma once
 
-#include "cdr/endpoint_data.h"
-#include "cdr/stream.h"
-#include "cdr/type_plugin.h"
+#include "korvane/cdr/endpoint_data.h"
+#include "korvane/cdr/stream.h"
+#include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_generated_types.h"
 #include "korvane/dds_locator.h"

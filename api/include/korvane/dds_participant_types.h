@@ -2,7 +2,7 @@
 // writers and readers of the type can be made.
 #pragma once
 
-#include "cdr/type_plugin.h"
+#include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_types.h"
 

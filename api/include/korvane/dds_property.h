@@ -7,7 +7,7 @@
 
 #include "korvane/dds_sequence.h"
 #include "korvane/dds_types.h"
-#include "presentation/values/property.h"
+#include "korvane/presentation/property.h"
 
 typedef PRESProperty DDS_Property_t;
 

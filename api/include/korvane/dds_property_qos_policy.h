@@ -7,7 +7,7 @@
 
 #include "korvane/dds_property.h"
 #include "korvane/dds_types.h"
-#include "xml/save_context.h"
+#include "korvane/xml/save_context.h"
 
 struct DDS_PropertyQosPolicy {
   DDS_PropertySeq value;

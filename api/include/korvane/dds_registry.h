@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "containers/buffer_pool.h"
-#include "platform/semaphore.h"
+#include "korvane/containers/buffer_pool.h"
+#include "korvane/platform/semaphore.h"
 
 struct DDS_Registry;
 

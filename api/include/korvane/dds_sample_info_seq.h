@@ -6,7 +6,7 @@
 #pragma once
 
 #include "korvane/dds_sequence.h"
-#include "presentation/reader/sample_info.h"
+#include "korvane/presentation/sample_info.h"
 
 typedef PRESSampleInfo DDS_SampleInfo;
 

@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "cdr/sequence_header.h"
+#include "korvane/cdr/sequence_header.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_types.h"
 

@@ -8,9 +8,9 @@
 // The key hash is the MD5 digest of the 20 big-endian key bytes.
 #pragma once
 
-#include "cdr/endpoint_data.h"
-#include "cdr/stream.h"
-#include "cdr/type_plugin.h"
+#include "korvane/cdr/endpoint_data.h"
+#include "korvane/cdr/stream.h"
+#include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_generated_types.h"
 #include "korvane/dds_primitive_sequences.h"

@@ -7,8 +7,8 @@
 // pooled transform instead borrows buffers of its reader's pool record until it is returned.
 #pragma once
 
-#include "cdr/endpoint_data.h"
-#include "cdr/type_plugin.h"
+#include "korvane/cdr/endpoint_data.h"
+#include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_builtin_topic_helpers.h"
 #include "korvane/dds_builtin_topic_support.h"

@@ -4,14 +4,15 @@
 // keeps nanoseconds and 16 octets, each 4-octet group most significant first.
 #pragma once
 
-#include "cdr/type_plugin.h"
-#include "containers/sequence_number.h"
+#include "korvane/cdr/type_plugin.h"
+#include "korvane/containers/sequence_number.h"
 #include "korvane/dds_types.h"
-#include "platform/ntp_time.h"
-#include "presentation/reader/sample_info.h"
-#include "presentation/values/value_types.h"
-#include "rtps/guid.h"
-#include "xml/save_context.h"
+#include "korvane/presentation/sample_info.h"
+#include "korvane/presentation/value_types.h"
+#include "korvane/xml/save_context.h"
+
+struct MIGRtpsGuid;
+struct QEXNtpTime;
 
 // ---------------------------------------------------------------------------------------------
 // Time: signed seconds and nanoseconds (0 to 999,999,999 when normalized). Negative seconds are

@@ -5,7 +5,7 @@
 
 #include "korvane/dds_sequence.h"
 #include "korvane/dds_types.h"
-#include "presentation/values/value_types.h"
+#include "korvane/presentation/value_types.h"
 
 // Fields classid (-1 in a new record: no transport) and messageSizeMax (0).
 typedef PRESTransportInfo DDS_TransportInfo_t;

@@ -10,9 +10,9 @@
 
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_types.h"
-#include "transports/property.h"
-#include "transports/shmem.h"
-#include "transports/udp_property.h"
+#include "korvane/transports/property.h"
+#include "korvane/transports/shmem.h"
+#include "korvane/transports/udp_property.h"
 
 // Which strings of a property record the setup allocated (1) or not (0). Zeroed by the caller
 // before the first setup and kept beside the record.

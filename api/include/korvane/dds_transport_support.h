@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "containers/weak_reference.h"
+#include "korvane/containers/weak_reference.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_transport_qos.h"
 #include "korvane/dds_types.h"
-#include "transports/address.h"
-#include "transports/plugin.h"
+#include "korvane/transports/address.h"
+#include "korvane/transports/plugin.h"
 
 struct DDS_DomainParticipant;
 

@@ -7,11 +7,11 @@
 // Nothing here takes a lock: a factory is used by one thread at a time.
 #pragma once
 
-#include "cdr/type_code.h"
+#include "korvane/cdr/type_code.h"
 #include "korvane/dds_type_object_seq.h"
 #include "korvane/dds_types.h"
-#include "types/type_object.h"
-#include "types/type_object_assignability.h"
+#include "korvane/types/type_object.h"
+#include "korvane/types/type_object_assignability.h"
 
 using DDS_TypeCode = QEXCdrTypeCode;
 using DDS_TypeObject = QEXCdrTypeObject;

@@ -7,7 +7,7 @@
 
 #include "korvane/dds_sequence.h"
 #include "korvane/dds_types.h"
-#include "types/type_object.h"
+#include "korvane/types/type_object.h"
 
 using DDS_TypeId = QEXCdrTypeObjectTypeId;
 using DDS_Member = QEXCdrTypeObjectMember;

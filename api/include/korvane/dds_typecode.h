@@ -14,9 +14,9 @@
 // "typecode error" logged where there is no exception code).
 #pragma once
 
-#include "cdr/type_code.h"
+#include "korvane/cdr/type_code.h"
 #include "korvane/dds_types.h"
-#include "types/type_code.h"
+#include "korvane/types/type_code.h"
 
 using DDS_TypeCode = QEXCdrTypeCode;
 using DDS_TypeCodeMember = QEXCdrTypeCodeMember;

@@ -7,7 +7,7 @@
 #include "korvane/dds_cookie.h"
 #include "korvane/dds_time.h"
 #include "korvane/dds_types.h"
-#include "presentation/reader/sample_info.h"
+#include "korvane/presentation/sample_info.h"
 
 // The information a read or take gives about each sample: the reader's own record.
 typedef PRESSampleInfo DDS_SampleInfo;

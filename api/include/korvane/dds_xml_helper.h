@@ -24,7 +24,7 @@
 #include "korvane/dds_time.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_xml_object.h"
-#include "xml/save_context.h"
+#include "korvane/xml/save_context.h"
 
 // ---------------------------------------------------------------------------------------------
 // Reading

@@ -6,10 +6,11 @@
 #pragma once
 
 #include "korvane/dds_types.h"
-#include "xml/extension_class.h"
-#include "xml/object.h"
-#include "xml/parser.h"
-#include "xml/save_context.h"
+#include "korvane/xml/extension_class.h"
+#include "korvane/xml/save_context.h"
+
+struct QEXXMLContext;
+struct QEXXMLObject;
 
 typedef QEXXMLObject DDS_XMLObject;
 typedef QEXXMLContext DDS_XMLContext;

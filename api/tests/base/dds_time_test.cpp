@@ -10,6 +10,8 @@
 
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_time.h"
+#include "platform/ntp_time.h"
+#include "rtps/guid.h"
 #include "testsupport/test_env.h"
 
 namespace {

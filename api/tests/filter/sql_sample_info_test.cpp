@@ -11,6 +11,7 @@
 #include "api/filter/sql_layout.h"
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_typecode_index.h"
+#include "presentation/values/value_types.h"
 
 namespace {
 
