@@ -288,6 +288,10 @@ DDS_ReturnCode_t DDS_WaitSet_waitI(DDS_WaitSet *self, DDS_ConditionSeq *active_c
   DDSLog_checkParameter(SUB, METHOD, active_conditions == nullptr, "active_conditions",
                         return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, timeout == nullptr, "timeout", return DDS_RETCODE_BAD_PARAMETER);
+  // A time-out is infinite (either field 0x7FFFFFFF) or non-negative with nanoseconds below a second.
+  const bool infinite = timeout->sec == DDS_DURATION_INFINITE_SEC || timeout->nanosec == DDS_DURATION_INFINITE_NSEC;
+  DDSLog_checkParameter(SUB, METHOD, !infinite && (timeout->sec < 0 || timeout->nanosec >= 1000000000u), "timeout",
+                        return DDS_RETCODE_BAD_PARAMETER);
   REDAWorker *worker = frameWorker(self, METHOD);
   if (worker == nullptr) {
     return DDS_RETCODE_ERROR;
