@@ -3,11 +3,14 @@
 // not values at all, and a read condition deleted while a wait set still holds it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/pubsub/data_writer_write.h"
+#include "api/tests/fixtures/typed_test_endpoints.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_data_reader.h"
@@ -134,6 +137,25 @@ TEST_F(InterfaceArgumentCodes, AHandleOfAnotherInstanceThanTheSamplesKeyIsRefuse
 TEST_F(InterfaceArgumentCodes, ValuesThatAreNoArgumentAtAllAreBadParameters) {
   DDS_WaitSet *waitSet = DDS_WaitSet_new();
   ASSERT_NE(waitSet, nullptr);
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataReader *reader = createReader(subscriber, keyedTopic_);
+  ASSERT_NE(reader, nullptr);
+  DDS_InstanceHandle_t noInstance = DDS_HANDLE_NIL;
+  noInstance.keyHash[0] = 0x5A;
+  noInstance.isValid = 1;
+  const auto takeInstance = [&](const DDS_InstanceHandle_t *handle) {
+    DDS_KeyedStringSeq data;
+    DDS_SampleInfoSeq infos;
+    const DDS_ReturnCode_t rc = KeyedStringTypedReader::readOrTakeInstance(
+        KeyedStringTypedReader::narrow(reader), &data, &infos, DDS_LENGTH_UNLIMITED, handle, DDS_ANY_SAMPLE_STATE,
+        DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+    if (rc == DDS_RETCODE_OK) {
+      EXPECT_EQ(KeyedStringTypedReader::returnLoan(KeyedStringTypedReader::narrow(reader), &data, &infos),
+                DDS_RETCODE_OK);
+    }
+    return rc;
+  };
   struct Row {
     const char *name;
     std::function<DDS_ReturnCode_t()> call;
@@ -159,6 +181,7 @@ TEST_F(InterfaceArgumentCodes, ValuesThatAreNoArgumentAtAllAreBadParameters) {
          const DDS_ReturnCode_t rc = DDS_DataWriter_write_untyped_generalI(writer_, nullptr, nullptr, &s, &DDS_HANDLE_NIL);
          return rc;
        }},
+      {"take_instance with a handle of no instance, the reader empty", [&] { return takeInstance(&noInstance); }},
   };
   for (const Row &row : rows) EXPECT_EQ(row.call(), DDS_RETCODE_BAD_PARAMETER) << row.name;
   EXPECT_EQ(storedSamples(), 0);
@@ -167,6 +190,19 @@ TEST_F(InterfaceArgumentCodes, ValuesThatAreNoArgumentAtAllAreBadParameters) {
   const DDS_Duration_t almostASecond{0, 999999999u};
   EXPECT_EQ(DDS_WaitSet_wait(waitSet, &active, &almostASecond), DDS_RETCODE_TIMEOUT);
   EXPECT_EQ(DDS_WaitSet_delete(waitSet), DDS_RETCODE_OK);
+  // With a sample of another instance held, the handle of no instance is still refused; the
+  // written instance's handle takes its sample.
+  KeyedSample s("lot", "1");
+  const DDS_InstanceHandle_t written = DDS_DataWriter_register_instance_untypedI(writer_, &s.sample);
+  ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer_, nullptr, nullptr, &s.sample, &written), DDS_RETCODE_OK);
+  // Until the sample arrives the written instance is none of the reader's either.
+  DDS_ReturnCode_t taken = DDS_RETCODE_BAD_PARAMETER;
+  for (int i = 0; i < 1000 && taken != DDS_RETCODE_OK; ++i) {
+    EXPECT_EQ(takeInstance(&noInstance), DDS_RETCODE_BAD_PARAMETER);
+    taken = takeInstance(&written);
+    if (taken != DDS_RETCODE_OK) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(taken, DDS_RETCODE_OK);
 }
 
 TEST_F(InterfaceArgumentCodes, AReadConditionDeletedWhileAttachedLeavesTheWaitSetWithoutIt) {
