@@ -4,6 +4,7 @@
 // bookkeeping of the attached conditions; this layer checks arguments, converts times and
 // collects the active conditions into the caller's sequence.
 #include "api/pubsub/wait_set.h"
+#include "api/pubsub/wait_timeout.h"
 
 #include <new>
 
@@ -288,9 +289,7 @@ DDS_ReturnCode_t DDS_WaitSet_waitI(DDS_WaitSet *self, DDS_ConditionSeq *active_c
   DDSLog_checkParameter(SUB, METHOD, active_conditions == nullptr, "active_conditions",
                         return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, timeout == nullptr, "timeout", return DDS_RETCODE_BAD_PARAMETER);
-  // A time-out is infinite (either field 0x7FFFFFFF) or non-negative with nanoseconds below a second.
-  const bool infinite = timeout->sec == DDS_DURATION_INFINITE_SEC || timeout->nanosec == DDS_DURATION_INFINITE_NSEC;
-  DDSLog_checkParameter(SUB, METHOD, !infinite && (timeout->sec < 0 || timeout->nanosec >= 1000000000u), "timeout",
+  DDSLog_checkParameter(SUB, METHOD, !DDS_Duration_is_wait_timeoutI(timeout), "timeout",
                         return DDS_RETCODE_BAD_PARAMETER);
   REDAWorker *worker = frameWorker(self, METHOD);
   if (worker == nullptr) {

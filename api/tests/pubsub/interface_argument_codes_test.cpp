@@ -14,6 +14,7 @@
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_builtin_keyed_string.h"
 #include "korvane/dds_data_reader.h"
+#include "korvane/dds_data_reader_remote_writers.h"
 #include "korvane/dds_data_writer_acknowledgments.h"
 #include "korvane/dds_entity_sequences.h"
 #include "korvane/dds_publisher_settings.h"
@@ -183,6 +184,21 @@ TEST_F(InterfaceArgumentCodes, ValuesThatAreNoArgumentAtAllAreBadParameters) {
        }},
       {"take_instance with a handle of no instance, the reader empty", [&] { return takeInstance(&noInstance); }},
   };
+  // Every other wait takes its time-out by the same rule.
+  const DDS_Duration_t negative{-1, 0};
+  const DDS_Duration_t aSecondOfNanoseconds{0, 1000000000u};
+  for (const DDS_Duration_t *timeout : {&negative, &aSecondOfNanoseconds}) {
+    const std::string which = timeout == &negative ? " (negative)" : " (a second of nanoseconds)";
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer_, timeout), DDS_RETCODE_BAD_PARAMETER)
+        << "DataWriter wait_for_acknowledgments" << which;
+    EXPECT_EQ(DDS_DataWriter_wait_for_asynchronous_publishing(writer_, timeout), DDS_RETCODE_BAD_PARAMETER)
+        << "DataWriter wait_for_asynchronous_publishing" << which;
+    EXPECT_EQ(DDS_Publisher_wait_for_acknowledgments(publisher_, timeout), DDS_RETCODE_BAD_PARAMETER)
+        << "Publisher wait_for_acknowledgments" << which;
+    EXPECT_EQ(DDS_DataReader_wait_for_historical_data(reader, timeout), DDS_RETCODE_BAD_PARAMETER)
+        << "DataReader wait_for_historical_data" << which;
+  }
+  EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer_, &DDS_DURATION_INFINITE), DDS_RETCODE_OK);
   for (const Row &row : rows) EXPECT_EQ(row.call(), DDS_RETCODE_BAD_PARAMETER) << row.name;
   EXPECT_EQ(storedSamples(), 0);
   // The largest valid nanoseconds and the infinite time-out's fields are values.
