@@ -318,6 +318,14 @@ int32_t WriterHistoryOdbcPlugin_addSample(
   }
   me->bigints.now = WriterHistoryOdbc_timeToBigint(&me->now);
 
+  // What this call changes before the sample is built: put back when the sample cannot be built
+  // (a refusal that touched no row leaves the history as it was, and usable).
+  const QEXNtpTime lastSourceTimestampBefore = me->lastSourceTimestamp;
+  const REDASequenceNumber nextSnBefore = me->nextSn;
+  const int32_t ownVirtualWriterUnusedBefore = me->ownVirtualWriterUnused;
+  const int32_t skipOwnVirtualWriterBefore =
+      me->remoteReaderManager != nullptr ? me->remoteReaderManager->skipOwnVirtualWriter : 0;
+
   // Destination order by source timestamp.
   bool rememberTimestamp = false;
   QEXNtpTime rememberedTimestamp = {0, 0};
@@ -425,9 +433,14 @@ int32_t WriterHistoryOdbcPlugin_addSample(
         &me->lastSourceTimestamp, &me->now, readerGuid_in, originalWriterInfo_in, relatedOriginalWriterInfo_in, 0,
         sampleValue_in, statusExtension, writeParams);
     if (added != ZOVA_WRITERHISTORY_RETCODE_OK || sample == nullptr) {
-      WHODBC_FATAL(METHOD, QEX_LOG_ADD_FAILURE_s, "sample to cache");
-      sample = nullptr;
-      goto done;
+      // Nothing reached the database: the sample alone is refused (a listener that cannot
+      // serialize it, say) and the history stays usable.
+      WHODBC_ERROR(METHOD, QEX_LOG_ADD_FAILURE_s, "sample to cache");
+      me->lastSourceTimestamp = lastSourceTimestampBefore;
+      me->nextSn = nextSnBefore;
+      me->ownVirtualWriterUnused = ownVirtualWriterUnusedBefore;
+      if (me->remoteReaderManager != nullptr) me->remoteReaderManager->skipOwnVirtualWriter = skipOwnVirtualWriterBefore;
+      return ZOVA_WRITERHISTORY_RETCODE_FAILURE;
     }
   }
   ++sample->parent.loanCount;

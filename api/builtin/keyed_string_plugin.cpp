@@ -1,6 +1,7 @@
 // DDS::KeyedString's type plug-in: the record, the attach and detach of participants and
 // endpoints, copies, (de)serialization of samples and keys, sizes, key conversions, key hashes,
 // skipping and the CDR-buffer conversions.
+#include <cstdio>
 #include <cstring>
 
 #include "api/base/api_log.h"
@@ -77,6 +78,11 @@ int DDS_KeyedStringPlugin_serialize(PRESTypePluginEndpointData endpoint_data, co
   const int32_t allocSize = DDS_BuiltinType_getAllocSizeI(endpoint_data);
   if (!DDS_KeyedType_fitsI(s->value, allocSize)) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "value length cannot be greater or equal than alloc size");
+    // The sizes, so that the refused write says what it held and what the type allows.
+    char sizes[96];
+    std::snprintf(sizes, sizeof sizes, "value of %zu characters, at most %d allowed", std::strlen(s->value),
+                  allocSize - 1);
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, sizes);
     return 0;
   }
   return QEXCdrStream_serializeString(stream, s->value, static_cast<uint32_t>(allocSize)) != 0;

@@ -20,6 +20,7 @@
 #include "api/pubsub/data_writer_matched.h"
 #include "api/pubsub/endpoint_roads.h"
 #include "api/pubsub/subscriber_log.h"
+#include "api/pubsub/wait_timeout.h"
 #include "api/qos/data_qos.h"
 #include "api/qos/datawriter_qos.h"
 #include "api/qos/entity_name.h"
@@ -588,6 +589,8 @@ DDS_ReturnCode_t DDS_DataReader_wait_for_historical_data(DDS_DataReader *self, c
   const char *const METHOD = "DDS_DataReader_wait_for_historical_data";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, max_wait == nullptr, "max_wait", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, !DDS_Duration_is_wait_timeoutI(max_wait), "max_wait",
+                        return DDS_RETCODE_BAD_PARAMETER);
   if (DDS_DataReader_is_enabledI(&self->_entity) == DDS_BOOLEAN_FALSE) {
     DDSLog_error(SUB, METHOD, &NOT_ENABLED);
     return DDS_RETCODE_NOT_ENABLED;

@@ -15,6 +15,7 @@
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/data_writer_log.h"
 #include "api/pubsub/endpoint_roads.h"
+#include "api/pubsub/wait_timeout.h"
 #include "presentation/pres_log.h"
 #include "presentation/writer/writer_destinations.h"
 #include "presentation/writer/writer_status.h"
@@ -89,6 +90,8 @@ DDS_TopicDescription *topicDescriptionOf(DDS_DataWriter *self) {
 template <typename Wait>
 DDS_ReturnCode_t writerWait(DDS_DataWriter *self, const DDS_Duration_t *timeout, const QEXLogMessage *activity,
                             const char *method, Wait wait) {
+  DDSLog_checkParameter(SUB, method, !DDS_Duration_is_wait_timeoutI(timeout), "timeout",
+                        return DDS_RETCODE_BAD_PARAMETER);
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   REDAWorker *worker = frame(self, Order::WorkerFirst, true, &result, method);
   if (worker == nullptr) {

@@ -148,6 +148,21 @@ REDAWorker *instanceValueWorker(DDS_DataWriter *self, const void *instance, cons
   return legalWorker(self, &result, method);
 }
 
+DDS_ReturnCode_t mapped(int ok, int32_t failReason) {
+  return ok ? DDS_RETCODE_OK : DDS_ReturnCode_from_presentation_return_codeI(failReason);
+}
+
+// A handle that is not nil names the instance its sample belongs to: a sample whose key is another
+// instance's is refused with PRECONDITION_NOT_MET before anything is stored. Without a sample the
+// handle alone names the instance.
+DDS_ReturnCode_t handleNamesSample(DDS_DataWriter *self, const void *sample, const DDS_InstanceHandle_t *handle,
+                                   REDAWorker *worker) {
+  if (sample == nullptr) return DDS_RETCODE_OK;
+  int failReason = PRES_RETCODE_OK;
+  const int ok = PRESPsWriter_checkInstanceHandle(self->_presentationWriter, &failReason, sample, handle, worker);
+  return mapped(ok, failReason);
+}
+
 // The write parameters every operation without a parameter record starts from.
 void startParams(PRESPsWriterWriteParams *params, const DDS_InstanceHandle_t *handle) {
   DDS_WriteParams_reset_presentation_paramsI(params);
@@ -164,10 +179,6 @@ const PRESOriginalWriterInfo *originalWriterInfo(const DDS_SampleIdentity_t *ide
 
 bool isAutomaticIdentity(const DDS_SampleIdentity_t &identity) {
   return DDS_SampleIdentity_equals(&identity, &DDS_AUTO_SAMPLE_IDENTITY) != DDS_BOOLEAN_FALSE;
-}
-
-DDS_ReturnCode_t mapped(int ok, int32_t failReason) {
-  return ok ? DDS_RETCODE_OK : DDS_ReturnCode_from_presentation_return_codeI(failReason);
 }
 
 // A write, dispose or unregister handed to the presentation writer: its batch road with the kind
@@ -259,6 +270,8 @@ DDS_ReturnCode_t instanceOperation(Family family, DDS_DataWriter *self, const DD
                         return DDS_RETCODE_BAD_PARAMETER);
   REDAWorker *worker = legalWorker(self, &result, method);
   if (worker == nullptr) return result;
+  result = handleNamesSample(self, instance, handle, worker);
+  if (result != DDS_RETCODE_OK) return result;
   return writeForHandle(self, batchKind(family), directed, identity, instance, handle,
                         timestamped ? sourceTimestamp : nullptr, worker);
 }
@@ -279,6 +292,8 @@ DDS_ReturnCode_t instanceOperationWithParams(Family family, DDS_DataWriter *self
                         return DDS_RETCODE_BAD_PARAMETER);
   REDAWorker *worker = legalWorker(self, &result, method);
   if (worker == nullptr) return result;
+  result = handleNamesSample(self, instance, &params->handle, worker);
+  if (result != DDS_RETCODE_OK) return result;
   return writeWithParams(self, batchKind(family), directed, instance, params, worker);
 }
 
@@ -294,6 +309,8 @@ DDS_ReturnCode_t writeSample(DDS_DataWriter *self, const DDS_InstanceHandle_t *d
   DDS_ReturnCode_t result = DDS_RETCODE_OK;
   REDAWorker *worker = legalWorker(self, &result, method);
   if (worker == nullptr) return result;
+  result = handleNamesSample(self, data, handle, worker);
+  if (result != DDS_RETCODE_OK) return result;
   return writeForHandle(self, kBatchWrite, directed, identity, data, handle, timestamped ? sourceTimestamp : nullptr,
                         worker);
 }
@@ -338,6 +355,8 @@ DDS_ReturnCode_t DDS_DataWriter_write_w_params_untyped_generalI(DDS_DataWriter *
   if (!enabled(self, METHOD)) return DDS_RETCODE_NOT_ENABLED;
   REDAWorker *worker = legalWorker(self, &result, METHOD);
   if (worker == nullptr) return result;
+  result = handleNamesSample(self, data, &params->handle, worker);
+  if (result != DDS_RETCODE_OK) return result;
   return writeWithParams(self, kBatchWrite, directed_reader_handle, data, params, worker);
 }
 

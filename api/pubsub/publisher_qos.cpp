@@ -23,6 +23,7 @@
 #include "api/domain/participant_listener_forwarders.h"
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/group_settings_support.h"
+#include "api/pubsub/wait_timeout.h"
 #include "api/qos/datawriter_qos.h"
 #include "api/qos/publisher_qos.h"
 #include "api/xml/xml_profile.h"
@@ -145,6 +146,8 @@ DDS_ReturnCode_t groupWait(const char *method, DDS_Publisher *self, const DDS_Du
                            const QEXLogMessage *activity, F wait) {
   DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, method, max_wait == nullptr, "timeout", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, method, !DDS_Duration_is_wait_timeoutI(max_wait), "timeout",
+                        return DDS_RETCODE_BAD_PARAMETER);
   REDAWorker *worker = workerOf(self);
   if (worker == nullptr) {
     DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "worker");

@@ -4,6 +4,7 @@
 // bookkeeping of the attached conditions; this layer checks arguments, converts times and
 // collects the active conditions into the caller's sequence.
 #include "api/pubsub/wait_set.h"
+#include "api/pubsub/wait_timeout.h"
 
 #include <new>
 
@@ -288,6 +289,8 @@ DDS_ReturnCode_t DDS_WaitSet_waitI(DDS_WaitSet *self, DDS_ConditionSeq *active_c
   DDSLog_checkParameter(SUB, METHOD, active_conditions == nullptr, "active_conditions",
                         return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, timeout == nullptr, "timeout", return DDS_RETCODE_BAD_PARAMETER);
+  DDSLog_checkParameter(SUB, METHOD, !DDS_Duration_is_wait_timeoutI(timeout), "timeout",
+                        return DDS_RETCODE_BAD_PARAMETER);
   REDAWorker *worker = frameWorker(self, METHOD);
   if (worker == nullptr) {
     return DDS_RETCODE_ERROR;

@@ -445,6 +445,7 @@ TEST_P(OdbcRestoreTest, NextSnAfterStoredRowsAndInitialVirtualSn) {
       {"empty, automatic", 0, -1, 42, false},    {"empty, initial above", 0, 60, 60, false},
       {"empty, initial below", 0, 30, 42, true}, {"rows, automatic", 100, -1, 101, false},
       {"rows, initial above", 100, 150, 150, false}, {"rows, initial 50 over 1-100", 100, 50, 101, true},
+      {"rows, initial equal to the highest stored", 100, 100, 101, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

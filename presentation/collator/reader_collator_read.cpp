@@ -427,6 +427,17 @@ int PRESCstReaderCollator_readOrTake(PRESCstReaderCollator *me, int32_t *success
     if (result && successReason != nullptr) *successReason = PRES_RETCODE_OK;
     return result;
   };
+  // A handle that names no instance is refused whether or not the reader holds samples (an empty
+  // reader used to answer it with no data).
+  if (handle != nullptr && !nextInstance) {
+    const MIGRtpsKeyHash keyHash = keyHashFromHandle(*handle);
+    KeyedEntry *keyed = PRESCstReaderCollator_findInstance(me, &keyHash);
+    if (keyed == nullptr || keyed->registeredInstance == nullptr) {
+      PRES_COLLATOR_WARNING(kReadOrTake, &QEX_LOG_ANY_s, "no such instance");
+      if (failReason != nullptr) *failReason = PRES_RETCODE_NO_INSTANCE;
+      return shortExit(0);
+    }
+  }
   if (maxSamples == 0 || (q >= 0 && (!withQuery || REDAInlineList_getFirst(&me->_queryConditionFilterInfo[q].memberList) == nullptr))) {
     return shortExit(1);
   }

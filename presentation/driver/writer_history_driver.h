@@ -659,6 +659,11 @@ void PRESTypePluginInstanceHandle_setNil(PRESTypePluginInstanceHandle *handle);
 int PRESTypePluginInstanceHandle_equals(const PRESTypePluginInstanceHandle *left,
                                         const PRESTypePluginInstanceHandle *right);
 int PRESTypePluginInstanceHandle_isNil(const PRESTypePluginInstanceHandle *handle);
+// Whether a handle that is not nil names the instance of key_holder's key: 1 when the key hash
+// of key_holder equals the handle's octets, 0 when it names another instance, -1 (logged) when
+// the key hash cannot be computed.
+int PRESWriterHistoryDriver_handleNamesKey(PRESWriterHistoryDriver *me, const PRESTypePluginInstanceHandle *handle,
+                                           const void *key_holder);
 
 int PRESWriterHistoryDriver_registerInstance(PRESWriterHistoryDriver *me, int32_t *failReason,
                                              PRESTypePluginInstanceHandle *handle_out, const void *instance,

@@ -191,6 +191,16 @@ void PRESWriterHistoryDriver_lookupInstance(PRESWriterHistoryDriver *me, const v
   lookupKeyHash(me, METHOD, keyHash, PRESWriterHistoryDriver_validHandleValue(me), handle);
 }
 
+int PRESWriterHistoryDriver_handleNamesKey(PRESWriterHistoryDriver *me, const PRESTypePluginInstanceHandle *handle,
+                                           const void *key_holder) {
+  const char *const METHOD = "PRESWriterHistoryDriver_handleNamesKey";
+  WHD_PRECONDITION(METHOD, me == nullptr || handle == nullptr || key_holder == nullptr,
+                   "me == ((void *)0) || handle == ((void *)0) || key_holder == ((void *)0)", return -1);
+  MIGRtpsKeyHash keyHash{};
+  if (!PRESWriterHistoryDriver_keyHashOf(me, &keyHash, nullptr, key_holder, METHOD)) return -1;
+  return std::memcmp(keyHash.value, handle->keyHash, sizeof(keyHash.value)) == 0 ? 1 : 0;
+}
+
 void PRESWriterHistoryDriver_lookupInstanceX(PRESWriterHistoryDriver *me, const MIGRtpsGuid *key,
                                              PRESTypePluginInstanceHandle *handle) {
   const char *const METHOD = "PRESWriterHistoryDriver_lookupInstanceX";

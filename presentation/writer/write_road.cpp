@@ -782,6 +782,10 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator write no instance");
         road.fail(PRES_WRITE_RETCODE_NO_INSTANCE);
         return giveUp();
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_KEY_HASH:
+        // The sample's key cannot be read (a missing key member): the application's argument.
+        road.fail(PRES_RETCODE_BAD_PARAMETER);
+        return giveUp();
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_RESOURCE_CONTENTION:
         PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "unexpected outstanding loans");
         [[fallthrough]];

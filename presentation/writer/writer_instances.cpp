@@ -204,6 +204,36 @@ void PRESPsWriter_lookupInstance(PRESPsWriter *writer, const void *keyHolder, PR
   }
 }
 
+int PRESPsWriter_checkInstanceHandle(PRESPsWriter *writer, int *failReason, const void *keyHolder,
+                                     const PRESTypePluginInstanceHandle *instanceHandle, REDAWorker *worker) {
+  const char *const METHOD = "PRESPsWriter_checkInstanceHandle";
+  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD,
+                    writer == nullptr || instanceHandle == nullptr || keyHolder == nullptr || worker == nullptr,
+                    kRegisterText, return 0);
+  if (PRESTypePluginInstanceHandle_isNil(instanceHandle) || sampleTypeOf(writer) != WriterSampleType::Keyed) {
+    setFailReason(failReason, PRES_RETCODE_OK);
+    return 1;
+  }
+  WriterRecordScope scope(writer, true, METHOD, worker);
+  PRESPsServiceWriterRW *rw = scope.rw();
+  if (rw == nullptr) return 0;
+  if (keyKindOf(rw) != PRES_TYPEPLUGIN_USER_KEY) {
+    setFailReason(failReason, PRES_RETCODE_OK);
+    return 1;
+  }
+  const int named = PRESWriterHistoryDriver_handleNamesKey(rw->_whDriver, instanceHandle, keyHolder);
+  if (named == 1) {
+    setFailReason(failReason, PRES_RETCODE_OK);
+    return 1;
+  }
+  if (named == 0) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_s, "the instance handle names another instance than the sample's key");
+    setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);
+  }
+  return 0;
+}
+
 int PRESPsWriter_getWriterKey(PRESPsWriter *writer, int *failReason, void *keyHolder,
                               const PRESTypePluginInstanceHandle *instanceHandle, REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriter_getWriterKey";

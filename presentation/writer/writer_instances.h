@@ -28,6 +28,13 @@ int PRESPsWriter_registerInstance(PRESPsWriter *writer, PRESTypePluginInstanceHa
 void PRESPsWriter_lookupInstance(PRESPsWriter *writer, const void *keyHolder, PRESTypePluginInstanceHandle *handle,
                                  REDAWorker *worker);
 
+// Whether instanceHandle, when it is not the nil handle, names the instance of keyHolder's key
+// (a user-key writer only; any other writer and the nil handle always pass): 1 when it does; 0
+// with failReason precondition not met (0x020D1007) when it names another instance, or error when
+// the key cannot be hashed.
+int PRESPsWriter_checkInstanceHandle(PRESPsWriter *writer, int *failReason, const void *keyHolder,
+                                     const PRESTypePluginInstanceHandle *instanceHandle, REDAWorker *worker);
+
 // Fills keyHolder's key from the handle; a handle naming no registered instance of a user key
 // gives no such instance (0x020D1009).
 int PRESPsWriter_getWriterKey(PRESPsWriter *writer, int *failReason, void *keyHolder,

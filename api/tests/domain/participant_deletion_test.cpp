@@ -32,6 +32,11 @@
 #include "korvane/dds_string.h"
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_topic.h"
+#include "korvane/dds_subscriber.h"
+#include "korvane/dds_publisher.h"
+#include "korvane/dds_participant_groups.h"
+#include "korvane/dds_datareader_qos.h"
+#include "korvane/dds_factory_plugin_support.h"
 #include "platform/heap.h"
 #include "presentation/service/core/service_lookup.h"
 #include "presentation/service/records/local_endpoint.h"
@@ -132,6 +137,52 @@ TEST_F(ParticipantDeletionTest, AUserTopicLeftRefusesTheDeletionBeforeAnythingIs
   EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, second), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant_by_name(factory_, "keeper"), nullptr);
+}
+
+TEST_F(ParticipantDeletionTest, AGroupOrAnEndpointLeftAloneRefusesTheDeletion) {
+  struct Row {
+    const char *what;
+    const char *refusal;
+    bool reader;  // one reader on the implicit subscriber; else one empty user publisher
+  };
+  const Row rows[] = {
+      {"an empty user publisher", "participant has outstanding publisher/subscriber", false},
+      {"one reader on the implicit subscriber", "participant has outstanding data writers/data readers", true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    DDS_DomainParticipant *p = make("keeper");
+    ASSERT_NE(p, nullptr);
+    DDS_Publisher *publisher = nullptr;
+    DDS_Subscriber *implicit = nullptr;
+    DDS_DataReader *reader = nullptr;
+    DDS_Topic *topic = nullptr;
+    if (row.reader) {
+      topic = topicOf(p, "Left");
+      ASSERT_NE(topic, nullptr);
+      implicit = DDS_DefaultPluginSupport_get_implicit_subscriber(p);
+      ASSERT_NE(implicit, nullptr);
+      reader = DDS_Subscriber_create_datareader(implicit, DDS_Topic_as_topicdescription(topic),
+                                                &DDS_DATAREADER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+      ASSERT_NE(reader, nullptr);
+    } else {
+      publisher = DDS_DomainParticipant_create_publisher(p, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+      ASSERT_NE(publisher, nullptr);
+    }
+    {
+      ApiLogCapture log;
+      EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_PRECONDITION_NOT_MET);
+      EXPECT_EQ(log.count(row.refusal), 1) << log.text();
+    }
+    EXPECT_TRUE(listed(p, "keeper"));
+    if (row.reader) {
+      EXPECT_EQ(DDS_Subscriber_delete_datareader(implicit, reader), DDS_RETCODE_OK);
+      EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_OK);
+    } else {
+      EXPECT_EQ(DDS_DomainParticipant_delete_publisher(p, publisher), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+  }
 }
 
 TEST_F(ParticipantDeletionTest, AWholeDeletionGivesBackEveryThread) {

@@ -157,6 +157,7 @@ TEST_F(DataReaderReadTest, InconsistentSequencesRefused) {
       {"lengths differ", 1, 4, 0, 4, true, true, DDS_LENGTH_UNLIMITED},
       {"maxima differ", 0, 4, 0, 3, true, true, DDS_LENGTH_UNLIMITED},
       {"ownership differs", 0, 4, 0, 4, false, true, DDS_LENGTH_UNLIMITED},
+      {"ownership differs, the data owning", 0, 4, 0, 4, true, false, DDS_LENGTH_UNLIMITED},
       {"data still on loan", 0, 4, 0, 4, false, false, DDS_LENGTH_UNLIMITED},
       {"more asked than the buffer holds", 0, 4, 0, 4, true, true, 5},
   };
@@ -187,10 +188,13 @@ TEST_F(DataReaderReadTest, InconsistentSequencesRefused) {
   DDS_ReadCondition foreign{};
   foreign._reader = other;
   ReadPair p;
-  EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET,
-            DDS_DataReader_read_or_take_w_condition_untypedI(
-                reader_, &p.isLoan, &p.received, &p.count, &p.infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-                sizeof(DDS_KeyedString), DDS_LENGTH_UNLIMITED, &foreign, DDS_BOOLEAN_FALSE));
+  for (const DDS_Boolean take : {DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE}) {
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET,
+              DDS_DataReader_read_or_take_w_condition_untypedI(
+                  reader_, &p.isLoan, &p.received, &p.count, &p.infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
+                  sizeof(DDS_KeyedString), DDS_LENGTH_UNLIMITED, &foreign, take))
+        << (take ? "take" : "read");
+  }
 }
 
 TEST_F(DataReaderReadTest, ArgumentsCheckedBeforeState) {
@@ -264,7 +268,7 @@ TEST_F(DataReaderReadTest, LoanAndReturn) {
 }
 
 TEST_F(DataReaderReadTest, CopyBoundedByTheCallersMaximum) {
-  ASSERT_NO_FATAL_FAILURE(writeAndAwait(12));
+  ASSERT_NO_FATAL_FAILURE(writeAndAwait(15));
   ReadPair p;
   ASSERT_TRUE(DDS_KeyedStringSeq_set_maximum(&p.data, 10));
   ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&p.infos, 10));
@@ -282,6 +286,13 @@ TEST_F(DataReaderReadTest, CopyBoundedByTheCallersMaximum) {
     ASSERT_NE(nullptr, s->key);
     EXPECT_EQ("key" + std::to_string(std::stoi(s->value + 1) % 10), std::string(s->key));
   }
+  // A count equal to the maximum takes that many.
+  ReadPair ten;
+  ASSERT_TRUE(DDS_KeyedStringSeq_set_maximum(&ten.data, 10));
+  ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&ten.infos, 10));
+  ASSERT_EQ(DDS_RETCODE_OK, read(ten, 10, true));
+  EXPECT_EQ(10, ten.count);
+  EXPECT_EQ(10, DDS_KeyedStringSeq_get_length(&ten.data));
   // A count below the maximum takes that many.
   ReadPair three;
   ASSERT_TRUE(DDS_KeyedStringSeq_set_maximum(&three.data, 10));

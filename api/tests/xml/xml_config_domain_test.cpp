@@ -69,13 +69,15 @@ TEST(XmlConfigDomain, DomainIdFromAttributeOrBase) {
         <domain name="E" base_name="D" domain_id="RTPS_AUTO_ID"/>
         <domain name="F"/>
         <domain name="G" base_name="B"/>
+        <domain name="H" domain_id="2147483647"/>
       </domain_library>)"));
     const struct {
       const char *name;
       DDS_UnsignedLong id;
       const char *base;
     } kCases[] = {{"L::A", 7, nullptr}, {"L::B", 7, "A"}, {"L::C", 5, "A"}, {"L::D", 16, nullptr},
-                  {"L::E", 0, "D"},     {"L::F", 0, nullptr}, {"L::G", 7, "B"}};
+                  {"L::E", 0, "D"},     {"L::F", 0, nullptr}, {"L::G", 7, "B"},
+                  {"L::H", 2147483647, nullptr}};
     for (const auto &c : kCases) {
       DDS_XMLDomain *domain = tree.domain(c.name);
       ASSERT_NE(nullptr, domain) << c.name;
