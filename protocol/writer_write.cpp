@@ -175,7 +175,7 @@ struct Write {
   void filteredStatistics(COMMENDSrWriterLocatorRW *l, int32_t index, const bool *rejected);
   bool heartbeatsToPendingReaders();
   bool tail(REDASequenceNumber *firstUnackedOut);
-  bool bringHeartbeatForward();
+  void bringHeartbeatForward();
   void restoreSentinel();
   void cleanup();
 };
@@ -855,7 +855,9 @@ bool Write::tail(REDASequenceNumber *firstUnackedOut) {
                 sizeof st->first_unacknowledged_sample_subscription_handle);
     if (firstUnackedOut != nullptr) *firstUnackedOut = rw->_firstUnackedSn;
   }
-  if (!heartbeatDue && !bringHeartbeatForward()) return false;
+  // The sample is sent: a heartbeat that cannot be brought forward (logged) leaves it to the
+  // periodic one, without failing the write.
+  if (!heartbeatDue) bringHeartbeatForward();
   // The sample as it stays in the history: with one signature when filtering wrote some, so that
   // repairs find the slot; with its sentinel back otherwise.
   if (signaturesKept) {
@@ -896,23 +898,21 @@ bool Write::tail(REDASequenceNumber *firstUnackedOut) {
 // The periodic heartbeat is brought forward to the trailing delay after the write, once until it
 // has run, so a burst gets one heartbeat however many samples it has, and the pass then
 // heartbeats exactly the readers that need one.
-bool Write::bringHeartbeatForward() {
-  if (!rw->_trailingHeartbeat || rw->_trailingHeartbeatPosted || rw->_numActiveRR == 0) return true;
+void Write::bringHeartbeatForward() {
+  if (!rw->_trailingHeartbeat || rw->_trailingHeartbeatPosted || rw->_numActiveRR == 0) return;
   if (REDAInlineList_getFirst(&rw->_unicastPendingAckList) == nullptr &&
       REDAInlineList_getFirst(&rw->_multicastPendingAckList) == nullptr) {
-    return true;
+    return;
   }
   QEXNtpTime t{};
   if (me->_facade->internalClock == nullptr || !me->_facade->internalClock->getTime(me->_facade->internalClock, &t)) {
     t = *now;
   }
   const QEXNtpTime at = COMMENDSrWriterService_addTime(t, rw->_trailingHeartbeatDelay);
-  if (!COMMENDSrWriterService_postWriterEvent(me, &me->_heartbeatEventListener, &at, &rw->_selfWR,
-                                              rw->_heartbeatEpoch, method, "event")) {
-    return false;
+  if (COMMENDSrWriterService_postWriterEvent(me, &me->_heartbeatEventListener, &at, &rw->_selfWR,
+                                             rw->_heartbeatEpoch, method, "event")) {
+    rw->_trailingHeartbeatPosted = 1;
   }
-  rw->_trailingHeartbeatPosted = 1;
-  return true;
 }
 
 void Write::cleanup() {
