@@ -587,8 +587,13 @@ int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *
     }
     if (!claimed) {
       stack.finishAll();
-      QEXNtpTime pause = {0, 0x18000000u};
-      QEXOsapiThread_sleep(&pause);
+      // 93.75 ms in eight slices: a receiver going down ends the pause within a slice, so that
+      // the shutdown, which waits for every receive thread, does not wait the pause out.
+      QEXNtpTime slice = {0, 0x03000000u};
+      for (int i = 0; i < 8 && (me->state.load(std::memory_order_acquire) & QEX_NETIO_RECEIVER_STATE_RUNNING) != 0;
+           ++i) {
+        QEXOsapiThread_sleep(&slice);
+      }
       return 0;
     }
   } else {

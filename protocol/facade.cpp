@@ -64,6 +64,7 @@ void changeCount(COMMENDActiveFacade *me, int32_t COMMENDActiveFacade::*count, i
   }
   const int32_t value = (me->*count += by);
   giveMutex(me, method);
+  if (me->countChanged != nullptr) QEXOsapiSemaphore_give(me->countChanged);
   COMMEND_log(SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &QEX_LOG_REF_COUNT_sd, what, value);
   if (value < 0) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_INVARIANCE_VIOLATION);
@@ -536,6 +537,11 @@ COMMENDActiveFacade *COMMENDActiveFacade_new(REDAWorkerFactory *workerFactory, Q
       failed = "mutex";
       break;
     }
+    me->countChanged = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, nullptr);
+    if (me->countChanged == nullptr) {
+      failed = "semaphore";
+      break;
+    }
     REDAOrderedDataType key, ro, rw;
     REDAOrderedDataType_define(&key, sizeof(REDAWorker *), alignof(REDAWorker *), &REDAOrderedDataType_comparePointer,
                                nullptr);
@@ -640,10 +646,16 @@ bool partStopped(int ok, const char *method, const char *part) {
   return ok != 0;
 }
 
-// Sleeps the poll period (at least 10 ms).
-void pollSleep(const COMMENDActiveFacade *me) {
+// Waits until one of the counts changes, for at most the poll period (at least 10 ms when the
+// facade has no semaphore to wait on). A count that changed before the wait ends it at once.
+void awaitCountChange(COMMENDActiveFacade *me) {
   QEXNtpTime period = me->property.shutdownPollPeriod;
-  QEXOsapiThread_sleep(&period);
+  if (me->countChanged == nullptr) {
+    QEXOsapiThread_sleep(&period);
+    ++me->shutdownWaitTimeouts;
+    return;
+  }
+  if (QEXOsapiSemaphore_take(me->countChanged, &period) != QEX_OSAPI_SEMAPHORE_STATUS_OK) ++me->shutdownWaitTimeouts;
 }
 }  // namespace
 
@@ -669,11 +681,12 @@ int COMMENDActiveFacade_preShutdownWakeup(COMMENDActiveFacade *me, REDAWorker *w
   if (me->mutex == nullptr) {
     return 1;
   }
+  // No wait once the threads have stopped: each one that stops gives the semaphore.
   for (;;) {
-    pollSleep(me);
     int32_t count = 0;
     if (!readCount(me, &COMMENDActiveFacade::threadCount, &count, METHOD)) return 0;
     if (count <= 0) return 1;
+    awaitCountChange(me);
   }
 }
 
@@ -725,18 +738,20 @@ int COMMENDActiveFacade_shutdown(COMMENDActiveFacade *me, REDAWorker *worker) {
     me->state.store(COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN, std::memory_order_release);
     return 1;
   }
+  // The database's cleanup finalizes what the parts removed and so brings the count down: it is
+  // woken each round, and the round ends as soon as the count changes. Done once it is 0.
   for (;;) {
-    pollSleep(me);
     if (me->state.load(std::memory_order_acquire) != COMMEND_ACTIVE_FACADE_STATE_SHUTTING_DOWN) return 1;
     if (!wakeCleanup(me)) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_ANY_FAILURE_s, "wake up db");
       return 0;
     }
     if (!takeMutex(me, METHOD)) return 0;
-    if (me->activeObjectCount == 0) {
-      me->state.store(COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN, std::memory_order_release);
-    }
+    const bool stopped = me->activeObjectCount == 0;
+    if (stopped) me->state.store(COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN, std::memory_order_release);
     if (!giveMutex(me, METHOD)) return 0;
+    if (stopped) return 1;
+    awaitCountChange(me);
   }
 }
 
@@ -759,6 +774,7 @@ int COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
   if (me->ownsThreadFactory && me->receiveThreadFactory != nullptr) {
     QEXOsapiThreadFactory_delete(me->receiveThreadFactory);
   }
+  if (me->countChanged != nullptr) QEXOsapiSemaphore_delete(me->countChanged);
   if (me->mutex != nullptr) QEXOsapiSemaphore_delete(me->mutex);
   me->~COMMENDActiveFacade();
   std::memset(static_cast<void *>(me), 0, sizeof(*me));

@@ -114,7 +114,7 @@ struct COMMENDActiveFacadeProperty : COMMENDPassiveFacadeProperty {
   int32_t receiveBufferSize;       // -2: the largest maximum message size of the transports
   int32_t receiveBufferAlignment;
   REDAFastBufferPoolGrowthProperty threadTableAllocation;
-  QEXNtpTime shutdownPollPeriod;   // sleep between checks while the shutdown waits
+  QEXNtpTime shutdownPollPeriod;   // the longest wait between checks while the shutdown waits
 };
 
 // The defaults (host and application id 0: the creator sets them).
@@ -150,6 +150,11 @@ struct COMMENDActiveFacade : COMMENDFacade {
   QEXOsapiSemaphore *mutex;                // guards the two counts
   int32_t activeObjectCount;               // parts that have still to report that they stopped
   int32_t threadCount;                     // threads of the facade that run
+  // Given whenever one of the two counts changes: the shutdown waits on it, so that it goes on as
+  // soon as the threads and parts have stopped. shutdownWaitTimeouts counts the waits that the
+  // poll period ended instead (a part that never reports, or a database cleanup that was due).
+  QEXOsapiSemaphore *countChanged;
+  std::atomic<int32_t> shutdownWaitTimeouts;
   // Receive threads more than the receive resources, after entry ports went: that many threads
   // end at their next idle pass. leavingThreadCount counts those that have set out to end and
   // still have their record.

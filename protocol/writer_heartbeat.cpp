@@ -538,6 +538,8 @@ int32_t COMMENDSrWriterService_onSendHeartbeatEvent(QEXEventGeneratorListener *l
   COMMENDSrWriterRW *rw = w.rw;
   if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
   if (s.epoch != rw->_heartbeatEpoch) return 0;
+  // A write from here on brings the next heartbeat forward again.
+  rw->_trailingHeartbeatPosted = 0;
   refreshQueue(w.ro, rw, worker);
 
   const bool allAcked = REDASequenceNumber_compare(rw->_firstUnackedSn, rw->parent._lastAvailableSn) > 0;

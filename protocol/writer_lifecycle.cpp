@@ -27,6 +27,12 @@ bool isPositive(const QEXNtpTime &t) { return t.sec > 0 || (t.sec == 0 && t.frac
 
 const QEXNtpTime &earlier(const QEXNtpTime &a, const QEXNtpTime &b) { return QEXNtpTime_compare(a, b) <= 0 ? a : b; }
 
+// The heartbeat after a write without one: an infinite delay turns it off.
+void setTrailingHeartbeat(COMMENDSrWriterRW *rw, const QEXNtpTime &delay) {
+  rw->_trailingHeartbeat = delay.sec == QEX_NTP_TIME_SEC_MAX ? 0 : 1;
+  rw->_trailingHeartbeatDelay = delay.sec < 0 ? QEXNtpTime{0, 0} : delay;
+}
+
 uint64_t fixedPoint(const QEXNtpTime &t) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(t.sec)) << 32) | t.frac;
 }
@@ -307,6 +313,8 @@ int COMMENDSrWriterService_createWriter(COMMENDWriterService *service, REDAWeakR
     rw->parent._filterBypassTime = p.filterBypassTime;
     rw->parent._maxBytesPerNackResponse = p.maxBytesPerNackResponse;
     rw->_samplesPerPiggybackHeartbeat = p.samplesPerPiggybackHeartbeat;
+    setTrailingHeartbeat(rw, p.trailingHeartbeatDelay);
+    rw->_trailingHeartbeatPosted = 0;
     rw->_lateJoinerHeartbeatPeriod = earlier(p.lateJoinerHeartbeatRate, rw->_currentHeartbeatPeriod);
     rw->_nackSuppressionDuration = p.nackSuppressionDuration;
     rw->_ackDelayCheckDivisor = p.ackDelayCheckDivisor;
@@ -489,6 +497,7 @@ int COMMENDSrWriterService_setWriterProperty(COMMENDWriterService *service, cons
       rw->_samplesPerPiggybackHeartbeat = p->samplesPerPiggybackHeartbeat;
       rw->_piggybackHeartbeatCounter = 0;
     }
+    setTrailingHeartbeat(rw, p->trailingHeartbeatDelay);
     rw->_minSampleKeepDuration = p->minSampleKeepDuration;
     rw->_maxSampleKeepDuration = p->maxSampleKeepDuration;
     rw->_keepDurationIncreaseFactor = p->keepDurationIncreaseFactor;

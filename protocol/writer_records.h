@@ -80,6 +80,10 @@ struct COMMENDSrWriterServiceWriterProperty {
   int32_t maxHeartbeatRetries;
   int32_t maxBytesPerNackResponse;
   int32_t samplesPerPiggybackHeartbeat;
+  // How soon after a write that carried no heartbeat its readers get one (the writer's NACK
+  // response delay, at most its fast heartbeat period), so that the last sample of a burst is
+  // acknowledged without waiting for the periodic heartbeat. Infinite: only the periodic one.
+  QEXNtpTime trailingHeartbeatDelay;
   QEXNtpTime nackSuppressionDuration;
   int32_t positiveAcksDisabled;
   QEXNtpTime minSampleKeepDuration;
@@ -186,6 +190,11 @@ struct COMMENDSrWriterRW {
   int32_t _heartbeatEpoch;
   int32_t _maxHeartbeatRetries;  // negative: never inactivate
   int32_t _samplesPerPiggybackHeartbeat;  // 0: never
+  // The heartbeat after a write without one: on (1) or off, its delay, and whether the periodic
+  // heartbeat event is brought forward for it now (cleared when the event runs).
+  int32_t _trailingHeartbeat;
+  QEXNtpTime _trailingHeartbeatDelay;
+  int32_t _trailingHeartbeatPosted;
   COMMENDWriterActivityListener *_aListener;
   REDASequenceNumber _firstUnackedSn;
   REDASequenceNumber _firstUnackedVirtualSn;

@@ -143,6 +143,7 @@ void COMMENDSrWriterServiceWriterProperty_getDefault(COMMENDSrWriterServiceWrite
   p->maxHeartbeatRetries = 10;
   p->maxBytesPerNackResponse = 5000;
   p->samplesPerPiggybackHeartbeat = 1;
+  p->trailingHeartbeatDelay = TIME_INFINITE;
   p->minSampleKeepDuration = {0, 0x00418937u};
   p->maxSampleKeepDuration = {1, 0};
   p->adaptiveSampleKeepDuration = 1;

@@ -109,6 +109,7 @@ struct Write {
   bool piggybackVirtualHeartbeat = false;
   bool heartbeatPendingReaders = false;
   bool virtualHeartbeatPendingReaders = false;
+  bool heartbeatDue = false;  // the piggyback heartbeat of this sample, whoever sends it
   bool heartbeatCounted = false;
   bool virtualHeartbeatCounted = false;
   bool hasPayload = false;
@@ -174,6 +175,7 @@ struct Write {
   void filteredStatistics(COMMENDSrWriterLocatorRW *l, int32_t index, const bool *rejected);
   bool heartbeatsToPendingReaders();
   bool tail(REDASequenceNumber *firstUnackedOut);
+  void bringHeartbeatForward();
   void restoreSentinel();
   void cleanup();
 };
@@ -200,6 +202,7 @@ bool Write::bookkeeping(const REDASequenceNumber *firstSn, const REDASequenceNum
       rw->_piggybackHeartbeatCounter = 0;
       piggybackHeartbeat = true;
       heartbeatPendingReaders = true;
+      heartbeatDue = true;
     }
   }
   if (rw->_samplesPerVirtualHeartbeat != -1) {
@@ -852,6 +855,9 @@ bool Write::tail(REDASequenceNumber *firstUnackedOut) {
                 sizeof st->first_unacknowledged_sample_subscription_handle);
     if (firstUnackedOut != nullptr) *firstUnackedOut = rw->_firstUnackedSn;
   }
+  // The sample is sent: a heartbeat that cannot be brought forward (logged) leaves it to the
+  // periodic one, without failing the write.
+  if (!heartbeatDue) bringHeartbeatForward();
   // The sample as it stays in the history: with one signature when filtering wrote some, so that
   // repairs find the slot; with its sentinel back otherwise.
   if (signaturesKept) {
@@ -885,6 +891,28 @@ bool Write::tail(REDASequenceNumber *firstUnackedOut) {
     rw->_ackStateUpdateEventPosted = 1;
   }
   return true;
+}
+
+// Readers written this sample without a heartbeat hear of it at the next one, which may be a
+// whole period away: the last sample of a burst would wait that long for its acknowledgement.
+// The periodic heartbeat is brought forward to the trailing delay after the write, once until it
+// has run, so a burst gets one heartbeat however many samples it has, and the pass then
+// heartbeats exactly the readers that need one.
+void Write::bringHeartbeatForward() {
+  if (!rw->_trailingHeartbeat || rw->_trailingHeartbeatPosted || rw->_numActiveRR == 0) return;
+  if (REDAInlineList_getFirst(&rw->_unicastPendingAckList) == nullptr &&
+      REDAInlineList_getFirst(&rw->_multicastPendingAckList) == nullptr) {
+    return;
+  }
+  QEXNtpTime t{};
+  if (me->_facade->internalClock == nullptr || !me->_facade->internalClock->getTime(me->_facade->internalClock, &t)) {
+    t = *now;
+  }
+  const QEXNtpTime at = COMMENDSrWriterService_addTime(t, rw->_trailingHeartbeatDelay);
+  if (COMMENDSrWriterService_postWriterEvent(me, &me->_heartbeatEventListener, &at, &rw->_selfWR,
+                                             rw->_heartbeatEpoch, method, "event")) {
+    rw->_trailingHeartbeatPosted = 1;
+  }
 }
 
 void Write::cleanup() {

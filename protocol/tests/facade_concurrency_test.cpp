@@ -216,6 +216,30 @@ TEST_F(ActiveFacadeTest, TwoStageShutdownJoinsEveryThread) {
   facade = nullptr;
 }
 
+// The shutdown waits for the threads and the parts to stop, not for its poll period: with a poll
+// period far longer than any stop takes, each stage ends on the counts it waits for, and no wait
+// of either stage ran into the period.
+TEST_F(ActiveFacadeTest, TheShutdownEndsWhenItsThreadsAndPartsHaveStoppedNotAtItsPollPeriod) {
+  installFake(udp);
+  COMMENDActiveFacadeProperty p = property(9, 4, 1);
+  p.shutdownPollPeriod = {30, 0};
+  make(p);
+  REDAWeakReference e1{}, e2{};
+  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410), b = entryport("127.0.0.1", 7411);
+  ASSERT_EQ(1, facade->addEntryport(facade, &e1, &a, worker));
+  ASSERT_EQ(1, facade->addEntryport(facade, &e2, &b, worker));
+  ASSERT_TRUE(eventually([&] { return recorder.startedCount() >= 3; }));
+
+  ASSERT_EQ(1, COMMENDActiveFacade_preShutdownWakeup(facade, worker));
+  EXPECT_EQ(0, facade->threadCount);
+  ASSERT_EQ(1, COMMENDActiveFacade_shutdown(facade, worker));
+  EXPECT_EQ(COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN, facade->state.load());
+  EXPECT_EQ(0, facade->activeObjectCount);
+  EXPECT_EQ(0, facade->shutdownWaitTimeouts.load()) << "a wait ran into the poll period";
+  EXPECT_EQ(1, COMMENDActiveFacade_delete(facade, worker));
+  facade = nullptr;
+}
+
 TEST_F(ActiveFacadeTest, AnEntryportWithoutAReceiveThreadIsTakenBack) {
   CommendLogCapture log;
   installFake(udp);

@@ -4,6 +4,7 @@
 // so that the test fixtures (which assert on it) and the benchmark programs share it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -21,6 +22,8 @@ struct ParticipantBaseParts {
   REDAExclusiveArea *tableEA = nullptr;
   QEXEventActiveObjectListener registryStop{};
   QEXNetioConfigurator *registry = nullptr;
+  // The cleanup passes begun: the cleanup thread calls onCleanup before each one.
+  std::atomic<int> cleanupPasses{0};
 
   // Makes the parts in order, up to the first that cannot be made; that part's name, or nullptr
   // when all were made.
@@ -29,6 +32,10 @@ struct ParticipantBaseParts {
     if (adminEA == nullptr) return "exclusive area";
     cleanupTimer = QEXEventSmartTimer_new();
     if (cleanupTimer == nullptr) return "cleanup timer";
+    dbListener.onCleanup = [](QEXEventActiveDatabaseListener *l, REDAWorker *) {
+      static_cast<ParticipantBaseParts *>(l->onCleanupParam)->cleanupPasses.fetch_add(1);
+    };
+    dbListener.onCleanupParam = this;
     QEXEventActiveDatabaseProperty dbp;
     QEXEventActiveDatabaseProperty_getDefault(&dbp);
     activeDatabase = QEXEventActiveDatabase_new(factory, adminEA, cleanupTimer, &dbListener, &dbp, nullptr, worker);
@@ -46,6 +53,13 @@ struct ParticipantBaseParts {
       cleanupTimer->wakeup(cleanupTimer);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+  // Returns once n cleanup passes have run whole since the call (at most 10 s): whatever was
+  // removed before the call has been finalized by then.
+  void awaitWholeCleanupPasses(int n) {
+    const int begun = cleanupPasses.load();
+    // The pass begun after the one that follows the call shows that one ended.
+    waitForCleanup([&] { return cleanupPasses.load() >= begun + n + 1; });
   }
   // Shuts the registry down, lets it stop and deletes it; false when its shutdown failed (it is
   // deleted all the same). True when there is no registry.

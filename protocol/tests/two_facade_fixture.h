@@ -237,6 +237,11 @@ class TwoFacadeFixture : public ::testing::TestWithParam<Transport> {
     if (p.facade != nullptr) {
       stopThreads(p);
       EXPECT_EQ(1, COMMENDActiveFacade_shutdown(p.facade, worker));
+      // The records of the services deleted on the facade are finalized by the database's
+      // cleanup, with the facade's sender, which the facade's shutdown does not wait for: as a
+      // participant ends its database's cleanup before it deletes its facade, the facade goes
+      // only once two whole cleanup passes have run since.
+      p.awaitWholeCleanupPasses(2);
       COMMENDActiveFacade_delete(p.facade, worker);
       p.facade = nullptr;
     }

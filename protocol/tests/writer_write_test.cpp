@@ -137,6 +137,90 @@ TEST_F(WriteTest, PiggybackHeartbeatEverySoManySamples) {
   }
 }
 
+// A burst whose samples carry no heartbeat is announced by one heartbeat the trailing delay after
+// its first write, however many samples follow within it, and from there the period alone
+// decides; a burst whose last sample carried one, or a writer without the trailing heartbeat,
+// gets none before the period.
+TEST_F(WriteTest, ABurstWithoutAPiggybackHeartbeatIsAnnouncedOnceAfterTheTrailingDelay) {
+  readers(1);
+  {
+    // The periodic pass reaches the reader's read-only area through its record, as matching
+    // leaves it.
+    REDACursor *c = cursorOf(service->_remoteReaderCursorPW[1]);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &rs[0].wr));
+    const auto *rro = static_cast<const COMMENDSrWriterRemoteReaderRO *>(REDACursor_getReadOnlyArea(c));
+    auto *rr = static_cast<COMMENDSrWriterRemoteReaderRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    ASSERT_NE(nullptr, rr);
+    rr->roPtr = rro;
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+  }
+  constexpr QEXNtpTime kPeriod = {30, 0};
+  constexpr QEXNtpTime kDelay = {0, 0x33333333u};  // 0.2 s
+  constexpr QEXNtpTime kAlmost = {0, 0x30000000u};  // 0.1875 s
+  struct Case {
+    const char *what;
+    int32_t trailing;
+    int32_t piggybackEvery;
+    std::vector<std::string> afterTheDelay;
+  };
+  const Case cases[] = {
+      {"no piggyback heartbeat", 1, 0, {"H10#1"}},
+      {"the last sample carried one", 1, 10, {}},
+      {"trailing heartbeat off", 0, 0, {}},
+  };
+  int64_t seq = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QEXNtpTime start = clock.now;
+    writerArea([&](COMMENDSrWriterRW *w) {
+      w->parent._heartbeatPeriod = kPeriod;
+      w->_fastHeartbeatPeriod = kPeriod;
+      w->_currentHeartbeatPeriod = kPeriod;
+      w->_lateJoinerHeartbeatPeriod = kPeriod;
+      w->_samplesPerPiggybackHeartbeat = c.piggybackEvery;
+      w->_piggybackHeartbeatCounter = 0;
+      w->_heartbeatCount = 0;
+      w->_trailingHeartbeat = c.trailing;
+      w->_trailingHeartbeatDelay = kDelay;
+      w->_maxHeartbeatRetries = -1;  // the reader stays active however long it is silent
+    });
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(1, write(++seq));
+    std::vector<std::string> written = shape(traffic());
+
+    ASSERT_EQ(c.piggybackEvery == 10 ? 11u : 10u, written.size());
+    clock.now = QEXNtpTime_add(start, kAlmost);
+    QEXEventPassiveGenerator_fire(events, worker);
+    EXPECT_EQ(std::vector<std::string>{}, shape(traffic())) << "not before the delay";
+    clock.now = QEXNtpTime_add(start, kDelay);
+    QEXEventPassiveGenerator_fire(events, worker);
+    std::vector<std::string> expected;
+    for (const std::string &e : c.afterTheDelay) expected.push_back("H" + std::to_string(seq) + e.substr(3));
+    EXPECT_EQ(expected, shape(traffic()));
+    writerArea([&](COMMENDSrWriterRW *w) {
+      EXPECT_EQ(0, w->_trailingHeartbeatPosted) << "the next burst brings the heartbeat forward again";
+    });
+    // Nothing more until the period has passed since the heartbeat event ran.
+    clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{29, 0});
+    QEXEventPassiveGenerator_fire(events, worker);
+    EXPECT_TRUE(traffic().empty()) << "one heartbeat for the burst";
+    // The reader acknowledges everything, so that the next case starts quiet.
+    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], rs[0].wr,
+                                          [&](COMMENDSrWriterRemoteReaderRW *rr) {
+      rr->firstUnackedSn = sn(seq + 1);
+      rr->needsHeartbeat = 0;
+      rr->timeOfLastHeartbeat = clock.now;
+    });
+    change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], rs[0].locator,
+                                     [&](COMMENDSrWriterLocatorRW *l) { l->lastHbTime = clock.now; });
+    writerArea([&](COMMENDSrWriterRW *w) { w->_firstUnackedSn = sn(seq + 1); });
+    clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{60, 0});
+    QEXEventPassiveGenerator_fire(events, worker);
+    EXPECT_TRUE(traffic().empty()) << "a quiet writer";
+  }
+}
+
 TEST_F(WriteTest, LazyGapAnnouncesWhatTheLocatorNeverHeardOf) {
   readers(1);
   change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], rs[0].locator, [](COMMENDSrWriterLocatorRW *l) {

@@ -156,14 +156,30 @@ void participantQos(DDS_DomainParticipantQos *qos, DDS_DomainParticipantFactory 
   DDS_DomainParticipantQos_initialize(&defaults);
   ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &defaults), DDS_RETCODE_OK);
   const auto base = static_cast<uint32_t>(defaults.wire_protocol.rtps_well_known_ports.port_base);
+  // The default shutdown poll period, as a user's participant has it: the deletion's time below
+  // shows that nothing waits it out.
+  const DDS_Duration_t shutdownPoll = defaults.database.shutdown_cleanup_period;
   DDS_DomainParticipantQos_finalize(&defaults);
-  ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(qos, factory, base));
+  ASSERT_NO_FATAL_FAILURE(initializeTestParticipantQos(qos, factory, base, shutdownPoll));
   qos->transport_builtin.mask =
       udpv4Only ? DDS_TRANSPORTBUILTIN_UDPv4 : DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_SHMEM;
   static const char *const peers[] = {"builtin.udpv4://127.0.0.1", "builtin.shmem://"};
   ASSERT_TRUE(DDS_StringSeq_from_string_array(&qos->discovery.initial_peers, peers, udpv4Only ? 1 : 2));
   qos->discovery_config.min_initial_participant_announcement_period = {0, 100000000};
   qos->discovery_config.max_initial_participant_announcement_period = {0, 300000000};
+}
+
+// Deletes what is left of a side (its group, the topic and the participant) and finalizes the
+// factory, and says how long that took: no part of it waits for a period once nothing is left to
+// acknowledge.
+template <typename DeleteGroup>
+void deleteTimed(char side, KeyedStringSide &s, const char *group, DeleteGroup deleteGroup) {
+  const auto start = Clock::now();
+  deleteGroup();
+  s.finish();
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  say(side, "delete_%s, delete_topic, delete_participant and finalize_instance took %.1f ms", group,
+      static_cast<double>(took) / 1000.0);
 }
 
 // How often a matched listener was called and the count it last gave.
@@ -455,8 +471,9 @@ void runReaderSide() {
   say('B', "A's writer deleted: matched count %d", status.current_count);
 
   EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
-  EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(b.participant, subscriber), DDS_RETCODE_OK);
-  b.finish();
+  deleteTimed('B', b, "subscriber", [&] {
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(b.participant, subscriber), DDS_RETCODE_OK);
+  });
   before.expectBack('B', log);
 }
 
@@ -585,8 +602,9 @@ class M2Demo : public ::testing::Test {
     child_ = -1;
     EXPECT_EQ(childStatus, 0) << "B failed";
     say('A', "B ended with %d", childStatus);
-    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(a.participant, publisher), DDS_RETCODE_OK);
-    a.finish();
+    deleteTimed('A', a, "publisher", [&] {
+      EXPECT_EQ(DDS_DomainParticipant_delete_publisher(a.participant, publisher), DDS_RETCODE_OK);
+    });
     before.expectBack('A', log);
   }
 
