@@ -7,6 +7,9 @@ KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache libgtest-dev li
   libexpat1-dev)
 KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev unixodbc unixodbc-dev libsqliteodbc
   postgresql odbc-postgresql sqlite3 iproute2 tshark cyclonedds-tools)
+# The independent DDS implementations' development packages: the test peers and benchmark
+# baselines that use them are built only where CMake finds them; the normal build never needs them.
+KORVANE_PEER_PACKAGES=(libfastrtps-dev cyclonedds-dev)
 
 # How many compile jobs a build runs: KORVANE_JOBS when set, else one per processor.
 korvane_jobs() {
