@@ -40,6 +40,10 @@ if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/.ninja_deps" ]; then
   exit 77
 fi
 
+# The project's own files: those under the build's source folder (and the build folder).
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" | head -n 1)
+[ -n "$source_dir" ] || source_dir=$here
+
 if [ -n "${KORVANE_CHECKED_PACKAGES:-}" ]; then
   read -r -a checked <<<"$KORVANE_CHECKED_PACKAGES"
 else
@@ -69,7 +73,7 @@ listing_peers=$!
 # 1. System headers, per target, from the dependency log: "target<TAB>path". The log's paths are
 # relative to the build folder for the project's own files; absolute ones under the source or the
 # build folder are the project's too.
-ninja -C "$build" -t deps 2>/dev/null | awk -v src="$here/" -v bld="$build/" '
+ninja -C "$build" -t deps 2>/dev/null | awk -v src="$source_dir/" -v bld="$build/" '
   /^[^ ]/ {
     target = "(other)"
     if (match($0, /CMakeFiles\/[^\/]+\.dir\//)) target = substr($0, RSTART + 11, RLENGTH - 16)
@@ -86,7 +90,7 @@ ninja -C "$build" -t deps 2>/dev/null | awk -v src="$here/" -v bld="$build/" '
 cache_get() { sed -n "s/^CMAKE_$1:[A-Z]*=//p" "$build/CMakeCache.txt" | head -n 1; }
 cxx=$(cache_get CXX_COMPILER)
 [ -n "$cxx" ] || cxx=c++
-ninja -C "$build" -t commands 2>/dev/null | grep -v -e ' -c ' | grep -e ' -o ' | awk -v src="$here/" -v bld="$build/" '
+ninja -C "$build" -t commands 2>/dev/null | grep -v -e ' -c ' | grep -e ' -o ' | awk -v src="$source_dir/" -v bld="$build/" '
   {
     line = $0
     cut = index(line, " && cd ")
