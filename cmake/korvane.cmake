@@ -74,6 +74,7 @@ function(korvane_layer name)
     set_property(GLOBAL APPEND PROPERTY KORVANE_PUBLIC_INCLUDE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/include)
   endif()
   target_compile_options(korvane_${name} PRIVATE ${KORVANE_WARNINGS})
+  set_property(GLOBAL APPEND PROPERTY KORVANE_LAYER_TARGETS korvane_${name})
   # Declaration order is the layering rule: a layer links only layers declared before it, so a
   # dependency that is no target yet (a later layer, a misspelt name) stops the configure step.
   set(deps "")

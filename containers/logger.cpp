@@ -443,7 +443,7 @@ int ADVLOGLogger_installOutputFunctions() {
     // A second install keeps what the first one saved.
     g_savedOutputs.log = QEXLog_getOutputFunction();
     g_savedOutputs.print = QEXLog_getPrintFunction();
-    g_savedOutputs.hook = QEXLog_g_messageLevelHook.load(std::memory_order_acquire);
+    g_savedOutputs.hook = QEXLog_levelHook.load(std::memory_order_acquire);
     g_savedOutputs.installed = true;
   }
   QEXLog_setOutputFunction(ADVLOGLogger_logOutput);

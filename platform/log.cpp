@@ -20,7 +20,7 @@ QEXLogModule PRESLog_g_module = QEXLog_INITIAL_MODULE;
 QEXLogModule DISCLog_g_module = QEXLog_INITIAL_MODULE;
 QEXLogModule DLDRIVERLog_g_module = QEXLog_INITIAL_MODULE;
 
-std::atomic<QEXLogMessageLevelHook> QEXLog_g_messageLevelHook{nullptr};
+std::atomic<QEXLogMessageLevelHook> QEXLog_levelHook{nullptr};
 std::atomic<uint32_t> QEXLog_g_printFormat{QEXLog_PRINT_FORMAT_TEXT};
 
 namespace {
@@ -272,7 +272,7 @@ void QEXLog_setPrintFunction(QEXLogOutputFunction fn) {
 }
 
 void QEXLog_setMessageLevelHook(QEXLogMessageLevelHook hook) {
-  QEXLog_g_messageLevelHook.store(hook, std::memory_order_release);
+  QEXLog_levelHook.store(hook, std::memory_order_release);
 }
 
 QEXLogOutputFunction QEXLog_getDefaultOutputFunction() { return &QEXLog_writeToConsole; }

@@ -139,8 +139,10 @@ void QEXLog_setModuleVerbosity(QEXLogModule *module, uint32_t submoduleMask, int
 // The instrumentation mask of a verbosity level: the low level+1 bits.
 uint32_t QEXLog_verbosityToMask(int level);
 
-// Process-wide state.
-extern std::atomic<QEXLogMessageLevelHook> QEXLog_g_messageLevelHook;
+// Process-wide state. The message-level hook, null until one is installed
+// (QEXLog_setMessageLevelHook): every log site whose two masks let a message through calls it with
+// the message's level bit just before the message is written.
+extern std::atomic<QEXLogMessageLevelHook> QEXLog_levelHook;
 extern std::atomic<uint32_t> QEXLog_g_printFormat;
 
 // The gate of a log site: calls the hook (when installed) and tells whether to emit. Both masks are
@@ -150,7 +152,7 @@ inline bool QEXLog_gate(const QEXLogModule *module, uint32_t submodule, uint32_t
       (module->submoduleMask.load(std::memory_order_relaxed) & submodule) == 0) {
     return false;
   }
-  QEXLogMessageLevelHook hook = QEXLog_g_messageLevelHook.load(std::memory_order_relaxed);
+  QEXLogMessageLevelHook hook = QEXLog_levelHook.load(std::memory_order_relaxed);
   if (hook != nullptr) {
     hook(static_cast<int>(level));
   }

@@ -404,7 +404,7 @@ DDS_XMLObject *DDS_QosProvider_get_default_qos_profileI(DDS_QosProvider *self) {
   DDSLog_precondition(SUB, "DDS_QosProvider_get_default_qos_profileI", self == (0), return nullptr);
   DDS_XMLDds *root = rootRecord(self);
   if (root == nullptr || self->profileQos.ignore_is_default_qos) return nullptr;
-  return DDS_XMLDds_getDefaultQosProfile(root);
+  return DDS_XMLDds_getDefaultQosObject(root);
 }
 
 DDS_ReturnCode_t DDS_QosProvider_get_participant_factory_qos_from_profile(DDS_QosProvider *self,
@@ -480,7 +480,7 @@ DDS_DomainParticipantFactoryQos *DDS_QosProvider_get_default_participant_factory
   DDSLog_precondition(SUB, "DDS_QosProvider_get_default_participant_factory_qos", self == (0), return nullptr);
   DDS_XMLDds *root = rootRecord(self);
   if (root == nullptr) return nullptr;
-  DDS_XMLObject *marked = DDS_XMLDds_getDefaultParticipantFactoryProfile(root);
+  DDS_XMLObject *marked = DDS_XMLDds_getDefaultParticipantFactoryObject(root);
   if (marked == nullptr) marked = DDS_QosProvider_get_default_qos_profileI(self);
   return marked == nullptr ? nullptr : factoryQosOf(marked, set_flags);
 }

@@ -118,9 +118,9 @@ void DDS_XMLDds_clearDefaultMarksI(DDS_XMLObject *root) {
   }
 }
 
-DDS_XMLObject *DDS_XMLDds_getDefaultQosProfile(const DDS_XMLDds *self) { return self->defaultQosObject; }
+DDS_XMLObject *DDS_XMLDds_getDefaultQosObject(const DDS_XMLDds *self) { return self->defaultQosObject; }
 
-DDS_XMLObject *DDS_XMLDds_getDefaultParticipantFactoryProfile(const DDS_XMLDds *self) {
+DDS_XMLObject *DDS_XMLDds_getDefaultParticipantFactoryObject(const DDS_XMLDds *self) {
   return self->defaultParticipantFactoryObject;
 }
 

@@ -48,8 +48,8 @@ void DDS_XMLDds_setDefaultParticipantFactoryProfileI(DDS_XMLObject *root, DDS_XM
 void DDS_XMLDds_clearDefaultMarksI(DDS_XMLObject *root);
 
 // The two marked objects, without argument check.
-DDS_XMLObject *DDS_XMLDds_getDefaultQosProfile(const DDS_XMLDds *self);
-DDS_XMLObject *DDS_XMLDds_getDefaultParticipantFactoryProfile(const DDS_XMLDds *self);
+DDS_XMLObject *DDS_XMLDds_getDefaultQosObject(const DDS_XMLDds *self);
+DDS_XMLObject *DDS_XMLDds_getDefaultParticipantFactoryObject(const DDS_XMLDds *self);
 
 // The default QoS of one kind: the QoS that the marked profile gives the kind (for the topic name
 // where one is taken; null when the profile only has the built-in default), or that of a marked

@@ -62,6 +62,19 @@ TEST_F(LogTest, DefaultMasksLetOnlyErrorsThrough) {
   EXPECT_EQ(std::vector<int>{1}, g_hookLevels);
 }
 
+// The hook the setter installs is the process-wide level hook every log site reads; null removes
+// it, and a message then reaches the output without a hook call.
+TEST_F(LogTest, TheLevelHookIsTheOneLastInstalled) {
+  EXPECT_EQ(&hook, QEXLog_levelHook.load());
+  QEXLog_setMessageLevelHook(nullptr);
+  EXPECT_EQ(nullptr, QEXLog_levelHook.load());
+  QEXLog_emit(QEXOsapiLog_g_module, 0x1, QEXLog_LEVEL_ERROR, "f", &kTestMessage, 3);
+  EXPECT_EQ(1u, g_lines.size());
+  EXPECT_TRUE(g_hookLevels.empty());
+  QEXLog_setMessageLevelHook(&hook);
+  EXPECT_EQ(&hook, QEXLog_levelHook.load());
+}
+
 TEST_F(LogTest, ClearedSubmoduleBitNeitherCallsHookNorPrints) {
   QEXOsapiLog_setBitmaps(0xFFFF & ~0x4u, 0x1F);
   QEXLog_emit(QEXOsapiLog_g_module, 0x4, QEXLog_LEVEL_ERROR, "f", &kTestMessage, 1);

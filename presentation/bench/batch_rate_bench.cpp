@@ -237,10 +237,7 @@ class BatchRate : public ProcessPairTest {
       int failReason = 0;
       replyA_.ops()->setLocalEndpointListener(replyA_.ops(), &failReason, replyA_.endpoint, nullptr, 0, worker_);
     }
-    if (!isChild()) {
-      child_.release();
-      EXPECT_EQ(0, child_.finish(20000)) << "the sink's process failed";
-    }
+    finishChild(20000, "the sink's process failed");
     ProcessPairTest::TearDown();
   }
 

@@ -509,10 +509,7 @@ class M1RoundTrip : public ProcessPairTest {
     replyWaitSet_.destroy(worker_);
     if (!isChild() && socket_ >= 0 && echoPort_ > 0) tellEcho(kFinish);
     if (socket_ >= 0) close(socket_);
-    if (!isChild()) {
-      child_.release();
-      EXPECT_EQ(0, child_.finish(20000)) << "the echo's process failed";
-    }
+    finishChild(20000, "the echo's process failed");
     ProcessPairTest::TearDown();
     if (!isChild() && withShmem_) {
       // What a killed echo may have left of both participants' shared-memory ports.

@@ -12,6 +12,7 @@
 #include "api/pubsub/data_reader_listener.h"
 #include "api/pubsub/data_writer_write.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/pubsub/event_thread_barrier.h"
 #include "api/tests/pubsub/listener_test_support.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_builtin_keyed_string.h"
@@ -48,7 +49,11 @@ class DataReaderListenerTest : public PubSubFixture {
     return reader;
   }
 
+  // Writes a sample-lost status of (total, change) and delivers it now, once the notifications
+  // that installing the row's listeners posted have run (else one of them could deliver the status
+  // first, and this call would then hand its listener a copy with nothing changed).
   void fireSampleLost(DDS_DataReader *reader, DDS_Long total, DDS_Long change) {
+    ASSERT_TRUE(waitForEventThread(participant_)) << "the participant's event thread did not come round";
     DDS_SampleLostStatus status;
     status.total_count = total;
     status.total_count_change = change;

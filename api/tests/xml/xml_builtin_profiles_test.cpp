@@ -185,8 +185,8 @@ TEST_F(QosProviderBuiltinProfiles, LoadingThemChangesNoDefault) {
   ASSERT_NE(tree.root, nullptr) << log_.text();
   DDS_XMLDds *dds = DDS_XMLDds_narrowI(tree.root);
   ASSERT_NE(dds, nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(dds), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(dds), nullptr);
   for (const char **doc : {const_cast<const char **>(DDS_XMLBuiltinProfiles_g_rootDocument),
                            const_cast<const char **>(DDS_XMLBuiltinProfiles_g_libraryDocument)}) {
     const int32_t count = doc == DDS_XMLBuiltinProfiles_g_rootDocument ? DDS_XMLBuiltinProfiles_g_rootDocumentPieceCount

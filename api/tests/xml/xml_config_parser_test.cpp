@@ -376,8 +376,8 @@ TEST_F(XmlConfigParserTest, IgnoreDefaultMarks) {
       "is_default_participant_factory_profile=\"true\"/>\n</qos_library>\n</dds>\n";
   ASSERT_NE(parseString(document), nullptr);
   auto *dds = reinterpret_cast<DDS_XMLDds *>(root_);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), DDS_XMLObject_lookup(root_, "L::P"));
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(dds), DDS_XMLObject_lookup(root_, "L::P"));
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), DDS_XMLObject_lookup(root_, "L::P"));
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(dds), DDS_XMLObject_lookup(root_, "L::P"));
   freeTree();
 
   DDS_XMLParser *ignoring = DDS_XMLParser_new(1);
@@ -386,8 +386,8 @@ TEST_F(XmlConfigParserTest, IgnoreDefaultMarks) {
   DDS_XMLObject *tree = DDS_XMLParser_parse_from_string(ignoring, nullptr, 0, pieces, 1, nullptr);
   ASSERT_NE(tree, nullptr);
   EXPECT_NE(DDS_XMLObject_lookup(tree, "L::P"), nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(reinterpret_cast<DDS_XMLDds *>(tree)), nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(reinterpret_cast<DDS_XMLDds *>(tree)), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(reinterpret_cast<DDS_XMLDds *>(tree)), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(reinterpret_cast<DDS_XMLDds *>(tree)), nullptr);
   DDS_XMLParser_freeDOM(ignoring, tree);
   DDS_XMLParser_delete(ignoring);
 }

@@ -63,7 +63,7 @@ TEST_F(XmlQosDdsDefaults, WithoutAMarkEveryGetterAnswersNull) {
       "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><datawriter_qos/><participant_qos/></qos_profile>"
       "</qos_library></dds>");
   ASSERT_NE(dds, nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), nullptr);
   expectNoDefaults(dds);
 }
 
@@ -76,7 +76,7 @@ TEST_F(XmlQosDdsDefaults, AMarkedProfileAnswersWithItsElementsAndNullForTheBuilt
       "<topic_qos name=\"t\"/><subscriber_qos name=\"s\"/>"
       "</qos_profile></qos_library></dds>");
   ASSERT_NE(dds, nullptr);
-  ASSERT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), XmlQosParser_lookup(root_, "L::P"));
+  ASSERT_EQ(DDS_XMLDds_getDefaultQosObject(dds), XmlQosParser_lookup(root_, "L::P"));
   EXPECT_EQ(DDS_XMLDds_getDefaultDatawriterQos(dds, "SensorA"), DDS_XMLDataWriterQos_get_dds_qos(element("L::P::sensors")));
   EXPECT_EQ(DDS_XMLDds_getDefaultDatawriterQos(dds, "Alarm"), DDS_XMLDataWriterQos_get_dds_qos(element("L::P::any")));
   EXPECT_EQ(DDS_XMLDds_getDefaultDatawriterQos(dds, nullptr), DDS_XMLDataWriterQos_get_dds_qos(element("L::P::any")));
@@ -105,7 +105,7 @@ TEST_F(XmlQosDdsDefaults, AMarkedQosElementAnswersForItsKindOnly) {
   ASSERT_NE(dds, nullptr);
   // The element's own mark is read by the QoS element; here the root is marked directly.
   DDS_XMLDds_setDefaultQosProfileI(root_, XmlQosParser_lookup(root_, "L::P::w"));
-  ASSERT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), XmlQosParser_lookup(root_, "L::P::w"));
+  ASSERT_EQ(DDS_XMLDds_getDefaultQosObject(dds), XmlQosParser_lookup(root_, "L::P::w"));
   const DDS_DataWriterQos *writer = DDS_XMLDataWriterQos_get_dds_qos(element("L::P::w"));
   ASSERT_NE(writer, nullptr);
   EXPECT_EQ(DDS_XMLDds_getDefaultDatawriterQos(dds, "Other"), writer);
@@ -118,7 +118,7 @@ TEST_F(XmlQosDdsDefaults, AMarkedQosElementAnswersForItsKindOnly) {
   ASSERT_EQ(load("<dds><qos_library name=\"M\"><datareader_qos name=\"r\" is_default_qos=\"true\"/>"
                  "</qos_library></dds>"),
             dds);
-  ASSERT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), XmlQosParser_lookup(root_, "M::r"));
+  ASSERT_EQ(DDS_XMLDds_getDefaultQosObject(dds), XmlQosParser_lookup(root_, "M::r"));
   EXPECT_EQ(DDS_XMLDds_getDefaultDatareaderQos(dds, "Any"), DDS_XMLDataReaderQos_get_dds_qos(element("M::r")));
   EXPECT_EQ(DDS_XMLDds_getDefaultDatawriterQos(dds, "Any"), nullptr);
 }
@@ -133,8 +133,8 @@ TEST_F(XmlQosDdsDefaults, TheLaterMarkWinsAcrossDocumentsAndSurvivesAFailedOne) 
                  " is_default_participant_factory_profile=\"true\"><publisher_qos name=\"p\"/>"
                  "</qos_profile></qos_library></dds>"),
             dds);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), XmlQosParser_lookup(root_, "M::B"));
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(dds), XmlQosParser_lookup(root_, "M::B"));
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), XmlQosParser_lookup(root_, "M::B"));
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(dds), XmlQosParser_lookup(root_, "M::B"));
   EXPECT_EQ(DDS_XMLDds_getDefaultPublisherQos(dds), DDS_XMLPublisherQos_get_dds_qos(element("M::B::p")));
 
   ApiLogCapture log;
@@ -142,7 +142,7 @@ TEST_F(XmlQosDdsDefaults, TheLaterMarkWinsAcrossDocumentsAndSurvivesAFailedOne) 
                  "</qos_library></dds>"),
             nullptr);
   EXPECT_TRUE(log.contains("line 2")) << log.text();
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), XmlQosParser_lookup(root_, "M::B"));
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), XmlQosParser_lookup(root_, "M::B"));
   EXPECT_EQ(DDS_XMLDds_getDefaultPublisherQos(dds), DDS_XMLPublisherQos_get_dds_qos(element("M::B::p")));
 }
 
@@ -156,8 +156,8 @@ TEST_F(XmlQosDdsDefaults, AParserThatIgnoresMarksKeepsNone) {
   ASSERT_NE(ignoringRoot_, nullptr);
   DDS_XMLDds *dds = DDS_XMLDds_narrowI(ignoringRoot_);
   ASSERT_NE(dds, nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(dds), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(dds), nullptr);
   expectNoDefaults(dds);
 }
 

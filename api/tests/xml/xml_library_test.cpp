@@ -332,18 +332,18 @@ TEST_F(XmlQosTreeTest, MarksAreKeptOnlyByADdsRootAndTheLaterOneWins) {
   ASSERT_NE(root, nullptr);
   DDS_XMLDds *dds = DDS_XMLDds_narrowI(root);
   ASSERT_EQ(reinterpret_cast<DDS_XMLObject *>(dds), root);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(dds), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(dds), nullptr);
   DDS_XMLObject *a = DDS_XMLObject_lookup(root, "L::A");
   DDS_XMLObject *b = DDS_XMLObject_lookup(root, "L::B");
   DDS_XMLDds_setDefaultQosProfileI(root, a);
   DDS_XMLDds_setDefaultQosProfileI(root, b);
   DDS_XMLDds_setDefaultParticipantFactoryProfileI(root, a);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), b);
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(dds), a);
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), b);
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(dds), a);
   DDS_XMLDds_clearDefaultMarksI(root);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(dds), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), nullptr);
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(dds), nullptr);
 
   // The root of another class is no dds root: it is never written into as one, whatever it
   // holds after its object record.

@@ -194,15 +194,15 @@ TEST(XmlQosElementMarks, LaterDefaultMarkWinsAndBadWordsFail) {
             nullptr);
   DDS_XMLDds *dds = DDS_XMLDds_narrowI(tree.root());
   ASSERT_NE(dds, nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), &tree.qos("L::P::b")->parent);
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(dds), &tree.qos("L::P::f")->parent);
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), &tree.qos("L::P::b")->parent);
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(dds), &tree.qos("L::P::f")->parent);
   EXPECT_TRUE(tree.qos("L::P::a")->isDefaultQos);
   EXPECT_FALSE(tree.qos("L::P::c")->isDefaultQos);
   // A second document into the same tree marks later still.
   ASSERT_NE(tree.parse("<dds><qos_library name=\"L\"><qos_profile name=\"Q\">"
                        "<datawriter_qos name=\"d\" is_default_qos=\"true\"/></qos_profile></qos_library></dds>"),
             nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), &tree.qos("L::Q::d")->parent);
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), &tree.qos("L::Q::d")->parent);
 
   for (const char *attribute : {"is_default_qos", "is_default_participant_factory_profile"}) {
     QosTree bad;

@@ -245,8 +245,8 @@ TEST_F(XmlQosProfile, DefaultMarksTheLaterObjectAcrossDocuments) {
             nullptr);
   DDS_XMLDds *dds = DDS_XMLDds_narrowI(root_);
   ASSERT_NE(dds, nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), XmlQosParser_lookup(root_, "L::First"));
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(dds), XmlQosParser_lookup(root_, "L::Factory"));
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), XmlQosParser_lookup(root_, "L::First"));
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(dds), XmlQosParser_lookup(root_, "L::Factory"));
   EXPECT_TRUE(profile("L::First")->_isDefaultQos);
   EXPECT_FALSE(profile("L::Factory")->_isDefaultQos);
 
@@ -254,8 +254,8 @@ TEST_F(XmlQosProfile, DefaultMarksTheLaterObjectAcrossDocuments) {
                   "<qos_profile name=\"Second\" is_default_qos=\"TRUE\" is_default_participant_factory_profile=\"0\"/>"
                   "</qos_library></dds>"),
             nullptr);
-  EXPECT_EQ(DDS_XMLDds_getDefaultQosProfile(dds), XmlQosParser_lookup(root_, "M::Second"));
-  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryProfile(dds), XmlQosParser_lookup(root_, "L::Factory"));
+  EXPECT_EQ(DDS_XMLDds_getDefaultQosObject(dds), XmlQosParser_lookup(root_, "M::Second"));
+  EXPECT_EQ(DDS_XMLDds_getDefaultParticipantFactoryObject(dds), XmlQosParser_lookup(root_, "L::Factory"));
 }
 
 // A failed document is unwound; the profiles of the document before it still answer.

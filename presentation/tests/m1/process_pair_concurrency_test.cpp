@@ -57,6 +57,37 @@ TEST_F(ProcessPair, AChildStillRunningIsKilledAndReapedWhenItsTestLetsGo) {
   EXPECT_EQ(ESRCH, errno) << "the child was killed and reaped";
 }
 
+// The pair with the teardown of the tests of two processes: the child is let finish and must pass,
+// unless the test skipped or never started it. The teardown also checks that no child is left.
+class ProcessPairSkip : public ProcessPairTest {
+ protected:
+  void TearDown() override {
+    const pid_t pid = child_.pid();
+    finishChild(20000, "the child's test failed");
+    if (pid > 0) {
+      errno = 0;
+      EXPECT_EQ(-1, kill(pid, 0));
+      EXPECT_EQ(ESRCH, errno) << "the child was ended and reaped";
+    }
+    ProcessPairTest::TearDown();
+  }
+};
+
+// A test that skips once its child runs (as one that finds part of its ground missing would) ends
+// the child and stays a skip: the child, which never met the parent's endpoints, is not asked how
+// its test went.
+TEST_F(ProcessPairSkip, ATestThatSkipsAfterStartingItsChildEndsItAndStaysSkipped) {
+  startChild("process_pair_reader");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(child_.running());
+  GTEST_SKIP() << "skipped with its child running";
+}
+
+// A test that skips before it starts its child is a skip, not a child that failed.
+TEST_F(ProcessPairSkip, ATestThatSkipsBeforeStartingItsChildStaysSkipped) {
+  GTEST_SKIP() << "skipped before its child was started";
+}
+
 // Run only as the child of the first test.
 TEST_F(ProcessPair, DISABLED_ReaderSideInTheChild) {
   startInChild([] {});

@@ -76,10 +76,7 @@ class StreamBetweenProcesses : public ProcessPairTest {
     pairWriterAdjust_ = [](PRESPsWriterProperty *w) { w->reliability.maxBlockingTime = {5, 0}; };
   }
   void TearDown() override {
-    if (!isChild()) {
-      child_.release();
-      EXPECT_EQ(0, child_.finish(20000)) << "the reader's process failed";
-    }
+    finishChild(20000, "the reader's process failed");
     ProcessPairTest::TearDown();
     if (placed_) placeProcessThreads(getpid(), before_);
   }
