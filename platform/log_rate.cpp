@@ -191,6 +191,18 @@ int QEXLogRate_flush(QEXLogRate *me, int force, int *stillHolding) {
   return 1;
 }
 
+void QEXLogRate_reset(QEXLogRate *me) {
+  if (me == nullptr) return;
+  Hold hold(me);
+  me->state = STATE_NEW;
+  me->lastLine = 0;
+  me->pending = 0;
+  me->held = 0;
+  me->aged = 0;
+  me->latest = 0;
+  me->holding.store(0, std::memory_order_release);
+}
+
 QEXLogRate *QEXLogRateTable_find(QEXLogRateTable *me, const void *kind) {
   QEXLogRateTableSlot *last = &me->slots[QEX_LOG_RATE_TABLE_SLOTS - 1];
   for (QEXLogRateTableSlot &slot : me->slots) {

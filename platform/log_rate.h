@@ -86,6 +86,9 @@ int QEXLogRate_emit(QEXLogRate *me, const QEXNtpTime *now, const QEXLogModule *m
 // been, at a level that is off); *stillHolding (when not null) is set when a count is left held.
 int QEXLogRate_flush(QEXLogRate *me, int force, int *stillHolding);
 
+// Forgets everything the rate counted and kept (a test's fresh start of a process-wide rate).
+void QEXLogRate_reset(QEXLogRate *me);
+
 // The rates of a site whose kinds are known only at run time (the fault texts parsers note): a
 // kind is identified by its address (a message template or a string literal). When every slot is
 // taken, the kinds that come later share the last slot.
