@@ -717,13 +717,6 @@ void MIGInterpreter_parse(MIGInterpreter *me, MIGInterpreterContext *context, co
     finishTiming(me, timing);
     return;
   }
-  // Our own datagrams come back to us (multicast is looped back): they are no peer's input, are
-  // neither delivered nor counted as dropped.
-  if (!MIGRtpsGuidPrefix_isUnknown(me->localGuidPrefix) &&
-      MIGRtpsGuidPrefix_equals(context->sourceGuidPrefix, me->localGuidPrefix)) {
-    finishTiming(me, timing);
-    return;
-  }
   REDACursor *cursor = context->dispatchCursor;
   if (cursor == nullptr || !REDACursor_start(cursor, nullptr)) {
     QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &REDA_LOG_CURSOR_START_FAILURE_s,

@@ -541,6 +541,16 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
   if (!openReader(service, static_cast<const REDAWeakReference *>(storage), &p, METHOD, worker)) return 0;
   const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
   const uint32_t objectId = p.reader->_endpoint->_parent.parent.guid.objectId;
+  // Our own announcements come back to the participant detector (multicast is looped back): they
+  // are no peer's input, neither stored nor counted (at a full detector they are no refusals).
+  if (objectId == PRES_SPDP_READER_OBJECT_ID && service->_participant != nullptr) {
+    const MIGRtpsGuidPrefix announced =
+        MIGRtpsGuidPrefix_readBigEndian(reinterpret_cast<const char *>(data->keyHash.value));
+    if (MIGRtpsGuidPrefix_equals(announced, service->_participant->_parent.guid.prefix)) {
+      REDACursor_finishReadWriteArea(p.readerCursor);
+      return 1;
+    }
+  }
   PRESReaderQueueStoreOutputs out;
   PRESReaderQueueComittalInfo *ci = nullptr;
   REDAInlineList *list = nullptr;

@@ -132,12 +132,10 @@ TEST_F(CaptureTest, EntitySubmessagesReachTheirListeners) {
     }
 
     // What must arrive, in order: the submessages meant for this participant, each at its
-    // listener, or with reader 0 at every listener of its writer in key order. The participant's
-    // own datagrams (its announcements, looped back) reach no listener.
+    // listener, or with reader 0 at every listener of its writer in key order.
     std::vector<std::pair<std::string, const Expected *>> expected;
     for (const Expected &e : entities) {
       if (!MIGRtpsGuidPrefix_isUnknown(e.dst) && !MIGRtpsGuidPrefix_equals(e.dst, local)) continue;
-      if (MIGRtpsGuidPrefix_equals(e.source, local)) continue;
       MIGInterpreterListenerKey k = keyFor(e);
       bool toAll = (remoteIsReader(e.id) ? e.writerId : e.readerId) == 0;
       if (!toAll) {

@@ -169,22 +169,17 @@ class WireCollator : public korvane::test::CollatorTest {
   }
 };
 
-// Each of the capture's two participants receives the other's discovery traffic (its own, looped
-// back, is dropped on receipt); its three builtin readers store and take it.
+// Each of the capture's two participants receives the other's and its own discovery traffic;
+// its three builtin readers store and take it.
 TEST_F(WireCollator, DiscoveryDataThroughTheCollatorReadsAsTheirPayloads) {
   const std::vector<MIGRtpsGuidPrefix> participants = capturedParticipants(capturedDatagrams());
   ASSERT_EQ(2u, participants.size());
   struct Expected {
     uint32_t writer;
-    size_t instances[2];  // announced, then disposed: the other participant's, for each participant
-  } expected[] = {{PARTICIPANT_WRITER, {1, 1}}, {PUBLICATION_WRITER, {4, 4}}, {SUBSCRIPTION_WRITER, {2, 3}}};
-  for (size_t index = 0; index < participants.size(); ++index) {
-    const MIGRtpsGuidPrefix &local = participants[index];
-    for (const Expected &all : expected) {
-      const struct {
-        uint32_t writer;
-        size_t instances;
-      } e = {all.writer, all.instances[index]};
+    size_t instances;  // announced, then disposed
+  } expected[] = {{PARTICIPANT_WRITER, 2}, {PUBLICATION_WRITER, 8}, {SUBSCRIPTION_WRITER, 5}};
+  for (const MIGRtpsGuidPrefix &local : participants) {
+    for (const Expected &e : expected) {
       SCOPED_TRACE(::testing::Message() << "participant " << std::hex << local.hostId << " writer " << e.writer);
       const Pass pass = run(local, e.writer);
       std::printf("participant %08x, writer %08x: %d DATA stored (%d repeats dropped before), %d announcements and "
