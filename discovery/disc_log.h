@@ -67,11 +67,15 @@ extern const QEXLogMessage DISCLog_PLUGIN_ENABLE_TOPIC;                 // "!ena
 
 // A drop of peer input that can come with every received datagram or sample: the first line at
 // once, later ones of the same MESSAGE counted into one line at most every 10 s, the rates the
-// participant's (presentation/participant/dropped_input.h). MESSAGE's format ends with "%s", which
+// participant's (presentation/participant/dropped_input.h), which also writes a count that no
+// later occurrence writes. MESSAGE's format ends with "%s", which
 // receives the count; NOW is the reception time.
-#define DISC_logDroppedInput(PARTICIPANT, NOW, SUBMODULE, LEVEL, METHOD, MESSAGE, ...)                     \
-  QEXLog_emitRateLimited(PRESParticipant_getDroppedInputRate((PARTICIPANT), (MESSAGE)), (NOW), DISCLog_g_module, \
-                         (SUBMODULE), (LEVEL), (METHOD), (MESSAGE), __VA_ARGS__)
+#define DISC_logDroppedInput(PARTICIPANT, NOW, SUBMODULE, LEVEL, METHOD, MESSAGE, ...)                       \
+  do {                                                                                                     \
+    QEXLog_emitRateLimited(PRESParticipant_getDroppedInputRate((PARTICIPANT), (MESSAGE)), (NOW), DISCLog_g_module, \
+                           (SUBMODULE), (LEVEL), (METHOD), (MESSAGE), __VA_ARGS__);                        \
+    PRESParticipant_armDroppedInputFlush(PARTICIPANT);                                                     \
+  } while (0)
 
 // The argument check of the module: "!precondition: %s" with the expression text as the module's
 // messages name it, the hook, then ACTION.

@@ -211,7 +211,7 @@ int QEXNetioLocator_toString(const QEXNetioLocator *locator, const char *alias, 
   if (room <= 6) {
     return 0;
   }
-  int n = std::snprintf(buffer + written, static_cast<size_t>(room), ":%d", static_cast<int32_t>(locator->port));
+  int n = std::snprintf(buffer + written, static_cast<size_t>(room), ":%u", locator->port);
   if (n < 0 || n >= room) {
     return 0;
   }

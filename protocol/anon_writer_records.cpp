@@ -10,6 +10,7 @@
 #include "protocol/commend_log.h"
 #include "protocol/local_reader.h"
 #include "protocol/service_cursor.h"
+#include "protocol/unreachable_locator_log.h"
 
 const char *const COMMEND_ANON_WRITER_TABLE_NAME = "commend anon writer";
 const char *const COMMEND_ANON_REMOTE_READER_TABLE_NAME = "commend anon remote reader";
@@ -24,12 +25,6 @@ constexpr QEXNtpTime TIME_ZERO = {0, 0};
 
 const QEXLogMessage LOG_SHOULD_NOT_BE_CALLED = {QEXLog_makeId(M, 14, 0x001), "should not be called.\n"};
 const QEXLogMessage LOG_GET_READ_ONLY_AREA_FAILURE_s = {QEXLog_makeId(M, 14, 0x002), "!getReadOnlyArea %s\n"};
-const QEXLogMessage LOG_NON_ADDRESSABLE_LOCATOR_ss = {
-    QEXLog_makeId(M, 14, 0x003),
-    "Discovered %s with GUID %s using a non-addressable locator.\n"
-    "This can occur if the transport is not installed and/or enabled in the local participant.\n"
-    "See https://community.korvane.dev/kb/non-addressable-locator for additional info.\n"};
-
 COMMENDAnonWriterService *asService(COMMENDWriterService *me) {
   return reinterpret_cast<COMMENDAnonWriterService *>(me);
 }
@@ -794,16 +789,12 @@ int COMMENDAnonWriterService_assertRemoteReader(COMMENDWriterService *service, R
     }
     if (listed > 0 && added == 0) {
       COMMEND_log(SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &QEX_LOG_CREATION_FAILURE_s, "reachable destination");
-      char text[44];
-      REDABuffer buffer = {static_cast<int32_t>(sizeof text), text};
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_NON_ADDRESSABLE_LOCATOR_ss, "remote reader",
-                  REDAOrderedDataType_toStringQuadUInt(guid, &buffer));
-      for (REDAInlineListNode *n = property->locators->_head.next; n != nullptr; n = n->next) {
-        QEXNetioLocatorInfo info = locatorInfo(reinterpret_cast<const COMMENDAnonLocatorNode *>(n)->locator,
-                                               rw->transportPriority, ro->aliasList);
-        if (QEXLog_gate(&COMMENDLog_g_module, SUB, QEXLog_LEVEL_ERROR)) {
-          QEXNetioLocatorInfo_print(&info, "can't reach", 0);
-        }
+      // One rate-limited line for all of the participant's endpoints, naming the first locator.
+      const REDAInlineListNode *n = property->locators->_head.next;
+      if (n != nullptr) {
+        COMMENDFacade_logUnreachableLocator(me->facade, SUB, method, "remote reader", guid,
+                                            &reinterpret_cast<const COMMENDAnonLocatorNode *>(n)->locator,
+                                            ro->aliasList, false);
       }
     }
     // The old destinations go after the new ones were added, so that the sender's reference

@@ -11,6 +11,7 @@
 #include "protocol/be_writer_local.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/commend_log.h"
+#include "protocol/unreachable_locator_log.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ const QEXLogMessage LOG_LOCATOR_CHANGE_sssxxxx = {QEXLog_makeId(M, 12, 0x001),
                                                   "%s: locator %s %s reader (0x%x,0x%x,0x%x,0x%x)\n"};
 const QEXLogMessage LOG_LOCATORS_CHANGED_sxxxx = {QEXLog_makeId(M, 12, 0x002),
                                                   "%s: locators have changed for reader (0x%x,0x%x,0x%x,0x%x)\n"};
-const QEXLogMessage LOG_NON_ADDRESSABLE_ss = {
-    QEXLog_makeId(M, 12, 0x003),
-    "Discovered %s with GUID %s using a non-addressable locator.\nThis can occur if the transport is not installed "
-    "and/or enabled in the local participant.\nSee the transport section of the user's manual on unreachable "
-    "locators.\n"};
-const QEXLogMessage LOG_NON_ADDRESSABLE_MULTICAST_ss = {
-    QEXLog_makeId(M, 12, 0x004),
-    "Discovered %s with GUID %s using a non-addressable multicast locator.\nThis can occur if multicast is not "
-    "enabled in the local participant.\nSee the transport section of the user's manual on unreachable locators.\n"};
 const QEXLogMessage LOG_REMOVE_FAILURE_s = {QEXLog_makeId(M, 12, 0x006), "!remove %s\n"};
 const QEXLogMessage LOG_GET_WR_FAILURE_s = {QEXLog_makeId(M, 12, 0x007), "!getWeakReference %s\n"};
 
@@ -61,10 +53,6 @@ bool sameDestination(const REDAWeakReference &a, const REDAWeakReference &b) {
 }
 
 bool validReference(const REDAWeakReference &wr) { return COMMENDBeWriterService_isValidReference(wr); }
-
-void guidText(char *text, size_t size, const MIGRtpsGuid &g) {
-  std::snprintf(text, size, "%#X,%#X,%#X,%#X", g.prefix.hostId, g.prefix.appId, g.prefix.instanceId, g.objectId);
-}
 
 void logLocatorChange(const char *method, const QEXNetioLocator &l, const char *alias, const char *what,
                       const MIGRtpsGuid &g) {
@@ -473,8 +461,6 @@ struct AssertContext {
   const MIGRtpsGuid *guid;
   const char *method;
   REDAWorker *worker;
-  bool reportedMulticast = false;
-  bool reportedUnicast = false;
 };
 
 // Adds a destination for the locator through the sender; an unreachable one is reported and
@@ -499,15 +485,8 @@ bool addDestination(AssertContext &c, const QEXNetioLocator &l, COMMENDBeTranspo
   if (!multicast && configurator != nullptr && QEXNetioConfigurator_isShmemTransport(configurator, l.kind)) {
     return true;  // a shared-memory locator of another host
   }
-  bool &reported = multicast ? c.reportedMulticast : c.reportedUnicast;
-  if (!reported) {
-    char text[64];
-    guidText(text, sizeof text, *c.guid);
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, c.method, multicast ? &LOG_NON_ADDRESSABLE_MULTICAST_ss : &LOG_NON_ADDRESSABLE_ss,
-                "remote reader", text);
-    reported = true;
-  }
-  if (QEXLog_gate(&COMMENDLog_g_module, SUB, QEXLog_LEVEL_ERROR)) QEXNetioLocatorInfo_print(&info, "can't reach", 1);
+  COMMENDFacade_logUnreachableLocator(c.me->facade, SUB, c.method, "remote reader", c.guid, &l, info.aliasList,
+                                      multicast);
   COMMENDWriterSampleListener *sl = c.rw->sampleListener;
   if (sl != nullptr && sl->onDestinationUnreachable != nullptr &&
       !sl->onDestinationUnreachable(sl, &c.ro->listenerStorage, c.guid, &l, c.worker)) {

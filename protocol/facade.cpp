@@ -7,6 +7,7 @@
 #include "platform/heap.h"
 #include "protocol/commend_log.h"
 #include "protocol/comparators.h"
+#include "protocol/unreachable_locator_log.h"
 
 const char *const COMMEND_ACTIVE_FACADE_THREAD_TABLE_NAME = "RCV";
 
@@ -499,6 +500,7 @@ COMMENDActiveFacade *COMMENDActiveFacade_new(REDAWorkerFactory *workerFactory, Q
   }
   // The structure holds atomics: made in place over the zeroed block.
   new (me) COMMENDActiveFacade();
+  me->log = COMMENDFacadeLog_new();
   me->state.store(COMMEND_ACTIVE_FACADE_STATE_CREATING, std::memory_order_release);
   me->property = *property;
   me->threadListener = threadListener;
@@ -763,6 +765,9 @@ int COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
   COMMEND_preconditionNoText(
       SUB, METHOD, me->state.load(std::memory_order_acquire) != COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN || objects != 0,
       return 0);
+  // The counts still held by the rate-limited lines are written before the parts go.
+  COMMENDFacade_flushUnreachableLog(me, 1);
+  if (me->interpreter != nullptr) QEXLogRateTable_flush(&me->interpreter->droppedSubmessageLog, 1, nullptr);
   deleteMessagingParts(me, worker);
   if (me->eventGenerator != nullptr) {
     QEXEventActiveGenerator_delete(static_cast<QEXEventActiveGenerator *>(me->eventGenerator), worker);
@@ -776,6 +781,7 @@ int COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
   }
   if (me->countChanged != nullptr) QEXOsapiSemaphore_delete(me->countChanged);
   if (me->mutex != nullptr) QEXOsapiSemaphore_delete(me->mutex);
+  COMMENDFacadeLog_delete(me->log);
   me->~COMMENDActiveFacade();
   std::memset(static_cast<void *>(me), 0, sizeof(*me));
   QEXOsapiHeap_freeStructure(me);
@@ -815,6 +821,7 @@ void deletePassiveParts(COMMENDPassiveFacade *me, REDAWorker *worker) {
   if (me->eventGenerator != nullptr) {
     QEXEventPassiveGenerator_delete(static_cast<QEXEventPassiveGenerator *>(me->eventGenerator));
   }
+  COMMENDFacadeLog_delete(me->log);
   std::memset(static_cast<void *>(me), 0, sizeof(*me));
   QEXOsapiHeap_freeStructure(me);
 }
@@ -888,6 +895,7 @@ COMMENDPassiveFacade *COMMENDPassiveFacade_new(REDAWorkerFactory *workerFactory,
       nullptr) {
     return nullptr;
   }
+  me->log = COMMENDFacadeLog_new();
   me->property = *property;  // the leading part
   me->addEntryport = &passiveAddEntryport;
   me->removeEntryport = &passiveRemoveEntryport;
@@ -978,6 +986,9 @@ int COMMENDPassiveFacade_fireEvents(COMMENDPassiveFacade *me, REDAWorker *worker
 int COMMENDPassiveFacade_delete(COMMENDPassiveFacade *me, REDAWorker *worker) {
   if (me == nullptr) return 1;
   if (!shutdownPassiveParts(me, worker)) return 0;
+  // The counts still held by the rate-limited lines are written before the parts go.
+  COMMENDFacade_flushUnreachableLog(me, 1);
+  if (me->interpreter != nullptr) QEXLogRateTable_flush(&me->interpreter->droppedSubmessageLog, 1, nullptr);
   deletePassiveParts(me, worker);
   return 1;
 }

@@ -58,6 +58,8 @@ typedef int (*COMMENDFacade_CheckEntryportsFunction)(COMMENDFacade *me, int *fou
 typedef int (*COMMENDFacade_RemoveDestinationFunction)(COMMENDFacade *me, QEXNetioSenderDestinationGroup *group,
                                                        const REDAWeakReference *destination, REDAWorker *worker);
 
+struct COMMENDFacadeLog;
+
 // The interface and the members both forms hold in this order.
 struct COMMENDFacade {
   COMMENDFacade_AddEntryportFunction addEntryport;
@@ -76,6 +78,10 @@ struct COMMENDFacade {
   QEXNetioConfigurator *configurator;
   MIGInterpreter *interpreter;
   MIGGenerator *generator;
+  // The rate-limited lines of the facade's services (protocol/unreachable_locator_log.h): made
+  // and deleted with the facade; null in a facade that a test assembles by hand (its lines are
+  // then written as they come).
+  COMMENDFacadeLog *log;
 };
 
 // States of the threaded facade.

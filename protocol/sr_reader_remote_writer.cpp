@@ -7,19 +7,13 @@
 #include "netio/configurator.h"
 #include "platform/heap.h"
 #include "protocol/sr_reader_local.h"
+#include "protocol/unreachable_locator_log.h"
 
 using namespace commend_srr;
 
 namespace {
 
 const QEXLogMessage LOG_CREATE_WR_s = {QEXLog_makeId(M, 8, 0x004), "!create WR %s\n"};
-const QEXLogMessage LOG_NON_ADDRESSABLE_ss = {
-    QEXLog_makeId(M, 8, 0x005),
-    "Discovered %s with GUID %s using a non-addressable locator.\nThis can occur if the transport is not installed "
-    "and/or enabled in the local participant.\nCompare the locators below with the transports the participant "
-    "enables.\n"};
-const QEXLogMessage LOG_CANT_REACH_s = {QEXLog_makeId(M, 8, 0x006), "can't reach: %s\n"};
-
 }  // namespace
 
 namespace commend_srr {
@@ -148,25 +142,20 @@ void locatorLine(const char *method, const char *change, const QEXNetioLocator &
   }
 }
 
-// A writer none of whose locators can be reached is still asserted; what it announced is reported.
+// A writer none of whose locators can be reached is still asserted; what it announced is reported
+// (one rate-limited line for all of the participant's endpoints).
 void reportUnreachable(COMMENDSrReaderService *me, const COMMENDSrReaderServiceRemoteWriterProperty *p,
-                       const COMMENDSrReaderServiceReaderRO *reader, const char *guidText, const char *method) {
+                       const COMMENDSrReaderServiceReaderRO *reader, const MIGRtpsGuid &guid, const char *method) {
   QEXNetioConfigurator *configurator = me->facade->configurator;
-  bool reported = false;
   const int32_t count = p->unicastLocatorCount < 0 ? 0
                         : (p->unicastLocatorCount > COMMEND_SRR_REMOTE_LOCATOR_MAX ? COMMEND_SRR_REMOTE_LOCATOR_MAX
                                                                                    : p->unicastLocatorCount);
   for (int32_t i = 0; i < count; ++i) {
     const QEXNetioLocator &l = p->unicastLocators[i];
     if (configurator != nullptr && QEXNetioConfigurator_isShmemTransport(configurator, l.kind)) continue;
-    if (!reported) {
-      COMMEND_log(SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &QEX_LOG_CREATION_FAILURE_s, "reachable destination");
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_NON_ADDRESSABLE_ss, "remote writer", guidText);
-      reported = true;
-    }
-    char text[128];
-    QEXNetioLocator_toString(&l, reader->aliasList, text, sizeof text);
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_CANT_REACH_s, text);
+    COMMEND_log(SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &QEX_LOG_CREATION_FAILURE_s, "reachable destination");
+    COMMENDFacade_logUnreachableLocator(me->facade, SUB, method, "remote writer", &guid, &l, reader->aliasList, false);
+    return;
   }
 }
 
@@ -389,7 +378,7 @@ int COMMENDSrReaderService_assertRemoteWriter(COMMENDReaderService *service, uin
         ++rw->destinationCount;
       }
     }
-    if (rw->destinationCount == 0) reportUnreachable(me, p, readerRO, guidText, method);
+    if (rw->destinationCount == 0) reportUnreachable(me, p, readerRO, *guid, method);
     bool ok = true;
     if (readerRO->common.fstResourcePool != nullptr) {
       newRO.fragmentedSampleTable = COMMENDFragmentedSampleTable_new(readerRO->common.fstResourcePool);

@@ -8,6 +8,7 @@
 #include "netio/configurator.h"
 #include "netio/sender.h"
 #include "protocol/commend_log.h"
+#include "protocol/unreachable_locator_log.h"
 #include "protocol/writer_service.h"
 
 namespace {
@@ -17,14 +18,6 @@ constexpr uint32_t M = QEXLog_MODULE_COMMEND;
 const char *const LT = COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME;
 const QEXLogMessage LOG_LOCATOR_CHANGE_sssxxxx = {QEXLog_makeId(M, 10, 0x003),
                                                   "%s: locator %s %s for reader (0x%x,0x%x,0x%x,0x%x)\n"};
-const QEXLogMessage LOG_NON_ADDRESSABLE_ss = {
-    QEXLog_makeId(M, 10, 0x004),
-    "Discovered %s with GUID %s using a non-addressable locator.\nThis can occur if the transport is not installed "
-    "and/or enabled in the local participant.\n"};
-const QEXLogMessage LOG_NON_ADDRESSABLE_MULTICAST_ss = {
-    QEXLog_makeId(M, 10, 0x005),
-    "Discovered %s with GUID %s using a non-addressable multicast locator.\nThis can occur if multicast is not "
-    "enabled in the local participant.\n"};
 const QEXLogMessage LOG_GET_WR_FAILURE_s = {QEXLog_makeId(M, 10, 0x007), "!getWeakReference %s\n"};
 const QEXLogMessage LOG_CANDIDATES_CUT_sd = {QEXLog_makeId(M, 10, 0x006), "%s candidates beyond %d ignored\n"};
 
@@ -157,10 +150,6 @@ void lowerDesignatedCount(COMMENDSrWriterLocatorRW *l) {
   }
 }
 
-void guidText(char *text, size_t size, const MIGRtpsGuid &g) {
-  std::snprintf(text, size, "%#X,%#X,%#X,%#X", g.prefix.hostId, g.prefix.appId, g.prefix.instanceId, g.objectId);
-}
-
 void logLocatorChange(const char *method, const QEXNetioLocator &l, const char *what, const MIGRtpsGuid &g) {
   if (!QEXLog_gate(&COMMENDLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL)) return;
   char text[QEX_NETIO_LOCATOR_STRING_BUFFER_SIZE];
@@ -169,18 +158,13 @@ void logLocatorChange(const char *method, const QEXNetioLocator &l, const char *
               g.prefix.hostId, g.prefix.appId, g.prefix.instanceId, g.objectId);
 }
 
-// A locator that no transport reaches: reported once per call, printed, and handed to the
-// listener, whose refusal is the only failure.
-bool reportUnreachable(bool *reported, const QEXLogMessage *message, const COMMENDSrWriterRO *ro,
+// A locator that no transport reaches: reported (one rate-limited line for all of the
+// participant's endpoints) and handed to the listener, whose refusal is the only failure.
+bool reportUnreachable(COMMENDSrWriterService *me, bool multicast, const COMMENDSrWriterRO *ro,
                        const COMMENDSrWriterRW *rw, const MIGRtpsGuid *guid, const QEXNetioLocatorInfo &info,
                        const char *method, REDAWorker *worker) {
-  if (!*reported) {
-    char text[64];
-    guidText(text, sizeof text, *guid);
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, message, "remote reader", text);
-    *reported = true;
-  }
-  if (QEXLog_gate(&COMMENDLog_g_module, SUB, QEXLog_LEVEL_ERROR)) QEXNetioLocatorInfo_print(&info, "can't reach", 1);
+  COMMENDFacade_logUnreachableLocator(me->_facade, SUB, method, "remote reader", guid, &info.locator, info.aliasList,
+                                      multicast);
   COMMENDWriterSampleListener *sl = rw->parent._sListener;
   if (sl != nullptr && sl->onDestinationUnreachable != nullptr &&
       !sl->onDestinationUnreachable(sl, &ro->_writerInfo, guid, &info.locator, worker)) {
@@ -667,7 +651,6 @@ int COMMENDSrWriterService_updateRemoteReaderUnicastLocators(
     REDAWeakReference_setInvalid(&newDestinations[i]);
     REDAWeakReference_setInvalid(&newLocators[i]);
   }
-  bool reported = false;
   int32_t j = 0;
   for (int32_t k = 0; k < newCount; ++k) {
     const QEXNetioLocator &nl = newUnicastLocators[k];
@@ -718,7 +701,7 @@ int COMMENDSrWriterService_updateRemoteReaderUnicastLocators(
       }
       ++j;
     } else if (QEXNetioConfigurator_isShmemTransport(me->_facade->configurator, nl.kind) == 0) {
-      if (!reportUnreachable(&reported, &LOG_NON_ADDRESSABLE_ss, roWriter, rwWriter, guid, info, method, worker)) {
+      if (!reportUnreachable(me, false, roWriter, rwWriter, guid, info, method, worker)) {
         return 0;
       }
     }
@@ -796,7 +779,6 @@ int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
     REDAWeakReference_setInvalid(&newLocators[i]);
     REDAWeakReference_setInvalid(&newGroups[i]);
   }
-  bool reported = false;
   int32_t j = 0;
   for (int32_t k = 0; k < newCount; ++k) {
     const QEXNetioLocator &nl = newMulticastLocators[k];
@@ -816,8 +798,7 @@ int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
     const int reached = addDestination(me, &multicastPlugins[k], roWriter, &newDestinations[j],
                                        roWriter->_destinationGroup, info, worker);
     if (!reached) {
-      if (!reportUnreachable(&reported, &LOG_NON_ADDRESSABLE_MULTICAST_ss, roWriter, rwWriter, guid, info, method,
-                             worker)) {
+      if (!reportUnreachable(me, true, roWriter, rwWriter, guid, info, method, worker)) {
         return 0;
       }
       continue;

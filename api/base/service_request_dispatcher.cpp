@@ -42,9 +42,7 @@ void logKeyUnreadable(const char *method, const DDS_SampleInfo *info) {
 }  // namespace
 
 void DDS_DomainParticipantRequestDispatcher_resetKeyWarningRateI() {
-  g_keyUnreadableRate.state.store(0);
-  g_keyUnreadableRate.lastLine.store(0);
-  g_keyUnreadableRate.pending.store(0);
+  QEXLogRate_reset(&g_keyUnreadableRate);
 }
 
 DDS_Boolean DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(DDS_DomainParticipant *self,

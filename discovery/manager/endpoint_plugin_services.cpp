@@ -634,6 +634,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
         entityKind == DISC_BUILTIN_TOPIC_KIND_PUBLICATION ? &LOG_WRITER_TABLE_FULL_sds : &LOG_READER_TABLE_FULL_sds;
     QEXLog_emitRateLimited(PRESParticipant_getDroppedInputRate(manager->_participant, full), &stamps.reception,
                            DISCLog_g_module, SUBMODULE, QEXLog_LEVEL_ERROR, METHOD, full, text.c_str(), ceiling);
+    PRESParticipant_armDroppedInputFlush(manager->_participant);
     if (failReason != nullptr) *failReason = DISC_FAIL_REASON_TABLE_FULL;
     return 0;
   }

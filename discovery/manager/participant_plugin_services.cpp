@@ -109,6 +109,7 @@ int DISCParticipantDiscoveryPlugin_assertRemoteParticipant(DISCParticipantDiscov
       QEXLog_emitRateLimited(PRESParticipant_getDroppedInputRate(manager->_participant, &TABLE_FULL_sds),
                              &report.reception, DISCLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &TABLE_FULL_sds,
                              guidText, manager->property.remoteParticipantAllocation.maximal);
+      PRESParticipant_armDroppedInputFlush(manager->_participant);
       if (failReason != nullptr) *failReason = DISC_FAIL_REASON_TABLE_FULL;
       return 0;
     }

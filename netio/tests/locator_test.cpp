@@ -92,8 +92,9 @@ TEST(NetioLocator, TextForms) {
   EXPECT_EQ("3://0000:0000:0000:0000:0000:0000:0000:0001:5", text(intra, ""));
   // A fixed prefix ignores the alias.
   EXPECT_EQ("udpv4://1.2.3.4:9", text(makeLocator(1, "1.2.3.4", 9), "mine"));
-  // Ports print as signed 32-bit numbers.
-  EXPECT_EQ("udpv4://1.2.3.4:-1", text(makeLocator(1, "1.2.3.4", 0xFFFFFFFFu)));
+  // Ports print unsigned, however large a peer announces them.
+  EXPECT_EQ("udpv4://1.2.3.4:4294967295", text(makeLocator(1, "1.2.3.4", 0xFFFFFFFFu)));
+  EXPECT_EQ("udpv4://127.0.0.1:3154136608", text(makeLocator(1, "127.0.0.1", 3154136608u)));
 
   // Too small a buffer fails at the step that does not fit.
   EXPECT_EQ("<failed>", text(makeLocator(1, "239.255.0.1", 7400), nullptr, 10));

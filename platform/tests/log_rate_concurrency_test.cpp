@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/tests/log_capture.h"
 
 namespace {
 
@@ -69,6 +72,44 @@ TEST(LogRateConcurrency, EveryOccurrenceIsReportedOnce) {
   EXPECT_EQ(reported.load(), static_cast<uint64_t>(kThreads) * kPerThread + 1);
   EXPECT_GE(lines, 1);
   EXPECT_LT(lines, kThreads * kPerThread / 100) << "the clock spans 40 s";
+}
+
+// Sites writing lines while a timed flush runs over and over, then the shutdown's flush: every
+// occurrence appears in exactly one line (the first lines count one, a count line its number), and
+// every count line is the text of one of the occurrences it counts.
+TEST(LogRateConcurrency, FlushesRacingTheSitesLoseAndRepeatNoOccurrence) {
+  korvane::test::LogCapture log;
+  static const QEXLogMessage kDropped = {QEXLog_makeId(QEXLog_MODULE_OSAPI, 1, 0x0FB), "dropped from thread %d%s\n"};
+  QEXLogRate rate{};
+  std::atomic<uint64_t> ticks{0};
+  std::atomic<bool> go{false}, done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < kPerThread / 4; ++i) {
+        const uint64_t tick = ticks++;
+        const QEXNtpTime now{static_cast<int32_t>(tick / 2000), 0};
+        QEXLog_emitRateLimited(&rate, &now, QEXOsapiLog_g_module, 0x1, QEXLog_LEVEL_ERROR, "site", &kDropped, t);
+      }
+    });
+  }
+  std::thread flusher([&] {
+    while (!go.load()) std::this_thread::yield();
+    while (!done.load()) QEXLogRate_flush(&rate, 0, nullptr);
+  });
+  go = true;
+  for (std::thread &t : threads) t.join();
+  done = true;
+  flusher.join();
+  QEXLogRate_flush(&rate, 1, nullptr);
+  uint64_t total = 0;
+  for (const std::string &line : log.all()) {
+    ASSERT_NE(std::string::npos, line.find("site:dropped from thread ")) << line;
+    const size_t at = line.find(" (");
+    total += at == std::string::npos ? 1 : std::stoull(line.substr(at + 2));
+  }
+  EXPECT_EQ(total, static_cast<uint64_t>(kThreads) * (kPerThread / 4));
 }
 
 TEST(LogRateConcurrency, RacingThreadsAgreeOnEachKindsSlot) {

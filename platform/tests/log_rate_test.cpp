@@ -84,6 +84,72 @@ TEST(LogRate, SiteMacroWritesTheSuffixedLine) {
   EXPECT_EQ(log.all().size(), 2u) << log.text();
 }
 
+// A burst shorter than a period, with nothing after it: the flushes sum it up (the second flush
+// that sees it held, or the shutdown's at once), in the line of the first sender counted, and the
+// next burst starts again with a line of its own.
+TEST(LogRate, AFlushWritesTheCountOfABurstThatStoppedNamingItsFirstSender) {
+  korvane::test::LogCapture log;
+  static const QEXLogMessage kRefused = {QEXLog_makeId(QEXLog_MODULE_OSAPI, 1, 0x0FE), "refused peer %d%s\n"};
+  struct Case {
+    const char *name;
+    bool force;  // the shutdown's flush; else two timed ones
+  };
+  for (const Case &c : {Case{"timed", false}, Case{"shutdown", true}}) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    QEXLogRate rate{};
+    for (int peer = 1; peer <= 500; ++peer) {
+      const QEXNtpTime now = at(50 + peer / 200);  // 2 s of forged peers
+      QEXLog_emitRateLimited(&rate, &now, QEXOsapiLog_g_module, 0x1, QEXLog_LEVEL_ERROR, "site", &kRefused, peer);
+    }
+    ASSERT_EQ(log.all().size(), 1u) << log.text();
+    EXPECT_EQ(log.count("site:refused peer 1"), 1) << log.text();
+    int holding = 0;
+    if (!c.force) {
+      EXPECT_EQ(QEXLogRate_flush(&rate, 0, &holding), 0) << "the first flush only marks the count";
+      EXPECT_EQ(holding, 1);
+      EXPECT_EQ(log.all().size(), 1u) << log.text();
+    }
+    holding = 0;
+    EXPECT_EQ(QEXLogRate_flush(&rate, c.force ? 1 : 0, &holding), 1);
+    EXPECT_EQ(holding, 0);
+    ASSERT_EQ(log.all().size(), 2u) << log.text();
+    // Peer 2 was the first counted; 499 of them over the 2 s they took.
+    EXPECT_EQ(log.count("site:refused peer 2 (499 times in the last 2 s)"), 1) << log.text();
+    EXPECT_EQ(QEXLogRate_flush(&rate, 1, &holding), 0) << "nothing left to write";
+
+    // Later occurrences: counted from the latest one reported, then written by the next one
+    // after the period, which names the first of them.
+    const QEXNtpTime soon = at(55);
+    QEXLog_emitRateLimited(&rate, &soon, QEXOsapiLog_g_module, 0x1, QEXLog_LEVEL_ERROR, "site", &kRefused, 900);
+    const QEXNtpTime after = at(62);
+    QEXLog_emitRateLimited(&rate, &after, QEXOsapiLog_g_module, 0x1, QEXLog_LEVEL_ERROR, "site", &kRefused, 901);
+    ASSERT_EQ(log.all().size(), 3u) << log.text();
+    EXPECT_EQ(log.count("site:refused peer 900 (2 times in the last 10 s)"), 1) << log.text();
+  }
+}
+
+// Flushing a table writes each kind's count on its own line.
+TEST(LogRateTable, AFlushWritesEveryKindsCount) {
+  korvane::test::LogCapture log;
+  static const QEXLogMessage kA = {QEXLog_makeId(QEXLog_MODULE_OSAPI, 1, 0x0FC), "kind a from %s%s\n"};
+  static const QEXLogMessage kB = {QEXLog_makeId(QEXLog_MODULE_OSAPI, 1, 0x0FD), "kind b from %s%s\n"};
+  QEXLogRateTable table{};
+  const QEXNtpTime now = at(3);
+  for (const char *peer : {"p1", "p2", "p3"}) {
+    QEXLog_emitRateLimited(QEXLogRateTable_find(&table, &kA), &now, QEXOsapiLog_g_module, 0x1, QEXLog_LEVEL_ERROR,
+                           "site", &kA, peer);
+    QEXLog_emitRateLimited(QEXLogRateTable_find(&table, &kB), &now, QEXOsapiLog_g_module, 0x1, QEXLog_LEVEL_ERROR,
+                           "site", &kB, peer);
+  }
+  EXPECT_EQ(log.all().size(), 2u) << log.text();
+  int holding = 0;
+  EXPECT_EQ(QEXLogRateTable_flush(&table, 1, &holding), 2);
+  EXPECT_EQ(holding, 0);
+  EXPECT_EQ(log.count("site:kind a from p2 (2 times in the last 0 s)"), 1) << log.text();
+  EXPECT_EQ(log.count("site:kind b from p2 (2 times in the last 0 s)"), 1) << log.text();
+}
+
 TEST(LogRateTable, EachKindHasItsOwnRateAndLateKindsShareTheLast) {
   QEXLogRateTable table{};
   static const char kinds[QEX_LOG_RATE_TABLE_SLOTS + 4] = {};

@@ -1,12 +1,16 @@
 // Peer input that the participant drops after the message interpreter passed it on: samples that
 // cannot be read and samples refused for good by a full reader. Each drop is an error line that
 // names the fault, the sending writer and the local reader, rate-limited per fault (the first,
-// then a count at most once every 10 s), so that a peer sending bad data at line rate cannot
-// flood the log. The rates live in the participant (droppedInputLog), shared by every log site
-// of its peers' input, each site's kinds its own.
+// then a count at most once every 10 s in the line of the first sender counted), so that a peer
+// sending bad data at line rate cannot flood the log. The rates live in the participant
+// (droppedInputLog), shared by every log site of its peers' input, each site's kinds its own.
+// A count that no later occurrence writes is written by the participant's timed flush event
+// (armed by each site after its occurrence) and when the participant is deleted.
 #pragma once
 
 #include <cstdint>
+
+#include "containers/event_generator.h"
 
 #include "platform/log_rate.h"
 #include "platform/ntp_time.h"
@@ -28,6 +32,21 @@ void PRESParticipant_logDroppedSample(PRESParticipant *me, const MIGRtpsGuid *wr
 // The rate of one kind of drop or refusal of the participant's peers' input (kind: a message
 // template or a literal), for the sites that log with their own template.
 QEXLogRate *PRESParticipant_getDroppedInputRate(PRESParticipant *me, const void *kind);
+
+// Called by a site after each occurrence it logged through the participant's rates: posts the
+// flush event (one period later, on the participant's clock) unless it is posted already.
+void PRESParticipant_armDroppedInputFlush(PRESParticipant *me);
+
+// Writes the counts held (force: all of them, at once; else those the flush before saw held).
+// The lines written.
+int PRESParticipant_flushDroppedInput(PRESParticipant *me, int force);
+
+// The flush event: flushes, and runs again one period later while a count is held.
+int32_t PRESParticipant_onFlushDroppedInputEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                 QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                 const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                 QEXEventGeneratorListenerStorage *listenerStorage,
+                                                 REDAWorker *worker);
 
 // Logs that a new remote participant was refused because the participant's remote-participant
 // table holds its ceiling (the property's remote participant table maximum), rate-limited.

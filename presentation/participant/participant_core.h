@@ -264,8 +264,12 @@ struct PRESParticipant {
   uint32_t sessionNonce;
   std::atomic<uint64_t> sessionEpoch;
   int32_t useStatelessParticipantDiscoveryReader;
-  // The error lines of peer input the participant drops, one rate per kind (dropped_input.h).
+  // The error lines of peer input the participant drops, one rate per kind (dropped_input.h), and
+  // the timed event that writes their counts when no later occurrence does: posted (1) while a
+  // count may be held.
   QEXLogRateTable droppedInputLog;
+  PRESParticipantEventListener flushDroppedInputListener;
+  std::atomic<int32_t> droppedInputFlushPosted;
 };
 
 // Creates a participant in the created state; null on failure with nothing left behind.

@@ -22,6 +22,7 @@
 #include "presentation/participant/topics/topic_waiters.h"
 #include "presentation/participant/participant_type_objects.h"
 #include "presentation/participant/authentication_handshake.h"
+#include "presentation/participant/dropped_input.h"
 #include "presentation/participant/security_channel_write_event.h"
 #include "presentation/values/pool_offsets.h"
 #include "presentation/pres_log.h"
@@ -473,6 +474,7 @@ PRESParticipant *PRESParticipant_new(
     me->notifyInconsistentTopicListener = {{&PRESParticipant_notifyInconsistentTopicListenerEvent}, me};
     me->securityChannelWriteListener = {{&PRESParticipant_onSecurityChannelWriteEvent}, me};
     me->checkAuthenticationInProgressListener = {{&PRESParticipant_onCheckAuthenticationInProgressListenerEvent}, me};
+    me->flushDroppedInputListener = {{&PRESParticipant_onFlushDroppedInputEvent}, me};
 
     int32_t seconds = 60;
     PRESSequenceProperty_getInt(&property->parameter.properties, &seconds,
@@ -517,6 +519,8 @@ int PRESParticipant_delete(PRESParticipant *me, int *failReason, REDAWorker *wor
   PRES_precondition(SUB, DELETE, worker == nullptr, "worker == ((void *)0)", return 0);
   PRES_precondition(SUB, DELETE, me->_parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_DESTROYED,
                     "!((me->_parent).state == PRES_ENTITY_STATE_DESTROYED)", return 0);
+  // The counts of dropped peer input still held are written before the participant goes.
+  PRESParticipant_flushDroppedInput(me, 1);
   if (!releaseParticipant(me, STEP_COUNT, DELETE, worker)) return 0;
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   return 1;

@@ -24,6 +24,7 @@
 #include "presentation/service/core/service_tables.h"
 #include "presentation/service/events/service_event_time.h"
 #include "presentation/service/events/service_events.h"
+#include "presentation/service/matching/match_removal.h"
 #include "presentation/service/matching/matching_remote_writer_queues.h"
 #include "presentation/service/records/match_record.h"
 #include "presentation/service/records/remote_endpoint_record.h"
@@ -540,6 +541,16 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
   if (!openReader(service, static_cast<const REDAWeakReference *>(storage), &p, METHOD, worker)) return 0;
   const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
   const uint32_t objectId = p.reader->_endpoint->_parent.parent.guid.objectId;
+  // Our own announcements come back to the participant detector (multicast is looped back): they
+  // are no peer's input, neither stored nor counted (at a full detector they are no refusals).
+  if (objectId == PRES_SPDP_READER_OBJECT_ID && service->_participant != nullptr) {
+    const MIGRtpsGuidPrefix announced =
+        MIGRtpsGuidPrefix_readBigEndian(reinterpret_cast<const char *>(data->keyHash.value));
+    if (MIGRtpsGuidPrefix_equals(announced, service->_participant->_parent.guid.prefix)) {
+      REDACursor_finishReadWriteArea(p.readerCursor);
+      return 1;
+    }
+  }
   PRESReaderQueueStoreOutputs out;
   PRESReaderQueueComittalInfo *ci = nullptr;
   REDAInlineList *list = nullptr;
@@ -564,12 +575,22 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
   const char *fault = QEXLog_takeInputFault();
   // A refused anonymous sample is lost, whatever the reader's reliability: nobody sends it again.
   if (stored == 0) out.lostCount = PRESPsService_addSaturatedCount(out.lostCount, 1);
+  // The participant detector's instances are the remote participants it takes: a sample it
+  // refuses at their ceiling is a participant refused at the full table, and said so.
+  const bool tableFull = fault == nullptr && out.rejectedCount != 0 &&
+                         out.rejectedReason == PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT &&
+                         objectId == PRES_SPDP_READER_OBJECT_ID && p.reader->_collator != nullptr;
   if (fault == nullptr && out.rejectedCount != 0) fault = PRESParticipant_rejectedReasonText(out.rejectedReason);
   if (fault != nullptr) {
     // The writer of an anonymous DATA comes as the key hash octets.
     const char *octets = reinterpret_cast<const char *>(data->keyHash.value);
     const MIGRtpsGuid writerGuid{MIGRtpsGuidPrefix_readBigEndian(octets), MIGRtps_readBigEndian32(octets + 12)};
-    PRESParticipant_logDroppedSample(service->_participant, &writerGuid, objectId, fault, &reception, METHOD);
+    if (tableFull) {
+      PRESParticipant_logRefusedRemoteParticipant(service->_participant, &writerGuid.prefix,
+                                                  p.reader->_collator->_property.instanceCount.maximal, METHOD);
+    } else {
+      PRESParticipant_logDroppedSample(service->_participant, &writerGuid, objectId, fault, &reception, METHOD);
+    }
   }
   if (!REDACursor_unfreezeReadWriteArea(p.readerCursor)) {
     PRES_logError(SUB, METHOD, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_TABLE_NAME);

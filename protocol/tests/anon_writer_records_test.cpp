@@ -92,7 +92,7 @@ TEST_F(AnonWriterRecordsTest, UnreachableLocatorsKeepTheReaderWithoutDestination
   REDAWeakReference wr{};
   ASSERT_EQ(1, create(USER_ANON_WRITER_OID, &wr, history, &property));
   ASSERT_EQ(1, assertReader(wr, kPeer, {locatorOf(77, "127.0.0.1", 1), locatorOf(78, "127.0.0.1", 2)}));
-  EXPECT_EQ(1, log.count("non-addressable locator")) << log.text();
+  EXPECT_EQ(1, log.count("which no transport of this participant reaches")) << log.text();
   EXPECT_EQ(1, recordCount(service->remoteReaderCursor));
   EXPECT_EQ(1, write(wr, history.add(1)));
   EXPECT_TRUE(sent(udp4).empty());

@@ -288,13 +288,13 @@ TEST_F(WriterLocatorTest, AnUpdateKeepsReorderedLocatorsAndReportsUnreachableOne
   EXPECT_EQ(0, REDAWeakReference_compare(&rwr->unicastLocatorWRs[1], &l0));
   EXPECT_EQ(2, locatorCount());
 
-  // Two locators of a transport that is not installed: reported once, each handed to the
-  // listener; the one dropped from the list goes with its records.
+  // Two locators of a transport that is not installed: each reported (this facade has no rates of
+  // its own) and handed to the listener; the one dropped from the list goes with its records.
   QEXNetioLocator foreign1 = udp("127.0.0.1", 9000), foreign2 = udp("127.0.0.1", 9001);
   foreign1.kind = foreign2.kind = 77;
   WriterLogCapture log;
   ASSERT_EQ(1, update({udp("127.0.0.1", 7410), foreign1, foreign2}));
-  EXPECT_EQ(1, log.count("using a non-addressable locator")) << log.text();
+  EXPECT_EQ(2, log.count("which no transport of this participant reaches")) << log.text();
   EXPECT_EQ(2, StatusCalls::unreachable);
   EXPECT_EQ(1, locatorCount());
   EXPECT_EQ(1, REDACursor_getTableRecordCount(readerLocators));

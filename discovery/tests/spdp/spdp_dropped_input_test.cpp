@@ -183,8 +183,9 @@ class SpdpRefusalTest : public SpdpReceptionFixture, public ::testing::WithParam
   std::string refusal() const {
     switch (GetParam()) {
       case Ceiling::Detector:
-        return "dropped DATA of writer 0x01020304,0x05060708,0x00000003,0x000100C2 for reader 0x000100C7: the reader "
-               "holds its maximum of instances";
+        // The detector's instances are the participant table: the refusal says so.
+        return "refused remote participant host=0x01020304, app=0x05060708, instance=0x00000003: the remote "
+               "participant table holds its maximum of 2";
       case Ceiling::Manager:
         return "remote participant 0X1020304,0X5060708,0X3,0X1C1 dropped: remote participant maximum 2 reached";
       case Ceiling::Participant:
@@ -227,6 +228,45 @@ TEST_P(SpdpRefusalTest, ARefusedPeerIsLoggedOnceThenCountedAndTheCeilingIsASetti
     announcePeer(3, 202);
     EXPECT_TRUE(knownToParticipant(peer(3))) << "a raised ceiling admits the peer\n" << discLog_.text();
   }
+}
+
+// A burst of new participants shorter than the period, with nothing after it: the participant's
+// timed flush writes the count (at the second flush that sees it held) in the line of the first
+// participant refused, not the last; and our own announcements, looped back at a full table, are
+// neither refused nor counted.
+TEST_P(SpdpRefusalTest, AShortBurstIsCountedByTheFlushNamingTheFirstSenderAndOurOwnIsNotCounted) {
+  setCeiling(2);
+  announcePeer(1);
+  announcePeer(2);
+  ASSERT_TRUE(discovered(peer(1)) && discovered(peer(2))) << discLog_.text();
+  std::vector<std::string> lines;
+  {
+    ErrorsOnly errors;
+    discLog_.clear();
+    for (uint32_t n = 3; n <= 102; ++n) {
+      announcePeer(n);
+      if (n == 3) {
+        // Our own announcement comes back between the refused ones.
+        Announcement own;
+        own.prefix = guid_.prefix;
+        own.leaseSeconds = 100;
+        for (int i = 0; i < 5; ++i) announce(own);
+      }
+    }
+    manual_.now.sec += 3;
+    EXPECT_EQ(0, PRESParticipant_flushDroppedInput(participant_, 0)) << "the first flush only marks the count";
+    EXPECT_EQ(1, PRESParticipant_flushDroppedInput(participant_, 0));
+    lines = discLog_.all();
+  }
+  ASSERT_EQ(2u, lines.size()) << discLog_.text();
+  EXPECT_NE(std::string::npos, lines[0].find(refusal())) << lines[0];
+  // Peer 4 is the first counted: 99 refusals, our own announcements not among them.
+  std::string first = refusal();
+  const std::string third = GetParam() == Ceiling::Manager ? "0X3,0X1C1" : "0x00000003";
+  const std::string fourth = GetParam() == Ceiling::Manager ? "0X4,0X1C1" : "0x00000004";
+  ASSERT_NE(std::string::npos, first.find(third));
+  first.replace(first.find(third), third.size(), fourth);
+  EXPECT_NE(std::string::npos, lines[1].find(first + " (99 times in the last 0 s)")) << lines[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(Ceilings, SpdpRefusalTest,
