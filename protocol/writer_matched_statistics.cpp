@@ -59,7 +59,8 @@ int withReaderStats(COMMENDSrWriterService *me, const MIGRtpsGuid *guid, const R
   REDACursor *c = COMMENDSrWriterService_startCursor(me->_remoteReaderCursorPW[3], worker, method,
                                                      COMMEND_SRW_REMOTE_READER_TABLE_NAME, false);
   if (c == nullptr) return 0;
-  int ok = 1;
+  // A GUID the writer is not matched with is not found: the caller learns it from the result.
+  int ok = 0;
   COMMENDSrWriterRemoteReaderKey first{};
   first.writerOid = oid;
   bool more = REDACursor_gotoKeyLargerOrEqual(c, nullptr, &first) != 0;
@@ -72,11 +73,11 @@ int withReaderStats(COMMENDSrWriterService *me, const MIGRtpsGuid *guid, const R
       if (rw == nullptr || rw->stats == nullptr) {
         if (rw != nullptr) REDACursor_finishReadWriteArea(c);
         COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "copy matched stats");
-        ok = 0;
         break;
       }
       f(rw->stats);
       REDACursor_finishReadWriteArea(c);
+      ok = 1;
       break;
     }
     more = REDACursor_gotoNext(c) != 0;

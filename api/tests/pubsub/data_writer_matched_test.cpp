@@ -179,21 +179,34 @@ TEST_F(DataWriterMatchedTest, QueriesOfADisabledWriterAreRefusedButItsStatistics
 }
 
 TEST_F(DataWriterMatchedTest, StatisticsTowardOneReaderRoundTripThroughTheSetter) {
+  // The reliable writer serves a best-effort reader through its best-effort protocol writer and a
+  // reliable reader through its reliable one: each reader's statistics are read and set there.
   DDS_DataReader *reader = createReader(subscriber_, keyedTopic_);
   ASSERT_NE(reader, nullptr);
-  ASSERT_NO_FATAL_FAILURE(awaitMatches(1));
-  const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(&reader->_entity);
+  DDS_DataReaderQos rq;
+  ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
+  rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  DDS_DataReader *reliable = createReader(subscriber_, keyedTopic_, &rq);
+  DDS_DataReaderQos_finalize(&rq);
+  ASSERT_NE(reliable, nullptr);
+  ASSERT_NO_FATAL_FAILURE(awaitMatches(2));
   DDS_DataWriterProtocolStatus status;
-  ASSERT_EQ(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(writer_, &status, &handle),
-            DDS_RETCODE_OK);
-  status.pushed_sample_count = 41;
-  ASSERT_EQ(DDS_DataWriter_set_matched_subscription_datawriter_protocol_statusT(writer_, &status, &handle),
-            DDS_RETCODE_OK);
-  DDS_DataWriterProtocolStatus back;
-  ASSERT_EQ(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_ex(writer_, &back, &handle,
-                                                                                 DDS_BOOLEAN_FALSE),
-            DDS_RETCODE_OK);
-  EXPECT_EQ(back.pushed_sample_count, 41);
+  for (DDS_DataReader *r : {reliable, reader}) {
+    const DDS_InstanceHandle_t h = DDS_Entity_get_instance_handle(&r->_entity);
+    const char *kind = r == reliable ? "reliable reader" : "best-effort reader";
+    ASSERT_EQ(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(writer_, &status, &h), DDS_RETCODE_OK)
+        << kind;
+    status.pushed_sample_count = r == reliable ? 43 : 41;
+    ASSERT_EQ(DDS_DataWriter_set_matched_subscription_datawriter_protocol_statusT(writer_, &status, &h), DDS_RETCODE_OK)
+        << kind;
+    DDS_DataWriterProtocolStatus back;
+    ASSERT_EQ(
+        DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_ex(writer_, &back, &h, DDS_BOOLEAN_FALSE),
+        DDS_RETCODE_OK)
+        << kind;
+    EXPECT_EQ(back.pushed_sample_count, r == reliable ? 43 : 41) << kind;
+  }
+  const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(&reader->_entity);
   DDS_InstanceHandle_t invalid = handle;
   invalid.isValid = 0;
   struct Row {
