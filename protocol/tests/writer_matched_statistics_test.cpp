@@ -120,10 +120,11 @@ TEST_F(WriterMatchedStatisticsTest, ReadersStatisticsAreReadClearedAndSet) {
     COMMENDStatistics_add(&rw->stats->received_nack_count, 3);
     rw->stats->first_unacknowledged_sample_sequence_number = {0, 17};
   });
-  auto get = [&](const MIGRtpsGuid &g, int32_t clear) {
+  auto get = [&](const MIGRtpsGuid &g, int32_t clear, int expected = 1) {
     COMMENDMatchedSubscriptionStats s;
     std::memset(static_cast<void *>(&s), 0xAB, sizeof s);
-    EXPECT_EQ(1, service->methods.getMatchedSubscriptionStatistics(&service->methods, &s, &g, &writer, clear, worker));
+    EXPECT_EQ(expected,
+              service->methods.getMatchedSubscriptionStatistics(&service->methods, &s, &g, &writer, clear, worker));
     return s;
   };
   COMMENDMatchedSubscriptionStats s = get(g2, 1);
@@ -133,9 +134,10 @@ TEST_F(WriterMatchedStatisticsTest, ReadersStatisticsAreReadClearedAndSet) {
   s = get(g2, 0);
   EXPECT_EQ(3u, s.received_nack_count);
   EXPECT_EQ(0u, s.received_nack_count_change);
-  // A GUID that no reader of the writer has: success, the status untouched.
+  // A GUID that no reader of the writer has is not found (the caller asks the best-effort writer
+  // of the same endpoint next): 0, the status untouched, and nothing set.
   const MIGRtpsGuid unknown = {{9, 9, 9}, 0x107};
-  COMMENDMatchedSubscriptionStats untouched = get(unknown, 0);
+  COMMENDMatchedSubscriptionStats untouched = get(unknown, 0, 0);
   const auto *bytes = reinterpret_cast<const unsigned char *>(&untouched);
   EXPECT_EQ(0xAB, bytes[0]);
   EXPECT_EQ(0xAB, bytes[sizeof untouched - 1]);
@@ -147,6 +149,7 @@ TEST_F(WriterMatchedStatisticsTest, ReadersStatisticsAreReadClearedAndSet) {
   COMMENDMatchedSubscriptionStats out = get(g2, 0);
   EXPECT_EQ(0, std::memcmp(&in, &out, sizeof in));
   EXPECT_EQ(0u, get(g1, 0).pushed_sample_count);
+  EXPECT_EQ(0, service->methods.setMatchedSubscriptionStatistics(&service->methods, &in, &unknown, &writer, worker));
 
   // A writer that is gone: 0 without a message.
   REDAWeakReference gone = addWriter(0x302);
