@@ -38,10 +38,10 @@
 #include <thread>
 #include <vector>
 
-#include "api/builtin/typed_endpoints.h"
-#include "api/seq/builtin_type_seq.h"
+#include "api/bench/sibling_bench.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/fixtures/keyed_octets_endpoints.h"
 #include "korvane/dds_builtin_keyed_octets.h"
 #include "korvane/dds_builtin_type_seq.h"
 #include "korvane/dds_data_reader_listener.h"
@@ -63,28 +63,11 @@
 #include "testsupport/test_ports.h"
 #include "testsupport/wire_capture.h"
 
-struct BenchOctetsReader;
-struct BenchOctetsWriter;
-
 namespace korvane::test {
 namespace {
 
-struct OctetsReaderTraits {
-  using Reader = BenchOctetsReader;
-  using Sample = DDS_KeyedOctets;
-  using Seq = DDS_KeyedOctetsSeq;
-  static constexpr const char *kTypeName = "DDS::KeyedOctets";
-  static constexpr const TDataReaderLogNames *kLogNames = &kTDataReaderLogNames;
-  static constexpr bool kNextSampleIsText = false;
-  DDS_TYPED_SEQUENCE_TRAITS(DDS_KeyedOctetsSeq)
-};
-struct OctetsWriterTraits {
-  using Writer = BenchOctetsWriter;
-  using Sample = DDS_KeyedOctets;
-  static constexpr const char *kTypeName = "DDS::KeyedOctets";
-};
-using OctetsReader = TDataReader<OctetsReaderTraits>;
-using OctetsWriter = TDataWriter<OctetsWriterTraits>;
+using OctetsReader = KeyedOctetsTypedReader;
+using OctetsWriter = KeyedOctetsTypedWriter;
 
 using Clock = std::chrono::steady_clock;
 constexpr const char *kType = "DDS::KeyedOctets";
@@ -147,7 +130,7 @@ struct Side {
                                                          DDS_STATUS_MASK_NONE);
     return publisher == nullptr || subscriber == nullptr ? "groups" : nullptr;
   }
-  BenchOctetsWriter *writer(DDS_Topic *topic) {
+  KeyedOctetsTestWriter *writer(DDS_Topic *topic) {
     DDS_DataWriterQos q;
     DDS_DataWriterQos_initialize(&q);
     q.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
@@ -189,7 +172,7 @@ bool matched(DDS_DataWriter *w, DDS_DataReader *r) {
 // Takes every sample the reader has on loan and hands each valid one to f; -1 on a failure.
 template <typename F>
 int takeEach(DDS_DataReader *reader, F f) {
-  BenchOctetsReader *typed = OctetsReader::narrow(reader);
+  KeyedOctetsTestReader *typed = OctetsReader::narrow(reader);
   DDS_KeyedOctetsSeq data;
   DDS_SampleInfoSeq infos;
   const DDS_ReturnCode_t rc = OctetsReader::readOrTake(typed, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
@@ -206,7 +189,7 @@ int takeEach(DDS_DataReader *reader, F f) {
 // ---------------------------------------------------------------------------------------------
 
 struct Echo {
-  BenchOctetsWriter *pong = nullptr;
+  KeyedOctetsTestWriter *pong = nullptr;
   std::atomic<int> failures{0};
 };
 
@@ -346,7 +329,7 @@ class Session {
   uint32_t portBase_ = 0;
   std::string directory_;
   Side a_;
-  BenchOctetsWriter *ping_ = nullptr;
+  KeyedOctetsTestWriter *ping_ = nullptr;
   DDS_DataReader *pong_ = nullptr;
   pid_t child_ = -1;
   std::mutex mutex_;
@@ -375,67 +358,10 @@ void benchmarkRoundTrips(benchmark::State &state) {
 // The protocol benchmark's asynchronous round trips, run as its own program from the same folder
 // with the same placement: its medians by size, read from its console lines.
 void runProtocolBenchmark(int argc, char **argv) {
-  char exe[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string folder = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-  folder = folder.substr(0, folder.rfind('/') + 1);
-  const std::string program = folder + "protocol_reliable_bench";
-  if (access(program.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "no %s: over_protocol is left out\n", program.c_str());
-    return;
-  }
-  char pattern[] = "/tmp/korvane-largebench-protocol-XXXXXX";
-  const int fd = mkstemp(pattern);
-  if (fd < 0) return;
-  close(fd);
-  const std::string prefix = "BM_AsyncRoundTrip_ReliableUDPv4/";
-  std::vector<std::string> args = {"--benchmark_filter=^BM_AsyncRoundTrip_ReliableUDPv4/",
-                                   "--placement=" + g_placementArgument};
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 ||
-        std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) {
-      args.push_back(argv[i]);
-    }
-  }
-  std::string output;
-  const int status = runProgram(program, args, pattern, &output, 600000);
-  std::remove(pattern);
-  if (status != 0) {
-    std::fprintf(stderr, "the protocol benchmark did not finish: over_protocol is left out\n");
-    return;
-  }
-  // "BM_AsyncRoundTrip_ReliableUDPv4/1048576/manual_time  <time> ... median_us=2.21216k ..."; with
-  // repetitions the "_median" aggregate wins.
-  std::stringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(prefix, 0) != 0) continue;
-    const int64_t size = std::strtoll(line.c_str() + prefix.size(), nullptr, 10);
-    const size_t at = line.find(" median_us=");
-    if (at == std::string::npos) continue;
-    char *end = nullptr;
-    double medianUs = std::strtod(line.c_str() + at + 11, &end);
-    if (end != nullptr && *end == 'k') medianUs *= 1000;
-    const std::string name = line.substr(0, line.find(' '));
-    if (name.find("_mean") != std::string::npos || name.find("_stddev") != std::string::npos ||
-        name.find("_cv") != std::string::npos || name.find("_p99") != std::string::npos) {
-      continue;
-    }
-    const bool median = name.find("_median") != std::string::npos;
-    if (median || g_protocolMedians.find(size) == g_protocolMedians.end()) g_protocolMedians[size] = medianUs;
-  }
-}
-
-void place(const std::string &name) {
-  if (name != "same-cpu") return;
-  const int cpu = sched_getcpu();
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
-    std::fprintf(stderr, "cannot place the processes on one CPU: running unpinned\n");
-    return;
-  }
-  g_placement = "same CPU " + std::to_string(cpu);
+  const std::map<std::string, double> medians =
+      runSiblingBenchmarkMedians("protocol_reliable_bench", "^BM_AsyncRoundTrip_ReliableUDPv4/",
+                                 "BM_AsyncRoundTrip_ReliableUDPv4/", g_placementArgument, argc, argv, "over_protocol");
+  for (const auto &[name, medianUs] : medians) g_protocolMedians[std::strtoll(name.c_str(), nullptr, 10)] = medianUs;
 }
 
 }  // namespace
@@ -464,7 +390,7 @@ int main(int argc, char **argv) {
     std::printf("protocol benchmark: %lld octets median %.1f us\n", static_cast<long long>(size), medianUs);
   }
   std::fflush(stdout);
-  korvane::test::place(asked);
+  korvane::test::g_placement = korvane::test::placeBenchmarkProcesses(asked);
   benchmark::AddCustomContext("placement", korvane::test::g_placement);
   benchmark::RegisterBenchmark("BM_LargeRoundTrip_UDPv4",
                                [](benchmark::State &state) { korvane::test::benchmarkRoundTrips(state); })

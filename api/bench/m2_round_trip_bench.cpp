@@ -49,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/bench/sibling_bench.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
@@ -490,67 +491,10 @@ void benchmarkRoundTrips(benchmark::State &state, Path path, Wakeup wakeup) {
 // the same folder with the same placement: its medians by variant, path and size, read from its
 // console lines (it runs each path's benchmarks apart, and each run writes an output file anew).
 void runM1Benchmark(int argc, char **argv) {
-  char exe[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string folder = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-  folder = folder.substr(0, folder.rfind('/') + 1);
-  const std::string program = folder + "presentation_m1_round_trip_bench";
-  if (access(program.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "no %s: over_m1 is left out\n", program.c_str());
-    return;
-  }
-  char pattern[] = "/tmp/korvane-m2bench-m1-XXXXXX";
-  const int fd = mkstemp(pattern);
-  if (fd < 0) return;
-  close(fd);
-  const std::string prefix = "BM_M1RoundTrip_";
-  std::vector<std::string> args = {"--benchmark_filter=^" + prefix + "(ReceiveThread|WaitSet)_",
-                                   "--placement=" + g_placementArgument};
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 ||
-        std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) {
-      args.push_back(argv[i]);
-    }
-  }
-  std::string output;
-  if (runProgram(program, args, pattern, &output, 600000) != 0) {
-    std::fprintf(stderr, "the presentation benchmark did not finish: over_m1 is left out\n");
-    std::remove(pattern);
-    return;
-  }
-  std::remove(pattern);
-  // "BM_M1RoundTrip_ReceiveThread_UDPv4/64/manual_time  <time> ... median_us=101.17 ..." is
-  // "ReceiveThread_UDPv4/64"; with repetitions the "_median" aggregate wins.
-  std::stringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(prefix, 0) != 0) continue;
-    std::string name = line.substr(prefix.size(), line.find(' ') - prefix.size());
-    const size_t at = line.find(" median_us=");
-    if (at == std::string::npos) continue;
-    const double medianUs = std::strtod(line.c_str() + at + 11, nullptr);
-    const bool median = name.find("_median") != std::string::npos;
-    if (name.find("_mean") != std::string::npos || name.find("_stddev") != std::string::npos ||
-        name.find("_cv") != std::string::npos || name.find("_p99") != std::string::npos) {
-      continue;
-    }
-    if (const size_t t = name.find("/manual_time"); t != std::string::npos) name.resize(t);
-    if (median || g_m1Medians.find(name) == g_m1Medians.end()) g_m1Medians[name] = medianUs;
-  }
+  g_m1Medians = runSiblingBenchmarkMedians("presentation_m1_round_trip_bench", "^BM_M1RoundTrip_(ReceiveThread|WaitSet)_",
+                                           "BM_M1RoundTrip_", g_placementArgument, argc, argv, "over_m1");
 }
 
-// Puts this process (and the child it starts, which inherits it) on the CPU it runs on.
-void place(const std::string &name) {
-  if (name != "same-cpu") return;
-  const int cpu = sched_getcpu();
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
-    std::fprintf(stderr, "cannot place the processes on one CPU: running unpinned\n");
-    return;
-  }
-  g_placement = "same CPU " + std::to_string(cpu);
-}
 
 }  // namespace
 }  // namespace korvane::test
@@ -578,7 +522,7 @@ int main(int argc, char **argv) {
     std::printf("presentation benchmark: %s median %.1f us\n", name.c_str(), medianUs);
   }
   std::fflush(stdout);
-  korvane::test::place(asked);
+  korvane::test::g_placement = korvane::test::placeBenchmarkProcesses(asked);
   benchmark::AddCustomContext("placement", korvane::test::g_placement);
   using korvane::test::Path;
   using korvane::test::Wakeup;

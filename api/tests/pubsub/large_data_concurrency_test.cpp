@@ -28,11 +28,10 @@
 #include <thread>
 #include <vector>
 
-#include "api/builtin/typed_endpoints.h"
-#include "api/seq/builtin_type_seq.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/fixtures/keyed_octets_endpoints.h"
 #include "api/tests/domain/wait_until.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "korvane/dds_builtin_keyed_octets.h"
@@ -65,28 +64,11 @@
 #include "testsupport/test_ports.h"
 #include "testsupport/wire_capture.h"
 
-struct LargeOctetsTestReader;
-struct LargeOctetsTestWriter;
-
 namespace korvane::test {
 namespace {
 
-struct OctetsReaderTraits {
-  using Reader = LargeOctetsTestReader;
-  using Sample = DDS_KeyedOctets;
-  using Seq = DDS_KeyedOctetsSeq;
-  static constexpr const char *kTypeName = "DDS::KeyedOctets";
-  static constexpr const TDataReaderLogNames *kLogNames = &kTDataReaderLogNames;
-  static constexpr bool kNextSampleIsText = false;
-  DDS_TYPED_SEQUENCE_TRAITS(DDS_KeyedOctetsSeq)
-};
-struct OctetsWriterTraits {
-  using Writer = LargeOctetsTestWriter;
-  using Sample = DDS_KeyedOctets;
-  static constexpr const char *kTypeName = "DDS::KeyedOctets";
-};
-using OctetsReader = TDataReader<OctetsReaderTraits>;
-using OctetsWriter = TDataWriter<OctetsWriterTraits>;
+using OctetsReader = KeyedOctetsTypedReader;
+using OctetsWriter = KeyedOctetsTypedWriter;
 
 constexpr const char *kType = "DDS::KeyedOctets";
 constexpr const char *kReliableTopic = "LargeReliable";
@@ -242,7 +224,7 @@ DDS_Long matchedReaders(DDS_DataWriter *w) {
 void takeInto(DDS_DataReader *reader, int seen[kSizeCount], int *others) {
   DDS_KeyedOctetsSeq data;
   DDS_SampleInfoSeq infos;
-  LargeOctetsTestReader *typed = OctetsReader::narrow(reader);
+  KeyedOctetsTestReader *typed = OctetsReader::narrow(reader);
   const DDS_ReturnCode_t rc =
       OctetsReader::readOrTake(typed, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
                                DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
@@ -422,7 +404,7 @@ TEST_F(SynchronousLargeData, AReliableWriterRefusesASampleLargerThanAMessageAndK
   ASSERT_NE(reader, nullptr);
   ASSERT_NE(writer, nullptr);
   ASSERT_TRUE(waitUntil([&] { return matchedReaders(writer) == 1; }, 10000));
-  LargeOctetsTestWriter *typed = OctetsWriter::narrow(writer);
+  KeyedOctetsTestWriter *typed = OctetsWriter::narrow(writer);
 
   DDS_KeyedOctets large;
   fill(&large, 1);  // 200,000 octets
@@ -453,7 +435,7 @@ TEST_F(SynchronousLargeData, AReliableWriterRefusesASampleLargerThanAMessageAndK
   while (disposes == 0 && Clock::now() < deadline) {
     DDS_KeyedOctetsSeq data;
     DDS_SampleInfoSeq infos;
-    LargeOctetsTestReader *r = OctetsReader::narrow(reader);
+    KeyedOctetsTestReader *r = OctetsReader::narrow(reader);
     const DDS_ReturnCode_t rc = OctetsReader::readOrTake(r, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
                                                          DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
     if (rc == DDS_RETCODE_OK) {
