@@ -55,6 +55,15 @@ std::string lastLines(const std::string &text, size_t lines) {
   return text.substr(at + 1);
 }
 
+std::vector<std::string> linesStartingWith(const std::string &text, const char *prefix) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
 pid_t startProgram(const std::string &program, const std::vector<std::string> &args, const std::string &output,
                    const std::vector<std::string> &settings) {
   std::vector<char *> argv;

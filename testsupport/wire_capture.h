@@ -28,6 +28,9 @@ std::string readTextFile(const std::string &path);
 // The last lines of a text, for a failure message.
 std::string lastLines(const std::string &text, size_t lines = 30);
 
+// The lines of a text that start with prefix, in order.
+std::vector<std::string> linesStartingWith(const std::string &text, const char *prefix);
+
 // Starts a program with its standard output and error in a file and the environment of this
 // process plus the settings given ("NAME=value"). Its pid, or -1.
 pid_t startProgram(const std::string &program, const std::vector<std::string> &args, const std::string &output,

@@ -21,22 +21,16 @@
 #include <vector>
 
 #include "testsupport/child_process.h"
+#include "testsupport/test_env.h"
 #include "testsupport/wire_capture.h"
 
 namespace {
 
+using korvane::test::linesStartingWith;
+
 using korvane::test::WireCapture;
 
 constexpr int kCount = 10;
-
-std::vector<std::string> linesStartingWith(const std::string &text, const char *prefix) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(prefix, 0) == 0) out.push_back(line);
-  }
-  return out;
-}
 
 bool isGuidText(const std::string &text) {
   return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -130,8 +124,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: lot_exchange_check <lot_exchange>\n");
     return 2;
   }
-  const char *netns = std::getenv("KORVANE_TEST_NETNS");
-  if (netns == nullptr || std::strcmp(netns, "1") != 0) {
+  if (!korvane::test::inPrivateNamespace()) {
     std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
     return 77;
   }

@@ -19,9 +19,12 @@
 #include <vector>
 
 #include "testsupport/child_process.h"
+#include "testsupport/test_env.h"
 #include "testsupport/wire_capture.h"
 
 namespace {
+
+using korvane::test::linesStartingWith;
 
 using Clock = std::chrono::steady_clock;
 using korvane::test::readTextFile;
@@ -30,15 +33,6 @@ using korvane::test::startProgram;
 
 constexpr int kCount = 10;
 constexpr int kLargeOctets = 200000;
-
-std::vector<std::string> linesStartingWith(const std::string &text, const char *prefix) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(prefix, 0) == 0) out.push_back(line);
-  }
-  return out;
-}
 
 struct Side {
   std::string program;
@@ -141,8 +135,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: interop_check <lot_exchange> <peer> <peer name>\n");
     return 2;
   }
-  const char *netns = std::getenv("KORVANE_TEST_NETNS");
-  if (netns == nullptr || std::strcmp(netns, "1") != 0) {
+  if (!korvane::test::inPrivateNamespace()) {
     std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
     return 77;
   }
