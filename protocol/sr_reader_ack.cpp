@@ -401,6 +401,39 @@ int32_t COMMENDSrReaderService_onAckOnceEvent(QEXEventGeneratorListener *listene
   return 0;
 }
 
+namespace {
+
+// A writer that has sent nothing yet: no HEARTBEAT (its first one's last number is unknown),
+// DATA or GAP.
+bool notHeardFrom(const COMMENDSrReaderServiceRemoteWriterRW *w) {
+  return REDASequenceNumber_compare(w->firstHeartbeatLastSn, SN_UNKNOWN) == 0 && !w->heardFrom;
+}
+
+enum class SilentAsk { Now, Later, Never };
+
+SilentAsk askSilentWriter(const COMMENDSrReaderServiceReaderRW *r, const COMMENDSrReaderServiceRemoteWriterRW *w,
+                          const QEXNtpTime &now) {
+  if (!notHeardFrom(w) || r->silentPeerMaxRequests <= 0) return SilentAsk::Now;
+  if (w->silentRequestCount >= r->silentPeerMaxRequests) return SilentAsk::Never;
+  return QEXNtpTime_compare(now, w->silentNextRequestTime) >= 0 ? SilentAsk::Now : SilentAsk::Later;
+}
+
+// The first wait is the NACK period; each next one doubles, up to the ceiling (a ceiling below
+// the NACK period holds the wait at that period).
+void noteSilentWriterAsked(const COMMENDSrReaderServiceReaderRW *r, COMMENDSrReaderServiceRemoteWriterRW *w,
+                           const QEXNtpTime &now) {
+  if (!notHeardFrom(w)) return;
+  ++w->silentRequestCount;
+  QEXNtpTime period =
+      w->silentRequestCount == 1 ? r->nackPeriod : addPeriod(w->silentRequestPeriod, w->silentRequestPeriod);
+  if (QEXNtpTime_compare(period, r->silentPeerMaxPeriod) > 0) period = r->silentPeerMaxPeriod;
+  if (QEXNtpTime_compare(period, r->nackPeriod) < 0) period = r->nackPeriod;
+  w->silentRequestPeriod = period;
+  w->silentNextRequestTime = addPeriod(now, period);
+}
+
+}  // namespace
+
 int32_t COMMENDSrReaderService_onAckPeriodicEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
                                                   QEXNtpTime *newSnooze, const QEXNtpTime *now,
                                                   const QEXNtpTime *time, const QEXNtpTime *snooze,
@@ -415,6 +448,7 @@ int32_t COMMENDSrReaderService_onAckPeriodicEvent(QEXEventGeneratorListener *lis
   COMMENDSrReaderServiceReaderRW *r = e.r;
   const uint32_t oid = e.oid;
   bool sent = false;
+  bool waiting = false;  // a writer not heard from is due another request later
   bool readerReleased = false;
   const COMMENDSrReaderServiceRemoteWriterKey *key = nullptr;
   const COMMENDSrReaderServiceRemoteWriterRO *wro = nullptr;
@@ -425,6 +459,11 @@ int32_t COMMENDSrReaderService_onAckPeriodicEvent(QEXEventGeneratorListener *lis
       const QEXNtpTime elapsed = elapsedSince(*now, w->lastNackTime);
       bool skip = w->sampleListener == nullptr || w->activityListener == nullptr || !w->preemptiveAckPending ||
                   QEXNtpTime_compare(elapsed, r->nackPeriod) <= 0;
+      if (!skip) {
+        const SilentAsk ask = askSilentWriter(r, w, *now);
+        if (ask == SilentAsk::Later) waiting = true;
+        skip = ask != SilentAsk::Now;
+      }
       MIGRtpsBitmap ack;
       if (!skip && REDASequenceNumber_compare(w->firstHeartbeatLastSn, SN_UNKNOWN) == 0) {
         // Before the writer's first HEARTBEAT: an empty ACKNACK at the lead, which acknowledges
@@ -472,6 +511,7 @@ int32_t COMMENDSrReaderService_onAckPeriodicEvent(QEXEventGeneratorListener *lis
                                   &r->secureReceivers, worker)) {
           r->secureReceivers.perMessage = 1;
           sent = true;
+          noteSilentWriterAsked(r, w, *now);
         } else {
           COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s, "send ACK");
         }
@@ -480,7 +520,7 @@ int32_t COMMENDSrReaderService_onAckPeriodicEvent(QEXEventGeneratorListener *lis
     REDACursor_finishReadWriteArea(c.writers);
   }
   if (more < 0) return 0;
-  if (sent && s.epoch == r->ackPeriodicEventEpoch) {
+  if ((sent || waiting) && s.epoch == r->ackPeriodicEventEpoch) {
     *newTime = addPeriod(*now, r->nackPeriod);
     *newSnooze = *snooze;
     return 1;

@@ -416,6 +416,7 @@ int COMMENDSrReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   if (clock == nullptr || !clock->getTime(clock, &x.now)) x.now = QEXNtpTime{0, 0};
   // The writer's vendor decides whether the extension acknowledgement kinds may be sent to it.
   x.w->vendorId = context->sourceVendorId;
+  x.w->heardFrom = 1;
   if (!(x.w->flags & COMMEND_SRR_FLAG_ACTIVE)) {
     x.w->flags |= COMMEND_SRR_FLAG_ACTIVE;
     x.reportActive = true;

@@ -42,6 +42,8 @@ void COMMENDSrReaderServiceReaderProperty_getDefault(COMMENDSrReaderServiceReade
   p->receiveWindowSize = 256;
   p->bitmapPoolGrowth = REDAFastBufferPoolGrowthProperty{2, -1, -1};
   p->appAckPeriod = QEXNtpTime{5, 0};
+  p->silentPeerMaxRequests = 8;
+  p->silentPeerMaxPeriod = QEXNtpTime{8, 0};
   MIGGeneratorSecureReceivers_initialize(&p->secureReceivers);
   p->secureReceivers.perMessage = 1;
 }
@@ -169,6 +171,8 @@ int COMMENDSrReaderService_createReader(COMMENDReaderService *service, REDAWeakR
       break;
     }
     rw->nackPeriod = p->nackPeriod;
+    rw->silentPeerMaxRequests = p->silentPeerMaxRequests;
+    rw->silentPeerMaxPeriod = p->silentPeerMaxPeriod;
     rw->ackCount = p->initialAckEpoch;
     rw->nackFragCount = p->initialAckEpoch;
     int32_t window = p->receiveWindowSize < 1 ? 1 : p->receiveWindowSize;
@@ -326,6 +330,7 @@ int COMMENDSrReaderService_setReaderProperty(COMMENDReaderService *service, uint
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, READER);
     } else {
       rw->nackPeriod = p->nackPeriod;
+      // The silent-peer settings are the participant's, kept from the reader's creation.
       if (!COMMENDLocalReaderRW_updateEntryports(&rw->common, me->facade, &p->common, worker)) {
         COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, "entryports");
       } else {

@@ -123,6 +123,11 @@ struct COMMENDSrReaderServiceReaderProperty {
   QEXNtpTime appAckPeriod;
   uint32_t initialAckEpoch;
   MIGGeneratorSecureReceivers secureReceivers;
+  // A writer never heard from (no HEARTBEAT, DATA or GAP) is sent at most silentPeerMaxRequests
+  // preemptive ACKNACKs by the periodic event (0 or less: no bound), the first wait the NACK
+  // period, each next one twice the last, at most silentPeerMaxPeriod; then none until it speaks.
+  int32_t silentPeerMaxRequests;
+  QEXNtpTime silentPeerMaxPeriod;
 };
 void COMMENDSrReaderServiceReaderProperty_getDefault(COMMENDSrReaderServiceReaderProperty *property);
 
@@ -176,6 +181,8 @@ struct COMMENDSrReaderServiceReaderRW {
   REDAFastBufferPool *bitmapPool;
   int32_t appAckPeriodicEventPosted;
   MIGGeneratorSecureReceivers secureReceivers;
+  int32_t silentPeerMaxRequests;  // 0 or less: writers not heard from are asked without bound
+  QEXNtpTime silentPeerMaxPeriod;
 };
 
 struct COMMENDSrReaderServiceRemoteWriterRO {
@@ -240,6 +247,12 @@ struct COMMENDSrReaderServiceRemoteWriterRW {
   // The vendor id of the writer's messages: the extension acknowledgement kinds go to it only when
   // it is this system's own. 0 until a message of the writer arrived.
   uint16_t vendorId;
+  int32_t heardFrom;  // a submessage of the writer (HEARTBEAT, DATA, GAP, ...) has arrived
+  // While the writer has not been heard from: the periodic event's preemptive ACKNACKs so far,
+  // when the next may go and the back-off period after it.
+  int32_t silentRequestCount;
+  QEXNtpTime silentNextRequestTime;
+  QEXNtpTime silentRequestPeriod;
 };
 
 struct COMMENDSrReaderServiceEventListener {

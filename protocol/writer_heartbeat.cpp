@@ -261,7 +261,8 @@ bool askReadersNotHeardFrom(COMMENDSrWriterService *me, const WriterAt &w, REDAC
     bool ok = true;
     if ((rr->flags & COMMEND_SRW_RR_FLAG_VALID) && rr->awaitingFirstAck && !rr->lateJoiner &&
         QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(now, rr->timeOfLastHeartbeat),
-                           rw->_currentHeartbeatPeriod) >= 0) {
+                           rw->_currentHeartbeatPeriod) >= 0 &&
+        COMMENDSrWriterService_maySolicitSilentReader(rw, rr, now)) {
       REDASequenceNumber highest{}, highestVirtual{};
       int32_t count = 0;
       bool multicast = false;
@@ -275,7 +276,10 @@ bool askReadersNotHeardFrom(COMMENDSrWriterService *me, const WriterAt &w, REDAC
         ok = sendHeartbeat(me, rw, oid, rr, destinations, count, multicast, raised, highest, highestVirtual, method,
                            worker) &&
              finishMessage(me, method, worker);
-        if (ok) COMMENDSrWriterService_countSentHeartbeat(me, rw, rro, rr, locators, worker);
+        if (ok) {
+          COMMENDSrWriterService_noteSilentReaderSolicited(rw, rr, now);
+          COMMENDSrWriterService_countSentHeartbeat(me, rw, rro, rr, locators, worker);
+        }
       }
     }
     REDACursor_finishReadWriteArea(readers);
@@ -366,9 +370,10 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
     if (REDASequenceNumber_compare(rr->firstUnackedSn, highest) <= 0) {
       // A reader written samples without a heartbeat has had none that announces them, however
       // recent its last one: an earlier heartbeat must not put this one off by a period.
-      if (rr->needsHeartbeat ||
-          QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(now, rr->timeOfLastHeartbeat),
-                             rw->_currentHeartbeatPeriod) >= 0) {
+      if ((rr->needsHeartbeat ||
+           QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(now, rr->timeOfLastHeartbeat),
+                              rw->_currentHeartbeatPeriod) >= 0) &&
+          COMMENDSrWriterService_maySolicitSilentReader(rw, rr, now)) {
         bool failed = false;
         const bool recent = recentlyRepairedByMulticast(&failed, rw, rr, groups, now, method);
         if (failed) return false;
@@ -401,6 +406,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
                   rw->parent._firstAvailableSn.low, highest.high, highest.low, static_cast<int>(rw->_heartbeatCount));
       if (!finishMessage(me, method, worker)) return false;
       rr->needsHeartbeat = 0;
+      COMMENDSrWriterService_noteSilentReaderSolicited(rw, rr, now);
       COMMENDSrWriterService_countSentHeartbeat(me, rw, rro, rr, locators, worker);
     } else if (rr->lateJoiner && !rw->_lateJoinerHeartbeatPosted) {
       QEXNtpTime at{};
@@ -458,6 +464,31 @@ void *COMMENDSrWriterService_modifyRecord(REDACursor *cursor, const REDAWeakRefe
 QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since) {
   if (since.sec == QEX_NTP_TIME_SEC_MAX || QEXNtpTime_compare(now, since) <= 0) return TIME_ZERO;
   return QEXNtpTime_subtract(now, since);
+}
+
+bool COMMENDSrWriterService_maySolicitSilentReader(const COMMENDSrWriterRW *rwWriter,
+                                                   const COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                   const QEXNtpTime &now) {
+  if (!rwRemoteReader->awaitingFirstAck || rwWriter->_silentPeerMaxRequests <= 0) return true;
+  if (rwRemoteReader->silentRequestCount >= rwWriter->_silentPeerMaxRequests) return false;
+  return QEXNtpTime_compare(now, rwRemoteReader->silentNextRequestTime) >= 0;
+}
+
+void COMMENDSrWriterService_noteSilentReaderSolicited(const COMMENDSrWriterRW *rwWriter,
+                                                      COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                      const QEXNtpTime &now) {
+  COMMENDSrWriterRemoteReaderRW *rr = rwRemoteReader;
+  if (!rr->awaitingFirstAck) return;
+  ++rr->silentRequestCount;
+  // The first wait is a heartbeat period; each next one doubles, up to the ceiling (a ceiling
+  // below the heartbeat period holds the wait at that period).
+  QEXNtpTime period = rr->silentRequestCount == 1 ? rwWriter->_currentHeartbeatPeriod
+                                                  : COMMENDSrWriterService_addTime(rr->silentRequestPeriod,
+                                                                                   rr->silentRequestPeriod);
+  if (QEXNtpTime_compare(period, rwWriter->_silentPeerMaxPeriod) > 0) period = rwWriter->_silentPeerMaxPeriod;
+  if (QEXNtpTime_compare(period, rwWriter->_currentHeartbeatPeriod) < 0) period = rwWriter->_currentHeartbeatPeriod;
+  rr->silentRequestPeriod = period;
+  rr->silentNextRequestTime = COMMENDSrWriterService_addTime(now, period);
 }
 
 void COMMENDSrWriterService_countSentHeartbeat(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
@@ -623,6 +654,12 @@ int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorL
         rr->lateJoiner = 0;
         continue;
       }
+      // A late joiner that has never answered is asked no more once its requests are spent;
+      // between them the event keeps running for it.
+      if (!COMMENDSrWriterService_maySolicitSilentReader(rw, rr, *now)) {
+        if (rw->_silentPeerMaxRequests <= 0 || rr->silentRequestCount < rw->_silentPeerMaxRequests) retry = true;
+        continue;
+      }
       int32_t count = 0;
       bool multicast = false;
       if (!collectDestinations(&count, &multicast, destinations, me->_destinationFanoutMax, rw, rr, locators,
@@ -639,6 +676,7 @@ int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorL
           break;
         }
         sent = true;
+        COMMENDSrWriterService_noteSilentReaderSolicited(rw, rr, *now);
         COMMENDSrWriterService_countSentHeartbeat(me, rw, rro, rr, locators, worker);
       }
       if (positive) {

@@ -310,6 +310,8 @@ int COMMENDSrWriterService_createWriter(COMMENDWriterService *service, REDAWeakR
     rw->_virtualHeartbeatPeriod = p.virtualHeartbeatRate;
     rw->_samplesPerVirtualHeartbeat = p.samplesPerVirtualHeartbeat;
     rw->_maxHeartbeatRetries = p.maxHeartbeatRetries;
+    rw->_silentPeerMaxRequests = p.silentPeerMaxRequests;
+    rw->_silentPeerMaxPeriod = p.silentPeerMaxPeriod;
     rw->parent._filterBypassTime = p.filterBypassTime;
     rw->parent._maxBytesPerNackResponse = p.maxBytesPerNackResponse;
     rw->_samplesPerPiggybackHeartbeat = p.samplesPerPiggybackHeartbeat;
@@ -491,6 +493,7 @@ int COMMENDSrWriterService_setWriterProperty(COMMENDWriterService *service, cons
     rw->_fastHeartbeatPeriod = p->fastHeartbeatRate;
     rw->_useFastHeartbeat = p->useFastHeartbeat;
     rw->_maxHeartbeatRetries = p->maxHeartbeatRetries;
+    // The silent-peer settings are the participant's, kept from the writer's creation.
     rw->parent._filterBypassTime = p->filterBypassTime;
     rw->parent._maxBytesPerNackResponse = p->maxBytesPerNackResponse;
     if (p->samplesPerPiggybackHeartbeat != rw->_samplesPerPiggybackHeartbeat) {

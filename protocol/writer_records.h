@@ -78,6 +78,11 @@ struct COMMENDSrWriterServiceWriterProperty {
   int32_t samplesPerVirtualHeartbeat;
   int32_t useFastHeartbeat;
   int32_t maxHeartbeatRetries;
+  // A reader that has never answered is asked at most silentPeerMaxRequests times by the
+  // heartbeat events (0 or less: no bound), the first period the heartbeat period, each next one
+  // twice the last, at most silentPeerMaxPeriod; then not at all until its first ACKNACK.
+  int32_t silentPeerMaxRequests;
+  QEXNtpTime silentPeerMaxPeriod;
   int32_t maxBytesPerNackResponse;
   int32_t samplesPerPiggybackHeartbeat;
   // How soon after a write that carried no heartbeat its readers get one (the writer's NACK
@@ -189,6 +194,8 @@ struct COMMENDSrWriterRW {
   int32_t _ackStateUpdateEventPosted;
   int32_t _heartbeatEpoch;
   int32_t _maxHeartbeatRetries;  // negative: never inactivate
+  int32_t _silentPeerMaxRequests;  // 0 or less: readers not heard from are asked without bound
+  QEXNtpTime _silentPeerMaxPeriod;
   int32_t _samplesPerPiggybackHeartbeat;  // 0: never
   // The heartbeat after a write without one: on (1) or off, its delay, and whether the periodic
   // heartbeat event is brought forward for it now (cleared when the event runs).
@@ -334,6 +341,11 @@ struct COMMENDSrWriterRemoteReaderRW {
   // match were dropped): the writer asks it for one every heartbeat period, whatever it has
   // written, until one arrives. Readers without positive acknowledgements are never awaited.
   int32_t awaitingFirstAck;
+  // While awaitingFirstAck: the heartbeat events' requests so far, when the next one may go and
+  // the back-off period after it.
+  int32_t silentRequestCount;
+  QEXNtpTime silentNextRequestTime;
+  QEXNtpTime silentRequestPeriod;
   int32_t unicastEncapsulationIndex[COMMEND_SRW_UNICAST_LOCATOR_MAX];
   uint16_t unicastDesignatedEncapsulation[COMMEND_SRW_UNICAST_LOCATOR_MAX];
   int32_t multicastEncapsulationIndex[COMMEND_SRW_MULTICAST_LOCATOR_MAX];

@@ -583,6 +583,9 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
     rw.historyMode = property->historyMode;
     rw.flags = COMMEND_SRW_RR_FLAG_VALID | COMMEND_SRW_RR_FLAG_ACTIVE;
     rw.awaitingFirstAck = ro.disablePositiveAcks ? 0 : 1;
+    rw.silentRequestCount = 0;
+    rw.silentNextRequestTime = QEXNtpTime{0, 0};
+    rw.silentRequestPeriod = QEXNtpTime{0, 0};
     rw.acceptNextAckCount = 1;
     rw.acceptNextNackFragCount = 1;
 

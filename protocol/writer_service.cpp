@@ -141,6 +141,8 @@ void COMMENDSrWriterServiceWriterProperty_getDefault(COMMENDSrWriterServiceWrite
   p->virtualHeartbeatRate = TIME_INFINITE;
   p->samplesPerVirtualHeartbeat = -1;
   p->maxHeartbeatRetries = 10;
+  p->silentPeerMaxRequests = 8;
+  p->silentPeerMaxPeriod = {8, 0};
   p->maxBytesPerNackResponse = 5000;
   p->samplesPerPiggybackHeartbeat = 1;
   p->trailingHeartbeatDelay = TIME_INFINITE;

@@ -770,6 +770,15 @@ void *COMMENDSrWriterService_modifyRecord(REDACursor *cursor, const REDAWeakRefe
                                           const char *table);
 // The time from since to now; zero when since is infinite (never) or later than now.
 QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since);
+// Whether the heartbeat events may ask the reader for an answer now: always once it has answered;
+// while it has not, a bounded number of times with back-off (the writer's silent-peer settings).
+bool COMMENDSrWriterService_maySolicitSilentReader(const COMMENDSrWriterRW *rwWriter,
+                                                   const COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                   const QEXNtpTime &now);
+// Counts a heartbeat sent to a reader not heard from yet and sets when the next may go.
+void COMMENDSrWriterService_noteSilentReaderSolicited(const COMMENDSrWriterRW *rwWriter,
+                                                      COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                      const QEXNtpTime &now);
 // Counts one sent heartbeat (32 bytes, event kind 0x10) or one sent GAP of gapSize bytes (kind 1)
 // in the writer's statistics, the reader's and those of the reader's locators (through
 // locatorCursor, which must not stand in a read-write area).

@@ -267,6 +267,51 @@ TEST_F(SrReaderTest, PeriodicAckNackBeforeTheFirstHeartbeatIsBasedAtTheLeadAndSt
   EXPECT_TRUE(sent().empty()) << "the event stopped";
 }
 
+// A writer that has never sent anything (a forged or vanished participant's, say) gets a bounded
+// number of periodic preemptive ACKNACKs, the waits doubling from the NACK period (5 s) up to the
+// ceiling; with no bound one every period. Once it speaks the reader answers it as any writer.
+class SilentWriterTest : public SrReaderTest {
+ protected:
+  // The seconds after the match at which ACKNACKs go over two minutes; then the writer speaks
+  // and whether the reader answers it.
+  std::vector<int> run(int32_t maxRequests, int32_t ceilingSec, bool *answered) {
+    readerProperty.silentPeerMaxRequests = maxRequests;
+    readerProperty.silentPeerMaxPeriod = {ceilingSec, 0};
+    makeReaderAndWriter();
+    std::vector<int> times;
+    for (int t = 1; t <= 120; ++t) {
+      advanceClock(1);
+      fireEvents();
+      for (size_t i = sent().size(); i > 0; --i) times.push_back(t);
+    }
+    sendHeartbeat(1, 3);
+    for (int t = 0; t < 12; ++t) {
+      advanceClock(1);
+      fireEvents();
+    }
+    *answered = !sent().empty();
+    return times;
+  }
+};
+
+TEST_F(SilentWriterTest, TheWaitsDoubleFromTheNackPeriodUpToTheCeilingAndThenStop) {
+  bool answered = false;
+  EXPECT_EQ((std::vector<int>{5, 10, 20, 40}), run(4, 20, &answered));
+  EXPECT_TRUE(answered) << "heard from: answered as any writer";
+}
+
+TEST_F(SilentWriterTest, ACeilingOfTheNackPeriodKeepsTheWaitsAtThePeriod) {
+  bool answered = false;
+  EXPECT_EQ((std::vector<int>{5, 10, 15}), run(3, 5, &answered));
+  EXPECT_TRUE(answered);
+}
+
+TEST_F(SilentWriterTest, WithoutABoundItIsAskedEveryPeriod) {
+  bool answered = false;
+  EXPECT_GE(run(0, 20, &answered).size(), 20u);
+  EXPECT_TRUE(answered);
+}
+
 TEST_F(SrReaderTest, DelayedReplyGoesOutFromTheEvent) {
   listeners.delayReplies = true;
   makeReaderAndWriter();

@@ -173,6 +173,75 @@ TEST_F(WriterHeartbeatTest, AReaderNotHeardFromSinceItsMatchIsAskedEachPeriodUnt
   EXPECT_TRUE(heartbeats().empty()) << "answered: nothing more to ask";
 }
 
+// A reader that has never answered (a forged or vanished participant's, say) is asked a bounded
+// number of times with back-off, whichever event asks it: the pass for readers not heard from
+// (nothing written), the periodic pass (it owes samples) and the late-joiner event. The waits
+// start at the heartbeat period (1 s) and double up to the ceiling; with no bound it is asked at
+// every chance. Its first ACKNACK ends the bound: a reader owed samples is heartbeated again.
+TEST_F(WriterHeartbeatTest, AReaderThatNeverAnswersIsAskedABoundedNumberOfTimesWithBackOff) {
+  enum class Kind { NothingWritten, OwesSamples, LateJoiner };
+  struct Row {
+    const char *name;
+    int32_t maxRequests;
+    int32_t ceilingSec;
+    std::vector<double> times;  // empty: no bound
+  };
+  const Row rows[] = {
+      {"four, ceiling 4 s", 4, 4, {1, 2, 4, 8}},
+      {"six, ceiling 2 s", 6, 2, {1, 2, 4, 6, 8, 10}},
+      {"ceiling below the period", 3, 0, {1, 2, 3}},
+      {"no bound", 0, 8, {}},
+  };
+  for (const Kind kind : {Kind::NothingWritten, Kind::OwesSamples, Kind::LateJoiner}) {
+    for (const Row &row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", kind " + std::to_string(static_cast<int>(kind)));
+      restart();
+      property.maxHeartbeatRetries = -1;  // inactivation is not what is looked at here
+      property.silentPeerMaxRequests = row.maxRequests;
+      property.silentPeerMaxPeriod = {row.ceilingSec, 0};
+      makeWriter();
+      uint32_t port = 7501;
+      if (kind == Kind::OwesSamples) {
+        holdSamples(1, 5);
+        addReader(1, {.awaitingFirstAck = true});
+      } else if (kind == Kind::LateJoiner) {
+        holdSamples(1, 20);
+        addReader(1, {.firstUnacked = 15});
+        addReader(2, {.firstUnacked = 1, .lateJoiner = true, .caughtUp = false, .historyMode = 1,
+                      .awaitingFirstAck = true});
+        writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 15}; });
+        port = 7502;
+      } else {
+        addReader(1, {.awaitingFirstAck = true});
+      }
+      std::vector<double> times;
+      for (int step = 1; step <= 80; ++step) {  // 20 s in quarter seconds
+        advance({0, 0x40000000u});
+        drainEvents();
+        for (const SentSubmessage &h : heartbeats()) {
+          if (h.port == port) times.push_back(step / 4.0);
+        }
+      }
+      if (row.times.empty()) {
+        EXPECT_GE(times.size(), 19u) << "asked at every chance";
+        continue;
+      }
+      EXPECT_EQ(row.times, times);
+      if (kind == Kind::NothingWritten) continue;
+      // It answers: owed samples, it is heartbeated every period again.
+      acknack(port - 7500, kind == Kind::LateJoiner ? 1 : 1, 0, {}, 1);
+      EXPECT_EQ(0, writerCopy()._numAwaitingFirstAckRR);
+      int after = 0;
+      for (int step = 0; step < 16; ++step) {
+        advance({0, 0x40000000u});
+        drainEvents();
+        for (const SentSubmessage &h : heartbeats()) after += h.port == port ? 1 : 0;
+      }
+      EXPECT_GE(after, 3) << "answered: heartbeated as any reader";
+    }
+  }
+}
+
 // A writer whose history is full asks at once, without waiting for the period: one heartbeat that
 // wants an answer to every reader, announcing what it holds. A writer owed nothing, or without
 // readers that acknowledge, sends nothing.

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/pubsub/data_reader.h"
@@ -38,6 +40,7 @@
 #include "korvane/dds_participant_discovered.h"
 #include "korvane/dds_participant_implicit.h"
 #include "korvane/dds_participant_lookup.h"
+#include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_subscriber_lookup.h"
 #include "testsupport/child_process.h"
@@ -347,6 +350,31 @@ class ParticipantDisposals : public PubSubFixture {
     }
   }
 
+  // The participant's UDPv4 metatraffic unicast address, as another participant b discovered it.
+  void metatrafficUnicastSeenBy(DDS_DomainParticipant *b, sockaddr_in *out) {
+    sockaddr_in to{};
+    DDS_ParticipantBuiltinTopicData ofA;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          DDS_InstanceHandleSeq seq;
+          if (DDS_DomainParticipant_get_discovered_participants(b, &seq) != DDS_RETCODE_OK) return false;
+          return DDS_InstanceHandleSeq_get_length(&seq) >= 1 &&
+                 DDS_DomainParticipant_get_discovered_participant_data(b, &ofA, DDS_InstanceHandleSeq_get_reference(
+                                                                                     &seq, 0)) == DDS_RETCODE_OK;
+        },
+        30));
+    for (DDS_Long i = 0; i < DDS_LocatorSeq_get_length(&ofA.metatraffic_unicast_locators); ++i) {
+      const DDS_Locator_t *l = DDS_LocatorSeq_get_reference(&ofA.metatraffic_unicast_locators, i);
+      if (l->kind == ZOVA_TRANSPORT_CLASSID_UDPv4 && to.sin_port == 0) {
+        to.sin_port = htons(static_cast<uint16_t>(l->port));
+        std::memcpy(&to.sin_addr.s_addr, &l->address[12], 4);
+      }
+    }
+    ASSERT_NE(to.sin_port, 0) << "the participant announced no UDPv4 metatraffic unicast locator";
+    to.sin_family = AF_INET;
+    *out = to;
+  }
+
   using Key = std::array<uint8_t, 16>;
   static Key keyOf(const Prefix &p) {
     Bytes b;
@@ -405,26 +433,8 @@ TEST_F(ParticipantDisposals, EveryRemovalAfterAFloodIsDisposedInTheBuiltinPartic
       },
       30))
       << "B was not discovered";
-  DDS_ParticipantBuiltinTopicData ofA;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        DDS_InstanceHandleSeq seq;
-        if (DDS_DomainParticipant_get_discovered_participants(b, &seq) != DDS_RETCODE_OK) return false;
-        return DDS_InstanceHandleSeq_get_length(&seq) >= 1 &&
-               DDS_DomainParticipant_get_discovered_participant_data(b, &ofA, DDS_InstanceHandleSeq_get_reference(
-                                                                                   &seq, 0)) == DDS_RETCODE_OK;
-      },
-      30));
   sockaddr_in to{};
-  for (DDS_Long i = 0; i < DDS_LocatorSeq_get_length(&ofA.metatraffic_unicast_locators); ++i) {
-    const DDS_Locator_t *l = DDS_LocatorSeq_get_reference(&ofA.metatraffic_unicast_locators, i);
-    if (l->kind == ZOVA_TRANSPORT_CLASSID_UDPv4 && to.sin_port == 0) {
-      to.sin_port = htons(static_cast<uint16_t>(l->port));
-      std::memcpy(&to.sin_addr.s_addr, &l->address[12], 4);
-    }
-  }
-  ASSERT_NE(to.sin_port, 0) << "the participant announced no UDPv4 metatraffic unicast locator";
-  to.sin_family = AF_INET;
+  ASSERT_NO_FATAL_FAILURE(metatrafficUnicastSeenBy(b, &to));
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
   auto send = [&](const Bytes &d) {
@@ -488,6 +498,69 @@ TEST_F(ParticipantDisposals, EveryRemovalAfterAFloodIsDisposedInTheBuiltinPartic
   EXPECT_EQ(disposed_.count(ofB), 1u) << "B's clean exit";
   for (const Prefix &p : tracked) EXPECT_EQ(disposed_.count(keyOf(p)), 1u) << std::hex << p.host;
   EXPECT_GT(alive_.size(), static_cast<size_t>(kTracked + 1)) << "none of the flood was accepted";
+}
+
+// One forged participant, announced once with the lease given, whose unicast locators are the
+// test's socket, and which never answers: the participant asks each of its built-in endpoints'
+// matches a bounded number of times with back-off and otherwise only announces itself at its
+// period. Counts what reaches the socket over the lease.
+class SilentParticipant : public ParticipantDisposals {
+ protected:
+  size_t datagramsOverLease(int32_t lease) {
+    DDS_DomainParticipant *b =
+        DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+    EXPECT_NE(b, nullptr);
+    if (b == nullptr) return 0;
+    sockaddr_in to{};
+    metatrafficUnicastSeenBy(b, &to);
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(b), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, b), DDS_RETCODE_OK);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(fd, 0);
+    if (to.sin_port == 0 || fd < 0) return 0;
+    const Prefix forged{0x7C000001u, 0x00C0FFEEu, 1};
+    const Bytes d = announcement(forged, 1, lease, sinkPort_);
+    EXPECT_EQ(sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to),
+              static_cast<ssize_t>(d.size()));
+    close(fd);
+    const auto start = std::chrono::steady_clock::now();
+    size_t datagrams = 0;
+    std::vector<char> buffer(65536);
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(lease)) {
+      pollfd p{sink_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      while (recv(sink_, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) ++datagrams;
+    }
+    std::printf("a silent participant of a %d s lease was sent %zu datagrams\n", lease, datagrams);
+    return datagrams;
+  }
+};
+
+TEST_F(SilentParticipant, IsAskedABoundedNumberOfTimesOverItsLease) {
+  const size_t datagrams = datagramsOverLease(60);
+  EXPECT_GT(datagrams, 0u) << "the forged participant was never announced to";
+  // Asked at every period, as it was before the bound, it was sent 82 over the minute; bounded,
+  // 25 (its announcements and each built-in match's few requests).
+  EXPECT_LE(datagrams, 40u) << "a silent participant is asked a bounded number of times";
+}
+
+// The participant's settings reach its built-in endpoints: one request each, no back-off.
+class SilentParticipantSettings : public SilentParticipant {
+ protected:
+  void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
+    SilentParticipant::customizeParticipantQos(qos);
+    for (const auto &[name, value] : {std::pair{"dds.participant.discovery_config.silent_peer_max_requests", "1"},
+                                      std::pair{"dds.participant.discovery_config.silent_peer_max_period.sec", "0"}}) {
+      ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos->property, name, value, DDS_BOOLEAN_FALSE),
+                DDS_RETCODE_OK);
+    }
+  }
+};
+
+TEST_F(SilentParticipantSettings, OneRequestEachIsAllItIsSent) {
+  const size_t datagrams = datagramsOverLease(60);
+  EXPECT_GT(datagrams, 0u);
+  EXPECT_LE(datagrams, 18u) << "the participant's settings did not reach its endpoints";
 }
 
 }  // namespace

@@ -19,6 +19,14 @@
 #include "presentation/writer/writer_record.h"
 #include "rtps/guid.h"
 
+// The participant properties (an endpoint's own properties override them) that bound what its
+// reliable writers and readers send to a peer that has never answered: the number of requests
+// (0 or less: no bound) and the ceiling of the back-off between them, in whole seconds.
+constexpr const char *PRES_SILENT_PEER_MAX_REQUESTS_PROPERTY =
+    "dds.participant.discovery_config.silent_peer_max_requests";
+constexpr const char *PRES_SILENT_PEER_MAX_PERIOD_SEC_PROPERTY =
+    "dds.participant.discovery_config.silent_peer_max_period.sec";
+
 struct PRESParticipant;
 struct PRESPsService;
 struct PRESPsServiceReaderRW;

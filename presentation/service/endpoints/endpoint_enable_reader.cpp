@@ -226,6 +226,16 @@ int PRESPsService_enableLocalReaderSteps(PRESPsServiceEnableFrame *f, PRESPsServ
         break;
       }
       COMMENDSrReaderServiceReaderProperty_getDefault(property);
+      int32_t silentValue = 0;
+      if (PRESSequenceProperty_getInt2(participantList, endpointList, &silentValue,
+                                       PRES_SILENT_PEER_MAX_REQUESTS_PROPERTY)) {
+        property->silentPeerMaxRequests = silentValue;
+      }
+      if (PRESSequenceProperty_getInt2(participantList, endpointList, &silentValue,
+                                       PRES_SILENT_PEER_MAX_PERIOD_SEC_PROPERTY) &&
+          silentValue >= 0) {
+        property->silentPeerMaxPeriod = QEXNtpTime{silentValue, 0};
+      }
       COMMENDLocalReaderProperty &common = property->common;
       common.fragmentationEnabled = readerLimits.disableFragmentationSupport ? 0 : 1;
       COMMENDFragmentedSampleTableResourcePoolProperty &fragments = common.fragmentPoolProperty;

@@ -842,6 +842,10 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
     }
     COMMENDSrWriterServiceWriterProperty_getDefault(srProperty);
     srProperty->startWithMinSendWindow = resizeOnPushPull ? 0 : 1;
+    srProperty->silentPeerMaxRequests =
+        lists.integer(PRES_SILENT_PEER_MAX_REQUESTS_PROPERTY, srProperty->silentPeerMaxRequests, true);
+    const int32_t silentPeriod = lists.integer(PRES_SILENT_PEER_MAX_PERIOD_SEC_PROPERTY, -1, true);
+    if (silentPeriod >= 0) srProperty->silentPeerMaxPeriod = QEXNtpTime{silentPeriod, 0};
     if (!PRESParticipant_copyStringsFromTopicType(participant, f->topicName, PRES_PS_SERVICE_ENABLE_NAME_LENGTH_MAX,
                                                   f->typeName, PRES_PS_SERVICE_ENABLE_NAME_LENGTH_MAX, nullptr,
                                                   &writer->topicTypeWR, nullptr, worker)) {
