@@ -324,6 +324,10 @@ TEST_F(DataWriterLocatorsTest, LocatorQueriesWhileTwentyReadersComeAndGo) {
       if (thread.joinable()) thread.join();
     }
   } stopOnExit{done, reader};
+  // The readers' twenty ports are a block of the test's own: the fixture's block holds only the
+  // participants' ports.
+  const uint32_t readerPorts = claimTestPorts(37000, 31, 32);
+  ASSERT_NE(readerPorts, 0u) << "no free block of test ports for the readers";
   for (int round = 0; round < 2; ++round) {
     std::vector<DDS_DataReader *> readers;
     for (int i = 0; i < 20; ++i) {
@@ -331,7 +335,7 @@ TEST_F(DataWriterLocatorsTest, LocatorQueriesWhileTwentyReadersComeAndGo) {
       ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
       ASSERT_TRUE(DDS_TransportUnicastSettingsSeq_set_length(&rq.unicast.value, 1));
       DDS_TransportUnicastSettingsSeq_get_reference(&rq.unicast.value, 0)->receive_port =
-          static_cast<DDS_Long>(base_ + 40 + i);
+          static_cast<DDS_Long>(readerPorts + i);
       DDS_DataReader *r = DDS_Subscriber_create_datareader(remote, DDS_Topic_as_topicdescription(remoteTopic), &rq,
                                                            nullptr, DDS_STATUS_MASK_NONE);
       DDS_DataReaderQos_finalize(&rq);
