@@ -28,6 +28,7 @@
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/data_writer.h"
 #include "api/seq/builtin_topic_data_seq.h"
+#include "api/tests/fixtures/participant_data_reader.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_builtin_topic_data_seq.h"
@@ -46,21 +47,8 @@
 #include "testsupport/child_process.h"
 #include "transports/plugin.h"
 
-struct RemoteEndParticipantDataReader;
-
 namespace korvane::test {
 namespace {
-
-struct ParticipantDataReaderTraits {
-  using Reader = RemoteEndParticipantDataReader;
-  using Sample = DDS_ParticipantBuiltinTopicData;
-  using Seq = DDS_ParticipantBuiltinTopicDataSeq;
-  static constexpr const char *kTypeName = DDS_PARTICIPANT_BUILTIN_TOPIC_TYPE_NAME;
-  static constexpr const TDataReaderLogNames *kLogNames = &kTDataReaderLogNames;
-  static constexpr bool kNextSampleIsText = false;
-  DDS_TYPED_SEQUENCE_TRAITS(DDS_ParticipantBuiltinTopicDataSeq)
-};
-using ParticipantDataTypedReader = TDataReader<ParticipantDataReaderTraits>;
 
 using Clock = std::chrono::steady_clock;
 
@@ -329,7 +317,7 @@ class ParticipantDisposals : public PubSubFixture {
   // Takes what the "DCPSParticipant" reader holds: the instances seen with data, and those seen
   // disposed.
   void takeBuiltin() {
-    RemoteEndParticipantDataReader *typed = ParticipantDataTypedReader::narrow(builtinReader_);
+    ParticipantDataTestReader *typed = ParticipantDataTypedReader::narrow(builtinReader_);
     ASSERT_NE(typed, nullptr);
     for (;;) {
       DDS_ParticipantBuiltinTopicDataSeq data;

@@ -30,6 +30,7 @@
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/data_writer.h"
 #include "api/seq/builtin_topic_data_seq.h"
+#include "api/tests/fixtures/participant_data_reader.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
@@ -81,22 +82,8 @@
 #include "testsupport/child_process.h"
 #include "testsupport/proc_counters.h"
 
-// B's typed reader of "DCPSParticipant".
-struct ParticipantDataTestReader;
-
 namespace korvane::test {
 namespace {
-
-struct ParticipantDataReaderTraits {
-  using Reader = ParticipantDataTestReader;
-  using Sample = DDS_ParticipantBuiltinTopicData;
-  using Seq = DDS_ParticipantBuiltinTopicDataSeq;
-  static constexpr const char *kTypeName = DDS_PARTICIPANT_BUILTIN_TOPIC_TYPE_NAME;
-  static constexpr const TDataReaderLogNames *kLogNames = &kTDataReaderLogNames;
-  static constexpr bool kNextSampleIsText = false;
-  DDS_TYPED_SEQUENCE_TRAITS(DDS_ParticipantBuiltinTopicDataSeq)
-};
-using ParticipantDataTypedReader = TDataReader<ParticipantDataReaderTraits>;
 
 constexpr const char *kTopic = "LotTopic";
 constexpr const char *kServiceRequestTopic = "DDSServiceRequest";
