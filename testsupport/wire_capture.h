@@ -7,7 +7,7 @@
 //   WireCapture capture;
 //   if (std::string why = capture.prepare("korvane-capture-"); !why.empty()) GTEST_SKIP() << why;
 //   ... capture.start(first, last) ... the exchange ... capture.stop() ...
-//   EXPECT_TRUE(capture.lines("_ws.malformed").empty());
+//   EXPECT_TRUE(capture.faultyFrames().empty());
 #pragma once
 
 #include <sys/types.h>

@@ -317,7 +317,8 @@ TEST_F(ParticipantPair, TheCaptureOfThePairsPortsIsReadBackByTheDissector) {
   EXPECT_EQ(0, capture.stop(&report)) << report;
 
   int status = -1;
-  EXPECT_TRUE(capture.lines("_ws.malformed || _ws.expert.severity >= \"Error\"", &status).empty());
+  // The capture's own probes come from ephemeral ports, which some other dissector may claim.
+  EXPECT_TRUE(capture.faultyFrames(&status).empty());
   EXPECT_EQ(0, status);
   EXPECT_EQ(1u, capture.lines("rtps.sm.id == 0x07 && udp.dstport == " + std::to_string(b_.userPort + 1)).size());
   EXPECT_TRUE(capture.lines("rtps.sm.id == 0x06").empty());
