@@ -126,11 +126,11 @@ korvane_in_test_namespace() {
   fi
 }
 
-# How many fuzz targets run at once: KORVANE_FUZZ_JOBS when set, else half the processors (at
-# least one), so that each has a processor of its own for its time, also where two processors
-# share a core.
+# How many fuzz targets run at once: KORVANE_FUZZ_JOBS when set, else one per processor (at least
+# one). Nothing else runs beside them, and CI's time is bounded: where two processors share a
+# core each run makes fewer executions in its time, but the whole step takes half as long.
 korvane_fuzz_jobs() {
-  local n=${KORVANE_FUZZ_JOBS:-$(( $(korvane_jobs) / 2 ))}
+  local n=${KORVANE_FUZZ_JOBS:-$(korvane_jobs)}
   [ "$n" -ge 1 ] 2>/dev/null || n=1
   echo "$n"
 }
