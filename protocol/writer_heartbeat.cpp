@@ -569,8 +569,6 @@ int32_t COMMENDSrWriterService_onSendHeartbeatEvent(QEXEventGeneratorListener *l
   COMMENDSrWriterRW *rw = w.rw;
   if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
   if (s.epoch != rw->_heartbeatEpoch) return 0;
-  // A write from here on brings the next heartbeat forward again.
-  rw->_trailingHeartbeatPosted = 0;
   refreshQueue(w.ro, rw, worker);
 
   const bool allAcked = REDASequenceNumber_compare(rw->_firstUnackedSn, rw->parent._lastAvailableSn) > 0;
@@ -702,6 +700,90 @@ int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorL
   // The next late joiner posts the event anew once this one ends.
   rw->_lateJoinerHeartbeatPosted = result;
   return result;
+}
+
+namespace {
+
+// The trailing heartbeat's pass: a heartbeat to each reader that was written samples no heartbeat
+// announced yet and has not acknowledged them. Nothing else of the periodic pass: a reader's
+// retries count periodic heartbeats only, and late joiners keep their own heartbeat.
+bool trailingPass(COMMENDSrWriterService *me, const WriterAt &w, REDAWeakReference *destinations,
+                  const QEXNtpTime &now, COMMENDSrWriterCursorStack *cursors, const char *method, REDAWorker *worker) {
+  COMMENDSrWriterRW *rw = w.rw;
+  REDACursor *locators =
+      cursors->push(COMMENDSrWriterService_startCursor(me->_locatorCursorPW[1], worker, method, LT, false));
+  if (locators == nullptr) return false;
+  if (holdReaders(me, cursors, method, worker) == nullptr) return false;
+  bool raised = false;
+  COMMENDSrWriterServiceRRPendingAckIterator it;
+  COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
+  while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
+    if (!(rr->flags & COMMEND_SRW_RR_FLAG_VALID) || rr->roPtr == nullptr || !rr->needsHeartbeat || rr->lateJoiner) {
+      continue;
+    }
+    REDASequenceNumber highest{}, highestVirtual{};
+    if (!COMMENDSrWriterService_getHighestSnAnnounced(&highest, &highestVirtual, w.ro->_trackLocatorSnState, rw,
+                                                      locators, rr->roPtr, rr)) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "getHighestSnAnnounced");
+      return false;
+    }
+    if (REDASequenceNumber_compare(rr->firstUnackedSn, highest) > 0) {
+      rr->needsHeartbeat = 0;  // acknowledged meanwhile
+      continue;
+    }
+    if (!COMMENDSrWriterService_maySolicitSilentReader(rw, rr, now)) continue;
+    int32_t count = 0;
+    bool multicast = false;
+    if (!collectDestinations(&count, &multicast, destinations, me->_destinationFanoutMax, rw, rr, locators, &raised,
+                             method)) {
+      return false;
+    }
+    if (count == 0) continue;
+    if (!sendHeartbeat(me, rw, *w.key, rr, destinations, count, multicast, &raised, highest, highestVirtual, method,
+                       worker) ||
+        !finishMessage(me, method, worker)) {
+      return false;
+    }
+    rr->timeOfLastHeartbeat = now;
+    rr->needsHeartbeat = 0;
+    COMMENDSrWriterService_noteSilentReaderSolicited(rw, rr, now);
+    COMMENDSrWriterService_countSentHeartbeat(me, rw, rr->roPtr, rr, locators, worker);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t COMMENDSrWriterService_onSendTrailingHeartbeatEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                            QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                            const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                            QEXEventGeneratorListenerStorage *storage,
+                                                            REDAWorker *worker) {
+  const char *method = "COMMENDSrWriterService_onSendTrailingHeartbeatEvent";
+  COMMENDSrWriterCursorStack cursors;
+  EventFront f;
+  int32_t early = 0;
+  if (!eventFront(&f, &cursors, &early, method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) {
+    return early;
+  }
+  COMMENDSrWriterRW *rw = f.writer.rw;
+  if (rw->parent._sListener == nullptr || rw->_aListener == nullptr || !rw->_trailingHeartbeat) {
+    rw->_trailingHeartbeatPosted = 0;
+    return 0;
+  }
+  // The burst goes on: again the trailing delay after its last write.
+  const QEXNtpTime due = COMMENDSrWriterService_addTime(rw->_trailingHeartbeatLastWrite, rw->_trailingHeartbeatDelay);
+  if (QEXNtpTime_compare(*now, due) < 0) {
+    *newTime = due;
+    *newSnooze = TIME_ZERO;
+    return 1;
+  }
+  // A write from here on posts the event again.
+  rw->_trailingHeartbeatPosted = 0;
+  refreshQueue(f.writer.ro, rw, worker);
+  // Whatever fails in the pass is logged there; the periodic heartbeat still comes.
+  trailingPass(f.me, f.writer, f.destinations, *now, &cursors, method, worker);
+  return 0;
 }
 
 int32_t COMMENDSrWriterService_onSendHeartbeatVirtualEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,

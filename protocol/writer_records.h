@@ -197,11 +197,13 @@ struct COMMENDSrWriterRW {
   int32_t _silentPeerMaxRequests;  // 0 or less: readers not heard from are asked without bound
   QEXNtpTime _silentPeerMaxPeriod;
   int32_t _samplesPerPiggybackHeartbeat;  // 0: never
-  // The heartbeat after a write without one: on (1) or off, its delay, and whether the periodic
-  // heartbeat event is brought forward for it now (cleared when the event runs).
+  // The heartbeat after a burst of writes without one: on (1) or off, its delay after the last
+  // such write, whether its event is pending (cleared when it sends), and the time of that last
+  // write, which puts the pending event off while the burst goes on.
   int32_t _trailingHeartbeat;
   QEXNtpTime _trailingHeartbeatDelay;
   int32_t _trailingHeartbeatPosted;
+  QEXNtpTime _trailingHeartbeatLastWrite;
   COMMENDWriterActivityListener *_aListener;
   REDASequenceNumber _firstUnackedSn;
   REDASequenceNumber _firstUnackedVirtualSn;

@@ -286,13 +286,15 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   me->_sendDataEventListener.base.onEvent = &COMMENDSrWriterService_onSendDataEvent;
   me->_agentFunction = &COMMENDSrWriterService_agentFunction;
   for (COMMENDSrWriterServiceEventListener *l :
-       {&me->_heartbeatEventListener, &me->_lateJoinerHeartbeatEventListener, &me->_virtualHeartbeatEventListener,
+       {&me->_heartbeatEventListener, &me->_lateJoinerHeartbeatEventListener, &me->_trailingHeartbeatEventListener,
+        &me->_virtualHeartbeatEventListener,
         &me->_sendDataEventListener, &me->_ackDelayUpdateEventListener, &me->_sendWindowEventListener}) {
     l->service = me;
   }
   me->_sendWindowEventListener.base.onEvent = &COMMENDSrWriterService_onSendWindowEvent;
   me->_heartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendHeartbeatEvent;
   me->_lateJoinerHeartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent;
+  me->_trailingHeartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendTrailingHeartbeatEvent;
   me->_virtualHeartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendHeartbeatVirtualEvent;
   me->_ackDelayUpdateEventListener.base.onEvent = &COMMENDSrWriterService_onAckDelayUpdateEvent;
   m.assertLiveliness = &COMMENDSrWriterService_assertLiveliness;

@@ -184,6 +184,7 @@ struct COMMENDSrWriterService {
   MIGInterpreterListener _onSubmessageListener;
   COMMENDSrWriterServiceEventListener _heartbeatEventListener;
   COMMENDSrWriterServiceEventListener _lateJoinerHeartbeatEventListener;
+  COMMENDSrWriterServiceEventListener _trailingHeartbeatEventListener;
   COMMENDSrWriterServiceEventListener _virtualHeartbeatEventListener;
   COMMENDSrWriterServiceEventListener _sendDataEventListener;
   COMMENDSrWriterServiceEventListener _ackDelayUpdateEventListener;
@@ -813,6 +814,14 @@ int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorL
                                                               const QEXNtpTime *snooze,
                                                               QEXEventGeneratorListenerStorage *storage,
                                                               REDAWorker *worker);
+// The heartbeat after a burst: once the writer wrote nothing for the trailing delay, a heartbeat
+// to each reader written samples that no heartbeat announced yet; the periodic heartbeat keeps
+// its own schedule.
+int32_t COMMENDSrWriterService_onSendTrailingHeartbeatEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                            QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                            const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                            QEXEventGeneratorListenerStorage *storage,
+                                                            REDAWorker *worker);
 int32_t COMMENDSrWriterService_onSendHeartbeatVirtualEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
                                                            QEXNtpTime *newSnooze, const QEXNtpTime *now,
                                                            const QEXNtpTime *time, const QEXNtpTime *snooze,

@@ -175,7 +175,7 @@ struct Write {
   void filteredStatistics(COMMENDSrWriterLocatorRW *l, int32_t index, const bool *rejected);
   bool heartbeatsToPendingReaders();
   bool tail(REDASequenceNumber *firstUnackedOut);
-  void bringHeartbeatForward();
+  void postponeTrailingHeartbeat();
   void restoreSentinel();
   void cleanup();
 };
@@ -857,7 +857,7 @@ bool Write::tail(REDASequenceNumber *firstUnackedOut) {
   }
   // The sample is sent: a heartbeat that cannot be brought forward (logged) leaves it to the
   // periodic one, without failing the write.
-  if (!heartbeatDue) bringHeartbeatForward();
+  if (!heartbeatDue) postponeTrailingHeartbeat();
   // The sample as it stays in the history: with one signature when filtering wrote some, so that
   // repairs find the slot; with its sentinel back otherwise.
   if (signaturesKept) {
@@ -895,11 +895,11 @@ bool Write::tail(REDASequenceNumber *firstUnackedOut) {
 
 // Readers written this sample without a heartbeat hear of it at the next one, which may be a
 // whole period away: the last sample of a burst would wait that long for its acknowledgement.
-// The periodic heartbeat is brought forward to the trailing delay after the write, once until it
-// has run, so a burst gets one heartbeat however many samples it has, and the pass then
-// heartbeats exactly the readers that need one.
-void Write::bringHeartbeatForward() {
-  if (!rw->_trailingHeartbeat || rw->_trailingHeartbeatPosted || rw->_numActiveRR == 0) return;
+// The trailing heartbeat goes out once the writer wrote nothing for the trailing delay: each
+// write puts the pending event off (it re-times itself when it comes due early), so a burst gets
+// one heartbeat however many samples it has, and the periodic heartbeat keeps its schedule.
+void Write::postponeTrailingHeartbeat() {
+  if (!rw->_trailingHeartbeat || rw->_numActiveRR == 0) return;
   if (REDAInlineList_getFirst(&rw->_unicastPendingAckList) == nullptr &&
       REDAInlineList_getFirst(&rw->_multicastPendingAckList) == nullptr) {
     return;
@@ -908,9 +908,12 @@ void Write::bringHeartbeatForward() {
   if (me->_facade->internalClock == nullptr || !me->_facade->internalClock->getTime(me->_facade->internalClock, &t)) {
     t = *now;
   }
+  rw->_trailingHeartbeatLastWrite = t;
+  if (rw->_trailingHeartbeatPosted) return;
   const QEXNtpTime at = COMMENDSrWriterService_addTime(t, rw->_trailingHeartbeatDelay);
-  if (COMMENDSrWriterService_postWriterEvent(me, &me->_heartbeatEventListener, &at, &rw->_selfWR,
-                                             rw->_heartbeatEpoch, method, "event")) {
+  // One trailing event per writer: its storage carries no epoch.
+  if (COMMENDSrWriterService_postWriterEvent(me, &me->_trailingHeartbeatEventListener, &at, &rw->_selfWR, 0, method,
+                                             "trailing heartbeat event")) {
     rw->_trailingHeartbeatPosted = 1;
   }
 }

@@ -63,6 +63,11 @@ void PRESPsService_fillFastHeartbeatProperty(COMMENDSrWriterServiceWriterPropert
   p->maxHeartbeatRetries = r.maxHeartbeatRetries;
   p->maxBytesPerNackResponse = r.maxBytesPerNackResponse;
   PRESPsService_updateReliabilityParameter(rw, nullptr, nullptr, &p->samplesPerPiggybackHeartbeat);
+  // Samples written without a heartbeat are announced once the writer paused for as long as a
+  // NACK would wait for its answer, and never later than a fast heartbeat would come.
+  p->trailingHeartbeatDelay = QEXNtpTime_compare(r.maxNackResponseDelay, p->fastHeartbeatRate) < 0
+                                  ? r.maxNackResponseDelay
+                                  : p->fastHeartbeatRate;
   p->useFastHeartbeat = fast;
 }
 

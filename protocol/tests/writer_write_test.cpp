@@ -138,9 +138,9 @@ TEST_F(WriteTest, PiggybackHeartbeatEverySoManySamples) {
 }
 
 // A burst whose samples carry no heartbeat is announced by one heartbeat the trailing delay after
-// its first write, however many samples follow within it, and from there the period alone
-// decides; a burst whose last sample carried one, or a writer without the trailing heartbeat,
-// gets none before the period.
+// its last write, however long it lasts (its writes come closer together than the delay), and
+// the periodic heartbeat keeps its time; a burst whose last sample carried one, or a writer
+// without the trailing heartbeat, gets none before the period.
 TEST_F(WriteTest, ABurstWithoutAPiggybackHeartbeatIsAnnouncedOnceAfterTheTrailingDelay) {
   readers(1);
   {
@@ -157,8 +157,17 @@ TEST_F(WriteTest, ABurstWithoutAPiggybackHeartbeatIsAnnouncedOnceAfterTheTrailin
     REDACursor_finish(c);
   }
   constexpr QEXNtpTime kPeriod = {30, 0};
-  constexpr QEXNtpTime kDelay = {0, 0x33333333u};  // 0.2 s
+  constexpr QEXNtpTime kDelay = {0, 0x33333333u};   // 0.2 s
   constexpr QEXNtpTime kAlmost = {0, 0x30000000u};  // 0.1875 s
+  constexpr QEXNtpTime kApart = {0, 0x1999999Au};   // 0.1 s between the writes of the burst
+  // The time of the writer's pending event of the listener; sec -1 when none is pending.
+  auto pending = [&](const COMMENDSrWriterServiceEventListener &l) {
+    for (REDAInlineListNode *n = REDAInlineList_getFirst(&events->eventList); n != nullptr; n = n->next) {
+      const auto *e = reinterpret_cast<const QEXEventGeneratorEvent *>(n);
+      if (e->listener == &l.base && e->valid) return e->time;
+    }
+    return QEXNtpTime{-1, 0};
+  };
   struct Case {
     const char *what;
     int32_t trailing;
@@ -170,10 +179,15 @@ TEST_F(WriteTest, ABurstWithoutAPiggybackHeartbeatIsAnnouncedOnceAfterTheTrailin
       {"the last sample carried one", 1, 10, {}},
       {"trailing heartbeat off", 0, 0, {}},
   };
+  // The writer's periodic heartbeat, a period from now, as matching a reader starts it.
+  writerArea([&](COMMENDSrWriterRW *w) {
+    const QEXNtpTime at = QEXNtpTime_add(clock.now, kPeriod);
+    ASSERT_EQ(1, COMMENDSrWriterService_postWriterEvent(service, &service->_heartbeatEventListener, &at, &w->_selfWR,
+                                                        w->_heartbeatEpoch, "test", "event"));
+  });
   int64_t seq = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const QEXNtpTime start = clock.now;
     writerArea([&](COMMENDSrWriterRW *w) {
       w->parent._heartbeatPeriod = kPeriod;
       w->_fastHeartbeatPeriod = kPeriod;
@@ -186,23 +200,35 @@ TEST_F(WriteTest, ABurstWithoutAPiggybackHeartbeatIsAnnouncedOnceAfterTheTrailin
       w->_trailingHeartbeatDelay = kDelay;
       w->_maxHeartbeatRetries = -1;  // the reader stays active however long it is silent
     });
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(1, write(++seq));
-    std::vector<std::string> written = shape(traffic());
-
-    ASSERT_EQ(c.piggybackEvery == 10 ? 11u : 10u, written.size());
-    clock.now = QEXNtpTime_add(start, kAlmost);
+    const QEXNtpTime periodic = pending(service->_heartbeatEventListener);
+    ASSERT_GE(periodic.sec, 0) << "the periodic heartbeat is pending";
+    size_t written = 0;
+    for (int i = 0; i < 10; ++i) {
+      if (i > 0) {
+        clock.now = QEXNtpTime_add(clock.now, kApart);
+        QEXEventPassiveGenerator_fire(events, worker);
+      }
+      ASSERT_EQ(1, write(++seq));
+      written += traffic().size();
+    }
+    EXPECT_EQ(c.piggybackEvery == 10 ? 11u : 10u, written) << "the samples and nothing between them";
+    const QEXNtpTime last = clock.now;
+    clock.now = QEXNtpTime_add(last, kAlmost);
     QEXEventPassiveGenerator_fire(events, worker);
-    EXPECT_EQ(std::vector<std::string>{}, shape(traffic())) << "not before the delay";
-    clock.now = QEXNtpTime_add(start, kDelay);
+    EXPECT_EQ(std::vector<std::string>{}, shape(traffic())) << "not before the delay after the last write";
+    clock.now = QEXNtpTime_add(last, kDelay);
     QEXEventPassiveGenerator_fire(events, worker);
     std::vector<std::string> expected;
     for (const std::string &e : c.afterTheDelay) expected.push_back("H" + std::to_string(seq) + e.substr(3));
     EXPECT_EQ(expected, shape(traffic()));
     writerArea([&](COMMENDSrWriterRW *w) {
-      EXPECT_EQ(0, w->_trailingHeartbeatPosted) << "the next burst brings the heartbeat forward again";
+      EXPECT_EQ(0, w->_trailingHeartbeatPosted) << "the next burst posts the trailing heartbeat again";
     });
-    // Nothing more until the period has passed since the heartbeat event ran.
-    clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{29, 0});
+    EXPECT_EQ(0, QEXNtpTime_compare(periodic, pending(service->_heartbeatEventListener)))
+        << "the periodic heartbeat keeps its time";
+    EXPECT_LT(pending(service->_trailingHeartbeatEventListener).sec, 0) << "the trailing heartbeat is not repeated";
+    // Nothing more until the periodic heartbeat is due.
+    clock.now = QEXNtpTime_subtract(periodic, QEXNtpTime{1, 0});
     QEXEventPassiveGenerator_fire(events, worker);
     EXPECT_TRUE(traffic().empty()) << "one heartbeat for the burst";
     // The reader acknowledges everything, so that the next case starts quiet.

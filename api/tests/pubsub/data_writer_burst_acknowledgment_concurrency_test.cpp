@@ -1,0 +1,101 @@
+// A burst of writes between two participants is acknowledged without a periodic heartbeat: the
+// writer's heartbeats are 30 s apart, and the wait for the acknowledgements after ten writes
+// returns within a few seconds all the same, because the samples written without a heartbeat
+// are announced one NACK response delay after the burst.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "api/tests/pubsub/reliable_pair_fixture.h"
+#include "korvane/dds_data_writer_acknowledgments.h"
+#include "korvane/dds_data_writer_listener.h"
+#include "korvane/dds_protocol_status.h"
+#include "korvane/dds_string_seq.h"
+#include "korvane/dds_transport_qos.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr DDS_Duration_t kLongPeriod = {30, 0};
+
+class DataWriterBurstAcknowledgmentTest : public ReliableEndpointsFixture {
+ protected:
+  // Two participants that find each other over UDPv4 on the loopback interface.
+  void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
+    qos->transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+    static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
+    ASSERT_TRUE(DDS_StringSeq_from_string_array(&qos->discovery.initial_peers, peers, 1));
+    qos->discovery_config.min_initial_participant_announcement_period = {0, 100000000};
+    qos->discovery_config.max_initial_participant_announcement_period = {0, 300000000};
+  }
+  // Ten samples over two keys, written back to back.
+  void burst(DDS_DataWriter *writer) {
+    for (int i = 0; i < 10; ++i) {
+      DDS_KeyedString sample;
+      sample.key = DDS_String_dup(i % 2 == 0 ? "even" : "odd");
+      sample.value = DDS_String_dup("v");
+      EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK) << i;
+    }
+  }
+};
+
+// The writer announces the burst once, not once per sample, and long before its period.
+TEST_F(DataWriterBurstAcknowledgmentTest, TenWritesAreAcknowledgedLongBeforeTheHeartbeatPeriod) {
+  DDS_DomainParticipant *other = makeParticipant();
+  ASSERT_NE(other, nullptr);
+  DDS_Subscriber *subscriber = createSubscriber(&DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE, other);
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataWriter *writer = makeReliableWriter(publisher_, keyedTopic_, [](DDS_DataWriterQos *wq) {
+    DDS_RtpsReliableWriterProtocol_t &r = wq->protocol.rtps_reliable_writer;
+    r.heartbeat_period = kLongPeriod;
+    r.fast_heartbeat_period = kLongPeriod;
+    r.late_joiner_heartbeat_period = kLongPeriod;
+  });
+  ASSERT_NE(writer, nullptr);
+  DDS_DataReaderQos rq;
+  ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
+  rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+  // The reader answers every heartbeat at once.
+  rq.protocol.rtps_reliable_reader.min_heartbeat_response_delay = {0, 0};
+  rq.protocol.rtps_reliable_reader.max_heartbeat_response_delay = {0, 0};
+  DDS_DataReader *reader = createReader(subscriber, topicOf(other, kKeyedTopic), &rq);
+  DDS_DataReaderQos_finalize(&rq);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NO_FATAL_FAILURE(awaitMatch(writer, reader));
+  // The match's own exchange settles first: the reader answers the writer's first heartbeat, which
+  // announced nothing, before the burst, so that no answer of it can acknowledge the burst. Its
+  // acknowledgements are counted until none came for a second.
+  DDS_DataWriterProtocolStatus before;
+  ASSERT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &before), DDS_RETCODE_OK);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto quietSince = std::chrono::steady_clock::now();
+  for (;;) {
+    DDS_DataWriterProtocolStatus now;
+    ASSERT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &now), DDS_RETCODE_OK);
+    if (now.received_ack_count != before.received_ack_count) quietSince = std::chrono::steady_clock::now();
+    before = now;
+    if (before.received_ack_count >= 1 && std::chrono::steady_clock::now() - quietSince > std::chrono::seconds(1)) {
+      break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the reader never answered the first heartbeat";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  burst(writer);
+  // Generous against a loaded machine, and a third of the heartbeat period.
+  const DDS_Duration_t wait = {10, 0};
+  EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK)
+      << "the burst waited for the periodic heartbeat";
+
+  DDS_DataWriterProtocolStatus after;
+  ASSERT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &after), DDS_RETCODE_OK);
+  EXPECT_EQ(after.pushed_sample_count - before.pushed_sample_count, 10);
+  const DDS_LongLong heartbeats = after.sent_heartbeat_count - before.sent_heartbeat_count;
+  EXPECT_GE(heartbeats, 1) << "the burst was announced";
+  EXPECT_LT(heartbeats, 10) << "once for the burst, not once per sample";
+}
+
+}  // namespace
+}  // namespace korvane::test
