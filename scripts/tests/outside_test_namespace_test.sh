@@ -56,6 +56,7 @@ rows=(
 work=$(mktemp -d "${TMPDIR:-/tmp}/outside_test_namespace.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0 n=0
+failedRows=()
 for row in "${rows[@]}"; do
   IFS='|' read -r kind program args <<<"$row"
   n=$((n + 1))
@@ -96,10 +97,14 @@ for row in "${rows[@]}"; do
     failed=1
   fi
   printf '%-5s %-70s %4ss %s\n' "$verdict" "$label" "$took" "$detail"
-  if [ "$verdict" = FAIL ]; then
-    echo "---- output of $label ----"
-    grep -E -B2 -A12 'Failure|FAILED|rror' "$log" | head -n 80
-    echo "---- end of $label ----"
-  fi
+  [ "$verdict" = FAIL ] && failedRows+=("$n|$label")
+done
+# The failed rows' output after the table, so that the end of this test's output shows it.
+for entry in "${failedRows[@]}"; do
+  label=${entry#*|}
+  echo "---- output of $label ----"
+  grep -E -B2 -A12 'Failure|FAILED|rror' "$work/${entry%%|*}.log" | head -n 60
+  echo "---- the end of the output of $label ----"
+  tail -n 15 "$work/${entry%%|*}.log"
 done
 exit $failed
