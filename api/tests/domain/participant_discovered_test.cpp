@@ -131,11 +131,7 @@ void expectWholeNamesOverShortStrings(char *Sample::*name, Get get, const char *
 class ParticipantDiscoveredTest : public PubSubFixture {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
-    static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
-    ASSERT_TRUE(DDS_StringSeq_from_string_array(&qos->discovery.initial_peers, peers, 1));
-    qos->transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
-    qos->discovery_config.min_initial_participant_announcement_period = {0, 100000000};
-    qos->discovery_config.max_initial_participant_announcement_period = {0, 200000000};
+    ASSERT_TRUE(findPeersOnLoopback(qos, 200000000));
     ASSERT_NO_FATAL_FAILURE(setUserData(qos, "A-1"));
   }
   static void setUserData(DDS_DomainParticipantQos *qos, const char *text) {

@@ -11,6 +11,7 @@
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_string_seq.h"
+#include "korvane/dds_transport_qos.h"
 
 namespace korvane::test {
 
@@ -45,6 +46,18 @@ inline void initializeTestParticipantQos(DDS_DomainParticipantQos *qos, DDS_Doma
   qos->database.shutdown_cleanup_period = cleanup;
   addTestParticipantProperty(qos, "dds.transport.UDPv4.builtin.parent.allow_interfaces", "127.0.0.1");
   addTestParticipantProperty(qos, "dds.transport.UDPv4.builtin.disable_interface_tracking", "1");
+}
+
+// Participants of this process that find each other over UDPv4 on the loopback interface alone,
+// and soon: their first announcements 0.1 s to maxAnnouncementNs apart. false when the peer list
+// cannot be set.
+inline bool findPeersOnLoopback(DDS_DomainParticipantQos *qos, DDS_UnsignedLong maxAnnouncementNs) {
+  static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
+  if (!DDS_StringSeq_from_string_array(&qos->discovery.initial_peers, peers, 1)) return false;
+  qos->transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+  qos->discovery_config.min_initial_participant_announcement_period = {0, 100000000};
+  qos->discovery_config.max_initial_participant_announcement_period = {0, maxAnnouncementNs};
+  return true;
 }
 
 }  // namespace korvane::test

@@ -66,12 +66,7 @@ double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(
 // The participant QoS both sides start from: the test ports, loopback peers, quick first
 // announcements.
 bool peerQos(DDS_DomainParticipantQos *qos) {
-  static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
-  if (!DDS_StringSeq_from_string_array(&qos->discovery.initial_peers, peers, 1)) return false;
-  qos->transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
-  qos->discovery_config.min_initial_participant_announcement_period = {0, 100000000};
-  qos->discovery_config.max_initial_participant_announcement_period = {0, 200000000};
-  return true;
+  return findPeersOnLoopback(qos, 200000000);
 }
 
 constexpr const char *kTopic = "KeyedTopic";

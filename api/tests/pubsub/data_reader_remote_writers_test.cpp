@@ -74,12 +74,7 @@ class DataReaderRemoteWritersTest : public PubSubFixture {
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
     qos->resource_limits.reader_user_data_max_length = 100;
     qos->resource_limits.writer_user_data_max_length = 256;
-    // Participants of this process find each other on loopback, and soon.
-    static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
-    ASSERT_TRUE(DDS_StringSeq_from_string_array(&qos->discovery.initial_peers, peers, 1));
-    qos->transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
-    qos->discovery_config.min_initial_participant_announcement_period = {0, 100000000};
-    qos->discovery_config.max_initial_participant_announcement_period = {0, 200000000};
+    ASSERT_TRUE(findPeersOnLoopback(qos, 200000000));
   }
   void SetUp() override {
     PubSubFixture::SetUp();

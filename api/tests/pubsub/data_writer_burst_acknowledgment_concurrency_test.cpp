@@ -23,11 +23,7 @@ class DataWriterBurstAcknowledgmentTest : public ReliableEndpointsFixture {
  protected:
   // Two participants that find each other over UDPv4 on the loopback interface.
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
-    qos->transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
-    static const char *const peers[] = {"builtin.udpv4://127.0.0.1"};
-    ASSERT_TRUE(DDS_StringSeq_from_string_array(&qos->discovery.initial_peers, peers, 1));
-    qos->discovery_config.min_initial_participant_announcement_period = {0, 100000000};
-    qos->discovery_config.max_initial_participant_announcement_period = {0, 300000000};
+    ASSERT_TRUE(findPeersOnLoopback(qos, 300000000));
   }
   // Ten samples over two keys, written back to back.
   void burst(DDS_DataWriter *writer) {
