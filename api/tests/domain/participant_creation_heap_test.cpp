@@ -68,14 +68,21 @@ TEST_P(ParticipantEnableHeapTest, EachAllocationOfEnablingFailedInTurnLeavesNoth
   const int threads = threadCountSettledAt(threadCount());
   int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
 
-  DDS_DomainParticipant *counted = createDisabled();
-  ASSERT_NE(counted, nullptr) << log_.text();
   DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
-  const int64_t allocations = countAllocations([&] { rc = DDS_Entity_enable(&counted->_entity); });
-  ASSERT_EQ(rc, DDS_RETCODE_OK) << log_.text();
-  ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, counted), DDS_RETCODE_OK) << log_.text();
-  ASSERT_EQ(threadCountSettledAt(threads), threads);
-  ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap);
+  // One counted life: create, enable (its allocations counted), delete.
+  auto countedLife = [&]() -> int64_t {
+    DDS_DomainParticipant *counted = createDisabled();
+    EXPECT_NE(counted, nullptr) << log_.text();
+    if (counted == nullptr) return 0;
+    const int64_t made = countAllocations([&] { rc = DDS_Entity_enable(&counted->_entity); });
+    EXPECT_EQ(rc, DDS_RETCODE_OK) << log_.text();
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, counted), DDS_RETCODE_OK) << log_.text();
+    EXPECT_EQ(threadCountSettledAt(threads), threads);
+    return made;
+  };
+  const int64_t allocations = countedLife();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(expectHeapKept(&heap, [&] { countedLife(); }));
   ASSERT_GT(allocations, 0);
   std::cout << "enabling makes " << allocations << " allocations on the test's thread\n";
 

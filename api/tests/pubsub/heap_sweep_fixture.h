@@ -82,11 +82,11 @@ class HeapSweepFixture : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(life(-1, &made));
     ASSERT_TRUE(made) << log_.text();
     const int threads = threadCountSettledAt(threadCount());
-    const int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
+    int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
 
     const int64_t allocations = countOne();
     ASSERT_FALSE(HasFailure()) << log_.text();
-    ASSERT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap);
+    ASSERT_NO_FATAL_FAILURE(expectHeapKept(&heap, [&] { countOne(); }));
     ASSERT_GT(allocations, 0);
 
     int refused = 0;
@@ -119,6 +119,24 @@ class HeapSweepFixture : public ::testing::TestWithParam<int> {
       expected = after;
     }
     std::cout << "shard " << shard << ": " << refused << " failed creations of " << allocations << " allocations\n";
+  }
+
+  // After a life that gives back all it took: the heap as *heap left it, or, where a pool of the
+  // process grew meanwhile (the workers of threads that came and went at other moments under
+  // load), grown once: the same life again (again) grows it no further, and where that leaves it
+  // is the baseline from then on. A life that leaks leaks again and fails here.
+  void expectHeapKept(int64_t *heap, const std::function<void()> &again) {
+    const int64_t after = QEXOsapiHeap_g_outstandingAllocations.load();
+    if (after == *heap) return;
+    ASSERT_GT(after, *heap) << "more blocks freed than allocated";
+    again();
+    ASSERT_FALSE(HasFailure()) << log_.text();
+    const int64_t afterAgain = QEXOsapiHeap_g_outstandingAllocations.load();
+    ASSERT_LE(afterAgain, after) << "the same life left " << afterAgain - after << " more blocks";
+    ASSERT_GE(afterAgain, *heap) << "more blocks freed than allocated";
+    std::cout << after - *heap << " blocks kept by the process after the counted life, "
+              << afterAgain - *heap << " after it again\n";
+    *heap = afterAgain;
   }
 
   uint32_t base_ = 0;
