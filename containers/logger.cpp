@@ -124,10 +124,13 @@ REDAWorker *currentWorker() {
 }
 
 // The worker's instance of a per-worker object, made on first use when create is set; null
-// without a worker or before the logger is set up.
+// without a worker or before the logger is set up, and for a worker of another factory (a thread
+// that named its own worker for logging): the logger's objects have their slots in the workers of
+// its own factory only, and another factory's worker holds other objects at those indexes, if it
+// has that many.
 template <typename T>
 T *workerObject(REDAWorker *worker, REDAObjectPerWorker *object, bool create) {
-  if (worker == nullptr || object == nullptr) {
+  if (worker == nullptr || object == nullptr || worker->_manager != g.workerFactory.load(std::memory_order_acquire)) {
     return nullptr;
   }
   return static_cast<T *>(create ? REDAWorker_assertObject(worker, object) : REDAWorker_getObject(worker, object));
@@ -919,7 +922,8 @@ void ADVLOGLogger_clearLastErrorMessages(REDAWorker *worker) {
 }
 
 void ADVLOGLogger_deleteThreadLogger(REDAWorker *worker) {
-  if (worker == nullptr || g.loggerObject == nullptr) {
+  if (worker == nullptr || g.loggerObject == nullptr ||
+      worker->_manager != g.workerFactory.load(std::memory_order_acquire)) {
     return;
   }
   REDAWorker_destroyObject(worker, g.loggerObject, worker);

@@ -203,6 +203,35 @@ TEST_F(LoggerTest, PerThreadLoggerWritesThroughGlobalUntilItHasDevices) {
   EXPECT_EQ(0u, ADVLOGLogger_getPrintMask(worker, 0));
 }
 
+// A thread that names a worker of another factory for logging (a protocol facade's receive thread
+// of a facade with a factory of its own) gets no per-thread logger: the logger's objects have
+// their slots in its own factory's workers, and the other worker's slot of the same index holds
+// another object, which the logger must neither fill nor take for its own.
+TEST_F(LoggerTest, AWorkerOfAnotherFactoryKeepsItsSlotsToItself) {
+  REDAWorkerFactory *other = REDAWorkerFactory_new(16);
+  ASSERT_NE(nullptr, other);
+  int destroyed = 0;
+  REDAObjectPerWorker *own = REDAWorkerFactory_createObjectPerWorker(
+      other, "own", [](void *, REDAWorker *) -> void * { return nullptr; }, nullptr,
+      [](void *, void *param, REDAWorker *) { ++*static_cast<int *>(param); }, &destroyed);
+  ASSERT_NE(nullptr, own);
+  REDAWorker *foreign = REDAWorkerFactory_createWorker(other, "foreign");
+  ASSERT_NE(nullptr, foreign);
+  tl_loggerWorker = foreign;
+  ADVLOGLogger_setPrintMask(0, nullptr, 0);
+  ASSERT_EQ(1, ADVLOGLogger_setDevice(2, &devices[0], nullptr, 0));
+  logAt(QEXLog_LEVEL_ERROR, "through the global logger");
+  EXPECT_EQ("logLine:through the global logger\n", devices[0].all().back()) << "the line is still written";
+  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(nullptr, foreign->_workerSpecificObject[i]) << "slot " << i;
+  EXPECT_EQ(0, ADVLOGLogger_setPrintMask(QEXLog_PRINT_FORMAT_THREAD, foreign, 1)) << "no logger of its own";
+  ADVLOGLogger_deleteThreadLogger(foreign);
+  EXPECT_EQ(0, destroyed) << "the other factory's object of that slot is left alone";
+  tl_loggerWorker = worker;
+  REDAWorkerFactory_destroyWorker(other, foreign);
+  REDAWorkerFactory_destroyObjectPerWorker(other, own, nullptr);
+  REDAWorkerFactory_delete(other);
+}
+
 // The prefix: time stamp, worker name, the bracketed context, a line break, within 255 characters.
 TEST_F(LoggerTest, PrefixOfEachPrintMaskBit) {
   ASSERT_EQ(1, ADVLOGLogger_setDevice(0, &devices[0], worker, 1));
