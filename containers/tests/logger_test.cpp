@@ -227,8 +227,8 @@ TEST_F(LoggerTest, AWorkerOfAnotherFactoryKeepsItsSlotsToItself) {
   ADVLOGLogger_deleteThreadLogger(foreign);
   EXPECT_EQ(0, destroyed) << "the other factory's object of that slot is left alone";
   tl_loggerWorker = worker;
+  REDAWorkerFactory_destroyObjectPerWorker(other, own, foreign);
   REDAWorkerFactory_destroyWorker(other, foreign);
-  REDAWorkerFactory_destroyObjectPerWorker(other, own, nullptr);
   REDAWorkerFactory_delete(other);
 }
 
