@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -188,8 +189,8 @@ TEST_F(DiscoveryListenProgram, ItEndsOnItsOwnAtTheEndTime) {
 
 // Fifty programs started together on one domain: each claims an index whose ports no other holds
 // (a look at whether a port is free, then a bind later, lets two pick the same index and the
-// second's endpoints fail to open their ports), so each comes up on an index of its own, listens
-// and ends cleanly.
+// second's endpoints fail to open their ports), so each comes up on an index of its own while all
+// of them listen, and each ends cleanly on a stop signal.
 TEST_F(DiscoveryListenProgram, FiftyStartedTogetherEachComeUpOnAnIndexOfTheirOwn) {
   constexpr int kPrograms = 50;
   constexpr int kDomain = 22;
@@ -198,28 +199,36 @@ TEST_F(DiscoveryListenProgram, FiftyStartedTogetherEachComeUpOnAnIndexOfTheirOwn
   for (int i = 0; i < kPrograms; ++i) {
     outputs.push_back(directory_ + "/output" + std::to_string(i));
     programs.push_back(std::make_unique<ListenProcess>());
-    ASSERT_TRUE(programs.back()->start(kDomain, 1, outputs.back())) << "program " << i;
+    // Listening far longer than the test waits: none ends (and frees its index) before the
+    // last has come up.
+    ASSERT_TRUE(programs.back()->start(kDomain, 120, outputs.back())) << "program " << i;
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::vector<std::optional<ListenStart>> starts;
+  for (auto &program : programs) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    starts.push_back(program->waitForStart(static_cast<int>(std::max<int64_t>(left, 0))));
+  }
+  for (auto &program : programs) program->sendSignal(SIGTERM);
   std::vector<int> statuses;
   for (auto &program : programs) statuses.push_back(program->finish(60000));
   std::set<uint32_t> ports;
   int up = 0, shown = 0;
   for (int i = 0; i < kPrograms; ++i) {
     const std::vector<std::string> lines = programs[i]->lines();
-    std::optional<ListenStart> start;
-    for (const std::string &line : lines) {
-      if (!start) start = ListenProcess_parseStart(line);
-    }
-    if (start) {
+    if (starts[i]) {
       ++up;
-      EXPECT_TRUE(ports.insert(start->metatrafficUnicastPort).second)
-          << "program " << i << " on the metatraffic port " << start->metatrafficUnicastPort << " of another";
+      EXPECT_TRUE(ports.insert(starts[i]->metatrafficUnicastPort).second)
+          << "program " << i << " on the metatraffic port " << starts[i]->metatrafficUnicastPort << " of another";
     }
     EXPECT_EQ(0, statuses[i]) << "program " << i;
-    EXPECT_TRUE(start.has_value()) << "program " << i << " did not come up";
-    // The output of the first few that failed (all of them would bury the summary).
-    if ((statuses[i] != 0 || !start) && ++shown <= 3) std::printf("program %d:\n%s\n", i, programs[i]->text().c_str());
+    EXPECT_TRUE(starts[i].has_value()) << "program " << i << " did not come up";
     EXPECT_FALSE(lines.empty() || lines.back() != "discovery_listen: done") << "program " << i;
+    // The output of the first few that failed (all of them would bury the summary).
+    if ((statuses[i] != 0 || !starts[i]) && ++shown <= 3) {
+      std::printf("program %d:\n%s\n", i, programs[i]->text().c_str());
+    }
   }
   EXPECT_EQ(kPrograms, up);
   for (const std::string &output : outputs) std::remove(output.c_str());
