@@ -212,6 +212,28 @@ void COMMENDActiveFacade_threadStopped(COMMENDActiveFacade *me, REDAWorker *work
 void COMMENDActiveFacade_onStopped(void *object, void *facade, REDAWorker *worker);
 void *COMMENDActiveFacadeReceiver_loop(void *loopData);
 
+// Entry-port reservation through either form's slots. A participant claims its index by adding
+// an entry port for each unicast locator of that index before its endpoints open them: an add fails
+// while another participant (of this process or another) holds the port, and the participant then
+// tries the next index. The reservation holds the ports until it is released.
+//
+// One entry port for the locator with the alias list (null: none): 1, or 0 with the reference
+// left invalid (it is made invalid first; a null facade or one without the slot reserves nothing).
+int COMMENDFacade_reserveEntryport(COMMENDFacade *me, REDAWeakReference *entryport, const char *aliasList,
+                                   const QEXNetioLocator *locator, REDAWorker *worker);
+// One entry port per locator, in order, into entryports[0 .. count): 1 with *reserved = count, or
+// 0 on the first failure, with the ones added already released again and *reserved = 0.
+int COMMENDFacade_reserveEntryports(COMMENDFacade *me, REDAWeakReference *entryports, int32_t *reserved,
+                                    const char *aliasList, const QEXNetioLocator *locators, int32_t count,
+                                    REDAWorker *worker);
+// False for the invalid reference ({null, -1, 0}).
+bool COMMENDFacade_isEntryportValid(const REDAWeakReference *entryport);
+// Releases a reserved entry port and makes the reference invalid; an invalid one is left alone.
+void COMMENDFacade_releaseEntryport(COMMENDFacade *me, REDAWeakReference *entryport, REDAWorker *worker);
+// Releases entryports[0 .. *reserved) and sets *reserved to 0.
+void COMMENDFacade_releaseEntryports(COMMENDFacade *me, REDAWeakReference *entryports, int32_t *reserved,
+                                     REDAWorker *worker);
+
 // The four slots of the threaded form.
 int COMMENDActiveFacade_addEntryport(COMMENDFacade *me, REDAWeakReference *entryportOut,
                                      const QEXNetioLocatorInfo *entryport, REDAWorker *worker);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
@@ -58,7 +57,7 @@ void DDS_DomainParticipantPresentation_invalidate_entryport(REDAWeakReference *e
 }
 
 bool DDS_DomainParticipantPresentation_is_entryport_valid(const REDAWeakReference *entryport) {
-  return entryport->_manager != nullptr && entryport->_referentIndex != static_cast<uint32_t>(-1);
+  return COMMENDFacade_isEntryportValid(entryport);
 }
 
 DDS_Long DDS_DomainParticipantPresentation_get_max_participant_index(DDS_Long portBase, DDS_Long domainIdGain,
@@ -92,23 +91,7 @@ void DDS_DomainParticipantPresentation_set_released_entryports_waitI(DDS_Long ch
 bool DDS_DomainParticipantPresentation_reserve_entryport(DDS_DomainParticipantPresentation *self,
                                                          REDAWeakReference *entryport, const char *aliasList,
                                                          const QEXNetioLocator *locator, REDAWorker *worker) {
-  DDS_DomainParticipantPresentation_invalidate_entryport(entryport);
-  COMMENDFacade *facade = facadeOf(self);
-  if (facade == nullptr || facade->addEntryport == nullptr) {
-    return false;
-  }
-  QEXNetioLocatorInfo key{};
-  key.locator = *locator;
-  key.transport_priority = 0;
-  if (aliasList != nullptr) {
-    std::strncpy(key.aliasList, aliasList, sizeof key.aliasList - 1);
-    key.aliasList[sizeof key.aliasList - 1] = '\0';
-  }
-  if (!facade->addEntryport(facade, entryport, &key, worker)) {
-    DDS_DomainParticipantPresentation_invalidate_entryport(entryport);
-    return false;
-  }
-  return true;
+  return COMMENDFacade_reserveEntryport(facadeOf(self), entryport, aliasList, locator, worker) == 1;
 }
 
 bool DDS_DomainParticipantPresentation_reserve_entryports(DDS_DomainParticipantPresentation *self,
@@ -116,39 +99,24 @@ bool DDS_DomainParticipantPresentation_reserve_entryports(DDS_DomainParticipantP
                                                           const PRESLocatorQosPolicy *locators,
                                                           DDS_DomainParticipantEntryports *entryports,
                                                           REDAWorker *worker) {
-  entryports->count = 0;
-  const int32_t count = std::min<int32_t>(locators->count, DDS_DOMAIN_PARTICIPANT_ENTRYPORT_MAX);
-  for (int32_t i = 0; i < count; ++i) {
-    if (!DDS_DomainParticipantPresentation_reserve_entryport(self, &entryports->entryports[i], aliasList,
-                                                             &locators->locators[i], worker)) {
-      DDS_DomainParticipantPresentation_release_entryports(self, entryports, worker);
-      return false;
-    }
-    ++entryports->count;
-  }
-  return true;
+  const int32_t count = std::clamp<int32_t>(locators->count, 0, DDS_DOMAIN_PARTICIPANT_ENTRYPORT_MAX);
+  int32_t reserved = 0;
+  const bool ok = COMMENDFacade_reserveEntryports(facadeOf(self), entryports->entryports, &reserved, aliasList,
+                                                  locators->locators, count, worker) == 1;
+  entryports->count = reserved;
+  return ok;
 }
 
 void DDS_DomainParticipantPresentation_release_entryport(DDS_DomainParticipantPresentation *self,
                                                          REDAWeakReference *entryport, REDAWorker *worker) {
-  if (!DDS_DomainParticipantPresentation_is_entryport_valid(entryport)) {
-    return;
-  }
-  COMMENDFacade *facade = facadeOf(self);
-  if (facade != nullptr && facade->removeEntryport != nullptr) {
-    facade->removeEntryport(facade, entryport, worker);
-  }
-  DDS_DomainParticipantPresentation_invalidate_entryport(entryport);
+  COMMENDFacade_releaseEntryport(facadeOf(self), entryport, worker);
 }
 
 void DDS_DomainParticipantPresentation_release_entryports(DDS_DomainParticipantPresentation *self,
                                                           DDS_DomainParticipantEntryports *entryports,
                                                           REDAWorker *worker) {
-  const DDS_Long count = std::min<DDS_Long>(entryports->count, DDS_DOMAIN_PARTICIPANT_ENTRYPORT_MAX);
-  for (DDS_Long i = 0; i < count; ++i) {
-    DDS_DomainParticipantPresentation_release_entryport(self, &entryports->entryports[i], worker);
-    DDS_DomainParticipantPresentation_invalidate_entryport(&entryports->entryports[i]);
-  }
+  int32_t reserved = std::clamp<int32_t>(entryports->count, 0, DDS_DOMAIN_PARTICIPANT_ENTRYPORT_MAX);
+  COMMENDFacade_releaseEntryports(facadeOf(self), entryports->entryports, &reserved, worker);
   entryports->count = 0;
 }
 

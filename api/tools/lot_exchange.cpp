@@ -40,6 +40,9 @@
 #include <vector>
 
 #include "api/domain/domain_participant.h"
+#include "api/pubsub/condition.h"
+#include "api/pubsub/data_reader.h"
+#include "api/pubsub/data_writer.h"
 #include "api/pubsub/data_writer_write.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds_builtin_keyed_octets.h"
@@ -73,6 +76,7 @@
 #include "korvane/dds_subscriber_settings.h"
 #include "korvane/dds_topic.h"
 #include "korvane/dds_transport_qos.h"
+#include "korvane/dds_wait_set.h"
 
 namespace {
 
@@ -266,6 +270,38 @@ DDS_Duration_t durationUntil(Clock::time_point deadline) {
   return DDS_Duration_t{static_cast<DDS_Long>(left / 1000000000), static_cast<DDS_UnsignedLong>(left % 1000000000)};
 }
 
+// A wait set on the status conditions of entities, each watching the statuses given: the loops
+// sleep in it until one of those statuses changes or their time is up, instead of looking again
+// every few milliseconds. Whoever reads a status resets it (a take resets DATA_AVAILABLE, a get of
+// the matched status its change), so a wait ends at each change once.
+class StatusWait {
+ public:
+  StatusWait() : waitSet_(DDS_WaitSet_new()) {}
+  StatusWait(const StatusWait &) = delete;
+  StatusWait &operator=(const StatusWait &) = delete;
+  ~StatusWait() {
+    if (waitSet_ != nullptr) (void)DDS_WaitSet_delete(waitSet_);
+  }
+
+  // Watches the statuses of the entity; false when it cannot.
+  bool watch(DDS_Entity *entity, DDS_StatusMask statuses) {
+    DDS_StatusCondition *condition = entity != nullptr ? DDS_Entity_get_statuscondition(entity) : nullptr;
+    return waitSet_ != nullptr && condition != nullptr &&
+           DDS_StatusCondition_set_enabled_statuses(condition, statuses) == DDS_RETCODE_OK &&
+           DDS_WaitSet_attach_condition(waitSet_, &condition->_base) == DDS_RETCODE_OK;
+  }
+
+  // Sleeps until a watched status changes or the time comes (at once when one already has).
+  void waitUntil(Clock::time_point until) {
+    const DDS_Duration_t timeout = durationUntil(until);
+    DDS_ConditionSeq active;
+    (void)DDS_WaitSet_wait(waitSet_, &active, &timeout);
+  }
+
+ private:
+  DDS_WaitSet *waitSet_;
+};
+
 // Reliable KEEP_ALL, and what the options add.
 template <typename Qos>
 bool endpointQos(Qos &qos, const Options &options) {
@@ -336,7 +372,14 @@ int runPub(Side &side, long count, Clock::time_point deadline, const Options &op
     std::fflush(stdout);
   }
 
-  // A matched reader first (with --late, after the writes).
+  // A matched reader first (with --late, after the writes), woken by a match or a participant
+  // discovered.
+  StatusWait matchWait;
+  if (!matchWait.watch(&writer->_entity, DDS_PUBLICATION_MATCHED_STATUS) ||
+      !matchWait.watch(&side.participants->_entity, DDS_DATA_AVAILABLE_STATUS)) {
+    std::fprintf(stderr, "lot_exchange: no wait set on the writer's statuses\n");
+    return 1;
+  }
   const auto waitForReader = [&]() {
     for (;;) {
       DDS_PublicationMatchedStatus status{};
@@ -349,7 +392,7 @@ int runPub(Side &side, long count, Clock::time_point deadline, const Options &op
         std::printf("no reader matched in time\n");
         return false;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      matchWait.waitUntil(deadline);
     }
   };
   if (!options.late && !waitForReader()) return 1;
@@ -417,10 +460,20 @@ int runSub(Side &side, long count, Clock::time_point deadline, const Options &op
     std::fprintf(stderr, "lot_exchange: reader not created\n");
     return 1;
   }
+  // Woken by a sample, a matched writer or a participant discovered.
+  StatusWait wait;
+  if (!wait.watch(&reader->_entity, DDS_DATA_AVAILABLE_STATUS | DDS_SUBSCRIPTION_MATCHED_STATUS) ||
+      !wait.watch(&side.participants->_entity, DDS_DATA_AVAILABLE_STATUS)) {
+    std::fprintf(stderr, "lot_exchange: no wait set on the readers' statuses\n");
+    return 1;
+  }
   long received = 0;
   Clock::time_point lingerUntil = Clock::time_point::max();
   while (Clock::now() < std::min(deadline, lingerUntil)) {
     side.showParticipants();
+    // Read before the matched writers are listed: a match that comes after ends the next wait.
+    DDS_SubscriptionMatchedStatus matched{};
+    (void)DDS_DataReader_get_subscription_matched_status(reader, &matched);
     side.showMatchedWriters(reader);
     DDS_SampleInfoSeq infos;
     DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
@@ -482,7 +535,7 @@ int runSub(Side &side, long count, Clock::time_point deadline, const Options &op
       std::printf("take failed: %d\n", static_cast<int>(rc));
       return 1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    wait.waitUntil(std::min(deadline, lingerUntil));
   }
   std::printf("samples taken: %ld of %ld\n", received, count);
   return received >= count ? 0 : 1;

@@ -1,14 +1,11 @@
 // discovery_listen <domain id> <seconds>: one participant with both discovery plug-ins and the
 // liveliness channel on the domain's default ports (participant announcements to 239.255.0.1 at
 // 7400 + 250 x domain id, unicast at 7410 + 250 x domain id + 2 x participant index, the first
-// index whose ports are free), over UDPv4 on the interfaces found. For the seconds given it prints
-// a line for each participant and user endpoint it discovers or loses: the GUID, the vendor id in
-// hex, and an endpoint's topic and type names. Any other DDS implementation on the same host and
+// index no other participant holds), over UDPv4 on the interfaces found. For the seconds given it
+// prints a line for each participant and user endpoint it discovers or loses: the GUID, the vendor
+// id in hex, and an endpoint's topic and type names. Any other DDS implementation on the same host and
 // domain that announces itself the standard way shows up here, and sees this participant.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,30 +57,6 @@ int waitForEndOrSignal(std::chrono::steady_clock::time_point end) {
   }
 }
 
-// True when a UDP socket can be bound to the port on every address.
-bool portFree(uint32_t port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool free = bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
-  close(fd);
-  return free;
-}
-
-// The first participant index of the domain from first on whose two unicast ports are free; -1
-// when none is.
-int32_t freeParticipantIndex(int32_t domainId, int32_t first) {
-  for (int32_t index = first; index < 120; ++index) {
-    const korvane::test::DomainPorts p = korvane::test::DiscoveryHarness_defaultPorts(domainId, index);
-    if (p.userUnicast > 65535) break;
-    if (portFree(p.metatrafficUnicast) && portFree(p.userUnicast)) return index;
-  }
-  return -1;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -98,14 +71,15 @@ int main(int argc, char **argv) {
   // a stop signal is only ever taken by the wait below.
   const sigset_t stop = stopSignals();
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-  // The first index whose ports are free; another program may take them between the look and
-  // the binding, so a participant that cannot be made on them tries the next index.
   DiscoveryHarnessSettings settings;
   std::random_device entropy;
   // Host id, application id (the process) and instance id: none of them 0.
   settings.prefix = {static_cast<uint32_t>(gethostid()) | 0x1u, static_cast<uint32_t>(getpid()),
                      static_cast<uint32_t>(entropy()) | 0x1u};
   settings.domainId = options.domainId;
+  // Claimed once the participant is made: the first index whose unicast ports its facade can
+  // reserve (programs started together each get one of their own).
+  settings.participantIndex = -1;
   settings.loopbackOnly = false;
   settings.domainBroadcast = true;
   settings.leaseDuration = {kDiscoveryListenLeaseSeconds, 0};
@@ -113,28 +87,16 @@ int main(int argc, char **argv) {
 
   auto me = std::make_unique<DiscoveryParticipant>();
   auto recorder = std::make_unique<DiscoveryRecorder>();
-  const char *failed = "participant index";
-  int32_t index = -1;
-  for (int attempt = 0; attempt < 8 && failed != nullptr; ++attempt) {
-    index = freeParticipantIndex(options.domainId, index + 1);
-    if (index < 0) break;
-    settings.participantIndex = index;
-    settings.ports = DiscoveryHarness_defaultPorts(options.domainId, index);
-    if (attempt > 0) {
-      DiscoveryHarness_destroy(me.get());
-      me = std::make_unique<DiscoveryParticipant>();
-      recorder = std::make_unique<DiscoveryRecorder>();
-    }
-    recorder->setPrinter([](const std::string &line) {
-      std::printf("%s\n", line.c_str());
-      std::fflush(stdout);
-    });
-    failed = DiscoveryHarness_create(me.get(), settings);
-    if (failed == nullptr) {
-      failed = recorder->attach(me->manager, &me->service->_parent, kDiscoveryHarnessServiceId, me->worker);
-    }
-    if (failed == nullptr) failed = DiscoveryHarness_enable(me.get());
+  recorder->setPrinter([](const std::string &line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  });
+  const char *failed = DiscoveryHarness_create(me.get(), settings);
+  if (failed == nullptr) failed = DiscoveryHarness_claimParticipantIndex(me.get());
+  if (failed == nullptr) {
+    failed = recorder->attach(me->manager, &me->service->_parent, kDiscoveryHarnessServiceId, me->worker);
   }
+  if (failed == nullptr) failed = DiscoveryHarness_enable(me.get());
   int status = 0;
   if (failed != nullptr) {
     std::fprintf(stderr, "discovery_listen: the participant's %s failed\n", failed);
@@ -142,9 +104,9 @@ int main(int argc, char **argv) {
   } else {
     std::printf("discovery_listen: participant %08x.%08x.%08x vendor 0x0f01 on domain %d (participant index %d): "
                 "announcements to 239.255.0.1:%u, unicast ports %u and %u; listening for %d s\n",
-                settings.prefix.hostId, settings.prefix.appId, settings.prefix.instanceId, options.domainId, index,
-                settings.ports.metatrafficMulticast, settings.ports.metatrafficUnicast, settings.ports.userUnicast,
-                options.seconds);
+                settings.prefix.hostId, settings.prefix.appId, settings.prefix.instanceId, options.domainId,
+                me->settings.participantIndex, me->settings.ports.metatrafficMulticast,
+                me->settings.ports.metatrafficUnicast, me->settings.ports.userUnicast, options.seconds);
     std::fflush(stdout);
     waitForEndOrSignal(std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds));
   }

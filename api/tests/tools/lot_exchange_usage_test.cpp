@@ -1,12 +1,18 @@
 // lot_exchange's arguments: every malformed or out-of-range form ends with status 2 and the usage;
-// the bounds themselves are accepted (runs of one second that find no peer and end with 1).
+// the bounds themselves are accepted (runs of one second that find no peer and end with 1). While
+// it waits for a peer or a sample, its main thread sleeps in a wait instead of looking again every
+// few milliseconds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "testsupport/child_process.h"
 #include "testsupport/wire_capture.h"
 
 namespace korvane::test {
@@ -25,6 +31,21 @@ ProgramRun runLotExchange(const std::vector<std::string> &args) {
   std::remove((std::string(dir) + "/out").c_str());
   rmdir(dir);
   return r;
+}
+
+bool inPrivateNamespace() {
+  const char *netns = std::getenv("KORVANE_TEST_NETNS");
+  return netns != nullptr && std::strcmp(netns, "1") == 0;
+}
+
+// The voluntary context switches of a process's main thread so far: how often it went to sleep
+// and woke again. -1 when they cannot be read.
+long mainThreadWakeUps(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+  }
+  return -1;
 }
 
 TEST(LotExchangeUsageTest, BadArgumentsEndWithTheUsage) {
@@ -65,8 +86,7 @@ TEST(LotExchangeUsageTest, BadArgumentsEndWithTheUsage) {
 }
 
 TEST(LotExchangeUsageTest, BoundsAreAccepted) {
-  const char *netns = std::getenv("KORVANE_TEST_NETNS");
-  if (netns == nullptr || std::strcmp(netns, "1") != 0) {
+  if (!inPrivateNamespace()) {
     GTEST_SKIP() << "a run opens domain ports of the host; this runs only in the tests' private namespace";
   }
   for (const std::vector<std::string> &args :
@@ -78,6 +98,48 @@ TEST(LotExchangeUsageTest, BoundsAreAccepted) {
     EXPECT_EQ(r.status, 1) << args[0] << " " << args[1] << "\n" << r.output;
     EXPECT_EQ(r.output.find("usage:"), std::string::npos) << r.output;
   }
+}
+
+// A sub with no writer and a pub with no reader (each alone on a domain of its own) wait for a
+// sample or a match: a main thread that looked every 5 or 20 ms would wake 50 to 200 times in the
+// second watched; one asleep in a wait set wakes only for a status change (the bound leaves room
+// for a stray one). Each ends at its time with status 1, saying why.
+TEST(LotExchangeUsageTest, WithNoPeerItsMainThreadSleepsInAWait) {
+  if (!inPrivateNamespace()) {
+    GTEST_SKIP() << "a run opens domain ports of the host; this runs only in the tests' private namespace";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    const char *lastLine;
+  };
+  const Case cases[] = {{{"230", "sub", "1", "3"}, "samples taken: 0 of 1"},
+                        {{"231", "pub", "1", "3"}, "no reader matched in time"}};
+  char dir[] = "/tmp/lot-exchange-wait.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::vector<pid_t> pids;
+  for (const Case &c : cases) {
+    pids.push_back(startProgram(KORVANE_LOT_EXCHANGE, c.args, std::string(dir) + "/" + c.args[1]));
+    ASSERT_GT(pids.back(), 0);
+  }
+  // Past the participant's start, well before the end.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  std::vector<long> before;
+  for (pid_t pid : pids) before.push_back(mainThreadWakeUps(pid));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (size_t i = 0; i < pids.size(); ++i) {
+    const long after = mainThreadWakeUps(pids[i]);
+    ASSERT_GE(before[i], 0);
+    EXPECT_LE(after - before[i], 5) << cases[i].args[1] << "'s main thread woke " << (after - before[i])
+                                    << " times in 1 s";
+  }
+  for (size_t i = 0; i < pids.size(); ++i) {
+    EXPECT_EQ(1, waitChild(pids[i], 30000)) << cases[i].args[1];
+    const std::string path = std::string(dir) + "/" + cases[i].args[1];
+    const std::string output = readTextFile(path);
+    EXPECT_NE(output.find(cases[i].lastLine), std::string::npos) << output;
+    std::remove(path.c_str());
+  }
+  rmdir(dir);
 }
 
 }  // namespace

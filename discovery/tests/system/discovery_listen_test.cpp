@@ -1,8 +1,9 @@
 // discovery_listen watched from outside, its output going to a file as it does when a user pipes
 // or redirects it: a log line reaches the file when it is logged, not when the program ends; while
 // it listens its main thread sleeps until the end time or a stop signal, whichever comes first,
-// and either ends it cleanly. It listens on a domain's default ports (each test on a domain of its
-// own, 19 to 21, which no other test uses), so it runs only inside the tests' private network
+// and either ends it cleanly; fifty of them started together each claim a participant index of
+// their own and all come up. It listens on a domain's default ports (each test on a domain of its
+// own, 19 to 22, which no other test uses), so it runs only inside the tests' private network
 // namespace.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,6 +185,53 @@ TEST_F(DiscoveryListenProgram, ItEndsOnItsOwnAtTheEndTime) {
                           [](const std::string &l) { return ListenProcess_parseStart(l).has_value(); }))
       << "no start line";
   EXPECT_EQ("discovery_listen: done", lines.back());
+}
+
+// Fifty programs started together on one domain: each claims an index whose ports no other holds
+// (a look at whether a port is free, then a bind later, lets two pick the same index and the
+// second's endpoints fail to open their ports), so each comes up on an index of its own while all
+// of them listen, and each ends cleanly on a stop signal.
+TEST_F(DiscoveryListenProgram, FiftyStartedTogetherEachComeUpOnAnIndexOfTheirOwn) {
+  constexpr int kPrograms = 50;
+  constexpr int kDomain = 22;
+  std::vector<std::unique_ptr<ListenProcess>> programs;
+  std::vector<std::string> outputs;
+  for (int i = 0; i < kPrograms; ++i) {
+    outputs.push_back(directory_ + "/output" + std::to_string(i));
+    programs.push_back(std::make_unique<ListenProcess>());
+    // Listening far longer than the test waits: none ends (and frees its index) before the
+    // last has come up.
+    ASSERT_TRUE(programs.back()->start(kDomain, 120, outputs.back())) << "program " << i;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::vector<std::optional<ListenStart>> starts;
+  for (auto &program : programs) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    starts.push_back(program->waitForStart(static_cast<int>(std::max<int64_t>(left, 0))));
+  }
+  for (auto &program : programs) program->sendSignal(SIGTERM);
+  std::vector<int> statuses;
+  for (auto &program : programs) statuses.push_back(program->finish(60000));
+  std::set<uint32_t> ports;
+  int up = 0, shown = 0;
+  for (int i = 0; i < kPrograms; ++i) {
+    const std::vector<std::string> lines = programs[i]->lines();
+    if (starts[i]) {
+      ++up;
+      EXPECT_TRUE(ports.insert(starts[i]->metatrafficUnicastPort).second)
+          << "program " << i << " on the metatraffic port " << starts[i]->metatrafficUnicastPort << " of another";
+    }
+    EXPECT_EQ(0, statuses[i]) << "program " << i;
+    EXPECT_TRUE(starts[i].has_value()) << "program " << i << " did not come up";
+    EXPECT_FALSE(lines.empty() || lines.back() != "discovery_listen: done") << "program " << i;
+    // The output of the first few that failed (all of them would bury the summary).
+    if ((statuses[i] != 0 || !starts[i]) && ++shown <= 3) {
+      std::printf("program %d:\n%s\n", i, programs[i]->text().c_str());
+    }
+  }
+  EXPECT_EQ(kPrograms, up);
+  for (const std::string &output : outputs) std::remove(output.c_str());
 }
 
 }  // namespace
