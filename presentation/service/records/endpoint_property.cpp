@@ -16,7 +16,7 @@ constexpr QEXNtpTime FAST_HEARTBEAT_PERIOD = {0, 200 * ONE_MILLISECOND};
 // its blocking time lets it), and heartbeats within it: a window of the largest samples fits a
 // reader's default UDP receive buffer (2 MiB, where a datagram of 8 KiB takes 16 KiB), so a
 // stream between two processes of one host does not overflow its reader's socket.
-constexpr int32_t DEFAULT_SEND_WINDOW_SIZE = 128;
+constexpr int32_t DEFAULT_SEND_WINDOW_SIZE = PRES_PS_WRITER_DEFAULT_SEND_WINDOW_SIZE;
 // The samples between two heartbeats piggybacked in that window: writers heartbeat at least 16
 // times a send window.
 constexpr int32_t SAMPLES_PER_HEARTBEAT_IN_WINDOW = DEFAULT_SEND_WINDOW_SIZE / 16;
