@@ -440,6 +440,7 @@ class M1RoundTrip : public ProcessPairTest {
   M1RoundTrip() {
     withReply_ = true;
     pairLimits_ = &kRoundTripLimits;
+    pairWriterAdjust_ = &pairWriterWithDefaultWatermarks;
   }
 
   // Both sides to the wake-up given: A's reader listener set or taken away and its wait set

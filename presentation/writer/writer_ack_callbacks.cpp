@@ -221,7 +221,8 @@ int PRESPsService_writerSampleListenerOnSendWindowChange(COMMENDWriterSampleList
   PRESWriterHistoryDriver_setSendWindowSize(rw->_whDriver, &rw->_currentSendWindowSize, sendWindowSize,
                                             scope.sessionId());
   if (samplesPerHeartbeat != nullptr) {
-    *samplesPerHeartbeat = PRESPsService_getSamplesPerHeartbeat(rw, rw->_currentSendWindowSize);
+    *samplesPerHeartbeat = PRESPsService_paceHeartbeatsBySendWindow(
+        rw, PRESPsService_getSamplesPerHeartbeat(rw, rw->_currentSendWindowSize));
   }
   if (rw->_currentSendWindowSize == oldWindow) return 1;
   int32_t counts[2];

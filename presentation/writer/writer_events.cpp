@@ -25,6 +25,12 @@ constexpr PRESStatusKind RELIABLE_QUEUE_STATUS = 0x8000;
 
 bool isUnsetPeriod(const QEXNtpTime &t) { return t.sec == -1 && t.frac == 0; }
 
+// A sixteenth of a period that is not negative.
+QEXNtpTime sixteenthOf(const QEXNtpTime &t) {
+  const uint64_t v = (static_cast<uint64_t>(static_cast<uint32_t>(t.sec)) << 32 | t.frac) >> 4;
+  return {static_cast<int32_t>(v >> 32), static_cast<uint32_t>(v)};
+}
+
 }  // namespace
 
 const PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getFirstChannel(const PRESPsServiceWriterRW *rw) {
@@ -63,11 +69,15 @@ void PRESPsService_fillFastHeartbeatProperty(COMMENDSrWriterServiceWriterPropert
   p->maxHeartbeatRetries = r.maxHeartbeatRetries;
   p->maxBytesPerNackResponse = r.maxBytesPerNackResponse;
   PRESPsService_updateReliabilityParameter(rw, nullptr, nullptr, &p->samplesPerPiggybackHeartbeat);
+  p->samplesPerPiggybackHeartbeat = PRESPsService_paceHeartbeatsBySendWindow(rw, p->samplesPerPiggybackHeartbeat);
   // Samples written without a heartbeat are announced once the writer paused for as long as a
-  // NACK would wait for its answer, and never later than a fast heartbeat would come.
-  p->trailingHeartbeatDelay = QEXNtpTime_compare(r.maxNackResponseDelay, p->fastHeartbeatRate) < 0
-                                  ? r.maxNackResponseDelay
-                                  : p->fastHeartbeatRate;
+  // NACK would wait for its answer, and never later than a fast heartbeat would come; nor sooner
+  // than a sixteenth of that: a writer answered sample by sample (a request and its reply) writes
+  // its next sample within it, and the heartbeats piggybacked on its samples ask for the
+  // acknowledgements without a datagram of their own.
+  const QEXNtpTime fastest = sixteenthOf(p->fastHeartbeatRate);
+  const QEXNtpTime &delay = QEXNtpTime_compare(r.maxNackResponseDelay, fastest) < 0 ? fastest : r.maxNackResponseDelay;
+  p->trailingHeartbeatDelay = QEXNtpTime_compare(delay, p->fastHeartbeatRate) < 0 ? delay : p->fastHeartbeatRate;
   p->useFastHeartbeat = fast;
 }
 

@@ -2,6 +2,7 @@
 // acknowledgement waiters.
 #include "presentation/writer/writer_queue_status.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "presentation/driver/writer_history_driver.h"
@@ -62,6 +63,15 @@ void PRESPsService_updateReliabilityParameter(PRESPsServiceWriterRW *rwWriter, i
   if (high == low) ++high;
   *scaledHighWatermark_out = static_cast<int32_t>(high);
   *scaledLowWatermark_out = static_cast<int32_t>(low);
+}
+
+int32_t PRESPsService_paceHeartbeatsBySendWindow(const PRESPsServiceWriterRW *rwWriter, int32_t samplesPerHeartbeat) {
+  if (samplesPerHeartbeat <= 0) return samplesPerHeartbeat;
+  const int32_t window = rwWriter->_currentSendWindowSize > 0 ? rwWriter->_currentSendWindowSize
+                                                               : rwWriter->_reliableWriter.maxSendWindowSize;
+  if (window <= 0) return samplesPerHeartbeat;
+  const int32_t paced = std::max(1, window / PRES_HEARTBEATS_PER_SEND_WINDOW);
+  return std::min(samplesPerHeartbeat, paced);
 }
 
 int PRESPsService_postReliableQueueStatusEvent(PRESPsService *service, PRESPsServiceWriterRW *rwWriter,

@@ -44,6 +44,13 @@ void PRESPsService_getWriterNonReclaimableCounts(PRESPsServiceWriterRW *rwWriter
 void PRESPsService_updateReliabilityParameter(PRESPsServiceWriterRW *rwWriter, int32_t *scaledHighWatermark_out,
                                               int32_t *scaledLowWatermark_out, int32_t *heartbeatsPerMaxSamples_out);
 
+// The samples per piggybacked heartbeat that the writer's queue gives (samplesPerHeartbeat; 0 for
+// none), paced by its send window: at least PRES_HEARTBEATS_PER_SEND_WINDOW heartbeats in a window
+// (one sample in eight of a window of 128), so that the readers' answers free the window long
+// before it fills whatever the history holds.
+constexpr int32_t PRES_HEARTBEATS_PER_SEND_WINDOW = 16;
+int32_t PRESPsService_paceHeartbeatsBySendWindow(const PRESPsServiceWriterRW *rwWriter, int32_t samplesPerHeartbeat);
+
 // Counts the events a change of a reliable writer's non-reclaimable counts makes and posts the
 // status event when one was reached (a pending one of the writer is replaced).
 void PRESPsService_checkReliableQueueStatus(PRESPsService *service, PRESPsServiceWriterRW *rwWriter, int32_t oldCount,

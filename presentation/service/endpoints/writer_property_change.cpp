@@ -205,6 +205,8 @@ int PRESPsService_applyWriterPropertyChange(PRESPsService *service, int *failRea
     property.keepDurationIncreaseFactor = r.disablePositiveAcksIncreaseSampleKeepDurationFactor;
     property.keepDurationDecreaseFactor = r.disablePositiveAcksDecreaseSampleKeepDurationFactor;
     PRESPsService_updateReliabilityParameter(rw, &newHigh, &newLow, &property.samplesPerPiggybackHeartbeat);
+    property.samplesPerPiggybackHeartbeat =
+        PRESPsService_paceHeartbeatsBySendWindow(rw, property.samplesPerPiggybackHeartbeat);
     int suppress = 0;
     if (!PRESSequenceProperty_getBoolean(&rw->_propertyList, &suppress, "dds.data_writer.suppress_appack")) suppress = 0;
     property.suppressAppAck = suppress != 0 ? 1 : 0;

@@ -16,7 +16,10 @@ constexpr QEXNtpTime FAST_HEARTBEAT_PERIOD = {0, 200 * ONE_MILLISECOND};
 // its blocking time lets it), and heartbeats within it: a window of the largest samples fits a
 // reader's default UDP receive buffer (2 MiB, where a datagram of 8 KiB takes 16 KiB), so a
 // stream between two processes of one host does not overflow its reader's socket.
-constexpr int32_t DEFAULT_SEND_WINDOW_SIZE = 128;
+constexpr int32_t DEFAULT_SEND_WINDOW_SIZE = PRES_PS_WRITER_DEFAULT_SEND_WINDOW_SIZE;
+// The samples between two heartbeats piggybacked in that window: writers heartbeat at least 16
+// times a send window.
+constexpr int32_t SAMPLES_PER_HEARTBEAT_IN_WINDOW = DEFAULT_SEND_WINDOW_SIZE / 16;
 
 template <typename Policy>
 void zero(Policy *policy) {
@@ -64,12 +67,17 @@ void PRESPsWriterProperty_initialize(PRESPsWriterProperty *p) {
   p->protocol.initialVirtualSn = {-1, 0xFFFFFFFFu};
   p->anonDomainBroadcastLocator.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
   PRESPsReliableWriterProtocol &r = p->protocol.rtpsReliableWriter;
+  // Samples wait for their acknowledgements from the high watermark on: once more are
+  // unacknowledged than two heartbeats of the window announce, the last of them unanswered. Below
+  // that the samples are only between two heartbeats, and a lower mark would switch the writer into
+  // its fast heartbeats, and out again, every few samples, each switch a heartbeat of its own.
   r.lowWatermark = 0;
-  r.highWatermark = 1;
-  // A fifth of the heartbeat period while samples are unacknowledged (from the high watermark on):
-  // a loss at the end of a burst, or of the datagram whose heartbeat would have asked for the
-  // acknowledgements, is found then rather than a whole period later. A reader that answers none
-  // of the heartbeats for max_heartbeat_retries of them is taken as inactive after about 2 s.
+  r.highWatermark = 2 * SAMPLES_PER_HEARTBEAT_IN_WINDOW;
+  // A fifth of the heartbeat period while samples wait (from the high watermark on): a loss of
+  // the datagram whose heartbeat would have asked for the acknowledgements is found then rather
+  // than a whole period later (the end of a burst has the trailing heartbeat). A reader that
+  // answers none of the heartbeats for max_heartbeat_retries of them is taken as inactive after
+  // about 2 s.
   r.fastHeartbeatPeriod = FAST_HEARTBEAT_PERIOD;
   r.heartbeatPeriod = ONE_SECOND;
   r.lateJoinerHeartbeatPeriod = ONE_SECOND;

@@ -166,6 +166,12 @@ struct PRESPsWriterProperty {
 
 // The built-in default writer property (the table of the writer record's defaults).
 void PRESPsWriterProperty_initialize(PRESPsWriterProperty *property);
+// The send window (minimum and maximum) of a writer property as initialized: a writer keeps at
+// most this many samples unacknowledged.
+constexpr int32_t PRES_PS_WRITER_DEFAULT_SEND_WINDOW_SIZE = 128;
+// The queue size that a reliable writer with neither a send window nor a limit on its samples
+// (batches, when it batches) counts as when it paces its heartbeats by heartbeats_per_max_samples.
+constexpr int32_t PRES_PS_WRITER_UNLIMITED_QUEUE_SIZE = 100000000;
 
 // ---------------------------------------------------------------------------------------------
 // Reader property

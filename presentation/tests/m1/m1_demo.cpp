@@ -203,14 +203,15 @@ std::string describe(const StorePools &p) {
          std::to_string(p.inUse[2]) + ", arrays " + std::to_string(p.inUse[3]);
 }
 
-// The pair as the exchange needs it: room for the whole exchange, and a reader that keeps every
-// sample as the writer does.
+// The pair as the exchange needs it: room for the whole exchange, a reader that keeps every
+// sample as the writer does, and a writer that acknowledges as a default one.
 template <typename Pair>
 class M1Pair : public Pair {
  protected:
   M1Pair() {
     this->pairLimits_ = &kExchangeLimits;
     this->pairReaderKeepsAll_ = true;
+    this->pairWriterAdjust_ = &Pair::pairWriterWithDefaultWatermarks;
   }
 };
 
@@ -529,6 +530,40 @@ TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
   EXPECT_FALSE(capture.lines("rtps.sm.id == 0x06").empty()) << "no ACKNACK captured";
   EXPECT_GE(capture.lines("rtps.sm.id == 0x15").size(), static_cast<size_t>(1)) << "no DATA captured";
   std::printf("capture of the two-process run: %zu frames with a fault\n", faults.size());
+  if (HasFailure()) capture.keep();
+}
+
+// The two-process run counted on the wire: the hundred samples and the round trips (a sample each
+// way) take few datagrams beyond their DATA, because each writer's heartbeats go in the datagrams
+// of its samples (every eighth of its send window) and the readers answer only those; a heartbeat
+// in a datagram of its own (and the ACKNACK that answers it) comes only after a burst's last
+// sample or for a repair.
+TEST_F(M1TwoProcesses, TheHeartbeatsGoInTheDatagramsOfTheSamples) {
+  WireCapture capture;
+  bool skip = false;
+  if (const std::string why = startPairCapture(&capture, "korvane-m1-datagrams-", &skip); !why.empty()) {
+    if (skip) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  exchangeHundred(nullptr);
+  if (HasFatalFailure()) return;
+  std::string report;
+  EXPECT_EQ(0, capture.stop(&report)) << report;
+  const std::string rtps = std::string("rtps && ") + WireCapture::kNotTransportPing + " && " +
+                           WireCapture::kNotCaptureProbe + " && " + WireCapture::kNotUnblockDatagram;
+  const size_t datagrams = capture.lines(rtps).size();
+  const size_t withData = capture.lines(rtps + " && rtps.sm.id == 0x15").size();
+  const size_t dataAndHeartbeat = capture.lines(rtps + " && rtps.sm.id == 0x15 && rtps.sm.id == 0x07").size();
+  const size_t heartbeatAlone = capture.lines(rtps + " && rtps.sm.id == 0x07 && !(rtps.sm.id == 0x15)").size();
+  std::printf("datagrams of the two-process run: %zu, %zu with DATA (%zu of them with a HEARTBEAT), %zu with a "
+              "HEARTBEAT alone\n",
+              datagrams, withData, dataAndHeartbeat, heartbeatAlone);
+  // The hundred samples, and each round trip's sample and its echo.
+  ASSERT_GE(withData, static_cast<size_t>(kSamples + 2 * kRoundTrips));
+  EXPECT_GE(dataAndHeartbeat, withData / 16) << "heartbeats piggybacked on the samples";
+  EXPECT_LE(heartbeatAlone, withData / 8) << "heartbeats in datagrams of their own";
+  // Each heartbeat with its ACKNACK: 1.25 datagrams a sample at one heartbeat in eight.
+  EXPECT_LE(static_cast<double>(datagrams), 1.5 * static_cast<double>(withData)) << "datagrams beyond the samples'";
   if (HasFailure()) capture.keep();
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "containers/cursor.h"
@@ -139,7 +140,9 @@ TEST_F(WriterAckCallbacksTest, SendWindowChangeTable) {
     EXPECT_EQ(1, sampleListener()->onSendWindowChange(sampleListener(), &info, &perHeartbeat, row.toWindow, worker_))
         << log_.text();
     EXPECT_EQ(row.toWindow, rw_->_currentSendWindowSize);
-    EXPECT_EQ(row.toWindow < 25 ? row.toWindow : 25, perHeartbeat);
+    // The queue's quarter, at most the window, and at least 16 heartbeats in the window.
+    EXPECT_EQ(std::min(std::min(row.toWindow, 25), std::max(1, row.toWindow / PRES_HEARTBEATS_PER_SEND_WINDOW)),
+              perHeartbeat);
     const auto posts = queueStatusPosts();
     ASSERT_EQ(static_cast<size_t>(row.posts), posts.size());
     const PRESReliableQueueEventCount &high =

@@ -368,7 +368,7 @@ TEST_F(WriterRecordTest, CheckPropertyTable) {
       {"watermarks crossed",
        [&](auto &p) {
          reliable(p);
-         p.protocol.rtpsReliableWriter.lowWatermark = 1;
+         p.protocol.rtpsReliableWriter.lowWatermark = p.protocol.rtpsReliableWriter.highWatermark;
        },
        0, ERROR, false},
       {"fast heartbeat slower than heartbeat",
