@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,7 +65,10 @@ TEST_F(ParticipantDefaultQosConcurrencyTest, SetPublisherDefaultAgainstReaders) 
       DDS_PublisherQos_finalize(&seen);
     });
   }
-  for (int i = 0; i < 2000; ++i) {
+  // At least 2000 sets, and on until the readers have read a while beside them (a loaded machine
+  // may not run them before the sets are done), for 10 s at most.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int i = 0; i < 2000 || (reads.load() < 300 && std::chrono::steady_clock::now() < deadline); ++i) {
     ASSERT_EQ(DDS_DomainParticipant_set_default_publisher_qos(participant_, (i % 2) != 0 ? &a : &b), DDS_RETCODE_OK);
   }
   stop.store(true, std::memory_order_release);
