@@ -57,15 +57,17 @@ bool giveMutex(COMMENDActiveFacade *me, const char *method) {
   return true;
 }
 
-// Changes one of the two counts under the mutex and logs the new value.
+// Changes one of the two counts under the mutex and logs the new value. The semaphore is given
+// under the mutex too: the shutdown reads the counts under it, and once it reads the last change
+// it may delete the facade, so no thread may reach the facade after it let the mutex go.
 void changeCount(COMMENDActiveFacade *me, int32_t COMMENDActiveFacade::*count, int32_t by, const char *what,
                  const char *method) {
   if (me->mutex == nullptr || !takeMutex(me, method)) {
     return;
   }
   const int32_t value = (me->*count += by);
-  giveMutex(me, method);
   if (me->countChanged != nullptr) QEXOsapiSemaphore_give(me->countChanged);
+  giveMutex(me, method);
   COMMEND_log(SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &QEX_LOG_REF_COUNT_sd, what, value);
   if (value < 0) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_INVARIANCE_VIOLATION);
