@@ -37,6 +37,21 @@ class DataWriterBurstAcknowledgmentTest : public ReliableEndpointsFixture {
       EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK) << i;
     }
   }
+  // A reliable KEEP_ALL reader of the keyed topic in other; answering every heartbeat at once, or
+  // after the default response delay.
+  DDS_DataReader *keepAllReader(DDS_DomainParticipant *other, DDS_Subscriber *subscriber, bool answerAtOnce) {
+    DDS_DataReaderQos rq;
+    if (DDS_DataReaderQos_initialize(&rq) != DDS_RETCODE_OK) return nullptr;
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    if (answerAtOnce) {
+      rq.protocol.rtps_reliable_reader.min_heartbeat_response_delay = {0, 0};
+      rq.protocol.rtps_reliable_reader.max_heartbeat_response_delay = {0, 0};
+    }
+    DDS_DataReader *reader = createReader(subscriber, topicOf(other, kKeyedTopic), &rq);
+    DDS_DataReaderQos_finalize(&rq);
+    return reader;
+  }
   // The match's own exchange settles first: the reader answers the writer's first heartbeat, which
   // announced nothing, before the samples, so that no answer of it can acknowledge them. Its
   // acknowledgements are counted until none came for a second; *status then.
@@ -71,15 +86,8 @@ TEST_F(DataWriterBurstAcknowledgmentTest, TenWritesAreAcknowledgedLongBeforeTheH
     r.late_joiner_heartbeat_period = kLongPeriod;
   });
   ASSERT_NE(writer, nullptr);
-  DDS_DataReaderQos rq;
-  ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-  rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
   // The reader answers every heartbeat at once.
-  rq.protocol.rtps_reliable_reader.min_heartbeat_response_delay = {0, 0};
-  rq.protocol.rtps_reliable_reader.max_heartbeat_response_delay = {0, 0};
-  DDS_DataReader *reader = createReader(subscriber, topicOf(other, kKeyedTopic), &rq);
-  DDS_DataReaderQos_finalize(&rq);
+  DDS_DataReader *reader = keepAllReader(other, subscriber, true);
   ASSERT_NE(reader, nullptr);
   ASSERT_NO_FATAL_FAILURE(awaitMatch(writer, reader));
   DDS_DataWriterProtocolStatus before;
@@ -110,12 +118,7 @@ TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksForAcknowledgementsA
   ASSERT_NE(subscriber, nullptr);
   DDS_DataWriter *writer = makeReliableWriter(publisher_, keyedTopic_);
   ASSERT_NE(writer, nullptr);
-  DDS_DataReaderQos rq;
-  ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-  rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-  DDS_DataReader *reader = createReader(subscriber, topicOf(other, kKeyedTopic), &rq);
-  DDS_DataReaderQos_finalize(&rq);
+  DDS_DataReader *reader = keepAllReader(other, subscriber, false);
   ASSERT_NE(reader, nullptr);
   ASSERT_NO_FATAL_FAILURE(awaitMatch(writer, reader));
   DDS_DataWriterProtocolStatus before;

@@ -500,6 +500,21 @@ class M1TwoProcesses : public M1Pair<ProcessPairTest> {
     child_.release();
     EXPECT_EQ(0, child_.finish(30000)) << "the reader's process failed";
   }
+
+  // The hundred samples exchanged while the pair's ports are captured, the capture stopped after
+  // them; the test is skipped where capturing is not possible here (the caller returns on
+  // IsSkipped()).
+  void capturedExchange(WireCapture *capture, const char *prefix) {
+    bool skip = false;
+    if (const std::string why = startPairCapture(capture, prefix, &skip); !why.empty()) {
+      if (skip) GTEST_SKIP() << why;
+      FAIL() << why;
+    }
+    exchangeHundred(nullptr);
+    if (HasFatalFailure()) return;
+    std::string report;
+    EXPECT_EQ(0, capture->stop(&report)) << report;
+  }
 };
 
 TEST_F(M1TwoProcesses, HundredSamplesArriveOnceInWriteOrder) { exchangeHundred(nullptr); }
@@ -513,15 +528,8 @@ TEST_F(M1TwoProcesses, HundredSamplesArriveOnceThroughTheReadersLoss) { exchange
 // ACKNACK.
 TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
   WireCapture capture;
-  bool skip = false;
-  if (const std::string why = startPairCapture(&capture, "korvane-m1-", &skip); !why.empty()) {
-    if (skip) GTEST_SKIP() << why;
-    FAIL() << why;
-  }
-  exchangeHundred(nullptr);
-  if (HasFatalFailure()) return;
-  std::string report;
-  EXPECT_EQ(0, capture.stop(&report)) << report;
+  ASSERT_NO_FATAL_FAILURE(capturedExchange(&capture, "korvane-m1-"));
+  if (IsSkipped()) return;
   int status = -1;
   const std::vector<std::string> faults = capture.faultyFrames(&status);
   EXPECT_EQ(0, status);
@@ -540,15 +548,8 @@ TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
 // sample or for a repair.
 TEST_F(M1TwoProcesses, TheHeartbeatsGoInTheDatagramsOfTheSamples) {
   WireCapture capture;
-  bool skip = false;
-  if (const std::string why = startPairCapture(&capture, "korvane-m1-datagrams-", &skip); !why.empty()) {
-    if (skip) GTEST_SKIP() << why;
-    FAIL() << why;
-  }
-  exchangeHundred(nullptr);
-  if (HasFatalFailure()) return;
-  std::string report;
-  EXPECT_EQ(0, capture.stop(&report)) << report;
+  ASSERT_NO_FATAL_FAILURE(capturedExchange(&capture, "korvane-m1-datagrams-"));
+  if (IsSkipped()) return;
   const std::string rtps = std::string("rtps && ") + WireCapture::kNotTransportPing + " && " +
                            WireCapture::kNotCaptureProbe + " && " + WireCapture::kNotUnblockDatagram;
   const size_t datagrams = capture.lines(rtps).size();
