@@ -137,13 +137,13 @@ class BuiltinReliabilityCaptureTest : public ::testing::Test {
 TEST_F(BuiltinReliabilityCaptureTest, BuiltinChannelsAreAnsweredPeersFoundOnceAndAKilledPeerIsRemoved) {
   WireCapture capture;
   if (std::string why = capture.prepare("korvane-builtin-"); !why.empty()) {
-    if (ListenProcess_underCi()) FAIL() << why << " (under continuous integration this test must run)";
+    if (underContinuousIntegration()) FAIL() << why << " (under continuous integration this test must run)";
     GTEST_SKIP() << why;
   }
   std::string why;
   const WireCapture::Start started = capture.start(ports_, ports_ + kTestPortBlockSize - 1, &why);
   if (started == WireCapture::Start::NOT_PERMITTED) {
-    if (ListenProcess_underCi()) FAIL() << "no permission to capture on lo: " << why;
+    if (underContinuousIntegration()) FAIL() << "no permission to capture on lo: " << why;
     GTEST_SKIP() << "no permission to capture on lo here: " << why;
   }
   ASSERT_EQ(WireCapture::Start::CAPTURING, started) << why;

@@ -113,12 +113,15 @@ class IndependentPeer : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
+    // Outside the tests' namespace is where whoever runs the test chose to run it (the tests run
+    // there on purpose too): a skip even under continuous integration. A missing tool is not.
+    if (!inPrivateNamespace()) {
+      GTEST_SKIP() << "the domain's default ports are the host's: this runs only in the tests' private namespace";
+    }
     if (ListenProcess_program().empty()) {
       why = "discovery_listen is not built in this configuration";
     } else if ((ddsperf_ = findExecutable("ddsperf")).empty()) {
       why = "ddsperf is not installed here (Debian package cyclonedds-tools)";
-    } else if (!inPrivateNamespace()) {
-      why = "the domain's default ports are the host's: this runs only in the tests' private namespace";
     } else {
       why = capture_.prepare("korvane-peer-");
     }
@@ -130,7 +133,7 @@ class IndependentPeer : public ::testing::Test {
       if (started == WireCapture::Start::FAILED) FAIL() << "dumpcap: " << why;
     }
     if (!why.empty()) {
-      if (ListenProcess_underCi()) FAIL() << why << " (under continuous integration this test must run)";
+      if (underContinuousIntegration()) FAIL() << why << " (under continuous integration this test must run)";
       GTEST_SKIP() << why;
     }
     capture_.addFile("listen");

@@ -35,13 +35,6 @@ inline std::string ListenProcess_program() {
 #endif
 }
 
-// True when the tests run under continuous integration (CI=true): a test that cannot run there
-// fails instead of skipping.
-inline bool ListenProcess_underCi() {
-  const char *ci = std::getenv("CI");
-  return ci != nullptr && std::strcmp(ci, "true") == 0;
-}
-
 // What the start line says: "discovery_listen: participant <host>.<app>.<instance> vendor 0x0f01
 // on domain <d> (participant index <i>): announcements to 239.255.0.1:<port>, unicast ports <m>
 // and <u>; listening for <s> s".
