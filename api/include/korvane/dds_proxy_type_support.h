@@ -7,12 +7,12 @@
 #pragma once
 
 #include "korvane/dds_domain_participant_factory.h"
+#include "korvane/dds_dynamic_data_property.h"
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_types.h"
 
 struct DDS_DomainParticipant;
 struct DDS_DynamicDataTypeSupport;
-struct DDS_DynamicDataTypeProperty_t;
 
 // Registers the type under registeredTypeName with participant, using the record's object.
 typedef DDS_ReturnCode_t (*DDS_ProxyTypeSupport_RegisterTypeFunction)(DDS_DomainParticipant *participant,

@@ -1,0 +1,14 @@
+// The messages of the DynamicData operations (ids 0x020F4000 + n), logged under the DynamicData
+// submodule of the function interface.
+#pragma once
+
+#include "api/base/api_log.h"
+#include "api/typecode/typecode_size.h"  // "typecode error %d on %s"
+
+extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_STREAM_ERROR_s;            // "stream error trying to access %s"
+extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_STREAM_ERROR_OF_TYPE_ss;   // "... access %s of type %s"
+extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_STREAM_ERROR_MEMBER_ss;    // "... access member %s in type %s"
+extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_UNKNOWN_DISCRIMINATOR_d;   // "WARNING: unknown union discriminator %d"
+extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_INTERNAL_ERROR_s;          // "internal error trying to %s"
+extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_PROPERTY_INVALID_s;        // "property invalid: %s"
+extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_PROPERTIES_INCONSISTENT_ss;  // "properties inconsistent: %s, %s"
