@@ -16,6 +16,8 @@
 // init and finalize, and is never copied as a value (that would share its storage).
 #pragma once
 
+#include <type_traits>
+
 #include "korvane/cdr/stream.h"
 #include "korvane/dds_dynamic_data_property.h"
 #include "korvane/dds_typecode.h"
@@ -137,3 +139,5 @@ DDS_Long DDS_DynamicDataBuffer_use_compact_section_for_stream(const DDS_DynamicD
                                                               QEXCdrStream *cdr_stream);
 DDS_Long DDS_DynamicDataBuffer_use_sparse_section_for_stream(const DDS_DynamicDataBuffer *self,
                                                              QEXCdrStream *cdr_stream);
+
+static_assert(std::is_standard_layout_v<DDS_DynamicDataBuffer>, "the buffer is embedded in the public sample record");

@@ -524,8 +524,17 @@ DDS_UnsignedLong countCompact(QEXCdrStream *stream, const DDS_TypeCode *type) {
         return 0;
       }
       DDS_UnsignedLong count = 0;
-      while (count < most && skipsWhole(stream, content)) {
+      while (count < most) {
+        const char *before = QEXCdrStream_getCurrentPosition(stream);
+        if (!skipsWhole(stream, content)) {
+          break;
+        }
         ++count;
+        // Elements that take no bytes (of an empty structure) cannot be told apart by the
+        // bytes: one is counted, rather than walking up to an unbounded sequence's bound.
+        if (QEXCdrStream_getCurrentPosition(stream) == before) {
+          break;
+        }
       }
       return count;
     }

@@ -4,6 +4,8 @@
 // the type plug-in). Plain values: a copy is an assignment. Constructed records hold the defaults.
 #pragma once
 
+#include <type_traits>
+
 #include "korvane/dds_delivery_qos.h"
 #include "korvane/dds_types.h"
 
@@ -56,3 +58,6 @@ struct DDS_DynamicDataTypeProperty_t {
   DDS_DynamicDataProperty_t data;
   DDS_DynamicDataSerializationProperty_t serialization;
 };
+
+static_assert(std::is_standard_layout_v<DDS_DynamicDataTypeProperty_t> &&
+              std::is_trivially_copyable_v<DDS_DynamicDataTypeProperty_t>);

@@ -164,6 +164,10 @@ TEST_P(DynamicDataLayoutTest, ElementsOfASequenceOrArraySample) {
   shorts.u16(1).u16(2).u16(3).u16(4).u8(5);
   Stream a(shorts);
   EXPECT_EQ(DDS_DynamicDataUtility_count_compact_members(&a.stream, arr), 4u);
+  // Elements that take no bytes end the count at once, however large the bound.
+  DDS_TypeCode *empty = types.structure("Empty", {});
+  Stream none(std::vector<char>(4, 0), GetParam());
+  EXPECT_EQ(DDS_DynamicDataUtility_count_compact_members(&none.stream, types.sequence(0x7FFFFFFF, empty)), 1u);
 }
 
 TEST_P(DynamicDataLayoutTest, ValueTypeCountsItsBaseFirst) {
