@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "api/tests/dynamic_data/dynamic_data_buffer_test_support.h"
 #include "korvane/dds_dynamic_data_utility.h"
+#include "testsupport/test_env.h"
 
 namespace {
 
@@ -319,6 +321,69 @@ TEST_P(DynamicDataLayoutTest, MalformedStringsFail) {
   huge.u32(0x7FFFFFFF).u64(0);
   Stream s(huge);
   EXPECT_FALSE(DDS_DynamicDataUtility_skip_compact_type(&s.stream, types.sequence(0x7FFFFFFF, primitive(DDS_TK_LONGDOUBLE))));
+}
+
+// Random bytes, and the golden sample with random bytes changed, walked as each fixture type:
+// every walk stays inside the bytes (the stream's window is a heap block of exactly their size,
+// so the address sanitizer sees any read past it), and sizes and counts stay within them.
+TEST_P(DynamicDataLayoutTest, RandomBytesStayInsideTheData) {
+  Types types;
+  DDS_TypeCode *point = types.structure("Point", {{"x", tcShort()}, {"y", primitive(DDS_TK_DOUBLE)}});
+  DDS_TypeCode *u = types.unionOf(
+      "U", 2, {{"d", {1}, primitive(DDS_TK_DOUBLE)}, {"s", {2}, types.string(8)}, {"o", {3}, primitive(DDS_TK_OCTET)}});
+  DDS_TypeCode *sparse = types.sparse("Sp", {{"a", 3}, {"b", 9}}, tcLong());
+  DDS_TypeCode *base = types.value("B", nullptr, {{"b1", tcLong()}});
+  const DDS_TypeCode *fixtures[] = {
+      refType(types),
+      types.structure("S", {{"id", tcLong()},
+                            {"name", types.string(8)},
+                            {"pts", types.sequence(10, tcShort())},
+                            {"arr", types.array({2, 3}, tcLong())},
+                            {"u", u},
+                            {"p", point}}),
+      types.structure("Unbounded", {{"s", types.string(0x7FFFFFFF)},
+                                    {"w", types.wstring(0x7FFFFFFF)},
+                                    {"q", types.sequence(0x7FFFFFFF, point)},
+                                    {"ss", types.sequence(0x7FFFFFFF, types.string(0x7FFFFFFF))}}),
+      types.structure("WithSparse", {{"id", tcShort()}, {"sp", sparse}, {"after", tcLong()}}),
+      types.value("V", base, {{"v", types.sequence(4, u)}}),
+      types.sequence(0x7FFFFFFF, u),
+  };
+  const uint64_t seed = korvane::test::seed();
+  std::mt19937_64 random(seed);
+  const int rounds = korvane::test::instrumentedBuild() ? 300 : 2000;
+  ApiLogCapture log;  // the walks report malformed bytes; the lines are not the point here
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<char> bytes;
+    if (round % 2 == 0) {
+      bytes.resize(random() % 80);
+      for (char &c : bytes) {
+        // Small values make plausible lengths and counts.
+        c = static_cast<char>(random() % 4 == 0 ? random() : random() % 4);
+      }
+    } else {
+      bytes.assign(ref().begin(), ref().end());
+      for (int changes = 1 + static_cast<int>(random() % 3); changes > 0; --changes) {
+        bytes[random() % bytes.size()] = static_cast<char>(random());
+      }
+      bytes.resize(random() % (bytes.size() + 1));
+    }
+    for (const DDS_TypeCode *type : fixtures) {
+      Stream s(std::vector<char>(bytes), GetParam());
+      const DDS_UnsignedLong size = DDS_DynamicDataUtility_check_size_compact_type(&s.stream, type);
+      ASSERT_LE(size, bytes.size()) << "seed " << seed << ", round " << round;
+      ASSERT_EQ(s.position(), 0);
+      const bool skipped = DDS_DynamicDataUtility_skip_compact_type(&s.stream, type) != 0;
+      ASSERT_LE(static_cast<size_t>(s.position()), bytes.size());
+      if (skipped) {
+        ASSERT_EQ(static_cast<DDS_UnsignedLong>(s.position()), size) << "seed " << seed << ", round " << round;
+      }
+      s.seek(0);
+      DDS_DynamicDataUtility_count_compact_members(&s.stream, type);
+      ASSERT_LE(static_cast<size_t>(s.position()), bytes.size());
+    }
+    log.clear();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrder, DynamicDataLayoutTest,
