@@ -2,7 +2,7 @@
 
 namespace {
 constexpr uint32_t M = QEXLog_MODULE_DDS;
-constexpr uint32_t G = 0x40;
+constexpr uint32_t G = 0x4;
 }  // namespace
 
 const QEXLogMessage DDS_LOG_DYNAMIC_DATA_STREAM_ERROR_s = {QEXLog_makeId(M, G, 0x00),
