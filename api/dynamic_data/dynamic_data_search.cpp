@@ -298,7 +298,8 @@ bool findPositionalById(DDS_DynamicDataSearch *search, DDS_TCKind kind, const ch
   return nameMatches(search, name, method);
 }
 
-// A floating-point discriminator has no exact label values: such a union is refused.
+// A floating-point discriminator is not written with the integer values of the labels: such a union
+// is refused.
 bool discriminatorSupported(DDS_DynamicDataSearch *search, const char *method) {
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   const DDS_TypeCode *discriminator = DDS_TypeCode_discriminator_type(search->curr_type, &ex);

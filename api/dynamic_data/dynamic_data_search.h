@@ -49,7 +49,9 @@ struct DDS_DynamicDataSearchState {
 // of the raw-bytes kinds; any other kind (or a failure) gives 0.
 DDS_TCKind DDS_DynamicDataSearch_get_kind(DDS_DynamicDataSearch *search);
 // Makes the member named member_name (or null) with id member_id (or 0) current; a non-zero id wins
-// and a name given with it must be the found member's. False when the type has no such member.
+// and a name given with it must be the found member's. False when the type has no such member. A
+// union whose discriminator is a floating-point type is refused (logged): its integer labels are no
+// values such a discriminator is written with, so its samples are neither written nor read.
 DDS_Boolean DDS_DynamicDataSearch_find_in_type(DDS_DynamicDataSearch *search, const char *member_name,
                                                DDS_Long member_id);
 DDS_Boolean DDS_DynamicDataSearch_first_member(DDS_DynamicDataSearch *search);

@@ -577,8 +577,8 @@ TEST_F(DynamicDataOptionalTreeTest, PreconditionsAreReportedWithTheirConditions)
       "DDS_DynamicDataOptionalMemberTree_copy:!precondition: dstNode == (0)",
       "DDS_DynamicDataOptionalMemberTree_copyRecursive:!precondition: isAnOptionalMemberSet == (0)",
       "DDS_DynamicDataOptionalMemberTree_copyRecursive:!precondition: srcTree == (0)",
-      "DDS_DynamicDataOptionalMemberTree_equals:!precondition: leftTree == (0) || rightTree == (0) || leftNode == "
-      "(0) || rightNode == (0)",
+      ("DDS_DynamicDataOptionalMemberTree_equals:!precondition: leftTree == (0) || rightTree == (0) || leftNode == "
+       "(0) || rightNode == (0)"),
   };
   for (const char *e : expected) {
     EXPECT_TRUE(log.contains(e)) << e << "\n" << log.text();
