@@ -339,6 +339,10 @@ bool QEXOsapiUtility_codePointToSurrogates(uint16_t *high, uint16_t *low, uint32
   return true;
 }
 
+int QEXOsapiUtility_stringCodePointToSurrogates(uint16_t *high, uint16_t *low, uint32_t codePoint) {
+  return QEXOsapiUtility_codePointToSurrogates(high, low, codePoint) ? 1 : 0;
+}
+
 int QEXOsapiUtility_vsnprintfWithFlag(char *buffer, size_t size, int /*flag*/, const char *format, va_list ap) {
   if (format == nullptr) {
     return -1;

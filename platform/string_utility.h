@@ -60,6 +60,9 @@ int QEXOsapiUtility_stringUtf8ToUtf16(QEXOsapiWideChar *out, int capacity, const
 int QEXOsapiUtility_stringUtf16ToUtf8(char *out, int room, const QEXOsapiWideChar *characters, int count);
 bool QEXOsapiUtility_codePointFromSurrogates(uint32_t *codePoint, uint16_t high, uint16_t low);
 bool QEXOsapiUtility_codePointToSurrogates(uint16_t *high, uint16_t *low, uint32_t codePoint);
+// The text printers' form of the above: 1 with the UTF-16 pair of a code point from U+10000 to
+// U+10FFFF stored, 0 with nothing stored for any other code point (or a null out-pointer).
+int QEXOsapiUtility_stringCodePointToSurrogates(uint16_t *high, uint16_t *low, uint32_t codePoint);
 
 // Bounded formatting: with a null buffer the length the text would have; otherwise the characters
 // written, or -1 when the text did not fit (the buffer then holds the cut text, terminated).

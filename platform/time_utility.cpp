@@ -70,6 +70,10 @@ bool QEXOsapiUtility_doubleIsInfinity(double value) { return std::isinf(value); 
 bool QEXOsapiUtility_floatIsInfinity(float value) { return std::isinf(value); }
 bool QEXOsapiUtility_doubleIsNaN(double value) { return std::isnan(value); }
 bool QEXOsapiUtility_floatIsNaN(float value) { return std::isnan(value); }
+int QEXOsapiUtility_isInfiniteDouble(double value) { return std::isinf(value) ? 1 : 0; }
+int QEXOsapiUtility_isInfiniteFloat(float value) { return std::isinf(value) ? 1 : 0; }
+int QEXOsapiUtility_isNanDouble(double value) { return std::isnan(value) ? 1 : 0; }
+int QEXOsapiUtility_isNanFloat(float value) { return std::isnan(value) ? 1 : 0; }
 
 int32_t QEXOsapiUtility_log2(uint32_t value, bool roundDown) {
   uint64_t c = 1;

@@ -18,6 +18,12 @@ bool QEXOsapiUtility_doubleIsInfinity(double value);
 bool QEXOsapiUtility_floatIsInfinity(float value);
 bool QEXOsapiUtility_doubleIsNaN(double value);
 bool QEXOsapiUtility_floatIsNaN(float value);
+// The same tests as integers, for the text printers: 1 for plus or minus infinity (0 for a NaN
+// and every finite value); non-zero (1) for a NaN of either sign or payload.
+int QEXOsapiUtility_isInfiniteDouble(double value);
+int QEXOsapiUtility_isInfiniteFloat(float value);
+int QEXOsapiUtility_isNanDouble(double value);
+int QEXOsapiUtility_isNanFloat(float value);
 // The exponent of the power of two at or above value (below it when roundDown is set and value is
 // no power of two). value must not exceed 0x80000000.
 int32_t QEXOsapiUtility_log2(uint32_t value, bool roundDown);

@@ -230,6 +230,49 @@ TEST(TimeUtility, NumericHelpers) {
   EXPECT_FALSE(QEXOsapiUtility_floatIsNaN(1.0f));
 }
 
+// The integer forms of the float checks: infinity of either sign is infinite and no NaN; a NaN of
+// either sign or payload is a NaN and not infinite; every finite value is neither.
+TEST(TimeUtility, InfinityAndNanTable) {
+  struct Case {
+    const char *name;
+    double value;
+    int infinite;
+    int nan;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"+inf", inf, 1, 0},
+      {"-inf", -inf, 1, 0},
+      {"quiet NaN", std::numeric_limits<double>::quiet_NaN(), 0, 1},
+      {"negative NaN", -std::numeric_limits<double>::quiet_NaN(), 0, 1},
+      {"NaN with payload", std::nan("0x5"), 0, 1},
+      {"zero", 0.0, 0, 0},
+      {"negative zero", -0.0, 0, 0},
+      {"largest", std::numeric_limits<double>::max(), 0, 0},
+      {"lowest", std::numeric_limits<double>::lowest(), 0, 0},
+      {"smallest subnormal", std::numeric_limits<double>::denorm_min(), 0, 0},
+      {"one and a half", 1.5, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.infinite, QEXOsapiUtility_isInfiniteDouble(c.value));
+    EXPECT_EQ(c.nan != 0, QEXOsapiUtility_isNanDouble(c.value) != 0);
+    // The same class as a float (the largest double becomes +inf there, so it is left out).
+    if (c.value == std::numeric_limits<double>::max() || c.value == std::numeric_limits<double>::lowest() ||
+        c.value == std::numeric_limits<double>::denorm_min()) {
+      continue;
+    }
+    const float f = static_cast<float>(c.value);
+    EXPECT_EQ(c.infinite, QEXOsapiUtility_isInfiniteFloat(f));
+    EXPECT_EQ(c.nan != 0, QEXOsapiUtility_isNanFloat(f) != 0);
+  }
+  EXPECT_EQ(0, QEXOsapiUtility_isInfiniteFloat(std::numeric_limits<float>::max()));
+  EXPECT_EQ(0, QEXOsapiUtility_isInfiniteFloat(std::numeric_limits<float>::denorm_min()));
+  EXPECT_EQ(1, QEXOsapiUtility_isInfiniteFloat(-std::numeric_limits<float>::infinity()));
+  EXPECT_NE(0, QEXOsapiUtility_isNanFloat(-std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_EQ(0, QEXOsapiUtility_isNanFloat(std::numeric_limits<float>::infinity()));
+}
+
 TEST(TimeUtility, RandomNumbersStayInRange) {
   QEXOsapiUtility_setRandomSeed(12345);
   bool sawLow = false, sawHigh = false;

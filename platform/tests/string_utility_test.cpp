@@ -232,6 +232,38 @@ TEST(StringUtility, Surrogates) {
   EXPECT_FALSE(QEXOsapiUtility_codePointToSurrogates(&high, &low, 0x110000));
 }
 
+// The printers' form: 1 and the pair for U+10000 to U+10FFFF, else 0 and both outputs untouched.
+TEST(StringUtility, CodePointToSurrogatesTable) {
+  struct Case {
+    uint32_t codePoint;
+    int result;
+    uint16_t high;
+    uint16_t low;
+  };
+  const Case cases[] = {
+      {0x10000, 1, 0xD800, 0xDC00},  {0x1F600, 1, 0xD83D, 0xDE00}, {0x103FF, 1, 0xD800, 0xDFFF},
+      {0x10400, 1, 0xD801, 0xDC00},  {0x10FFFF, 1, 0xDBFF, 0xDFFF}, {0x0, 0, 0, 0},
+      {0x41, 0, 0, 0},               {0xD83D, 0, 0, 0},             {0xFFFF, 0, 0, 0},
+      {0x110000, 0, 0, 0},           {0xFFFFFFFF, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.codePoint);
+    uint16_t high = 0x1234, low = 0x5678;
+    ASSERT_EQ(c.result, QEXOsapiUtility_stringCodePointToSurrogates(&high, &low, c.codePoint));
+    EXPECT_EQ(c.result == 1 ? c.high : 0x1234, high);
+    EXPECT_EQ(c.result == 1 ? c.low : 0x5678, low);
+    if (c.result == 1) {
+      uint32_t back = 0;
+      ASSERT_TRUE(QEXOsapiUtility_codePointFromSurrogates(&back, high, low));
+      EXPECT_EQ(c.codePoint, back);
+    }
+  }
+  uint16_t only = 0;
+  EXPECT_EQ(0, QEXOsapiUtility_stringCodePointToSurrogates(&only, nullptr, 0x1F600));
+  EXPECT_EQ(0, QEXOsapiUtility_stringCodePointToSurrogates(nullptr, &only, 0x1F600));
+  EXPECT_EQ(0, only);
+}
+
 TEST(StringUtility, BoundedFormatting) {
   char buffer[8];
   std::memset(buffer, 'Z', sizeof buffer);
