@@ -88,6 +88,7 @@
 #include "korvane/dds_participant_topics.h"
 #include "korvane/dds_participant_types.h"
 #include "korvane/dds_primitive_sequences.h"
+#include "korvane/dds_print_format.h"
 #include "korvane/dds_product_version.h"
 #include "korvane/dds_property.h"
 #include "korvane/dds_property_qos_policy.h"
