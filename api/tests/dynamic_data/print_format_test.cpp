@@ -717,29 +717,28 @@ TEST_F(PrintFormatTest, FloatingPointDigits) {
   EXPECT_EQ("1.40129846e-45", floatText(f, std::numeric_limits<float>::denorm_min()));
 }
 
-// A thread in a locale whose decimal mark is a comma still gets "1.5". The locale is built from
-// the system's sources into a temporary folder, since hosts often install none but "C".
+// An application that sets a locale whose decimal mark is a comma still gets "1.5". The locale is
+// built from the system's sources into a temporary folder, since hosts often install none but "C".
 TEST_F(PrintFormatTest, NumbersUseTheCLocaleWhateverTheApplicationsLocale) {
   char folder[] = "/tmp/korvane-locale-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(folder));
-  const std::string path = std::string(folder) + "/de_DE.UTF-8";
-  const std::string command = "localedef -i de_DE -f UTF-8 " + path + " >/dev/null 2>&1";
-  const int built = std::system(command.c_str());
-  const char *previous = std::getenv("LOCPATH");
-  const std::string saved = previous != nullptr ? previous : "";
+  const std::string command = "localedef -i de_DE -f UTF-8 " + std::string(folder) + "/de_DE.UTF-8 >/dev/null 2>&1";
+  const bool built = std::system(command.c_str()) == 0;
+  const char *previousPath = std::getenv("LOCPATH");
+  const std::string savedPath = previousPath != nullptr ? previousPath : "";
+  const std::string savedLocale = setlocale(LC_NUMERIC, nullptr);
   setenv("LOCPATH", folder, 1);
-  locale_t comma =
-      built == 0 ? newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0)) : static_cast<locale_t>(0);
-  if (previous != nullptr) {
-    setenv("LOCPATH", saved.c_str(), 1);
+  const bool set = built && setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  if (previousPath != nullptr) {
+    setenv("LOCPATH", savedPath.c_str(), 1);
   } else {
     unsetenv("LOCPATH");
   }
-  std::system(("rm -rf " + std::string(folder)).c_str());
-  if (comma == static_cast<locale_t>(0)) {
+  // The loaded locale stays mapped after its files are gone.
+  EXPECT_EQ(0, std::system(("rm -rf " + std::string(folder)).c_str()));
+  if (!set) {
     GTEST_SKIP() << "no comma-decimal locale could be made (localedef and the de_DE sources are needed)";
   }
-  const locale_t before = uselocale(comma);
   char printed[32];
   std::snprintf(printed, sizeof printed, "%.17g", 1.5);
   const std::string inLocale = printed;
@@ -747,8 +746,7 @@ TEST_F(PrintFormatTest, NumbersUseTheCLocaleWhateverTheApplicationsLocale) {
   const std::string asDouble = doubleText(f, 1.5);
   const std::string asFloat = floatText(f, 0.25f);
   const std::string large = doubleText(f, 1234567.5);
-  uselocale(before);
-  freelocale(comma);
+  setlocale(LC_NUMERIC, savedLocale.c_str());
   ASSERT_EQ("1,5", inLocale) << "the locale made does not use a decimal comma";
   EXPECT_EQ("1.5", asDouble);
   EXPECT_EQ("0.25", asFloat);
