@@ -46,7 +46,7 @@ void nothingElement(const DDS_PrintFormat *, QEXXMLSaveContext *, DDS_UnsignedLo
 void nothingLevel(const DDS_PrintFormat *, QEXXMLSaveContext *, DDS_Long) {}
 
 void printIndent(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_Long level) {
-  DDSLog_precondition(SUB, "DDS_PrintFormat_print_indent", self == (0) || dst == (0), return );
+  DDSLog_precondition(SUB, "DDS_PrintFormat_print_indent", self == (0) || dst == (0), return);
   if (self->indent_unit == nullptr || self->indent_unit[0] == '\0') {
     return;
   }
@@ -55,7 +55,7 @@ void printIndent(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_Long l
   }
 }
 
-void printNewlineAfter(const DDS_PrintFormat *self, QEXXMLSaveContext *dst) {
+void printNewline(const DDS_PrintFormat *self, QEXXMLSaveContext *dst) {
   DDS_XMLHelper_save_freeform(dst, "%s", self->newline);
 }
 
@@ -63,7 +63,7 @@ void printNewlineAfter(const DDS_PrintFormat *self, QEXXMLSaveContext *dst) {
 void printEscapedWstring(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const DDS_Wchar *str,
                          DDS_UnsignedLong count) {
   DDSLog_precondition(SUB, "DDS_PrintFormat_print_escaped_wstring",
-                      self == (0) || dst == (0) || (str == (0) && count > 0), return );
+                      self == (0) || dst == (0) || (str == (0) && count > 0), return);
   for (DDS_UnsignedLong i = 0; i < count; ++i) {
     self->print_escaped_wchar(self, dst, str[i]);
   }
@@ -110,7 +110,7 @@ void jsonEscapedChar(const DDS_PrintFormat *, QEXXMLSaveContext *dst, DDS_Char c
 // Bytes below 0x80 through the format's character escaping; a well-formed UTF-8 sequence as its
 // code point (a surrogate pair above U+FFFF); any other byte as U+FFFD, one byte at a time.
 void jsonEscapedString(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *str) {
-  DDSLog_precondition(SUB, "DDS_PrintFormat_print_escaped_string", self == (0) || dst == (0) || str == (0), return );
+  DDSLog_precondition(SUB, "DDS_PrintFormat_print_escaped_string", self == (0) || dst == (0) || str == (0), return);
   const char *p = str;
   while (*p != '\0') {
     if (static_cast<unsigned char>(*p) < 0x80) {
@@ -179,7 +179,7 @@ void xmlEscapedChar(const DDS_PrintFormat *, QEXXMLSaveContext *dst, DDS_Char c)
 
 // As the JSON walk; a character above U+FFFF is one reference with all its digits ("&#x1F600;").
 void xmlEscapedString(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *str) {
-  DDSLog_precondition(SUB, "DDS_PrintFormat_print_escaped_string", self == (0) || dst == (0) || str == (0), return );
+  DDSLog_precondition(SUB, "DDS_PrintFormat_print_escaped_string", self == (0) || dst == (0) || str == (0), return);
   const char *p = str;
   while (*p != '\0') {
     if (static_cast<unsigned char>(*p) < 0x80) {
@@ -222,7 +222,7 @@ void defaultNamedValueStart(const DDS_PrintFormat *self, QEXXMLSaveContext *dst,
   DDS_XMLHelper_save_freeform(dst, "%s: ", name);
 }
 void defaultNamedValueEnd(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *, DDS_Long) {
-  printNewlineAfter(self, dst);
+  printNewline(self, dst);
 }
 void defaultIndexedBlockStart(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_UnsignedLong index,
                               DDS_Long level) {
@@ -235,17 +235,17 @@ void defaultIndexedValueStart(const DDS_PrintFormat *self, QEXXMLSaveContext *ds
   DDS_XMLHelper_save_freeform(dst, "[%u]: ", static_cast<unsigned>(index));
 }
 void defaultIndexedValueEnd(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_UnsignedLong, DDS_Long) {
-  printNewlineAfter(self, dst);
+  printNewline(self, dst);
 }
 void defaultDiscriminatorStart(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_Long level) {
   indent(self, dst, level);
   DDS_XMLHelper_save_freeform(dst, "_d: ");
 }
 void defaultDiscriminatorEnd(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_Long) {
-  printNewlineAfter(self, dst);
+  printNewline(self, dst);
 }
 void defaultEscapedString(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *str) {
-  DDSLog_precondition(SUB, "DDS_PrintFormat_print_escaped_string", self == (0) || dst == (0) || str == (0), return );
+  DDSLog_precondition(SUB, "DDS_PrintFormat_print_escaped_string", self == (0) || dst == (0) || str == (0), return);
   DDS_XMLHelper_save_freeform(dst, "%s", str);
 }
 
@@ -302,13 +302,13 @@ void jsonSampleEnd(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const ch
 // A new line, the indentation and the member's name as a key, then what opens its value.
 void jsonKey(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *name, DDS_Long level,
              const char *opening) {
-  printNewlineAfter(self, dst);
+  printNewline(self, dst);
   indent(self, dst, level);
   DDS_XMLHelper_save_freeform(dst, "\"%s\":%s", name, opening);
 }
 // A new line, the indentation and a text.
 void jsonLine(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_Long level, const char *text) {
-  printNewlineAfter(self, dst);
+  printNewline(self, dst);
   indent(self, dst, level);
   DDS_XMLHelper_save_freeform(dst, "%s", text);
 }
@@ -335,7 +335,7 @@ void jsonComplexElementEnd(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, 
 }
 void jsonCollectionElementStart(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_UnsignedLong, DDS_Long level) {
   jsonLine(self, dst, level, "[");
-  printNewlineAfter(self, dst);
+  printNewline(self, dst);
 }
 void jsonCollectionElementEnd(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_UnsignedLong, DDS_Long level) {
   jsonLine(self, dst, level, "]");
@@ -562,7 +562,7 @@ DDS_PrintFormat *DDS_PrintFormat_new(DDS_PrintFormatKind formatKind) {
 }
 
 void DDS_PrintFormat_delete(DDS_PrintFormat *self, DDS_PrintFormatKind formatKind) {
-  DDSLog_checkParameter(SUB, "DDS_PrintFormat_delete", self == nullptr, "self", return );
+  DDSLog_checkParameter(SUB, "DDS_PrintFormat_delete", self == nullptr, "self", return);
   DDS_PrintFormat_finalize(self, formatKind);
   QEXOsapiHeap_freeStructure(self);
 }
@@ -614,7 +614,7 @@ DDS_ReturnCode_t DDS_PrintFormatProperty_to_print_format(const DDS_PrintFormatPr
 }
 
 void DDS_PrintFormat_print_floatI(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_Float value) {
-  DDSLog_precondition(SUB, "DDS_PrintFormat_print_floatI", self == (0) || dst == (0), return );
+  DDSLog_precondition(SUB, "DDS_PrintFormat_print_floatI", self == (0) || dst == (0), return);
   if (QEXOsapiUtility_isNanFloat(value) != 0) {
     DDS_XMLHelper_save_freeform(dst, "%s", self->nan_text);
   } else if (QEXOsapiUtility_isInfiniteFloat(value) == 1) {
@@ -625,7 +625,7 @@ void DDS_PrintFormat_print_floatI(const DDS_PrintFormat *self, QEXXMLSaveContext
 }
 
 void DDS_PrintFormat_print_doubleI(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_Double value) {
-  DDSLog_precondition(SUB, "DDS_PrintFormat_print_doubleI", self == (0) || dst == (0), return );
+  DDSLog_precondition(SUB, "DDS_PrintFormat_print_doubleI", self == (0) || dst == (0), return);
   if (QEXOsapiUtility_isNanDouble(value) != 0) {
     DDS_XMLHelper_save_freeform(dst, "%s", self->nan_text);
   } else if (QEXOsapiUtility_isInfiniteDouble(value) == 1) {
