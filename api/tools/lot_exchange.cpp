@@ -221,9 +221,17 @@ struct Side {
   bool open(long domain, const Options &options) {
     factory = DDS_DomainParticipantFactory_get_instance();
     if (factory == nullptr) return false;
+    // Made disabled: its participant reader exists before discovery starts, so that it takes in
+    // every participant discovered (one discovered while the reader is not yet there is not shown).
+    // The factory's QoS is set first: setting it loads the profile documents, which the default
+    // participant QoS then finds loaded (the other way round they would be read twice).
+    DDS_DomainParticipantFactoryQos factoryQos;
+    bool ok = DDS_DomainParticipantFactory_get_qos(factory, &factoryQos) == DDS_RETCODE_OK;
+    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ok = ok && DDS_DomainParticipantFactory_set_qos(factory, &factoryQos) == DDS_RETCODE_OK;
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
-    bool ok = DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos) == DDS_RETCODE_OK;
+    ok = ok && DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos) == DDS_RETCODE_OK;
     qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
     ok = ok && DDS_PropertyQosPolicyHelper_assert_property(
                    &qos.property, "dds.domain_participant.auto_enable_builtin_entities", "true",
@@ -233,12 +241,6 @@ struct Side {
     ok = ok && (options.octets == 0 ||
                 DDS_PropertyQosPolicyHelper_assert_property(&qos.property, "dds.builtin_type.keyed_octets.max_size",
                                                             octets.c_str(), DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK);
-    // Made disabled: its participant reader exists before discovery starts, so that it takes in
-    // every participant discovered (one discovered while the reader is not yet there is not shown).
-    DDS_DomainParticipantFactoryQos factoryQos;
-    ok = ok && DDS_DomainParticipantFactory_get_qos(factory, &factoryQos) == DDS_RETCODE_OK;
-    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    ok = ok && DDS_DomainParticipantFactory_set_qos(factory, &factoryQos) == DDS_RETCODE_OK;
     if (ok) {
       participant = DDS_DomainParticipantFactory_create_participant(factory, static_cast<DDS_DomainId_t>(domain), &qos,
                                                                     nullptr, DDS_STATUS_MASK_NONE);
