@@ -254,6 +254,13 @@ int REDAString_compareExact(const char *a, const char *b, void *) { return std::
 
 int REDAString_compareIgnoreCase(const char *a, const char *b) {
   for (;; ++a, ++b) {
+    // Equal octets are equal in any case: only differing ones are looked up.
+    if (*a == *b) {
+      if (*a == '\0') {
+        return 0;
+      }
+      continue;
+    }
     const int x = upper(*a);
     const int y = upper(*b);
     if (x != y || x == 0) {
@@ -264,6 +271,12 @@ int REDAString_compareIgnoreCase(const char *a, const char *b) {
 
 int REDAString_compareIgnoreCaseN(const char *a, const char *b, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) {
+      if (a[i] == '\0') {
+        return 0;
+      }
+      continue;
+    }
     const int x = upper(a[i]);
     const int y = upper(b[i]);
     if (x != y || x == 0) {

@@ -162,17 +162,20 @@ void reportUnreachable(COMMENDSrReaderService *me, const COMMENDSrReaderServiceR
 int batchInfoCompare(const void *a, const void *b) { return COMMENDSrReaderService_compareBatchSn(a, b); }
 
 // Makes the pools and lists of a new writer in its record; false releases nothing (the caller does).
+// Only a writer that batches fills the batch pool and list: both start with room for one batch and
+// grow as batches come (the pool up to its 256), so that the many writers of discovered
+// participants that never batch hold next to nothing for them.
 bool makeWriterParts(COMMENDSrReaderServiceRemoteWriterRW *rw, COMMENDSrReaderServiceReaderRW *readerRW,
                      const char *method) {
   REDAFastBufferPoolProperty batchPool = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
-  batchPool.growth = REDAFastBufferPoolGrowthProperty{32, 256, -1};
+  batchPool.growth = REDAFastBufferPoolGrowthProperty{1, 256, -1};
   rw->batchInfoPool = REDAFastBufferPool_new(sizeof(COMMENDSrReaderServiceBatchInfo), 4, &batchPool);
   if (rw->batchInfoPool == nullptr) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_CREATION_FAILURE_s, "batch info pool");
     return false;
   }
   if (QEXOsapiHeap_allocateStructure(&rw->batchInfoListDescription, "REDASkiplistDescription") == nullptr ||
-      !REDASkiplist_newDefaultAllocator(rw->batchInfoListDescription, 8, 32)) {
+      !REDASkiplist_newDefaultAllocator(rw->batchInfoListDescription, 8, 1)) {
     if (rw->batchInfoListDescription != nullptr) {
       QEXOsapiHeap_freeStructure(rw->batchInfoListDescription);
       rw->batchInfoListDescription = nullptr;

@@ -1,5 +1,7 @@
 // lot_exchange <domain id> <pub|sub> <count> <seconds> [options]: trades LotState samples on the
 // topic "LotTopic" with any DDS implementation that speaks RTPS over UDPv4, to run beside one.
+// lot_exchange <domain id> discover <count> <seconds>: a participant alone (no type, topic or
+// endpoint of its own), one of count started together, for the benchmark of their discovery.
 // Options:
 //   --deadline-ms N     writer and reader with that deadline
 //   --transient-local   writer and reader TRANSIENT_LOCAL
@@ -25,10 +27,19 @@
 //   sub: prints "received lotID=8 recipe=Dark ingredients=SUGAR,COCOA_BUTTER
 //        instance=<key hash> writer=<GUID>" for each sample, in the order of each writer's
 //        writes. Exit status 0 when count samples were received within the seconds given, else 1.
+//   discover: waits until its "DCPSParticipant" reader has shown count - 1 participants other than
+//        itself, prints "discovered <n> participants after <ms> ms" (from its start), then stays
+//        until its standard input ends or the seconds are up, so that the others can still find
+//        it. Exit status 0 when all were discovered within the seconds given, else 1. It takes no
+//        option.
 // GUIDs and key hashes are printed as 32 hexadecimal digits. Exit status 2, with the usage, on bad
 // arguments: domain id 0-232, count 1-100000, seconds 1-86400, deadline 1-3600000 ms, octets
 // 1-16000000.
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <set>
 #include <cinttypes>
@@ -62,6 +73,7 @@
 #include "korvane/dds_participant_builtin_topic.h"
 #include "korvane/dds_participant_groups.h"
 #include "korvane/dds_participant_implicit.h"
+#include "korvane/dds_participant_lookup.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_participant_topics.h"
 #include "korvane/dds_property_qos_policy.h"
@@ -91,6 +103,7 @@ void usage() {
   std::fprintf(stderr,
                "usage: lot_exchange <domain id> <pub|sub> <count> <seconds> [--deadline-ms N] [--transient-local]\n"
                "                    [--late] [--octets N]\n"
+               "       lot_exchange <domain id> discover <count> <seconds>\n"
                "  domain id 0-232, count 1-100000, seconds 1-86400, deadline 1-3600000 ms, octets 1-16000000\n");
 }
 
@@ -100,6 +113,7 @@ struct Options {
   bool transientLocal = false;
   bool late = false;
   long octets = 0;  // 0: LotState
+  bool participantOnly = false;  // discover: no type and no topic
 };
 
 // Octet i of the value of lot id.
@@ -140,10 +154,15 @@ struct Side {
   DDS_Topic *topic = nullptr;
   DDS_DataReader *participants = nullptr;
   std::set<std::string> shown;
+  std::string ownKey;
+  std::set<std::string> others;
 
   // Prints the participants the "DCPSParticipant" reader has taken in since the last call.
-  void showParticipants() {
-    if (participants == nullptr) return;
+  void showParticipants() { (void)takeParticipants(true); }
+  // Takes in what the "DCPSParticipant" reader holds, printing each participant first seen when
+  // asked; the count of participants other than this one seen so far.
+  size_t takeParticipants(bool print) {
+    if (participants == nullptr) return 0;
     DDS_SampleInfoSeq infos;
     DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
     void **data = nullptr;
@@ -152,15 +171,17 @@ struct Side {
                                              static_cast<DDS_Long>(sizeof(DDS_ParticipantBuiltinTopicData)),
                                              DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
                                              DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-      return;
+      return others.size();
     }
     for (DDS_Long i = 0; i < n; ++i) {
       if (!DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) continue;
       const std::string key = keyText(static_cast<DDS_ParticipantBuiltinTopicData *>(data[i])->key);
-      if (shown.insert("participant " + key).second) std::printf("participant %s\n", key.c_str());
+      if (key != ownKey) others.insert(key);
+      if (print && shown.insert("participant " + key).second) std::printf("participant %s\n", key.c_str());
     }
-    std::fflush(stdout);
+    if (print) std::fflush(stdout);
     (void)DDS_DataReader_return_loan_untypedI(participants, data, n, &infos);
+    return others.size();
   }
   // Prints a matched endpoint's line once: kind "reader" or "writer".
   void showMatched(const char *kind, const DDS_BuiltinTopicKey_t &key, const DDS_BuiltinTopicKey_t &participantKey,
@@ -200,9 +221,17 @@ struct Side {
   bool open(long domain, const Options &options) {
     factory = DDS_DomainParticipantFactory_get_instance();
     if (factory == nullptr) return false;
+    // Made disabled: its participant reader exists before discovery starts, so that it takes in
+    // every participant discovered (one discovered while the reader is not yet there is not shown).
+    // The factory's QoS is set first: setting it loads the profile documents, which the default
+    // participant QoS then finds loaded (the other way round they would be read twice).
+    DDS_DomainParticipantFactoryQos factoryQos;
+    bool ok = DDS_DomainParticipantFactory_get_qos(factory, &factoryQos) == DDS_RETCODE_OK;
+    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ok = ok && DDS_DomainParticipantFactory_set_qos(factory, &factoryQos) == DDS_RETCODE_OK;
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
-    bool ok = DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos) == DDS_RETCODE_OK;
+    ok = ok && DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos) == DDS_RETCODE_OK;
     qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
     ok = ok && DDS_PropertyQosPolicyHelper_assert_property(
                    &qos.property, "dds.domain_participant.auto_enable_builtin_entities", "true",
@@ -212,12 +241,6 @@ struct Side {
     ok = ok && (options.octets == 0 ||
                 DDS_PropertyQosPolicyHelper_assert_property(&qos.property, "dds.builtin_type.keyed_octets.max_size",
                                                             octets.c_str(), DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK);
-    // Made disabled: its participant reader exists before discovery starts, so that it takes in
-    // every participant discovered (one discovered while the reader is not yet there is not shown).
-    DDS_DomainParticipantFactoryQos factoryQos;
-    ok = ok && DDS_DomainParticipantFactory_get_qos(factory, &factoryQos) == DDS_RETCODE_OK;
-    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    ok = ok && DDS_DomainParticipantFactory_set_qos(factory, &factoryQos) == DDS_RETCODE_OK;
     if (ok) {
       participant = DDS_DomainParticipantFactory_create_participant(factory, static_cast<DDS_DomainId_t>(domain), &qos,
                                                                     nullptr, DDS_STATUS_MASK_NONE);
@@ -234,17 +257,21 @@ struct Side {
       std::fprintf(stderr, "lot_exchange: no \"%s\" reader\n", DDS_PARTICIPANT_BUILTIN_TOPIC_NAME);
       return false;
     }
+    DDS_BuiltinTopicKey_t own{};
+    if (DDS_DomainParticipant_get_builtin_topic_key(participant, &own) == DDS_RETCODE_OK) ownKey = keyText(own);
     const bool blob = options.octets > 0;
-    if ((blob ? DDS_KeyedOctetsTypeSupport_register_type(participant, nullptr)
+    if (!options.participantOnly && (blob ? DDS_KeyedOctetsTypeSupport_register_type(participant, nullptr)
               : LotStateTypeSupport_register_type(participant, nullptr)) != DDS_RETCODE_OK) {
       std::fprintf(stderr, "lot_exchange: type not registered\n");
       return false;
     }
-    topic = DDS_DomainParticipant_create_topic(
-        participant, blob ? kBlobTopicName : kTopicName,
-        blob ? DDS_KeyedOctetsTypeSupport_get_type_name() : LotStateTypeSupport_get_type_name(), &DDS_TOPIC_QOS_DEFAULT,
-        nullptr, DDS_STATUS_MASK_NONE);
-    if (topic == nullptr) {
+    if (!options.participantOnly) {
+      topic = DDS_DomainParticipant_create_topic(
+          participant, blob ? kBlobTopicName : kTopicName,
+          blob ? DDS_KeyedOctetsTypeSupport_get_type_name() : LotStateTypeSupport_get_type_name(),
+          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    }
+    if (!options.participantOnly && topic == nullptr) {
       std::fprintf(stderr, "lot_exchange: topic not created\n");
       return false;
     }
@@ -444,6 +471,43 @@ int runPub(Side &side, long count, Clock::time_point deadline, const Options &op
   return acknowledged == DDS_RETCODE_OK ? 0 : 1;
 }
 
+// The participant alone: until it has seen count - 1 others, then until its standard input ends.
+int runDiscover(Side &side, long count, Clock::time_point started, Clock::time_point deadline) {
+  StatusWait wait;
+  if (!wait.watch(&side.participants->_entity, DDS_DATA_AVAILABLE_STATUS)) {
+    std::fprintf(stderr, "lot_exchange: no wait set on the participant reader's status\n");
+    return 1;
+  }
+  const size_t others = static_cast<size_t>(count - 1);
+  size_t seen = side.takeParticipants(false);
+  while (seen < others && Clock::now() < deadline) {
+    wait.waitUntil(deadline);
+    seen = side.takeParticipants(false);
+  }
+  const bool all = seen >= others;
+  if (all) {
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    std::printf("discovered %zu participants after %.3f ms\n", seen, ms);
+  } else {
+    std::printf("discovered %zu of %zu participants in time\n", seen, others);
+  }
+  std::fflush(stdout);
+  // Still there for the others until told to go.
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd in = {0, POLLIN, 0};
+    const int ready = poll(&in, 1, static_cast<int>(std::min<long long>(left + 1, 1000000)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[64];
+    const ssize_t n = read(0, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+  }
+  return all ? 0 : 1;
+}
+
 int runSub(Side &side, long count, Clock::time_point deadline, const Options &options) {
   DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(side.participant, &DDS_SUBSCRIBER_QOS_DEFAULT,
                                                                        nullptr, DDS_STATUS_MASK_NONE);
@@ -547,8 +611,10 @@ int main(int argc, char **argv) {
   long domain = 0, count = 0, seconds = 0;
   const bool pub = argc >= 5 && std::strcmp(argv[2], "pub") == 0;
   const bool sub = argc >= 5 && std::strcmp(argv[2], "sub") == 0;
+  const bool discover = argc == 5 && std::strcmp(argv[2], "discover") == 0;
   Options options;
-  bool good = argc >= 5 && (pub || sub) && parseNumber(argv[1], 0, 232, &domain) &&
+  options.participantOnly = discover;
+  bool good = argc >= 5 && (pub || sub || discover) && parseNumber(argv[1], 0, 232, &domain) &&
               parseNumber(argv[3], 1, 100000, &count) && parseNumber(argv[4], 1, 86400, &seconds);
   for (int i = 5; good && i < argc; ++i) {
     if (std::strcmp(argv[i], "--deadline-ms") == 0 && i + 1 < argc) {
@@ -567,12 +633,15 @@ int main(int argc, char **argv) {
     usage();
     return 2;
   }
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+  const Clock::time_point started = Clock::now();
+  const Clock::time_point deadline = started + std::chrono::seconds(seconds);
   int status = 1;
   {
     Side side;
     if (side.open(domain, options)) {
-      status = pub ? runPub(side, count, deadline, options) : runSub(side, count, deadline, options);
+      status = discover ? runDiscover(side, count, started, deadline)
+               : pub    ? runPub(side, count, deadline, options)
+                        : runSub(side, count, deadline, options);
     }
   }
   std::fflush(stdout);

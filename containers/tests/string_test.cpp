@@ -363,6 +363,12 @@ TEST(StringCompareTest, CaseInsensitiveCompareSearchAndTrim) {
   EXPECT_EQ(0, REDAString_compareIgnoreCaseN("abcX", "ABCy", 3));
   EXPECT_NE(0, REDAString_compareIgnoreCaseN("abcX", "ABCy", 4));
   EXPECT_EQ(0, REDAString_compareIgnoreCaseN("ab", "AB", 10));
+  // Equal octets and differing ones, in one string, and strings equal as they stand.
+  EXPECT_EQ(0, REDAString_compareIgnoreCase("same", "same"));
+  EXPECT_EQ(0, REDAString_compareIgnoreCase("", ""));
+  EXPECT_EQ('C' - 'D', REDAString_compareIgnoreCase("aBc", "abd"));
+  EXPECT_EQ('B' - 'C', REDAString_compareIgnoreCaseN("xyb", "xYc", 3));
+  EXPECT_EQ(0, REDAString_compareIgnoreCaseN("same", "same", 10));
   EXPECT_LT(REDAString_compareExact("a", "b", nullptr), 0);
   EXPECT_EQ(0, REDAString_compareExact("a", "a", nullptr));
 

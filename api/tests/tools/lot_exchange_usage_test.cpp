@@ -74,6 +74,11 @@ TEST(LotExchangeUsageTest, BadArgumentsEndWithTheUsage) {
       {"0", "sub", "1", "86401"},
       {"0", "sub", "1", "1s"},
       {"0", "sub", "1", "99999999999999999999"},
+      {"0", "discover", "2", "1", "--late"},
+      {"0", "discover", "2", "1", "--octets", "1"},
+      {"0", "discover", "0", "1"},
+      {"0", "discover", "2", "0"},
+      {"0", "DISCOVER", "2", "1"},
   };
   for (const auto &args : cases) {
     std::string shown;
@@ -98,6 +103,38 @@ TEST(LotExchangeUsageTest, BoundsAreAccepted) {
     EXPECT_EQ(r.status, 1) << args[0] << " " << args[1] << "\n" << r.output;
     EXPECT_EQ(r.output.find("usage:"), std::string::npos) << r.output;
   }
+}
+
+// The participant alone of "discover": with count 1 there is no other to wait for (status 0 at
+// once); with count 2 and none there it ends at its time with status 1; two of count 2 started
+// together find each other and each says so (status 0), staying until their time is up or their
+// standard input ends.
+TEST(LotExchangeUsageTest, DiscoverWaitsForTheOthers) {
+  if (!inPrivateNamespace()) {
+    GTEST_SKIP() << "a run opens domain ports of the host; this runs only in the tests' private namespace";
+  }
+  ProgramRun alone = runLotExchange({"228", "discover", "1", "1"});
+  EXPECT_EQ(alone.status, 0) << alone.output;
+  EXPECT_NE(alone.output.find("discovered 0 participants after "), std::string::npos) << alone.output;
+  ProgramRun missing = runLotExchange({"228", "discover", "2", "1"});
+  EXPECT_EQ(missing.status, 1) << missing.output;
+  EXPECT_NE(missing.output.find("discovered 0 of 1 participants in time"), std::string::npos) << missing.output;
+
+  char dir[] = "/tmp/lot-exchange-discover.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string paths[] = {std::string(dir) + "/a", std::string(dir) + "/b"};
+  std::vector<pid_t> pids;
+  for (const std::string &path : paths) {
+    pids.push_back(startProgram(KORVANE_LOT_EXCHANGE, {"227", "discover", "2", "20"}, path));
+    ASSERT_GT(pids.back(), 0);
+  }
+  for (size_t i = 0; i < pids.size(); ++i) {
+    EXPECT_EQ(0, waitChild(pids[i], 60000)) << paths[i];
+    const std::string output = readTextFile(paths[i]);
+    EXPECT_NE(output.find("discovered 1 participants after "), std::string::npos) << output;
+    std::remove(paths[i].c_str());
+  }
+  rmdir(dir);
 }
 
 // A sub with no writer and a pub with no reader (each alone on a domain of its own) wait for a

@@ -83,6 +83,10 @@ Growth combined(const REDAFastBufferPoolGrowthProperty &a, const REDAFastBufferP
 
 bool fits(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
+// Whether a pool's buffers are there from the start for all the endpoints its counts allow, or
+// come as endpoints take them.
+enum class Start { AT_INITIAL_COUNT, ON_DEMAND };
+
 struct PoolSpec {
   REDAFastBufferPool **pool;
   const char *name;
@@ -91,7 +95,18 @@ struct PoolSpec {
   Growth growth;
   bool created;
   bool threadSafe;
+  Start start;
 };
+
+// A pool whose buffers hold what only some endpoints have (user, group and topic data, property
+// lists, names, filters, locator filters, endpoint groups), each sized at the data's maximum
+// length, starts with one buffer and doubles as endpoints take them, up to the same maximum: an
+// idle participant would otherwise hold megabytes it never uses. A fixed count (no increment)
+// becomes that count as the maximum.
+Growth startedOnDemand(const Growth &g) {
+  if (g.initial <= 1) return g;
+  return {1, g.maximal, g.increment == 0 ? -1 : g.increment};
+}
 
 bool makePool(const PoolSpec &spec) {
   if (!spec.created) return true;
@@ -99,9 +114,10 @@ bool makePool(const PoolSpec &spec) {
     PRES_logError(SUB, METHOD_NEW, &QEX_LOG_CREATION_FAILURE_s, spec.name);
     return false;
   }
+  const Growth growth = spec.start == Start::ON_DEMAND ? startedOnDemand(spec.growth) : spec.growth;
   const REDAFastBufferPoolProperty property = {
-      {static_cast<int32_t>(spec.growth.initial), static_cast<int32_t>(spec.growth.maximal),
-       static_cast<int32_t>(spec.growth.increment)},
+      {static_cast<int32_t>(growth.initial), static_cast<int32_t>(growth.maximal),
+       static_cast<int32_t>(growth.increment)},
       spec.threadSafe ? 1 : 0,
       0,
       0};
@@ -144,87 +160,87 @@ bool createPools(PRESPsService *me, const PRESPsServiceProperty &p) {
                          combinedIncrement(p.readerAllocation.increment, p.remoteReaderAllocation.increment)};
   const PoolSpec specs[] = {
       {&pools.writerGroupGroupDataBufferPool, "writerGroupGroupDataBufferPool", p.writerGroupDataMaxLength, 1,
-       growthOf(p.writerGroupAllocation), p.writerGroupDataMaxLength > 0, false},
+       growthOf(p.writerGroupAllocation), p.writerGroupDataMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.readerGroupGroupDataBufferPool, "readerGroupGroupDataBufferPool", p.readerGroupDataMaxLength, 1,
-       growthOf(p.readerGroupAllocation), p.readerGroupDataMaxLength > 0, false},
+       growthOf(p.readerGroupAllocation), p.readerGroupDataMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.writerUserDataBufferPool, "writerUserDataBufferPool", p.writerUserDataMaxLength, 1,
-       growthOf(p.writerAllocation), p.writerUserDataMaxLength > 0, false},
+       growthOf(p.writerAllocation), p.writerUserDataMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.writerGroupPublisherNameBufferPool, "writerGroupPublisherNameBufferPool", name, 1,
-       doubled(p.writerAllocation), true, false},
+       doubled(p.writerAllocation), true, false, Start::ON_DEMAND},
       {&pools.writerPublicationNameBufferPool, "writerPublicationNameBufferPool", name, 1, doubled(p.writerAllocation),
-       true, false},
+       true, false, Start::ON_DEMAND},
       {&pools.writerPropertyBufferPool, "writerPropertyBufferPool",
        propertyListBufferSize(p.writerPropertyListMaxLength, p.writerPropertyStringMaxLength), alignof(PRESProperty),
-       growthOf(p.writerAllocation), p.writerPropertyListMaxLength > 0, false},
+       growthOf(p.writerAllocation), p.writerPropertyListMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.remoteWriterPropertyBufferPool, "remoteWriterPropertyBufferPool",
        propertyListBufferSize(p.writerPropertyListMaxLength, p.writerPropertyStringMaxLength), alignof(PRESProperty),
-       growthOf(p.remoteWriterAllocation), p.writerPropertyListMaxLength > 0, false},
+       growthOf(p.remoteWriterAllocation), p.writerPropertyListMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.readerUserDataBufferPool, "readerUserDataBufferPool", p.readerUserDataMaxLength, 1,
-       growthOf(p.readerAllocation), p.readerUserDataMaxLength > 0, false},
+       growthOf(p.readerAllocation), p.readerUserDataMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.readerGroupSubscriberNameBufferPool, "readerGroupSubscriberNameBufferPool", name, 1,
-       doubled(p.readerAllocation), true, false},
+       doubled(p.readerAllocation), true, false, Start::ON_DEMAND},
       {&pools.readerSubscriptionNameBufferPool, "readerSubscriptionNameBufferPool", name, 1,
-       doubled(p.readerAllocation), true, false},
+       doubled(p.readerAllocation), true, false, Start::ON_DEMAND},
       {&pools.readerPropertyBufferPool, "readerPropertyBufferPool",
        propertyListBufferSize(p.readerPropertyListMaxLength, p.readerPropertyStringMaxLength), alignof(PRESProperty),
-       growthOf(p.readerAllocation), p.readerPropertyListMaxLength > 0, false},
+       growthOf(p.readerAllocation), p.readerPropertyListMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.remoteReaderPropertyBufferPool, "remoteReaderPropertyBufferPool",
        propertyListBufferSize(p.readerPropertyListMaxLength, p.readerPropertyStringMaxLength), alignof(PRESProperty),
-       growthOf(p.remoteReaderAllocation), p.readerPropertyListMaxLength > 0, false},
+       growthOf(p.remoteReaderAllocation), p.readerPropertyListMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.locatorBufferPool, "locatorBufferPool", sizeof(QEXNetioLocatorInlineList),
-       alignof(QEXNetioLocatorInlineList), {2, -1, -1}, true, true},
+       alignof(QEXNetioLocatorInlineList), {2, -1, -1}, true, true, Start::AT_INITIAL_COUNT},
       {&pools.locatorListBufferPool, "locatorListBufferPool", sizeof(REDAInlineList), alignof(REDAInlineList),
-       {2, -1, -1}, true, true},
+       {2, -1, -1}, true, true, Start::AT_INITIAL_COUNT},
       {&pools.readerContentFilterPolicyBufferPool, "readerContentFilterPolicyBufferPool",
-       sizeof(PRESContentFilterPolicy), alignof(PRESContentFilterPolicy), filterGrowth, true, false},
+       sizeof(PRESContentFilterPolicy), alignof(PRESContentFilterPolicy), filterGrowth, true, false, Start::ON_DEMAND},
       {&pools.readerFilterPropertyBufferPool, "readerFilterPropertyBufferPool", p.contentFilterPropertyMaxLength, 1,
-       filterGrowth, true, false},
+       filterGrowth, true, false, Start::ON_DEMAND},
       {&pools.remoteWriterGroupDataBufferPool, "remoteWriterGroupDataBufferPool", p.writerGroupDataMaxLength, 1,
-       growthOf(p.remoteWriterAllocation), p.writerGroupDataMaxLength > 0, false},
+       growthOf(p.remoteWriterAllocation), p.writerGroupDataMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.remoteWriterTopicDataBufferPool, "remoteWriterTopicDataBufferPool", p.topicDataMaxLength, 1,
-       growthOf(p.remoteWriterAllocation), p.topicDataMaxLength > 0, false},
+       growthOf(p.remoteWriterAllocation), p.topicDataMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.remoteWriterUserDataBufferPool, "remoteWriterUserDataBufferPool", p.writerUserDataMaxLength, 1,
-       growthOf(p.remoteWriterAllocation), p.writerUserDataMaxLength > 0, false},
+       growthOf(p.remoteWriterAllocation), p.writerUserDataMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.remoteWriterPublicationNameBufferPool, "remoteWriterPublicationNameBufferPool", name, 1,
-       growthOf(p.remoteWriterAllocation), true, false},
+       growthOf(p.remoteWriterAllocation), true, false, Start::ON_DEMAND},
       {&pools.remoteReaderGroupDataBufferPool, "remoteReaderGroupDataBufferPool", p.readerGroupDataMaxLength, 1,
-       growthOf(p.remoteReaderAllocation), p.readerGroupDataMaxLength > 0, false},
+       growthOf(p.remoteReaderAllocation), p.readerGroupDataMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.remoteReaderTopicDataBufferPool, "remoteReaderTopicDataBufferPool", p.topicDataMaxLength, 1,
-       growthOf(p.remoteReaderAllocation), p.topicDataMaxLength > 0, false},
+       growthOf(p.remoteReaderAllocation), p.topicDataMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.remoteReaderUserDataBufferPool, "remoteReaderUserDataBufferPool", p.readerUserDataMaxLength, 1,
-       growthOf(p.remoteReaderAllocation), p.readerUserDataMaxLength > 0, false},
+       growthOf(p.remoteReaderAllocation), p.readerUserDataMaxLength > 0, false, Start::ON_DEMAND},
       {&pools.remoteReaderSubscriptionNameBufferPool, "remoteReaderSubscriptionNameBufferPool", name, 1,
-       growthOf(p.remoteReaderAllocation), true, false},
+       growthOf(p.remoteReaderAllocation), true, false, Start::ON_DEMAND},
       {&pools.readConditionBufferPool, "ReadConditionBufferPool",
        conditionBufferSize(p.userObjects[PRES_PS_SERVICE_USER_OBJECT_READ_CONDITION]),
        conditionAlignment(p.userObjects[PRES_PS_SERVICE_USER_OBJECT_READ_CONDITION]),
-       growthOf(p.readConditionAllocation), true, true},
+       growthOf(p.readConditionAllocation), true, true, Start::AT_INITIAL_COUNT},
       {&pools.queryConditionBufferPool, "QueryConditionBufferPool",
        conditionBufferSize(p.userObjects[PRES_PS_SERVICE_USER_OBJECT_QUERY_CONDITION]),
        conditionAlignment(p.userObjects[PRES_PS_SERVICE_USER_OBJECT_QUERY_CONDITION]),
-       growthOf(p.queryConditionAllocation), true, true},
+       growthOf(p.queryConditionAllocation), true, true, Start::AT_INITIAL_COUNT},
       {&pools.writerGroupWaitForBufferPool, "WriterGroup WaitFor BufferPool", sizeof(PRESPsWriterGroupWaitNode),
-       alignof(PRESPsWriterGroupWaitNode), {1, -1, -1}, true, false},
+       alignof(PRESPsWriterGroupWaitNode), {1, -1, -1}, true, false, Start::AT_INITIAL_COUNT},
       {&pools.writerInlineQosBufferPool, "Writer InlineQos BufferPool", INLINE_QOS_BUFFER_SIZE, 8, {4, -1, -1}, true,
-       false},
+       false, Start::AT_INITIAL_COUNT},
       {&pools.writerLocatorFilterPolicyBufferPool, "writerLocatorFilterPolicyBufferPool",
        channels * static_cast<int64_t>(sizeof(PRESLocatorFilterPolicyEntry)), alignof(PRESLocatorFilterPolicyEntry),
-       growthOf(p.writerAllocation), channels > 0, false},
+       growthOf(p.writerAllocation), channels > 0, false, Start::ON_DEMAND},
       {&pools.writerLocatorFilterPropertyBufferPool, "writerLocatorFilterPropertyBufferPool",
        locatorFilterPropertyBufferSize(p.channelSeqMaxLength, p.channelFilterExpressionMaxLength),
        alignof(PRESLocatorFilterProperty), combined(p.writerAllocation, p.remoteWriterAllocation), channels > 0,
-       false},
+       false, Start::ON_DEMAND},
       {&pools.locatorFilterMatchStatusBufferPool, "locatorFilterMatchStatusBufferPool",
        channels * static_cast<int64_t>(sizeof(PRESLocatorFilterMatchStatus)), alignof(PRESLocatorFilterMatchStatus),
-       combined(p.writerMatchAllocation, p.readerMatchAllocation), channels > 0, false},
+       combined(p.writerMatchAllocation, p.readerMatchAllocation), channels > 0, false, Start::ON_DEMAND},
       {&pools.writerEndpointGroupBufferPool, "writerEndpointGroupBufferPool",
        int64_t{p.endpointGroupMaxCount} * static_cast<int64_t>(sizeof(PRESEndpointGroup)) +
            p.endpointGroupMaxCumulativeLength,
-       alignof(PRESEndpointGroup), growthOf(p.writerAllocation), p.endpointGroupMaxCount > 0, false},
+       alignof(PRESEndpointGroup), growthOf(p.writerAllocation), p.endpointGroupMaxCount > 0, false, Start::ON_DEMAND},
       {&pools.readerEndpointGroupBufferPool, "readerEndpointGroupBufferPool",
        int64_t{p.endpointGroupMaxCount} * static_cast<int64_t>(sizeof(PRESEndpointGroup)) +
            p.endpointGroupMaxCumulativeLength,
-       alignof(PRESEndpointGroup), growthOf(p.readerAllocation), p.endpointGroupMaxCount > 0, false},
+       alignof(PRESEndpointGroup), growthOf(p.readerAllocation), p.endpointGroupMaxCount > 0, false, Start::ON_DEMAND},
   };
   static_assert(sizeof specs / sizeof specs[0] == 33, "every pool of the service");
   for (const PoolSpec &spec : specs) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/heap.h"
 #include "platform/tests/heap_failure.h"
@@ -165,6 +166,53 @@ TEST_F(ServiceNewTest, ZeroLimitsLeaveTheConditionalPoolsAndThePartitionTableOut
   EXPECT_EQ(0, back.topicDataMaxLength);
   EXPECT_EQ(serviceProperty_.writerAllocation.initial, back.writerAllocation.initial);
   EXPECT_EQ(serviceProperty_.remoteTopicQueryHashBuckets, back.remoteTopicQueryHashBuckets);
+}
+
+// The pools of what only some endpoints have start with one buffer and grow as endpoints take
+// them, up to the maximum their counts give, a fixed count included, and no further; the pools of
+// what every endpoint or condition takes start at their counts.
+TEST_F(ServiceNewTest, PoolsOfOptionalDataStartWithOneBufferAndKeepTheirMaxima) {
+  PRESPsServiceProperty &p = serviceProperty_;
+  p.writerAllocation = {4, 4, 0};
+  p.remoteWriterAllocation = {8, 8, 0};
+  p.readerAllocation = {6, -1, -1};
+  p.readConditionAllocation = {5, -1, -1};
+  PRESPsService *me = newService();
+  ASSERT_NE(me, nullptr);
+  const PRESPsServicePools &pools = me->pools;
+  struct Case {
+    const char *name;
+    REDAFastBufferPool *pool;
+    int32_t buffers;  // at the start
+    int32_t maximum;
+  };
+  const Case cases[] = {
+      {"writerUserDataBufferPool", pools.writerUserDataBufferPool, 1, 4},
+      {"writerLocatorFilterPolicyBufferPool", pools.writerLocatorFilterPolicyBufferPool, 1, 4},
+      {"writerLocatorFilterPropertyBufferPool", pools.writerLocatorFilterPropertyBufferPool, 1, 12},
+      {"remoteWriterUserDataBufferPool", pools.remoteWriterUserDataBufferPool, 1, 8},
+      {"readerUserDataBufferPool", pools.readerUserDataBufferPool, 1, -1},
+      {"ReadConditionBufferPool", pools.readConditionBufferPool, 5, -1},
+  };
+  for (const Case &c : cases) {
+    ASSERT_NE(nullptr, c.pool) << c.name;
+    REDAFastBufferPoolInfo info{};
+    REDAFastBufferPool_getInfo(c.pool, &info);
+    EXPECT_EQ(c.buffers, info.bufferCount) << c.name;
+    EXPECT_EQ(c.maximum, info.maximalCount) << c.name;
+    if (c.maximum < 0) continue;
+    // Every buffer up to the maximum can be taken, one more cannot.
+    std::vector<void *> taken;
+    for (int32_t i = 0; i < c.maximum; ++i) {
+      void *b = REDAFastBufferPool_getBuffer(c.pool);
+      EXPECT_NE(nullptr, b) << c.name << " buffer " << i;
+      if (b != nullptr) taken.push_back(b);
+    }
+    EXPECT_EQ(nullptr, REDAFastBufferPool_getBuffer(c.pool)) << c.name << ": more than the maximum";
+    REDAFastBufferPool_getInfo(c.pool, &info);
+    EXPECT_EQ(c.maximum, info.bufferCount) << c.name;
+    for (void *b : taken) REDAFastBufferPool_returnBuffer(c.pool, b);
+  }
 }
 
 // With authentication the two pending tables exist, each with its cursor handle.

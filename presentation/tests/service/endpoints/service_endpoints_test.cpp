@@ -517,6 +517,22 @@ TEST_F(ServiceEndpointsTest, AFailedCreationLeavesNothingBehind) {
                         Kind{subscriber, &rp, 0x07, service_->tables.readerCursor[0], MIG_RTPS_RW_TYPE_READER}}) {
     // A first endpoint makes the per-worker storage the later ones find.
     ASSERT_NE(nullptr, endpoint(k.group, topic, k.kind, k.property)) << log_.text();
+    // The service's pools of optional data grow as endpoints take their buffers and keep what they
+    // grew: endpoints made and destroyed first leave them room for every endpoint of the sweep,
+    // so that each creation makes the allocations of the counted one.
+    {
+      std::vector<PRESLocalEndpoint *> room;
+      for (int i = 0; i < 64; ++i) {
+        room.push_back(endpoint(k.group, topic, k.kind, k.property));
+        ASSERT_NE(nullptr, room.back()) << log_.text();
+      }
+      for (PRESLocalEndpoint *e : room) {
+        int failReason = 0;
+        ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, k.group, e, worker_)) << log_.text();
+      }
+      int canBeDeleted = 0;
+      REDADatabase_cleanup(database_, &canBeDeleted, worker_);
+    }
     const int64_t allocations = countAllocations([&] { EXPECT_NE(nullptr, endpoint(k.group, topic, k.kind, k.property)); });
     ASSERT_GT(allocations, 0);
     for (int64_t n = 0; n < allocations; ++n) {

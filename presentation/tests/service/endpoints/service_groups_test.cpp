@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/heap.h"
 #include "platform/tests/heap_failure.h"
@@ -192,6 +193,22 @@ TEST_F(ServiceGroupsTest, AFailedCreationLeavesNothingBehind) {
   // A first group keeps the partition record and makes the per-worker storage.
   PRESGroup *keeper = create(0x09, &p);
   ASSERT_NE(nullptr, keeper) << log_.text();
+  // The service's pools of optional data (group data, names) grow as groups take their buffers and
+  // keep what they grew: groups made and destroyed first leave them room for every group of the
+  // sweep, so that each creation makes the allocations of the counted one.
+  {
+    std::vector<PRESGroup *> room;
+    for (int i = 0; i < 64; ++i) {
+      room.push_back(create(0x09, &p));
+      ASSERT_NE(nullptr, room.back()) << log_.text();
+    }
+    for (PRESGroup *g : room) {
+      int failReason = 0;
+      ASSERT_EQ(1, ops()->destroyGroup(ops(), &failReason, g, worker_)) << log_.text();
+    }
+    int canBeDeleted = 0;
+    REDADatabase_cleanup(database_, &canBeDeleted, worker_);
+  }
   const int64_t baseline = QEXOsapiHeap_g_outstandingAllocations.load();
   const int32_t records = recordCount(service_->tables.readerGroupCursor[0]);
   const int64_t allocations = countAllocations([&] {
