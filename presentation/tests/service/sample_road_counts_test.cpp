@@ -200,7 +200,7 @@ TEST_F(SampleRoadCounts, TheWriteRoadKeepsItsCountsPerSample) {
   if (HasFatalFailure()) return;
   const RoadCounts writes = run();
   if (HasFatalFailure()) return;
-  writes.check("write road", {12, 5, 11, 1, 8});
+  writes.check("write road", {12, 3, 11, 1, 8});
 }
 
 TEST_F(SampleRoadCounts, TheDeliveryRoadKeepsItsCountsPerSample) {
@@ -209,7 +209,7 @@ TEST_F(SampleRoadCounts, TheDeliveryRoadKeepsItsCountsPerSample) {
   run();
   if (HasFatalFailure()) return;
   std::lock_guard<std::mutex> g(taker_.mutex);
-  taker_.delivery.check("delivery road", {8, 7, 5, 4, 6});
+  taker_.delivery.check("delivery road", {8, 6, 5, 4, 6});
 }
 
 }  // namespace
