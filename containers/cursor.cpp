@@ -5,6 +5,7 @@
 #include "containers/database_info.h"
 #include "containers/precondition.h"
 #include "containers/string.h"
+#include "containers/thread_counters.h"
 #include "platform/heap.h"
 
 #define REDA_CURSOR_MESSAGE(NAME, NUMBER, FORMAT) \
@@ -160,6 +161,7 @@ int REDACursor_start(REDACursor *c, int *failReason) {
                     TEXT_NOT_STARTED, return 0);
   REDA_PRECONDITION(SUB, METHOD_NAME, !(c->_state & REDA_CURSOR_STATE_BOUND) || c->_te_table == nullptr,
                     "!(((c)->_state) & 0x01) || (c)->_te_table == ((void *)0)", return 0);
+  ++REDAThreadCounters_g_own.cursorStarts;
   if (!REDATableEpoch_startCursor(c, failReason)) {
     return 0;
   }
@@ -296,6 +298,7 @@ int REDACursor_gotoWeakReference(REDACursor *c, int *failReason, const REDAWeakR
                     wr == nullptr || !(has(c, REDA_CURSOR_STATE_STARTED) && !isModifying(c)), TEXT_WR_POSITIONING,
                     setFailReason(failReason, REDA_FAIL_REASON_PRECONDITION);
                     return 0);
+  ++REDAThreadCounters_g_own.weakReferenceLookups;
   REDASkiplistNode *node = nullptr;
   int referentFailReason = 0;
   REDAWeakReference_getReferent(wr, &node, &referentFailReason, c->_te_table);

@@ -5,6 +5,7 @@
 
 #include "containers/ordered_data_type.h"
 #include "containers/string.h"
+#include "containers/thread_counters.h"
 #include "platform/heap.h"
 #include "platform/time_utility.h"
 
@@ -420,6 +421,7 @@ void REDASkiplist_freeNode(REDASkiplist *list, REDASkiplistNode *node) {
 void REDASkiplist_findNode(REDASkiplist *list, REDASkiplistNode **answer, int *found, const void *searchKey) {
   QEXLog_precondition(REDALog_g_module, SUB, "REDASkiplist_findNode",
                       list == ((void *)0) || answer == ((void *)0) || searchKey == ((void *)0), return);
+  ++REDAThreadCounters_g_own.keyLookups;
   int c = 0;
   *answer = walkFind(list, &c, searchKey);
   if (found != nullptr) {

@@ -6,6 +6,7 @@
 
 #include "containers/precondition.h"
 #include "containers/string.h"
+#include "containers/thread_counters.h"
 #include "platform/heap.h"
 
 const QEXLogMessage REDA_LOG_WORKER_EA_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_REDA, 0x1, 0x000),
@@ -354,8 +355,10 @@ int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAE
     REDA_PRECONDITION(SUB, METHOD_NAME, !REDAWorker_testEaInvariants(METHOD_NAME, worker, exclusiveArea),
                         "!REDAWorker_testEaInvariants(METHOD_NAME, worker, exclusiveArea)", return 0);
     ++exclusiveArea->_enteredCount;
+    ++REDAThreadCounters_g_own.exclusiveAreaReentries;
     return 1;
   }
+  ++REDAThreadCounters_g_own.exclusiveAreaEntries;
   if (exclusiveArea->_level <= worker->_currentLevel) {
     if (failReason != nullptr) {
       *failReason = REDA_WORKER_FAIL_REASON_LEVEL;

@@ -177,6 +177,9 @@ struct WriterHistoryMemory {
   WriterHistoryMemoryVirtualSample _endCoherencyVirtualSample;
   ZOVA_WriterHistory_Listener _listener;
   WriterHistoryMemoryInstanceEntry *_singleInstanceEntry;
+  // The instance the last lookup by key hash found (a write looks up its instance, then adds to
+  // it), while it is in keyedList; null when none.
+  WriterHistoryMemoryInstanceEntry *_lastFoundInstance;
   WriterHistorySessionManager *_sessionManager;
   int32_t *_sessionIds;
   int32_t _historicalSessionId;

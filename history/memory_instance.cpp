@@ -185,6 +185,15 @@ int32_t WriterHistoryMemoryPlugin_findInstanceEntry(ZOVA_WriterHistory_Plugin *s
     *instanceEntry = wh->_singleInstanceEntry;
     return wh->_singleInstanceEntry != nullptr ? 0 : 6;
   }
+  // The instance found last, again: the key hash compares as keyedList compares it.
+  if (WriterHistoryMemoryInstanceEntry *last = wh->_lastFoundInstance; last != nullptr) {
+    const MIGRtpsKeyHash &k = last->parent.keyHash;
+    if (k.length == instanceKeyHash->length &&
+        std::memcmp(k.value, instanceKeyHash->value, k.length > 16 ? 16 : k.length) == 0) {
+      *instanceEntry = last;
+      return 0;
+    }
+  }
   REDASkiplistNode *node = nullptr;
   int found = 0;
   REDAHashedSkiplist_findNode(wh->keyedList, &node, &found, instanceKeyHash);
@@ -192,6 +201,7 @@ int32_t WriterHistoryMemoryPlugin_findInstanceEntry(ZOVA_WriterHistory_Plugin *s
     return 6;
   }
   *instanceEntry = static_cast<WriterHistoryMemoryInstanceEntry *>(node->userData);
+  wh->_lastFoundInstance = *instanceEntry;
   return 0;
 }
 
@@ -384,6 +394,7 @@ int32_t WriterHistoryMemoryPlugin_removeInstanceEntry(ZOVA_WriterHistory_Plugin 
   }
   REDAHashedSkiplist_deleteNode(wh->keyedList, node);
   wh->_singleInstanceEntry = nullptr;
+  if (wh->_lastFoundInstance == instance) wh->_lastFoundInstance = nullptr;
   --wh->_instanceCount;
   instance->removed = 1;
   // Off every list now, so that no replacement or iteration finds it again.

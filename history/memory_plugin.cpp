@@ -223,6 +223,7 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
   wh->_clock = clock_in;
   wh->_virtualGuid = *dwVirtualGuid_in;
   wh->_singleInstanceEntry = nullptr;
+  wh->_lastFoundInstance = nullptr;
   wh->_historicalSessionId = -1;
   wh->_purgeInstanceOnUnregisterDelay = p.autopurgeUnregisteredInstancesDelay;
   wh->_purgeInstanceOnDisposeDelay = p.autopurgeDisposedInstancesDelay;
@@ -486,6 +487,7 @@ int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self
     }
     REDAHashedSkiplist_delete(wh->keyedList);
     wh->keyedList = nullptr;
+    wh->_lastFoundInstance = nullptr;
   }
   // Instances taken out of the list while lent are freed here too: nothing may still hold them.
   WriterHistoryMemoryPlugin_releaseRemovedInstances(wh, &result);

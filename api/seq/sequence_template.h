@@ -62,6 +62,22 @@ inline uint32_t sourceLength(const QEXCdrSequenceHeader *h) {
 // The six rules of a sound header, in order; the first broken one is logged under method.
 bool checkInvariants(const QEXCdrSequenceHeader *h, const char *method);
 
+// Whether the operations also check the headers they have just made themselves, and log a broken
+// header they only read: in debug and sanitizer builds. In an optimised build these walks are left
+// out of every take and loan; the check that decides whether an operation may use a header it is
+// given runs in every build.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSelfChecks = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+inline constexpr bool kSelfChecks = true;
+#else
+inline constexpr bool kSelfChecks = false;
+#endif
+#else
+inline constexpr bool kSelfChecks = false;
+#endif
+
 }  // namespace dds_sequence_detail
 
 template <typename Seq>
@@ -89,6 +105,19 @@ struct DDSSequenceOps {
     return true;
   }
   static bool sound(const Seq *h, const char *method) { return dds_sequence_detail::checkInvariants(h, method); }
+  // The check of a header the operation has just made (sound by construction).
+  static bool made(const Seq *h, const char *method) {
+    if constexpr (dds_sequence_detail::kSelfChecks) return sound(h, method);
+    (void)h;
+    (void)method;
+    return true;
+  }
+  // The note of a broken header an operation only reads.
+  static void note(const Seq *h, const char *method) {
+    if constexpr (dds_sequence_detail::kSelfChecks) (void)sound(h, method);
+    (void)h;
+    (void)method;
+  }
 
   // Slots of a fresh owned buffer: lifetime, then the initialize hook. On a failure the slots
   // made so far are released again and false is returned.
@@ -177,7 +206,7 @@ struct DDSSequenceOps {
 
   static DDS_Long readCount(Seq *h, uint32_t QEXCdrSequenceHeader::*field, const char *method) {
     if (!enter(h, method)) return 0;
-    (void)sound(h, method);
+    note(h, method);
     return static_cast<DDS_Long>(h->*field);
   }
   static DDS_Long get_length(Seq *h) { return readCount(h, &QEXCdrSequenceHeader::_length, names().get_length); }
@@ -186,7 +215,7 @@ struct DDSSequenceOps {
   static DDS_Boolean has_ownership(Seq *h) {
     const char *method = names().has_ownership;
     if (!enter(h, method)) return DDS_BOOLEAN_FALSE;
-    (void)sound(h, method);
+    note(h, method);
     return h->_owned ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }
 
@@ -202,7 +231,7 @@ struct DDSSequenceOps {
     } else if (!ensure_length(h, n, n)) {
       return DDS_BOOLEAN_FALSE;
     }
-    return sound(h, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return made(h, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }
 
   static DDS_Boolean ensure_length(Seq *h, DDS_Long length, DDS_Long max) {
@@ -299,7 +328,7 @@ struct DDSSequenceOps {
       finalizeSlots(old, oldMax, h);
       releaseBuffer(old);
     }
-    return sound(h, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return made(h, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }
 
   static DDS_Boolean finalize(Seq *h) { return set_maximum(h, 0); }
@@ -318,7 +347,7 @@ struct DDSSequenceOps {
   static T get(Seq *h, DDS_Long index) {
     const char *method = names().get;
     if (!enter(h, method)) return T{};
-    (void)sound(h, method);
+    note(h, method);
     uint32_t i = static_cast<uint32_t>(index);
     if (index < 0 || i >= h->_length) {
       DDS_SEQ_ASSERT(method, "index out of bounds");
@@ -343,7 +372,7 @@ struct DDSSequenceOps {
   static T *get_reference(Seq *h, DDS_Long index) {
     const char *method = names().get_reference;
     if (!enter(h, method)) return nullptr;
-    (void)sound(h, method);
+    note(h, method);
     if (index < 0 || static_cast<uint32_t>(index) >= h->_length) {
       DDS_SEQ_ASSERT(method, "index out of bounds");
       return nullptr;
@@ -373,7 +402,7 @@ struct DDSSequenceOps {
       DDS_SEQ_SPACE(method, dst->_absolute_maximum, n);
       return DDS_BOOLEAN_FALSE;
     }
-    if (dst == src) return sound(dst, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    if (dst == src) return made(dst, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     uint32_t copied = 0;
     if (dst->_discontiguous_buffer == nullptr && src->_discontiguous_buffer == nullptr) {
       // Both contiguous: one loop over the two arrays.
@@ -395,7 +424,7 @@ struct DDSSequenceOps {
       DDS_SEQ_ERROR(method, &DDS_LOG_COPY_FAILURE_s, "element");
       return DDS_BOOLEAN_FALSE;
     }
-    return sound(dst, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return made(dst, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }
 
   static bool copyArguments(Seq *dst, const Seq *src, const char *method) {
@@ -430,7 +459,7 @@ struct DDSSequenceOps {
         !set_maximum(dst, static_cast<DDS_Long>(src->_maximum))) {
       return nullptr;
     }
-    if (!copy_no_alloc(dst, src) || !sound(dst, method)) return nullptr;
+    if (!copy_no_alloc(dst, src) || !made(dst, method)) return nullptr;
     return dst;
   }
 
@@ -465,7 +494,7 @@ struct DDSSequenceOps {
     h->_length = static_cast<uint32_t>(length);
     h->_maximum = static_cast<uint32_t>(max);
     h->_owned = false;
-    return sound(h, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return made(h, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }
   static DDS_Boolean loan_contiguous(Seq *h, T *buffer, DDS_Long length, DDS_Long max) {
     return loan(h, static_cast<void *>(buffer), true, length, max, names().loan_contiguous);
@@ -486,7 +515,7 @@ struct DDSSequenceOps {
     h->_maximum = 0;
     h->_length = 0;
     h->_owned = true;
-    return sound(h, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return made(h, method) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
   }
 
   // The local sequence of from_array and to_array: the caller's array on loan, given back on
@@ -597,7 +626,7 @@ struct DDSSequenceOps {
   static void get_read_tokenI(Seq *h, void **token1, void **token2) {
     const char *method = names().get_read_tokenI;
     if (!enter(h, method)) return;
-    (void)sound(h, method);
+    note(h, method);
     if (token1 == nullptr || token2 == nullptr) {
       DDS_SEQ_ERROR(method, &DDS_LOG_GET_FAILURE_s, "token (NULL)");
       return;
@@ -608,7 +637,7 @@ struct DDSSequenceOps {
   static void set_read_tokenI(Seq *h, void *token1, void *token2) {
     const char *method = names().set_read_tokenI;
     if (!enter(h, method)) return;
-    (void)sound(h, method);
+    note(h, method);
     h->_read_token1 = token1;
     h->_read_token2 = token2;
   }

@@ -235,9 +235,9 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
       return dropSilently(true);
     }
   }
-  // 5. The instance, registered.
+  // 5. The instance, registered (the one step 3 found or made, when it ran, is not looked up again).
   int alreadyExists = 0;
-  keyed = PRESCstReaderCollator_assertInstance(me, &alreadyExists, nullptr, entry, nullptr, now,
+  keyed = PRESCstReaderCollator_assertInstance(me, &alreadyExists, nullptr, entry, keyed, now,
                                                queue == nullptr ? remoteWriterGuid : nullptr, 1);
   if (keyed == nullptr || keyed->registeredInstance == nullptr) {
     logGivenUp(me, METHOD, "assert instance");
