@@ -1,0 +1,72 @@
+// The stream cursor over a DynamicData sample's serialized bytes: a CDR stream over the sample's
+// buffer walked in step with a member search over the sample's type, so the cursor knows both where
+// it stands in the bytes and which member they belong to.
+//
+// A cursor lives on the stack of the operation that uses it and owns nothing; it updates the
+// sample's position cache as it walks. At the top level of a sample whose buffer has a sparse
+// section, members are reached by id (a member stored in the sparse section shadows its compact
+// copy); inside a value (after push_state: the CDR stream's dirty flag is set) and in samples
+// without a sparse section, members are walked in compact order. Running into the end of the data
+// ends a walk (false); truncated or inconsistent bytes fail it.
+#pragma once
+
+#include <cstdint>
+
+#include "api/dynamic_data/dynamic_data_search.h"
+#include "korvane/cdr/stream.h"
+#include "korvane/dds_dynamic_data.h"
+
+struct DDS_DynamicDataStream {
+  QEXCdrStream _cdr_stream;
+  DDS_DynamicDataSearch search;
+  DDS_DynamicData *_data;
+  DDS_DynamicDataBuffer *_buffer;
+  DDS_DynamicDataCache *_cache;
+  DDS_Boolean _is_const;             // read-only: the writers refuse it
+  DDS_UnsignedLong member_index;     // of the current member in the current walk (0: the first)
+  DDS_UnsignedLong _member_size;     // of the current member's value; 0: not measured yet
+};
+
+// What push_state saves (in the caller's storage).
+struct DDS_DynamicDataStreamState {
+  DDS_Long length;
+  char *buffer;
+  int64_t relative_offset;  // the alignment origin's distance from buffer
+  DDS_Long dirty;
+  DDS_DynamicDataSearchState search;
+  DDS_UnsignedLong member_index;
+  DDS_UnsignedLong member_size;
+};
+
+// The standard set-up over sample: its type with no member selected, its buffer's data in the
+// buffer's byte order, the first data byte counting as the buffer's initial alignment.
+void DDS_DynamicDataStream_setup(DDS_DynamicDataStream *stream, DDS_DynamicData *sample, DDS_Boolean is_const);
+
+DDS_Boolean DDS_DynamicDataStream_first_member(DDS_DynamicDataStream *stream);
+DDS_Boolean DDS_DynamicDataStream_next_member(DDS_DynamicDataStream *stream);
+DDS_Boolean DDS_DynamicDataStream_next_member_no_advance(DDS_DynamicDataStream *stream);
+DDS_Boolean DDS_DynamicDataStream_first_compact_memberI(DDS_DynamicDataStream *stream);
+DDS_Boolean DDS_DynamicDataStream_next_compact_memberI(DDS_DynamicDataStream *stream);
+// True when the member (by name, or by a non-zero id) is stored and the cursor stands at its value.
+DDS_Boolean DDS_DynamicDataStream_goto_member(DDS_DynamicDataStream *stream, const char *member_name,
+                                              DDS_Long member_id);
+DDS_Boolean DDS_DynamicDataStream_goto_sparse_memberI(DDS_DynamicDataStream *stream);
+DDS_Boolean DDS_DynamicDataStream_goto_sparse_member_idI(DDS_DynamicDataStream *stream, DDS_UnsignedShort member_id);
+DDS_Boolean DDS_DynamicDataStream_goto_sparse_member_index(DDS_DynamicDataStream *stream, DDS_UnsignedLong index);
+DDS_Boolean DDS_DynamicDataStream_member_exists(DDS_DynamicDataStream *stream, const char *member_name,
+                                                DDS_Long member_id);
+DDS_Boolean DDS_DynamicDataStream_is_storage_optimizedI(DDS_DynamicDataStream *stream);
+DDS_UnsignedLong DDS_DynamicDataStream_count_members(DDS_DynamicDataStream *stream);
+DDS_UnsignedLong DDS_DynamicDataStream_get_current_member_size(DDS_DynamicDataStream *stream);
+DDS_UnsignedLong DDS_DynamicDataStream_get_current_member_size_as_compact_type(DDS_DynamicDataStream *stream);
+DDS_Boolean DDS_DynamicDataStream_align(DDS_DynamicDataStream *stream);
+// Enters the current member's value; pop_state leaves it with the position after the nested walk.
+void DDS_DynamicDataStream_push_state(DDS_DynamicDataStream *stream, DDS_DynamicDataStreamState *state);
+void DDS_DynamicDataStream_pop_state(DDS_DynamicDataStream *stream, const DDS_DynamicDataStreamState *state);
+// Back to the start of the entered value.
+void DDS_DynamicDataStream_reset_state(QEXCdrStream *cdr_stream, const DDS_DynamicDataStreamState *state);
+void DDS_DynamicDataStream_reset_position(DDS_DynamicDataStream *stream);
+
+// The number of members of the sample: a struct or value type's declared members, an array's
+// elements; for a union, sequence or sparse type the members its buffer holds.
+DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self);
