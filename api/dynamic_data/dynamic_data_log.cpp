@@ -29,3 +29,4 @@ const QEXLogMessage DDS_LOG_DYNAMIC_DATA_CREATE_FAILURE_s = {QEXLog_makeId(M, G,
 const QEXLogMessage DDS_LOG_DYNAMIC_DATA_FAILURE_s = {QEXLog_makeId(M, G, 0x0A), "!%s\n"};
 const QEXLogMessage DDS_LOG_DYNAMIC_DATA_UNABLE_TO_GROW = {QEXLog_makeId(M, G, 0x0B), "unable to grow buffer\n"};
 const QEXLogMessage DDS_LOG_DYNAMIC_DATA_TYPE_NOT_INITIALIZED = {QEXLog_makeId(M, G, 0x0C), "type not initialized\n"};
+const QEXLogMessage DDS_LOG_DYNAMIC_DATA_FIELD_NOT_FOUND_sd = {QEXLog_makeId(M, G, 0x0D), "field %s (id=%d) not found\n"};

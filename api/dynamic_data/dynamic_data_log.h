@@ -20,3 +20,4 @@ extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_CREATE_FAILURE_s;         // "!c
 extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_FAILURE_s;                // "!%s"
 extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_UNABLE_TO_GROW;           // "unable to grow buffer"
 extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_TYPE_NOT_INITIALIZED;     // "type not initialized"
+extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_FIELD_NOT_FOUND_sd;       // "field %s (id=%d) not found"

@@ -43,3 +43,17 @@ void DDS_DynamicDataOptionalMemberTree_updateTmpFlags(DDS_DynamicData *self, DDS
 // Whether the sample stands under an optional member that is only bound, not set: its node (or
 // one of its views' parents' nodes, as long as they are temporary) is temporary and set.
 DDS_Boolean DDS_DynamicData_optional_tmp_above(const DDS_DynamicData *self);
+
+// Whether the member (by name, or by a non-zero id) is required: 1 for required members of
+// structs, value and sparse types and for array elements, 0 for optional members, union members
+// and sequence elements.
+DDS_ReturnCode_t DDS_DynamicData_is_member_required(DDS_DynamicData *self, DDS_Long *is_required,
+                                                    const char *member_name, DDS_Long member_id);
+// Records in the tree that the member (by name, or by a non-zero id) of the sample was written:
+// an optional member becomes set, a sequence's elements up to it are set, a union keeps one member
+// node; with source, the optional members set in source's tree are copied under the member's node.
+// node_out (may be null) receives the member's node, null when none was needed.
+DDS_ReturnCode_t DDS_DynamicData_set_member_in_optional_tree(DDS_DynamicData *self, const DDS_DynamicData *source,
+                                                             DDS_DynamicDataOptionalNode **node_out,
+                                                             const char *member_name, DDS_Long member_id,
+                                                             DDS_Boolean keep_required);

@@ -66,7 +66,3 @@ void DDS_DynamicDataStream_pop_state(DDS_DynamicDataStream *stream, const DDS_Dy
 // Back to the start of the entered value.
 void DDS_DynamicDataStream_reset_state(QEXCdrStream *cdr_stream, const DDS_DynamicDataStreamState *state);
 void DDS_DynamicDataStream_reset_position(DDS_DynamicDataStream *stream);
-
-// The number of members of the sample: a struct or value type's declared members, an array's
-// elements; for a union, sequence or sparse type the members its buffer holds.
-DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self);

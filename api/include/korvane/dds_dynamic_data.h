@@ -154,3 +154,9 @@ DDS_Long DDS_DynamicData_get_encapsulation_kind(const DDS_DynamicData *self);
 // Whether the data is in the host's (little-endian) byte order.
 DDS_Boolean DDS_DynamicData_is_native_format(const DDS_DynamicData *self);
 DDS_Boolean DDS_DynamicData_is_zero_copy_supported(const DDS_DynamicData *self);
+
+// The number of members of the sample: a struct or value type's declared members, an array's
+// elements; for a union, sequence or sparse type the members its buffer holds.
+DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self);
+// The id of the member named member_name; NO_DATA when the type has no such member.
+DDS_ReturnCode_t DDS_DynamicData_get_member_id(DDS_DynamicData *self, DDS_Long *member_id, const char *member_name);

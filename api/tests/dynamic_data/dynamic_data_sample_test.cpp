@@ -700,3 +700,136 @@ TEST_F(DynamicDataSampleTest, MembersUnderAMerelyBoundOptionalMemberReadAsAbsent
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Member ids, required members and the record of written members
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+TEST_F(DynamicDataSampleTest, MemberIdsAndRequiredMembersComeFromTheType) {
+  ddtest::Types types;
+  korvane::test::dd::Types more;
+  Sample s(types.s);
+  Sample v(types.v);
+  Sample seq(types.shortSeq10);
+  Sample arr(more.array({3}, &DDS_g_tc_long));
+  Sample u(types.u);
+  DDS_Long id = 0;
+  ASSERT_EQ(DDS_DynamicData_get_member_id(s.data, &id, "arr"), DDS_RETCODE_OK);
+  EXPECT_EQ(id, 4);
+  ASSERT_EQ(DDS_DynamicData_get_member_id(v.data, &id, "z"), DDS_RETCODE_OK);
+  EXPECT_EQ(id, 3);  // after the base's x and y
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DynamicData_get_member_id(s.data, &id, "nope"), DDS_RETCODE_NO_DATA);
+    EXPECT_TRUE(log.contains("DDS_DynamicData_get_member_id:field nope (id=0) not found"));
+    EXPECT_EQ(DDS_DynamicData_get_member_id(s.data, nullptr, "id"), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_TRUE(log.contains("ERROR: Bad parameter: member_id"));
+  }
+  struct Case {
+    DDS_DynamicData *sample;
+    const char *name;
+    DDS_Long id;
+    DDS_Long required;
+  };
+  for (const Case &c : std::vector<Case>{{s.data, "id", 0, 1},
+                                         {s.data, "p", 0, 0},
+                                         {s.data, nullptr, 2, 1},
+                                         {v.data, "x", 0, 1},
+                                         {seq.data, nullptr, 3, 0},
+                                         {arr.data, nullptr, 2, 1},
+                                         {u.data, "s", 0, 0}}) {
+    DDS_Long required = -1;
+    ASSERT_EQ(DDS_DynamicData_is_member_required(c.sample, &required, c.name, c.id), DDS_RETCODE_OK)
+        << (c.name != nullptr ? c.name : "") << c.id;
+    EXPECT_EQ(required, c.required) << (c.name != nullptr ? c.name : "") << c.id;
+  }
+  ApiLogCapture log;
+  DDS_Long required = -1;
+  EXPECT_EQ(DDS_DynamicData_is_member_required(s.data, &required, "nope", 0), DDS_RETCODE_ERROR);
+  EXPECT_TRUE(log.contains("DDS_DynamicData_is_member_required:!could not find member in type"));
+}
+
+TEST_F(DynamicDataSampleTest, AWrittenOptionalMemberIsRecordedSetAndARequiredOneOnlyWhenAsked) {
+  ddtest::Types types;
+  Sample s(types.s);
+  DDS_DynamicDataOptionalNode *node = nullptr;
+  // A required member needs no node.
+  ASSERT_EQ(DDS_DynamicData_set_member_in_optional_tree(s.data, nullptr, &node, "id", 0, DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  EXPECT_EQ(node, nullptr);
+  EXPECT_EQ(s->_optional_node->child, nullptr);
+  // The optional p: set and permanent.
+  ASSERT_EQ(DDS_DynamicData_set_member_in_optional_tree(s.data, nullptr, &node, "p", 0, DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->member_id, 6);
+  EXPECT_TRUE(node->is_set);
+  EXPECT_FALSE(node->is_tmp);
+  // A required member kept (it carries optional members of its own): temporary and not set.
+  ASSERT_EQ(DDS_DynamicData_set_member_in_optional_tree(s.data, nullptr, &node, nullptr, 5, DDS_BOOLEAN_TRUE),
+            DDS_RETCODE_OK);
+  ASSERT_NE(node, nullptr);
+  EXPECT_FALSE(node->is_set);
+  EXPECT_TRUE(node->is_tmp);
+  EXPECT_EQ(s->_optional_node->child, node);  // ids in order: 5, then 6
+  EXPECT_EQ(node->next->member_id, 6);
+  EXPECT_EQ(DDS_DynamicData_set_member_in_optional_tree(s.data, nullptr, &node, "nope", 0, DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_NO_DATA);
+
+  // With a source, the members set in the source's tree come along.
+  Sample inner(types.inner);
+  ASSERT_NE(inner->_optional_tree, nullptr);
+  // Inner's b, its member 2 (members are numbered by position, whatever ids the type declares).
+  ASSERT_NE(DDS_DynamicDataOptionalMemberTree_assertChild(inner->_optional_tree, inner->_optional_node, nullptr, 2,
+                                                          DDS_BOOLEAN_TRUE, DDS_BOOLEAN_FALSE),
+            nullptr);
+  Sample m(types.m);
+  ASSERT_EQ(DDS_DynamicData_set_member_in_optional_tree(m.data, inner.data, &node, "inner", 0, DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->member_id, 2);
+  EXPECT_FALSE(node->is_tmp);  // confirmed by the set member copied under it
+  ASSERT_NE(node->child, nullptr);
+  EXPECT_EQ(node->child->member_id, 2);
+  EXPECT_TRUE(node->child->is_set);
+}
+
+TEST_F(DynamicDataSampleTest, ASequenceRecordsEveryElementUpToTheWrittenOneAndAUnionKeepsOneMember) {
+  ddtest::Types types;
+  korvane::test::dd::Types more;
+  Sample seq(more.sequence(10, types.inner));
+  ASSERT_NE(seq->_optional_tree, nullptr);
+  DDS_DynamicDataOptionalNode *node = nullptr;
+  ASSERT_EQ(DDS_DynamicData_set_member_in_optional_tree(seq.data, nullptr, &node, nullptr, 3, DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  ASSERT_NE(node, nullptr);
+  std::vector<DDS_Long> ids;
+  for (const DDS_DynamicDataOptionalNode *n = seq->_optional_node->child; n != nullptr; n = n->next) {
+    ids.push_back(n->member_id);
+    EXPECT_TRUE(n->is_set);
+    EXPECT_FALSE(n->is_tmp);
+  }
+  EXPECT_EQ(ids, (std::vector<DDS_Long>{1, 2, 3}));
+  EXPECT_EQ(node->member_id, 3);
+
+  DDS_TypeCode *withOptional = more.unionOf("UO", -1, {{"w", {1}, types.inner}, {"l", {2}, &DDS_g_tc_long}});
+  Sample u(withOptional);
+  ASSERT_NE(u->_optional_tree, nullptr);
+  ASSERT_EQ(DDS_DynamicData_set_member_in_optional_tree(u.data, nullptr, &node, nullptr, 1, DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_member_in_optional_tree(u.data, nullptr, &node, "l", 0, DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  ASSERT_NE(u->_optional_node->child, nullptr);
+  EXPECT_EQ(u->_optional_node->child, node);
+  EXPECT_EQ(node->member_id, 2);
+  EXPECT_EQ(node->next, nullptr);
+  // A type without optional members keeps no tree: nothing to record.
+  Sample point(types.point);
+  EXPECT_EQ(DDS_DynamicData_set_member_in_optional_tree(point.data, nullptr, &node, "x", 0, DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  EXPECT_EQ(node, nullptr);
+}
+
+}  // namespace
