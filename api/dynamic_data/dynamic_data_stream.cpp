@@ -10,6 +10,7 @@
 #include "korvane/dds_log.h"
 #include "korvane/dds_typecode_index.h"
 #include "korvane/dds_typecode_size.h"
+#include "types/type_code.h"
 
 namespace {
 
@@ -604,4 +605,381 @@ DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self) {
         return count;
       }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serialized sizes
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kMaxSize = INT32_MAX;
+
+int64_t alignUp(int64_t size, int64_t alignment) {
+  return alignment <= 1 ? size : (size + alignment - 1) / alignment * alignment;
+}
+
+struct ElementLayout {
+  int32_t size;
+  int32_t alignment;
+};
+
+// Size and alignment of a primitive (enumerations as long); size 0 for other kinds.
+ElementLayout primitiveLayout(DDS_TCKind kind) {
+  switch (kind) {
+    case DDS_TK_CHAR:
+    case DDS_TK_OCTET:
+    case DDS_TK_BOOLEAN:
+      return {1, 1};
+    case DDS_TK_SHORT:
+    case DDS_TK_USHORT:
+      return {2, 2};
+    case DDS_TK_WCHAR:
+    case DDS_TK_LONG:
+    case DDS_TK_ULONG:
+    case DDS_TK_FLOAT:
+    case DDS_TK_ENUM:
+      return {4, 4};
+    case DDS_TK_LONGLONG:
+    case DDS_TK_ULONGLONG:
+    case DDS_TK_DOUBLE:
+      return {8, 8};
+    case DDS_TK_LONGDOUBLE:
+      return {16, 8};
+    default:
+      return {0, 0};
+  }
+}
+
+// Aligns the stored bytes and moves past n of them.
+bool skipAligned(QEXCdrStream *cdr, int32_t alignment, int64_t n) {
+  if ((alignment > 1 && !QEXCdrStream_align(cdr, alignment)) || n < 0 || n > QEXCdrStream_getRemainder(cdr)) {
+    return false;
+  }
+  return QEXCdrStream_incrementCurrentPosition(cdr, static_cast<int32_t>(n)) != 0;
+}
+
+// The stored 4-byte length of a string, wide string or sequence; false when it cannot be read.
+bool readLength(QEXCdrStream *cdr, DDS_UnsignedLong *length) {
+  if (!QEXCdrStream_align(cdr, 4) || !QEXCdrStream_checkSize(cdr, 4)) {
+    return false;
+  }
+  QEXCdrStream_deserialize4ByteFast(cdr, length);
+  return true;
+}
+
+bool boundOf(const DDS_TypeCode *type, uint64_t *bound, const char *method) {
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  *bound = DDS_TypeCode_length(type, &ex);
+  return !tcFailed(method, ex, "length");
+}
+
+bool fits(int64_t size) { return size >= 0 && size <= kMaxSize; }
+
+bool sizeMember(DDS_DynamicDataStream *stream, int64_t *size, bool pl, const char *method);
+
+// The members or elements of the current member's type inside a pushed state.
+bool sizeSubtype(DDS_DynamicDataStream *stream, DDS_UnsignedLong count, int64_t *size, bool pl, const char *method) {
+  DDS_DynamicDataStreamState state{};
+  DDS_DynamicDataStream_push_state(stream, &state);
+  bool ok = true;
+  DDS_UnsignedLong sized = 0;
+  if (DDS_DynamicDataStream_first_member(stream)) {
+    ok = sizeMember(stream, size, pl, method);
+    sized = 1;
+    while (ok && (count == 0 || sized < count)) {
+      if (!bytesRemain(stream) || !DDS_DynamicDataStream_next_member_no_advance(stream)) {
+        ok = count == 0;
+        break;
+      }
+      ok = sizeMember(stream, size, pl, method);
+      ++sized;
+    }
+  } else {
+    ok = count == 0;
+  }
+  DDS_DynamicDataStream_pop_state(stream, &state);
+  return ok;
+}
+
+bool sizeMember(DDS_DynamicDataStream *stream, int64_t *size, bool pl, const char *method) {
+  QEXCdrStream *cdr = cdrOf(stream);
+  DDS_DynamicDataSearch &search = stream->search;
+  const DDS_TCKind walkedKind = DDS_DynamicDataSearch_get_kind(&search);
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  const DDS_ExtensibilityKind walkedExtensibility = DDS_TypeCode_extensibility_kind(search.curr_type, &ex);
+  if (tcFailed(method, ex, "extensibility kind")) {
+    return false;
+  }
+  if (walkedKind == DDS_TK_SPARSE) {
+    *size = alignUp(*size + stream->_member_size, 4) + 4;
+    return fits(*size) && skipAligned(cdr, 1, stream->_member_size);
+  }
+  const DDS_TypeCode *type = DDS_DynamicDataSearch_get_member_type(&search);
+  if (type == nullptr || !bytesRemain(stream)) {
+    return false;
+  }
+  DDS_TCKind kind = DDS_TypeCode_kind(type, &ex);
+  if (tcFailed(method, ex, "kind")) {
+    return false;
+  }
+  // A parameter header in front of the member, and the member's own size counted from 0.
+  bool headed = false;
+  if (pl) {
+    const bool aggregate = walkedKind == DDS_TK_STRUCT || walkedKind == DDS_TK_VALUE;
+    if (walkedExtensibility == DDS_MUTABLE_EXTENSIBILITY && (walkedKind == DDS_TK_UNION || aggregate)) {
+      headed = true;
+    } else if (aggregate) {
+      const DDS_TypeCode *declaring = search.declaring_type != nullptr ? search.declaring_type : search.curr_type;
+      const DDS_Boolean required =
+          DDS_TypeCode_is_member_required(declaring, static_cast<DDS_UnsignedLong>(search.member_index), &ex);
+      if (tcFailed(method, ex, "is_member_required")) {
+        return false;
+      }
+      headed = !required;
+    }
+  }
+  int64_t outer = *size;
+  if (headed) {
+    const DDS_Long id = DDS_DynamicDataSearch_get_member_mutable_id(&search);
+    if (id == NO_ID) {
+      return false;
+    }
+    outer = alignUp(outer, 4) + (DDS_TypeCode_member_needs_extended_headerI(kind, id) ? 12 : 4);
+    *size = 0;
+  }
+  const ElementLayout primitive = primitiveLayout(kind);
+  bool ok = true;
+  if (primitive.size > 0) {
+    *size = alignUp(*size, primitive.alignment) + primitive.size;
+    ok = skipAligned(cdr, primitive.alignment, primitive.size);
+  } else {
+    switch (kind) {
+      case DDS_TK_STRING:
+      case DDS_TK_WSTRING: {
+        uint64_t bound = 0;
+        DDS_UnsignedLong length = 0;
+        if (!boundOf(type, &bound, method) || !readLength(cdr, &length)) {
+          return false;
+        }
+        const int64_t width = kind == DDS_TK_STRING ? 1 : 4;
+        // Characters and the terminating zero: at most the bound plus one, and within the data.
+        if (length > bound + 1) {
+          return false;
+        }
+        *size = alignUp(*size, 4) + 4 + width * static_cast<int64_t>(length);
+        ok = skipAligned(cdr, 1, width * static_cast<int64_t>(length));
+        break;
+      }
+      case DDS_TK_SEQUENCE:
+      case DDS_TK_ARRAY: {
+        const DDS_TypeCode *content = DDS_TypeCode_content_type(type, &ex);
+        if (tcFailed(method, ex, "content_type") || content == nullptr) {
+          return false;
+        }
+        DDS_TCKind elementKind = DDS_TypeCode_kind(content, &ex);
+        if (tcFailed(method, ex, "kind")) {
+          return false;
+        }
+        if (elementKind == DDS_TK_ALIAS) {
+          const DDS_TypeCode *element = DDS_TypeCode_resolve_alias(content, &ex);
+          if (tcFailed(method, ex, "content_type") || element == nullptr) {
+            return false;
+          }
+          elementKind = DDS_TypeCode_kind(element, &ex);
+          if (tcFailed(method, ex, "kind")) {
+            return false;
+          }
+        }
+        uint64_t elements = 0;
+        if (kind == DDS_TK_SEQUENCE) {
+          uint64_t bound = 0;
+          DDS_UnsignedLong length = 0;
+          if (!boundOf(type, &bound, method) || !readLength(cdr, &length) || length > bound) {
+            return false;  // a stored count above the bound is malformed
+          }
+          *size = alignUp(*size, 4) + 4;
+          elements = length;
+        } else {
+          elements = DDS_TypeCode_element_count(type, &ex);
+          if (tcFailed(method, ex, "element_count")) {
+            return false;
+          }
+        }
+        const ElementLayout layout = primitiveLayout(elementKind);
+        if (layout.size > 0) {
+          const uint64_t bytes = elements * static_cast<uint64_t>(layout.size);
+          if (bytes > static_cast<uint64_t>(kMaxSize)) {
+            return false;
+          }
+          if (elements > 0) {
+            *size = alignUp(*size, layout.alignment) + static_cast<int64_t>(bytes);
+            ok = skipAligned(cdr, layout.alignment, static_cast<int64_t>(bytes));
+          }
+        } else if (elements > 0) {
+          ok = sizeSubtype(stream, static_cast<DDS_UnsignedLong>(elements), size, pl, method);
+        }
+        break;
+      }
+      case DDS_TK_STRUCT:
+      case DDS_TK_VALUE: {
+        ok = sizeSubtype(stream, 0, size, pl, method);
+        const DDS_ExtensibilityKind extensibility = DDS_TypeCode_extensibility_kind(type, &ex);
+        if (tcFailed(method, ex, "extensibility kind")) {
+          return false;
+        }
+        if (ok && pl && extensibility == DDS_MUTABLE_EXTENSIBILITY) {
+          *size = alignUp(*size, 4) + 4;
+        }
+        break;
+      }
+      case DDS_TK_UNION: {
+        if (headed) {
+          *size = alignUp(*size, 4) + 4;
+        }
+        const DDS_TypeCode *discriminator = DDS_TypeCode_discriminator_type(type, &ex);
+        if (tcFailed(method, ex, "discriminator_type")) {
+          return false;
+        }
+        *size += DDS_TypeCode_get_type_serialized_max_size(discriminator, DDS_BOOLEAN_FALSE, 0,
+                                                           static_cast<DDS_UnsignedLong>(*size));
+        // The stored discriminator selects the member sized.
+        DDS_DynamicDataStreamState state{};
+        DDS_DynamicDataStream_push_state(stream, &state);
+        ok = DDS_DynamicDataStream_first_member(stream) && sizeMember(stream, size, pl, method);
+        DDS_DynamicDataStream_pop_state(stream, &state);
+        const DDS_ExtensibilityKind extensibility = DDS_TypeCode_extensibility_kind(type, &ex);
+        if (tcFailed(method, ex, "extensibility kind")) {
+          return false;
+        }
+        if (ok && pl && extensibility == DDS_MUTABLE_EXTENSIBILITY) {
+          *size = alignUp(*size, 4) + 4;
+        }
+        break;
+      }
+      case DDS_TK_SPARSE:
+        *size = alignUp(*size, 4);
+        ok = sizeSubtype(stream, 0, size, pl, method) && DDS_DynamicDataStream_skip_sparse_typeI(cdr);
+        *size += 2;
+        break;
+      default:
+        DDSLog_error(SUB, method, &DDS_LOG_DYNAMIC_DATA_TYPE_NOT_SUPPORTED_s, "unexpected kind");
+        return false;
+    }
+  }
+  if (headed) {
+    *size += outer;
+  }
+  return ok && fits(*size);
+}
+
+}  // namespace
+
+DDS_Boolean DDS_DynamicDataStream_get_size_member(DDS_DynamicDataStream *stream, DDS_Long *size,
+                                                  DDS_Boolean parameter_list) {
+  const char *const METHOD_NAME = "DDS_DynamicDataStream_get_size_member";
+  DDSLog_precondition(SUB, METHOD_NAME, stream == (0) || size == (0), return DDS_BOOLEAN_FALSE);
+  int64_t running = *size;
+  if (!sizeMember(stream, &running, parameter_list != 0, METHOD_NAME)) {
+    return DDS_BOOLEAN_FALSE;
+  }
+  *size = static_cast<DDS_Long>(running);
+  return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_DynamicDataStream_get_size_subtype(DDS_DynamicDataStream *stream, DDS_UnsignedLong count,
+                                                   DDS_Long *size, DDS_Boolean parameter_list) {
+  const char *const METHOD_NAME = "DDS_DynamicDataStream_get_size_subtype";
+  DDSLog_precondition(SUB, METHOD_NAME, stream == (0) || size == (0), return DDS_BOOLEAN_FALSE);
+  int64_t running = *size;
+  if (!sizeSubtype(stream, count, &running, parameter_list != 0, METHOD_NAME) || !fits(running)) {
+    return DDS_BOOLEAN_FALSE;
+  }
+  *size = static_cast<DDS_Long>(running);
+  return DDS_BOOLEAN_TRUE;
+}
+
+DDS_UnsignedLong DDS_DynamicDataStream_get_serialized_size_with_align(DDS_DynamicDataStream *stream,
+                                                                      DDS_Long encapsulation_kind,
+                                                                      DDS_Boolean include_framing,
+                                                                      DDS_Long initial_align,
+                                                                      DDS_Boolean parameter_list) {
+  const char *const METHOD_NAME = "DDS_DynamicDataStream_get_serialized_size_with_align";
+  DDSLog_precondition(SUB, METHOD_NAME,
+                      stream == (0) || initial_align < -1 ||
+                          (encapsulation_kind != DDS_DYNAMIC_DATA_ENCAPSULATION_KIND_DEFAULT &&
+                           encapsulation_kind != DDS_DYNAMIC_DATA_CDR_LE_ENCAPSULATION_KIND &&
+                           encapsulation_kind != DDS_DYNAMIC_DATA_CDR_BE_ENCAPSULATION_KIND),
+                      return 0);
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  const DDS_TypeCode *type = stream->search.curr_type;
+  if (type == nullptr) {
+    return 0;
+  }
+  const DDS_ExtensibilityKind extensibility = DDS_TypeCode_extensibility_kind(type, &ex);
+  if (tcFailed(METHOD_NAME, ex, "extensibility kind")) {
+    return 0;
+  }
+  const DDS_TCKind kind = DDS_DynamicDataSearch_get_kind(&stream->search);
+  const bool pl = parameter_list != 0;
+  const bool isMutable = extensibility == DDS_MUTABLE_EXTENSIBILITY;
+  int64_t size = 0;
+  int64_t start = 0;
+  if (DDS_DynamicDataStream_is_storage_optimizedI(stream) && initial_align == -1 && !pl) {
+    size = DDS_DynamicDataBuffer_get_data_size(stream->_buffer) + (kind == DDS_TK_SEQUENCE ? 4 : 0);
+  } else {
+    start = initial_align == -1
+                ? DDS_DynamicDataBuffer_get_initial_alignment(stream->_buffer) % 8 + (kind == DDS_TK_SEQUENCE ? 4 : 0)
+                : initial_align;
+    size = start;
+    if (include_framing) {
+      if (kind == DDS_TK_UNION) {
+        if (pl && isMutable) {
+          size = alignUp(size, 4) + 4;
+        }
+        const DDS_TypeCode *discriminator = DDS_TypeCode_discriminator_type(type, &ex);
+        if (tcFailed(METHOD_NAME, ex, "discriminator_type")) {
+          return 0;
+        }
+        size += DDS_TypeCode_get_type_serialized_max_size(discriminator, DDS_BOOLEAN_FALSE, 0,
+                                                          isMutable ? 0 : static_cast<DDS_UnsignedLong>(size));
+      } else if (kind == DDS_TK_SEQUENCE) {
+        size = alignUp(size, 4) + 4;
+      }
+    }
+    int64_t setAside = 0;
+    if (pl && (kind == DDS_TK_STRUCT || kind == DDS_TK_VALUE || kind == DDS_TK_UNION)) {
+      uint32_t running = static_cast<uint32_t>(size);
+      if (!QEXCdrTypeCode_initSerializedSample(type, 1, &running, nullptr)) {
+        DDSLog_error(SUB, METHOD_NAME, &DDS_LOG_ANY_s, "error getting sample size");
+        return 0;
+      }
+      setAside = static_cast<int64_t>(running) - size;
+    }
+    DDS_DynamicDataStream_reset_position(stream);
+    if (DDS_DynamicDataStream_first_member(stream)) {
+      do {
+        if (!sizeMember(stream, &size, pl, METHOD_NAME)) {
+          DDSLog_warning(SUB, METHOD_NAME, &DDS_LOG_DYNAMIC_DATA_INTERNAL_ERROR_s, "get_size_member");
+          return 0;
+        }
+      } while (bytesRemain(stream) && DDS_DynamicDataStream_next_member_no_advance(stream));
+    } else if (kind != DDS_TK_SPARSE && kind != DDS_TK_SEQUENCE) {
+      DDSLog_warning(SUB, METHOD_NAME, &DDS_LOG_DYNAMIC_DATA_INTERNAL_ERROR_s, "init stream");
+      return 0;
+    }
+    if (pl && (kind == DDS_TK_STRUCT || kind == DDS_TK_VALUE)) {
+      size += setAside;
+    }
+  }
+  if (include_framing) {
+    if (kind == DDS_TK_SPARSE) {
+      size += 2;
+    }
+    if (pl && isMutable) {
+      size = alignUp(size, 4) + 4;
+    }
+  }
+  size -= start;
+  return size >= 0 && size <= kMaxSize ? static_cast<DDS_UnsignedLong>(size) : 0;
 }

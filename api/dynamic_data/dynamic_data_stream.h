@@ -66,3 +66,20 @@ void DDS_DynamicDataStream_pop_state(DDS_DynamicDataStream *stream, const DDS_Dy
 // Back to the start of the entered value.
 void DDS_DynamicDataStream_reset_state(QEXCdrStream *cdr_stream, const DDS_DynamicDataStreamState *state);
 void DDS_DynamicDataStream_reset_position(DDS_DynamicDataStream *stream);
+
+// Adds to *size (the running offset) the bytes the current member takes serialized from that
+// offset, in plain CDR or (parameter_list) with the parameter headers of mutable types and
+// optional members, and moves past its stored bytes. False on failure (stored lengths beyond
+// their bounds or the data included).
+DDS_Boolean DDS_DynamicDataStream_get_size_member(DDS_DynamicDataStream *stream, DDS_Long *size,
+                                                  DDS_Boolean parameter_list);
+// The same for the members (count 0: all) or elements of the current member's type.
+DDS_Boolean DDS_DynamicDataStream_get_size_subtype(DDS_DynamicDataStream *stream, DDS_UnsignedLong count,
+                                                   DDS_Long *size, DDS_Boolean parameter_list);
+// The serialized size of the sample from initial_align (-1: the buffer's initial alignment), with
+// the framing of unions, sequences, sparse and mutable types when include_framing; 0 on failure.
+DDS_UnsignedLong DDS_DynamicDataStream_get_serialized_size_with_align(DDS_DynamicDataStream *stream,
+                                                                      DDS_Long encapsulation_kind,
+                                                                      DDS_Boolean include_framing,
+                                                                      DDS_Long initial_align,
+                                                                      DDS_Boolean parameter_list);

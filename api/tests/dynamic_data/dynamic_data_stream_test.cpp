@@ -324,4 +324,103 @@ TEST_F(DynamicDataStreamTest, PreconditionsAreLoggedAndTruncatedBytesEndTheWalk)
   EXPECT_FALSE(DDS_DynamicDataStream_goto_member(&none.stream, "id", 0));
 }
 
+TEST_F(DynamicDataStreamTest, TheSerializedSizeIsWhatTheWalkOverTheStoredMembersGives) {
+  ddtest::Types types;
+  for (uint8_t endian : {QEX_CDR_LITTLE_ENDIAN, QEX_CDR_BIG_ENDIAN}) {
+    Sample sample(types.s, sBytes(endian));
+    Cursor walked(sample.data);
+    // Plain CDR from offset 0: the 56 stored bytes (p is not set).
+    EXPECT_EQ(DDS_DynamicDataStream_get_serialized_size_with_align(&walked.stream, 1, DDS_BOOLEAN_FALSE, 0,
+                                                                   DDS_BOOLEAN_FALSE),
+              56u);
+    // From offset 4 the double moves to the next multiple of 8.
+    Cursor shifted(sample.data);
+    EXPECT_EQ(DDS_DynamicDataStream_get_serialized_size_with_align(&shifted.stream, 1, DDS_BOOLEAN_FALSE, 4,
+                                                                   DDS_BOOLEAN_FALSE),
+              60u);
+    Cursor stored(sample.data);
+    EXPECT_EQ(DDS_DynamicDataStream_get_serialized_size_with_align(&stored.stream, 0x7FFFFFFF, DDS_BOOLEAN_TRUE, -1,
+                                                                   DDS_BOOLEAN_FALSE),
+              56u);
+  }
+  // A sequence sample without data is its length word.
+  Sample seq(types.shortSeq10, Bytes());
+  for (DDS_Boolean framing : {DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE}) {
+    Cursor c(seq.data);
+    EXPECT_EQ(DDS_DynamicDataStream_get_serialized_size_with_align(&c.stream, 1, framing, -1, DDS_BOOLEAN_FALSE), 4u);
+  }
+  // Sparse records: each 4-aligned with its header; the end id with the framing.
+  Bytes records;
+  records.u16(10).u16(4).u32(77).u16(6).u16(8).f64(2.5).u16(0).u16(0);
+  Sample sp(types.sp, records, DDS_DYNAMIC_DATA_SECTION_KIND_SPARSE);
+  Cursor plain(sp.data);
+  EXPECT_EQ(DDS_DynamicDataStream_get_serialized_size_with_align(&plain.stream, 1, DDS_BOOLEAN_FALSE, 0,
+                                                                 DDS_BOOLEAN_FALSE),
+            20u);
+  Cursor framed(sp.data);
+  EXPECT_EQ(DDS_DynamicDataStream_get_serialized_size_with_align(&framed.stream, 1, DDS_BOOLEAN_TRUE, 0,
+                                                                 DDS_BOOLEAN_FALSE),
+            22u);
+  // A union without data: nothing to walk.
+  Sample u(types.u, Bytes());
+  Cursor none(u.data);
+  EXPECT_EQ(DDS_DynamicDataStream_get_serialized_size_with_align(&none.stream, 1, DDS_BOOLEAN_FALSE, -1,
+                                                                 DDS_BOOLEAN_FALSE),
+            0u);
+  ApiLogCapture log;
+  Cursor explicitStart(u.data);
+  EXPECT_EQ(DDS_DynamicDataStream_get_serialized_size_with_align(&explicitStart.stream, 1, DDS_BOOLEAN_FALSE, 0,
+                                                                 DDS_BOOLEAN_FALSE),
+            0u);
+  EXPECT_TRUE(log.contains("internal error trying to init stream"));
+  Cursor badKind(u.data);
+  EXPECT_EQ(DDS_DynamicDataStream_get_serialized_size_with_align(&badKind.stream, 5, DDS_BOOLEAN_FALSE, -1,
+                                                                 DDS_BOOLEAN_FALSE),
+            0u);
+  EXPECT_TRUE(log.contains("!precondition: stream == (0) || initial_align < -1"));
+}
+
+// Stored lengths beyond their bounds are malformed data: sizing fails instead of counting them.
+TEST_F(DynamicDataStreamTest, SizingRefusesStoredLengthsBeyondTheirBounds) {
+  ddtest::Types types;
+  struct Case {
+    const char *name;
+    Bytes bytes;
+  };
+  std::vector<Case> cases;
+  {
+    Bytes b;  // pts claims 11 elements, its bound is 10 (the bytes are there)
+    b.u32(7).str("ab").u32(11);
+    for (int i = 0; i < 11; ++i) b.u16(1);
+    cases.push_back({"sequence over its bound", b});
+  }
+  {
+    Bytes b;  // name claims 10 characters with the zero, its bound is 8
+    b.u32(7).u32(10).fill(10, 'a');
+    cases.push_back({"string over its bound", b});
+  }
+  {
+    Bytes b;  // pts claims 2^31 - 1 elements with 4 bytes behind
+    b.u32(7).str("ab").u32(0x7FFFFFFF).u32(0);
+    cases.push_back({"count beyond the data", b});
+  }
+  {
+    Bytes b;  // the union's double is cut short
+    b.u32(7).str("ab").u32(0);
+    for (uint32_t i = 1; i <= 6; ++i) b.u32(i);
+    b.u32(1).u32(0).u32(0);
+    cases.push_back({"cut-short double", b});
+  }
+  for (const Case &c : cases) {
+    Sample sample(types.s, c.bytes);
+    ApiLogCapture log;
+    Cursor cursor(sample.data);
+    EXPECT_EQ(DDS_DynamicDataStream_get_serialized_size_with_align(&cursor.stream, 1, DDS_BOOLEAN_FALSE, 0,
+                                                                   DDS_BOOLEAN_FALSE),
+              0u)
+        << c.name;
+    EXPECT_TRUE(log.contains("internal error trying to get_size_member")) << c.name;
+  }
+}
+
 }  // namespace
