@@ -83,3 +83,25 @@ DDS_UnsignedLong DDS_DynamicDataStream_get_serialized_size_with_align(DDS_Dynami
                                                                       DDS_Boolean include_framing,
                                                                       DDS_Long initial_align,
                                                                       DDS_Boolean parameter_list);
+
+// Default values (zero bytes, the first enumerator, empty strings and sequences, a union's default
+// member after its default discriminator, an empty sparse list) and the filling of samples with
+// them.
+DDS_Boolean DDS_DynamicDataStream_zero_member(QEXCdrStream *target, DDS_DynamicDataStream *stream);
+DDS_Boolean DDS_DynamicDataStream_zero_member_subtype(QEXCdrStream *target, DDS_DynamicDataStream *stream,
+                                                      DDS_UnsignedLong count);
+DDS_Boolean DDS_DynamicDataStream_zero_current_member(DDS_DynamicDataStream *stream);
+// Appends to a compact sample the defaults of the members missing before member_id, with room
+// for member_id itself.
+DDS_ReturnCode_t DDS_DynamicDataStream_zero_members_upto(DDS_DynamicDataStream *stream, DDS_Long member_id);
+// Appends default records for the ids from first_id to last_id to the sparse section.
+DDS_ReturnCode_t DDS_DynamicDataStream_sparse_section_zero_upto(DDS_DynamicDataStream *stream, DDS_Long first_id,
+                                                                DDS_Long last_id);
+// Completes the sample with the defaults of every member it does not hold.
+DDS_Boolean DDS_DynamicDataStream_append_default_members(DDS_DynamicDataStream *stream);
+// Appends default records for the required (or, with key_only, the key) members a sparse sample
+// does not hold.
+DDS_Boolean DDS_DynamicDataStream_append_required_sparse_members(DDS_DynamicDataStream *stream,
+                                                                 DDS_Boolean key_only);
+// Appends a default record for the search's current member.
+DDS_Boolean DDS_DynamicDataStream_assert_default_sparse_member(DDS_DynamicDataStream *stream);
