@@ -105,3 +105,30 @@ DDS_Boolean DDS_DynamicDataStream_append_required_sparse_members(DDS_DynamicData
                                                                  DDS_Boolean key_only);
 // Appends a default record for the search's current member.
 DDS_Boolean DDS_DynamicDataStream_assert_default_sparse_member(DDS_DynamicDataStream *stream);
+
+// The writers: each makes sure the member exists with room for the value about to be written and
+// leaves the cursor at the value (a string at its length word). The cursor must be writable and at
+// the top (member_index 0). A compact sample keeps its members in order (missing ones before the
+// written one are filled with defaults); a value that changes size grows in place in a union or a
+// sparse record and otherwise moves to the sparse section; a union member other than the stored
+// one replaces it. ILLEGAL_OPERATION when the member's type does not take the value.
+DDS_ReturnCode_t DDS_DynamicDataStream_assert_primitive_member(DDS_DynamicDataStream *stream, const char *member_name,
+                                                               DDS_Long member_id, DDS_TCKind kind);
+// The same with the signed and unsigned kinds of one width interchangeable.
+DDS_ReturnCode_t DDS_DynamicDataStream_assert_primitive_member_java(DDS_DynamicDataStream *stream,
+                                                                    const char *member_name, DDS_Long member_id,
+                                                                    DDS_TCKind kind);
+// kind: string or wide string; length in characters.
+DDS_ReturnCode_t DDS_DynamicDataStream_assert_string_member(DDS_DynamicDataStream *stream, const char *member_name,
+                                                            DDS_Long member_id, DDS_TCKind kind,
+                                                            DDS_UnsignedLong length);
+// Grows the current member's slot (a union member or a sparse record) in place to new_size.
+DDS_Boolean DDS_DynamicDataStream_resize_memberI(DDS_DynamicDataStream *stream, DDS_UnsignedLong new_size);
+// A sparse record of member_id with room for size bytes under the cursor (reused, shrunk, freed
+// and appended as needed).
+DDS_Boolean DDS_DynamicDataStream_assert_sparse_member(DDS_DynamicDataStream *stream, DDS_UnsignedShort member_id,
+                                                       DDS_UnsignedShort size);
+// Moves the bytes from the position on count bytes forward (room made by the caller).
+DDS_Boolean DDS_DynamicDataStream_insert_spaceI(QEXCdrStream *cdr_stream, DDS_UnsignedShort count);
+// The current sparse record becomes free space.
+DDS_ReturnCode_t DDS_DynamicDataStream_remove_current_member(DDS_DynamicDataStream *stream);
