@@ -334,6 +334,11 @@ DDS_Boolean DDS_DynamicData_initialize_ex(DDS_DynamicData *self, const DDS_TypeC
   return DDS_BOOLEAN_TRUE;
 }
 
+DDS_Boolean DDS_DynamicData_is_valid(const DDS_DynamicData *self) {
+  // A failed initialization leaves a negative initial_count in the property copy.
+  return self != nullptr && self->_buffer._property.data.initial_count >= 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
 void DDS_DynamicData_finalize(DDS_DynamicData *self) {
   const char *const METHOD_NAME = "DDS_DynamicData_finalize";
   DDSLog_checkParameter(SUB, METHOD_NAME, self == nullptr, "self", return);

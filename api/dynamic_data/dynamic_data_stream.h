@@ -122,6 +122,15 @@ DDS_ReturnCode_t DDS_DynamicDataStream_assert_primitive_member_java(DDS_DynamicD
 DDS_ReturnCode_t DDS_DynamicDataStream_assert_string_member(DDS_DynamicDataStream *stream, const char *member_name,
                                                             DDS_Long member_id, DDS_TCKind kind,
                                                             DDS_UnsignedLong length);
+// A sequence's length word is written; the cursor at the first element. The _java form takes the
+// signed and unsigned element kinds of one width interchangeably.
+DDS_ReturnCode_t DDS_DynamicDataStream_assert_array_or_seq_member(DDS_DynamicDataStream *stream,
+                                                                  const char *member_name, DDS_Long member_id,
+                                                                  DDS_TCKind element_kind, DDS_UnsignedLong count);
+DDS_ReturnCode_t DDS_DynamicDataStream_assert_array_or_seq_member_java(DDS_DynamicDataStream *stream,
+                                                                       const char *member_name, DDS_Long member_id,
+                                                                       DDS_TCKind element_kind,
+                                                                       DDS_UnsignedLong count);
 // Grows the current member's slot (a union member or a sparse record) in place to new_size.
 DDS_Boolean DDS_DynamicDataStream_resize_memberI(DDS_DynamicDataStream *stream, DDS_UnsignedLong new_size);
 // A sparse record of member_id with room for size bytes under the cursor (reused, shrunk, freed

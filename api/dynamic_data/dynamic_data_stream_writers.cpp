@@ -126,13 +126,28 @@ struct WriterSpec {
   DDS_UnsignedLong length;     // characters of the string
   int64_t size;                // bytes reserved for the value
   int32_t alignment;           // of the value
+  int collection = 0;          // 1: an array, 2: a sequence of count elements of kind
+  DDS_UnsignedLong count = 0;
 };
+
+int32_t elementAlignment(DDS_TCKind kind) {
+  const int32_t size = primitiveSize(kind);
+  return size > 8 ? 8 : size;
+}
 
 // Whether the member type takes the value; false with *rc set otherwise.
 bool typeMatches(const WriterSpec &spec, const DDS_TypeCode *type, DDS_ReturnCode_t *rc, const char *method) {
   if (type == nullptr) {
     *rc = DDS_RETCODE_ILLEGAL_OPERATION;
     return false;
+  }
+  if (spec.collection != 0) {
+    const bool matches = spec.java ? DDS_DynamicDataSearch_match_array_or_seq_kind_javaI(type, spec.kind, spec.count)
+                                   : DDS_DynamicDataSearch_match_array_or_seq_kindI(type, spec.kind, spec.count);
+    if (!matches) {
+      *rc = DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return matches;
   }
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   const DDS_TCKind memberKind = DDS_TypeCode_kind(type, &ex);
@@ -182,7 +197,14 @@ DDS_Long selectedId(DDS_DynamicDataStream *stream) { return DDS_DynamicDataSearc
 // record, else moved to the sparse section.
 DDS_ReturnCode_t resizeStored(DDS_DynamicDataStream *stream, const WriterSpec &spec, const char *method) {
   QEXCdrStream *cdr = &stream->_cdr_stream;
-  if (stream->_member_size == 0) {
+  if (stream->_member_size == 0 && spec.collection == 1) {
+    stream->_member_size = static_cast<DDS_UnsignedLong>(spec.size);  // an array keeps its size
+  } else if (stream->_member_size == 0 && spec.collection == 2) {
+    const int64_t stored = QEXCdrStream_peekUnsignedLong(cdr);
+    const int32_t alignment = elementAlignment(spec.kind);
+    stream->_member_size =
+        static_cast<DDS_UnsignedLong>(stored * primitiveSize(spec.kind) + (alignment > 4 ? alignment : 4));
+  } else if (stream->_member_size == 0) {
     const DDS_UnsignedLong stored = QEXCdrStream_peekUnsignedLong(cdr);
     stream->_member_size = static_cast<DDS_UnsignedLong>((spec.kind == DDS_TK_STRING ? 1 : 4) * int64_t{stored} + 4);
   } else if (!QEXCdrStream_align(cdr, 4)) {
@@ -205,6 +227,9 @@ DDS_ReturnCode_t resizeStored(DDS_DynamicDataStream *stream, const WriterSpec &s
   if (id > 0 && id < 0xFFFF &&
       DDS_DynamicDataStream_assert_sparse_member(stream, static_cast<DDS_UnsignedShort>(id),
                                                  static_cast<DDS_UnsignedShort>(spec.size))) {
+    if (spec.collection != 0) {
+      QEXCdrStream_resetAlignment(cdr);
+    }
     return DDS_RETCODE_OK;
   }
   return DDS_RETCODE_OUT_OF_RESOURCES;
@@ -231,7 +256,7 @@ DDS_ReturnCode_t assertMember(DDS_DynamicDataStream *stream, const char *name, D
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
   if (DDS_DynamicDataStream_goto_member(stream, name, id)) {
     const DDS_TypeCode *type = DDS_DynamicDataSearch_get_member_type(&stream->search);
-    if (!spec.string) {
+    if (!spec.string && spec.collection == 0) {
       if (stream->_member_size != 0 && static_cast<int64_t>(stream->_member_size) < spec.size) {
         DDSLog_error(SUB, method, &DDS_LOG_DYNAMIC_DATA_INTERNAL_ERROR_s, "unexpected size");
         return DDS_RETCODE_ERROR;
@@ -247,7 +272,9 @@ DDS_ReturnCode_t assertMember(DDS_DynamicDataStream *stream, const char *name, D
     return DDS_RETCODE_ERROR;
   }
   const DDS_TypeCode *type = nullptr;
-  if (walkedKind == DDS_TK_SPARSE && !spec.string) {
+  if (walkedKind == DDS_TK_SPARSE && spec.collection != 0) {
+    type = DDS_DynamicDataSearch_choose_representation_of_array_or_seq_kindI(&stream->search, spec.kind, spec.count);
+  } else if (walkedKind == DDS_TK_SPARSE && !spec.string) {
     type = spec.java ? DDS_DynamicDataSearch_choose_representation_of_kind_javaI(&stream->search, spec.kind)
                      : DDS_DynamicDataSearch_choose_representation_of_kindI(&stream->search, spec.kind);
   } else {
@@ -405,6 +432,68 @@ DDS_ReturnCode_t DDS_DynamicDataStream_assert_string_member(DDS_DynamicDataStrea
   }
   const WriterSpec spec{kind, false, true, length, size, 4};
   return assertMember(stream, member_name, member_id, spec, METHOD_NAME);
+}
+
+namespace {
+
+DDS_ReturnCode_t assertCollection(DDS_DynamicDataStream *stream, const char *name, DDS_Long id, DDS_TCKind kind,
+                                  DDS_UnsignedLong count, bool java, const char *method) {
+  if (writerPreconditionFailed(stream, method)) {
+    return DDS_RETCODE_ERROR;
+  }
+  const int32_t elementSize = primitiveSize(kind);
+  if (elementSize == 0) {
+    return DDS_RETCODE_ILLEGAL_OPERATION;
+  }
+  const int32_t alignment = elementAlignment(kind);
+  // Whether the member is a sequence decides the frame: the type tells once the member is found.
+  DDS_DynamicDataStream probe = *stream;
+  bool sequence = false;
+  if (DDS_DynamicDataSearch_find_in_type(&probe.search, name, id)) {
+    const DDS_TypeCode *type = DDS_DynamicDataSearch_get_member_type(&probe.search);
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    sequence = type != nullptr && DDS_TypeCode_kind(type, &ex) == DDS_TK_SEQUENCE && ex == DDS_EXCEPTION_NONE;
+  }
+  const int64_t elements = static_cast<int64_t>(count) * elementSize;
+  const int64_t size = elements + (sequence ? (alignment > 4 ? alignment : 4) : 0);
+  if (size > INT32_MAX) {
+    return DDS_RETCODE_OUT_OF_RESOURCES;
+  }
+  WriterSpec spec{kind, java, false, 0, size, sequence ? 4 : alignment};
+  spec.collection = sequence ? 2 : 1;
+  spec.count = count;
+  const DDS_ReturnCode_t rc = assertMember(stream, name, id, spec, method);
+  if (rc != DDS_RETCODE_OK) {
+    return rc;
+  }
+  if (!sequence) {
+    return QEXCdrStream_align(&stream->_cdr_stream, alignment) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+  }
+  // The sequence's length word, then the elements' alignment.
+  QEXCdrStream *cdr = &stream->_cdr_stream;
+  if (!QEXCdrStream_align(cdr, 4) || !QEXCdrStream_checkSize(cdr, 4)) {
+    return DDS_RETCODE_ERROR;
+  }
+  DDS_UnsignedLong length = count;
+  QEXCdrStream_serialize4ByteFast(cdr, &length);
+  return QEXCdrStream_align(cdr, alignment) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+}  // namespace
+
+DDS_ReturnCode_t DDS_DynamicDataStream_assert_array_or_seq_member(DDS_DynamicDataStream *stream,
+                                                                  const char *member_name, DDS_Long member_id,
+                                                                  DDS_TCKind element_kind, DDS_UnsignedLong count) {
+  return assertCollection(stream, member_name, member_id, element_kind, count, false,
+                          "DDS_DynamicDataStream_assert_array_or_seq_member");
+}
+
+DDS_ReturnCode_t DDS_DynamicDataStream_assert_array_or_seq_member_java(DDS_DynamicDataStream *stream,
+                                                                       const char *member_name, DDS_Long member_id,
+                                                                       DDS_TCKind element_kind,
+                                                                       DDS_UnsignedLong count) {
+  return assertCollection(stream, member_name, member_id, element_kind, count, true,
+                          "DDS_DynamicDataStream_assert_array_or_seq_member_java");
 }
 
 DDS_Boolean DDS_DynamicDataStream_insert_spaceI(QEXCdrStream *cdr_stream, DDS_UnsignedShort count) {

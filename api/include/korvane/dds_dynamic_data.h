@@ -122,6 +122,8 @@ DDS_Boolean DDS_DynamicData_initialize(DDS_DynamicData *self, const DDS_TypeCode
                                        const DDS_DynamicDataProperty_t *property);
 DDS_Boolean DDS_DynamicData_initialize_ex(DDS_DynamicData *self, const DDS_TypeCode *type,
                                           const DDS_DynamicDataProperty_t *property, DDS_Boolean clone);
+// Whether the sample's last initialization succeeded.
+DDS_Boolean DDS_DynamicData_is_valid(const DDS_DynamicData *self);
 // Without a type, with DDS_DYNAMIC_DATA_DEFAULT_PROPERTY.
 DDS_Boolean DDS_DynamicData_initialize_default(DDS_DynamicData *self);
 // Releases what the sample holds; the record may be initialized again. A locked sample is left as

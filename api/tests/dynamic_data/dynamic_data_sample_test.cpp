@@ -33,7 +33,7 @@ DDS_DynamicDataProperty_t property(DDS_Long initial, DDS_Long max, DDS_Long incr
   return p;
 }
 
-bool isValid(const DDS_DynamicData *sample) { return sample->_buffer._property.data.initial_count >= 0; }
+bool isValid(const DDS_DynamicData *sample) { return DDS_DynamicData_is_valid(sample); }
 
 // A sample made for a test and deleted with it.
 struct Sample {

@@ -13,6 +13,7 @@
 #include "api/tests/dynamic_data/dynamic_data_buffer_test_support.h"
 #include "api/tests/dynamic_data/dynamic_data_types.h"
 #include "korvane/dds_dynamic_data.h"
+#include "korvane/dds_dynamic_data_utility.h"
 
 namespace {
 
@@ -215,6 +216,61 @@ TEST_F(DynamicDataWritersTest, SparseRecordsAreReusedAndAppended) {
   ASSERT_EQ(DDS_DynamicDataStream_remove_current_member(&find), DDS_RETCODE_OK);
   EXPECT_EQ(sample->_cache.count, before - 1);
   EXPECT_EQ(sample.bytes().substr(8, 4), raw(Bytes().u16(0xFFFF).u16(4)));
+}
+
+TEST_F(DynamicDataWritersTest, ArraysAndSequencesOfPrimitives) {
+  ddtest::Types types;
+  Bytes stored;
+  stored.u32(7).str("ab").u32(2).u16(1).u16(0xFFFE);
+  Sample sample(types.s, stored, 3);
+  auto shorts = [](Writer &w, std::vector<uint16_t> values) {
+    for (uint16_t v : values) QEXCdrStream_serialize2ByteFast(w.cdr(), &v);
+  };
+  {
+    // The same count: in place, the length word written again.
+    Writer w(sample.data);
+    ASSERT_EQ(DDS_DynamicDataStream_assert_array_or_seq_member(&w.stream, "pts", 0, DDS_TK_SHORT, 2), DDS_RETCODE_OK);
+    shorts(w, {3, 4});
+    EXPECT_EQ(sample.bytes(), raw(Bytes().u32(7).str("ab").u32(2).u16(3).u16(4)));
+  }
+  {
+    // The signed element kind's partner only through the _java form; more elements than the bound never.
+    Writer plain(sample.data);
+    EXPECT_EQ(DDS_DynamicDataStream_assert_array_or_seq_member(&plain.stream, "pts", 0, DDS_TK_USHORT, 2),
+              DDS_RETCODE_ILLEGAL_OPERATION);
+    Writer java(sample.data);
+    EXPECT_EQ(DDS_DynamicDataStream_assert_array_or_seq_member_java(&java.stream, "pts", 0, DDS_TK_USHORT, 2),
+              DDS_RETCODE_OK);
+    Writer over(sample.data);
+    EXPECT_EQ(DDS_DynamicDataStream_assert_array_or_seq_member(&over.stream, "pts", 0, DDS_TK_SHORT, 11),
+              DDS_RETCODE_ILLEGAL_OPERATION);
+  }
+  {
+    // The array after them: appended in order, six longs at 20.
+    Writer w(sample.data);
+    ASSERT_EQ(DDS_DynamicDataStream_assert_array_or_seq_member(&w.stream, "arr", 0, DDS_TK_LONG, 6), DDS_RETCODE_OK);
+    EXPECT_EQ(QEXCdrStream_getCurrentPositionOffset(w.cdr()), 20);
+    for (uint32_t i = 1; i <= 6; ++i) w.u32(i * 10);
+    EXPECT_EQ(sample->_cache.count, 4);
+    Writer wrongCount(sample.data);
+    EXPECT_EQ(DDS_DynamicDataStream_assert_array_or_seq_member(&wrongCount.stream, "arr", 0, DDS_TK_LONG, 5),
+              DDS_RETCODE_ILLEGAL_OPERATION);
+  }
+  {
+    // More elements: the sequence moves to the sparse section; the compact bytes stay.
+    Writer w(sample.data);
+    ASSERT_EQ(DDS_DynamicDataStream_assert_array_or_seq_member(&w.stream, "pts", 0, DDS_TK_SHORT, 3), DDS_RETCODE_OK);
+    shorts(w, {5, 6, 7});
+    EXPECT_EQ(sample->_buffer._format.section_count, 2);
+    DDS_DynamicDataStream find;
+    DDS_DynamicDataStream_setup(&find, sample.data, DDS_BOOLEAN_TRUE);
+    ASSERT_TRUE(DDS_DynamicDataStream_goto_member(&find, "pts", 0));
+    EXPECT_EQ(QEXCdrStream_peekUnsignedLong(&find._cdr_stream), 3u);
+    Bytes compact;
+    compact.u32(7).str("ab").u32(2).u16(3).u16(4);
+    for (uint32_t i = 1; i <= 6; ++i) compact.u32(i * 10);
+    EXPECT_EQ(sample.bytes().substr(0, compact.size()), raw(compact));
+  }
 }
 
 }  // namespace
