@@ -12,66 +12,17 @@
 // would need more fails. The usable capacity and the data size never exceed the block's size
 // less the initial alignment.
 //
-// The buffer is a plain record embedded in the sample; it has no operations of its own beyond
-// init and finalize, and is never copied as a value (that would share its storage).
+// The records (korvane/dds_dynamic_data.h) are embedded in the public sample record; the
+// operations here are internal. A buffer is never copied as a value (that would share its storage).
 #pragma once
 
 #include <type_traits>
 
 #include "korvane/cdr/stream.h"
+#include "korvane/dds_dynamic_data.h"
 #include "korvane/dds_dynamic_data_property.h"
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_types.h"
-
-// Byte order of a sample's serialized data (the buffer's encapsulation kind).
-inline constexpr DDS_Long DDS_DYNAMIC_DATA_CDR_BE_ENCAPSULATION_KIND = 0;
-inline constexpr DDS_Long DDS_DYNAMIC_DATA_CDR_LE_ENCAPSULATION_KIND = 1;
-// Stored as little endian.
-inline constexpr DDS_Long DDS_DYNAMIC_DATA_ENCAPSULATION_KIND_DEFAULT = 0x7FFFFFFF;
-
-// The kind of a format section.
-inline constexpr DDS_Long DDS_DYNAMIC_DATA_SECTION_KIND_NONE = 0;     // no content yet
-inline constexpr DDS_Long DDS_DYNAMIC_DATA_SECTION_KIND_SPARSE = 1;   // headed records
-inline constexpr DDS_Long DDS_DYNAMIC_DATA_SECTION_KIND_COMPACT = 2;  // plain CDR in member order
-
-inline constexpr DDS_Long DDS_DYNAMIC_DATA_FORMAT_MAX_SECTIONS = 2;
-
-struct DDS_DynamicDataFormatSection {
-  DDS_Long kind;
-  // Offset from the first data byte at which the section's bytes end. Section 0 starts at 0;
-  // section 1 at section 0's end rounded up to a multiple of 4.
-  DDS_UnsignedLong end;
-  // Lowest member id placed in a sparse section.
-  DDS_Long min_member_id;
-  // Compact section: the number of its members (elements for a sample of a sequence or array
-  // type); sparse section: the highest member id placed in it.
-  DDS_Long max_member_id;
-};
-
-// Where the compact and sparse sections lie. Invariants: at most one sparse section; with two
-// sections, section 0 is compact (or empty) and section 1 sparse, starting on a multiple of 4.
-struct DDS_DynamicDataFormat {
-  DDS_Long encapsulation_kind;
-  DDS_Long section_count;  // 1 or 2; the data size is the end of the last one in use
-  DDS_DynamicDataFormatSection sections[DDS_DYNAMIC_DATA_FORMAT_MAX_SECTIONS];
-};
-
-struct DDS_DynamicDataBuffer {
-  char *_buffer = nullptr;            // start of the storage block; null without storage
-  DDS_UnsignedLong _size = 0;         // bytes of the block, the initial-alignment bytes included
-  DDS_Long _initial_alignment = 0;    // first data byte's offset into the block (0 to 7 in use)
-  DDS_Boolean _owned = DDS_BOOLEAN_TRUE;    // false only while bound to memory the buffer does not own
-  DDS_Boolean _locked = DDS_BOOLEAN_FALSE;  // set with handed-in memory that holds serialized data
-  DDS_DynamicDataFormat _format{};
-  // The sample's property copy: growth settings (data) and serialization settings.
-  DDS_DynamicDataTypeProperty_t _property;
-  // Leading members of the sample's type present in compact form (kept by the sample).
-  DDS_Long _member_count = 0;
-
-  DDS_DynamicDataBuffer() = default;
-  DDS_DynamicDataBuffer(const DDS_DynamicDataBuffer &) = delete;
-  DDS_DynamicDataBuffer &operator=(const DDS_DynamicDataBuffer &) = delete;
-};
 
 void DDS_DynamicDataFormat_initI(DDS_DynamicDataFormat *self, DDS_Long encapsulation_kind);
 
@@ -139,5 +90,3 @@ DDS_Long DDS_DynamicDataBuffer_use_compact_section_for_stream(const DDS_DynamicD
                                                               QEXCdrStream *cdr_stream);
 DDS_Long DDS_DynamicDataBuffer_use_sparse_section_for_stream(const DDS_DynamicDataBuffer *self,
                                                              QEXCdrStream *cdr_stream);
-
-static_assert(std::is_standard_layout_v<DDS_DynamicDataBuffer>, "the buffer is embedded in the public sample record");

@@ -18,3 +18,15 @@ const QEXLogMessage DDS_LOG_DYNAMIC_DATA_INTERNAL_ERROR_s = {QEXLog_makeId(M, G,
 const QEXLogMessage DDS_LOG_DYNAMIC_DATA_PROPERTY_INVALID_s = {QEXLog_makeId(M, G, 0x05), "property invalid: %s\n"};
 const QEXLogMessage DDS_LOG_DYNAMIC_DATA_PROPERTIES_INCONSISTENT_ss = {QEXLog_makeId(M, G, 0x06),
                                                                        "properties inconsistent: %s, %s\n"};
+const QEXLogMessage DDS_LOG_DYNAMIC_DATA_BOUND_TO_MEMBER_d = {QEXLog_makeId(M, G, 0x07),
+                                                             "invalid operation, bound to member id %d\n"};
+const QEXLogMessage DDS_LOG_DYNAMIC_DATA_ALREADY_BOUND_s = {QEXLog_makeId(M, G, 0x08),
+                                                           "invalid operation, %s already bound\n"};
+const QEXLogMessage DDS_LOG_DYNAMIC_DATA_TYPE_NOT_SUPPORTED_s = {QEXLog_makeId(M, G, 0x103), "type not supported (%s)\n"};
+const QEXLogMessage DDS_LOG_DYNAMIC_DATA_KEY_NOT_SUPPORTED_s = {QEXLog_makeId(M, G, 0x09),
+                                                               "key field not supported (%s)\n"};
+const QEXLogMessage DDS_LOG_DYNAMIC_DATA_CREATE_FAILURE_s = {QEXLog_makeId(M, G, 0x109), "!create %s\n"};
+const QEXLogMessage DDS_LOG_DYNAMIC_DATA_FAILURE_s = {QEXLog_makeId(M, G, 0x0A), "!%s\n"};
+const QEXLogMessage DDS_LOG_DYNAMIC_DATA_UNABLE_TO_GROW = {QEXLog_makeId(M, G, 0x0B), "unable to grow buffer\n"};
+const QEXLogMessage DDS_LOG_DYNAMIC_DATA_TYPE_NOT_INITIALIZED = {QEXLog_makeId(M, G, 0x0C), "type not initialized\n"};
+const QEXLogMessage DDS_LOG_DYNAMIC_DATA_FIELD_NOT_FOUND_sd = {QEXLog_makeId(M, G, 0x0D), "field %s (id=%d) not found\n"};

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "api/base/api_log.h"
+#include "api/dynamic_data/dynamic_data_log.h"
 #include "korvane/dds_log.h"
 #include "platform/heap.h"
 #include "types/type_code.h"
@@ -11,9 +12,7 @@
 namespace {
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DYNAMIC_DATA;
-constexpr uint32_t G = 0x4;
 
-const QEXLogMessage CREATE_s = {QEXLog_makeId(QEXLog_MODULE_DDS, G, 0x109), "!create %s\n"};
 
 // A tree mirrors the members of a type, one level per level of nesting, under the root.
 constexpr int32_t MAX_TREE_DEPTH = QEX_CDR_TYPE_CODE_MAX_DEPTH + 1;
@@ -83,7 +82,7 @@ bool copyChildren(Tree *srcTree, Tree *dstTree, Node *srcNode, Node *dstNode, DD
     Node *copy = DDS_DynamicDataOptionalMemberTree_assertChild(dstTree, dstNode, previous, child->member_id,
                                                                child->is_set, child->is_tmp);
     if (copy == nullptr) {
-      DDSLog_error(SUB, method, &CREATE_s, "child");
+      DDSLog_error(SUB, method, &DDS_LOG_DYNAMIC_DATA_CREATE_FAILURE_s, "child");
       dropChildren(dstTree, dstNode);
       return false;
     }
@@ -128,7 +127,7 @@ DDS_DynamicDataOptionalMemberTree *DDS_DynamicDataOptionalMemberTree_new(
   DDSLog_precondition(SUB, METHOD_NAME, property == (0), return nullptr);
   Tree *self = nullptr;
   if (QEXOsapiHeap_allocateStructure(&self, "struct DDS_DynamicDataOptionalMemberTree") == nullptr) {
-    DDSLog_error(SUB, METHOD_NAME, &CREATE_s, "optional member tree");
+    DDSLog_error(SUB, METHOD_NAME, &DDS_LOG_DYNAMIC_DATA_CREATE_FAILURE_s, "optional member tree");
     return nullptr;
   }
   self->pool = nullptr;
@@ -139,13 +138,13 @@ DDS_DynamicDataOptionalMemberTree *DDS_DynamicDataOptionalMemberTree_new(
   self->pool = REDAFastBufferPool_new(static_cast<int32_t>(sizeof(Node)), static_cast<int32_t>(alignof(Node)),
                                       &poolProperty);
   if (self->pool == nullptr) {
-    DDSLog_error(SUB, METHOD_NAME, &CREATE_s, "optional member tree pool");
+    DDSLog_error(SUB, METHOD_NAME, &DDS_LOG_DYNAMIC_DATA_CREATE_FAILURE_s, "optional member tree pool");
     DDS_DynamicDataOptionalMemberTree_delete(self);
     return nullptr;
   }
   self->root = newNode(self, -1, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
   if (self->root == nullptr) {
-    DDSLog_error(SUB, METHOD_NAME, &CREATE_s, "DDS_DynamicDataOptionalNode: root");
+    DDSLog_error(SUB, METHOD_NAME, &DDS_LOG_DYNAMIC_DATA_CREATE_FAILURE_s, "DDS_DynamicDataOptionalNode: root");
     DDS_DynamicDataOptionalMemberTree_delete(self);
     return nullptr;
   }
@@ -217,7 +216,7 @@ DDS_DynamicDataOptionalNode *DDS_DynamicDataOptionalMemberTree_assertChild(DDS_D
   }
   Node *node = newNode(self, member_id, is_set, is_tmp);
   if (node == nullptr) {
-    DDSLog_error(SUB, METHOD_NAME, &CREATE_s, "DDS_DynamicDataOptionalNode");
+    DDSLog_error(SUB, METHOD_NAME, &DDS_LOG_DYNAMIC_DATA_CREATE_FAILURE_s, "DDS_DynamicDataOptionalNode");
     return nullptr;
   }
   node->next = following;

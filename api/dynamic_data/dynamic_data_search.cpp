@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/base/api_log.h"
+#include "api/dynamic_data/dynamic_data_log.h"
 #include "api/typecode/typecode_size.h"
 #include "korvane/dds_log.h"
 #include "korvane/dds_typecode_index.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DYNAMIC_DATA;
 constexpr DDS_Long NO_MUTABLE_ID = 0x7FFFFFFF;
 
-const QEXLogMessage TYPE_NOT_SUPPORTED_s = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x4, 0x103), "type not supported (%s)\n"};
 
 // Reports a failed type-code query; true when it failed.
 bool tcFailed(const char *method, DDS_ExceptionCode_t ex, const char *query) {
@@ -311,7 +311,7 @@ bool discriminatorSupported(DDS_DynamicDataSearch *search, const char *method) {
     return false;
   }
   if (kind == DDS_TK_FLOAT || kind == DDS_TK_DOUBLE || kind == DDS_TK_LONGDOUBLE) {
-    DDSLog_error(SUB, method, &TYPE_NOT_SUPPORTED_s, "floating-point union discriminator");
+    DDSLog_error(SUB, method, &DDS_LOG_DYNAMIC_DATA_TYPE_NOT_SUPPORTED_s, "floating-point union discriminator");
     return false;
   }
   return true;

@@ -46,6 +46,7 @@
 #include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_domain_participant_listener.h"
+#include "korvane/dds_dynamic_data.h"
 #include "korvane/dds_dynamic_data_property.h"
 #include "korvane/dds_dynamic_data_utility.h"
 #include "korvane/dds_encapsulation_id.h"
