@@ -158,16 +158,25 @@ TEST(LotExchangeUsageTest, WithNoPeerItsMainThreadSleepsInAWait) {
     pids.push_back(startProgram(KORVANE_LOT_EXCHANGE, c.args, std::string(dir) + "/" + c.args[1]));
     ASSERT_GT(pids.back(), 0);
   }
-  // Past the participant's start, well before the end.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  std::vector<long> before;
-  for (pid_t pid : pids) before.push_back(mainThreadWakeUps(pid));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The quietest of four windows of 0.4 s, past the participant's start and before the end: on a
+  // loaded machine the start itself may run into the first window (its threads and locks wake the
+  // main thread), while a polling loop would wake it dozens of times in every one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  std::vector<long> last, quietest(pids.size(), -1);
+  for (pid_t pid : pids) last.push_back(mainThreadWakeUps(pid));
+  for (int window = 0; window < 4; ++window) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    for (size_t i = 0; i < pids.size(); ++i) {
+      const long now = mainThreadWakeUps(pids[i]);
+      ASSERT_GE(last[i], 0);
+      ASSERT_GE(now, 0) << cases[i].args[1] << " ended before its time";
+      if (quietest[i] < 0 || now - last[i] < quietest[i]) quietest[i] = now - last[i];
+      last[i] = now;
+    }
+  }
   for (size_t i = 0; i < pids.size(); ++i) {
-    const long after = mainThreadWakeUps(pids[i]);
-    ASSERT_GE(before[i], 0);
-    EXPECT_LE(after - before[i], 5) << cases[i].args[1] << "'s main thread woke " << (after - before[i])
-                                    << " times in 1 s";
+    EXPECT_LE(quietest[i], 3) << cases[i].args[1] << "'s main thread woke " << quietest[i]
+                              << " times in its quietest 0.4 s";
   }
   for (size_t i = 0; i < pids.size(); ++i) {
     EXPECT_EQ(1, waitChild(pids[i], 30000)) << cases[i].args[1];
