@@ -30,3 +30,11 @@ const QEXLogMessage DDS_LOG_DYNAMIC_DATA_FAILURE_s = {QEXLog_makeId(M, G, 0x0A),
 const QEXLogMessage DDS_LOG_DYNAMIC_DATA_UNABLE_TO_GROW = {QEXLog_makeId(M, G, 0x0B), "unable to grow buffer\n"};
 const QEXLogMessage DDS_LOG_DYNAMIC_DATA_TYPE_NOT_INITIALIZED = {QEXLog_makeId(M, G, 0x0C), "type not initialized\n"};
 const QEXLogMessage DDS_LOG_DYNAMIC_DATA_FIELD_NOT_FOUND_sd = {QEXLog_makeId(M, G, 0x0D), "field %s (id=%d) not found\n"};
+
+bool DDS_DynamicDataLog_typecodeFailedI(const char *method, DDS_ExceptionCode_t ex, const char *query) {
+  if (ex == DDS_EXCEPTION_NONE) {
+    return false;
+  }
+  DDSLog_error(DDS_SUBMODULE_MASK_DYNAMIC_DATA, method, &DDS_LOG_TYPECODE_ERROR_ds, static_cast<int>(ex), query);
+  return true;
+}

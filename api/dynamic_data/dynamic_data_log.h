@@ -21,3 +21,7 @@ extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_FAILURE_s;                // "!%
 extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_UNABLE_TO_GROW;           // "unable to grow buffer"
 extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_TYPE_NOT_INITIALIZED;     // "type not initialized"
 extern const QEXLogMessage DDS_LOG_DYNAMIC_DATA_FIELD_NOT_FOUND_sd;       // "field %s (id=%d) not found"
+
+// True, with "typecode error %d on %s" logged under method (the DynamicData submodule), when a
+// type-code query failed with ex; false when ex is no exception.
+bool DDS_DynamicDataLog_typecodeFailedI(const char *method, DDS_ExceptionCode_t ex, const char *query);

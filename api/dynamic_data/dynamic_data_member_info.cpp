@@ -14,13 +14,7 @@ namespace {
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DYNAMIC_DATA;
 
-bool tcFailed(const char *method, DDS_ExceptionCode_t ex, const char *query) {
-  if (ex == DDS_EXCEPTION_NONE) {
-    return false;
-  }
-  DDSLog_error(SUB, method, &DDS_LOG_TYPECODE_ERROR_ds, static_cast<int>(ex), query);
-  return true;
-}
+constexpr auto &tcFailed = DDS_DynamicDataLog_typecodeFailedI;
 
 // The kind of the sample's type, an alias resolved; false (logged under the queries' given names)
 // on failure.

@@ -21,13 +21,7 @@ constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DYNAMIC_DATA;
 
 DDS_TypeCode *mutableType(const DDS_TypeCode *type) { return const_cast<DDS_TypeCode *>(type); }
 
-bool tcFailed(const char *method, DDS_ExceptionCode_t ex, const char *query) {
-  if (ex == DDS_EXCEPTION_NONE) {
-    return false;
-  }
-  DDSLog_error(SUB, method, &DDS_LOG_TYPECODE_ERROR_ds, static_cast<int>(ex), query);
-  return true;
-}
+constexpr auto &tcFailed = DDS_DynamicDataLog_typecodeFailedI;
 
 // A locked sample (one of its members bound into another sample) refuses every change.
 bool refusedAsLocked(const DDS_DynamicData *self, const char *method) {

@@ -18,13 +18,7 @@ constexpr DDS_Long NO_MUTABLE_ID = 0x7FFFFFFF;
 
 
 // Reports a failed type-code query; true when it failed.
-bool tcFailed(const char *method, DDS_ExceptionCode_t ex, const char *query) {
-  if (ex == DDS_EXCEPTION_NONE) {
-    return false;
-  }
-  DDSLog_error(SUB, method, &DDS_LOG_TYPECODE_ERROR_ds, static_cast<int>(ex), query);
-  return true;
-}
+constexpr auto &tcFailed = DDS_DynamicDataLog_typecodeFailedI;
 
 // A chain (aliases, bases) longer than any type code may nest is a bad type code.
 bool chainTooLong(const char *method, int32_t steps, const char *query) {

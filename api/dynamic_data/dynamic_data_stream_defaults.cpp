@@ -33,13 +33,7 @@ bool preconditionFailed(const DDS_DynamicDataStream *stream, const char *method)
   return true;
 }
 
-bool tcFailed(const char *method, DDS_ExceptionCode_t ex, const char *query) {
-  if (ex == DDS_EXCEPTION_NONE) {
-    return false;
-  }
-  DDSLog_error(SUB, method, &DDS_LOG_TYPECODE_ERROR_ds, static_cast<int>(ex), query);
-  return true;
-}
+constexpr auto &tcFailed = DDS_DynamicDataLog_typecodeFailedI;
 
 int64_t align4(int64_t size) { return (size + 3) / 4 * 4; }
 

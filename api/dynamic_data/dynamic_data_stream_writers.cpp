@@ -14,13 +14,7 @@ namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DYNAMIC_DATA;
 constexpr int64_t kMaxRecord = 65535;
 
-bool tcFailed(const char *method, DDS_ExceptionCode_t ex, const char *query) {
-  if (ex == DDS_EXCEPTION_NONE) {
-    return false;
-  }
-  DDSLog_error(SUB, method, &DDS_LOG_TYPECODE_ERROR_ds, static_cast<int>(ex), query);
-  return true;
-}
+constexpr auto &tcFailed = DDS_DynamicDataLog_typecodeFailedI;
 
 int64_t align4(int64_t size) { return (size + 3) / 4 * 4; }
 

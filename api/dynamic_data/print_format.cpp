@@ -107,9 +107,12 @@ void jsonEscapedChar(const DDS_PrintFormat *, QEXXMLSaveContext *dst, DDS_Char c
   DDS_XMLHelper_save_freeform(dst, "%c", static_cast<int>(b));
 }
 
-// Bytes below 0x80 through the format's character escaping; a well-formed UTF-8 sequence as its
-// code point (a surrogate pair above U+FFFF); any other byte as U+FFFD, one byte at a time.
-void jsonEscapedString(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *str) {
+// The walk of an escaped string: bytes below 0x80 through the format's character escaping; a
+// well-formed UTF-8 sequence goes to writeCodePoint as its code point, any other byte as U+FFFD,
+// one byte at a time.
+template <typename WriteCodePoint>
+void escapedUtf8String(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *str,
+                       WriteCodePoint writeCodePoint) {
   DDSLog_precondition(SUB, "DDS_PrintFormat_print_escaped_string", self == (0) || dst == (0) || str == (0), return);
   const char *p = str;
   while (*p != '\0') {
@@ -120,19 +123,21 @@ void jsonEscapedString(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, cons
     }
     uint32_t codePoint = 0;
     const int length = QEXOsapiUtility_utf8Decode(&codePoint, p);
-    if (length < 0) {
-      DDS_XMLHelper_save_freeform(dst, "\\uFFFD");
-      ++p;
-      continue;
-    }
+    writeCodePoint(length < 0 ? 0xFFFDu : codePoint);
+    p += length < 0 ? 1 : length;
+  }
+}
+
+// Above U+FFFF a surrogate pair.
+void jsonEscapedString(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *str) {
+  escapedUtf8String(self, dst, str, [dst](uint32_t codePoint) {
     uint16_t high = 0, low = 0;
     if (QEXOsapiUtility_stringCodePointToSurrogates(&high, &low, codePoint) == 1) {
       DDS_XMLHelper_save_freeform(dst, "\\u%.4X\\u%.4X", static_cast<unsigned>(high), static_cast<unsigned>(low));
     } else {
       DDS_XMLHelper_save_freeform(dst, "\\u%.4X", static_cast<unsigned>(codePoint));
     }
-    p += length;
-  }
+  });
 }
 
 void jsonEscapedWchar(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_Wchar c) {
@@ -177,26 +182,11 @@ void xmlEscapedChar(const DDS_PrintFormat *, QEXXMLSaveContext *dst, DDS_Char c)
   DDS_XMLHelper_save_freeform(dst, "%c", static_cast<int>(b));
 }
 
-// As the JSON walk; a character above U+FFFF is one reference with all its digits ("&#x1F600;").
+// A character above U+FFFF is one reference with all its digits ("&#x1F600;").
 void xmlEscapedString(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *str) {
-  DDSLog_precondition(SUB, "DDS_PrintFormat_print_escaped_string", self == (0) || dst == (0) || str == (0), return);
-  const char *p = str;
-  while (*p != '\0') {
-    if (static_cast<unsigned char>(*p) < 0x80) {
-      self->print_escaped_char(self, dst, *p);
-      ++p;
-      continue;
-    }
-    uint32_t codePoint = 0;
-    const int length = QEXOsapiUtility_utf8Decode(&codePoint, p);
-    if (length < 0) {
-      DDS_XMLHelper_save_freeform(dst, "&#xFFFD;");
-      ++p;
-      continue;
-    }
+  escapedUtf8String(self, dst, str, [dst](uint32_t codePoint) {
     DDS_XMLHelper_save_freeform(dst, "&#x%.4X;", static_cast<unsigned>(codePoint));
-    p += length;
-  }
+  });
 }
 
 void xmlEscapedWchar(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, DDS_Wchar c) {
