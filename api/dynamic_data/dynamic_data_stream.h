@@ -141,3 +141,7 @@ DDS_Boolean DDS_DynamicDataStream_assert_sparse_member(DDS_DynamicDataStream *st
 DDS_Boolean DDS_DynamicDataStream_insert_spaceI(QEXCdrStream *cdr_stream, DDS_UnsignedShort count);
 // The current sparse record becomes free space.
 DDS_ReturnCode_t DDS_DynamicDataStream_remove_current_member(DDS_DynamicDataStream *stream);
+
+// Puts the cursor's CDR stream over the whole capacity of the sample's storage, at the end of its
+// data (the place an appended member starts), and the cache's append offset there.
+void DDS_DynamicDataStream_point_at_endI(DDS_DynamicDataStream *stream);

@@ -65,17 +65,6 @@ bool write4(QEXCdrStream *target, DDS_UnsignedLong value) {
   return true;
 }
 
-// The cursor over the whole capacity of the storage, at the end of the data.
-void pointAtEnd(DDS_DynamicDataStream *stream) {
-  QEXCdrStream *cdr = &stream->_cdr_stream;
-  const DDS_UnsignedLong dataSize = DDS_DynamicDataBuffer_get_data_size(stream->_buffer);
-  QEXCdrStream_set(cdr, DDS_DynamicDataBuffer_get_storage(stream->_buffer),
-                   static_cast<int32_t>(DDS_DynamicDataBuffer_get_size(stream->_buffer)));
-  cdr->_relativeOffset = -static_cast<int64_t>(DDS_DynamicDataBuffer_get_initial_alignment(stream->_buffer));
-  QEXCdrStream_setCurrentPositionOffset(cdr, static_cast<int32_t>(dataSize));
-  QEXCdrStream_setDirtyBit(cdr, 0);
-  stream->_cache->append_offset = dataSize;
-}
 
 bool ensureRoom(DDS_DynamicDataStream *stream, int64_t size) {
   return size >= 0 && size <= INT32_MAX &&
@@ -316,7 +305,7 @@ DDS_ReturnCode_t DDS_DynamicDataStream_zero_members_upto(DDS_DynamicDataStream *
   if (!ensureRoom(stream, size)) {
     return DDS_RETCODE_OUT_OF_RESOURCES;
   }
-  pointAtEnd(stream);
+  DDS_DynamicDataStream_point_at_endI(stream);
   if (!DDS_DynamicDataSearch_find_in_type(&stream->search, nullptr, present + 1)) {
     return DDS_RETCODE_ERROR;
   }
@@ -362,7 +351,7 @@ DDS_ReturnCode_t DDS_DynamicDataStream_sparse_section_zero_upto(DDS_DynamicDataS
   if (!ensureRoom(stream, size)) {
     return DDS_RETCODE_ERROR;
   }
-  pointAtEnd(stream);
+  DDS_DynamicDataStream_point_at_endI(stream);
   if (!DDS_DynamicDataSearch_find_in_type(&stream->search, nullptr, first_id)) {
     return DDS_RETCODE_ERROR;
   }
@@ -461,7 +450,7 @@ DDS_Boolean DDS_DynamicDataStream_append_default_members(DDS_DynamicDataStream *
   if (!ensureRoom(stream, size)) {
     return DDS_BOOLEAN_FALSE;
   }
-  pointAtEnd(stream);
+  DDS_DynamicDataStream_point_at_endI(stream);
   QEXCdrStream *cdr = &stream->_cdr_stream;
   if (kind == DDS_TK_UNION && !DDS_DynamicDataUtility_serialize_discriminator(cdr, discriminatorType, discriminator)) {
     return DDS_BOOLEAN_FALSE;
@@ -531,7 +520,7 @@ DDS_Boolean DDS_DynamicDataStream_assert_default_sparse_member(DDS_DynamicDataSt
   if (!DDS_DynamicDataBuffer_increase_size(stream->_buffer, static_cast<DDS_UnsignedLong>(needed))) {
     return DDS_BOOLEAN_FALSE;
   }
-  pointAtEnd(stream);
+  DDS_DynamicDataStream_point_at_endI(stream);
   if (!writeDefaultRecord(stream, "sparse member exceeds 65535 bytes", METHOD_NAME)) {
     return DDS_BOOLEAN_FALSE;
   }

@@ -37,17 +37,6 @@ void pointAtData(DDS_DynamicDataStream *stream, int32_t offset) {
   QEXCdrStream_setCurrentPositionOffset(cdr, offset);
 }
 
-// The cursor over the whole capacity, at the end of the data.
-void pointAtEnd(DDS_DynamicDataStream *stream) {
-  QEXCdrStream *cdr = &stream->_cdr_stream;
-  const DDS_UnsignedLong dataSize = DDS_DynamicDataBuffer_get_data_size(stream->_buffer);
-  QEXCdrStream_set(cdr, DDS_DynamicDataBuffer_get_storage(stream->_buffer),
-                   static_cast<int32_t>(DDS_DynamicDataBuffer_get_size(stream->_buffer)));
-  cdr->_relativeOffset = -static_cast<int64_t>(DDS_DynamicDataBuffer_get_initial_alignment(stream->_buffer));
-  QEXCdrStream_setCurrentPositionOffset(cdr, static_cast<int32_t>(dataSize));
-  QEXCdrStream_setDirtyBit(cdr, 0);
-  stream->_cache->append_offset = dataSize;
-}
 
 // Offset of the position from the first data byte, whatever section the cursor is over.
 int64_t dataOffset(const DDS_DynamicDataStream *stream) {
@@ -323,7 +312,7 @@ DDS_ReturnCode_t assertMember(DDS_DynamicDataStream *stream, const char *name, D
   if (!DDS_DynamicDataBuffer_increase_size(buffer, static_cast<DDS_UnsignedLong>(extra))) {
     return DDS_RETCODE_OUT_OF_RESOURCES;
   }
-  pointAtEnd(stream);
+  DDS_DynamicDataStream_point_at_endI(stream);
   stream->_member_size = static_cast<DDS_UnsignedLong>(spec.size);
   if (sparseType || sparse) {
     if (!sparseType && buffer->_member_count < memberId - 1) {
@@ -339,7 +328,7 @@ DDS_ReturnCode_t assertMember(DDS_DynamicDataStream *stream, const char *name, D
       if (!DDS_DynamicDataBuffer_increase_size(buffer, static_cast<DDS_UnsignedLong>(extra))) {
         return DDS_RETCODE_OUT_OF_RESOURCES;
       }
-      pointAtEnd(stream);
+      DDS_DynamicDataStream_point_at_endI(stream);
     }
     if (!sparseType) {
       DDS_DynamicDataBuffer_assert_sparse_section(buffer, static_cast<DDS_UnsignedShort>(memberId));
@@ -372,7 +361,7 @@ DDS_ReturnCode_t assertMember(DDS_DynamicDataStream *stream, const char *name, D
     if (end > INT32_MAX || !DDS_DynamicDataBuffer_ensure_size(buffer, static_cast<DDS_UnsignedLong>(end))) {
       return DDS_RETCODE_OUT_OF_RESOURCES;
     }
-    pointAtEnd(stream);
+    DDS_DynamicDataStream_point_at_endI(stream);
     QEXCdrStream_setCurrentPositionOffset(cdr, static_cast<int32_t>(position));
   }
   DDS_DynamicDataBuffer_set_data_size(buffer, static_cast<DDS_Long>(end));
@@ -586,7 +575,7 @@ DDS_Boolean DDS_DynamicDataStream_assert_sparse_member(DDS_DynamicDataStream *st
   if (!DDS_DynamicDataBuffer_increase_size(buffer, static_cast<DDS_UnsignedLong>(size4 + 4 + 3))) {
     return DDS_BOOLEAN_FALSE;
   }
-  pointAtEnd(stream);
+  DDS_DynamicDataStream_point_at_endI(stream);
   if (!QEXCdrStream_write_param_header(cdr, member_id, static_cast<DDS_UnsignedShort>(size4))) {
     return DDS_BOOLEAN_FALSE;
   }
@@ -604,4 +593,15 @@ DDS_ReturnCode_t DDS_DynamicDataStream_remove_current_member(DDS_DynamicDataStre
   }
   stream->_cache->count -= 1;
   return DDS_RETCODE_OK;
+}
+
+void DDS_DynamicDataStream_point_at_endI(DDS_DynamicDataStream *stream) {
+  QEXCdrStream *cdr = &stream->_cdr_stream;
+  const DDS_UnsignedLong dataSize = DDS_DynamicDataBuffer_get_data_size(stream->_buffer);
+  QEXCdrStream_set(cdr, DDS_DynamicDataBuffer_get_storage(stream->_buffer),
+                   static_cast<int32_t>(DDS_DynamicDataBuffer_get_size(stream->_buffer)));
+  cdr->_relativeOffset = -static_cast<int64_t>(DDS_DynamicDataBuffer_get_initial_alignment(stream->_buffer));
+  QEXCdrStream_setCurrentPositionOffset(cdr, static_cast<int32_t>(dataSize));
+  QEXCdrStream_setDirtyBit(cdr, 0);
+  stream->_cache->append_offset = dataSize;
 }

@@ -10,6 +10,7 @@
 #include "api/dynamic_data/dynamic_data_sample.h"
 #include "api/dynamic_data/dynamic_data_stream.h"
 #include "api/tests/dynamic_data/dynamic_data_buffer_test_support.h"
+#include "api/tests/dynamic_data/dynamic_data_sample_support.h"
 #include "api/tests/dynamic_data/dynamic_data_types.h"
 #include "korvane/dds_dynamic_data.h"
 #include "korvane/dds_typecode_size.h"
@@ -19,30 +20,7 @@ namespace {
 using korvane::test::dd::Bytes;
 using korvane::test::dd::HeapCheckedTest;
 
-struct Sample {
-  Sample(const DDS_TypeCode *type, const Bytes &bytes = Bytes(),
-         DDS_Long section = DDS_DYNAMIC_DATA_SECTION_KIND_COMPACT)
-      : data(DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY)) {
-    EXPECT_NE(data, nullptr);
-    if (data != nullptr && bytes.size() > 0) {
-      EXPECT_EQ(DDS_DynamicData_initialize_from_bufferI(data, bytes.bytes().data(),
-                                                        static_cast<DDS_Long>(bytes.size()), 0,
-                                                        DDS_DYNAMIC_DATA_CDR_LE_ENCAPSULATION_KIND, section),
-                DDS_RETCODE_OK);
-    }
-  }
-  ~Sample() {
-    if (data != nullptr) DDS_DynamicData_delete(data);
-  }
-  Sample(const Sample &) = delete;
-  Sample &operator=(const Sample &) = delete;
-  DDS_DynamicData *operator->() const { return data; }
-  std::string bytes() const {
-    return std::string(DDS_DynamicDataBuffer_get_storage(&data->_buffer),
-                       DDS_DynamicDataBuffer_get_data_size(&data->_buffer));
-  }
-  DDS_DynamicData *data;
-};
+using korvane::test::dd::Sample;
 
 // The default of member of holder written into a stream of its own from offset 0.
 std::string defaultOf(const DDS_TypeCode *holder, const char *member) {
