@@ -59,6 +59,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/ddsperf_pair.h"
 #include "testsupport/loopback_address.h"
 #include "testsupport/proc_counters.h"
 #include "testsupport/round_trip_chain.h"
@@ -92,6 +93,18 @@ std::string g_placementArgument = "same-cpu";
 std::string g_placement = "unpinned";
 // The variable that hands the echo's process its CPU in the cpu-each placement.
 constexpr const char *kEchoCpuVariable = "KORVANE_M1_BENCH_ECHO_CPU";
+
+// The independent implementation's ping/pong pair, run after each of the benchmark's runs with the
+// same hand-offs, size and placement (--cyclone=paired, the default), after the first run only
+// (--cyclone=once, the default of a short run: --benchmark_min_time below 0.1 s) or not at all
+// (--cyclone=off); each ping runs for --cyclone_seconds (2 by default).
+DdsperfPair g_ddsperf;
+std::string g_cyclone = "";
+int g_cycloneSeconds = 2;
+int g_cycloneRuns = 0;
+double g_minTime = 0.5;
+// The echo's CPU in the cpu-each placement, -1 in the others.
+int g_echoCpu = -1;
 
 // The protocol benchmark's medians of its round trips and its CPU time per round trip (both
 // processes), by its benchmark name and size.
@@ -348,6 +361,8 @@ class M1RoundTrip : public ProcessPairTest {
     }
     CpuOfLegs cpu;
     cpu.other = child_.pid();
+    double manualSeconds = 0;  // the run's time as the benchmark counts it
+    const UdpCounters udpBefore = udpCounters();
     // A round trip of the plain datagram, beside each presentation round trip.
     const auto plainRoundTrip = [&] {
       const Clock::time_point socketStart = Clock::now();
@@ -375,6 +390,7 @@ class M1RoundTrip : public ProcessPairTest {
           break;
         }
         state.SetIterationTime(t / kChain);
+        manualSeconds += t / kChain;
         for (int i = 0; i < kChain; ++i) plainRoundTrip();
       }
       value_ = sample->value;
@@ -399,15 +415,24 @@ class M1RoundTrip : public ProcessPairTest {
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         cpu.stop();
         state.SetIterationTime(t);
+        manualSeconds += t;
         us.push_back(t * 1e6);
         plainRoundTrip();
       }
     }
+    const UdpCounters udpAfter = udpCounters();
     if (us.empty() || socketUs.empty()) {
       state.SkipWithError("no round trip came back");
       return;
     }
     const double roundTrips = static_cast<double>(us.size());
+    if (path == Path::UDPv4 && udpBefore.valid && udpAfter.valid) {
+      // Every datagram both processes sent over the run (samples, heartbeats, acknowledgements,
+      // repairs), less the plain datagrams' (one each way, or one where the echo's was lost).
+      const double plain = 2.0 * static_cast<double>(socketUs.size()) + static_cast<double>(lost);
+      state.counters["datagrams_per_round_trip"] =
+          (static_cast<double>(udpAfter.outDatagrams - udpBefore.outDatagrams) - plain) / roundTrips;
+    }
     const double cpuUs = cpu.valid ? (cpu.own + cpu.others) / roundTrips : 0;
     if (cpu.valid) {
       state.counters["a_cpu_us"] = cpu.own / roundTrips;
@@ -434,6 +459,32 @@ class M1RoundTrip : public ProcessPairTest {
     // The peak resident set of each process so far (both grow over the variants that ran before).
     state.counters["a_vmhwm_MiB"] = static_cast<double>(residentPeakKiB()) / 1024;
     state.counters["b_vmhwm_MiB"] = static_cast<double>(residentPeakKiB(child_.pid())) / 1024;
+    if (manualSeconds >= g_minTime) besideCyclone(state, wakeup, size, median);
+  }
+
+  // The independent implementation's pair with the same hand-offs as the variant, run now (after
+  // this run, as its pair), over UDPv4 loopback (the only path its Debian build has, also beside
+  // the shared-memory runs), its median round trip and this one's over it.
+  static void besideCyclone(benchmark::State &state, Wakeup wakeup, int64_t size, double median) {
+    if (g_cyclone == "off" || (g_cyclone == "once" && g_cycloneRuns > 0) || !g_ddsperf.available()) return;
+    ++g_cycloneRuns;
+    DdsperfRoundTripSpec spec;
+    // No hand-off: both answer on the receive thread; one on A: its wait set, B's listener; the
+    // wait sets on both sides.
+    spec.ping = wakeup == Wakeup::BOTH_ON_RECEIVE_THREAD ? DdsperfTrigger::LISTENER : DdsperfTrigger::WAITSET;
+    spec.pong = wakeup == Wakeup::WAIT_SET ? DdsperfTrigger::WAITSET : DdsperfTrigger::LISTENER;
+    spec.size = size;
+    spec.pongCpu = g_echoCpu;
+    spec.seconds = g_cycloneSeconds;
+    const DdsperfRoundTrip c = g_ddsperf.roundTrip(spec);
+    if (!c.valid) {
+      std::fprintf(stderr, "ddsperf beside the round trips of %lld octets: %s; over_cyclone is left out\n",
+                   static_cast<long long>(size), c.why.c_str());
+      return;
+    }
+    state.counters["cyclone_median_us"] = c.medianUs;
+    state.counters["over_cyclone"] = median / c.medianUs;
+    if (c.datagramsPerRoundTrip > 0) state.counters["cyclone_datagrams_per_round_trip"] = c.datagramsPerRoundTrip;
   }
 
  protected:
@@ -838,6 +889,7 @@ bool place(const std::string &name) {
     return true;
   }
   if (each) setenv(kEchoCpuVariable, std::to_string(other).c_str(), 1);
+  if (each) g_echoCpu = other;
   g_placement = same ? "same CPU " + std::to_string(cpu)
                      : "one CPU each (" + std::to_string(cpu) + " and " + std::to_string(other) + ")";
   return true;
@@ -861,11 +913,21 @@ int main(int argc, char **argv) {
       korvane::test::g_placementArgument = "unpinned";
     } else if (std::strncmp(argv[i], "--placement=", 12) == 0) {
       korvane::test::g_placementArgument = argv[i] + 12;
+    } else if (std::strncmp(argv[i], "--cyclone=", 10) == 0) {
+      korvane::test::g_cyclone = argv[i] + 10;
+    } else if (std::strncmp(argv[i], "--cyclone_seconds=", 18) == 0) {
+      korvane::test::g_cycloneSeconds = std::max(2, static_cast<int>(std::strtol(argv[i] + 18, nullptr, 10)));
     } else {
       argv[kept++] = argv[i];
     }
   }
   argc = kept;
+  korvane::test::g_cyclone = korvane::test::ddsperfPairingMode(korvane::test::g_cyclone, argc, argv);
+  korvane::test::g_minTime = korvane::test::benchmarkMinTime(argc, argv);
+  if (korvane::test::g_cyclone.empty()) {
+    std::fprintf(stderr, "unknown --cyclone (paired, once or off)\n");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   const std::string &asked = korvane::test::g_placementArgument;
   if (asked != "same-cpu" && asked != "cpu-each" && asked != "unpinned") {
