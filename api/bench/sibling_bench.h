@@ -18,19 +18,33 @@
 
 namespace korvane::test {
 
-// Puts this process (and the child it starts, which inherits it) on the CPU it runs on when the
-// placement asked is "same-cpu"; the placement as the benchmark context names it.
-inline std::string placeBenchmarkProcesses(const std::string &asked) {
-  if (asked != "same-cpu") return "unpinned";
+// Puts this process on the CPU it runs on when the placement asked is "same-cpu" or "cpu-each":
+// with "same-cpu" the child it starts inherits it, with "cpu-each" *otherCpu receives the next CPU
+// this process may use, for the child to run on (-1 in the other placements). The placement as the
+// benchmark context names it.
+inline std::string placeBenchmarkProcesses(const std::string &asked, int *otherCpu = nullptr) {
+  if (otherCpu != nullptr) *otherCpu = -1;
+  const bool each = asked == "cpu-each";
+  if (asked != "same-cpu" && !each) return "unpinned";
   const int cpu = sched_getcpu();
+  int other = -1;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (each && cpu >= 0 && sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    for (int i = 1; i < CPU_SETSIZE && other < 0; ++i) {
+      if (CPU_ISSET((cpu + i) % CPU_SETSIZE, &allowed)) other = (cpu + i) % CPU_SETSIZE;
+    }
+  }
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(cpu, &one);
-  if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
-    std::fprintf(stderr, "cannot place the processes on one CPU: running unpinned\n");
+  if (cpu < 0 || (each && (other < 0 || otherCpu == nullptr)) || sched_setaffinity(0, sizeof one, &one) != 0) {
+    std::fprintf(stderr, "cannot place the processes as %s: running unpinned\n", asked.c_str());
     return "unpinned";
   }
-  return "same CPU " + std::to_string(cpu);
+  if (!each) return "same CPU " + std::to_string(cpu);
+  *otherCpu = other;
+  return "one CPU each (" + std::to_string(cpu) + " and " + std::to_string(other) + ")";
 }
 
 // Runs the benchmark program `name` of this program's folder with the benchmark filter and the
@@ -40,7 +54,8 @@ inline std::string placeBenchmarkProcesses(const std::string &asked) {
 // aggregate wins. Empty, with a line naming `leftOut`, when the program is missing or fails.
 inline std::map<std::string, double> runSiblingBenchmarkMedians(const std::string &name, const std::string &filter,
                                                                 const std::string &prefix, const std::string &placement,
-                                                                int argc, char **argv, const char *leftOut) {
+                                                                int argc, char **argv, const char *leftOut,
+                                                                const std::vector<std::string> &extra = {}) {
   std::map<std::string, double> medians;
   char exe[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -56,6 +71,7 @@ inline std::map<std::string, double> runSiblingBenchmarkMedians(const std::strin
   if (fd < 0) return medians;
   close(fd);
   std::vector<std::string> args = {"--benchmark_filter=" + filter, "--placement=" + placement};
+  args.insert(args.end(), extra.begin(), extra.end());
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 ||
         std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) {
