@@ -11,8 +11,9 @@
 // Sizes are 64 and 8192 octets of serialized sample (the key, the value, the payload's length
 // and the payload). Each variant runs at two placements of the two processes (every thread of
 // each): OneCpu, both on the CPU this process starts on, and CpuEach, the child on another CPU
-// that this process may use (left out when there is none); --unpinned runs one placement,
-// Unpinned, where the scheduler puts every thread.
+// that this process may use (left out when there is none); --unpinned (or --placement=unpinned)
+// runs one placement, Unpinned, where the scheduler puts every thread; --placement=same-cpu or
+// cpu-each, as the other benchmark programs take them, runs both.
 //
 // The writers wait (for at most 5 s) for room in their send window, as an application's writer
 // waits for its blocking time. The benchmark's time is the bursts' (manual time). Counters:
@@ -373,8 +374,10 @@ int main(int argc, char **argv) {
   bool unpinned = false;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--unpinned") == 0) {
+    if (std::strcmp(argv[i], "--unpinned") == 0 || std::strcmp(argv[i], "--placement=unpinned") == 0) {
       unpinned = true;
+    } else if (std::strncmp(argv[i], "--placement=", 12) == 0) {
+      // same-cpu and cpu-each, as another program names its placement: this one runs both.
     } else if (std::strncmp(argv[i], "--cyclone=", 10) == 0) {
       korvane::test::g_cyclone = argv[i] + 10;
     } else if (std::strncmp(argv[i], "--cyclone_seconds=", 18) == 0) {
