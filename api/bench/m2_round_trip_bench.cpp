@@ -20,10 +20,31 @@
 // (presentation_m1_round_trip_bench, run first as its own program from the same folder with the
 // same placement; left out when it is not there): its receive-thread variant for the listener's
 // trips, its wait-set variant for the wait sets'. The goal is over_m1 at most 1.10 for every
-// variant, path and size; nothing here checks it.
+// variant, path and size; nothing here checks it. On UDPv4, datagrams_per_round_trip: the
+// datagrams both processes sent over the run per round trip, from the namespace's UDP counters
+// (/proc/net/snmp, exact inside the tests' private namespace when nothing else runs there), less
+// the plain datagrams. Beside each reported run, the independent implementation's ping/pong pair
+// (ddsperf, Debian package cyclonedds-tools) with the same hand-offs over UDPv4 loopback (its
+// only path here, also beside the shared-memory runs), on a domain of its own: its ping on a wait
+// set, its pong on a listener for the listener variant, wait sets on both for the wait sets';
+// cyclone_median_us (twice the half it prints) and over_cyclone. --cyclone=paired (the default),
+// once (the default of a short run, --benchmark_min_time below 0.1 s) or off; --cyclone_seconds=N
+// for each ping (2). Where ddsperf is not installed the program says so once and leaves them out.
+//
+//   BM_M2RoundTrip_Resident_UDPv4/64  a fixed count of listener round trips (--rss_round_trips=N,
+//                                  a million; ten thousand in a short run) on a pair of its own,
+//                                  no plain datagram beside them, then the resident set and its
+//                                  peak of this process (a_rss_MiB, a_hwm_MiB) and the echo's
+//                                  (b_rss_MiB, b_hwm_MiB), and those of ddsperf's ping and pong
+//                                  (cyclone_ping_rss_MiB, ..., with its ping on a wait set and its
+//                                  pong on a listener) once its ping counted as many round trips
+//                                  (cyclone_round_trips: it counts once a second, so somewhat
+//                                  more); a_rss_over_cyclone and b_rss_over_cyclone are this
+//                                  process's over the ping's and the echo's over the pong's.
 //
 // Placements (--placement=): same-cpu, the default, puts both processes on the CPU this one
-// starts on; unpinned lets the scheduler place every thread. The child is bound to this process
+// starts on; cpu-each puts the echo's process on the next CPU this one may use (and ddsperf's pong
+// with it); unpinned lets the scheduler place every thread. The child is bound to this process
 // (it dies with it) and is released and reaped when the run ends.
 // KORVANE_BENCH_OWN_MAIN KORVANE_BENCH_TEST_FIXTURES
 #include <benchmark/benchmark.h>

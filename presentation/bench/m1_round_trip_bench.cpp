@@ -29,8 +29,21 @@
 // the protocol benchmark's matching median, the CPU time per presentation round trip of each
 // process (a_cpu_us for this one, b_cpu_us for the echo's, cpu_us for both) and its ratio over the
 // protocol benchmark's (cpu_over_protocol), and the peak resident set (VmHWM) of each process
-// after the repetition (a_vmhwm_MiB, b_vmhwm_MiB). With --benchmark_repetitions the aggregates
-// add the median and the 99th percentile over the repetitions. No goal is checked here.
+// after the repetition (a_vmhwm_MiB, b_vmhwm_MiB), and on UDPv4 the datagrams both processes sent
+// per round trip (datagrams_per_round_trip: every datagram of the run from the namespace's UDP
+// counters, /proc/net/snmp, less the plain datagrams; inside the tests' private namespace,
+// scripts/lib.sh's korvane_in_test_namespace, they count this run alone when nothing else runs
+// there). Beside each reported run, the independent implementation's ping/pong pair (ddsperf,
+// Debian package cyclonedds-tools) runs with the same hand-offs, size and placement, over UDPv4
+// loopback (its only path here, also beside the shared-memory runs), on a domain of its own:
+// listener on both sides for BothOnReceiveThread, its ping on a wait set and its pong on a
+// listener for ReceiveThread, wait sets on both sides for WaitSet; its median round trip
+// (cyclone_median_us, twice the half it prints), the presentation's median over it (over_cyclone)
+// and its datagrams per round trip. --cyclone=paired (the default) pairs every reported run,
+// once only the first (the default of a short run, --benchmark_min_time below 0.1 s), off none;
+// --cyclone_seconds=N runs each ping for N seconds (2). Where ddsperf is not installed the program
+// says so once and leaves those counters out. With --benchmark_repetitions the aggregates add the
+// median and the 99th percentile over the repetitions. No goal is checked here.
 //
 // Placements (--placement=, handed to the protocol benchmark too): same-cpu, the default, puts
 // both processes on the CPU this one starts on; cpu-each puts the echo's process on the next CPU
