@@ -312,8 +312,9 @@ DdsperfStream DdsperfPair::stream(const DdsperfStreamSpec &spec) {
   const pid_t pub = start({"-i", d, "-k", "all", "-D", std::to_string(seconds), "pub", "size", std::to_string(spec.size)},
                           spec.pubCpu, directory_ + "/pub");
   const int status = pub > 0 ? waitChild(pub, (seconds + 30) * 1000) : -1;
-  // The subscriber prints its last full interval within a second of the publisher's end.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  // The subscriber, started first, has printed its last full interval when the publisher ends;
+  // a moment for the line that says the publisher is gone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   killChild(sub);
   const UdpCounters after = udpCounters();
   s = ddsperfStreamOf(readTextFile(directory_ + "/sub"));
