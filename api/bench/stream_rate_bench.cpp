@@ -22,6 +22,7 @@
 //                          inside the tests' private namespace (scripts/lib.sh,
 //                          korvane_in_test_namespace) they count this run alone when nothing
 //                          else runs there
+//   receive_buffer_drops   datagrams the kernel dropped for a full receive buffer (RcvbufErrors)
 //   m1_samples_per_s, over_m1  the presentation layer's stream of the same kind, size and
 //                          placement (presentation_batch_rate_bench, run first as its own program
 //                          from the same folder), and the median burst's rate over it
@@ -276,6 +277,15 @@ int runSink(int argc, char **argv) {
   }
   std::ofstream(directory + "/sink.ready") << "1\n";
   while (!exists(directory + "/release")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  DDS_SampleRejectedStatus rejected{};
+  DDS_SampleLostStatus lost{};
+  DDS_DataReader_get_sample_rejected_status(data, &rejected);
+  DDS_DataReader_get_sample_lost_status(data, &lost);
+  // A burst that did not come in whole: what the reader saw of it.
+  if (sink.taken % kBurst != 0 || rejected.total_count != 0 || lost.total_count != 0) {
+    std::fprintf(stderr, "sink: %lld taken, %d rejected, %d lost\n", static_cast<long long>(sink.taken),
+                 static_cast<int>(rejected.total_count), static_cast<int>(lost.total_count));
+  }
   b.destroy();
   return sink.failures.load() == 0 ? 0 : 1;
 }
@@ -363,7 +373,10 @@ class Session {
         return;
       }
       if (!awaitCount(sent_)) {
-        state.SkipWithError("the sink did not answer the burst in time");
+        char why[128];
+        std::snprintf(why, sizeof why, "the sink did not answer the burst in time (%lld written, %lld answered)",
+                      static_cast<long long>(sent_), static_cast<long long>(answeredNow()));
+        state.SkipWithError(why);
         return;
       }
       const double t = std::chrono::duration<double>(Clock::now() - start).count();
@@ -382,6 +395,8 @@ class Session {
     if (udpBefore.valid && udpAfter.valid) {
       state.counters["datagrams_per_sample"] =
           static_cast<double>(udpAfter.outDatagrams - udpBefore.outDatagrams) / static_cast<double>(written);
+      state.counters["receive_buffer_drops"] =
+          static_cast<double>(udpAfter.receiveBufferErrors - udpBefore.receiveBufferErrors);
     }
     const auto m1 = g_m1Rates.find(std::string(batched ? "Batched_" : "Unbatched_") + placement.name + "/" +
                                    std::to_string(size));
@@ -393,6 +408,10 @@ class Session {
   }
 
  private:
+  int64_t answeredNow() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return answered_;
+  }
   // Until the sink answered the count (at most kReplyTimeout).
   bool awaitCount(int64_t count) {
     std::unique_lock<std::mutex> g(mutex_);
