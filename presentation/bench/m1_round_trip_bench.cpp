@@ -2,7 +2,9 @@
 // (this process) with the write road, taken on B (a child process), written back on B's writer of
 // the way back and taken again on A. Beside each presentation round trip, in the same loop, a plain
 // UDP datagram makes the same trip to a socket echo in the child, and the protocol layer's reliable
-// benchmark is run first (its own program, same placement) for its matching round trips.
+// benchmark (its own program, same placement) runs its matching round trips after each reported
+// run, as its pair (--protocol=paired, the default), or all of them once before the first
+// (--protocol=once, the default of a short run: --benchmark_min_time below 0.1 s).
 //
 //   BM_M1RoundTrip_BothOnReceiveThread_<path>/<size>  chains of 16 round trips with no hand-off on
 //                                               either side: B writes the reply from its reader
@@ -54,6 +56,7 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -126,6 +129,15 @@ struct ProtocolFigures {
   double cpuUs = 0;
 };
 std::map<std::string, ProtocolFigures> g_protocol;
+// Whether the protocol benchmark runs again after each reported run, for that run's matching
+// benchmark alone (--protocol=paired, the default), or once before all (--protocol=once, the
+// default of a short run: --benchmark_min_time below 0.1 s). The CPUs this process could use
+// before it was pinned, which the protocol benchmark starts with.
+bool g_protocolPaired = true;
+int g_argc = 0;
+char **g_argv = nullptr;
+cpu_set_t g_startingSet;
+void runProtocolBenchmark(int argc, char **argv, const std::string &filter, bool repeated);
 
 double percentile(std::vector<double> v, int p) {
   if (v.empty()) return 0;
@@ -458,8 +470,13 @@ class M1RoundTrip : public ProcessPairTest {
     state.counters["udp_median_us"] = socketMedian;
     state.counters["udp_p99_us"] = percentile(socketUs, 99);
     state.counters["over_udp"] = median / socketMedian;
-    const auto protocol =
-        g_protocol.find(std::string(protocolBenchmarkOf(wakeup, path)) + "/" + std::to_string(size));
+    const std::string protocolName = std::string(protocolBenchmarkOf(wakeup, path)) + "/" + std::to_string(size);
+    if (g_protocolPaired && manualSeconds >= g_minTime) {
+      // The protocol layer's matching round trips, run now as this run's pair.
+      g_protocol.erase(protocolName);
+      runProtocolBenchmark(g_argc, g_argv, "^" + protocolName + "/", false);
+    }
+    const auto protocol = g_protocol.find(protocolName);
     if (protocol != g_protocol.end() && protocol->second.medianUs > 0) {
       state.counters["protocol_median_us"] = protocol->second.medianUs;
       state.counters["over_protocol"] = median / protocol->second.medianUs;
@@ -787,10 +804,11 @@ TEST_F(M1RoundTripEcho, DISABLED_EchoInTheChild) {
   EXPECT_EQ(0, echo_.failures.load()) << "replies that could not be taken or written";
 }
 
-// The protocol benchmark's round trips, run as its own program beside this one's (built in the
-// same folder), with the same placement: its medians by benchmark name and size.
-void runProtocolBenchmark(const char *self, int argc, char **argv) {
-  (void)self;
+// The protocol benchmark's round trips of the filter, run as its own program beside this one's
+// (built in the same folder), with the same placement, starting on the CPUs this process started
+// with, and this run's minimum time (and repetitions when repeated): its medians by benchmark
+// name and size.
+void runProtocolBenchmark(int argc, char **argv, const std::string &filter, bool repeated) {
   char exe[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   std::string folder = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
@@ -804,16 +822,21 @@ void runProtocolBenchmark(const char *self, int argc, char **argv) {
   const int fd = mkstemp(pattern);
   if (fd < 0) return;
   close(fd);
-  std::vector<std::string> args = {"--benchmark_filter=^BM_RoundTrip(OnReceiveThread)?_Reliable",
-                                   "--benchmark_format=csv", std::string("--benchmark_out=") + pattern,
+  std::vector<std::string> args = {"--benchmark_filter=" + filter, "--benchmark_format=csv", std::string("--benchmark_out=") + pattern,
                                    "--benchmark_out_format=csv", "--benchmark_report_aggregates_only=true"};
   args.push_back("--placement=" + g_placementArgument);
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) {
+    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 ||
+        (repeated && std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0)) {
       args.push_back(argv[i]);
     }
   }
+  // A spawned program starts on the CPUs of the thread that spawns it.
+  cpu_set_t pinned;
+  const bool restore = pthread_getaffinity_np(pthread_self(), sizeof pinned, &pinned) == 0 &&
+                       pthread_setaffinity_np(pthread_self(), sizeof g_startingSet, &g_startingSet) == 0;
   const pid_t pid = startProgram(program, args, "/dev/null");
+  if (restore) pthread_setaffinity_np(pthread_self(), sizeof pinned, &pinned);
   if (pid <= 0 || waitChild(pid, 600000) != 0) {
     std::fprintf(stderr, "the protocol benchmark did not finish: the ratios over it are left out\n");
     std::remove(pattern);
@@ -859,6 +882,7 @@ void runProtocolBenchmark(const char *self, int argc, char **argv) {
     if (median || g_protocol.find(name) == g_protocol.end()) g_protocol[name] = {medianUs, valueOf("reliable_cpu_us")};
   }
   std::remove(pattern);
+  if (!repeated) return;
   for (const auto &[name, figures] : g_protocol) {
     std::printf("protocol benchmark: %s median %.1f us, CPU %.1f us per round trip\n", name.c_str(), figures.medianUs,
                 figures.cpuUs);
@@ -921,11 +945,14 @@ int main(int argc, char **argv) {
   if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
   // --placement=same-cpu (the default), cpu-each or unpinned; --unpinned says the same as the last.
   int kept = 1;
+  std::string protocol;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--unpinned") == 0) {
       korvane::test::g_placementArgument = "unpinned";
     } else if (std::strncmp(argv[i], "--placement=", 12) == 0) {
       korvane::test::g_placementArgument = argv[i] + 12;
+    } else if (std::strncmp(argv[i], "--protocol=", 11) == 0) {
+      protocol = argv[i] + 11;
     } else if (std::strncmp(argv[i], "--cyclone=", 10) == 0) {
       korvane::test::g_cyclone = argv[i] + 10;
     } else if (std::strncmp(argv[i], "--cyclone_seconds=", 18) == 0) {
@@ -937,6 +964,12 @@ int main(int argc, char **argv) {
   argc = kept;
   korvane::test::g_cyclone = korvane::test::ddsperfPairingMode(korvane::test::g_cyclone, argc, argv);
   korvane::test::g_minTime = korvane::test::benchmarkMinTime(argc, argv);
+  protocol = korvane::test::ddsperfPairingMode(protocol, argc, argv);
+  if (protocol != "paired" && protocol != "once") {
+    std::fprintf(stderr, "unknown --protocol (paired or once)\n");
+    return 1;
+  }
+  korvane::test::g_protocolPaired = protocol == "paired";
   if (korvane::test::g_cyclone.empty()) {
     std::fprintf(stderr, "unknown --cyclone (paired, once or off)\n");
     return 1;
@@ -949,7 +982,12 @@ int main(int argc, char **argv) {
   }
   // The protocol benchmark places its own two processes the same way, from the CPUs this process
   // may use before it is pinned.
-  korvane::test::runProtocolBenchmark(argv[0], argc, argv);
+  sched_getaffinity(0, sizeof korvane::test::g_startingSet, &korvane::test::g_startingSet);
+  korvane::test::g_argc = argc;
+  korvane::test::g_argv = argv;
+  if (!korvane::test::g_protocolPaired) {
+    korvane::test::runProtocolBenchmark(argc, argv, "^BM_RoundTrip(OnReceiveThread)?_Reliable", true);
+  }
   korvane::test::place(asked);
   benchmark::AddCustomContext("placement", korvane::test::g_placement);
   std::string filter = "--gtest_filter=M1RoundTripUDPv4.DISABLED_Benchmarks:M1RoundTripShmem.DISABLED_Benchmarks";
