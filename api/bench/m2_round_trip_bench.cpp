@@ -17,8 +17,10 @@
 // The benchmark's time is the round trip (manual time). Counters: median_us and p99_us of the
 // round trips, udp_median_us of the datagram's, over_udp (median over the datagram's median), and
 // over_m1: the median over the matching round trip of the presentation layer's benchmark
-// (presentation_m1_round_trip_bench, run first as its own program from the same folder with the
-// same placement; left out when it is not there): its receive-thread variant for the listener's
+// (presentation_m1_round_trip_bench, its own program from the same folder with the same
+// placement, run after each reported run for its match alone, as its pair, with --m1=paired, the
+// default, or all of it once before the first with --m1=once, the default of a short run; left
+// out when it is not there): its receive-thread variant for the listener's
 // trips, its wait-set variant for the wait sets'. The goal is over_m1 at most 1.10 for every
 // variant, path and size; nothing here checks it. On UDPv4, datagrams_per_round_trip: the
 // datagrams both processes sent over the run per round trip, from the namespace's UDP counters
@@ -50,6 +52,7 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -137,8 +140,14 @@ double g_minTime = 0.5;
 int64_t g_residentRoundTrips = 1000000;
 
 // The presentation benchmark's medians, by "<variant>_<path>/<size>" (variant ReceiveThread or
-// WaitSet).
+// WaitSet); whether it runs again after each reported run for that run's match alone
+// (--m1=paired, the default), or all of it once before the first (--m1=once, the default of a
+// short run); this program's arguments, which it passes on.
 std::map<std::string, double> g_m1Medians;
+bool g_m1Paired = true;
+cpu_set_t g_startingSet;
+int g_argc = 0;
+char **g_argv = nullptr;
 
 double percentile(std::vector<double> v, int p) {
   if (v.empty()) return 0;
@@ -481,8 +490,22 @@ class Session {
       state.counters["datagrams_per_round_trip"] =
           (static_cast<double>(udpAfter.outDatagrams - udpBefore.outDatagrams) - plain) / static_cast<double>(us.size());
     }
-    const auto m1 = g_m1Medians.find(std::string(m1VariantOf(wakeup_)) + "_" + pathName(path_) + "/" +
-                                     std::to_string(size));
+    const std::string m1Name = std::string(m1VariantOf(wakeup_)) + "_" + pathName(path_) + "/" + std::to_string(size);
+    if (g_m1Paired && withPlain && manualSeconds >= g_minTime) {
+      // The presentation layer's matching round trips, run now as this run's pair.
+      // It starts on the CPUs this process started with, and places itself as this one did.
+      g_m1Medians.erase(m1Name);
+      cpu_set_t pinned;
+      const bool restore = pthread_getaffinity_np(pthread_self(), sizeof pinned, &pinned) == 0 &&
+                           pthread_setaffinity_np(pthread_self(), sizeof g_startingSet, &g_startingSet) == 0;
+      for (const auto &[name, value] : runSiblingBenchmarkMedians(
+               "presentation_m1_round_trip_bench", "^BM_M1RoundTrip_" + m1Name + "/", "BM_M1RoundTrip_",
+               g_placementArgument, g_argc, g_argv, "over_m1", {"--cyclone=off", "--protocol=off"})) {
+        g_m1Medians[name] = value;
+      }
+      if (restore) pthread_setaffinity_np(pthread_self(), sizeof pinned, &pinned);
+    }
+    const auto m1 = g_m1Medians.find(m1Name);
     if (m1 != g_m1Medians.end() && m1->second > 0) {
       state.counters["m1_median_us"] = m1->second;
       state.counters["over_m1"] = median / m1->second;
@@ -633,7 +656,7 @@ void benchmarkResidentSets(benchmark::State &state) {
 void runM1Benchmark(int argc, char **argv) {
   g_m1Medians = runSiblingBenchmarkMedians("presentation_m1_round_trip_bench", "^BM_M1RoundTrip_(ReceiveThread|WaitSet)_",
                                            "BM_M1RoundTrip_", g_placementArgument, argc, argv, "over_m1",
-                                           {"--cyclone=off"});
+                                           {"--cyclone=off", "--protocol=off"});
 }
 
 
@@ -645,9 +668,12 @@ int main(int argc, char **argv) {
   if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
   int kept = 1;
   bool residentCountGiven = false;
+  std::string m1;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--placement=", 12) == 0) {
       korvane::test::g_placementArgument = argv[i] + 12;
+    } else if (std::strncmp(argv[i], "--m1=", 5) == 0) {
+      m1 = argv[i] + 5;
     } else if (std::strncmp(argv[i], "--cyclone=", 10) == 0) {
       korvane::test::g_cyclone = argv[i] + 10;
     } else if (std::strncmp(argv[i], "--cyclone_seconds=", 18) == 0) {
@@ -672,8 +698,17 @@ int main(int argc, char **argv) {
   }
   korvane::test::g_minTime = korvane::test::benchmarkMinTime(argc, argv);
   if (!residentCountGiven && korvane::test::g_minTime < 0.1) korvane::test::g_residentRoundTrips = 10000;
+  m1 = korvane::test::ddsperfPairingMode(m1, argc, argv);
+  if (m1 != "paired" && m1 != "once") {
+    std::fprintf(stderr, "unknown --m1 (paired or once)\n");
+    return 1;
+  }
+  korvane::test::g_m1Paired = m1 == "paired";
   benchmark::Initialize(&argc, argv);
-  korvane::test::runM1Benchmark(argc, argv);
+  korvane::test::g_argc = argc;
+  korvane::test::g_argv = argv;
+  sched_getaffinity(0, sizeof korvane::test::g_startingSet, &korvane::test::g_startingSet);
+  if (!korvane::test::g_m1Paired) korvane::test::runM1Benchmark(argc, argv);
   for (const auto &[name, medianUs] : korvane::test::g_m1Medians) {
     std::printf("presentation benchmark: %s median %.1f us\n", name.c_str(), medianUs);
   }

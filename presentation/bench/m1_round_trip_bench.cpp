@@ -4,7 +4,8 @@
 // UDP datagram makes the same trip to a socket echo in the child, and the protocol layer's reliable
 // benchmark (its own program, same placement) runs its matching round trips after each reported
 // run, as its pair (--protocol=paired, the default), or all of them once before the first
-// (--protocol=once, the default of a short run: --benchmark_min_time below 0.1 s).
+// (--protocol=once, the default of a short run: --benchmark_min_time below 0.1 s), or not at all
+// (--protocol=off, as another benchmark program that runs this one for its own pairs asks).
 //
 //   BM_M1RoundTrip_BothOnReceiveThread_<path>/<size>  chains of 16 round trips with no hand-off on
 //                                               either side: B writes the reply from its reader
@@ -134,6 +135,7 @@ std::map<std::string, ProtocolFigures> g_protocol;
 // default of a short run: --benchmark_min_time below 0.1 s). The CPUs this process could use
 // before it was pinned, which the protocol benchmark starts with.
 bool g_protocolPaired = true;
+bool g_protocolOff = false;
 int g_argc = 0;
 char **g_argv = nullptr;
 cpu_set_t g_startingSet;
@@ -965,11 +967,12 @@ int main(int argc, char **argv) {
   korvane::test::g_cyclone = korvane::test::ddsperfPairingMode(korvane::test::g_cyclone, argc, argv);
   korvane::test::g_minTime = korvane::test::benchmarkMinTime(argc, argv);
   protocol = korvane::test::ddsperfPairingMode(protocol, argc, argv);
-  if (protocol != "paired" && protocol != "once") {
-    std::fprintf(stderr, "unknown --protocol (paired or once)\n");
+  if (protocol.empty()) {
+    std::fprintf(stderr, "unknown --protocol (paired, once or off)\n");
     return 1;
   }
   korvane::test::g_protocolPaired = protocol == "paired";
+  korvane::test::g_protocolOff = protocol == "off";
   if (korvane::test::g_cyclone.empty()) {
     std::fprintf(stderr, "unknown --cyclone (paired, once or off)\n");
     return 1;
@@ -985,7 +988,7 @@ int main(int argc, char **argv) {
   sched_getaffinity(0, sizeof korvane::test::g_startingSet, &korvane::test::g_startingSet);
   korvane::test::g_argc = argc;
   korvane::test::g_argv = argv;
-  if (!korvane::test::g_protocolPaired) {
+  if (!korvane::test::g_protocolPaired && !korvane::test::g_protocolOff) {
     korvane::test::runProtocolBenchmark(argc, argv, "^BM_RoundTrip(OnReceiveThread)?_Reliable", true);
   }
   korvane::test::place(asked);
