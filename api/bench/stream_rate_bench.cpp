@@ -24,8 +24,11 @@
 //                          else runs there
 //   receive_buffer_drops   datagrams the kernel dropped for a full receive buffer (RcvbufErrors)
 //   m1_samples_per_s, over_m1  the presentation layer's stream of the same kind, size and
-//                          placement (presentation_batch_rate_bench, run first as its own program
-//                          from the same folder), and the median burst's rate over it
+//                          placement (presentation_batch_rate_bench, its own program from the same
+//                          folder, run after each reported run for its match alone, as its pair,
+//                          with --m1=paired, the default, or all of it once before the first with
+//                          --m1=once, the default of a short run), and the median burst's rate over
+//                          it
 //   cyclone_samples_per_s, over_cyclone, cyclone_datagrams_per_sample  the independent
 //                          implementation's reliable keep-all stream (ddsperf pub and sub, as fast
 //                          as it publishes, the same size, on the same CPUs), run after each
@@ -36,6 +39,7 @@
 // and reaped when the run ends. KORVANE_BENCH_OWN_MAIN KORVANE_BENCH_TEST_FIXTURES
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -114,6 +118,12 @@ bool pinProcess(pid_t pid, int cpu) {
 
 // The presentation benchmark's median rates, by "<Unbatched|Batched>_<placement>/<size>".
 std::map<std::string, double> g_m1Rates;
+// Whether the presentation benchmark runs again after each reported run for that run's match alone
+// (--m1=paired, the default), or all of it once before the first (--m1=once, the default of a
+// short run); this program's arguments, which it passes on.
+bool g_m1Paired = true;
+int g_argc = 0;
+char **g_argv = nullptr;
 
 DdsperfPair g_ddsperf;
 std::string g_cyclone;
@@ -377,6 +387,7 @@ class Session {
         std::snprintf(why, sizeof why, "the sink did not answer the burst in time (%lld written, %lld answered)",
                       static_cast<long long>(sent_), static_cast<long long>(answeredNow()));
         state.SkipWithError(why);
+        broken_ = true;  // samples of this burst still on their way: the next run takes a new pair
         return;
       }
       const double t = std::chrono::duration<double>(Clock::now() - start).count();
@@ -398,14 +409,32 @@ class Session {
       state.counters["receive_buffer_drops"] =
           static_cast<double>(udpAfter.receiveBufferErrors - udpBefore.receiveBufferErrors);
     }
-    const auto m1 = g_m1Rates.find(std::string(batched ? "Batched_" : "Unbatched_") + placement.name + "/" +
-                                   std::to_string(size));
+    const std::string m1Name =
+        std::string(batched ? "Batched_" : "Unbatched_") + placement.name + "/" + std::to_string(size);
+    if (g_m1Paired && manualSeconds >= g_minTime) {
+      // The presentation layer's matching stream, run now as this run's pair, starting on the CPUs
+      // this process started with (it places its two processes as this one does).
+      g_m1Rates.erase(m1Name);
+      cpu_set_t pinned;
+      const bool restore = pthread_getaffinity_np(pthread_self(), sizeof pinned, &pinned) == 0 &&
+                           pthread_setaffinity_np(pthread_self(), sizeof g_startingSet, &g_startingSet) == 0;
+      for (const auto &[name, rate] : runSiblingBenchmarkCounter(
+               "presentation_batch_rate_bench", "^BM_OneWayRate_" + m1Name + "/", "BM_OneWayRate_",
+               placement.parentCpu < 0 ? "unpinned" : "same-cpu",
+               g_argc, g_argv, "over_m1", "samples_per_s", {"--cyclone=off", "--protocol=off"})) {
+        g_m1Rates[name] = rate;
+      }
+      if (restore) pthread_setaffinity_np(pthread_self(), sizeof pinned, &pinned);
+    }
+    const auto m1 = g_m1Rates.find(m1Name);
     if (m1 != g_m1Rates.end() && m1->second > 0) {
       state.counters["m1_samples_per_s"] = m1->second;
       state.counters["over_m1"] = median / m1->second;
     }
     if (manualSeconds >= g_minTime) besideCyclone(state, placement, size, median);
   }
+
+  bool broken() const { return broken_; }
 
  private:
   int64_t answeredNow() {
@@ -447,12 +476,17 @@ class Session {
   std::condition_variable replied_;
   int64_t answered_ = 0;  // the highest count the sink answered
   int64_t sent_ = 0;
+  bool broken_ = false;
 };
 
 std::unique_ptr<Session> g_session;
 bool g_sessionFailed = false;
 
 void benchmarkBursts(benchmark::State &state, const Placement &placement, bool batched) {
+  if (g_session != nullptr && g_session->broken()) {
+    g_session->stop();
+    g_session.reset();
+  }
   if (g_session == nullptr && !g_sessionFailed) {
     g_session = std::make_unique<Session>();
     if (const std::string why = g_session->start(); !why.empty()) {
@@ -478,10 +512,13 @@ int main(int argc, char **argv) {
   int exitCode = 0;
   if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
   bool unpinned = false;
+  std::string m1;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--unpinned") == 0) {
       unpinned = true;
+    } else if (std::strncmp(argv[i], "--m1=", 5) == 0) {
+      m1 = argv[i] + 5;
     } else if (std::strncmp(argv[i], "--cyclone=", 10) == 0) {
       korvane::test::g_cyclone = argv[i] + 10;
     } else if (std::strncmp(argv[i], "--cyclone_seconds=", 18) == 0) {
@@ -497,7 +534,15 @@ int main(int argc, char **argv) {
     return 1;
   }
   korvane::test::g_minTime = korvane::test::benchmarkMinTime(argc, argv);
+  m1 = korvane::test::ddsperfPairingMode(m1, argc, argv);
+  if (m1 != "paired" && m1 != "once") {
+    std::fprintf(stderr, "unknown --m1 (paired or once)\n");
+    return 1;
+  }
+  korvane::test::g_m1Paired = m1 == "paired";
   benchmark::Initialize(&argc, argv);
+  korvane::test::g_argc = argc;
+  korvane::test::g_argv = argv;
   using korvane::test::g_placements;
   sched_getaffinity(0, sizeof korvane::test::g_startingSet, &korvane::test::g_startingSet);
   const int first = sched_getcpu();
@@ -519,10 +564,13 @@ int main(int argc, char **argv) {
   if (!korvane::test::inPrivateNamespace()) {
     std::fprintf(stderr, "not in the tests' network namespace: the UDP counters count the whole host's traffic\n");
   }
-  // The presentation layer's streams, at the same placements (it runs them all itself).
-  korvane::test::g_m1Rates = korvane::test::runSiblingBenchmarkCounter(
-      "presentation_batch_rate_bench", "^BM_OneWayRate_", "BM_OneWayRate_", unpinned ? "unpinned" : "same-cpu", argc,
-      argv, "over_m1", "samples_per_s", {"--cyclone=off"});
+  // The presentation layer's streams, at the same placements (it runs them all itself), once
+  // before all when they are not paired.
+  if (!korvane::test::g_m1Paired) {
+    korvane::test::g_m1Rates = korvane::test::runSiblingBenchmarkCounter(
+        "presentation_batch_rate_bench", "^BM_OneWayRate_", "BM_OneWayRate_", unpinned ? "unpinned" : "same-cpu",
+        argc, argv, "over_m1", "samples_per_s", {"--cyclone=off", "--protocol=off"});
+  }
   for (const auto &[name, rate] : korvane::test::g_m1Rates) {
     std::printf("presentation benchmark: %s %.0f samples/s\n", name.c_str(), rate);
   }

@@ -30,7 +30,7 @@
 //                         (protocol_reliable_bench's OneWayRate over UDPv4, run first as its own
 //                         program from the same folder at the matching placement: same-cpu for
 //                         OneCpu, cpu-each for CpuEach), and the median burst's rate over it (unbatched
-//                         only)
+//                         only); --protocol=off leaves them out
 //   cyclone_samples_per_s, over_cyclone, cyclone_datagrams_per_sample  the independent
 //                         implementation's reliable keep-all stream (ddsperf pub and sub, as fast
 //                         as it publishes, the same size, on the same CPUs), run after each
@@ -372,12 +372,15 @@ int main(int argc, char **argv) {
   int exitCode = 0;
   if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
   bool unpinned = false;
+  bool protocolOff = false;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--unpinned") == 0 || std::strcmp(argv[i], "--placement=unpinned") == 0) {
       unpinned = true;
     } else if (std::strncmp(argv[i], "--placement=", 12) == 0) {
       // same-cpu and cpu-each, as another program names its placement: this one runs both.
+    } else if (std::strcmp(argv[i], "--protocol=off") == 0) {
+      protocolOff = true;
     } else if (std::strncmp(argv[i], "--cyclone=", 10) == 0) {
       korvane::test::g_cyclone = argv[i] + 10;
     } else if (std::strncmp(argv[i], "--cyclone_seconds=", 18) == 0) {
@@ -412,8 +415,10 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "one CPU only: the placement with a CPU for each process is left out\n");
     }
   }
-  // The protocol layer's synchronous stream at each placement, before this program pins anything.
+  // The protocol layer's synchronous stream at each placement, before this program pins anything
+  // (--protocol=off leaves it out, as another benchmark program that runs this one asks).
   for (const auto &p : g_placements) {
+    if (protocolOff) break;
     const char *placement = std::strcmp(p.name, "OneCpu") == 0 ? "same-cpu"
                             : std::strcmp(p.name, "CpuEach") == 0 ? "cpu-each"
                                                                   : "unpinned";
