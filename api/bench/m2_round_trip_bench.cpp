@@ -17,18 +17,42 @@
 // The benchmark's time is the round trip (manual time). Counters: median_us and p99_us of the
 // round trips, udp_median_us of the datagram's, over_udp (median over the datagram's median), and
 // over_m1: the median over the matching round trip of the presentation layer's benchmark
-// (presentation_m1_round_trip_bench, run first as its own program from the same folder with the
-// same placement; left out when it is not there): its receive-thread variant for the listener's
+// (presentation_m1_round_trip_bench, its own program from the same folder with the same
+// placement, run after each reported run for its match alone, as its pair, with --m1=paired, the
+// default, or all of it once before the first with --m1=once, the default of a short run; left
+// out when it is not there): its receive-thread variant for the listener's
 // trips, its wait-set variant for the wait sets'. The goal is over_m1 at most 1.10 for every
-// variant, path and size; nothing here checks it.
+// variant, path and size; nothing here checks it. On UDPv4, datagrams_per_round_trip: the
+// datagrams both processes sent over the run per round trip, from the namespace's UDP counters
+// (/proc/net/snmp, exact inside the tests' private namespace when nothing else runs there), less
+// the plain datagrams. Beside each reported run, the independent implementation's ping/pong pair
+// (ddsperf, Debian package cyclonedds-tools) with the same hand-offs over UDPv4 loopback (its
+// only path here, also beside the shared-memory runs), on a domain of its own: its ping on a wait
+// set, its pong on a listener for the listener variant, wait sets on both for the wait sets';
+// cyclone_median_us (twice the half it prints) and over_cyclone. --cyclone=paired (the default),
+// once (the default of a short run, --benchmark_min_time below 0.1 s) or off; --cyclone_seconds=N
+// for each ping (2). Where ddsperf is not installed the program says so once and leaves them out.
+//
+//   BM_M2RoundTrip_Resident_UDPv4/64  a fixed count of listener round trips (--rss_round_trips=N,
+//                                  a million; ten thousand in a short run) on a pair of its own,
+//                                  no plain datagram beside them, then the resident set and its
+//                                  peak of this process (a_rss_MiB, a_hwm_MiB) and the echo's
+//                                  (b_rss_MiB, b_hwm_MiB), and those of ddsperf's ping and pong
+//                                  (cyclone_ping_rss_MiB, ..., with its ping on a wait set and its
+//                                  pong on a listener) once its ping counted as many round trips
+//                                  (cyclone_round_trips: it counts once a second, so somewhat
+//                                  more); a_rss_over_cyclone and b_rss_over_cyclone are this
+//                                  process's over the ping's and the echo's over the pong's.
 //
 // Placements (--placement=): same-cpu, the default, puts both processes on the CPU this one
-// starts on; unpinned lets the scheduler place every thread. The child is bound to this process
+// starts on; cpu-each puts the echo's process on the next CPU this one may use (and ddsperf's pong
+// with it); unpinned lets the scheduler place every thread. The child is bound to this process
 // (it dies with it) and is released and reaped when the run ends.
 // KORVANE_BENCH_OWN_MAIN KORVANE_BENCH_TEST_FIXTURES
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -71,7 +95,9 @@
 #include "korvane/dds_wait_set.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 #include "testsupport/child_process.h"
+#include "testsupport/ddsperf_pair.h"
 #include "testsupport/loopback_address.h"
+#include "testsupport/proc_counters.h"
 #include "testsupport/test_ports.h"
 #include "testsupport/wire_capture.h"
 
@@ -99,10 +125,29 @@ const char *m1VariantOf(Wakeup w) { return w == Wakeup::LISTENER ? "ReceiveThrea
 
 std::string g_placementArgument = "same-cpu";
 std::string g_placement = "unpinned";
+// The echo's CPU in the cpu-each placement; -1 in the others.
+int g_echoCpu = -1;
+
+// The independent implementation's ping/pong pair beside each reported run (--cyclone=paired, the
+// default; once, the default of a short run; off), each ping for --cyclone_seconds.
+DdsperfPair g_ddsperf;
+std::string g_cyclone;
+int g_cycloneSeconds = 2;
+int g_cycloneRuns = 0;
+double g_minTime = 0.5;
+// The round trips of the resident-set case (--rss_round_trips=, a million by default, ten thousand
+// in a short run).
+int64_t g_residentRoundTrips = 1000000;
 
 // The presentation benchmark's medians, by "<variant>_<path>/<size>" (variant ReceiveThread or
-// WaitSet).
+// WaitSet); whether it runs again after each reported run for that run's match alone
+// (--m1=paired, the default), or all of it once before the first (--m1=once, the default of a
+// short run); this program's arguments, which it passes on.
 std::map<std::string, double> g_m1Medians;
+bool g_m1Paired = true;
+cpu_set_t g_startingSet;
+int g_argc = 0;
+char **g_argv = nullptr;
 
 double percentile(std::vector<double> v, int p) {
   if (v.empty()) return 0;
@@ -253,9 +298,15 @@ struct Echo {
 };
 
 int runEcho(int argc, char **argv) {
-  // argv: path, port base, directory, wake-up.
-  if (argc < 4) return 2;
+  // argv: path, port base, directory, wake-up, the CPU to run on (-1: the parent's).
+  if (argc < 5) return 2;
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return 3;
+  if (const int cpu = static_cast<int>(std::strtol(argv[4], nullptr, 10)); cpu >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) std::fprintf(stderr, "echo: cannot run on CPU %d\n", cpu);
+  }
   const Path path = std::strcmp(argv[0], "UDPv4") == 0 ? Path::UDPv4 : Path::SHMEM;
   const auto portBase = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
   const std::string directory = argv[2];
@@ -361,7 +412,8 @@ class Session {
     pong_ = a_.reader(a_.pong, wakeup == Wakeup::LISTENER ? &listener : nullptr);
     if (ping_ == nullptr || pong_ == nullptr) return "endpoints not made";
     if (wakeup == Wakeup::WAIT_SET && !pongs_.make(pong_)) return "no wait set";
-    child_ = spawnChild("m2_echo", {pathName(path), std::to_string(portBase_), directory_, wakeupName(wakeup)});
+    child_ = spawnChild("m2_echo", {pathName(path), std::to_string(portBase_), directory_, wakeupName(wakeup),
+                                    std::to_string(g_echoCpu)});
     if (child_ <= 0) return "echo not started";
     const auto until = Clock::now() + kMatchTimeout;
     while (!(matched(Key8TypedWriter::asDataWriter(ping_), pong_) && exists(directory_ + "/echo.ready"))) {
@@ -388,12 +440,17 @@ class Session {
     rmdir(directory_.c_str());
   }
 
-  void roundTrips(benchmark::State &state) {
+  // The round trips of a run, each beside a plain datagram's unless withPlain is false; the
+  // run's median, 0 when none came back.
+  double roundTrips(benchmark::State &state, bool withPlain = true) {
     const auto size = static_cast<uint32_t>(state.range(0));
     auto sample = makeTestSample(7, 0, size - kSampleHead);
     std::vector<uint8_t> datagram(size, 0x5A), back(size + 16);
     const sockaddr_in echo = loopbackTo(static_cast<uint16_t>(echoPort_));
     std::vector<double> us, udpUs;
+    int64_t plainSent = 0;
+    double manualSeconds = 0;
+    const UdpCounters udpBefore = udpCounters();
     for (auto _ : state) {
       sample->value = ++sequence_;
       const auto t0 = Clock::now();
@@ -407,27 +464,94 @@ class Session {
       }
       const double t = std::chrono::duration<double>(Clock::now() - t0).count();
       state.SetIterationTime(t);
+      manualSeconds += t;
       us.push_back(t * 1e6);
+      if (!withPlain) continue;
       const auto u0 = Clock::now();
+      ++plainSent;
       if (sendto(udp_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&echo), sizeof echo) ==
               static_cast<ssize_t>(datagram.size()) &&
           recv(udp_, back.data(), back.size(), 0) == static_cast<ssize_t>(datagram.size())) {
         udpUs.push_back(std::chrono::duration<double>(Clock::now() - u0).count() * 1e6);
       }
     }
-    if (us.empty()) return;
+    const UdpCounters udpAfter = udpCounters();
+    if (us.empty()) return 0;
     const double median = percentile(us, 50);
     const double udpMedian = percentile(udpUs, 50);
     state.counters["median_us"] = median;
     state.counters["p99_us"] = percentile(us, 99);
-    state.counters["udp_median_us"] = udpMedian;
+    if (withPlain) state.counters["udp_median_us"] = udpMedian;
     if (udpMedian > 0) state.counters["over_udp"] = median / udpMedian;
-    const auto m1 = g_m1Medians.find(std::string(m1VariantOf(wakeup_)) + "_" + pathName(path_) + "/" +
-                                     std::to_string(size));
+    if (path_ == Path::UDPv4 && udpBefore.valid && udpAfter.valid) {
+      // Every datagram both processes sent over the run, less the plain datagrams' (one each way,
+      // or one where the echo's did not come back).
+      const double plain = static_cast<double>(plainSent + static_cast<int64_t>(udpUs.size()));
+      state.counters["datagrams_per_round_trip"] =
+          (static_cast<double>(udpAfter.outDatagrams - udpBefore.outDatagrams) - plain) / static_cast<double>(us.size());
+    }
+    const std::string m1Name = std::string(m1VariantOf(wakeup_)) + "_" + pathName(path_) + "/" + std::to_string(size);
+    if (g_m1Paired && withPlain && manualSeconds >= g_minTime) {
+      // The presentation layer's matching round trips, run now as this run's pair.
+      // It starts on the CPUs this process started with, and places itself as this one did.
+      g_m1Medians.erase(m1Name);
+      cpu_set_t pinned;
+      const bool restore = pthread_getaffinity_np(pthread_self(), sizeof pinned, &pinned) == 0 &&
+                           pthread_setaffinity_np(pthread_self(), sizeof g_startingSet, &g_startingSet) == 0;
+      for (const auto &[name, value] : runSiblingBenchmarkMedians(
+               "presentation_m1_round_trip_bench", "^BM_M1RoundTrip_" + m1Name + "/", "BM_M1RoundTrip_",
+               g_placementArgument, g_argc, g_argv, "over_m1", {"--cyclone=off", "--protocol=off"})) {
+        g_m1Medians[name] = value;
+      }
+      if (restore) pthread_setaffinity_np(pthread_self(), sizeof pinned, &pinned);
+    }
+    const auto m1 = g_m1Medians.find(m1Name);
     if (m1 != g_m1Medians.end() && m1->second > 0) {
       state.counters["m1_median_us"] = m1->second;
       state.counters["over_m1"] = median / m1->second;
     }
+    if (withPlain && manualSeconds >= g_minTime) besideCyclone(state, size, median);
+    return median;
+  }
+
+  // The resident set (VmRSS) and its peak (VmHWM) of both processes, in MiB, as counters.
+  void residentSets(benchmark::State &state) {
+    int64_t rss = 0, hwm = 0;
+    if (residentSetKiB(getpid(), &rss, &hwm)) {
+      state.counters["a_rss_MiB"] = static_cast<double>(rss) / 1024;
+      state.counters["a_hwm_MiB"] = static_cast<double>(hwm) / 1024;
+    }
+    if (residentSetKiB(child_, &rss, &hwm)) {
+      state.counters["b_rss_MiB"] = static_cast<double>(rss) / 1024;
+      state.counters["b_hwm_MiB"] = static_cast<double>(hwm) / 1024;
+    }
+  }
+
+  // The independent implementation's ping/pong pair with the same hand-offs (the reply on the
+  // echo's receive thread, A's answer through its thread: its ping on a wait set, its pong on a
+  // listener; the wait sets on both sides), over UDPv4 loopback (its Debian build's only path,
+  // also beside the shared-memory runs), run now as this run's pair.
+  void besideCyclone(benchmark::State &state, uint32_t size, double median) {
+    if (g_cyclone == "off" || (g_cyclone == "once" && g_cycloneRuns > 0) || !g_ddsperf.available()) return;
+    ++g_cycloneRuns;
+    const DdsperfRoundTrip c = g_ddsperf.roundTrip(cycloneSpec(size));
+    if (!c.valid) {
+      std::fprintf(stderr, "ddsperf beside the round trips of %u octets: %s; over_cyclone is left out\n", size,
+                   c.why.c_str());
+      return;
+    }
+    state.counters["cyclone_median_us"] = c.medianUs;
+    state.counters["over_cyclone"] = median / c.medianUs;
+    if (c.datagramsPerRoundTrip > 0) state.counters["cyclone_datagrams_per_round_trip"] = c.datagramsPerRoundTrip;
+  }
+  DdsperfRoundTripSpec cycloneSpec(uint32_t size) const {
+    DdsperfRoundTripSpec spec;
+    spec.ping = DdsperfTrigger::WAITSET;
+    spec.pong = wakeup_ == Wakeup::WAIT_SET ? DdsperfTrigger::WAITSET : DdsperfTrigger::LISTENER;
+    spec.size = size;
+    spec.pongCpu = g_echoCpu;
+    spec.seconds = g_cycloneSeconds;
+    return spec;
   }
 
  private:
@@ -468,9 +592,12 @@ class Session {
 std::unique_ptr<Session> g_session;
 Path g_sessionPath = Path::UDPv4;
 Wakeup g_sessionWakeup = Wakeup::LISTENER;
+bool g_sessionFresh = false;
 
-void benchmarkRoundTrips(benchmark::State &state, Path path, Wakeup wakeup) {
-  if (g_session == nullptr || g_sessionPath != path || g_sessionWakeup != wakeup) {
+// The session of the path and wake-up, started now when fresh is true or when the one there is
+// another's; false (the run skipped) when it could not start.
+bool sessionFor(benchmark::State &state, Path path, Wakeup wakeup, bool fresh = false) {
+  if (fresh || g_session == nullptr || g_sessionPath != path || g_sessionWakeup != wakeup) {
     if (g_session != nullptr) g_session->stop();
     g_session = std::make_unique<Session>();
     g_sessionPath = path;
@@ -481,10 +608,46 @@ void benchmarkRoundTrips(benchmark::State &state, Path path, Wakeup wakeup) {
       state.SkipWithError(why.c_str());
       for (auto _ : state) {
       }
-      return;
+      return false;
     }
   }
-  g_session->roundTrips(state);
+  return true;
+}
+
+void benchmarkRoundTrips(benchmark::State &state, Path path, Wakeup wakeup) {
+  if (sessionFor(state, path, wakeup, g_sessionFresh)) g_session->roundTrips(state);
+  g_sessionFresh = false;
+}
+
+// A fixed count of round trips on a pair of its own (the reply on the echo's receive thread, no
+// plain datagram beside them), then the resident sets of both processes, and those of the
+// independent implementation's ping and pong after as many round trips with the same hand-offs.
+void benchmarkResidentSets(benchmark::State &state) {
+  if (!sessionFor(state, Path::UDPv4, Wakeup::LISTENER, true)) return;
+  // The next benchmark of this path starts a pair of its own too.
+  g_sessionFresh = true;
+  if (g_session->roundTrips(state, false) <= 0) return;
+  state.counters["round_trips"] = static_cast<double>(state.iterations());
+  g_session->residentSets(state);
+  if (g_cyclone == "off" || !g_ddsperf.available()) return;
+  const DdsperfResident c = g_ddsperf.residentAfter(g_session->cycloneSpec(static_cast<uint32_t>(state.range(0))),
+                                                    static_cast<int64_t>(state.iterations()), 600);
+  if (!c.valid) {
+    std::fprintf(stderr, "ddsperf's resident sets: %s; left out\n", c.why.c_str());
+    return;
+  }
+  state.counters["cyclone_round_trips"] = static_cast<double>(c.roundTrips);
+  state.counters["cyclone_ping_rss_MiB"] = static_cast<double>(c.pingRssKiB) / 1024;
+  state.counters["cyclone_ping_hwm_MiB"] = static_cast<double>(c.pingHwmKiB) / 1024;
+  state.counters["cyclone_pong_rss_MiB"] = static_cast<double>(c.pongRssKiB) / 1024;
+  state.counters["cyclone_pong_hwm_MiB"] = static_cast<double>(c.pongHwmKiB) / 1024;
+  const auto ratio = [&](const char *ours, int64_t theirsKiB) {
+    const auto o = state.counters.find(ours);
+    return o != state.counters.end() && theirsKiB > 0 ? o->second.value * 1024 / static_cast<double>(theirsKiB) : 0.0;
+  };
+  // The benchmark's process against the ping, the echo's against the pong.
+  state.counters["a_rss_over_cyclone"] = ratio("a_rss_MiB", c.pingRssKiB);
+  state.counters["b_rss_over_cyclone"] = ratio("b_rss_MiB", c.pongRssKiB);
 }
 
 // The presentation benchmark's receive-thread and wait-set round trips, run as its own program from
@@ -492,7 +655,8 @@ void benchmarkRoundTrips(benchmark::State &state, Path path, Wakeup wakeup) {
 // console lines (it runs each path's benchmarks apart, and each run writes an output file anew).
 void runM1Benchmark(int argc, char **argv) {
   g_m1Medians = runSiblingBenchmarkMedians("presentation_m1_round_trip_bench", "^BM_M1RoundTrip_(ReceiveThread|WaitSet)_",
-                                           "BM_M1RoundTrip_", g_placementArgument, argc, argv, "over_m1");
+                                           "BM_M1RoundTrip_", g_placementArgument, argc, argv, "over_m1",
+                                           {"--cyclone=off", "--protocol=off"});
 }
 
 
@@ -503,26 +667,53 @@ int main(int argc, char **argv) {
   int exitCode = 0;
   if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
   int kept = 1;
+  bool residentCountGiven = false;
+  std::string m1;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--placement=", 12) == 0) {
       korvane::test::g_placementArgument = argv[i] + 12;
+    } else if (std::strncmp(argv[i], "--m1=", 5) == 0) {
+      m1 = argv[i] + 5;
+    } else if (std::strncmp(argv[i], "--cyclone=", 10) == 0) {
+      korvane::test::g_cyclone = argv[i] + 10;
+    } else if (std::strncmp(argv[i], "--cyclone_seconds=", 18) == 0) {
+      korvane::test::g_cycloneSeconds = std::max(2, static_cast<int>(std::strtol(argv[i] + 18, nullptr, 10)));
+    } else if (std::strncmp(argv[i], "--rss_round_trips=", 18) == 0) {
+      korvane::test::g_residentRoundTrips = std::max<int64_t>(1, std::strtoll(argv[i] + 18, nullptr, 10));
+      residentCountGiven = true;
     } else {
       argv[kept++] = argv[i];
     }
   }
   argc = kept;
   const std::string &asked = korvane::test::g_placementArgument;
-  if (asked != "same-cpu" && asked != "unpinned") {
-    std::fprintf(stderr, "unknown placement %s (same-cpu or unpinned)\n", asked.c_str());
+  if (asked != "same-cpu" && asked != "cpu-each" && asked != "unpinned") {
+    std::fprintf(stderr, "unknown placement %s (same-cpu, cpu-each or unpinned)\n", asked.c_str());
     return 1;
   }
+  korvane::test::g_cyclone = korvane::test::ddsperfPairingMode(korvane::test::g_cyclone, argc, argv);
+  if (korvane::test::g_cyclone.empty()) {
+    std::fprintf(stderr, "unknown --cyclone (paired, once or off)\n");
+    return 1;
+  }
+  korvane::test::g_minTime = korvane::test::benchmarkMinTime(argc, argv);
+  if (!residentCountGiven && korvane::test::g_minTime < 0.1) korvane::test::g_residentRoundTrips = 10000;
+  m1 = korvane::test::ddsperfPairingMode(m1, argc, argv);
+  if (m1 != "paired" && m1 != "once") {
+    std::fprintf(stderr, "unknown --m1 (paired or once)\n");
+    return 1;
+  }
+  korvane::test::g_m1Paired = m1 == "paired";
   benchmark::Initialize(&argc, argv);
-  korvane::test::runM1Benchmark(argc, argv);
+  korvane::test::g_argc = argc;
+  korvane::test::g_argv = argv;
+  sched_getaffinity(0, sizeof korvane::test::g_startingSet, &korvane::test::g_startingSet);
+  if (!korvane::test::g_m1Paired) korvane::test::runM1Benchmark(argc, argv);
   for (const auto &[name, medianUs] : korvane::test::g_m1Medians) {
     std::printf("presentation benchmark: %s median %.1f us\n", name.c_str(), medianUs);
   }
   std::fflush(stdout);
-  korvane::test::g_placement = korvane::test::placeBenchmarkProcesses(asked);
+  korvane::test::g_placement = korvane::test::placeBenchmarkProcesses(asked, &korvane::test::g_echoCpu);
   benchmark::AddCustomContext("placement", korvane::test::g_placement);
   using korvane::test::Path;
   using korvane::test::Wakeup;
@@ -539,6 +730,10 @@ int main(int argc, char **argv) {
           ->UseManualTime();
     }
   }
+  benchmark::RegisterBenchmark("BM_M2RoundTrip_Resident_UDPv4", korvane::test::benchmarkResidentSets)
+      ->Arg(64)
+      ->Iterations(korvane::test::g_residentRoundTrips)
+      ->UseManualTime();
   benchmark::RunSpecifiedBenchmarks();
   if (korvane::test::g_session != nullptr) korvane::test::g_session->stop();
   korvane::test::g_session.reset();

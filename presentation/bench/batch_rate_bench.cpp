@@ -11,8 +11,9 @@
 // Sizes are 64 and 8192 octets of serialized sample (the key, the value, the payload's length
 // and the payload). Each variant runs at two placements of the two processes (every thread of
 // each): OneCpu, both on the CPU this process starts on, and CpuEach, the child on another CPU
-// that this process may use (left out when there is none); --unpinned runs one placement,
-// Unpinned, where the scheduler puts every thread.
+// that this process may use (left out when there is none); --unpinned (or --placement=unpinned)
+// runs one placement, Unpinned, where the scheduler puts every thread; --placement=same-cpu or
+// cpu-each, as the other benchmark programs take them, runs both.
 //
 // The writers wait (for at most 5 s) for room in their send window, as an application's writer
 // waits for its blocking time. The benchmark's time is the bursts' (manual time). Counters:
@@ -25,6 +26,17 @@
 //   repairs, nacks        samples A's writer sent again, and the negative acknowledgements it got
 //   batched_over_unbatched  (batched, 64 octets) the batched rate over the unbatched one at the
 //                         same placement
+//   protocol_samples_per_s, over_protocol  the protocol layer's synchronous writer's stream
+//                         (protocol_reliable_bench's OneWayRate over UDPv4, run first as its own
+//                         program from the same folder at the matching placement: same-cpu for
+//                         OneCpu, cpu-each for CpuEach), and the median burst's rate over it (unbatched
+//                         only); --protocol=off leaves them out
+//   cyclone_samples_per_s, over_cyclone, cyclone_datagrams_per_sample  the independent
+//                         implementation's reliable keep-all stream (ddsperf pub and sub, as fast
+//                         as it publishes, the same size, on the same CPUs), run after each
+//                         reported run as its pair (--cyclone=paired, the default; once, the
+//                         default of a short run; off), for --cyclone_seconds (3 by default); left
+//                         out, said once, where ddsperf is not installed
 // The UDP counters are those of /proc/net/snmp: inside the tests' private network namespace
 // (scripts/lib.sh, korvane_in_test_namespace) they count this run alone, elsewhere the whole
 // host's traffic, which the program says. No goal is checked here.
@@ -52,7 +64,9 @@
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_batch.h"
 #include "testsupport/child_process.h"
+#include "testsupport/ddsperf_pair.h"
 #include "testsupport/proc_counters.h"
+#include "testsupport/sibling_benchmark.h"
 #include "testsupport/test_env.h"
 
 namespace korvane::test {
@@ -99,6 +113,15 @@ bool pinProcess(pid_t pid, int cpu) {
 
 // The median rate of the 64-octet samples, unbatched and batched, by placement, for the ratio.
 std::map<std::string, double> g_unbatchedRate, g_batchedRate;
+
+// The protocol benchmark's synchronous stream over UDPv4, by placement and then by "/<size>".
+std::map<std::string, std::map<std::string, double>> g_protocolRate;
+
+DdsperfPair g_ddsperf;
+std::string g_cyclone;
+int g_cycloneSeconds = 3;
+int g_cycloneRuns = 0;
+double g_minTime = 0.5;
 
 // Counts the samples a reader's listener takes; onCount runs with the count after each take.
 struct CountingListener {
@@ -166,6 +189,7 @@ class BatchRate : public ProcessPairTest {
     const COMMENDLocalWriterStatistics writerBefore = PairParticipant_writerStatistics(a_, worker_);
     const Clock::time_point runStart = Clock::now();
     int64_t written = 0;
+    double manualSeconds = 0;
     for (auto _ : state) {
       const Clock::time_point start = Clock::now();
       for (int32_t i = 0; i < kBurst; ++i) {
@@ -195,6 +219,7 @@ class BatchRate : public ProcessPairTest {
       }
       const double t = std::chrono::duration<double>(Clock::now() - start).count();
       state.SetIterationTime(t);
+      manualSeconds += t;
       rates.push_back(kBurst / t);
       written += kBurst;
     }
@@ -216,6 +241,14 @@ class BatchRate : public ProcessPairTest {
     }
     state.counters["repairs"] = static_cast<double>(writerAfter.pulled_sample_count - writerBefore.pulled_sample_count);
     state.counters["nacks"] = static_cast<double>(writerAfter.received_nack_count - writerBefore.received_nack_count);
+    // The protocol layer's writer sends one by one: the unbatched stream's match.
+    if (const auto protocol = g_protocolRate.find(placement.name); !batched_ && protocol != g_protocolRate.end()) {
+      if (const auto r = protocol->second.find("/" + std::to_string(size)); r != protocol->second.end() && r->second > 0) {
+        state.counters["protocol_samples_per_s"] = r->second;
+        state.counters["over_protocol"] = median / r->second;
+      }
+    }
+    if (manualSeconds >= g_minTime) besideCyclone(state, placement, size, median);
     if (size == 64) {
       (batched_ ? g_batchedRate : g_unbatchedRate)[placement.name] = median;
       const auto u = g_unbatchedRate.find(placement.name), b = g_batchedRate.find(placement.name);
@@ -223,6 +256,27 @@ class BatchRate : public ProcessPairTest {
         state.counters["batched_over_unbatched"] = b->second / u->second;
       }
     }
+  }
+
+  // The independent implementation's stream of the same size on the same CPUs, run now as this
+  // run's pair.
+  static void besideCyclone(benchmark::State &state, const Placement &placement, int64_t size, double median) {
+    if (g_cyclone == "off" || (g_cyclone == "once" && g_cycloneRuns > 0) || !g_ddsperf.available()) return;
+    ++g_cycloneRuns;
+    DdsperfStreamSpec spec;
+    spec.size = size;
+    spec.pubCpu = placement.parentCpu;
+    spec.subCpu = placement.childCpu;
+    spec.seconds = g_cycloneSeconds;
+    const DdsperfStream c = g_ddsperf.stream(spec);
+    if (!c.valid) {
+      std::fprintf(stderr, "ddsperf's stream of %lld octets: %s; over_cyclone is left out\n",
+                   static_cast<long long>(size), c.why.c_str());
+      return;
+    }
+    state.counters["cyclone_samples_per_s"] = c.samplesPerSecond;
+    state.counters["over_cyclone"] = median / c.samplesPerSecond;
+    if (c.datagramsPerSample > 0) state.counters["cyclone_datagrams_per_sample"] = c.datagramsPerSample;
   }
 
  protected:
@@ -318,15 +372,30 @@ int main(int argc, char **argv) {
   int exitCode = 0;
   if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
   bool unpinned = false;
+  bool protocolOff = false;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--unpinned") == 0) {
+    if (std::strcmp(argv[i], "--unpinned") == 0 || std::strcmp(argv[i], "--placement=unpinned") == 0) {
       unpinned = true;
+    } else if (std::strncmp(argv[i], "--placement=", 12) == 0) {
+      // same-cpu and cpu-each, as another program names its placement: this one runs both.
+    } else if (std::strcmp(argv[i], "--protocol=off") == 0) {
+      protocolOff = true;
+    } else if (std::strncmp(argv[i], "--cyclone=", 10) == 0) {
+      korvane::test::g_cyclone = argv[i] + 10;
+    } else if (std::strncmp(argv[i], "--cyclone_seconds=", 18) == 0) {
+      korvane::test::g_cycloneSeconds = std::max(2, static_cast<int>(std::strtol(argv[i] + 18, nullptr, 10)));
     } else {
       argv[kept++] = argv[i];
     }
   }
   argc = kept;
+  korvane::test::g_cyclone = korvane::test::ddsperfPairingMode(korvane::test::g_cyclone, argc, argv);
+  if (korvane::test::g_cyclone.empty()) {
+    std::fprintf(stderr, "unknown --cyclone (paired, once or off)\n");
+    return 1;
+  }
+  korvane::test::g_minTime = korvane::test::benchmarkMinTime(argc, argv);
   benchmark::Initialize(&argc, argv);
   using korvane::test::g_placements;
   sched_getaffinity(0, sizeof korvane::test::g_startingSet, &korvane::test::g_startingSet);
@@ -346,6 +415,21 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "one CPU only: the placement with a CPU for each process is left out\n");
     }
   }
+  // The protocol layer's synchronous stream at each placement, before this program pins anything
+  // (--protocol=off leaves it out, as another benchmark program that runs this one asks).
+  for (const auto &p : g_placements) {
+    if (protocolOff) break;
+    const char *placement = std::strcmp(p.name, "OneCpu") == 0 ? "same-cpu"
+                            : std::strcmp(p.name, "CpuEach") == 0 ? "cpu-each"
+                                                                  : "unpinned";
+    korvane::test::g_protocolRate[p.name] = korvane::test::runSiblingBenchmarkCounter(
+        "protocol_reliable_bench", "^BM_OneWayRate_ReliableUDPv4_PlainSocket/", "BM_OneWayRate_ReliableUDPv4_PlainSocket",
+        placement, argc, argv, "over_protocol", "reliable_per_s");
+    for (const auto &[size, rate] : korvane::test::g_protocolRate[p.name]) {
+      std::printf("protocol benchmark (%s): synchronous stream%s %.0f samples/s\n", p.name, size.c_str(), rate);
+    }
+  }
+  std::fflush(stdout);
   if (!korvane::test::inPrivateNamespace()) {
     std::fprintf(stderr, "not in the tests' network namespace: the UDP counters count the whole host's traffic\n");
   }

@@ -2,7 +2,10 @@
 // (this process) with the write road, taken on B (a child process), written back on B's writer of
 // the way back and taken again on A. Beside each presentation round trip, in the same loop, a plain
 // UDP datagram makes the same trip to a socket echo in the child, and the protocol layer's reliable
-// benchmark is run first (its own program, same placement) for its matching round trips.
+// benchmark (its own program, same placement) runs its matching round trips after each reported
+// run, as its pair (--protocol=paired, the default), or all of them once before the first
+// (--protocol=once, the default of a short run: --benchmark_min_time below 0.1 s), or not at all
+// (--protocol=off, as another benchmark program that runs this one for its own pairs asks).
 //
 //   BM_M1RoundTrip_BothOnReceiveThread_<path>/<size>  chains of 16 round trips with no hand-off on
 //                                               either side: B writes the reply from its reader
@@ -29,8 +32,21 @@
 // the protocol benchmark's matching median, the CPU time per presentation round trip of each
 // process (a_cpu_us for this one, b_cpu_us for the echo's, cpu_us for both) and its ratio over the
 // protocol benchmark's (cpu_over_protocol), and the peak resident set (VmHWM) of each process
-// after the repetition (a_vmhwm_MiB, b_vmhwm_MiB). With --benchmark_repetitions the aggregates
-// add the median and the 99th percentile over the repetitions. No goal is checked here.
+// after the repetition (a_vmhwm_MiB, b_vmhwm_MiB), and on UDPv4 the datagrams both processes sent
+// per round trip (datagrams_per_round_trip: every datagram of the run from the namespace's UDP
+// counters, /proc/net/snmp, less the plain datagrams; inside the tests' private namespace,
+// scripts/lib.sh's korvane_in_test_namespace, they count this run alone when nothing else runs
+// there). Beside each reported run, the independent implementation's ping/pong pair (ddsperf,
+// Debian package cyclonedds-tools) runs with the same hand-offs, size and placement, over UDPv4
+// loopback (its only path here, also beside the shared-memory runs), on a domain of its own:
+// listener on both sides for BothOnReceiveThread, its ping on a wait set and its pong on a
+// listener for ReceiveThread, wait sets on both sides for WaitSet; its median round trip
+// (cyclone_median_us, twice the half it prints), the presentation's median over it (over_cyclone)
+// and its datagrams per round trip. --cyclone=paired (the default) pairs every reported run,
+// once only the first (the default of a short run, --benchmark_min_time below 0.1 s), off none;
+// --cyclone_seconds=N runs each ping for N seconds (2). Where ddsperf is not installed the program
+// says so once and leaves those counters out. With --benchmark_repetitions the aggregates add the
+// median and the 99th percentile over the repetitions. No goal is checked here.
 //
 // Placements (--placement=, handed to the protocol benchmark too): same-cpu, the default, puts
 // both processes on the CPU this one starts on; cpu-each puts the echo's process on the next CPU
@@ -41,6 +57,7 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -59,6 +76,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/ddsperf_pair.h"
 #include "testsupport/loopback_address.h"
 #include "testsupport/proc_counters.h"
 #include "testsupport/round_trip_chain.h"
@@ -93,6 +111,18 @@ std::string g_placement = "unpinned";
 // The variable that hands the echo's process its CPU in the cpu-each placement.
 constexpr const char *kEchoCpuVariable = "KORVANE_M1_BENCH_ECHO_CPU";
 
+// The independent implementation's ping/pong pair, run after each of the benchmark's runs with the
+// same hand-offs, size and placement (--cyclone=paired, the default), after the first run only
+// (--cyclone=once, the default of a short run: --benchmark_min_time below 0.1 s) or not at all
+// (--cyclone=off); each ping runs for --cyclone_seconds (2 by default).
+DdsperfPair g_ddsperf;
+std::string g_cyclone = "";
+int g_cycloneSeconds = 2;
+int g_cycloneRuns = 0;
+double g_minTime = 0.5;
+// The echo's CPU in the cpu-each placement, -1 in the others.
+int g_echoCpu = -1;
+
 // The protocol benchmark's medians of its round trips and its CPU time per round trip (both
 // processes), by its benchmark name and size.
 struct ProtocolFigures {
@@ -100,6 +130,16 @@ struct ProtocolFigures {
   double cpuUs = 0;
 };
 std::map<std::string, ProtocolFigures> g_protocol;
+// Whether the protocol benchmark runs again after each reported run, for that run's matching
+// benchmark alone (--protocol=paired, the default), or once before all (--protocol=once, the
+// default of a short run: --benchmark_min_time below 0.1 s). The CPUs this process could use
+// before it was pinned, which the protocol benchmark starts with.
+bool g_protocolPaired = true;
+bool g_protocolOff = false;
+int g_argc = 0;
+char **g_argv = nullptr;
+cpu_set_t g_startingSet;
+void runProtocolBenchmark(int argc, char **argv, const std::string &filter, bool repeated);
 
 double percentile(std::vector<double> v, int p) {
   if (v.empty()) return 0;
@@ -348,6 +388,8 @@ class M1RoundTrip : public ProcessPairTest {
     }
     CpuOfLegs cpu;
     cpu.other = child_.pid();
+    double manualSeconds = 0;  // the run's time as the benchmark counts it
+    const UdpCounters udpBefore = udpCounters();
     // A round trip of the plain datagram, beside each presentation round trip.
     const auto plainRoundTrip = [&] {
       const Clock::time_point socketStart = Clock::now();
@@ -375,6 +417,7 @@ class M1RoundTrip : public ProcessPairTest {
           break;
         }
         state.SetIterationTime(t / kChain);
+        manualSeconds += t / kChain;
         for (int i = 0; i < kChain; ++i) plainRoundTrip();
       }
       value_ = sample->value;
@@ -399,15 +442,24 @@ class M1RoundTrip : public ProcessPairTest {
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         cpu.stop();
         state.SetIterationTime(t);
+        manualSeconds += t;
         us.push_back(t * 1e6);
         plainRoundTrip();
       }
     }
+    const UdpCounters udpAfter = udpCounters();
     if (us.empty() || socketUs.empty()) {
       state.SkipWithError("no round trip came back");
       return;
     }
     const double roundTrips = static_cast<double>(us.size());
+    if (path == Path::UDPv4 && udpBefore.valid && udpAfter.valid) {
+      // Every datagram both processes sent over the run (samples, heartbeats, acknowledgements,
+      // repairs), less the plain datagrams' (one each way, or one where the echo's was lost).
+      const double plain = 2.0 * static_cast<double>(socketUs.size()) + static_cast<double>(lost);
+      state.counters["datagrams_per_round_trip"] =
+          (static_cast<double>(udpAfter.outDatagrams - udpBefore.outDatagrams) - plain) / roundTrips;
+    }
     const double cpuUs = cpu.valid ? (cpu.own + cpu.others) / roundTrips : 0;
     if (cpu.valid) {
       state.counters["a_cpu_us"] = cpu.own / roundTrips;
@@ -420,8 +472,13 @@ class M1RoundTrip : public ProcessPairTest {
     state.counters["udp_median_us"] = socketMedian;
     state.counters["udp_p99_us"] = percentile(socketUs, 99);
     state.counters["over_udp"] = median / socketMedian;
-    const auto protocol =
-        g_protocol.find(std::string(protocolBenchmarkOf(wakeup, path)) + "/" + std::to_string(size));
+    const std::string protocolName = std::string(protocolBenchmarkOf(wakeup, path)) + "/" + std::to_string(size);
+    if (g_protocolPaired && manualSeconds >= g_minTime) {
+      // The protocol layer's matching round trips, run now as this run's pair.
+      g_protocol.erase(protocolName);
+      runProtocolBenchmark(g_argc, g_argv, "^" + protocolName + "/", false);
+    }
+    const auto protocol = g_protocol.find(protocolName);
     if (protocol != g_protocol.end() && protocol->second.medianUs > 0) {
       state.counters["protocol_median_us"] = protocol->second.medianUs;
       state.counters["over_protocol"] = median / protocol->second.medianUs;
@@ -434,6 +491,32 @@ class M1RoundTrip : public ProcessPairTest {
     // The peak resident set of each process so far (both grow over the variants that ran before).
     state.counters["a_vmhwm_MiB"] = static_cast<double>(residentPeakKiB()) / 1024;
     state.counters["b_vmhwm_MiB"] = static_cast<double>(residentPeakKiB(child_.pid())) / 1024;
+    if (manualSeconds >= g_minTime) besideCyclone(state, wakeup, size, median);
+  }
+
+  // The independent implementation's pair with the same hand-offs as the variant, run now (after
+  // this run, as its pair), over UDPv4 loopback (the only path its Debian build has, also beside
+  // the shared-memory runs), its median round trip and this one's over it.
+  static void besideCyclone(benchmark::State &state, Wakeup wakeup, int64_t size, double median) {
+    if (g_cyclone == "off" || (g_cyclone == "once" && g_cycloneRuns > 0) || !g_ddsperf.available()) return;
+    ++g_cycloneRuns;
+    DdsperfRoundTripSpec spec;
+    // No hand-off: both answer on the receive thread; one on A: its wait set, B's listener; the
+    // wait sets on both sides.
+    spec.ping = wakeup == Wakeup::BOTH_ON_RECEIVE_THREAD ? DdsperfTrigger::LISTENER : DdsperfTrigger::WAITSET;
+    spec.pong = wakeup == Wakeup::WAIT_SET ? DdsperfTrigger::WAITSET : DdsperfTrigger::LISTENER;
+    spec.size = size;
+    spec.pongCpu = g_echoCpu;
+    spec.seconds = g_cycloneSeconds;
+    const DdsperfRoundTrip c = g_ddsperf.roundTrip(spec);
+    if (!c.valid) {
+      std::fprintf(stderr, "ddsperf beside the round trips of %lld octets: %s; over_cyclone is left out\n",
+                   static_cast<long long>(size), c.why.c_str());
+      return;
+    }
+    state.counters["cyclone_median_us"] = c.medianUs;
+    state.counters["over_cyclone"] = median / c.medianUs;
+    if (c.datagramsPerRoundTrip > 0) state.counters["cyclone_datagrams_per_round_trip"] = c.datagramsPerRoundTrip;
   }
 
  protected:
@@ -723,10 +806,11 @@ TEST_F(M1RoundTripEcho, DISABLED_EchoInTheChild) {
   EXPECT_EQ(0, echo_.failures.load()) << "replies that could not be taken or written";
 }
 
-// The protocol benchmark's round trips, run as its own program beside this one's (built in the
-// same folder), with the same placement: its medians by benchmark name and size.
-void runProtocolBenchmark(const char *self, int argc, char **argv) {
-  (void)self;
+// The protocol benchmark's round trips of the filter, run as its own program beside this one's
+// (built in the same folder), with the same placement, starting on the CPUs this process started
+// with, and this run's minimum time (and repetitions when repeated): its medians by benchmark
+// name and size.
+void runProtocolBenchmark(int argc, char **argv, const std::string &filter, bool repeated) {
   char exe[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   std::string folder = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
@@ -740,16 +824,21 @@ void runProtocolBenchmark(const char *self, int argc, char **argv) {
   const int fd = mkstemp(pattern);
   if (fd < 0) return;
   close(fd);
-  std::vector<std::string> args = {"--benchmark_filter=^BM_RoundTrip(OnReceiveThread)?_Reliable",
-                                   "--benchmark_format=csv", std::string("--benchmark_out=") + pattern,
+  std::vector<std::string> args = {"--benchmark_filter=" + filter, "--benchmark_format=csv", std::string("--benchmark_out=") + pattern,
                                    "--benchmark_out_format=csv", "--benchmark_report_aggregates_only=true"};
   args.push_back("--placement=" + g_placementArgument);
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) {
+    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 ||
+        (repeated && std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0)) {
       args.push_back(argv[i]);
     }
   }
+  // A spawned program starts on the CPUs of the thread that spawns it.
+  cpu_set_t pinned;
+  const bool restore = pthread_getaffinity_np(pthread_self(), sizeof pinned, &pinned) == 0 &&
+                       pthread_setaffinity_np(pthread_self(), sizeof g_startingSet, &g_startingSet) == 0;
   const pid_t pid = startProgram(program, args, "/dev/null");
+  if (restore) pthread_setaffinity_np(pthread_self(), sizeof pinned, &pinned);
   if (pid <= 0 || waitChild(pid, 600000) != 0) {
     std::fprintf(stderr, "the protocol benchmark did not finish: the ratios over it are left out\n");
     std::remove(pattern);
@@ -795,6 +884,7 @@ void runProtocolBenchmark(const char *self, int argc, char **argv) {
     if (median || g_protocol.find(name) == g_protocol.end()) g_protocol[name] = {medianUs, valueOf("reliable_cpu_us")};
   }
   std::remove(pattern);
+  if (!repeated) return;
   for (const auto &[name, figures] : g_protocol) {
     std::printf("protocol benchmark: %s median %.1f us, CPU %.1f us per round trip\n", name.c_str(), figures.medianUs,
                 figures.cpuUs);
@@ -838,6 +928,7 @@ bool place(const std::string &name) {
     return true;
   }
   if (each) setenv(kEchoCpuVariable, std::to_string(other).c_str(), 1);
+  if (each) g_echoCpu = other;
   g_placement = same ? "same CPU " + std::to_string(cpu)
                      : "one CPU each (" + std::to_string(cpu) + " and " + std::to_string(other) + ")";
   return true;
@@ -856,16 +947,36 @@ int main(int argc, char **argv) {
   if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
   // --placement=same-cpu (the default), cpu-each or unpinned; --unpinned says the same as the last.
   int kept = 1;
+  std::string protocol;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--unpinned") == 0) {
       korvane::test::g_placementArgument = "unpinned";
     } else if (std::strncmp(argv[i], "--placement=", 12) == 0) {
       korvane::test::g_placementArgument = argv[i] + 12;
+    } else if (std::strncmp(argv[i], "--protocol=", 11) == 0) {
+      protocol = argv[i] + 11;
+    } else if (std::strncmp(argv[i], "--cyclone=", 10) == 0) {
+      korvane::test::g_cyclone = argv[i] + 10;
+    } else if (std::strncmp(argv[i], "--cyclone_seconds=", 18) == 0) {
+      korvane::test::g_cycloneSeconds = std::max(2, static_cast<int>(std::strtol(argv[i] + 18, nullptr, 10)));
     } else {
       argv[kept++] = argv[i];
     }
   }
   argc = kept;
+  korvane::test::g_cyclone = korvane::test::ddsperfPairingMode(korvane::test::g_cyclone, argc, argv);
+  korvane::test::g_minTime = korvane::test::benchmarkMinTime(argc, argv);
+  protocol = korvane::test::ddsperfPairingMode(protocol, argc, argv);
+  if (protocol.empty()) {
+    std::fprintf(stderr, "unknown --protocol (paired, once or off)\n");
+    return 1;
+  }
+  korvane::test::g_protocolPaired = protocol == "paired";
+  korvane::test::g_protocolOff = protocol == "off";
+  if (korvane::test::g_cyclone.empty()) {
+    std::fprintf(stderr, "unknown --cyclone (paired, once or off)\n");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   const std::string &asked = korvane::test::g_placementArgument;
   if (asked != "same-cpu" && asked != "cpu-each" && asked != "unpinned") {
@@ -874,7 +985,12 @@ int main(int argc, char **argv) {
   }
   // The protocol benchmark places its own two processes the same way, from the CPUs this process
   // may use before it is pinned.
-  korvane::test::runProtocolBenchmark(argv[0], argc, argv);
+  sched_getaffinity(0, sizeof korvane::test::g_startingSet, &korvane::test::g_startingSet);
+  korvane::test::g_argc = argc;
+  korvane::test::g_argv = argv;
+  if (!korvane::test::g_protocolPaired && !korvane::test::g_protocolOff) {
+    korvane::test::runProtocolBenchmark(argc, argv, "^BM_RoundTrip(OnReceiveThread)?_Reliable", true);
+  }
   korvane::test::place(asked);
   benchmark::AddCustomContext("placement", korvane::test::g_placement);
   std::string filter = "--gtest_filter=M1RoundTripUDPv4.DISABLED_Benchmarks:M1RoundTripShmem.DISABLED_Benchmarks";
