@@ -339,32 +339,67 @@ TEST_F(DynamicDataPlCdrTest, OrderUnknownAndMissingParameters) {
   EXPECT_EQ((Bytes{1, 0, 0, 0, 0, 0, 0, 0}), plain);
 }
 
-// A 20-byte sample whose sequence claims 2^28 elements: refused in the measuring pass before any
-// size is added, and in the writing pass before anything is copied; nothing is allocated.
+// A 20-byte sample whose sequence claims 2^28 elements: refused before anything is measured,
+// written or recorded in the tree for it, in both passes.
 TEST_F(DynamicDataPlCdrTest, CountBeyondTheSourceIsRefusedBeforeUse) {
-  const Bytes pl = {0x01, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x10, 0x01, 0x00,
-                    0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x7F, 0x00, 0x00};
-  ASSERT_EQ(20u, pl.size());
-  QEXOsapiHeapStat before{};
-  QEXOsapiHeap_statGet(&before);
-  Bytes plain;
-  EXPECT_FALSE(toPlain(t.mseq, pl, LE, &plain));
-  // Complex elements: one tree node per element would follow the count.
-  const Bytes points = {0x01, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x10, 0x01, 0x00,
-                        0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x7F, 0x00, 0x00};
-  DDS_DynamicDataOptionalMemberTree *tree = newTree();
-  EXPECT_FALSE(toPlain(t.mpts, points, LE, &plain, tree));
-  DDS_DynamicDataOptionalMemberTree_delete(tree);
-  QEXOsapiHeapStat after{};
-  QEXOsapiHeap_statGet(&after);
-  EXPECT_GT(before.allocCount + 16, after.allocCount) << "allocations followed the count";
-  // The same count written by the sample's own plain form is refused too.
+  struct Case {
+    const char *name;
+    DDS_TypeCode *PlTypes::*type;
+    Bytes pl;
+  };
+  const std::vector<Case> table = {
+      {"2^28 longs", &PlTypes::mseq,
+       {0x01, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x10, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x7F,
+        0x00, 0x00}},
+      {"2^28 points", &PlTypes::mpts,
+       {0x01, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x10, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x7F,
+        0x00, 0x00}},
+      {"1000 points in 8 bytes", &PlTypes::mpts,
+       {0x01, 0x00, 0x0C, 0x00, 0xE8, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x7F,
+        0x00, 0x00}},
+  };
+  for (const Case &c : table) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(20u, c.pl.size());
+    const DDS_TypeCode *type = t.*(c.type);
+    const DDS_Long entries = DDS_DynamicDataTypePlugin_get_maximum_member_count_across_level(type);
+    std::vector<DDS_DynamicDataTypePluginStreamMemberPositionInfo> table(static_cast<size_t>(entries));
+    uint64_t epoch = 0;
+    DDS_DynamicDataTypePluginStreamTypeInfo sti{&epoch, entries, table.data()};
+    DDS_DynamicDataTypePluginLoggingContext lc{type, type, type, 1};
+    PRESTypePluginSampleAssignabilityProperty assign{0, 0};
+    const int64_t blocks = ddtest::heapBlocksInUse();
+
+    Bytes pl = c.pl;
+    Stream measureSrc(pl, LE);
+    DDS_UnsignedLong size = 0;
+    EXPECT_FALSE(DDS_DynamicDataTypePlugin_parametrized_cdr_to_cdr(&size, &sti, nullptr, 0, &measureSrc.s, nullptr,
+                                                                   &lc, &assign));
+    EXPECT_EQ(0u, size) << "measured before the count was checked";
+
+    DDS_DynamicDataOptionalMemberTree *tree = newTree();
+    ASSERT_NE(nullptr, tree);
+    DDS_DynamicDataOptionalNode *root = DDS_DynamicDataOptionalMemberTree_getRoot(tree);
+    DDS_DynamicDataTypePluginOptionalInfo info{tree, root, root, 1, 0};
+    Bytes out(64, 0xEE);
+    Stream writeSrc(pl, LE);
+    Stream dst(out, LE);
+    EXPECT_FALSE(DDS_DynamicDataTypePlugin_parametrized_cdr_to_cdr(nullptr, &sti, &info, 0, &writeSrc.s, &dst.s, &lc,
+                                                                   &assign));
+    EXPECT_EQ(0, QEXCdrStream_getCurrentPositionOffset(&dst.s)) << "written before the count was checked";
+    // At most the member's own node: none for the claimed elements.
+    EXPECT_TRUE(root->child == nullptr || root->child->child == nullptr) << "tree nodes made for the elements";
+    DDS_DynamicDataOptionalMemberTree_delete(tree);
+    EXPECT_EQ(blocks, ddtest::heapBlocksInUse());
+  }
+  // The same count in the sample's own plain form is refused on the way out too.
   Bytes plainIn = {0x00, 0x00, 0x00, 0x10, 1, 0, 0, 0};
   Bytes out;
   EXPECT_FALSE(toPl(t.mseq, plainIn, LE, &out));
   // Two elements that are there are fine.
   const Bytes two = {0x01, 0x00, 0x0C, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,
                      0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x7F, 0x00, 0x00};
+  Bytes plain;
   ASSERT_TRUE(toPlain(t.mseq, two, LE, &plain));
   EXPECT_EQ((Bytes{2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}), plain);
 }
