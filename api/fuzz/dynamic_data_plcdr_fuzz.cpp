@@ -7,6 +7,7 @@
 //
 // Every run is limited to 64 MB of heap (-malloc_limit_mb=64, added to the command line here unless
 // it names a limit of its own): no input may make a conversion allocate more than that.
+// KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,49 +63,61 @@ constexpr DDS_Octet REQUIRED = DDS_MEMBER_FLAG_REQUIRED;
 constexpr DDS_Octet KEY = DDS_MEMBER_FLAG_KEY;
 constexpr DDS_Octet OPTIONAL = 0;
 
-// The types, made once; the clones inside them are deleted with the process.
+// Every type made, kept reachable for the life of the process (the types hold clones of the
+// types they use, so each one is a block of its own), in an array that no destructor at exit
+// clears before the leak check.
+DDS_TypeCode *g_made[32];
+size_t g_madeCount = 0;
+
+DDS_TypeCode *kept(DDS_TypeCode *tc) {
+  require(tc != nullptr && g_madeCount < sizeof(g_made) / sizeof(g_made[0]));
+  g_made[g_madeCount++] = tc;
+  return tc;
+}
+
+// The types, made once.
 std::vector<DDS_TypeCode *> makeTypes() {
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   DDS_TypeCodeFactory *f = factory();
-  DDS_TypeCode *string8 = DDS_TypeCodeFactory_create_string_tc(f, 8, &ex);
-  DDS_TypeCode *shortSeq = DDS_TypeCodeFactory_create_sequence_tc(f, 10, &DDS_g_tc_short, &ex);
-  DDS_TypeCode *longSeq = DDS_TypeCodeFactory_create_sequence_tc(f, 0x7FFFFFFF, &DDS_g_tc_long, &ex);
-  DDS_TypeCode *wstring = DDS_TypeCodeFactory_create_wstring_tc(f, 4, &ex);
+  DDS_TypeCode *string8 = kept(DDS_TypeCodeFactory_create_string_tc(f, 8, &ex));
+  DDS_TypeCode *shortSeq = kept(DDS_TypeCodeFactory_create_sequence_tc(f, 10, &DDS_g_tc_short, &ex));
+  DDS_TypeCode *longSeq = kept(DDS_TypeCodeFactory_create_sequence_tc(f, 0x7FFFFFFF, &DDS_g_tc_long, &ex));
+  DDS_TypeCode *wstring = kept(DDS_TypeCodeFactory_create_wstring_tc(f, 4, &ex));
   DDS_EnumMemberSeq enumerators;
   require(enumerators.ensure_length(2, 2));
   enumerators[0].name = const_cast<char *>("A");
   enumerators[0].ordinal = 3;
   enumerators[1].name = const_cast<char *>("B");
   enumerators[1].ordinal = 5;
-  DDS_TypeCode *e = DDS_TypeCodeFactory_create_enum_tc(f, "E", &enumerators, &ex);
+  DDS_TypeCode *e = kept(DDS_TypeCodeFactory_create_enum_tc(f, "E", &enumerators, &ex));
   enumerators[0].name = nullptr;
   enumerators[1].name = nullptr;
   require(string8 && shortSeq && longSeq && wstring && e);
 
-  DDS_TypeCode *point = structOf("Point", DDS_FINAL_EXTENSIBILITY);
+  DDS_TypeCode *point = kept(structOf("Point", DDS_FINAL_EXTENSIBILITY));
   add(point, "x", 1, &DDS_g_tc_long, REQUIRED);
   add(point, "y", 2, &DDS_g_tc_long, OPTIONAL);
-  DDS_TypeCode *inner = structOf("Inner", DDS_MUTABLE_EXTENSIBILITY);
+  DDS_TypeCode *inner = kept(structOf("Inner", DDS_MUTABLE_EXTENSIBILITY));
   add(inner, "a", 100, &DDS_g_tc_long, REQUIRED);
   add(inner, "b", 200, &DDS_g_tc_short, OPTIONAL);
   add(inner, "big", 0x3F05, &DDS_g_tc_octet, OPTIONAL);
-  DDS_TypeCode *mu = unionOf("MU", DDS_MUTABLE_EXTENSIBILITY, &DDS_g_tc_long, string8, inner);
-  DDS_TypeCode *fu = unionOf("FU", DDS_EXTENSIBLE_EXTENSIBILITY, &DDS_g_tc_double, point, e);
-  DDS_TypeCode *points = DDS_TypeCodeFactory_create_sequence_tc(f, 0x7FFFFFFF, point, &ex);
-  DDS_TypeCode *inners = DDS_TypeCodeFactory_create_sequence_tc(f, 3, inner, &ex);
+  DDS_TypeCode *mu = kept(unionOf("MU", DDS_MUTABLE_EXTENSIBILITY, &DDS_g_tc_long, string8, inner));
+  DDS_TypeCode *fu = kept(unionOf("FU", DDS_EXTENSIBLE_EXTENSIBILITY, &DDS_g_tc_double, point, e));
+  DDS_TypeCode *points = kept(DDS_TypeCodeFactory_create_sequence_tc(f, 0x7FFFFFFF, point, &ex));
+  DDS_TypeCode *inners = kept(DDS_TypeCodeFactory_create_sequence_tc(f, 3, inner, &ex));
   DDS_UnsignedLongSeq dims;
   require(dims.ensure_length(1, 1));
   dims[0] = 2;
-  DDS_TypeCode *pointArray = DDS_TypeCodeFactory_create_array_tc(f, &dims, point, &ex);
+  DDS_TypeCode *pointArray = kept(DDS_TypeCodeFactory_create_array_tc(f, &dims, point, &ex));
   require(points && inners && pointArray);
 
-  DDS_TypeCode *m = structOf("M", DDS_MUTABLE_EXTENSIBILITY);
+  DDS_TypeCode *m = kept(structOf("M", DDS_MUTABLE_EXTENSIBILITY));
   add(m, "id", 10, &DDS_g_tc_long, KEY);
   add(m, "inner", 20, inner, REQUIRED);
   add(m, "opt", 30, &DDS_g_tc_double, OPTIONAL);
   add(m, "u", 40, mu, REQUIRED);
   add(m, "e", 50, e, REQUIRED);
-  DDS_TypeCode *s = structOf("S", DDS_EXTENSIBLE_EXTENSIBILITY);
+  DDS_TypeCode *s = kept(structOf("S", DDS_EXTENSIBLE_EXTENSIBILITY));
   add(s, "id", 1, &DDS_g_tc_long, KEY);
   add(s, "name", 2, string8, REQUIRED);
   add(s, "pts", 3, shortSeq, REQUIRED);
@@ -112,7 +125,7 @@ std::vector<DDS_TypeCode *> makeTypes() {
   add(s, "u", 5, fu, REQUIRED);
   add(s, "p", 6, point, OPTIONAL);
   add(s, "w", 7, wstring, OPTIONAL);
-  DDS_TypeCode *lists = structOf("Lists", DDS_MUTABLE_EXTENSIBILITY);
+  DDS_TypeCode *lists = kept(structOf("Lists", DDS_MUTABLE_EXTENSIBILITY));
   add(lists, "values", 1, longSeq, REQUIRED);
   add(lists, "points", 2, points, REQUIRED);
   add(lists, "inners", 3, inners, OPTIONAL);
@@ -161,9 +174,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::vector<DDS_TypeCode *> types = makeTypes();
+  static const std::vector<DDS_TypeCode *> *const types = new std::vector<DDS_TypeCode *>(makeTypes());
   if (size < 1) return 0;
-  const DDS_TypeCode *type = types[data[0] % types.size()];
+  const DDS_TypeCode *type = (*types)[data[0] % types->size()];
   const uint8_t endian = (data[0] & 0x80) ? QEX_CDR_BIG_ENDIAN : QEX_CDR_LITTLE_ENDIAN;
   const PRESTypePluginSampleAssignabilityProperty assign{(data[0] & 0x20) ? 1 : 0, (data[0] & 0x40) ? 1 : 0};
   std::vector<uint8_t> pl(data + 1, data + size);
