@@ -1305,6 +1305,34 @@ DDS_Boolean DDS_DynamicDataTypePlugin_process_primitive_cdr_value(
   return 1;
 }
 
+namespace {
+
+// Whether the parameter header at the position carries the implementation-specific flag (bit 15 of
+// a short id, bit 31 of an extended one): such a parameter means something only to the system
+// that wrote it, and this system defines none. The position does not move; false when the header
+// is not all there (its read then fails).
+bool implementationSpecific(QEXCdrStream *src) {
+  char *start = QEXCdrStream_getCurrentPosition(src);
+  bool flagged = false;
+  if (QEXCdrStream_align(src, 4) && QEXCdrStream_checkSize(src, 4)) {
+    uint16_t word = 0;
+    uint16_t length = 0;
+    QEXCdrStream_deserialize2ByteFast(src, &word);
+    QEXCdrStream_deserialize2ByteFast(src, &length);
+    if ((word & 0x8000) != 0) {
+      flagged = true;
+    } else if ((word & 0x3fff) == QEX_CDR_PID_EXTENDED && QEXCdrStream_checkSize(src, 4)) {
+      uint32_t id = 0;
+      QEXCdrStream_deserialize4ByteFast(src, &id);
+      flagged = (id & 0x80000000u) != 0;
+    }
+  }
+  QEXCdrStream_setCurrentPosition(src, start);
+  return flagged;
+}
+
+}  // namespace
+
 DDS_Long DDS_DynamicDataTypePlugin_initialize_stream_type_info(DDS_DynamicDataTypePluginStreamTypeInfo *streamTypeInfo,
                                                                uint64_t *streamTypeEpoch, const DDS_TypeCode *tc,
                                                                QEXCdrStream *src) {
@@ -1323,6 +1351,7 @@ DDS_Long DDS_DynamicDataTypePlugin_initialize_stream_type_info(DDS_DynamicDataTy
     uint32_t length = 0;
     int extended = 0;
     int mustUnderstand = 0;
+    const bool flagged = implementationSpecific(src);
     if (!QEXCdrStream_deserializeParameterHeader(src, &state, &id, &length, &extended, &mustUnderstand)) {
       fail(SCAN_METHOD, "error deserializing member header");
       return 1;
@@ -1332,6 +1361,10 @@ DDS_Long DDS_DynamicDataTypePlugin_initialize_stream_type_info(DDS_DynamicDataTy
       return result;
     }
     if (!extended && id == QEX_CDR_PID_IGNORE) {
+      QEXCdrStream_moveToNextParameterHeader(src, &state, length);
+      continue;
+    }
+    if (flagged) {
       QEXCdrStream_moveToNextParameterHeader(src, &state, length);
       continue;
     }
