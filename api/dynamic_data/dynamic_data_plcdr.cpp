@@ -109,7 +109,17 @@ uint32_t paddingFor(const QEXCdrStream *stream, uint32_t alignment) {
   return rest == 0 ? 0 : static_cast<uint32_t>(static_cast<int64_t>(alignment) - rest);
 }
 
-uint32_t alignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+// Adds padding to alignment and n bytes to a measured plain size, in 64 bits; a size beyond what a
+// sample can hold (INT32_MAX) fails.
+bool grow(const char *method, DDS_UnsignedLong *size, uint32_t alignment, uint64_t n) {
+  const uint64_t aligned = (static_cast<uint64_t>(*size) + alignment - 1) & ~static_cast<uint64_t>(alignment - 1);
+  if (aligned + n > static_cast<uint64_t>(INT32_MAX)) {
+    deserializationError(method, "sample too large");
+    return false;
+  }
+  *size = static_cast<DDS_UnsignedLong>(aligned + n);
+  return true;
+}
 
 // Whether the source has ended before a member of (resolved) type: nothing left, or only the
 // padding after the last member (at most 3 bytes, too few for the member).
@@ -925,7 +935,9 @@ bool readString(ReadContext &rc, QEXCdrStream *src, bool wide) {
     std::memcpy(QEXCdrStream_getCurrentPosition(rc.dst), chars, bytes);
     QEXCdrStream_skipNByteFast(rc.dst, static_cast<uint32_t>(bytes));
   } else if (rc.cdrSize != nullptr) {
-    *rc.cdrSize = alignUp(*rc.cdrSize, 4) + 4 + static_cast<uint32_t>(bytes);
+    if (!grow(READ_METHOD, rc.cdrSize, 4, 4 + bytes)) {
+      return false;
+    }
   }
   QEXCdrStream_skipNByteFast(src, static_cast<uint32_t>(bytes));
   return true;
@@ -978,7 +990,9 @@ bool readCollection(ReadContext &rc, DDS_DynamicDataTypePluginStreamTypeInfo *st
         return false;
       }
     } else if (rc.cdrSize != nullptr) {
-      *rc.cdrSize = alignUp(*rc.cdrSize, 4) + 4;
+      if (!grow(READ_METHOD, rc.cdrSize, 4, 4)) {
+        return false;
+      }
     }
     if (oi != nullptr && count > 0) {
       oi->found = 1;
@@ -1277,7 +1291,9 @@ DDS_Boolean DDS_DynamicDataTypePlugin_process_primitive_cdr_value(
           default: QEXCdrStream_serialize16ByteFast(dst, raw); break;
         }
       } else if (measure) {
-        *cdrSize = alignUp(*cdrSize, alignment) + size;
+        if (!grow(COPY_METHOD, cdrSize, alignment, size)) {
+          return 0;
+        }
       }
     }
     return 1;
@@ -1299,7 +1315,9 @@ DDS_Boolean DDS_DynamicDataTypePlugin_process_primitive_cdr_value(
     std::memcpy(QEXCdrStream_getCurrentPosition(dst), QEXCdrStream_getCurrentPosition(src), total);
     QEXCdrStream_skipNByteFast(dst, static_cast<uint32_t>(total));
   } else if (measure) {
-    *cdrSize = alignUp(*cdrSize, alignment) + static_cast<uint32_t>(total);
+    if (!grow(COPY_METHOD, cdrSize, alignment, total)) {
+      return 0;
+    }
   }
   QEXCdrStream_skipNByteFast(src, static_cast<uint32_t>(total));
   return 1;
