@@ -515,6 +515,27 @@ TEST_F(DynamicDataPlCdrTest, LargeWritersUseTheExtendedHeaderForNonPrimitiveMemb
   EXPECT_EQ((Bytes{0x01, 0x00, 0x08, 0x00, 0x02, 0x00, 0x00, 0x00, 'a', 0x00, 0x00, 0x00, 0x02, 0x7F, 0x00, 0x00}), pl);
 }
 
+// The whole-sample form without endpoint data: the same bytes, and its exception codes.
+TEST_F(DynamicDataPlCdrTest, WholeSampleConversion) {
+  Bytes plain = {0x01, 0, 0, 0, 0x02, 0};
+  Bytes buffer(32, 0xEE);
+  Stream src(plain, LE);
+  Stream dst(buffer, LE);
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_BAD_KIND;
+  ASSERT_TRUE(DDS_DynamicData_cdr_to_parametrized_cdr(&src.s, &dst.s, t.mut, &ex));
+  EXPECT_EQ(DDS_EXCEPTION_NONE, ex);
+  EXPECT_EQ((Bytes{0x00, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x00,
+                   0x02, 0x7F, 0x00, 0x00}),
+            dst.written(buffer));
+  EXPECT_FALSE(DDS_DynamicData_cdr_to_parametrized_cdr(&src.s, nullptr, t.mut, &ex));
+  EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
+  Bytes small(8, 0);
+  Stream again(plain, LE);
+  Stream tooSmall(small, LE);
+  EXPECT_FALSE(DDS_DynamicData_cdr_to_parametrized_cdr(&again.s, &tooSmall.s, t.mut, &ex));
+  EXPECT_EQ(DDS_EXCEPTION_SYSTEM, ex);
+}
+
 TEST_F(DynamicDataPlCdrTest, SparseTypesAreRefusedBothWays) {
   Bytes bytes = {0, 0, 0, 0};
   Bytes out;
