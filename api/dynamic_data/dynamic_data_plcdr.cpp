@@ -263,6 +263,26 @@ DDS_UnsignedLong maxSampleSize(const PRESTypePluginDefaultEndpointData *endpoint
   return endpointData != nullptr ? endpointData->_serializedSampleMaxSize : DDS_DYNAMIC_DATA_DEFAULT_MAX_SAMPLE_SIZE;
 }
 
+// The keyed flag of a structure (asked only when just the key is converted) and its concrete
+// base; false, logged under method, when a type-code query fails.
+bool structHeading(const char *method, const DDS_TypeCode *type, bool keyOnly, bool *keyed,
+                   const DDS_TypeCode **base) {
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  if (keyOnly) {
+    *keyed = DDS_TypeCode_is_keyed(type, &ex) != 0;
+    if (ex != DDS_EXCEPTION_NONE) {
+      fail(method, "error calling is_keyed");
+      return false;
+    }
+  }
+  *base = DDS_TypeCode_concrete_base_type(type, &ex);
+  if (ex != DDS_EXCEPTION_NONE) {
+    fail(method, "error getting concrete base");
+    return false;
+  }
+  return true;
+}
+
 bool writeStruct(const PRESTypePluginDefaultEndpointData *ep, bool keyOnly, bool write, QEXCdrStream *src,
                  QEXCdrStream *dst, DDS_DynamicDataTypePluginOptionalInfo *oi,
                  DDS_DynamicDataTypePluginLoggingContext *lc, bool closeList, bool mutableType) {
@@ -270,16 +290,8 @@ bool writeStruct(const PRESTypePluginDefaultEndpointData *ep, bool keyOnly, bool
   const bool report = lc->reportErrors != 0;
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   bool keyed = false;
-  if (keyOnly) {
-    keyed = DDS_TypeCode_is_keyed(type, &ex) != 0;
-    if (ex != DDS_EXCEPTION_NONE) {
-      fail(WRITE_METHOD, "error calling is_keyed");
-      return false;
-    }
-  }
-  const DDS_TypeCode *base = DDS_TypeCode_concrete_base_type(type, &ex);
-  if (ex != DDS_EXCEPTION_NONE) {
-    fail(WRITE_METHOD, "error getting concrete base");
+  const DDS_TypeCode *base = nullptr;
+  if (!structHeading(WRITE_METHOD, type, keyOnly, &keyed, &base)) {
     return false;
   }
   if (base != nullptr && DDS_TypeCode_kind(base, &ex) != DDS_TK_NULL && ex == DDS_EXCEPTION_NONE) {
@@ -654,16 +666,8 @@ bool readStruct(ReadContext &rc, DDS_DynamicDataTypePluginStreamTypeInfo *sti,
   const DDS_TypeCode *type = rc.lc->currentType;
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   bool keyed = false;
-  if (keyOnly) {
-    keyed = DDS_TypeCode_is_keyed(type, &ex) != 0;
-    if (ex != DDS_EXCEPTION_NONE) {
-      fail(READ_METHOD, "error calling is_keyed");
-      return false;
-    }
-  }
-  const DDS_TypeCode *base = DDS_TypeCode_concrete_base_type(type, &ex);
-  if (ex != DDS_EXCEPTION_NONE) {
-    fail(READ_METHOD, "error getting concrete base");
+  const DDS_TypeCode *base = nullptr;
+  if (!structHeading(READ_METHOD, type, keyOnly, &keyed, &base)) {
     return false;
   }
   if (base != nullptr && DDS_TypeCode_kind(base, &ex) != DDS_TK_NULL && ex == DDS_EXCEPTION_NONE) {
