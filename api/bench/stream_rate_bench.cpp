@@ -58,6 +58,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/bench/bench_pair_support.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
 #include "api/tests/fixtures/typed_test_endpoints.h"
@@ -149,12 +150,7 @@ struct Participant {
     factory = DDS_DomainParticipantFactory_get_instance();
     if (factory == nullptr) return "factory";
     DDS_DomainParticipantQos qos;
-    initializeTestParticipantQos(&qos, factory, portBase);
-    qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
-    const char *peer = "builtin.udpv4://127.0.0.1";
-    DDS_StringSeq_from_string_array(&qos.discovery.initial_peers, &peer, 1);
-    qos.discovery_config.min_initial_participant_announcement_period = {0, 100000000};
-    qos.discovery_config.max_initial_participant_announcement_period = {0, 300000000};
+    BenchPair_participantQos(&qos, factory, portBase, DDS_TRANSPORTBUILTIN_UDPv4, "builtin.udpv4://127.0.0.1");
     participant = DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
     DDS_DomainParticipantQos_finalize(&qos);
     if (participant == nullptr) return "participant";
@@ -188,32 +184,10 @@ struct Participant {
     return w != nullptr ? Key8TypedWriter::narrow(w) : nullptr;
   }
   DDS_DataReader *reader(DDS_Topic *topic, const DDS_DataReaderListener *listener) {
-    DDS_DataReaderQos q;
-    DDS_DataReaderQos_initialize(&q);
-    q.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    q.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    DDS_DataReader *r = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic), &q, listener,
-                                                         DDS_DATA_AVAILABLE_STATUS);
-    DDS_DataReaderQos_finalize(&q);
-    return r;
+    return BenchPair_reliableReader(subscriber, topic, listener);
   }
-  void destroy() {
-    if (participant != nullptr) {
-      DDS_DomainParticipant_delete_contained_entities(participant);
-      DDS_DomainParticipantFactory_delete_participant(factory, participant);
-    }
-    participant = nullptr;
-    DDS_DomainParticipantFactory_finalize_instance();
-  }
+  void destroy() { BenchPair_destroy(factory, &participant); }
 };
-
-bool matched(DDS_DataWriter *w, DDS_DataReader *r) {
-  DDS_PublicationMatchedStatus pub;
-  DDS_SubscriptionMatchedStatus sub;
-  return DDS_DataWriter_get_publication_matched_status(w, &pub) == DDS_RETCODE_OK &&
-         DDS_DataReader_get_subscription_matched_status(r, &sub) == DDS_RETCODE_OK && pub.current_count >= 1 &&
-         sub.current_count >= 1;
-}
 
 // Takes every sample the reader has and hands each valid one to f; the samples taken, -1 when the
 // take failed.
@@ -282,7 +256,7 @@ int runSink(int argc, char **argv) {
     return 1;
   }
   const auto until = Clock::now() + kMatchTimeout;
-  while (!matched(Key8TypedWriter::asDataWriter(sink.count), data) && Clock::now() < until) {
+  while (!BenchPair_matched(Key8TypedWriter::asDataWriter(sink.count), data) && Clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::ofstream(directory + "/sink.ready") << "1\n";
@@ -334,8 +308,8 @@ class Session {
     child_ = spawnChild("stream_sink", {std::to_string(portBase_), directory_});
     if (child_ <= 0) return "sink not started";
     const auto until = Clock::now() + kMatchTimeout;
-    while (!(matched(Key8TypedWriter::asDataWriter(unbatched_), counts_) &&
-             matched(Key8TypedWriter::asDataWriter(batched_), counts_) && exists(directory_ + "/sink.ready"))) {
+    while (!(BenchPair_matched(Key8TypedWriter::asDataWriter(unbatched_), counts_) &&
+             BenchPair_matched(Key8TypedWriter::asDataWriter(batched_), counts_) && exists(directory_ + "/sink.ready"))) {
       if (Clock::now() >= until) return "the two processes did not match";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
