@@ -576,12 +576,16 @@ int COMMENDSrWriterService_setMatchedSubscriptionStatisticsByLocator(COMMENDWrit
 // Counts one sent sample of sampleSize bytes (and a piggybacked heartbeat when heartbeatSent) in
 // the writer's statistics and in those of the given locators and remote readers, through the
 // caller's cursors. A locator or reader that no longer resolves is skipped with a warning.
+// A non-null heartbeatTime (virtualHeartbeatTime) is stored as each locator's last heartbeat
+// (last virtual heartbeat) time in the same visit, so that the message's locators are resolved
+// once after the send.
 void COMMENDSrWriterService_updateWriteStatistics(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
                                                   int32_t sampleSize, REDACursor *locatorStatCursor,
                                                   int32_t locatorCount, const REDAWeakReference *statsLocatorWRs,
                                                   REDACursor *remoteReaderStatCursor, int32_t readerCount,
                                                   const REDAWeakReference *statsRemoteReaderWRs,
-                                                  int32_t heartbeatSent);
+                                                  int32_t heartbeatSent, const QEXNtpTime *heartbeatTime = nullptr,
+                                                  const QEXNtpTime *virtualHeartbeatTime = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Remote readers

@@ -125,7 +125,8 @@ void COMMENDSrWriterService_updateWriteStatistics(COMMENDSrWriterService *me, CO
                                                   int32_t locatorCount, const REDAWeakReference *statsLocatorWRs,
                                                   REDACursor *remoteReaderStatCursor, int32_t readerCount,
                                                   const REDAWeakReference *statsRemoteReaderWRs,
-                                                  int32_t heartbeatSent) {
+                                                  int32_t heartbeatSent, const QEXNtpTime *heartbeatTime,
+                                                  const QEXNtpTime *virtualHeartbeatTime) {
   const char *method = "COMMENDSrWriterService_updateWriteStatistics";
   COMMEND_precondition(SUB, method,
                        me == ((void *)0) || rwWriter == ((void *)0) || locatorStatCursor == ((void *)0) ||
@@ -150,6 +151,8 @@ void COMMENDSrWriterService_updateWriteStatistics(COMMENDSrWriterService *me, CO
                   COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
       continue;
     }
+    if (heartbeatTime != nullptr) rw->lastHbTime = *heartbeatTime;
+    if (virtualHeartbeatTime != nullptr) rw->lastVirtualHbTime = *virtualHeartbeatTime;
     if (rw->matchedStats != nullptr) countSent(rw->matchedStats, bytes, heartbeat);
     REDACursor_finishReadWriteArea(locatorStatCursor);
   }

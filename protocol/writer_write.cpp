@@ -405,18 +405,12 @@ bool Write::sendGroup() {
     return false;
   }
   if (!MIGGenerator_finishMessage(generator, worker)) return fail(&QEX_LOG_ANY_FAILURE_s, "finishMessage");
-  // Every locator of the group was sent the heartbeat.
-  for (int32_t i = 0; i < locatorCount; ++i) {
-    if (!piggybackHeartbeat && !(piggybackVirtualHeartbeat && groupHasVirtualHeartbeatReaders)) break;
-    if (!REDACursor_gotoWeakReference(locatorCursor2, nullptr, &locatorArray[i])) continue;
-    auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locatorCursor2, nullptr));
-    if (l == nullptr) continue;
-    if (piggybackHeartbeat) l->lastHbTime = *now;
-    if (piggybackVirtualHeartbeat && groupHasVirtualHeartbeatReaders) l->lastVirtualHbTime = *now;
-    REDACursor_finishReadWriteArea(locatorCursor2);
-  }
-  COMMENDSrWriterService_updateWriteStatistics(me, rw, dataSize, locatorCursor2, locatorCount, locatorArray,
-                                               readerCursor3, readerCount, readerArray, piggybackHeartbeat ? 1 : 0);
+  // Every locator of the group was sent the heartbeat: its time is kept in the same visit that
+  // counts the sample in the locator's statistics.
+  COMMENDSrWriterService_updateWriteStatistics(
+      me, rw, dataSize, locatorCursor2, locatorCount, locatorArray, readerCursor3, readerCount, readerArray,
+      piggybackHeartbeat ? 1 : 0, piggybackHeartbeat ? now : nullptr,
+      piggybackVirtualHeartbeat && groupHasVirtualHeartbeatReaders ? now : nullptr);
   destinationCount = 0;
   readerCount = 0;
   locatorCount = 0;

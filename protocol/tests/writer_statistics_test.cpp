@@ -36,6 +36,17 @@ class WriterStatisticsTest : public WriterServiceFixture {
     return s;
   }
 
+  // The locator's last heartbeat and last virtual heartbeat times.
+  std::pair<QEXNtpTime, QEXNtpTime> heartbeatTimes(const REDAWeakReference &wr) {
+    REDACursor *c = cursorOf(service->_locatorCursorPW[1]);
+    EXPECT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
+    auto *rw = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    std::pair<QEXNtpTime, QEXNtpTime> times{rw->lastHbTime, rw->lastVirtualHbTime};
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+    return times;
+  }
+
   COMMENDMatchedSubscriptionStats readerStats(const REDAWeakReference &wr) {
     REDACursor *c = cursorOf(service->_remoteReaderCursorPW[1]);
     EXPECT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
@@ -47,7 +58,8 @@ class WriterStatisticsTest : public WriterServiceFixture {
   }
 
   void count(int32_t size, const std::vector<REDAWeakReference> &locators,
-             const std::vector<REDAWeakReference> &readers, int32_t heartbeat) {
+             const std::vector<REDAWeakReference> &readers, int32_t heartbeat,
+             const QEXNtpTime *heartbeatTime = nullptr, const QEXNtpTime *virtualHeartbeatTime = nullptr) {
     withWriter([&](COMMENDSrWriterRW *rw) {
       REDACursor *lc = cursorOf(service->_locatorCursorPW[1]);
       REDACursor *rc = cursorOf(service->_remoteReaderCursorPW[1]);
@@ -55,7 +67,7 @@ class WriterStatisticsTest : public WriterServiceFixture {
       ASSERT_NE(nullptr, rc);
       COMMENDSrWriterService_updateWriteStatistics(service, rw, size, lc, static_cast<int32_t>(locators.size()),
                                                    locators.data(), rc, static_cast<int32_t>(readers.size()),
-                                                   readers.data(), heartbeat);
+                                                   readers.data(), heartbeat, heartbeatTime, virtualHeartbeatTime);
       REDACursor_finish(rc);
       REDACursor_finish(lc);
     });
@@ -157,6 +169,28 @@ TEST_F(WriterStatisticsTest, ASentSampleCountsInTheWriterItsLocatorsAndItsReader
   ASSERT_EQ(1, COMMENDSrWriterService_setLocalWriterStatistics(&service->methods, &cleared, &writer, worker));
   count(1, {l1}, {r2}, 0);
   EXPECT_EQ(0x44u, get(0).first_unacknowledged_sample_subscription_handle[0]);
+}
+
+TEST_F(WriterStatisticsTest, TheHeartbeatTimesAreKeptInTheLocatorsCounted) {
+  REDAWeakReference l1 = addLocator(0x102, 1, 0), l2 = addLocator(0x102, 2, 0), l3 = addLocator(0x102, 3, 0);
+  const QEXNtpTime t1 = {7, 0x100}, t2 = {9, 0x200};
+  REDAWeakReference r = addRemoteReader(0x102, {{1, 2, 3}, 0x107});
+  const std::pair<QEXNtpTime, QEXNtpTime> before = heartbeatTimes(l3);
+  count(10, {l1, l2}, {r}, 1, &t1, nullptr);
+  for (const REDAWeakReference &l : {l1, l2}) {
+    EXPECT_EQ(7, heartbeatTimes(l).first.sec);
+    EXPECT_EQ(0x100u, heartbeatTimes(l).first.frac);
+    EXPECT_EQ(before.second.sec, heartbeatTimes(l).second.sec);  // no virtual heartbeat went
+  }
+  count(10, {l2}, {r}, 0, nullptr, &t2);
+  EXPECT_EQ(7, heartbeatTimes(l2).first.sec);  // no heartbeat went with this one
+  EXPECT_EQ(9, heartbeatTimes(l2).second.sec);
+  EXPECT_EQ(0x200u, heartbeatTimes(l2).second.frac);
+  EXPECT_EQ(before.second.sec, heartbeatTimes(l1).second.sec);
+  // A locator the message did not go to keeps its times.
+  EXPECT_EQ(before.first.sec, heartbeatTimes(l3).first.sec);
+  EXPECT_EQ(before.first.frac, heartbeatTimes(l3).first.frac);
+  EXPECT_EQ(20u, locatorStats(l2).pushed_sample_bytes);
 }
 
 TEST_F(WriterStatisticsTest, AGoneLocatorOrReaderIsSkippedAndTheOthersAreCounted) {
