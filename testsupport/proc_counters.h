@@ -121,6 +121,17 @@ inline bool placeProcessThreads(pid_t pid, const cpu_set_t &set) {
   return ok;
 }
 
+// Moves every thread of the process onto the one CPU, or onto the CPUs of unpinned for a CPU of
+// -1; false when a thread could not be moved.
+inline bool placeProcessOnCpu(pid_t pid, int cpu, const cpu_set_t &unpinned) {
+  cpu_set_t set = unpinned;
+  if (cpu >= 0) {
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+  }
+  return placeProcessThreads(pid, set);
+}
+
 // The CPU time a process has used so far, in microseconds (this one's for pid 0); -1 when it
 // cannot be read. Another process's clock is read with one system call.
 inline double processCpuMicroseconds(pid_t pid = 0) {

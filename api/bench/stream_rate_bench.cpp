@@ -106,16 +106,7 @@ struct Placement {
 std::vector<Placement> g_placements;
 cpu_set_t g_startingSet;
 
-bool pinProcess(pid_t pid, int cpu) {
-  cpu_set_t set;
-  if (cpu < 0) {
-    set = g_startingSet;
-  } else {
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-  }
-  return placeProcessThreads(pid, set);
-}
+bool pinProcess(pid_t pid, int cpu) { return placeProcessOnCpu(pid, cpu, g_startingSet); }
 
 // The presentation benchmark's median rates, by "<Unbatched|Batched>_<placement>/<size>".
 std::map<std::string, double> g_m1Rates;

@@ -100,16 +100,7 @@ std::vector<Placement> g_placements;
 // Every thread of the process on the CPU (or on every CPU this process started with, for -1);
 // false when a thread could not be moved.
 cpu_set_t g_startingSet;
-bool pinProcess(pid_t pid, int cpu) {
-  cpu_set_t set;
-  if (cpu < 0) {
-    set = g_startingSet;
-  } else {
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-  }
-  return placeProcessThreads(pid, set);
-}
+bool pinProcess(pid_t pid, int cpu) { return placeProcessOnCpu(pid, cpu, g_startingSet); }
 
 // The median rate of the 64-octet samples, unbatched and batched, by placement, for the ratio.
 std::map<std::string, double> g_unbatchedRate, g_batchedRate;
