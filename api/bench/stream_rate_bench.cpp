@@ -79,6 +79,7 @@
 #include "korvane/dds_topic.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 #include "testsupport/child_process.h"
+#include "testsupport/ddsperf_bench.h"
 #include "testsupport/ddsperf_pair.h"
 #include "testsupport/proc_counters.h"
 #include "testsupport/sibling_benchmark.h"
@@ -300,7 +301,8 @@ class Session {
     if (child_ <= 0) return "sink not started";
     const auto until = Clock::now() + kMatchTimeout;
     while (!(BenchPair_matched(Key8TypedWriter::asDataWriter(unbatched_), counts_) &&
-             BenchPair_matched(Key8TypedWriter::asDataWriter(batched_), counts_) && exists(directory_ + "/sink.ready"))) {
+             BenchPair_matched(Key8TypedWriter::asDataWriter(batched_), counts_) &&
+             exists(directory_ + "/sink.ready"))) {
       if (Clock::now() >= until) return "the two processes did not match";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -414,20 +416,7 @@ class Session {
   static void besideCyclone(benchmark::State &state, const Placement &placement, int64_t size, double median) {
     if (g_cyclone == "off" || (g_cyclone == "once" && g_cycloneRuns > 0) || !g_ddsperf.available()) return;
     ++g_cycloneRuns;
-    DdsperfStreamSpec spec;
-    spec.size = size;
-    spec.pubCpu = placement.parentCpu;
-    spec.subCpu = placement.childCpu;
-    spec.seconds = g_cycloneSeconds;
-    const DdsperfStream c = g_ddsperf.stream(spec);
-    if (!c.valid) {
-      std::fprintf(stderr, "ddsperf's stream of %lld octets: %s; over_cyclone is left out\n",
-                   static_cast<long long>(size), c.why.c_str());
-      return;
-    }
-    state.counters["cyclone_samples_per_s"] = c.samplesPerSecond;
-    state.counters["over_cyclone"] = median / c.samplesPerSecond;
-    if (c.datagramsPerSample > 0) state.counters["cyclone_datagrams_per_sample"] = c.datagramsPerSample;
+    setDdsperfStreamCounters(state, g_ddsperf, size, placement.parentCpu, placement.childCpu, g_cycloneSeconds, median);
   }
 
   uint32_t portBase_ = 0;

@@ -64,6 +64,7 @@
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_batch.h"
 #include "testsupport/child_process.h"
+#include "testsupport/ddsperf_bench.h"
 #include "testsupport/ddsperf_pair.h"
 #include "testsupport/proc_counters.h"
 #include "testsupport/sibling_benchmark.h"
@@ -254,20 +255,7 @@ class BatchRate : public ProcessPairTest {
   static void besideCyclone(benchmark::State &state, const Placement &placement, int64_t size, double median) {
     if (g_cyclone == "off" || (g_cyclone == "once" && g_cycloneRuns > 0) || !g_ddsperf.available()) return;
     ++g_cycloneRuns;
-    DdsperfStreamSpec spec;
-    spec.size = size;
-    spec.pubCpu = placement.parentCpu;
-    spec.subCpu = placement.childCpu;
-    spec.seconds = g_cycloneSeconds;
-    const DdsperfStream c = g_ddsperf.stream(spec);
-    if (!c.valid) {
-      std::fprintf(stderr, "ddsperf's stream of %lld octets: %s; over_cyclone is left out\n",
-                   static_cast<long long>(size), c.why.c_str());
-      return;
-    }
-    state.counters["cyclone_samples_per_s"] = c.samplesPerSecond;
-    state.counters["over_cyclone"] = median / c.samplesPerSecond;
-    if (c.datagramsPerSample > 0) state.counters["cyclone_datagrams_per_sample"] = c.datagramsPerSample;
+    setDdsperfStreamCounters(state, g_ddsperf, size, placement.parentCpu, placement.childCpu, g_cycloneSeconds, median);
   }
 
  protected:
