@@ -57,3 +57,65 @@ DDS_ReturnCode_t DDS_DynamicData_set_member_in_optional_tree(DDS_DynamicData *se
                                                              DDS_DynamicDataOptionalNode **node_out,
                                                              const char *member_name, DDS_Long member_id,
                                                              DDS_Boolean keep_required);
+
+// Nested access: a typed operation handed along a member path. operation: 0 get, 1 set, 2 member
+// information, 3 key test, 4 clearing an optional member; kind: the TCKind of a get or set.
+struct DDS_DynamicDataOperation {
+  DDS_Long operation;
+  DDS_Long kind;
+};
+inline constexpr DDS_Long DDS_DYNAMIC_DATA_OPERATION_GET = 0;
+inline constexpr DDS_Long DDS_DYNAMIC_DATA_OPERATION_SET = 1;
+inline constexpr DDS_Long DDS_DYNAMIC_DATA_OPERATION_MEMBER_INFO = 2;
+inline constexpr DDS_Long DDS_DYNAMIC_DATA_OPERATION_IS_KEY = 3;
+inline constexpr DDS_Long DDS_DYNAMIC_DATA_OPERATION_CLEAR_OPTIONAL = 4;
+
+// Walks the path member_name with temporary member views and runs the operation on its last
+// element. Values travel at slot 0 of the arrays: outParams where a get stores its value (a
+// string's pointer), inOutParams a string's size, inParams the value a set writes.
+DDS_ReturnCode_t DDS_DynamicData_autoBindAndExecuteOperation(DDS_DynamicData *self, void **outParams,
+                                                             void **inOutParams, const void **inParams,
+                                                             const char *member_name,
+                                                             DDS_DynamicDataOperation opKind);
+// One get or set (operations 0 and 1) of a primitive, enum, string or wide-string member through the
+// typed operation opKind names.
+DDS_ReturnCode_t DDS_DynamicData_getSetPrimitive(DDS_DynamicData *self, void **outParams, void **inOutParams,
+                                                 const void **inParams, const char *member_name,
+                                                 DDS_Long member_id, DDS_DynamicDataOperation opKind);
+// The body of the array and sequence getters: with copy false or a null array only the count.
+// Messages are logged under function_name.
+DDS_ReturnCode_t DDS_DynamicData_get_primitive_arrayI(DDS_DynamicData *self, void *array, DDS_UnsignedLong *length,
+                                                      const char *member_name, DDS_Long member_id, DDS_TCKind kind,
+                                                      DDS_Boolean copy, const char *function_name);
+DDS_ReturnCode_t DDS_DynamicData_get_primitive_array_javaI(DDS_DynamicData *self, void *array,
+                                                           DDS_UnsignedLong *length, const char *member_name,
+                                                           DDS_Long member_id, DDS_TCKind kind, DDS_Boolean copy,
+                                                           const char *function_name);
+// The body of the array and sequence setters; is_sequence decides how the optional member tree
+// records the write.
+DDS_ReturnCode_t DDS_DynamicData_set_primitive_arrayI(DDS_DynamicData *self, const char *member_name,
+                                                      DDS_Long member_id, DDS_UnsignedLong length, const void *array,
+                                                      DDS_Boolean is_sequence, DDS_TCKind kind,
+                                                      const char *function_name);
+DDS_ReturnCode_t DDS_DynamicData_set_primitive_array_javaI(DDS_DynamicData *self, const char *member_name,
+                                                           DDS_Long member_id, DDS_UnsignedLong length,
+                                                           const void *array, DDS_Boolean is_sequence,
+                                                           DDS_TCKind kind, const char *function_name);
+// The sample's embedded buffer.
+DDS_DynamicDataBuffer *DDS_DynamicData_get_bufferI(DDS_DynamicData *self);
+// Stores the default values of the required members the sample does not hold yet (key_only: for a
+// sparse type, only its missing key members). False for a null or locked sample and on failure.
+DDS_Boolean DDS_DynamicData_add_required_membersI(DDS_DynamicData *self, DDS_Boolean key_only);
+// Lends the characters of a string (wide string) member inside the sample's storage; length (may
+// be null) receives the stored length, terminator included (wide: in characters).
+DDS_ReturnCode_t DDS_DynamicData_loan_stringI(DDS_DynamicData *self, char **value, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_loan_wstringI(DDS_DynamicData *self, DDS_Wchar **value, DDS_UnsignedLong *length,
+                                               const char *member_name, DDS_Long member_id);
+// The serialized size with or without the encapsulation header (include_framing), from the
+// alignment initial_align (-1: the buffer's).
+DDS_UnsignedLong DDS_DynamicData_get_serialized_size_with_alignI(DDS_DynamicData *self, DDS_Long encapsulation_kind,
+                                                                 DDS_Boolean include_framing, DDS_Long initial_align,
+                                                                 DDS_Boolean parameter_list_mode);
+// Whether the stored bytes are already plain CDR in member order (a block copy serializes them).
+DDS_Boolean DDS_DynamicData_is_storage_optimizedI(DDS_DynamicData *self);

@@ -131,6 +131,13 @@ DDS_ReturnCode_t DDS_DynamicDataStream_assert_array_or_seq_member_java(DDS_Dynam
                                                                        const char *member_name, DDS_Long member_id,
                                                                        DDS_TCKind element_kind,
                                                                        DDS_UnsignedLong count);
+// A complex member (struct, union, value, sparse type, sequence, array) made to exist with room for
+// source's value (null source: as stored, or its default when absent); the cursor at the nested
+// value. Returns 1 when the member is not found.
+DDS_ReturnCode_t DDS_DynamicDataStream_assert_complex_member(DDS_DynamicDataStream *stream, const char *member_name,
+                                                             DDS_Long member_id, DDS_DynamicDataStream *source);
+DDS_ReturnCode_t DDS_DynamicDataStream_position_complex_member(DDS_DynamicDataStream *stream,
+                                                               const char *member_name, DDS_Long member_id);
 // Grows the current member's slot (a union member or a sparse record) in place to new_size.
 DDS_Boolean DDS_DynamicDataStream_resize_memberI(DDS_DynamicDataStream *stream, DDS_UnsignedLong new_size);
 // A sparse record of member_id with room for size bytes under the cursor (reused, shrunk, freed
@@ -145,3 +152,18 @@ DDS_ReturnCode_t DDS_DynamicDataStream_remove_current_member(DDS_DynamicDataStre
 // Puts the cursor's CDR stream over the whole capacity of the sample's storage, at the end of its
 // data (the place an appended member starts), and the cache's append offset there.
 void DDS_DynamicDataStream_point_at_endI(DDS_DynamicDataStream *stream);
+
+// Reserialization: the member under the DynamicData cursor copied to a plain CDR stream (from) or
+// read from one into the sample (to), value by value with byte-order conversion; key_only limits
+// structs to their key members at every level. The _subtype forms copy the members (or count
+// elements; 0: all) of the member's type.
+DDS_Boolean DDS_DynamicDataStream_reserialize_from_member(QEXCdrStream *destination, DDS_DynamicDataStream *source,
+                                                          DDS_Boolean key_only);
+DDS_Boolean DDS_DynamicDataStream_reserialize_from_member_subtype(QEXCdrStream *destination,
+                                                                  DDS_DynamicDataStream *source,
+                                                                  DDS_UnsignedLong count, DDS_Boolean key_only);
+DDS_Boolean DDS_DynamicDataStream_reserialize_to_member(DDS_DynamicDataStream *destination, QEXCdrStream *source,
+                                                        DDS_Boolean key_only);
+DDS_Boolean DDS_DynamicDataStream_reserialize_to_member_subtype(DDS_DynamicDataStream *destination,
+                                                                QEXCdrStream *source, DDS_UnsignedLong count,
+                                                                DDS_Boolean key_only);

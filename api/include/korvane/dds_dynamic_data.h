@@ -14,6 +14,21 @@
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_types.h"
 
+struct QEXCdrStream;
+struct DDS_BooleanSeq;
+struct DDS_CharSeq;
+struct DDS_OctetSeq;
+struct DDS_ShortSeq;
+struct DDS_UnsignedShortSeq;
+struct DDS_LongSeq;
+struct DDS_UnsignedLongSeq;
+struct DDS_LongLongSeq;
+struct DDS_UnsignedLongLongSeq;
+struct DDS_FloatSeq;
+struct DDS_DoubleSeq;
+struct DDS_LongDoubleSeq;
+struct DDS_WcharSeq;
+
 // Byte order of a sample's serialized data (the buffer's encapsulation kind).
 inline constexpr DDS_Long DDS_DYNAMIC_DATA_CDR_BE_ENCAPSULATION_KIND = 0;
 inline constexpr DDS_Long DDS_DYNAMIC_DATA_CDR_LE_ENCAPSULATION_KIND = 1;
@@ -162,3 +177,248 @@ DDS_Boolean DDS_DynamicData_is_zero_copy_supported(const DDS_DynamicData *self);
 DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self);
 // The id of the member named member_name; NO_DATA when the type has no such member.
 DDS_ReturnCode_t DDS_DynamicData_get_member_id(DDS_DynamicData *self, DDS_Long *member_id, const char *member_name);
+
+// What a member is, as DDS_DynamicData_get_member_info describes it.
+struct DDS_DynamicDataMemberInfo {
+  DDS_Long member_id = 0;
+  // The name as the type holds it (valid while the type lives).
+  const char *member_name = nullptr;
+  // Whether the sample holds the member (a required member counts as held).
+  DDS_Boolean member_exists = DDS_BOOLEAN_FALSE;
+  // The kind of the member's type, aliases resolved.
+  DDS_TCKind member_kind = DDS_TK_NULL;
+  DDS_UnsignedLong representation_count = 0;
+  // An array member's element count, a sequence member's stored length; 0 otherwise.
+  DDS_UnsignedLong element_count = 0;
+  // An array or sequence member's element kind, aliases resolved; DDS_TK_NULL otherwise.
+  DDS_TCKind element_kind = DDS_TK_NULL;
+};
+
+// What a sample holds, as DDS_DynamicData_get_info describes it.
+struct DDS_DynamicDataInfo {
+  DDS_Long member_count = 0;
+  DDS_Long stored_size = 0;
+  DDS_Long encapsulation_kind = 0;
+  DDS_Boolean storage_optimized = DDS_BOOLEAN_FALSE;
+};
+
+// Complex members. bind_complex_member makes value_out a view of the member, reading and writing
+// this sample's bytes in place; the sample refuses changes until the view is unbound, which also
+// writes back what the view changed. get_complex_member copies the member out into value_out;
+// set_complex_member copies value (completed with its required members) into the member.
+DDS_ReturnCode_t DDS_DynamicData_bind_complex_member(DDS_DynamicData *self, DDS_DynamicData *value_out,
+                                                     const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_unbind_complex_member(DDS_DynamicData *self, DDS_DynamicData *value);
+DDS_ReturnCode_t DDS_DynamicData_get_complex_member(DDS_DynamicData *self, DDS_DynamicData *value_out,
+                                                    const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_set_complex_member(DDS_DynamicData *self, const char *member_name,
+                                                    DDS_Long member_id, DDS_DynamicData *value);
+
+// Member information. The member-info and key queries take a member path as member_name.
+DDS_ReturnCode_t DDS_DynamicData_get_member_info(DDS_DynamicData *self, DDS_DynamicDataMemberInfo *info,
+                                                 const char *member_name, DDS_Long member_id);
+// By 0-based position among the members the sample holds.
+DDS_ReturnCode_t DDS_DynamicData_get_member_info_by_index(DDS_DynamicData *self, DDS_DynamicDataMemberInfo *info,
+                                                          DDS_UnsignedLong index);
+DDS_UnsignedLong DDS_DynamicData_get_member_representation_count(DDS_DynamicData *self, const char *member_name);
+// Only representation 0 exists; any other index is BAD_PARAMETER.
+DDS_ReturnCode_t DDS_DynamicData_get_member_representation_info(DDS_DynamicData *self,
+                                                                DDS_DynamicDataMemberInfo *info,
+                                                                const char *member_name,
+                                                                DDS_UnsignedLong representation_index);
+// The member's type as its parent type holds it.
+DDS_ReturnCode_t DDS_DynamicData_get_member_type(DDS_DynamicData *self, const DDS_TypeCode **type_out,
+                                                 const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_is_member_key(DDS_DynamicData *self, DDS_Boolean *is_key_out,
+                                               const char *member_name, DDS_Long member_id);
+// Whether the sample holds the member; member_exists_in_type whether its type has it.
+DDS_Boolean DDS_DynamicData_member_exists(DDS_DynamicData *self, const char *member_name, DDS_Long member_id);
+DDS_Boolean DDS_DynamicData_member_exists_in_type(DDS_DynamicData *self, const char *member_name, DDS_Long member_id);
+void DDS_DynamicData_get_info(DDS_DynamicData *self, DDS_DynamicDataInfo *info_out);
+DDS_Long DDS_DynamicData_get_reserved(const DDS_DynamicData *self);
+// The bytes the sample takes as plain CDR (or parameter-list CDR) in the encapsulation kind, the
+// encapsulation header included; 0 on failure.
+DDS_UnsignedLong DDS_DynamicData_get_serialized_size(DDS_DynamicData *self, DDS_Long encapsulation_kind,
+                                                     DDS_Boolean parameter_list_mode);
+DDS_UnsignedLong DDS_DynamicData_get_serialized_sample_size(DDS_DynamicData *self, DDS_Long encapsulation_kind);
+// Where the member's stored bytes lie in the sample's storage, and how many they are (size may be
+// null).
+DDS_ReturnCode_t DDS_DynamicData_get_serialized_member(DDS_DynamicData *self, char **bytes, DDS_UnsignedLong *size,
+                                                       const char *member_name, DDS_Long member_id);
+
+// Typed reads of one member, named by member_name, by member_id or by both (id 0: none; in a
+// sequence or array the id is the 1-based element index). The value getters take a member path
+// ("pos.x", "pts[2]", "u#") as member_name. Integer members of a narrower kind are widened by
+// the stored kind's signedness; NO_DATA for a member the sample does not hold and its type does not
+// require, ILLEGAL_OPERATION for a member of another kind. On failure the output is left as it was.
+DDS_ReturnCode_t DDS_DynamicData_get_boolean(DDS_DynamicData *self, DDS_Boolean *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_char(DDS_DynamicData *self, DDS_Char *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_octet(DDS_DynamicData *self, DDS_Octet *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_short(DDS_DynamicData *self, DDS_Short *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_ushort(DDS_DynamicData *self, DDS_UnsignedShort *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_long(DDS_DynamicData *self, DDS_Long *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_ulong(DDS_DynamicData *self, DDS_UnsignedLong *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_longlong(DDS_DynamicData *self, DDS_LongLong *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_ulonglong(DDS_DynamicData *self, DDS_UnsignedLongLong *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_float(DDS_DynamicData *self, DDS_Float *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_double(DDS_DynamicData *self, DDS_Double *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_longdouble(DDS_DynamicData *self, DDS_LongDouble *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_wchar(DDS_DynamicData *self, DDS_Wchar *value_out, const char *member_name, DDS_Long member_id);
+// The signed forms also take the unsigned kind of the same width, its bits unchanged.
+DDS_ReturnCode_t DDS_DynamicData_get_short_java(DDS_DynamicData *self, DDS_Short *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_long_java(DDS_DynamicData *self, DDS_Long *value_out, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_longlong_java(DDS_DynamicData *self, DDS_LongLong *value_out, const char *member_name, DDS_Long member_id);
+// An array or sequence member into caller storage: *length is the capacity of array on entry and
+// the member's element count on return; a null array asks for the count only.
+DDS_ReturnCode_t DDS_DynamicData_get_boolean_array(DDS_DynamicData *self, DDS_Boolean *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_char_array(DDS_DynamicData *self, DDS_Char *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_octet_array(DDS_DynamicData *self, DDS_Octet *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_short_array(DDS_DynamicData *self, DDS_Short *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_ushort_array(DDS_DynamicData *self, DDS_UnsignedShort *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_long_array(DDS_DynamicData *self, DDS_Long *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_ulong_array(DDS_DynamicData *self, DDS_UnsignedLong *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_longlong_array(DDS_DynamicData *self, DDS_LongLong *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_ulonglong_array(DDS_DynamicData *self, DDS_UnsignedLongLong *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_float_array(DDS_DynamicData *self, DDS_Float *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_double_array(DDS_DynamicData *self, DDS_Double *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_longdouble_array(DDS_DynamicData *self, DDS_LongDouble *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_wchar_array(DDS_DynamicData *self, DDS_Wchar *array, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_short_array_java(DDS_DynamicData *self, DDS_Short *array,
+                                                   DDS_UnsignedLong *length, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_long_array_java(DDS_DynamicData *self, DDS_Long *array,
+                                                   DDS_UnsignedLong *length, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_longlong_array_java(DDS_DynamicData *self, DDS_LongLong *array,
+                                                   DDS_UnsignedLong *length, const char *member_name, DDS_Long member_id);
+// An array or sequence member into a sequence, grown as needed (a loan must be long enough).
+DDS_ReturnCode_t DDS_DynamicData_get_boolean_seq(DDS_DynamicData *self, DDS_BooleanSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_char_seq(DDS_DynamicData *self, DDS_CharSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_octet_seq(DDS_DynamicData *self, DDS_OctetSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_short_seq(DDS_DynamicData *self, DDS_ShortSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_ushort_seq(DDS_DynamicData *self, DDS_UnsignedShortSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_long_seq(DDS_DynamicData *self, DDS_LongSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_ulong_seq(DDS_DynamicData *self, DDS_UnsignedLongSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_longlong_seq(DDS_DynamicData *self, DDS_LongLongSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_ulonglong_seq(DDS_DynamicData *self, DDS_UnsignedLongLongSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_float_seq(DDS_DynamicData *self, DDS_FloatSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_double_seq(DDS_DynamicData *self, DDS_DoubleSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_longdouble_seq(DDS_DynamicData *self, DDS_LongDoubleSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_wchar_seq(DDS_DynamicData *self, DDS_WcharSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_short_seq_java(DDS_DynamicData *self, DDS_ShortSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_long_seq_java(DDS_DynamicData *self, DDS_LongSeq *seq, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_longlong_seq_java(DDS_DynamicData *self, DDS_LongLongSeq *seq, const char *member_name, DDS_Long member_id);
+
+// Typed writes of one member (paths as for the getters, in the value setters only). The member's
+// kind must be the setter's (an enum member also takes long and ulong); a union member other than
+// the selected one replaces it; an optional member becomes set. A sample with a member bound
+// elsewhere refuses every write (PRECONDITION_NOT_MET).
+DDS_ReturnCode_t DDS_DynamicData_set_boolean(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_Boolean value);
+DDS_ReturnCode_t DDS_DynamicData_set_char(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_Char value);
+DDS_ReturnCode_t DDS_DynamicData_set_octet(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_Octet value);
+DDS_ReturnCode_t DDS_DynamicData_set_short(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_Short value);
+DDS_ReturnCode_t DDS_DynamicData_set_ushort(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_UnsignedShort value);
+DDS_ReturnCode_t DDS_DynamicData_set_long(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_Long value);
+DDS_ReturnCode_t DDS_DynamicData_set_ulong(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_UnsignedLong value);
+DDS_ReturnCode_t DDS_DynamicData_set_longlong(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_LongLong value);
+DDS_ReturnCode_t DDS_DynamicData_set_ulonglong(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_UnsignedLongLong value);
+DDS_ReturnCode_t DDS_DynamicData_set_float(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_Float value);
+DDS_ReturnCode_t DDS_DynamicData_set_double(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_Double value);
+DDS_ReturnCode_t DDS_DynamicData_set_longdouble(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_LongDouble value);
+DDS_ReturnCode_t DDS_DynamicData_set_wchar(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_Wchar value);
+DDS_ReturnCode_t DDS_DynamicData_set_short_java(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_Short value);
+DDS_ReturnCode_t DDS_DynamicData_set_long_java(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_Long value);
+DDS_ReturnCode_t DDS_DynamicData_set_longlong_java(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, DDS_LongLong value);
+// An array member takes exactly its element count, a sequence member up to its bound.
+DDS_ReturnCode_t DDS_DynamicData_set_boolean_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_Boolean *array);
+DDS_ReturnCode_t DDS_DynamicData_set_char_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_Char *array);
+DDS_ReturnCode_t DDS_DynamicData_set_octet_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_Octet *array);
+DDS_ReturnCode_t DDS_DynamicData_set_short_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_Short *array);
+DDS_ReturnCode_t DDS_DynamicData_set_ushort_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_UnsignedShort *array);
+DDS_ReturnCode_t DDS_DynamicData_set_long_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_Long *array);
+DDS_ReturnCode_t DDS_DynamicData_set_ulong_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_UnsignedLong *array);
+DDS_ReturnCode_t DDS_DynamicData_set_longlong_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_LongLong *array);
+DDS_ReturnCode_t DDS_DynamicData_set_ulonglong_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_UnsignedLongLong *array);
+DDS_ReturnCode_t DDS_DynamicData_set_float_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_Float *array);
+DDS_ReturnCode_t DDS_DynamicData_set_double_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_Double *array);
+DDS_ReturnCode_t DDS_DynamicData_set_longdouble_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_LongDouble *array);
+DDS_ReturnCode_t DDS_DynamicData_set_wchar_array(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                              DDS_UnsignedLong length, const DDS_Wchar *array);
+DDS_ReturnCode_t DDS_DynamicData_set_short_array_java(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                                   DDS_UnsignedLong length, const DDS_Short *array);
+DDS_ReturnCode_t DDS_DynamicData_set_long_array_java(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                                   DDS_UnsignedLong length, const DDS_Long *array);
+DDS_ReturnCode_t DDS_DynamicData_set_longlong_array_java(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                                   DDS_UnsignedLong length, const DDS_LongLong *array);
+DDS_ReturnCode_t DDS_DynamicData_set_boolean_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_BooleanSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_char_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_CharSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_octet_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_OctetSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_short_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_ShortSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_ushort_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_UnsignedShortSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_long_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_LongSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_ulong_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_UnsignedLongSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_longlong_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_LongLongSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_ulonglong_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_UnsignedLongLongSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_float_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_FloatSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_double_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_DoubleSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_longdouble_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_LongDoubleSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_wchar_seq(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_WcharSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_short_seq_java(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_ShortSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_long_seq_java(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_LongSeq *value);
+DDS_ReturnCode_t DDS_DynamicData_set_longlong_seq_java(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const DDS_LongLongSeq *value);
+
+// String members. size counts bytes (wide: characters), terminator included. get_string with a
+// null *value allocates the string (the caller frees it with DDS_String_free); otherwise *size
+// must give the capacity of *value, and on return gives the length needed.
+DDS_ReturnCode_t DDS_DynamicData_set_string(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                            const char *value);
+DDS_ReturnCode_t DDS_DynamicData_set_wstring(DDS_DynamicData *self, const char *member_name, DDS_Long member_id,
+                                             const DDS_Wchar *value);
+DDS_ReturnCode_t DDS_DynamicData_get_string(DDS_DynamicData *self, char **value, DDS_UnsignedLong *size,
+                                            const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_get_wstring(DDS_DynamicData *self, DDS_Wchar **value, DDS_UnsignedLong *size,
+                                             const char *member_name, DDS_Long member_id);
+
+// The storage without ownership, empty (set_buffer_ex with neither owned nor locked).
+DDS_ReturnCode_t DDS_DynamicData_set_buffer(DDS_DynamicData *self, char *storage, DDS_Long size);
+void DDS_DynamicData_set_encapsulation_kind(DDS_DynamicData *self, DDS_Long encapsulation_kind);
+void DDS_DynamicData_set_initial_alignment(DDS_DynamicData *self, DDS_UnsignedShort alignment);
+
+// Whole samples. copy makes self an equal copy of src, type included (a clone where either owns
+// one); a bound destination buffer never grows ("destination buffer too small").
+DDS_ReturnCode_t DDS_DynamicData_copy(DDS_DynamicData *self, const DDS_DynamicData *src);
+// Unsets an optional member (a path may name it).
+DDS_ReturnCode_t DDS_DynamicData_clear_optional_member(DDS_DynamicData *self, const char *member_name,
+                                                       DDS_Long member_id);
+// Rewrites the sample as plain CDR in its own byte order, every required member stored.
+DDS_ReturnCode_t DDS_DynamicData_compact(DDS_DynamicData *self);
+// Plain CDR through a stream positioned after the encapsulation header, whose encapsulation kind
+// (0 big endian, 1 little endian) gives the byte order. from_stream checks what it reads and
+// leaves the sample usable on malformed input. The key forms carry the key members only.
+DDS_ReturnCode_t DDS_DynamicData_to_stream(DDS_DynamicData *self, QEXCdrStream *stream);
+DDS_ReturnCode_t DDS_DynamicData_from_stream(DDS_DynamicData *self, QEXCdrStream *stream);
+DDS_ReturnCode_t DDS_DynamicData_to_key_stream(DDS_DynamicData *self, QEXCdrStream *stream);
+DDS_ReturnCode_t DDS_DynamicData_from_key_stream(DDS_DynamicData *self, QEXCdrStream *stream);
