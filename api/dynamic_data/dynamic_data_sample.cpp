@@ -233,9 +233,8 @@ DDS_DynamicData *DDS_DynamicData_new(const DDS_TypeCode *type, const DDS_Dynamic
   if (QEXOsapiHeap_allocateStructure(&block, "DDS_DynamicData") == nullptr) {
     return nullptr;
   }
-  DDS_DynamicData *self = new (block) DDS_DynamicData();
-  if (!DDS_DynamicData_initialize(self, type, property)) {
-    DDS_DynamicData_finalize(self);
+  DDS_DynamicData *self = new (block) DDS_DynamicData(type, *property);
+  if (!DDS_DynamicData_is_valid(self)) {
     self->~DDS_DynamicData();
     QEXOsapiHeap_freeStructure(self);
     return nullptr;
@@ -249,8 +248,7 @@ void DDS_DynamicData_delete(DDS_DynamicData *self) {
   if (refusedAsLocked(self, METHOD_NAME)) {
     return;
   }
-  DDS_DynamicData_finalize(self);
-  self->~DDS_DynamicData();
+  self->~DDS_DynamicData();  // finalizes
   QEXOsapiHeap_freeStructure(self);
 }
 

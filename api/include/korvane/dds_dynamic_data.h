@@ -122,6 +122,16 @@ struct DDS_DynamicData {
   DDS_DynamicDataOptionalMemberTree *_optional_tree = nullptr;
   // The tree's node standing for this sample (the root, or the bound member's node for a view).
   DDS_DynamicDataOptionalNode *_optional_node = nullptr;
+
+  // A sample of type (referenced, may be null) with the property: DDS_DynamicData_initialize,
+  // whose result DDS_DynamicData_is_valid tells. There is no default constructor.
+  DDS_DynamicData(const DDS_TypeCode *type, const DDS_DynamicDataProperty_t &property);
+  // Of the source's type and property, then DDS_DynamicData_copy: an independent copy.
+  DDS_DynamicData(const DDS_DynamicData &src);
+  // DDS_DynamicData_copy; its result is dropped.
+  DDS_DynamicData &operator=(const DDS_DynamicData &src);
+  // DDS_DynamicData_finalize.
+  ~DDS_DynamicData();
 };
 
 static_assert(std::is_standard_layout_v<DDS_DynamicDataBuffer> && std::is_standard_layout_v<DDS_DynamicData>,
@@ -422,3 +432,19 @@ DDS_ReturnCode_t DDS_DynamicData_to_stream(DDS_DynamicData *self, QEXCdrStream *
 DDS_ReturnCode_t DDS_DynamicData_from_stream(DDS_DynamicData *self, QEXCdrStream *stream);
 DDS_ReturnCode_t DDS_DynamicData_to_key_stream(DDS_DynamicData *self, QEXCdrStream *stream);
 DDS_ReturnCode_t DDS_DynamicData_from_key_stream(DDS_DynamicData *self, QEXCdrStream *stream);
+
+inline DDS_DynamicData::DDS_DynamicData(const DDS_TypeCode *type, const DDS_DynamicDataProperty_t &property) {
+  DDS_DynamicData_initialize(this, type, &property);
+}
+
+inline DDS_DynamicData::DDS_DynamicData(const DDS_DynamicData &src)
+    : DDS_DynamicData(src._type, src._buffer._property.data) {
+  DDS_DynamicData_copy(this, &src);
+}
+
+inline DDS_DynamicData &DDS_DynamicData::operator=(const DDS_DynamicData &src) {
+  DDS_DynamicData_copy(this, &src);
+  return *this;
+}
+
+inline DDS_DynamicData::~DDS_DynamicData() { DDS_DynamicData_finalize(this); }
