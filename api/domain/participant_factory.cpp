@@ -202,6 +202,7 @@ extern const QEXLogMessage DDS_LOG_FACTORY_INCONSISTENT_QOS = {QEXLog_makeId(QEX
                                                               "ERROR: Inconsistent QoS\n"};
 
 const DDS_ThreadFactory DDS_THREAD_FACTORY_NIL = {nullptr, nullptr, nullptr};
+const DDS_ThreadFactory DDS_THREAD_FACTORY_DEFAULT = {nullptr, nullptr, nullptr};
 
 // ----- singleton and lifecycle -----
 

@@ -157,6 +157,9 @@ struct DDS_FactoryParticipantListener {
 // The thread factory whose three words are null; its address, like null, restores the default in
 // DDS_DomainParticipantFactory_set_thread_factory.
 extern const DDS_ThreadFactory DDS_THREAD_FACTORY_NIL;
+// Selects the participant factory's default thread factory where a thread factory is given (an
+// asynchronous wait set's); its three words are null too, at an address of its own.
+extern const DDS_ThreadFactory DDS_THREAD_FACTORY_DEFAULT;
 
 // The process's factory, made on the first call; null when it cannot be made.
 DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance();
