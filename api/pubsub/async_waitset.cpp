@@ -474,10 +474,9 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(DDS_AsyncWaitSet *
     }
     return result;
   }
-  if (loaned != nullptr) {
-    result = DDS_AsyncWaitSet_waitImplicitTokenI(self, loaned, METHOD);
-    if (result != DDS_RETCODE_OK) self->_started.store(DDS_BOOLEAN_FALSE, std::memory_order_release);
-  }
+  // The threads run from here on: the set stays started, whatever the wait gives, so that a
+  // stop ends them.
+  if (loaned != nullptr) result = DDS_AsyncWaitSet_waitImplicitTokenI(self, loaned, METHOD);
   return result;
 }
 

@@ -384,13 +384,17 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_notifyTaskExecutedI(DDS_AsyncWaitSet *self, DD
                       return DDS_RETCODE_ERROR);
   DDS_AsyncWaitSetCompletionToken *token = taskInfo->_token;
   const bool isStop = taskInfo->_execute == &DDS_AsyncWaitSetTask_stop;
+  const bool isStart = taskInfo->_execute == &DDS_AsyncWaitSetTask_start;
+  // An application's task has no result of its own: having run on every thread is its success.
+  const bool isApplicationTask = !internalBody(taskInfo->_execute);
   DDS_AsyncWaitSet_returnTaskInfo(self, taskInfo);
+  // A start or a stop is done once every thread has had its turn, also when one of them had
+  // ended and its turn was counted for it.
   if (isStop) {
-    // A stop is done once every thread has had its turn, also when one of them had ended.
     self->_started.store(DDS_BOOLEAN_FALSE, std::memory_order_release);
     self->_stopping = DDS_BOOLEAN_FALSE;
-    if (token != nullptr) token->_result = DDS_RETCODE_OK;
   }
+  if ((isStop || isStart || isApplicationTask) && token != nullptr) token->_result = DDS_RETCODE_OK;
   // A failure here must not keep the token's waiter waiting: it is logged and the token is
   // notified all the same.
   if (listed) {
