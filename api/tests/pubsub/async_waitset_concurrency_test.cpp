@@ -362,6 +362,64 @@ TEST(AsyncWaitSetRequestTest, HandlerWaitingOnItsOwnSetIsRefusedAndTheSetStillDe
   EXPECT_EQ(DDS_RETCODE_OK, within5s("delete", [&] { return DDS_AsyncWaitSet_delete(aws); }));
 }
 
+// A thread factory over the default one that refuses chosen threads and can make one pool
+// thread's allocations fail.
+struct FailingThreadFactory {
+  DDS_ThreadFactory base{};
+  DDS_ThreadFactory factory{};
+  int refuseFrom = -1;  // creations from this one on are refused (counted from 0)
+  int created = 0;
+  std::string failingName;  // the pool thread whose allocations fail
+  int64_t countdown = -1;
+  std::atomic<bool> injected{false};
+  std::atomic<int> running{0};  // threads inside their routine
+  // How long a thread goes on after the pool's routine returned, as the end of a thread does.
+  std::chrono::milliseconds linger{0};
+
+  struct Start {
+    FailingThreadFactory *owner;
+    DDS_ThreadFactory_OnSpawnedMethod routine;
+    void *param;
+    bool failing;
+  };
+
+  explicit FailingThreadFactory(DDS_DomainParticipantFactory *participantFactory) {
+    base = DDS_DomainParticipantFactory_get_default_thread_factoryI(participantFactory);
+    factory.factory_data = this;
+    factory.create_thread = &create;
+    factory.delete_thread = &destroy;
+  }
+  static void *run(void *param) {
+    auto *start = static_cast<Start *>(param);
+    ++start->owner->running;
+    if (start->failing) QEXOsapiHeap_setFailureCountdown(start->owner->countdown);
+    start->routine(start->param);
+    if (start->failing) {
+      if (QEXOsapiHeap_getFailureCountdown() == -1) start->owner->injected = true;
+      QEXOsapiHeap_setFailureCountdown(-1);
+    }
+    FailingThreadFactory *owner = start->owner;
+    delete start;
+    if (owner->linger.count() > 0) std::this_thread::sleep_for(owner->linger);
+    --owner->running;
+    return nullptr;
+  }
+  static void *create(void *data, const char *name, const DDS_ThreadSettings_t *settings,
+                      DDS_ThreadFactory_OnSpawnedMethod routine, void *param) {
+    auto *self = static_cast<FailingThreadFactory *>(data);
+    if (self->refuseFrom >= 0 && self->created >= self->refuseFrom) return nullptr;
+    ++self->created;
+    auto *start = new Start{self, routine, param, self->failingName == name};
+    void *handle = self->base.create_thread(self->base.factory_data, name, settings, &run, start);
+    if (handle == nullptr) delete start;
+    return handle;
+  }
+  static void destroy(void *data, void *thread) {
+    auto *self = static_cast<FailingThreadFactory *>(data);
+    self->base.delete_thread(self->base.factory_data, thread);
+  }
+};
+
 // ---------------------------------------------------------------------------------------------
 // Threads, names, deletion
 
@@ -446,8 +504,10 @@ TEST(AsyncWaitSetThreadTest, DeletingAStartedSet) {
 TEST(AsyncWaitSetThreadTest, HundredStartStopDeleteCyclesJoinEveryThread) {
   const int threadsBefore = threadCount();
   HandledCondition a;
+  FailingThreadFactory counted(DDS_DomainParticipantFactory_get_instance());
+  counted.linger = std::chrono::milliseconds(2);
   for (int i = 0; i < 100; ++i) {
-    DDS_AsyncWaitSet *aws = newPool(3);
+    DDS_AsyncWaitSet *aws = newPool(3, nullptr, 1, &counted.factory);
     ASSERT_NE(nullptr, aws);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSet_start(aws));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSet_attach_condition(aws, a.condition()));
@@ -458,63 +518,15 @@ TEST(AsyncWaitSetThreadTest, HundredStartStopDeleteCyclesJoinEveryThread) {
       ASSERT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSet_stop(aws));
     }
     ASSERT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSet_delete(aws));
+    // Every pool thread has left its routine before the deletion returned.
+    ASSERT_EQ(0, counted.running.load());
   }
+  EXPECT_EQ(300 + 30, counted.created);
   EXPECT_EQ(threadsBefore, threadCountSettledAt(threadsBefore));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Failures of the pool
-
-// A thread factory over the default one that refuses chosen threads and can make one pool
-// thread's allocations fail.
-struct FailingThreadFactory {
-  DDS_ThreadFactory base{};
-  DDS_ThreadFactory factory{};
-  int refuseFrom = -1;  // creations from this one on are refused (counted from 0)
-  int created = 0;
-  std::string failingName;  // the pool thread whose allocations fail
-  int64_t countdown = -1;
-  std::atomic<bool> injected{false};
-
-  struct Start {
-    FailingThreadFactory *owner;
-    DDS_ThreadFactory_OnSpawnedMethod routine;
-    void *param;
-    bool failing;
-  };
-
-  explicit FailingThreadFactory(DDS_DomainParticipantFactory *participantFactory) {
-    base = DDS_DomainParticipantFactory_get_default_thread_factoryI(participantFactory);
-    factory.factory_data = this;
-    factory.create_thread = &create;
-    factory.delete_thread = &destroy;
-  }
-  static void *run(void *param) {
-    auto *start = static_cast<Start *>(param);
-    if (start->failing) QEXOsapiHeap_setFailureCountdown(start->owner->countdown);
-    start->routine(start->param);
-    if (start->failing) {
-      if (QEXOsapiHeap_getFailureCountdown() == -1) start->owner->injected = true;
-      QEXOsapiHeap_setFailureCountdown(-1);
-    }
-    delete start;
-    return nullptr;
-  }
-  static void *create(void *data, const char *name, const DDS_ThreadSettings_t *settings,
-                      DDS_ThreadFactory_OnSpawnedMethod routine, void *param) {
-    auto *self = static_cast<FailingThreadFactory *>(data);
-    if (self->refuseFrom >= 0 && self->created >= self->refuseFrom) return nullptr;
-    ++self->created;
-    auto *start = new Start{self, routine, param, self->failingName == name};
-    void *handle = self->base.create_thread(self->base.factory_data, name, settings, &run, start);
-    if (handle == nullptr) delete start;
-    return handle;
-  }
-  static void destroy(void *data, void *thread) {
-    auto *self = static_cast<FailingThreadFactory *>(data);
-    self->base.delete_thread(self->base.factory_data, thread);
-  }
-};
 
 TEST(AsyncWaitSetFailureTest, ThreadThatCannotBeCreatedFailsTheStart) {
   const int threadsBefore = threadCount();
