@@ -7,6 +7,7 @@
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_allocation_settings.h"
 #include "korvane/dds_annotation_seq.h"
+#include "korvane/dds_async_waitset.h"
 #include "korvane/dds_bit_bound_seq.h"
 #include "korvane/dds_builtin_keyed_octets.h"
 #include "korvane/dds_builtin_keyed_string.h"
