@@ -339,7 +339,11 @@ TEST(AsyncWaitSetRequestTest, LockOrderBetweenSets) {
 }
 
 TEST(AsyncWaitSetRequestTest, HandlerWaitingOnItsOwnSetIsRefusedAndTheSetStillDeletes) {
-  DDS_AsyncWaitSet *aws = newPool(2);
+  std::atomic<int> attached{0};
+  DDS_AsyncWaitSetListener listener{};
+  listener.listener_data = &attached;
+  listener.on_condition_attached = [](void *d, DDS_Condition *) { ++*static_cast<std::atomic<int> *>(d); };
+  DDS_AsyncWaitSet *aws = newPool(2, nullptr, 1, nullptr, &listener);
   ASSERT_NE(nullptr, aws);
   HandledCondition trigger;
   HandledCondition attachedLater;
@@ -358,7 +362,7 @@ TEST(AsyncWaitSetRequestTest, HandlerWaitingOnItsOwnSetIsRefusedAndTheSetStillDe
   EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, result.load());
   EXPECT_TRUE(log.contains("waiting for request processed is not allowed within the same thread"));
   // The attach itself is still carried out once every thread has run it.
-  EXPECT_TRUE(eventually([&] { return DDS_AsyncWaitSet_isHandlerAttached(aws, attachedLater.condition()) != 0; }));
+  EXPECT_TRUE(eventually([&] { return attached.load() == 2; }));
   EXPECT_EQ(DDS_RETCODE_OK, within5s("delete", [&] { return DDS_AsyncWaitSet_delete(aws); }));
 }
 
@@ -570,6 +574,7 @@ TEST(AsyncWaitSetFailureTest, PoolThreadEndingOnAFailureHangsNoRequest) {
     ++injections;
   }
   EXPECT_GT(injections, 0);
+  RecordProperty("swept_allocations", injections);
   EXPECT_EQ(threadsBefore, threadCountSettledAt(threadsBefore));
 }
 
