@@ -18,6 +18,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/async_waitset_fixture.h"
 #include "platform/heap.h"
+#include "platform/semaphore.h"
 #include "testsupport/proc_counters.h"
 
 namespace korvane::test {
@@ -374,7 +375,8 @@ struct FailingThreadFactory {
   int refuseFrom = -1;  // creations from this one on are refused (counted from 0)
   int created = 0;
   std::string failingName;  // the pool thread whose allocations fail
-  int64_t countdown = -1;
+  int64_t countdown = -1;      // of its allocations
+  int64_t takeCountdown = -1;  // of its semaphore takes
   std::atomic<bool> injected{false};
   std::atomic<int> running{0};  // threads inside their routine
   // How long a thread goes on after the pool's routine returned, as the end of a thread does.
@@ -396,11 +398,19 @@ struct FailingThreadFactory {
   static void *run(void *param) {
     auto *start = static_cast<Start *>(param);
     ++start->owner->running;
-    if (start->failing) QEXOsapiHeap_setFailureCountdown(start->owner->countdown);
+    FailingThreadFactory *self = start->owner;
+    if (start->failing) {
+      if (self->countdown >= 0) QEXOsapiHeap_setFailureCountdown(self->countdown);
+      if (self->takeCountdown >= 0) QEXOsapiSemaphore_setTakeFailureCountdown(self->takeCountdown);
+    }
     start->routine(start->param);
     if (start->failing) {
-      if (QEXOsapiHeap_getFailureCountdown() == -1) start->owner->injected = true;
+      if ((self->countdown >= 0 && QEXOsapiHeap_getFailureCountdown() == -1) ||
+          (self->takeCountdown >= 0 && QEXOsapiSemaphore_getTakeFailureCountdown() == -1)) {
+        self->injected = true;
+      }
       QEXOsapiHeap_setFailureCountdown(-1);
+      QEXOsapiSemaphore_setTakeFailureCountdown(-1);
     }
     FailingThreadFactory *owner = start->owner;
     delete start;
@@ -554,7 +564,8 @@ TEST(AsyncWaitSetFailureTest, ThreadThatCannotBeCreatedFailsTheStart) {
   EXPECT_EQ(threadsBefore, threadCountSettledAt(threadsBefore));
 }
 
-TEST(AsyncWaitSetFailureTest, PoolThreadEndingOnAFailureHangsNoRequest) {
+// Thread 1 of 3 meets a failure at its n-th allocation, swept over every allocation it makes.
+TEST(AsyncWaitSetFailureTest, PoolThreadEndingOnAFailedAllocationHangsNoRequest) {
   const int threadsBefore = threadCount();
   HandledCondition a;
   int injections = 0;
@@ -574,7 +585,52 @@ TEST(AsyncWaitSetFailureTest, PoolThreadEndingOnAFailureHangsNoRequest) {
     ++injections;
   }
   EXPECT_GT(injections, 0);
-  RecordProperty("swept_allocations", injections);
+  RecordProperty("swept", injections);
+  EXPECT_EQ(threadsBefore, threadCountSettledAt(threadsBefore));
+}
+
+// Thread 1 of 3 has its next semaphore take fail once its handler returns: that take is its next
+// wait on the shared wait set, so the thread ends. The requests that follow complete on the two
+// threads left, and their handlers still run.
+TEST(AsyncWaitSetFailureTest, PoolThreadWhoseWaitFailsHangsNoRequest) {
+  const int threadsBefore = threadCount();
+  DDS_AsyncWaitSet *aws = newPool(3);
+  ASSERT_NE(nullptr, aws);
+  HandledCondition a;
+  HandledCondition b;
+  std::atomic<int> runs{0};
+  std::atomic<bool> injected{false};
+  a.onTriggered = [&](DDS_Condition *) {
+    a.reset();
+    DDS_AsyncWaitSetThread *thread = DDS_AsyncWaitSet_currentThreadI(aws);
+    if (thread != nullptr && thread->_index == 1 && !injected.exchange(true)) {
+      QEXOsapiSemaphore_setTakeFailureCountdown(0);
+    }
+    ++runs;
+  };
+  ApiLogCapture log;
+  ASSERT_EQ(DDS_RETCODE_OK, within5s("start", [&] { return DDS_AsyncWaitSet_start(aws); }));
+  ASSERT_EQ(DDS_RETCODE_OK, within5s("attach", [&] { return DDS_AsyncWaitSet_attach_condition(aws, a.condition()); }));
+  // Triggers move the lead from thread to thread until thread 1 has dispatched one and then led
+  // again.
+  const char *const ended = "wait for event. Thread will terminate.";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!log.contains(ended) && std::chrono::steady_clock::now() < deadline) {
+    const int before = runs.load();
+    a.trigger();
+    ASSERT_TRUE(eventually([&] { return runs.load() > before; }));
+  }
+  ASSERT_TRUE(injected.load());
+  ASSERT_TRUE(log.contains(ended));
+  EXPECT_TRUE(log.contains("exited ungracefully"));
+  EXPECT_EQ(DDS_RETCODE_OK, within5s("attach", [&] { return DDS_AsyncWaitSet_attach_condition(aws, b.condition()); }));
+  for (int i = 0; i < 5; ++i) {
+    const int before = runs.load();
+    a.trigger();
+    EXPECT_TRUE(eventually([&] { return runs.load() > before; }));
+  }
+  EXPECT_EQ(DDS_RETCODE_OK, within5s("stop", [&] { return DDS_AsyncWaitSet_stop(aws); }));
+  EXPECT_EQ(DDS_RETCODE_OK, within5s("delete", [&] { return DDS_AsyncWaitSet_delete(aws); }));
   EXPECT_EQ(threadsBefore, threadCountSettledAt(threadsBefore));
 }
 
