@@ -145,6 +145,19 @@ TEST(AsyncWaitSetDispatchTest, UnlockFromTheHandlerLetsTheConditionRunAgain) {
   ASSERT_TRUE(eventually([&] { return secondRunSeen.load(); }));
   EXPECT_EQ(DDS_RETCODE_OK, unlocked.load());
   EXPECT_GE(runs.load(), 2);
+  // On a pool thread that dispatches nothing (running a task), an unlock does nothing.
+  struct Unlock {
+    DDS_AsyncWaitSet *aws;
+    DDS_Condition *condition;
+    std::atomic<int> ok{0};
+  } unlock{aws, a.condition()};
+  const DDS_AsyncWaitSetTask task{&unlock, [](void *d) {
+                                    auto *u = static_cast<Unlock *>(d);
+                                    if (DDS_AsyncWaitSet_unlock_condition(u->aws, u->condition) == DDS_RETCODE_OK) ++u->ok;
+                                    return 0;
+                                  }};
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSet_submit_task(aws, &task, nullptr, DDS_ASYNC_WAITSET_COMPLETION_TOKEN_IMPLICIT));
+  EXPECT_EQ(2, unlock.ok.load());
   EXPECT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSet_delete(aws));
 }
 

@@ -7,6 +7,8 @@
 #include "api/pubsub/wait_set.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/async_waitset_fixture.h"
+#include "platform/heap.h"
+#include "platform/tests/heap_failure.h"
 
 namespace korvane::test {
 namespace {
@@ -42,6 +44,30 @@ TEST(AsyncWaitSetCreationTest, RefusesPoolsThatCouldNeverCompleteARequest) {
   EXPECT_EQ(nullptr, DDS_AsyncWaitSet_new(nullptr));
   EXPECT_EQ(nullptr, DDS_AsyncWaitSet_new_with_thread_factory(&highest, nullptr, nullptr));
   EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_AsyncWaitSet_delete(nullptr));
+}
+
+TEST(AsyncWaitSetCreationTest, FailedAllocationDuringCreationLeavesNothing) {
+  DDS_AsyncWaitSetProperty_t property;
+  poolProperty(&property, 3, "sweep");
+  // The calling thread's workers exist before the sweep, so that it counts the set's own
+  // allocations only.
+  DDS_AsyncWaitSet *warm = DDS_AsyncWaitSet_new(&property);
+  ASSERT_NE(nullptr, warm);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSet_delete(warm));
+  const int64_t made = countAllocations([&] { EXPECT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSet_delete(DDS_AsyncWaitSet_new(&property))); });
+  ASSERT_GT(made, 5);
+  const int64_t outstanding = QEXOsapiHeap_g_outstandingAllocations.load();
+  for (int64_t n = 0; n < made; ++n) {
+    SCOPED_TRACE(n);
+    DDS_AsyncWaitSet *aws = nullptr;
+    EXPECT_TRUE(failAllocation(n, [&] { aws = DDS_AsyncWaitSet_new(&property); }));
+    if (aws != nullptr) {
+      EXPECT_EQ(DDS_RETCODE_OK, DDS_AsyncWaitSet_delete(aws));
+    }
+  }
+  if (QEXOsapiHeap_g_monitoringEnabled.load()) {
+    EXPECT_EQ(outstanding, QEXOsapiHeap_g_outstandingAllocations.load());
+  }
 }
 
 class AsyncWaitSetIdleTest : public ::testing::Test {
