@@ -45,9 +45,9 @@ class XmlConfigFixture : public ::testing::Test {
   }
 
   // The participant QoS element of the test participants: the test block of ports, loopback only,
-  // built-in entities off. name, when given, names the participant.
-  std::string testParticipantQos(const char *name = nullptr) const {
-    std::string qos = "<participant_qos>";
+  // built-in entities off. name, when given, names the participant; more is added inside.
+  std::string testParticipantQos(const char *name = nullptr, const std::string &more = "") const {
+    std::string qos = "<participant_qos>" + more;
     if (name != nullptr) qos += std::string("<participant_name><name>") + name + "</name></participant_name>";
     qos += "<wire_protocol><rtps_well_known_ports><port_base>" + std::to_string(base_) +
            "</port_base></rtps_well_known_ports></wire_protocol>"
