@@ -8,6 +8,8 @@
 // except the participant creation, which rolls the whole participant back.
 #pragma once
 
+#include <cstddef>
+
 #include "api/xml/factory_xml_plugin.h"
 #include "api/xml/xml_endpoint_config.h"
 #include "api/xml/xml_participant_config.h"
@@ -25,6 +27,14 @@ struct DDS_Subscriber;
 DDS_ReturnCode_t DDS_FactoryXmlPlugin_composeEntityNamesI(const char *method, DDS_StringSeq *names,
                                                           const char *baseName, DDS_Long multiplicity,
                                                           const char *kind);
+
+// The longest content-filtered topic name, in characters.
+inline constexpr size_t DDS_FACTORY_XML_PLUGIN_CFT_NAME_MAX = 255;
+// The content-filtered topic name of reader index of a filtered reader element into name (room for
+// DDS_FACTORY_XML_PLUGIN_CFT_NAME_MAX characters and the terminator): filteredTopicName cut to
+// that many characters, then for index 1 or more "#" and index, which must leave the whole below
+// the maximum; false when the suffix does not fit.
+bool DDS_FactoryXmlPlugin_composeContentFilteredTopicNameI(char *name, const char *filteredTopicName, int index);
 
 DDS_ReturnCode_t DDS_FactoryXmlPlugin_createTopics(DDS_FactoryXmlPlugin *self, DDS_DomainParticipant *participant,
                                                    DDS_XMLParticipant *xmlParticipant,

@@ -65,9 +65,6 @@ const char *const kBuiltinTypeNames[] = {"DDS::String", "DDS::KeyedString", "DDS
 constexpr const char *kWriterPoolProperty = "dds.data_writer.history.memory_manager.fast_pool.pool_buffer_max_size";
 constexpr const char *kReaderPoolProperty = "dds.data_reader.history.memory_manager.fast_pool.pool_buffer_max_size";
 
-// The longest content-filtered topic name, in characters.
-constexpr size_t kCftNameMax = 255;
-
 const char *nameOf(const void *xmlObject) {
   return DDS_XMLObject_get_name(static_cast<const DDS_XMLObject *>(xmlObject));
 }
@@ -419,6 +416,18 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_composeEntityNamesI(const char *method, DD
   return DDS_RETCODE_OK;
 }
 
+bool DDS_FactoryXmlPlugin_composeContentFilteredTopicNameI(char *name, const char *filteredTopicName, int index) {
+  constexpr size_t kMax = DDS_FACTORY_XML_PLUGIN_CFT_NAME_MAX;
+  // The base name cut to 255 characters; a suffix must leave the whole below 255.
+  const size_t baseLength = std::min(std::strlen(filteredTopicName), kMax);
+  std::memcpy(name, filteredTopicName, baseLength);
+  name[baseLength] = '\0';
+  if (index < 1) return true;
+  const size_t room = kMax - baseLength;  // characters left below the limit, terminator included
+  const int written = room == 0 ? -1 : std::snprintf(name + baseLength, room, "#%d", index);
+  return written >= 0 && static_cast<size_t>(written) < room;
+}
+
 // ---- Topics and types ----
 
 DDS_ReturnCode_t DDS_FactoryXmlPlugin_createTopics(DDS_FactoryXmlPlugin *self, DDS_DomainParticipant *participant,
@@ -577,18 +586,10 @@ DDS_TopicDescription *DDS_FactoryXmlPlugin_assertContentFilteredTopic(DDS_Factor
                       return nullptr);
   const char *filteredName = DDS_XmlDataReader_get_filtered_topic_name(xmlDataReader);
   DDSLog_precondition(SUB, METHOD, filteredName == ((void *)0), return nullptr);
-  // The base name cut to 255 characters; a suffix must leave the whole below 255.
-  char name[kCftNameMax + 1];
-  const size_t baseLength = std::min(std::strlen(filteredName), kCftNameMax);
-  std::memcpy(name, filteredName, baseLength);
-  name[baseLength] = '\0';
-  if (index >= 1) {
-    const size_t room = kCftNameMax - baseLength;  // characters left below the limit, terminator included
-    const int written = room == 0 ? -1 : std::snprintf(name + baseLength, room, "#%d", index);
-    if (written < 0 || static_cast<size_t>(written) >= room) {
-      DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "compose ContentFilteredTopic name");
-      return nullptr;
-    }
+  char name[DDS_FACTORY_XML_PLUGIN_CFT_NAME_MAX + 1];
+  if (!DDS_FactoryXmlPlugin_composeContentFilteredTopicNameI(name, filteredName, index)) {
+    DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "compose ContentFilteredTopic name");
+    return nullptr;
   }
   DDS_TopicDescription *existing = DDS_DomainParticipant_lookup_topicdescription(domainParticipant, name);
   if (existing != nullptr && DDS_ContentFilteredTopic_narrow(existing) != nullptr) {

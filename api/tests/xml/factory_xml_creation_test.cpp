@@ -203,8 +203,8 @@ TEST_F(XmlEntityCreationTest, ContentFilteredTopicNamesStayBelow255Characters) {
       DDS_FactoryXmlPlugin_createParticipant(plugin, xml, &DDS_PARTICIPANT_CONFIG_PARAMS_DEFAULT_VALUE, false);
   keep(p);
   ASSERT_NE(p, nullptr);
-  // Enabled: a disabled participant's readers leave their content-filtered topics counted as used.
-  ASSERT_EQ(DDS_Entity_enable(&p->_entity), DDS_RETCODE_OK);
+  // Left disabled: the teardown deletes disabled readers of content-filtered topics, which must
+  // leave their topics free to go.
   DDS_Subscriber *subscriber =
       DDS_DomainParticipant_create_subscriber(p, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
   ASSERT_NE(subscriber, nullptr);
