@@ -6,6 +6,9 @@
 #include "korvane/dds_participant_config_params.h"
 #include "korvane/dds_string.h"
 
+const char *const DDS_ENTITY_NAME_XML_CONFIG_MARKER = "com.qex.dds.domain.entity_name_use_xml_config";
+const char *const DDS_QOS_ELEMENT_NAME_XML_CONFIG_MARKER = "com.qex.dds.domain.qos_element_name_use_xml_config";
+
 namespace {
 
 constexpr uint32_t INFRASTRUCTURE = DDS_SUBMODULE_MASK_INFRASTRUCTURE;

@@ -6,11 +6,12 @@
 
 #include "korvane/dds_types.h"
 
-// The name of the participant is the configuration's.
-inline constexpr const char *DDS_ENTITY_NAME_XML_CONFIG_MARKER = "com.qex.dds.domain.entity_name_use_xml_config";
-// The QoS are the configuration's.
-inline constexpr const char *DDS_QOS_ELEMENT_NAME_XML_CONFIG_MARKER =
-    "com.qex.dds.domain.qos_element_name_use_xml_config";
+// The name of the participant is the configuration's: "com.qex.dds.domain.entity_name_use_xml_config".
+// Each marker is one object of the library, so that its address means the same to an application
+// and to the library, also when the library is shared.
+extern const char *const DDS_ENTITY_NAME_XML_CONFIG_MARKER;
+// The QoS are the configuration's: "com.qex.dds.domain.qos_element_name_use_xml_config".
+extern const char *const DDS_QOS_ELEMENT_NAME_XML_CONFIG_MARKER;
 
 struct DDS_DomainParticipantConfigParams_t {
   DDS_Long domain_id;  // -1: the configuration's domain
