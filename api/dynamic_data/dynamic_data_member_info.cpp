@@ -329,9 +329,26 @@ DDS_ReturnCode_t fillMemberInfo(DDS_DynamicDataStream *stream, DDS_DynamicDataMe
 bool storedValueWalks(DDS_DynamicDataStream *stream, const char *member_name, const char *method) {
   DDS_DynamicDataStream probe = *stream;
   const DDS_TypeCode *type = DDS_DynamicDataSearch_get_member_type(&probe.search);
-  if (type != nullptr && DDS_DynamicDataStream_align(&probe) &&
-      DDS_DynamicDataUtility_skip_compact_type(&probe._cdr_stream, type)) {
-    return true;
+  if (type != nullptr && DDS_DynamicDataStream_align(&probe)) {
+    QEXCdrStream *cdr = &probe._cdr_stream;
+    char *start = QEXCdrStream_getCurrentPosition(cdr);
+    if (DDS_DynamicDataUtility_skip_compact_type(cdr, type)) {
+      // A string's characters end with their terminator.
+      DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+      const DDS_TCKind kind = DDS_TypeCode_kind(type, &ex);
+      const int64_t width = kind == DDS_TK_STRING ? 1 : kind == DDS_TK_WSTRING ? 4 : 0;
+      if (width == 0 || ex != DDS_EXCEPTION_NONE) {
+        return true;
+      }
+      const char *end = QEXCdrStream_getCurrentPosition(cdr);
+      bool terminated = end - start >= 4 + width;
+      for (int64_t i = 1; terminated && i <= width; ++i) {
+        terminated = end[-i] == 0;
+      }
+      if (terminated) {
+        return true;
+      }
+    }
   }
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   const char *typeName = stream->_data->_type != nullptr ? DDS_TypeCode_name(stream->_data->_type, &ex) : nullptr;

@@ -281,18 +281,21 @@ TEST_F(DynamicDataMemberInfoTest, SerializedMembersPointAtTheAlignedValue) {
 TEST_F(DynamicDataMemberInfoTest, MalformedStoredBytesGiveErrorsAndLeaveTheSampleUsable) {
   struct Row {
     const char *what;
+    const DDS_TypeCode *type;
     Bytes bytes;
     const char *member;
   };
   const std::vector<Row> rows = {
-      {"sequence count 2^31 - 1 with 4 bytes behind", Bytes().u32(1).str("ab").u32(0x7FFFFFFF).u32(0), "pts"},
-      {"sequence above its bound", Bytes().u32(1).str("ab").u32(11).fill(22, 0), "pts"},
-      {"string length beyond the data", Bytes().u32(1).u32(500).u8('a'), "name"},
-      {"string length 0", Bytes().u32(1).u32(0), "name"},
-      {"walk cut short before the member", Bytes().u32(1).u32(0x7FFFFFFF).u32(0), "arr"},
+      {"sequence count 2^31 - 1 with 4 bytes behind", t.s, Bytes().u32(1).str("ab").u32(0x7FFFFFFF).u32(0), "pts"},
+      {"sequence above its bound", t.s, Bytes().u32(1).str("ab").u32(11).fill(22, 0), "pts"},
+      {"string length beyond the data", t.s, Bytes().u32(1).u32(500).u8('a'), "name"},
+      {"string length 0", t.s, Bytes().u32(1).u32(0), "name"},
+      {"string without its terminator", t.s, Bytes().u32(1).u32(3).u8('a').u8('b').u8('c'), "name"},
+      {"walk cut short before the member", t.s, Bytes().u32(1).u32(0x7FFFFFFF).u32(0), "arr"},
+      {"a cut-short double", more.pair, Bytes().u32(1).u32(0).u32(0), "x"},
   };
   for (const Row &row : rows) {
-    Owned s(t.s);
+    Owned s(row.type);
     load(s.data, row.bytes);
     ApiLogCapture log;
     QEXOsapiHeapStat before{};
