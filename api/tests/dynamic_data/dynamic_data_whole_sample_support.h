@@ -133,7 +133,7 @@ struct Plain {
     init(endian, phase);
   }
   Plain(const std::vector<uint8_t> &bytes, uint8_t endian, int32_t phase = 0) : buffer(bytes.size() + 8, 0) {
-    std::memcpy(buffer.data() + phase, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(buffer.data() + phase, bytes.data(), bytes.size());
     init(endian, phase);
     stream._bufferLength = static_cast<int32_t>(bytes.size()) + phase;
   }
