@@ -182,7 +182,7 @@ bool firstEnumerator(const DDS_TypeCode *type, DDS_Long *value, const char *meth
 DDS_ReturnCode_t locate(DDS_DynamicDataStream *stream, DDS_DynamicData *self, const char *member_name,
                         DDS_Long member_id, bool *stored, const char *method) {
   DDS_DynamicDataStream_setup(stream, self, DDS_BOOLEAN_TRUE);
-  if (DDS_DynamicDataStream_goto_member(stream, member_name, member_id)) {
+  if (self->_type != nullptr && DDS_DynamicDataStream_goto_member(stream, member_name, member_id)) {
     *stored = true;
     return DDS_RETCODE_OK;
   }
@@ -333,7 +333,7 @@ DDS_ReturnCode_t getArray(DDS_DynamicData *self, void *array, DDS_UnsignedLong *
   }
   if (*length < count) {
     *length = count;
-    DDSLog_warning(SUB, method, &OUTPUT_TOO_SMALL_sd, fieldName(member_name, &stream.search),
+    DDSLog_warning(SUB, method, &OUTPUT_TOO_SMALL_sd, member_name != nullptr ? member_name : "<no name>",
                    static_cast<int>(member_id));
     return DDS_RETCODE_PRECONDITION_NOT_MET;
   }

@@ -31,6 +31,16 @@ bool refusedAsLocked(const DDS_DynamicData *self, const char *method) {
   return true;
 }
 
+// A sample without a type has no member to write.
+bool untyped(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const char *method) {
+  if (self->_type != nullptr) {
+    return false;
+  }
+  DDSLog_error(SUB, method, &DDS_LOG_DYNAMIC_DATA_FIELD_NOT_FOUND_sd, member_name != nullptr ? member_name : "<no name>",
+               static_cast<int>(member_id));
+  return true;
+}
+
 // The CDR write of a value of width bytes at the (aligned, checked) cursor.
 void writeValue(QEXCdrStream *cdr, const void *value, int32_t width, DDS_TCKind kind) {
   switch (width) {
@@ -93,6 +103,9 @@ DDS_ReturnCode_t setValue(DDS_DynamicData *self, const char *member_name, DDS_Lo
     const DDS_DynamicDataOperation op{DDS_DYNAMIC_DATA_OPERATION_SET, static_cast<DDS_Long>(kind)};
     return DDS_DynamicData_autoBindAndExecuteOperation(self, nullptr, nullptr, in, member_name, op);
   }
+  if (untyped(self, member_name, member_id, method)) {
+    return DDS_RETCODE_ERROR;
+  }
   DDS_DynamicDataStream stream;
   DDS_DynamicDataStream_setup(&stream, self, DDS_BOOLEAN_FALSE);
   const DDS_ReturnCode_t rc =
@@ -129,6 +142,9 @@ DDS_ReturnCode_t setArray(DDS_DynamicData *self, const char *member_name, DDS_Lo
   }
   DDSLog_checkParameter(SUB, method, array == nullptr && length > 0, "array", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, method, length == 0 && array != nullptr, "length", return DDS_RETCODE_BAD_PARAMETER);
+  if (untyped(self, member_name, member_id, method)) {
+    return DDS_RETCODE_ERROR;
+  }
   DDS_DynamicDataStream stream;
   DDS_DynamicDataStream_setup(&stream, self, DDS_BOOLEAN_FALSE);
   const DDS_ReturnCode_t rc =

@@ -50,17 +50,22 @@ DDS_ReturnCode_t setString(DDS_DynamicData *self, const char *member_name, DDS_L
     const DDS_DynamicDataOperation op{DDS_DYNAMIC_DATA_OPERATION_SET, static_cast<DDS_Long>(KIND)};
     return DDS_DynamicData_autoBindAndExecuteOperation(self, nullptr, nullptr, in, member_name, op);
   }
+  if (self->_type == nullptr) {  // no member to write
+    DDSLog_error(SUB, method, &DDS_LOG_DYNAMIC_DATA_FIELD_NOT_FOUND_sd,
+                 member_name != nullptr ? member_name : "<no name>", static_cast<int>(member_id));
+    return DDS_RETCODE_ERROR;
+  }
   DDS_DynamicDataStream stream;
   DDS_DynamicDataStream_setup(&stream, self, DDS_BOOLEAN_FALSE);
   DDS_UnsignedLong length = 0;
   if constexpr (KIND == DDS_TK_STRING) {
     const size_t n = strlen(value);
-    if (n >= INT32_MAX) {
-      return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    length = static_cast<DDS_UnsignedLong>(n);
+    length = n >= INT32_MAX ? INT32_MAX : static_cast<DDS_UnsignedLong>(n);
   } else {
     length = DDS_Wstring_length(value);
+  }
+  if (length >= INT32_MAX) {
+    return DDS_RETCODE_OUT_OF_RESOURCES;  // no slot holds it
   }
   const DDS_ReturnCode_t rc = DDS_DynamicDataStream_assert_string_member(&stream, member_name, member_id, KIND, length);
   if (rc == DDS_RETCODE_ERROR) {
@@ -102,7 +107,7 @@ template <typename C>
 DDS_ReturnCode_t locateString(DDS_DynamicDataStream *stream, DDS_DynamicData *self, const char *member_name,
                               DDS_Long member_id, bool *stored, DDS_UnsignedLong *bound, const char *method) {
   DDS_DynamicDataStream_setup(stream, self, DDS_BOOLEAN_TRUE);
-  *stored = DDS_DynamicDataStream_goto_member(stream, member_name, member_id);
+  *stored = self->_type != nullptr && DDS_DynamicDataStream_goto_member(stream, member_name, member_id);
   if (!*stored && !(self->_type != nullptr && DDS_DynamicDataSearch_find_in_type(&stream->search, member_name,
                                                                                  member_id) &&
                     DDS_DynamicDataSearch_is_member_required(&stream->search))) {
@@ -175,7 +180,7 @@ DDS_ReturnCode_t getString(DDS_DynamicData *self, C **value, DDS_UnsignedLong *s
     if (size != nullptr) {
       *size = length;
     }
-    DDSLog_warning(SUB, method, &OUTPUT_TOO_SMALL_sd, fieldName(member_name, &stream.search),
+    DDSLog_warning(SUB, method, &OUTPUT_TOO_SMALL_sd, member_name != nullptr ? member_name : "<no name>",
                    static_cast<int>(member_id));
     return DDS_RETCODE_PRECONDITION_NOT_MET;
   }
