@@ -165,6 +165,20 @@ TEST_F(DynamicDataSettersTest, WritingALaterMemberFillsDefaultsAndAUnionKeepsOnl
   EXPECT_EQ(dataOf(value.get()), raw(Bytes().u32(4).u32(0).u16(9)));
   EXPECT_EQ(get(Getter::SHORT, value.get(), "z").bits, 9);
 
+  // A sparse type: headed records in any order, a member's representation chosen by the kind.
+  DDS_ExceptionCode_t sparseEx = DDS_EXCEPTION_NONE;
+  DDS_TypeCode *sparse = more.keep(
+      DDS_TypeCodeFactory_create_sparse_tc(korvane::test::tcindex::factory(), "Sp", 0, nullptr, &sparseEx));
+  korvane::test::tcindex::addMember(sparse, "a", 5, primitive(DDS_TK_LONG));
+  ASSERT_GE(DDS_TypeCode_add_member_representation(sparse, "a", 6, primitive(DDS_TK_DOUBLE), &sparseEx), 1);
+  korvane::test::tcindex::addMember(sparse, "b", 9, primitive(DDS_TK_SHORT));
+  Owned sp(DDS_DynamicData_new(sparse, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY));
+  ASSERT_EQ(DDS_DynamicData_set_short(sp.get(), "b", 0, 3), OK);
+  ASSERT_EQ(DDS_DynamicData_set_double(sp.get(), "a", 0, 1.5), OK);
+  EXPECT_EQ(get(Getter::DOUBLE, sp.get(), nullptr, 6).real, 1.5);
+  EXPECT_EQ(get(Getter::SHORT, sp.get(), nullptr, 9).bits, 3);
+  EXPECT_EQ(get(Getter::DOUBLE, sp.get(), "a").real, 1.5);
+
   const DDS_TypeCode *string8 = more.string(8);
   DDS_TypeCode *u = more.unionOf("U", 2, {{"d", {1}, primitive(DDS_TK_DOUBLE)}, {"s", {2}, string8},
                                           {"o", {0x40000001}, primitive(DDS_TK_OCTET)}});
