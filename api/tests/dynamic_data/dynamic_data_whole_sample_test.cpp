@@ -572,6 +572,78 @@ TEST_F(DynamicDataStreamConversionTest, TheSerializedSizeIsWhatToStreamWritesFor
   }
 }
 
+// Bytes from outside, mutated at random from valid samples: refused, or taken and then written,
+// compacted and copied like any other sample.
+TEST_F(DynamicDataStreamConversionTest, MutatedBytesAreRefusedOrTakenWhole) {
+  RefTypes types;
+  ddtest::Types more;
+  struct Kind {
+    const DDS_TypeCode *type;
+    std::vector<uint8_t> seed;
+  };
+  const std::vector<Kind> kinds = {
+      {types.ref, REF_LE},
+      {more.s, toBytes(Bytes(LE).u32(7).str("n").u32(2).u16(1).u16(2).u32(1).u32(2).u32(3).u32(4).u32(5).u32(6)
+                           .u32(2).str("abc").u32(1).u32(2))},
+      {more.sp, toBytes(Bytes(LE).u16(10).u16(4).u32(1).u16(6).u16(8).f64(2.0).u16(7).u16(4).u16(3).u16(0).u16(0))},
+      {more.unbounded, toBytes(Bytes(LE).str("text").u32(2).u32(1).u32(2))},
+      {more.u, toBytes(Bytes(LE).u32(2).str("abcdefg"))},
+  };
+  uint64_t seed = 0;
+  if (const char *text = std::getenv("KORVANE_TEST_SEED"); text != nullptr && *text != '\0') {
+    seed = std::strtoull(text, nullptr, 0);
+  } else {
+    seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  std::printf("KORVANE_TEST_SEED=%" PRIu64 "\n", seed);
+  std::mt19937_64 random(seed);
+  ApiLogCapture quiet;
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const Kind &kind = kinds[random() % kinds.size()];
+    std::vector<uint8_t> bytes = kind.seed;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      switch (random() % 4) {
+        case 0:
+          if (!bytes.empty()) bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+          break;
+        case 1:
+          if (!bytes.empty()) bytes.resize(random() % bytes.size());
+          break;
+        case 2:
+          bytes.push_back(static_cast<uint8_t>(random()));
+          break;
+        default:
+          if (bytes.size() >= 4) {
+            const size_t at = (random() % (bytes.size() / 4)) * 4;
+            const uint32_t big = random() % 2 == 0 ? 0x7FFFFFFFu : static_cast<uint32_t>(random());
+            std::memcpy(bytes.data() + at, &big, 4);
+          }
+          break;
+      }
+    }
+    const uint8_t endian = random() % 2 == 0 ? LE : BE;
+    Plain in(bytes, endian);
+    Owned sample(kind.type);
+    if (DDS_DynamicData_from_stream(sample.data, &in.stream) != DDS_RETCODE_OK) {
+      continue;
+    }
+    ++accepted;
+    Plain out(endian == LE ? BE : LE, bytes.size() * 2 + 4096);
+    ASSERT_EQ(DDS_DynamicData_to_stream(sample.data, &out.stream), DDS_RETCODE_OK) << "round " << round;
+    Owned copy(kind.type);
+    ASSERT_EQ(DDS_DynamicData_copy(copy.data, sample.data), DDS_RETCODE_OK) << "round " << round;
+    ASSERT_EQ(DDS_DynamicData_compact(copy.data), DDS_RETCODE_OK) << "round " << round;
+    Plain again(endian == LE ? BE : LE, bytes.size() * 2 + 4096);
+    ASSERT_EQ(DDS_DynamicData_to_stream(copy.data, &again.stream), DDS_RETCODE_OK) << "round " << round;
+    EXPECT_EQ(again.written(), out.written()) << "round " << round;
+    Plain key(endian, bytes.size() + 64);
+    EXPECT_EQ(DDS_DynamicData_to_key_stream(sample.data, &key.stream), DDS_RETCODE_OK) << "round " << round;
+  }
+  EXPECT_GT(accepted, 0);
+}
+
 // Malformed bytes from outside: each refused with ERROR, nothing large allocated, the sample still
 // usable afterwards.
 struct MalformedCase {
