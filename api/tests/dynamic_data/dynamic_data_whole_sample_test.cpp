@@ -404,6 +404,25 @@ TEST_F(DynamicDataStreamConversionTest, TheKeyStreamCarriesTheKeyAndRefillsTheRe
   ASSERT_EQ(DDS_DynamicData_to_stream(filled.data, &out.stream), DDS_RETCODE_OK);
   EXPECT_EQ(out.written(), toBytes(Bytes(BE).u32(7).str("").u32(0).u8(0).f64(0.0)));
 
+  // A mutable keyed struct with a nested struct and an optional member: its key alone.
+  ddtest::Types more;
+  Owned m(more.m);
+  ASSERT_EQ(DDS_DynamicData_set_long(m.data, "id", 0, 3), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_long(m.data, "inner.a", 0, 4), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_double(m.data, "opt", 0, 1.5), DDS_RETCODE_OK);
+  Plain mKey(BE);
+  ASSERT_EQ(DDS_DynamicData_to_key_stream(m.data, &mKey.stream), DDS_RETCODE_OK);
+  EXPECT_EQ(mKey.written(), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03}));
+  Plain mIn(mKey.written(), BE);
+  Owned mBack(more.m);
+  ASSERT_EQ(DDS_DynamicData_from_key_stream(mBack.data, &mIn.stream), DDS_RETCODE_OK);
+  DDS_Long id = 0;
+  DDS_Long a = -1;
+  EXPECT_EQ(DDS_DynamicData_get_long(mBack.data, &id, "id", 0), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DynamicData_get_long(mBack.data, &a, "inner.a", 0), DDS_RETCODE_OK);
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(a, 0);
+
   // A key that is not the first member: the members before it get their defaults.
   DDS_TypeCode *later = types.structure("Later", {{"a", &DDS_g_tc_short}, {"k", &DDS_g_tc_long}}, {"k"});
   Plain k2(toBytes(Bytes(LE).u32(0x01020304)), LE);
