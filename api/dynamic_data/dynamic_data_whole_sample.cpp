@@ -656,14 +656,12 @@ DDS_ReturnCode_t writePlain(DDS_DynamicData *self, QEXCdrStream *target, bool wi
         DDSLog_local(SUB, method, &DDS_LOG_SERIALIZATION_ERROR_s, "discriminator");
         return DDS_RETCODE_ERROR;
       }
-      bool selects = true;
       const DDS_Long index = DDS_TypeCode_find_member_by_discriminator(type, discriminator, &ex);
       if (tcFailed(method, ex, "find_member_by_discriminator")) {
         return DDS_RETCODE_ERROR;
       }
-      selects = index >= 0;
-      if (!selects) {
-        remaining = 0;  // the discriminator alone
+      if (index < 0) {
+        remaining = 0;  // no member for the value: the discriminator alone
       }
     }
     const bool sparse = kind == DDS_TK_SPARSE;
