@@ -627,6 +627,22 @@ TEST_F(DynamicDataStreamConversionTest, AnEmptySampleIsWrittenAsTheDefaultValueO
   }
 }
 
+TEST_F(DynamicDataStreamConversionTest, AUnionWhoseDiscriminatorSelectsNoMemberIsItsDiscriminatorAlone) {
+  RefTypes types;
+  DDS_TypeCode *noDefault = types.keep(
+      ddtest::unionOf("N", &DDS_g_tc_long, -1, {{"d", {1}, &DDS_g_tc_double}, {"s", {2}, types.string8}}));
+  Plain in(toBytes(Bytes(LE).u32(5)), LE);
+  Owned sample(noDefault);
+  ASSERT_EQ(DDS_DynamicData_from_stream(sample.data, &in.stream), DDS_RETCODE_OK);
+  Plain out(BE);
+  ASSERT_EQ(DDS_DynamicData_to_stream(sample.data, &out.stream), DDS_RETCODE_OK);
+  EXPECT_EQ(out.written(), toBytes(Bytes(BE).u32(5)));
+  // A selected member must be there whole.
+  Plain cut(toBytes(Bytes(LE).u32(1).u32(0)), LE);
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_DynamicData_from_stream(sample.data, &cut.stream), DDS_RETCODE_ERROR);
+}
+
 // Bytes from outside, mutated at random from valid samples: refused, or taken and then written,
 // compacted and copied like any other sample.
 TEST_F(DynamicDataStreamConversionTest, MutatedBytesAreRefusedOrTakenWhole) {
