@@ -810,6 +810,12 @@ TEST_F(DynamicDataCompactTest, ASampleStoringOnlyItsFirstMemberIsCompletedBefore
   std::vector<uint8_t> expected(4004, 0);
   expected[0] = 5;
   EXPECT_EQ(out.written(), expected);
+  // The same with id set through its setter.
+  Owned set(big);
+  ASSERT_EQ(DDS_DynamicData_set_long(set.data, "id", 0, 5), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicDataBuffer_get_data_size(&set->_buffer), 4u);
+  ASSERT_EQ(DDS_DynamicData_compact(set.data), DDS_RETCODE_OK);
+  EXPECT_EQ(set.stored(), expected);
 }
 
 TEST_F(DynamicDataCompactTest, ASparseSectionBecomesPlainCdrInMemberOrder) {
