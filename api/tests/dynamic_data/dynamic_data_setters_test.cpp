@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/dynamic_data/dynamic_data_buffer.h"
+#include "api/dynamic_data/dynamic_data_optional_member_tree.h"
 #include "api/dynamic_data/dynamic_data_sample.h"
 #include "api/dynamic_data/dynamic_data_stream.h"
 #include "api/tests/api_log_capture.h"
@@ -164,6 +165,20 @@ TEST_F(DynamicDataSettersTest, WritingALaterMemberFillsDefaultsAndAUnionKeepsOnl
   ASSERT_EQ(DDS_DynamicData_set_long(value.get(), "x", 0, 4), OK);
   EXPECT_EQ(dataOf(value.get()), raw(Bytes().u32(4).u32(0).u16(9)));
   EXPECT_EQ(get(Getter::SHORT, value.get(), "z").bits, 9);
+
+  // A sparse type: headed records in any order, a member's representation chosen by the kind.
+  DDS_ExceptionCode_t sparseEx = DDS_EXCEPTION_NONE;
+  DDS_TypeCode *sparse = more.keep(
+      DDS_TypeCodeFactory_create_sparse_tc(korvane::test::tcindex::factory(), "Sp", 0, nullptr, &sparseEx));
+  korvane::test::tcindex::addMember(sparse, "a", 5, primitive(DDS_TK_LONG));
+  ASSERT_GE(DDS_TypeCode_add_member_representation(sparse, "a", 6, primitive(DDS_TK_DOUBLE), &sparseEx), 1);
+  korvane::test::tcindex::addMember(sparse, "b", 9, primitive(DDS_TK_SHORT));
+  Owned sp(DDS_DynamicData_new(sparse, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY));
+  ASSERT_EQ(DDS_DynamicData_set_short(sp.get(), "b", 0, 3), OK);
+  ASSERT_EQ(DDS_DynamicData_set_double(sp.get(), "a", 0, 1.5), OK);
+  EXPECT_EQ(get(Getter::DOUBLE, sp.get(), nullptr, 6).real, 1.5);
+  EXPECT_EQ(get(Getter::SHORT, sp.get(), nullptr, 9).bits, 3);
+  EXPECT_EQ(get(Getter::DOUBLE, sp.get(), "a").real, 1.5);
 
   const DDS_TypeCode *string8 = more.string(8);
   DDS_TypeCode *u = more.unionOf("U", 2, {{"d", {1}, primitive(DDS_TK_DOUBLE)}, {"s", {2}, string8},
@@ -364,6 +379,95 @@ TEST_F(DynamicDataSettersTest, AnOptionalMemberTheTreeCannotRecordFailsTheSetBut
     }
   }
   EXPECT_GT(treeFailures, 0) << "some allocation is the tree's";
+}
+
+}  // namespace
+
+namespace {
+
+// The number of children of a node.
+int childCount(const DDS_DynamicDataOptionalNode *node) {
+  int n = 0;
+  for (const DDS_DynamicDataOptionalNode *c = node != nullptr ? node->child : nullptr; c != nullptr; c = c->next) ++n;
+  return n;
+}
+
+TEST_F(DynamicDataSettersTest, OnlyTheSequenceFormsRecordTheElementsOfASequenceInTheTree) {
+  Types more;
+  DDS_TypeCode *type = more.structure("T", {{"v", more.sequence(4, primitive(DDS_TK_LONG))}});
+  korvane::test::tcindex::addMember(type, "opt", 0x7FFFFFFF, primitive(DDS_TK_LONG), 0);  // keeps a tree
+  const DDS_Long values[3] = {1, 2, 3};
+  DDS_LongSeq seq;
+  ASSERT_TRUE(seq.from_array(values, 3));
+
+  Owned bySeq(DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY));
+  ASSERT_NE(bySeq.get()->_optional_tree, nullptr);
+  ASSERT_EQ(DDS_DynamicData_set_long_seq(bySeq.get(), "v", 0, &seq), OK);
+  const DDS_DynamicDataOptionalNode *v =
+      DDS_DynamicDataOptionalMemberTree_getNode(bySeq.get()->_optional_tree, bySeq.get()->_optional_node, 1);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(childCount(v), 3);
+  std::vector<DDS_Long> ids;
+  for (const DDS_DynamicDataOptionalNode *c = v->child; c != nullptr; c = c->next) ids.push_back(c->member_id);
+  EXPECT_EQ(ids, (std::vector<DDS_Long>{1, 2, 3}));
+
+  Owned byArray(DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY));
+  ASSERT_EQ(DDS_DynamicData_set_long_array(byArray.get(), "v", 0, 3, values), OK);
+  EXPECT_EQ(childCount(DDS_DynamicDataOptionalMemberTree_getNode(byArray.get()->_optional_tree,
+                                                                  byArray.get()->_optional_node, 1)),
+            0);
+  // Either way the elements read back, and an optional member set through the array form is set.
+  DDS_LongSeq back;
+  EXPECT_EQ(DDS_DynamicData_get_long_seq(byArray.get(), &back, "v", 0), OK);
+  EXPECT_EQ(back.length(), 3);
+  EXPECT_EQ(get(Getter::LONG, byArray.get(), "opt").rc, DDS_RETCODE_NO_DATA);
+  EXPECT_EQ(DDS_DynamicData_set_long(byArray.get(), "opt", 0, 8), OK);
+  EXPECT_EQ(get(Getter::LONG, byArray.get(), "opt").bits, 8);
+}
+
+TEST_F(DynamicDataSettersTest, AnOptionalArrayTheTreeCannotRecordFailsTheSetButKeepsTheValue) {
+  constexpr int N = 64;
+  Types more;
+  DDS_TypeCode *pair = more.array({2}, primitive(DDS_TK_LONG));
+  DDS_TypeCode *type = more.structure("OptionalArrays", {});
+  std::vector<std::string> names;
+  for (int i = 0; i < N; ++i) names.push_back("a" + std::to_string(i));
+  for (const std::string &name : names) {
+    korvane::test::tcindex::addMember(type, name.c_str(), 0x7FFFFFFF, pair, 0);
+  }
+  const DDS_Long values[2] = {4, 5};
+  std::vector<DDS_ReturnCode_t> results(N);
+  auto setAll = [&](DDS_DynamicData *sample) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      results[i] = DDS_DynamicData_set_long_array(sample, names[i].c_str(), 0, 2, values);
+    }
+  };
+  int64_t allocations = 0;
+  {
+    Owned sample(DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY));
+    allocations = korvane::test::countAllocations([&] { setAll(sample.get()); });
+  }
+  int treeFailures = 0;
+  for (int64_t n = 0; n < allocations; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    Owned sample(DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY));
+    ApiLogCapture log;
+    korvane::test::failAllocation(n, [&] { setAll(sample.get()); });
+    int failed = -1;
+    for (int i = 0; i < N; ++i) {
+      if (results[static_cast<size_t>(i)] != OK) {
+        EXPECT_EQ(failed, -1);
+        failed = i;
+      }
+    }
+    ASSERT_NE(failed, -1);
+    EXPECT_EQ(results[static_cast<size_t>(failed)], DDS_RETCODE_OUT_OF_RESOURCES);
+    if (log.contains("error setting the optionalMemberTree")) {
+      ++treeFailures;
+      EXPECT_TRUE(stored(sample.get(), names[static_cast<size_t>(failed)].c_str()));
+    }
+  }
+  EXPECT_GT(treeFailures, 0);
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ TEST_F(DynamicDataSeqTest, ALoanIsNeverFinalized) {
     EXPECT_FALSE(seq.has_ownership());
     EXPECT_EQ(seq.get_discontiguous_buffer(), pointers.data());
     expectHolds(seq, {0, 1});
-    EXPECT_FALSE(DDS_DynamicDataSeq_set_maximum(&seq, 0));
+    EXPECT_FALSE(DDS_DynamicDataSeq_finalize(&seq));
     EXPECT_TRUE(log_.contains("buffer must not be loaned")) << log_.text();
     ASSERT_TRUE(seq.unloan());
     EXPECT_TRUE(seq.has_ownership());
