@@ -572,6 +572,42 @@ TEST_F(DynamicDataStreamConversionTest, TheSerializedSizeIsWhatToStreamWritesFor
   }
 }
 
+TEST_F(DynamicDataStreamConversionTest, AnEmptySampleIsWrittenAsTheDefaultValueOfItsType) {
+  RefTypes types;
+  ddtest::Types more;
+  DDS_TypeCode *seq = types.sequence(4, &DDS_g_tc_double);
+  DDS_TypeCode *arr = types.array(3, &DDS_g_tc_short);
+  const struct {
+    const char *name;
+    const DDS_TypeCode *type;
+    Bytes expected;
+  } rows[] = {
+      {"Ref", types.ref, Bytes(LE).u32(0).str("").u32(0).u8(0).f64(0.0)},
+      {"sequence", seq, Bytes(LE).u32(0)},
+      {"array", arr, Bytes(LE).u16(0).u16(0).u16(0)},
+      {"V", more.v, Bytes(LE).u32(0).u32(0).u16(0)},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    Owned empty(row.type);
+    Plain out(LE);
+    ASSERT_EQ(DDS_DynamicData_to_stream(empty.data, &out.stream), DDS_RETCODE_OK);
+    EXPECT_EQ(out.written(), toBytes(row.expected));
+  }
+  // A union and a sparse type: whatever their defaults, they read back as written.
+  for (const DDS_TypeCode *type : {static_cast<const DDS_TypeCode *>(more.u), static_cast<const DDS_TypeCode *>(more.sp)}) {
+    Owned empty(type);
+    Plain out(BE);
+    ASSERT_EQ(DDS_DynamicData_to_stream(empty.data, &out.stream), DDS_RETCODE_OK);
+    Plain in(out.written(), BE);
+    Owned back(type);
+    ASSERT_EQ(DDS_DynamicData_from_stream(back.data, &in.stream), DDS_RETCODE_OK);
+    Plain again(BE);
+    ASSERT_EQ(DDS_DynamicData_to_stream(back.data, &again.stream), DDS_RETCODE_OK);
+    EXPECT_EQ(again.written(), out.written());
+  }
+}
+
 // Bytes from outside, mutated at random from valid samples: refused, or taken and then written,
 // compacted and copied like any other sample.
 TEST_F(DynamicDataStreamConversionTest, MutatedBytesAreRefusedOrTakenWhole) {
