@@ -383,7 +383,8 @@ bool checkSparse(QEXCdrStream *cdr, const DDS_TypeCode *type, int32_t depth, boo
     if (id == DDS_DYNAMIC_DATA_SPARSE_END_ID) {
       return true;
     }
-    if (!readHalf(cdr, &size) || size > QEXCdrStream_getRemainder(cdr)) {
+    // A record's size is its value's, rounded up to 4.
+    if (!readHalf(cdr, &size) || size % 4 != 0 || size > QEXCdrStream_getRemainder(cdr)) {
       return false;
     }
     DDS_DynamicDataSearch search;

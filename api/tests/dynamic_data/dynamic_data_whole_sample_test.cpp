@@ -643,6 +643,28 @@ TEST_F(DynamicDataStreamConversionTest, AUnionWhoseDiscriminatorSelectsNoMemberI
   EXPECT_EQ(DDS_DynamicData_from_stream(sample.data, &cut.stream), DDS_RETCODE_ERROR);
 }
 
+TEST_F(DynamicDataStreamConversionTest, MalformedRecordsAndKeyCountsAreRefused) {
+  ddtest::Types more;
+  RefTypes types;
+  ApiLogCapture log;
+  // A record size that is not its value's rounded up to 4; a record running past the data.
+  for (const Bytes &records : {Bytes(LE).u16(10).u16(5).u32(1).u8(0).fill(3, 0).u16(0),
+                               Bytes(LE).u16(10).u16(64).u32(1).u16(0)}) {
+    Plain in(toBytes(records), LE);
+    Owned sp(more.sp);
+    EXPECT_EQ(DDS_DynamicData_from_stream(sp.data, &in.stream), DDS_RETCODE_ERROR);
+  }
+  // A key sequence whose count promises more elements than there are bytes, of a type that takes
+  // no bytes: refused at once.
+  DDS_TypeCode *empty = types.structure("Empty", {});
+  DDS_TypeCode *keyed =
+      types.structure("KS", {{"ks", types.sequence(0x7FFFFFFF, empty)}, {"v", &DDS_g_tc_long}}, {"ks"});
+  Plain key(toBytes(Bytes(LE).u32(0x7FFFFFFF)), LE);
+  Owned sample(keyed);
+  EXPECT_EQ(DDS_DynamicData_from_key_stream(sample.data, &key.stream), DDS_RETCODE_ERROR);
+  EXPECT_TRUE(log.contains("deserialization error: reserialize member"));
+}
+
 // Bytes from outside, mutated at random from valid samples: refused, or taken and then written,
 // compacted and copied like any other sample.
 TEST_F(DynamicDataStreamConversionTest, MutatedBytesAreRefusedOrTakenWhole) {
@@ -702,7 +724,7 @@ TEST_F(DynamicDataStreamConversionTest, MutatedBytesAreRefusedOrTakenWhole) {
     }
     ++accepted;
     Plain out(endian == LE ? BE : LE, bytes.size() * 2 + 4096);
-    ASSERT_EQ(DDS_DynamicData_to_stream(sample.data, &out.stream), DDS_RETCODE_OK) << "round " << round;
+    ASSERT_EQ(DDS_DynamicData_to_stream(sample.data, &out.stream), DDS_RETCODE_OK) << "round " << round << " in " << hexOf(bytes);
     Owned copy(kind.type);
     ASSERT_EQ(DDS_DynamicData_copy(copy.data, sample.data), DDS_RETCODE_OK) << "round " << round;
     ASSERT_EQ(DDS_DynamicData_compact(copy.data), DDS_RETCODE_OK) << "round " << round;
