@@ -383,7 +383,8 @@ bool checkSparse(QEXCdrStream *cdr, const DDS_TypeCode *type, int32_t depth, boo
     if (id == DDS_DYNAMIC_DATA_SPARSE_END_ID) {
       return true;
     }
-    if (!readHalf(cdr, &size) || size > QEXCdrStream_getRemainder(cdr)) {
+    // A record's size is its value's, rounded up to 4.
+    if (!readHalf(cdr, &size) || size % 4 != 0 || size > QEXCdrStream_getRemainder(cdr)) {
       return false;
     }
     DDS_DynamicDataSearch search;
@@ -656,14 +657,12 @@ DDS_ReturnCode_t writePlain(DDS_DynamicData *self, QEXCdrStream *target, bool wi
         DDSLog_local(SUB, method, &DDS_LOG_SERIALIZATION_ERROR_s, "discriminator");
         return DDS_RETCODE_ERROR;
       }
-      bool selects = true;
       const DDS_Long index = DDS_TypeCode_find_member_by_discriminator(type, discriminator, &ex);
       if (tcFailed(method, ex, "find_member_by_discriminator")) {
         return DDS_RETCODE_ERROR;
       }
-      selects = index >= 0;
-      if (!selects) {
-        remaining = 0;  // the discriminator alone
+      if (index < 0) {
+        remaining = 0;  // no member for the value: the discriminator alone
       }
     }
     const bool sparse = kind == DDS_TK_SPARSE;
