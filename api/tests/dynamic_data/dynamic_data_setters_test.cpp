@@ -269,18 +269,20 @@ TEST_F(DynamicDataSettersTest, ArraysTakeTheirElementCountAndSequencesUpToTheirB
 }
 
 TEST_F(DynamicDataSettersTest, ALockedSampleRefusesEveryWriteAndStillReads) {
-  AccessTypes t;
   Types more;
+  DDS_TypeCode *point = more.structure("Point", {{"x", primitive(DDS_TK_LONG)}, {"y", primitive(DDS_TK_LONG)}});
   DDS_TypeCode *type = more.structure("L", {{"l", primitive(DDS_TK_LONG)},
                                             {"seq", more.sequence(4, primitive(DDS_TK_LONG))},
-                                            {"text", more.string(8)}});
+                                            {"text", more.string(8)},
+                                            {"pos", point}});
   Owned sample(DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY));
   DDS_DynamicData *d = sample.get();
   ASSERT_EQ(DDS_DynamicData_set_long(d, "l", 0, 4), OK);
+  ASSERT_EQ(DDS_DynamicData_set_long(d, "pos.x", 0, 1), OK);
+  DDS_DynamicData view(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+  ASSERT_EQ(DDS_DynamicData_bind_complex_member(d, &view, "pos", 0), OK);
+  ASSERT_TRUE(d->_is_bound);
   const std::string before = dataOf(d);
-  // As while its member 2 is bound into another sample.
-  d->_is_bound = DDS_BOOLEAN_TRUE;
-  d->_bound_member_id = 2;
   const DDS_Long values[1] = {1};
   DDS_LongSeq seq;
   ApiLogCapture log;
@@ -289,13 +291,18 @@ TEST_F(DynamicDataSettersTest, ALockedSampleRefusesEveryWriteAndStillReads) {
   EXPECT_EQ(DDS_DynamicData_set_long_array(d, "seq", 0, 1, values), DDS_RETCODE_PRECONDITION_NOT_MET);
   EXPECT_EQ(DDS_DynamicData_set_long_seq(d, "seq", 0, &seq), DDS_RETCODE_PRECONDITION_NOT_MET);
   EXPECT_EQ(DDS_DynamicData_set_string(d, "text", 0, "x"), DDS_RETCODE_PRECONDITION_NOT_MET);
-  EXPECT_EQ(DDS_DynamicData_set_long(d, "a.b", 0, 1), DDS_RETCODE_PRECONDITION_NOT_MET) << "paths too";
+  EXPECT_EQ(DDS_DynamicData_set_long(d, "pos.y", 0, 1), DDS_RETCODE_PRECONDITION_NOT_MET) << "paths too";
   char storage[16];
   EXPECT_EQ(DDS_DynamicData_set_buffer(d, storage, 16), DDS_RETCODE_PRECONDITION_NOT_MET);
-  EXPECT_EQ(log.count("invalid operation, bound to member id 2"), 7);
+  EXPECT_EQ(log.count("invalid operation, bound to member id 4"), 7);
   EXPECT_EQ(dataOf(d), before);
   EXPECT_EQ(get(Getter::LONG, d, "l").bits, 4) << "reading stays allowed";
-  d->_is_bound = DDS_BOOLEAN_FALSE;
+  // The view takes the write, and the parent is writable again once it is unbound.
+  EXPECT_EQ(DDS_DynamicData_set_long(&view, "y", 0, 2), OK);
+  ASSERT_EQ(DDS_DynamicData_unbind_complex_member(d, &view), OK);
+  EXPECT_EQ(DDS_DynamicData_set_long(d, "l", 0, 5), OK);
+  EXPECT_EQ(get(Getter::LONG, d, "pos.y").bits, 2);
+  EXPECT_EQ(get(Getter::LONG, d, "l").bits, 5);
 }
 
 TEST_F(DynamicDataSettersTest, StorageThatCannotGrowRefusesTheWriteWithOutOfResources) {
