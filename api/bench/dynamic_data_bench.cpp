@@ -17,9 +17,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "cdr/stream.h"
+#include "korvane/dds_dynamic_data.h"
+#include "korvane/dds_dynamic_data_property.h"
+#include "korvane/dds_typecode.h"
+#include "korvane/dds_typecode_factory.h"
 
 #include <fastdds/rtps/common/SerializedPayload.h>
 #include <fastrtps/types/DynamicData.h>
@@ -45,6 +52,98 @@ const char OTHER_RECIPE[] = "rye 300 g, spelt 200 g, water 400 g, salt";
 constexpr int REPEATS = 64;
 
 int32_t valueAt(int32_t i) { return i * 7 - 3000; }
+
+// Our side: the same type and a sample of it with every member set.
+struct Korvane {
+  static constexpr DDS_Long ID = 1;
+  static constexpr DDS_Long RECIPE_ID = 2;
+  static constexpr DDS_Long VALUES_ID = 3;
+
+  Korvane() {
+    DDS_TypeCodeFactory *f = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    string64 = DDS_TypeCodeFactory_create_string_tc(f, 64, &ex);
+    longs = DDS_TypeCodeFactory_create_sequence_tc(f, VALUES, &DDS_g_tc_long, &ex);
+    type = DDS_TypeCodeFactory_create_struct_tc(f, "Recipe", nullptr, &ex);
+    ok = string64 != nullptr && longs != nullptr && type != nullptr &&
+         DDS_TypeCode_add_member(type, "id", 0x7FFFFFFF, &DDS_g_tc_long, DDS_MEMBER_FLAG_REQUIRED, &ex) == 0 &&
+         DDS_TypeCode_add_member(type, "recipe", 0x7FFFFFFF, string64, DDS_MEMBER_FLAG_REQUIRED, &ex) == 1 &&
+         DDS_TypeCode_add_member(type, "values", 0x7FFFFFFF, longs, DDS_MEMBER_FLAG_REQUIRED, &ex) == 2;
+    if (!ok) return;
+    sample = DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+    other = DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+    std::vector<DDS_Long> values(VALUES);
+    for (int32_t i = 0; i < VALUES; ++i) values[static_cast<size_t>(i)] = valueAt(i);
+    ok = sample != nullptr && other != nullptr && DDS_DynamicData_set_long(sample, nullptr, ID, 42) == DDS_RETCODE_OK &&
+         DDS_DynamicData_set_string(sample, nullptr, RECIPE_ID, RECIPE) == DDS_RETCODE_OK &&
+         DDS_DynamicData_set_long_array(sample, nullptr, VALUES_ID, VALUES, values.data()) == DDS_RETCODE_OK;
+  }
+  ~Korvane() {
+    DDS_DynamicData_delete(sample);
+    DDS_DynamicData_delete(other);
+    DDS_TypeCodeFactory *f = DDS_TypeCodeFactory_get_instance();
+    for (DDS_TypeCode *tc : {type, longs, string64}) {
+      if (tc != nullptr) DDS_TypeCodeFactory_delete_tc(f, tc, nullptr);
+    }
+  }
+  Korvane(const Korvane &) = delete;
+  Korvane &operator=(const Korvane &) = delete;
+
+  // Element 500 (element id 501) through a view of the sequence.
+  DDS_Long getElement() {
+    DDS_Long v = -1;
+    if (DDS_DynamicData_bind_complex_member(sample, &view, nullptr, VALUES_ID) != DDS_RETCODE_OK) return -1;
+    if (DDS_DynamicData_get_long(&view, &v, nullptr, ELEMENT + 1) != DDS_RETCODE_OK) v = -1;
+    DDS_DynamicData_unbind_complex_member(sample, &view);
+    return v;
+  }
+
+  bool setElement(DDS_Long value) {
+    if (DDS_DynamicData_bind_complex_member(sample, &view, nullptr, VALUES_ID) != DDS_RETCODE_OK) return false;
+    const bool set = DDS_DynamicData_set_long(&view, nullptr, ELEMENT + 1, value) == DDS_RETCODE_OK;
+    return DDS_DynamicData_unbind_complex_member(sample, &view) == DDS_RETCODE_OK && set;
+  }
+
+  // The sample as little-endian plain CDR and back into other, every member of which is then
+  // read; the count of members that read back wrong.
+  int64_t roundTrip(std::vector<char> &cdr, std::vector<DDS_Long> &values) {
+    QEXCdrStream out;
+    QEXCdrStream_init(&out);
+    QEXCdrStream_set(&out, cdr.data(), static_cast<int32_t>(cdr.size()));
+    QEXCdrStream_setEncapsulationKind(&out, ENCAPSULATION_ID_CDR_LE);
+    QEXCdrStream_setEndian(&out, QEX_CDR_LITTLE_ENDIAN);
+    if (DDS_DynamicData_to_stream(sample, &out) != DDS_RETCODE_OK) return 1;
+    bytes = QEXCdrStream_getCurrentPositionOffset(&out);
+    QEXCdrStream in;
+    QEXCdrStream_init(&in);
+    QEXCdrStream_set(&in, cdr.data(), bytes);
+    QEXCdrStream_setEncapsulationKind(&in, ENCAPSULATION_ID_CDR_LE);
+    QEXCdrStream_setEndian(&in, QEX_CDR_LITTLE_ENDIAN);
+    if (DDS_DynamicData_from_stream(other, &in) != DDS_RETCODE_OK) return 1;
+    int64_t wrong = 0;
+    DDS_Long id = 0;
+    wrong += DDS_DynamicData_get_long(other, &id, nullptr, ID) != DDS_RETCODE_OK || id != 42;
+    char text[65];
+    char *into = text;
+    DDS_UnsignedLong size = sizeof(text);
+    wrong += DDS_DynamicData_get_string(other, &into, &size, nullptr, RECIPE_ID) != DDS_RETCODE_OK ||
+             std::strcmp(text, RECIPE) != 0;
+    DDS_UnsignedLong length = static_cast<DDS_UnsignedLong>(values.size());
+    wrong += DDS_DynamicData_get_long_array(other, values.data(), &length, nullptr, VALUES_ID) != DDS_RETCODE_OK ||
+             length != static_cast<DDS_UnsignedLong>(VALUES);
+    for (int32_t i = 0; i < VALUES; ++i) wrong += values[static_cast<size_t>(i)] != valueAt(i);
+    return wrong;
+  }
+
+  bool ok = false;
+  DDS_TypeCode *string64 = nullptr;
+  DDS_TypeCode *longs = nullptr;
+  DDS_TypeCode *type = nullptr;
+  DDS_DynamicData *sample = nullptr;
+  DDS_DynamicData *other = nullptr;
+  DDS_DynamicData view{nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY};
+  int32_t bytes = 0;
+};
 
 // Fast DDS's side: the type, built once, and a sample of it with every member set.
 struct FastDds {
@@ -120,8 +219,8 @@ struct FastDds {
     wrong += values->get_item_count() != static_cast<uint32_t>(VALUES);
     for (int32_t i = 0; i < VALUES; ++i) {
       int32_t v = 0;
-      wrong += values->get_int32_value(v, static_cast<fd::MemberId>(i)) != fd::ReturnCode_t::RETCODE_OK ||
-               v != valueAt(i);
+      wrong +=
+          values->get_int32_value(v, static_cast<fd::MemberId>(i)) != fd::ReturnCode_t::RETCODE_OK || v != valueAt(i);
     }
     other->return_loaned_value(values);
     return wrong;
@@ -137,32 +236,43 @@ double since(Clock::time_point t0, Clock::time_point t1) {
   return std::chrono::duration<double, std::nano>(t1 - t0).count();
 }
 
-// Runs the operation (which returns how many values it found wrong) REPEATS times per iteration
-// and reports the time of one.
-template <typename FastOp>
-void measure(benchmark::State &state, FastOp fastOp) {
+// Runs each side's operation (which returns how many values it found wrong) REPEATS times per
+// iteration, ours first, and reports the time of one of each and their ratio.
+template <typename OurOp, typename FastOp>
+void measure(benchmark::State &state, OurOp ourOp, FastOp fastOp) {
+  double korvaneNs = 0;
   double fastddsNs = 0;
   int64_t wrong = 0;
   for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int r = 0; r < REPEATS; ++r) {
+      wrong += ourOp(r);
+      benchmark::ClobberMemory();
+    }
     const auto t1 = Clock::now();
     for (int r = 0; r < REPEATS; ++r) {
       wrong += fastOp(r);
       benchmark::ClobberMemory();
     }
     const auto t2 = Clock::now();
+    korvaneNs += since(t0, t1);
     fastddsNs += since(t1, t2);
   }
   if (wrong != 0) state.SkipWithError("an operation failed or gave the wrong value");
   const double operations = static_cast<double>(state.iterations()) * REPEATS;
+  state.counters["korvane_ns"] = korvaneNs / operations;
   state.counters["fastdds_ns"] = fastddsNs / operations;
+  state.counters["ratio"] = fastddsNs > 0 ? korvaneNs / fastddsNs : 0;
 }
 
 // Both sides of a case, made for each case.
 struct Sides {
+  Korvane ours;
   FastDds theirs;
   bool ok(benchmark::State &state) {
+    if (!ours.ok) state.SkipWithError("our sample not made");
     if (!theirs.ok) state.SkipWithError("Fast DDS sample not made");
-    return theirs.ok;
+    return ours.ok && theirs.ok;
   }
 };
 
@@ -171,44 +281,67 @@ struct Sides {
 static void BM_GetIdById(benchmark::State &state) {
   Sides s;
   if (!s.ok(state)) return;
-  measure(state, [&](int) -> int64_t {
-    int32_t v = 0;
-    const bool got = s.theirs.sample->get_int32_value(v, FastDds::ID) == fd::ReturnCode_t::RETCODE_OK;
-    benchmark::DoNotOptimize(v);
-    return !got || v != 42;
-  });
+  measure(
+      state,
+      [&](int) -> int64_t {
+        DDS_Long v = 0;
+        const bool got = DDS_DynamicData_get_long(s.ours.sample, &v, nullptr, Korvane::ID) == DDS_RETCODE_OK;
+        benchmark::DoNotOptimize(v);
+        return !got || v != 42;
+      },
+      [&](int) -> int64_t {
+        int32_t v = 0;
+        const bool got = s.theirs.sample->get_int32_value(v, FastDds::ID) == fd::ReturnCode_t::RETCODE_OK;
+        benchmark::DoNotOptimize(v);
+        return !got || v != 42;
+      });
 }
 BENCHMARK(BM_GetIdById);
 
 static void BM_GetIdByName(benchmark::State &state) {
   Sides s;
   if (!s.ok(state)) return;
-  measure(state, [&](int) -> int64_t {
-    int32_t v = 0;
-    const fd::MemberId id = s.theirs.sample->get_member_id_by_name("id");
-    const bool got = s.theirs.sample->get_int32_value(v, id) == fd::ReturnCode_t::RETCODE_OK;
-    benchmark::DoNotOptimize(v);
-    return !got || v != 42;
-  });
+  measure(
+      state,
+      [&](int) -> int64_t {
+        DDS_Long v = 0;
+        const bool got = DDS_DynamicData_get_long(s.ours.sample, &v, "id", 0) == DDS_RETCODE_OK;
+        benchmark::DoNotOptimize(v);
+        return !got || v != 42;
+      },
+      [&](int) -> int64_t {
+        int32_t v = 0;
+        const fd::MemberId id = s.theirs.sample->get_member_id_by_name("id");
+        const bool got = s.theirs.sample->get_int32_value(v, id) == fd::ReturnCode_t::RETCODE_OK;
+        benchmark::DoNotOptimize(v);
+        return !got || v != 42;
+      });
 }
 BENCHMARK(BM_GetIdByName);
 
 static void BM_SetIdById(benchmark::State &state) {
   Sides s;
   if (!s.ok(state)) return;
-  measure(state, [&](int r) -> int64_t {
-    return s.theirs.sample->set_int32_value(r, FastDds::ID) != fd::ReturnCode_t::RETCODE_OK;
-  });
+  measure(
+      state,
+      [&](int r) -> int64_t {
+        return DDS_DynamicData_set_long(s.ours.sample, nullptr, Korvane::ID, r) != DDS_RETCODE_OK;
+      },
+      [&](int r) -> int64_t {
+        return s.theirs.sample->set_int32_value(r, FastDds::ID) != fd::ReturnCode_t::RETCODE_OK;
+      });
 }
 BENCHMARK(BM_SetIdById);
 
 static void BM_SetIdByName(benchmark::State &state) {
   Sides s;
   if (!s.ok(state)) return;
-  measure(state, [&](int r) -> int64_t {
-    const fd::MemberId id = s.theirs.sample->get_member_id_by_name("id");
-    return s.theirs.sample->set_int32_value(r, id) != fd::ReturnCode_t::RETCODE_OK;
-  });
+  measure(
+      state, [&](int r) -> int64_t { return DDS_DynamicData_set_long(s.ours.sample, "id", 0, r) != DDS_RETCODE_OK; },
+      [&](int r) -> int64_t {
+        const fd::MemberId id = s.theirs.sample->get_member_id_by_name("id");
+        return s.theirs.sample->set_int32_value(r, id) != fd::ReturnCode_t::RETCODE_OK;
+      });
 }
 BENCHMARK(BM_SetIdByName);
 
@@ -216,11 +349,22 @@ static void BM_GetRecipe(benchmark::State &state) {
   Sides s;
   if (!s.ok(state)) return;
   std::string text;
-  measure(state, [&](int) -> int64_t {
-    const bool got = s.theirs.sample->get_string_value(text, FastDds::RECIPE_ID) == fd::ReturnCode_t::RETCODE_OK;
-    benchmark::DoNotOptimize(text.data());
-    return !got || text.size() != sizeof(RECIPE) - 1;
-  });
+  char storage[65];
+  measure(
+      state,
+      [&](int) -> int64_t {
+        char *into = storage;
+        DDS_UnsignedLong size = sizeof(storage);
+        const bool got =
+            DDS_DynamicData_get_string(s.ours.sample, &into, &size, nullptr, Korvane::RECIPE_ID) == DDS_RETCODE_OK;
+        benchmark::DoNotOptimize(storage);
+        return !got || std::strlen(storage) != sizeof(RECIPE) - 1;
+      },
+      [&](int) -> int64_t {
+        const bool got = s.theirs.sample->get_string_value(text, FastDds::RECIPE_ID) == fd::ReturnCode_t::RETCODE_OK;
+        benchmark::DoNotOptimize(text.data());
+        return !got || text.size() != sizeof(RECIPE) - 1;
+      });
 }
 BENCHMARK(BM_GetRecipe);
 
@@ -228,23 +372,33 @@ static void BM_SetRecipe(benchmark::State &state) {
   Sides s;
   if (!s.ok(state)) return;
   const std::string recipes[2] = {RECIPE, OTHER_RECIPE};
-  measure(state, [&](int r) -> int64_t {
-    return s.theirs.sample->set_string_value(recipes[r & 1], FastDds::RECIPE_ID) != fd::ReturnCode_t::RETCODE_OK;
-  });
+  measure(
+      state,
+      [&](int r) -> int64_t {
+        return DDS_DynamicData_set_string(s.ours.sample, nullptr, Korvane::RECIPE_ID, recipes[r & 1].c_str()) !=
+               DDS_RETCODE_OK;
+      },
+      [&](int r) -> int64_t {
+        return s.theirs.sample->set_string_value(recipes[r & 1], FastDds::RECIPE_ID) != fd::ReturnCode_t::RETCODE_OK;
+      });
 }
 BENCHMARK(BM_SetRecipe);
 
 static void BM_GetValue500(benchmark::State &state) {
   Sides s;
   if (!s.ok(state)) return;
-  measure(state, [&](int) -> int64_t { return s.theirs.getElement(s.theirs.sample, ELEMENT) != valueAt(ELEMENT); });
+  measure(
+      state, [&](int) -> int64_t { return s.ours.getElement() != valueAt(ELEMENT); },
+      [&](int) -> int64_t { return s.theirs.getElement(s.theirs.sample, ELEMENT) != valueAt(ELEMENT); });
 }
 BENCHMARK(BM_GetValue500);
 
 static void BM_SetValue500(benchmark::State &state) {
   Sides s;
   if (!s.ok(state)) return;
-  measure(state, [&](int r) -> int64_t { return !s.theirs.setElement(r); });
+  measure(
+      state, [&](int r) -> int64_t { return !s.ours.setElement(r); },
+      [&](int r) -> int64_t { return !s.theirs.setElement(r); });
 }
 BENCHMARK(BM_SetValue500);
 
@@ -254,7 +408,12 @@ static void BM_ToCdrAndBack(benchmark::State &state) {
   fd::DynamicPubSubType support(s.theirs.type);
   eprosima::fastrtps::rtps::SerializedPayload_t payload(support.getSerializedSizeProvider(s.theirs.sample)());
   std::string text;
-  measure(state, [&](int) -> int64_t { return s.theirs.roundTrip(support, payload, text); });
+  std::vector<char> cdr(8192);
+  std::vector<DDS_Long> values(VALUES);
+  measure(
+      state, [&](int) -> int64_t { return s.ours.roundTrip(cdr, values); },
+      [&](int) -> int64_t { return s.theirs.roundTrip(support, payload, text); });
+  state.counters["korvane_bytes"] = s.ours.bytes;
   state.counters["fastdds_bytes"] = payload.length;
 }
 BENCHMARK(BM_ToCdrAndBack);

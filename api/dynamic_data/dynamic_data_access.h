@@ -11,6 +11,7 @@
 #include "api/dynamic_data/dynamic_data_search.h"
 #include "api/dynamic_data/dynamic_data_stream.h"
 #include "korvane/cdr/stream.h"
+#include "korvane/dds_dynamic_data.h"
 #include "korvane/dds_log.h"
 
 namespace dds_dynamic_data_access {
@@ -31,6 +32,15 @@ inline const QEXLogMessage BUFFER_FULL_sd = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x
                                              "buffer full trying to add field %s (id=%d)\n"};
 inline const QEXLogMessage TREE_ERROR = {QEXLog_makeId(QEXLog_MODULE_DDS, 0x4, 0x146),
                                          "error setting the optionalMemberTree\n"};
+
+// A sample one of whose members is bound into another sample refuses every write.
+inline bool refusedAsLocked(const DDS_DynamicData *self, const char *method) {
+  if (!self->_is_bound) {
+    return false;
+  }
+  DDSLog_error(SUB, method, &DDS_LOG_DYNAMIC_DATA_BOUND_TO_MEMBER_d, static_cast<int>(self->_bound_member_id));
+  return true;
+}
 
 // A member name with '[', '#' or '.' is a member path.
 inline bool isPath(const char *member_name) {

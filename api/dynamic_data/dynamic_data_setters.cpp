@@ -23,14 +23,6 @@ namespace {
 
 using namespace dds_dynamic_data_access;
 
-bool refusedAsLocked(const DDS_DynamicData *self, const char *method) {
-  if (!self->_is_bound) {
-    return false;
-  }
-  DDSLog_error(SUB, method, &DDS_LOG_DYNAMIC_DATA_BOUND_TO_MEMBER_d, static_cast<int>(self->_bound_member_id));
-  return true;
-}
-
 // A sample without a type has no member to write.
 bool untyped(DDS_DynamicData *self, const char *member_name, DDS_Long member_id, const char *method) {
   if (self->_type != nullptr) {

@@ -23,14 +23,6 @@ using namespace dds_dynamic_data_access;
 
 constexpr auto &tcFailed = DDS_DynamicDataLog_typecodeFailedI;
 
-bool refusedAsLocked(const DDS_DynamicData *self, const char *method) {
-  if (!self->_is_bound) {
-    return false;
-  }
-  DDSLog_error(SUB, method, &DDS_LOG_DYNAMIC_DATA_BOUND_TO_MEMBER_d, static_cast<int>(self->_bound_member_id));
-  return true;
-}
-
 template <typename C>
 constexpr DDS_TCKind stringKind() {
   return std::is_same_v<C, char> ? DDS_TK_STRING : DDS_TK_WSTRING;

@@ -2,8 +2,14 @@
 // and from plain CDR streams, against byte vectors written out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +110,38 @@ TEST_F(DynamicDataCopyTest, TheChecksComeInOrderAndABoundRegionNeverGrows) {
   ASSERT_EQ(DDS_DynamicData_copy(view.data, src.data), DDS_RETCODE_OK);
   EXPECT_EQ(std::memcmp(large.data(), REF_LE.data(), REF_LE.size()), 0);
   expectRefValue(view.data);
+}
+
+TEST_F(DynamicDataCopyTest, ABoundViewTakesACopyOnlyWithinItsRegion) {
+  RefTypes types;
+  DDS_TypeCode *named = types.structure("Named", {{"s", types.string8}});
+  DDS_TypeCode *holder = types.structure("Holder", {{"id", &DDS_g_tc_long}, {"n", named}, {"tail", &DDS_g_tc_long}});
+  Owned parent(holder);
+  ASSERT_EQ(DDS_DynamicData_set_long(parent.data, "id", 0, 1), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_string(parent.data, "n.s", 0, "a"), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_long(parent.data, "tail", 0, 2), DDS_RETCODE_OK);
+  Owned longer(named);
+  ASSERT_EQ(DDS_DynamicData_set_string(longer.data, "s", 0, "abcdefg"), DDS_RETCODE_OK);
+  Owned shorter(named);
+  ASSERT_EQ(DDS_DynamicData_set_string(shorter.data, "s", 0, "b"), DDS_RETCODE_OK);
+  {
+    DDS_DynamicData view(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+    ASSERT_EQ(DDS_DynamicData_bind_complex_member(parent.data, &view, "n", 0), DDS_RETCODE_OK);
+    ASSERT_FALSE(DDS_DynamicDataBuffer_is_owned(&view._buffer));
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DynamicData_copy(&view, longer.data), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_TRUE(log.contains("destination buffer too small"));
+    ASSERT_EQ(DDS_DynamicData_copy(&view, shorter.data), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicData_unbind_complex_member(parent.data, &view), DDS_RETCODE_OK);
+  }
+  Read r(parent.data);
+  EXPECT_EQ(r.value<int32_t>("id"), 1);
+  EXPECT_EQ(r.value<int32_t>("tail"), 2);
+  char *s = nullptr;
+  DDS_UnsignedLong size = 0;
+  ASSERT_EQ(DDS_DynamicData_get_string(parent.data, &s, &size, "n.s", 0), DDS_RETCODE_OK);
+  EXPECT_STREQ(s, "b");
+  DDS_String_free(s);
 }
 
 TEST_F(DynamicDataCopyTest, CopiedBytesKeepTheSourcesAlignmentPhase) {
@@ -458,6 +496,152 @@ TEST_F(DynamicDataStreamConversionTest, AStructStoringOnlyItsFirstMemberIsWritte
   Plain out(LE);
   ASSERT_EQ(DDS_DynamicData_to_stream(first.data, &out.stream), DDS_RETCODE_OK);
   EXPECT_EQ(out.written(), toBytes(Bytes(LE).u32(7).str("").u32(0).u8(0).f64(0.0)));
+}
+
+std::string hexOf(const std::vector<uint8_t> &v) {
+  std::string out;
+  char b[4];
+  for (uint8_t c : v) { std::snprintf(b, sizeof b, "%02X ", c); out += b; }
+  return out;
+}
+
+TEST_F(DynamicDataStreamConversionTest, TheSerializedSizeIsWhatToStreamWritesForRandomSamples) {
+  RefTypes types;
+  ddtest::Types more;
+  DDS_TypeCode *t = types.structure("R", {{"o", &DDS_g_tc_octet}, {"name", types.string8}, {"pts", types.shortSeq10},
+                                          {"u", more.u}, {"d", &DDS_g_tc_double}, {"arr", types.array(3, &DDS_g_tc_short)}});
+  uint64_t seed = 0;
+  if (const char *text = std::getenv("KORVANE_TEST_SEED"); text != nullptr && *text != '\0') {
+    seed = std::strtoull(text, nullptr, 0);
+  } else {
+    seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  std::printf("KORVANE_TEST_SEED=%" PRIu64 "\n", seed);
+  std::mt19937_64 random(seed);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    Owned sample(t);
+    // Members set in a random order (so some move to the sparse section), some left out.
+    int order[] = {0, 1, 2, 3, 4};
+    std::shuffle(std::begin(order), std::end(order), random);
+    const int setCount = static_cast<int>(random() % 6);
+    for (int i = 0; i < setCount; ++i) {
+      switch (order[i]) {
+        case 0:
+          ASSERT_EQ(DDS_DynamicData_set_octet(sample.data, "o", 0, static_cast<DDS_Octet>(random())), DDS_RETCODE_OK);
+          break;
+        case 1:
+          ASSERT_EQ(DDS_DynamicData_set_string(sample.data, "name", 0, std::string(random() % 9, 'q').c_str()),
+                    DDS_RETCODE_OK);
+          break;
+        case 2: {
+          DDS_ShortSeq pts;
+          const DDS_Long n = static_cast<DDS_Long>(random() % 11);
+          ASSERT_TRUE(pts.ensure_length(n, n));
+          for (DDS_Long k = 0; k < n; ++k) pts[k] = static_cast<DDS_Short>(random());
+          ASSERT_EQ(DDS_DynamicData_set_short_seq(sample.data, "pts", 0, &pts), DDS_RETCODE_OK);
+          break;
+        }
+        case 3:
+          if (random() % 2 == 0) {
+            ASSERT_EQ(DDS_DynamicData_set_double(sample.data, "u.d", 0, 0.25), DDS_RETCODE_OK);
+          } else {
+            ASSERT_EQ(DDS_DynamicData_set_string(sample.data, "u.s", 0, "xyz"), DDS_RETCODE_OK);
+          }
+          break;
+        default:
+          ASSERT_EQ(DDS_DynamicData_set_double(sample.data, "d", 0, -3.5), DDS_RETCODE_OK);
+          break;
+      }
+    }
+    const uint8_t endian = random() % 2 == 0 ? LE : BE;
+    const DDS_Long kind = endian == LE ? DDS_DYNAMIC_DATA_CDR_LE_ENCAPSULATION_KIND
+                                       : DDS_DYNAMIC_DATA_CDR_BE_ENCAPSULATION_KIND;
+    Plain out(endian);
+    ASSERT_EQ(DDS_DynamicData_to_stream(sample.data, &out.stream), DDS_RETCODE_OK);
+    // The size leaves the encapsulation header out.
+    EXPECT_EQ(DDS_DynamicData_get_serialized_size(sample.data, kind, DDS_BOOLEAN_FALSE), out.written().size())
+        << "stored " << hexOf(sample.stored()) << " written " << hexOf(out.written());
+    // And what was written reads back as the same plain CDR.
+    Plain in(out.written(), endian);
+    Owned back(t);
+    ASSERT_EQ(DDS_DynamicData_from_stream(back.data, &in.stream), DDS_RETCODE_OK);
+    Plain again(endian);
+    ASSERT_EQ(DDS_DynamicData_to_stream(back.data, &again.stream), DDS_RETCODE_OK);
+    EXPECT_EQ(again.written(), out.written());
+  }
+}
+
+// Bytes from outside, mutated at random from valid samples: refused, or taken and then written,
+// compacted and copied like any other sample.
+TEST_F(DynamicDataStreamConversionTest, MutatedBytesAreRefusedOrTakenWhole) {
+  RefTypes types;
+  ddtest::Types more;
+  struct Kind {
+    const DDS_TypeCode *type;
+    std::vector<uint8_t> seed;
+  };
+  const std::vector<Kind> kinds = {
+      {types.ref, REF_LE},
+      {more.s, toBytes(Bytes(LE).u32(7).str("n").u32(2).u16(1).u16(2).u32(1).u32(2).u32(3).u32(4).u32(5).u32(6)
+                           .u32(2).str("abc").u32(1).u32(2))},
+      {more.sp, toBytes(Bytes(LE).u16(10).u16(4).u32(1).u16(6).u16(8).f64(2.0).u16(7).u16(4).u16(3).u16(0).u16(0))},
+      {more.unbounded, toBytes(Bytes(LE).str("text").u32(2).u32(1).u32(2))},
+      {more.u, toBytes(Bytes(LE).u32(2).str("abcdefg"))},
+  };
+  uint64_t seed = 0;
+  if (const char *text = std::getenv("KORVANE_TEST_SEED"); text != nullptr && *text != '\0') {
+    seed = std::strtoull(text, nullptr, 0);
+  } else {
+    seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  std::printf("KORVANE_TEST_SEED=%" PRIu64 "\n", seed);
+  std::mt19937_64 random(seed);
+  ApiLogCapture quiet;
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const Kind &kind = kinds[random() % kinds.size()];
+    std::vector<uint8_t> bytes = kind.seed;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      switch (random() % 4) {
+        case 0:
+          if (!bytes.empty()) bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+          break;
+        case 1:
+          if (!bytes.empty()) bytes.resize(random() % bytes.size());
+          break;
+        case 2:
+          bytes.push_back(static_cast<uint8_t>(random()));
+          break;
+        default:
+          if (bytes.size() >= 4) {
+            const size_t at = (random() % (bytes.size() / 4)) * 4;
+            const uint32_t big = random() % 2 == 0 ? 0x7FFFFFFFu : static_cast<uint32_t>(random());
+            std::memcpy(bytes.data() + at, &big, 4);
+          }
+          break;
+      }
+    }
+    const uint8_t endian = random() % 2 == 0 ? LE : BE;
+    Plain in(bytes, endian);
+    Owned sample(kind.type);
+    if (DDS_DynamicData_from_stream(sample.data, &in.stream) != DDS_RETCODE_OK) {
+      continue;
+    }
+    ++accepted;
+    Plain out(endian == LE ? BE : LE, bytes.size() * 2 + 4096);
+    ASSERT_EQ(DDS_DynamicData_to_stream(sample.data, &out.stream), DDS_RETCODE_OK) << "round " << round;
+    Owned copy(kind.type);
+    ASSERT_EQ(DDS_DynamicData_copy(copy.data, sample.data), DDS_RETCODE_OK) << "round " << round;
+    ASSERT_EQ(DDS_DynamicData_compact(copy.data), DDS_RETCODE_OK) << "round " << round;
+    Plain again(endian == LE ? BE : LE, bytes.size() * 2 + 4096);
+    ASSERT_EQ(DDS_DynamicData_to_stream(copy.data, &again.stream), DDS_RETCODE_OK) << "round " << round;
+    EXPECT_EQ(again.written(), out.written()) << "round " << round;
+    Plain key(endian, bytes.size() + 64);
+    EXPECT_EQ(DDS_DynamicData_to_key_stream(sample.data, &key.stream), DDS_RETCODE_OK) << "round " << round;
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 // Malformed bytes from outside: each refused with ERROR, nothing large allocated, the sample still
