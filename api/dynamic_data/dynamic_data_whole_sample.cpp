@@ -367,8 +367,13 @@ bool checkElements(QEXCdrStream *cdr, const DDS_TypeCode *element, uint64_t coun
 }
 
 // A sparse value: records (4-aligned id and size, the value inside the record) up to the end id.
-bool checkSparse(QEXCdrStream *cdr, const DDS_TypeCode *type, int32_t depth, bool endRequired) {
+// recordsEnd (may be null) receives where the records end, the end marker left out.
+bool checkSparse(QEXCdrStream *cdr, const DDS_TypeCode *type, int32_t depth, bool endRequired,
+                 char **recordsEnd = nullptr) {
   for (;;) {
+    if (recordsEnd != nullptr) {
+      *recordsEnd = cdr->_currentPosition;
+    }
     DDS_UnsignedShort id = 0;
     DDS_UnsignedShort size = 0;
     if (!QEXCdrStream_align(cdr, 4) || !readHalf(cdr, &id)) {
@@ -378,7 +383,8 @@ bool checkSparse(QEXCdrStream *cdr, const DDS_TypeCode *type, int32_t depth, boo
     if (id == DDS_DYNAMIC_DATA_SPARSE_END_ID) {
       return true;
     }
-    if (!readHalf(cdr, &size) || size > QEXCdrStream_getRemainder(cdr)) {
+    // A record's size is its value's, rounded up to 4.
+    if (!readHalf(cdr, &size) || size % 4 != 0 || size > QEXCdrStream_getRemainder(cdr)) {
       return false;
     }
     DDS_DynamicDataSearch search;
@@ -513,14 +519,21 @@ bool checkValue(QEXCdrStream *cdr, const DDS_TypeCode *type, int32_t depth) {
 }
 
 // Checks a whole sample of type (kind resolved) in plain CDR from the position; the position
-// ends after its last byte (padding after the last member left out).
+// ends after its last byte (padding after the last member left out, and for a sparse sample, whose
+// stored records carry no end marker, before the marker).
 bool checkSample(QEXCdrStream *cdr, const DDS_TypeCode *type, DDS_TCKind kind) {
   switch (kind) {
     case DDS_TK_STRUCT:
     case DDS_TK_VALUE:
       return checkMembers(cdr, type, 0, false);
-    case DDS_TK_SPARSE:
-      return checkSparse(cdr, type, 0, false);
+    case DDS_TK_SPARSE: {
+      char *recordsEnd = nullptr;
+      if (!checkSparse(cdr, type, 0, false, &recordsEnd)) {
+        return false;
+      }
+      cdr->_currentPosition = recordsEnd;
+      return true;
+    }
     case DDS_TK_RAW_BYTES:
     case DDS_TK_RAW_BYTES_KEYED:
       QEXCdrStream_skipNByteFast(cdr, static_cast<uint32_t>(QEXCdrStream_getRemainder(cdr)));
@@ -644,14 +657,12 @@ DDS_ReturnCode_t writePlain(DDS_DynamicData *self, QEXCdrStream *target, bool wi
         DDSLog_local(SUB, method, &DDS_LOG_SERIALIZATION_ERROR_s, "discriminator");
         return DDS_RETCODE_ERROR;
       }
-      bool selects = true;
       const DDS_Long index = DDS_TypeCode_find_member_by_discriminator(type, discriminator, &ex);
       if (tcFailed(method, ex, "find_member_by_discriminator")) {
         return DDS_RETCODE_ERROR;
       }
-      selects = index >= 0;
-      if (!selects) {
-        remaining = 0;  // the discriminator alone
+      if (index < 0) {
+        remaining = 0;  // no member for the value: the discriminator alone
       }
     }
     const bool sparse = kind == DDS_TK_SPARSE;
@@ -1008,7 +1019,12 @@ DDS_ReturnCode_t DDS_DynamicData_compact(DDS_DynamicData *self) {
     DDSLog_error(SUB, METHOD_NAME, &LOG_GET_s, "CDR stream");
     return written;
   }
-  const int64_t end = writtenOf(&temporary);
+  int64_t end = writtenOf(&temporary);
+  DDS_DynamicDataSearch search;
+  search.curr_type = self->_type;
+  if (DDS_DynamicDataSearch_get_kind(&search) == DDS_TK_SPARSE) {
+    end -= 2;  // the stored records carry no end marker: to_stream writes it
+  }
   if (!DDS_DynamicDataBuffer_is_owned(buffer) && end - a > static_cast<int64_t>(DDS_DynamicDataBuffer_get_size(buffer))) {
     QEXOsapiHeap_freeBufferAligned(block);
     DDSLog_error(SUB, METHOD_NAME, &LOG_DESTINATION_TOO_SMALL);

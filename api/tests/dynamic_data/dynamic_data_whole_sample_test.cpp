@@ -404,6 +404,25 @@ TEST_F(DynamicDataStreamConversionTest, TheKeyStreamCarriesTheKeyAndRefillsTheRe
   ASSERT_EQ(DDS_DynamicData_to_stream(filled.data, &out.stream), DDS_RETCODE_OK);
   EXPECT_EQ(out.written(), toBytes(Bytes(BE).u32(7).str("").u32(0).u8(0).f64(0.0)));
 
+  // A mutable keyed struct with a nested struct and an optional member: its key alone.
+  ddtest::Types more;
+  Owned m(more.m);
+  ASSERT_EQ(DDS_DynamicData_set_long(m.data, "id", 0, 3), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_long(m.data, "inner.a", 0, 4), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_double(m.data, "opt", 0, 1.5), DDS_RETCODE_OK);
+  Plain mKey(BE);
+  ASSERT_EQ(DDS_DynamicData_to_key_stream(m.data, &mKey.stream), DDS_RETCODE_OK);
+  EXPECT_EQ(mKey.written(), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03}));
+  Plain mIn(mKey.written(), BE);
+  Owned mBack(more.m);
+  ASSERT_EQ(DDS_DynamicData_from_key_stream(mBack.data, &mIn.stream), DDS_RETCODE_OK);
+  DDS_Long id = 0;
+  DDS_Long a = -1;
+  EXPECT_EQ(DDS_DynamicData_get_long(mBack.data, &id, "id", 0), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DynamicData_get_long(mBack.data, &a, "inner.a", 0), DDS_RETCODE_OK);
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(a, 0);
+
   // A key that is not the first member: the members before it get their defaults.
   DDS_TypeCode *later = types.structure("Later", {{"a", &DDS_g_tc_short}, {"k", &DDS_g_tc_long}}, {"k"});
   Plain k2(toBytes(Bytes(LE).u32(0x01020304)), LE);
@@ -572,6 +591,80 @@ TEST_F(DynamicDataStreamConversionTest, TheSerializedSizeIsWhatToStreamWritesFor
   }
 }
 
+TEST_F(DynamicDataStreamConversionTest, AnEmptySampleIsWrittenAsTheDefaultValueOfItsType) {
+  RefTypes types;
+  ddtest::Types more;
+  DDS_TypeCode *seq = types.sequence(4, &DDS_g_tc_double);
+  DDS_TypeCode *arr = types.array(3, &DDS_g_tc_short);
+  const struct {
+    const char *name;
+    const DDS_TypeCode *type;
+    Bytes expected;
+  } rows[] = {
+      {"Ref", types.ref, Bytes(LE).u32(0).str("").u32(0).u8(0).f64(0.0)},
+      {"sequence", seq, Bytes(LE).u32(0)},
+      {"array", arr, Bytes(LE).u16(0).u16(0).u16(0)},
+      {"V", more.v, Bytes(LE).u32(0).u32(0).u16(0)},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    Owned empty(row.type);
+    Plain out(LE);
+    ASSERT_EQ(DDS_DynamicData_to_stream(empty.data, &out.stream), DDS_RETCODE_OK);
+    EXPECT_EQ(out.written(), toBytes(row.expected));
+  }
+  // A union and a sparse type: whatever their defaults, they read back as written.
+  for (const DDS_TypeCode *type : {static_cast<const DDS_TypeCode *>(more.u), static_cast<const DDS_TypeCode *>(more.sp)}) {
+    Owned empty(type);
+    Plain out(BE);
+    ASSERT_EQ(DDS_DynamicData_to_stream(empty.data, &out.stream), DDS_RETCODE_OK);
+    Plain in(out.written(), BE);
+    Owned back(type);
+    ASSERT_EQ(DDS_DynamicData_from_stream(back.data, &in.stream), DDS_RETCODE_OK);
+    Plain again(BE);
+    ASSERT_EQ(DDS_DynamicData_to_stream(back.data, &again.stream), DDS_RETCODE_OK);
+    EXPECT_EQ(again.written(), out.written());
+  }
+}
+
+TEST_F(DynamicDataStreamConversionTest, AUnionWhoseDiscriminatorSelectsNoMemberIsItsDiscriminatorAlone) {
+  RefTypes types;
+  DDS_TypeCode *noDefault = types.keep(
+      ddtest::unionOf("N", &DDS_g_tc_long, -1, {{"d", {1}, &DDS_g_tc_double}, {"s", {2}, types.string8}}));
+  Plain in(toBytes(Bytes(LE).u32(5)), LE);
+  Owned sample(noDefault);
+  ASSERT_EQ(DDS_DynamicData_from_stream(sample.data, &in.stream), DDS_RETCODE_OK);
+  Plain out(BE);
+  ASSERT_EQ(DDS_DynamicData_to_stream(sample.data, &out.stream), DDS_RETCODE_OK);
+  EXPECT_EQ(out.written(), toBytes(Bytes(BE).u32(5)));
+  // A selected member must be there whole.
+  Plain cut(toBytes(Bytes(LE).u32(1).u32(0)), LE);
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_DynamicData_from_stream(sample.data, &cut.stream), DDS_RETCODE_ERROR);
+}
+
+TEST_F(DynamicDataStreamConversionTest, MalformedRecordsAndKeyCountsAreRefused) {
+  ddtest::Types more;
+  RefTypes types;
+  ApiLogCapture log;
+  // A record size that is not its value's rounded up to 4; a record running past the data.
+  for (const Bytes &records : {Bytes(LE).u16(10).u16(5).u32(1).u8(0).fill(3, 0).u16(0),
+                               Bytes(LE).u16(10).u16(64).u32(1).u16(0)}) {
+    Plain in(toBytes(records), LE);
+    Owned sp(more.sp);
+    EXPECT_EQ(DDS_DynamicData_from_stream(sp.data, &in.stream), DDS_RETCODE_ERROR);
+  }
+  // A key sequence whose count promises more elements than there are bytes, of a type that takes
+  // no bytes: refused at once.
+  DDS_TypeCode *empty = types.structure("Empty", {});
+  DDS_TypeCode *keyed =
+      types.structure("KS", {{"ks", types.sequence(0x7FFFFFFF, empty)}, {"v", &DDS_g_tc_long}}, {"ks"});
+  Plain key(toBytes(Bytes(LE).u32(0x7FFFFFFF)), LE);
+  Owned sample(keyed);
+  EXPECT_EQ(DDS_DynamicData_from_key_stream(sample.data, &key.stream), DDS_RETCODE_ERROR);
+  EXPECT_TRUE(log.contains("deserialization error: reserialize member"));
+}
+
 // Bytes from outside, mutated at random from valid samples: refused, or taken and then written,
 // compacted and copied like any other sample.
 TEST_F(DynamicDataStreamConversionTest, MutatedBytesAreRefusedOrTakenWhole) {
@@ -631,7 +724,7 @@ TEST_F(DynamicDataStreamConversionTest, MutatedBytesAreRefusedOrTakenWhole) {
     }
     ++accepted;
     Plain out(endian == LE ? BE : LE, bytes.size() * 2 + 4096);
-    ASSERT_EQ(DDS_DynamicData_to_stream(sample.data, &out.stream), DDS_RETCODE_OK) << "round " << round;
+    ASSERT_EQ(DDS_DynamicData_to_stream(sample.data, &out.stream), DDS_RETCODE_OK) << "round " << round << " in " << hexOf(bytes);
     Owned copy(kind.type);
     ASSERT_EQ(DDS_DynamicData_copy(copy.data, sample.data), DDS_RETCODE_OK) << "round " << round;
     ASSERT_EQ(DDS_DynamicData_compact(copy.data), DDS_RETCODE_OK) << "round " << round;
@@ -739,6 +832,12 @@ TEST_F(DynamicDataCompactTest, ASampleStoringOnlyItsFirstMemberIsCompletedBefore
   std::vector<uint8_t> expected(4004, 0);
   expected[0] = 5;
   EXPECT_EQ(out.written(), expected);
+  // The same with id set through its setter.
+  Owned set(big);
+  ASSERT_EQ(DDS_DynamicData_set_long(set.data, "id", 0, 5), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicDataBuffer_get_data_size(&set->_buffer), 4u);
+  ASSERT_EQ(DDS_DynamicData_compact(set.data), DDS_RETCODE_OK);
+  EXPECT_EQ(set.stored(), expected);
 }
 
 TEST_F(DynamicDataCompactTest, ASparseSectionBecomesPlainCdrInMemberOrder) {
