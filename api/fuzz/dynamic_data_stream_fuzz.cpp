@@ -11,6 +11,7 @@
 // KORVANE_FUZZ_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -27,8 +28,14 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
+// A broken expectation ends the run, naming itself.
+#define require(condition) requireAt((condition), #condition, __LINE__)
+
+void requireAt(bool condition, const char *text, int line) {
+  if (!condition) {
+    std::fprintf(stderr, "dynamic_data_stream_fuzz.cpp:%d: expected %s\n", line, text);
+    __builtin_trap();
+  }
 }
 
 DDS_TypeCodeFactory *factory() { return DDS_TypeCodeFactory_get_instance(); }
@@ -231,13 +238,14 @@ void readMember(DDS_DynamicData *sample, DDS_Long id) {
     char *lent = nullptr;
     DDS_UnsignedLong length = 0;
     if (DDS_DynamicData_loan_stringI(sample, &lent, &length, nullptr, id) == DDS_RETCODE_OK) {
-      // A lent string lies inside the sample's storage and ends with its terminator.
-      require(lent != nullptr && length >= 1 && lent[length - 1] == 0);
-      sink += static_cast<uint8_t>(lent[0]);
+      // A lent string lies inside the sample's storage and ends with its terminator; a required
+      // string never set lends nothing, of length 1.
+      require(lent != nullptr ? length >= 1 && lent[length - 1] == 0 : length == 1);
+      if (lent != nullptr) sink += static_cast<uint8_t>(lent[0]);
     }
     DDS_Wchar *lentWide = nullptr;
     if (DDS_DynamicData_loan_wstringI(sample, &lentWide, &length, nullptr, id) == DDS_RETCODE_OK) {
-      require(lentWide != nullptr && length >= 1 && lentWide[length - 1] == 0);
+      require(lentWide != nullptr ? length >= 1 && lentWide[length - 1] == 0 : length == 1);
     }
   }
   {

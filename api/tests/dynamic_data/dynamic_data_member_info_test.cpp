@@ -105,6 +105,19 @@ TEST_F(DynamicDataMemberInfoTest, MemberInformationOnEveryFixtureKind) {
   Owned alias(more.aliasSeq);
   expectInfo(alias.data, "s", 0, {"s", 1, DDS_TK_SEQUENCE, true, 1, 0, DDS_TK_LONG}, "alias of a sequence of alias");
 
+  Owned unbounded(t.unbounded);
+  const DDS_Long many[] = {1, 2, 3, 4, 5};
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long_array(unbounded.data, "values", 0, 5, many));
+  expectInfo(unbounded.data, "text", 0, {"text", 1, DDS_TK_STRING, true, 1, 0, DDS_TK_NULL}, "Unbounded.text");
+  expectInfo(unbounded.data, "values", 0, {"values", 2, DDS_TK_SEQUENCE, true, 1, 5, DDS_TK_LONG},
+             "Unbounded.values");
+
+  // A sample with a bound member may still be asked.
+  DDS_DynamicData view(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(s.data, &view, "arr", 0));
+  expectInfo(s.data, "pts", 0, {"pts", 3, DDS_TK_SEQUENCE, true, 1, 3, DDS_TK_SHORT}, "S.pts while arr is bound");
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(s.data, &view));
+
   DDS_DynamicDataMemberInfo info;
   ApiLogCapture log;
   EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData_get_member_info(s.data, &info, "nope", 0));

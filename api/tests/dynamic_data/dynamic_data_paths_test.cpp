@@ -162,6 +162,12 @@ TEST_F(DynamicDataPathsTest, MemberInformationKeysAndDiscriminatorsThroughPaths)
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(s.data, &info, "arr[4]", 0));
   EXPECT_EQ(5, info.member_id);
   EXPECT_EQ(DDS_TK_LONG, info.member_kind);
+  // "#" alone: the sample's own discriminator form.
+  Owned u(t.u);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_double(u.data, "d", 0, 0.5));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(u.data, &info, "#", 0));
+  EXPECT_STREQ("d", info.member_name);
+  EXPECT_EQ(1, info.member_id);
   ApiLogCapture log;
   EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData_get_member_info(s.data, &info, "p#", 0));
   EXPECT_TRUE(log.contains("operation not valid on this typeKind")) << log.text();
