@@ -313,6 +313,7 @@ TEST_F(DynamicDataMemberInfoTest, MalformedStoredBytesGiveErrorsAndLeaveTheSampl
     ApiLogCapture log;
     QEXOsapiHeapStat before{};
     QEXOsapiHeap_statGet(&before);
+    ASSERT_LT(before.highWatermark - before.currentUsage, 1 << 20) << "the watermark cannot show this test's peak";
     DDS_DynamicDataMemberInfo info;
     info.element_count = 77;
     EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData_get_member_info(s.data, &info, row.member, 0)) << row.what;
