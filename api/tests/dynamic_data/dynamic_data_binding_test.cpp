@@ -79,6 +79,21 @@ TEST_F(DynamicDataBindingTest, AViewReadsAndWritesTheParentsBytesInPlace) {
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(h.data, "id", 0, 8));
 }
 
+TEST_F(DynamicDataBindingTest, AViewOfAStoredMemberOfLoadedBytesCountsTheMembersItHolds) {
+  Owned h(more.holder);
+  const char bytes[] = {1, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0, 0};
+  ASSERT_EQ(DDS_RETCODE_OK,
+            DDS_DynamicData_initialize_from_bufferI(h.data, bytes, sizeof bytes, 0,
+                                                    DDS_DYNAMIC_DATA_CDR_LE_ENCAPSULATION_KIND,
+                                                    DDS_DYNAMIC_DATA_SECTION_KIND_COMPACT));
+  ASSERT_EQ(-1, h.data->_cache.count) << "not counted yet";
+  DDS_DynamicData view(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(h.data, &view, "pos", 0));
+  EXPECT_EQ(2, view._buffer._member_count) << "x and y are stored";
+  EXPECT_EQ(4, getLong(&view, "y"));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(h.data, &view));
+}
+
 TEST_F(DynamicDataBindingTest, ParameterChecksRefuseWithTheirMessages) {
   Owned h(more.holder);
   Owned other(more.holder);
