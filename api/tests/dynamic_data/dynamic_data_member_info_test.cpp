@@ -222,11 +222,18 @@ TEST_F(DynamicDataMemberInfoTest, TypesKeysRequiredAndPresence) {
   EXPECT_FALSE(DDS_DynamicData_member_exists(sp.data, "c", 0));
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_short(sp.data, "c", 0, 1));
   EXPECT_TRUE(DDS_DynamicData_member_exists(sp.data, "c", 0));
-  // With a tree: an optional member once set.
+  // With a tree: an optional member once set, in its description too.
   EXPECT_TRUE(DDS_DynamicData_member_exists(s.data, "name", 0));
   EXPECT_FALSE(DDS_DynamicData_member_exists(s.data, "p", 0));
+  DDS_DynamicDataMemberInfo info;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(s.data, &info, "p", 0));
+  EXPECT_FALSE(info.member_exists) << "an unset optional member";
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(s.data, "p.x", 0, 1));
   EXPECT_TRUE(DDS_DynamicData_member_exists(s.data, "p", 0));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(s.data, &info, "p", 0));
+  EXPECT_TRUE(info.member_exists);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(s.data, &info, "name", 0));
+  EXPECT_TRUE(info.member_exists) << "a required member, stored or not";
 }
 
 TEST_F(DynamicDataMemberInfoTest, SampleInformationAndSerializedSizes) {
@@ -313,6 +320,7 @@ TEST_F(DynamicDataMemberInfoTest, MalformedStoredBytesGiveErrorsAndLeaveTheSampl
     ApiLogCapture log;
     QEXOsapiHeapStat before{};
     QEXOsapiHeap_statGet(&before);
+    ASSERT_LT(before.highWatermark - before.currentUsage, 1 << 20) << "the watermark cannot show this test's peak";
     DDS_DynamicDataMemberInfo info;
     info.element_count = 77;
     EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData_get_member_info(s.data, &info, row.member, 0)) << row.what;

@@ -197,4 +197,25 @@ TEST_F(DynamicDataPathsTest, ClearingThroughPathsAndItsRefusalOnElements) {
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(m.data, &info, "inner.a", 0));
 }
 
+TEST_F(DynamicDataPathsTest, SeventyThousandElementsAreReachedByPathAndById) {
+  Owned b(more.big);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(b.data, "arr[69999].a", 0, 70000));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(b.data, "arr[65536].a", 0, 65537));
+  DDS_Long v = 0;
+  ASSERT_EQ(DDS_RETCODE_OK, getLongByPath(b.data, "arr[69999].a", &v));
+  EXPECT_EQ(70000, v);
+  ASSERT_EQ(DDS_RETCODE_OK, getLongByPath(b.data, "arr[69998].a", &v));
+  EXPECT_EQ(0, v);
+  DDS_DynamicData arr(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+  DDS_DynamicData cell(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(b.data, &arr, "arr", 0));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(&arr, &cell, nullptr, 65537));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(&cell, &v, "a", 0));
+  EXPECT_EQ(65537, v);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(&arr, &cell, nullptr, 1));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(&cell, &v, "a", 0));
+  EXPECT_EQ(0, v) << "element 65,537 does not wrap onto element 1";
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(b.data, &arr));
+}
+
 }  // namespace
