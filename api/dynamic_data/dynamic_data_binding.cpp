@@ -245,6 +245,12 @@ DDS_ReturnCode_t DDS_DynamicData_bind_complex_member(DDS_DynamicData *self, DDS_
   }
   DDS_DynamicDataStream stream;
   DDS_DynamicDataStream_setup(&stream, self, DDS_BOOLEAN_FALSE);
+  if (self->_cache.count < 0 && DDS_DynamicDataBuffer_get_data_size(&self->_buffer) > 0) {
+    // Counted first, so that a change of the count tells that positioning added the member.
+    DDS_DynamicDataStream counter = stream;
+    const DDS_UnsignedLong counted = DDS_DynamicDataStream_count_members(&counter);
+    self->_cache.count = counted > INT32_MAX ? INT32_MAX : static_cast<DDS_Long>(counted);
+  }
   const DDS_Long countBefore = self->_cache.count;
   DDS_ReturnCode_t rc = DDS_DynamicDataStream_position_complex_member(&stream, member_name, member_id);
   if (rc == DDS_RETCODE_ERROR) {

@@ -423,8 +423,18 @@ DDS_ReturnCode_t DDS_DynamicData_get_member_info(DDS_DynamicData *self, DDS_Dyna
     warnNotFound(METHOD_NAME, member_name, &stream.search, member_id);
     return DDS_RETCODE_NO_DATA;
   }
-  const bool exists =
+  bool exists =
       stored || (sampleKind != DDS_TK_SPARSE && sampleKind != DDS_TK_UNION && sampleKind != DDS_TK_SEQUENCE);
+  if (exists && self->_optional_tree != nullptr && self->_optional_node != nullptr) {
+    // The bytes of an optional member (its default, or what a binding left) do not make it set:
+    // the tree says whether it is.
+    DDS_Long required = 1;
+    const DDS_Long id = DDS_DynamicDataSearch_get_member_id(&stream.search);
+    if (sampleKind != DDS_TK_UNION &&
+        DDS_DynamicData_is_member_required(self, &required, nullptr, id) == DDS_RETCODE_OK && required == 0) {
+      exists = DDS_DynamicData_member_exists(self, nullptr, id) != 0;
+    }
+  }
   return fillMemberInfo(&stream, info, stored, exists, true, METHOD_NAME);
 }
 

@@ -270,7 +270,11 @@ bool copySparseRecord(QEXCdrStream *destination, DDS_DynamicDataStream *source, 
 DDS_Boolean DDS_DynamicDataStream_reserialize_from_member(QEXCdrStream *destination, DDS_DynamicDataStream *source,
                                                           DDS_Boolean key_only) {
   const char *const METHOD_NAME = "DDS_DynamicDataStream_reserialize_from_member";
-  DDSLog_precondition(SUB, METHOD_NAME, destination == (0) || source == (0), return DDS_BOOLEAN_FALSE);
+  {
+    const void *stream = destination;
+    const void *from_stream = source;
+    DDSLog_precondition(SUB, METHOD_NAME, stream == (0) || from_stream == (0), return DDS_BOOLEAN_FALSE);
+  }
   const DDS_TypeCode *type = DDS_DynamicDataSearch_get_member_type(&source->search);
   if (type == nullptr) {
     return DDS_BOOLEAN_FALSE;
@@ -384,7 +388,11 @@ DDS_Boolean DDS_DynamicDataStream_reserialize_from_member_subtype(QEXCdrStream *
                                                                   DDS_DynamicDataStream *source,
                                                                   DDS_UnsignedLong count, DDS_Boolean key_only) {
   const char *const METHOD_NAME = "DDS_DynamicDataStream_reserialize_from_member_subtype";
-  DDSLog_precondition(SUB, METHOD_NAME, destination == (0) || source == (0), return DDS_BOOLEAN_FALSE);
+  {
+    const void *stream = destination;
+    const void *from_stream = source;
+    DDSLog_precondition(SUB, METHOD_NAME, stream == (0) || from_stream == (0), return DDS_BOOLEAN_FALSE);
+  }
   DDS_DynamicDataStreamState state{};
   DDS_DynamicDataStream_push_state(source, &state);
   const bool sparse = DDS_DynamicDataSearch_get_kind(&source->search) == DDS_TK_SPARSE;
@@ -418,7 +426,11 @@ DDS_Boolean DDS_DynamicDataStream_reserialize_from_member_subtype(QEXCdrStream *
 DDS_Boolean DDS_DynamicDataStream_reserialize_to_member(DDS_DynamicDataStream *destination, QEXCdrStream *source,
                                                         DDS_Boolean key_only) {
   const char *const METHOD_NAME = "DDS_DynamicDataStream_reserialize_to_member";
-  DDSLog_precondition(SUB, METHOD_NAME, destination == (0) || source == (0), return DDS_BOOLEAN_FALSE);
+  {
+    const void *stream = destination;
+    const void *from_stream = source;
+    DDSLog_precondition(SUB, METHOD_NAME, stream == (0) || from_stream == (0), return DDS_BOOLEAN_FALSE);
+  }
   const DDS_TypeCode *type = DDS_DynamicDataSearch_get_member_type(&destination->search);
   if (type == nullptr) {
     return DDS_BOOLEAN_FALSE;
@@ -518,7 +530,11 @@ DDS_Boolean DDS_DynamicDataStream_reserialize_to_member_subtype(DDS_DynamicDataS
                                                                 QEXCdrStream *source, DDS_UnsignedLong count,
                                                                 DDS_Boolean key_only) {
   const char *const METHOD_NAME = "DDS_DynamicDataStream_reserialize_to_member_subtype";
-  DDSLog_precondition(SUB, METHOD_NAME, destination == (0) || source == (0), return DDS_BOOLEAN_FALSE);
+  {
+    const void *stream = destination;
+    const void *from_stream = source;
+    DDSLog_precondition(SUB, METHOD_NAME, stream == (0) || from_stream == (0), return DDS_BOOLEAN_FALSE);
+  }
   DDS_DynamicDataStreamState state{};
   DDS_DynamicDataStream_push_state(destination, &state);
   bool ok = true;

@@ -1,5 +1,6 @@
 // Operations on a DynamicData sample as a whole: copying, clearing an optional member, compacting,
 // and the conversions to and from plain CDR streams (whole samples and key members only).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -79,6 +80,85 @@ bool isPath(const char *member_name) {
   return member_name != nullptr && std::strpbrk(member_name, ".[#") != nullptr;
 }
 
+// The largest alignment any value inside a value of type takes (1 to 8); 8 when a type-code query
+// fails, the safe answer for callers that compare alignment phases.
+DDS_Long largestAlignment(const DDS_TypeCode *type, int32_t depth) {
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  if (type == nullptr || depth > QEX_CDR_TYPE_CODE_MAX_DEPTH) {
+    return 8;
+  }
+  const DDS_TCKind kind = DDS_TypeCode_kind(type, &ex);
+  if (ex != DDS_EXCEPTION_NONE) {
+    return 8;
+  }
+  switch (kind) {
+    case DDS_TK_CHAR:
+    case DDS_TK_OCTET:
+    case DDS_TK_BOOLEAN:
+      return 1;
+    case DDS_TK_SHORT:
+    case DDS_TK_USHORT:
+      return 2;
+    case DDS_TK_LONG:
+    case DDS_TK_ULONG:
+    case DDS_TK_FLOAT:
+    case DDS_TK_ENUM:
+    case DDS_TK_WCHAR:
+    case DDS_TK_STRING:
+    case DDS_TK_WSTRING:
+      return 4;
+    case DDS_TK_RAW_BYTES:
+    case DDS_TK_RAW_BYTES_KEYED:
+      return 1;
+    case DDS_TK_ALIAS:
+    case DDS_TK_ARRAY:
+    case DDS_TK_SEQUENCE: {
+      const DDS_TypeCode *content = DDS_TypeCode_content_type(type, &ex);
+      const DDS_Long inner = ex != DDS_EXCEPTION_NONE ? 8 : largestAlignment(content, depth + 1);
+      return kind == DDS_TK_SEQUENCE && inner < 4 ? 4 : inner;
+    }
+    case DDS_TK_STRUCT:
+    case DDS_TK_VALUE:
+    case DDS_TK_UNION:
+    case DDS_TK_SPARSE: {
+      // A sparse value's records are 4-aligned; a union's discriminator comes first.
+      DDS_Long largest = kind == DDS_TK_SPARSE ? 4 : 1;
+      if (kind == DDS_TK_UNION) {
+        const DDS_TypeCode *discriminator = DDS_TypeCode_discriminator_type(type, &ex);
+        largest = ex != DDS_EXCEPTION_NONE ? 8 : largestAlignment(discriminator, depth + 1);
+      }
+      if (kind == DDS_TK_VALUE || kind == DDS_TK_SPARSE) {
+        const DDS_TypeCode *base = DDS_TypeCode_concrete_base_type(type, &ex);
+        if (ex != DDS_EXCEPTION_NONE) {
+          return 8;
+        }
+        if (base != nullptr) {
+          largest = std::max(largest, largestAlignment(base, depth + 1));
+        }
+      }
+      const DDS_UnsignedLong count = DDS_TypeCode_member_count(type, &ex);
+      if (ex != DDS_EXCEPTION_NONE) {
+        return 8;
+      }
+      for (DDS_UnsignedLong i = 0; i < count && largest < 8; ++i) {
+        const DDS_UnsignedLong representations =
+            kind == DDS_TK_SPARSE ? DDS_TypeCode_member_representation_count(type, i, &ex) : 1;
+        if (ex != DDS_EXCEPTION_NONE) {
+          return 8;
+        }
+        for (DDS_UnsignedLong r = 0; r < representations; ++r) {
+          const DDS_TypeCode *member = kind == DDS_TK_SPARSE ? DDS_TypeCode_member_representation_type(type, i, r, &ex)
+                                                             : DDS_TypeCode_member_type(type, i, &ex);
+          largest = ex != DDS_EXCEPTION_NONE ? 8 : std::max(largest, largestAlignment(member, depth + 1));
+        }
+      }
+      return largest;
+    }
+    default:
+      return 8;
+  }
+}
+
 void invalidateCache(DDS_DynamicDataCache *cache) {
   cache->count = -1;
   cache->append_offset = 0;
@@ -123,7 +203,7 @@ DDS_ReturnCode_t DDS_DynamicData_copy(DDS_DynamicData *self, const DDS_DynamicDa
       return DDS_RETCODE_OUT_OF_RESOURCES;
     }
   } else if (needed > 0 && src->_type != nullptr) {
-    const DDS_Long alignment = DDS_TypeCode_get_alignment(src->_type);
+    const DDS_Long alignment = largestAlignment(src->_type, 0);
     if (alignment > 1 && oldPhase % alignment != srcPhase % alignment) {
       DDSLog_error(SUB, METHOD_NAME, &DDS_LOG_DYNAMIC_DATA_INTERNAL_ERROR_s, "copy into a region aligned otherwise");
       return DDS_RETCODE_PRECONDITION_NOT_MET;

@@ -79,6 +79,21 @@ TEST_F(DynamicDataBindingTest, AViewReadsAndWritesTheParentsBytesInPlace) {
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(h.data, "id", 0, 8));
 }
 
+TEST_F(DynamicDataBindingTest, AViewOfAStoredMemberOfLoadedBytesCountsTheMembersItHolds) {
+  Owned h(more.holder);
+  const char bytes[] = {1, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0, 0};
+  ASSERT_EQ(DDS_RETCODE_OK,
+            DDS_DynamicData_initialize_from_bufferI(h.data, bytes, sizeof bytes, 0,
+                                                    DDS_DYNAMIC_DATA_CDR_LE_ENCAPSULATION_KIND,
+                                                    DDS_DYNAMIC_DATA_SECTION_KIND_COMPACT));
+  ASSERT_EQ(-1, h.data->_cache.count) << "not counted yet";
+  DDS_DynamicData view(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(h.data, &view, "pos", 0));
+  EXPECT_EQ(2, view._buffer._member_count) << "x and y are stored";
+  EXPECT_EQ(4, getLong(&view, "y"));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(h.data, &view));
+}
+
 TEST_F(DynamicDataBindingTest, ParameterChecksRefuseWithTheirMessages) {
   Owned h(more.holder);
   Owned other(more.holder);
@@ -295,6 +310,7 @@ TEST_F(DynamicDataBindingTest, AViewOfAnElementOfAnUnboundedSequenceAllocatesLit
   DDS_DynamicData element(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
   QEXOsapiHeapStat before{};
   QEXOsapiHeap_statGet(&before);
+  ASSERT_LT(before.highWatermark - before.currentUsage, 64 * 1024) << "the watermark cannot show this test's peak";
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(e.data, &pts, "pts", 0));
   EXPECT_LE(pts._cache.length, DDS_DYNAMIC_DATA_CACHE_MAX_LENGTH);
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(&pts, &element, nullptr, 4));
@@ -326,22 +342,6 @@ TEST_F(DynamicDataBindingTest, AddingRequiredMembersCompletesASample) {
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(h.data, &view, "pos", 0));
   EXPECT_FALSE(DDS_DynamicData_add_required_membersI(h.data, DDS_BOOLEAN_FALSE)) << "a locked sample";
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(h.data, &view));
-}
-
-TEST_F(DynamicDataBindingTest, SeventyThousandElementsAreReachedByPathAndById) {
-  Owned b(more.big);
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(b.data, "arr[69999].a", 0, 70000));
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(b.data, "arr[65536].a", 0, 65537));
-  EXPECT_EQ(70000, getLong(b.data, "arr[69999].a"));
-  EXPECT_EQ(0, getLong(b.data, "arr[69998].a"));
-  DDS_DynamicData arr(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
-  DDS_DynamicData cell(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(b.data, &arr, "arr", 0));
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(&arr, &cell, nullptr, 65537));
-  EXPECT_EQ(65537, getLong(&cell, "a"));
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(&arr, &cell, nullptr, 1));
-  EXPECT_EQ(0, getLong(&cell, "a")) << "element 65,537 does not wrap onto element 1";
-  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(b.data, &arr));
 }
 
 }  // namespace

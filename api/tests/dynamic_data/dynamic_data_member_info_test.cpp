@@ -105,6 +105,19 @@ TEST_F(DynamicDataMemberInfoTest, MemberInformationOnEveryFixtureKind) {
   Owned alias(more.aliasSeq);
   expectInfo(alias.data, "s", 0, {"s", 1, DDS_TK_SEQUENCE, true, 1, 0, DDS_TK_LONG}, "alias of a sequence of alias");
 
+  Owned unbounded(t.unbounded);
+  const DDS_Long many[] = {1, 2, 3, 4, 5};
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long_array(unbounded.data, "values", 0, 5, many));
+  expectInfo(unbounded.data, "text", 0, {"text", 1, DDS_TK_STRING, true, 1, 0, DDS_TK_NULL}, "Unbounded.text");
+  expectInfo(unbounded.data, "values", 0, {"values", 2, DDS_TK_SEQUENCE, true, 1, 5, DDS_TK_LONG},
+             "Unbounded.values");
+
+  // A sample with a bound member may still be asked.
+  DDS_DynamicData view(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(s.data, &view, "arr", 0));
+  expectInfo(s.data, "pts", 0, {"pts", 3, DDS_TK_SEQUENCE, true, 1, 3, DDS_TK_SHORT}, "S.pts while arr is bound");
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(s.data, &view));
+
   DDS_DynamicDataMemberInfo info;
   ApiLogCapture log;
   EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData_get_member_info(s.data, &info, "nope", 0));
@@ -209,11 +222,18 @@ TEST_F(DynamicDataMemberInfoTest, TypesKeysRequiredAndPresence) {
   EXPECT_FALSE(DDS_DynamicData_member_exists(sp.data, "c", 0));
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_short(sp.data, "c", 0, 1));
   EXPECT_TRUE(DDS_DynamicData_member_exists(sp.data, "c", 0));
-  // With a tree: an optional member once set.
+  // With a tree: an optional member once set, in its description too.
   EXPECT_TRUE(DDS_DynamicData_member_exists(s.data, "name", 0));
   EXPECT_FALSE(DDS_DynamicData_member_exists(s.data, "p", 0));
+  DDS_DynamicDataMemberInfo info;
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(s.data, &info, "p", 0));
+  EXPECT_FALSE(info.member_exists) << "an unset optional member";
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(s.data, "p.x", 0, 1));
   EXPECT_TRUE(DDS_DynamicData_member_exists(s.data, "p", 0));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(s.data, &info, "p", 0));
+  EXPECT_TRUE(info.member_exists);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(s.data, &info, "name", 0));
+  EXPECT_TRUE(info.member_exists) << "a required member, stored or not";
 }
 
 TEST_F(DynamicDataMemberInfoTest, SampleInformationAndSerializedSizes) {
@@ -300,6 +320,7 @@ TEST_F(DynamicDataMemberInfoTest, MalformedStoredBytesGiveErrorsAndLeaveTheSampl
     ApiLogCapture log;
     QEXOsapiHeapStat before{};
     QEXOsapiHeap_statGet(&before);
+    ASSERT_LT(before.highWatermark - before.currentUsage, 1 << 20) << "the watermark cannot show this test's peak";
     DDS_DynamicDataMemberInfo info;
     info.element_count = 77;
     EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData_get_member_info(s.data, &info, row.member, 0)) << row.what;

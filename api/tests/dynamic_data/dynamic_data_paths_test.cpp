@@ -162,6 +162,12 @@ TEST_F(DynamicDataPathsTest, MemberInformationKeysAndDiscriminatorsThroughPaths)
   ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(s.data, &info, "arr[4]", 0));
   EXPECT_EQ(5, info.member_id);
   EXPECT_EQ(DDS_TK_LONG, info.member_kind);
+  // "#" alone: the sample's own discriminator form.
+  Owned u(t.u);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_double(u.data, "d", 0, 0.5));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(u.data, &info, "#", 0));
+  EXPECT_STREQ("d", info.member_name);
+  EXPECT_EQ(1, info.member_id);
   ApiLogCapture log;
   EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData_get_member_info(s.data, &info, "p#", 0));
   EXPECT_TRUE(log.contains("operation not valid on this typeKind")) << log.text();
@@ -189,6 +195,27 @@ TEST_F(DynamicDataPathsTest, ClearingThroughPathsAndItsRefusalOnElements) {
   DDS_Short b = 0;
   EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData_get_short(m.data, &b, "inner.b", 0));
   EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_member_info(m.data, &info, "inner.a", 0));
+}
+
+TEST_F(DynamicDataPathsTest, SeventyThousandElementsAreReachedByPathAndById) {
+  Owned b(more.big);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(b.data, "arr[69999].a", 0, 70000));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(b.data, "arr[65536].a", 0, 65537));
+  DDS_Long v = 0;
+  ASSERT_EQ(DDS_RETCODE_OK, getLongByPath(b.data, "arr[69999].a", &v));
+  EXPECT_EQ(70000, v);
+  ASSERT_EQ(DDS_RETCODE_OK, getLongByPath(b.data, "arr[69998].a", &v));
+  EXPECT_EQ(0, v);
+  DDS_DynamicData arr(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+  DDS_DynamicData cell(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(b.data, &arr, "arr", 0));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(&arr, &cell, nullptr, 65537));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(&cell, &v, "a", 0));
+  EXPECT_EQ(65537, v);
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(&arr, &cell, nullptr, 1));
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(&cell, &v, "a", 0));
+  EXPECT_EQ(0, v) << "element 65,537 does not wrap onto element 1";
+  ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(b.data, &arr));
 }
 
 }  // namespace

@@ -161,6 +161,20 @@ TEST_F(DynamicDataReserializeTest, ASparseValueGoesOutAsHeadedRecordsButCannotBe
   EXPECT_FALSE(DDS_DynamicDataStream_reserialize_to_member(&cursor, &in.stream, DDS_BOOLEAN_FALSE));
 }
 
+TEST_F(DynamicDataReserializeTest, MissingStreamsArePreconditionFailures) {
+  RefTypes types;
+  Owned sample(types.ref, REF_LE, LE);
+  DDS_DynamicDataStream cursor;
+  DDS_DynamicDataStream_setup(&cursor, sample.data, DDS_BOOLEAN_TRUE);
+  Plain out(LE);
+  ApiLogCapture log;
+  EXPECT_FALSE(DDS_DynamicDataStream_reserialize_from_member(nullptr, &cursor, DDS_BOOLEAN_FALSE));
+  EXPECT_FALSE(DDS_DynamicDataStream_reserialize_to_member(&cursor, nullptr, DDS_BOOLEAN_FALSE));
+  EXPECT_FALSE(DDS_DynamicDataStream_reserialize_from_member_subtype(&out.stream, nullptr, 0, DDS_BOOLEAN_FALSE));
+  EXPECT_FALSE(DDS_DynamicDataStream_reserialize_to_member_subtype(nullptr, &out.stream, 0, DDS_BOOLEAN_FALSE));
+  EXPECT_EQ(log.count("!precondition: stream == (0) || from_stream == (0)"), 4);
+}
+
 // Stored values that are not what their type allows stop the copy.
 struct BadStored {
   const char *name;

@@ -158,6 +158,25 @@ TEST_F(DynamicDataCopyTest, CopiedBytesKeepTheSourcesAlignmentPhase) {
   EXPECT_EQ(r.value<double>("d"), 2.25);
 }
 
+TEST_F(DynamicDataCopyTest, MemoryHandedInAtAnotherAlignmentPhaseTakesOnlyASourceAlignedAlike) {
+  RefTypes types;
+  DDS_TypeCode *t = types.structure("T", {{"a", &DDS_g_tc_long}, {"d", &DDS_g_tc_double}});
+  // The memory's first data byte counts as 4 past an aligned origin.
+  std::vector<char> memory(64, 0);
+  Owned view(t);
+  DDS_DynamicData_set_initial_alignment(view.data, 4);
+  ASSERT_EQ(DDS_DynamicData_set_buffer_ex(view.data, memory.data(), static_cast<DDS_Long>(memory.size()),
+                                          DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE),
+            DDS_RETCODE_OK);
+  Owned phase0(t, toBytes(Bytes(LE).u32(9).f64(2.25)), LE, 0);
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_DynamicData_copy(view.data, phase0.data), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_TRUE(log.contains("internal error trying to copy into a region aligned otherwise"));
+  Owned phase4(t, toBytes(Bytes(LE, 4).u32(9).f64(2.25)), LE, 4);
+  ASSERT_EQ(DDS_DynamicData_copy(view.data, phase4.data), DDS_RETCODE_OK);
+  EXPECT_EQ(Read(view.data).value<double>("d"), 2.25);
+}
+
 TEST_F(DynamicDataCopyTest, TheOptionalMembersSetAreCopiedWithTheValue) {
   ddtest::Types types;
   Owned src(types.s);
