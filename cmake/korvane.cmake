@@ -15,7 +15,8 @@
 #                            corpus in <name>/fuzz/corpus/<target>/, dictionary <name>/fuzz/<target>.dict;
 #                            a target whose source says "KORVANE_FUZZ_TIME_FACTOR <n>" is fuzzed n
 #                            times as long as the others
-#   <name>/bench/*_bench.cpp Google Benchmark programs (normal build), run once as "<name>.bench.<file>"
+#   <name>/bench/*_bench.cpp Google Benchmark programs (normal build), run once as "<name>.bench.<file>";
+#                            one whose source says "KORVANE_BENCH_FASTDDS" only where Fast DDS is found
 #   <name>/tools/            programs built with the tests (the top-level CMakeLists.txt names them)
 
 set(KORVANE_WARNINGS -Wall -Wextra)
@@ -187,8 +188,20 @@ function(korvane_layer name)
     foreach(b ${benches})
       get_filename_component(base ${b} NAME_WE)
       set(exe ${name}_${base})
+      # A benchmark measured against Fast DDS in the same run says so with KORVANE_BENCH_FASTDDS:
+      # it is built only where CMake finds Fast DDS's package (scripts/test installs it), and links it.
+      file(STRINGS ${b} with_fastdds REGEX "KORVANE_BENCH_FASTDDS")
+      if(with_fastdds)
+        find_package(fastrtps CONFIG QUIET)
+        if(NOT fastrtps_FOUND)
+          continue()
+        endif()
+      endif()
       add_executable(${exe} ${b})
       target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
+      if(with_fastdds)
+        target_link_libraries(${exe} PRIVATE fastrtps fastcdr)
+      endif()
       # A benchmark that brings its own main() says so with KORVANE_BENCH_OWN_MAIN.
       file(STRINGS ${b} own_main REGEX "KORVANE_BENCH_OWN_MAIN")
       if(own_main)

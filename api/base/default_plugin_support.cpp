@@ -2,6 +2,8 @@
 // the operation of its kind, without the listener it is given.
 #include "api/base/default_plugin_support.h"
 
+#include "korvane/dds_content_filtered_topic.h"
+
 DDS_DomainParticipant *DDS_DefaultPluginSupport_create_participant(DDS_DomainId_t domainId,
                                                                    const DDS_DomainParticipantQos *qos,
                                                                    const DDS_DomainParticipantListener *,
@@ -47,8 +49,8 @@ DDS_TopicDescription *DDS_DefaultPluginSupport_create_contentfilteredtopic(DDS_D
                                                                           const char *filterName) {
   DDS_ContentFilteredTopic *topic = DDS_DomainParticipant_create_contentfilteredtopic_with_filter(
       participant, name, relatedTopic, filterExpression, expressionParameters, filterName);
-  // A content-filtered topic's record begins with its topic description.
-  return reinterpret_cast<DDS_TopicDescription *>(topic);
+  // The record begins with a pointer to its description, not with the description itself.
+  return DDS_ContentFilteredTopic_as_topicdescription(topic);
 }
 
 DDS_DataWriter *DDS_DefaultPluginSupport_create_datawriter(DDS_Publisher *publisher, DDS_Topic *topic,

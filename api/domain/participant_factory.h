@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "api/domain/domain_participant.h"
 #include "containers/inline_list.h"
@@ -17,6 +19,7 @@
 
 struct DDS_QosProvider;
 struct DDS_FactoryXmlPlugin;
+struct DDS_DomainParticipantConfigParams_t;
 #include "korvane/dds_xml_object.h"
 struct REDAWorkerFactory;
 
@@ -53,6 +56,13 @@ struct DDS_DomainParticipantFactoryImpl {
   DDS_UnsignedLongLong _spinPerMicrosecond{0};
   DDS_Long _spinPerMicrosecondPending{0};
 
+  // Creations from configuration that walk the loaded documents after giving the factory lock
+  // back; counted under the factory lock, dropped under _configPinMutex, which _configPinIdle
+  // signals when the count reaches 0.
+  std::mutex _configPinMutex;
+  std::condition_variable _configPinIdle;
+  DDS_Long _configCreationCount{0};
+
   DDS_DomainParticipantFactoryImpl() = default;
   DDS_DomainParticipantFactoryImpl(const DDS_DomainParticipantFactoryImpl &) = delete;
   DDS_DomainParticipantFactoryImpl &operator=(const DDS_DomainParticipantFactoryImpl &) = delete;
@@ -78,6 +88,29 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_unlockI(DDS_DomainParticipantFacto
 bool DDS_DomainParticipantFactory_lockLoggedI(DDS_DomainParticipantFactory *self, const char *method);
 void DDS_DomainParticipantFactory_unlockLoggedI(DDS_DomainParticipantFactory *self, const char *method,
                                                const char *unlockText = "unlock factory");
+
+// The loaded documents pinned by creations from configuration. pin runs with the factory lock
+// held, before the creation gives it back to walk the configuration; unpin ends the walk.
+// Changes that free documents (reload, unload, unloading an element, the cleanup of a failed
+// element load) take the lock through lock_unpinnedI, which waits until no creation walks them,
+// and refuse with PRECONDITION_NOT_MET when called from inside a creation on the calling thread;
+// ERROR when the lock cannot be taken. It must not be called with the factory lock held.
+void DDS_DomainParticipantFactory_pin_documentsI(DDS_DomainParticipantFactory *self);
+void DDS_DomainParticipantFactory_unpin_documentsI(DDS_DomainParticipantFactory *self);
+DDS_ReturnCode_t DDS_DomainParticipantFactory_lock_unpinnedI(DDS_DomainParticipantFactory *self);
+// Whether the function interface logs errors: the gate of the lines the creations from
+// configuration print.
+bool DDS_DomainParticipantFactory_error_level_onI();
+// The creation from configuration with a provider (null: the factory's own).
+DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_from_config_w_paramsI(
+    DDS_DomainParticipantFactory *self, DDS_QosProvider *provider, const char *configuration_name,
+    const DDS_DomainParticipantConfigParams_t *params);
+// What the entity creations from configuration share: the lazy load, the lookup of
+// configuration_name under the factory lock, the pin, the lock given back. The pinned object, or
+// null after the message of the failed step (*result: ERROR); the caller unpins.
+DDS_XMLObject *DDS_DomainParticipantFactory_pin_config_objectI(DDS_DomainParticipantFactory *self,
+                                                              const char *method, const char *configuration_name,
+                                                              DDS_ReturnCode_t *result);
 
 DDS_ThreadFactory DDS_DomainParticipantFactory_get_default_thread_factoryI(DDS_DomainParticipantFactory *self);
 

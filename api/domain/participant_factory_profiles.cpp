@@ -36,6 +36,24 @@ Result underFactoryLock(DDS_DomainParticipantFactory *self, const char *method, 
   return result;
 }
 
+// The factory lock around call() once no creation from configuration walks the documents: the
+// result of call(), PRECONDITION_NOT_MET from inside such a creation, ERROR when the lock fails.
+template <typename Call>
+DDS_ReturnCode_t underUnpinnedLock(DDS_DomainParticipantFactory *self, const char *method, Call &&call) {
+  if (self == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+    return kError;
+  }
+  const DDS_ReturnCode_t locked = DDS_DomainParticipantFactory_lock_unpinnedI(self);
+  if (locked != DDS_RETCODE_OK) {
+    if (locked != DDS_RETCODE_PRECONDITION_NOT_MET) DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "lock factory");
+    return locked;
+  }
+  const DDS_ReturnCode_t result = call();
+  DDS_DomainParticipantFactory_unlockLoggedI(self, method);
+  return result;
+}
+
 // The load (reload: discard and load again); false after "ERROR: loading profiles".
 bool loadLogged(DDS_DomainParticipantFactory *self, const char *method, DDS_Boolean reload) {
   if (DDS_DomainParticipantFactory_load_profilesI(self, reload) != DDS_RETCODE_OK) {
@@ -81,8 +99,10 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipa
                                                             DDS_Boolean reload) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_load_profilesI";
   DDSLog_precondition(SUB, METHOD, self == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);
-  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) return DDS_RETCODE_ERROR;
-  DDS_ReturnCode_t result = DDS_RETCODE_OK;
+  // A reload frees the documents: it waits for the creations from configuration that walk them.
+  DDS_ReturnCode_t result =
+      reload ? DDS_DomainParticipantFactory_lock_unpinnedI(self) : DDS_DomainParticipantFactory_lockI(self);
+  if (result != DDS_RETCODE_OK) return result == DDS_RETCODE_PRECONDITION_NOT_MET ? result : DDS_RETCODE_ERROR;
   if (reload || !DDS_QosProvider_are_profiles_loaded(self->_qosProvider)) {
     result = DDS_QosProvider_load_profilesI(self->_qosProvider, reload);
     if (result != DDS_RETCODE_OK) {
@@ -109,13 +129,17 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profiles(DDS_DomainParticipan
 DDS_ReturnCode_t DDS_DomainParticipantFactory_reload_profiles(DDS_DomainParticipantFactory *self) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_reload_profiles";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  return loadLogged(self, METHOD, DDS_BOOLEAN_TRUE) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+  const DDS_ReturnCode_t result = DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_TRUE);
+  if (result == DDS_RETCODE_OK || result == DDS_RETCODE_PRECONDITION_NOT_MET) return result;
+  DDSLog_error(SUB, METHOD, &kLoadingProfiles);
+  return DDS_RETCODE_ERROR;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_unload_profiles(DDS_DomainParticipantFactory *self) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_unload_profiles";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
-  if (DDS_DomainParticipantFactory_lockI(self) != DDS_RETCODE_OK) return DDS_RETCODE_ERROR;
+  const DDS_ReturnCode_t locked = DDS_DomainParticipantFactory_lock_unpinnedI(self);
+  if (locked != DDS_RETCODE_OK) return locked;
   const DDS_ReturnCode_t result = DDS_QosProvider_finalize_profilesI(self->_qosProvider);
   if (result != DDS_RETCODE_OK) DDSLog_error(SUB, METHOD, &kUnloadingProfiles);
   DDS_DomainParticipantFactory_unlockI(self);
@@ -262,7 +286,9 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_xml_element(DDS_DomainPartici
                                                               const char *xml_parent_full_name,
                                                               const char *xml_element_str) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_load_xml_element";
-  return underFactoryLock(self, METHOD, kError, [&] {
+  // The cleanup of a failed load frees what it had added: it waits for the creations from
+  // configuration too.
+  return underUnpinnedLock(self, METHOD, [&] {
     const DDS_ReturnCode_t result = DDS_QosProvider_load_xml_element(self->_qosProvider, xml_element_full_name,
                                                                    xml_parent_full_name, xml_element_str);
     if (result != DDS_RETCODE_OK) {
@@ -276,7 +302,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_xml_element(DDS_DomainPartici
 DDS_ReturnCode_t DDS_DomainParticipantFactory_unload_xml_element(DDS_DomainParticipantFactory *self,
                                                                 const char *xml_element_full_name) {
   constexpr const char *METHOD = "DDS_DomainParticipantFactory_unload_xml_element";
-  return underFactoryLock(self, METHOD, kError, [&] {
+  return underUnpinnedLock(self, METHOD, [&] {
     const DDS_ReturnCode_t result = DDS_QosProvider_unload_xml_element(self->_qosProvider, xml_element_full_name);
     if (result != DDS_RETCODE_OK) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "unload xml element");

@@ -261,3 +261,21 @@ DDS_DataReader *DDS_DomainParticipant_lookup_datareader_by_name(DDS_DomainPartic
   return lookupByFullName<ReaderNames>("DDS_DomainParticipant_lookup_datareader_by_name", self,
                                        datareader_full_name);
 }
+
+DDS_ReturnCode_t DDS_DomainParticipant_create_datawriter_from_config(DDS_DomainParticipant *self,
+                                                                    DDS_DataWriterSeq *writers,
+                                                                    const char *configuration_name) {
+  const char *const METHOD = "DDS_DomainParticipant_create_datawriter_from_config";
+  DDS_Publisher *publisher = implicitPublisherOrLog(self, METHOD);
+  return publisher == nullptr ? DDS_RETCODE_ERROR
+                              : DDS_Publisher_create_datawriters_from_config(publisher, writers, configuration_name);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_create_datareaders_from_config(DDS_DomainParticipant *self,
+                                                                     DDS_DataReaderSeq *readers,
+                                                                     const char *configuration_name) {
+  const char *const METHOD = "DDS_DomainParticipant_create_datareaders_from_config";
+  DDS_Subscriber *subscriber = implicitSubscriberOrLog(self, METHOD);
+  return subscriber == nullptr ? DDS_RETCODE_ERROR
+                               : DDS_Subscriber_create_datareaders_from_config(subscriber, readers, configuration_name);
+}

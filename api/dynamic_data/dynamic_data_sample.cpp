@@ -23,6 +23,10 @@ DDS_TypeCode *mutableType(const DDS_TypeCode *type) { return const_cast<DDS_Type
 
 constexpr auto &tcFailed = DDS_DynamicDataLog_typecodeFailedI;
 
+const QEXLogMessage DESTRUCTING_BOUND_OBJECT = {
+    QEXLog_makeId(QEXLog_MODULE_DDS, 0x4, 0x211),
+    "WARNING: destructing object bound to a member, automatically unbinding now\n"};
+
 // A locked sample (one of its members bound into another sample) refuses every change.
 bool refusedAsLocked(const DDS_DynamicData *self, const char *method) {
   if (!self->_is_bound) {
@@ -336,6 +340,16 @@ void DDS_DynamicData_finalize(DDS_DynamicData *self) {
   DDSLog_checkParameter(SUB, METHOD_NAME, self == nullptr, "self", return);
   if (refusedAsLocked(self, METHOD_NAME)) {
     return;
+  }
+  if (self->_bound_to != nullptr) {
+    DDSLog_warning(SUB, METHOD_NAME, &DESTRUCTING_BOUND_OBJECT);
+    DDS_DynamicData *parent = self->_bound_to;
+    if (DDS_DynamicData_unbind_complex_member(parent, self) != DDS_RETCODE_OK && self->_bound_to == parent) {
+      // The view's changes that could not be written back are lost, but the parent must not stay
+      // locked by a view that no longer exists.
+      parent->_is_bound = DDS_BOOLEAN_FALSE;
+      parent->_bound_member_id = 0;
+    }
   }
   releaseOwnedType(self, METHOD_NAME);
   self->_type = nullptr;

@@ -507,6 +507,10 @@ DDS_Long representationCountOf(DDS_DynamicDataSearch *search, const char *method
   if (search->representation_count != -1) {
     return search->representation_count;
   }
+  if (search->curr_kind == DDS_TK_SEQUENCE || search->curr_kind == DDS_TK_ARRAY) {
+    search->representation_count = 1;  // an element has its element type only
+    return 1;
+  }
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
   const DDS_UnsignedShort count = DDS_TypeCode_member_representation_count(
       declaringOf(search), static_cast<DDS_UnsignedLong>(search->member_index), &ex);
@@ -631,7 +635,7 @@ DDS_Boolean DDS_DynamicDataSearch_find_in_type(DDS_DynamicDataSearch *search, co
   search->member_id = member_id;
   search->member_index = -1;
   search->representation_index = -1;
-  search->representation_count = 0;
+  search->representation_count = -1;  // computed on request for the member found
   const DDS_TCKind kind = kindOf(search, METHOD_NAME);
   bool found = false;
   switch (kind) {
@@ -747,7 +751,7 @@ DDS_Boolean DDS_DynamicDataSearch_reset_index(DDS_DynamicDataSearch *search, DDS
   search->member_id = 0;
   search->member_index = -1;
   search->representation_index = -1;
-  search->representation_count = 0;
+  search->representation_count = -1;
   if (index < 0) {
     return DDS_BOOLEAN_FALSE;
   }
@@ -888,14 +892,15 @@ DDS_Boolean DDS_DynamicDataSearch_is_member_required(DDS_DynamicDataSearch *sear
     return DDS_BOOLEAN_FALSE;
   }
   switch (kindOf(search, METHOD_NAME)) {
-    case DDS_TK_SPARSE: {
+    case DDS_TK_SPARSE:
+    case DDS_TK_STRUCT:
+    case DDS_TK_VALUE: {
+      // An optional member is not required, whatever the kind of its aggregate.
       DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
       const DDS_Boolean required = DDS_TypeCode_is_member_required(
           declaringOf(search), static_cast<DDS_UnsignedLong>(search->member_index), &ex);
       return tcFailed(METHOD_NAME, ex, "is_member_required") ? DDS_BOOLEAN_FALSE : required;
     }
-    case DDS_TK_STRUCT:
-    case DDS_TK_VALUE:
     case DDS_TK_ARRAY:
     case DDS_TK_RAW_BYTES:
     case DDS_TK_RAW_BYTES_KEYED:

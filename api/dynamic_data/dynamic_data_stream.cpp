@@ -957,7 +957,8 @@ DDS_UnsignedLong DDS_DynamicDataStream_get_serialized_size_with_align(DDS_Dynami
           DDSLog_warning(SUB, METHOD_NAME, &DDS_LOG_DYNAMIC_DATA_INTERNAL_ERROR_s, "get_size_member");
           return 0;
         }
-      } while (bytesRemain(stream) && DDS_DynamicDataStream_next_member_no_advance(stream));
+      } while ((hasSparseSection(stream->_buffer) || bytesRemain(stream)) &&
+               DDS_DynamicDataStream_next_member_no_advance(stream));
     } else if (kind != DDS_TK_SPARSE && kind != DDS_TK_SEQUENCE) {
       DDSLog_warning(SUB, METHOD_NAME, &DDS_LOG_DYNAMIC_DATA_INTERNAL_ERROR_s, "init stream");
       return 0;

@@ -52,6 +52,21 @@ inline void initializeIfRaw(QEXCdrSequenceHeader *h) {
   }
 }
 
+// Whether a kind's slots are set up by their construction alone (DDSConstructedElement).
+template <typename Kind>
+inline constexpr bool kConstructed = requires { requires Kind::constructed; };
+
+// A fresh element of the kind, as a value: its own construction where it has one, otherwise
+// value-initialised.
+template <typename Kind>
+inline typename Kind::Element freshElement() {
+  if constexpr (kConstructed<Kind>) {
+    return Kind::make();
+  } else {
+    return typename Kind::Element{};
+  }
+}
+
 inline uint32_t absoluteMaximum(const QEXCdrSequenceHeader *h) { return static_cast<uint32_t>(h->_absolute_maximum); }
 
 // The element count of a source: a header without the marker counts as empty.
@@ -122,7 +137,12 @@ struct DDSSequenceOps {
   // Slots of a fresh owned buffer: lifetime, then the initialize hook. On a failure the slots
   // made so far are released again and false is returned.
   static bool initializeSlots(T *buffer, uint32_t count, const Seq *h) {
-    if constexpr (Kind::hooked) {
+    if constexpr (dds_sequence_detail::kConstructed<Kind>) {
+      // Set up by construction; a construction that could not set the slot up still gives an
+      // element its destructor releases.
+      (void)h;
+      for (uint32_t i = 0; i < count; ++i) ::new (static_cast<void *>(&buffer[i])) T(Kind::make());
+    } else if constexpr (Kind::hooked) {
       for (uint32_t i = 0; i < count; ++i) {
         ::new (static_cast<void *>(&buffer[i])) T();
         if (!Kind::initialize(&buffer[i], *h)) {
@@ -138,7 +158,10 @@ struct DDSSequenceOps {
     return true;
   }
   static void finalizeSlots(T *buffer, uint32_t count, const Seq *h) {
-    if constexpr (Kind::hooked) {
+    if constexpr (dds_sequence_detail::kConstructed<Kind>) {
+      (void)h;
+      for (uint32_t i = 0; i < count; ++i) buffer[i].~T();
+    } else if constexpr (Kind::hooked) {
       for (uint32_t i = 0; i < count; ++i) {
         Kind::finalize(&buffer[i], *h);
         buffer[i].~T();
@@ -346,26 +369,26 @@ struct DDSSequenceOps {
 
   static T get(Seq *h, DDS_Long index) {
     const char *method = names().get;
-    if (!enter(h, method)) return T{};
+    if (!enter(h, method)) return dds_sequence_detail::freshElement<Kind>();
     note(h, method);
     uint32_t i = static_cast<uint32_t>(index);
     if (index < 0 || i >= h->_length) {
       DDS_SEQ_ASSERT(method, "index out of bounds");
       // Element 0 stands in for a bad index while there is one; a sequence without elements
-      // gives a value-initialised element.
-      if (h->_length == 0) return T{};
+      // gives a fresh element.
+      if (h->_length == 0) return dds_sequence_detail::freshElement<Kind>();
       i = 0;
     }
     const T *from = slot(h, i);
     if constexpr (!std::is_nothrow_copy_constructible_v<T>) {
       try {
-        return from != nullptr ? T(*from) : T{};
+        return from != nullptr ? T(*from) : dds_sequence_detail::freshElement<Kind>();
       } catch (const std::bad_alloc &) {
         DDS_SEQ_ERROR(method, &DDS_LOG_COPY_FAILURE_s, "element");
-        return T{};
+        return dds_sequence_detail::freshElement<Kind>();
       }
     } else {
-      return from != nullptr ? T(*from) : T{};
+      return from != nullptr ? T(*from) : dds_sequence_detail::freshElement<Kind>();
     }
   }
 
@@ -675,7 +698,7 @@ DDSSequence<Derived, Kind> &DDSSequence<Derived, Kind>::operator=(const DDSSeque
 
 template <typename Derived, typename Kind>
 typename Kind::Element &DDSSequence<Derived, Kind>::dummy() {
-  thread_local Element element{};
+  thread_local Element element = dds_sequence_detail::freshElement<Kind>();
   return element;
 }
 

@@ -20,6 +20,7 @@ struct DDS_DomainParticipantListener;
 struct DDS_Entity;
 struct DDS_Registry;
 struct DDS_FactoryPluginSupport;
+struct DDS_DomainParticipantConfigParams_t;
 struct REDAExclusiveArea;
 struct REDAWorker;
 
@@ -221,6 +222,23 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant(DDS_Domai
                                                                        const DDS_DomainParticipantQos *qos,
                                                                        const DDS_DomainParticipantListener *listener,
                                                                        DDS_StatusMask mask);
+// Creates a participant with the participant QoS of a profile of the loaded documents (a null
+// profile name: the default profile in its own library; a null library: the default library),
+// then as create_participant. A name that is neither a QoS profile nor a participant QoS element
+// gives the built-in default participant QoS. Null on failure.
+DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_with_profile(
+    DDS_DomainParticipantFactory *self, DDS_DomainId_t domain_id, const char *library_name, const char *profile_name,
+    const DDS_DomainParticipantListener *listener, DDS_StatusMask mask);
+// Creates the participant of a domain_participant element of the loaded documents, named by its
+// path ("library::participant"), with every topic, publisher, subscriber, writer and reader the
+// element describes. params override the domain, the name and the QoS sources
+// (DDS_PARTICIPANT_CONFIG_PARAMS_DEFAULT_VALUE: all from the configuration). Null on failure;
+// nothing of a failed creation is left.
+DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_from_config(
+    DDS_DomainParticipantFactory *self, const char *configuration_name);
+DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_from_config_w_params(
+    DDS_DomainParticipantFactory *self, const char *configuration_name,
+    const struct DDS_DomainParticipantConfigParams_t *params);
 // The same, never enabled here.
 DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabled(
     DDS_DomainParticipantFactory *self, DDS_DomainId_t domain_id, const DDS_DomainParticipantQos *qos,

@@ -103,6 +103,8 @@ inline constexpr DDS_UnsignedLong DDS_DYNAMIC_DATA_CACHE_MAX_LENGTH = 1024;
 
 struct DDS_DynamicDataOptionalMemberTree;
 struct DDS_DynamicDataOptionalNode;
+struct DDS_DynamicDataMemberInfo;
+struct DDS_DynamicDataInfo;
 
 // The sample. While one of its members is bound into another sample (_is_bound) it is locked:
 // every operation that would change it or hand its bytes on is refused; reading stays allowed.
@@ -132,6 +134,157 @@ struct DDS_DynamicData {
   DDS_DynamicData &operator=(const DDS_DynamicData &src);
   // DDS_DynamicData_finalize.
   ~DDS_DynamicData();
+
+  // Every member below forwards to the operation DDS_DynamicData_<member name>, this sample first
+  // and the arguments after it unchanged, and returns its result unchanged.
+  DDS_ReturnCode_t bind_complex_member(DDS_DynamicData *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t bind_type(const DDS_TypeCode *type);
+  DDS_ReturnCode_t clear_all_members();
+  DDS_ReturnCode_t clear_optional_member(const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t compact();
+  DDS_ReturnCode_t copy(const DDS_DynamicData *src);
+  DDS_ReturnCode_t ensure_buffer_size(DDS_Long required_size);
+  DDS_ReturnCode_t from_key_stream(QEXCdrStream *stream);
+  DDS_ReturnCode_t from_stream(QEXCdrStream *stream);
+  DDS_ReturnCode_t get_boolean(DDS_Boolean *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_boolean_array(DDS_Boolean *array, DDS_UnsignedLong *length, const char *member_name,
+                                     DDS_Long member_id);
+  DDS_ReturnCode_t get_boolean_seq(DDS_BooleanSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_char(DDS_Char *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_char_array(DDS_Char *array, DDS_UnsignedLong *length, const char *member_name,
+                                  DDS_Long member_id);
+  DDS_ReturnCode_t get_char_seq(DDS_CharSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_double(DDS_Double *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_double_array(DDS_Double *array, DDS_UnsignedLong *length, const char *member_name,
+                                    DDS_Long member_id);
+  DDS_ReturnCode_t get_double_seq(DDS_DoubleSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_float(DDS_Float *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_float_array(DDS_Float *array, DDS_UnsignedLong *length, const char *member_name,
+                                   DDS_Long member_id);
+  DDS_ReturnCode_t get_float_seq(DDS_FloatSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_long(DDS_Long *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_long_array(DDS_Long *array, DDS_UnsignedLong *length, const char *member_name,
+                                  DDS_Long member_id);
+  DDS_ReturnCode_t get_long_seq(DDS_LongSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_longdouble(DDS_LongDouble *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_longdouble_array(DDS_LongDouble *array, DDS_UnsignedLong *length, const char *member_name,
+                                        DDS_Long member_id);
+  DDS_ReturnCode_t get_longdouble_seq(DDS_LongDoubleSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_longlong(DDS_LongLong *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_longlong_array(DDS_LongLong *array, DDS_UnsignedLong *length, const char *member_name,
+                                      DDS_Long member_id);
+  DDS_ReturnCode_t get_longlong_seq(DDS_LongLongSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_octet(DDS_Octet *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_octet_array(DDS_Octet *array, DDS_UnsignedLong *length, const char *member_name,
+                                   DDS_Long member_id);
+  DDS_ReturnCode_t get_octet_seq(DDS_OctetSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_short(DDS_Short *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_short_array(DDS_Short *array, DDS_UnsignedLong *length, const char *member_name,
+                                   DDS_Long member_id);
+  DDS_ReturnCode_t get_short_seq(DDS_ShortSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_ulong(DDS_UnsignedLong *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_ulong_array(DDS_UnsignedLong *array, DDS_UnsignedLong *length, const char *member_name,
+                                   DDS_Long member_id);
+  DDS_ReturnCode_t get_ulong_seq(DDS_UnsignedLongSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_ulonglong(DDS_UnsignedLongLong *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_ulonglong_array(DDS_UnsignedLongLong *array, DDS_UnsignedLong *length, const char *member_name,
+                                       DDS_Long member_id);
+  DDS_ReturnCode_t get_ulonglong_seq(DDS_UnsignedLongLongSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_ushort(DDS_UnsignedShort *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_ushort_array(DDS_UnsignedShort *array, DDS_UnsignedLong *length, const char *member_name,
+                                    DDS_Long member_id);
+  DDS_ReturnCode_t get_ushort_seq(DDS_UnsignedShortSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_wchar(DDS_Wchar *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_wchar_array(DDS_Wchar *array, DDS_UnsignedLong *length, const char *member_name,
+                                   DDS_Long member_id);
+  DDS_ReturnCode_t get_wchar_seq(DDS_WcharSeq *seq, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t set_boolean(const char *member_name, DDS_Long member_id, DDS_Boolean value);
+  DDS_ReturnCode_t set_boolean_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                     const DDS_Boolean *array);
+  DDS_ReturnCode_t set_boolean_seq(const char *member_name, DDS_Long member_id, const DDS_BooleanSeq *value);
+  DDS_ReturnCode_t set_char(const char *member_name, DDS_Long member_id, DDS_Char value);
+  DDS_ReturnCode_t set_char_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                  const DDS_Char *array);
+  DDS_ReturnCode_t set_char_seq(const char *member_name, DDS_Long member_id, const DDS_CharSeq *value);
+  DDS_ReturnCode_t set_double(const char *member_name, DDS_Long member_id, DDS_Double value);
+  DDS_ReturnCode_t set_double_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                    const DDS_Double *array);
+  DDS_ReturnCode_t set_double_seq(const char *member_name, DDS_Long member_id, const DDS_DoubleSeq *value);
+  DDS_ReturnCode_t set_float(const char *member_name, DDS_Long member_id, DDS_Float value);
+  DDS_ReturnCode_t set_float_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                   const DDS_Float *array);
+  DDS_ReturnCode_t set_float_seq(const char *member_name, DDS_Long member_id, const DDS_FloatSeq *value);
+  DDS_ReturnCode_t set_long(const char *member_name, DDS_Long member_id, DDS_Long value);
+  DDS_ReturnCode_t set_long_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                  const DDS_Long *array);
+  DDS_ReturnCode_t set_long_seq(const char *member_name, DDS_Long member_id, const DDS_LongSeq *value);
+  DDS_ReturnCode_t set_longdouble(const char *member_name, DDS_Long member_id, DDS_LongDouble value);
+  DDS_ReturnCode_t set_longdouble_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                        const DDS_LongDouble *array);
+  DDS_ReturnCode_t set_longdouble_seq(const char *member_name, DDS_Long member_id, const DDS_LongDoubleSeq *value);
+  DDS_ReturnCode_t set_longlong(const char *member_name, DDS_Long member_id, DDS_LongLong value);
+  DDS_ReturnCode_t set_longlong_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                      const DDS_LongLong *array);
+  DDS_ReturnCode_t set_longlong_seq(const char *member_name, DDS_Long member_id, const DDS_LongLongSeq *value);
+  DDS_ReturnCode_t set_octet(const char *member_name, DDS_Long member_id, DDS_Octet value);
+  DDS_ReturnCode_t set_octet_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                   const DDS_Octet *array);
+  DDS_ReturnCode_t set_octet_seq(const char *member_name, DDS_Long member_id, const DDS_OctetSeq *value);
+  DDS_ReturnCode_t set_short(const char *member_name, DDS_Long member_id, DDS_Short value);
+  DDS_ReturnCode_t set_short_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                   const DDS_Short *array);
+  DDS_ReturnCode_t set_short_seq(const char *member_name, DDS_Long member_id, const DDS_ShortSeq *value);
+  DDS_ReturnCode_t set_ulong(const char *member_name, DDS_Long member_id, DDS_UnsignedLong value);
+  DDS_ReturnCode_t set_ulong_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                   const DDS_UnsignedLong *array);
+  DDS_ReturnCode_t set_ulong_seq(const char *member_name, DDS_Long member_id, const DDS_UnsignedLongSeq *value);
+  DDS_ReturnCode_t set_ulonglong(const char *member_name, DDS_Long member_id, DDS_UnsignedLongLong value);
+  DDS_ReturnCode_t set_ulonglong_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                       const DDS_UnsignedLongLong *array);
+  DDS_ReturnCode_t set_ulonglong_seq(const char *member_name, DDS_Long member_id, const DDS_UnsignedLongLongSeq *value);
+  DDS_ReturnCode_t set_ushort(const char *member_name, DDS_Long member_id, DDS_UnsignedShort value);
+  DDS_ReturnCode_t set_ushort_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                    const DDS_UnsignedShort *array);
+  DDS_ReturnCode_t set_ushort_seq(const char *member_name, DDS_Long member_id, const DDS_UnsignedShortSeq *value);
+  DDS_ReturnCode_t set_wchar(const char *member_name, DDS_Long member_id, DDS_Wchar value);
+  DDS_ReturnCode_t set_wchar_array(const char *member_name, DDS_Long member_id, DDS_UnsignedLong length,
+                                   const DDS_Wchar *array);
+  DDS_ReturnCode_t set_wchar_seq(const char *member_name, DDS_Long member_id, const DDS_WcharSeq *value);
+  DDS_ReturnCode_t get_complex_member(DDS_DynamicData *value_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_estimated_max_buffer_size(DDS_Long *size) const;
+  void get_info(DDS_DynamicDataInfo *info_out);
+  DDS_UnsignedLong get_member_count();
+  DDS_ReturnCode_t get_member_info(DDS_DynamicDataMemberInfo *info, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_member_info_by_index(DDS_DynamicDataMemberInfo *info, DDS_UnsignedLong index);
+  DDS_UnsignedLong get_member_representation_count(const char *member_name);
+  DDS_ReturnCode_t get_member_representation_info(DDS_DynamicDataMemberInfo *info, const char *member_name,
+                                                  DDS_UnsignedLong representation_index);
+  DDS_ReturnCode_t get_member_type(const DDS_TypeCode **type_out, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t get_serialized_member(char **bytes, DDS_UnsignedLong *size, const char *member_name,
+                                         DDS_Long member_id);
+  DDS_UnsignedLong get_serialized_sample_size(DDS_Long encapsulation_kind);
+  DDS_ReturnCode_t get_string(char **value, DDS_UnsignedLong *size, const char *member_name, DDS_Long member_id);
+  const DDS_TypeCode *get_type() const;
+  DDS_TCKind get_type_kind() const;
+  DDS_ReturnCode_t get_wstring(DDS_Wchar **value, DDS_UnsignedLong *size, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t is_member_key(DDS_Boolean *is_key_out, const char *member_name, DDS_Long member_id);
+  DDS_Boolean is_native_format() const;
+  DDS_Boolean is_valid() const;
+  DDS_Boolean is_zero_copy_supported() const;
+  DDS_ReturnCode_t loan_serialized_bufferI(char **value, DDS_Long *size);
+  DDS_ReturnCode_t loan_stringI(char **value, DDS_UnsignedLong *length, const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t loan_wstringI(DDS_Wchar **value, DDS_UnsignedLong *length, const char *member_name,
+                                 DDS_Long member_id);
+  DDS_Boolean member_exists(const char *member_name, DDS_Long member_id);
+  DDS_Boolean member_exists_in_type(const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t set_buffer(char *storage, DDS_Long size);
+  DDS_ReturnCode_t set_complex_member(const char *member_name, DDS_Long member_id, DDS_DynamicData *value);
+  DDS_ReturnCode_t set_string(const char *member_name, DDS_Long member_id, const char *value);
+  DDS_ReturnCode_t set_wstring(const char *member_name, DDS_Long member_id, const DDS_Wchar *value);
+  DDS_ReturnCode_t to_key_stream(QEXCdrStream *stream);
+  DDS_ReturnCode_t to_stream(QEXCdrStream *stream);
+  DDS_ReturnCode_t unbind_complex_member(DDS_DynamicData *value);
+  DDS_ReturnCode_t unbind_type();
 };
 
 static_assert(std::is_standard_layout_v<DDS_DynamicDataBuffer> && std::is_standard_layout_v<DDS_DynamicData>,
@@ -412,6 +565,15 @@ DDS_ReturnCode_t DDS_DynamicData_get_string(DDS_DynamicData *self, char **value,
 DDS_ReturnCode_t DDS_DynamicData_get_wstring(DDS_DynamicData *self, DDS_Wchar **value, DDS_UnsignedLong *size,
                                              const char *member_name, DDS_Long member_id);
 
+// Lend the sample's own bytes: the data (NO_DATA and null without data), a string or wide-string
+// member's characters (length, which may be null, receives the stored length, terminator included;
+// wide: in characters). Valid until the sample next changes.
+DDS_ReturnCode_t DDS_DynamicData_loan_serialized_bufferI(DDS_DynamicData *self, char **value, DDS_Long *size);
+DDS_ReturnCode_t DDS_DynamicData_loan_stringI(DDS_DynamicData *self, char **value, DDS_UnsignedLong *length,
+                                              const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_loan_wstringI(DDS_DynamicData *self, DDS_Wchar **value, DDS_UnsignedLong *length,
+                                               const char *member_name, DDS_Long member_id);
+
 // The storage without ownership, empty (set_buffer_ex with neither owned nor locked).
 DDS_ReturnCode_t DDS_DynamicData_set_buffer(DDS_DynamicData *self, char *storage, DDS_Long size);
 void DDS_DynamicData_set_encapsulation_kind(DDS_DynamicData *self, DDS_Long encapsulation_kind);
@@ -448,3 +610,415 @@ inline DDS_DynamicData &DDS_DynamicData::operator=(const DDS_DynamicData &src) {
 }
 
 inline DDS_DynamicData::~DDS_DynamicData() { DDS_DynamicData_finalize(this); }
+
+// The forwarding members.
+inline DDS_ReturnCode_t DDS_DynamicData::bind_complex_member(DDS_DynamicData *value_out, const char *member_name,
+                                                             DDS_Long member_id) {
+  return DDS_DynamicData_bind_complex_member(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::bind_type(const DDS_TypeCode *type) {
+  return DDS_DynamicData_bind_type(this, type);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::clear_all_members() { return DDS_DynamicData_clear_all_members(this); }
+inline DDS_ReturnCode_t DDS_DynamicData::clear_optional_member(const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_clear_optional_member(this, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::compact() { return DDS_DynamicData_compact(this); }
+inline DDS_ReturnCode_t DDS_DynamicData::copy(const DDS_DynamicData *src) { return DDS_DynamicData_copy(this, src); }
+inline DDS_ReturnCode_t DDS_DynamicData::ensure_buffer_size(DDS_Long required_size) {
+  return DDS_DynamicData_ensure_buffer_size(this, required_size);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::from_key_stream(QEXCdrStream *stream) {
+  return DDS_DynamicData_from_key_stream(this, stream);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::from_stream(QEXCdrStream *stream) {
+  return DDS_DynamicData_from_stream(this, stream);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_boolean(DDS_Boolean *value_out, const char *member_name,
+                                                     DDS_Long member_id) {
+  return DDS_DynamicData_get_boolean(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_boolean_array(DDS_Boolean *array, DDS_UnsignedLong *length,
+                                                           const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_boolean_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_boolean_seq(DDS_BooleanSeq *seq, const char *member_name,
+                                                         DDS_Long member_id) {
+  return DDS_DynamicData_get_boolean_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_char(DDS_Char *value_out, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_char(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_char_array(DDS_Char *array, DDS_UnsignedLong *length,
+                                                        const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_char_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_char_seq(DDS_CharSeq *seq, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_char_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_double(DDS_Double *value_out, const char *member_name,
+                                                    DDS_Long member_id) {
+  return DDS_DynamicData_get_double(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_double_array(DDS_Double *array, DDS_UnsignedLong *length,
+                                                          const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_double_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_double_seq(DDS_DoubleSeq *seq, const char *member_name,
+                                                        DDS_Long member_id) {
+  return DDS_DynamicData_get_double_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_float(DDS_Float *value_out, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_float(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_float_array(DDS_Float *array, DDS_UnsignedLong *length,
+                                                         const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_float_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_float_seq(DDS_FloatSeq *seq, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_float_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_long(DDS_Long *value_out, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_long(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_long_array(DDS_Long *array, DDS_UnsignedLong *length,
+                                                        const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_long_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_long_seq(DDS_LongSeq *seq, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_long_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_longdouble(DDS_LongDouble *value_out, const char *member_name,
+                                                        DDS_Long member_id) {
+  return DDS_DynamicData_get_longdouble(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_longdouble_array(DDS_LongDouble *array, DDS_UnsignedLong *length,
+                                                              const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_longdouble_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_longdouble_seq(DDS_LongDoubleSeq *seq, const char *member_name,
+                                                            DDS_Long member_id) {
+  return DDS_DynamicData_get_longdouble_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_longlong(DDS_LongLong *value_out, const char *member_name,
+                                                      DDS_Long member_id) {
+  return DDS_DynamicData_get_longlong(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_longlong_array(DDS_LongLong *array, DDS_UnsignedLong *length,
+                                                            const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_longlong_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_longlong_seq(DDS_LongLongSeq *seq, const char *member_name,
+                                                          DDS_Long member_id) {
+  return DDS_DynamicData_get_longlong_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_octet(DDS_Octet *value_out, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_octet(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_octet_array(DDS_Octet *array, DDS_UnsignedLong *length,
+                                                         const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_octet_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_octet_seq(DDS_OctetSeq *seq, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_octet_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_short(DDS_Short *value_out, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_short(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_short_array(DDS_Short *array, DDS_UnsignedLong *length,
+                                                         const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_short_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_short_seq(DDS_ShortSeq *seq, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_short_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_ulong(DDS_UnsignedLong *value_out, const char *member_name,
+                                                   DDS_Long member_id) {
+  return DDS_DynamicData_get_ulong(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_ulong_array(DDS_UnsignedLong *array, DDS_UnsignedLong *length,
+                                                         const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_ulong_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_ulong_seq(DDS_UnsignedLongSeq *seq, const char *member_name,
+                                                       DDS_Long member_id) {
+  return DDS_DynamicData_get_ulong_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_ulonglong(DDS_UnsignedLongLong *value_out, const char *member_name,
+                                                       DDS_Long member_id) {
+  return DDS_DynamicData_get_ulonglong(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_ulonglong_array(DDS_UnsignedLongLong *array, DDS_UnsignedLong *length,
+                                                             const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_ulonglong_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_ulonglong_seq(DDS_UnsignedLongLongSeq *seq, const char *member_name,
+                                                           DDS_Long member_id) {
+  return DDS_DynamicData_get_ulonglong_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_ushort(DDS_UnsignedShort *value_out, const char *member_name,
+                                                    DDS_Long member_id) {
+  return DDS_DynamicData_get_ushort(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_ushort_array(DDS_UnsignedShort *array, DDS_UnsignedLong *length,
+                                                          const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_ushort_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_ushort_seq(DDS_UnsignedShortSeq *seq, const char *member_name,
+                                                        DDS_Long member_id) {
+  return DDS_DynamicData_get_ushort_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_wchar(DDS_Wchar *value_out, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_wchar(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_wchar_array(DDS_Wchar *array, DDS_UnsignedLong *length,
+                                                         const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_wchar_array(this, array, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_wchar_seq(DDS_WcharSeq *seq, const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_wchar_seq(this, seq, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_boolean(const char *member_name, DDS_Long member_id, DDS_Boolean value) {
+  return DDS_DynamicData_set_boolean(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_boolean_array(const char *member_name, DDS_Long member_id,
+                                                           DDS_UnsignedLong length, const DDS_Boolean *array) {
+  return DDS_DynamicData_set_boolean_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_boolean_seq(const char *member_name, DDS_Long member_id,
+                                                         const DDS_BooleanSeq *value) {
+  return DDS_DynamicData_set_boolean_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_char(const char *member_name, DDS_Long member_id, DDS_Char value) {
+  return DDS_DynamicData_set_char(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_char_array(const char *member_name, DDS_Long member_id,
+                                                        DDS_UnsignedLong length, const DDS_Char *array) {
+  return DDS_DynamicData_set_char_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_char_seq(const char *member_name, DDS_Long member_id,
+                                                      const DDS_CharSeq *value) {
+  return DDS_DynamicData_set_char_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_double(const char *member_name, DDS_Long member_id, DDS_Double value) {
+  return DDS_DynamicData_set_double(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_double_array(const char *member_name, DDS_Long member_id,
+                                                          DDS_UnsignedLong length, const DDS_Double *array) {
+  return DDS_DynamicData_set_double_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_double_seq(const char *member_name, DDS_Long member_id,
+                                                        const DDS_DoubleSeq *value) {
+  return DDS_DynamicData_set_double_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_float(const char *member_name, DDS_Long member_id, DDS_Float value) {
+  return DDS_DynamicData_set_float(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_float_array(const char *member_name, DDS_Long member_id,
+                                                         DDS_UnsignedLong length, const DDS_Float *array) {
+  return DDS_DynamicData_set_float_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_float_seq(const char *member_name, DDS_Long member_id,
+                                                       const DDS_FloatSeq *value) {
+  return DDS_DynamicData_set_float_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_long(const char *member_name, DDS_Long member_id, DDS_Long value) {
+  return DDS_DynamicData_set_long(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_long_array(const char *member_name, DDS_Long member_id,
+                                                        DDS_UnsignedLong length, const DDS_Long *array) {
+  return DDS_DynamicData_set_long_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_long_seq(const char *member_name, DDS_Long member_id,
+                                                      const DDS_LongSeq *value) {
+  return DDS_DynamicData_set_long_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_longdouble(const char *member_name, DDS_Long member_id,
+                                                        DDS_LongDouble value) {
+  return DDS_DynamicData_set_longdouble(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_longdouble_array(const char *member_name, DDS_Long member_id,
+                                                              DDS_UnsignedLong length, const DDS_LongDouble *array) {
+  return DDS_DynamicData_set_longdouble_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_longdouble_seq(const char *member_name, DDS_Long member_id,
+                                                            const DDS_LongDoubleSeq *value) {
+  return DDS_DynamicData_set_longdouble_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_longlong(const char *member_name, DDS_Long member_id, DDS_LongLong value) {
+  return DDS_DynamicData_set_longlong(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_longlong_array(const char *member_name, DDS_Long member_id,
+                                                            DDS_UnsignedLong length, const DDS_LongLong *array) {
+  return DDS_DynamicData_set_longlong_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_longlong_seq(const char *member_name, DDS_Long member_id,
+                                                          const DDS_LongLongSeq *value) {
+  return DDS_DynamicData_set_longlong_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_octet(const char *member_name, DDS_Long member_id, DDS_Octet value) {
+  return DDS_DynamicData_set_octet(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_octet_array(const char *member_name, DDS_Long member_id,
+                                                         DDS_UnsignedLong length, const DDS_Octet *array) {
+  return DDS_DynamicData_set_octet_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_octet_seq(const char *member_name, DDS_Long member_id,
+                                                       const DDS_OctetSeq *value) {
+  return DDS_DynamicData_set_octet_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_short(const char *member_name, DDS_Long member_id, DDS_Short value) {
+  return DDS_DynamicData_set_short(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_short_array(const char *member_name, DDS_Long member_id,
+                                                         DDS_UnsignedLong length, const DDS_Short *array) {
+  return DDS_DynamicData_set_short_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_short_seq(const char *member_name, DDS_Long member_id,
+                                                       const DDS_ShortSeq *value) {
+  return DDS_DynamicData_set_short_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_ulong(const char *member_name, DDS_Long member_id,
+                                                   DDS_UnsignedLong value) {
+  return DDS_DynamicData_set_ulong(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_ulong_array(const char *member_name, DDS_Long member_id,
+                                                         DDS_UnsignedLong length, const DDS_UnsignedLong *array) {
+  return DDS_DynamicData_set_ulong_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_ulong_seq(const char *member_name, DDS_Long member_id,
+                                                       const DDS_UnsignedLongSeq *value) {
+  return DDS_DynamicData_set_ulong_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_ulonglong(const char *member_name, DDS_Long member_id,
+                                                       DDS_UnsignedLongLong value) {
+  return DDS_DynamicData_set_ulonglong(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_ulonglong_array(const char *member_name, DDS_Long member_id,
+                                                             DDS_UnsignedLong length,
+                                                             const DDS_UnsignedLongLong *array) {
+  return DDS_DynamicData_set_ulonglong_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_ulonglong_seq(const char *member_name, DDS_Long member_id,
+                                                           const DDS_UnsignedLongLongSeq *value) {
+  return DDS_DynamicData_set_ulonglong_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_ushort(const char *member_name, DDS_Long member_id,
+                                                    DDS_UnsignedShort value) {
+  return DDS_DynamicData_set_ushort(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_ushort_array(const char *member_name, DDS_Long member_id,
+                                                          DDS_UnsignedLong length, const DDS_UnsignedShort *array) {
+  return DDS_DynamicData_set_ushort_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_ushort_seq(const char *member_name, DDS_Long member_id,
+                                                        const DDS_UnsignedShortSeq *value) {
+  return DDS_DynamicData_set_ushort_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_wchar(const char *member_name, DDS_Long member_id, DDS_Wchar value) {
+  return DDS_DynamicData_set_wchar(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_wchar_array(const char *member_name, DDS_Long member_id,
+                                                         DDS_UnsignedLong length, const DDS_Wchar *array) {
+  return DDS_DynamicData_set_wchar_array(this, member_name, member_id, length, array);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_wchar_seq(const char *member_name, DDS_Long member_id,
+                                                       const DDS_WcharSeq *value) {
+  return DDS_DynamicData_set_wchar_seq(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_complex_member(DDS_DynamicData *value_out, const char *member_name,
+                                                            DDS_Long member_id) {
+  return DDS_DynamicData_get_complex_member(this, value_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_estimated_max_buffer_size(DDS_Long *size) const {
+  return DDS_DynamicData_get_estimated_max_buffer_size(this, size);
+}
+inline void DDS_DynamicData::get_info(DDS_DynamicDataInfo *info_out) { DDS_DynamicData_get_info(this, info_out); }
+inline DDS_UnsignedLong DDS_DynamicData::get_member_count() { return DDS_DynamicData_get_member_count(this); }
+inline DDS_ReturnCode_t DDS_DynamicData::get_member_info(DDS_DynamicDataMemberInfo *info, const char *member_name,
+                                                         DDS_Long member_id) {
+  return DDS_DynamicData_get_member_info(this, info, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_member_info_by_index(DDS_DynamicDataMemberInfo *info,
+                                                                  DDS_UnsignedLong index) {
+  return DDS_DynamicData_get_member_info_by_index(this, info, index);
+}
+inline DDS_UnsignedLong DDS_DynamicData::get_member_representation_count(const char *member_name) {
+  return DDS_DynamicData_get_member_representation_count(this, member_name);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_member_representation_info(DDS_DynamicDataMemberInfo *info,
+                                                                        const char *member_name,
+                                                                        DDS_UnsignedLong representation_index) {
+  return DDS_DynamicData_get_member_representation_info(this, info, member_name, representation_index);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_member_type(const DDS_TypeCode **type_out, const char *member_name,
+                                                         DDS_Long member_id) {
+  return DDS_DynamicData_get_member_type(this, type_out, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_serialized_member(char **bytes, DDS_UnsignedLong *size,
+                                                               const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_get_serialized_member(this, bytes, size, member_name, member_id);
+}
+inline DDS_UnsignedLong DDS_DynamicData::get_serialized_sample_size(DDS_Long encapsulation_kind) {
+  return DDS_DynamicData_get_serialized_sample_size(this, encapsulation_kind);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::get_string(char **value, DDS_UnsignedLong *size, const char *member_name,
+                                                    DDS_Long member_id) {
+  return DDS_DynamicData_get_string(this, value, size, member_name, member_id);
+}
+inline const DDS_TypeCode *DDS_DynamicData::get_type() const { return DDS_DynamicData_get_type(this); }
+inline DDS_TCKind DDS_DynamicData::get_type_kind() const { return DDS_DynamicData_get_type_kind(this); }
+inline DDS_ReturnCode_t DDS_DynamicData::get_wstring(DDS_Wchar **value, DDS_UnsignedLong *size, const char *member_name,
+                                                     DDS_Long member_id) {
+  return DDS_DynamicData_get_wstring(this, value, size, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::is_member_key(DDS_Boolean *is_key_out, const char *member_name,
+                                                       DDS_Long member_id) {
+  return DDS_DynamicData_is_member_key(this, is_key_out, member_name, member_id);
+}
+inline DDS_Boolean DDS_DynamicData::is_native_format() const { return DDS_DynamicData_is_native_format(this); }
+inline DDS_Boolean DDS_DynamicData::is_valid() const { return DDS_DynamicData_is_valid(this); }
+inline DDS_Boolean DDS_DynamicData::is_zero_copy_supported() const {
+  return DDS_DynamicData_is_zero_copy_supported(this);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::loan_serialized_bufferI(char **value, DDS_Long *size) {
+  return DDS_DynamicData_loan_serialized_bufferI(this, value, size);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::loan_stringI(char **value, DDS_UnsignedLong *length, const char *member_name,
+                                                      DDS_Long member_id) {
+  return DDS_DynamicData_loan_stringI(this, value, length, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::loan_wstringI(DDS_Wchar **value, DDS_UnsignedLong *length,
+                                                       const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_loan_wstringI(this, value, length, member_name, member_id);
+}
+inline DDS_Boolean DDS_DynamicData::member_exists(const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_member_exists(this, member_name, member_id);
+}
+inline DDS_Boolean DDS_DynamicData::member_exists_in_type(const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_member_exists_in_type(this, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_buffer(char *storage, DDS_Long size) {
+  return DDS_DynamicData_set_buffer(this, storage, size);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_complex_member(const char *member_name, DDS_Long member_id,
+                                                            DDS_DynamicData *value) {
+  return DDS_DynamicData_set_complex_member(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_string(const char *member_name, DDS_Long member_id, const char *value) {
+  return DDS_DynamicData_set_string(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::set_wstring(const char *member_name, DDS_Long member_id,
+                                                     const DDS_Wchar *value) {
+  return DDS_DynamicData_set_wstring(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::to_key_stream(QEXCdrStream *stream) {
+  return DDS_DynamicData_to_key_stream(this, stream);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::to_stream(QEXCdrStream *stream) {
+  return DDS_DynamicData_to_stream(this, stream);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::unbind_complex_member(DDS_DynamicData *value) {
+  return DDS_DynamicData_unbind_complex_member(this, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::unbind_type() { return DDS_DynamicData_unbind_type(this); }

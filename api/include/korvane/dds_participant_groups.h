@@ -33,6 +33,15 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber_with_profile(DDS_DomainP
                                                                      DDS_StatusMask mask);
 // Deletes an empty group of the participant; OK for a null group, PRECONDITION_NOT_MET while it
 // still has writers (readers) or when it belongs to another participant.
+// The publishers (subscribers) of a publisher (subscriber) element of the loaded documents, named
+// by its path, with their writers (readers); stored in publishers (subscribers) when given. The
+// creation's failure code; what was created before a failure stays.
+DDS_ReturnCode_t DDS_DomainParticipant_create_publishers_from_config(DDS_DomainParticipant *self,
+                                                                    DDS_PublisherSeq *publishers,
+                                                                    const char *configuration_name);
+DDS_ReturnCode_t DDS_DomainParticipant_create_subscribers_from_config(DDS_DomainParticipant *self,
+                                                                     DDS_SubscriberSeq *subscribers,
+                                                                     const char *configuration_name);
 DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *self, DDS_Publisher *publisher);
 DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *self, DDS_Subscriber *subscriber);
 

@@ -17,6 +17,8 @@ struct DDS_DataWriter;
 struct DDS_DataReader;
 struct DDS_Topic;
 struct DDS_TopicDescription;
+struct DDS_DataWriterSeq;
+struct DDS_DataReaderSeq;
 
 // A writer (reader) of the participant's implicit publisher (subscriber), which the first call of
 // any of these operations creates; null on failure.
@@ -39,6 +41,15 @@ DDS_DataReader *DDS_DomainParticipant_create_datareader_with_profile(DDS_DomainP
                                                                      DDS_StatusMask mask);
 // Deletes a writer (reader) of the implicit group; a writer of another publisher gives that
 // publisher's refusal.
+// The writers (readers) of a data_writer (data_reader) element of the loaded documents, named by
+// its path, created in the implicit publisher (subscriber) and appended to writers (readers)
+// when given; ERROR without implicit group, else as the group's operation.
+DDS_ReturnCode_t DDS_DomainParticipant_create_datawriter_from_config(DDS_DomainParticipant *self,
+                                                                    DDS_DataWriterSeq *writers,
+                                                                    const char *configuration_name);
+DDS_ReturnCode_t DDS_DomainParticipant_create_datareaders_from_config(DDS_DomainParticipant *self,
+                                                                     DDS_DataReaderSeq *readers,
+                                                                     const char *configuration_name);
 DDS_ReturnCode_t DDS_DomainParticipant_delete_datawriter(DDS_DomainParticipant *self, DDS_DataWriter *writer);
 DDS_ReturnCode_t DDS_DomainParticipant_delete_datareader(DDS_DomainParticipant *self, DDS_DataReader *reader);
 

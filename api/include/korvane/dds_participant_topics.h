@@ -24,6 +24,10 @@ DDS_Topic *DDS_DomainParticipant_create_topic_with_profile(DDS_DomainParticipant
                                                            const char *profile_name,
                                                            const DDS_TopicListener *listener, DDS_StatusMask mask);
 // Deletes the topic, or gives back one reference a find handed out; OK for a null topic.
+// The topic of a topic element that sits directly in a domain_participant element of the loaded
+// documents (named by its path): the participant's topic of that name when one exists, else one
+// made from the element (its type registered first). Null on failure.
+DDS_Topic *DDS_DomainParticipant_create_topic_from_config(DDS_DomainParticipant *self, const char *configuration_name);
 DDS_ReturnCode_t DDS_DomainParticipant_delete_topic(DDS_DomainParticipant *self, DDS_Topic *topic);
 
 // The enabled topic of the name (and type name, null: any), waiting up to timeout for one to be

@@ -31,6 +31,10 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_with_profile(DDS_Publisher *self
                                                              DDS_StatusMask mask);
 // Deletes a writer of this publisher; OK for a null writer, PRECONDITION_NOT_MET for a writer of
 // another publisher.
+// The writers of a data_writer element of the loaded documents, named by its path, stored in
+// writers when given. The creation's failure code; writers created before a failure stay.
+DDS_ReturnCode_t DDS_Publisher_create_datawriters_from_config(DDS_Publisher *self, DDS_DataWriterSeq *writers,
+                                                              const char *configuration_name);
 DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWriter *writer);
 // Deletes every writer of the publisher.
 DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self);

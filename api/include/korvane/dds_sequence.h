@@ -19,6 +19,9 @@
 //     DDS_Boolean allocateMemory), copy(T *dst, const T *src), fini(T *slot, DDS_Boolean deletePointers).
 //   DDSHookedElementWithParams<T, init, copy, fini>: init(T *slot, const DDS_TypeAllocationParams_t *),
 //     copy(T *dst, const T *src), fini(T *slot, const DDS_TypeDeallocationParams_t *).
+//   DDSConstructedElement<T, make, copy>: objects without a default constructor whose construction
+//     sets them up and whose destructor releases them: T make() gives a fresh element, copy(T *dst,
+//     const T *src) copies one.
 // A hook may return void, a boolean or a pointer; false or null counts as a failure. The slots of a
 // hooked kind start their lifetime with placement new before the initialize hook and end it (its
 // destructor) after the finalize hook; elements are never copied as bytes.
@@ -138,6 +141,20 @@ struct DDSHookedElementWithParams {
   }
 };
 
+// Elements that set themselves up in their constructor and release what they hold in their
+// destructor. A slot is constructed in place from Make() and destroyed, nothing else: no initialize
+// or finalize runs on it, so a constructed slot is never set up twice. Make() also gives the
+// stand-ins where the template hands out an element no buffer holds (get of an empty sequence, the
+// element of an out-of-range index).
+template <typename T, T (*Make)(), auto Copy>
+struct DDSConstructedElement {
+  using Element = T;
+  static constexpr bool hooked = true;
+  static constexpr bool constructed = true;
+  static T make() { return Make(); }
+  static bool copy(T *dst, const T *src) { return dds_sequence_detail::callHook<Copy>(dst, src); }
+};
+
 // The class members every sequence type has. Derived is the sequence type itself; Kind its element
 // kind. The members add no data: the object is the header. Defined in api/seq/sequence_template.h
 // and instantiated once per sequence type by DDS_SEQUENCE_DEFINE.
@@ -212,7 +229,7 @@ struct DDSSequence : QEXCdrSequenceHeader {
    #SEQ "_get_read_tokenI", #SEQ "_set_read_tokenI", #SEQ "_has_ownership", #SEQ "_initialize",       \
    #SEQ "_loan_contiguous", #SEQ "_loan_discontiguous", #SEQ "_unloan"}
 
-// Declares sequence type SEQ with element kind KIND (one of the four kinds above) and its public
+// Declares sequence type SEQ with element kind KIND (one of the five kinds above) and its public
 // operations.
 #define DDS_SEQUENCE_DECLARE(SEQ, ...)                                                                   \
   struct SEQ : DDSSequence<SEQ, __VA_ARGS__> {                                                           \

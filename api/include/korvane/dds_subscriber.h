@@ -31,6 +31,10 @@ DDS_DataReader *DDS_Subscriber_create_datareader_with_profile(DDS_Subscriber *se
                                                              DDS_StatusMask mask);
 // Deletes a reader of this subscriber; OK for a null reader, PRECONDITION_NOT_MET for a reader of
 // another subscriber or one with samples on loan or conditions attached.
+// The readers of a data_reader element of the loaded documents, named by its path, stored in
+// readers when given. The creation's failure code; readers created before a failure stay.
+DDS_ReturnCode_t DDS_Subscriber_create_datareaders_from_config(DDS_Subscriber *self, DDS_DataReaderSeq *readers,
+                                                               const char *configuration_name);
 DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_DataReader *reader);
 // Deletes every reader of the subscriber.
 DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self);

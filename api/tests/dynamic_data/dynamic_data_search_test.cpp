@@ -260,9 +260,8 @@ TEST_F(DynamicDataSearchTest, StructureMembersByNameAndId) {
               DDS_DynamicDataSearch_get_member_mutable_id(&search));
     EXPECT_EQ(m.kind, kindOf(DDS_DynamicDataSearch_get_member_type(&search))) << m.name;
     EXPECT_EQ(m.key, DDS_DynamicDataSearch_is_member_key(&search) != 0) << m.name;
-    // Every member of a structure counts as required here, the optional p included: whether an
-    // optional member is present is the optional member tree's to say.
-    EXPECT_TRUE(DDS_DynamicDataSearch_is_member_required(&search)) << m.name;
+    // The optional p is the one member a structure sample may lack.
+    EXPECT_EQ(m.name != std::string("p"), DDS_DynamicDataSearch_is_member_required(&search) != 0) << m.name;
     EXPECT_TRUE(DDS_DynamicDataSearch_is_legal_member_id(&search, i + 1));
     EXPECT_FALSE(DDS_DynamicDataSearch_is_legal_member_id(&search, i + 2));
     EXPECT_EQ(i < 5, DDS_DynamicDataSearch_next_member(&search) != 0);
@@ -587,6 +586,13 @@ TEST_F(DynamicDataSearchTest, RepresentationsStepWithTheirIds) {
   // A structure member has its single representation and nothing to step to.
   DDS_DynamicDataSearch structure = over(t().s);
   ASSERT_TRUE(DDS_DynamicDataSearch_find_in_type(&structure, "name", 0));
+  EXPECT_EQ(1, DDS_DynamicDataSearch_get_representation_count(&structure)) << "found, not yet stepped";
+  DDS_DynamicDataSearch unionMember = over(t().u);
+  ASSERT_TRUE(DDS_DynamicDataSearch_find_in_type(&unionMember, "s", 0));
+  EXPECT_EQ(1, DDS_DynamicDataSearch_get_representation_count(&unionMember));
+  DDS_DynamicDataSearch element = over(t().shortSeq10);
+  ASSERT_TRUE(DDS_DynamicDataSearch_find_in_type(&element, nullptr, 3));
+  EXPECT_EQ(1, DDS_DynamicDataSearch_get_representation_count(&element));
   DDS_DynamicDataSearch_first_representation(&structure);
   EXPECT_FALSE(DDS_DynamicDataSearch_next_representation(&structure));
   EXPECT_EQ(2, DDS_DynamicDataSearch_get_member_id(&structure));

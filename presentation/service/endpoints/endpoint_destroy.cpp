@@ -504,7 +504,9 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
   const QEXNtpTime leaseDuration = rw->_liveliness.leaseDuration;
   const int32_t livelinessKind = rw->_liveliness.kind;
   const int32_t flagged = (reader->security.attributes.endpointSecurityAttributes & 0x20) != 0 ? 1 : 0;
-  if (enabled && !PRESContentFilteredTopic_disassociateReader(service->_participant, reader, nullptr, worker)) {
+  // A reader is associated with its content-filtered topic when it is created, enabled or not, so
+  // it leaves the topic whenever it goes (no record: nothing to do).
+  if (!PRESContentFilteredTopic_disassociateReader(service->_participant, reader, nullptr, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_s, "failed to disassociate contentfilter from local endpoint");
     return 0;
   }

@@ -1,0 +1,138 @@
+// Creations from configuration walk the loaded documents without the factory lock: a reload, an
+// unload or the unloading of an element meanwhile waits for them, and one asked for from inside a
+// creation is refused instead of waiting for itself.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "api/base/default_plugin_support.h"
+#include "api/tests/domain/xml_config_fixture.h"
+#include "korvane/dds_factory_plugin_support.h"
+
+namespace korvane::test {
+namespace {
+
+class ConfigCreationAgainstReloadTest : public XmlConfigFixture {
+ protected:
+  void loadConfiguration() {
+    ASSERT_NO_FATAL_FAILURE(load(R"(<domain_participant_library name="L">
+      <domain_participant name="P" domain_ref="DL::D">)" + testParticipantQos() + R"(
+        <register_type name="Lot" type_ref="Lot"/>
+        <topic name="LotTopic" register_type_ref="Lot"/>
+        <publisher name="Pub" multiplicity="2"><data_writer name="W" topic_ref="LotTopic" multiplicity="2"/></publisher>
+        <subscriber name="Sub"><data_reader name="R" topic_ref="LotTopic"/></subscriber>
+      </domain_participant></domain_participant_library>)"));
+  }
+};
+
+TEST_F(ConfigCreationAgainstReloadTest, CreationsAndReloadsInterleaveSafely) {
+  ASSERT_NO_FATAL_FAILURE(loadConfiguration());
+  constexpr int kRounds = 10;
+  std::atomic<bool> creating{true};
+  std::atomic<int> created{0};
+  std::atomic<int> reloads{0};
+  std::atomic<int> failures{0};
+  std::thread creator([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant_from_config(factory_, "L::P");
+      if (p == nullptr) {
+        ++failures;
+        continue;
+      }
+      ++created;
+      if (DDS_DomainParticipant_delete_contained_entities(p) != DDS_RETCODE_OK ||
+          DDS_DomainParticipantFactory_delete_participant(factory_, p) != DDS_RETCODE_OK) {
+        ++failures;
+      }
+    }
+    creating = false;
+  });
+  std::thread reloader([&] {
+    // Whole reloads while creations run, a pause between them so that creations go on too.
+    while (creating) {
+      if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++failures;
+      ++reloads;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  creator.join();
+  reloader.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(created.load(), kRounds);
+  EXPECT_GT(reloads.load(), 0);
+  EXPECT_EQ(participantCount(), 0);
+}
+
+TEST_F(ConfigCreationAgainstReloadTest, UnloadsWaitForTheCreation) {
+  ASSERT_NO_FATAL_FAILURE(loadConfiguration());
+  constexpr int kRounds = 10;
+  std::atomic<bool> creating{true};
+  std::atomic<int> failures{0};
+  std::thread creator([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant_from_config(factory_, "L::P");
+      // An unload between two creations leaves nothing to find: that is a clean null.
+      if (p != nullptr) {
+        if (DDS_DomainParticipant_delete_contained_entities(p) != DDS_RETCODE_OK ||
+            DDS_DomainParticipantFactory_delete_participant(factory_, p) != DDS_RETCODE_OK) {
+          ++failures;
+        }
+      }
+    }
+    creating = false;
+  });
+  while (creating) {
+    if (DDS_DomainParticipantFactory_unload_profiles(factory_) != DDS_RETCODE_OK) ++failures;
+    if (DDS_DomainParticipantFactory_load_profiles(factory_) != DDS_RETCODE_OK) ++failures;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  creator.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(participantCount(), 0);
+}
+
+// Entries that ask for changes of the documents from inside a creation.
+std::atomic<DDS_ReturnCode_t> g_reloadInside{DDS_RETCODE_OK};
+std::atomic<DDS_ReturnCode_t> g_unloadInside{DDS_RETCODE_OK};
+std::atomic<DDS_ReturnCode_t> g_unloadElementInside{DDS_RETCODE_OK};
+
+DDS_Publisher *reloadingCreatePublisher(DDS_DomainParticipant *participant, const DDS_PublisherQos *qos,
+                                        const DDS_PublisherListener *listener, DDS_StatusMask mask) {
+  DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+  g_reloadInside = DDS_DomainParticipantFactory_reload_profiles(factory);
+  g_unloadInside = DDS_DomainParticipantFactory_unload_profiles(factory);
+  g_unloadElementInside = DDS_DomainParticipantFactory_unload_xml_element(factory, "L::P");
+  return DDS_DefaultPluginSupport_create_publisher(participant, qos, listener, mask);
+}
+
+TEST_F(ConfigCreationAgainstReloadTest, ChangesFromInsideACreationAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(loadConfiguration());
+  DDS_FactoryPluginSupport table = {
+      DDS_DefaultPluginSupport_create_participant,
+      DDS_DefaultPluginSupport_delete_participant,
+      reloadingCreatePublisher,
+      DDS_DefaultPluginSupport_get_implicit_publisher,
+      DDS_DefaultPluginSupport_create_subscriber,
+      DDS_DefaultPluginSupport_get_implicit_subscriber,
+      DDS_DefaultPluginSupport_create_topic,
+      DDS_DefaultPluginSupport_create_contentfilteredtopic,
+      DDS_DefaultPluginSupport_create_datawriter,
+      DDS_DefaultPluginSupport_create_datareader,
+      DDS_DefaultPluginSupport_create_dynamicdata_proxy_type_support,
+      DDS_DefaultPluginSupport_create_user_proxy_type_support,
+  };
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_factory_plugin_support(factory_, &table), DDS_RETCODE_OK);
+  DDS_DomainParticipant *p = fromConfig("L::P");
+  EXPECT_NE(p, nullptr);
+  EXPECT_EQ(g_reloadInside.load(), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_EQ(g_unloadInside.load(), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_EQ(g_unloadElementInside.load(), DDS_RETCODE_PRECONDITION_NOT_MET);
+  // Outside a creation the same calls work again.
+  EXPECT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
+}
+
+}  // namespace
+}  // namespace korvane::test
