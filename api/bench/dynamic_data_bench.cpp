@@ -4,12 +4,12 @@
 // batches, and reports the time of one operation of each (korvane_ns, fastdds_ns) and "ratio", our
 // time over theirs (meant to stay at or below 1.0; nothing fails on it):
 // - GetIdById, GetIdByName, SetIdById, SetIdByName: the long member by its id and by its name (Fast
-//   DDS has no by-name access of its own: its name form looks the id up, then goes by id);
+//   DDS has no by-name access to a long member: its name form is get_member_id_by_name, then the id);
 // - GetRecipe, SetRecipe: the string, read into storage the caller keeps (a reused std::string for
 //   Fast DDS) and written;
 // - GetValue500, SetValue500: element 500 of the sequence, through a view of the sequence (ours:
 //   bind_complex_member; theirs: loan_value) taken and given back for each access;
-// - ToCdrAndBack: a full sample (id, a 40-character recipe, 1,000 values) written as plain CDR and
+// - ToCdrAndBack: a full sample (id, a 42-character recipe, 1,000 values) written as plain CDR and
 //   read back into another sample, whose every member is then read (ours: to_stream and
 //   from_stream on a little-endian stream; theirs: DynamicPubSubType's serialize and deserialize).
 // Built only where CMake finds Fast DDS: KORVANE_BENCH_FASTDDS.

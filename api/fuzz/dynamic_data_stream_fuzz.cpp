@@ -4,7 +4,7 @@
 // then read through every getter by id, lent through loan_stringI, and described by
 // get_member_info; the sample is copied, and the copy compacted. What the original writes with
 // to_stream the copy writes byte for byte, before and after compact (or both refuse), and what it
-// writes is the size get_serialized_size gives.
+// writes is the size get_serialized_size gives. Refused bytes leave the sample writable.
 //
 // Every run is limited to 64 MB of heap (-malloc_limit_mb=64, added to the command line here unless
 // it names a limit of its own): no input may make an operation allocate more than that.
@@ -346,6 +346,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
     }
     DDS_DynamicData_delete(copy);
+  } else {
+    // Refused bytes leave the sample usable: it still writes itself, as measured.
+    std::vector<char> out;
+    require(written(sample, endian, &out));
+    require(DDS_DynamicData_get_serialized_size(sample, kind, DDS_BOOLEAN_FALSE) == out.size());
   }
   DDS_DynamicData_delete(sample);
   return 0;
