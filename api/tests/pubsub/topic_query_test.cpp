@@ -1,6 +1,7 @@
-// Topic queries of a data reader: their GUIDs, selections and announcements, what a second
-// participant sees of them, their deletion (also with the reader's), a creation whose allocations
-// fail in turn, and the topic-query plug-in of the service-request channel over hostile bodies.
+// Topic queries of a data reader: their GUIDs, selections and announcements, their deletion, a
+// creation whose allocations fail in turn, and the topic-query plug-in of the service-request
+// channel over hostile bodies. What a second participant sees of them is in
+// topic_query_concurrency_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,15 +52,6 @@ DDS_GUID_t guidFrom(uint8_t first) {
   DDS_GUID_t g{};
   for (int i = 0; i < 16; ++i) g.value[i] = static_cast<uint8_t>(first + i);
   return g;
-}
-
-bool eventually(const std::function<bool()> &done, int seconds = 15) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 void setExpression(DDS_TopicQuerySelection *s, const char *expression, std::initializer_list<const char *> parameters) {
@@ -130,10 +122,6 @@ TEST(TopicQuerySelectionEquals, ComparesClassExpressionAndParameters) {
 
 class TopicQueryTest : public PubSubFixture {
  protected:
-  // The participants of a test find each other on the loopback interface.
-  void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
-    ASSERT_TRUE(findPeersOnLoopback(qos, 300000000));
-  }
   void SetUp() override {
     PubSubFixture::SetUp();
     if (HasFatalFailure()) return;
@@ -322,94 +310,6 @@ TEST_F(TopicQueryTest, AnotherReadersQueryIsNotDeleted) {
   EXPECT_EQ(DDS_DataReader_delete_topic_query(reader_, query), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DataReader_delete_topic_query(nullptr, query), DDS_RETCODE_BAD_PARAMETER);
   EXPECT_EQ(DDS_DataReader_delete_topic_query(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
-}
-
-// What another participant's "DDSServiceRequest" reader (topic queries only) shows of this
-// participant's queries: the request while the query lives, the disposed instance once deleted,
-// also when the reader goes with its queries.
-TEST_F(TopicQueryTest, AnotherParticipantSeesTheAnnouncementAndItsDisposal) {
-  DDS_DomainParticipant *peer = makeParticipant();
-  ASSERT_NE(peer, nullptr);
-  DDS_DataReader *requests = DDS_DomainParticipant_lookup_builtin_service_request_readerI(peer, 1);
-  ASSERT_NE(requests, nullptr);
-  DDS_ServiceRequestDataReader *typed = DDS_ServiceRequestDataReader_narrow(requests);
-  ASSERT_NE(typed, nullptr);
-  // The announcements are written once: the peer's channel reader is matched first.
-  DDS_DataReader *core = DDS_DomainParticipant_get_core_service_request_reader(peer, DDS_BOOLEAN_FALSE);
-  ASSERT_NE(core, nullptr);
-  const bool matched = eventually([&] {
-    DDS_SubscriptionMatchedStatus m;
-    return DDS_DataReader_get_subscription_matched_status(core, &m) == DDS_RETCODE_OK && m.current_count >= 1;
-  });
-  ASSERT_TRUE(matched) << "the peer never matched";
-  DDS_ServiceRequestSeq data;
-  DDS_SampleInfoSeq infos;
-  // The samples of the instance with that GUID, read (not taken) into data and infos.
-  const auto readOf = [&](const DDS_GUID_t &guid) -> int {
-    if (DDS_ServiceRequestDataReader_read_or_take(typed, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
-                                                  DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                                                  DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-      return -1;
-    }
-    int at = -1;
-    for (int i = 0; i < data.length(); ++i) {
-      DDS_ServiceRequest key;
-      if (DDS_ServiceRequestDataReader_get_key_value(typed, &key, &infos[i].instance_handle) == DDS_RETCODE_OK &&
-          std::memcmp(key.instance_id.value, guid.value, 16) == 0) {
-        at = i;
-      }
-    }
-    return at;
-  };
-  DDS_TopicQuerySelection s;
-  ASSERT_NO_FATAL_FAILURE(setExpression(&s, "key = %0", {"'k2'"}));
-  DDS_TopicQuery *query = DDS_DataReader_create_topic_query(reader_, &s);
-  ASSERT_NE(query, nullptr);
-  DDS_GUID_t guid{};
-  ASSERT_EQ(DDS_TopicQuery_get_guid(query, &guid), DDS_RETCODE_OK);
-  int at = -1;
-  ASSERT_TRUE(eventually([&] { return (at = readOf(guid)) >= 0 && infos[at].valid_data; })) << "no request seen";
-  EXPECT_EQ(data[at].service_id, 1);
-  DDS_TopicQueryData body;
-  ASSERT_TRUE(DDS_TopicQueryHelper_topic_query_data_from_service_request(&body, &data[at]));
-  EXPECT_STREQ(body.topic_query_selection.filter_expression, "key = %0");
-  EXPECT_STREQ(body.topic_query_selection.filter_class_name, "DDSSQL");
-  EXPECT_STREQ(body.topic_name, kKeyedTopic);
-  DDS_GUID_t own{};
-  DDS_Entity_get_guid(&reader_->_entity, &own);
-  EXPECT_EQ(hex(body.original_related_reader_guid.value, 16), hex(own.value, 16));
-  EXPECT_EQ(hex(infos[at].related_subscription_guid.value, 16), hex(own.value, 16));
-  ASSERT_EQ(DDS_ServiceRequestDataReader_return_loan(typed, &data, &infos), DDS_RETCODE_OK);
-
-  ASSERT_EQ(DDS_DataReader_delete_topic_query(reader_, query), DDS_RETCODE_OK);
-  EXPECT_TRUE(eventually([&] {
-    at = readOf(guid);
-    const bool disposed = at >= 0 && infos[at].instance_state == DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
-    DDS_ServiceRequestDataReader_return_loan(typed, &data, &infos);
-    return disposed;
-  })) << "the deletion was not seen as a dispose";
-
-  // A reader whose contained entities go takes its queries' announcements with it.
-  DDS_DataReader *leaving = queriedReader(subscriber_, DDS_Topic_as_topicdescription(keyedTopic_));
-  ASSERT_NE(leaving, nullptr);
-  DDS_TopicQuery *left = DDS_DataReader_create_topic_query(leaving, &DDS_TOPIC_QUERY_ALL_SELECTION);
-  ASSERT_NE(left, nullptr);
-  DDS_GUID_t leftGuid{};
-  ASSERT_EQ(DDS_TopicQuery_get_guid(left, &leftGuid), DDS_RETCODE_OK);
-  ASSERT_TRUE(eventually([&] {
-    at = readOf(leftGuid);
-    const bool alive = at >= 0 && infos[at].valid_data;
-    DDS_ServiceRequestDataReader_return_loan(typed, &data, &infos);
-    return alive;
-  }));
-  ASSERT_EQ(DDS_DataReader_delete_contained_entities(leaving), DDS_RETCODE_OK);
-  deleteQueriedReader(leaving);
-  EXPECT_TRUE(eventually([&] {
-    at = readOf(leftGuid);
-    const bool disposed = at >= 0 && infos[at].instance_state == DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
-    DDS_ServiceRequestDataReader_return_loan(typed, &data, &infos);
-    return disposed;
-  })) << "the reader's deletion did not dispose its query's announcement";
 }
 
 // The finalize hook hands the query's user object on and frees the record also when the dispose
