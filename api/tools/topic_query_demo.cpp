@@ -50,6 +50,7 @@
 #include "korvane/dds_string_seq.h"
 #include "korvane/dds_topic.h"
 #include "korvane/dds_topic_query.h"
+#include "presentation/pres_log.h"
 #include "testsupport/child_process.h"
 #include "testsupport/proc_counters.h"
 
@@ -360,6 +361,12 @@ class TopicQueryDemo : public ::testing::Test {
 };
 
 TEST_F(TopicQueryDemo, ALateJoinerTakesTheHistoryItsQuerySelects) {
+  // The presentation layer's warnings (a query for another participant's reader) show in A's
+  // output beside its errors.
+  uint32_t submodules = 0;
+  uint32_t levels = 0;
+  PRESLog_getBitmaps(&submodules, &levels);
+  PRESLog_setBitmaps(submodules, levels | QEXLog_LEVEL_ERROR | QEXLog_LEVEL_WARNING);
   DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
   ASSERT_NE(factory, nullptr);
   DDS_DomainParticipant *a = createParticipant(factory);
