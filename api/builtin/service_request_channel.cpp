@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include "api/base/api_log.h"
 #include "api/base/service_request_dispatcher.h"
@@ -14,6 +15,11 @@
 #include "api/domain/domain_participant.h"
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/subscriber.h"
+#include "api/pubsub/topic_query.h"
+#include "api/domain/participant_builtin_channel.h"
+#include "platform/heap.h"
+#include "presentation/service/topic_queries/remote_topic_queries.h"
+#include "korvane/presentation/sample_info.h"
 #include "korvane/dds_data_reader_remote_writers.h"
 #include "korvane/dds_datawriter_qos.h"
 #include "korvane/dds_service_request_endpoints.h"
@@ -299,4 +305,83 @@ void DDS_ServiceRequestChannel_onSubscriptionMatched(void *, DDS_DataReader *rea
   if (rc != DDS_RETCODE_OK && rc != DDS_RETCODE_PRECONDITION_NOT_MET) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_DELETE_FAILURE_s, "remote writer queue");
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The topic-query plug-in of the channel: a received request as the presentation layer's sample
+// ---------------------------------------------------------------------------------------------
+
+DDS_Boolean DDS_TopicQueryBuiltinChannelPlugin_transformSampleToPres(void *parameter, void *presSample,
+                                                                     const DDS_ServiceRequest *sample) {
+  static const char *const METHOD = "DDS_TopicQueryBuiltinChannelPlugin_transformSampleToPres";
+  void *userData = parameter;
+  DDSLog_precondition(SUB, METHOD, userData == (0), return DDS_BOOLEAN_FALSE);
+  DDSLog_precondition(SUB, METHOD, presSample == (0), return DDS_BOOLEAN_FALSE);
+  DDSLog_precondition(SUB, METHOD, sample == (0), return DDS_BOOLEAN_FALSE);
+  const auto *info = static_cast<const PRESSampleInfo *>(parameter);
+  auto *out = static_cast<PRESTopicQueryDispatchInfo *>(presSample);
+  DDS_GUID_copy_to_pres_guid(&sample->instance_id, &out->topicQueryGuid);
+  PRESOctetGuid_toRtpsGuid(&info->related_subscription_guid, &out->relatedReaderGuid);
+  out->topicQueryInstanceHandle = info->instance_handle;
+  // Without data (a dispose) the synchronization number keeps the unknown value, every bit set.
+  out->syncSequenceNumber = -1;
+  if (!info->valid_data) return DDS_BOOLEAN_TRUE;
+  DDS_TopicQueryData data;
+  if (!DDS_TopicQueryHelper_topic_query_data_from_service_request(&data, sample)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "retrieve topic query data from service request");
+    return DDS_BOOLEAN_FALSE;
+  }
+  if (!DDS_TopicQueryHelper_topic_query_selection_is_consistentI(&data.topic_query_selection)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "inconsistent topic query");
+    return DDS_BOOLEAN_FALSE;
+  }
+  if (!DDS_TopicQuerySelection_to_pres(&data.topic_query_selection, &out->selection)) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "copy to pres");
+    return DDS_BOOLEAN_FALSE;
+  }
+  out->syncSequenceNumber = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(
+                                                      data.sync_sequence_number.high))
+                                                  << 32) |
+                                                 data.sync_sequence_number.low);
+  return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_TopicQueryBuiltinChannelPlugin_returnPresSampleLoan(void *, void *presSample) {
+  static const char *const METHOD = "DDS_TopicQueryBuiltinChannelPlugin_returnPresSampleLoan";
+  DDSLog_precondition(SUB, METHOD, presSample == (0), return DDS_BOOLEAN_FALSE);
+  PRESTopicQuerySelection_finalize(&static_cast<PRESTopicQueryDispatchInfo *>(presSample)->selection);
+  return DDS_BOOLEAN_TRUE;
+}
+
+DDS_ServiceRequest *DDS_TopicQueryBuiltinChannelPlugin_createSample(const MIGRtpsGuid *topic_query_guid) {
+  static const char *const METHOD = "DDS_TopicQueryBuiltinChannelPlugin_createSample";
+  const MIGRtpsGuid *topicQueryGuid = topic_query_guid;
+  DDSLog_precondition(SUB, METHOD, topicQueryGuid == (0), return nullptr);
+  DDS_ServiceRequest *request = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&request, "struct DDS_ServiceRequest") == nullptr) {
+    DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "ServiceRequest");
+    return nullptr;
+  }
+  new (request) DDS_ServiceRequest();
+  request->service_id = DDS_TOPIC_QUERY_SERVICE_REQUEST_ID;
+  DDS_GUID_copy_from_pres_guid(&request->instance_id, topic_query_guid);
+  if (!DDS_OctetSeq_initialize(&request->request_body)) {
+    DDSLog_error(SUB, METHOD, &QEX_LOG_INIT_FAILURE_s, "request_body");
+    request->~DDS_ServiceRequest();
+    QEXOsapiHeap_freeStructure(request);
+    return nullptr;
+  }
+  return request;
+}
+
+void DDS_TopicQueryBuiltinChannelPlugin_deleteSample(DDS_ServiceRequest *request) {
+  static const char *const METHOD = "DDS_TopicQueryBuiltinChannelPlugin_deleteSample";
+  DDS_ServiceRequest *serviceRequest = request;
+  DDSLog_precondition(SUB, METHOD, serviceRequest == (0), return);
+  if (!DDS_OctetSeq_finalize(&request->request_body)) {
+    DDSLog_error(SUB, METHOD, &QEX_LOG_INIT_FAILURE_s, "request_body");
+    return;
+  }
+  request->~DDS_ServiceRequest();
+  QEXOsapiHeap_freeStructure(request);
 }

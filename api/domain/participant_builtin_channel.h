@@ -51,6 +51,14 @@ DDS_Boolean DDS_DomainParticipantGenericMessageDispatcher_dispatchSample(DDS_Dom
                                                                          DDS_SampleInfoSeq *infos);
 
 // The topic-query request's conversions (the data readers' topic-query channel).
+// parameter is the request's PRESSampleInfo, presSample the service's PRESTopicQueryDispatchInfo:
+// the GUIDs, the instance handle, and for a request with data its decoded selection and
+// synchronization number (every bit set without data). False, logged, for a body that does not
+// decode as a consistent topic query of service id 1; the loan is returned in every case.
 DDS_Boolean DDS_TopicQueryBuiltinChannelPlugin_transformSampleToPres(void *parameter, void *presSample,
                                                                      const DDS_ServiceRequest *sample);
+// Releases the selection transformSampleToPres left in presSample.
 DDS_Boolean DDS_TopicQueryBuiltinChannelPlugin_returnPresSampleLoan(void *parameter, void *presSample);
+// A new request of service id 1 for the query's GUID with an empty body, or null; and its deletion.
+DDS_ServiceRequest *DDS_TopicQueryBuiltinChannelPlugin_createSample(const MIGRtpsGuid *topic_query_guid);
+void DDS_TopicQueryBuiltinChannelPlugin_deleteSample(DDS_ServiceRequest *request);

@@ -19,6 +19,7 @@
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/read_condition.h"
 #include "api/pubsub/subscriber.h"
+#include "api/pubsub/topic_query.h"
 #include "api/qos/factory_qos.h"
 #include "api/qos/participant_qos.h"
 #include "api/xml/factory_xml_plugin.h"
@@ -311,7 +312,11 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   // The finalize pairs and the topic-query enabler are filled by the modules of those objects;
   // until one exists its pair stays empty.
   self->_topicQueryListener = PRESPsServiceTopicQueryListenerEnabler{};
+  // Enabling a reader's topic query announces it as a service request.
+  self->_topicQueryListener.enable = DDS_DataReader_enable_topic_queryI;
   self->_serviceFinalizeListeners = PRESPsServiceEntityFinalizeListener{};
+  // A topic query's record disposes its announcement and is freed.
+  self->_serviceFinalizeListeners.topicQuery.finalize = DDS_DataReader_finalize_topic_query;
   // A topic's record is finalized through its wrapper, which hands the topic's user object on.
   self->_serviceFinalizeListeners.topic.finalize = DDS_Topic_finalize_wrapperI;
   // A content-filtered topic's record hands the application's user object on the same way.

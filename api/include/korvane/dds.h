@@ -134,6 +134,7 @@
 #include "korvane/dds_topic_builtin_topic.h"
 #include "korvane/dds_topic_listener.h"
 #include "korvane/dds_topic_qos.h"
+#include "korvane/dds_topic_query.h"
 #include "korvane/dds_topic_query_types.h"
 #include "korvane/dds_transport_info.h"
 #include "korvane/dds_transport_properties.h"

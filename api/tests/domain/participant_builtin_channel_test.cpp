@@ -14,6 +14,8 @@
 #include "containers/buffer_pool.h"
 #include "netio/locator.h"
 #include "presentation/participant/participant_services.h"
+#include "presentation/service/topic_queries/remote_topic_queries.h"
+#include "korvane/presentation/sample_info.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
@@ -88,15 +90,23 @@ TEST(BuiltinChannelForwarder, LocatorReachabilityColumnReachesThePlugin) {
 // Service id 1 reaches the topic-query conversions for the two receive operations only.
 TEST(BuiltinChannelForwarder, TopicQueryColumnReachesOnlyTheReceiveConversions) {
   DDS_ServiceRequest request;
-  int presSample = 0;
-  EXPECT_NONFATAL_FAILURE((void)fw().transformSampleToPres(SR, 1, nullptr, &presSample, &request),
-                          "DDS_TopicQueryBuiltinChannelPlugin_transformSampleToPres");
-  EXPECT_NONFATAL_FAILURE((void)fw().returnPresSampleLoan(SR, 1, nullptr, &presSample),
-                          "DDS_TopicQueryBuiltinChannelPlugin_returnPresSampleLoan");
+  request.service_id = 1;
+  request.instance_id.value[0] = 0x42;
+  // A dispose of a request: no body, so only its GUIDs and handle reach the sample.
+  PRESSampleInfo info{};
+  info.valid_data = 0;
+  PRESTopicQueryDispatchInfo presSample{};
+  EXPECT_EQ(fw().transformSampleToPres(SR, 1, &info, &presSample, &request), 1);
+  EXPECT_EQ(presSample.syncSequenceNumber, -1);
+  MIGRtpsGuid expected{};
+  DDS_GUID_copy_to_pres_guid(&request.instance_id, &expected);
+  EXPECT_EQ(std::memcmp(&presSample.topicQueryGuid, &expected, sizeof expected), 0);
+  EXPECT_EQ(fw().returnPresSampleLoan(SR, 1, nullptr, &presSample), 1);
   ApiLogCapture log;
   EXPECT_EQ(fw().createSample(SR, 1, nullptr, &kGuid), nullptr);
   fw().deleteSample(SR, 1, nullptr, &request);
-  EXPECT_EQ(fw().transformSampleFromPres(SR, 1, nullptr, &request, &presSample), 0);
+  int other = 0;
+  EXPECT_EQ(fw().transformSampleFromPres(SR, 1, nullptr, &request, &other), 0);
   EXPECT_EQ(log.count("!unexpected service-id"), 3);
 }
 

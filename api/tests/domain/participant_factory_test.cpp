@@ -14,6 +14,7 @@
 #include "api/base/async_waitset_globals.h"
 #include "api/pubsub/data_reader.h"
 #include "api/pubsub/read_condition.h"
+#include "api/pubsub/topic_query.h"
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
@@ -615,7 +616,7 @@ TEST_F(ParticipantFactoryTest, ServiceWords) {
                                                    &l->readCondition, &l->topicQuery, &l->topic,
                                                    &l->contentFilteredTopic, &l->flowController}) {
     EXPECT_EQ(&data, pair->parameter);
-    if (pair == &l->topicQuery || pair == &l->flowController) {
+    if (pair == &l->flowController) {
       EXPECT_EQ(nullptr, pair->finalize);
     }
   }
@@ -629,7 +630,9 @@ TEST_F(ParticipantFactoryTest, ServiceWords) {
   EXPECT_EQ(&DDS_Subscriber_finalizeI, l->readerGroup.finalize);
   // A condition's record lies in its presentation condition's buffer.
   EXPECT_EQ(&DDS_ReadCondition_finalizeI, l->readCondition.finalize);
-  EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_topic_query_listenerI(f)->enable);
+  // A topic query's record disposes its announcement and is freed; enabling one announces it.
+  EXPECT_EQ(&DDS_DataReader_finalize_topic_query, l->topicQuery.finalize);
+  EXPECT_EQ(&DDS_DataReader_enable_topic_queryI, DDS_DomainParticipantFactory_get_topic_query_listenerI(f)->enable);
 
   EXPECT_EQ(0u, DDS_DomainParticipantFactory_get_service_paramI(f));
   const uintptr_t wide = static_cast<uintptr_t>(0x1234567890ABCDEFull);

@@ -181,6 +181,10 @@ int PRESPsService_fillFinalWriterProperty(PRESPsService *service, PRESPsSrWriter
   }
   if (rw->_topicQueryDispatch.enable) {
     p.topicQueryPublicationProperty.enable = 1;
+    // The one session the writer keeps for its answers to topic queries (its extra protocol
+    // writer): a remote reader counts the writer's sessions from it and matches the writer's
+    // topic-query session only when it is announced.
+    p.topicQueryPublicationProperty.sessionDepth = 1;
   }
   return 1;
 }

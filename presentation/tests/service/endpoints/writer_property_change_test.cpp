@@ -286,6 +286,8 @@ TEST_F(WriterAnnouncementTest, TheFinalPropertyDescribesTheWriter) {
   EXPECT_EQ(PRES_RELIABLE_RELIABILITY_QOS, p.reliabilityQosPolicy.kind);
   EXPECT_EQ(42, p.strength);
   EXPECT_EQ(1, p.topicQueryPublicationProperty.enable);
+  // Its topic-query session is announced, so that remote readers match it.
+  EXPECT_EQ(1, p.topicQueryPublicationProperty.sessionDepth);
   EXPECT_EQ(0u, p.partitionQosPolicy._length) << "the default partition";
   // Its remote-writer form for local matching.
   EXPECT_EQ(0, remote_.carriedWord);
