@@ -114,6 +114,7 @@
 #include "korvane/dds_service_request.h"
 #include "korvane/dds_service_request_endpoints.h"
 #include "korvane/dds_sql_filter.h"
+#include "korvane/dds_stack_managed_thread_factory.h"
 #include "korvane/dds_status.h"
 #include "korvane/dds_status_mask.h"
 #include "korvane/dds_string.h"
