@@ -77,6 +77,7 @@
 #include "korvane/dds_participant_content_filters.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_deletion.h"
+#include "korvane/dds_participant_diagnostics.h"
 #include "korvane/dds_participant_discovered.h"
 #include "korvane/dds_participant_discovery_control.h"
 #include "korvane/dds_participant_groups.h"
