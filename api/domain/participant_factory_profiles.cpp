@@ -7,6 +7,7 @@
 #include "api/builtin/builtin_topic_key.h"
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
+#include "api/domain/participant_diagnostics.h"
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_factory_profiles.h"
 #include "api/domain/participant_globals.h"

@@ -39,8 +39,7 @@ DDS_XMLObject *DDS_DomainParticipantFactory_lookup_objectI(DDS_DomainParticipant
 // The thread-specific-storage factory of the participant globals.
 QEXOsapiThreadTssFactory *DDS_DomainParticipantFactory_get_tss_factoryI();
 
-// The lookups the entity lookup by key stands on: the local participant with a built-in topic
-// key, and the entity of a participant with a key.
+// The local participant with a built-in topic key, which the entity lookup by key stands on
+// before it asks that participant (DDS_DomainParticipant_lookup_entity).
 DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(
     DDS_DomainParticipantFactory *self, const DDS_BuiltinTopicKey_t *key);
-DDS_Entity *DDS_DomainParticipant_lookup_entity(DDS_DomainParticipant *self, const DDS_BuiltinTopicKey_t *key);
