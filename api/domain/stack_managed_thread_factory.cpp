@@ -184,9 +184,8 @@ void ZOVA_StackManagedThread_delete(ZOVA_StackManagedThread *self) {
     return;
   }
   if (self->_osThread != nullptr) {
-    if (self->_osThread != QEXOsapiThread_getCurrentThread()) {
-      QEXOsapiThread_join(self->_osThread);
-    }
+    // A thread deleting its own record cannot wait for itself: the join refuses that case.
+    QEXOsapiThread_join(self->_osThread);
     QEXOsapiThread_delete(self->_osThread);
   }
   DDS_String_free(self->_name);
