@@ -15,6 +15,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_data_writer.h"
+#include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_publisher_settings.h"
 #include "korvane/dds_topic_listener.h"
@@ -262,6 +263,72 @@ TEST_F(VirtualSubscriptionTest, AFailedFirstRegisterLeavesNoTopicOrPublisher) {
   EXPECT_GT(refused, 0);
   EXPECT_TRUE(writerStepSeen) << "no failure reached the writer's creation";
   EXPECT_EQ(DDS_DomainParticipant_register_durable_subscription(p, &station.g, "T"), DDS_RETCODE_OK);
+}
+
+// The typed endpoints of the sample: narrowing checks the type name, an empty take gives NO_DATA
+// and an empty sequence, and sequences never lent go back without a call.
+TEST_F(VirtualSubscriptionTest, TypedEndpointsNarrowByTypeNameAndTakeNothingFromAnEmptyReader) {
+  ASSERT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataTypeSupport_register_type(participant_,
+                                                                             DDS_VIRTUAL_SUBSCRIPTION_TYPE_NAME),
+            DDS_RETCODE_OK);
+  DDS_Topic *topic = createTopic(participant_, "Subscriptions", DDS_VIRTUAL_SUBSCRIPTION_TYPE_NAME);
+  ASSERT_NE(topic, nullptr);
+  DDS_Subscriber *subscriber = createSubscriber();
+  DDS_Publisher *publisher = createPublisher();
+  ASSERT_NE(subscriber, nullptr);
+  ASSERT_NE(publisher, nullptr);
+  DDS_DataReader *other = createReader(subscriber, keyedTopic_);
+  DDS_DataWriter *otherWriter = createWriter(publisher, keyedTopic_);
+  DDS_DataReader *own = createReader(subscriber, topic);
+  DDS_DataWriter *ownWriter = createWriter(publisher, topic);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(ownWriter, nullptr);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataReader_narrow(other), nullptr);
+    EXPECT_TRUE(log.contains("wrong type reader")) << log.text();
+    EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataWriter_narrow(otherWriter), nullptr);
+    EXPECT_TRUE(log.contains("wrong type writer")) << log.text();
+  }
+  DDS_VirtualSubscriptionBuiltinTopicDataDataReader *reader = DDS_VirtualSubscriptionBuiltinTopicDataDataReader_narrow(own);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataReader_as_datareader(reader), own);
+  EXPECT_NE(DDS_VirtualSubscriptionBuiltinTopicDataDataWriter_narrow(ownWriter), nullptr);
+  DDS_VirtualSubscriptionBuiltinTopicDataSeq data;
+  DDS_SampleInfoSeq infos;
+  EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataReader_take(reader, &data, &infos, DDS_LENGTH_UNLIMITED,
+                                                                  DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                                  DDS_ANY_INSTANCE_STATE),
+            DDS_RETCODE_NO_DATA);
+  EXPECT_EQ(data.length(), 0);
+  EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+  // A written sample comes back through the typed take into a sequence that owns its slots.
+  DDS_VirtualSubscriptionBuiltinTopicDataDataWriter *writer = DDS_VirtualSubscriptionBuiltinTopicDataDataWriter_narrow(ownWriter);
+  VS sample;
+  ASSERT_TRUE(DDS_VirtualSubscriptionBuiltinTopicData_initialize(&sample));
+  strcpy(sample.topic_name, "T");
+  strcpy(sample.name, "role");
+  sample.quorum = 4;
+  // The writer keeps nothing for late readers: write once the reader is matched.
+  ASSERT_TRUE(eventually([&] {
+    DDS_PublicationMatchedStatus m;
+    return DDS_DataWriter_get_publication_matched_status(ownWriter, &m) == DDS_RETCODE_OK && m.current_count >= 1;
+  }));
+  ASSERT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataWriter_write(writer, &sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+  ASSERT_TRUE(DDS_VirtualSubscriptionBuiltinTopicDataSeq_set_maximum(&data, 2));
+  ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&infos, 2));
+  DDS_ReturnCode_t taken = DDS_RETCODE_NO_DATA;
+  ASSERT_TRUE(eventually([&] {
+    taken = DDS_VirtualSubscriptionBuiltinTopicDataDataReader_take(reader, &data, &infos, 2, DDS_ANY_SAMPLE_STATE,
+                                                                   DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE);
+    return taken != DDS_RETCODE_NO_DATA;
+  }, 5));
+  ASSERT_EQ(taken, DDS_RETCODE_OK);
+  ASSERT_EQ(data.length(), 1);
+  EXPECT_TRUE(DDS_VirtualSubscriptionBuiltinTopicDataSeq_has_ownership(&data));
+  EXPECT_STREQ(DDS_VirtualSubscriptionBuiltinTopicDataSeq_get_reference(&data, 0)->name, "role");
+  EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataSeq_get_reference(&data, 0)->quorum, 4);
+  EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
 }
 
 }  // namespace
