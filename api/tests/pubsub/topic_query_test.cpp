@@ -417,6 +417,7 @@ struct HostileBody {
 };
 
 TEST(TopicQueryChannelPlugin, HostileRequestBodiesAreRefused) {
+  ASSERT_TRUE(g_monitoring);
   const std::vector<uint8_t> good = bodyOf("key = %0", {"'a'"});
   const size_t expression = find(good, "key = %0");
   const size_t parameter = find(good, "'a'");
@@ -448,7 +449,15 @@ TEST(TopicQueryChannelPlugin, HostileRequestBodiesAreRefused) {
     PRESTopicQueryDispatchInfo pres{};
     pres.topicQueryInstanceHandle.length = 16;
     ApiLogCapture log;
+    // What the refusal held at once stays within a few times the body: no buffer is sized from a
+    // claimed length or count.
+    QEXOsapiHeap_statReset();
+    QEXOsapiHeapStat before{};
+    QEXOsapiHeap_statGet(&before);
     EXPECT_FALSE(DDS_TopicQueryBuiltinChannelPlugin_transformSampleToPres(&info, &pres, &request));
+    QEXOsapiHeapStat after{};
+    QEXOsapiHeap_statGet(&after);
+    EXPECT_LT(after.highWatermark - before.currentUsage, static_cast<int64_t>(4 * bytes.size() + 4096));
     EXPECT_TRUE(log.contains(c.logged)) << log.text();
     EXPECT_TRUE(DDS_TopicQueryBuiltinChannelPlugin_returnPresSampleLoan(nullptr, &pres));
     EXPECT_EQ(pres.selection.filterExpression, nullptr);
