@@ -14,21 +14,12 @@ namespace {
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
 
-// The pinned element of configuration_name and the creation create(plugin, element, params);
-// the element is unpinned afterwards. failed is the result when the element cannot be found.
+// The creation from configuration in self's factory.
 template <typename Result, typename Create>
 Result withConfigElement(DDS_DomainParticipant *self, const char *method, const char *configuration_name,
                          Result failed, Create &&create) {
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self);
-  DDS_ReturnCode_t found = DDS_RETCODE_ERROR;
-  DDS_XMLObject *element = DDS_DomainParticipantFactory_pin_config_objectI(factory, method, configuration_name, &found);
-  if (element == nullptr) return failed;
-  DDS_DomainParticipantConfigParams_t params;
-  DDS_DomainParticipantConfigParams_t_initialize(&params);
-  Result result = create(factory->_xmlPlugin, element, &params);
-  DDS_DomainParticipantConfigParams_t_finalize(&params);
-  DDS_DomainParticipantFactory_unpin_documentsI(factory);
-  return result;
+  return DDS_FactoryXmlPlugin_withConfigElementI(DDS_DomainParticipant_get_participant_factoryI(self), method,
+                                                 configuration_name, failed, create);
 }
 
 }  // namespace

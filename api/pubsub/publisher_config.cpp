@@ -12,22 +12,18 @@ DDS_ReturnCode_t DDS_Publisher_create_datawriters_from_config(DDS_Publisher *sel
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, configuration_name == nullptr, "configuration_name",
                         return DDS_RETCODE_BAD_PARAMETER);
-  DDS_DomainParticipantFactory *factory =
-      DDS_DomainParticipant_get_participant_factoryI(DDS_Publisher_get_participant(self));
-  DDS_ReturnCode_t result = DDS_RETCODE_ERROR;
-  DDS_XMLObject *element = DDS_DomainParticipantFactory_pin_config_objectI(factory, METHOD, configuration_name, &result);
-  if (element == nullptr) return result;
-  DDS_DomainParticipantConfigParams_t params;
-  DDS_DomainParticipantConfigParams_t_initialize(&params);
-  DDS_XMLDataWriter *xmlWriter = DDS_XMLDataWriter_narrow(element);
-  // A failed creation is the result, not only a printed line: the caller must be able to tell.
-  result = xmlWriter == nullptr
-               ? DDS_RETCODE_BAD_PARAMETER
-               : DDS_FactoryXmlPlugin_createDataWriters(factory->_xmlPlugin, writers, self, xmlWriter, &params);
-  if (result != DDS_RETCODE_OK && DDS_DomainParticipantFactory_error_level_onI()) {
-    QEXLog_printf("%s:!create DataWriter from configuration \"%s\"\n", METHOD, configuration_name);
-  }
-  DDS_DomainParticipantConfigParams_t_finalize(&params);
-  DDS_DomainParticipantFactory_unpin_documentsI(factory);
-  return result;
+  return DDS_FactoryXmlPlugin_withConfigElementI<DDS_ReturnCode_t>(
+      DDS_DomainParticipant_get_participant_factoryI(DDS_Publisher_get_participant(self)), METHOD, configuration_name,
+      DDS_RETCODE_ERROR,
+      [&](DDS_FactoryXmlPlugin *plugin, DDS_XMLObject *element, DDS_DomainParticipantConfigParams_t *params) {
+        DDS_XMLDataWriter *xmlWriter = DDS_XMLDataWriter_narrow(element);
+        // A failed creation is the result, not only a printed line: the caller must be able to tell.
+        const DDS_ReturnCode_t result =
+            xmlWriter == nullptr ? DDS_RETCODE_BAD_PARAMETER
+                              : DDS_FactoryXmlPlugin_createDataWriters(plugin, writers, self, xmlWriter, params);
+        if (result != DDS_RETCODE_OK && DDS_DomainParticipantFactory_error_level_onI()) {
+          QEXLog_printf("%s:!create DataWriter from configuration \"%s\"\n", METHOD, configuration_name);
+        }
+        return result;
+      });
 }

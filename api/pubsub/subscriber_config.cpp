@@ -12,22 +12,18 @@ DDS_ReturnCode_t DDS_Subscriber_create_datareaders_from_config(DDS_Subscriber *s
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, METHOD, configuration_name == nullptr, "configuration_name",
                         return DDS_RETCODE_BAD_PARAMETER);
-  DDS_DomainParticipantFactory *factory =
-      DDS_DomainParticipant_get_participant_factoryI(DDS_Subscriber_get_participant(self));
-  DDS_ReturnCode_t result = DDS_RETCODE_ERROR;
-  DDS_XMLObject *element = DDS_DomainParticipantFactory_pin_config_objectI(factory, METHOD, configuration_name, &result);
-  if (element == nullptr) return result;
-  DDS_DomainParticipantConfigParams_t params;
-  DDS_DomainParticipantConfigParams_t_initialize(&params);
-  DDS_XMLDataReader *xmlReader = DDS_XMLDataReader_narrow(element);
-  // A failed creation is the result, not only a printed line: the caller must be able to tell.
-  result = xmlReader == nullptr
-               ? DDS_RETCODE_BAD_PARAMETER
-               : DDS_FactoryXmlPlugin_createDataReaders(factory->_xmlPlugin, readers, self, xmlReader, &params);
-  if (result != DDS_RETCODE_OK && DDS_DomainParticipantFactory_error_level_onI()) {
-    QEXLog_printf("%s:!create DataReader from configuration \"%s\"\n", METHOD, configuration_name);
-  }
-  DDS_DomainParticipantConfigParams_t_finalize(&params);
-  DDS_DomainParticipantFactory_unpin_documentsI(factory);
-  return result;
+  return DDS_FactoryXmlPlugin_withConfigElementI<DDS_ReturnCode_t>(
+      DDS_DomainParticipant_get_participant_factoryI(DDS_Subscriber_get_participant(self)), METHOD, configuration_name,
+      DDS_RETCODE_ERROR,
+      [&](DDS_FactoryXmlPlugin *plugin, DDS_XMLObject *element, DDS_DomainParticipantConfigParams_t *params) {
+        DDS_XMLDataReader *xmlReader = DDS_XMLDataReader_narrow(element);
+        // A failed creation is the result, not only a printed line: the caller must be able to tell.
+        const DDS_ReturnCode_t result =
+            xmlReader == nullptr ? DDS_RETCODE_BAD_PARAMETER
+                              : DDS_FactoryXmlPlugin_createDataReaders(plugin, readers, self, xmlReader, params);
+        if (result != DDS_RETCODE_OK && DDS_DomainParticipantFactory_error_level_onI()) {
+          QEXLog_printf("%s:!create DataReader from configuration \"%s\"\n", METHOD, configuration_name);
+        }
+        return result;
+      });
 }

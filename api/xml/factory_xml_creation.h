@@ -10,11 +10,13 @@
 
 #include <cstddef>
 
+#include "api/domain/participant_factory.h"
 #include "api/xml/factory_xml_plugin.h"
 #include "api/xml/xml_endpoint_config.h"
 #include "api/xml/xml_participant_config.h"
 #include "api/xml/xml_topic_config.h"
 #include "korvane/dds_entity_sequences.h"
+#include "korvane/dds_participant_config_params.h"
 
 struct DDS_Topic;
 struct DDS_TopicDescription;
@@ -96,3 +98,21 @@ DDS_DomainParticipant *DDS_FactoryXmlPlugin_createParticipant(DDS_FactoryXmlPlug
                                                               DDS_XMLParticipant *xmlParticipant,
                                                               const DDS_DomainParticipantConfigParams_t *configParams,
                                                               DDS_Boolean createContainedEntities);
+
+// What the entity creations from configuration run: create(plugin, element, params) on the pinned
+// element of configuration_name, with default configuration parameters (every QoS from the
+// configuration), the documents unpinned afterwards. failed is the result when the element cannot
+// be found (the failed step's message is logged).
+template <typename Result, typename Create>
+Result DDS_FactoryXmlPlugin_withConfigElementI(DDS_DomainParticipantFactory *factory, const char *method,
+                                              const char *configuration_name, Result failed, Create &&create) {
+  DDS_ReturnCode_t found = DDS_RETCODE_ERROR;
+  DDS_XMLObject *element = DDS_DomainParticipantFactory_pin_config_objectI(factory, method, configuration_name, &found);
+  if (element == nullptr) return failed;
+  DDS_DomainParticipantConfigParams_t params;
+  DDS_DomainParticipantConfigParams_t_initialize(&params);
+  Result result = create(factory->_xmlPlugin, element, &params);
+  DDS_DomainParticipantConfigParams_t_finalize(&params);
+  DDS_DomainParticipantFactory_unpin_documentsI(factory);
+  return result;
+}
