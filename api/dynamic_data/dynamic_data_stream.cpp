@@ -136,12 +136,85 @@ void recordOffset(DDS_DynamicDataCache *cache, DDS_UnsignedLong index, int32_t o
   }
 }
 
-// The compact walk to member id (1-based position or element number), through the cache.
+// Size and alignment of one element when the search is over a sequence or array whose elements
+// are fixed-size primitives (or enumerations); false for any other elements.
+bool fixedElementLayout(DDS_DynamicDataStream *stream, int32_t *size, int32_t *alignment) {
+  const DDS_TCKind kind = DDS_DynamicDataSearch_get_kind(&stream->search);
+  if (kind != DDS_TK_SEQUENCE && kind != DDS_TK_ARRAY) {
+    return false;
+  }
+  const DDS_TypeCode *element = DDS_DynamicDataSearch_get_member_type(&stream->search);
+  if (element == nullptr) {
+    return false;
+  }
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  switch (DDS_TypeCode_kind(element, &ex)) {
+    case DDS_TK_BOOLEAN:
+    case DDS_TK_CHAR:
+    case DDS_TK_OCTET:
+      *size = 1;
+      *alignment = 1;
+      break;
+    case DDS_TK_SHORT:
+    case DDS_TK_USHORT:
+      *size = 2;
+      *alignment = 2;
+      break;
+    case DDS_TK_LONG:
+    case DDS_TK_ULONG:
+    case DDS_TK_FLOAT:
+    case DDS_TK_ENUM:
+    case DDS_TK_WCHAR:
+      *size = 4;
+      *alignment = 4;
+      break;
+    case DDS_TK_DOUBLE:
+    case DDS_TK_LONGLONG:
+    case DDS_TK_ULONGLONG:
+      *size = 8;
+      *alignment = 8;
+      break;
+    case DDS_TK_LONGDOUBLE:
+      *size = 16;
+      *alignment = 8;
+      break;
+    default:
+      return false;
+  }
+  return ex == DDS_EXCEPTION_NONE;
+}
+
+// Element target (0-based) of fixed-size elements, by arithmetic: the first at the start of the
+// data, element i > 0 where element i - 1 ends (the aligned start plus i elements), as the walk
+// would leave the cursor. False when the elements before it are not all in the data.
+bool gotoFixedElement(DDS_DynamicDataStream *stream, DDS_UnsignedLong target, int32_t size, int32_t alignment) {
+  QEXCdrStream *cdr = cdrOf(stream);
+  if (!QEXCdrStream_setCurrentPositionOffset(cdr, 0)) {
+    return false;
+  }
+  if (target > 0) {
+    const uint64_t skipped = uint64_t{target} * static_cast<uint64_t>(size);
+    if (!QEXCdrStream_align(cdr, alignment) || !QEXCdrStream_checkSize64(cdr, skipped)) {
+      return false;
+    }
+    QEXCdrStream_skipNByteFast(cdr, static_cast<uint32_t>(skipped));
+  }
+  stream->member_index = target;
+  return bytesRemain(stream);
+}
+
+// The compact walk to member id (1-based position or element number), through the cache; elements
+// of fixed size are reached directly.
 bool gotoCompactMember(DDS_DynamicDataStream *stream, DDS_Long id) {
   if (id <= 0 || static_cast<DDS_UnsignedLong>(id) > DDS_DynamicData_get_member_count(stream->_data)) {
     return false;
   }
   const DDS_UnsignedLong target = static_cast<DDS_UnsignedLong>(id) - 1;
+  int32_t elementSize = 0;
+  int32_t elementAlignment = 1;
+  if (fixedElementLayout(stream, &elementSize, &elementAlignment)) {
+    return gotoFixedElement(stream, target, elementSize, elementAlignment);
+  }
   const DDS_DynamicDataSearch saved = stream->search;
   DDS_DynamicDataCache *cache = stream->_cache;
   QEXCdrStream *cdr = cdrOf(stream);
