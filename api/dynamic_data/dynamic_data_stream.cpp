@@ -227,8 +227,11 @@ bool gotoCompactMember(DDS_DynamicDataStream *stream, DDS_Long id) {
   }
   if (cache->offset_count > 0) {
     const DDS_UnsignedLong from = target < cache->offset_count ? target : cache->offset_count - 1;
+    // The search is put on the member walked from only when a walk follows (it is restored at the
+    // end either way).
     if (!QEXCdrStream_setCurrentPositionOffset(cdr, cache->offsets[from]) ||
-        !DDS_DynamicDataSearch_find_in_type(&stream->search, nullptr, static_cast<DDS_Long>(from + 1))) {
+        (from < target &&
+         !DDS_DynamicDataSearch_find_in_type(&stream->search, nullptr, static_cast<DDS_Long>(from + 1)))) {
       stream->search = saved;
       return false;
     }
@@ -644,17 +647,18 @@ DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self) {
   if (self->_type == nullptr) {
     return 0;
   }
-  DDS_DynamicDataStream stream;
-  DDS_DynamicDataStream_setup(&stream, self, DDS_BOOLEAN_TRUE);
+  // The type's kind decides; the bytes are walked only for a count not known yet.
+  DDS_DynamicDataSearch search;
+  search.curr_type = self->_type;
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-  switch (DDS_DynamicDataSearch_get_kind(&stream.search)) {
+  switch (DDS_DynamicDataSearch_get_kind(&search)) {
     case DDS_TK_STRUCT:
     case DDS_TK_VALUE: {
-      const DDS_UnsignedLong count = DDS_TypeCode_total_member_count(stream.search.curr_type, &ex);
+      const DDS_UnsignedLong count = DDS_TypeCode_total_member_count(search.curr_type, &ex);
       return tcFailed(METHOD_NAME, ex, "total_member_count") ? 0 : count;
     }
     case DDS_TK_ARRAY: {
-      const DDS_UnsignedLong count = DDS_TypeCode_element_count(stream.search.curr_type, &ex);
+      const DDS_UnsignedLong count = DDS_TypeCode_element_count(search.curr_type, &ex);
       return tcFailed(METHOD_NAME, ex, "element_count") ? 0 : count;
     }
     default:
@@ -665,6 +669,8 @@ DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self) {
         return 0;
       }
       {
+        DDS_DynamicDataStream stream;
+        DDS_DynamicDataStream_setup(&stream, self, DDS_BOOLEAN_TRUE);
         const DDS_UnsignedLong count = DDS_DynamicDataStream_count_members(&stream);
         if (count > 0 && count <= static_cast<DDS_UnsignedLong>(INT32_MAX)) {
           self->_cache.count = static_cast<DDS_Long>(count);
