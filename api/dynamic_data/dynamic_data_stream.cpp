@@ -206,7 +206,15 @@ bool gotoFixedElement(DDS_DynamicDataStream *stream, DDS_UnsignedLong target, in
 // The compact walk to member id (1-based position or element number), through the cache; elements
 // of fixed size are reached directly.
 bool gotoCompactMember(DDS_DynamicDataStream *stream, DDS_Long id) {
-  if (id <= 0 || static_cast<DDS_UnsignedLong>(id) > DDS_DynamicData_get_member_count(stream->_data)) {
+  if (id <= 0) {
+    return false;
+  }
+  // The search found id in the sample's type: a struct, value type or array has that member; only
+  // a sequence's elements depend on what is stored.
+  const DDS_TCKind kind = DDS_DynamicDataSearch_get_kind(&stream->search);
+  const bool withinType = stream->search.curr_type == stream->_data->_type &&
+                          (kind == DDS_TK_STRUCT || kind == DDS_TK_VALUE || kind == DDS_TK_ARRAY);
+  if (!withinType && static_cast<DDS_UnsignedLong>(id) > DDS_DynamicData_get_member_count(stream->_data)) {
     return false;
   }
   const DDS_UnsignedLong target = static_cast<DDS_UnsignedLong>(id) - 1;
