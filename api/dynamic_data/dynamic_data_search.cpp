@@ -865,7 +865,26 @@ const char *DDS_DynamicDataSearch_get_member_name(DDS_DynamicDataSearch *search)
 DDS_TypeCode *DDS_DynamicDataSearch_get_member_type(DDS_DynamicDataSearch *search) {
   const char *const METHOD_NAME = "DDS_DynamicDataSearch_get_member_type";
   DDSLog_precondition(SUB, METHOD_NAME, search == (0) || search->curr_type == (0), return nullptr);
-  return memberTypeOf(search, METHOD_NAME);
+  if (search->member_index == -1) {
+    return nullptr;
+  }
+  if (kindOf(search, METHOD_NAME) == DDS_TK_NULL) {
+    return nullptr;  // reported by the kind's own check
+  }
+  // The kind is taken (aliases of curr_type resolved): the entry's position is comparable.
+  if (search->answered_type != nullptr && search->answered_for_type == search->curr_type &&
+      search->answered_for_declaring == search->declaring_type &&
+      search->answered_for_index == search->member_index &&
+      search->answered_for_representation == search->representation_index) {
+    return search->answered_type;
+  }
+  DDS_TypeCode *type = memberTypeOf(search, METHOD_NAME);
+  search->answered_type = type;
+  search->answered_for_type = search->curr_type;
+  search->answered_for_declaring = search->declaring_type;
+  search->answered_for_index = search->member_index;
+  search->answered_for_representation = search->representation_index;
+  return type;
 }
 
 DDS_Boolean DDS_DynamicDataSearch_is_member_key(DDS_DynamicDataSearch *search) {

@@ -32,6 +32,14 @@ struct DDS_DynamicDataSearch {
   DDS_Long representation_count = 0;   // of the current member; -1: not computed yet
   DDS_TypeCode *declaring_type = nullptr;  // the type of the base chain declaring the member; null: curr_type
   DDS_Long base_offset = -1;           // members declared by the bases of declaring_type; -1: not computed
+  // The member type last answered and the position it was answered for (type, declaring type,
+  // member and representation index): asked again at the same position, it is not looked up again.
+  // Any change of those fields makes the entry stale by itself.
+  DDS_TypeCode *answered_type = nullptr;
+  DDS_TypeCode *answered_for_type = nullptr;
+  DDS_TypeCode *answered_for_declaring = nullptr;
+  DDS_Long answered_for_index = -1;
+  DDS_Long answered_for_representation = -1;
 };
 
 // The saved part of a search (the stream cursor keeps one per nesting level).

@@ -136,12 +136,93 @@ void recordOffset(DDS_DynamicDataCache *cache, DDS_UnsignedLong index, int32_t o
   }
 }
 
-// The compact walk to member id (1-based position or element number), through the cache.
+// Size and alignment of one element when the search is over a sequence or array whose elements
+// are fixed-size primitives (or enumerations); false for any other elements.
+bool fixedElementLayout(DDS_DynamicDataStream *stream, int32_t *size, int32_t *alignment) {
+  const DDS_TCKind kind = DDS_DynamicDataSearch_get_kind(&stream->search);
+  if (kind != DDS_TK_SEQUENCE && kind != DDS_TK_ARRAY) {
+    return false;
+  }
+  const DDS_TypeCode *element = DDS_DynamicDataSearch_get_member_type(&stream->search);
+  if (element == nullptr) {
+    return false;
+  }
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  switch (DDS_TypeCode_kind(element, &ex)) {
+    case DDS_TK_BOOLEAN:
+    case DDS_TK_CHAR:
+    case DDS_TK_OCTET:
+      *size = 1;
+      *alignment = 1;
+      break;
+    case DDS_TK_SHORT:
+    case DDS_TK_USHORT:
+      *size = 2;
+      *alignment = 2;
+      break;
+    case DDS_TK_LONG:
+    case DDS_TK_ULONG:
+    case DDS_TK_FLOAT:
+    case DDS_TK_ENUM:
+    case DDS_TK_WCHAR:
+      *size = 4;
+      *alignment = 4;
+      break;
+    case DDS_TK_DOUBLE:
+    case DDS_TK_LONGLONG:
+    case DDS_TK_ULONGLONG:
+      *size = 8;
+      *alignment = 8;
+      break;
+    case DDS_TK_LONGDOUBLE:
+      *size = 16;
+      *alignment = 8;
+      break;
+    default:
+      return false;
+  }
+  return ex == DDS_EXCEPTION_NONE;
+}
+
+// Element target (0-based) of fixed-size elements, by arithmetic: the first at the start of the
+// data, element i > 0 where element i - 1 ends (the aligned start plus i elements), as the walk
+// would leave the cursor. False when the elements before it are not all in the data.
+bool gotoFixedElement(DDS_DynamicDataStream *stream, DDS_UnsignedLong target, int32_t size, int32_t alignment) {
+  QEXCdrStream *cdr = cdrOf(stream);
+  if (!QEXCdrStream_setCurrentPositionOffset(cdr, 0)) {
+    return false;
+  }
+  if (target > 0) {
+    const uint64_t skipped = uint64_t{target} * static_cast<uint64_t>(size);
+    if (!QEXCdrStream_align(cdr, alignment) || !QEXCdrStream_checkSize64(cdr, skipped)) {
+      return false;
+    }
+    QEXCdrStream_skipNByteFast(cdr, static_cast<uint32_t>(skipped));
+  }
+  stream->member_index = target;
+  return bytesRemain(stream);
+}
+
+// The compact walk to member id (1-based position or element number), through the cache; elements
+// of fixed size are reached directly.
 bool gotoCompactMember(DDS_DynamicDataStream *stream, DDS_Long id) {
-  if (id <= 0 || static_cast<DDS_UnsignedLong>(id) > DDS_DynamicData_get_member_count(stream->_data)) {
+  if (id <= 0) {
+    return false;
+  }
+  // The search found id in the sample's type: a struct, value type or array has that member; only
+  // a sequence's elements depend on what is stored.
+  const DDS_TCKind kind = DDS_DynamicDataSearch_get_kind(&stream->search);
+  const bool withinType = stream->search.curr_type == stream->_data->_type &&
+                          (kind == DDS_TK_STRUCT || kind == DDS_TK_VALUE || kind == DDS_TK_ARRAY);
+  if (!withinType && static_cast<DDS_UnsignedLong>(id) > DDS_DynamicData_get_member_count(stream->_data)) {
     return false;
   }
   const DDS_UnsignedLong target = static_cast<DDS_UnsignedLong>(id) - 1;
+  int32_t elementSize = 0;
+  int32_t elementAlignment = 1;
+  if (fixedElementLayout(stream, &elementSize, &elementAlignment)) {
+    return gotoFixedElement(stream, target, elementSize, elementAlignment);
+  }
   const DDS_DynamicDataSearch saved = stream->search;
   DDS_DynamicDataCache *cache = stream->_cache;
   QEXCdrStream *cdr = cdrOf(stream);
@@ -154,8 +235,11 @@ bool gotoCompactMember(DDS_DynamicDataStream *stream, DDS_Long id) {
   }
   if (cache->offset_count > 0) {
     const DDS_UnsignedLong from = target < cache->offset_count ? target : cache->offset_count - 1;
+    // The search is put on the member walked from only when a walk follows (it is restored at the
+    // end either way).
     if (!QEXCdrStream_setCurrentPositionOffset(cdr, cache->offsets[from]) ||
-        !DDS_DynamicDataSearch_find_in_type(&stream->search, nullptr, static_cast<DDS_Long>(from + 1))) {
+        (from < target &&
+         !DDS_DynamicDataSearch_find_in_type(&stream->search, nullptr, static_cast<DDS_Long>(from + 1)))) {
       stream->search = saved;
       return false;
     }
@@ -571,17 +655,18 @@ DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self) {
   if (self->_type == nullptr) {
     return 0;
   }
-  DDS_DynamicDataStream stream;
-  DDS_DynamicDataStream_setup(&stream, self, DDS_BOOLEAN_TRUE);
+  // The type's kind decides; the bytes are walked only for a count not known yet.
+  DDS_DynamicDataSearch search;
+  search.curr_type = self->_type;
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-  switch (DDS_DynamicDataSearch_get_kind(&stream.search)) {
+  switch (DDS_DynamicDataSearch_get_kind(&search)) {
     case DDS_TK_STRUCT:
     case DDS_TK_VALUE: {
-      const DDS_UnsignedLong count = DDS_TypeCode_total_member_count(stream.search.curr_type, &ex);
+      const DDS_UnsignedLong count = DDS_TypeCode_total_member_count(search.curr_type, &ex);
       return tcFailed(METHOD_NAME, ex, "total_member_count") ? 0 : count;
     }
     case DDS_TK_ARRAY: {
-      const DDS_UnsignedLong count = DDS_TypeCode_element_count(stream.search.curr_type, &ex);
+      const DDS_UnsignedLong count = DDS_TypeCode_element_count(search.curr_type, &ex);
       return tcFailed(METHOD_NAME, ex, "element_count") ? 0 : count;
     }
     default:
@@ -592,6 +677,8 @@ DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self) {
         return 0;
       }
       {
+        DDS_DynamicDataStream stream;
+        DDS_DynamicDataStream_setup(&stream, self, DDS_BOOLEAN_TRUE);
         const DDS_UnsignedLong count = DDS_DynamicDataStream_count_members(&stream);
         if (count > 0 && count <= static_cast<DDS_UnsignedLong>(INT32_MAX)) {
           self->_cache.count = static_cast<DDS_Long>(count);

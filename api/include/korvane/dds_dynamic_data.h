@@ -399,8 +399,10 @@ DDS_Boolean DDS_DynamicData_member_exists(DDS_DynamicData *self, const char *mem
 DDS_Boolean DDS_DynamicData_member_exists_in_type(DDS_DynamicData *self, const char *member_name, DDS_Long member_id);
 void DDS_DynamicData_get_info(DDS_DynamicData *self, DDS_DynamicDataInfo *info_out);
 DDS_Long DDS_DynamicData_get_reserved(const DDS_DynamicData *self);
-// The bytes the sample takes as plain CDR (or parameter-list CDR) in the encapsulation kind, the
-// encapsulation header included; 0 on failure.
+// The bytes the sample takes as plain CDR (or parameter-list CDR) in the encapsulation kind, as
+// DDS_DynamicData_to_stream writes them: its framing (a sequence's length word, a union's
+// discriminator, the end of a mutable or sparse value) included, the 4-byte encapsulation header
+// that precedes a serialized sample not; 0 on failure.
 DDS_UnsignedLong DDS_DynamicData_get_serialized_size(DDS_DynamicData *self, DDS_Long encapsulation_kind,
                                                      DDS_Boolean parameter_list_mode);
 DDS_UnsignedLong DDS_DynamicData_get_serialized_sample_size(DDS_DynamicData *self, DDS_Long encapsulation_kind);

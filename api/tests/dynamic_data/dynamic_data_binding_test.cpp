@@ -345,3 +345,114 @@ TEST_F(DynamicDataBindingTest, AddingRequiredMembersCompletesASample) {
 }
 
 }  // namespace
+
+// Elements of fixed-size primitives are reached by their position; every element, in sequences
+// and arrays of each width, after a member that leaves the collection unaligned, reads back what
+// was written, through a view and through a path, and the one past the end is not there.
+TEST_F(DynamicDataBindingTest, ViewsReachEveryFixedSizeElementOfSequencesAndArrays) {
+  constexpr DDS_UnsignedLong N = 7;
+  struct Case {
+    const char *what;
+    const DDS_TypeCode *element;
+  };
+  const Case cases[] = {{"octet", &DDS_g_tc_octet},
+                        {"short", &DDS_g_tc_short},
+                        {"long", &DDS_g_tc_long},
+                        {"long long", &DDS_g_tc_longlong},
+                        {"double", &DDS_g_tc_double}};
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  for (const Case &c : cases) {
+    for (const bool sequence : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (sequence ? " sequence" : " array"));
+      // Made and deleted in each round: the heap check runs before the fixture's types go.
+      struct Local {
+        DDS_TypeCode *collection;
+        DDS_TypeCode *holder;
+        ~Local() {
+          DDS_TypeCodeFactory_delete_tc(ddtest::factory(), holder, nullptr);
+          DDS_TypeCodeFactory_delete_tc(ddtest::factory(), collection, nullptr);
+        }
+      } local{sequence ? DDS_TypeCodeFactory_create_sequence_tc(ddtest::factory(), N, c.element, &ex)
+                       : ddtest::arrayOf({N}, c.element),
+              DDS_TypeCodeFactory_create_struct_tc(ddtest::factory(), "FixedHolder", nullptr, &ex)};
+      DDS_TypeCode *collection = local.collection;
+      DDS_TypeCode *holder = local.holder;
+      ASSERT_NE(nullptr, collection);
+      ASSERT_NE(nullptr, holder);
+      ddtest::add(holder, "o", ddtest::NEXT_ID, &DDS_g_tc_octet, ddtest::REQUIRED);
+      ddtest::add(holder, "c", ddtest::NEXT_ID, collection, ddtest::REQUIRED);
+      ddtest::add(holder, "tail", ddtest::NEXT_ID, &DDS_g_tc_octet, ddtest::REQUIRED);
+      Owned s(holder);
+      ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_octet(s.data, "o", 0, 0x5A));
+      const DDS_TCKind kind = DDS_TypeCode_kind(c.element, &ex);
+      DDS_Octet octets[N];
+      DDS_Short shorts[N];
+      DDS_Long longs[N];
+      DDS_LongLong longlongs[N];
+      DDS_Double doubles[N];
+      for (DDS_UnsignedLong i = 0; i < N; ++i) {
+        octets[i] = static_cast<DDS_Octet>(0xA0 + i);
+        shorts[i] = static_cast<DDS_Short>(-300 - static_cast<DDS_Short>(i));
+        longs[i] = -70000 - static_cast<DDS_Long>(i);
+        longlongs[i] = (DDS_LongLong{1} << 40) + i;
+        doubles[i] = 0.5 + i;
+      }
+      DDS_ReturnCode_t set = DDS_RETCODE_ERROR;
+      switch (kind) {
+        case DDS_TK_OCTET: set = DDS_DynamicData_set_octet_array(s.data, "c", 0, N, octets); break;
+        case DDS_TK_SHORT: set = DDS_DynamicData_set_short_array(s.data, "c", 0, N, shorts); break;
+        case DDS_TK_LONG: set = DDS_DynamicData_set_long_array(s.data, "c", 0, N, longs); break;
+        case DDS_TK_LONGLONG: set = DDS_DynamicData_set_longlong_array(s.data, "c", 0, N, longlongs); break;
+        default: set = DDS_DynamicData_set_double_array(s.data, "c", 0, N, doubles); break;
+      }
+      ASSERT_EQ(DDS_RETCODE_OK, set);
+      ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_octet(s.data, "tail", 0, 0xC3));
+      // Element i + 1 (1-based id) as a double, whatever its kind; false when it cannot be read.
+      auto element = [kind](DDS_DynamicData *d, const char *name, DDS_Long id, double *out) {
+        DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+        switch (kind) {
+          case DDS_TK_OCTET: { DDS_Octet v = 0; rc = DDS_DynamicData_get_octet(d, &v, name, id); *out = v; break; }
+          case DDS_TK_SHORT: { DDS_Short v = 0; rc = DDS_DynamicData_get_short(d, &v, name, id); *out = v; break; }
+          case DDS_TK_LONG: { DDS_Long v = 0; rc = DDS_DynamicData_get_long(d, &v, name, id); *out = v; break; }
+          case DDS_TK_LONGLONG: {
+            DDS_LongLong v = 0;
+            rc = DDS_DynamicData_get_longlong(d, &v, name, id);
+            *out = static_cast<double>(v);
+            break;
+          }
+          default: { DDS_Double v = 0; rc = DDS_DynamicData_get_double(d, &v, name, id); *out = v; break; }
+        }
+        return rc;
+      };
+      auto expected = [&](DDS_UnsignedLong i) -> double {
+        switch (kind) {
+          case DDS_TK_OCTET: return octets[i];
+          case DDS_TK_SHORT: return shorts[i];
+          case DDS_TK_LONG: return longs[i];
+          case DDS_TK_LONGLONG: return static_cast<double>(longlongs[i]);
+          default: return doubles[i];
+        }
+      };
+      DDS_DynamicData view(nullptr, DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+      ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(s.data, &view, "c", 0));
+      // From the last element back, so that no earlier access leaves anything to start from.
+      for (DDS_UnsignedLong i = N; i-- > 0;) {
+        double v = -1;
+        EXPECT_EQ(DDS_RETCODE_OK, element(&view, nullptr, static_cast<DDS_Long>(i + 1), &v)) << "element " << i;
+        EXPECT_EQ(expected(i), v) << "element " << i;
+      }
+      double past = -1;
+      EXPECT_EQ(DDS_RETCODE_NO_DATA, element(&view, nullptr, static_cast<DDS_Long>(N + 1), &past));
+      ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(s.data, &view));
+      for (DDS_UnsignedLong i = 0; i < N; ++i) {
+        const std::string path = "c[" + std::to_string(i) + "]";
+        double v = -1;
+        EXPECT_EQ(DDS_RETCODE_OK, element(s.data, path.c_str(), 0, &v)) << path;
+        EXPECT_EQ(expected(i), v) << path;
+      }
+      DDS_Octet o = 0;
+      EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_octet(s.data, &o, "tail", 0));
+      EXPECT_EQ(0xC3, o);
+    }
+  }
+}

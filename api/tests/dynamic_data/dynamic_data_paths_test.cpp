@@ -144,6 +144,45 @@ TEST_F(DynamicDataPathsTest, PathsOfAnyDepthAndLongNames) {
   EXPECT_TRUE(log.contains("memberName cannot start with a '.'"));
 }
 
+// Names up to 128 characters are parsed on the stack, longer ones in a heap copy: both sides of
+// that edge, as the first element of a path and as the member a path ends at.
+TEST_F(DynamicDataPathsTest, NamesAroundTheStackBufferLengthBehaveAlike) {
+  for (const size_t length : {size_t{127}, size_t{128}, size_t{129}}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    // Made and deleted in each round: the heap check runs before the fixture's types go.
+    struct Local {
+      DDS_TypeCode *inner;
+      DDS_TypeCode *outer;
+      ~Local() {
+        DDS_TypeCodeFactory_delete_tc(ddtest::factory(), outer, nullptr);
+        DDS_TypeCodeFactory_delete_tc(ddtest::factory(), inner, nullptr);
+      }
+    } local{DDS_TypeCodeFactory_create_struct_tc(ddtest::factory(), "EdgeInner", nullptr, &ex),
+            DDS_TypeCodeFactory_create_struct_tc(ddtest::factory(), "EdgeOuter", nullptr, &ex)};
+    ASSERT_NE(nullptr, local.inner);
+    ASSERT_NE(nullptr, local.outer);
+    ASSERT_TRUE(ddtest::add(local.inner, "x", ddtest::NEXT_ID, &DDS_g_tc_long, ddtest::REQUIRED));
+    ASSERT_TRUE(ddtest::add(local.inner, name.c_str(), ddtest::NEXT_ID, &DDS_g_tc_long, ddtest::REQUIRED));
+    ASSERT_TRUE(ddtest::add(local.outer, name.c_str(), ddtest::NEXT_ID, local.inner, ddtest::REQUIRED));
+    Owned o(local.outer);
+    const std::string first = name + ".x";
+    const std::string last = name + "." + name;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(o.data, first.c_str(), 0, 41));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(o.data, last.c_str(), 0, 42));
+    DDS_Long v = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, getLongByPath(o.data, first.c_str(), &v));
+    EXPECT_EQ(41, v);
+    ASSERT_EQ(DDS_RETCODE_OK, getLongByPath(o.data, last.c_str(), &v));
+    EXPECT_EQ(42, v);
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, getLongByPath(o.data, (name + "..x").c_str(), &v));
+    EXPECT_TRUE(log.contains("memberName cannot start with a '.'")) << log.text();
+    EXPECT_EQ(DDS_RETCODE_ERROR, getLongByPath(o.data, (name + "q.x").c_str(), &v)) << "one character more names nothing";
+  }
+}
+
 TEST_F(DynamicDataPathsTest, MemberInformationKeysAndDiscriminatorsThroughPaths) {
   Owned s(t.s);
   fillS(s.data);
