@@ -24,37 +24,8 @@ constexpr auto &tcFailed = DDS_DynamicDataLog_typecodeFailedI;
 
 QEXCdrStream *cdrOf(DDS_DynamicDataStream *stream) { return &stream->_cdr_stream; }
 
-struct Layout {
-  int32_t size;
-  int32_t alignment;
-};
-
-// Size and alignment of a primitive (enumerations as long); size 0 for other kinds.
-Layout primitiveLayout(DDS_TCKind kind) {
-  switch (kind) {
-    case DDS_TK_CHAR:
-    case DDS_TK_OCTET:
-    case DDS_TK_BOOLEAN:
-      return {1, 1};
-    case DDS_TK_SHORT:
-    case DDS_TK_USHORT:
-      return {2, 2};
-    case DDS_TK_WCHAR:
-    case DDS_TK_LONG:
-    case DDS_TK_ULONG:
-    case DDS_TK_FLOAT:
-    case DDS_TK_ENUM:
-      return {4, 4};
-    case DDS_TK_LONGLONG:
-    case DDS_TK_ULONGLONG:
-    case DDS_TK_DOUBLE:
-      return {8, 8};
-    case DDS_TK_LONGDOUBLE:
-      return {16, 8};
-    default:
-      return {0, 0};
-  }
-}
+using Layout = DDS_DynamicDataPrimitiveLayout;
+constexpr auto &primitiveLayout = DDS_DynamicDataStream_primitive_layoutI;
 
 // A bound as the CDR collection operations take it, within 32 bits (an unbounded one is INT32_MAX
 // or above); plus_one for strings, whose maximum counts the terminator.

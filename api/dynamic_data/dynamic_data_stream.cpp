@@ -148,39 +148,12 @@ bool fixedElementLayout(DDS_DynamicDataStream *stream, int32_t *size, int32_t *a
     return false;
   }
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-  switch (DDS_TypeCode_kind(element, &ex)) {
-    case DDS_TK_BOOLEAN:
-    case DDS_TK_CHAR:
-    case DDS_TK_OCTET:
-      *size = 1;
-      *alignment = 1;
-      break;
-    case DDS_TK_SHORT:
-    case DDS_TK_USHORT:
-      *size = 2;
-      *alignment = 2;
-      break;
-    case DDS_TK_LONG:
-    case DDS_TK_ULONG:
-    case DDS_TK_FLOAT:
-    case DDS_TK_ENUM:
-    case DDS_TK_WCHAR:
-      *size = 4;
-      *alignment = 4;
-      break;
-    case DDS_TK_DOUBLE:
-    case DDS_TK_LONGLONG:
-    case DDS_TK_ULONGLONG:
-      *size = 8;
-      *alignment = 8;
-      break;
-    case DDS_TK_LONGDOUBLE:
-      *size = 16;
-      *alignment = 8;
-      break;
-    default:
-      return false;
+  const DDS_DynamicDataPrimitiveLayout layout = DDS_DynamicDataStream_primitive_layoutI(DDS_TypeCode_kind(element, &ex));
+  if (layout.size == 0) {
+    return false;
   }
+  *size = layout.size;
+  *alignment = layout.alignment;
   return ex == DDS_EXCEPTION_NONE;
 }
 
@@ -700,38 +673,6 @@ int64_t alignUp(int64_t size, int64_t alignment) {
   return alignment <= 1 ? size : (size + alignment - 1) / alignment * alignment;
 }
 
-struct ElementLayout {
-  int32_t size;
-  int32_t alignment;
-};
-
-// Size and alignment of a primitive (enumerations as long); size 0 for other kinds.
-ElementLayout primitiveLayout(DDS_TCKind kind) {
-  switch (kind) {
-    case DDS_TK_CHAR:
-    case DDS_TK_OCTET:
-    case DDS_TK_BOOLEAN:
-      return {1, 1};
-    case DDS_TK_SHORT:
-    case DDS_TK_USHORT:
-      return {2, 2};
-    case DDS_TK_WCHAR:
-    case DDS_TK_LONG:
-    case DDS_TK_ULONG:
-    case DDS_TK_FLOAT:
-    case DDS_TK_ENUM:
-      return {4, 4};
-    case DDS_TK_LONGLONG:
-    case DDS_TK_ULONGLONG:
-    case DDS_TK_DOUBLE:
-      return {8, 8};
-    case DDS_TK_LONGDOUBLE:
-      return {16, 8};
-    default:
-      return {0, 0};
-  }
-}
-
 // Aligns the stored bytes and moves past n of them.
 bool skipAligned(QEXCdrStream *cdr, int32_t alignment, int64_t n) {
   if ((alignment > 1 && !QEXCdrStream_align(cdr, alignment)) || n < 0 || n > QEXCdrStream_getRemainder(cdr)) {
@@ -829,7 +770,7 @@ bool sizeMember(DDS_DynamicDataStream *stream, int64_t *size, bool pl, const cha
     outer = alignUp(outer, 4) + (DDS_TypeCode_member_needs_extended_headerI(kind, id) ? 12 : 4);
     *size = 0;
   }
-  const ElementLayout primitive = primitiveLayout(kind);
+  const DDS_DynamicDataPrimitiveLayout primitive = DDS_DynamicDataStream_primitive_layoutI(kind);
   bool ok = true;
   if (primitive.size > 0) {
     *size = alignUp(*size, primitive.alignment) + primitive.size;
@@ -887,7 +828,7 @@ bool sizeMember(DDS_DynamicDataStream *stream, int64_t *size, bool pl, const cha
             return false;
           }
         }
-        const ElementLayout layout = primitiveLayout(elementKind);
+        const DDS_DynamicDataPrimitiveLayout layout = DDS_DynamicDataStream_primitive_layoutI(elementKind);
         if (layout.size > 0) {
           const uint64_t bytes = elements * static_cast<uint64_t>(layout.size);
           if (bytes > static_cast<uint64_t>(kMaxSize)) {
@@ -1064,4 +1005,30 @@ DDS_UnsignedLong DDS_DynamicDataStream_get_serialized_size_with_align(DDS_Dynami
   }
   size -= start;
   return size >= 0 && size <= kMaxSize ? static_cast<DDS_UnsignedLong>(size) : 0;
+}
+
+DDS_DynamicDataPrimitiveLayout DDS_DynamicDataStream_primitive_layoutI(DDS_TCKind kind) {
+  switch (kind) {
+    case DDS_TK_CHAR:
+    case DDS_TK_OCTET:
+    case DDS_TK_BOOLEAN:
+      return {1, 1};
+    case DDS_TK_SHORT:
+    case DDS_TK_USHORT:
+      return {2, 2};
+    case DDS_TK_WCHAR:
+    case DDS_TK_LONG:
+    case DDS_TK_ULONG:
+    case DDS_TK_FLOAT:
+    case DDS_TK_ENUM:
+      return {4, 4};
+    case DDS_TK_LONGLONG:
+    case DDS_TK_ULONGLONG:
+    case DDS_TK_DOUBLE:
+      return {8, 8};
+    case DDS_TK_LONGDOUBLE:
+      return {16, 8};
+    default:
+      return {0, 0};
+  }
 }

@@ -38,6 +38,14 @@ struct DDS_DynamicDataStreamState {
   DDS_UnsignedLong member_size;
 };
 
+// Size and alignment in CDR of a primitive kind (an enumeration as a long); size 0 for any other
+// kind.
+struct DDS_DynamicDataPrimitiveLayout {
+  int32_t size;
+  int32_t alignment;
+};
+DDS_DynamicDataPrimitiveLayout DDS_DynamicDataStream_primitive_layoutI(DDS_TCKind kind);
+
 // The standard set-up over sample: its type with no member selected, its buffer's data in the
 // buffer's byte order, the first data byte counting as the buffer's initial alignment.
 void DDS_DynamicDataStream_setup(DDS_DynamicDataStream *stream, DDS_DynamicData *sample, DDS_Boolean is_const);

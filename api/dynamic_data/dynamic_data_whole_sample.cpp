@@ -347,36 +347,8 @@ namespace {
 
 const char *const PLAIN_CHECK = "DDS_DynamicData_from_stream";
 
-struct Width {
-  int32_t size;
-  int32_t alignment;
-};
-
-Width primitiveWidth(DDS_TCKind kind) {
-  switch (kind) {
-    case DDS_TK_CHAR:
-    case DDS_TK_OCTET:
-    case DDS_TK_BOOLEAN:
-      return {1, 1};
-    case DDS_TK_SHORT:
-    case DDS_TK_USHORT:
-      return {2, 2};
-    case DDS_TK_WCHAR:
-    case DDS_TK_LONG:
-    case DDS_TK_ULONG:
-    case DDS_TK_FLOAT:
-    case DDS_TK_ENUM:
-      return {4, 4};
-    case DDS_TK_LONGLONG:
-    case DDS_TK_ULONGLONG:
-    case DDS_TK_DOUBLE:
-      return {8, 8};
-    case DDS_TK_LONGDOUBLE:
-      return {16, 8};
-    default:
-      return {0, 0};
-  }
-}
+using Width = DDS_DynamicDataPrimitiveLayout;
+constexpr auto &primitiveWidth = DDS_DynamicDataStream_primitive_layoutI;
 
 // Type with aliases resolved, and its kind; false on a type-code failure or a chain too long.
 bool resolve(const DDS_TypeCode **type, DDS_TCKind *kind) {
