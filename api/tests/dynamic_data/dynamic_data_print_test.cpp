@@ -3,6 +3,7 @@
 // malformed stored bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -277,6 +278,34 @@ TEST_F(DynamicDataPrintTest, MalformedStoredBytesStopThePrintWithAnError) {
     EXPECT_EQ(DDS_DynamicData_to_string(sample.data, buffer, &size, &json), DDS_RETCODE_ERROR);
     EXPECT_TRUE(log.contains("deserialization error")) << log.text();
   }
+}
+
+// Locked storage holds a serialized form (encapsulation header and payload), which no member walk
+// reads as members.
+TEST_F(DynamicDataPrintTest, ASampleHoldingASerializedFormIsNeitherPrintedNorCompared) {
+  RefTypes t;
+  Owned plain(t.ref, toBytes(refBytes(LE)), LE);
+  std::vector<uint8_t> serialized = {0x00, 0x01, 0x00, 0x00};
+  const std::vector<uint8_t> payload = toBytes(refBytes(LE));
+  serialized.insert(serialized.end(), payload.begin(), payload.end());
+  alignas(8) char storage[64] = {};
+  std::copy(serialized.begin(), serialized.end(), storage);
+  Owned locked(t.ref);
+  ASSERT_EQ(DDS_DynamicData_set_and_lock_buffer(locked.data, storage, static_cast<DDS_Long>(serialized.size())),
+            DDS_RETCODE_OK);
+  ApiLogCapture log;
+  DDS_UnsignedLong size = 0;
+  EXPECT_EQ(DDS_DynamicDataFormatter_to_string(locked.data, nullptr, &size, 0), DDS_RETCODE_PRECONDITION_NOT_MET);
+  EXPECT_FALSE(DDS_DynamicData_equal(locked.data, plain.data));
+  EXPECT_FALSE(DDS_DynamicData_equal(plain.data, locked.data));
+  EXPECT_EQ(log.count("sample holds a serialized form"), 3) << log.text();
+  // The member form of to_string is the operation's.
+  const DDS_PrintFormatProperty compact = property(DDS_PRINT_FORMAT_JSON, false);
+  size = 0;
+  EXPECT_EQ(plain.data->to_string(nullptr, &size, &compact), DDS_RETCODE_OK);
+  EXPECT_EQ(size, std::string("{\"id\":7,\"name\":\"ab\",\"pts\":[1,-2],\"flag\":255,\"x\":1.5}").size() + 1);
+  locked.data->_buffer._locked = DDS_BOOLEAN_FALSE;  // the storage is the test's own
+  DDS_DynamicData_set_buffer(locked.data, nullptr, 0);
 }
 
 }  // namespace
