@@ -718,10 +718,12 @@ DDS_Boolean DDS_DynamicData_equal(DDS_DynamicData *self, DDS_DynamicData *other)
   }
   const bool followTrees = self->_optional_tree != nullptr;
   const bool isUnion = kind == DDS_TK_UNION;
-  // The walk must end: every member of the self stream either moves it on or ends the walk, and
-  // no sample holds more members than its bytes can carry.
-  for (;;) {
-    const DDS_Long id = DDS_DynamicDataSearch_get_member_id(&selfStream.search);
+  // Both samples hold count members (a struct's or value type's declared ones, an array's or
+  // sequence's elements, a union's or sparse value's stored ones): the walk visits no more.
+  for (DDS_UnsignedLong visited = 0; visited < count; ++visited) {
+    const DDS_Long id = kind == DDS_TK_ARRAY || kind == DDS_TK_SEQUENCE
+                            ? static_cast<DDS_Long>(visited + 1)
+                            : DDS_DynamicDataSearch_get_member_id(&selfStream.search);
     DDS_DynamicDataOptionalNode *selfNode = followTrees ? childFor(self->_optional_node, id) : nullptr;
     DDS_DynamicDataOptionalNode *otherNode = followTrees ? childFor(other->_optional_node, id) : nullptr;
     DDS_DynamicDataStream_reset_position(&otherStream);
@@ -748,6 +750,7 @@ DDS_Boolean DDS_DynamicData_equal(DDS_DynamicData *self, DDS_DynamicData *other)
       return DDS_BOOLEAN_TRUE;
     }
   }
+  return DDS_BOOLEAN_TRUE;
 }
 
 bool DDS_DynamicData_refusedAsSerializedI(const DDS_DynamicData *self, const char *method) {

@@ -659,9 +659,17 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_print_w_params(DDS_DynamicData *self, 
     return DDS_RETCODE_ERROR;
   }
   DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-  const char *typeName = DDS_TypeCode_name(self->_type, &ex);
-  if (tcFailed(METHOD_NAME, ex, "DDS_TypeCode_name")) {
+  // Sequence and array types have no name: their samples print with an empty one.
+  const DDS_TCKind typeKind = DDS_TypeCode_kind(self->_type, &ex);
+  if (tcFailed(METHOD_NAME, ex, "DDS_TypeCode_kind")) {
     return DDS_RETCODE_ERROR;
+  }
+  const char *typeName = nullptr;
+  if (typeKind != DDS_TK_SEQUENCE && typeKind != DDS_TK_ARRAY) {
+    typeName = DDS_TypeCode_name(self->_type, &ex);
+    if (tcFailed(METHOD_NAME, ex, "DDS_TypeCode_name")) {
+      return DDS_RETCODE_ERROR;
+    }
   }
   if (typeName == nullptr) {
     typeName = "";

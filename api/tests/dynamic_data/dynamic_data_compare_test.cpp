@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,25 @@ TEST_F(DynamicDataEqualTest, MalformedStoredBytesCompareUnequalWithoutReadingPas
     Owned two(t.ref, toBytes(bytes), LE);
     EXPECT_FALSE(DDS_DynamicData_equal(one.data, two.data));
   }
+}
+
+// A sample of a sequence type holds its elements; the comparison visits exactly its count.
+TEST_F(DynamicDataEqualTest, SamplesOfASequenceTypeCompareTheirElements) {
+  RefTypes t;
+  DDS_TypeCode *longs = t.sequence(10, &DDS_g_tc_long);
+  auto read = [&](const Bytes &bytes) {
+    auto sample = std::make_unique<Owned>(longs);
+    korvane::test::ws::Plain plain(toBytes(bytes), bytes.endian());
+    EXPECT_EQ(DDS_DynamicData_from_stream(sample->data, &plain.stream), DDS_RETCODE_OK);
+    return sample;
+  };
+  auto a = read(Bytes(LE).u32(2).u32(5).u32(6));
+  auto b = read(Bytes(BE).u32(2).u32(5).u32(6));
+  auto c = read(Bytes(LE).u32(2).u32(5).u32(7));
+  auto d = read(Bytes(LE).u32(3).u32(5).u32(6).u32(0));
+  EXPECT_TRUE(DDS_DynamicData_equal(a->data, b->data));
+  EXPECT_FALSE(DDS_DynamicData_equal(a->data, c->data));
+  EXPECT_FALSE(DDS_DynamicData_equal(a->data, d->data));
 }
 
 class DynamicDataClearMemberTest : public ddtest::HeapCheckedTest {};

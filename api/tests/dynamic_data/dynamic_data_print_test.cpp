@@ -161,6 +161,15 @@ TEST_F(DynamicDataPrintTest, UnionsNestedStructsAndOptionalMembersPrintTheirShap
             "{\"k\":3,\"u\":{\"d\":2.5},\"d\":{\"f\":true},\"c\":\"q\",\"o\":-4}");
 }
 
+TEST_F(DynamicDataPrintTest, ASampleOfASequenceTypePrintsItsElements) {
+  RefTypes t;
+  Owned sample(t.sequence(10, &DDS_g_tc_long));
+  const Bytes bytes = Bytes(BE).u32(2).u32(5).u32(0xFFFFFFFA);
+  korvane::test::ws::Plain plain(toBytes(bytes), BE);
+  ASSERT_EQ(DDS_DynamicData_from_stream(sample.data, &plain.stream), DDS_RETCODE_OK);
+  EXPECT_EQ(kindText(sample.data, DDS_PRINT_FORMAT_DEFAULT, 0), "   [0]: 5\n   [1]: -6\n");
+}
+
 TEST_F(DynamicDataPrintTest, ValuesAreEscapedByTheFormatAndSpecialNumbersUseItsTexts) {
   RefTypes t;
   DDS_TypeCode *text32 = t.string(32);
