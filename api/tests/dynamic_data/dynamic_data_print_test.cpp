@@ -161,6 +161,58 @@ TEST_F(DynamicDataPrintTest, UnionsNestedStructsAndOptionalMembersPrintTheirShap
             "{\"k\":3,\"u\":{\"d\":2.5},\"d\":{\"f\":true},\"c\":\"q\",\"o\":-4}");
 }
 
+TEST_F(DynamicDataPrintTest, TheSAndMFixturesPrintTheirGoldenTexts) {
+  ddtest::Types types;
+  Owned s(types.s);
+  ASSERT_EQ(DDS_DynamicData_set_long(s.data, "id", 0, 7), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_string(s.data, "name", 0, "ab"), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_long(s.data, "arr[4]", 0, 9), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_string(s.data, "u.s", 0, "x"), DDS_RETCODE_OK);
+  // The two-dimensional array prints its elements in storage order; an empty sequence only its
+  // name; the unset optional point NULL (nothing in JSON).
+  EXPECT_EQ(kindText(s.data, DDS_PRINT_FORMAT_DEFAULT, 0),
+            "id: 7\n"
+            "name: \"ab\"\n"
+            "pts: \n"
+            "arr: \n"
+            "   [0]: 0\n"
+            "   [1]: 0\n"
+            "   [2]: 0\n"
+            "   [3]: 0\n"
+            "   [4]: 9\n"
+            "   [5]: 0\n"
+            "u: \n"
+            "   _d: 2\n"
+            "      s: \"x\"\n"
+            "p: NULL\n");
+  EXPECT_EQ(text(s.data, property(DDS_PRINT_FORMAT_JSON, false)),
+            "{\"id\":7,\"name\":\"ab\",\"pts\":[],\"arr\":[0,0,0,0,9,0],\"u\":{\"s\":\"x\"}}");
+  ASSERT_EQ(DDS_DynamicData_set_long(s.data, "p.y", 0, -1), DDS_RETCODE_OK);
+  EXPECT_EQ(text(s.data, property(DDS_PRINT_FORMAT_JSON, false)),
+            "{\"id\":7,\"name\":\"ab\",\"pts\":[],\"arr\":[0,0,0,0,9,0],\"u\":{\"s\":\"x\"},"
+            "\"p\":{\"x\":0,\"y\":-1}}");
+
+  Owned m(types.m);
+  ASSERT_EQ(DDS_DynamicData_set_long(m.data, "id", 0, 3), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_long(m.data, "inner.a", 0, 4), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_DynamicData_set_double(m.data, "opt", 0, 0.5), DDS_RETCODE_OK);
+  EXPECT_EQ(kindText(m.data, DDS_PRINT_FORMAT_DEFAULT, 0),
+            "id: 3\n"
+            "inner: \n"
+            "   a: 4\n"
+            "   b: NULL\n"
+            "opt: 0.5\n");
+  EXPECT_EQ(text(m.data, property(DDS_PRINT_FORMAT_JSON, false)), "{\"id\":3,\"inner\":{\"a\":4},\"opt\":0.5}");
+  EXPECT_EQ(kindText(m.data, DDS_PRINT_FORMAT_XML, 1),
+            "<M>\n"
+            "   <id>3</id>\n"
+            "   <inner>\n"
+            "      <a>4</a>\n"
+            "   </inner>\n"
+            "   <opt>0.5</opt>\n"
+            "</M>\n");
+}
+
 TEST_F(DynamicDataPrintTest, ASampleOfASequenceTypePrintsItsElements) {
   RefTypes t;
   Owned sample(t.sequence(10, &DDS_g_tc_long));
@@ -188,6 +240,17 @@ TEST_F(DynamicDataPrintTest, ValuesAreEscapedByTheFormatAndSpecialNumbersUseItsT
   EXPECT_EQ(text(sample.data, property(DDS_PRINT_FORMAT_XML, false)),
             "<Values><s>a&lt;b&amp;c&#x0009;&#x00E9;&#x1F600;</s><e>&#x00E9;</e><f>nan</f><g>inf</g><h>inf</h>"
             "</Values>");
+  DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+  DDS_TypeCode *wide8 = t.keep(DDS_TypeCodeFactory_create_wstring_tc(ddtest::factory(), 8, &ex));
+  DDS_TypeCode *wides = t.structure("Wides", {{"w", &DDS_g_tc_wchar}, {"ws", wide8}, {"raw", text32}});
+  const Bytes wideBytes = Bytes(BE).u32(0x1F600).u32(3).u32(0x1F600).u32(0x7F).u32(0).u32(4).u8(0xE9).u8(0x7F).u8('a').u8(0);
+  Owned wide(wides, toBytes(wideBytes), BE);
+  // A wide character beyond U+FFFF and a lone 0xE9 inside a string are no characters the text
+  // forms write: U+FFFD; 0x7F stays as it is.
+  EXPECT_EQ(text(wide.data, property(DDS_PRINT_FORMAT_JSON, false)),
+            "{\"w\":\"\\uFFFD\",\"ws\":\"\\uFFFD\x7F\",\"raw\":\"\\uFFFD\x7F" "a\"}");
+  EXPECT_EQ(text(wide.data, property(DDS_PRINT_FORMAT_XML, false)),
+            "<Wides><w>&#xFFFD;</w><ws>&#xFFFD;\x7F</ws><raw>&#xFFFD;\x7F" "a</raw></Wides>");
   EXPECT_EQ(kindText(sample.data, DDS_PRINT_FORMAT_DEFAULT, 0),
             "s: \"a<b&c\t\xC3\xA9\xF0\x9F\x98\x80\"\n"
             "e: '\\u00E9'\n"
