@@ -279,6 +279,10 @@ inline DDS_ReturnCode_t DDS_BuiltinType_returnOk(bool) { return DDS_RETCODE_OK; 
                                                                    DDS_UnsignedLong length) {                     \
     return DDS_BuiltinType_returnCode(P##Plugin_deserialize_from_cdr_buffer(sample, buffer, length));             \
   }                                                                                                               \
+  DDS_ReturnCode_t P##TypeSupport_data_to_string(const T *sample, char *str, DDS_UnsignedLong *str_size,          \
+                                                 const DDS_PrintFormatProperty *property) {                       \
+    return P##Plugin_data_to_string(sample, str, str_size, property);                                             \
+  }                                                                                                               \
   void P##TypeSupport_finalize() {}
 
 // The sized type-support forms of an unkeyed built-in type (one size).

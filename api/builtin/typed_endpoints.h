@@ -383,6 +383,9 @@ class TDataWriter {
   }                                                                                                              \
   static DDS_Boolean fromCdr(PREFIX *s, const char *b, unsigned int n) {                                         \
     return PREFIX##Plugin_deserialize_from_cdr_buffer(s, b, n);                                                  \
+  }                                                                                                              \
+  static DDS_ReturnCode_t toText(const PREFIX *s, char *t, unsigned int *n, const DDS_PrintFormatProperty *p) {  \
+    return PREFIX##Plugin_data_to_string(s, t, n, p);                                                            \
   }
 
 template <typename T>
@@ -440,6 +443,10 @@ class TTypeSupport {
   }
   static DDS_ReturnCode_t deserializeDataFromCdrBuffer(Sample *s, const char *buffer, unsigned int length) {
     return T::fromCdr(s, buffer, length) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+  }
+  static DDS_ReturnCode_t dataToString(const Sample *s, char *str, unsigned int *size,
+                                       const DDS_PrintFormatProperty *property) {
+    return T::toText(s, str, size, property);
   }
 };
 
@@ -640,4 +647,8 @@ class TTypeSupport {
   }                                                                                                              \
   DDS_ReturnCode_t T##_deserialize_data_from_cdr_buffer(TT::Sample *s, const char *b, unsigned int n) {          \
     return T##_Layer::deserializeDataFromCdrBuffer(s, b, n);                                                     \
+  }                                                                                                              \
+  DDS_ReturnCode_t T##_data_to_string(const TT::Sample *s, char *t, unsigned int *n,                             \
+                                      const DDS_PrintFormatProperty *p) {                                        \
+    return T##_Layer::dataToString(s, t, n, p);                                                                  \
   }

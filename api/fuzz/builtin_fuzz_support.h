@@ -13,6 +13,7 @@
 #include "api/fuzz/fuzz_malloc_limit.h"
 #include "cdr/cdr_log.h"
 #include "korvane/dds_log.h"
+#include "korvane/dds_print_format.h"
 #include "platform/log.h"
 
 inline void BuiltinFuzz_initialize(int *argc, char ***argv) {
@@ -58,6 +59,22 @@ void writeAgain(const T &sample, T *back, ToBuffer toBuffer, FromBuffer fromBuff
   require(toBuffer(out.data(), &length, &sample) != 0);
   require(length == measured);
   require(fromBuffer(back, out.data(), length) != 0);
+}
+
+// The sample's text form (JSON) through toText, measured and then cut into a small buffer: a sample
+// the plug-in accepted prints, and the cut text stays terminated inside its buffer.
+template <typename T, typename ToText>
+void printAgain(const T *sample, ToText toText) {
+  DDS_PrintFormatProperty property;
+  property.kind = DDS_PRINT_FORMAT_JSON;
+  DDS_UnsignedLong needed = 0;
+  require(toText(sample, nullptr, &needed, &property) == DDS_RETCODE_OK && needed >= 1);
+  char text[32];
+  DDS_UnsignedLong size = sizeof text;
+  const DDS_ReturnCode_t printed = toText(sample, text, &size, &property);
+  require(printed == (needed > sizeof text ? DDS_RETCODE_OUT_OF_RESOURCES : DDS_RETCODE_OK));
+  require(size == (needed > sizeof text ? needed : static_cast<DDS_UnsignedLong>(sizeof text)));
+  require(std::memchr(text, 0, sizeof text) != nullptr);
 }
 
 // An endpoint of one allocation size (keys too) made by hand, without the plug-in record.

@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (DDS_OctetsPlugin_deserialize(&bounded.data, &sample, nullptr, &s, 1, 1, nullptr)) {
     require(pooled->length <= boundedSize);
     roundTrip(*pooled);
+    builtin_fuzz::printAgain(static_cast<const DDS_Octets *>(pooled), DDS_OctetsPlugin_data_to_string);
   } else {
     require(pooled->length == 0);
   }

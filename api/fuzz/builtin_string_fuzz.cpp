@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     auto *holder = static_cast<DDS_StringWrapper *>(sample);
     require(std::strlen(holder->value) + 1 <= static_cast<size_t>(boundedSize));
     roundTrip(holder->value);
+    builtin_fuzz::printAgain(static_cast<const char *>(holder->value), DDS_StringPlugin_data_to_string);
   }
   DDS_StringPluginSupport_destroy_dataI(&sample, nullptr);
 

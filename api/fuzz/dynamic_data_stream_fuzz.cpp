@@ -2,7 +2,8 @@
 // three bits) and the byte order (bit 7); the rest is the plain CDR after the encapsulation
 // header, taken by DDS_DynamicData_from_stream. Every member the type has (and ids around them) is
 // then read through every getter by id, lent through loan_stringI, and described by
-// get_member_info; the sample is copied, and the copy compacted. What the original writes with
+// get_member_info; the sample is copied, and the copy compacted; the sample and its copy are
+// compared and the sample printed in the three formats. What the original writes with
 // to_stream the copy writes byte for byte, before and after compact (or both refuse), and what it
 // writes is the size get_serialized_size gives. Refused bytes leave the sample writable.
 //
@@ -19,6 +20,7 @@
 #include "api/fuzz/fuzz_quiet_start.h"
 #include "cdr/stream.h"
 #include "korvane/dds_dynamic_data.h"
+#include "korvane/dds_dynamic_data_formatter.h"
 #include "korvane/dds_dynamic_data_property.h"
 #include "korvane/dds_primitive_sequences.h"
 #include "korvane/dds_string.h"
@@ -302,6 +304,23 @@ bool written(DDS_DynamicData *sample, uint8_t endian, std::vector<char> *out) {
   return true;
 }
 
+// The three text forms, measured and then cut into a small buffer: a print either fails or gives
+// the same size both times, and a cut text stays terminated inside its buffer.
+void printAll(DDS_DynamicData *sample) {
+  for (DDS_PrintFormatKind kind : {DDS_PRINT_FORMAT_DEFAULT, DDS_PRINT_FORMAT_XML, DDS_PRINT_FORMAT_JSON}) {
+    DDS_UnsignedLong needed = 0;
+    const DDS_ReturnCode_t measured =
+        DDS_DynamicDataFormatter_to_string_w_format_kind(sample, nullptr, &needed, 1, kind);
+    char text[64];
+    DDS_UnsignedLong size = sizeof text;
+    const DDS_ReturnCode_t printed = DDS_DynamicDataFormatter_to_string_w_format_kind(sample, text, &size, 1, kind);
+    if (measured == DDS_RETCODE_OK) {
+      require(printed == (needed > sizeof text ? DDS_RETCODE_OUT_OF_RESOURCES : DDS_RETCODE_OK));
+      require(std::memchr(text, 0, sizeof text) != nullptr);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -344,7 +363,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(written(copy, endian, &again) == wrote && again == original);
         for (DDS_Long id : idsOf(type)) readMember(copy, id);
       }
+      // Two samples of alike bytes compare alike both ways (malformed bytes: unequal both ways).
+      require(DDS_DynamicData_equal(copy, sample) == DDS_DynamicData_equal(sample, copy));
     }
+    printAll(sample);
     DDS_DynamicData_delete(copy);
   } else {
     // Refused bytes leave the sample usable: it still writes itself, as measured.

@@ -81,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   builtin_fuzz::writeAgain(sample, &back, DDS_ServiceRequestPlugin_serialize_to_cdr_buffer,
                            DDS_ServiceRequestPlugin_deserialize_from_cdr_buffer);
   require(same(back, sample));
+  builtin_fuzz::printAgain(static_cast<const DDS_ServiceRequest *>(&sample), DDS_ServiceRequestPlugin_data_to_string);
   return 0;
 }

@@ -48,6 +48,7 @@
 #include "korvane/dds_domain_participant_factory_profiles.h"
 #include "korvane/dds_domain_participant_listener.h"
 #include "korvane/dds_dynamic_data.h"
+#include "korvane/dds_dynamic_data_formatter.h"
 #include "korvane/dds_dynamic_data_property.h"
 #include "korvane/dds_dynamic_data_seq.h"
 #include "korvane/dds_dynamic_data_utility.h"

@@ -6,6 +6,8 @@
 // zero, and 2147483647 means unbounded.
 #pragma once
 
+#include "korvane/dds_print_format.h"
+
 #include "korvane/cdr/stream.h"
 #include "korvane/cdr/type_code.h"
 #include "korvane/cdr/type_plugin.h"
@@ -138,6 +140,10 @@ int DDS_KeyedStringPlugin_skip(PRESTypePluginEndpointData endpoint_data, QEXCdrS
 // A flat CDR buffer (identifier 1, little-endian); a null buffer asks for the size into *length.
 DDS_Boolean DDS_KeyedStringPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
                                                           const DDS_KeyedString *sample);
+// The sample as text, through a DynamicData sample of the type, in the form property describes;
+// str (may be null) and *str_size follow the size protocol of korvane/dds_dynamic_data_formatter.h.
+DDS_ReturnCode_t DDS_KeyedStringPlugin_data_to_string(const DDS_KeyedString *s, char *str, DDS_UnsignedLong *str_size,
+                                    const DDS_PrintFormatProperty *property);
 // Reads a flat CDR buffer into sample, whose strings are replaced by ones of the received sizes.
 DDS_Boolean DDS_KeyedStringPlugin_deserialize_from_cdr_buffer(DDS_KeyedString *sample, const char *buffer,
                                                               DDS_UnsignedLong length);
@@ -183,4 +189,7 @@ DDS_ReturnCode_t DDS_KeyedStringTypeSupport_serialize_data_to_cdr_buffer(char *b
 DDS_ReturnCode_t DDS_KeyedStringTypeSupport_deserialize_data_from_cdr_buffer(DDS_KeyedString *sample,
                                                                              const char *buffer,
                                                                              DDS_UnsignedLong length);
+// DDS_KeyedStringPlugin_data_to_string.
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_data_to_string(const DDS_KeyedString *s, char *str, DDS_UnsignedLong *str_size,
+                                    const DDS_PrintFormatProperty *property);
 void DDS_KeyedStringTypeSupport_finalize();

@@ -9,6 +9,8 @@
 // submodule) and reported by a false, null, 0 or ERROR result. Nothing here takes a lock.
 #pragma once
 
+#include "korvane/dds_print_format.h"
+
 #include <cstdint>
 
 #include "korvane/cdr/stream.h"
@@ -144,6 +146,10 @@ PRESTypePluginKeyKind DDS_OctetsPlugin_get_key_kind();
 // With a null buffer *length becomes the serialized size (little-endian CDR with its header);
 // otherwise o is written into the length bytes of buffer and *length becomes the bytes written.
 DDS_Boolean DDS_OctetsPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length, const DDS_Octets *o);
+// The sample as text, through a DynamicData sample of the type, in the form property describes;
+// str (may be null) and *str_size follow the size protocol of korvane/dds_dynamic_data_formatter.h.
+DDS_ReturnCode_t DDS_OctetsPlugin_data_to_string(const DDS_Octets *o, char *str, DDS_UnsignedLong *str_size,
+                                    const DDS_PrintFormatProperty *property);
 // Reads into o, reallocating its array when the received length differs from its length.
 DDS_Boolean DDS_OctetsPlugin_deserialize_from_cdr_buffer(DDS_Octets *o, const char *buffer,
                                                          DDS_UnsignedLong length);
@@ -185,6 +191,9 @@ DDS_ReturnCode_t DDS_OctetsTypeSupport_serialize_data_to_cdr_buffer(char *buffer
                                                                     const DDS_Octets *o);
 DDS_ReturnCode_t DDS_OctetsTypeSupport_deserialize_data_from_cdr_buffer(DDS_Octets *o, const char *buffer,
                                                                         DDS_UnsignedLong length);
+// DDS_OctetsPlugin_data_to_string.
+DDS_ReturnCode_t DDS_OctetsTypeSupport_data_to_string(const DDS_Octets *o, char *str, DDS_UnsignedLong *str_size,
+                                    const DDS_PrintFormatProperty *property);
 // Does nothing: the type keeps no state.
 void DDS_OctetsTypeSupport_finalize();
 

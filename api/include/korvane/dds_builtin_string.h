@@ -12,6 +12,8 @@
 // or ERROR result. Nothing here takes a lock.
 #pragma once
 
+#include "korvane/dds_print_format.h"
+
 #include <cstdint>
 
 #include "korvane/cdr/stream.h"
@@ -115,6 +117,10 @@ PRESTypePluginKeyKind DDS_StringPlugin_get_key_kind();
 // With a null buffer *length becomes the serialized size (little-endian CDR with its header);
 // otherwise s is written into the length bytes of buffer and *length becomes the bytes written.
 DDS_Boolean DDS_StringPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length, const char *s);
+// The sample as text, through a DynamicData sample of the type, in the form property describes;
+// str (may be null) and *str_size follow the size protocol of korvane/dds_dynamic_data_formatter.h.
+DDS_ReturnCode_t DDS_StringPlugin_data_to_string(const char *s, char *str, DDS_UnsignedLong *str_size,
+                                    const DDS_PrintFormatProperty *property);
 // Reads a string into a new heap string stored in *s (the old one is freed). On failure *s holds
 // what the read left: a new string or null, never a freed one.
 DDS_Boolean DDS_StringPlugin_deserialize_from_cdr_buffer(char **s, const char *buffer, DDS_UnsignedLong length);
@@ -153,5 +159,8 @@ DDS_ReturnCode_t DDS_StringTypeSupport_serialize_data_to_cdr_buffer(char *buffer
                                                                     const char *s);
 DDS_ReturnCode_t DDS_StringTypeSupport_deserialize_data_from_cdr_buffer(char **s, const char *buffer,
                                                                         DDS_UnsignedLong length);
+// DDS_StringPlugin_data_to_string.
+DDS_ReturnCode_t DDS_StringTypeSupport_data_to_string(const char *s, char *str, DDS_UnsignedLong *str_size,
+                                    const DDS_PrintFormatProperty *property);
 // Does nothing: the type keeps no state.
 void DDS_StringTypeSupport_finalize();

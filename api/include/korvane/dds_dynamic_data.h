@@ -8,9 +8,11 @@
 // every sample bound to it.
 #pragma once
 
+#include <cstdio>
 #include <type_traits>
 
 #include "korvane/dds_dynamic_data_property.h"
+#include "korvane/dds_print_format.h"
 #include "korvane/dds_typecode.h"
 #include "korvane/dds_types.h"
 
@@ -140,10 +142,13 @@ struct DDS_DynamicData {
   DDS_ReturnCode_t bind_complex_member(DDS_DynamicData *value_out, const char *member_name, DDS_Long member_id);
   DDS_ReturnCode_t bind_type(const DDS_TypeCode *type);
   DDS_ReturnCode_t clear_all_members();
+  DDS_ReturnCode_t clear_member(const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t clear_nonkey_members();
   DDS_ReturnCode_t clear_optional_member(const char *member_name, DDS_Long member_id);
   DDS_ReturnCode_t compact();
   DDS_ReturnCode_t copy(const DDS_DynamicData *src);
   DDS_ReturnCode_t ensure_buffer_size(DDS_Long required_size);
+  DDS_Boolean equal(DDS_DynamicData *other);
   DDS_ReturnCode_t from_key_stream(QEXCdrStream *stream);
   DDS_ReturnCode_t from_stream(QEXCdrStream *stream);
   DDS_ReturnCode_t get_boolean(DDS_Boolean *value_out, const char *member_name, DDS_Long member_id);
@@ -277,14 +282,18 @@ struct DDS_DynamicData {
                                  DDS_Long member_id);
   DDS_Boolean member_exists(const char *member_name, DDS_Long member_id);
   DDS_Boolean member_exists_in_type(const char *member_name, DDS_Long member_id);
+  DDS_ReturnCode_t print(FILE *fp, DDS_Long indent);
   DDS_ReturnCode_t set_buffer(char *storage, DDS_Long size);
   DDS_ReturnCode_t set_complex_member(const char *member_name, DDS_Long member_id, DDS_DynamicData *value);
   DDS_ReturnCode_t set_string(const char *member_name, DDS_Long member_id, const char *value);
   DDS_ReturnCode_t set_wstring(const char *member_name, DDS_Long member_id, const DDS_Wchar *value);
   DDS_ReturnCode_t to_key_stream(QEXCdrStream *stream);
   DDS_ReturnCode_t to_stream(QEXCdrStream *stream);
+  DDS_ReturnCode_t to_string(char *str, DDS_UnsignedLong *str_size, const DDS_PrintFormatProperty *property);
   DDS_ReturnCode_t unbind_complex_member(DDS_DynamicData *value);
   DDS_ReturnCode_t unbind_type();
+  // DDS_DynamicData_equal with the other sample.
+  bool operator==(DDS_DynamicData &other);
 };
 
 static_assert(std::is_standard_layout_v<DDS_DynamicDataBuffer> && std::is_standard_layout_v<DDS_DynamicData>,
@@ -597,6 +606,23 @@ DDS_ReturnCode_t DDS_DynamicData_from_stream(DDS_DynamicData *self, QEXCdrStream
 DDS_ReturnCode_t DDS_DynamicData_to_key_stream(DDS_DynamicData *self, QEXCdrStream *stream);
 DDS_ReturnCode_t DDS_DynamicData_from_key_stream(DDS_DynamicData *self, QEXCdrStream *stream);
 
+// Whether the samples have equal types and hold equal values: members are matched by id (a sparse
+// value's records in any storage order), values compared bytewise in each sample's byte order (a
+// NaN equals the same NaN, 0.0 differs from -0.0), a member one sample does not store equals the
+// other's default value, an optional member set in one sample only differs. Malformed stored bytes
+// compare unequal. Samples of different types: false, with a warning.
+DDS_Boolean DDS_DynamicData_equal(DDS_DynamicData *self, DDS_DynamicData *other);
+// Sparse samples only (else UNSUPPORTED): removes one member (NO_DATA when it is not stored), or
+// every member that is not a key. The freed space stays until DDS_DynamicData_compact.
+DDS_ReturnCode_t DDS_DynamicData_clear_member(DDS_DynamicData *self, const char *member_name, DDS_Long member_id);
+DDS_ReturnCode_t DDS_DynamicData_clear_nonkey_members(DDS_DynamicData *self);
+// The sample as text, in the default print format, to a file (members at level indent).
+DDS_ReturnCode_t DDS_DynamicData_print(DDS_DynamicData *self, FILE *fp, DDS_Long indent);
+// The sample as text into str (may be null) in the form property describes; *str_size follows the
+// size protocol of korvane/dds_dynamic_data_formatter.h.
+DDS_ReturnCode_t DDS_DynamicData_to_string(DDS_DynamicData *self, char *str, DDS_UnsignedLong *str_size,
+                                           const DDS_PrintFormatProperty *property);
+
 inline DDS_DynamicData::DDS_DynamicData(const DDS_TypeCode *type, const DDS_DynamicDataProperty_t &property) {
   DDS_DynamicData_initialize(this, type, &property);
 }
@@ -612,6 +638,20 @@ inline DDS_DynamicData &DDS_DynamicData::operator=(const DDS_DynamicData &src) {
 }
 
 inline DDS_DynamicData::~DDS_DynamicData() { DDS_DynamicData_finalize(this); }
+
+inline bool DDS_DynamicData::operator==(DDS_DynamicData &other) { return DDS_DynamicData_equal(this, &other) != 0; }
+inline DDS_ReturnCode_t DDS_DynamicData::clear_member(const char *member_name, DDS_Long member_id) {
+  return DDS_DynamicData_clear_member(this, member_name, member_id);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::clear_nonkey_members() { return DDS_DynamicData_clear_nonkey_members(this); }
+inline DDS_Boolean DDS_DynamicData::equal(DDS_DynamicData *other) { return DDS_DynamicData_equal(this, other); }
+inline DDS_ReturnCode_t DDS_DynamicData::print(FILE *fp, DDS_Long indent) {
+  return DDS_DynamicData_print(this, fp, indent);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::to_string(char *str, DDS_UnsignedLong *str_size,
+                                                   const DDS_PrintFormatProperty *property) {
+  return DDS_DynamicData_to_string(this, str, str_size, property);
+}
 
 // The forwarding members.
 inline DDS_ReturnCode_t DDS_DynamicData::bind_complex_member(DDS_DynamicData *value_out, const char *member_name,

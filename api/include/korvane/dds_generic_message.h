@@ -7,6 +7,8 @@
 // (construction, assignment, a sequence's get) are deep copies.
 #pragma once
 
+#include "korvane/dds_print_format.h"
+
 #include "korvane/cdr/endpoint_data.h"
 #include "korvane/cdr/stream.h"
 #include "korvane/cdr/type_plugin.h"
@@ -120,6 +122,11 @@ unsigned int DDS_GenericMessageClassIdPlugin_get_serialized_key_max_size(PRESTyp
 // The message's element operations, plug-in support and plug-in operations.
 DDS_GENERATED_STRUCT_ELEMENT_DECLARE(DDS_ParticipantGenericMessage);
 DDS_GENERATED_STRUCT_PLUGIN_DECLARE(DDS_ParticipantGenericMessage);
+// The sample as text, through a DynamicData sample of the type, in the form property describes;
+// str (may be null) and *str_size follow the size protocol of korvane/dds_dynamic_data_formatter.h.
+DDS_ReturnCode_t DDS_ParticipantGenericMessagePlugin_data_to_string(const DDS_ParticipantGenericMessage *sample,
+                                                                    char *str, DDS_UnsignedLong *str_size,
+                                                                    const DDS_PrintFormatProperty *property);
 
 // The type plug-in record ("struct PRESTypePlugin", endpoint type name "ParticipantGenericMessage",
 // no type code); null when memory runs out. Delete frees it; null is ignored.

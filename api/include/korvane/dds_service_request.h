@@ -8,6 +8,8 @@
 // The key hash is the MD5 digest of the 20 big-endian key bytes.
 #pragma once
 
+#include "korvane/dds_print_format.h"
+
 #include "korvane/cdr/endpoint_data.h"
 #include "korvane/cdr/stream.h"
 #include "korvane/cdr/type_plugin.h"
@@ -42,6 +44,11 @@ typedef DDS_ServiceRequest DDS_ServiceRequestKeyHolder;
 
 DDS_GENERATED_STRUCT_ELEMENT_DECLARE(DDS_ServiceRequest);
 DDS_GENERATED_STRUCT_PLUGIN_DECLARE(DDS_ServiceRequest);
+// The sample as text, through a DynamicData sample of the type, in the form property describes;
+// str (may be null) and *str_size follow the size protocol of korvane/dds_dynamic_data_formatter.h.
+DDS_ReturnCode_t DDS_ServiceRequestPlugin_data_to_string(const DDS_ServiceRequest *sample, char *str,
+                                                         DDS_UnsignedLong *str_size,
+                                                         const DDS_PrintFormatProperty *property);
 
 DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_key();
 DDS_ServiceRequest *DDS_ServiceRequestPluginSupport_create_key_ex(DDS_Boolean allocate_pointers);

@@ -15,6 +15,8 @@
 //   DDS_TYPED_TYPE_SUPPORT_DECLARE(DDS_FooTypeSupport, DDS_Foo);
 #pragma once
 
+#include "korvane/dds_print_format.h"
+
 #include "korvane/dds_allocation_params.h"
 #include "korvane/dds_generated_types.h"
 #include "korvane/dds_sample_info_seq.h"
@@ -175,4 +177,7 @@ struct DDS_ReadCondition;
   /* Little-endian CDR with its header; a null buffer only measures. *length is the buffer's size on */          \
   /* entry and the bytes written (or needed) on return. */                                                       \
   DDS_ReturnCode_t T##_serialize_data_to_cdr_buffer(char *buffer, unsigned int *length, S const *sample);        \
-  DDS_ReturnCode_t T##_deserialize_data_from_cdr_buffer(S *sample, const char *buffer, unsigned int length)
+  DDS_ReturnCode_t T##_deserialize_data_from_cdr_buffer(S *sample, const char *buffer, unsigned int length);     \
+  /* The sample as text in the form property describes (the plug-in's data_to_string). */                     \
+  DDS_ReturnCode_t T##_data_to_string(S const *sample, char *str, unsigned int *str_size,                        \
+                                      const DDS_PrintFormatProperty *property)
