@@ -283,11 +283,12 @@ DDS_Boolean returnInterceptorState(TrustInterceptorPlugin *, DDS_DataHolderSeq *
   }
   return 1;
 }
-DDS_Boolean transformOutgoingLocalState(TrustInterceptorPlugin *, DDS_DataHolderSeq *, void *, DDS_SecurityException *) {
+DDS_Boolean transformOutgoingLocalState(TrustInterceptorPlugin *, DDS_SecurityBuffer *, DDS_DataHolderSeq *,
+                                        const DDS_SecurityBuffer *, DDS_SecurityException *) {
   return 0;
 }
-DDS_Boolean transformIncomingLocalState(TrustInterceptorPlugin *, void *, const DDS_DataHolderSeq *,
-                                        DDS_SecurityException *) {
+DDS_Boolean transformIncomingLocalState(TrustInterceptorPlugin *, const DDS_SecurityBuffer *, DDS_DataHolderSeq *,
+                                        const DDS_SecurityBuffer *, DDS_SecurityException *) {
   return 0;
 }
 DDS_Boolean transformOne(TrustInterceptorPlugin *, DDS_SecurityBuffer *, const DDS_SecurityBuffer *, void *,
