@@ -28,7 +28,10 @@ class PropertyView {
   explicit PropertyView(const PRESPropertyQosPolicy *properties) {
     DDS_PropertySeq_from_presentation_sequence_no_copy(&policy_.value, const_cast<PRESPropertyQosPolicy *>(properties));
   }
-  ~PropertyView() { DDS_PropertySeq_unloan(&policy_.value); }
+  ~PropertyView() {
+    // An empty policy lends nothing.
+    if (!DDS_PropertySeq_has_ownership(&policy_.value)) DDS_PropertySeq_unloan(&policy_.value);
+  }
   PropertyView(const PropertyView &) = delete;
   PropertyView &operator=(const PropertyView &) = delete;
   const DDS_PropertyQosPolicy *policy() const { return &policy_; }
