@@ -36,6 +36,9 @@ struct Counting {
   DDS_Long maxSignature = 64;
   DDS_Long validation = DDS_VALIDATION_OK;
   bool leaveHandshakeNull = false;
+  bool giveCredential = true;
+  bool giveSecret = true;
+  bool giveTokens = true;
   std::string logCategory;
   std::string logMessage;
   void *lastLocalHandle = reinterpret_cast<void *>(1);
@@ -58,6 +61,12 @@ struct Counting {
 };
 Counting *g = nullptr;
 char g_handle;
+
+// A token's class id, replacing (and freeing) whatever it held.
+void setClass(DDS_DataHolder *token, const char *classId) {
+  DDS_String_free(token->class_id);
+  token->class_id = DDS_String_dup(classId);
+}
 
 template <typename... A>
 DDS_SecurityException *last(A... a) {
@@ -139,7 +148,7 @@ struct Participants {
         [](TrustInterceptorPlugin *, DDS_DataHolderSeq *tokens, void *, void *, DDS_SecurityException *ex)
         -> DDS_Boolean {
       if (DDS_DataHolderSeq_ensure_length(tokens, 1, 1)) {
-        DDS_DataHolderSeq_get_reference(tokens, 0)->class_id = DDS_String_dup("writer tokens");
+        setClass(DDS_DataHolderSeq_get_reference(tokens, 0), "writer tokens");
       }
       return g->hit("create_local_datawriter_interceptor_state", ex);
     };
@@ -147,7 +156,7 @@ struct Participants {
         [](TrustInterceptorPlugin *, DDS_DataHolderSeq *tokens, void *, void *, DDS_SecurityException *ex)
         -> DDS_Boolean {
       if (DDS_DataHolderSeq_ensure_length(tokens, 1, 1)) {
-        DDS_DataHolderSeq_get_reference(tokens, 0)->class_id = DDS_String_dup("reader tokens");
+        setClass(DDS_DataHolderSeq_get_reference(tokens, 0), "reader tokens");
       }
       return g->hit("create_local_datareader_interceptor_state", ex);
     };
@@ -177,6 +186,56 @@ struct Participants {
       token->class_id = nullptr;
       return DDS_BOOLEAN_TRUE;
     };
+    a.get_authenticated_peer_credential_token = [](TrustAuthenticationPlugin *,
+                                                   DDS_AuthenticatedPeerCredentialToken *token, DDS_HandshakeHandle,
+                                                   DDS_SecurityException *ex) -> DDS_Boolean {
+      ++g->calls["get_authenticated_peer_credential_token"];
+      if (!g->giveCredential) return DDS_BOOLEAN_FALSE;
+      setClass(token, "credential");
+      (void)ex;
+      return DDS_BOOLEAN_TRUE;
+    };
+    a.return_authenticated_peer_credential_token = [](TrustAuthenticationPlugin *,
+                                                      DDS_AuthenticatedPeerCredentialToken *token,
+                                                      DDS_SecurityException *ex) -> DDS_Boolean {
+      DDS_String_free(token->class_id);
+      token->class_id = nullptr;
+      return g->hit("return_authenticated_peer_credential_token", ex);
+    };
+    a.get_shared_secret = [](TrustAuthenticationPlugin *, DDS_HandshakeHandle,
+                             DDS_SecurityException *) -> DDS_SharedSecretHandle {
+      ++g->calls["get_shared_secret"];
+      return g->giveSecret ? &g_handle : nullptr;
+    };
+    a.begin_handshake_reply = [](TrustAuthenticationPlugin *, DDS_HandshakeHandle *handshake,
+                                 DDS_HandshakeMessageToken *out, const DDS_HandshakeMessageToken *,
+                                 DDS_IdentityHandle, DDS_IdentityHandle, const DDS_SecurityBuffer *,
+                                 DDS_SecurityException *ex) -> DDS_ValidationResult_t {
+      g->hit("begin_handshake_reply", ex);
+      setClass(out, "reply");
+      *handshake = g->leaveHandshakeNull ? nullptr : &g_handle;
+      return g->validation;
+    };
+    a.process_handshake = [](TrustAuthenticationPlugin *, DDS_HandshakeMessageToken *, const DDS_HandshakeMessageToken *,
+                             DDS_HandshakeHandle, DDS_SecurityException *ex) -> DDS_ValidationResult_t {
+      g->hit("process_handshake", ex);
+      return g->validation;
+    };
+    suite.access_control.validate_remote_permissions =
+        [](TrustAccessControlPlugin *, DDS_IdentityHandle, DDS_IdentityHandle, const DDS_PermissionsToken *,
+           const DDS_AuthenticatedPeerCredentialToken *, DDS_SecurityException *ex) -> DDS_PermissionsHandle {
+      return g->hit("validate_remote_permissions", ex) ? &g_handle : nullptr;
+    };
+    BOOL_OP(access_control, check_remote_participant);
+    suite.interceptor.create_local_participant_interceptor_state =
+        [](TrustInterceptorPlugin *, DDS_DataHolderSeq *tokens, void *, void *, DDS_SecurityException *ex)
+        -> DDS_Boolean {
+      if (g->giveTokens && DDS_DataHolderSeq_ensure_length(tokens, 1, 1)) {
+        setClass(DDS_DataHolderSeq_get_reference(tokens, 0), "participant tokens");
+      }
+      return g->hit("create_local_participant_interceptor_state", ex);
+    };
+    BOOL_OP(interceptor, return_interceptor_state);
     BOOL_OP(access_control, return_permissions_handle);
     BOOL_OP(access_control, return_permissions_token);
     BOOL_OP(access_control, check_local_datawriter_match);
@@ -705,6 +764,141 @@ TEST(SecurityAuthenticationForwarders, AuthorizationRefusesAnInterceptorStateAlr
             0);
   EXPECT_EQ(log.count("!precondition: *interceptorState != ((void *)0)"), 1) << log.text();
   EXPECT_EQ(p.counting.total(), 0);
+}
+
+// Slot 8 over the counting suite: what was called and what the caller got.
+struct Authorization {
+  void *permissions = nullptr, *secret = nullptr, *interceptor = nullptr;
+  PRESSecurityChannelSample *state = nullptr;
+  PRESParticipantSecurity attributes{};
+  alignas(16) unsigned char parameter[4096] = {};
+  int run(Participants &p) {
+    const MIGRtpsGuidPrefix key = {4, 5, 6};
+    return p.fw->getAuthenticatedRemoteParticipantSecurityState(
+        p.pres, &permissions, &secret, &interceptor, &state, &g_handle, &g_handle, &g_handle,
+        reinterpret_cast<const PRESParticipantParameter *>(parameter), &g_handle, &g_handle, &attributes, 0, &key);
+  }
+  void giveBack(Participants &p) {
+    if (state == nullptr) return;
+    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_returnSampleToPool(
+        reinterpret_cast<const PRESParticipantGenericMessagePool *>(&p.dds->_trustPluginsChannel), 3,
+        reinterpret_cast<DDS_ParticipantGenericMessage *>(state));
+    state = nullptr;
+  }
+};
+
+TEST(SecurityAuthenticationForwarders, AuthorizationWithoutAccessProtectionSkipsThePermissionChecks) {
+  Participants p;
+  p.counting.giveCredential = false;
+  Authorization run;
+  run.attributes.pluginParticipantSecurityAttributes = 1;  // RTPS protected
+  EXPECT_EQ(run.run(p), 1);
+  EXPECT_EQ(p.counting.calls["validate_remote_permissions"], 0);
+  EXPECT_EQ(p.counting.calls["check_remote_participant"], 0);
+  EXPECT_EQ(p.counting.calls["get_shared_secret"], 1);
+  EXPECT_EQ(p.counting.calls["register_matched_remote_participant"], 1);
+  EXPECT_EQ(run.secret, &g_handle);
+  EXPECT_EQ(run.interceptor, &g_handle);
+  ASSERT_NE(run.state, nullptr);
+  const auto *tokens = reinterpret_cast<const DDS_ParticipantGenericMessage *>(run.state);
+  EXPECT_STREQ(tokens->message_class_id, "dds.sec.participant_crypto_tokens");
+  // A second call keeps what is held and asks for none of it again.
+  PRESSecurityChannelSample *first = run.state;
+  run.state = nullptr;
+  p.counting.calls.clear();
+  EXPECT_EQ(run.run(p), 1);
+  EXPECT_EQ(p.counting.calls["get_shared_secret"], 0);
+  EXPECT_EQ(p.counting.calls["register_matched_remote_participant"], 0);
+  run.giveBack(p);
+  run.state = first;
+  run.giveBack(p);
+}
+
+TEST(SecurityAuthenticationForwarders, AuthorizationOfAnUnauthenticatedPeerGoesOnWithoutSecretOrTokens) {
+  Participants p;
+  p.counting.giveSecret = false;
+  Authorization run;
+  run.attributes.allowUnauthenticatedParticipants = 1;
+  run.attributes.pluginParticipantSecurityAttributes = 1;
+  EXPECT_EQ(run.run(p), 1);
+  EXPECT_EQ(run.interceptor, nullptr);
+  EXPECT_EQ(run.state, nullptr);
+  EXPECT_EQ(p.counting.calls["return_authenticated_peer_credential_token"], 1);
+  // Not allowed: the missing secret fails.
+  Authorization refused;
+  ApiLogCapture log;
+  EXPECT_EQ(refused.run(p), 0);
+  EXPECT_EQ(log.count("!security function get_shared_secret"), 1) << log.text();
+  EXPECT_EQ(p.counting.calls["return_authenticated_peer_credential_token"], 2);
+}
+
+TEST(SecurityAuthenticationForwarders, AuthorizationWhosePluginMakesNoTokensHandsOutNoSample) {
+  Participants p;
+  p.counting.giveTokens = false;
+  Authorization run;
+  run.attributes.pluginParticipantSecurityAttributes = 1;
+  EXPECT_EQ(run.run(p), 1);
+  EXPECT_EQ(run.state, nullptr);
+  EXPECT_EQ(p.counting.calls["create_local_participant_interceptor_state"], 1);
+  // The sample went back to the pool (the fixture checks none is in use).
+}
+
+TEST(SecurityAuthenticationForwarders, AccessProtectedAuthorizationGivesTheCredentialBackAfterAFailedConversion) {
+  Participants p;  // no participant discovery-sample pool: the conversion fails
+  Authorization run;
+  run.attributes.participantSecurityAttributes = 1;
+  ApiLogCapture log;
+  EXPECT_EQ(run.run(p), 0);
+  EXPECT_EQ(log.count("!transform disc to dds ParticipantBuiltinTopicData"), 1) << log.text();
+  EXPECT_EQ(p.counting.calls["validate_remote_permissions"], 1);
+  EXPECT_EQ(p.counting.calls["check_remote_participant"], 0);
+  EXPECT_EQ(p.counting.calls["return_authenticated_peer_credential_token"], 1);
+  EXPECT_EQ(p.counting.calls["get_shared_secret"], 0);
+}
+
+TEST(SecurityAuthenticationForwarders, HandshakeRepliesPassTheResultOnAndRefuseANullHandle) {
+  Participants p;
+  auto *pool = reinterpret_cast<const PRESParticipantGenericMessagePool *>(&p.dds->_trustPluginsChannel);
+  DDS_ParticipantGenericMessage *in = DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_getSampleFromPool(pool, 1);
+  DDS_ParticipantGenericMessage *out = DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_getSampleFromPool(pool, 1);
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  const MIGRtpsGuidPrefix key = {4, 5, 6};
+  auto *inSample = reinterpret_cast<PRESSecurityChannelSample *>(in);
+  auto *outSample = reinterpret_cast<PRESSecurityChannelSample *>(out);
+  void *handshake = nullptr;
+  {
+    // A received message without a token.
+    ApiLogCapture log;
+    EXPECT_EQ(p.fw->beginHandshakeReply(p.pres, &handshake, outSample, inSample, &g_handle, &g_handle, &key, nullptr),
+              DDS_VALIDATION_FAILED);
+    EXPECT_EQ(log.count("!get handshakeMessageIn token"), 1) << log.text();
+  }
+  ASSERT_TRUE(DDS_DataHolderSeq_set_length(&in->message_data, 1));
+  p.counting.validation = DDS_VALIDATION_PENDING_HANDSHAKE_MESSAGE;
+  EXPECT_EQ(p.fw->beginHandshakeReply(p.pres, &handshake, outSample, inSample, &g_handle, &g_handle, &key, nullptr),
+            DDS_VALIDATION_PENDING_HANDSHAKE_MESSAGE);
+  EXPECT_EQ(handshake, &g_handle);
+  EXPECT_STREQ(out->message_class_id, "dds.sec.auth");
+  EXPECT_STREQ(DDS_DataHolderSeq_get_reference(&out->message_data, 0)->class_id, "reply");
+  p.counting.leaveHandshakeNull = true;
+  handshake = nullptr;
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(p.fw->beginHandshakeReply(p.pres, &handshake, outSample, inSample, &g_handle, &g_handle, &key, nullptr),
+              DDS_VALIDATION_FAILED);
+    EXPECT_EQ(log.count("!security function begin_handshake_reply returned null handshake_handle"), 1) << log.text();
+  }
+  p.counting.validation = DDS_VALIDATION_OK_FINAL_MESSAGE;
+  EXPECT_EQ(p.fw->processHandshake(p.pres, outSample, inSample, &g_handle, &key), DDS_VALIDATION_OK_FINAL_MESSAGE);
+  p.counting.validation = DDS_VALIDATION_FAILED;
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(p.fw->processHandshake(p.pres, outSample, inSample, &g_handle, &key), DDS_VALIDATION_FAILED);
+    EXPECT_EQ(log.count("!security function process_handshake returned VALIDATION_FAILED"), 1) << log.text();
+  }
+  DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_returnSampleToPool(pool, 1, in);
+  DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_returnSampleToPool(pool, 1, out);
 }
 
 }  // namespace
