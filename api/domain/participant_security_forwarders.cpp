@@ -10,6 +10,7 @@
 #include "api/base/api_log.h"
 #include "api/builtin/data_holder.h"
 #include "api/domain/domain_log.h"
+#include "api/domain/participant_security_state.h"
 #include "api/domain/participant_trust_plugins.h"
 #include "containers/inline_list.h"
 #include "presentation/participant/participant_security_state.h"
@@ -190,18 +191,25 @@ int DDS_DomainParticipantTrustPlugins_forwardReturnIdentityHandle(PRESParticipan
 
 namespace {
 // A token of the presentation participant given back to the suite as the suite's own form.
+// The local participant's own tokens (the ones its presentation participant was lent) go back as
+// the very holders the suite filled; any other as a copy of the record.
 template <typename Call>
 int returnToken(PRESParticipant *participant, const char *method, const char *operation, PRESDataHolder *token,
-                Call call) {
-  TrustPluginSuite *suite = DDS_DomainParticipantTrustPlugins_lookupSuiteI(participant, method, nullptr);
+                DDS_DataHolder DDS_DomainParticipantTrustTokens::*own, Call call) {
+  DDS_DomainParticipant *dds = nullptr;
+  TrustPluginSuite *suite = DDS_DomainParticipantTrustPlugins_lookupSuiteI(participant, method, &dds);
   if (suite == nullptr) return 0;
-  DDS_DataHolder holder;
-  if (DDS_DataHolder_from_presentationI(&holder, token) != DDS_RETCODE_OK) {
+  DDS_DomainParticipantTrustTokens *tokens = DDS_DomainParticipant_getTrustPlugins(dds)->localTokens;
+  DDS_DataHolder copy;
+  DDS_DataHolder *holder = &copy;
+  if (tokens != nullptr && token->classId != nullptr && (tokens->*own).class_id == token->classId) {
+    holder = &(tokens->*own);
+  } else if (DDS_DataHolder_from_presentationI(&copy, token) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, method, &DDS_LOG_ANY_FAILURE_s, "copy token");
     return 0;
   }
   DDS_SecurityException ex{};
-  if (!call(suite, &holder, &ex)) {
+  if (!call(suite, holder, &ex)) {
     DDS_SecurityException_log(ex.message, method, operation);
     return 0;
   }
@@ -214,6 +222,7 @@ int DDS_DomainParticipantTrustPlugins_forwardReturnIdentityToken(PRESParticipant
   const char *const METHOD = "DDS_DomainParticipantTrustPlugins_forwardReturnIdentityToken";
   DDSLog_precondition(SUB, METHOD, identityToken == ((void *)0), return 0);
   return returnToken(participant, METHOD, "return_identity_token", identityToken,
+                     &DDS_DomainParticipantTrustTokens::identityToken,
                      [](TrustPluginSuite *s, DDS_DataHolder *h, DDS_SecurityException *ex) {
                        return s->authentication.return_identity_token(&s->authentication, h, ex);
                      });
@@ -234,6 +243,7 @@ int DDS_DomainParticipantTrustPlugins_forwardReturnPermissionsToken(PRESParticip
   const char *const METHOD = "DDS_DomainParticipantTrustPlugins_forwardReturnPermissionsToken";
   DDSLog_precondition(SUB, METHOD, permissionsToken == ((void *)0), return 0);
   return returnToken(participant, METHOD, "return_permissions_token", permissionsToken,
+                     &DDS_DomainParticipantTrustTokens::permissionsToken,
                      [](TrustPluginSuite *s, DDS_DataHolder *h, DDS_SecurityException *ex) {
                        return s->access_control.return_permissions_token(&s->access_control, h, ex);
                      });
