@@ -232,6 +232,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_newI(DDS_DomainParticipantFactory *
   self->_trustPlugins.participantPool = trust_plugins->participantPool;
   self->_trustPlugins.publicationPool = trust_plugins->publicationPool;
   self->_trustPlugins.subscriptionPool = trust_plugins->subscriptionPool;
+  self->_trustPlugins.localTokens = trust_plugins->localTokens;
   // A token access control has not filled yet (no class id, no properties) stays the empty one.
   const DDS_DataHolder &token = trust_plugins->permissionsCredentialToken;
   if (token.class_id != nullptr || DDS_PropertySeq_get_length(const_cast<DDS_PropertySeq *>(&token.properties)) > 0 ||

@@ -385,7 +385,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(DDS_DomainParticipantFactor
   DDS_DomainParticipantGuidPrefix ids{};
   DDS_DomainParticipantTrustHandles handles{};
   DDS_DomainParticipantTrustAttributes attributes{};
-  DDS_DomainParticipantTrustTokens tokens{};
+  DDS_DomainParticipantTrustTokens *tokens = nullptr;
   PRESParticipantSecurity security{};
   bool securityLoaded = false;
   const DDS_DomainParticipantListenerForwarders &forwarders = DDS_DomainParticipant_listener_forwarders;
@@ -462,8 +462,14 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(DDS_DomainParticipantFactor
       goto done;
     }
     securityLoaded = true;
+    // The tokens outlive creation: the presentation participant announces them and gives them back.
+    tokens = c.trustPlugins.localTokens = new (std::nothrow) DDS_DomainParticipantTrustTokens();
+    if (tokens == nullptr) {
+      DDSLog_error(SUB, METHOD, &LOG_GET_s, "local participant security tokens");
+      goto done;
+    }
     if (!DDS_DomainParticipantTrustPlugins_getLocalParticipantSecurityState(&c.trustPlugins, &handles, &attributes,
-                                                                           &tokens, &guid, domain_id, qos)) {
+                                                                           tokens, &guid, domain_id, qos)) {
       DDSLog_error(SUB, METHOD, &LOG_GET_s, "local participant security state");
       goto done;
     }
@@ -497,7 +503,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(DDS_DomainParticipantFactor
           c.presentation, factory, domain_id, qos, &guid.prefix, ids.number, ids.numberIsIndex, presentationListener,
           mask, c.database.activeDatabase, c.concurrency.tableEA, c.concurrency.recordEA, internalClock,
           externalClock, c.configurator._netioConfigurator, c.workerFactory, securityLoaded ? &security : nullptr,
-          securityLoaded ? &tokens.identityToken : nullptr, threadFactories[1], threadFactories[2],
+          securityLoaded ? &tokens->identityToken : nullptr, threadFactories[1], threadFactories[2],
           threadFactories[3], worker) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "presentation participant");
     goto done;
@@ -586,7 +592,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(DDS_DomainParticipantFactor
     if (suite->authentication.set_permissions_credential_and_token == nullptr ||
         !suite->authentication.set_permissions_credential_and_token(&suite->authentication, handles.identityHandle,
                                                                     &p->_trustPlugins.permissionsCredentialToken,
-                                                                    &tokens.permissionsToken, &ex)) {
+                                                                    &tokens->permissionsToken, &ex)) {
       DDS_SecurityException_log(ex.message, METHOD, "set_permissions_token returned false");
       goto done;
     }

@@ -241,9 +241,14 @@ struct DDS_DomainParticipantLocatorPing {
 
 // The security plug-ins: the suite (null when no security is configured), the local permissions
 // credential token and the pools of discovery samples handed to access control.
+struct DDS_DomainParticipantTrustTokens;
 struct DDS_DomainParticipantTrustPlugins {
   TrustPluginSuite *trustPlugins;
   DDS_DataHolder permissionsCredentialToken;
+  // The local participant's identity and permissions tokens, lent to its presentation participant
+  // (which gives them back through the forwarders); freed by finalize. Shared by the copies of
+  // the record, so finalized once.
+  DDS_DomainParticipantTrustTokens *localTokens;
   DDS_ParticipantBuiltinTopicDataPool *participantPool;
   DDS_PublicationBuiltinTopicDataPool *publicationPool;
   DDS_SubscriptionBuiltinTopicDataPool *subscriptionPool;

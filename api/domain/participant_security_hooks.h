@@ -41,5 +41,6 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_topic_data_protection_kindI(DDS_Domai
 
 // The security module's forwarders to the authentication plug-in used above.
 DDS_Long DDS_DomainParticipantTrustPlugins_forwardGetMaxPrivateSignatureSize(PRESParticipant *participant);
-DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardPrivateSign(PRESParticipant *participant, REDABuffer *signature,
-                                                                 const REDABuffer *data);
+// 1 when signed (an empty signature when the suite does not sign), 0 on failure.
+int DDS_DomainParticipantTrustPlugins_forwardPrivateSign(PRESParticipant *participant, REDABuffer *signature,
+                                                         const REDABuffer *data);

@@ -10,6 +10,7 @@
 #include "api/domain/domain_log.h"
 #include "api/domain/domain_participant.h"
 #include "api/domain/participant_plugin_loader.h"
+#include "api/domain/participant_security_state.h"
 #include "platform/heap.h"
 #include "platform/library.h"
 
@@ -402,6 +403,8 @@ void DDS_DomainParticipantTrustPlugins_finalize(DDS_DomainParticipantTrustPlugin
   DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool(self);
   DDS_DomainParticipantTrustPlugins_finalizePublicationPool(self);
   DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(self);
+  delete self->localTokens;
+  self->localTokens = nullptr;
   TrustPluginSuite *suite = self->trustPlugins;
   if (suite == nullptr) {
     return;

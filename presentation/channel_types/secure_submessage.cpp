@@ -152,6 +152,8 @@ int PRESSecureSubmessage_serializeInfoSource(uint8_t *destination, const uint8_t
   destination[1] = 0x01;
   destination[2] = 20;
   destination[3] = 0;
+  // The field after the header is unused in INFO_SRC and goes out as zeros.
+  memset(destination + 4, 0, 4);
   memcpy(destination + 8, rtpsHeader + 4, 16);
   return PRES_SECURE_SUBMESSAGE_INFO_SOURCE_SIZE;
 }

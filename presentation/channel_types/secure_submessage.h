@@ -48,7 +48,7 @@ void PRESSecureSubmessage_serializePrefix(REDABuffer *buffer, REDABuffer *payloa
                                           const uint8_t *transformationKeyId, uint32_t payloadLength, uint8_t srtps);
 
 // Builds the 24-octet INFO_SRC at destination from the 20-octet RTPS message header: id 0x0C, flags
-// 0x01, length 20, octets 4..7 untouched, then the header's 16 octets from its offset 4. 24.
+// 0x01, length 20, octets 4..7 zero, then the header's 16 octets from its offset 4. 24.
 int PRESSecureSubmessage_serializeInfoSource(uint8_t *destination, const uint8_t *rtpsHeader);
 // 1 when the 16 octets at offset 8 of the INFO_SRC equal the 16 at offset 4 of the header.
 uint8_t PRESSecureSubmessage_infoSourceMatchesHeader(const uint8_t *infoSource, const uint8_t *rtpsHeader);

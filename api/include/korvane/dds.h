@@ -115,6 +115,7 @@
 #include "korvane/dds_reliable_protocol.h"
 #include "korvane/dds_rtps_well_known_ports.h"
 #include "korvane/dds_sample_info_seq.h"
+#include "korvane/dds_security_support.h"
 #include "korvane/dds_sequence.h"
 #include "korvane/dds_service_request.h"
 #include "korvane/dds_service_request_endpoints.h"

@@ -17,6 +17,7 @@
 #include "korvane/dds_data_holder.h"
 #include "korvane/dds_domain_participant.h"
 #include "korvane/dds_property_qos_policy.h"
+#include "korvane/dds_security_support.h"
 #include "korvane/dds_time.h"
 #include "korvane/dds_types.h"
 
@@ -173,13 +174,19 @@ struct TrustInterceptorPlugin {
                                                         const DDS_DataHolderSeq *tokens, DDS_SecurityException *ex);
   DDS_Boolean (*return_interceptor_state)(TrustInterceptorPlugin *self, DDS_DataHolderSeq *tokens,
                                           DDS_SecurityException *ex);
+  // A local writer's own tokens protected with key for a durable writer history: serialized has
+  // its capacity as its length on entry (0 with a null pointer asks for the size) and the octets
+  // written on return.
   DDS_Boolean (*transform_outgoing_local_datawriter_interceptor_state)(TrustInterceptorPlugin *self,
+                                                                       DDS_SecurityBuffer *serialized,
                                                                        DDS_DataHolderSeq *tokens,
-                                                                       DDS_DatawriterCryptoHandle local_writer,
+                                                                       const DDS_SecurityBuffer *key,
                                                                        DDS_SecurityException *ex);
+  // The reverse: tokens from serialized, protected with key.
   DDS_Boolean (*transform_incoming_local_datawriter_interceptor_state)(TrustInterceptorPlugin *self,
-                                                                       DDS_DatawriterCryptoHandle local_writer,
-                                                                       const DDS_DataHolderSeq *tokens,
+                                                                       const DDS_SecurityBuffer *serialized,
+                                                                       DDS_DataHolderSeq *tokens,
+                                                                       const DDS_SecurityBuffer *key,
                                                                        DDS_SecurityException *ex);
   DDS_Boolean (*transform_outgoing_serialized_data)(TrustInterceptorPlugin *self, DDS_SecurityBuffer *encoded,
                                                     const DDS_SecurityBuffer *plain,
@@ -200,6 +207,8 @@ struct TrustInterceptorPlugin {
                                                  DDS_ParticipantCryptoHandle local_participant,
                                                  const DDS_ParticipantCryptoHandle *remote_participants,
                                                  DDS_Long remote_participant_count, DDS_SecurityException *ex);
+  // Sets category to 2 for a datawriter submessage, 3 for a datareader submessage (any other value
+  // drops the submessage), and the crypto handles of the writer and reader concerned.
   DDS_Boolean (*preprocess_interceptor_submsg)(TrustInterceptorPlugin *self, DDS_DatawriterCryptoHandle *writer,
                                                DDS_DatareaderCryptoHandle *reader, DDS_Long *category,
                                                const DDS_SecurityBuffer *encoded,
@@ -313,7 +322,7 @@ struct TrustAuthenticationPlugin {
                                           DDS_SecurityException *ex);
   // Optional.
   DDS_Boolean (*set_remote_participant_info)(TrustAuthenticationPlugin *self, DDS_IdentityHandle remote_identity,
-                                             const DDS_ParticipantBuiltinTopicData *data, DDS_SecurityException *ex);
+                                             const DDS_TrustedParticipantInfo *info, DDS_SecurityException *ex);
 };
 
 struct TrustAccessControlPlugin {

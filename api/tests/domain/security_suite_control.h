@@ -34,6 +34,7 @@ struct SecuritySuiteControl {
   uint8_t endpointFlags[4];      // get_endpoint_sec_attributes' four flags
   int32_t payloadProtectionKind;
   uint8_t participantFlags[5];   // get_participant_sec_attributes' five flags
+  int32_t matchRemoteParticipants;  // register_matched_remote_participant answers a crypto handle
 
   // What was seen.
   int32_t createCalls;

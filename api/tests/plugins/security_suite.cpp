@@ -20,7 +20,7 @@ namespace {
 SecuritySuiteControl g_control{};
 
 // Distinct non-null handles.
-char g_identity, g_permissions, g_crypto, g_handshake, g_secret;
+char g_identity, g_permissions, g_crypto, g_handshake, g_secret, g_remoteCrypto;
 
 bool failing(int32_t step, DDS_SecurityException *ex) {
   if (g_control.failStep != step) return false;
@@ -248,14 +248,16 @@ DDS_ParticipantCryptoHandle registerLocalParticipant(TrustInterceptorPlugin *, D
   return &g_crypto;
 }
 DDS_Boolean unregisterParticipant(TrustInterceptorPlugin *, DDS_ParticipantCryptoHandle handle, DDS_SecurityException *) {
-  if (handle != &g_crypto) return 0;
+  if (handle != &g_crypto && handle != &g_remoteCrypto) return 0;
   --g_control.cryptoHandles;
   return 1;
 }
 DDS_ParticipantCryptoHandle registerMatchedRemoteParticipant(TrustInterceptorPlugin *, DDS_ParticipantCryptoHandle,
                                                              DDS_IdentityHandle, DDS_PermissionsHandle,
                                                              DDS_SharedSecretHandle, DDS_SecurityException *) {
-  return nullptr;
+  if (!g_control.matchRemoteParticipants) return nullptr;
+  ++g_control.cryptoHandles;
+  return &g_remoteCrypto;
 }
 void *registerEndpoint(TrustInterceptorPlugin *, void *, const DDS_PropertyQosPolicy *, DDS_UnsignedLong,
                        DDS_SecurityException *) {
@@ -283,11 +285,12 @@ DDS_Boolean returnInterceptorState(TrustInterceptorPlugin *, DDS_DataHolderSeq *
   }
   return 1;
 }
-DDS_Boolean transformOutgoingLocalState(TrustInterceptorPlugin *, DDS_DataHolderSeq *, void *, DDS_SecurityException *) {
+DDS_Boolean transformOutgoingLocalState(TrustInterceptorPlugin *, DDS_SecurityBuffer *, DDS_DataHolderSeq *,
+                                        const DDS_SecurityBuffer *, DDS_SecurityException *) {
   return 0;
 }
-DDS_Boolean transformIncomingLocalState(TrustInterceptorPlugin *, void *, const DDS_DataHolderSeq *,
-                                        DDS_SecurityException *) {
+DDS_Boolean transformIncomingLocalState(TrustInterceptorPlugin *, const DDS_SecurityBuffer *, DDS_DataHolderSeq *,
+                                        const DDS_SecurityBuffer *, DDS_SecurityException *) {
   return 0;
 }
 DDS_Boolean transformOne(TrustInterceptorPlugin *, DDS_SecurityBuffer *, const DDS_SecurityBuffer *, void *,

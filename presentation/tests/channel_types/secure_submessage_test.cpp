@@ -149,11 +149,12 @@ TEST(PresSecureSubmessage, WritersRoundTheLengthAndRefuseWhatSixteenBitsCannotHo
 TEST(PresSecureSubmessage, InfoSourceCopiesAndMatchesTheMessageHeader) {
   std::vector<char> header =
       fromHex("52 54 50 53 02 03 01 01 c0 a8 00 01 00 00 00 07 00 00 00 09 ff ff ff ff");
-  std::vector<char> info(24, 0x77);
+  // Stale octets in the output must not reach the wire: the unused field is written as zeros.
+  std::vector<char> info(24, static_cast<char>(0xAA));
   auto *h = reinterpret_cast<uint8_t *>(header.data());
   auto *i = reinterpret_cast<uint8_t *>(info.data());
   EXPECT_EQ(24, PRESSecureSubmessage_serializeInfoSource(i, h));
-  EXPECT_EQ("0c 01 14 00 77 77 77 77 02 03 01 01 c0 a8 00 01 00 00 00 07 00 00 00 09", hexOf(i, 24));
+  EXPECT_EQ("0c 01 14 00 00 00 00 00 02 03 01 01 c0 a8 00 01 00 00 00 07 00 00 00 09", hexOf(i, 24));
   EXPECT_EQ(1, PRESSecureSubmessage_infoSourceMatchesHeader(i, h));
   for (int k = 4; k < 20; ++k) {
     header[static_cast<size_t>(k)] ^= 0x01;
