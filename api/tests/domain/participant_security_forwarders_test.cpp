@@ -739,7 +739,9 @@ TEST(SecurityAuthenticationForwarders, PreAuthenticationFollowsTheValidationResu
     void *handshakeHandle = nullptr;
     ApiLogCapture log;
     EXPECT_EQ(run(p, reinterpret_cast<PRESSecurityChannelSample *>(handshake), &handshakeHandle), c.result);
-    if (c.log != nullptr) EXPECT_EQ(log.count(std::string("!security function ") + c.log), 1) << log.text();
+    if (c.log != nullptr) {
+      EXPECT_EQ(log.count(std::string("!security function ") + c.log), 1) << log.text();
+    }
     EXPECT_EQ(p.counting.calls["begin_handshake_request"], c.handshakeCalls);
     // Only a handshake the local participant starts fills the message.
     EXPECT_EQ(DDS_DataHolderSeq_get_length(&handshake->message_data), c.handshakeCalls);
