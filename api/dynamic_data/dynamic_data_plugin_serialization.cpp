@@ -703,6 +703,8 @@ uint32_t DDS_DynamicDataTypePlugin_get_serialized_sample_size(PRESTypePluginEndp
                            false)) {
     return 0;
   }
+  // Serializing stores the required members a sample lacks as defaults; the size counts them too.
+  if (!DDS_DynamicData_add_required_membersI(dd, DDS_BOOLEAN_FALSE)) return 0;
   const DDS_Boolean parameterList = DDS_DynamicDataPluginSupport_needs_conversion_on_writeI(c.support);
   QEXEncapsulationId id = ENCAPSULATION_ID_CDR_LE;
   if (!sampleEncapsulation(dd, &id)) return 0;
