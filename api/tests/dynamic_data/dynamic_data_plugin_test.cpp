@@ -443,6 +443,43 @@ TEST_F(DynamicDataTypePluginTest, PooledSamplesOfUnboundedTypesStartSmallAndGrow
   DDS_DynamicDataPluginSupport_destroy_data(support.support, pooled);
 }
 
+// A received sample whose plain form would exceed the type's serialization bound is refused
+// before any buffer is sized for it; one within the bound is taken.
+TEST_F(DynamicDataTypePluginTest, ASampleMeasuredAboveTheSerializationBoundIsRefused) {
+  PluginTypes types;
+  DDS_DynamicDataTypeProperty_t property;
+  property.serialization.max_size_serialized = 40;
+  Support support(types.big, property);
+  Endpoint reader(support.support, PRES_TYPEPLUGIN_ENDPOINT_READER, false);
+  DDS_DynamicData *sample = DDS_DynamicDataPluginSupport_create_data(support.support);
+  ASSERT_NE(sample, nullptr);
+  auto payload = [](uint32_t count) {
+    Octets p = {0x00, 0x03, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(4 + 4 * count), 0x00,
+                static_cast<uint8_t>(count), 0x00, 0x00, 0x00};
+    for (uint32_t i = 0; i < count; ++i) p.insert(p.end(), {static_cast<uint8_t>(i), 0x00, 0x00, 0x00});
+    p.insert(p.end(), {0x02, 0x7F, 0x00, 0x00});
+    return p;
+  };
+  struct Case {
+    uint32_t count;
+    bool taken;
+  } cases[] = {{9, true}, {16, false}};  // plain sizes 40 and 68
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.count);
+    Octets bytes = payload(c.count);
+    QEXCdrStream in;
+    QEXCdrStream_init(&in);
+    QEXCdrStream_set(&in, reinterpret_cast<char *>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    QEXCdrStream_resetPosition(&in);
+    void *target = sample;
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DynamicDataTypePlugin_deserialize(reader.data, &target, nullptr, &in, 1, 1, nullptr),
+              c.taken ? 1 : 0);
+    EXPECT_EQ(log.contains("error resizing deserialization buffer"), !c.taken);
+  }
+  DDS_DynamicDataPluginSupport_destroy_data(support.support, sample);
+}
+
 TEST_F(DynamicDataTypePluginTest, DestroyingALentSampleLeavesTheCallersMemoryAlone) {
   PluginTypes types;
   Support support(types.ref);
