@@ -17,7 +17,9 @@
 #include "api/tests/dynamic_data/dynamic_data_whole_sample_support.h"
 #include "korvane/dds_dynamic_data.h"
 #include "korvane/dds_dynamic_data_type_support.h"
+#include "api/tests/types/lot_state_type.h"
 #include "korvane/dds_primitive_sequences.h"
+#include "korvane/dds_string.h"
 #include "platform/heap.h"
 
 namespace {
@@ -381,6 +383,30 @@ TEST_F(DynamicDataKeyHashTest, KeysOfAtMostSixteenBytesArePaddedLargerMaximaHash
     ASSERT_EQ(DDS_DynamicDataTypePlugin_serialized_sample_to_keyhash(reader.data, &stream, &hash, 1, nullptr), 1);
     EXPECT_EQ(Octets(hash.value, hash.value + 16), c.expected);
   }
+}
+
+// The LotState type as DynamicData: the same bytes and key hash as its generated plug-in gives.
+// Not heap-checked: the LotState type code is made on first use and kept for the process.
+TEST(DynamicDataLotStateTest, LotStateAsDynamicDataMatchesItsGeneratedPlugin) {
+  LotState lot;
+  ASSERT_TRUE(LotState_initialize(&lot));
+  lot.lotID = 8;
+  DDS_String_replace(&lot.recipe, "Dark");
+  const char *ingredients[2] = {"SUGAR", "COCOA_BUTTER"};
+  ASSERT_TRUE(DDS_StringSeq_from_string_array(&lot.ingredients, ingredients, 2));
+  char generated[512];
+  DDS_UnsignedLong length = sizeof generated;
+  ASSERT_TRUE(LotState_to_cdr_buffer(generated, &length, &lot));
+  const Octets golden = {0x00, 0x01, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x44, 0x61, 0x72, 0x6B, 0x00};
+  ASSERT_GE(length, golden.size());
+  EXPECT_EQ(Octets(generated, generated + golden.size()), golden);
+
+  Support support(LotState_get_typecode());
+  Owned sample(LotState_get_typecode());
+  ASSERT_EQ(DDS_DynamicData_from_cdr_buffer(sample.data, generated, length), DDS_RETCODE_OK);
+  EXPECT_EQ(toCdr(sample.data), Octets(generated, generated + length));
+  Endpoint writer(support.support, PRES_TYPEPLUGIN_ENDPOINT_WRITER, true);
+  EXPECT_EQ(hashOf(writer, sample.data), hex("00000008000000000000000000000000"));
 }
 
 // ---------------------------------------------------------------------------------------------
