@@ -386,6 +386,50 @@ TEST_F(DynamicDataKeyHashTest, KeysOfAtMostSixteenBytesArePaddedLargerMaximaHash
 }
 
 // The LotState type as DynamicData: the same bytes and key hash as its generated plug-in gives.
+// Keys alone, as a dispose carries them: written by a writer endpoint with their header, read by a
+// reader endpoint into an empty sample, which then holds the key and defaults elsewhere.
+TEST_F(DynamicDataKeyHashTest, KeysTravelAloneAndReadBackIntoASample) {
+  PluginTypes types;
+  ddtest::Types more;
+  struct Case {
+    const char *name;
+    const DDS_TypeCode *type;
+    Octets expected;
+  } cases[] = {
+      // M: @key long id (id 10) as a parameter list of its key, little-endian.
+      {"mutable", more.m, {0x00, 0x03, 0x00, 0x00, 0x0A, 0x00, 0x04, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x02, 0x7F, 0x00, 0x00}},
+      {"appendable", types.appendable, {0x00, 0x01, 0x00, 0x00, 0x2A, 0x00, 0x00, 0x00}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Support support(c.type);
+    Endpoint writer(support.support, PRES_TYPEPLUGIN_ENDPOINT_WRITER, true);
+    Endpoint reader(support.support, PRES_TYPEPLUGIN_ENDPOINT_READER, true);
+    Owned sample(c.type);
+    ASSERT_EQ(DDS_DynamicData_set_long(sample.data, "id", 0, 42), DDS_RETCODE_OK);
+    Octets out(64, 0xEE);
+    QEXCdrStream o;
+    QEXCdrStream_init(&o);
+    QEXCdrStream_set(&o, reinterpret_cast<char *>(out.data()), static_cast<int32_t>(out.size()));
+    QEXCdrStream_resetPosition(&o);
+    ASSERT_EQ(DDS_DynamicDataTypePlugin_serialize_key(writer.data, sample.data, &o, 1, 1, 1, nullptr), 1);
+    out.resize(static_cast<size_t>(QEXCdrStream_getCurrentPositionOffset(&o)));
+    EXPECT_EQ(out, c.expected);
+
+    Owned key(c.type);
+    QEXCdrStream in;
+    QEXCdrStream_init(&in);
+    QEXCdrStream_set(&in, reinterpret_cast<char *>(out.data()), static_cast<int32_t>(out.size()));
+    QEXCdrStream_resetPosition(&in);
+    void *target = key.data;
+    ASSERT_EQ(DDS_DynamicDataTypePlugin_deserialize_instance_key(reader.data, &target, nullptr, &in, 1, 1, nullptr), 1);
+    DDS_Long id = 0;
+    ASSERT_EQ(DDS_DynamicData_get_long(key.data, &id, "id", 0), DDS_RETCODE_OK);
+    EXPECT_EQ(id, 42);
+    EXPECT_EQ(hashOf(reader, key.data), hashOf(writer, sample.data));
+  }
+}
+
 // Not heap-checked: the LotState type code is made on first use and kept for the process.
 TEST(DynamicDataLotStateTest, LotStateAsDynamicDataMatchesItsGeneratedPlugin) {
   LotState lot;
