@@ -12,6 +12,12 @@ namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DYNAMIC_DATA;
 }  // namespace
 
+DDS_Boolean DDS_DynamicData_refuse_serialized_formI(const DDS_DynamicData *self, const char *method) {
+  if (self == nullptr || !self->_buffer._locked) return DDS_BOOLEAN_FALSE;
+  DDSLog_error(SUB, method, &DDS_LOG_ANY_s, "sample holds a serialized form");
+  return DDS_BOOLEAN_TRUE;
+}
+
 DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const char *buffer, DDS_UnsignedLong length) {
   static const char *const METHOD = "DDS_DynamicData_from_cdr_buffer";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);

@@ -595,6 +595,24 @@ TEST_F(DynamicDataTypePluginTest, AKeepingReaderHoldsTheReceivedBytesAndWritesTh
   ASSERT_EQ(DDS_DynamicDataTypePlugin_serialize(reader.data, sample, &o, 1, 1, 1, nullptr), 1);
   out.resize(static_cast<size_t>(QEXCdrStream_getCurrentPositionOffset(&o)));
   EXPECT_EQ(out, input);
+  {
+    // Typed reads cannot take the header for members; a copy is a serialized form too.
+    ApiLogCapture locked;
+    DDS_Long a = 0;
+    EXPECT_EQ(DDS_DynamicData_get_long(sample, &a, "a", 0), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_TRUE(locked.contains("sample holds a serialized form"));
+    Owned copy(types.ab);
+    ASSERT_EQ(DDS_DynamicData_copy(copy.data, sample), DDS_RETCODE_OK);
+    EXPECT_TRUE(copy->_buffer._locked);
+    Octets again(64, 0xEE);
+    QEXCdrStream o2;
+    QEXCdrStream_init(&o2);
+    QEXCdrStream_set(&o2, reinterpret_cast<char *>(again.data()), static_cast<int32_t>(again.size()));
+    QEXCdrStream_resetPosition(&o2);
+    ASSERT_EQ(DDS_DynamicDataTypePlugin_serialize(reader.data, copy.data, &o2, 1, 1, 1, nullptr), 1);
+    again.resize(static_cast<size_t>(QEXCdrStream_getCurrentPositionOffset(&o2)));
+    EXPECT_EQ(again, input);
+  }
   // Its key serializes to nothing; a batch form is refused.
   QEXCdrStream_resetPosition(&o);
   EXPECT_EQ(DDS_DynamicDataTypePlugin_serialize_key(reader.data, sample, &o, 0, 0, 1, nullptr), 1);
