@@ -7,15 +7,10 @@
 #include "api/base/api_log.h"
 #include "containers/inline_list.h"
 #include "korvane/dds_factory_plugin_support.h"
+#include "korvane/dds_dynamic_data_type_support.h"
 #include "korvane/dds_proxy_type_support.h"
 #include "korvane/dds_time.h"
 
-// The DynamicData type support operations the DynamicData proxy uses.
-DDS_DynamicDataTypeSupport *DDS_DynamicDataTypeSupport_new(const DDS_TypeCode *type,
-                                                           const DDS_DynamicDataTypeProperty_t *props);
-void DDS_DynamicDataTypeSupport_delete(DDS_DynamicDataTypeSupport *self);
-DDS_ReturnCode_t DDS_DynamicDataTypeSupport_register_type(DDS_DynamicDataTypeSupport *self,
-                                                          DDS_DomainParticipant *participant, const char *type_name);
 
 // Heap type name "struct DDS_ProxyTypeSupportInfo". The list node comes first, so a node of the
 // XML entity factory's list is the record. The record does not own the proxy type support.

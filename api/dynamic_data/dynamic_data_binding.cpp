@@ -224,6 +224,7 @@ DDS_ReturnCode_t DDS_DynamicData_bind_complex_member(DDS_DynamicData *self, DDS_
                                                      const char *member_name, DDS_Long member_id) {
   const char *const METHOD_NAME = "DDS_DynamicData_bind_complex_member";
   DDSLog_checkParameter(SUB, METHOD_NAME, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  if (DDS_DynamicData_refuse_serialized_formI(self, METHOD_NAME)) return DDS_RETCODE_PRECONDITION_NOT_MET;
   if (refusedAsLocked(self, METHOD_NAME)) {
     return DDS_RETCODE_PRECONDITION_NOT_MET;
   }
@@ -394,6 +395,7 @@ DDS_ReturnCode_t DDS_DynamicData_get_complex_member(DDS_DynamicData *self, DDS_D
                                                     const char *member_name, DDS_Long member_id) {
   const char *const METHOD_NAME = "DDS_DynamicData_get_complex_member";
   DDSLog_checkParameter(SUB, METHOD_NAME, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  if (DDS_DynamicData_refuse_serialized_formI(self, METHOD_NAME)) return DDS_RETCODE_PRECONDITION_NOT_MET;
   DDSLog_checkParameter(SUB, METHOD_NAME, value_out == nullptr, "value_out", return DDS_RETCODE_BAD_PARAMETER);
   if (refusedAsLockedNamed(value_out, "value_out", METHOD_NAME)) {
     return DDS_RETCODE_PRECONDITION_NOT_MET;

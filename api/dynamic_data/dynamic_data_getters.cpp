@@ -207,6 +207,7 @@ DDS_ReturnCode_t getValue(DDS_DynamicData *self, T *value_out, const char *membe
                           const GetterSpec &getter, bool paths, const char *method) {
   DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, method, value_out == nullptr, "value_out", return DDS_RETCODE_BAD_PARAMETER);
+  if (DDS_DynamicData_refuse_serialized_formI(self, method)) return DDS_RETCODE_PRECONDITION_NOT_MET;
   if (paths && isPath(member_name)) {
     void *out[1] = {value_out};
     const DDS_DynamicDataOperation op{DDS_DYNAMIC_DATA_OPERATION_GET, static_cast<DDS_Long>(getter.kind)};
@@ -270,6 +271,7 @@ DDS_ReturnCode_t getArray(DDS_DynamicData *self, void *array, DDS_UnsignedLong *
                           DDS_Long member_id, DDS_TCKind kind, DDS_Boolean copy, bool java, const char *method) {
   DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, method, length == nullptr, "length", return DDS_RETCODE_BAD_PARAMETER);
+  if (DDS_DynamicData_refuse_serialized_formI(self, method)) return DDS_RETCODE_PRECONDITION_NOT_MET;
   if (absentInTree(self, member_name, member_id)) {
     return DDS_RETCODE_NO_DATA;
   }
@@ -387,6 +389,7 @@ DDS_ReturnCode_t getSequence(DDS_DynamicData *self, Seq *seq, const char *member
                              DDS_Boolean (*setLength)(Seq *, DDS_Long)) {
   DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_checkParameter(SUB, method, seq == nullptr, "seq", return DDS_RETCODE_BAD_PARAMETER);
+  if (DDS_DynamicData_refuse_serialized_formI(self, method)) return DDS_RETCODE_PRECONDITION_NOT_MET;
   E *buffer = contiguous(seq);
   const DDS_Long max = maximum(seq);
   DDS_UnsignedLong count = max > 0 ? static_cast<DDS_UnsignedLong>(max) : 0;

@@ -119,3 +119,7 @@ DDS_UnsignedLong DDS_DynamicData_get_serialized_size_with_alignI(DDS_DynamicData
                                                                  DDS_Boolean parameter_list_mode);
 // Whether the stored bytes are already plain CDR in member order (a block copy serializes them).
 DDS_Boolean DDS_DynamicData_is_storage_optimizedI(DDS_DynamicData *self);
+// True, with "sample holds a serialized form" logged under method, when the sample's buffer is
+// locked: it holds a whole received sample (encapsulation header and payload), which typed reads
+// and member walks cannot read as members.
+DDS_Boolean DDS_DynamicData_refuse_serialized_formI(const DDS_DynamicData *self, const char *method);

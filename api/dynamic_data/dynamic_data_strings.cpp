@@ -139,6 +139,7 @@ DDS_ReturnCode_t getString(DDS_DynamicData *self, C **value, DDS_UnsignedLong *s
                            DDS_Long member_id, const char *method) {
   constexpr DDS_TCKind KIND = stringKind<C>();
   DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  if (DDS_DynamicData_refuse_serialized_formI(self, method)) return DDS_RETCODE_PRECONDITION_NOT_MET;
   DDSLog_checkParameter(SUB, method, value == nullptr, "value", return DDS_RETCODE_BAD_PARAMETER);
   if (isPath(member_name)) {
     void *out[1] = {value};
@@ -194,6 +195,7 @@ template <typename C>
 DDS_ReturnCode_t loanString(DDS_DynamicData *self, C **value, DDS_UnsignedLong *length, const char *member_name,
                             DDS_Long member_id, const char *method) {
   DDSLog_checkParameter(SUB, method, self == nullptr, "self", return DDS_RETCODE_BAD_PARAMETER);
+  if (DDS_DynamicData_refuse_serialized_formI(self, method)) return DDS_RETCODE_PRECONDITION_NOT_MET;
   DDSLog_checkParameter(SUB, method, value == nullptr, "value", return DDS_RETCODE_BAD_PARAMETER);
   DDS_DynamicDataStream stream;
   bool stored = false;

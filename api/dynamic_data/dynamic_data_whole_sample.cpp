@@ -252,6 +252,8 @@ DDS_ReturnCode_t DDS_DynamicData_copy(DDS_DynamicData *self, const DDS_DynamicDa
   }
 
   DDS_DynamicDataBuffer_copy(buffer, &src->_buffer);
+  // A whole received sample stays one in the copy.
+  buffer->_locked = src->_buffer._locked;
   invalidateCache(&self->_cache);
 
   if (src->_optional_tree != nullptr) {

@@ -11,6 +11,9 @@
 //                       "lot<id>", octet i = (31 i + id) mod 256), the writer publishing
 //                       asynchronously; sub prints "received key=lot<id> octets=<n> pattern=ok"
 //                       (or "bad") for each
+//   --dynamic           the LotState type registered through the DynamicData type support (its
+//                       type code, no generated plug-in): samples are written and taken as
+//                       DynamicData samples, with the same lines printed
 //
 // Both sides use UDPv4 alone (no shared memory), run with the built-in entities on and make a
 // reliable KEEP_ALL endpoint of the type "LotState" (@key long lotID; string<64> recipe;
@@ -56,6 +59,8 @@
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/data_writer_write.h"
 #include "api/tests/types/lot_state_type.h"
+#include "korvane/dds_dynamic_data.h"
+#include "korvane/dds_dynamic_data_type_support.h"
 #include "korvane/dds_builtin_keyed_octets.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_reader_listener.h"
@@ -102,7 +107,7 @@ const char *const kIngredients[] = {"SUGAR", "COCOA_BUTTER"};
 void usage() {
   std::fprintf(stderr,
                "usage: lot_exchange <domain id> <pub|sub> <count> <seconds> [--deadline-ms N] [--transient-local]\n"
-               "                    [--late] [--octets N]\n"
+               "                    [--late] [--octets N] [--dynamic]\n"
                "       lot_exchange <domain id> discover <count> <seconds>\n"
                "  domain id 0-232, count 1-100000, seconds 1-86400, deadline 1-3600000 ms, octets 1-16000000\n");
 }
@@ -114,6 +119,7 @@ struct Options {
   bool late = false;
   long octets = 0;  // 0: LotState
   bool participantOnly = false;  // discover: no type and no topic
+  bool dynamic = false;          // LotState as DynamicData samples
 };
 
 // Octet i of the value of lot id.
@@ -149,6 +155,7 @@ std::string keyText(const DDS_BuiltinTopicKey_t &key) {
 // The participant: UDPv4 alone, built-in entities on, the LotState type registered and the topic.
 // What its discovery shows is printed as it comes, each participant and matched endpoint once.
 struct Side {
+  DDS_DynamicDataTypeSupport *dynamicSupport = nullptr;  // with --dynamic; outlives the participant
   DDS_DomainParticipantFactory *factory = nullptr;
   DDS_DomainParticipant *participant = nullptr;
   DDS_Topic *topic = nullptr;
@@ -260,8 +267,16 @@ struct Side {
     DDS_BuiltinTopicKey_t own{};
     if (DDS_DomainParticipant_get_builtin_topic_key(participant, &own) == DDS_RETCODE_OK) ownKey = keyText(own);
     const bool blob = options.octets > 0;
-    if (!options.participantOnly && (blob ? DDS_KeyedOctetsTypeSupport_register_type(participant, nullptr)
-              : LotStateTypeSupport_register_type(participant, nullptr)) != DDS_RETCODE_OK) {
+    if (!options.participantOnly && options.dynamic && !blob) {
+      const DDS_DynamicDataTypeProperty_t property;
+      dynamicSupport = DDS_DynamicDataTypeSupport_new(LotState_get_typecode(), &property);
+    }
+    if (!options.participantOnly &&
+        (blob ? DDS_KeyedOctetsTypeSupport_register_type(participant, nullptr)
+         : dynamicSupport != nullptr
+             ? DDS_DynamicDataTypeSupport_register_type(dynamicSupport, participant, LotStateTypeSupport_get_type_name())
+             : options.dynamic ? DDS_RETCODE_ERROR
+                               : LotStateTypeSupport_register_type(participant, nullptr)) != DDS_RETCODE_OK) {
       std::fprintf(stderr, "lot_exchange: type not registered\n");
       return false;
     }
@@ -287,6 +302,7 @@ struct Side {
       (void)DDS_DomainParticipant_delete_contained_entities(participant);
       (void)DDS_DomainParticipantFactory_delete_participant(factory, participant);
     }
+    DDS_DynamicDataTypeSupport_delete(dynamicSupport);
     if (factory != nullptr) (void)DDS_DomainParticipantFactory_finalize_instance();
   }
 };
@@ -344,7 +360,7 @@ bool endpointQos(Qos &qos, const Options &options) {
 
 // Writes lot id: a LotState or, with --octets, a KeyedOctets sample. The write's return code.
 DDS_ReturnCode_t writeLot(DDS_DataWriter *writer, const Options &options, long id, LotState *lot,
-                          DDS_KeyedOctets *blob) {
+                          DDS_KeyedOctets *blob, DDS_DynamicData *dynamic) {
   if (options.octets > 0) {
     const std::string key = "lot" + std::to_string(id);
     DDS_String_replace(&blob->key, key.c_str());
@@ -353,6 +369,15 @@ DDS_ReturnCode_t writeLot(DDS_DataWriter *writer, const Options &options, long i
     return DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, blob, &DDS_HANDLE_NIL);
   }
   lot->lotID = static_cast<DDS_Long>(id);
+  if (dynamic != nullptr) {
+    // The LotState value as CDR, read into the DynamicData sample.
+    char cdr[2048];
+    DDS_UnsignedLong length = sizeof cdr;
+    if (!LotState_to_cdr_buffer(cdr, &length, lot) || DDS_DynamicData_from_cdr_buffer(dynamic, cdr, length) != DDS_RETCODE_OK) {
+      return DDS_RETCODE_ERROR;
+    }
+    return DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, dynamic, &DDS_HANDLE_NIL);
+  }
   return DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, lot, &DDS_HANDLE_NIL);
 }
 
@@ -425,9 +450,11 @@ int runPub(Side &side, long count, Clock::time_point deadline, const Options &op
   if (!options.late && !waitForReader()) return 1;
 
   LotState *sample = LotStateTypeSupport_create_data();
+  DDS_DynamicData *dynamic =
+      side.dynamicSupport != nullptr ? DDS_DynamicDataTypeSupport_create_data(side.dynamicSupport) : nullptr;
   DDS_KeyedOctets *blob =
       options.octets > 0 ? DDS_KeyedOctets_new_w_size(16, static_cast<DDS_Long>(options.octets)) : nullptr;
-  bool ok = sample != nullptr && (options.octets == 0 || blob != nullptr);
+  bool ok = sample != nullptr && (options.octets == 0 || blob != nullptr) && (!options.dynamic || dynamic != nullptr);
   if (ok) {
     DDS_String_replace(&sample->recipe, kRecipe);
     ok = DDS_StringSeq_from_string_array(&sample->ingredients, kIngredients, 2) != DDS_BOOLEAN_FALSE;
@@ -438,7 +465,7 @@ int runPub(Side &side, long count, Clock::time_point deadline, const Options &op
       ok = false;
       break;
     }
-    const DDS_ReturnCode_t rc = writeLot(writer, options, id, sample, blob);
+    const DDS_ReturnCode_t rc = writeLot(writer, options, id, sample, blob, dynamic);
     if (rc != DDS_RETCODE_OK) {
       std::printf("write of lotID=%ld failed: %d\n", id, static_cast<int>(rc));
       ok = false;
@@ -455,6 +482,7 @@ int runPub(Side &side, long count, Clock::time_point deadline, const Options &op
     if (id < count && !options.late) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (sample != nullptr) LotStateTypeSupport_delete_data(sample);
+  if (dynamic != nullptr) DDS_DynamicDataTypeSupport_delete_data(side.dynamicSupport, dynamic);
   if (blob != nullptr) DDS_KeyedOctets_delete(blob);
   if (!ok) return 1;
   if (options.late && !waitForReader()) return 1;
@@ -545,7 +573,9 @@ int runSub(Side &side, long count, Clock::time_point deadline, const Options &op
     DDS_Long n = 0;
     const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
         reader, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-        static_cast<DDS_Long>(options.octets > 0 ? sizeof(DDS_KeyedOctets) : sizeof(LotState)),
+        static_cast<DDS_Long>(options.octets > 0 ? sizeof(DDS_KeyedOctets)
+                              : options.dynamic ? sizeof(DDS_DynamicData)
+                                                : sizeof(LotState)),
         DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
     if (rc == DDS_RETCODE_OK) {
       // A take hands samples out instance by instance: each writer's are put back in writing order.
@@ -578,7 +608,20 @@ int runSub(Side &side, long count, Clock::time_point deadline, const Options &op
           ++received;
           continue;
         }
+        LotState converted;
         auto *lot = static_cast<LotState *>(data[i]);
+        if (options.dynamic) {
+          // The DynamicData sample's CDR, read back into a LotState to print it.
+          char cdr[2048];
+          DDS_UnsignedLong length = sizeof cdr;
+          (void)LotState_initialize(&converted);
+          if (DDS_DynamicData_to_cdr_buffer(static_cast<DDS_DynamicData *>(data[i]), cdr, &length) != DDS_RETCODE_OK ||
+              !LotState_from_cdr_buffer(&converted, cdr, length)) {
+            std::printf("received a DynamicData sample that does not read as LotState\n");
+            continue;
+          }
+          lot = &converted;
+        }
         std::string ingredients;
         for (DDS_Long k = 0; k < DDS_StringSeq_get_length(&lot->ingredients); ++k) {
           if (k > 0) ingredients += ',';
@@ -623,6 +666,8 @@ int main(int argc, char **argv) {
       good = parseNumber(argv[++i], 1, 16000000, &options.octets);
     } else if (std::strcmp(argv[i], "--transient-local") == 0) {
       options.transientLocal = true;
+    } else if (std::strcmp(argv[i], "--dynamic") == 0) {
+      options.dynamic = true;
     } else if (std::strcmp(argv[i], "--late") == 0) {
       options.late = true;
     } else {

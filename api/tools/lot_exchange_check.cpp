@@ -1,4 +1,6 @@
-// lot_exchange_check <lot_exchange>: our sub and our pub on domain 0 trade ten LotState samples.
+// lot_exchange_check <lot_exchange> [pub|sub|both]: our sub and our pub on domain 0 trade ten
+// LotState samples; with the second argument the side named (or both) runs with --dynamic, taking
+// or writing them as DynamicData samples, and the checks below stay the same.
 // The sub must print ten "received" lines, lotIDs 1 to 10 in order, each with the key hash of its
 // lotID (the lotID big-endian, then twelve zero octets) and the GUID the pub printed for its
 // writer; both must end with status 0. Each side must print one "participant <key>" line, the
@@ -120,10 +122,15 @@ int checkPayloads(WireCapture &capture) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: lot_exchange_check <lot_exchange>\n");
+  const std::string dynamic = argc == 3 ? argv[2] : "";
+  if (argc < 2 || argc > 3 || !(dynamic.empty() || dynamic == "pub" || dynamic == "sub" || dynamic == "both")) {
+    std::fprintf(stderr, "usage: lot_exchange_check <lot_exchange> [pub|sub|both]\n");
     return 2;
   }
+  std::vector<std::string> subArgs = {"0", "sub", std::to_string(kCount), "60"};
+  std::vector<std::string> pubArgs = {"0", "pub", std::to_string(kCount), "60"};
+  if (dynamic == "sub" || dynamic == "both") subArgs.push_back("--dynamic");
+  if (dynamic == "pub" || dynamic == "both") pubArgs.push_back("--dynamic");
   if (!korvane::test::inPrivateNamespace()) {
     std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
     return 77;
@@ -148,14 +155,14 @@ int main(int argc, char **argv) {
     capture.addFile("pub.out");
   }
 
-  const pid_t sub = korvane::test::startProgram(program, {"0", "sub", std::to_string(kCount), "60"}, dir + "/sub.out");
+  const pid_t sub = korvane::test::startProgram(program, subArgs, dir + "/sub.out");
   if (sub < 0) {
     std::printf("sub not started\n");
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::string pubOut;
-  const int pubStatus = korvane::test::runProgram(program, {"0", "pub", std::to_string(kCount), "60"},
+  const int pubStatus = korvane::test::runProgram(program, pubArgs,
                                                   dir + "/pub.out", &pubOut, 90000);
   const int subStatus = korvane::test::waitChild(sub, 90000);
   const std::string subOut = korvane::test::readTextFile(dir + "/sub.out");

@@ -51,6 +51,7 @@
 #include "korvane/dds_dynamic_data_formatter.h"
 #include "korvane/dds_dynamic_data_property.h"
 #include "korvane/dds_dynamic_data_seq.h"
+#include "korvane/dds_dynamic_data_type_support.h"
 #include "korvane/dds_dynamic_data_utility.h"
 #include "korvane/dds_encapsulation_id.h"
 #include "korvane/dds_endpoint_group.h"

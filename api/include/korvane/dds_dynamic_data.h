@@ -149,6 +149,7 @@ struct DDS_DynamicData {
   DDS_ReturnCode_t copy(const DDS_DynamicData *src);
   DDS_ReturnCode_t ensure_buffer_size(DDS_Long required_size);
   DDS_Boolean equal(DDS_DynamicData *other);
+  DDS_ReturnCode_t from_cdr_buffer(const char *buffer, DDS_UnsignedLong length);
   DDS_ReturnCode_t from_key_stream(QEXCdrStream *stream);
   DDS_ReturnCode_t from_stream(QEXCdrStream *stream);
   DDS_ReturnCode_t get_boolean(DDS_Boolean *value_out, const char *member_name, DDS_Long member_id);
@@ -287,6 +288,7 @@ struct DDS_DynamicData {
   DDS_ReturnCode_t set_complex_member(const char *member_name, DDS_Long member_id, DDS_DynamicData *value);
   DDS_ReturnCode_t set_string(const char *member_name, DDS_Long member_id, const char *value);
   DDS_ReturnCode_t set_wstring(const char *member_name, DDS_Long member_id, const DDS_Wchar *value);
+  DDS_ReturnCode_t to_cdr_buffer(char *buffer, DDS_UnsignedLong *length);
   DDS_ReturnCode_t to_key_stream(QEXCdrStream *stream);
   DDS_ReturnCode_t to_stream(QEXCdrStream *stream);
   DDS_ReturnCode_t to_string(char *str, DDS_UnsignedLong *str_size, const DDS_PrintFormatProperty *property);
@@ -605,6 +607,13 @@ DDS_ReturnCode_t DDS_DynamicData_to_stream(DDS_DynamicData *self, QEXCdrStream *
 DDS_ReturnCode_t DDS_DynamicData_from_stream(DDS_DynamicData *self, QEXCdrStream *stream);
 DDS_ReturnCode_t DDS_DynamicData_to_key_stream(DDS_DynamicData *self, QEXCdrStream *stream);
 DDS_ReturnCode_t DDS_DynamicData_from_key_stream(DDS_DynamicData *self, QEXCdrStream *stream);
+// A byte buffer that starts with the 4-byte encapsulation header (plain or parameter-list CDR, either
+// byte order). A payload that is cut short, has an unknown encapsulation or counts beyond its bounds
+// or its bytes is refused (ERROR, logged) and the sample keeps its value.
+DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const char *buffer, DDS_UnsignedLong length);
+// The header (the sample's byte order) and the sample into buffer; *length: the buffer's size on
+// entry, the bytes written on return. A null buffer asks for the size into *length.
+DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer(DDS_DynamicData *self, char *buffer, DDS_UnsignedLong *length);
 
 // Whether the samples have equal types and hold equal values: members are matched by id (a sparse
 // value's records in any storage order), values compared bytewise in each sample's byte order (a
@@ -669,6 +678,9 @@ inline DDS_ReturnCode_t DDS_DynamicData::compact() { return DDS_DynamicData_comp
 inline DDS_ReturnCode_t DDS_DynamicData::copy(const DDS_DynamicData *src) { return DDS_DynamicData_copy(this, src); }
 inline DDS_ReturnCode_t DDS_DynamicData::ensure_buffer_size(DDS_Long required_size) {
   return DDS_DynamicData_ensure_buffer_size(this, required_size);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::from_cdr_buffer(const char *buffer, DDS_UnsignedLong length) {
+  return DDS_DynamicData_from_cdr_buffer(this, buffer, length);
 }
 inline DDS_ReturnCode_t DDS_DynamicData::from_key_stream(QEXCdrStream *stream) {
   return DDS_DynamicData_from_key_stream(this, stream);
@@ -1053,6 +1065,9 @@ inline DDS_ReturnCode_t DDS_DynamicData::set_string(const char *member_name, DDS
 inline DDS_ReturnCode_t DDS_DynamicData::set_wstring(const char *member_name, DDS_Long member_id,
                                                      const DDS_Wchar *value) {
   return DDS_DynamicData_set_wstring(this, member_name, member_id, value);
+}
+inline DDS_ReturnCode_t DDS_DynamicData::to_cdr_buffer(char *buffer, DDS_UnsignedLong *length) {
+  return DDS_DynamicData_to_cdr_buffer(this, buffer, length);
 }
 inline DDS_ReturnCode_t DDS_DynamicData::to_key_stream(QEXCdrStream *stream) {
   return DDS_DynamicData_to_key_stream(this, stream);

@@ -7,6 +7,8 @@
 //   peer to us      the same the other way
 //   late joiner     10 samples written by a TRANSIENT_LOCAL writer before the reader exists, each way
 //   large sample    one 200,000-octet DDS::KeyedOctets sample from us to the peer (fragments)
+//   dynamic         the first two cases with our side writing and taking LotState as DynamicData
+//                   samples (lot_exchange --dynamic)
 // Each case prints its counts; the outputs of a failed case are printed whole.
 #include <chrono>
 #include <cstdio>
@@ -46,6 +48,7 @@ struct Case {
   std::vector<std::string> options;  // both sides
   bool late;                         // the reader starts once the writer has written all
   int octets;                        // 0: LotState
+  std::vector<std::string> usOptions = {};  // our side only
 };
 
 // The expected start of the receiver's line for sample i (from 1).
@@ -82,6 +85,8 @@ int runCase(int number, const Case &c, const Side &us, const Side &peer, const s
   pubArgs.insert(pubArgs.end(), common.begin(), common.end());
   subArgs.insert(subArgs.end(), common.begin(), common.end());
   if (c.late) pubArgs.push_back("--late");
+  std::vector<std::string> &ours = c.fromUs ? pubArgs : subArgs;
+  ours.insert(ours.end(), c.usOptions.begin(), c.usOptions.end());
   const std::string pubPath = dir + "/" + std::to_string(number) + "." + writer.name + ".pub.out";
   const std::string subPath = dir + "/" + std::to_string(number) + "." + reader.name + ".sub.out";
 
@@ -115,8 +120,8 @@ int runCase(int number, const Case &c, const Side &us, const Side &peer, const s
     }
   }
   const bool passed = pubStatus == 0 && subStatus == 0 && inOrder && good == c.count;
-  std::printf("%-13s %s %s -> %s %s: %d of %d received as written (writer status %d, reader status %d): %s\n",
-              c.title, writer.name.c_str(), c.late ? "(then)" : "", reader.name.c_str(),
+  std::printf("%-13s%s %s %s -> %s %s: %d of %d received as written (writer status %d, reader status %d): %s\n",
+              c.title, c.usOptions.empty() ? "" : " (dynamic)", writer.name.c_str(), c.late ? "(then)" : "", reader.name.c_str(),
               c.octets > 0 ? ("KeyedOctets " + std::to_string(c.octets) + " octets").c_str() : "LotState", good,
               c.count, pubStatus, subStatus, passed ? "passed" : "FAILED");
   if (!passed) {
@@ -154,6 +159,8 @@ int main(int argc, char **argv) {
       {"late joiner", true, kCount, {"--transient-local"}, true, 0},
       {"late joiner", false, kCount, {"--transient-local"}, true, 0},
       {"large sample", true, 1, {}, false, kLargeOctets},
+      {"us to peer", true, kCount, deadline, false, 0, {"--dynamic"}},
+      {"peer to us", false, kCount, deadline, false, 0, {"--dynamic"}},
   };
   int failed = 0;
   for (size_t i = 0; i < cases.size(); ++i) failed += runCase(static_cast<int>(i) + 1, cases[i], us, peer, dir);

@@ -176,8 +176,8 @@ const DDS_TypeCode *buildTypeCode() {
           : DDS_TypeCodeFactory_create_sequence_tc(factory, LOTSTATE_INGREDIENTS_MAX_COUNT, ingredient, &ex);
   bool ok = tc != nullptr && recipe != nullptr && ingredients != nullptr;
   ok = ok && DDS_TypeCode_add_member(tc, "lotID", 0, &DDS_g_tc_long, DDS_MEMBER_FLAG_KEY, &ex) >= 0;
-  ok = ok && DDS_TypeCode_add_member(tc, "recipe", 1, recipe, 0, &ex) >= 0;
-  ok = ok && DDS_TypeCode_add_member(tc, "ingredients", 2, ingredients, 0, &ex) >= 0;
+  ok = ok && DDS_TypeCode_add_member(tc, "recipe", 1, recipe, DDS_MEMBER_FLAG_REQUIRED, &ex) >= 0;
+  ok = ok && DDS_TypeCode_add_member(tc, "ingredients", 2, ingredients, DDS_MEMBER_FLAG_REQUIRED, &ex) >= 0;
   for (DDS_TypeCode *part : {recipe, ingredient, ingredients}) {
     if (part != nullptr) DDS_TypeCodeFactory_delete_tc(factory, part, nullptr);
   }
