@@ -7,6 +7,7 @@
 #include "api/pubsub/read_condition.h"
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_log.h"
+#include "object_api/domain/wrapper_lookup.h"
 
 namespace {
 
@@ -168,8 +169,7 @@ DDS_StreamKindMask DDSReadCondition_impl::get_stream_kind_mask() {
   return DDS_ReadCondition_get_stream_kind_mask(readCondition_);
 }
 DDSDataReader *DDSReadCondition_impl::get_datareader() {
-  DDS_DataReader *reader = DDS_ReadCondition_get_datareader(readCondition_);
-  return reader != nullptr ? DDSDataReader_impl_typed_reader_ofI(reader) : nullptr;
+  return DDSDataReader_impl_typed_reader_ofI(DDS_ReadCondition_get_datareader(readCondition_));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -197,7 +197,3 @@ class DDSIndexCondition_impl : public DDSReadCondition_impl, public DDSIndexCond
 static_assert(alignof(DDSReadCondition_impl) <= 8 && alignof(DDSQueryCondition_impl) <= 8 &&
                   alignof(DDSIndexCondition_impl) <= 8,
               "the participant reserves condition areas aligned to 8");
-
-// The reader the application holds for a function-interface reader: its wrapper's typed reader,
-// null without a wrapper. Defined with the data reader's wrapper.
-DDSDataReader *DDSDataReader_impl_typed_reader_ofI(DDS_DataReader *reader);

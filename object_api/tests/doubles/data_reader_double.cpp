@@ -1,9 +1,7 @@
-// The data reader's wrapper comes later: until then no test may reach a reader's typed object.
-#include <gtest/gtest.h>
+// Until the data reader's wrapper exists: the typed reader a test bound to the reader.
+#include "object_api/domain/wrapper_lookup.h"
+#include "object_api/tests/doubles/wrapper_doubles.h"
 
-#include "object_api/pubsub/condition_impl.h"
-
-DDSDataReader *DDSDataReader_impl_typed_reader_ofI(DDS_DataReader *) {
-  ADD_FAILURE() << "the data reader's wrapper is not built yet";
-  return nullptr;
+DDSDataReader *DDSDataReader_impl_typed_reader_ofI(DDS_DataReader *reader) {
+  return static_cast<DDSDataReader *>(korvane::test::WrapperDoubles::find(reader));
 }
