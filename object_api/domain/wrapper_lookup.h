@@ -5,11 +5,15 @@
 
 #include "korvane/dds_domain_participant_listener.h"
 
+class DDSDomainParticipant;
 class DDSTopic;
+struct DDS_DomainParticipant;
 class DDSDataWriter;
 class DDSDataReader;
 class DDSSubscriber;
 
+// The participant's DDSDomainParticipant part.
+DDSDomainParticipant *DDSDomainParticipant_impl_interface_ofI(DDS_DomainParticipant *participant);
 // The topic's DDSTopic part.
 DDSTopic *DDSTopic_impl_interface_ofI(DDS_Topic *topic);
 // The typed writer the writer's type support made: what create_datawriter returned.
