@@ -10,6 +10,7 @@
 #pragma once
 
 #include "korvane/dds_status_mask.h"
+#include "korvane/dds_time.h"
 #include "korvane/dds_types.h"
 #include "korvane/object_condition.h"
 
