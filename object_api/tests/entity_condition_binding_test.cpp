@@ -234,3 +234,27 @@ TEST_F(EntityConditionBindingTest, AConditionTheFunctionInterfaceRefusesGivesNul
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// A participant that reserved no area for conditions (one made through the function interface
+// alone): a wrapper cannot be built, and the condition made for it goes again.
+class ConditionWithoutAreaTest : public PubSubFixture {};
+
+TEST_F(ConditionWithoutAreaTest, NoAreaGivesNullAndLeavesNoCondition) {
+  DDS_Subscriber *subscriber = createSubscriber();
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataReader *reader = createReader(subscriber, keyedTopic_);
+  ASSERT_NE(reader, nullptr);
+  ApiLogCapture log;
+  EXPECT_EQ(DDSReadCondition_impl::createI(reader, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+            nullptr);
+  EXPECT_TRUE(log.contains("ERROR: Failed to get condition user object")) << log.text();
+  DDS_ReadConditionSeq conditions;
+  ASSERT_EQ(DDS_DataReader_get_all_read_conditions(reader, &conditions), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_ReadConditionSeq_get_length(&conditions), 0);
+}
+
+}  // namespace
+}  // namespace korvane::test
