@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_acknowledgment_info.h"
 #include "korvane/object_listeners.h"
 #include "object_api/domain/participant_listener.h"
+#include "object_api/domain/topic_impl.h"
 #include "object_api/tests/doubles/wrapper_doubles.h"
 
 namespace korvane::test {
@@ -102,33 +104,50 @@ class RecordingListener : public DDSDomainParticipantListener {
   const DDS_Cookie_t *cookie = nullptr;
 };
 
-// Stand-ins: distinct addresses for the function-interface entities and for the objects the
-// application holds for them. Nothing dereferences them.
+// Stand-ins: distinct addresses for the function-interface writer, reader and subscriber and for
+// the objects the application holds for them (nothing dereferences them), and a real topic with
+// its wrapper.
 struct Sentinels {
   char bytes[8] = {};
-  DDS_Topic *cTopic() { return reinterpret_cast<DDS_Topic *>(&bytes[0]); }
+  DDS_Topic *realTopic = nullptr;
+  void *realTopicObject = nullptr;
+  DDS_Topic *cTopic() { return realTopic; }
   DDS_DataWriter *cWriter() { return reinterpret_cast<DDS_DataWriter *>(&bytes[1]); }
   DDS_DataReader *cReader() { return reinterpret_cast<DDS_DataReader *>(&bytes[2]); }
   DDS_Subscriber *cSubscriber() { return reinterpret_cast<DDS_Subscriber *>(&bytes[3]); }
-  void *topic() { return &bytes[4]; }
+  void *topic() { return realTopicObject; }
   void *writer() { return &bytes[5]; }
   void *reader() { return &bytes[6]; }
   void *subscriber() { return &bytes[7]; }
 };
 
-class ParticipantListenerForwardingTest : public ::testing::Test {
+class ParticipantListenerForwardingTest : public PubSubFixture {
  protected:
+  void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
+    qos->user_object.topic_user_object = {static_cast<DDS_Long>(DDSTopic_impl::get_user_object_sizeI()), 8};
+  }
   void SetUp() override {
-    WrapperDoubles::bind(s_.cTopic(), s_.topic());
+    PubSubFixture::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    DDSTopic_impl *topic = DDSTopic_impl::wrapI(keyedTopic_);
+    ASSERT_NE(topic, nullptr);
+    s_.realTopic = keyedTopic_;
+    s_.realTopicObject = DDSTopic_impl::as_application_topicI(topic);
+    bindSentinels();
+  }
+  void bindSentinels() {
     WrapperDoubles::bind(s_.cWriter(), s_.writer());
     WrapperDoubles::bind(s_.cReader(), s_.reader());
     WrapperDoubles::bind(s_.cSubscriber(), s_.subscriber());
   }
-  void TearDown() override {
-    WrapperDoubles::unbind(s_.cTopic());
+  void unbindSentinels() {
     WrapperDoubles::unbind(s_.cWriter());
     WrapperDoubles::unbind(s_.cReader());
     WrapperDoubles::unbind(s_.cSubscriber());
+  }
+  void TearDown() override {
+    unbindSentinels();
+    PubSubFixture::TearDown();
   }
 
   // One row per callback field of the record: the call with the given entities, the callback
@@ -280,12 +299,12 @@ TEST_F(ParticipantListenerForwardingTest, AListenerThatOverridesNothingDoesNothi
 TEST_F(ParticipantListenerForwardingTest, EntitiesWithoutAWrapperReachNoCallback) {
   RecordingListener listener;
   const DDS_DomainParticipantListener record = DDSDomainParticipant_listener_recordI(&listener);
-  TearDown();
+  unbindSentinels();
+  s_.realTopic = nullptr;
   requestResult_ = &returned_;
   for (const Row &row : rows()) row.call(record, s_);
   EXPECT_TRUE(listener.seen.empty());
   EXPECT_EQ(requestResult_, nullptr);
-  SetUp();
 }
 
 TEST_F(ParticipantListenerForwardingTest, WhatAListenerThrowsIsCaughtAndLogged) {
