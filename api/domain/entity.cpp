@@ -151,10 +151,24 @@ void DDS_DomainEntity_initialize(DDS_DomainEntity *self, DDS_DomainParticipant *
 
 void *DDS_Entity_get_user_objectI(const DDS_Entity *self) { return self->_userObject; }
 
-void DDS_Entity_release_user_objectI(const void *finalize_record, DDS_Entity *self, REDAWorker *worker) {
-  auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalize_record);
-  if (finalizer != nullptr && finalizer->finalize != nullptr && DDS_Entity_is_user(self)) {
-    finalizer->finalize(finalizer->parameter, self->_userObject, worker);
+void DDS_WrapperFinalizeListener_callI(const void *finalize_record,
+                                       DDS_WrapperFinalizeEntry DDS_WrapperFinalizeListener::*entry,
+                                       void *user_object, REDAWorker *worker) {
+  const auto *record = static_cast<const DDS_WrapperFinalizeListener *>(finalize_record);
+  if (record == nullptr || entry == nullptr) {
+    return;
+  }
+  const DDS_WrapperFinalizeEntry &e = record->*entry;
+  if (e.finalize != nullptr) {
+    e.finalize(e.listener_data, user_object, worker);
+  }
+}
+
+void DDS_Entity_release_user_objectI(const void *finalize_record,
+                                     DDS_WrapperFinalizeEntry DDS_WrapperFinalizeListener::*entry, DDS_Entity *self,
+                                     REDAWorker *worker) {
+  if (self != nullptr && DDS_Entity_is_user(self)) {
+    DDS_WrapperFinalizeListener_callI(finalize_record, entry, self->_userObject, worker);
   }
 }
 

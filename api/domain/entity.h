@@ -9,6 +9,7 @@
 #include "containers/worker.h"
 #include "korvane/dds_builtin_topic_key.h"
 #include "korvane/dds_entity.h"
+#include "korvane/dds_factory_plugin_support.h"
 #include "platform/log.h"
 #include "presentation/entity.h"
 
@@ -57,9 +58,16 @@ void DDS_DomainEntity_initialize(DDS_DomainEntity *self, DDS_DomainParticipant *
                                  void *user_object, REDAExclusiveArea *exclusive_area);
 
 void *DDS_Entity_get_user_objectI(const DDS_Entity *self);
-// Hands a user entity's user object to the release callback of the presentation layer's finalize
-// record (a PRESPsServiceEntityFinalizer); nothing without a record or callback.
-void DDS_Entity_release_user_objectI(const void *finalize_record, DDS_Entity *self, REDAWorker *worker);
+// Calls the entry of the wrapper-finalize record (a DDS_WrapperFinalizeListener, may be null) that
+// entry names with user_object; nothing without a record or without a callback in that entry.
+void DDS_WrapperFinalizeListener_callI(const void *finalize_record,
+                                       DDS_WrapperFinalizeEntry DDS_WrapperFinalizeListener::*entry,
+                                       void *user_object, REDAWorker *worker);
+// Hands a user entity's user object to its kind's entry (entry) of the wrapper-finalize record;
+// nothing without a record or callback.
+void DDS_Entity_release_user_objectI(const void *finalize_record,
+                                     DDS_WrapperFinalizeEntry DDS_WrapperFinalizeListener::*entry, DDS_Entity *self,
+                                     REDAWorker *worker);
 void DDS_Entity_set_user_objectI(DDS_Entity *self, void *user_object);
 DDS_DomainParticipantFactory *DDS_Entity_get_participant_factoryI(const DDS_Entity *self);
 // The participant of the entity: its owner, or the entity itself when it is a participant.

@@ -289,3 +289,13 @@ void *DDS_FlowController_claim_user_objectI(DDS_FlowController *self) {
 void *DDS_FlowController_get_user_objectI(const DDS_FlowController *self) {
   return self != nullptr && self->_userObjectClaimed != 0 ? self->_userObject : nullptr;
 }
+
+void DDS_FlowController_finalizeI(void *finalize_record, void *flow_controller, REDAWorker *worker) {
+  // The presentation controller hands over its user-object area, which this record begins.
+  const auto *self = static_cast<const DDS_FlowController *>(flow_controller);
+  if (self == nullptr) {
+    return;
+  }
+  DDS_WrapperFinalizeListener_callI(finalize_record, &DDS_WrapperFinalizeListener::flowController,
+                                    DDS_FlowController_get_user_objectI(self), worker);
+}

@@ -48,3 +48,8 @@ DDS_ReturnCode_t DDS_FlowController_get_flowcontrollersI(DDS_DomainParticipant *
 // get returns it once claimed, else null.
 void *DDS_FlowController_claim_user_objectI(DDS_FlowController *self);
 void *DDS_FlowController_get_user_objectI(const DDS_FlowController *self);
+struct REDAWorker;
+// The factory's finalizer of flow controllers: when the wrapper-finalize record's flow-controller
+// entry has a callback, calls it with the entry's data, the controller's claimed user object (null
+// when unclaimed) and worker.
+void DDS_FlowController_finalizeI(void *finalize_record, void *flow_controller, REDAWorker *worker);

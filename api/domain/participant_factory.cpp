@@ -8,6 +8,7 @@
 #include "api/base/async_waitset_globals.h"
 #include "api/base/logger_config.h"
 #include "api/domain/domain_log.h"
+#include "api/domain/flow_controller.h"
 #include "api/domain/participant_discovery_type_plugins.h"
 #include "api/domain/participant_factory_profiles.h"
 #include "api/domain/participant_globals.h"
@@ -329,6 +330,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_initializeI(DDS_DomainParticipantF
   self->_serviceFinalizeListeners.reader.finalize = DDS_DataReader_finalizeI;
   // A read, query or index condition's record lies in its presentation condition's buffer.
   self->_serviceFinalizeListeners.readCondition.finalize = DDS_ReadCondition_finalizeI;
+  // A flow controller's record hands the wrapper's user object on, once it has been claimed.
+  self->_serviceFinalizeListeners.flowController.finalize = DDS_FlowController_finalizeI;
   self->_threadListener.store(nullptr, std::memory_order_relaxed);
   self->_threadForwarders.onThreadStarted = DDS_DomainParticipantFactory_thread_started_forwarderI;
   self->_threadForwarders.onThreadStartedParam = nullptr;

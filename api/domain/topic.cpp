@@ -173,7 +173,7 @@ DDS_ReturnCode_t DDS_Topic_destroyI(DDS_Topic *self) {
 void DDS_Topic_finalize_wrapperI(void *finalize_record, void *topic_record, REDAWorker *worker) {
   auto *self = static_cast<DDS_Topic *>(topic_record);
   if (self != nullptr) {
-    DDS_Entity_release_user_objectI(finalize_record, &self->_entity, worker);
+    DDS_Entity_release_user_objectI(finalize_record, &DDS_WrapperFinalizeListener::topic, &self->_entity, worker);
   }
 }
 

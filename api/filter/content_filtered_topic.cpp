@@ -213,10 +213,10 @@ DDS_ReturnCode_t DDS_ContentFilteredTopic_deleteI(DDS_DomainParticipant *partici
 }
 
 void DDS_ContentFilteredTopic_finalizeI(void *finalize_record, void *topic_record, REDAWorker *worker) {
-  auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalize_record);
   auto *self = static_cast<DDS_ContentFilteredTopic *>(topic_record);
-  if (self == nullptr || finalizer == nullptr || finalizer->finalize == nullptr || self->_isVendorSpecific) return;
-  finalizer->finalize(finalizer->parameter, self->_userObject, worker);
+  if (self == nullptr || self->_isVendorSpecific) return;
+  DDS_WrapperFinalizeListener_callI(finalize_record, &DDS_WrapperFinalizeListener::contentFilteredTopic,
+                                    self->_userObject, worker);
 }
 
 // ---------------------------------------------------------------------------------------------

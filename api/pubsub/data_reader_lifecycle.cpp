@@ -369,7 +369,7 @@ void DDS_DataReader_finalizeI(void *finalize_record, void *reader_record, REDAWo
   if (self == nullptr) {
     return;
   }
-  DDS_Entity_release_user_objectI(finalize_record, &self->_entity, worker);
+  DDS_Entity_release_user_objectI(finalize_record, &DDS_WrapperFinalizeListener::dataReader, &self->_entity, worker);
   DDS_TransportSelectionQosPolicy_finalize(&self->_transportSelection);
   DDS_TransportUnicastQosPolicy_finalize(&self->_unicast);
   DDS_TransportMulticastQosPolicy_finalize(&self->_multicast);

@@ -356,7 +356,7 @@ void DDS_DataWriter_finalizeI(void *finalize_record, void *writer_record, REDAWo
   if (self == nullptr) {
     return;
   }
-  DDS_Entity_release_user_objectI(finalize_record, &self->_entity, worker);
+  DDS_Entity_release_user_objectI(finalize_record, &DDS_WrapperFinalizeListener::dataWriter, &self->_entity, worker);
   DDS_TransportSelectionQosPolicy_finalize(&self->_transportSelection);
   DDS_TransportUnicastQosPolicy_finalize(&self->_unicast);
   DDS_TransportEncapsulationQosPolicy_finalize(&self->_encapsulation);

@@ -518,13 +518,14 @@ DDS_ReturnCode_t DDS_Group_get_listener(const char *method, typename T::Group *s
 // The presentation participant's finalizer of a group record: the application's finalizer on the
 // user object, the default endpoint QoS and the five names, then the record itself.
 template <typename Group, typename EndpointQos>
-void DDS_Group_finalize(void *finalizer_data, Group *self, REDAWorker *worker, EndpointQos Group::*endpointQos,
+void DDS_Group_finalize(void *finalizer_data, DDS_WrapperFinalizeEntry DDS_WrapperFinalizeListener::*entry, Group *self,
+                        REDAWorker *worker, EndpointQos Group::*endpointQos,
                         DDS_ReturnCode_t (*finalizeEndpointQos)(EndpointQos *), char *Group::*endpointProfile,
                         char *Group::*endpointLibrary) {
   if (self == nullptr) {
     return;
   }
-  DDS_Entity_release_user_objectI(finalizer_data, &self->_entity, worker);
+  DDS_Entity_release_user_objectI(finalizer_data, entry, &self->_entity, worker);
   finalizeEndpointQos(&(self->*endpointQos));
   DDS_Group_free_name(self->_defaultLibrary);
   DDS_Group_free_name(self->_defaultProfile);

@@ -241,7 +241,7 @@ void DDS_Publisher_finalizeI(void *finalizer_data, void *publisher, REDAWorker *
   }
   DDS_DomainParticipant *participant = self->_entity._participant;
   REDAExclusiveArea *area = self->_entity._exclusiveArea;
-  DDS_Group_finalize(finalizer_data, self, worker, &DDS_Publisher::_defaultDataWriterQos, DDS_DataWriterQos_finalize,
+  DDS_Group_finalize(finalizer_data, &DDS_WrapperFinalizeListener::publisher, self, worker, &DDS_Publisher::_defaultDataWriterQos, DDS_DataWriterQos_finalize,
                      &DDS_Publisher::_defaultDataWriterProfile, &DDS_Publisher::_defaultDataWriterLibrary);
   // The group's area goes with its record.
   DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, area);

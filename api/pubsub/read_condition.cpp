@@ -278,9 +278,9 @@ DDS_ReturnCode_t DDS_ReadCondition_deleteI(DDS_ReadCondition *self) {
 void DDS_ReadCondition_finalizeI(void *finalize_record, void *condition_record, REDAWorker *worker) {
   auto *self = static_cast<DDS_ReadCondition *>(condition_record);
   if (self == nullptr) return;
-  auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalize_record);
-  if (finalizer != nullptr && finalizer->finalize != nullptr && !self->_isVendorSpecific) {
-    finalizer->finalize(finalizer->parameter, DDS_Condition_get_user_objectI(&self->_base), worker);
+  if (!self->_isVendorSpecific) {
+    DDS_WrapperFinalizeListener_callI(finalize_record, &DDS_WrapperFinalizeListener::readCondition,
+                                      DDS_Condition_get_user_objectI(&self->_base), worker);
   }
   if (DDS_Condition_get_participant_factoryI(&self->_base) == nullptr) {
     DDSLog_error(SUB, "DDS_ReadCondition_finalizeI", &DDS_LOG_GET_FAILURE_s, "factory");

@@ -230,7 +230,7 @@ void DDS_Subscriber_finalizeI(void *finalizer_data, void *subscriber, REDAWorker
   }
   DDS_DomainParticipant *participant = self->_entity._participant;
   REDAExclusiveArea *area = self->_entity._exclusiveArea;
-  DDS_Group_finalize(finalizer_data, self, worker, &DDS_Subscriber::_defaultDataReaderQos, DDS_DataReaderQos_finalize,
+  DDS_Group_finalize(finalizer_data, &DDS_WrapperFinalizeListener::subscriber, self, worker, &DDS_Subscriber::_defaultDataReaderQos, DDS_DataReaderQos_finalize,
                      &DDS_Subscriber::_defaultDataReaderProfile, &DDS_Subscriber::_defaultDataReaderLibrary);
   // The group's area goes with its record.
   DDS_DomainParticipant_return_subscriber_exclusive_areaI(participant, area);

@@ -544,9 +544,9 @@ void DDS_DataReader_finalize_topic_query(void *finalize_record, void *topic_quer
   if (DDS_DataReader_dispose_topic_query(reader, query) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "dispose TopicQuery");
   }
-  const auto *finalizer = static_cast<const PRESPsServiceEntityFinalizer *>(finalize_record);
-  if (finalizer != nullptr && finalizer->finalize != nullptr && query->_userObject != nullptr) {
-    finalizer->finalize(finalizer->parameter, query->_userObject, worker);
+  if (query->_userObject != nullptr) {
+    DDS_WrapperFinalizeListener_callI(finalize_record, &DDS_WrapperFinalizeListener::topicQuery, query->_userObject,
+                                      worker);
   }
   query->~DDS_TopicQuery();
   QEXOsapiHeap_freeStructure(query);

@@ -29,6 +29,7 @@ SEQ_NAME(DDSConditionSeq);
 SEQ_NAME(DDSDomainParticipantSeq);
 SEQ_NAME(DDSPublisherSeq);
 SEQ_NAME(DDSSubscriberSeq);
+SEQ_NAME(DDSDataWriterSeq);
 SEQ_NAME(DDSDataReaderSeq);
 
 template <typename Seq>
@@ -54,7 +55,8 @@ class EntitySequence : public ::testing::Test {
 };
 
 using Classes =
-    ::testing::Types<DDSConditionSeq, DDSDomainParticipantSeq, DDSPublisherSeq, DDSSubscriberSeq, DDSDataReaderSeq>;
+    ::testing::Types<DDSConditionSeq, DDSDomainParticipantSeq, DDSPublisherSeq, DDSSubscriberSeq, DDSDataWriterSeq,
+                     DDSDataReaderSeq>;
 TYPED_TEST_SUITE(EntitySequence, Classes);
 
 TYPED_TEST(EntitySequence, ConstructedEmptyWithTheInitialHeaderAndDestroyedSilently) {
@@ -351,6 +353,7 @@ TEST(EntitySequenceFunctions, NamedOperationsForwardToTheFamily) {
   X(DDSDomainParticipantSeq, DDSDomainParticipant *, DDS_DomainParticipantSeq) \
   X(DDSPublisherSeq, DDSPublisher *, DDS_PublisherSeq)                    \
   X(DDSSubscriberSeq, DDSSubscriber *, DDS_SubscriberSeq)                 \
+  X(DDSDataWriterSeq, DDSDataWriter *, DDS_DataWriterSeq)                 \
   X(DDSDataReaderSeq, DDSDataReader *, DDS_DataReaderSeq)                 \
   X(DDS_StdStringSeq, std::string, QEXCdrSequenceHeader)
 

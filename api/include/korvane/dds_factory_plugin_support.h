@@ -82,6 +82,32 @@ struct DDS_FactoryPluginSupport {
   DDS_FactoryPluginSupport_CreateUserProxyTypeSupportFunction createUserProxyTypeSupport;
 };
 
+struct REDAWorker;
+
+// The wrapper-finalize record: what releases the object interface's part of an entity when the
+// entity's record goes. The object interface gives the factory the address of one such record
+// (DDS_DomainParticipantFactory_set_finalize_listener_dataI); every kind's finalizer of the
+// function interface reads its own entry and, when the entry has a callback, calls it with the
+// entry's listener data, the entity's user object and the calling worker. The record must outlive
+// every entity of every participant of the factory.
+typedef void (*DDS_WrapperFinalizeFunction)(void *listener_data, void *user_object, REDAWorker *worker);
+struct DDS_WrapperFinalizeEntry {
+  DDS_WrapperFinalizeFunction finalize;  // may be null: nothing to release
+  void *listener_data;
+};
+// One entry per kind of entity, in this order.
+struct DDS_WrapperFinalizeListener {
+  DDS_WrapperFinalizeEntry topic;
+  DDS_WrapperFinalizeEntry contentFilteredTopic;
+  DDS_WrapperFinalizeEntry flowController;
+  DDS_WrapperFinalizeEntry publisher;
+  DDS_WrapperFinalizeEntry subscriber;
+  DDS_WrapperFinalizeEntry dataReader;
+  DDS_WrapperFinalizeEntry dataWriter;
+  DDS_WrapperFinalizeEntry readCondition;
+  DDS_WrapperFinalizeEntry topicQuery;
+};
+
 // The function interface's default entries. Each forwards to the function-interface operation of
 // its kind; a listener argument is ignored and the entity is created without a listener. The
 // participant entries act on the process's factory.

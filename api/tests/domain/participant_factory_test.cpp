@@ -18,6 +18,7 @@
 #include "api/pubsub/data_writer.h"
 #include "api/pubsub/publisher.h"
 #include "api/pubsub/subscriber.h"
+#include "api/domain/flow_controller.h"
 #include "api/domain/participant_globals.h"
 #include "api/domain/topic.h"
 #include "api/qos/factory_qos.h"
@@ -607,7 +608,7 @@ TEST_F(ParticipantFactoryTest, ThreadListenerThroughTheForwarders) {
 TEST_F(ParticipantFactoryTest, ServiceWords) {
   DDS_DomainParticipantFactory *f = DDS_DomainParticipantFactory_get_instance();
   ASSERT_NE(nullptr, f);
-  // The finalize pairs stay empty until their modules fill them; the data goes to all nine.
+  // Each finalize pair is its module's finalizer; the data goes to all nine.
   PRESPsServiceEntityFinalizeListener *l = DDS_DomainParticipantFactory_get_service_finalize_listenersI(f);
   ASSERT_EQ(&f->_serviceFinalizeListeners, l);
   int data = 0;
@@ -616,10 +617,8 @@ TEST_F(ParticipantFactoryTest, ServiceWords) {
                                                    &l->readCondition, &l->topicQuery, &l->topic,
                                                    &l->contentFilteredTopic, &l->flowController}) {
     EXPECT_EQ(&data, pair->parameter);
-    if (pair == &l->flowController) {
-      EXPECT_EQ(nullptr, pair->finalize);
-    }
   }
+  EXPECT_EQ(&DDS_FlowController_finalizeI, l->flowController.finalize);
   // The topic's pair is its wrapper, which hands the topic's user object on.
   EXPECT_EQ(&DDS_Topic_finalize_wrapperI, l->topic.finalize);
   EXPECT_EQ(&DDS_ContentFilteredTopic_finalizeI, l->contentFilteredTopic.finalize);

@@ -507,7 +507,8 @@ void recordFinalize(void *data, void *userObject, REDAWorker *) {
 TEST_F(ParticipantTopicsTest, ADestroyedTopicHandsItsUserObjectToTheFinalizeRecord) {
   ASSERT_EQ(factory_->_serviceFinalizeListeners.topic.finalize, &DDS_Topic_finalize_wrapperI);
   FinalizeCalls calls;
-  PRESPsServiceEntityFinalizer record = {&recordFinalize, &calls};
+  DDS_WrapperFinalizeListener record{};
+  record.topic = {&recordFinalize, &calls};
   DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory_, &record);
   qos_.user_object.topic_user_object = {8, 8};
   DDS_DomainParticipant *p = make();

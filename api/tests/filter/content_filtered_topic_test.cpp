@@ -444,14 +444,18 @@ class ContentFilteredTopicUserObjectTest : public ContentFilteredTopicTest {
     ContentFilteredTopicTest::TearDown();
     // The record is finalized once nothing refers to it any longer, at the latest with the
     // participant.
-    // Every entity kind shares the record; the topic's user object reaches it once.
+    // The topic's user object reaches its kind's entry once.
     for (void *userObject : expected_) {
       EXPECT_EQ(std::count(calls_.userObjects.begin(), calls_.userObjects.end(), userObject), 1);
     }
   }
   std::vector<void *> expected_;
   FinalizeCalls calls_;
-  PRESPsServiceEntityFinalizer record_ = {&recordFinalize, &calls_};
+  DDS_WrapperFinalizeListener record_ = [this] {
+    DDS_WrapperFinalizeListener r{};
+    r.contentFilteredTopic = {&recordFinalize, &calls_};
+    return r;
+  }();
 };
 
 TEST_F(ContentFilteredTopicUserObjectTest, ADeletedTopicHandsItsUserObjectToTheFinalizeRecord) {
@@ -471,7 +475,8 @@ TEST_F(ContentFilteredTopicUserObjectTest, ADeletedTopicHandsItsUserObjectToTheF
 
 TEST(ContentFilteredTopicFinalizeTest, TopicsOfInternalTopicsKeepTheirUserObject) {
   FinalizeCalls calls;
-  PRESPsServiceEntityFinalizer record = {&recordFinalize, &calls};
+  DDS_WrapperFinalizeListener record{};
+  record.contentFilteredTopic = {&recordFinalize, &calls};
   DDS_ContentFilteredTopic topic;
   int area = 0;
   topic._userObject = &area;

@@ -4,11 +4,13 @@
 #
 #   self_contained_check.sh --cxx COMPILER --root SOURCE_ROOT [--flag FLAG]... --include DIR...
 #                           [--application-header HEADER] [--program SOURCE]... [--jobs N]
+#                           [--check DIR]...
 #
 # Every DIR must be a public include folder (a folder named "include" that holds korvane/), never the
 # source root or another folder of it, so that no internal header can be found. Every header under
 # DIR/korvane/ is compiled alone (-fsyntax-only with the FLAGs). With --application-header, that
 # header must include every other header of its own folder. Each --program is compiled the same way.
+# With --check, only the headers under those DIRs (each also given with --include) are compiled.
 # Every failure is named; the exit status is 1 when there was one.
 set -u
 
@@ -17,6 +19,7 @@ root=""
 flags=()
 dirs=()
 programs=()
+checked=()
 application_header=""
 jobs=4
 while [ $# -gt 0 ]; do
@@ -28,6 +31,7 @@ while [ $# -gt 0 ]; do
     --application-header) application_header=$2; shift 2 ;;
     --program) programs+=("$2"); shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
+    --check) checked+=("$2"); shift 2 ;;
     *) echo "usage: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -57,7 +61,10 @@ trap 'rm -rf "$work"' EXIT
 
 # The headers, as an application names them (korvane/...).
 : >"$work/headers"
-for d in "${dirs[@]}"; do
+if [ ${#checked[@]} -eq 0 ]; then
+  checked=("${dirs[@]}")
+fi
+for d in "${checked[@]}"; do
   real=$(realpath "$d")
   (cd "$real" && find korvane -name '*.h' | sort) >>"$work/headers"
 done

@@ -270,7 +270,11 @@ class DataReaderFinalizeTest : public PubSubFixture {
     EXPECT_EQ(1, std::count(released_.objects.begin(), released_.objects.end(), object_));
   }
   ReleaseLog released_;
-  PRESPsServiceEntityFinalizer wrapper_{&recordRelease, &released_};
+  DDS_WrapperFinalizeListener wrapper_ = [this] {
+    DDS_WrapperFinalizeListener r{};
+    r.dataReader = {&recordRelease, &released_};
+    return r;
+  }();
   void *object_ = nullptr;
 };
 

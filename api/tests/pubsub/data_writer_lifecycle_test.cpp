@@ -299,7 +299,11 @@ class DataWriterFinalizeTest : public PubSubFixture {
     EXPECT_EQ(1, released_.calls);
   }
   ReleaseLog released_;
-  PRESPsServiceEntityFinalizer wrapper_{&recordRelease, &released_};
+  DDS_WrapperFinalizeListener wrapper_ = [this] {
+    DDS_WrapperFinalizeListener r{};
+    r.dataWriter = {&recordRelease, &released_};
+    return r;
+  }();
 };
 
 TEST_F(DataWriterFinalizeTest, DeletionHandsTheUserObjectOnOnce) {

@@ -450,7 +450,11 @@ class ReadConditionUserObjectTest : public ReadConditionTest {
   }
 
   FinalizeCalls calls_;
-  PRESPsServiceEntityFinalizer wrapper_{&FinalizeCalls::record, &calls_};
+  DDS_WrapperFinalizeListener wrapper_ = [this] {
+    DDS_WrapperFinalizeListener r{};
+    r.readCondition = {&FinalizeCalls::record, &calls_};
+    return r;
+  }();
   void *previousFinalizeData_ = nullptr;
   bool recording_ = false;
 };
@@ -467,11 +471,12 @@ TEST_F(ReadConditionUserObjectTest, DeletionHandsTheConditionsUserObjectToTheFac
 
 TEST_F(ReadConditionTest, FinalizeEntrySkipsTheWrapperOfAVendorSpecificReadersCondition) {
   FinalizeCalls calls;
-  const PRESPsServiceEntityFinalizer wrapper{&FinalizeCalls::record, &calls};
+  DDS_WrapperFinalizeListener wrapper{};
+  wrapper.readCondition = {&FinalizeCalls::record, &calls};
   int userObject = 0;
   struct Row {
     bool vendorSpecific;
-    const PRESPsServiceEntityFinalizer *finalizer;
+    DDS_WrapperFinalizeListener *finalizer;
     size_t calls;
   };
   for (const Row &r : {Row{false, &wrapper, 1}, Row{true, &wrapper, 0}, Row{false, nullptr, 0}}) {
@@ -480,13 +485,13 @@ TEST_F(ReadConditionTest, FinalizeEntrySkipsTheWrapperOfAVendorSpecificReadersCo
     record._base._factory = factory_;
     record._base._userObject = &userObject;
     record._isVendorSpecific = r.vendorSpecific ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    DDS_ReadCondition_finalizeI(const_cast<PRESPsServiceEntityFinalizer *>(r.finalizer), &record, nullptr);
+    DDS_ReadCondition_finalizeI(r.finalizer, &record, nullptr);
     EXPECT_EQ(r.calls, calls.userObjects.size()) << r.vendorSpecific;
     if (r.calls == 1) {
       EXPECT_EQ(&userObject, calls.userObjects[0]);
     }
   }
-  DDS_ReadCondition_finalizeI(const_cast<PRESPsServiceEntityFinalizer *>(&wrapper), nullptr, nullptr);
+  DDS_ReadCondition_finalizeI(&wrapper, nullptr, nullptr);
 }
 
 TEST_F(ReadConditionTest, StatusConditionStartsWithAllButOneStatusAndFollowsTheEntitysChanges) {

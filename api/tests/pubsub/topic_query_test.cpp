@@ -318,7 +318,8 @@ std::vector<void *> g_released;
 void recordRelease(void *, void *userObject, REDAWorker *) { g_released.push_back(userObject); }
 
 TEST_F(TopicQueryTest, AQueryWhoseDisposeFailsIsStillReleasedAndFreed) {
-  PRESPsServiceEntityFinalizer release{&recordRelease, nullptr};
+  DDS_WrapperFinalizeListener release{};
+  release.topicQuery = {&recordRelease, nullptr};
   DDS_DomainParticipantFactory_set_finalize_listener_dataI(factory_, &release);
   int marker = 0;
   DDS_TopicQuery *q = DDS_DataReader_create_topic_query(reader_, &DDS_TOPIC_QUERY_ALL_SELECTION);

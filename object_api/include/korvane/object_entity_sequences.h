@@ -1,6 +1,6 @@
 // The object interface's sequences of its own entities and conditions: a wait set's conditions,
 // the participant factory's participants, a participant's publishers and subscribers, a
-// subscriber's readers. They hold pointers only: nothing they do creates, copies or deletes the
+// publisher's writers, a subscriber's readers. They hold pointers only: nothing they do creates, copies or deletes the
 // objects pointed to. Each has the header and element width of its function-interface twin.
 #pragma once
 
@@ -13,12 +13,14 @@ class DDSCondition;
 class DDSDomainParticipant;
 class DDSPublisher;
 class DDSSubscriber;
+class DDSDataWriter;
 class DDSDataReader;
 
 DDS_SEQUENCE_DECLARE(DDSConditionSeq, DDSObjectElement<DDSCondition *>);
 DDS_SEQUENCE_DECLARE(DDSDomainParticipantSeq, DDSObjectElement<DDSDomainParticipant *>);
 DDS_SEQUENCE_DECLARE(DDSPublisherSeq, DDSObjectElement<DDSPublisher *>);
 DDS_SEQUENCE_DECLARE(DDSSubscriberSeq, DDSObjectElement<DDSSubscriber *>);
+DDS_SEQUENCE_DECLARE(DDSDataWriterSeq, DDSObjectElement<DDSDataWriter *>);
 DDS_SEQUENCE_DECLARE(DDSDataReaderSeq, DDSObjectElement<DDSDataReader *>);
 
 #define DDS_OBJECT_SEQUENCE_TWIN(SEQ, TWIN)                                                  \
@@ -30,5 +32,6 @@ DDS_OBJECT_SEQUENCE_TWIN(DDSConditionSeq, DDS_ConditionSeq);
 DDS_OBJECT_SEQUENCE_TWIN(DDSDomainParticipantSeq, DDS_DomainParticipantSeq);
 DDS_OBJECT_SEQUENCE_TWIN(DDSPublisherSeq, DDS_PublisherSeq);
 DDS_OBJECT_SEQUENCE_TWIN(DDSSubscriberSeq, DDS_SubscriberSeq);
+DDS_OBJECT_SEQUENCE_TWIN(DDSDataWriterSeq, DDS_DataWriterSeq);
 DDS_OBJECT_SEQUENCE_TWIN(DDSDataReaderSeq, DDS_DataReaderSeq);
 #undef DDS_OBJECT_SEQUENCE_TWIN

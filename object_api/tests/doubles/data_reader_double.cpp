@@ -1,0 +1,7 @@
+// Until the data reader's wrapper exists: the typed reader a test bound to the reader.
+#include "object_api/domain/wrapper_lookup.h"
+#include "object_api/tests/doubles/wrapper_doubles.h"
+
+DDSDataReader *DDSDataReader_impl_typed_reader_ofI(DDS_DataReader *reader) {
+  return static_cast<DDSDataReader *>(korvane::test::WrapperDoubles::find(reader));
+}

@@ -1,0 +1,7 @@
+// Until the data writer's wrapper exists: the typed writer a test bound to the writer.
+#include "object_api/domain/wrapper_lookup.h"
+#include "object_api/tests/doubles/wrapper_doubles.h"
+
+DDSDataWriter *DDSDataWriter_impl_typed_writer_ofI(DDS_DataWriter *writer) {
+  return static_cast<DDSDataWriter *>(korvane::test::WrapperDoubles::find(writer));
+}
