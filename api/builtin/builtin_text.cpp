@@ -3,34 +3,10 @@
 
 #include <cstdint>
 
-#include "cdr/stream.h"
 #include "korvane/dds_dynamic_data.h"
 #include "korvane/dds_dynamic_data_formatter.h"
 #include "korvane/dds_dynamic_data_property.h"
 #include "platform/heap.h"
-
-namespace {
-
-// Reads an encapsulated plain CDR buffer (identifier 0 big endian, 1 little endian; the payload
-// aligned from just after the header) into the sample.
-DDS_ReturnCode_t readCdrBuffer(DDS_DynamicData *sample, char *buffer, unsigned int length) {
-  if (length < 4) {
-    return DDS_RETCODE_ERROR;
-  }
-  const unsigned id = (static_cast<unsigned>(static_cast<unsigned char>(buffer[0])) << 8) |
-                      static_cast<unsigned>(static_cast<unsigned char>(buffer[1]));
-  if (id != 0 && id != 1) {
-    return DDS_RETCODE_ERROR;
-  }
-  QEXCdrStream stream{};
-  QEXCdrStream_init(&stream);
-  QEXCdrStream_set(&stream, buffer + 4, static_cast<int32_t>(length - 4));
-  QEXCdrStream_setEndian(&stream, id == 1 ? QEX_CDR_LITTLE_ENDIAN : QEX_CDR_BIG_ENDIAN);
-  stream._encapsulationKind = static_cast<int32_t>(id);
-  return DDS_DynamicData_from_stream(sample, &stream);
-}
-
-}  // namespace
 
 DDS_ReturnCode_t DDS_BuiltinTypeText_to_string(const DDS_TypeCode *type, const void *sample,
                                                DDS_BuiltinTypeText_SerializeFunction serialize, char *str,
@@ -47,7 +23,7 @@ DDS_ReturnCode_t DDS_BuiltinTypeText_to_string(const DDS_TypeCode *type, const v
   DDS_DynamicData *data = nullptr;
   if (serialize(sample, buffer, &length) &&
       (data = DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_DEFAULT_PROPERTY)) != nullptr) {
-    rc = readCdrBuffer(data, buffer, length);
+    rc = DDS_DynamicData_from_cdr_buffer(data, buffer, length);
     DDS_PrintFormat format;
     if (rc == DDS_RETCODE_OK) {
       rc = DDS_PrintFormatProperty_to_print_format(property, &format);

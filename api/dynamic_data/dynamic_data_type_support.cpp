@@ -1,6 +1,8 @@
 // The DynamicData type support.
 #include "korvane/dds_dynamic_data_type_support.h"
 
+#include <cstdio>
+
 #include "api/dynamic_data/dynamic_data_log.h"
 #include "api/dynamic_data/dynamic_data_plugin.h"
 #include "api/dynamic_data/dynamic_data_property.h"
@@ -146,6 +148,13 @@ DDS_ReturnCode_t DDS_DynamicDataTypeSupport_finalize_data(DDS_DynamicDataTypeSup
 DDS_ReturnCode_t DDS_DynamicDataTypeSupport_copy_data(DDS_DynamicDataTypeSupport *, DDS_DynamicData *dst,
                                                       const DDS_DynamicData *src) {
   return DDS_DynamicData_copy(dst, src);
+}
+
+void DDS_DynamicDataTypeSupport_print_data(DDS_DynamicDataTypeSupport *, DDS_DynamicData *sample) {
+  static const char *const METHOD = "DDS_DynamicDataTypeSupport_print_data";
+  if (DDS_DynamicData_print(sample, stdout, 0) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "!Output failure");
+  }
 }
 
 DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data_ex(DDS_DynamicDataTypeSupport *self, DDS_Boolean) {

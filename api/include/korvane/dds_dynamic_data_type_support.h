@@ -53,6 +53,9 @@ DDS_ReturnCode_t DDS_DynamicDataTypeSupport_initialize_data(DDS_DynamicDataTypeS
 DDS_ReturnCode_t DDS_DynamicDataTypeSupport_finalize_data(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *sample);
 DDS_ReturnCode_t DDS_DynamicDataTypeSupport_copy_data(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *dst,
                                                       const DDS_DynamicData *src);
+// The sample in the default print format on standard output (self is not used); a failure is
+// logged ("!Output failure").
+void DDS_DynamicDataTypeSupport_print_data(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *sample);
 // The same; the trailing flag is not used.
 DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data_ex(DDS_DynamicDataTypeSupport *self, DDS_Boolean flag);
 DDS_ReturnCode_t DDS_DynamicDataTypeSupport_delete_data_ex(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *sample,

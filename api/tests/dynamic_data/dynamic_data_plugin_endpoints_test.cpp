@@ -106,7 +106,9 @@ TEST_P(DynamicDataEndpointsTest, SamplesArriveWithTheirBytesAndKeyHashes) {
     ASSERT_EQ(DDS_DynamicData_set_long(sample, "id", 0, id * 100), DDS_RETCODE_OK);
     if (mutableKind) {
       ASSERT_EQ(DDS_DynamicData_set_long(sample, "inner.a", 0, id + 40), DDS_RETCODE_OK);
-      if (id != 2) ASSERT_EQ(DDS_DynamicData_set_double(sample, "opt", 0, 0.5 * id), DDS_RETCODE_OK);
+      if (id != 2) {
+        ASSERT_EQ(DDS_DynamicData_set_double(sample, "opt", 0, 0.5 * id), DDS_RETCODE_OK);
+      }
     } else {
       ASSERT_EQ(DDS_DynamicData_set_string(sample, "name", 0, id == 3 ? "" : "lot"), DDS_RETCODE_OK);
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -689,6 +691,43 @@ TEST_F(DynamicDataTypeSupportTest, CreationChecksTheTypeAndTheSerializationBound
   EXPECT_EQ(DDS_DynamicDataTypeSupport_get_type_name(raw), nullptr);
   EXPECT_EQ(DDS_DynamicDataTypeSupport_get_data_type(raw), nullptr);
   DDS_DynamicDataTypeSupport_delete(raw);
+}
+
+TEST_F(DynamicDataTypeSupportTest, PrintDataWritesTheSampleToStandardOutputAndLogsAFailure) {
+  PluginTypes types;
+  const DDS_DynamicDataTypeProperty_t defaults;
+  DDS_DynamicDataTypeSupport *support = DDS_DynamicDataTypeSupport_new(types.ref, &defaults);
+  ASSERT_NE(support, nullptr);
+  DDS_DynamicData *sample = DDS_DynamicDataTypeSupport_create_data(support);
+  ASSERT_NE(sample, nullptr);
+  ASSERT_EQ(DDS_DynamicData_set_long(sample, "id", 0, 4711), DDS_RETCODE_OK);
+  char *expected = nullptr;
+  size_t expectedSize = 0;
+  FILE *memory = open_memstream(&expected, &expectedSize);
+  ASSERT_NE(memory, nullptr);
+  ASSERT_EQ(DDS_DynamicData_print(sample, memory, 0), DDS_RETCODE_OK);
+  std::fclose(memory);
+  const std::string printed(expected, expectedSize);
+  std::free(expected);
+  ASSERT_NE(printed.find("4711"), std::string::npos) << printed;
+  {
+    ApiLogCapture log;
+    testing::internal::CaptureStdout();
+    DDS_DynamicDataTypeSupport_print_data(support, sample);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(printed), std::string::npos) << out;
+    EXPECT_FALSE(log.contains("Output failure"));
+  }
+  {
+    ApiLogCapture log;
+    testing::internal::CaptureStdout();
+    DDS_DynamicDataTypeSupport_print_data(support, nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.contains("!Output failure"));
+  }
+  EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data(support, sample), DDS_RETCODE_OK);
+  DDS_DynamicDataTypeSupport_delete(support);
 }
 
 }  // namespace
