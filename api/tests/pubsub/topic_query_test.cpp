@@ -354,23 +354,31 @@ TEST_F(TopicQueryTest, ACreationWhoseAllocationsFailLeavesNothing) {
     ASSERT_GT(allocations, 0);
     int refused = 0;
     for (int64_t n = 0; n < allocations; ++n) {
-      QEXOsapiHeapStat before{};
-      QEXOsapiHeap_statGet(&before);
-      DDS_TopicQuery *q = nullptr;
-      {
-        ApiLogCapture quiet;
-        failAllocation(n, [&] { q = DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_ALL_SELECTION); });
-      }
-      if (q != nullptr) {
-        ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, q), DDS_RETCODE_OK);
-      } else {
-        ++refused;
-      }
-      EXPECT_EQ(presentationQueries(reader), 0) << "allocation " << n;
-      if (reader == quietReader) {
+      // The heap counts are the process's: the participants' own threads allocate and free now
+      // and then. A creation that leaks leaks on every attempt; a difference another thread made
+      // goes away on the next.
+      int64_t leaked = 0;
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        QEXOsapiHeapStat before{};
+        QEXOsapiHeap_statGet(&before);
+        DDS_TopicQuery *q = nullptr;
+        {
+          ApiLogCapture quiet;
+          failAllocation(n, [&] { q = DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_ALL_SELECTION); });
+        }
+        if (q != nullptr) {
+          ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, q), DDS_RETCODE_OK);
+        } else if (attempt == 0) {
+          ++refused;
+        }
+        EXPECT_EQ(presentationQueries(reader), 0) << "allocation " << n;
         QEXOsapiHeapStat after{};
         QEXOsapiHeap_statGet(&after);
-        EXPECT_EQ(after.allocCount - after.freeCount, before.allocCount - before.freeCount) << "allocation " << n;
+        leaked = (after.allocCount - after.freeCount) - (before.allocCount - before.freeCount);
+        if (reader != quietReader || leaked == 0) break;
+      }
+      if (reader == quietReader) {
+        EXPECT_EQ(leaked, 0) << "allocation " << n;
       }
     }
     EXPECT_GT(refused, 0);
