@@ -896,6 +896,8 @@ uint32_t ChocolateLotStatePlugin_get_serialized_key_max_size_ex(PRESTypePluginEn
     if (result && stream->_unassignable) result = 0;                                                              \
     if (!result && stream->_unassignable) {                                                                       \
       PLUGIN_ERROR(#P "_deserialize", &QEXCdrLog_UNASSIGNABLE_SAMPLE_s, SHORT);                                   \
+    } else if (!result) {                                                                                         \
+      PLUGIN_ERROR(#P "_deserialize", &QEXCdrLog_WIRE_DATA_DROPPED_s, SHORT);                                     \
     }                                                                                                             \
     return result;                                                                                                \
   }                                                                                                               \
@@ -972,14 +974,20 @@ DDS_Boolean ChocolateRecipePlugin_deserialize_from_cdr_buffer(ChocolateRecipe *s
                                                               DDS_UnsignedLong length) {
   if (sample == nullptr || !freshBuffers(sample)) return DDS_BOOLEAN_FALSE;
   ChocolateRecipe_finalize_optional_members(sample, DDS_BOOLEAN_TRUE);
-  return readBuffer(&ChocolateRecipePlugin_deserialize_sample, sample, buffer, length) != 0;
+  if (readBuffer(&ChocolateRecipePlugin_deserialize_sample, sample, buffer, length)) return DDS_BOOLEAN_TRUE;
+  PLUGIN_ERROR("ChocolateRecipePlugin_deserialize_from_cdr_buffer", &QEXCdrLog_WIRE_DATA_DROPPED_s,
+               "ChocolateRecipe");
+  return DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean ChocolateLotStatePlugin_deserialize_from_cdr_buffer(ChocolateLotState *sample, const char *buffer,
                                                                 DDS_UnsignedLong length) {
   if (sample == nullptr || !freshBuffers(sample)) return DDS_BOOLEAN_FALSE;
   ChocolateLotState_finalize_optional_members(sample, DDS_BOOLEAN_TRUE);
-  return readBuffer(&ChocolateLotStatePlugin_deserialize_sample, sample, buffer, length) != 0;
+  if (readBuffer(&ChocolateLotStatePlugin_deserialize_sample, sample, buffer, length)) return DDS_BOOLEAN_TRUE;
+  PLUGIN_ERROR("ChocolateLotStatePlugin_deserialize_from_cdr_buffer", &QEXCdrLog_WIRE_DATA_DROPPED_s,
+               "ChocolateLotState");
+  return DDS_BOOLEAN_FALSE;
 }
 
 PRESTypePluginKeyKind RecipeStepPlugin_get_key_kind() { return PRES_TYPEPLUGIN_NO_KEY; }

@@ -427,6 +427,7 @@ TEST(ChocolatePluginTest, MalformedPayloadsAreRefusedWithAnError) {
     logged().clear();
     EXPECT_FALSE(ChocolateLotStatePlugin_deserialize_from_cdr_buffer(
         into.s, reinterpret_cast<const char *>(c.wire.data()), static_cast<DDS_UnsignedLong>(c.wire.size())));
+    EXPECT_NE(logged().find("dropped malformed data: ChocolateLotState"), std::string::npos) << logged();
   }
   // Through the plug-in record's deserialize the failure is an ERROR line of the receive path
   // (the ingredient count beyond the maximum).
@@ -434,7 +435,10 @@ TEST(ChocolatePluginTest, MalformedPayloadsAreRefusedWithAnError) {
   void *target = into.s;
   Bytes ten = set(LOT_LE, 32, {10, 0, 0, 0});
   QEXCdrStream in = streamOver(ten);
+  logged().clear();
   EXPECT_EQ(ChocolateLotStatePlugin_deserialize(nullptr, &target, nullptr, &in, 1, 1, nullptr), 0);
+  EXPECT_NE(logged().find("ChocolateLotStatePlugin_deserialize"), std::string::npos) << logged();
+  EXPECT_NE(logged().find("dropped malformed data: ChocolateLotState"), std::string::npos) << logged();
   // Ten ingredients or recipe steps are refused when writing too, with the sequence line.
   logged().clear();
   Lot tenLot(1, SUGAR_CONTROLLER, "Dark", SUGAR_CONTROLLER, ASSIGNED_TO_QJ, {});
