@@ -129,11 +129,19 @@ struct Endpoint {
   PRESTypePlugin *plugin;
   PRESTypePluginParticipantData participant = nullptr;
   PRESTypePluginEndpointData data = nullptr;
-  explicit Endpoint(PRESTypePlugin *p, PRESTypePluginEndpointKind kind = PRES_TYPEPLUGIN_ENDPOINT_READER) : plugin(p) {
+  // acceptUnknown sets the endpoint's property "dds.sample_assignability.accept_unknown_enum_value".
+  explicit Endpoint(PRESTypePlugin *p, PRESTypePluginEndpointKind kind = PRES_TYPEPLUGIN_ENDPOINT_READER,
+                    bool acceptUnknown = false)
+      : plugin(p) {
     PRESTypePluginParticipantInfo participantInfo{};
     participant = plugin->onParticipantAttached(nullptr, &participantInfo, 1, nullptr, plugin->typeCode);
     PRESTypePluginEndpointInfo info;
     PRESTypePluginEndpointInfo_initialize(&info);
+    static PRESTypePluginAttribute accept = {"dds.sample_assignability.accept_unknown_enum_value", "1", nullptr};
+    if (acceptUnknown) {
+      info.properties.length = 1;
+      info.properties.array = &accept;
+    }
     info.endpointKind = kind;
     info.initialSamples = 1;
     info.maxSamples = 2;
@@ -337,6 +345,8 @@ TEST(ChocolatePluginTest, EnumeratorsAreCheckedBothWays) {
   // on an endpoint that accepts unknown values, always refused without endpoint data.
   Endpoint e(ChocolateLotStatePlugin_new());
   ASSERT_NE(e.data, nullptr);
+  Endpoint accepting(ChocolateLotStatePlugin_new(), PRES_TYPEPLUGIN_ENDPOINT_READER, true);
+  ASSERT_NE(accepting.data, nullptr);
   struct Wire {
     size_t offset;
     unsigned char value;
@@ -347,15 +357,13 @@ TEST(ChocolatePluginTest, EnumeratorsAreCheckedBothWays) {
     bad[w.offset] = w.value;
     Lot into;
     void *target = into.s;
-    e.defaults()->_sampleAssignability.acceptUnknownEnumValue = 0;
     logged().clear();
     QEXCdrStream in = streamOver(bad);
     EXPECT_EQ(ChocolateLotStatePlugin_deserialize(e.data, &target, nullptr, &in, 1, 1, nullptr), 0);
     EXPECT_NE(logged().find("received invalid enumerator value " + std::to_string(w.value)), std::string::npos);
     EXPECT_NE(logged().find("unassignable sample of type ChocolateLotState"), std::string::npos) << logged();
-    e.defaults()->_sampleAssignability.acceptUnknownEnumValue = 1;
     in = streamOver(bad);
-    ASSERT_EQ(ChocolateLotStatePlugin_deserialize(e.data, &target, nullptr, &in, 1, 1, nullptr), 1);
+    ASSERT_EQ(ChocolateLotStatePlugin_deserialize(accepting.data, &target, nullptr, &in, 1, 1, nullptr), 1);
     EXPECT_EQ(w.offset == 28 ? static_cast<int32_t>(into.s->lotStatus) : static_cast<int32_t>(into.s->controller), 0);
     EXPECT_STREQ(*DDS_StringSeq_get_reference(&into.s->ingredients, 0), "Sugar");
     EXPECT_FALSE(ChocolateLotStatePlugin_deserialize_from_cdr_buffer(into.s, reinterpret_cast<const char *>(bad.data()),
