@@ -314,6 +314,38 @@ TEST(ChocolateTypesTest, ClassFormsAreExactlyTheirRecords) {
   EXPECT_STREQ(lot.s->recipeName, "Dark");
 }
 
+TEST(ChocolateTypesTest, AllocationFailuresLeaveNothingHalfMade) {
+  // Every allocation of the creation and of a sequence's growth failing in turn: creation gives
+  // null or a whole sample; a failed growth leaves the sequence as it was (the address build's
+  // leak check sees anything dropped).
+  bool created = false;
+  for (int64_t n = 0; n < 40 && !created; ++n) {
+    QEXOsapiHeap_setFailureCountdown(n);
+    ChocolateLotState *lot = ChocolateLotStatePluginSupport_create_data();
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (lot != nullptr) {
+      created = true;
+      EXPECT_NE(lot->recipeName, nullptr);
+      EXPECT_NE(DDS_StringSeq_get_contiguous_buffer(&lot->ingredients)[8], nullptr);
+    }
+    ChocolateLotStatePluginSupport_destroy_data(lot);
+  }
+  EXPECT_TRUE(created);
+  bool grown = false;
+  for (int64_t n = 0; n < 200 && !grown; ++n) {
+    ChocolateLotStateSeq seq;
+    ASSERT_TRUE(ChocolateLotStateSeq_ensure_length(&seq, 1, 1));
+    fill(ChocolateLotStateSeq_get_reference(&seq, 0), "Kept", {"Sugar"});
+    QEXOsapiHeap_setFailureCountdown(n);
+    grown = ChocolateLotStateSeq_set_maximum(&seq, 3);
+    QEXOsapiHeap_setFailureCountdown(-1);
+    EXPECT_EQ(ChocolateLotStateSeq_get_length(&seq), 1);
+    EXPECT_EQ(ChocolateLotStateSeq_get_maximum(&seq), grown ? 3 : 1) << n;
+    EXPECT_STREQ(ChocolateLotStateSeq_get_reference(&seq, 0)->recipeName, "Kept");
+  }
+  EXPECT_TRUE(grown);
+}
+
 TEST(ChocolateTypesTest, FirstTypeCodeFromEightThreadsIsOneObject) {
   std::vector<const DDS_TypeCode *> seen(8);
   std::vector<std::thread> threads;
