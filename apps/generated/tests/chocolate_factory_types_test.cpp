@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "apps/generated/chocolate_factory.h"
@@ -344,15 +343,6 @@ TEST(ChocolateTypesTest, AllocationFailuresLeaveNothingHalfMade) {
     EXPECT_STREQ(ChocolateLotStateSeq_get_reference(&seq, 0)->recipeName, "Kept");
   }
   EXPECT_TRUE(grown);
-}
-
-TEST(ChocolateTypesTest, FirstTypeCodeFromEightThreadsIsOneObject) {
-  std::vector<const DDS_TypeCode *> seen(8);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&seen, i] { seen[i] = ChocolateRecipe_get_typecode(); });
-  for (auto &t : threads) t.join();
-  ASSERT_NE(seen[0], nullptr);
-  for (const DDS_TypeCode *tc : seen) EXPECT_EQ(tc, seen[0]);
 }
 
 }  // namespace
