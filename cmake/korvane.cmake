@@ -52,11 +52,21 @@ endif()
 include(GoogleTest)
 
 function(korvane_layer name)
-  cmake_parse_arguments(L "" "" "DEPS;LIBS;TEST_DOUBLES_FROM" ${ARGN})
+  # DIR names a folder other than <name>/ (apps/generated for apps_generated) and TEST_PREFIX a
+  # CTest prefix other than "<name>." for its tests and corpus replays.
+  cmake_parse_arguments(L "" "DIR;TEST_PREFIX" "DEPS;LIBS;TEST_DOUBLES_FROM" ${ARGN})
+  set(dir ${name})
+  if(L_DIR)
+    set(dir ${L_DIR})
+  endif()
+  set(prefix ${name})
+  if(L_TEST_PREFIX)
+    set(prefix ${L_TEST_PREFIX})
+  endif()
   # Sources are found in the layer folder and its subfolders, leaving out its tests, fuzz targets,
   # benchmarks and tool programs.
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${name}/(tests|fuzz|bench|tools)/")
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/(tests|fuzz|bench|tools)/")
   if(NOT srcs)
     # A layer folder that holds no code yet builds nothing.
     return()
@@ -70,9 +80,9 @@ function(korvane_layer name)
   # A layer's public headers (<name>/include/korvane/...), which include only public headers: what
   # the function interface's public headers need of the layer. KORVANE_PUBLIC_INCLUDE_DIRS lists
   # every layer's, the only folders an application's include path holds.
-  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${name}/include)
-    target_include_directories(korvane_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${name}/include)
-    set_property(GLOBAL APPEND PROPERTY KORVANE_PUBLIC_INCLUDE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/include)
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
+    target_include_directories(korvane_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
+    set_property(GLOBAL APPEND PROPERTY KORVANE_PUBLIC_INCLUDE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
   endif()
   target_compile_options(korvane_${name} PRIVATE ${KORVANE_WARNINGS})
   set_property(GLOBAL APPEND PROPERTY KORVANE_LAYER_TARGETS korvane_${name})
@@ -94,9 +104,9 @@ function(korvane_layer name)
   # Tests
   if(NOT KORVANE_SANITIZE STREQUAL "fuzzer")
     # Tests may sit in subfolders that mirror the layer's own; doubles and data are not tests.
-    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/*_test.cpp)
-    list(FILTER tests EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/(doubles|data)/")
-    file(GLOB doubles CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/doubles/*.cpp)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/*_test.cpp)
+    list(FILTER tests EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/(doubles|data)/")
+    file(GLOB doubles CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/doubles/*.cpp)
     # The layer's test doubles are compiled once and linked into every test program.
     set(double_objects)
     if(doubles)
@@ -123,7 +133,7 @@ function(korvane_layer name)
       add_executable(${exe} ${t} ${double_objects})
       target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
       target_compile_definitions(${exe} PRIVATE
-        KORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/data")
+        KORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/data")
       target_link_libraries(${exe} PRIVATE korvane_${name} korvane_testsupport GTest::gtest GTest::gmock)
       # One label per test: gtest_discover_tests cannot pass a list through to the tests it
       # generates. ctest -L takes a regular expression, so "<layer>_concurrency" is selected by
@@ -133,7 +143,7 @@ function(korvane_layer name)
         set(labels ${name}_concurrency)
       endif()
       gtest_discover_tests(${exe}
-        TEST_PREFIX "${name}."
+        TEST_PREFIX "${prefix}."
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${labels}" TIMEOUT 300)
     endforeach()
@@ -142,11 +152,11 @@ function(korvane_layer name)
   # Fuzz targets and their corpus replays. A target built on the layer's test fixtures says so
   # with KORVANE_FUZZ_TEST_FIXTURES: it links the test support, GoogleTest and the layer's test
   # doubles (compiled into it where the build makes no test programs).
-  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/fuzz/*_fuzz.cpp)
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/fuzz/*_fuzz.cpp)
   foreach(f ${fuzzers})
     get_filename_component(base ${f} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" target ${base})
-    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${name}/fuzz/corpus/${target})
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/fuzz/corpus/${target})
     file(STRINGS ${f} fuzz_with_fixtures REGEX "KORVANE_FUZZ_TEST_FIXTURES")
     file(STRINGS ${f} fuzz_time_factor REGEX "KORVANE_FUZZ_TIME_FACTOR [1-9][0-9]*")
     set(fuzz_factor 1)
@@ -160,31 +170,31 @@ function(korvane_layer name)
       target_link_options(${fuzz_exe} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(${fuzz_exe} PRIVATE korvane_${name})
       set_property(GLOBAL APPEND PROPERTY KORVANE_FUZZERS
-        "${name}_${base}|${corpus}|${CMAKE_CURRENT_SOURCE_DIR}/${name}/fuzz/${target}.dict|${fuzz_factor}")
+        "${name}_${base}|${corpus}|${CMAKE_CURRENT_SOURCE_DIR}/${dir}/fuzz/${target}.dict|${fuzz_factor}")
       if(fuzz_with_fixtures)
-        file(GLOB fuzz_doubles CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/doubles/*.cpp)
+        file(GLOB fuzz_doubles CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/doubles/*.cpp)
         target_sources(${fuzz_exe} PRIVATE ${fuzz_doubles})
       endif()
     elseif(NOT KORVANE_SANITIZE STREQUAL "thread")
       set(fuzz_exe ${name}_${base}_replay)
       add_executable(${fuzz_exe} ${f} ${CMAKE_CURRENT_SOURCE_DIR}/testsupport/fuzz_replay_main.cpp)
       target_link_libraries(${fuzz_exe} PRIVATE korvane_${name})
-      add_test(NAME ${name}.fuzz.${target} COMMAND ${fuzz_exe} ${corpus})
-      set_tests_properties(${name}.fuzz.${target} PROPERTIES LABELS "${name};fuzz" TIMEOUT 600)
+      add_test(NAME ${prefix}.fuzz.${target} COMMAND ${fuzz_exe} ${corpus})
+      set_tests_properties(${prefix}.fuzz.${target} PROPERTIES LABELS "${name};fuzz" TIMEOUT 600)
       if(fuzz_with_fixtures AND TARGET ${name}_test_doubles)
         target_sources(${fuzz_exe} PRIVATE $<TARGET_OBJECTS:${name}_test_doubles>)
       endif()
     endif()
     if(fuzz_exe AND fuzz_with_fixtures)
       target_compile_definitions(${fuzz_exe} PRIVATE
-        KORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/data")
+        KORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/data")
       target_link_libraries(${fuzz_exe} PRIVATE korvane_testsupport GTest::gtest GTest::gmock)
     endif()
   endforeach()
 
   # Benchmarks, normal build only
   if(KORVANE_SANITIZE STREQUAL "" AND benchmark_FOUND)
-    file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/bench/*_bench.cpp)
+    file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/bench/*_bench.cpp)
     foreach(b ${benches})
       get_filename_component(base ${b} NAME_WE)
       set(exe ${name}_${base})
@@ -221,8 +231,8 @@ function(korvane_layer name)
       endif()
       # A smoke run, whose numbers nothing checks: it runs beside the tests (on ports of its own,
       # bound to port 0 or claimed as the tests claim theirs) rather than alone.
-      add_test(NAME ${name}.bench.${base} COMMAND ${exe} --benchmark_min_time=0.01)
-      set_tests_properties(${name}.bench.${base} PROPERTIES LABELS "${name};bench" TIMEOUT 600)
+      add_test(NAME ${prefix}.bench.${base} COMMAND ${exe} --benchmark_min_time=0.01)
+      set_tests_properties(${prefix}.bench.${base} PROPERTIES LABELS "${name};bench" TIMEOUT 600)
     endforeach()
   endif()
 endfunction()
