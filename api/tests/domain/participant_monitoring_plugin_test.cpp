@@ -61,6 +61,7 @@ struct Recorder {
         dlsym(handle, "korvane_test_monitoring_recorder_control"));
     control = fn != nullptr ? fn() : nullptr;
     create = dlsym(handle, kCreate);
+    find = reinterpret_cast<int (*)(int32_t, void *)>(dlsym(handle, "korvane_test_monitoring_recorder_find"));
     if (control != nullptr) std::memset(static_cast<void *>(control), 0, sizeof *control);
   }
   ~Recorder() {
@@ -76,6 +77,7 @@ struct Recorder {
   void *handle;
   MonitoringRecorderControl *control = nullptr;
   void *create = nullptr;
+  int (*find)(int32_t, void *) = nullptr;
 };
 
 bool libraryMapped(const std::string &name) {
@@ -327,9 +329,8 @@ TEST_F(MonitoringTest, AMatchedRemoteReaderRaisesTheMatchingAndWriterLocatorPair
   auto waitFor = [&](int32_t code) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     for (;;) {
-      for (int i = 0; i < recorder_.control->eventCount && i < MonitoringRecorderControl::kMaxEvents; ++i) {
-        if (recorder_.control->events[i].code == code && recorder_.control->events[i].entity == writer) return i;
-      }
+      const int at = recorder_.find(code, writer);
+      if (at >= 0) return at;
       if (std::chrono::steady_clock::now() > deadline) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

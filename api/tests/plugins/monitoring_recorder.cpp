@@ -57,6 +57,16 @@ __attribute__((visibility("default"))) MonitoringRecorderControl *korvane_test_m
   return &g_control;
 }
 
+// The position of the first event of code for entity, or -1; under the recorder's lock, so a test
+// may look while receive threads report.
+__attribute__((visibility("default"))) int korvane_test_monitoring_recorder_find(int32_t code, void *entity) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (int i = 0; i < g_control.eventCount && i < MonitoringRecorderControl::kMaxEvents; ++i) {
+    if (g_control.events[i].code == code && g_control.events[i].entity == entity) return i;
+  }
+  return -1;
+}
+
 __attribute__((visibility("default"))) DDS_MonitoringClass *korvane_test_monitoring_recorder_create(
     int32_t *status, DDS_DomainParticipantFactory *factory, DDS_ProductVersion_t version) {
   std::lock_guard<std::mutex> lock(g_mutex);
