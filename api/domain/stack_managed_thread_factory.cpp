@@ -184,9 +184,9 @@ void ZOVA_StackManagedThread_delete(ZOVA_StackManagedThread *self) {
     return;
   }
   if (self->_osThread != nullptr) {
-    if (self->_osThread != QEXOsapiThread_getCurrentThread()) {
-      QEXOsapiThread_join(self->_osThread);
-    }
+    // The OS layer's join refuses the calling thread itself, so a thread deleting its own record
+    // does not wait for itself.
+    QEXOsapiThread_join(self->_osThread);
     QEXOsapiThread_delete(self->_osThread);
   }
   DDS_String_free(self->_name);

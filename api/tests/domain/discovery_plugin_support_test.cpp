@@ -180,6 +180,11 @@ TEST_F(DiscoverySupportTest, TheNinthPluginOfAKindIsRefused) {
   EXPECT_GE(accepted, 6);
   EXPECT_LE(accepted, 8);
   EXPECT_LT(accepted, 9) << "no plug-in was refused";
+  // The participant goes while the records it holds still exist.
+  for (DDS_DomainParticipant *each : participants_) {
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, each), DDS_RETCODE_OK);
+  }
+  participants_.clear();
 }
 
 // The plug-ins assert a remote participant and its writer; the local reader of the topic matches

@@ -221,13 +221,22 @@ TEST_F(MonitoringTest, DeleteContainedEntitiesReportsEveryEntityBeforeAnyIsDelet
   EXPECT_NE(std::find(created.begin(), created.end(), 0x400), created.end());
   EXPECT_NE(std::find(created.begin(), created.end(), 0x500), created.end());
 
+  // The writers and the reader match each other: the pair events the service reports meanwhile
+  // from its own threads are left out of the order.
   const int from = recorder_.control->eventCount;
   ASSERT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
-  const std::vector<int32_t> codes = recorder_.codes(from);
+  const int to = std::min(recorder_.control->eventCount, int{MonitoringRecorderControl::kMaxEvents});
+  std::vector<MonitoringRecorderEvent> e;
+  std::vector<int32_t> codes;
+  for (int i = from; i < to; ++i) {
+    const MonitoringRecorderEvent &event = recorder_.control->events[i];
+    if (event.code >= 0x600) continue;
+    e.push_back(event);
+    codes.push_back(event.code);
+  }
   ASSERT_GE(codes.size(), 7u);
   const std::vector<int32_t> head(codes.begin(), codes.begin() + 7);
   EXPECT_EQ(head, (std::vector<int32_t>{0x041, 0x431, 0x431, 0x231, 0x531, 0x331, 0x131}));
-  const MonitoringRecorderEvent *e = recorder_.control->events + from;
   EXPECT_EQ(e[0].entity, p);
   EXPECT_TRUE(e[1].entity == w1 || e[1].entity == w2);
   EXPECT_TRUE(e[2].entity == w1 || e[2].entity == w2);
