@@ -257,6 +257,50 @@ TEST_F(DiscoverySupportTest, AnAssertedRemoteWriterIsMatchedAndRemovedByKeyAndBy
   EXPECT_EQ(DDS_DomainParticipant_delete_topic(p, topic), DDS_RETCODE_OK);
 }
 
+// Heap records, so that a call into one already deleted is caught.
+int g_heapDeleted = 0;
+extern "C" ZOVA_Discovery_EndpointPlugin *createHeapEndpoint(const DDS_PropertyQosPolicy *) {
+  auto *p = new ZOVA_Discovery_EndpointPlugin(endpointPlugin());
+  p->delete_plugin = [](ZOVA_Discovery_EndpointPlugin *self) {
+    ++g_heapDeleted;
+    delete self;
+  };
+  return p;
+}
+
+// Enabling fails at the second plug-in of the list after the first was registered: the first
+// stays alive (the discovery still calls it while the participant is taken down) and is deleted
+// once, at the end.
+TEST_F(DiscoverySupportTest, APluginRegisteredBeforeAFailedEnableLivesUntilTheParticipantGoes) {
+  g_heapDeleted = 0;
+  ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory_, true));
+  DDS_DomainParticipantQos qos;
+  DDS_DomainParticipantQos_initialize(&qos);
+  ASSERT_EQ(DDS_DomainParticipantQos_copy(&qos, &qos_), DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, "dds.discovery.endpoint.load_plugins",
+                                                     "dds.discovery.first,dds.discovery.second", 0),
+            DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_pointer_property(&qos.property, "dds.discovery.first.create_function_ptr",
+                                                             reinterpret_cast<const void *>(&createHeapEndpoint)),
+            DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, "dds.discovery.second.library", "/nonexistent/libnothing.so", 0),
+            DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, "dds.discovery.second.create_function", "x", 0),
+            DDS_RETCODE_OK);
+  ::testing::internal::CaptureStdout();
+  DDS_DomainParticipant *p =
+      DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
+  const std::string text = ::testing::internal::GetCapturedStdout();
+  DDS_DomainParticipantQos_finalize(&qos);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(g_heapDeleted, 1) << text;
+  // It was registered before the second entry failed.
+  EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "endpoint registered"), g_calls.end());
+  DDS_Long n = -1;
+  EXPECT_EQ(DDS_DomainParticipantFactory_get_participant_count(factory_, &n), DDS_RETCODE_OK);
+  EXPECT_EQ(n, 0);
+}
+
 // Every tested argument, null: the code of its operation and the message naming it.
 TEST_F(DiscoverySupportTest, NullArgumentsAreRefusedWithTheirNames) {
   auto *ph = reinterpret_cast<DISCParticipantDiscoveryPlugin *>(0x10);
