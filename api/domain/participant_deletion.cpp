@@ -468,8 +468,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
   // A participant still listed must keep its record: the lookups would hand it out.
   rc = DDS_DomainParticipantFactory_remove_participant_node(factory, self);
   if (rc != DDS_RETCODE_OK) return stop(rc, "participant list node");
+  // The participant has left the factory's list: a monitoring plug-in that refuses to let it go is
+  // reported, and the deletion goes on.
   if (DDS_DomainParticipantMonitoring_shutdownI(&monitoring, self) != DDS_RETCODE_OK) {
-    return stop(DDS_RETCODE_ERROR, "monitoring");
+    DDSLog_error(SUB, METHOD, &DDS_LOG_DELETION_DELETE_s, "monitoring");
   }
   if (!PRESParticipant_preShutdown(presentation, worker)) return stop(DDS_RETCODE_ERROR, nullptr);
   if (DDS_DomainParticipantDiscovery_shutdownI(&self->_discovery, worker) != 0) {

@@ -13,16 +13,8 @@
 #include "api/domain/participant_modules.h"
 #include "korvane/dds_property_qos_policy.h"
 
-extern "C" {
-struct ZOVA_Discovery_EndpointPlugin;
-struct ZOVA_Discovery_ParticipantPlugin;
-// Registration of a user discovery plug-in with a participant that is not enabled yet (the
-// discovery plug-in support operations).
-DDS_ReturnCode_t ZOVA_Discovery_Support_register_participant_plugin(DDS_DomainParticipant *disabled_participant,
-                                                                   ZOVA_Discovery_ParticipantPlugin *discovery_plugin);
-DDS_ReturnCode_t ZOVA_Discovery_Support_register_endpoint_plugin(DDS_DomainParticipant *disabled_participant,
-                                                                ZOVA_Discovery_EndpointPlugin *discovery_plugin);
-}
+// Registration of a user discovery plug-in: korvane/dds_discovery_plugin.h.
+#include "korvane/dds_discovery_plugin.h"
 
 // At most this many plug-ins of each kind are loaded: one per slot of the configurator's arrays.
 inline constexpr int DDS_DOMAIN_PARTICIPANT_DISCOVERY_PLUGIN_MAX = DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX;

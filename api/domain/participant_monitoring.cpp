@@ -2,17 +2,11 @@
 
 #include "api/base/api_log.h"
 #include "api/domain/domain_log.h"
+#include "api/domain/participant_monitoring_library.h"
 #include "korvane/dds_property_qos_policy.h"
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
-
-// What the registry's value-creation function is given: the factory and the create-function
-// property found.
-struct CreateParameter {
-  DDS_DomainParticipantFactory *factory;
-  const DDS_Property_t *createFunction;
-};
 
 bool hasLibrary(const DDS_DomainParticipantMonitoring *monitoring) {
   return monitoring != nullptr && monitoring->value != nullptr;
@@ -48,7 +42,7 @@ DDS_ReturnCode_t DDS_DomainParticipantMonitoring_initializeI(DDS_DomainParticipa
   DDS_DomainParticipantFactory *factory =
       participant != nullptr ? DDS_DomainParticipant_get_participant_factoryI(participant) : nullptr;
   monitoring->factory = factory;
-  CreateParameter parameter{factory, createFunction};
+  DDS_DomainParticipantMonitoringCreateParameter parameter{factory, &qos->property};
   int32_t failReason = 0;
   void *value = registry == nullptr || library->value == nullptr
                     ? nullptr
@@ -108,6 +102,22 @@ void DDS_DomainParticipantMonitoring_publisherNotifyDeleteContainedEntities(DDS_
     return;
   }
   DDS_DomainParticipantMonitoring_notify_group_entitiesI(monitoring, publisher, nullptr, DDS_BOOLEAN_FALSE);
+}
+
+void DDS_DomainParticipantMonitoring_publisherNotifyEnableContainedEntities(DDS_DomainParticipantMonitoring *monitoring,
+                                                                            DDS_Publisher *publisher) {
+  if (!hasLibrary(monitoring) || publisher == nullptr) {
+    return;
+  }
+  DDS_DomainParticipantMonitoring_notify_group_entitiesI(monitoring, publisher, nullptr, DDS_BOOLEAN_TRUE);
+}
+
+void DDS_DomainParticipantMonitoring_subscriberNotifyEnableContainedEntities(
+    DDS_DomainParticipantMonitoring *monitoring, DDS_Subscriber *subscriber) {
+  if (!hasLibrary(monitoring) || subscriber == nullptr) {
+    return;
+  }
+  DDS_DomainParticipantMonitoring_notify_group_entitiesI(monitoring, nullptr, subscriber, DDS_BOOLEAN_TRUE);
 }
 
 void DDS_DomainParticipantMonitoring_subscriberNotifyDeleteContainedEntities(

@@ -6,7 +6,22 @@
 
 #include "api/domain/domain_participant.h"
 #include "korvane/dds_participant_qos.h"
+#include "korvane/dds_monitoring.h"
 #include "korvane/dds_registry.h"
+#include "platform/library.h"
+
+struct MIGRtpsGuid;
+struct QEXNetioLocator;
+struct REDAWorker;
+
+// One loaded monitoring plug-in, the value of a factory registry's record keyed by the library
+// name: the class its create function made and the library it came from (null for an address set
+// in code).
+struct DDS_DomainParticipantMonitoringValue {
+  char *libraryName;
+  DDS_MonitoringClass *monitoringClass;
+  QEXOsapiLibrary library;
+};
 
 // The property names the monitoring entry points read.
 extern const char *const DDS_MONITORING_LIBRARY_PROPERTY;              // "qex.monitor.library"
@@ -35,17 +50,21 @@ void DDS_DomainParticipantMonitoring_participantNotifyEnableContainedEntities(
 void DDS_DomainParticipantMonitoring_participantNotifyDeleteContainedEntities(
     DDS_DomainParticipantMonitoring *monitoring, DDS_DomainParticipant *participant);
 
-// Tell the library that the publisher's writers, or the subscriber's readers, are about to be
-// deleted; nothing without a library.
+// Tell the library that the publisher's writers, or the subscriber's readers, were enabled or are
+// about to be deleted; nothing without a library.
+void DDS_DomainParticipantMonitoring_publisherNotifyEnableContainedEntities(DDS_DomainParticipantMonitoring *monitoring,
+                                                                            DDS_Publisher *publisher);
+void DDS_DomainParticipantMonitoring_subscriberNotifyEnableContainedEntities(
+    DDS_DomainParticipantMonitoring *monitoring, DDS_Subscriber *subscriber);
 void DDS_DomainParticipantMonitoring_publisherNotifyDeleteContainedEntities(DDS_DomainParticipantMonitoring *monitoring,
                                                                             DDS_Publisher *publisher);
 void DDS_DomainParticipantMonitoring_subscriberNotifyDeleteContainedEntities(
     DDS_DomainParticipantMonitoring *monitoring, DDS_Subscriber *subscriber);
 
-// The library support behind the entry points (made with the monitoring library support): the
-// registry's value-creation and value-finalization functions, attaching and detaching one
-// participant to and from a loaded library (OK, or ERROR after its message), releasing the
-// registry's record, and the walks over the participant's entities.
+// The library support behind the entry points: the registry's value-creation and
+// value-finalization functions, attaching one participant to a loaded library and installing the
+// monitoring listener, detaching it (every step is tried; ERROR after the message of each that
+// failed), releasing the registry's record, and the walks over the participant's entities.
 void *DDS_DomainParticipantMonitoring_initializeBrevanta(const char *library_name, void *create_param);
 void DDS_DomainParticipantMonitoring_finalizeBrevanta(const char *library_name, void *value, void *extra);
 DDS_ReturnCode_t DDS_DomainParticipantMonitoring_attach_libraryI(DDS_DomainParticipantMonitoring *monitoring,
@@ -60,6 +79,13 @@ void DDS_DomainParticipantMonitoring_notify_contained_entitiesI(DDS_DomainPartic
 void DDS_DomainParticipantMonitoring_notify_group_entitiesI(DDS_DomainParticipantMonitoring *monitoring,
                                                             DDS_Publisher *publisher, DDS_Subscriber *subscriber,
                                                             DDS_Boolean enabled);
+
+// A new monitoring listener whose 25 callbacks report to monitoring; null after a log. The
+// caller frees it with QEXOsapiHeap_freeStructure.
+DDS_MonitoringListener *DDS_DomainParticipantMonitoring_create_listener(DDS_DomainParticipantMonitoring *monitoring);
+// Reports one event to the library (nothing, after a log, when none is attached).
+void DDS_DomainParticipantMonitoringListener_notify_library(DDS_DomainParticipantMonitoring *monitoring, void *entity,
+                                                            int32_t event_code, void *extra);
 
 // The participant's monitoring enabling once it is listed: the result of
 // DDS_DomainParticipantMonitoring_enableI on its record (OK without a library).

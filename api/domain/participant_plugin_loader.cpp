@@ -23,23 +23,45 @@ void logFailure(const DDS_PluginLoaderLog *log, const QEXLogMessage *message, co
 
 }  // namespace
 
-void *DDS_PluginLoader_findCreateFunction(const DDS_PropertyQosPolicy *properties, const char *entry, char *text,
-                                          size_t textSize, const DDS_PluginLoaderLog *log,
-                                          QEXOsapiLibrary *library_out) {
-  *library_out = nullptr;
+namespace {
+
+// The create function at the address of the entry's ".create_function_ptr" (written into text).
+void *fromPointer(const DDS_Property_t *pointer, const DDS_PluginLoaderLog *log, const char *text) {
+  void *address = nullptr;
+  // An address arrives as text: it is called only when it lies in loaded code, never when it is
+  // a heap, stack or data address.
+  if (pointer->value == nullptr || !QEXOsapiUtility_hexStringToPointer(pointer->value, &address) ||
+      !QEXOsapiLibrary_isCodeAddress(address)) {
+    logFailure(log, log->badPointer, log->badPointerText, text);
+    return nullptr;
+  }
+  return address;
+}
+
+const DDS_Property_t *pointerProperty(const DDS_PropertyQosPolicy *properties, const char *entry, char *text,
+                                      size_t textSize) {
   std::snprintf(text, textSize, "%s.create_function_ptr", entry);
   // The lookup only reads the list.
-  if (const DDS_Property_t *pointer =
-          DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(properties), text)) {
-    void *address = nullptr;
-    // An address arrives as text: it is called only when it lies in loaded code, never when it is
-    // a heap, stack or data address.
-    if (pointer->value == nullptr || !QEXOsapiUtility_hexStringToPointer(pointer->value, &address) ||
-        !QEXOsapiLibrary_isCodeAddress(address)) {
-      logFailure(log, log->badPointer, log->badPointerText, text);
+  return DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(properties), text);
+}
+
+}  // namespace
+
+void *DDS_PluginLoader_findCreateFunction(const DDS_PropertyQosPolicy *properties, const char *entry, char *text,
+                                          size_t textSize, const DDS_PluginLoaderLog *log,
+                                          QEXOsapiLibrary *library_out, bool named_function_first) {
+  *library_out = nullptr;
+  if (named_function_first) {
+    if (lookup(properties, entry, ".create_function", text, textSize) == nullptr) {
+      if (const DDS_Property_t *pointer = pointerProperty(properties, entry, text, textSize)) {
+        return fromPointer(pointer, log, text);
+      }
+      std::snprintf(text, textSize, "%s.create_function", entry);
+      logFailure(log, log->noFunction, log->noFunctionText, text);
       return nullptr;
     }
-    return address;
+  } else if (const DDS_Property_t *pointer = pointerProperty(properties, entry, text, textSize)) {
+    return fromPointer(pointer, log, text);
   }
   const char *library = lookup(properties, entry, ".library", text, textSize);
   if (library == nullptr) {

@@ -33,7 +33,9 @@ struct DDS_PluginLoaderLog {
 // working text, at least strlen(entry) + 21 characters with its terminator, in which the property
 // names are written. On success *library_out is the library the function came from (null for an
 // address set in code), which the caller then owns. Null after the log of what failed, with
-// *library_out null: a library opened on the way is closed again.
+// *library_out null: a library opened on the way is closed again. With named_function_first a
+// ".create_function" wins over ".create_function_ptr", and with neither the no-function message
+// is logged.
 void *DDS_PluginLoader_findCreateFunction(const DDS_PropertyQosPolicy *properties, const char *entry, char *text,
                                           size_t textSize, const DDS_PluginLoaderLog *log,
-                                          QEXOsapiLibrary *library_out);
+                                          QEXOsapiLibrary *library_out, bool named_function_first = false);

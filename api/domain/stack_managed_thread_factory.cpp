@@ -184,7 +184,8 @@ void ZOVA_StackManagedThread_delete(ZOVA_StackManagedThread *self) {
     return;
   }
   if (self->_osThread != nullptr) {
-    // A thread deleting its own record cannot wait for itself: the join refuses that case.
+    // The OS layer's join refuses the calling thread itself, so a thread deleting its own record
+    // does not wait for itself.
     QEXOsapiThread_join(self->_osThread);
     QEXOsapiThread_delete(self->_osThread);
   }

@@ -73,6 +73,7 @@
 #include "korvane/dds_log.h"
 #include "korvane/dds_logger.h"
 #include "korvane/dds_logging_qos.h"
+#include "korvane/dds_monitoring.h"
 #include "korvane/dds_multi_channel.h"
 #include "korvane/dds_multi_topic.h"
 #include "korvane/dds_octet_seq.h"

@@ -1,8 +1,8 @@
 // Custom transport plug-ins from "dds.transport.load_plugins": the create function from a library
 // or from an address set in code (which must be code), the plug-in's own properties, built-in
 // instances, the list limit, every way an entry fails, and the cleanup of slots and libraries.
-// Registration with a participant belongs to the transport support, which is not there yet: the
-// loading reaches it last, and these tests expect its test stand-in to refuse.
+// Registration comes last: the participant of these tests is enabled, so the transport support
+// refuses it and the loading ends with the registration's failure, the plug-in kept for cleanup.
 #include "api/domain/participant_custom_transports.h"
 
 #include <dlfcn.h>
@@ -16,6 +16,7 @@
 
 #include "api/domain/domain_participant.h"
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/factory_participants_fixture.h"
 #include "korvane/dds_transport_support.h"
 #include "platform/heap.h"
 #include "platform/library.h"
@@ -27,7 +28,7 @@ using korvane::test::ApiLogCapture;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 const std::string LIBRARY = std::string(KORVANE_API_TEST_PLUGIN_DIR) + "/korvane_test_transprops_transport";
-const char *const NOT_AVAILABLE = "is not available before the transport support exists";
+const char *const ALREADY_ENABLED = "ERROR: participant has already been enabled";
 const char *const INSTALL_FAILED = "!install transport plugin aliases = custom transports";
 
 int g_inProgramCreated = 0;
@@ -63,10 +64,10 @@ struct TestLibrary {
   }
 };
 
-struct Loader : ::testing::Test {
+struct Loader : korvane::test::FactoryParticipantsTest {
   DDS_DomainParticipantConfigurator configurator{};
-  // The loading only passes the participant on; the fake one is never dereferenced.
-  DDS_DomainParticipant *participant = reinterpret_cast<DDS_DomainParticipant *>(0x1234);
+  // Enabled: the registration at the end of a loading is refused.
+  DDS_DomainParticipant *participant = nullptr;
   REDAWorker *worker = reinterpret_cast<REDAWorker *>(&workerWord);
   int workerWord = 0;
   DDS_PropertyQosPolicy properties;
@@ -74,6 +75,11 @@ struct Loader : ::testing::Test {
   void SetUp() override {
     g_inProgramCreated = 0;
     g_inProgramDeleted = 0;
+    FactoryParticipantsTest::SetUp();
+    if (HasFatalFailure()) return;
+    participant = make();
+    ASSERT_NE(participant, nullptr);
+    ASSERT_EQ(enable(participant), DDS_RETCODE_OK);
   }
   void TearDown() override {
     DDS_DomainParticipantConfigurator_cleanup_custom_transports(&configurator, nullptr, worker);
@@ -81,6 +87,7 @@ struct Loader : ::testing::Test {
       EXPECT_EQ(nullptr, configurator.customPlugins[i]) << i;
       EXPECT_EQ(nullptr, configurator.customPluginLibraries[i]) << i;
     }
+    FactoryParticipantsTest::TearDown();
   }
   void add(const Pairs &pairs) {
     for (const auto &p : pairs) {
@@ -96,10 +103,11 @@ struct Loader : ::testing::Test {
     return DDS_DomainParticipantConfigurator_setup_custom_transports(&configurator, participant, 0, &properties,
                                                                      worker);
   }
-  // Loads where the stand-in of the registration is reached and refuses.
+  // Loads up to the registration, which the enabled participant refuses.
   DDS_ReturnCode_t loadToRegistration() {
-    DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-    EXPECT_NONFATAL_FAILURE(rc = load(), "ZOVA_Transport_Support_register_transport is not available");
+    ApiLogCapture log;
+    const DDS_ReturnCode_t rc = load();
+    EXPECT_EQ(1, log.count(ALREADY_ENABLED)) << log.text();
     return rc;
   }
 };
@@ -261,11 +269,11 @@ TEST_F(Loader, BuiltinInstancesAndBuiltinKinds) {
     DDS_PropertyQosPolicy_initialize(&properties);
     add({{"dds.transport.load_plugins", k.first}, {std::string(k.first) + ".parent.message_size_max", "9000"}});
     ApiLogCapture log;
-    DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-    EXPECT_NONFATAL_FAILURE(rc = load(), NOT_AVAILABLE);
-    EXPECT_EQ(DDS_RETCODE_ERROR, rc);
-    EXPECT_EQ(1, log.count(k.second));
-    EXPECT_EQ(nullptr, configurator.customPlugins[0]);
+    EXPECT_EQ(DDS_RETCODE_ERROR, load());
+    // The built-in kind's create function made the instance; only its registration was refused.
+    EXPECT_EQ(0, log.count(k.second)) << log.text();
+    EXPECT_EQ(1, log.count(ALREADY_ENABLED)) << log.text();
+    EXPECT_NE(nullptr, configurator.customPlugins[0]);
   }
 }
 
@@ -325,7 +333,7 @@ TEST_F(Loader, EachFailedAllocationEndsTheLoadingBeforeRegistration) {
     SCOPED_TRACE(n);
     ApiLogCapture log;
     DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-    // Reaching the registration's stand-in here fails the test: the failure was swallowed.
+    // Every failure ends the loading with an error code, whether before or at the registration.
     ASSERT_TRUE(korvane::test::failAllocation(n, [&] { rc = load(); }));
     EXPECT_NE(DDS_RETCODE_OK, rc);
     DDS_DomainParticipantConfigurator_cleanup_custom_transports(&configurator, nullptr, worker);

@@ -183,8 +183,8 @@ TEST_F(DiscoveryPluginLoadingTest, UnregisteredPluginGoesAtDisable) {
   set(DDS_DOMAIN_PARTICIPANT_ENDPOINT_DISCOVERY_LOAD_PLUGINS_PROPERTY, "a,b");
   set("a.create_function_ptr", addressOf(reinterpret_cast<const void *>(&createEndpoint)));
   set("b.create_function_ptr", addressOf(reinterpret_cast<const void *>(&createEndpoint)));
-  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(DDS_RETCODE_ERROR, loadEndpoints()),
-                          "ZOVA_Discovery_Support_register_endpoint_plugin is not available");
+  EXPECT_EQ(DDS_RETCODE_ERROR, loadEndpoints());
+  EXPECT_TRUE(log_.contains("disabled_participant must be non-NULL")) << log_.text();
   EXPECT_TRUE(log_.contains("!register custom discovery plugin"));
   EXPECT_EQ(1, g_calls.created) << "the entry after the failed one is not handled";
   EXPECT_EQ(&g_endpointPlugins[0], g_configurator.endpointDiscoveryPlugins[0]);
@@ -248,7 +248,8 @@ TEST_F(DiscoveryPluginLoadingTest, CreateFunctionFromALibrary) {
   set(DDS_DOMAIN_PARTICIPANT_ENDPOINT_DISCOVERY_LOAD_PLUGINS_PROPERTY, "lib.edp");
   set("lib.edp.library", library_);
   set("lib.edp.create_function", "discovery_user_plugin_create_endpoint");
-  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(DDS_RETCODE_ERROR, loadEndpoints()), "register_endpoint_plugin");
+  EXPECT_EQ(DDS_RETCODE_ERROR, loadEndpoints());
+  EXPECT_TRUE(log_.contains("disabled_participant must be non-NULL")) << log_.text();
   EXPECT_EQ(1, created());
   EXPECT_NE(nullptr, g_configurator.endpointDiscoveryPlugins[0]);
   EXPECT_NE(nullptr, g_configurator.endpointDiscoveryLibraries[0]);
@@ -259,7 +260,8 @@ TEST_F(DiscoveryPluginLoadingTest, CreateFunctionFromALibrary) {
   set(DDS_DOMAIN_PARTICIPANT_PARTICIPANT_DISCOVERY_LOAD_PLUGINS_PROPERTY, "lib.pdp");
   set("lib.pdp.library", library_);
   set("lib.pdp.create_function", "discovery_user_plugin_create_participant_without_delete");
-  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(DDS_RETCODE_ERROR, loadParticipants()), "register_participant_plugin");
+  EXPECT_EQ(DDS_RETCODE_ERROR, loadParticipants());
+  EXPECT_TRUE(log_.contains("disabled_participant must be non-NULL")) << log_.text();
   EXPECT_EQ(2, created());
   log_.clear();
   DDS_DomainParticipantConfigurator_cleanup_discovery_plugins(&g_configurator);
