@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "presentation/participant/locator_ping_channel.h"
@@ -519,6 +521,9 @@ TEST_F(LocatorPingPairTest, APingIsTakenOnlyFromTheParticipantItNames) {
   EXPECT_TRUE(log_.contains("that its writer did not send")) << log_.text();
   EXPECT_EQ(0, QEXNtpTime_compare(cBefore, stampOf(&a_, c.guid.prefix.instanceId, meta.port)));
 
+  // The records' stamps tick in milliseconds: B's ping must come at least one tick after bBefore
+  // for its stamp to be later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(1, writePing(&b_, b_.guid.prefix, meta)) << log_.text();
   ASSERT_TRUE(waitUntil([&] {
     return QEXNtpTime_compare(stampOf(&a_, b_.guid.prefix.instanceId, meta.port), bBefore) > 0;
