@@ -142,6 +142,50 @@ DDS_ReturnCode_t byCookie(const char *method, DISCEndpointDiscoveryPlugin *plugi
   return result(service(plugin, &failReason, core(cookie), origin, worker));
 }
 
+// The cookie operations of both plug-in kinds: the arguments checked, the value copied, the
+// service's operation called on the calling thread's worker.
+template <typename Plugin, typename Service>
+DDS_ReturnCode_t assertCookie(const char *method, Plugin *plugin, ZOVA_Discovery_CookieHandle_t *cookie_handle,
+                              const ZOVA_Discovery_CookieValue_t *cookie_value, Service service) {
+  if (refused(method, plugin == nullptr, "plugin_handle must be non-NULL") ||
+      refused(method, cookie_handle == nullptr, "cookie_handle must be non-NULL") ||
+      refused(method, cookie_value == nullptr, "cookie_value must be non-NULL")) {
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
+  const ZOVA_Discovery_CookieValue_t value = *cookie_value;
+  REDAWorker *worker = workerOf(method, plugin);
+  if (worker == nullptr) return DDS_RETCODE_ERROR;
+  int failReason = 0;
+  return result(service(plugin, &failReason, core(cookie_handle), &value, worker));
+}
+
+template <typename Plugin, typename Service>
+DDS_ReturnCode_t removeCookie(const char *method, Plugin *plugin, ZOVA_Discovery_CookieHandle_t *cookie_handle,
+                              Service service) {
+  if (refused(method, plugin == nullptr, "plugin must be non-NULL") ||
+      refused(method, cookie_handle == nullptr, "cookie_handle must be non-NULL")) {
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
+  REDAWorker *worker = workerOf(method, plugin);
+  if (worker == nullptr) return DDS_RETCODE_ERROR;
+  int failReason = 0;
+  return result(service(plugin, &failReason, core(cookie_handle), worker));
+}
+
+template <typename Plugin, typename Service>
+DDS_ReturnCode_t removeCookieByValue(const char *method, Plugin *plugin,
+                                     const ZOVA_Discovery_CookieValue_t *cookie_value, Service service) {
+  if (refused(method, plugin == nullptr, "plugin_handle must be non-NULL") ||
+      refused(method, cookie_value == nullptr, "cookie_value must be non-NULL")) {
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
+  const ZOVA_Discovery_CookieValue_t value = *cookie_value;
+  REDAWorker *worker = workerOf(method, plugin);
+  if (worker == nullptr) return DDS_RETCODE_ERROR;
+  int failReason = 0;
+  return result(service(plugin, &failReason, &value, worker));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -197,44 +241,19 @@ DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_assert_cookie(DISCParti
                                                                      ZOVA_Discovery_CookieHandle_t *cookie_handle,
                                                                      const ZOVA_Discovery_CookieValue_t *cookie_value) {
   static const char *const METHOD = "ZOVA_Discovery_ParticipantPluginSupport_assert_cookie";
-  if (refused(METHOD, plugin_handle == nullptr, "plugin_handle must be non-NULL") ||
-      refused(METHOD, cookie_handle == nullptr, "cookie_handle must be non-NULL") ||
-      refused(METHOD, cookie_value == nullptr, "cookie_value must be non-NULL")) {
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  const ZOVA_Discovery_CookieValue_t value = *cookie_value;
-  REDAWorker *worker = workerOf(METHOD, plugin_handle);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  int failReason = 0;
-  return result(DISCParticipantDiscoveryPlugin_assertCookie(plugin_handle, &failReason, core(cookie_handle), &value,
-                                                            worker));
+  return assertCookie(METHOD, plugin_handle, cookie_handle, cookie_value, DISCParticipantDiscoveryPlugin_assertCookie);
 }
 
 DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_remove_cookie(DISCParticipantDiscoveryPlugin *plugin,
                                                                      ZOVA_Discovery_CookieHandle_t *cookie_handle) {
   static const char *const METHOD = "ZOVA_Discovery_ParticipantPluginSupport_remove_cookie";
-  if (refused(METHOD, plugin == nullptr, "plugin must be non-NULL") ||
-      refused(METHOD, cookie_handle == nullptr, "cookie_handle must be non-NULL")) {
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  REDAWorker *worker = workerOf(METHOD, plugin);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  int failReason = 0;
-  return result(DISCParticipantDiscoveryPlugin_removeCookie(plugin, &failReason, core(cookie_handle), worker));
+  return removeCookie(METHOD, plugin, cookie_handle, DISCParticipantDiscoveryPlugin_removeCookie);
 }
 
 DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_remove_cookie_by_value(
     DISCParticipantDiscoveryPlugin *plugin_handle, const ZOVA_Discovery_CookieValue_t *cookie_value) {
   static const char *const METHOD = "ZOVA_Discovery_ParticipantPluginSupport_remove_cookie_by_value";
-  if (refused(METHOD, plugin_handle == nullptr, "plugin_handle must be non-NULL") ||
-      refused(METHOD, cookie_value == nullptr, "cookie_value must be non-NULL")) {
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  const ZOVA_Discovery_CookieValue_t value = *cookie_value;
-  REDAWorker *worker = workerOf(METHOD, plugin_handle);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  int failReason = 0;
-  return result(DISCParticipantDiscoveryPlugin_removeCookieByValue(plugin_handle, &failReason, &value, worker));
+  return removeCookieByValue(METHOD, plugin_handle, cookie_value, DISCParticipantDiscoveryPlugin_removeCookieByValue);
 }
 
 DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_assert_remote_participant(
@@ -343,44 +362,19 @@ DDS_ReturnCode_t ZOVA_Discovery_EndpointPluginSupport_assert_cookie(DISCEndpoint
                                                                   ZOVA_Discovery_CookieHandle_t *cookie_handle,
                                                                   const ZOVA_Discovery_CookieValue_t *cookie_value) {
   static const char *const METHOD = "ZOVA_Discovery_EndpointPluginSupport_assert_cookie";
-  if (refused(METHOD, plugin_handle == nullptr, "plugin_handle must be non-NULL") ||
-      refused(METHOD, cookie_handle == nullptr, "cookie_handle must be non-NULL") ||
-      refused(METHOD, cookie_value == nullptr, "cookie_value must be non-NULL")) {
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  const ZOVA_Discovery_CookieValue_t value = *cookie_value;
-  REDAWorker *worker = workerOf(METHOD, plugin_handle);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  int failReason = 0;
-  return result(DISCEndpointDiscoveryPlugin_assertCookie(plugin_handle, &failReason, core(cookie_handle), &value,
-                                                         worker));
+  return assertCookie(METHOD, plugin_handle, cookie_handle, cookie_value, DISCEndpointDiscoveryPlugin_assertCookie);
 }
 
 DDS_ReturnCode_t ZOVA_Discovery_EndpointPluginSupport_remove_cookie(DISCEndpointDiscoveryPlugin *plugin,
                                                                   ZOVA_Discovery_CookieHandle_t *cookie_handle) {
   static const char *const METHOD = "ZOVA_Discovery_EndpointPluginSupport_remove_cookie";
-  if (refused(METHOD, plugin == nullptr, "plugin must be non-NULL") ||
-      refused(METHOD, cookie_handle == nullptr, "cookie_handle must be non-NULL")) {
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  REDAWorker *worker = workerOf(METHOD, plugin);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  int failReason = 0;
-  return result(DISCEndpointDiscoveryPlugin_removeCookie(plugin, &failReason, core(cookie_handle), worker));
+  return removeCookie(METHOD, plugin, cookie_handle, DISCEndpointDiscoveryPlugin_removeCookie);
 }
 
 DDS_ReturnCode_t ZOVA_Discovery_EndpointPluginSupport_remove_cookie_by_value(
     DISCEndpointDiscoveryPlugin *plugin_handle, const ZOVA_Discovery_CookieValue_t *cookie_value) {
   static const char *const METHOD = "ZOVA_Discovery_EndpointPluginSupport_remove_cookie_by_value";
-  if (refused(METHOD, plugin_handle == nullptr, "plugin_handle must be non-NULL") ||
-      refused(METHOD, cookie_value == nullptr, "cookie_value must be non-NULL")) {
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  const ZOVA_Discovery_CookieValue_t value = *cookie_value;
-  REDAWorker *worker = workerOf(METHOD, plugin_handle);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  int failReason = 0;
-  return result(DISCEndpointDiscoveryPlugin_removeCookieByValue(plugin_handle, &failReason, &value, worker));
+  return removeCookieByValue(METHOD, plugin_handle, cookie_value, DISCEndpointDiscoveryPlugin_removeCookieByValue);
 }
 
 DDS_ReturnCode_t ZOVA_Discovery_EndpointPluginSupport_assert_remote_datareader(
