@@ -289,11 +289,15 @@ DDSDomainParticipant *DDSDomainParticipantFactory_impl::create_participant_from_
 
 DDS_ReturnCode_t DDSDomainParticipantFactory_impl::get_participants(DDSDomainParticipantSeq &participants) {
   static const char *const METHOD = "DDSDomainParticipantFactory_impl::get_participants";
-  for (;;) {
-    if (DDSDomainParticipantSeq_has_ownership(&participants)) {
+  // An owned sequence is grown to the count, then filled; when participants came between the two
+  // it is counted again, a bounded number of times, after which it keeps what fits.
+  for (int attempt = 0;; ++attempt) {
+    const bool regrow = DDSDomainParticipantSeq_has_ownership(&participants) && attempt < 8;
+    if (regrow) {
       DDS_Long count = 0;
       if (DDS_DomainParticipantFactory_get_participant_count(factory_, &count) != DDS_RETCODE_OK) {
-        count = 0;  // the fill below still reports a longer list
+        DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "participant count");
+        return DDS_RETCODE_ERROR;
       }
       if (count > DDSDomainParticipantSeq_get_maximum(&participants) &&
           !DDSDomainParticipantSeq_set_maximum(&participants, count)) {
@@ -322,7 +326,7 @@ DDS_ReturnCode_t DDSDomainParticipantFactory_impl::get_participants(DDSDomainPar
       filled = DDS_DomainParticipantSeq_get_length(&twin);
       DDS_DomainParticipantSeq_unloan(&twin);
     }
-    if (result == DDS_RETCODE_OUT_OF_RESOURCES && DDSDomainParticipantSeq_has_ownership(&participants)) {
+    if (result == DDS_RETCODE_OUT_OF_RESOURCES && regrow) {
       // A participant came between the count and the fill: count again.
       delete[] buffer;
       continue;
