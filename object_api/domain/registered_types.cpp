@@ -87,6 +87,25 @@ DDS_ReturnCode_t DDSRegisteredTypesI::register_type(const char *type_name, const
   return result;
 }
 
+DDS_ReturnCode_t DDSRegisteredTypesI::register_type_support(const char *type_name, const PRESTypePlugin *plugin,
+                                                            void *registration_data, bool *recorded,
+                                                            const char *method) {
+  *recorded = false;
+  DDS_ReturnCode_t result = lock(method);
+  if (result != DDS_RETCODE_OK) {
+    return result;
+  }
+  // One hold across the question and the registration: two threads registering one name cannot
+  // both find it unregistered and both hand their objects over.
+  const bool record = type_name != nullptr && !DDS_DomainParticipant_is_type_registeredI(participant_, type_name);
+  result = register_type(type_name, plugin, registration_data, record, method);
+  *recorded = result == DDS_RETCODE_OK && record;
+  if (unlock(method) != DDS_RETCODE_OK) {
+    return DDS_RETCODE_ERROR;
+  }
+  return result;
+}
+
 DDS_ReturnCode_t DDSRegisteredTypesI::unregister_typeI(const char *type_name, bool unregister_c, const char *method) {
   DDS_ReturnCode_t result = lock(method);
   if (result != DDS_RETCODE_OK) {

@@ -23,6 +23,11 @@ class DDSRegisteredTypesI {
   // object stays the caller's.
   DDS_ReturnCode_t register_type(const char *type_name, const PRESTypePlugin *plugin, void *registration_data,
                                  bool record, const char *method);
+  // A type support's registration: under one hold of the lock, whether the name is registered
+  // yet, then register_type recording the name exactly when it was not. *recorded tells the
+  // caller whether the participant took the object plugin names (else the caller deletes it).
+  DDS_ReturnCode_t register_type_support(const char *type_name, const PRESTypePlugin *plugin,
+                                         void *registration_data, bool *recorded, const char *method);
   // With unregister_c set the function interface unregisters the type first; only when it did
   // is the owned type-support object deleted and the name forgotten (a refusal, for example
   // while a topic of the type exists, gives ERROR with everything kept). With it clear the
