@@ -5,3 +5,11 @@
 DDSDataReader *DDSDataReader_impl_typed_reader_ofI(DDS_DataReader *reader) {
   return static_cast<DDSDataReader *>(korvane::test::WrapperDoubles::find(reader));
 }
+
+#include <gtest/gtest.h>
+
+#include "object_api/domain/finalize_hooks.h"
+
+void DDSDataReader_impl_finalizeI(void *, void *, REDAWorker *) {
+  ADD_FAILURE() << "reader wrappers are not made yet";
+}

@@ -5,3 +5,11 @@
 DDSDataWriter *DDSDataWriter_impl_typed_writer_ofI(DDS_DataWriter *writer) {
   return static_cast<DDSDataWriter *>(korvane::test::WrapperDoubles::find(writer));
 }
+
+#include <gtest/gtest.h>
+
+#include "object_api/domain/finalize_hooks.h"
+
+void DDSDataWriter_impl_finalizeI(void *, void *, REDAWorker *) {
+  ADD_FAILURE() << "writer wrappers are not made yet";
+}
