@@ -67,6 +67,8 @@ class DynamicDataTwoParticipantsTest : public ReliableEndpointsFixture, public :
   DDS_DynamicDataTypeSupport *support_ = nullptr;
 };
 
+using DynamicDataTwoParticipantsPlainTest = DynamicDataTwoParticipantsTest;
+
 TEST_P(DynamicDataTwoParticipantsTest, SamplesCrossFromOneParticipantToTheOther) {
   ddtest::Types types;
   const bool mutableKind = GetParam() == 0;
@@ -125,6 +127,67 @@ TEST_P(DynamicDataTwoParticipantsTest, SamplesCrossFromOneParticipantToTheOther)
   }
   EXPECT_EQ(seen.size(), 3u);
   for (auto &[id, sample] : written) EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data(support_, sample), DDS_RETCODE_OK);
+}
+
+// The LotState plug-in's reader on the other participant takes what a DynamicData writer of the
+// same type wrote: the payload is the plug-in's own plain CDR, value for value.
+TEST_F(DynamicDataTwoParticipantsPlainTest, ThePlugInReaderTakesWhatTheDynamicDataWriterWrote) {
+  const DDS_DynamicDataTypeProperty_t property;
+  support_ = DDS_DynamicDataTypeSupport_new(LotState_get_typecode(), &property);
+  ASSERT_NE(support_, nullptr);
+  DDS_DomainParticipant *other = makeParticipant();
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(DDS_DynamicDataTypeSupport_register_type(support_, participant_, "LotState"), DDS_RETCODE_OK);
+  ASSERT_EQ(LotStateTypeSupport_register_type(other, "LotState"), DDS_RETCODE_OK);
+  DDS_Topic *writeTopic = createTopic(participant_, "LotTopic", "LotState");
+  DDS_Topic *readTopic = createTopic(other, "LotTopic", "LotState");
+  ASSERT_TRUE(writeTopic != nullptr && readTopic != nullptr);
+  DDS_Subscriber *subscriber = createSubscriber(&DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE, other);
+  ASSERT_NE(subscriber, nullptr);
+  DDS_DataWriter *writer = makeReliableWriter(publisher_, writeTopic);
+  DDS_DataReaderQos rq;
+  ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
+  rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+  rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+  DDS_DataReader *reader = createReader(subscriber, readTopic, &rq);
+  DDS_DataReaderQos_finalize(&rq);
+  ASSERT_TRUE(writer != nullptr && reader != nullptr);
+  ASSERT_NO_FATAL_FAILURE(awaitMatch(writer, reader));
+
+  DDS_DynamicData *sample = DDS_DynamicDataTypeSupport_create_data(support_);
+  ASSERT_NE(sample, nullptr);
+  ASSERT_NO_FATAL_FAILURE(fill(sample, false, 2));
+  ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data(support_, sample), DDS_RETCODE_OK);
+  const DDS_Duration_t longWait = {10, 0};
+  EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &longWait), DDS_RETCODE_OK);
+
+  DDS_SampleInfoSeq infos;
+  void **received = nullptr;
+  DDS_Long count = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  DDS_ReturnCode_t rc = DDS_RETCODE_NO_DATA;
+  while (rc == DDS_RETCODE_NO_DATA && std::chrono::steady_clock::now() < deadline) {
+    DDS_Boolean loan = DDS_BOOLEAN_FALSE;
+    rc = DDS_DataReader_read_or_take_untypedI(reader, &loan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
+                                              sizeof(LotState), DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                              DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+    if (rc == DDS_RETCODE_NO_DATA) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(rc, DDS_RETCODE_OK);
+  ASSERT_EQ(count, 1);
+  const auto *got = static_cast<const LotState *>(received[0]);
+  EXPECT_EQ(got->lotID, 200);
+  EXPECT_STREQ(got->recipe, "Dark");
+  auto *ingredients = const_cast<DDS_StringSeq *>(&got->ingredients);
+  // Elements 1 and 2 were set, element 0 was filled in with its default.
+  EXPECT_EQ(DDS_StringSeq_get_length(ingredients), 3);
+  if (DDS_StringSeq_get_length(ingredients) == 3) {
+    EXPECT_STREQ(DDS_StringSeq_get(ingredients, 0), "");
+    EXPECT_STREQ(DDS_StringSeq_get(ingredients, 1), "SUGAR");
+    EXPECT_STREQ(DDS_StringSeq_get(ingredients, 2), "COCOA");
+  }
+  EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader, received, count, &infos), DDS_RETCODE_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, DynamicDataTwoParticipantsTest, ::testing::Values(0, 1),
