@@ -12,6 +12,12 @@
 // - ToCdrAndBack: a full sample (id, a 42-character recipe, 1,000 values) written as plain CDR and
 //   read back into another sample, whose every member is then read (ours: to_stream and
 //   from_stream on a little-endian stream; theirs: DynamicPubSubType's serialize and deserialize).
+// - Recipe and LotState { @key long lotID; string<64> recipe; sequence<string<32>,16> ingredients; }
+//   (lot 8, recipe "Dark", three ingredients), each alone against Fast DDS's serialize or deserialize
+//   of the same sample: ToCdrBuffer and FromCdrBuffer (ours: to_cdr_buffer into a kept block,
+//   from_cdr_buffer into a kept sample), PluginSerialize and PluginDeserialize (ours: the DynamicData
+//   type plug-in's serialize on a writer endpoint and deserialize on a reader endpoint, as the
+//   endpoints call them, with the encapsulation header).
 // Built only where CMake finds Fast DDS: KORVANE_BENCH_FASTDDS.
 // KORVANE_BENCH_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <benchmark/benchmark.h>
@@ -22,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "api/dynamic_data/dynamic_data_plugin.h"
+#include "api/tests/types/lot_state_type.h"
 #include "cdr/stream.h"
 #include "korvane/dds_dynamic_data.h"
 #include "korvane/dds_dynamic_data_property.h"
@@ -417,3 +425,244 @@ static void BM_ToCdrAndBack(benchmark::State &state) {
   state.counters["fastdds_bytes"] = payload.length;
 }
 BENCHMARK(BM_ToCdrAndBack);
+
+// ---------------------------------------------------------------------------------------------
+// Whole-sample serialization: Recipe (1,000 values) and LotState.
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+const char *const INGREDIENTS[] = {"SUGAR", "COCOA_BUTTER", "MILK"};
+constexpr int INGREDIENT_COUNT = 3;
+
+// Our LotState sample, filled as the Fast DDS one is.
+bool fillLotState(DDS_DynamicData *sample) {
+  bool ok = DDS_DynamicData_set_long(sample, "lotID", 0, 8) == DDS_RETCODE_OK &&
+            DDS_DynamicData_set_string(sample, "recipe", 0, "Dark") == DDS_RETCODE_OK;
+  for (int i = 0; i < INGREDIENT_COUNT; ++i) {
+    const std::string path = "ingredients[" + std::to_string(i) + "]";
+    ok = ok && DDS_DynamicData_set_string(sample, path.c_str(), 0, INGREDIENTS[i]) == DDS_RETCODE_OK;
+  }
+  return ok;
+}
+
+// One type on our side: a filled sample, a sample to read into, the type plug-in's writer and
+// reader endpoints, and the serialized bytes (with their header) that to_cdr_buffer gives.
+struct OurWire {
+  explicit OurWire(const DDS_TypeCode *type, DDS_Long keyMember) : keyId(keyMember) {
+    const DDS_DynamicDataTypeProperty_t property;
+    support = DDS_DynamicDataPluginSupport_new(type, &property);
+    if (support == nullptr) return;
+    participant = DDS_DynamicDataTypePlugin_on_participant_attached(support, &participantInfo, 1, nullptr, nullptr);
+    if (participant == nullptr) return;
+    for (int k = 0; k < 2; ++k) {
+      PRESTypePluginEndpointInfo &info = k == 0 ? writerInfo : readerInfo;
+      PRESTypePluginEndpointInfo_initialize(&info);
+      info.endpointKind = k == 0 ? PRES_TYPEPLUGIN_ENDPOINT_WRITER : PRES_TYPEPLUGIN_ENDPOINT_READER;
+      info.isKeyed = support->keyed ? 1 : 0;
+      info.initialSamples = 1;
+      info.maxSamples = 2;
+      (k == 0 ? writer : reader) = DDS_DynamicDataTypePlugin_on_endpoint_attached(participant, &info, 1, nullptr);
+    }
+    sample = DDS_DynamicDataPluginSupport_create_data(support);
+    other = DDS_DynamicDataPluginSupport_create_data(support);
+    ok = writer != nullptr && reader != nullptr && sample != nullptr && other != nullptr;
+  }
+  ~OurWire() {
+    if (sample != nullptr) DDS_DynamicDataPluginSupport_destroy_data(support, sample);
+    if (other != nullptr) DDS_DynamicDataPluginSupport_destroy_data(support, other);
+    if (writer != nullptr) DDS_DynamicDataTypePlugin_on_endpoint_detached(writer);
+    if (reader != nullptr) DDS_DynamicDataTypePlugin_on_endpoint_detached(reader);
+    if (participant != nullptr) DDS_DynamicDataTypePlugin_on_participant_detached(participant);
+    if (support != nullptr) DDS_DynamicDataPluginSupport_delete(support);
+  }
+  OurWire(const OurWire &) = delete;
+  OurWire &operator=(const OurWire &) = delete;
+
+  // The sample's bytes, kept for the reading cases; false when they cannot be made.
+  bool serializeOnce() {
+    DDS_UnsignedLong size = 0;
+    if (!ok || DDS_DynamicData_to_cdr_buffer(sample, nullptr, &size) != DDS_RETCODE_OK) return false;
+    cdr.assign(size, 0);
+    work.assign(size + 64, 0);
+    DDS_UnsignedLong length = size;
+    if (DDS_DynamicData_to_cdr_buffer(sample, cdr.data(), &length) != DDS_RETCODE_OK) return false;
+    cdr.resize(length);
+    return true;
+  }
+
+  int64_t toCdrBuffer() {
+    DDS_UnsignedLong length = static_cast<DDS_UnsignedLong>(work.size());
+    return DDS_DynamicData_to_cdr_buffer(sample, work.data(), &length) != DDS_RETCODE_OK || length != cdr.size();
+  }
+  int64_t fromCdrBuffer() {
+    if (DDS_DynamicData_from_cdr_buffer(other, cdr.data(), static_cast<DDS_UnsignedLong>(cdr.size())) !=
+        DDS_RETCODE_OK) {
+      return 1;
+    }
+    return wrongKey(other);
+  }
+  int64_t pluginSerialize() {
+    QEXCdrStream stream;
+    QEXCdrStream_init(&stream);
+    QEXCdrStream_set(&stream, work.data(), static_cast<int32_t>(work.size()));
+    QEXCdrStream_resetPosition(&stream);
+    if (!DDS_DynamicDataTypePlugin_serialize(writer, sample, &stream, 1, ENCAPSULATION_ID_CDR_LE, 1, nullptr)) return 1;
+    return QEXCdrStream_getCurrentPositionOffset(&stream) != static_cast<int32_t>(cdr.size());
+  }
+  int64_t pluginDeserialize() {
+    QEXCdrStream stream;
+    QEXCdrStream_init(&stream);
+    QEXCdrStream_set(&stream, cdr.data(), static_cast<int32_t>(cdr.size()));
+    QEXCdrStream_resetPosition(&stream);
+    void *target = other;
+    if (!DDS_DynamicDataTypePlugin_deserialize(reader, &target, nullptr, &stream, 1, 1, nullptr)) return 1;
+    return wrongKey(other);
+  }
+  // The first member read back (Recipe's id 42 by its id, LotState's lotID 8 by its name: its id
+  // is 0, which names no member).
+  int64_t wrongKey(DDS_DynamicData *data) const {
+    DDS_Long v = 0;
+    const DDS_ReturnCode_t rc = keyId != 0 ? DDS_DynamicData_get_long(data, &v, nullptr, keyId)
+                                           : DDS_DynamicData_get_long(data, &v, "lotID", 0);
+    return rc != DDS_RETCODE_OK || (v != 42 && v != 8);
+  }
+
+  bool ok = false;
+  DDS_Long keyId;
+  DDS_DynamicDataPluginSupport *support = nullptr;
+  PRESTypePluginParticipantInfo participantInfo{};
+  PRESTypePluginEndpointInfo writerInfo{};
+  PRESTypePluginEndpointInfo readerInfo{};
+  PRESTypePluginParticipantData participant = nullptr;
+  PRESTypePluginEndpointData writer = nullptr;
+  PRESTypePluginEndpointData reader = nullptr;
+  DDS_DynamicData *sample = nullptr;
+  DDS_DynamicData *other = nullptr;
+  std::vector<char> cdr;
+  std::vector<char> work;
+};
+
+// Fast DDS's LotState: the same members and bounds, the same values.
+struct FastLotState {
+  FastLotState() {
+    fd::DynamicTypeBuilderFactory *f = fd::DynamicTypeBuilderFactory::get_instance();
+    fd::DynamicTypeBuilder_ptr longType = f->create_int32_builder();
+    fd::DynamicTypeBuilder_ptr recipeType = f->create_string_builder(64);
+    fd::DynamicTypeBuilder_ptr ingredientType = f->create_string_builder(32);
+    fd::DynamicTypeBuilder_ptr sequenceType = f->create_sequence_builder(ingredientType.get(), 16);
+    fd::DynamicTypeBuilder_ptr structType = f->create_struct_builder();
+    ok = structType->add_member(0, "lotID", longType.get()) == fd::ReturnCode_t::RETCODE_OK &&
+         structType->add_member(1, "recipe", recipeType.get()) == fd::ReturnCode_t::RETCODE_OK &&
+         structType->add_member(2, "ingredients", sequenceType.get()) == fd::ReturnCode_t::RETCODE_OK;
+    structType->set_name("LotState");
+    type = structType->build();
+    ok = ok && type != nullptr;
+    if (!ok) return;
+    sample = fd::DynamicDataFactory::get_instance()->create_data(type);
+    other = fd::DynamicDataFactory::get_instance()->create_data(type);
+    ok = sample != nullptr && other != nullptr && sample->set_int32_value(8, 0) == fd::ReturnCode_t::RETCODE_OK &&
+         sample->set_string_value("Dark", 1) == fd::ReturnCode_t::RETCODE_OK;
+    if (!ok) return;
+    fd::DynamicData *seq = sample->loan_value(2);
+    ok = seq != nullptr;
+    for (int i = 0; ok && i < INGREDIENT_COUNT; ++i) {
+      fd::MemberId at = MEMBER_ID_INVALID;
+      ok = seq->insert_string_value(INGREDIENTS[i], at) == fd::ReturnCode_t::RETCODE_OK;
+    }
+    if (seq != nullptr) ok = sample->return_loaned_value(seq) == fd::ReturnCode_t::RETCODE_OK && ok;
+  }
+  ~FastLotState() {
+    if (sample != nullptr) fd::DynamicDataFactory::get_instance()->delete_data(sample);
+    if (other != nullptr) fd::DynamicDataFactory::get_instance()->delete_data(other);
+  }
+  FastLotState(const FastLotState &) = delete;
+  FastLotState &operator=(const FastLotState &) = delete;
+
+  bool ok = false;
+  fd::DynamicType_ptr type;
+  fd::DynamicData *sample = nullptr;
+  fd::DynamicData *other = nullptr;
+};
+
+enum class WireOp { TO_CDR_BUFFER, FROM_CDR_BUFFER, PLUGIN_SERIALIZE, PLUGIN_DESERIALIZE };
+
+// Our operation against Fast DDS's serialize (for the writing operations) or deserialize (for the
+// reading ones) of the same sample; the bytes each side's sample takes are reported beside.
+void measureWire(benchmark::State &state, OurWire &ours, fd::DynamicType_ptr theirType, fd::DynamicData *theirSample,
+                 fd::DynamicData *theirOther, WireOp op, int32_t theirKey) {
+  if (!ours.serializeOnce()) {
+    state.SkipWithError("our sample did not serialize");
+    return;
+  }
+  fd::DynamicPubSubType support(theirType);
+  eprosima::fastrtps::rtps::SerializedPayload_t payload(support.getSerializedSizeProvider(theirSample)());
+  if (!support.serialize(theirSample, &payload)) {
+    state.SkipWithError("Fast DDS sample did not serialize");
+    return;
+  }
+  const uint32_t theirBytes = payload.length;
+  const bool writing = op == WireOp::TO_CDR_BUFFER || op == WireOp::PLUGIN_SERIALIZE;
+  auto theirs = [&](int) -> int64_t {
+    if (writing) {
+      payload.length = 0;
+      payload.pos = 0;
+      return !support.serialize(theirSample, &payload) || payload.length != theirBytes;
+    }
+    payload.pos = 0;
+    if (!support.deserialize(&payload, theirOther)) return 1;
+    int32_t v = 0;
+    return theirOther->get_int32_value(v, 0) != fd::ReturnCode_t::RETCODE_OK || v != theirKey;
+  };
+  auto mine = [&](int) -> int64_t {
+    switch (op) {
+      case WireOp::TO_CDR_BUFFER: return ours.toCdrBuffer();
+      case WireOp::FROM_CDR_BUFFER: return ours.fromCdrBuffer();
+      case WireOp::PLUGIN_SERIALIZE: return ours.pluginSerialize();
+      case WireOp::PLUGIN_DESERIALIZE: return ours.pluginDeserialize();
+    }
+    return 1;
+  };
+  measure(state, mine, theirs);
+  state.counters["korvane_bytes"] = static_cast<double>(ours.cdr.size());
+  state.counters["fastdds_bytes"] = theirBytes;
+}
+
+}  // namespace
+
+static void BM_Recipe1000(benchmark::State &state, WireOp op) {
+  Korvane ours;
+  FastDds theirs;
+  if (!ours.ok || !theirs.ok) {
+    state.SkipWithError("a sample was not made");
+    return;
+  }
+  OurWire wire(ours.type, Korvane::ID);
+  if (!wire.ok || DDS_DynamicData_copy(wire.sample, ours.sample) != DDS_RETCODE_OK) {
+    state.SkipWithError("our plug-in endpoints or sample not made");
+    return;
+  }
+  measureWire(state, wire, theirs.type, theirs.sample, theirs.other, op, 42);
+}
+BENCHMARK_CAPTURE(BM_Recipe1000, ToCdrBuffer, WireOp::TO_CDR_BUFFER);
+BENCHMARK_CAPTURE(BM_Recipe1000, FromCdrBuffer, WireOp::FROM_CDR_BUFFER);
+BENCHMARK_CAPTURE(BM_Recipe1000, PluginSerialize, WireOp::PLUGIN_SERIALIZE);
+BENCHMARK_CAPTURE(BM_Recipe1000, PluginDeserialize, WireOp::PLUGIN_DESERIALIZE);
+
+static void BM_LotState(benchmark::State &state, WireOp op) {
+  const DDS_TypeCode *type = LotState_get_typecode();
+  FastLotState theirs;
+  if (type == nullptr || !theirs.ok) {
+    state.SkipWithError("a sample was not made");
+    return;
+  }
+  OurWire wire(type, 0);
+  if (!wire.ok || !fillLotState(wire.sample)) {
+    state.SkipWithError("our plug-in endpoints or sample not made");
+    return;
+  }
+  measureWire(state, wire, theirs.type, theirs.sample, theirs.other, op, 8);
+}
+BENCHMARK_CAPTURE(BM_LotState, ToCdrBuffer, WireOp::TO_CDR_BUFFER);
+BENCHMARK_CAPTURE(BM_LotState, FromCdrBuffer, WireOp::FROM_CDR_BUFFER);
+BENCHMARK_CAPTURE(BM_LotState, PluginSerialize, WireOp::PLUGIN_SERIALIZE);
+BENCHMARK_CAPTURE(BM_LotState, PluginDeserialize, WireOp::PLUGIN_DESERIALIZE);

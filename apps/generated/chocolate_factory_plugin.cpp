@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "api/builtin/builtin_text.h"
 #include "cdr/cdr_log.h"
 #include "cdr/type_string.h"
 #include "korvane/dds_string.h"
@@ -908,6 +909,21 @@ uint32_t ChocolateLotStatePlugin_get_serialized_key_max_size_ex(PRESTypePluginEn
     const int result = P##_deserialize_key_sample(endpoint_data, sample != nullptr ? *sample : nullptr, stream,   \
                                                   deserialize_encapsulation, deserialize_key, qos);               \
     return result && !stream->_unassignable ? 1 : 0;                                                              \
+  }                                                                                                               \
+  DDS_ReturnCode_t P##_data_to_string(const T *sample, char *str, DDS_UnsignedLong *str_size,                    \
+                                      const DDS_PrintFormatProperty *property) {                                  \
+    if (sample == nullptr || str_size == nullptr || property == nullptr) {                                        \
+      PLUGIN_ERROR(#P "_data_to_string", &QEX_LOG_PRECONDITION_s,                                                 \
+                   sample == nullptr ? "sample == NULL" : str_size == nullptr ? "str_size == NULL"                \
+                                                                              : "property == NULL");              \
+      return DDS_RETCODE_ERROR;                                                                                   \
+    }                                                                                                             \
+    return DDS_BuiltinTypeText_to_string(                                                                         \
+        T##_get_typecode(), sample,                                                                               \
+        [](const void *data, char *buffer, unsigned int *length) {                                                \
+          return P##_serialize_to_cdr_buffer(buffer, length, static_cast<const T *>(data)) != 0;                  \
+        },                                                                                                        \
+        str, str_size, property);                                                                                 \
   }                                                                                                               \
   DDS_Boolean P##_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length, const T *sample) {             \
     if (length == nullptr) return DDS_BOOLEAN_FALSE;                                                              \

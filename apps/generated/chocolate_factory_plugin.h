@@ -10,6 +10,7 @@
 #include "cdr/endpoint_data.h"
 #include "cdr/stream.h"
 #include "cdr/type_plugin.h"
+#include "korvane/dds_print_format.h"
 
 // The functions every serializable type of the model has; the sample argument points to a value
 // of the type (for an enumeration, its 32-bit value).
@@ -63,7 +64,12 @@ CHOCOLATE_PLUGIN_FUNCTIONS(ChocolateLotStatePlugin)
   uint32_t P##_get_serialized_key_max_size(PRESTypePluginEndpointData endpoint_data, int include_encapsulation,   \
                                            QEXEncapsulationId encapsulation_id, uint32_t current_alignment);      \
   DDS_Boolean P##_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length, const T *sample);              \
-  DDS_Boolean P##_deserialize_from_cdr_buffer(T *sample, const char *buffer, DDS_UnsignedLong length);
+  DDS_Boolean P##_deserialize_from_cdr_buffer(T *sample, const char *buffer, DDS_UnsignedLong length);           \
+  /* The sample's text in the form property describes, read through a DynamicData sample of the   */           \
+  /* type; str (may be null) and *str_size follow the DynamicData formatter's size protocol. A    */           \
+  /* null sample, str_size or property, or a sample that does not serialize: ERROR.               */           \
+  DDS_ReturnCode_t P##_data_to_string(const T *sample, char *str, DDS_UnsignedLong *str_size,                    \
+                                      const DDS_PrintFormatProperty *property);
 
 CHOCOLATE_STRUCT_PLUGIN_FUNCTIONS(RecipeStepPlugin, RecipeStep)
 CHOCOLATE_STRUCT_PLUGIN_FUNCTIONS(ChocolateRecipePlugin, ChocolateRecipe)

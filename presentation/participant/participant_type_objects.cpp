@@ -24,6 +24,7 @@ const QEXLogMessage CANNOT_BE_SERIALIZED_sd = {
     "%s: TypeObject cannot be serialized. Increase participant.resource_limits.type_object_max_serialized_length "
     "(%d)\n"};
 const QEXLogMessage NOT_EQUIVALENT_ss = {QEXLog_makeId(M, 1, 0x0A2), "types are not equivalent: %s, %s\n"};
+const QEXLogMessage NOT_ASSIGNABLE_ss = {QEXLog_makeId(M, 1, 0x0A5), "type %s is not assignable from %s\n"};
 const QEXLogMessage TAKE_SEMAPHORE_FAILURE = {QEXLog_makeId(M, 1, 0x0A3), "!take semaphore\n"};
 const QEXLogMessage GIVE_SEMAPHORE_FAILURE = {QEXLog_makeId(M, 1, 0x0A4), "!give semaphore\n"};
 
@@ -423,16 +424,16 @@ int PRESParticipant_compareTypeObjects(PRESParticipant *me, const REDAWeakRefere
     PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "first TypeObject");
   } else if (second == nullptr) {
     PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "second TypeObject");
-  } else if (isAssignability) {
-    result = QEXCdrTypeObject_is_assignable_w_property(first, second, assignabilityProperty) ? 1 : 0;
-  } else if (QEXCdrTypeObject_equalsNoLog(first, second)) {
+  } else if (isAssignability ? QEXCdrTypeObject_is_assignable_w_property(first, second, assignabilityProperty) != 0
+                              : QEXCdrTypeObject_equalsNoLog(first, second) != 0) {
     result = 1;
   } else {
+    // A refused match is told, whichever rule refused it.
     char name1[256] = "";
     char name2[256] = "";
     if (!QEXCdrTypeObject_getQualifiedTypeName(first, name1, sizeof name1)) name1[0] = '\0';
     if (!QEXCdrTypeObject_getQualifiedTypeName(second, name2, sizeof name2)) name2[0] = '\0';
-    PRES_logWarning(SUB, METHOD, &NOT_EQUIVALENT_ss, name1, name2);
+    PRES_logWarning(SUB, METHOD, isAssignability ? &NOT_ASSIGNABLE_ss : &NOT_EQUIVALENT_ss, name1, name2);
   }
   if (cursor == nullptr) REDACursor_finish(c);
   return result;

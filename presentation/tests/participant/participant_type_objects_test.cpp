@@ -194,6 +194,14 @@ TEST_F(ParticipantTypeObjectsTest, AssignabilityAndIterationUnderTheTableLock) {
   const int expected = QEXCdrTypeObject_is_assignable_w_property(ta, tb, &property);
   EXPECT_EQ(expected, PRESParticipant_compareTypeObjects(me_.get(), &a, &b, 1, &property, nullptr, worker_));
   EXPECT_EQ(0, PRESParticipant_compareTypeObjects(me_.get(), &a, &b, 0, nullptr, nullptr, worker_));
+  // A refused assignment is logged with both names, as a refused equality is.
+  Owned other = structType("Point", {"y", "z"});
+  REDAWeakReference c{};
+  ASSERT_EQ(1, PRESParticipant_assertTypeObjectFromTypeCode(me_.get(), &c, other.get(), worker_));
+  log_.clear();
+  EXPECT_EQ(0, PRESParticipant_compareTypeObjects(me_.get(), &a, &c, 1, &property, nullptr, worker_));
+  EXPECT_TRUE(log_.contains("type Point is not assignable from Point")) << log_.text();
+  ASSERT_EQ(1, PRESParticipant_removeTypeObject(me_.get(), &c, 1, worker_));
 
   REDACursor *iterator = nullptr;
   int32_t records = -1;
