@@ -167,6 +167,8 @@ DDS_Publisher *DDS_DomainParticipant_get_builtin_publisherI(DDS_DomainParticipan
 // The listener of the two generic-message readers (only its data-available callback acts).
 struct DDS_DataReaderListener;
 extern const DDS_DataReaderListener DDS_ParticipantGenericMessageListener;
+// Its data-available callback: takes every message and hands them to the dispatcher.
+void DDS_ParticipantGenericMessageListener_onDataAvailable(void *listener_data, DDS_DataReader *reader);
 // The status mask of the generic-message readers: every status bit but bit 30.
 inline constexpr DDS_StatusMask DDS_BUILTIN_GENERIC_MESSAGE_READER_STATUS_MASK = 0xBFFFFFFFu;
 

@@ -35,6 +35,7 @@ struct SecuritySuiteControl {
   int32_t payloadProtectionKind;
   uint8_t participantFlags[5];   // get_participant_sec_attributes' five flags
   int32_t matchRemoteParticipants;  // register_matched_remote_participant answers a crypto handle
+  char tokenMarker[64];          // the nonce the identity tokens carry
 
   // What was seen.
   int32_t createCalls;
@@ -55,6 +56,11 @@ struct SecuritySuiteControl {
   int32_t checkCreateReaderCalls;
   int32_t returnHandshakeTokenCalls;
   int32_t returnInterceptorStateCalls;
+  int32_t validateRemoteIdentityCalls;
+  int32_t refusedIdentities;     // remote identities validate_remote_identity refused
+  int32_t handshakes;            // handshake handles not yet given back
+  int32_t authenticated;         // handshakes that ended with success, on either side
+  int32_t deniedEndpoints;       // remote endpoints refused for their topic
 };
 
 typedef SecuritySuiteControl *(*SecuritySuiteControlFunction)();

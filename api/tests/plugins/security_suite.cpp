@@ -4,13 +4,21 @@
 // korvane_test_security_suite_control, and it counts the handles and tokens it hands out until they
 // come back. Its create function reads its properties with the middleware's own functions, found
 // in the program that loads it. It links no middleware code.
+//
+// Authentication: a participant's identity is the name in its "com.qex.serv.sec.identity" property;
+// the names "alice", "bob" and "carol" are trusted, any other remote name is refused. The identity
+// token carries the name and a nonce; the handshake is three messages (request, reply, final), the
+// participant with the smaller key begins. Access control allows every topic but "DeniedLots",
+// whose remote endpoints are refused.
 #include <cstdio>
 #include <cstring>
 
 #include "api/tests/domain/security_suite_control.h"
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_property_qos_policy.h"
+#include "korvane/dds_publication_builtin_topic.h"
 #include "korvane/dds_string.h"
+#include "korvane/dds_subscription_builtin_topic.h"
 #include "korvane/dds_trust_plugins.h"
 
 using korvane::test::SecuritySuiteControl;
@@ -20,7 +28,63 @@ namespace {
 SecuritySuiteControl g_control{};
 
 // Distinct non-null handles.
-char g_identity, g_permissions, g_crypto, g_handshake, g_secret, g_remoteCrypto;
+char g_permissions, g_crypto, g_secret, g_remoteCrypto, g_remotePermissions;
+
+constexpr const char *kIdentityProperty = "com.qex.serv.sec.identity";
+constexpr const char *kTrusted[] = {"alice", "bob", "carol"};
+
+// A local or remote identity: the name and the participant key it was validated for.
+struct Identity {
+  uint32_t magic = 0x1D3A7175;
+  bool remote = false;
+  char name[64] = {};
+  DDS_GUID_t key{};
+};
+bool isIdentity(const void *handle) {
+  return handle != nullptr && static_cast<const Identity *>(handle)->magic == 0x1D3A7175;
+}
+
+// One handshake: the two identities.
+struct Handshake {
+  uint32_t magic = 0x4A5D5A4B;
+  Identity *local = nullptr;
+  Identity *remote = nullptr;
+};
+
+const char *tokenProperty(const DDS_DataHolder *token, const char *name) {
+  if (token == nullptr) return nullptr;
+  auto *properties = const_cast<DDS_PropertySeq *>(&token->properties);
+  for (DDS_Long i = 0; i < DDS_PropertySeq_get_length(properties); ++i) {
+    const DDS_Property_t *p = DDS_PropertySeq_get_reference(properties, i);
+    if (p->name != nullptr && std::strcmp(p->name, name) == 0) return p->value;
+  }
+  return nullptr;
+}
+bool addTokenProperty(DDS_DataHolder *token, const char *name, const char *value) {
+  const DDS_Long n = DDS_PropertySeq_get_length(&token->properties);
+  if (!DDS_PropertySeq_ensure_length(&token->properties, n + 1, n + 1)) return false;
+  DDS_Property_t *p = DDS_PropertySeq_get_reference(&token->properties, n);
+  p->name = DDS_String_dup(name);
+  p->value = DDS_String_dup(value);
+  p->propagate = 1;
+  return p->name != nullptr && p->value != nullptr;
+}
+// A handshake message token of class id and step, from identity name.
+bool fillHandshakeToken(DDS_DataHolder *token, const char *step, const char *name) {
+  token->class_id = DDS_String_dup("test:handshake");
+  return token->class_id != nullptr && addTokenProperty(token, "step", step) && addTokenProperty(token, "identity", name);
+}
+bool tokenIs(const DDS_DataHolder *token, const char *step) {
+  const char *v = tokenProperty(token, "step");
+  return v != nullptr && std::strcmp(v, step) == 0;
+}
+bool trusted(const char *name) {
+  if (name == nullptr) return false;
+  for (const char *t : kTrusted) {
+    if (std::strcmp(t, name) == 0) return true;
+  }
+  return false;
+}
 
 bool failing(int32_t step, DDS_SecurityException *ex) {
   if (g_control.failStep != step) return false;
@@ -48,7 +112,7 @@ void deleteLogging(TrustLoggingPlugin *) {}
 
 // Authentication.
 DDS_ValidationResult_t validateLocalIdentity(TrustAuthenticationPlugin *, DDS_IdentityHandle *identity,
-                                             DDS_GUID_t *adjusted, DDS_DomainId_t, const DDS_DomainParticipantQos *,
+                                             DDS_GUID_t *adjusted, DDS_DomainId_t, const DDS_DomainParticipantQos *qos,
                                              const DDS_GUID_t *candidate, DDS_SecurityException *ex) {
   if (failing(korvane::test::kSuiteStepValidateLocalIdentity, ex)) return DDS_VALIDATION_FAILED;
   *adjusted = *candidate;
@@ -56,14 +120,25 @@ DDS_ValidationResult_t validateLocalIdentity(TrustAuthenticationPlugin *, DDS_Id
   if (g_control.failStep == korvane::test::kSuiteStepZeroAdjustedKey) {
     std::memset(adjusted->value + 4, 0, 4);
   }
-  *identity = &g_identity;
+  auto *local = new Identity;
+  local->key = *adjusted;
+  const DDS_Property_t *name =
+      qos != nullptr ? DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(&qos->property),
+                                                                    kIdentityProperty)
+                     : nullptr;
+  std::snprintf(local->name, sizeof local->name, "%s", name != nullptr && name->value != nullptr ? name->value : "");
+  *identity = local;
   ++g_control.identityHandles;
   return DDS_VALIDATION_OK;
 }
-DDS_Boolean getIdentityToken(TrustAuthenticationPlugin *, DDS_IdentityToken *token, DDS_IdentityHandle,
+DDS_Boolean getIdentityToken(TrustAuthenticationPlugin *, DDS_IdentityToken *token, DDS_IdentityHandle identity,
                              DDS_SecurityException *ex) {
   if (failing(korvane::test::kSuiteStepGetIdentityToken, ex)) return 0;
   if (!fillToken(token, "test:identity")) return 0;
+  if (isIdentity(identity) && (!addTokenProperty(token, "identity", static_cast<Identity *>(identity)->name) ||
+                               !addTokenProperty(token, "nonce", g_control.tokenMarker))) {
+    return 0;
+  }
   ++g_control.identityTokens;
   return 1;
 }
@@ -72,29 +147,89 @@ DDS_Boolean setPermissionsCredentialAndToken(TrustAuthenticationPlugin *, DDS_Id
                                              DDS_SecurityException *) {
   return 1;
 }
-DDS_ValidationResult_t validateRemoteIdentity(TrustAuthenticationPlugin *, DDS_IdentityHandle *,
+DDS_ValidationResult_t validateRemoteIdentity(TrustAuthenticationPlugin *, DDS_IdentityHandle *remote,
                                               DDS_AuthRequestMessageToken *, const DDS_AuthRequestMessageToken *,
-                                              DDS_IdentityHandle, const DDS_IdentityToken *, const DDS_GUID_t *,
-                                              DDS_SecurityException *) {
-  return DDS_VALIDATION_FAILED;
+                                              DDS_IdentityHandle localHandle, const DDS_IdentityToken *token,
+                                              const DDS_GUID_t *remoteKey, DDS_SecurityException *ex) {
+  ++g_control.validateRemoteIdentityCalls;
+  const char *name = tokenProperty(token, "identity");
+  if (!isIdentity(localHandle) || remoteKey == nullptr || !trusted(name)) {
+    ++g_control.refusedIdentities;
+    if (ex != nullptr) ex->message = "remote identity not trusted";
+    return DDS_VALIDATION_FAILED;
+  }
+  const auto *local = static_cast<const Identity *>(localHandle);
+  auto *identity = new Identity;
+  identity->remote = true;
+  identity->key = *remoteKey;
+  std::snprintf(identity->name, sizeof identity->name, "%s", name);
+  *remote = identity;
+  ++g_control.identityHandles;
+  // The participant with the smaller key begins.
+  return std::memcmp(local->key.value, remoteKey->value, sizeof remoteKey->value) < 0
+             ? DDS_VALIDATION_PENDING_HANDSHAKE_REQUEST
+             : DDS_VALIDATION_PENDING_HANDSHAKE_MESSAGE;
 }
 DDS_ValidationResult_t beginHandshakeRequest(TrustAuthenticationPlugin *, DDS_HandshakeHandle *handshake,
-                                             DDS_HandshakeMessageToken *, DDS_IdentityHandle, DDS_IdentityHandle,
-                                             const DDS_SecurityBuffer *, DDS_SecurityException *) {
-  *handshake = &g_handshake;
+                                             DDS_HandshakeMessageToken *out, DDS_IdentityHandle initiator,
+                                             DDS_IdentityHandle replier, const DDS_SecurityBuffer *,
+                                             DDS_SecurityException *) {
+  if (!isIdentity(initiator) || !isIdentity(replier)) return DDS_VALIDATION_FAILED;
+  auto *h = new Handshake;
+  h->local = static_cast<Identity *>(initiator);
+  h->remote = static_cast<Identity *>(replier);
+  if (!fillHandshakeToken(out, "request", h->local->name)) {
+    delete h;
+    return DDS_VALIDATION_FAILED;
+  }
+  ++g_control.handshakes;
+  *handshake = h;
   return DDS_VALIDATION_PENDING_HANDSHAKE_MESSAGE;
 }
 DDS_ValidationResult_t beginHandshakeReply(TrustAuthenticationPlugin *, DDS_HandshakeHandle *handshake,
-                                           DDS_HandshakeMessageToken *, const DDS_HandshakeMessageToken *,
-                                           DDS_IdentityHandle, DDS_IdentityHandle, const DDS_SecurityBuffer *,
-                                           DDS_SecurityException *) {
-  *handshake = &g_handshake;
+                                           DDS_HandshakeMessageToken *out, const DDS_HandshakeMessageToken *in,
+                                           DDS_IdentityHandle initiator, DDS_IdentityHandle replier,
+                                           const DDS_SecurityBuffer *, DDS_SecurityException *ex) {
+  if (!isIdentity(initiator) || !isIdentity(replier) || !tokenIs(in, "request")) {
+    if (ex != nullptr) ex->message = "not a handshake request";
+    return DDS_VALIDATION_FAILED;
+  }
+  const char *from = tokenProperty(in, "identity");
+  if (from == nullptr || std::strcmp(from, static_cast<Identity *>(initiator)->name) != 0) {
+    if (ex != nullptr) ex->message = "handshake request from another identity";
+    return DDS_VALIDATION_FAILED;
+  }
+  auto *h = new Handshake;
+  h->local = static_cast<Identity *>(replier);
+  h->remote = static_cast<Identity *>(initiator);
+  if (!fillHandshakeToken(out, "reply", h->local->name)) {
+    delete h;
+    return DDS_VALIDATION_FAILED;
+  }
+  ++g_control.handshakes;
+  *handshake = h;
   return DDS_VALIDATION_PENDING_HANDSHAKE_MESSAGE;
 }
-DDS_ValidationResult_t processHandshake(TrustAuthenticationPlugin *, DDS_HandshakeMessageToken *,
-                                        const DDS_HandshakeMessageToken *, DDS_HandshakeHandle,
-                                        DDS_SecurityException *) {
-  return DDS_VALIDATION_OK;
+DDS_ValidationResult_t processHandshake(TrustAuthenticationPlugin *, DDS_HandshakeMessageToken *out,
+                                        const DDS_HandshakeMessageToken *in, DDS_HandshakeHandle handle,
+                                        DDS_SecurityException *ex) {
+  auto *h = static_cast<Handshake *>(handle);
+  const char *from = tokenProperty(in, "identity");
+  if (h == nullptr || h->magic != 0x4A5D5A4B || from == nullptr || std::strcmp(from, h->remote->name) != 0) {
+    if (ex != nullptr) ex->message = "handshake message from another identity";
+    return DDS_VALIDATION_FAILED;
+  }
+  if (tokenIs(in, "reply")) {
+    if (!fillHandshakeToken(out, "final", h->local->name)) return DDS_VALIDATION_FAILED;
+    ++g_control.authenticated;
+    return DDS_VALIDATION_OK_FINAL_MESSAGE;
+  }
+  if (tokenIs(in, "final")) {
+    ++g_control.authenticated;
+    return DDS_VALIDATION_OK;
+  }
+  if (ex != nullptr) ex->message = "unexpected handshake message";
+  return DDS_VALIDATION_FAILED;
 }
 DDS_Boolean returnHandshakeMessageToken(TrustAuthenticationPlugin *, DDS_HandshakeMessageToken *token,
                                         DDS_SecurityException *ex) {
@@ -126,11 +261,18 @@ DDS_Boolean returnAuthenticatedPeerCredentialToken(TrustAuthenticationPlugin *, 
 DDS_Boolean returnIdentityToken(TrustAuthenticationPlugin *, DDS_IdentityToken *token, DDS_SecurityException *) {
   return returnToken(token, &g_control.identityTokens);
 }
-DDS_Boolean returnHandshakeHandle(TrustAuthenticationPlugin *, DDS_HandshakeHandle, DDS_SecurityException *) {
+DDS_Boolean returnHandshakeHandle(TrustAuthenticationPlugin *, DDS_HandshakeHandle handle, DDS_SecurityException *) {
+  auto *h = static_cast<Handshake *>(handle);
+  if (h == nullptr || h->magic != 0x4A5D5A4B) return 0;
+  h->magic = 0;
+  delete h;
+  --g_control.handshakes;
   return 1;
 }
 DDS_Boolean returnIdentityHandle(TrustAuthenticationPlugin *, DDS_IdentityHandle handle, DDS_SecurityException *) {
-  if (handle != &g_identity) return 0;
+  if (!isIdentity(handle)) return 0;
+  static_cast<Identity *>(handle)->magic = 0;
+  delete static_cast<Identity *>(handle);
   --g_control.identityHandles;
   return 1;
 }
@@ -138,12 +280,12 @@ DDS_Boolean returnIdentityHandle(TrustAuthenticationPlugin *, DDS_IdentityHandle
 // Access control.
 DDS_PermissionsHandle validateLocalPermissions(TrustAccessControlPlugin *, DDS_IdentityHandle identity, void *,
                                                DDS_SecurityException *ex) {
-  if (identity != &g_identity || failing(korvane::test::kSuiteStepValidateLocalPermissions, ex)) return nullptr;
+  if (!isIdentity(identity) || failing(korvane::test::kSuiteStepValidateLocalPermissions, ex)) return nullptr;
   ++g_control.permissionsHandles;
   return &g_permissions;
 }
 DDS_Boolean returnPermissionsHandle(TrustAccessControlPlugin *, DDS_PermissionsHandle handle, DDS_SecurityException *) {
-  if (handle != &g_permissions) return 0;
+  if (handle != &g_permissions && handle != &g_remotePermissions) return 0;
   --g_control.permissionsHandles;
   return 1;
 }
@@ -174,11 +316,14 @@ DDS_Boolean returnPermissionsCredentialToken(TrustAccessControlPlugin *, DDS_Per
   if (token == nullptr || token->class_id == nullptr) return 1;
   return returnToken(token, &g_control.credentialTokens);
 }
-DDS_PermissionsHandle validateRemotePermissions(TrustAccessControlPlugin *, DDS_IdentityHandle, DDS_IdentityHandle,
+DDS_PermissionsHandle validateRemotePermissions(TrustAccessControlPlugin *, DDS_IdentityHandle, DDS_IdentityHandle remote,
                                                 const DDS_PermissionsToken *, const DDS_AuthenticatedPeerCredentialToken *,
                                                 DDS_SecurityException *) {
-  return nullptr;
+  if (!isIdentity(remote)) return nullptr;
+  ++g_control.permissionsHandles;
+  return &g_remotePermissions;
 }
+bool deniedTopic(const char *topic) { return topic != nullptr && std::strcmp(topic, "DeniedLots") == 0; }
 DDS_Boolean checkRemoteParticipant(TrustAccessControlPlugin *, DDS_PermissionsHandle, DDS_DomainId_t,
                                    const DDS_ParticipantBuiltinTopicData *, DDS_SecurityException *) {
   return 1;
@@ -200,11 +345,21 @@ DDS_Boolean checkCreateTopic(TrustAccessControlPlugin *, DDS_PermissionsHandle, 
   return 1;
 }
 DDS_Boolean checkRemoteDatawriter(TrustAccessControlPlugin *, DDS_PermissionsHandle, DDS_DomainId_t,
-                                  const DDS_PublicationBuiltinTopicData *, DDS_SecurityException *) {
+                                  const DDS_PublicationBuiltinTopicData *data, DDS_SecurityException *ex) {
+  if (data != nullptr && deniedTopic(data->topic_name)) {
+    ++g_control.deniedEndpoints;
+    if (ex != nullptr) ex->message = "topic not allowed";
+    return 0;
+  }
   return 1;
 }
 DDS_Boolean checkRemoteDatareader(TrustAccessControlPlugin *, DDS_PermissionsHandle, DDS_DomainId_t,
-                                  const DDS_SubscriptionBuiltinTopicData *, DDS_Boolean *, DDS_SecurityException *) {
+                                  const DDS_SubscriptionBuiltinTopicData *data, DDS_Boolean *, DDS_SecurityException *ex) {
+  if (data != nullptr && deniedTopic(data->topic_name)) {
+    ++g_control.deniedEndpoints;
+    if (ex != nullptr) ex->message = "topic not allowed";
+    return 0;
+  }
   return 1;
 }
 DDS_Boolean checkLocalDatawriterMatch(TrustAccessControlPlugin *, DDS_PermissionsHandle, DDS_PermissionsHandle,
@@ -259,14 +414,18 @@ DDS_ParticipantCryptoHandle registerMatchedRemoteParticipant(TrustInterceptorPlu
   ++g_control.cryptoHandles;
   return &g_remoteCrypto;
 }
+// Endpoint handles: one for every local endpoint, one for every matched remote one.
+char g_localEndpoint, g_remoteEndpoint;
 void *registerEndpoint(TrustInterceptorPlugin *, void *, const DDS_PropertyQosPolicy *, DDS_UnsignedLong,
                        DDS_SecurityException *) {
-  return nullptr;
+  return &g_localEndpoint;
 }
 void *registerMatchedReader(TrustInterceptorPlugin *, void *, void *, void *, DDS_Boolean, DDS_SecurityException *) {
-  return nullptr;
+  return &g_remoteEndpoint;
 }
-void *registerMatchedWriter(TrustInterceptorPlugin *, void *, void *, void *, DDS_SecurityException *) { return nullptr; }
+void *registerMatchedWriter(TrustInterceptorPlugin *, void *, void *, void *, DDS_SecurityException *) {
+  return &g_remoteEndpoint;
+}
 DDS_Boolean unregisterEndpoint(TrustInterceptorPlugin *, void *, DDS_SecurityException *) { return 1; }
 DDS_Boolean createState(TrustInterceptorPlugin *, DDS_DataHolderSeq *, void *, void *, DDS_SecurityException *) {
   return 1;
@@ -297,9 +456,11 @@ DDS_Boolean transformOne(TrustInterceptorPlugin *, DDS_SecurityBuffer *, const D
                          DDS_SecurityException *) {
   return 0;
 }
-DDS_Boolean transformToMany(TrustInterceptorPlugin *, DDS_SecurityBuffer *, const DDS_SecurityBuffer *, void *,
+// Submessages and messages go out as they stand: an encoded length of 0.
+DDS_Boolean transformToMany(TrustInterceptorPlugin *, DDS_SecurityBuffer *out, const DDS_SecurityBuffer *, void *,
                             void *const *, DDS_Long, DDS_SecurityException *) {
-  return 0;
+  out->length = 0;
+  return 1;
 }
 DDS_Boolean preprocess(TrustInterceptorPlugin *, void **, void **, DDS_Long *, const DDS_SecurityBuffer *, void *,
                        void *, DDS_SecurityException *) {

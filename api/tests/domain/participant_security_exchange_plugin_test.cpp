@@ -1,0 +1,242 @@
+// Two participants of one process with the test security suite ("alice" and "bob") find each
+// other on loopback, authenticate each other through the handshake and deliver ten LotState
+// samples on "SecureLots"; the suite's access control refuses "DeniedLots", whose writer and reader
+// never match. A participant named "mallory" is refused by the other's identity check: nothing of
+// it matches. No marker of the suite's identity, key and password properties or of its tokens
+// appears in the log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/tests/api_log_capture.h"
+#include "api/tests/domain/secure_participant_fixture.h"
+#include "api/tests/types/lot_state_type.h"
+#include "api/pubsub/data_writer_write.h"
+#include "korvane/dds.h"
+#include "korvane/dds_data_reader.h"
+#include "korvane/dds_data_writer.h"
+#include "korvane/dds_data_writer_matched.h"
+#include "korvane/dds_logger.h"
+#include "korvane/dds_publisher.h"
+#include "korvane/dds_sample_info_seq.h"
+#include "korvane/dds_string.h"
+#include "korvane/dds_subscriber.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr const char *kKeyMarker = "KEY-MARKER-5f1e";
+constexpr const char *kPasswordMarker = "PASSWORD-MARKER-77c2";
+constexpr const char *kTokenMarker = "TOKEN-MARKER-a93d";
+
+class SecureExchangeTest : public SecureParticipantTest {
+ protected:
+  void SetUp() override {
+    SecureParticipantTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(findPeersOnLoopback(&qos_, 300000000));
+    // The suite offers no signature checks: this deployment turns them off.
+    addTestParticipantProperty(&qos_, "dds.participant.discovery_config.disable_signature_validation", "true");
+    addTestParticipantProperty(&qos_, "com.qex.serv.sec.private_key", kKeyMarker);
+    addTestParticipantProperty(&qos_, "com.qex.serv.sec.password", kPasswordMarker);
+    control_->matchRemoteParticipants = 1;
+    std::snprintf(control_->tokenMarker, sizeof control_->tokenMarker, "%s", kTokenMarker);
+  }
+
+  // Every log line from here on (any thread) goes to a file as well as being captured: the
+  // participants' logger takes the output over once they exist.
+  void captureLog() {
+    capture_ = std::make_unique<ApiLogCapture>();
+    logFile_ = std::tmpfile();
+    ASSERT_NE(logFile_, nullptr);
+    ASSERT_TRUE(ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), logFile_));
+  }
+  std::string logText() {
+    std::string text = capture_ != nullptr ? capture_->text() : "";
+    if (logFile_ != nullptr) {
+      std::fflush(logFile_);
+      std::rewind(logFile_);
+      char chunk[4096];
+      size_t n;
+      while ((n = std::fread(chunk, 1, sizeof chunk, logFile_)) > 0) text.append(chunk, n);
+      std::fseek(logFile_, 0, SEEK_END);
+    }
+    return text;
+  }
+  void TearDown() override {
+    for (DDS_DomainParticipant *p : participants_) {
+      EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+    }
+    SecureParticipantTest::TearDown();
+    if (logFile_ != nullptr) {
+      EXPECT_TRUE(ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), nullptr));
+      std::fclose(logFile_);
+    }
+    capture_.reset();
+  }
+  std::unique_ptr<ApiLogCapture> capture_;
+  FILE *logFile_ = nullptr;
+
+  // An enabled participant of identity name with LotState registered.
+  DDS_DomainParticipant *participant(const char *name) {
+    addTestParticipantProperty(&qos_, "com.qex.serv.sec.identity", name);
+    DDS_DomainParticipant *p = make();
+    if (p == nullptr) return nullptr;
+    EXPECT_EQ(LotStateTypeSupport_register_type(p, nullptr), DDS_RETCODE_OK);
+    EXPECT_EQ(enable(p), DDS_RETCODE_OK);
+    return p;
+  }
+  static DDS_Topic *topic(DDS_DomainParticipant *p, const char *name) {
+    return DDS_DomainParticipant_create_topic(p, name, LotStateTypeSupport_get_type_name(), &DDS_TOPIC_QOS_DEFAULT,
+                                              nullptr, DDS_STATUS_MASK_NONE);
+  }
+  static DDS_DataWriter *writer(DDS_DomainParticipant *p, const char *topicName) {
+    DDS_Publisher *publisher =
+        DDS_DomainParticipant_create_publisher(p, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_Topic *t = topic(p, topicName);
+    if (publisher == nullptr || t == nullptr) return nullptr;
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos_initialize(&qos);
+    DDS_DataWriter *w = nullptr;
+    if (DDS_Publisher_get_default_datawriter_qos(publisher, &qos) == DDS_RETCODE_OK) {
+      qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+      qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+      w = DDS_Publisher_create_datawriter(publisher, t, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    }
+    DDS_DataWriterQos_finalize(&qos);
+    return w;
+  }
+  static DDS_DataReader *reader(DDS_DomainParticipant *p, const char *topicName) {
+    DDS_Subscriber *subscriber =
+        DDS_DomainParticipant_create_subscriber(p, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_Topic *t = topic(p, topicName);
+    if (subscriber == nullptr || t == nullptr) return nullptr;
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    DDS_DataReader *r = nullptr;
+    if (DDS_Subscriber_get_default_datareader_qos(subscriber, &qos) == DDS_RETCODE_OK) {
+      qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+      qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+      r = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(t), &qos, nullptr, DDS_STATUS_MASK_NONE);
+    }
+    DDS_DataReaderQos_finalize(&qos);
+    return r;
+  }
+  static int matchedReaders(DDS_DataWriter *w) {
+    DDS_PublicationMatchedStatus s;
+    return DDS_DataWriter_get_publication_matched_status(w, &s) == DDS_RETCODE_OK ? s.current_count : -1;
+  }
+  static int matchedWriters(DDS_DataReader *r) {
+    DDS_SubscriptionMatchedStatus s;
+    return DDS_DataReader_get_subscription_matched_status(r, &s) == DDS_RETCODE_OK ? s.current_count : -1;
+  }
+  static bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  // Takes what the reader holds; the lot ids taken are appended to ids.
+  static void takeLots(DDS_DataReader *r, std::vector<int> *ids) {
+    DDS_SampleInfoSeq infos;
+    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+    void **data = nullptr;
+    DDS_Long n = 0;
+    if (DDS_DataReader_read_or_take_untypedI(r, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
+                                             static_cast<DDS_Long>(sizeof(LotState)), DDS_LENGTH_UNLIMITED,
+                                             DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                                             DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+      return;
+    }
+    for (DDS_Long i = 0; i < n; ++i) {
+      if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) ids->push_back(static_cast<LotState *>(data[i])->lotID);
+    }
+    (void)DDS_DataReader_return_loan_untypedI(r, data, n, &infos);
+  }
+  static void expectNoSecret(const std::string &log) {
+    for (const char *marker : {kKeyMarker, kPasswordMarker, kTokenMarker}) {
+      EXPECT_EQ(log.find(marker), std::string::npos) << marker << " in the log";
+    }
+  }
+};
+
+TEST_F(SecureExchangeTest, AliceAndBobAuthenticateAndDeliverTenLotsOnlyOnTheAllowedTopic) {
+  ASSERT_NO_FATAL_FAILURE(captureLog());
+  DDS_DomainParticipant *alice = participant("alice");
+  DDS_DomainParticipant *bob = participant("bob");
+  ASSERT_NE(alice, nullptr);
+  ASSERT_NE(bob, nullptr);
+  DDS_DataWriter *secure = writer(alice, "SecureLots");
+  DDS_DataWriter *denied = writer(alice, "DeniedLots");
+  DDS_DataReader *secureReader = reader(bob, "SecureLots");
+  DDS_DataReader *deniedReader = reader(bob, "DeniedLots");
+  ASSERT_NE(secure, nullptr);
+  ASSERT_NE(denied, nullptr);
+  ASSERT_NE(secureReader, nullptr);
+  ASSERT_NE(deniedReader, nullptr);
+  ASSERT_TRUE(waitFor([&] { return matchedReaders(secure) == 1 && matchedWriters(secureReader) == 1; },
+                      std::chrono::seconds(20)))
+      << "authenticated: " << control_->authenticated << " refused: " << control_->refusedIdentities << "\n"
+      << logText();
+  EXPECT_EQ(control_->authenticated, 2) << "each side ends its handshake once";
+  EXPECT_EQ(control_->refusedIdentities, 0);
+
+  LotState lot;
+  ASSERT_TRUE(LotState_initialize(&lot));
+  DDS_String_replace(&lot.recipe, "DARK_70");
+  for (int id = 1; id <= 10; ++id) {
+    lot.lotID = id;
+    ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(secure, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(denied, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+  }
+  LotState_finalize(&lot);
+  std::vector<int> ids;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        takeLots(secureReader, &ids);
+        return ids.size() >= 10;
+      },
+      std::chrono::seconds(10)));
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+  // The denied topic's remote endpoints were refused on both sides, and nothing arrived.
+  EXPECT_GE(control_->deniedEndpoints, 2);
+  EXPECT_EQ(matchedReaders(denied), 0);
+  EXPECT_EQ(matchedWriters(deniedReader), 0);
+  std::vector<int> deniedIds;
+  takeLots(deniedReader, &deniedIds);
+  EXPECT_TRUE(deniedIds.empty());
+  expectNoSecret(logText());
+}
+
+TEST_F(SecureExchangeTest, MalloryIsRefusedAndNothingOfItMatches) {
+  ASSERT_NO_FATAL_FAILURE(captureLog());
+  DDS_DomainParticipant *alice = participant("alice");
+  DDS_DomainParticipant *mallory = participant("mallory");
+  ASSERT_NE(alice, nullptr);
+  ASSERT_NE(mallory, nullptr);
+  DDS_DataWriter *secure = writer(alice, "SecureLots");
+  DDS_DataReader *secureReader = reader(mallory, "SecureLots");
+  ASSERT_NE(secure, nullptr);
+  ASSERT_NE(secureReader, nullptr);
+  // Alice refuses mallory's identity (mallory trusts alice, but no handshake can begin).
+  ASSERT_TRUE(waitFor([&] { return control_->refusedIdentities >= 1; }, std::chrono::seconds(10))) << logText();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(control_->authenticated, 0);
+  EXPECT_EQ(matchedReaders(secure), 0);
+  EXPECT_EQ(matchedWriters(secureReader), 0);
+  EXPECT_NE(logText().find("get pre-authenticated remote participant security state"), std::string::npos)
+      << logText();
+  expectNoSecret(logText());
+}
+
+}  // namespace
+}  // namespace korvane::test
