@@ -197,7 +197,6 @@ TEST_F(SecureExchangeTest, AliceAndBobAuthenticateAndDeliverTenLotsOnlyOnTheAllo
     ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(secure, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(denied, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
   }
-  LotState_finalize(&lot);
   std::vector<int> ids;
   EXPECT_TRUE(waitFor(
       [&] {
@@ -206,6 +205,29 @@ TEST_F(SecureExchangeTest, AliceAndBobAuthenticateAndDeliverTenLotsOnlyOnTheAllo
       },
       std::chrono::seconds(10)));
   EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  // Every payload went through the suite's transform both ways.
+  EXPECT_GE(control_->payloadsEncoded, 10);
+  EXPECT_GE(control_->payloadsDecoded, 10);
+
+  // A payload the reader's suite refuses is dropped with the remote status line; the next arrives.
+  control_->refusePayloads = 1;
+  for (int id = 11; id <= 12; ++id) {
+    lot.lotID = id;
+    ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(secure, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+  }
+  LotState_finalize(&lot);
+  ids.clear();
+  EXPECT_TRUE(waitFor(
+      [&] {
+        takeLots(secureReader, &ids);
+        return !ids.empty();
+      },
+      std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  takeLots(secureReader, &ids);
+  EXPECT_EQ(ids, (std::vector<int>{12}));
+  EXPECT_EQ(control_->refusePayloads, 0);
+  EXPECT_NE(logText().find("transform_incoming_serialized_data"), std::string::npos) << logText();
 
   // The denied topic's remote endpoints were refused on both sides, and nothing arrived.
   EXPECT_GE(control_->deniedEndpoints, 2);
@@ -235,6 +257,26 @@ TEST_F(SecureExchangeTest, MalloryIsRefusedAndNothingOfItMatches) {
   EXPECT_EQ(matchedWriters(secureReader), 0);
   EXPECT_NE(logText().find("get pre-authenticated remote participant security state"), std::string::npos)
       << logText();
+  expectNoSecret(logText());
+}
+
+// The suite offers no check of a peer's signed data or trusted state: without the switch that
+// turns signature validation off, the handshakes end but neither side authorizes the other.
+TEST_F(SecureExchangeTest, WithoutTheSignatureSwitchTheSuiteAuthorizesNobody) {
+  addTestParticipantProperty(&qos_, "dds.participant.discovery_config.disable_signature_validation", "false");
+  ASSERT_NO_FATAL_FAILURE(captureLog());
+  DDS_DomainParticipant *alice = participant("alice");
+  DDS_DomainParticipant *bob = participant("bob");
+  ASSERT_NE(alice, nullptr);
+  ASSERT_NE(bob, nullptr);
+  DDS_DataWriter *secure = writer(alice, "SecureLots");
+  DDS_DataReader *secureReader = reader(bob, "SecureLots");
+  ASSERT_NE(secure, nullptr);
+  ASSERT_NE(secureReader, nullptr);
+  ASSERT_TRUE(waitFor([&] { return control_->authenticated >= 2; }, std::chrono::seconds(10))) << logText();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(matchedReaders(secure), 0);
+  EXPECT_EQ(matchedWriters(secureReader), 0);
   expectNoSecret(logText());
 }
 

@@ -36,6 +36,7 @@ struct SecuritySuiteControl {
   uint8_t participantFlags[5];   // get_participant_sec_attributes' five flags
   int32_t matchRemoteParticipants;  // register_matched_remote_participant answers a crypto handle
   char tokenMarker[64];          // the nonce the identity tokens carry
+  int32_t refusePayloads;        // the next so many incoming payloads are refused
 
   // What was seen.
   int32_t createCalls;
@@ -61,6 +62,8 @@ struct SecuritySuiteControl {
   int32_t handshakes;            // handshake handles not yet given back
   int32_t authenticated;         // handshakes that ended with success, on either side
   int32_t deniedEndpoints;       // remote endpoints refused for their topic
+  int32_t payloadsEncoded;       // payloads of "SecureLots" transformed on the way out and in
+  int32_t payloadsDecoded;
 };
 
 typedef SecuritySuiteControl *(*SecuritySuiteControlFunction)();

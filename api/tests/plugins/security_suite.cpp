@@ -379,7 +379,7 @@ DDS_Boolean getParticipantSecAttributes(TrustAccessControlPlugin *, DDS_Particip
   return 1;
 }
 DDS_Boolean getEndpointSecAttributes(TrustAccessControlPlugin *, DDS_EndpointTrustAttributes *attributes,
-                                     DDS_PermissionsHandle, const char *, DDS_Long kind, DDS_SecurityException *ex) {
+                                     DDS_PermissionsHandle, const char *topic, DDS_Long kind, DDS_SecurityException *ex) {
   ++g_control.endpointAttributeCalls;
   g_control.lastEndpointKind = kind;
   if (g_control.getEndpointSecAttributesFails) {
@@ -391,6 +391,8 @@ DDS_Boolean getEndpointSecAttributes(TrustAccessControlPlugin *, DDS_EndpointTru
   attributes->is_discovery_protected = g_control.endpointFlags[2];
   attributes->is_submessage_protected = g_control.endpointFlags[3];
   attributes->payload_protection_kind = g_control.payloadProtectionKind;
+  // The payloads of "SecureLots" are encrypted (the reversible test transform).
+  if (topic != nullptr && std::strcmp(topic, "SecureLots") == 0) attributes->payload_protection_kind = 2;
   return 1;
 }
 
@@ -452,9 +454,34 @@ DDS_Boolean transformIncomingLocalState(TrustInterceptorPlugin *, const DDS_Secu
                                         const DDS_SecurityBuffer *, DDS_SecurityException *) {
   return 0;
 }
-DDS_Boolean transformOne(TrustInterceptorPlugin *, DDS_SecurityBuffer *, const DDS_SecurityBuffer *, void *,
-                         DDS_SecurityException *) {
-  return 0;
+// The reversible test transform of payloads: every octet XORed with kPayloadMask, the length
+// unchanged, into the room the caller gives.
+constexpr unsigned char kPayloadMask = 0x5A;
+bool maskInto(DDS_SecurityBuffer *out, const DDS_SecurityBuffer *in, DDS_SecurityException *ex) {
+  if (out == nullptr || in == nullptr || in->length < 0 || out->pointer == nullptr || out->length < in->length) {
+    if (ex != nullptr) ex->message = "no room for the transformed payload";
+    return false;
+  }
+  for (DDS_Long k = 0; k < in->length; ++k) out->pointer[k] = static_cast<char>(in->pointer[k] ^ kPayloadMask);
+  out->length = in->length;
+  return true;
+}
+DDS_Boolean transformOne(TrustInterceptorPlugin *, DDS_SecurityBuffer *out, const DDS_SecurityBuffer *plain, void *,
+                         DDS_SecurityException *ex) {
+  if (!maskInto(out, plain, ex)) return 0;
+  ++g_control.payloadsEncoded;
+  return 1;
+}
+DDS_Boolean transformIncomingPayload(TrustInterceptorPlugin *, DDS_SecurityBuffer *plain,
+                                     const DDS_SecurityBuffer *encoded, void *, void *, DDS_SecurityException *ex) {
+  if (g_control.refusePayloads > 0) {
+    --g_control.refusePayloads;
+    if (ex != nullptr) ex->message = "payload refused";
+    return 0;
+  }
+  if (!maskInto(plain, encoded, ex)) return 0;
+  ++g_control.payloadsDecoded;
+  return 1;
 }
 // Submessages and messages go out as they stand: an encoded length of 0.
 DDS_Boolean transformToMany(TrustInterceptorPlugin *, DDS_SecurityBuffer *out, const DDS_SecurityBuffer *, void *,
@@ -578,7 +605,7 @@ __attribute__((visibility("default"))) DDS_Long korvane_test_security_suite_crea
   i.transform_incoming_rtps_message = &transformIncoming;
   i.transform_incoming_datawriter_submessage = &transformIncoming;
   i.transform_incoming_datareader_submessage = &transformIncoming;
-  i.transform_incoming_serialized_data = &transformIncoming;
+  i.transform_incoming_serialized_data = &transformIncomingPayload;
   i.get_transformed_outgoing_serialized_sample_size = &transformedSize;
 
   suite->delete_function = &deleteSuite;
