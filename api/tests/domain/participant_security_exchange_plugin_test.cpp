@@ -169,6 +169,7 @@ class SecureExchangeTest : public SecureParticipantTest {
 };
 
 TEST_F(SecureExchangeTest, AliceAndBobAuthenticateAndDeliverTenLotsOnlyOnTheAllowedTopic) {
+  control_->participantFlags[2] = 1;  // RTPS messages protected
   ASSERT_NO_FATAL_FAILURE(captureLog());
   DDS_DomainParticipant *alice = participant("alice");
   DDS_DomainParticipant *bob = participant("bob");
@@ -184,10 +185,16 @@ TEST_F(SecureExchangeTest, AliceAndBobAuthenticateAndDeliverTenLotsOnlyOnTheAllo
   ASSERT_NE(deniedReader, nullptr);
   ASSERT_TRUE(waitFor([&] { return matchedReaders(secure) == 1 && matchedWriters(secureReader) == 1; },
                       std::chrono::seconds(20)))
-      << "authenticated: " << control_->authenticated << " refused: " << control_->refusedIdentities << "\n"
+      << "authenticated: " << control_->authenticated << " refused: " << control_->refusedIdentities
+      << " messages encoded/decoded/refused: " << control_->messagesEncoded << "/" << control_->messagesDecoded << "/"
+      << control_->messagesRefused << " crypto tokens made/received: " << control_->cryptoTokensMade << "/"
+      << control_->cryptoTokensReceived << "\n"
       << logText();
   EXPECT_EQ(control_->authenticated, 2) << "each side ends its handshake once";
   EXPECT_EQ(control_->refusedIdentities, 0);
+  // Each side made its participant crypto tokens and received the other's.
+  EXPECT_TRUE(waitFor([&] { return control_->cryptoTokensReceived >= 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(control_->cryptoTokensMade, 2);
 
   LotState lot;
   ASSERT_TRUE(LotState_initialize(&lot));
@@ -208,6 +215,10 @@ TEST_F(SecureExchangeTest, AliceAndBobAuthenticateAndDeliverTenLotsOnlyOnTheAllo
   // Every payload went through the suite's transform both ways.
   EXPECT_GE(control_->payloadsEncoded, 10);
   EXPECT_GE(control_->payloadsDecoded, 10);
+  // The RTPS messages between the two went protected and came back whole.
+  EXPECT_GT(control_->messagesEncoded, 0);
+  EXPECT_GT(control_->messagesDecoded, 0);
+  EXPECT_EQ(control_->messagesRefused, 0);
 
   // A payload the reader's suite refuses is dropped with the remote status line; the next arrives.
   control_->refusePayloads = 1;

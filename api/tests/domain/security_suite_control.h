@@ -64,6 +64,11 @@ struct SecuritySuiteControl {
   int32_t deniedEndpoints;       // remote endpoints refused for their topic
   int32_t payloadsEncoded;       // payloads of "SecureLots" transformed on the way out and in
   int32_t payloadsDecoded;
+  int32_t messagesEncoded;       // RTPS messages protected and unprotected by the suite
+  int32_t messagesDecoded;
+  int32_t messagesRefused;       // protected messages whose form or INFO_SRC was refused
+  int32_t cryptoTokensMade;      // participant crypto tokens made and received
+  int32_t cryptoTokensReceived;
 };
 
 typedef SecuritySuiteControl *(*SecuritySuiteControlFunction)();

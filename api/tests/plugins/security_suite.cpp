@@ -17,6 +17,7 @@
 #include "korvane/dds_participant_qos.h"
 #include "korvane/dds_property_qos_policy.h"
 #include "korvane/dds_publication_builtin_topic.h"
+#include "korvane/dds_security_support.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_subscription_builtin_topic.h"
 #include "korvane/dds_trust_plugins.h"
@@ -429,6 +430,31 @@ void *registerMatchedWriter(TrustInterceptorPlugin *, void *, void *, void *, DD
   return &g_remoteEndpoint;
 }
 DDS_Boolean unregisterEndpoint(TrustInterceptorPlugin *, void *, DDS_SecurityException *) { return 1; }
+// The participant's crypto tokens: one holder whose class id names the suite and carries the
+// token marker; the other side counts what it is given.
+DDS_Boolean createParticipantState(TrustInterceptorPlugin *, DDS_DataHolderSeq *tokens, void *, void *,
+                                   DDS_SecurityException *) {
+  if (!DDS_DataHolderSeq_ensure_length(tokens, 1, 1)) return 0;
+  DDS_DataHolder *token = DDS_DataHolderSeq_get_reference(tokens, 0);
+  if (!fillToken(token, "test:participant_crypto_tokens") || !addTokenProperty(token, "key", g_control.tokenMarker)) {
+    return 0;
+  }
+  ++g_control.cryptoTokensMade;
+  return 1;
+}
+DDS_Boolean setParticipantState(TrustInterceptorPlugin *, void *, void *, const DDS_DataHolderSeq *tokens,
+                                DDS_SecurityException *ex) {
+  auto *seq = const_cast<DDS_DataHolderSeq *>(tokens);
+  for (DDS_Long k = 0; seq != nullptr && k < DDS_DataHolderSeq_get_length(seq); ++k) {
+    const DDS_DataHolder *token = DDS_DataHolderSeq_get_reference(seq, k);
+    if (token->class_id == nullptr || std::strcmp(token->class_id, "test:participant_crypto_tokens") != 0) {
+      if (ex != nullptr) ex->message = "unknown crypto token";
+      return 0;
+    }
+    ++g_control.cryptoTokensReceived;
+  }
+  return 1;
+}
 DDS_Boolean createState(TrustInterceptorPlugin *, DDS_DataHolderSeq *, void *, void *, DDS_SecurityException *) {
   return 1;
 }
@@ -483,7 +509,76 @@ DDS_Boolean transformIncomingPayload(TrustInterceptorPlugin *, DDS_SecurityBuffe
   ++g_control.payloadsDecoded;
   return 1;
 }
-// Submessages and messages go out as they stand: an encoded length of 0.
+// A protected RTPS message: the header, an SRTPS_PREFIX (transformation kind 0x5A, key 1), a
+// SEC_BODY holding the INFO_SRC of the header and the submessages, every octet XORed with
+// kMessageMask, and an SRTPS_POSTFIX with the tag "KTST".
+constexpr unsigned char kMessageMask = 0xA5;
+constexpr int32_t kRtpsHeaderSize = 20;
+DDS_Boolean transformOutgoingMessage(TrustInterceptorPlugin *, DDS_SecurityBuffer *out, const DDS_SecurityBuffer *plain,
+                                     void *, void *const *, DDS_Long, DDS_SecurityException *ex) {
+  if (plain == nullptr || plain->length < kRtpsHeaderSize || out == nullptr || out->pointer == nullptr) return 0;
+  const uint32_t contentLength = 24 + static_cast<uint32_t>(plain->length - kRtpsHeaderSize);
+  const uint32_t rounded = (contentLength + 3) & ~3u;
+  const int64_t need = kRtpsHeaderSize + (4 + 8) + (4 + static_cast<int64_t>(rounded)) + (4 + 4);
+  if (need > out->length) {
+    if (ex != nullptr) ex->message = "no room for the protected message";
+    return 0;
+  }
+  REDABuffer stream = {0, out->pointer};
+  std::memcpy(stream.pointer, plain->pointer, kRtpsHeaderSize);
+  stream.length = kRtpsHeaderSize;
+  const DDS_Octet kind[4] = {0, 0, 0, 0x5A};
+  const DDS_Octet key[4] = {0, 0, 0, 1};
+  REDABuffer body{};
+  DDS_SecuritySubmessage_writePrefix(&stream, &body, kind, key, 0, DDS_BOOLEAN_TRUE);
+  DDS_SecuritySubmessage_writeBodyHeader(&stream, &body, contentLength);
+  auto *content = reinterpret_cast<DDS_Octet *>(body.pointer);
+  std::memset(content, 0, rounded);
+  DDS_SecuritySubmessage_writeInfoSource(content, reinterpret_cast<const DDS_Octet *>(plain->pointer));
+  std::memcpy(content + 24, plain->pointer + kRtpsHeaderSize, contentLength - 24);
+  for (uint32_t k = 0; k < contentLength; ++k) content[k] ^= kMessageMask;
+  DDS_SecuritySubmessage_writePostfixHeader(&stream, &body, 4, DDS_BOOLEAN_TRUE);
+  std::memcpy(body.pointer, "KTST", 4);
+  out->length = stream.length;
+  ++g_control.messagesEncoded;
+  return 1;
+}
+// Its reverse: the header and the submessages again. The INFO_SRC must name the header's sender.
+DDS_Boolean transformIncomingMessage(TrustInterceptorPlugin *, DDS_SecurityBuffer *plain,
+                                     const DDS_SecurityBuffer *encoded, void *, void *, DDS_SecurityException *ex) {
+  const auto refuse = [&](const char *why) {
+    ++g_control.messagesRefused;
+    if (ex != nullptr) ex->message = why;
+    return DDS_BOOLEAN_FALSE;
+  };
+  if (encoded == nullptr || encoded->length < kRtpsHeaderSize || plain == nullptr || plain->pointer == nullptr) {
+    return refuse("not a protected message");
+  }
+  REDABuffer rest = {encoded->length - kRtpsHeaderSize, encoded->pointer + kRtpsHeaderSize};
+  DDS_Octet transformation[8];
+  REDABuffer body{};
+  const int prefix = DDS_SecuritySubmessage_readPrefix(transformation, &body, &rest, DDS_BOOLEAN_TRUE);
+  if (prefix == 0 || transformation[3] != 0x5A) return refuse("not a message of this suite");
+  rest = {rest.length - prefix, rest.pointer + prefix};
+  if (DDS_SecuritySubmessage_readBody(&body, &rest) == 0 || body.length < 24) return refuse("no message body");
+  // The decoded message is shorter than the encoded one, whose size the receive buffer holds.
+  const int32_t submessages = body.length - 24;
+  auto *to = reinterpret_cast<DDS_Octet *>(plain->pointer);
+  const auto *from = reinterpret_cast<const DDS_Octet *>(body.pointer);
+  DDS_Octet infoSource[24];
+  for (int k = 0; k < 24; ++k) infoSource[k] = from[k] ^ kMessageMask;
+  if (infoSource[0] != 0x0C ||
+      !DDS_SecuritySubmessage_matchesMessageHeader(infoSource, reinterpret_cast<const DDS_Octet *>(encoded->pointer))) {
+    return refuse("the message's INFO_SRC names another sender");
+  }
+  std::memcpy(to, encoded->pointer, kRtpsHeaderSize);
+  for (int32_t k = 0; k < submessages; ++k) to[kRtpsHeaderSize + k] = from[24 + k] ^ kMessageMask;
+  plain->length = kRtpsHeaderSize + submessages;
+  ++g_control.messagesDecoded;
+  return 1;
+}
+
+// Submessages go out as they stand: an encoded length of 0.
 DDS_Boolean transformToMany(TrustInterceptorPlugin *, DDS_SecurityBuffer *out, const DDS_SecurityBuffer *, void *,
                             void *const *, DDS_Long, DDS_SecurityException *) {
   out->length = 0;
@@ -587,8 +682,8 @@ __attribute__((visibility("default"))) DDS_Long korvane_test_security_suite_crea
   i.unregister_participant = &unregisterParticipant;
   i.unregister_datawriter = &unregisterEndpoint;
   i.unregister_datareader = &unregisterEndpoint;
-  i.create_local_participant_interceptor_state = &createState;
-  i.set_remote_participant_interceptor_state = &setState;
+  i.create_local_participant_interceptor_state = &createParticipantState;
+  i.set_remote_participant_interceptor_state = &setParticipantState;
   i.create_local_datawriter_interceptor_state = &createState;
   i.set_remote_datawriter_interceptor_state = &setState;
   i.create_local_datareader_interceptor_state = &createState;
@@ -600,9 +695,9 @@ __attribute__((visibility("default"))) DDS_Long korvane_test_security_suite_crea
   i.transform_outgoing_serialized_data = &transformOne;
   i.transform_outgoing_datawriter_submessage = &transformToMany;
   i.transform_outgoing_datareader_submessage = &transformToMany;
-  i.transform_outgoing_rtps_message = &transformToMany;
+  i.transform_outgoing_rtps_message = &transformOutgoingMessage;
   i.preprocess_interceptor_submsg = &preprocess;
-  i.transform_incoming_rtps_message = &transformIncoming;
+  i.transform_incoming_rtps_message = &transformIncomingMessage;
   i.transform_incoming_datawriter_submessage = &transformIncoming;
   i.transform_incoming_datareader_submessage = &transformIncoming;
   i.transform_incoming_serialized_data = &transformIncomingPayload;
