@@ -233,6 +233,7 @@ void readerSide() {
   ASSERT_NE(control, nullptr);
   std::snprintf(control->tokenMarker, sizeof control->tokenMarker, "%s", kTokenMarker);
   control->matchRemoteParticipants = 1;
+  control->participantFlags[2] = 1;  // RTPS messages protected
   DDS_DomainParticipant *b = createParticipant(factory, name.c_str());
   ASSERT_NE(b, nullptr);
   DDS_DataReader *secure = reader(b, "SecureLots");
@@ -252,6 +253,9 @@ void readerSide() {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(control->authenticated, 1) << "B ends its handshake with A once";
     EXPECT_GE(control->payloadsDecoded, kLots);
+    EXPECT_GE(control->cryptoTokensReceived, 1) << "A's participant crypto tokens";
+    EXPECT_GT(control->messagesDecoded, 0);
+    EXPECT_EQ(control->messagesRefused, 0);
     say('B', "took %zu lots on \"SecureLots\", %d with another recipe; handshakes ended: %d; payloads decoded: %d",
         ids.size(), wrong, control->authenticated, control->payloadsDecoded);
     x.give("b.took");
@@ -287,6 +291,26 @@ KORVANE_CHILD_MODE(security_reader) {
   return runChildSide("security-reader", "SecurityDemoChild.DISABLED_ReaderInTheChild");
 }
 
+// The content of a message the suite protected (the RTPS header, SRTPS_PREFIX, SEC_BODY,
+// SRTPS_POSTFIX), its mask undone: the INFO_SRC and the submessages. False for another form.
+bool reverseMessage(const std::string &message, std::string *content) {
+  constexpr size_t kHeader = 20;
+  if (message.size() < kHeader + 12 + 4 || message.compare(0, 4, "RTPS") != 0) return false;
+  size_t at = kHeader;
+  if (static_cast<uint8_t>(message[at]) != 0x33) return false;
+  const auto length = [&](size_t p) {
+    return static_cast<size_t>(static_cast<uint8_t>(message[p + 2])) |
+           static_cast<size_t>(static_cast<uint8_t>(message[p + 3])) << 8;
+  };
+  at += 4 + length(at);
+  if (at + 4 > message.size() || static_cast<uint8_t>(message[at]) != 0x30) return false;
+  const size_t body = length(at);
+  if (at + 4 + body > message.size()) return false;
+  content->assign(message, at + 4, body);
+  for (char &c : *content) c = static_cast<char>(c ^ 0xA5);
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // A: "alice" writes, in the test.
 // ---------------------------------------------------------------------------------------------
@@ -314,6 +338,7 @@ class SecurityDemo : public ::testing::Test {
     *control = SecuritySuiteControl{};
     std::snprintf(control->tokenMarker, sizeof control->tokenMarker, "%s", kTokenMarker);
     control->matchRemoteParticipants = 1;
+    control->participantFlags[2] = 1;  // RTPS messages protected
     DDS_DomainParticipant *a = createParticipant(factory, "alice");
     ASSERT_NE(a, nullptr);
     DDS_DataWriter *secure = writer(a, "SecureLots");
@@ -351,6 +376,12 @@ class SecurityDemo : public ::testing::Test {
       EXPECT_TRUE(signals_.await("b.took"));
       EXPECT_EQ(control->authenticated, 1) << "A ends its handshake with B once";
       EXPECT_GE(control->payloadsEncoded, kLots);
+      EXPECT_GE(control->cryptoTokensReceived, 1) << "B's participant crypto tokens";
+      EXPECT_GT(control->messagesEncoded, 0);
+      EXPECT_EQ(control->messagesRefused, 0);
+      say('A', "crypto tokens made %d, received %d; RTPS messages protected %d, unprotected %d",
+          control->cryptoTokensMade, control->cryptoTokensReceived, control->messagesEncoded,
+          control->messagesDecoded);
     } else {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       EXPECT_EQ(control->authenticated, 0);
@@ -401,17 +432,52 @@ TEST_F(SecurityDemo, AliceAndBobExchangeSecureLotsUnreadableOnTheWire) {
     EXPECT_EQ(status, 0) << filter;
     return l.size();
   };
-  // The capture reads what goes in the clear (discovery names the topics), and user DATA went out.
-  const size_t named = frames("frame contains \"DeniedLots\"");
-  const size_t data = frames("rtps.sm.id == 0x15");
-  const size_t secureText = frames(std::string("frame contains \"") + kSecureRecipe + "\"");
-  const size_t deniedText = frames(std::string("frame contains \"") + kDeniedRecipe + "\"");
-  EXPECT_GT(named, 0u);
-  EXPECT_GT(data, 0u);
+  // The capture reads what goes in the clear: the participant announcements carry the identity
+  // tokens.
+  const size_t clear = capture.lines("frame contains \"test:identity\"", &status).size();
+  EXPECT_EQ(status, 0);
+  EXPECT_GT(clear, 0u);
+  EXPECT_EQ(capture.lines(std::string("frame contains \"") + kSecureRecipe + "\"", &status).size(), 0u);
+  EXPECT_EQ(capture.lines(std::string("frame contains \"") + kDeniedRecipe + "\"", &status).size(), 0u);
+  // The protected messages, reversed: their INFO_SRC's unused octets 4-7 are zero, the discovery
+  // inside names both topics, and neither recipe shows (the secure payloads stay transformed, the
+  // denied topic's samples were never sent).
+  std::vector<std::string> payloads;
+  {
+    std::stringstream out(
+        capture.dissect({"-Y", "rtps.sm.id == 0x33", "-T", "fields", "-e", "udp.payload"}, "frames.log", &status));
+    EXPECT_EQ(status, 0);
+    for (std::string line; std::getline(out, line);) {
+      if (!line.empty()) payloads.push_back(line);
+    }
+  }
+  size_t reversed = 0, zeroInfoSource = 0, namingDenied = 0, secureText = 0, deniedText = 0;
+  for (const std::string &hexText : payloads) {
+    std::string bytes;
+    for (size_t k = 0; k + 1 < hexText.size(); k += 2) {
+      if (hexText[k] == ':') ++k;
+      if (k + 1 >= hexText.size()) break;
+      bytes.push_back(static_cast<char>(std::strtoul(hexText.substr(k, 2).c_str(), nullptr, 16)));
+    }
+    std::string content;
+    if (!reverseMessage(bytes, &content)) continue;
+    ++reversed;
+    if (content.size() >= 24 && content[0] == 0x0C && content.compare(4, 4, std::string(4, '\0')) == 0) {
+      ++zeroInfoSource;
+    }
+    namingDenied += content.find("DeniedLots") != std::string::npos ? 1 : 0;
+    secureText += content.find(kSecureRecipe) != std::string::npos ? 1 : 0;
+    deniedText += content.find(kDeniedRecipe) != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GT(reversed, 0u) << payloads.size() << " protected frames";
+  EXPECT_EQ(zeroInfoSource, reversed);
+  EXPECT_GT(namingDenied, 0u);
   EXPECT_EQ(secureText, 0u) << "the secure recipe is readable on the wire";
   EXPECT_EQ(deniedText, 0u) << "the denied topic's samples were sent";
-  say('A', "capture: %zu frames name \"DeniedLots\", %zu DATA frames, %zu show the secure recipe, %zu the denied one",
-      named, data, secureText, deniedText);
+  say('A',
+      "capture: %zu frames in the clear carry an identity token; %zu protected messages reversed, %zu with INFO_SRC "
+      "octets 4-7 zero, %zu naming \"DeniedLots\"; the secure recipe in %zu, the denied one in %zu",
+      clear, reversed, zeroInfoSource, namingDenied, secureText, deniedText);
 }
 
 TEST_F(SecurityDemo, MalloryIsRefusedAndMatchesNothing) { ASSERT_NO_FATAL_FAILURE(run("mallory", false)); }
