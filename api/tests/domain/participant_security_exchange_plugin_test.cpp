@@ -291,5 +291,82 @@ TEST_F(SecureExchangeTest, WithoutTheSignatureSwitchTheSuiteAuthorizesNobody) {
   expectNoSecret(logText());
 }
 
+// A participant without a suite (C) beside alice, who protects no RTPS messages: without the
+// allowance it is never admitted and nothing matches; with alice's suite allowing unauthenticated
+// participants it is admitted, but its "SecureLots" endpoints (protected payloads) never match,
+// while "OpenLots" (no protection) delivers 10 samples.
+TEST_F(SecureExchangeTest, AnUnauthenticatedPeerMatchesOnlyUnprotectedTopicsAndOnlyWhenAllowed) {
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+    control_->participantFlags[0] = allowed ? 1 : 0;  // allow_unauthenticated_participants
+    ASSERT_NO_FATAL_FAILURE(captureLog());
+    DDS_DomainParticipant *alice = participant("alice");
+    ASSERT_NE(alice, nullptr);
+    // C: the same participant QoS without the suite.
+    DDS_DomainParticipantQos plain;
+    DDS_DomainParticipantQos_initialize(&plain);
+    ASSERT_EQ(DDS_DomainParticipantQos_copy(&plain, &qos_), DDS_RETCODE_OK);
+    for (const char *name : {"com.qex.serv.load_plugin", "com.qex.serv.sec.library", "com.qex.serv.sec.create_function"}) {
+      ASSERT_EQ(DDS_PropertyQosPolicyHelper_remove_property(&plain.property, name), DDS_RETCODE_OK);
+    }
+    DDS_DomainParticipant *carol =
+        DDS_DomainParticipantFactory_create_participant(factory_, 0, &plain, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&plain);
+    ASSERT_NE(carol, nullptr);
+    participants_.push_back(carol);
+    ASSERT_EQ(LotStateTypeSupport_register_type(carol, nullptr), DDS_RETCODE_OK);
+    ASSERT_EQ(enable(carol), DDS_RETCODE_OK);
+    DDS_DataWriter *secure = writer(alice, "SecureLots");
+    DDS_DataWriter *open = writer(alice, "OpenLots");
+    DDS_DataReader *secureReader = reader(carol, "SecureLots");
+    DDS_DataReader *openReader = reader(carol, "OpenLots");
+    ASSERT_NE(secure, nullptr);
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(secureReader, nullptr);
+    ASSERT_NE(openReader, nullptr);
+    const bool openMatched = waitFor([&] { return matchedReaders(open) == 1 && matchedWriters(openReader) == 1; },
+                                     std::chrono::seconds(allowed ? 20 : 5));
+    EXPECT_EQ(openMatched, allowed) << logText();
+    EXPECT_EQ(matchedReaders(secure), 0);
+    EXPECT_EQ(matchedWriters(secureReader), 0);
+    LotState lot;
+    ASSERT_TRUE(LotState_initialize(&lot));
+    DDS_String_replace(&lot.recipe, "MILK_35");
+    for (int id = 1; id <= 10; ++id) {
+      lot.lotID = id;
+      ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(open, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+      ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(secure, nullptr, nullptr, &lot, &DDS_HANDLE_NIL),
+                DDS_RETCODE_OK);
+    }
+    LotState_finalize(&lot);
+    std::vector<int> ids, secureIds;
+    if (allowed) {
+      EXPECT_TRUE(waitFor(
+          [&] {
+            takeLots(openReader, &ids);
+            return ids.size() >= 10;
+          },
+          std::chrono::seconds(10)));
+      EXPECT_EQ(ids.size(), 10u);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      takeLots(openReader, &ids);
+      EXPECT_TRUE(ids.empty());
+    }
+    takeLots(secureReader, &secureIds);
+    EXPECT_TRUE(secureIds.empty());
+    EXPECT_EQ(control_->authenticated, 0);
+    expectNoSecret(logText());
+    for (DDS_DomainParticipant *p : participants_) {
+      EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+      EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+    }
+    participants_.clear();
+    EXPECT_TRUE(ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), nullptr));
+    std::fclose(logFile_);
+    logFile_ = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::test
