@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/builtin/builtin_entities.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/secure_participant_fixture.h"
 #include "api/tests/types/lot_state_type.h"
@@ -22,6 +23,7 @@
 #include "korvane/dds_data_reader.h"
 #include "korvane/dds_data_writer.h"
 #include "korvane/dds_data_writer_matched.h"
+#include "korvane/dds_generic_message_endpoints.h"
 #include "korvane/dds_logger.h"
 #include "korvane/dds_publisher.h"
 #include "korvane/dds_sample_info_seq.h"
@@ -366,6 +368,40 @@ TEST_F(SecureExchangeTest, AnUnauthenticatedPeerMatchesOnlyUnprotectedTopicsAndO
     std::fclose(logFile_);
     logFile_ = nullptr;
   }
+}
+
+// The generic-message readers' listener with nothing to take: it logs the failed take once, calls
+// no dispatch and leaves the reader as it was (its next take is an ordinary NO_DATA); the other
+// callbacks do nothing. (With messages, the exchange tests above run through it.)
+TEST_F(SecureExchangeTest, TheGenericMessageListenerLogsAnEmptyTakeOnce) {
+  DDS_DomainParticipant *alice = participant("alice");
+  ASSERT_NE(alice, nullptr);
+  for (const char *topicName : {"DCPSParticipantStatelessMessage", "DCPSParticipantVolatileMessageSecure"}) {
+    SCOPED_TRACE(topicName);
+    DDS_DataReader *reader = DDS_Builtin_lookup_datareaderI(&alice->_builtin, topicName);
+    ASSERT_NE(reader, nullptr);
+    {
+      ApiLogCapture log;
+      ASSERT_NE(DDS_ParticipantGenericMessageListener.on_data_available, nullptr);
+      DDS_ParticipantGenericMessageListener.on_data_available(nullptr, reader);
+      EXPECT_EQ(log.count("DDS_ParticipantGenericMessageListener_onDataAvailable:!take"), 1) << log.text();
+      EXPECT_EQ(log.count("return loan"), 0) << log.text();
+      EXPECT_EQ(log.count("dispatch participant generic message"), 0) << log.text();
+    }
+    DDS_ParticipantGenericMessageDataReader *typed = DDS_ParticipantGenericMessageDataReader_narrow(reader);
+    ASSERT_NE(typed, nullptr);
+    DDS_ParticipantGenericMessageSeq messages;
+    DDS_SampleInfoSeq infos;
+    EXPECT_EQ(DDS_ParticipantGenericMessageDataReader_take(typed, &messages, &infos, DDS_LENGTH_UNLIMITED,
+                                                           DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                           DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_NO_DATA);
+  }
+  ApiLogCapture log;
+  DDS_ParticipantGenericMessageListener.on_subscription_matched(nullptr, nullptr, nullptr);
+  DDS_ParticipantGenericMessageListener.on_sample_lost(nullptr, nullptr, nullptr);
+  DDS_ParticipantGenericMessageListener.on_requested_deadline_missed(nullptr, nullptr, nullptr);
+  EXPECT_TRUE(log.all().empty()) << log.text();
 }
 
 }  // namespace
