@@ -29,6 +29,8 @@
 #include "korvane/dds_sample_info_seq.h"
 #include "korvane/dds_string.h"
 #include "korvane/dds_subscriber.h"
+#include "korvane/presentation/value_types.h"
+#include "presentation/participant/participant_config.h"
 
 namespace korvane::test {
 namespace {
@@ -402,6 +404,97 @@ TEST_F(SecureExchangeTest, TheGenericMessageListenerLogsAnEmptyTakeOnce) {
   DDS_ParticipantGenericMessageListener.on_sample_lost(nullptr, nullptr, nullptr);
   DDS_ParticipantGenericMessageListener.on_requested_deadline_missed(nullptr, nullptr, nullptr);
   EXPECT_TRUE(log.all().empty()) << log.text();
+}
+
+// A third participant, "carol", authenticated like the others, writes hostile messages to alice on
+// its built-in generic-message writers (that road stamps no identity): a handshake with a garbage
+// token, one whose source names bob, and crypto tokens for an endpoint alice lacks. Alice drops
+// each (the last with a logged refusal); bob stays authenticated and matched, the suite's handshake and identity counts stay, and
+// 10 more lots reach bob.
+TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNothing) {
+  ASSERT_NO_FATAL_FAILURE(captureLog());
+  DDS_DomainParticipant *alice = participant("alice");
+  DDS_DomainParticipant *bob = participant("bob");
+  DDS_DomainParticipant *carol = participant("carol");
+  ASSERT_NE(alice, nullptr);
+  ASSERT_NE(bob, nullptr);
+  ASSERT_NE(carol, nullptr);
+  DDS_DataWriter *secure = writer(alice, "SecureLots");
+  DDS_DataReader *secureReader = reader(bob, "SecureLots");
+  ASSERT_NE(secure, nullptr);
+  ASSERT_NE(secureReader, nullptr);
+  // Three pairs, each ending its handshake on both sides.
+  ASSERT_TRUE(waitFor([&] { return control_->authenticated >= 6 && matchedReaders(secure) == 1; },
+                      std::chrono::seconds(20)))
+      << control_->authenticated << "\n"
+      << logText();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const SecuritySuiteControl before = *control_;
+
+  const auto guidOf = [](DDS_DomainParticipant *p) {
+    MIGRtpsGuid g{};
+    EXPECT_TRUE(PRESParticipant_getGuid(p->_presentation._presentationParticipant, &g));
+    DDS_GUID_t out{};
+    PRESOctetGuid_fromRtpsGuid(&out, &g);
+    return out;
+  };
+  const DDS_GUID_t aliceGuid = guidOf(alice), bobGuid = guidOf(bob), carolGuid = guidOf(carol);
+  const auto send = [&](bool volatileSecure, const char *classId, const DDS_GUID_t &source,
+                        const DDS_GUID_t &destinationEndpoint, const char *step) {
+    DDS_DataWriter *w = DDS_Builtin_lookup_datawriterI(
+        &carol->_builtin, volatileSecure ? "DCPSParticipantVolatileMessageSecure" : "DCPSParticipantStatelessMessage",
+        volatileSecure ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
+    ASSERT_NE(w, nullptr);
+    DDS_ParticipantGenericMessage m;
+    m.message_identity.source_guid = source;
+    m.message_identity.sequence_number = 1000;
+    m.destination_participant_key = aliceGuid;
+    m.destination_endpoint_key = destinationEndpoint;
+    m.source_endpoint_key = source;
+    m.message_class_id = DDS_String_dup(classId);
+    ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&m.message_data, 1, 1));
+    DDS_DataHolder *token = DDS_DataHolderSeq_get_reference(&m.message_data, 0);
+    token->class_id = DDS_String_dup(step == nullptr ? "test:participant_crypto_tokens" : "test:handshake");
+    ASSERT_TRUE(DDS_PropertySeq_ensure_length(&token->properties, 1, 1));
+    DDS_Property_t *prop = DDS_PropertySeq_get_reference(&token->properties, 0);
+    prop->name = DDS_String_dup(step == nullptr ? "key" : "step");
+    prop->value = DDS_String_dup(step == nullptr ? "garbage" : step);
+    EXPECT_EQ(DDS_ParticipantGenericMessageDataWriter_write(DDS_ParticipantGenericMessageDataWriter_narrow(w), &m,
+                                                            &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+  };
+  DDS_GUID_t noEndpoint{};
+  DDS_GUID_t missingEndpoint = aliceGuid;
+  missingEndpoint.value[15] = 0x02;
+  missingEndpoint.value[14] = 0x77;
+  ASSERT_NO_FATAL_FAILURE(send(false, "dds.sec.auth", carolGuid, noEndpoint, "bogus"));
+  ASSERT_NO_FATAL_FAILURE(send(false, "dds.sec.auth", bobGuid, noEndpoint, "final"));
+  ASSERT_NO_FATAL_FAILURE(send(true, "dds.sec.datawriter_crypto_tokens", carolGuid, missingEndpoint, nullptr));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  EXPECT_EQ(control_->authenticated, before.authenticated);
+  EXPECT_EQ(control_->handshakes, before.handshakes);
+  EXPECT_EQ(control_->identityHandles, before.identityHandles);
+  EXPECT_EQ(control_->refusedIdentities, before.refusedIdentities);
+  EXPECT_EQ(matchedReaders(secure), 1);
+  LotState lot;
+  ASSERT_TRUE(LotState_initialize(&lot));
+  for (int id = 1; id <= 10; ++id) {
+    lot.lotID = id;
+    ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(secure, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+  }
+  LotState_finalize(&lot);
+  std::vector<int> ids;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        takeLots(secureReader, &ids);
+        return ids.size() >= 10;
+      },
+      std::chrono::seconds(10)));
+  EXPECT_EQ(ids.size(), 10u);
+  // The crypto tokens for a missing endpoint are refused with a line of their own.
+  EXPECT_NE(logText().find("PRESPsService_processEndpointCryptoTokens"), std::string::npos) << logText();
+  expectNoSecret(logText());
 }
 
 }  // namespace
