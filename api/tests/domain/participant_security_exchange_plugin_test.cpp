@@ -451,14 +451,14 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
     m.destination_participant_key = aliceGuid;
     m.destination_endpoint_key = destinationEndpoint;
     m.source_endpoint_key = source;
-    m.message_class_id = DDS_String_dup(classId);
+    DDS_String_replace(&m.message_class_id, classId);
     ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&m.message_data, 1, 1));
     DDS_DataHolder *token = DDS_DataHolderSeq_get_reference(&m.message_data, 0);
-    token->class_id = DDS_String_dup(step == nullptr ? "test:participant_crypto_tokens" : "test:handshake");
+    DDS_String_replace(&token->class_id, step == nullptr ? "test:participant_crypto_tokens" : "test:handshake");
     ASSERT_TRUE(DDS_PropertySeq_ensure_length(&token->properties, 1, 1));
     DDS_Property_t *prop = DDS_PropertySeq_get_reference(&token->properties, 0);
-    prop->name = DDS_String_dup(step == nullptr ? "key" : "step");
-    prop->value = DDS_String_dup(step == nullptr ? "garbage" : step);
+    DDS_String_replace(&prop->name, step == nullptr ? "key" : "step");
+    DDS_String_replace(&prop->value, step == nullptr ? "garbage" : step);
     EXPECT_EQ(DDS_ParticipantGenericMessageDataWriter_write(DDS_ParticipantGenericMessageDataWriter_narrow(w), &m,
                                                             &DDS_HANDLE_NIL),
               DDS_RETCODE_OK);

@@ -65,13 +65,14 @@ bool addTokenProperty(DDS_DataHolder *token, const char *name, const char *value
   const DDS_Long n = DDS_PropertySeq_get_length(&token->properties);
   if (!DDS_PropertySeq_ensure_length(&token->properties, n + 1, n + 1)) return false;
   DDS_Property_t *p = DDS_PropertySeq_get_reference(&token->properties, n);
-  p->name = DDS_String_dup(name);
-  p->value = DDS_String_dup(value);
+  DDS_String_replace(&p->name, name);
+  DDS_String_replace(&p->value, value);
   p->propagate = 1;
   return p->name != nullptr && p->value != nullptr;
 }
 // A handshake message token of class id and step, from identity name.
 bool fillHandshakeToken(DDS_DataHolder *token, const char *step, const char *name) {
+  DDS_String_free(token->class_id);
   token->class_id = DDS_String_dup("test:handshake");
   return token->class_id != nullptr && addTokenProperty(token, "step", step) && addTokenProperty(token, "identity", name);
 }
@@ -94,14 +95,22 @@ bool failing(int32_t step, DDS_SecurityException *ex) {
 }
 
 bool fillToken(DDS_DataHolder *token, const char *classId) {
+  DDS_String_free(token->class_id);  // a holder made by a sequence comes with an empty one
   token->class_id = DDS_String_dup(classId);
   return token->class_id != nullptr;
 }
 
-DDS_Boolean returnToken(DDS_DataHolder *token, int32_t *outstanding) {
-  if (token == nullptr || token->class_id == nullptr) return DDS_BOOLEAN_FALSE;
+// Gives back what a token of this suite holds: its class id and its properties.
+void releaseToken(DDS_DataHolder *token) {
   DDS_String_free(token->class_id);
   token->class_id = nullptr;
+  DDS_PropertySeq_finalize(&token->properties);
+  DDS_PropertySeq_initialize(&token->properties);
+}
+
+DDS_Boolean returnToken(DDS_DataHolder *token, int32_t *outstanding) {
+  if (token == nullptr || token->class_id == nullptr) return DDS_BOOLEAN_FALSE;
+  releaseToken(token);
   --*outstanding;
   return DDS_BOOLEAN_TRUE;
 }
@@ -235,10 +244,7 @@ DDS_ValidationResult_t processHandshake(TrustAuthenticationPlugin *, DDS_Handsha
 DDS_Boolean returnHandshakeMessageToken(TrustAuthenticationPlugin *, DDS_HandshakeMessageToken *token,
                                         DDS_SecurityException *ex) {
   ++g_control.returnHandshakeTokenCalls;
-  if (token != nullptr && token->class_id != nullptr) {
-    DDS_String_free(token->class_id);
-    token->class_id = nullptr;
-  }
+  if (token != nullptr && token->class_id != nullptr) releaseToken(token);
   if (g_control.returnHandshakeTokenFails) {
     if (ex != nullptr) ex->message = "handshake token refused";
     return 0;
@@ -464,11 +470,14 @@ DDS_Boolean setState(TrustInterceptorPlugin *, void *, void *, const DDS_DataHol
 DDS_Boolean setLocalWriterState(TrustInterceptorPlugin *, void *, const DDS_DataHolderSeq *, DDS_SecurityException *) {
   return 1;
 }
-DDS_Boolean returnInterceptorState(TrustInterceptorPlugin *, DDS_DataHolderSeq *, DDS_SecurityException *ex) {
+DDS_Boolean returnInterceptorState(TrustInterceptorPlugin *, DDS_DataHolderSeq *tokens, DDS_SecurityException *ex) {
   ++g_control.returnInterceptorStateCalls;
   if (g_control.returnInterceptorStateFails) {
     if (ex != nullptr) ex->message = "interceptor state refused";
     return 0;
+  }
+  for (DDS_Long k = 0; tokens != nullptr && k < DDS_DataHolderSeq_get_length(tokens); ++k) {
+    releaseToken(DDS_DataHolderSeq_get_reference(tokens, k));
   }
   return 1;
 }
