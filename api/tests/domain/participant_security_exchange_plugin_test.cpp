@@ -6,6 +6,11 @@
 // appears in the log.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -408,8 +413,9 @@ TEST_F(SecureExchangeTest, TheGenericMessageListenerLogsAnEmptyTakeOnce) {
 
 // A third participant, "carol", authenticated like the others, writes hostile messages to alice on
 // its built-in generic-message writers (that road stamps no identity): a handshake with a garbage
-// token, one whose source names bob, and crypto tokens for an endpoint alice lacks. Alice drops
-// each (the last with a logged refusal); bob stays authenticated and matched, the suite's handshake and identity counts stay, and
+// token, one whose source names bob, and crypto tokens for an endpoint alice lacks; and, as a raw
+// datagram from its prefix, a message of 2^31 data holders. Alice drops each (the datagram and the
+// crypto tokens with a logged refusal); bob stays authenticated and matched, the suite's handshake and identity counts stay, and
 // 10 more lots reach bob.
 TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(captureLog());
@@ -463,6 +469,43 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
                                                             &DDS_HANDLE_NIL),
               DDS_RETCODE_OK);
   };
+  // A raw datagram from carol's prefix to alice's stateless reader: a generic message whose data
+  // holder count is 2^31, which no message of the datagram's size can hold.
+  {
+    const auto put32 = [](std::string &b, uint32_t v) {
+      for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    };
+    std::string payload("\x00\x01\x00\x00", 4);  // CDR, little endian
+    payload.append(reinterpret_cast<const char *>(carolGuid.value), 16);
+    payload.append(8, '\0');   // sequence number
+    payload.append(24, '\0');  // related message identity
+    payload.append(reinterpret_cast<const char *>(aliceGuid.value), 16);
+    payload.append(32, '\0');  // destination and source endpoints
+    put32(payload, 13);
+    payload.append("dds.sec.auth", 13);
+    while ((payload.size() - 4) % 4 != 0) payload.push_back('\0');
+    put32(payload, 0x80000000u);  // data holders
+    std::string datagram("RTPS\x02\x03\x01\x02", 8);
+    datagram.append(reinterpret_cast<const char *>(carolGuid.value), 12);
+    datagram.push_back(0x15);  // DATA, little endian, with data
+    datagram.push_back(0x05);
+    const auto length = static_cast<uint16_t>(20 + payload.size());
+    datagram.push_back(static_cast<char>(length & 0xFF));
+    datagram.push_back(static_cast<char>(length >> 8));
+    datagram.append("\x00\x00\x10\x00", 4);                  // extra flags, octets to inline QoS
+    datagram.append("\x00\x02\x01\xC4\x00\x02\x01\xC3", 8);  // stateless reader, writer
+    datagram.append("\x00\x00\x00\x00\x07\x00\x00\x00", 8);  // sequence number 7
+    datagram += payload;
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(base_ + 10));  // alice: participant index 0
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
+              static_cast<ssize_t>(datagram.size()));
+    close(fd);
+  }
   DDS_GUID_t noEndpoint{};
   DDS_GUID_t missingEndpoint = aliceGuid;
   missingEndpoint.value[15] = 0x02;
@@ -492,7 +535,10 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
       },
       std::chrono::seconds(10)));
   EXPECT_EQ(ids.size(), 10u);
-  // The crypto tokens for a missing endpoint are refused with a line of their own.
+  // The datagram with 2^31 data holders is dropped with its line, and the crypto tokens for a
+  // missing endpoint are refused with one of their own.
+  EXPECT_NE(logText().find("for reader 0x000201C4: serialized sample cannot be read"), std::string::npos)
+      << logText();
   EXPECT_NE(logText().find("PRESPsService_processEndpointCryptoTokens"), std::string::npos) << logText();
   expectNoSecret(logText());
 }
