@@ -251,13 +251,13 @@ void readerSide() {
     }));
     EXPECT_EQ(ids.size(), static_cast<size_t>(kLots));
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(control->authenticated, 1) << "B ends its handshake with A once";
-    EXPECT_GE(control->payloadsDecoded, kLots);
-    EXPECT_GE(control->cryptoTokensReceived, 1) << "A's participant crypto tokens";
-    EXPECT_GT(control->messagesDecoded, 0);
-    EXPECT_EQ(control->messagesRefused, 0);
+    EXPECT_EQ(seen(control->authenticated), 1) << "B ends its handshake with A once";
+    EXPECT_GE(seen(control->payloadsDecoded), kLots);
+    EXPECT_GE(seen(control->cryptoTokensReceived), 1) << "A's participant crypto tokens";
+    EXPECT_GT(seen(control->messagesDecoded), 0);
+    EXPECT_EQ(seen(control->messagesRefused), 0);
     say('B', "took %zu lots on \"SecureLots\", %d with another recipe; handshakes ended: %d; payloads decoded: %d",
-        ids.size(), wrong, control->authenticated, control->payloadsDecoded);
+        ids.size(), wrong, seen(control->authenticated), seen(control->payloadsDecoded));
     x.give("b.took");
   } else {
     // A refuses this identity: nothing matches, nothing arrives.
@@ -265,7 +265,7 @@ void readerSide() {
     takeLots(secure, &ids, kSecureRecipe, &wrong);
     EXPECT_TRUE(ids.empty());
     EXPECT_EQ(matchedWriters(secure), 0);
-    EXPECT_EQ(control->authenticated, 0);
+    EXPECT_EQ(seen(control->authenticated), 0);
     say('B', "\"%s\" matched %d writers and took %zu lots on \"SecureLots\"", name.c_str(), matchedWriters(secure),
         ids.size());
   }
@@ -353,12 +353,12 @@ class SecurityDemo : public ::testing::Test {
     ASSERT_TRUE(signals_.await("b.ready"));
     if (delivered) {
       ASSERT_TRUE(waitFor([&] { return matchedReaders(secure) == 1; })) << fileText(logPath);
-      say('A', "B's reader of \"SecureLots\" matched after %d handshake(s) ended", control->authenticated);
+      say('A', "B's reader of \"SecureLots\" matched after %d handshake(s) ended", seen(control->authenticated));
     } else {
-      ASSERT_TRUE(waitFor([&] { return control->refusedIdentities >= 1; })) << fileText(logPath);
+      ASSERT_TRUE(waitFor([&] { return seen(control->refusedIdentities) >= 1; })) << fileText(logPath);
       std::this_thread::sleep_for(std::chrono::seconds(2));
       EXPECT_EQ(matchedReaders(secure), 0);
-      say('A', "refused %d identity; matched readers of \"SecureLots\": %d", control->refusedIdentities,
+      say('A', "refused %d identity; matched readers of \"SecureLots\": %d", seen(control->refusedIdentities),
           matchedReaders(secure));
     }
     LotState lot;
@@ -374,22 +374,22 @@ class SecurityDemo : public ::testing::Test {
     say('A', "wrote lotIDs 1-%d on both topics", kLots);
     if (delivered) {
       EXPECT_TRUE(signals_.await("b.took"));
-      EXPECT_EQ(control->authenticated, 1) << "A ends its handshake with B once";
-      EXPECT_GE(control->payloadsEncoded, kLots);
-      EXPECT_GE(control->cryptoTokensReceived, 1) << "B's participant crypto tokens";
-      EXPECT_GT(control->messagesEncoded, 0);
-      EXPECT_EQ(control->messagesRefused, 0);
+      EXPECT_EQ(seen(control->authenticated), 1) << "A ends its handshake with B once";
+      EXPECT_GE(seen(control->payloadsEncoded), kLots);
+      EXPECT_GE(seen(control->cryptoTokensReceived), 1) << "B's participant crypto tokens";
+      EXPECT_GT(seen(control->messagesEncoded), 0);
+      EXPECT_EQ(seen(control->messagesRefused), 0);
       say('A', "crypto tokens made %d, received %d; RTPS messages protected %d, unprotected %d",
-          control->cryptoTokensMade, control->cryptoTokensReceived, control->messagesEncoded,
-          control->messagesDecoded);
+          seen(control->cryptoTokensMade), seen(control->cryptoTokensReceived), seen(control->messagesEncoded),
+          seen(control->messagesDecoded));
     } else {
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      EXPECT_EQ(control->authenticated, 0);
+      EXPECT_EQ(seen(control->authenticated), 0);
     }
     EXPECT_EQ(matchedReaders(denied), 0);
-    EXPECT_GE(control->deniedEndpoints, delivered ? 1 : 0);
+    EXPECT_GE(seen(control->deniedEndpoints), delivered ? 1 : 0);
     say('A', "matched readers of \"DeniedLots\": %d; remote endpoints refused for their topic: %d",
-        matchedReaders(denied), control->deniedEndpoints);
+        matchedReaders(denied), seen(control->deniedEndpoints));
     signals_.give("a.done");
     EXPECT_TRUE(signals_.await("b.done"));
     const int childStatus = waitChild(child_, kWait);
@@ -427,11 +427,6 @@ TEST_F(SecurityDemo, AliceAndBobExchangeSecureLotsUnreadableOnTheWire) {
   std::string report;
   EXPECT_EQ(0, capture.stop(&report)) << report;
   int status = 0;
-  const auto frames = [&](const std::string &filter) {
-    std::vector<std::string> l = capture.lines(filter, &status);
-    EXPECT_EQ(status, 0) << filter;
-    return l.size();
-  };
   // The capture reads what goes in the clear: the participant announcements carry the identity
   // tokens.
   const size_t clear = capture.lines("frame contains \"test:identity\"", &status).size();

@@ -194,16 +194,16 @@ TEST_F(SecureExchangeTest, AliceAndBobAuthenticateAndDeliverTenLotsOnlyOnTheAllo
   ASSERT_NE(deniedReader, nullptr);
   ASSERT_TRUE(waitFor([&] { return matchedReaders(secure) == 1 && matchedWriters(secureReader) == 1; },
                       std::chrono::seconds(20)))
-      << "authenticated: " << control_->authenticated << " refused: " << control_->refusedIdentities
-      << " messages encoded/decoded/refused: " << control_->messagesEncoded << "/" << control_->messagesDecoded << "/"
-      << control_->messagesRefused << " crypto tokens made/received: " << control_->cryptoTokensMade << "/"
-      << control_->cryptoTokensReceived << "\n"
+      << "authenticated: " << seen(control_->authenticated) << " refused: " << seen(control_->refusedIdentities)
+      << " messages encoded/decoded/refused: " << seen(control_->messagesEncoded) << "/" << seen(control_->messagesDecoded) << "/"
+      << seen(control_->messagesRefused) << " crypto tokens made/received: " << seen(control_->cryptoTokensMade) << "/"
+      << seen(control_->cryptoTokensReceived) << "\n"
       << logText();
-  EXPECT_EQ(control_->authenticated, 2) << "each side ends its handshake once";
-  EXPECT_EQ(control_->refusedIdentities, 0);
+  EXPECT_EQ(seen(control_->authenticated), 2) << "each side ends its handshake once";
+  EXPECT_EQ(seen(control_->refusedIdentities), 0);
   // Each side made its participant crypto tokens and received the other's.
-  EXPECT_TRUE(waitFor([&] { return control_->cryptoTokensReceived >= 2; }, std::chrono::seconds(10)));
-  EXPECT_EQ(control_->cryptoTokensMade, 2);
+  EXPECT_TRUE(waitFor([&] { return seen(control_->cryptoTokensReceived) >= 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(seen(control_->cryptoTokensMade), 2);
 
   LotState lot;
   ASSERT_TRUE(LotState_initialize(&lot));
@@ -222,15 +222,15 @@ TEST_F(SecureExchangeTest, AliceAndBobAuthenticateAndDeliverTenLotsOnlyOnTheAllo
       std::chrono::seconds(10)));
   EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   // Every payload went through the suite's transform both ways.
-  EXPECT_GE(control_->payloadsEncoded, 10);
-  EXPECT_GE(control_->payloadsDecoded, 10);
+  EXPECT_GE(seen(control_->payloadsEncoded), 10);
+  EXPECT_GE(seen(control_->payloadsDecoded), 10);
   // The RTPS messages between the two went protected and came back whole.
-  EXPECT_GT(control_->messagesEncoded, 0);
-  EXPECT_GT(control_->messagesDecoded, 0);
-  EXPECT_EQ(control_->messagesRefused, 0);
+  EXPECT_GT(seen(control_->messagesEncoded), 0);
+  EXPECT_GT(seen(control_->messagesDecoded), 0);
+  EXPECT_EQ(seen(control_->messagesRefused), 0);
 
   // A payload the reader's suite refuses is dropped with the remote status line; the next arrives.
-  control_->refusePayloads = 1;
+  store(control_->refusePayloads, 1);
   for (int id = 11; id <= 12; ++id) {
     lot.lotID = id;
     ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(secure, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
@@ -246,11 +246,11 @@ TEST_F(SecureExchangeTest, AliceAndBobAuthenticateAndDeliverTenLotsOnlyOnTheAllo
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   takeLots(secureReader, &ids);
   EXPECT_EQ(ids, (std::vector<int>{12}));
-  EXPECT_EQ(control_->refusePayloads, 0);
+  EXPECT_EQ(seen(control_->refusePayloads), 0);
   EXPECT_NE(logText().find("transform_incoming_serialized_data"), std::string::npos) << logText();
 
   // The denied topic's remote endpoints were refused on both sides, and nothing arrived.
-  EXPECT_GE(control_->deniedEndpoints, 2);
+  EXPECT_GE(seen(control_->deniedEndpoints), 2);
   EXPECT_EQ(matchedReaders(denied), 0);
   EXPECT_EQ(matchedWriters(deniedReader), 0);
   std::vector<int> deniedIds;
@@ -270,9 +270,9 @@ TEST_F(SecureExchangeTest, MalloryIsRefusedAndNothingOfItMatches) {
   ASSERT_NE(secure, nullptr);
   ASSERT_NE(secureReader, nullptr);
   // Alice refuses mallory's identity (mallory trusts alice, but no handshake can begin).
-  ASSERT_TRUE(waitFor([&] { return control_->refusedIdentities >= 1; }, std::chrono::seconds(10))) << logText();
+  ASSERT_TRUE(waitFor([&] { return seen(control_->refusedIdentities) >= 1; }, std::chrono::seconds(10))) << logText();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  EXPECT_EQ(control_->authenticated, 0);
+  EXPECT_EQ(seen(control_->authenticated), 0);
   EXPECT_EQ(matchedReaders(secure), 0);
   EXPECT_EQ(matchedWriters(secureReader), 0);
   EXPECT_NE(logText().find("get pre-authenticated remote participant security state"), std::string::npos)
@@ -293,7 +293,7 @@ TEST_F(SecureExchangeTest, WithoutTheSignatureSwitchTheSuiteAuthorizesNobody) {
   DDS_DataReader *secureReader = reader(bob, "SecureLots");
   ASSERT_NE(secure, nullptr);
   ASSERT_NE(secureReader, nullptr);
-  ASSERT_TRUE(waitFor([&] { return control_->authenticated >= 2; }, std::chrono::seconds(10))) << logText();
+  ASSERT_TRUE(waitFor([&] { return seen(control_->authenticated) >= 2; }, std::chrono::seconds(10))) << logText();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(matchedReaders(secure), 0);
   EXPECT_EQ(matchedWriters(secureReader), 0);
@@ -364,7 +364,7 @@ TEST_F(SecureExchangeTest, AnUnauthenticatedPeerMatchesOnlyUnprotectedTopicsAndO
     }
     takeLots(secureReader, &secureIds);
     EXPECT_TRUE(secureIds.empty());
-    EXPECT_EQ(control_->authenticated, 0);
+    EXPECT_EQ(seen(control_->authenticated), 0);
     expectNoSecret(logText());
     for (DDS_DomainParticipant *p : participants_) {
       EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
@@ -430,12 +430,15 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
   ASSERT_NE(secure, nullptr);
   ASSERT_NE(secureReader, nullptr);
   // Three pairs, each ending its handshake on both sides.
-  ASSERT_TRUE(waitFor([&] { return control_->authenticated >= 6 && matchedReaders(secure) == 1; },
+  ASSERT_TRUE(waitFor([&] { return seen(control_->authenticated) >= 6 && matchedReaders(secure) == 1; },
                       std::chrono::seconds(20)))
-      << control_->authenticated << "\n"
+      << seen(control_->authenticated) << "\n"
       << logText();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const SecuritySuiteControl before = *control_;
+  const int32_t authenticatedBefore = seen(control_->authenticated);
+  const int32_t handshakesBefore = seen(control_->handshakes);
+  const int32_t identitiesBefore = seen(control_->identityHandles);
+  const int32_t refusedBefore = seen(control_->refusedIdentities);
 
   const auto guidOf = [](DDS_DomainParticipant *p) {
     MIGRtpsGuid g{};
@@ -515,10 +518,10 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
   ASSERT_NO_FATAL_FAILURE(send(true, "dds.sec.datawriter_crypto_tokens", carolGuid, missingEndpoint, nullptr));
   std::this_thread::sleep_for(std::chrono::seconds(1));
 
-  EXPECT_EQ(control_->authenticated, before.authenticated);
-  EXPECT_EQ(control_->handshakes, before.handshakes);
-  EXPECT_EQ(control_->identityHandles, before.identityHandles);
-  EXPECT_EQ(control_->refusedIdentities, before.refusedIdentities);
+  EXPECT_EQ(seen(control_->authenticated), authenticatedBefore);
+  EXPECT_EQ(seen(control_->handshakes), handshakesBefore);
+  EXPECT_EQ(seen(control_->identityHandles), identitiesBefore);
+  EXPECT_EQ(seen(control_->refusedIdentities), refusedBefore);
   EXPECT_EQ(matchedReaders(secure), 1);
   LotState lot;
   ASSERT_TRUE(LotState_initialize(&lot));

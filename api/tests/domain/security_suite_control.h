@@ -73,4 +73,10 @@ struct SecuritySuiteControl {
 
 typedef SecuritySuiteControl *(*SecuritySuiteControlFunction)();
 
+// The suite counts on the middleware's threads while a test reads: counters are read and changed
+// atomically.
+inline int32_t seen(const int32_t &counter) { return __atomic_load_n(&counter, __ATOMIC_ACQUIRE); }
+inline void bump(int32_t &counter, int32_t by = 1) { __atomic_fetch_add(&counter, by, __ATOMIC_ACQ_REL); }
+inline void store(int32_t &field, int32_t value) { __atomic_store_n(&field, value, __ATOMIC_RELEASE); }
+
 }  // namespace korvane::test

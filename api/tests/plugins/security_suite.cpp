@@ -111,7 +111,7 @@ void releaseToken(DDS_DataHolder *token) {
 DDS_Boolean returnToken(DDS_DataHolder *token, int32_t *outstanding) {
   if (token == nullptr || token->class_id == nullptr) return DDS_BOOLEAN_FALSE;
   releaseToken(token);
-  --*outstanding;
+  korvane::test::bump(*outstanding, -1);
   return DDS_BOOLEAN_TRUE;
 }
 
@@ -138,7 +138,7 @@ DDS_ValidationResult_t validateLocalIdentity(TrustAuthenticationPlugin *, DDS_Id
                      : nullptr;
   std::snprintf(local->name, sizeof local->name, "%s", name != nullptr && name->value != nullptr ? name->value : "");
   *identity = local;
-  ++g_control.identityHandles;
+  korvane::test::bump(g_control.identityHandles);
   return DDS_VALIDATION_OK;
 }
 DDS_Boolean getIdentityToken(TrustAuthenticationPlugin *, DDS_IdentityToken *token, DDS_IdentityHandle identity,
@@ -149,7 +149,7 @@ DDS_Boolean getIdentityToken(TrustAuthenticationPlugin *, DDS_IdentityToken *tok
                                !addTokenProperty(token, "nonce", g_control.tokenMarker))) {
     return 0;
   }
-  ++g_control.identityTokens;
+  korvane::test::bump(g_control.identityTokens);
   return 1;
 }
 DDS_Boolean setPermissionsCredentialAndToken(TrustAuthenticationPlugin *, DDS_IdentityHandle,
@@ -161,10 +161,10 @@ DDS_ValidationResult_t validateRemoteIdentity(TrustAuthenticationPlugin *, DDS_I
                                               DDS_AuthRequestMessageToken *, const DDS_AuthRequestMessageToken *,
                                               DDS_IdentityHandle localHandle, const DDS_IdentityToken *token,
                                               const DDS_GUID_t *remoteKey, DDS_SecurityException *ex) {
-  ++g_control.validateRemoteIdentityCalls;
+  korvane::test::bump(g_control.validateRemoteIdentityCalls);
   const char *name = tokenProperty(token, "identity");
   if (!isIdentity(localHandle) || remoteKey == nullptr || !trusted(name)) {
-    ++g_control.refusedIdentities;
+    korvane::test::bump(g_control.refusedIdentities);
     if (ex != nullptr) ex->message = "remote identity not trusted";
     return DDS_VALIDATION_FAILED;
   }
@@ -174,7 +174,7 @@ DDS_ValidationResult_t validateRemoteIdentity(TrustAuthenticationPlugin *, DDS_I
   identity->key = *remoteKey;
   std::snprintf(identity->name, sizeof identity->name, "%s", name);
   *remote = identity;
-  ++g_control.identityHandles;
+  korvane::test::bump(g_control.identityHandles);
   // The participant with the smaller key begins.
   return std::memcmp(local->key.value, remoteKey->value, sizeof remoteKey->value) < 0
              ? DDS_VALIDATION_PENDING_HANDSHAKE_REQUEST
@@ -192,7 +192,7 @@ DDS_ValidationResult_t beginHandshakeRequest(TrustAuthenticationPlugin *, DDS_Ha
     delete h;
     return DDS_VALIDATION_FAILED;
   }
-  ++g_control.handshakes;
+  korvane::test::bump(g_control.handshakes);
   *handshake = h;
   return DDS_VALIDATION_PENDING_HANDSHAKE_MESSAGE;
 }
@@ -216,7 +216,7 @@ DDS_ValidationResult_t beginHandshakeReply(TrustAuthenticationPlugin *, DDS_Hand
     delete h;
     return DDS_VALIDATION_FAILED;
   }
-  ++g_control.handshakes;
+  korvane::test::bump(g_control.handshakes);
   *handshake = h;
   return DDS_VALIDATION_PENDING_HANDSHAKE_MESSAGE;
 }
@@ -231,11 +231,11 @@ DDS_ValidationResult_t processHandshake(TrustAuthenticationPlugin *, DDS_Handsha
   }
   if (tokenIs(in, "reply")) {
     if (!fillHandshakeToken(out, "final", h->local->name)) return DDS_VALIDATION_FAILED;
-    ++g_control.authenticated;
+    korvane::test::bump(g_control.authenticated);
     return DDS_VALIDATION_OK_FINAL_MESSAGE;
   }
   if (tokenIs(in, "final")) {
-    ++g_control.authenticated;
+    korvane::test::bump(g_control.authenticated);
     return DDS_VALIDATION_OK;
   }
   if (ex != nullptr) ex->message = "unexpected handshake message";
@@ -243,7 +243,7 @@ DDS_ValidationResult_t processHandshake(TrustAuthenticationPlugin *, DDS_Handsha
 }
 DDS_Boolean returnHandshakeMessageToken(TrustAuthenticationPlugin *, DDS_HandshakeMessageToken *token,
                                         DDS_SecurityException *ex) {
-  ++g_control.returnHandshakeTokenCalls;
+  korvane::test::bump(g_control.returnHandshakeTokenCalls);
   if (token != nullptr && token->class_id != nullptr) releaseToken(token);
   if (g_control.returnHandshakeTokenFails) {
     if (ex != nullptr) ex->message = "handshake token refused";
@@ -273,14 +273,14 @@ DDS_Boolean returnHandshakeHandle(TrustAuthenticationPlugin *, DDS_HandshakeHand
   if (h == nullptr || h->magic != 0x4A5D5A4B) return 0;
   h->magic = 0;
   delete h;
-  --g_control.handshakes;
+  korvane::test::bump(g_control.handshakes, -1);
   return 1;
 }
 DDS_Boolean returnIdentityHandle(TrustAuthenticationPlugin *, DDS_IdentityHandle handle, DDS_SecurityException *) {
   if (!isIdentity(handle)) return 0;
   static_cast<Identity *>(handle)->magic = 0;
   delete static_cast<Identity *>(handle);
-  --g_control.identityHandles;
+  korvane::test::bump(g_control.identityHandles, -1);
   return 1;
 }
 
@@ -288,12 +288,12 @@ DDS_Boolean returnIdentityHandle(TrustAuthenticationPlugin *, DDS_IdentityHandle
 DDS_PermissionsHandle validateLocalPermissions(TrustAccessControlPlugin *, DDS_IdentityHandle identity, void *,
                                                DDS_SecurityException *ex) {
   if (!isIdentity(identity) || failing(korvane::test::kSuiteStepValidateLocalPermissions, ex)) return nullptr;
-  ++g_control.permissionsHandles;
+  korvane::test::bump(g_control.permissionsHandles);
   return &g_permissions;
 }
 DDS_Boolean returnPermissionsHandle(TrustAccessControlPlugin *, DDS_PermissionsHandle handle, DDS_SecurityException *) {
   if (handle != &g_permissions && handle != &g_remotePermissions) return 0;
-  --g_control.permissionsHandles;
+  korvane::test::bump(g_control.permissionsHandles, -1);
   return 1;
 }
 DDS_Boolean checkCreateParticipant(TrustAccessControlPlugin *, DDS_PermissionsHandle, DDS_DomainId_t,
@@ -304,14 +304,14 @@ DDS_Boolean getPermissionsToken(TrustAccessControlPlugin *, DDS_PermissionsToken
                                 DDS_SecurityException *ex) {
   if (failing(korvane::test::kSuiteStepGetPermissionsToken, ex)) return 0;
   if (!fillToken(token, "test:permissions")) return 0;
-  ++g_control.permissionsTokens;
+  korvane::test::bump(g_control.permissionsTokens);
   return 1;
 }
 DDS_Boolean getPermissionsCredentialToken(TrustAccessControlPlugin *, DDS_PermissionsCredentialToken *token,
                                           DDS_PermissionsHandle, DDS_SecurityException *ex) {
   if (failing(korvane::test::kSuiteStepGetPermissionsCredentialToken, ex)) return 0;
   if (!fillToken(token, "test:credential")) return 0;
-  ++g_control.credentialTokens;
+  korvane::test::bump(g_control.credentialTokens);
   return 1;
 }
 DDS_Boolean returnPermissionsToken(TrustAccessControlPlugin *, DDS_PermissionsToken *token, DDS_SecurityException *) {
@@ -327,7 +327,7 @@ DDS_PermissionsHandle validateRemotePermissions(TrustAccessControlPlugin *, DDS_
                                                 const DDS_PermissionsToken *, const DDS_AuthenticatedPeerCredentialToken *,
                                                 DDS_SecurityException *) {
   if (!isIdentity(remote)) return nullptr;
-  ++g_control.permissionsHandles;
+  korvane::test::bump(g_control.permissionsHandles);
   return &g_remotePermissions;
 }
 bool deniedTopic(const char *topic) { return topic != nullptr && std::strcmp(topic, "DeniedLots") == 0; }
@@ -338,13 +338,13 @@ DDS_Boolean checkRemoteParticipant(TrustAccessControlPlugin *, DDS_PermissionsHa
 DDS_Boolean checkCreateDatawriter(TrustAccessControlPlugin *, DDS_PermissionsHandle, DDS_DomainId_t, const char *,
                                   const DDS_DataWriterQos *, const DDS_PartitionQosPolicy *, const void *,
                                   DDS_SecurityException *) {
-  ++g_control.checkCreateWriterCalls;
+  korvane::test::bump(g_control.checkCreateWriterCalls);
   return !g_control.checkCreateEndpointFails;
 }
 DDS_Boolean checkCreateDatareader(TrustAccessControlPlugin *, DDS_PermissionsHandle, DDS_DomainId_t, const char *,
                                   const DDS_DataReaderQos *, const DDS_PartitionQosPolicy *, const void *,
                                   DDS_SecurityException *) {
-  ++g_control.checkCreateReaderCalls;
+  korvane::test::bump(g_control.checkCreateReaderCalls);
   return !g_control.checkCreateEndpointFails;
 }
 DDS_Boolean checkCreateTopic(TrustAccessControlPlugin *, DDS_PermissionsHandle, DDS_DomainId_t, const char *,
@@ -354,7 +354,7 @@ DDS_Boolean checkCreateTopic(TrustAccessControlPlugin *, DDS_PermissionsHandle, 
 DDS_Boolean checkRemoteDatawriter(TrustAccessControlPlugin *, DDS_PermissionsHandle, DDS_DomainId_t,
                                   const DDS_PublicationBuiltinTopicData *data, DDS_SecurityException *ex) {
   if (data != nullptr && deniedTopic(data->topic_name)) {
-    ++g_control.deniedEndpoints;
+    korvane::test::bump(g_control.deniedEndpoints);
     if (ex != nullptr) ex->message = "topic not allowed";
     return 0;
   }
@@ -363,7 +363,7 @@ DDS_Boolean checkRemoteDatawriter(TrustAccessControlPlugin *, DDS_PermissionsHan
 DDS_Boolean checkRemoteDatareader(TrustAccessControlPlugin *, DDS_PermissionsHandle, DDS_DomainId_t,
                                   const DDS_SubscriptionBuiltinTopicData *data, DDS_Boolean *, DDS_SecurityException *ex) {
   if (data != nullptr && deniedTopic(data->topic_name)) {
-    ++g_control.deniedEndpoints;
+    korvane::test::bump(g_control.deniedEndpoints);
     if (ex != nullptr) ex->message = "topic not allowed";
     return 0;
   }
@@ -387,7 +387,7 @@ DDS_Boolean getParticipantSecAttributes(TrustAccessControlPlugin *, DDS_Particip
 }
 DDS_Boolean getEndpointSecAttributes(TrustAccessControlPlugin *, DDS_EndpointTrustAttributes *attributes,
                                      DDS_PermissionsHandle, const char *topic, DDS_Long kind, DDS_SecurityException *ex) {
-  ++g_control.endpointAttributeCalls;
+  korvane::test::bump(g_control.endpointAttributeCalls);
   g_control.lastEndpointKind = kind;
   if (g_control.getEndpointSecAttributesFails) {
     if (ex != nullptr && g_control.failWithMessage) ex->message = "scripted failure";
@@ -408,19 +408,19 @@ DDS_ParticipantCryptoHandle registerLocalParticipant(TrustInterceptorPlugin *, D
                                                      DDS_PermissionsHandle, const DDS_PropertyQosPolicy *,
                                                      DDS_SecurityException *ex) {
   if (failing(korvane::test::kSuiteStepRegisterLocalParticipant, ex)) return nullptr;
-  ++g_control.cryptoHandles;
+  korvane::test::bump(g_control.cryptoHandles);
   return &g_crypto;
 }
 DDS_Boolean unregisterParticipant(TrustInterceptorPlugin *, DDS_ParticipantCryptoHandle handle, DDS_SecurityException *) {
   if (handle != &g_crypto && handle != &g_remoteCrypto) return 0;
-  --g_control.cryptoHandles;
+  korvane::test::bump(g_control.cryptoHandles, -1);
   return 1;
 }
 DDS_ParticipantCryptoHandle registerMatchedRemoteParticipant(TrustInterceptorPlugin *, DDS_ParticipantCryptoHandle,
                                                              DDS_IdentityHandle, DDS_PermissionsHandle,
                                                              DDS_SharedSecretHandle, DDS_SecurityException *) {
   if (!g_control.matchRemoteParticipants) return nullptr;
-  ++g_control.cryptoHandles;
+  korvane::test::bump(g_control.cryptoHandles);
   return &g_remoteCrypto;
 }
 // Endpoint handles: one for every local endpoint, one for every matched remote one.
@@ -445,7 +445,7 @@ DDS_Boolean createParticipantState(TrustInterceptorPlugin *, DDS_DataHolderSeq *
   if (!fillToken(token, "test:participant_crypto_tokens") || !addTokenProperty(token, "key", g_control.tokenMarker)) {
     return 0;
   }
-  ++g_control.cryptoTokensMade;
+  korvane::test::bump(g_control.cryptoTokensMade);
   return 1;
 }
 DDS_Boolean setParticipantState(TrustInterceptorPlugin *, void *, void *, const DDS_DataHolderSeq *tokens,
@@ -457,7 +457,7 @@ DDS_Boolean setParticipantState(TrustInterceptorPlugin *, void *, void *, const 
       if (ex != nullptr) ex->message = "unknown crypto token";
       return 0;
     }
-    ++g_control.cryptoTokensReceived;
+    korvane::test::bump(g_control.cryptoTokensReceived);
   }
   return 1;
 }
@@ -471,7 +471,7 @@ DDS_Boolean setLocalWriterState(TrustInterceptorPlugin *, void *, const DDS_Data
   return 1;
 }
 DDS_Boolean returnInterceptorState(TrustInterceptorPlugin *, DDS_DataHolderSeq *tokens, DDS_SecurityException *ex) {
-  ++g_control.returnInterceptorStateCalls;
+  korvane::test::bump(g_control.returnInterceptorStateCalls);
   if (g_control.returnInterceptorStateFails) {
     if (ex != nullptr) ex->message = "interceptor state refused";
     return 0;
@@ -504,18 +504,18 @@ bool maskInto(DDS_SecurityBuffer *out, const DDS_SecurityBuffer *in, DDS_Securit
 DDS_Boolean transformOne(TrustInterceptorPlugin *, DDS_SecurityBuffer *out, const DDS_SecurityBuffer *plain, void *,
                          DDS_SecurityException *ex) {
   if (!maskInto(out, plain, ex)) return 0;
-  ++g_control.payloadsEncoded;
+  korvane::test::bump(g_control.payloadsEncoded);
   return 1;
 }
 DDS_Boolean transformIncomingPayload(TrustInterceptorPlugin *, DDS_SecurityBuffer *plain,
                                      const DDS_SecurityBuffer *encoded, void *, void *, DDS_SecurityException *ex) {
-  if (g_control.refusePayloads > 0) {
-    --g_control.refusePayloads;
+  if (korvane::test::seen(g_control.refusePayloads) > 0) {
+    korvane::test::bump(g_control.refusePayloads, -1);
     if (ex != nullptr) ex->message = "payload refused";
     return 0;
   }
   if (!maskInto(plain, encoded, ex)) return 0;
-  ++g_control.payloadsDecoded;
+  korvane::test::bump(g_control.payloadsDecoded);
   return 1;
 }
 // A protected RTPS message: the header, an SRTPS_PREFIX (transformation kind 0x5A, key 1), a
@@ -549,14 +549,14 @@ DDS_Boolean transformOutgoingMessage(TrustInterceptorPlugin *, DDS_SecurityBuffe
   DDS_SecuritySubmessage_writePostfixHeader(&stream, &body, 4, DDS_BOOLEAN_TRUE);
   std::memcpy(body.pointer, "KTST", 4);
   out->length = stream.length;
-  ++g_control.messagesEncoded;
+  korvane::test::bump(g_control.messagesEncoded);
   return 1;
 }
 // Its reverse: the header and the submessages again. The INFO_SRC must name the header's sender.
 DDS_Boolean transformIncomingMessage(TrustInterceptorPlugin *, DDS_SecurityBuffer *plain,
                                      const DDS_SecurityBuffer *encoded, void *, void *, DDS_SecurityException *ex) {
   const auto refuse = [&](const char *why) {
-    ++g_control.messagesRefused;
+    korvane::test::bump(g_control.messagesRefused);
     if (ex != nullptr) ex->message = why;
     return DDS_BOOLEAN_FALSE;
   };
@@ -583,7 +583,7 @@ DDS_Boolean transformIncomingMessage(TrustInterceptorPlugin *, DDS_SecurityBuffe
   std::memcpy(to, encoded->pointer, kRtpsHeaderSize);
   for (int32_t k = 0; k < submessages; ++k) to[kRtpsHeaderSize + k] = from[24 + k] ^ kMessageMask;
   plain->length = kRtpsHeaderSize + submessages;
-  ++g_control.messagesDecoded;
+  korvane::test::bump(g_control.messagesDecoded);
   return 1;
 }
 
@@ -606,7 +606,7 @@ DDS_Long transformedSize(TrustInterceptorPlugin *, DDS_Long plainSize, void *, D
 }
 
 void deleteSuite(TrustPluginSuite *suite) {
-  ++g_control.deleteCalls;
+  korvane::test::bump(g_control.deleteCalls);
   delete suite;
 }
 
@@ -620,7 +620,7 @@ __attribute__((visibility("default"))) SecuritySuiteControl *korvane_test_securi
 
 __attribute__((visibility("default"))) DDS_Long korvane_test_security_suite_create(TrustPluginSuite **out,
                                                                                    const DDS_PropertyQosPolicy *properties) {
-  ++g_control.createCalls;
+  korvane::test::bump(g_control.createCalls);
   g_control.propertyCount = DDS_PropertySeq_get_length(const_cast<DDS_PropertySeq *>(&properties->value));
   g_control.propertyFunctionCount = DDS_PropertyQosPolicyHelper_get_number_of_properties(properties);
   auto *policy = const_cast<DDS_PropertyQosPolicy *>(properties);
