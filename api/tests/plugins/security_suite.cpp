@@ -12,6 +12,8 @@
 // whose remote endpoints are refused.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "api/tests/domain/security_suite_control.h"
 #include "korvane/dds_participant_qos.h"
@@ -41,8 +43,24 @@ struct Identity {
   char name[64] = {};
   DDS_GUID_t key{};
 };
+// The handles this suite made and has not been given back, so that a handle from elsewhere is
+// never read.
+std::mutex g_handlesLock;
+std::set<const void *> g_handles;
+void remember(const void *handle) {
+  std::lock_guard<std::mutex> guard(g_handlesLock);
+  g_handles.insert(handle);
+}
+bool forget(const void *handle) {
+  std::lock_guard<std::mutex> guard(g_handlesLock);
+  return g_handles.erase(handle) == 1;
+}
+bool known(const void *handle) {
+  std::lock_guard<std::mutex> guard(g_handlesLock);
+  return g_handles.count(handle) == 1;
+}
 bool isIdentity(const void *handle) {
-  return handle != nullptr && static_cast<const Identity *>(handle)->magic == 0x1D3A7175;
+  return known(handle) && static_cast<const Identity *>(handle)->magic == 0x1D3A7175;
 }
 
 // One handshake: the two identities.
@@ -137,6 +155,7 @@ DDS_ValidationResult_t validateLocalIdentity(TrustAuthenticationPlugin *, DDS_Id
                                                                     kIdentityProperty)
                      : nullptr;
   std::snprintf(local->name, sizeof local->name, "%s", name != nullptr && name->value != nullptr ? name->value : "");
+  remember(local);
   *identity = local;
   korvane::test::bump(g_control.identityHandles);
   return DDS_VALIDATION_OK;
@@ -173,6 +192,7 @@ DDS_ValidationResult_t validateRemoteIdentity(TrustAuthenticationPlugin *, DDS_I
   identity->remote = true;
   identity->key = *remoteKey;
   std::snprintf(identity->name, sizeof identity->name, "%s", name);
+  remember(identity);
   *remote = identity;
   korvane::test::bump(g_control.identityHandles);
   // The participant with the smaller key begins.
@@ -193,6 +213,7 @@ DDS_ValidationResult_t beginHandshakeRequest(TrustAuthenticationPlugin *, DDS_Ha
     return DDS_VALIDATION_FAILED;
   }
   korvane::test::bump(g_control.handshakes);
+  remember(h);
   *handshake = h;
   return DDS_VALIDATION_PENDING_HANDSHAKE_MESSAGE;
 }
@@ -217,13 +238,14 @@ DDS_ValidationResult_t beginHandshakeReply(TrustAuthenticationPlugin *, DDS_Hand
     return DDS_VALIDATION_FAILED;
   }
   korvane::test::bump(g_control.handshakes);
+  remember(h);
   *handshake = h;
   return DDS_VALIDATION_PENDING_HANDSHAKE_MESSAGE;
 }
 DDS_ValidationResult_t processHandshake(TrustAuthenticationPlugin *, DDS_HandshakeMessageToken *out,
                                         const DDS_HandshakeMessageToken *in, DDS_HandshakeHandle handle,
                                         DDS_SecurityException *ex) {
-  auto *h = static_cast<Handshake *>(handle);
+  auto *h = known(handle) ? static_cast<Handshake *>(handle) : nullptr;
   const char *from = tokenProperty(in, "identity");
   if (h == nullptr || h->magic != 0x4A5D5A4B || from == nullptr || std::strcmp(from, h->remote->name) != 0) {
     if (ex != nullptr) ex->message = "handshake message from another identity";
@@ -269,15 +291,15 @@ DDS_Boolean returnIdentityToken(TrustAuthenticationPlugin *, DDS_IdentityToken *
   return returnToken(token, &g_control.identityTokens);
 }
 DDS_Boolean returnHandshakeHandle(TrustAuthenticationPlugin *, DDS_HandshakeHandle handle, DDS_SecurityException *) {
+  if (!forget(handle)) return 0;
   auto *h = static_cast<Handshake *>(handle);
-  if (h == nullptr || h->magic != 0x4A5D5A4B) return 0;
   h->magic = 0;
   delete h;
   korvane::test::bump(g_control.handshakes, -1);
   return 1;
 }
 DDS_Boolean returnIdentityHandle(TrustAuthenticationPlugin *, DDS_IdentityHandle handle, DDS_SecurityException *) {
-  if (!isIdentity(handle)) return 0;
+  if (!isIdentity(handle) || !forget(handle)) return 0;
   static_cast<Identity *>(handle)->magic = 0;
   delete static_cast<Identity *>(handle);
   korvane::test::bump(g_control.identityHandles, -1);
