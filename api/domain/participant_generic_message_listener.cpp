@@ -28,7 +28,8 @@ void DDS_ParticipantGenericMessageListener_onDataAvailable(void *, DDS_DataReade
   if (rc != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "take");
   } else {
-    DDS_DomainParticipant *participant = DDS_Subscriber_get_participant(DDS_DataReader_get_subscriber(reader));
+    DDS_Subscriber *subscriber = DDS_DataReader_get_subscriber(reader);
+    DDS_DomainParticipant *participant = subscriber != nullptr ? DDS_Subscriber_get_participant(subscriber) : nullptr;
     if (!DDS_DomainParticipantGenericMessageDispatcher_dispatchSample(participant, reader, &messages, &infos)) {
       DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_FAILURE_s, "dispatch participant generic message");
     }

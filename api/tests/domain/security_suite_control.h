@@ -35,6 +35,8 @@ struct SecuritySuiteControl {
   int32_t payloadProtectionKind;
   uint8_t participantFlags[5];   // get_participant_sec_attributes' five flags
   int32_t matchRemoteParticipants;  // register_matched_remote_participant answers a crypto handle
+  char tokenMarker[64];          // the nonce the identity tokens carry
+  int32_t refusePayloads;        // the next so many incoming payloads are refused
 
   // What was seen.
   int32_t createCalls;
@@ -55,8 +57,26 @@ struct SecuritySuiteControl {
   int32_t checkCreateReaderCalls;
   int32_t returnHandshakeTokenCalls;
   int32_t returnInterceptorStateCalls;
+  int32_t validateRemoteIdentityCalls;
+  int32_t refusedIdentities;     // remote identities validate_remote_identity refused
+  int32_t handshakes;            // handshake handles not yet given back
+  int32_t authenticated;         // handshakes that ended with success, on either side
+  int32_t deniedEndpoints;       // remote endpoints refused for their topic
+  int32_t payloadsEncoded;       // payloads of "SecureLots" transformed on the way out and in
+  int32_t payloadsDecoded;
+  int32_t messagesEncoded;       // RTPS messages protected and unprotected by the suite
+  int32_t messagesDecoded;
+  int32_t messagesRefused;       // protected messages whose form or INFO_SRC was refused
+  int32_t cryptoTokensMade;      // participant crypto tokens made and received
+  int32_t cryptoTokensReceived;
 };
 
 typedef SecuritySuiteControl *(*SecuritySuiteControlFunction)();
+
+// The suite counts on the middleware's threads while a test reads: counters are read and changed
+// atomically.
+inline int32_t seen(const int32_t &counter) { return __atomic_load_n(&counter, __ATOMIC_ACQUIRE); }
+inline void bump(int32_t &counter, int32_t by = 1) { __atomic_fetch_add(&counter, by, __ATOMIC_ACQ_REL); }
+inline void store(int32_t &field, int32_t value) { __atomic_store_n(&field, value, __ATOMIC_RELEASE); }
 
 }  // namespace korvane::test

@@ -342,6 +342,11 @@ int PRESPsService_enableLocalReaderSteps(PRESPsServiceEnableFrame *f, PRESPsServ
           if (PRESParticipant_isAuthenticationEnabled(participant)) {
             property->secureReceivers.submessageProtected =
                 (reader->security.attributes.endpointSecurityAttributes & 0x04) != 0 ? 1 : 0;
+            // Protected RTPS messages, but for the volatile secure channel's, which carries the keys.
+            property->secureReceivers.messageProtected =
+                participant->_security.pluginParticipantSecurityAttributes != 0 && objectId != VOLATILE_SECURE_READER
+                    ? 1
+                    : 0;
             if (objectId != VOLATILE_SECURE_READER) {
               property->secureReceivers.localCryptoHandle = participant->_security.localInterceptorHandle;
             }

@@ -977,6 +977,14 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
     MIGGeneratorSecureReceivers *secure = anonymous ? &anonProperty->secureReceivers : &srProperty->secureReceivers;
     if (PRESParticipant_isAuthenticationEnabled(participant)) {
       secure->submessageProtected = (writer->security.attributes.endpointSecurityAttributes & 0x04) != 0 ? 1 : 0;
+      // A participant whose RTPS messages are protected protects every message but those of the
+      // writers a receiver takes unprotected (participant announcements, the stateless and the
+      // volatile secure channels, which carry the handshake and the keys).
+      secure->messageProtected = participant->_security.pluginParticipantSecurityAttributes != 0 &&
+                                         objectId != PARTICIPANT_WRITER && objectId != STATELESS_MESSAGE_WRITER &&
+                                         objectId != VOLATILE_SECURE_WRITER
+                                     ? 1
+                                     : 0;
       if (objectId != PARTICIPANT_WRITER && objectId != STATELESS_MESSAGE_WRITER && objectId != VOLATILE_SECURE_WRITER) {
         secure->localCryptoHandle = participant->_security.localInterceptorHandle;
       }
