@@ -37,37 +37,8 @@ bool bytesRemain(DDS_DynamicDataStream *stream) {
   return QEXCdrStream_getBuffer(cdr) != nullptr && QEXCdrStream_getRemainder(cdr) > 0;
 }
 
-struct Width {
-  int32_t size;
-  int32_t alignment;
-};
-
-// Size and alignment of a fixed-size value (enumerations as long); size 0 for other kinds.
-Width fixedWidth(DDS_TCKind kind) {
-  switch (kind) {
-    case DDS_TK_CHAR:
-    case DDS_TK_OCTET:
-    case DDS_TK_BOOLEAN:
-      return {1, 1};
-    case DDS_TK_SHORT:
-    case DDS_TK_USHORT:
-      return {2, 2};
-    case DDS_TK_WCHAR:
-    case DDS_TK_LONG:
-    case DDS_TK_ULONG:
-    case DDS_TK_FLOAT:
-    case DDS_TK_ENUM:
-      return {4, 4};
-    case DDS_TK_LONGLONG:
-    case DDS_TK_ULONGLONG:
-    case DDS_TK_DOUBLE:
-      return {8, 8};
-    case DDS_TK_LONGDOUBLE:
-      return {16, 8};
-    default:
-      return {0, 0};
-  }
-}
+using Width = DDS_DynamicDataPrimitiveLayout;
+constexpr auto &fixedWidth = DDS_DynamicDataStream_primitive_layoutI;
 
 // A bound as the CDR collection operations take it (plus_one for strings, whose length counts the
 // terminator), within 32 bits.

@@ -16,6 +16,7 @@
 #include "api/dynamic_data/dynamic_data_log.h"
 #include "api/dynamic_data/dynamic_data_sample.h"
 #include "api/dynamic_data/dynamic_data_search.h"
+#include "api/dynamic_data/dynamic_data_stream.h"
 #include "api/dynamic_data/print_format.h"
 #include "korvane/cdr/stream.h"
 #include "korvane/dds_dynamic_data.h"
@@ -116,36 +117,8 @@ bool presence(DDS_DynamicDataStream *stream, DDS_DynamicDataOptionalNode *parent
   return true;
 }
 
-struct Width {
-  int32_t size;
-  int32_t alignment;
-};
-
-Width fixedWidth(DDS_TCKind kind) {
-  switch (kind) {
-    case DDS_TK_CHAR:
-    case DDS_TK_OCTET:
-    case DDS_TK_BOOLEAN:
-      return {1, 1};
-    case DDS_TK_SHORT:
-    case DDS_TK_USHORT:
-      return {2, 2};
-    case DDS_TK_WCHAR:
-    case DDS_TK_LONG:
-    case DDS_TK_ULONG:
-    case DDS_TK_FLOAT:
-    case DDS_TK_ENUM:
-      return {4, 4};
-    case DDS_TK_LONGLONG:
-    case DDS_TK_ULONGLONG:
-    case DDS_TK_DOUBLE:
-      return {8, 8};
-    case DDS_TK_LONGDOUBLE:
-      return {16, 8};
-    default:
-      return {0, 0};
-  }
-}
+using Width = DDS_DynamicDataPrimitiveLayout;
+constexpr auto &fixedWidth = DDS_DynamicDataStream_primitive_layoutI;
 
 bool readWord(QEXCdrStream *cdr, DDS_UnsignedLong *value) {
   if (!QEXCdrStream_align(cdr, 4) || !QEXCdrStream_checkSize(cdr, 4)) {

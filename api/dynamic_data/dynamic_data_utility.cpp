@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "api/dynamic_data/dynamic_data_log.h"
+#include "api/dynamic_data/dynamic_data_stream.h"
 #include "cdr/nonprimitive_collection.h"
 #include "korvane/dds_log.h"
 #include "korvane/dds_typecode_index.h"
@@ -92,36 +93,8 @@ bool resolvedKind(const char *method, const DDS_TypeCode *type, const DDS_TypeCo
 }
 
 // Size and alignment of a primitive kind's compact value; 0 for other kinds.
-struct PrimitiveLayout {
-  int32_t size;
-  int alignment;
-};
-
-PrimitiveLayout primitiveLayout(DDS_TCKind kind) {
-  switch (kind) {
-    case DDS_TK_SHORT:
-    case DDS_TK_USHORT:
-      return {2, 2};
-    case DDS_TK_LONG:
-    case DDS_TK_ULONG:
-    case DDS_TK_FLOAT:
-    case DDS_TK_ENUM:
-    case DDS_TK_WCHAR:
-      return {4, 4};
-    case DDS_TK_DOUBLE:
-    case DDS_TK_LONGLONG:
-    case DDS_TK_ULONGLONG:
-      return {8, 8};
-    case DDS_TK_LONGDOUBLE:
-      return {16, 8};
-    case DDS_TK_BOOLEAN:
-    case DDS_TK_CHAR:
-    case DDS_TK_OCTET:
-      return {1, 1};
-    default:
-      return {0, 0};
-  }
-}
+using PrimitiveLayout = DDS_DynamicDataPrimitiveLayout;
+constexpr auto &primitiveLayout = DDS_DynamicDataStream_primitive_layoutI;
 
 bool skipPrimitive(QEXCdrStream *stream, DDS_TCKind kind) {
   const PrimitiveLayout layout = primitiveLayout(kind);
