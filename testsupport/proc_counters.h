@@ -70,8 +70,15 @@ inline UdpCounters udpCounters() {
   return c;
 }
 
-// The threads the process has now; -1 when they cannot be counted.
+// The threads the process has now; -1 when they cannot be counted. The first call creates and
+// joins a thread, so that the threads a sanitizer's runtime starts at the process's first thread
+// creation exist before anything is counted.
 inline int threadCount() {
+  static const bool runtimeThreadsStarted = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)runtimeThreadsStarted;
   DIR *d = opendir("/proc/self/task");
   if (d == nullptr) return -1;
   int n = 0;

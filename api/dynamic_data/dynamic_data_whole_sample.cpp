@@ -453,6 +453,12 @@ bool checkSparse(QEXCdrStream *cdr, const DDS_TypeCode *type, int32_t depth, boo
     if (memberType == nullptr || !checkValue(&record, memberType, depth + 1)) {
       return false;
     }
+    // The value fills its record: a record longer than its value rounded up to 4 could not be
+    // written back as it was read.
+    const int64_t used = record._currentPosition - cdr->_currentPosition;
+    if ((used + 3) / 4 * 4 != size) {
+      return false;
+    }
     QEXCdrStream_skipNByteFast(cdr, size);
   }
 }

@@ -73,11 +73,16 @@ class OdbcAckEventTest : public ::testing::Test {
   // Executions of the statements that write application acknowledgements into the rows.
   int appAckUpdates() {
     side_.enter();
+    const int n = appAckUpdatesInTheArea();
+    side_.leave();
+    return n;
+  }
+  // The same, by a caller that holds the writer's area.
+  int appAckUpdatesInTheArea() {
     int n = 0;
     for (const std::string &sql : FakeOdbcDriver::instance().sqlTexts(korvane::test::OdbcEntry::Execute)) {
       n += sql.find("is_appack") != std::string::npos ? 1 : 0;
     }
-    side_.leave();
     return n;
   }
   // Whether a virtual writer waits on the application-acknowledgement change list, read inside
@@ -89,10 +94,13 @@ class OdbcAckEventTest : public ::testing::Test {
     return queued;
   }
   // The reader acknowledges [first, last] of the writer (under the area, as the driver calls).
-  void acknowledge(int64_t first, int64_t last) {
+  // *updatesInTheArea (when given): the acknowledgement updates counted before the area is given
+  // back, so that an event run after it cannot be among them.
+  void acknowledge(int64_t first, int64_t last, int *updatesInTheArea = nullptr) {
     korvane::test::OwnIntervalList list({{first, last}});
     side_.enter();
     EXPECT_EQ(0, harness_.appAck(1, list.get())) << log_.text();
+    if (updatesInTheArea != nullptr) *updatesInTheArea = appAckUpdatesInTheArea();
     side_.leave();
   }
 
@@ -112,9 +120,10 @@ TEST_F(OdbcAckEventTest, TheEventSweepsWhatWasAcknowledgedEveryPeriod) {
   auto *h = static_cast<WriterHistoryOdbcHistory *>(history);
   for (int64_t round = 1; round <= 3; ++round) {
     const int before = appAckUpdates();
-    ASSERT_NO_FATAL_FAILURE(acknowledge(1, round));
-    // The acknowledgement itself only queues the writer.
-    EXPECT_EQ(before, appAckUpdates());
+    int afterAcknowledgement = -1;
+    ASSERT_NO_FATAL_FAILURE(acknowledge(1, round, &afterAcknowledgement));
+    // The acknowledgement itself only queues the writer (counted before the event can run).
+    EXPECT_EQ(before, afterAcknowledgement);
     EXPECT_TRUE(waitForEvents([&] { return !appAckQueued(h); })) << "round " << round << ": " << log_.text();
     EXPECT_LT(before, appAckUpdates()) << "round " << round;
   }

@@ -684,6 +684,25 @@ TEST_F(DynamicDataStreamConversionTest, MalformedRecordsAndKeyCountsAreRefused) 
   EXPECT_TRUE(log.contains("deserialization error: reserialize member"));
 }
 
+// A sparse record longer than its value rounded up to 4 (a long in 16 bytes) is malformed: taken,
+// it could not be written back.
+TEST_F(DynamicDataStreamConversionTest, ASparseRecordLongerThanItsValueIsRefused) {
+  ddtest::Types more;
+  ApiLogCapture log;
+  for (const uint16_t size : {4, 8, 16}) {
+    Plain in(toBytes(Bytes(LE).u16(10).u16(size).u32(1).u32(0).u32(0).u32(0).u16(3).u16(0)), LE);
+    Owned sample(more.sp);
+    const DDS_ReturnCode_t taken = DDS_DynamicData_from_stream(sample.data, &in.stream);
+    if (size == 4) {
+      EXPECT_EQ(taken, DDS_RETCODE_OK) << log.text();
+    } else {
+      EXPECT_EQ(taken, DDS_RETCODE_ERROR) << "size " << size;
+    }
+    Plain out(LE, 256);
+    EXPECT_EQ(DDS_DynamicData_to_stream(sample.data, &out.stream), DDS_RETCODE_OK) << "size " << size;
+  }
+}
+
 // Bytes from outside, mutated at random from valid samples: refused, or taken and then written,
 // compacted and copied like any other sample.
 TEST_F(DynamicDataStreamConversionTest, MutatedBytesAreRefusedOrTakenWhole) {
