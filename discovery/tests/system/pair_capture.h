@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -194,9 +195,13 @@ inline void PairCapture_expectAnswered(const PairChannelTraffic &t, const char *
       }
     }
     if (next < 0) continue;
+    // A writer may send its next HEARTBEAT within a few milliseconds (one in the datagram of a
+    // sample): the reader gets at least 100 ms to answer.
+    const double windowEnd = std::max(next, hb + 0.1);
     bool answered = false;
-    for (double a : t.acks) answered = answered || (a >= hb - suppressionSeconds && a <= next);
-    EXPECT_TRUE(answered) << name << ": the HEARTBEAT at " << std::fixed << hb << " was not answered before " << next;
+    for (double a : t.acks) answered = answered || (a >= hb - suppressionSeconds && a <= windowEnd);
+    EXPECT_TRUE(answered) << name << ": the HEARTBEAT at " << std::fixed << hb << " was not answered before "
+                          << windowEnd;
   }
   EXPECT_LE(t.acks.size(), t.heartbeats.size() + 4)
       << name << ": " << t.acks.size() << " ACKNACKs to " << t.heartbeats.size() << " HEARTBEATs";
