@@ -117,10 +117,10 @@ bool convertPublication(const DDS_PublicationBuiltinTopicData *in, DISCBuiltinTo
 }
 
 // A remote endpoint by key, or all of the cookie's, through the service.
-DDS_ReturnCode_t byKey(const char *method, DISCEndpointDiscoveryPlugin *plugin, const DDS_BuiltinTopicKey_t *key,
-                       const ZOVA_Discovery_SourceInfo *source,
-                       int (*service)(DISCEndpointDiscoveryPlugin *, int *, const MIGRtpsGuid *,
-                                      const DISCDiscoveredBy *, REDAWorker *)) {
+// service(plugin, &failReason, guid or cookie, origin, worker): either plug-in kind's operation.
+template <typename Plugin, typename Service>
+DDS_ReturnCode_t byKey(const char *method, Plugin *plugin, const DDS_BuiltinTopicKey_t *key,
+                       const ZOVA_Discovery_SourceInfo *source, Service service) {
   const MIGRtpsGuid guid = guidOf(key);
   DISCDiscoveredBy by{};
   const DISCDiscoveredBy *origin = discoveredBy(source, &by);
@@ -130,10 +130,9 @@ DDS_ReturnCode_t byKey(const char *method, DISCEndpointDiscoveryPlugin *plugin, 
   return result(service(plugin, &failReason, &guid, origin, worker));
 }
 
-DDS_ReturnCode_t byCookie(const char *method, DISCEndpointDiscoveryPlugin *plugin,
-                          const ZOVA_Discovery_CookieHandle_t *cookie, const ZOVA_Discovery_SourceInfo *source,
-                          int (*service)(DISCEndpointDiscoveryPlugin *, int *, const DISCCookieHandle *,
-                                         const DISCDiscoveredBy *, REDAWorker *)) {
+template <typename Plugin, typename Service>
+DDS_ReturnCode_t byCookie(const char *method, Plugin *plugin, const ZOVA_Discovery_CookieHandle_t *cookie,
+                          const ZOVA_Discovery_SourceInfo *source, Service service) {
   DISCDiscoveredBy by{};
   const DISCDiscoveredBy *origin = discoveredBy(source, &by);
   REDAWorker *worker = workerOf(method, plugin);
@@ -291,14 +290,9 @@ DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_remove_remote_participa
       refused(METHOD, remote_participant_key == nullptr, "remote_participant_key must be non-NULL")) {
     return DDS_RETCODE_BAD_PARAMETER;
   }
-  const MIGRtpsGuid guid = guidOf(remote_participant_key);
-  DISCDiscoveredBy by{};
-  const DISCDiscoveredBy *origin = discoveredBy(source_info, &by);
-  REDAWorker *worker = workerOf(METHOD, plugin_handle);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  int failReason = 0;
-  return result(DISCParticipantDiscoveryPlugin_removeRemoteParticipant(plugin_handle, &failReason, &guid, origin,
-                                                                       nullptr, worker));
+  return byKey(METHOD, plugin_handle, remote_participant_key, source_info,
+               [](DISCParticipantDiscoveryPlugin *p, int *fail, const MIGRtpsGuid *guid, const DISCDiscoveredBy *by,
+                  REDAWorker *worker) { return DISCParticipantDiscoveryPlugin_removeRemoteParticipant(p, fail, guid, by, nullptr, worker); });
 }
 
 DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_remove_remote_participants_by_cookie(
@@ -309,14 +303,11 @@ DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_remove_remote_participa
       refused(METHOD, cookie_handle == nullptr, "cookie_handle must be non-NULL")) {
     return DDS_RETCODE_BAD_PARAMETER;
   }
-  DISCDiscoveredBy by{};
-  const DISCDiscoveredBy *origin = discoveredBy(source_info, &by);
-  REDAWorker *worker = workerOf(METHOD, discovered_by);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  int failReason = 0;
-  return result(DISCParticipantDiscoveryPlugin_removeRemoteParticipantsByCookie(discovered_by, &failReason,
-                                                                                core(cookie_handle), origin, nullptr,
-                                                                                worker));
+  return byCookie(METHOD, discovered_by, cookie_handle, source_info,
+                  [](DISCParticipantDiscoveryPlugin *p, int *fail, const DISCCookieHandle *cookie,
+                     const DISCDiscoveredBy *by, REDAWorker *worker) {
+                    return DISCParticipantDiscoveryPlugin_removeRemoteParticipantsByCookie(p, fail, cookie, by, nullptr, worker);
+                  });
 }
 
 DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_unregister_remote_participant(
@@ -327,14 +318,9 @@ DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_unregister_remote_parti
       refused(METHOD, remote_participant_key == nullptr, "remote_participant_key must be non-NULL")) {
     return DDS_RETCODE_BAD_PARAMETER;
   }
-  const MIGRtpsGuid guid = guidOf(remote_participant_key);
-  DISCDiscoveredBy by{};
-  const DISCDiscoveredBy *origin = discoveredBy(source_info, &by);
-  REDAWorker *worker = workerOf(METHOD, plugin_handle);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  int failReason = 0;
-  return result(DISCParticipantDiscoveryPlugin_unregisterRemoteParticipant(plugin_handle, &failReason, &guid, origin,
-                                                                           nullptr, worker));
+  return byKey(METHOD, plugin_handle, remote_participant_key, source_info,
+               [](DISCParticipantDiscoveryPlugin *p, int *fail, const MIGRtpsGuid *guid, const DISCDiscoveredBy *by,
+                  REDAWorker *worker) { return DISCParticipantDiscoveryPlugin_unregisterRemoteParticipant(p, fail, guid, by, nullptr, worker); });
 }
 
 DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_unregister_remote_participants_by_cookie(
@@ -345,14 +331,11 @@ DDS_ReturnCode_t ZOVA_Discovery_ParticipantPluginSupport_unregister_remote_parti
       refused(METHOD, cookie_handle == nullptr, "cookie_handle must be non-NULL")) {
     return DDS_RETCODE_BAD_PARAMETER;
   }
-  DISCDiscoveredBy by{};
-  const DISCDiscoveredBy *origin = discoveredBy(source_info, &by);
-  REDAWorker *worker = workerOf(METHOD, discovered_by);
-  if (worker == nullptr) return DDS_RETCODE_ERROR;
-  int failReason = 0;
-  return result(DISCParticipantDiscoveryPlugin_unregisterRemoteParticipantsByCookie(discovered_by, &failReason,
-                                                                                    core(cookie_handle), origin,
-                                                                                    nullptr, worker));
+  return byCookie(METHOD, discovered_by, cookie_handle, source_info,
+                  [](DISCParticipantDiscoveryPlugin *p, int *fail, const DISCCookieHandle *cookie,
+                     const DISCDiscoveredBy *by, REDAWorker *worker) {
+                    return DISCParticipantDiscoveryPlugin_unregisterRemoteParticipantsByCookie(p, fail, cookie, by, nullptr, worker);
+                  });
 }
 
 // ---------------------------------------------------------------------------------------------
