@@ -22,6 +22,7 @@
 #include "object_api/domain/participant_impl.h"
 #include "object_api/domain/topic_impl.h"
 #include "object_api/tests/domain_participant_fixture.h"
+#include "object_api/tests/failing_new.h"
 #include "object_api/typesupport/builtin_type_supports.h"
 #include "testsupport/test_ports.h"
 
@@ -165,6 +166,38 @@ TEST_F(DomainParticipantTest, DeletionWithEntitiesLeftIsRefusedAndLeavesTheParti
   EXPECT_EQ(p->delete_contained_entities(), DDS_RETCODE_OK);
   EXPECT_EQ(factory_->delete_participant(p), DDS_RETCODE_OK);
   forget(p);
+}
+
+// Every allocation of a type support's registration failing in turn: the registration gives OK
+// or an error, never an exception; after an error the name is either not registered or named by
+// a live type-support object, and the address build sees no leak.
+TEST_F(DomainParticipantTest, EachFailedAllocationOfARegistrationLeavesNoPlugInNamingAFreedObject) {
+  DDSDomainParticipant *p = create(qos_);
+  ASSERT_NE(p, nullptr);
+  int failed = 0;
+  for (long nth = 1; nth <= 100; ++nth) {
+    SCOPED_TRACE(nth);
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    bool fired = false;
+    {
+      FailingNew failing(nth);
+      result = DDSOctetsTypeSupport::register_type(p, "Swept");
+      fired = failing.fired();
+    }
+    const PRESTypePlugin *plugin = DDS_DomainParticipant_get_type_pluginI(p->get_c_participantI(), "Swept");
+    if (result != DDS_RETCODE_OK) {
+      ++failed;
+      EXPECT_TRUE(plugin == nullptr || PRESTypePlugin_getUserData(plugin) != nullptr);
+      EXPECT_EQ(implOf(p)->registered_type_countI(), plugin != nullptr ? 10 : 9);
+    } else {
+      ASSERT_NE(plugin, nullptr);
+      EXPECT_NE(PRESTypePlugin_getUserData(plugin), nullptr);
+      EXPECT_EQ(implOf(p)->registered_type_countI(), 10);
+    }
+    if (plugin != nullptr) EXPECT_EQ(p->unregister_type("Swept"), DDS_RETCODE_OK);
+    if (!fired) break;  // the whole registration ran without reaching the armed allocation
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace
