@@ -1,6 +1,8 @@
 #include "presentation/participant/participant_local_types.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "containers/string.h"
@@ -172,13 +174,23 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
 
   // The participant's properties, as the attribute list the plug-in reads.
   const PRESPropertyQosPolicy &properties = me->_property.parameter.properties;
-  std::vector<PRESTypePluginAttribute> attributes;
-  for (uint32_t i = 0; i < properties._length && properties._buffer != nullptr; ++i) {
-    attributes.push_back({properties._buffer[i].name, properties._buffer[i].value, nullptr});
+  // Made without exceptions: a failed allocation gives the cursor back and is reported.
+  const uint32_t attributeCount = properties._buffer != nullptr ? properties._length : 0;
+  std::unique_ptr<PRESTypePluginAttribute[]> attributes;
+  if (attributeCount > 0) {
+    attributes.reset(new (std::nothrow) PRESTypePluginAttribute[attributeCount]);
+    if (attributes == nullptr) {
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
+      REDACursor_finish(cursor);
+      return 0;
+    }
+  }
+  for (uint32_t i = 0; i < attributeCount; ++i) {
+    attributes[i] = {properties._buffer[i].name, properties._buffer[i].value, nullptr};
   }
   PRESTypePluginParticipantInfo info{};
-  info.properties.length = static_cast<int32_t>(attributes.size());
-  info.properties.array = attributes.empty() ? nullptr : attributes.data();
+  info.properties.length = static_cast<int32_t>(attributeCount);
+  info.properties.array = attributes.get();
   info.participantWords[0] = me->_property.typeSupportPluginData;
   info.participantWords[1] = me->_parent.userObject;
 

@@ -13,3 +13,8 @@ DDSDataReader *DDSDataReader_impl_typed_reader_ofI(DDS_DataReader *reader) {
 void DDSDataReader_impl_finalizeI(void *, void *, REDAWorker *) {
   ADD_FAILURE() << "reader wrappers are not made yet";
 }
+
+#include "object_api/domain/group_routes.h"
+
+// No reader wrapper is built yet: its area needs no bytes.
+std::size_t DDSDataReader_impl_get_user_object_sizeI() { return 0; }

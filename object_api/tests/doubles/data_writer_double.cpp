@@ -13,3 +13,8 @@ DDSDataWriter *DDSDataWriter_impl_typed_writer_ofI(DDS_DataWriter *writer) {
 void DDSDataWriter_impl_finalizeI(void *, void *, REDAWorker *) {
   ADD_FAILURE() << "writer wrappers are not made yet";
 }
+
+#include "object_api/domain/group_routes.h"
+
+// No writer wrapper is built yet: its area needs no bytes.
+std::size_t DDSDataWriter_impl_get_user_object_sizeI() { return 0; }
