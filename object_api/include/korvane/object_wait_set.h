@@ -12,12 +12,12 @@
 // Constructing, swapping and destroying a wait set must not race with its use.
 #pragma once
 
+#include "korvane/dds_domain_participant_factory.h"
 #include "korvane/dds_time.h"
 #include "korvane/dds_types.h"
 #include "korvane/dds_wait_set.h"
 #include "korvane/object_entity_sequences.h"
 
-#include "korvane/dds_domain_participant_factory.h"
 class DDSCondition;
 class DDSWaitSet_impl;
 
