@@ -10,6 +10,7 @@
 #include "api/tests/api_log_capture.h"
 #include "korvane/object_wait_set.h"
 #include "object_api/pubsub/wait_set_impl.h"
+#include "object_api/tests/failing_new.h"
 #include "object_api/tests/wait_set_fixture.h"
 #include "platform/heap.h"
 
@@ -176,6 +177,45 @@ TEST_F(WaitSetTest, SwappingExchangesTheWaitSetsAndDestructionLeavesConditionsUs
   trigger(b);
   ASSERT_EQ(third.wait(attached, kLong), DDS_RETCODE_OK);
   EXPECT_EQ(elements(attached), (std::vector<DDSCondition *>{b}));
+}
+
+TEST_F(WaitSetTest, AFailedConversionStillEndsTheWait) {
+  DDSCondition *a = newCondition();
+  DDSWaitSet ws;
+  ASSERT_EQ(ws.attach_condition(a), DDS_RETCODE_OK);
+  trigger(a);
+  DDSConditionSeq active;
+  {
+    ApiLogCapture log;
+    FailingNew failing(1);  // the sequence cannot grow
+    EXPECT_EQ(ws.wait(active, kLong), DDS_RETCODE_ERROR);
+    EXPECT_TRUE(failing.fired());
+    EXPECT_TRUE(log.contains("DDS_get_conditionsI:ERROR: Failed to set maximum")) << log.all().size();
+  }
+  EXPECT_EQ(active.maximum(), 0);
+  EXPECT_EQ(active.length(), 0);
+  EXPECT_EQ(ws.wait(active, kLong), DDS_RETCODE_OK);
+  EXPECT_EQ(elements(active), (std::vector<DDSCondition *>{a}));
+}
+
+// A wait set whose implementation could not be allocated answers as one without a
+// function-interface wait set, and its destruction frees nothing it does not own.
+TEST_F(WaitSetTest, WithoutAnImplementationEveryOperationAnswersBadParameter) {
+  DDSCondition *a = newCondition();
+  auto *ws = [] {
+    FailingNew failing(2);  // the first allocation is the value itself
+    return new DDSWaitSet;
+  }();
+  ASSERT_EQ(ws->get_implI(), nullptr);
+  EXPECT_EQ(ws->attach_condition(a), DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(ws->detach_condition(a), DDS_RETCODE_BAD_PARAMETER);
+  DDSConditionSeq seq;
+  EXPECT_EQ(ws->get_conditions(seq), DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(ws->wait(seq, kShort), DDS_RETCODE_BAD_PARAMETER);
+  DDS_WaitSetProperty_t property{};
+  EXPECT_EQ(ws->set_property(property), DDS_RETCODE_BAD_PARAMETER);
+  EXPECT_EQ(ws->get_property(property), DDS_RETCODE_BAD_PARAMETER);
+  delete ws;
 }
 
 // When the participant factory cannot be made, the wait set exists without a function-interface
