@@ -11,11 +11,25 @@
 #include "korvane/object_flow_controller.h"
 #include "object_api/domain/flow_controller_impl.h"
 #include "object_api/tests/domain_participant_fixture.h"
+#include "platform/heap.h"
 
 namespace korvane::test {
 namespace {
 
-using FlowControllerConcurrencyTest = DomainParticipantFixture;
+class FlowControllerConcurrencyTest : public DomainParticipantFixture {
+ protected:
+  void SetUp() override {
+    blocks_ = QEXOsapiHeap_g_outstandingAllocations.load();
+    DomainParticipantFixture::SetUp();
+  }
+  void TearDown() override {
+    DomainParticipantFixture::TearDown();
+    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks_) << "middleware heap blocks left";
+  }
+
+ private:
+  int64_t blocks_ = 0;
+};
 
 TEST_F(FlowControllerConcurrencyTest, FirstLookupsOfABuiltInControllerAgreeOnOneWrapper) {
   constexpr int kThreads = 8;

@@ -111,7 +111,20 @@ TEST_F(FlowControllerTest, NullIsRefusedBeforeAnythingIsCalled) {
 
 // A function-interface participant that reserved no wrapper area: no wrapper can be made, and a
 // controller created for one is deleted again.
-class FlowControllerWithoutAreaTest : public PubSubFixture {};
+class FlowControllerWithoutAreaTest : public PubSubFixture {
+ protected:
+  void SetUp() override {
+    blocks_ = QEXOsapiHeap_g_outstandingAllocations.load();
+    PubSubFixture::SetUp();
+  }
+  void TearDown() override {
+    PubSubFixture::TearDown();
+    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks_) << "middleware heap blocks left";
+  }
+
+ private:
+  int64_t blocks_ = 0;
+};
 
 TEST_F(FlowControllerWithoutAreaTest, NoWrapperAndTheNewControllerIsDeletedAgain) {
   EXPECT_EQ(DDSFlowController_impl::createI(participant_, "Shaped", DDS_BOOLEAN_FALSE,
