@@ -128,7 +128,7 @@ DDSDomainParticipant_impl *DDSDomainParticipant_impl::create_disabledI(
   auto *impl = new (cParticipant) DDSDomainParticipant_impl(factory, cParticipant);
   DDSDomainParticipant *participant = impl->as_interfaceI();
 
-  if (DDSBuiltinTypeSupports_register_builtin_topic_typesI(participant) != DDS_RETCODE_OK) {
+  if (DDSDomainParticipant_register_builtin_topic_typesI(participant) != DDS_RETCODE_OK) {
     DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "register built-in type(s)");
   }
   if (impl->lookup_topicdescriptionI("DDSServiceRequest", true) == nullptr) {
@@ -136,7 +136,7 @@ DDSDomainParticipant_impl *DDSDomainParticipant_impl::create_disabledI(
     return impl;
   }
   if (register_predefined_types && !autoRegisterSwitchedOff(modified.qos) &&
-      DDSBuiltinTypeSupports_register_predefined_typesI(participant) != DDS_RETCODE_OK) {
+      DDSDomainParticipant_register_predef_typesI(participant) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "register predef types");
     factory->delete_participant(participant);
     return nullptr;

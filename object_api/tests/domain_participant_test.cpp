@@ -20,6 +20,7 @@
 #include "korvane/object_domain_participant.h"
 #include "korvane/object_participant_factory.h"
 #include "object_api/domain/participant_impl.h"
+#include "object_api/domain/participant_listener.h"
 #include "object_api/domain/topic_impl.h"
 #include "object_api/tests/domain_participant_fixture.h"
 #include "object_api/tests/failing_new.h"
@@ -166,6 +167,36 @@ TEST_F(DomainParticipantTest, DeletionWithEntitiesLeftIsRefusedAndLeavesTheParti
   EXPECT_EQ(p->delete_contained_entities(), DDS_RETCODE_OK);
   EXPECT_EQ(factory_->delete_participant(p), DDS_RETCODE_OK);
   forget(p);
+}
+
+// The four data types register in their order and the first refusal ends the series: a name held
+// by another type's plug-in refuses "DDS::Octets", so "DDS::String" stays and the keyed types are
+// never tried; the unregistration undoes what was registered.
+TEST_F(DomainParticipantTest, ThePredefinedTypesRegisterInOrderAndStopAtTheFirstRefusal) {
+  DDS_DomainParticipantQos qos;
+  ASSERT_EQ(DDS_DomainParticipantQos_copy(&qos, &qos_), DDS_RETCODE_OK);
+  addTestParticipantProperty(&qos, "dds.builtin_type.auto_register", "no");
+  DDSDomainParticipant *p = create(qos);
+  DDS_DomainParticipantQos_finalize(&qos);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(DDSStringTypeSupport::register_type(p, "DDS::Octets"), DDS_RETCODE_OK);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDSDomainParticipant_register_predef_typesI(p), DDS_RETCODE_PRECONDITION_NOT_MET);
+  }
+  EXPECT_TRUE(p->is_type_registered("DDS::String"));
+  EXPECT_FALSE(p->is_type_registered("DDS::KeyedString"));
+  EXPECT_FALSE(p->is_type_registered("DDS::KeyedOctets"));
+  EXPECT_EQ(implOf(p)->registered_type_countI(), 7);
+  // The unregistration goes through all four: two registered, two unknown names (OK).
+  EXPECT_EQ(DDSDomainParticipant_unregister_predef_typesI(p), DDS_RETCODE_OK);
+  for (const char *name : kPredefined) EXPECT_FALSE(p->is_type_registered(name)) << name;
+  EXPECT_EQ(implOf(p)->registered_type_countI(), 5);
+  // With nothing in the way all four register, and the discovery types once more are one node each.
+  EXPECT_EQ(DDSDomainParticipant_register_predef_typesI(p), DDS_RETCODE_OK);
+  EXPECT_EQ(DDSDomainParticipant_register_builtin_topic_typesI(p), DDS_RETCODE_OK);
+  for (const char *name : kPredefined) EXPECT_TRUE(p->is_type_registered(name)) << name;
+  EXPECT_EQ(implOf(p)->registered_type_countI(), 9);
 }
 
 // Every allocation of a type support's registration failing in turn: the registration gives OK

@@ -44,6 +44,11 @@ KORVANE_TYPE_TRAITS(DDSKeyedOctetsTypeTraits, KeyedOctets, "DDS::KeyedOctets", D
 #undef KORVANE_TYPE_TRAITS
 
 template <typename Traits>
+const char *TTypeSupport<Traits>::get_type_name() {
+  return Traits::kTypeName;
+}
+
+template <typename Traits>
 DDS_ReturnCode_t TTypeSupport<Traits>::register_type(DDSDomainParticipant *participant, const char *type_name) {
   const char *const METHOD =
       Traits::kStringForm ? "DDSStringTypeSupport::register_type" : "TTypeSupport::register_type";
@@ -136,43 +141,3 @@ template class TTypeSupport<DDSStringTypeTraits>;
 template class TTypeSupport<DDSOctetsTypeTraits>;
 template class TTypeSupport<DDSKeyedStringTypeTraits>;
 template class TTypeSupport<DDSKeyedOctetsTypeTraits>;
-
-DDS_ReturnCode_t DDSBuiltinTypeSupports_register_builtin_topic_typesI(DDSDomainParticipant *participant) {
-  using Register = DDS_ReturnCode_t (*)(DDSDomainParticipant *, const char *);
-  static const struct {
-    Register registerType;
-    const char *(*typeName)();
-  } kTypes[] = {
-      {&DDSParticipantBuiltinTopicDataTypeSupport::register_type,
-       &DDSParticipantBuiltinTopicDataTypeSupport::get_type_name},
-      {&DDSPublicationBuiltinTopicDataTypeSupport::register_type,
-       &DDSPublicationBuiltinTopicDataTypeSupport::get_type_name},
-      {&DDSSubscriptionBuiltinTopicDataTypeSupport::register_type,
-       &DDSSubscriptionBuiltinTopicDataTypeSupport::get_type_name},
-      {&DDSTopicBuiltinTopicDataTypeSupport::register_type, &DDSTopicBuiltinTopicDataTypeSupport::get_type_name},
-      {&DDSServiceRequestTypeSupport::register_type, &DDSServiceRequestTypeSupport::get_type_name},
-  };
-  for (const auto &type : kTypes) {
-    const DDS_ReturnCode_t result = type.registerType(participant, type.typeName());
-    if (result != DDS_RETCODE_OK) return result;
-  }
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDSBuiltinTypeSupports_register_predefined_typesI(DDSDomainParticipant *participant) {
-  using Register = DDS_ReturnCode_t (*)(DDSDomainParticipant *, const char *);
-  static const struct {
-    Register registerType;
-    const char *(*typeName)();
-  } kTypes[] = {
-      {&DDSStringTypeSupport::register_type, &DDSStringTypeSupport::get_type_name},
-      {&DDSOctetsTypeSupport::register_type, &DDSOctetsTypeSupport::get_type_name},
-      {&DDSKeyedStringTypeSupport::register_type, &DDSKeyedStringTypeSupport::get_type_name},
-      {&DDSKeyedOctetsTypeSupport::register_type, &DDSKeyedOctetsTypeSupport::get_type_name},
-  };
-  for (const auto &type : kTypes) {
-    const DDS_ReturnCode_t result = type.registerType(participant, type.typeName());
-    if (result != DDS_RETCODE_OK) return result;
-  }
-  return DDS_RETCODE_OK;
-}
