@@ -27,6 +27,7 @@
 #include "object_api/domain/participant_listener.h"
 #include "object_api/domain/participant_routes.h"
 #include "object_api/domain/topic_impl.h"
+#include "object_api/domain/wrapper_lookup.h"
 #include "object_api/pubsub/condition_impl.h"
 #include "object_api/typesupport/builtin_type_supports.h"
 
@@ -86,6 +87,11 @@ DDSDomainParticipant_impl *DDSDomainParticipant_impl::get_participant_implI(DDS_
   return participant != nullptr
              ? static_cast<DDSDomainParticipant_impl *>(DDS_Entity_get_user_objectI(&participant->_entity))
              : nullptr;
+}
+
+DDSDomainParticipant *DDSDomainParticipant_impl_interface_ofI(DDS_DomainParticipant *participant) {
+  return DDSDomainParticipant_impl::as_application_participantI(
+      DDSDomainParticipant_impl::get_participant_implI(participant));
 }
 
 DDS_DomainParticipantListener *DDSDomainParticipant_impl::fill_c_listenerI(DDSDomainParticipantListener *listener,
