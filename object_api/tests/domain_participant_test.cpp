@@ -15,6 +15,7 @@
 #include "korvane/dds_entity.h"
 #include "api/domain/participant_types.h"
 #include "korvane/cdr/type_plugin.h"
+#include "korvane/dds_builtin_string.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_topic_qos.h"
 #include "korvane/object_domain_participant.h"
@@ -25,7 +26,24 @@
 #include "object_api/tests/domain_participant_fixture.h"
 #include "object_api/tests/failing_new.h"
 #include "object_api/typesupport/builtin_type_supports.h"
+#include "object_api/typesupport/type_support_template.h"
 #include "testsupport/test_ports.h"
+
+// A type support of the template whose objects count their deletions: the string type's plug-in
+// under a name of its own.
+struct CountingStringTypeTraits {
+  static constexpr const char *kTypeName = "Counted";
+  static constexpr DDSBuiltinTypeKind kKind = DDSBuiltinTypeKind::String;
+  static constexpr bool kStringForm = false;
+  static PRESTypePlugin *newPlugin() { return DDS_StringPlugin_new(); }
+  static void deletePlugin(PRESTypePlugin *plugin) { DDS_StringPlugin_delete(plugin); }
+};
+using CountingTypeSupport = TTypeSupport<CountingStringTypeTraits>;
+int g_countingTypeSupportsDeleted = 0;
+template <>
+TTypeSupport<CountingStringTypeTraits>::~TTypeSupport() {
+  ++g_countingTypeSupportsDeleted;
+}
 
 namespace korvane::test {
 namespace {
@@ -197,6 +215,39 @@ TEST_F(DomainParticipantTest, ThePredefinedTypesRegisterInOrderAndStopAtTheFirst
   EXPECT_EQ(DDSDomainParticipant_register_builtin_topic_typesI(p), DDS_RETCODE_OK);
   for (const char *name : kPredefined) EXPECT_TRUE(p->is_type_registered(name)) << name;
   EXPECT_EQ(implOf(p)->registered_type_countI(), 9);
+}
+
+// A second registration of one name: OK, one node, the first object still the registered one and
+// the second deleted before the call returns; the unregistration deletes the first exactly once.
+TEST_F(DomainParticipantTest, ASecondRegistrationOfANameDeletesItsOwnObjectAtOnce) {
+  DDSDomainParticipant *p = create(qos_);
+  ASSERT_NE(p, nullptr);
+  g_countingTypeSupportsDeleted = 0;
+  auto registered = [&] {
+    return PRESTypePlugin_getUserData(DDS_DomainParticipant_get_type_pluginI(p->get_c_participantI(), "Counted"));
+  };
+  ASSERT_EQ(CountingTypeSupport::register_type(p, CountingTypeSupport::get_type_name()), DDS_RETCODE_OK);
+  const void *first = registered();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(g_countingTypeSupportsDeleted, 0);
+  EXPECT_EQ(CountingTypeSupport::register_type(p, "Counted"), DDS_RETCODE_OK);
+  EXPECT_EQ(g_countingTypeSupportsDeleted, 1);
+  EXPECT_EQ(registered(), first);
+  EXPECT_EQ(implOf(p)->registered_type_countI(), 10);
+  EXPECT_EQ(CountingTypeSupport::unregister_type(p, "Counted"), DDS_RETCODE_OK);
+  EXPECT_EQ(g_countingTypeSupportsDeleted, 2);
+  EXPECT_FALSE(p->is_type_registered("Counted"));
+  EXPECT_EQ(implOf(p)->registered_type_countI(), 9);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(CountingTypeSupport::unregister_type(p, "Counted"), DDS_RETCODE_OK);
+  }
+  EXPECT_EQ(g_countingTypeSupportsDeleted, 2);
+  // One left registered goes with the participant, deleted once.
+  ASSERT_EQ(CountingTypeSupport::register_type(p, "Counted"), DDS_RETCODE_OK);
+  EXPECT_EQ(factory_->delete_participant(p), DDS_RETCODE_OK);
+  forget(p);
+  EXPECT_EQ(g_countingTypeSupportsDeleted, 3);
 }
 
 // Every allocation of a type support's registration failing in turn: the registration gives OK

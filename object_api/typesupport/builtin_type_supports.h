@@ -77,3 +77,14 @@ using DDSStringTypeSupport = TTypeSupport<DDSStringTypeTraits>;
 using DDSOctetsTypeSupport = TTypeSupport<DDSOctetsTypeTraits>;
 using DDSKeyedStringTypeSupport = TTypeSupport<DDSKeyedStringTypeTraits>;
 using DDSKeyedOctetsTypeSupport = TTypeSupport<DDSKeyedOctetsTypeTraits>;
+
+// The nine are made once, with the built-in types.
+extern template class TTypeSupport<DDSParticipantBuiltinTopicDataTypeTraits>;
+extern template class TTypeSupport<DDSTopicBuiltinTopicDataTypeTraits>;
+extern template class TTypeSupport<DDSPublicationBuiltinTopicDataTypeTraits>;
+extern template class TTypeSupport<DDSSubscriptionBuiltinTopicDataTypeTraits>;
+extern template class TTypeSupport<DDSServiceRequestTypeTraits>;
+extern template class TTypeSupport<DDSStringTypeTraits>;
+extern template class TTypeSupport<DDSOctetsTypeTraits>;
+extern template class TTypeSupport<DDSKeyedStringTypeTraits>;
+extern template class TTypeSupport<DDSKeyedOctetsTypeTraits>;
