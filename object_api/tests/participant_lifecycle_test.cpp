@@ -6,10 +6,12 @@
 #include <dirent.h>
 
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/domain/participant_factory_profiles_fixture.h"
 #include "api/tests/domain/wait_until.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_discovered.h"
@@ -171,6 +173,45 @@ TEST_F(ParticipantLifecycleTest, ARefusedDeletionLeavesTheParticipantDiscovering
       20000))
       << "the participant whose deletion was refused no longer discovers";
   EXPECT_NE(a->create_topic("After", "DDS::String", DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE), nullptr);
+}
+
+// A null profile name takes the factory's default profile and that profile's library, even when
+// the call names another library; with no default there is no profile to take.
+TEST(ParticipantProfiles, ANullProfileTakesTheDefaultProfileAndItsLibrary) {
+  const uint32_t base = claimTestPorts(38000, 64, 16);
+  ASSERT_NE(base, 0u);
+  ProfileDirectory directory;
+  ASSERT_TRUE(directory.ready());
+  directory.write(R"(<dds><qos_library name="Chosen"><qos_profile name="Default"><participant_qos>
+      <participant_name><name>from the default profile</name></participant_name>
+      <wire_protocol><participant_id>-1</participant_id>
+        <rtps_well_known_ports><port_base>)" + std::to_string(base) + R"(</port_base></rtps_well_known_ports>
+      </wire_protocol>
+      <property><value>
+        <element><name>dds.domain_participant.auto_enable_builtin_entities</name><value>false</value></element>
+        <element><name>dds.transport.UDPv4.builtin.parent.allow_interfaces</name><value>127.0.0.1</value></element>
+      </value></property>
+    </participant_qos></qos_profile></qos_library>
+    <qos_library name="Other"><qos_profile name="Default"><participant_qos>
+      <participant_name><name>from the other library</name></participant_name>
+    </participant_qos></qos_profile></qos_library></dds>)");
+  DDSDomainParticipantFactory *factory = DDSDomainParticipantFactory::get_instance();
+  ASSERT_NE(factory, nullptr);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(factory->create_participant_with_profile(0, "Other", nullptr, nullptr, DDS_STATUS_MASK_NONE), nullptr);
+    EXPECT_TRUE(log.contains("ERROR: Failed to create profile")) << log.text();
+  }
+  ASSERT_EQ(factory->set_default_profile("Chosen", "Default"), DDS_RETCODE_OK);
+  DDSDomainParticipant *p =
+      factory->create_participant_with_profile(0, "Other", nullptr, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(p, nullptr);
+  DDS_DomainParticipantQos qos;
+  ASSERT_EQ(p->get_qos(qos), DDS_RETCODE_OK);
+  EXPECT_STREQ(qos.participant_name.name, "from the default profile");
+  DDS_DomainParticipantQos_finalize(&qos);
+  EXPECT_EQ(factory->delete_participant(p), DDS_RETCODE_OK);
+  EXPECT_EQ(DDSDomainParticipantFactory::finalize_instance(), DDS_RETCODE_OK);
 }
 
 }  // namespace
