@@ -276,7 +276,9 @@ TEST_F(DomainParticipantTest, EachFailedAllocationOfARegistrationLeavesNoPlugInN
       EXPECT_NE(PRESTypePlugin_getUserData(plugin), nullptr);
       EXPECT_EQ(implOf(p)->registered_type_countI(), 10);
     }
-    if (plugin != nullptr) EXPECT_EQ(p->unregister_type("Swept"), DDS_RETCODE_OK);
+    if (plugin != nullptr) {
+      EXPECT_EQ(p->unregister_type("Swept"), DDS_RETCODE_OK);
+    }
     if (!fired) break;  // the whole registration ran without reaching the armed allocation
   }
   EXPECT_GT(failed, 0);

@@ -60,7 +60,9 @@ class CountingThreadFactory : public DDSThreadFactory {
 class ParticipantLifecycleTest : public DomainParticipantFixture {
  protected:
   void TearDown() override {
-    if (factory_ != nullptr) EXPECT_EQ(factory_->set_thread_factory(nullptr), DDS_RETCODE_OK);
+    if (factory_ != nullptr) {
+      EXPECT_EQ(factory_->set_thread_factory(nullptr), DDS_RETCODE_OK);
+    }
     DomainParticipantFixture::TearDown();
   }
   DDS_Long participantCount() {
