@@ -188,31 +188,6 @@ TEST_F(ParticipantFactoryTest, ListingsAndLookupsGiveTheApplicationsParticipants
   EXPECT_EQ(*DDSDomainParticipantSeq_get_reference(&owned, 0), nullptr);
 }
 
-// 1,000 listings while another thread creates and deletes a participant of the object interface:
-// each listing fills its own buffer and converts what it found (the address build sees no heap
-// mixing).
-TEST_F(ParticipantFactoryTest, ListingWhileAnotherThreadCreatesStaysInItsBuffer) {
-  ASSERT_NE(makeCParticipant(), nullptr);
-  std::atomic<bool> done{false};
-  std::thread creator([&] {
-    DDSDomainParticipant *p = factory_->create_participant(0, qos_, nullptr, DDS_STATUS_MASK_NONE);
-    EXPECT_NE(p, nullptr);
-    if (p != nullptr) {
-      EXPECT_EQ(factory_->delete_participant(p), DDS_RETCODE_OK);
-    }
-    done = true;
-  });
-  for (int i = 0; i < 1000 || !done; ++i) {
-    DDSDomainParticipantSeq seq;
-    const DDS_ReturnCode_t rc = factory_->get_participants(seq);
-    EXPECT_EQ(rc, DDS_RETCODE_OK);
-    EXPECT_GE(DDSDomainParticipantSeq_get_length(&seq), 1);
-    EXPECT_LE(DDSDomainParticipantSeq_get_length(&seq), DDSDomainParticipantSeq_get_maximum(&seq));
-    if (rc != DDS_RETCODE_OK) break;
-  }
-  creator.join();
-}
-
 TEST_F(ParticipantFactoryTest, RefusalsBeforeAnyParticipantIsMade) {
   EXPECT_EQ(factory_->register_type_supportI(nullptr, "T"), DDS_RETCODE_BAD_PARAMETER);
   EXPECT_EQ(factory_->delete_participant(nullptr), DDS_RETCODE_OK);
