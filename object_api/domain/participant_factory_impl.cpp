@@ -1,6 +1,7 @@
 #include "object_api/domain/participant_factory_impl.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 
 #include "api/base/api_log.h"
@@ -308,41 +309,52 @@ DDS_ReturnCode_t DDSDomainParticipantFactory_impl::get_participants(DDSDomainPar
     // The function interface fills a twin loaned on a buffer of the class sequence's maximum, so
     // that it can never grow or release what the class sequence owns.
     const DDS_Long maximum = DDSDomainParticipantSeq_get_maximum(&participants);
-    DDS_DomainParticipant **buffer = nullptr;
+    std::unique_ptr<DDS_DomainParticipant *[]> buffer;
+    std::unique_ptr<DDSDomainParticipant *[]> converted;
     if (maximum > 0) {
-      buffer = new (std::nothrow) DDS_DomainParticipant *[static_cast<size_t>(maximum)]();
-      if (buffer == nullptr) {
+      buffer.reset(new (std::nothrow) DDS_DomainParticipant *[static_cast<size_t>(maximum)]());
+      converted.reset(new (std::nothrow) DDSDomainParticipant *[static_cast<size_t>(maximum)]());
+      if (buffer == nullptr || converted == nullptr) {
         DDSLog_error(SUB, METHOD, &DDS_LOG_OUT_OF_RESOURCES_s, "participant list");
         return DDS_RETCODE_OUT_OF_RESOURCES;
       }
     }
+    // Under the factory's lock (the listing takes it again) until the participants found are
+    // converted: none of them can be deleted meanwhile.
+    if (DDS_DomainParticipantFactory_lockI(factory_) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "lock");
+      return DDS_RETCODE_ERROR;
+    }
     DDS_DomainParticipantSeq twin;
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     DDS_Long filled = 0;
-    if (!DDS_DomainParticipantSeq_loan_contiguous(&twin, buffer, 0, maximum)) {
+    if (!DDS_DomainParticipantSeq_loan_contiguous(&twin, buffer.get(), 0, maximum)) {
       result = DDS_RETCODE_ERROR;
     } else {
       result = DDS_DomainParticipantFactory_get_participants(factory_, &twin);
       filled = DDS_DomainParticipantSeq_get_length(&twin);
       DDS_DomainParticipantSeq_unloan(&twin);
+      for (DDS_Long i = 0; i < filled; ++i) {
+        converted[i] = interfaceOf(buffer[i]);
+      }
+    }
+    if (DDS_DomainParticipantFactory_unlockI(factory_) != DDS_RETCODE_OK) {
+      DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "unlock");
+      return DDS_RETCODE_ERROR;
     }
     if (result == DDS_RETCODE_OUT_OF_RESOURCES && regrow) {
       // A participant came between the count and the fill: count again.
-      delete[] buffer;
       continue;
     }
     if (result != DDS_RETCODE_OK && result != DDS_RETCODE_OUT_OF_RESOURCES) {
-      delete[] buffer;
       return DDS_RETCODE_ERROR;
     }
     if (!DDSDomainParticipantSeq_set_length(&participants, filled)) {
-      delete[] buffer;
       return DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; i < filled; ++i) {
-      *DDSDomainParticipantSeq_get_reference(&participants, i) = interfaceOf(buffer[i]);
+      *DDSDomainParticipantSeq_get_reference(&participants, i) = converted[i];
     }
-    delete[] buffer;
     return result;
   }
 }

@@ -27,6 +27,7 @@
 #include "object_api/domain/participant_listener.h"
 #include "object_api/domain/participant_routes.h"
 #include "object_api/domain/topic_impl.h"
+#include "object_api/domain/wrapper_lookup.h"
 #include "object_api/pubsub/condition_impl.h"
 #include "object_api/typesupport/builtin_type_supports.h"
 
@@ -88,6 +89,11 @@ DDSDomainParticipant_impl *DDSDomainParticipant_impl::get_participant_implI(DDS_
              : nullptr;
 }
 
+DDSDomainParticipant *DDSDomainParticipant_impl_interface_ofI(DDS_DomainParticipant *participant) {
+  return DDSDomainParticipant_impl::as_application_participantI(
+      DDSDomainParticipant_impl::get_participant_implI(participant));
+}
+
 DDS_DomainParticipantListener *DDSDomainParticipant_impl::fill_c_listenerI(DDSDomainParticipantListener *listener,
                                                                           DDS_DomainParticipantListener *record) {
   if (listener == nullptr) {
@@ -128,7 +134,7 @@ DDSDomainParticipant_impl *DDSDomainParticipant_impl::create_disabledI(
   auto *impl = new (cParticipant) DDSDomainParticipant_impl(factory, cParticipant);
   DDSDomainParticipant *participant = impl->as_interfaceI();
 
-  if (DDSBuiltinTypeSupports_register_builtin_topic_typesI(participant) != DDS_RETCODE_OK) {
+  if (DDSDomainParticipant_register_builtin_topic_typesI(participant) != DDS_RETCODE_OK) {
     DDSLog_warning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "register built-in type(s)");
   }
   if (impl->lookup_topicdescriptionI("DDSServiceRequest", true) == nullptr) {
@@ -136,7 +142,7 @@ DDSDomainParticipant_impl *DDSDomainParticipant_impl::create_disabledI(
     return impl;
   }
   if (register_predefined_types && !autoRegisterSwitchedOff(modified.qos) &&
-      DDSBuiltinTypeSupports_register_predefined_typesI(participant) != DDS_RETCODE_OK) {
+      DDSDomainParticipant_register_predef_typesI(participant) != DDS_RETCODE_OK) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "register predef types");
     factory->delete_participant(participant);
     return nullptr;

@@ -45,9 +45,10 @@ class DDSDomainParticipant_impl : public DDSEntity_impl, public DDSDomainPartici
   // The record leading every callback to listener; null (record untouched) for a null listener.
   static DDS_DomainParticipantListener *fill_c_listenerI(DDSDomainParticipantListener *listener,
                                                         DDS_DomainParticipantListener *record);
-  // The participant the application holds for impl; null for null.
+  // The participant the application holds for impl; null for null. A conversion only, reading
+  // nothing: a listing may meet a participant whose wrapper is still being built.
   static DDSDomainParticipant *as_application_participantI(DDSDomainParticipant_impl *impl) {
-    return impl != nullptr ? impl->as_interfaceI() : nullptr;
+    return impl != nullptr ? static_cast<DDSDomainParticipant *>(impl) : nullptr;
   }
 
   // Entity operations: the entity part's.

@@ -1,8 +1,11 @@
 #include "object_api/domain/participant_listener.h"
 
+#include <cstddef>
+
 #include "api/base/api_log.h"
 #include "korvane/dds_log.h"
 #include "object_api/domain/wrapper_lookup.h"
+#include "object_api/typesupport/builtin_type_supports.h"
 
 namespace {
 
@@ -170,4 +173,60 @@ DDSDomainParticipantListener *DDSDomainParticipant_listener_of_recordI(const DDS
     return nullptr;
   }
   return listenerOf(record.as_topiclistener.listener_data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The built-in types of a new participant
+
+namespace {
+
+using TypeSupportCall = DDS_ReturnCode_t (*)(DDSDomainParticipant *, const char *);
+struct TypeSupportStep {
+  TypeSupportCall call;
+  const char *(*typeName)();
+};
+
+template <std::size_t N>
+DDS_ReturnCode_t runInOrder(DDSDomainParticipant *participant, const TypeSupportStep (&steps)[N]) {
+  for (const TypeSupportStep &step : steps) {
+    const DDS_ReturnCode_t result = step.call(participant, step.typeName());
+    if (result != DDS_RETCODE_OK) return result;
+  }
+  return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+DDS_ReturnCode_t DDSDomainParticipant_register_builtin_topic_typesI(DDSDomainParticipant *participant) {
+  static const TypeSupportStep kSteps[] = {
+      {&DDSParticipantBuiltinTopicDataTypeSupport::register_type,
+       &DDSParticipantBuiltinTopicDataTypeSupport::get_type_name},
+      {&DDSPublicationBuiltinTopicDataTypeSupport::register_type,
+       &DDSPublicationBuiltinTopicDataTypeSupport::get_type_name},
+      {&DDSSubscriptionBuiltinTopicDataTypeSupport::register_type,
+       &DDSSubscriptionBuiltinTopicDataTypeSupport::get_type_name},
+      {&DDSTopicBuiltinTopicDataTypeSupport::register_type, &DDSTopicBuiltinTopicDataTypeSupport::get_type_name},
+      {&DDSServiceRequestTypeSupport::register_type, &DDSServiceRequestTypeSupport::get_type_name},
+  };
+  return runInOrder(participant, kSteps);
+}
+
+DDS_ReturnCode_t DDSDomainParticipant_register_predef_typesI(DDSDomainParticipant *participant) {
+  static const TypeSupportStep kSteps[] = {
+      {&DDSStringTypeSupport::register_type, &DDSStringTypeSupport::get_type_name},
+      {&DDSOctetsTypeSupport::register_type, &DDSOctetsTypeSupport::get_type_name},
+      {&DDSKeyedStringTypeSupport::register_type, &DDSKeyedStringTypeSupport::get_type_name},
+      {&DDSKeyedOctetsTypeSupport::register_type, &DDSKeyedOctetsTypeSupport::get_type_name},
+  };
+  return runInOrder(participant, kSteps);
+}
+
+DDS_ReturnCode_t DDSDomainParticipant_unregister_predef_typesI(DDSDomainParticipant *participant) {
+  static const TypeSupportStep kSteps[] = {
+      {&DDSStringTypeSupport::unregister_type, &DDSStringTypeSupport::get_type_name},
+      {&DDSOctetsTypeSupport::unregister_type, &DDSOctetsTypeSupport::get_type_name},
+      {&DDSKeyedStringTypeSupport::unregister_type, &DDSKeyedStringTypeSupport::get_type_name},
+      {&DDSKeyedOctetsTypeSupport::unregister_type, &DDSKeyedOctetsTypeSupport::get_type_name},
+  };
+  return runInOrder(participant, kSteps);
 }

@@ -13,9 +13,14 @@
 #include "korvane/object_domain_participant.h"
 #include "korvane/object_participant_factory.h"
 #include "object_api/domain/participant_impl.h"
+#include "platform/heap_monitor.h"
 #include "testsupport/test_ports.h"
 
 namespace korvane::test {
+
+// The heap's block count is kept from the start of the program, so that each test can show it
+// left none behind.
+inline const bool g_participantFixtureHeapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
 
 inline constexpr const char *kPredefined[] = {"DDS::String", "DDS::Octets", "DDS::KeyedString", "DDS::KeyedOctets"};
 inline constexpr const char *kBuiltinTopicTypes[] = {"DDS_ParticipantBuiltinTopicData", "DDS_PublicationBuiltinTopicData",
@@ -25,6 +30,8 @@ inline constexpr const char *kBuiltinTopicTypes[] = {"DDS_ParticipantBuiltinTopi
 class DomainParticipantFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(g_participantFixtureHeapMonitoring);
+    blocksBefore_ = heapBlocksInUse();
     enterEmptyProfileDirectory();
     factory_ = DDSDomainParticipantFactory::get_instance();
     ASSERT_NE(factory_, nullptr);
@@ -40,6 +47,7 @@ class DomainParticipantFixture : public ::testing::Test {
     }
     DDS_DomainParticipantQos_finalize(&qos_);
     EXPECT_EQ(DDSDomainParticipantFactory::finalize_instance(), DDS_RETCODE_OK);
+    EXPECT_EQ(heapBlocksInUse(), blocksBefore_) << "heap blocks left behind";
   }
 
   DDSDomainParticipant *create(const DDS_DomainParticipantQos &qos, DDSDomainParticipantListener *listener = nullptr) {
@@ -56,6 +64,7 @@ class DomainParticipantFixture : public ::testing::Test {
   std::vector<DDSDomainParticipant *> participants_;
   DDS_DomainParticipantQos qos_;
   uint32_t base_ = 0;
+  int64_t blocksBefore_ = 0;
 };
 
 }  // namespace korvane::test

@@ -15,16 +15,35 @@
 #include "korvane/dds_entity.h"
 #include "api/domain/participant_types.h"
 #include "korvane/cdr/type_plugin.h"
+#include "korvane/dds_builtin_string.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_topic_qos.h"
 #include "korvane/object_domain_participant.h"
 #include "korvane/object_participant_factory.h"
 #include "object_api/domain/participant_impl.h"
+#include "object_api/domain/participant_listener.h"
 #include "object_api/domain/topic_impl.h"
 #include "object_api/tests/domain_participant_fixture.h"
 #include "object_api/tests/failing_new.h"
 #include "object_api/typesupport/builtin_type_supports.h"
+#include "object_api/typesupport/type_support_template.h"
 #include "testsupport/test_ports.h"
+
+// A type support of the template whose objects count their deletions: the string type's plug-in
+// under a name of its own.
+struct CountingStringTypeTraits {
+  static constexpr const char *kTypeName = "Counted";
+  static constexpr DDSBuiltinTypeKind kKind = DDSBuiltinTypeKind::String;
+  static constexpr bool kStringForm = false;
+  static PRESTypePlugin *newPlugin() { return DDS_StringPlugin_new(); }
+  static void deletePlugin(PRESTypePlugin *plugin) { DDS_StringPlugin_delete(plugin); }
+};
+using CountingTypeSupport = TTypeSupport<CountingStringTypeTraits>;
+int g_countingTypeSupportsDeleted = 0;
+template <>
+TTypeSupport<CountingStringTypeTraits>::~TTypeSupport() {
+  ++g_countingTypeSupportsDeleted;
+}
 
 namespace korvane::test {
 namespace {
@@ -168,6 +187,69 @@ TEST_F(DomainParticipantTest, DeletionWithEntitiesLeftIsRefusedAndLeavesTheParti
   forget(p);
 }
 
+// The four data types register in their order and the first refusal ends the series: a name held
+// by another type's plug-in refuses "DDS::Octets", so "DDS::String" stays and the keyed types are
+// never tried; the unregistration undoes what was registered.
+TEST_F(DomainParticipantTest, ThePredefinedTypesRegisterInOrderAndStopAtTheFirstRefusal) {
+  DDS_DomainParticipantQos qos;
+  ASSERT_EQ(DDS_DomainParticipantQos_copy(&qos, &qos_), DDS_RETCODE_OK);
+  addTestParticipantProperty(&qos, "dds.builtin_type.auto_register", "no");
+  DDSDomainParticipant *p = create(qos);
+  DDS_DomainParticipantQos_finalize(&qos);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(DDSStringTypeSupport::register_type(p, "DDS::Octets"), DDS_RETCODE_OK);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDSDomainParticipant_register_predef_typesI(p), DDS_RETCODE_PRECONDITION_NOT_MET);
+  }
+  EXPECT_TRUE(p->is_type_registered("DDS::String"));
+  EXPECT_FALSE(p->is_type_registered("DDS::KeyedString"));
+  EXPECT_FALSE(p->is_type_registered("DDS::KeyedOctets"));
+  EXPECT_EQ(implOf(p)->registered_type_countI(), 7);
+  // The unregistration goes through all four: two registered, two unknown names (OK).
+  EXPECT_EQ(DDSDomainParticipant_unregister_predef_typesI(p), DDS_RETCODE_OK);
+  for (const char *name : kPredefined) EXPECT_FALSE(p->is_type_registered(name)) << name;
+  EXPECT_EQ(implOf(p)->registered_type_countI(), 5);
+  // With nothing in the way all four register, and the discovery types once more are one node each.
+  EXPECT_EQ(DDSDomainParticipant_register_predef_typesI(p), DDS_RETCODE_OK);
+  EXPECT_EQ(DDSDomainParticipant_register_builtin_topic_typesI(p), DDS_RETCODE_OK);
+  for (const char *name : kPredefined) EXPECT_TRUE(p->is_type_registered(name)) << name;
+  EXPECT_EQ(implOf(p)->registered_type_countI(), 9);
+}
+
+// A second registration of one name: OK, one node, the first object still the registered one and
+// the second deleted before the call returns; the unregistration deletes the first exactly once.
+TEST_F(DomainParticipantTest, ASecondRegistrationOfANameDeletesItsOwnObjectAtOnce) {
+  DDSDomainParticipant *p = create(qos_);
+  ASSERT_NE(p, nullptr);
+  g_countingTypeSupportsDeleted = 0;
+  auto registered = [&] {
+    return PRESTypePlugin_getUserData(DDS_DomainParticipant_get_type_pluginI(p->get_c_participantI(), "Counted"));
+  };
+  ASSERT_EQ(CountingTypeSupport::register_type(p, CountingTypeSupport::get_type_name()), DDS_RETCODE_OK);
+  const void *first = registered();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(g_countingTypeSupportsDeleted, 0);
+  EXPECT_EQ(CountingTypeSupport::register_type(p, "Counted"), DDS_RETCODE_OK);
+  EXPECT_EQ(g_countingTypeSupportsDeleted, 1);
+  EXPECT_EQ(registered(), first);
+  EXPECT_EQ(implOf(p)->registered_type_countI(), 10);
+  EXPECT_EQ(CountingTypeSupport::unregister_type(p, "Counted"), DDS_RETCODE_OK);
+  EXPECT_EQ(g_countingTypeSupportsDeleted, 2);
+  EXPECT_FALSE(p->is_type_registered("Counted"));
+  EXPECT_EQ(implOf(p)->registered_type_countI(), 9);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(CountingTypeSupport::unregister_type(p, "Counted"), DDS_RETCODE_OK);
+  }
+  EXPECT_EQ(g_countingTypeSupportsDeleted, 2);
+  // One left registered goes with the participant, deleted once.
+  ASSERT_EQ(CountingTypeSupport::register_type(p, "Counted"), DDS_RETCODE_OK);
+  EXPECT_EQ(factory_->delete_participant(p), DDS_RETCODE_OK);
+  forget(p);
+  EXPECT_EQ(g_countingTypeSupportsDeleted, 3);
+}
+
 // Every allocation of a type support's registration failing in turn: the registration gives OK
 // or an error, never an exception; after an error the name is either not registered or named by
 // a live type-support object, and the address build sees no leak.
@@ -194,7 +276,9 @@ TEST_F(DomainParticipantTest, EachFailedAllocationOfARegistrationLeavesNoPlugInN
       EXPECT_NE(PRESTypePlugin_getUserData(plugin), nullptr);
       EXPECT_EQ(implOf(p)->registered_type_countI(), 10);
     }
-    if (plugin != nullptr) EXPECT_EQ(p->unregister_type("Swept"), DDS_RETCODE_OK);
+    if (plugin != nullptr) {
+      EXPECT_EQ(p->unregister_type("Swept"), DDS_RETCODE_OK);
+    }
     if (!fired) break;  // the whole registration ran without reaching the armed allocation
   }
   EXPECT_GT(failed, 0);

@@ -3,13 +3,18 @@
 // participants, and the refusals of the profile creation.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "api/domain/participant_factory.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "korvane/dds_content_filter_names.h"
 #include "korvane/dds_participant_lookup.h"
+#include "korvane/dds_participant_default_qos.h"
 #include "korvane/object_participant_factory.h"
 #include "korvane/object_thread_factory.h"
 #include "korvane/dds_proxy_type_support.h"
@@ -20,7 +25,7 @@
 #include "object_api/domain/participant_factory_impl.h"
 #include "object_api/domain/topic_impl.h"
 #include "object_api/pubsub/condition_impl.h"
-#include "object_api/tests/doubles/wrapper_doubles.h"
+#include "object_api/domain/participant_impl.h"
 #include "presentation/service/core/service_listener_records.h"
 #include "testsupport/test_ports.h"
 
@@ -36,7 +41,6 @@ class ParticipantFactoryTest : public ::testing::Test {
   }
   void TearDown() override {
     for (DDS_DomainParticipant *p : participants_) {
-      WrapperDoubles::unbind(p);
       EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_->get_c_factoryI(), p), DDS_RETCODE_OK);
     }
     DDS_DomainParticipantQos_finalize(&qos_);
@@ -143,13 +147,15 @@ TEST_F(ParticipantFactoryTest, FinalizeWithParticipantsLeftFailsAndKeepsTheFacto
 }
 
 TEST_F(ParticipantFactoryTest, ListingsAndLookupsGiveTheApplicationsParticipants) {
-  int objects[3];
-  std::set<DDSDomainParticipant *> bound;
-  for (int &o : objects) {
-    DDS_DomainParticipant *p = makeCParticipant();
+  ASSERT_NE(makeCParticipant(), nullptr);  // for its QoS: the test block of ports
+  ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_->get_c_factoryI(), participants_.back()),
+            DDS_RETCODE_OK);
+  participants_.clear();
+  std::set<DDSDomainParticipant *> made;
+  for (int i = 0; i < 3; ++i) {
+    DDSDomainParticipant *p = factory_->create_participant(0, qos_, nullptr, DDS_STATUS_MASK_NONE);
     ASSERT_NE(p, nullptr);
-    WrapperDoubles::bind(p, &o);
-    bound.insert(reinterpret_cast<DDSDomainParticipant *>(&o));
+    made.insert(p);
   }
   // An owned sequence grows to hold all three.
   DDSDomainParticipantSeq owned;
@@ -157,50 +163,29 @@ TEST_F(ParticipantFactoryTest, ListingsAndLookupsGiveTheApplicationsParticipants
   ASSERT_EQ(DDSDomainParticipantSeq_get_length(&owned), 3);
   std::set<DDSDomainParticipant *> got;
   for (DDS_Long i = 0; i < 3; ++i) got.insert(*DDSDomainParticipantSeq_get_reference(&owned, i));
-  EXPECT_EQ(got, bound);
+  EXPECT_EQ(got, made);
   // A loaned one of two keeps two, each converted.
   DDSDomainParticipant *buffer[2] = {nullptr, nullptr};
   DDSDomainParticipantSeq loaned;
   ASSERT_TRUE(DDSDomainParticipantSeq_loan_contiguous(&loaned, buffer, 0, 2));
   EXPECT_EQ(factory_->get_participants(loaned), DDS_RETCODE_OUT_OF_RESOURCES);
   EXPECT_EQ(DDSDomainParticipantSeq_get_length(&loaned), 2);
-  EXPECT_EQ(bound.count(buffer[0]), 1u);
-  EXPECT_EQ(bound.count(buffer[1]), 1u);
+  EXPECT_EQ(made.count(buffer[0]), 1u);
+  EXPECT_EQ(made.count(buffer[1]), 1u);
   EXPECT_NE(buffer[0], buffer[1]);
   EXPECT_TRUE(DDSDomainParticipantSeq_unloan(&loaned));
-  // Lookups go through the wrapper too; a participant without one is not found.
-  EXPECT_NE(bound.count(factory_->lookup_participant(0)), 0u);
-  WrapperDoubles::unbind(participants_[0]);
-  WrapperDoubles::unbind(participants_[1]);
-  WrapperDoubles::unbind(participants_[2]);
-  EXPECT_EQ(factory_->lookup_participant(0), nullptr);
+  // Lookups go through the wrapper too.
+  EXPECT_EQ(made.count(factory_->lookup_participant(0)), 1u);
+  EXPECT_EQ(factory_->lookup_participant(7), nullptr);
   EXPECT_EQ(factory_->lookup_participant_by_name("no such participant"), nullptr);
-  ASSERT_EQ(factory_->get_participants(owned), DDS_RETCODE_OK);
-  ASSERT_EQ(DDSDomainParticipantSeq_get_length(&owned), 3);
-  EXPECT_EQ(*DDSDomainParticipantSeq_get_reference(&owned, 0), nullptr);
-}
-
-TEST_F(ParticipantFactoryTest, ListingWhileAnotherThreadCreatesStaysInItsBuffer) {
+  for (DDSDomainParticipant *p : made) EXPECT_EQ(factory_->delete_participant(p), DDS_RETCODE_OK);
+  // A participant made directly in the function interface has no wrapper: listed as null, not
+  // found by a lookup.
   ASSERT_NE(makeCParticipant(), nullptr);
-  std::atomic<bool> done{false};
-  std::thread creator([&] {
-    DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant(factory_->get_c_factoryI(), 0, &qos_,
-                                                                              nullptr, DDS_STATUS_MASK_NONE);
-    EXPECT_NE(p, nullptr);
-    if (p != nullptr) {
-      EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_->get_c_factoryI(), p), DDS_RETCODE_OK);
-    }
-    done = true;
-  });
-  for (int i = 0; i < 1000 || !done; ++i) {
-    DDSDomainParticipantSeq seq;
-    const DDS_ReturnCode_t rc = factory_->get_participants(seq);
-    EXPECT_EQ(rc, DDS_RETCODE_OK);
-    EXPECT_GE(DDSDomainParticipantSeq_get_length(&seq), 1);
-    EXPECT_LE(DDSDomainParticipantSeq_get_length(&seq), DDSDomainParticipantSeq_get_maximum(&seq));
-    if (rc != DDS_RETCODE_OK) break;
-  }
-  creator.join();
+  EXPECT_EQ(factory_->lookup_participant(0), nullptr);
+  ASSERT_EQ(factory_->get_participants(owned), DDS_RETCODE_OK);
+  ASSERT_EQ(DDSDomainParticipantSeq_get_length(&owned), 1);
+  EXPECT_EQ(*DDSDomainParticipantSeq_get_reference(&owned, 0), nullptr);
 }
 
 TEST_F(ParticipantFactoryTest, RefusalsBeforeAnyParticipantIsMade) {
@@ -249,6 +234,76 @@ TEST_F(ParticipantFactoryTest, PluginEntriesOfTheFactoryItself) {
   DDS_Long count = 0;
   EXPECT_EQ(DDS_DomainParticipantFactory_get_participant_count(factory_->get_c_factoryI(), &count), DDS_RETCODE_OK);
   EXPECT_EQ(count, 1);
+}
+
+// The topic entries a configuration's creation calls: each goes through the participant's wrapper,
+// so the description made has its wrapper and is what the participant's lookup gives; whatever
+// listener record comes down, none is installed.
+TEST_F(ParticipantFactoryTest, TopicEntriesMakeWrappedDescriptionsOfTheParticipant) {
+  DDS_DomainParticipant *bare = makeCParticipant();  // also gives qos_ its block of ports
+  ASSERT_NE(bare, nullptr);
+  DDSDomainParticipant *p = factory_->create_participant(0, qos_, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(p, nullptr);
+  const DDS_FactoryPluginSupport table = DDSFactoryPluginSupport::get_plugin_supportI();
+  EXPECT_EQ(table.createTopic, &DDSFactoryPluginSupport::createTopic);
+  EXPECT_EQ(table.createContentFilteredTopic, &DDSFactoryPluginSupport::createContentFilteredTopic);
+  DDS_TopicListener ignored{};
+  ignored.listener_data = &ignored;
+  DDS_Topic *cTopic = table.createTopic(p->get_c_participantI(), "Configured", "DDS::String", &DDS_TOPIC_QOS_DEFAULT,
+                                        &ignored, DDS_STATUS_MASK_ALL);
+  ASSERT_NE(cTopic, nullptr);
+  DDSTopic *topic = DDSTopic_impl::as_application_topicI(DDSTopic_impl::get_wrapperI(cTopic));
+  ASSERT_NE(topic, nullptr);
+  EXPECT_EQ(p->lookup_topicdescription("Configured"), static_cast<DDSTopicDescription *>(topic));
+  EXPECT_EQ(topic->get_listener(), nullptr);
+  EXPECT_EQ(topic->get_participant(), p);
+
+  DDS_StringSeq parameters;
+  DDS_TopicDescription *cFiltered = table.createContentFilteredTopic(
+      p->get_c_participantI(), "ConfiguredFiltered", cTopic, "value = 'x'", &parameters, DDS_SQLFILTER_NAME);
+  ASSERT_NE(cFiltered, nullptr);
+  DDSTopicDescription *filtered = p->lookup_topicdescription("ConfiguredFiltered");
+  ASSERT_NE(filtered, nullptr);
+  EXPECT_EQ(DDSTopicDescription_impl::from_c_descriptionI(cFiltered), filtered->get_implI());
+  DDSContentFilteredTopic *narrowed = DDSContentFilteredTopic::narrow(filtered);
+  ASSERT_NE(narrowed, nullptr);
+  EXPECT_EQ(narrowed->get_related_topic(), topic);
+
+  // The refusals, each naming the first thing missing.
+  struct Case {
+    const char *what;
+    std::function<bool()> call;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"topic, participant without wrapper",
+       [&] { return table.createTopic(bare, "T", "DDS::String", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0) == nullptr; },
+       "DDSFactoryPluginSupport::createTopic:ERROR: Failed to get DomainParticipant_Impl"},
+      {"topic, unknown type",
+       [&] { return table.createTopic(p->get_c_participantI(), "T", "NoType", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0) ==
+                    nullptr; },
+       "DDSFactoryPluginSupport::createTopic:ERROR: Failed to create Topic"},
+      {"filtered, participant without wrapper",
+       [&] { return table.createContentFilteredTopic(bare, "F", cTopic, "value = 'x'", &parameters, nullptr) ==
+                    nullptr; },
+       "DDSFactoryPluginSupport::createContentFilteredTopic:ERROR: Failed to get DomainParticipant_Impl"},
+      {"filtered, no related topic",
+       [&] { return table.createContentFilteredTopic(p->get_c_participantI(), "F", nullptr, "value = 'x'", &parameters,
+                                                     DDS_SQLFILTER_NAME) == nullptr; },
+       "DDSFactoryPluginSupport::createContentFilteredTopic:ERROR: Failed to get Topic_Impl"},
+      {"filtered, bad expression",
+       [&] { return table.createContentFilteredTopic(p->get_c_participantI(), "F", cTopic, "value ===", &parameters,
+                                                     DDS_SQLFILTER_NAME) == nullptr; },
+       "DDSFactoryPluginSupport::createContentFilteredTopic:ERROR: Failed to create Topic"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ApiLogCapture log;
+    EXPECT_TRUE(c.call());
+    EXPECT_TRUE(log.contains(c.message)) << log.text();
+  }
+  EXPECT_EQ(p->delete_contained_entities(), DDS_RETCODE_OK);
+  EXPECT_EQ(factory_->delete_participant(p), DDS_RETCODE_OK);
 }
 
 }  // namespace

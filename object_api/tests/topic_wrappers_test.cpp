@@ -15,7 +15,7 @@
 #include "korvane/dds_topic_listener.h"
 #include "object_api/domain/topic_impl.h"
 #include "object_api/domain/wrapper_lookup.h"
-#include "object_api/tests/doubles/wrapper_doubles.h"
+#include "object_api/domain/participant_impl.h"
 
 namespace korvane::test {
 namespace {
@@ -36,19 +36,21 @@ class TopicWrappersTest : public PubSubFixture {
     qos->user_object.topic_user_object = {static_cast<DDS_Long>(DDSTopic_impl::get_user_object_sizeI()), 8};
     qos->user_object.content_filtered_topic_user_object = {
         static_cast<DDS_Long>(DDSContentFilteredTopic_impl::get_user_object_sizeI()), 8};
+    qos->user_object.participant_user_object = {
+        static_cast<DDS_Long>(DDSDomainParticipant_impl::get_user_object_sizeI()), 8};
   }
   void SetUp() override {
     PubSubFixture::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    // The participant's wrapper stands in for the one its own wrapper class will give.
-    WrapperDoubles::bind(participant_, &participantObject_);
+    // The participant made through the function interface gets its wrapper in its area, as the
+    // object interface's creation builds it; it goes with the participant (owning no type).
+    participantImpl_ = new (participant_) DDSDomainParticipant_impl(nullptr, participant_);
+    ASSERT_NE(participantImpl_, nullptr);
   }
-  void TearDown() override {
-    WrapperDoubles::unbind(participant_);
-    PubSubFixture::TearDown();
+  DDSDomainParticipant *participantObject() {
+    return DDSDomainParticipant_impl::as_application_participantI(participantImpl_);
   }
-  DDSDomainParticipant *participantObject() { return reinterpret_cast<DDSDomainParticipant *>(&participantObject_); }
-  char participantObject_ = 0;
+  DDSDomainParticipant_impl *participantImpl_ = nullptr;
 };
 
 TEST_F(TopicWrappersTest, ATopicsPartsLeadToOneObjectInItsUserObject) {

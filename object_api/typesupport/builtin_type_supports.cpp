@@ -1,7 +1,5 @@
 #include "object_api/typesupport/builtin_type_supports.h"
 
-#include <new>
-
 #include "api/base/api_log.h"
 #include "api/builtin/participant_builtin_topic.h"
 #include "api/builtin/publication_builtin_topic.h"
@@ -14,6 +12,7 @@
 #include "korvane/dds_builtin_string.h"
 #include "korvane/dds_service_request.h"
 #include "korvane/object_domain_participant.h"
+#include "object_api/typesupport/type_support_template.h"
 
 // The string type logs under its own names in the built-in type plug-in submodule, leaves the
 // check of the name to the participant and reports any refusal as ERROR; every other type logs
@@ -43,90 +42,6 @@ KORVANE_TYPE_TRAITS(DDSKeyedStringTypeTraits, KeyedString, "DDS::KeyedString", D
 KORVANE_TYPE_TRAITS(DDSKeyedOctetsTypeTraits, KeyedOctets, "DDS::KeyedOctets", DDS_KeyedOctetsPlugin, false);
 #undef KORVANE_TYPE_TRAITS
 
-template <typename Traits>
-DDS_ReturnCode_t TTypeSupport<Traits>::register_type(DDSDomainParticipant *participant, const char *type_name) {
-  const char *const METHOD =
-      Traits::kStringForm ? "DDSStringTypeSupport::register_type" : "TTypeSupport::register_type";
-  const uint32_t SUB =
-      Traits::kStringForm ? DDS_SUBMODULE_MASK_BUILTIN_TYPE_PLUGIN : DDS_SUBMODULE_MASK_BUILTIN_TYPE_SUPPORT;
-  if (participant == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "participant");
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  if (!Traits::kStringForm && type_name == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "type_name");
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  PRESTypePlugin *plugin = Traits::newPlugin();
-  if (plugin == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, Traits::kStringForm ? "DDS_StringPlugin" : "TPlugin");
-    return DDS_RETCODE_ERROR;
-  }
-  auto *typeSupport = new (std::nothrow) TTypeSupport<Traits>();
-  if (typeSupport == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s,
-                 Traits::kStringForm ? "DDSStringTypeSupport" : "TTypeSupport");
-    Traits::deletePlugin(plugin);
-    return DDS_RETCODE_ERROR;
-  }
-  PRESTypePlugin_setUserData(plugin, static_cast<DDSTypeSupport *>(typeSupport));
-  bool deleteAtEnd = true;
-  // One hold of the participant's lock across the question and the registration: two threads
-  // registering one name cannot both find it new and both hand their objects over.
-  DDS_ReturnCode_t result = participant->lock();
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to lock entity");
-  } else {
-    const bool isNew = type_name != nullptr && !participant->is_type_registered(type_name);
-    result = participant->register_type(type_name, plugin, nullptr, isNew ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
-    if (result != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "register_type");
-      if (Traits::kStringForm) result = DDS_RETCODE_ERROR;
-    } else if (isNew) {
-      deleteAtEnd = false;
-    }
-    if (participant->unlock() != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to unlock entity");
-      result = DDS_RETCODE_ERROR;
-    }
-  }
-  Traits::deletePlugin(plugin);
-  if (deleteAtEnd) {
-    delete typeSupport;
-  }
-  return result;
-}
-
-template <typename Traits>
-DDS_ReturnCode_t TTypeSupport<Traits>::unregister_type(DDSDomainParticipant *participant, const char *type_name) {
-  const char *const METHOD =
-      Traits::kStringForm ? "DDSStringTypeSupport::unregister_type" : "TTypeSupport::unregister_type";
-  const uint32_t SUB =
-      Traits::kStringForm ? DDS_SUBMODULE_MASK_BUILTIN_TYPE_PLUGIN : DDS_SUBMODULE_MASK_BUILTIN_TYPE_SUPPORT;
-  if (participant == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "participant");
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  if (type_name == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "type_name");
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  DDS_ReturnCode_t result = participant->lock();
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to lock entity");
-    return result;
-  }
-  result = participant->unregister_type(type_name);
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "unregister_type");
-  }
-  if (participant->unlock() != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to unlock entity");
-    return DDS_RETCODE_ERROR;
-  }
-  return result;
-}
-
 template class TTypeSupport<DDSParticipantBuiltinTopicDataTypeTraits>;
 template class TTypeSupport<DDSTopicBuiltinTopicDataTypeTraits>;
 template class TTypeSupport<DDSPublicationBuiltinTopicDataTypeTraits>;
@@ -136,43 +51,3 @@ template class TTypeSupport<DDSStringTypeTraits>;
 template class TTypeSupport<DDSOctetsTypeTraits>;
 template class TTypeSupport<DDSKeyedStringTypeTraits>;
 template class TTypeSupport<DDSKeyedOctetsTypeTraits>;
-
-DDS_ReturnCode_t DDSBuiltinTypeSupports_register_builtin_topic_typesI(DDSDomainParticipant *participant) {
-  using Register = DDS_ReturnCode_t (*)(DDSDomainParticipant *, const char *);
-  static const struct {
-    Register registerType;
-    const char *(*typeName)();
-  } kTypes[] = {
-      {&DDSParticipantBuiltinTopicDataTypeSupport::register_type,
-       &DDSParticipantBuiltinTopicDataTypeSupport::get_type_name},
-      {&DDSPublicationBuiltinTopicDataTypeSupport::register_type,
-       &DDSPublicationBuiltinTopicDataTypeSupport::get_type_name},
-      {&DDSSubscriptionBuiltinTopicDataTypeSupport::register_type,
-       &DDSSubscriptionBuiltinTopicDataTypeSupport::get_type_name},
-      {&DDSTopicBuiltinTopicDataTypeSupport::register_type, &DDSTopicBuiltinTopicDataTypeSupport::get_type_name},
-      {&DDSServiceRequestTypeSupport::register_type, &DDSServiceRequestTypeSupport::get_type_name},
-  };
-  for (const auto &type : kTypes) {
-    const DDS_ReturnCode_t result = type.registerType(participant, type.typeName());
-    if (result != DDS_RETCODE_OK) return result;
-  }
-  return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t DDSBuiltinTypeSupports_register_predefined_typesI(DDSDomainParticipant *participant) {
-  using Register = DDS_ReturnCode_t (*)(DDSDomainParticipant *, const char *);
-  static const struct {
-    Register registerType;
-    const char *(*typeName)();
-  } kTypes[] = {
-      {&DDSStringTypeSupport::register_type, &DDSStringTypeSupport::get_type_name},
-      {&DDSOctetsTypeSupport::register_type, &DDSOctetsTypeSupport::get_type_name},
-      {&DDSKeyedStringTypeSupport::register_type, &DDSKeyedStringTypeSupport::get_type_name},
-      {&DDSKeyedOctetsTypeSupport::register_type, &DDSKeyedOctetsTypeSupport::get_type_name},
-  };
-  for (const auto &type : kTypes) {
-    const DDS_ReturnCode_t result = type.registerType(participant, type.typeName());
-    if (result != DDS_RETCODE_OK) return result;
-  }
-  return DDS_RETCODE_OK;
-}

@@ -34,7 +34,7 @@ class TTypeSupport : public DDSTypeSupport {
   TTypeSupport() = default;
   ~TTypeSupport() override = default;
 
-  static const char *get_type_name() { return Traits::kTypeName; }
+  static const char *get_type_name();
   // Registers the type with participant under type_name. The participant keeps the object of
   // the first registration of a name; a later one's object is deleted before this returns.
   static DDS_ReturnCode_t register_type(DDSDomainParticipant *participant, const char *type_name);
@@ -78,7 +78,13 @@ using DDSOctetsTypeSupport = TTypeSupport<DDSOctetsTypeTraits>;
 using DDSKeyedStringTypeSupport = TTypeSupport<DDSKeyedStringTypeTraits>;
 using DDSKeyedOctetsTypeSupport = TTypeSupport<DDSKeyedOctetsTypeTraits>;
 
-// The participant's registrations at creation, each under its type support's name, in a fixed
-// order; the first failure stops the series and is returned.
-DDS_ReturnCode_t DDSBuiltinTypeSupports_register_builtin_topic_typesI(DDSDomainParticipant *participant);
-DDS_ReturnCode_t DDSBuiltinTypeSupports_register_predefined_typesI(DDSDomainParticipant *participant);
+// The nine are made once, with the built-in types.
+extern template class TTypeSupport<DDSParticipantBuiltinTopicDataTypeTraits>;
+extern template class TTypeSupport<DDSTopicBuiltinTopicDataTypeTraits>;
+extern template class TTypeSupport<DDSPublicationBuiltinTopicDataTypeTraits>;
+extern template class TTypeSupport<DDSSubscriptionBuiltinTopicDataTypeTraits>;
+extern template class TTypeSupport<DDSServiceRequestTypeTraits>;
+extern template class TTypeSupport<DDSStringTypeTraits>;
+extern template class TTypeSupport<DDSOctetsTypeTraits>;
+extern template class TTypeSupport<DDSKeyedStringTypeTraits>;
+extern template class TTypeSupport<DDSKeyedOctetsTypeTraits>;

@@ -1,5 +1,5 @@
-// The plug-in entries that create a participant's groups, topics and endpoints come with the
-// participant's, publisher's and subscriber's wrappers: no test may reach them until then.
+// The plug-in entries that create a participant's groups and endpoints come with the publisher's
+// and subscriber's wrappers: no test may reach them until then.
 #include <gtest/gtest.h>
 
 #include "object_api/domain/factory_plugin_support.h"
@@ -20,17 +20,6 @@ DDS_Subscriber *DDSFactoryPluginSupport::createSubscriber(DDS_DomainParticipant 
 }
 DDS_Subscriber *DDSFactoryPluginSupport::getImplicitSubscriber(DDS_DomainParticipant *) {
   ADD_FAILURE() << "subscriber wrappers are not made yet";
-  return nullptr;
-}
-DDS_Topic *DDSFactoryPluginSupport::createTopic(DDS_DomainParticipant *, const char *, const char *,
-                                                const DDS_TopicQos *, const DDS_TopicListener *, DDS_StatusMask) {
-  ADD_FAILURE() << "participant wrappers are not made yet";
-  return nullptr;
-}
-DDS_TopicDescription *DDSFactoryPluginSupport::createContentFilteredTopic(DDS_DomainParticipant *, const char *,
-                                                                          DDS_Topic *, const char *,
-                                                                          const DDS_StringSeq *, const char *) {
-  ADD_FAILURE() << "participant wrappers are not made yet";
   return nullptr;
 }
 DDS_DataWriter *DDSFactoryPluginSupport::createDataWriter(DDS_Publisher *, DDS_Topic *, const DDS_DataWriterQos *,
