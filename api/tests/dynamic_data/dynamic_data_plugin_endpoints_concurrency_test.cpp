@@ -274,8 +274,9 @@ TEST_F(DynamicDataTwoReceiveThreadsTest, TwoReceiveThreadsDeliverToOneReaderAtOn
   }
   EXPECT_EQ(seen.size(), expected.size());
   for (const auto &[id, times] : seen) EXPECT_EQ(times, 1) << id;
-  // The samples came through two threads of the reader's participant, neither a writing one.
-  EXPECT_EQ(threadsSeen.count(), 2u);
+  // The samples came through at least two threads of the reader's participant (one per transport,
+  // more when a transport's receive pool has grown), none of them a writing one.
+  EXPECT_GE(threadsSeen.count(), 2u);
   for (const std::thread::id writing : writingThreads) EXPECT_EQ(threadsSeen.ids.count(writing), 0u);
   EXPECT_EQ(DDS_DataReader_set_listener(reader, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
 }
