@@ -252,6 +252,48 @@ void xmlCloseLine(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const cha
   indent(self, dst, level);
   DDS_XMLHelper_save_freeform(dst, "</%s>%s", name, self->newline);
 }
+// The element that holds the whole sample is named after its type. A scoped type name
+// ("Chocolate::Lot") is a legal XML 1.0 name but not a namespace-well-formed one, which XML tools
+// refuse, so the element name is the type name with each "::" written as "." ("Chocolate.Lot")
+// and a leading "::" left out; any other character that an XML name cannot hold (a lone colon, a
+// space, markup, a control or non-ASCII byte) is written as "_", and a name that cannot start an
+// XML name (a digit, "-" or ".") is preceded by "_".
+bool xmlNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.';
+}
+void xmlTypeElementName(QEXXMLSaveContext *dst, const char *name) {
+  if (name[0] == ':' && name[1] == ':') name += 2;
+  if (name[0] != 0 && ((name[0] >= '0' && name[0] <= '9') || name[0] == '-' || name[0] == '.' ||
+                       (name[0] == ':' && name[1] == ':'))) {
+    DDS_XMLHelper_save_freeform(dst, "_");
+  }
+  for (const char *p = name; *p != 0;) {
+    const char *run = p;
+    while (xmlNameChar(*p)) ++p;
+    if (p > run) DDS_XMLHelper_save_freeform(dst, "%.*s", static_cast<int>(p - run), run);
+    if (*p == 0) break;
+    if (p[0] == ':' && p[1] == ':') {
+      DDS_XMLHelper_save_freeform(dst, ".");
+      p += 2;
+    } else {
+      DDS_XMLHelper_save_freeform(dst, "_");
+      ++p;
+    }
+  }
+}
+void xmlSampleStart(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *name, DDS_Long level) {
+  indent(self, dst, level);
+  DDS_XMLHelper_save_freeform(dst, "<");
+  xmlTypeElementName(dst, name);
+  DDS_XMLHelper_save_freeform(dst, ">%s", self->newline);
+}
+void xmlSampleEnd(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *name, DDS_Long level) {
+  indent(self, dst, level);
+  DDS_XMLHelper_save_freeform(dst, "</");
+  xmlTypeElementName(dst, name);
+  DDS_XMLHelper_save_freeform(dst, ">%s", self->newline);
+}
 // An indented opening tag that the value follows, and the closing tag that ends the line.
 void xmlOpenValue(const DDS_PrintFormat *self, QEXXMLSaveContext *dst, const char *name, DDS_Long level) {
   indent(self, dst, level);
@@ -408,8 +450,8 @@ DDS_ReturnCode_t DDS_PrintFormatDefault_initialize(DDS_PrintFormat *self) {
 
 DDS_ReturnCode_t DDS_PrintFormatXML_initialize(DDS_PrintFormat *self) {
   DDSLog_precondition(SUB, "DDS_PrintFormatXML_initialize", self == (0), return DDS_RETCODE_BAD_PARAMETER);
-  self->print_sample_start = xmlOpenLine;
-  self->print_sample_end = xmlCloseLine;
+  self->print_sample_start = xmlSampleStart;
+  self->print_sample_end = xmlSampleEnd;
   self->print_complex_member_start = xmlOpenLine;
   self->print_complex_member_end = xmlCloseLine;
   self->print_primitive_member_start = xmlOpenValue;

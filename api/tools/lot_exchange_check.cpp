@@ -1,6 +1,12 @@
 // lot_exchange_check <lot_exchange> [pub|sub|both]: our sub and our pub on domain 0 trade ten
 // LotState samples; with the second argument the side named (or both) runs with --dynamic, taking
 // or writing them as DynamicData samples, and the checks below stay the same.
+// lot_exchange_check <lot_exchange> peer <peer>: our --dynamic pub against the peer's sub, then the
+// peer's pub against our --dynamic sub, the peer being an independent implementation's LotState
+// program (peer_common.h's command line; its pub prints "writer=<GUID>", its sub prints our sub's
+// "received" lines with instance and writer). Each sub's lines are checked as below, against the
+// other side's writer; our side's discovery lines name the peer's participant and endpoint, and
+// the capture of both exchanges is checked as below.
 // The sub must print ten "received" lines, lotIDs 1 to 10 in order, each with the key hash of its
 // lotID (the lotID big-endian, then twelve zero octets) and the GUID the pub printed for its
 // writer; both must end with status 0. Each side must print one "participant <key>" line, the
@@ -119,12 +125,105 @@ int checkPayloads(WireCapture &capture) {
   return bad == 0 && total > 0 ? 0 : 1;
 }
 
+// The ten "received" lines a sub must print for the writer GUID given: 0 when it printed them,
+// else 1 with what differs.
+int checkReceived(const char *side, const std::string &out, const std::string &writer) {
+  int failed = 0;
+  const std::vector<std::string> received = linesStartingWith(out, "received ");
+  if (received.size() != static_cast<size_t>(kCount)) {
+    std::printf("%s: %zu received lines, not %d\n", side, received.size(), kCount);
+    failed = 1;
+  }
+  for (size_t i = 0; i < received.size() && i < static_cast<size_t>(kCount); ++i) {
+    char expected[200];
+    std::snprintf(expected, sizeof(expected),
+                  "received lotID=%zu recipe=Dark ingredients=SUGAR,COCOA_BUTTER instance=%08zx%024d writer=%s", i + 1,
+                  i + 1, 0, writer.c_str());
+    if (received[i] != expected) {
+      std::printf("%s: line %zu is\n  %s\nnot\n  %s\n", side, i + 1, received[i].c_str(), expected);
+      failed = 1;
+    }
+  }
+  return failed;
+}
+
+// The GUID of a pub's "writer=" line, "?" when there is none.
+std::string writerOf(const std::string &pubOut) {
+  const std::vector<std::string> writers = linesStartingWith(pubOut, "writer=");
+  return writers.empty() ? std::string("?") : writers.front().substr(7);
+}
+
+struct Exchange {
+  int pubStatus = -1;
+  int subStatus = -1;
+  std::string pubOut;
+  std::string subOut;
+};
+
+// Starts the sub, then runs the pub to its end, then waits for the sub; their outputs go to
+// <dir>/<tag>.sub.out and <tag>.pub.out.
+Exchange exchange(const std::string &subProgram, const std::vector<std::string> &subArgs,
+                  const std::string &pubProgram, const std::vector<std::string> &pubArgs, const std::string &dir,
+                  const std::string &tag) {
+  Exchange e;
+  const pid_t sub = korvane::test::startProgram(subProgram, subArgs, dir + "/" + tag + "sub.out");
+  if (sub < 0) {
+    std::printf("%ssub not started\n", tag.c_str());
+    return e;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  e.pubStatus = korvane::test::runProgram(pubProgram, pubArgs, dir + "/" + tag + "pub.out", &e.pubOut, 90000);
+  e.subStatus = korvane::test::waitChild(sub, 90000);
+  e.subOut = korvane::test::readTextFile(dir + "/" + tag + "sub.out");
+  std::printf("--- %spub (status %d)\n%s--- %ssub (status %d)\n%s", tag.c_str(), e.pubStatus, e.pubOut.c_str(),
+              tag.c_str(), e.subStatus, e.subOut.c_str());
+  return e;
+}
+
+// Our side against the peer: our pub to its sub, its pub to our sub.
+int checkWithPeer(const std::string &program, const std::string &peer, const std::string &dir) {
+  const std::vector<std::string> subArgs = {"0", "sub", std::to_string(kCount), "60"};
+  const std::vector<std::string> pubArgs = {"0", "pub", std::to_string(kCount), "60"};
+  std::vector<std::string> ourSub = subArgs, ourPub = pubArgs;
+  ourSub.push_back("--dynamic");
+  ourPub.push_back("--dynamic");
+  int failed = 0;
+
+  const Exchange toPeer = exchange(peer, subArgs, program, ourPub, dir, "to-peer.");
+  if (toPeer.pubStatus != 0 || toPeer.subStatus != 0) failed = 1;
+  const std::string ourWriter = writerOf(toPeer.pubOut);
+  failed |= checkReceived("peer's sub", toPeer.subOut, ourWriter);
+  std::string peerParticipant, reader, readerParticipant;
+  failed |= checkDiscoveryLines("our pub", toPeer.pubOut, "reader", &peerParticipant, &reader, &readerParticipant);
+  if (!reader.empty() && readerParticipant != peerParticipant) {
+    std::printf("our pub's matched reader is in participant %s, not the peer's %s\n", readerParticipant.c_str(),
+                peerParticipant.c_str());
+    failed = 1;
+  }
+
+  const Exchange fromPeer = exchange(program, ourSub, peer, pubArgs, dir, "from-peer.");
+  if (fromPeer.pubStatus != 0 || fromPeer.subStatus != 0) failed = 1;
+  const std::string peerWriter = writerOf(fromPeer.pubOut);
+  failed |= checkReceived("our sub", fromPeer.subOut, peerWriter);
+  std::string writerParticipant, matchedWriter, matchedParticipant;
+  failed |= checkDiscoveryLines("our sub", fromPeer.subOut, "writer", &writerParticipant, &matchedWriter,
+                                &matchedParticipant);
+  if (!matchedWriter.empty() && (matchedWriter != peerWriter || matchedParticipant != writerParticipant)) {
+    std::printf("our sub's matched writer %s in %s is not the peer's writer %s\n", matchedWriter.c_str(),
+                matchedParticipant.c_str(), peerWriter.c_str());
+    failed = 1;
+  }
+  return failed;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  const std::string dynamic = argc == 3 ? argv[2] : "";
-  if (argc < 2 || argc > 3 || !(dynamic.empty() || dynamic == "pub" || dynamic == "sub" || dynamic == "both")) {
-    std::fprintf(stderr, "usage: lot_exchange_check <lot_exchange> [pub|sub|both]\n");
+  const std::string dynamic = argc >= 3 ? argv[2] : "";
+  const bool withPeer = dynamic == "peer";
+  if (argc < 2 || argc > (withPeer ? 4 : 3) || (withPeer && argc != 4) ||
+      !(dynamic.empty() || dynamic == "pub" || dynamic == "sub" || dynamic == "both" || withPeer)) {
+    std::fprintf(stderr, "usage: lot_exchange_check <lot_exchange> [pub|sub|both | peer <peer>]\n");
     return 2;
   }
   std::vector<std::string> subArgs = {"0", "sub", std::to_string(kCount), "60"};
@@ -150,59 +249,41 @@ int main(int argc, char **argv) {
   if (!capturing) std::printf("capture skipped: %s\n", why.c_str());
   char scratch[] = "/tmp/lot-exchange-check.XXXXXX";
   const std::string dir = capturing ? capture.directory() : (mkdtemp(scratch) != nullptr ? scratch : "/tmp");
-  if (capturing) {
-    capture.addFile("sub.out");
-    capture.addFile("pub.out");
-  }
-
-  const pid_t sub = korvane::test::startProgram(program, subArgs, dir + "/sub.out");
-  if (sub < 0) {
-    std::printf("sub not started\n");
-    return 1;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::string pubOut;
-  const int pubStatus = korvane::test::runProgram(program, pubArgs,
-                                                  dir + "/pub.out", &pubOut, 90000);
-  const int subStatus = korvane::test::waitChild(sub, 90000);
-  const std::string subOut = korvane::test::readTextFile(dir + "/sub.out");
-  std::printf("--- pub (status %d)\n%s--- sub (status %d)\n%s", pubStatus, pubOut.c_str(), subStatus, subOut.c_str());
-  int failed = pubStatus == 0 && subStatus == 0 ? 0 : 1;
-
-  const std::vector<std::string> writers = linesStartingWith(pubOut, "writer=");
-  const std::string writer = writers.empty() ? std::string("?") : writers.front().substr(7);
-  const std::vector<std::string> received = linesStartingWith(subOut, "received ");
-  if (received.size() != static_cast<size_t>(kCount)) {
-    std::printf("%zu received lines, not %d\n", received.size(), kCount);
-    failed = 1;
-  }
-  for (size_t i = 0; i < received.size() && i < static_cast<size_t>(kCount); ++i) {
-    char expected[200];
-    std::snprintf(expected, sizeof(expected),
-                  "received lotID=%zu recipe=Dark ingredients=SUGAR,COCOA_BUTTER instance=%08zx%024d writer=%s", i + 1,
-                  i + 1, 0, writer.c_str());
-    if (received[i] != expected) {
-      std::printf("line %zu is\n  %s\nnot\n  %s\n", i + 1, received[i].c_str(), expected);
+  int failed = 0;
+  if (withPeer) {
+    if (capturing) {
+      for (const char *name : {"to-peer.sub.out", "to-peer.pub.out", "from-peer.sub.out", "from-peer.pub.out"}) {
+        capture.addFile(name);
+      }
+    }
+    failed = checkWithPeer(program, argv[3], dir);
+  } else {
+    if (capturing) {
+      capture.addFile("sub.out");
+      capture.addFile("pub.out");
+    }
+    const Exchange e = exchange(program, subArgs, program, pubArgs, dir, "");
+    failed = e.pubStatus == 0 && e.subStatus == 0 ? 0 : 1;
+    const std::string writer = writerOf(e.pubOut);
+    failed |= checkReceived("sub", e.subOut, writer);
+    // Each side's participant line names the other side's participant.
+    std::string seenByPub, seenBySub, reader, readerParticipant, matchedWriter, writerParticipant;
+    failed |= checkDiscoveryLines("pub", e.pubOut, "reader", &seenByPub, &reader, &readerParticipant);
+    failed |= checkDiscoveryLines("sub", e.subOut, "writer", &seenBySub, &matchedWriter, &writerParticipant);
+    if (!seenByPub.empty() && seenByPub == seenBySub) {
+      std::printf("both sides show the same participant %s\n", seenByPub.c_str());
       failed = 1;
     }
-  }
-  // Each side's participant line names the other side's participant.
-  std::string seenByPub, seenBySub, reader, readerParticipant, matchedWriter, writerParticipant;
-  failed |= checkDiscoveryLines("pub", pubOut, "reader", &seenByPub, &reader, &readerParticipant);
-  failed |= checkDiscoveryLines("sub", subOut, "writer", &seenBySub, &matchedWriter, &writerParticipant);
-  if (!seenByPub.empty() && seenByPub == seenBySub) {
-    std::printf("both sides show the same participant %s\n", seenByPub.c_str());
-    failed = 1;
-  }
-  if (!reader.empty() && readerParticipant != seenByPub) {
-    std::printf("pub's matched reader is in participant %s, not the sub's %s\n", readerParticipant.c_str(),
-                seenByPub.c_str());
-    failed = 1;
-  }
-  if (!matchedWriter.empty() && (matchedWriter != writer || writerParticipant != seenBySub)) {
-    std::printf("sub's matched writer %s in %s is not the pub's writer %s in %s\n", matchedWriter.c_str(),
-                writerParticipant.c_str(), writer.c_str(), seenBySub.c_str());
-    failed = 1;
+    if (!reader.empty() && readerParticipant != seenByPub) {
+      std::printf("pub's matched reader is in participant %s, not the sub's %s\n", readerParticipant.c_str(),
+                  seenByPub.c_str());
+      failed = 1;
+    }
+    if (!matchedWriter.empty() && (matchedWriter != writer || writerParticipant != seenBySub)) {
+      std::printf("sub's matched writer %s in %s is not the pub's writer %s in %s\n", matchedWriter.c_str(),
+                  writerParticipant.c_str(), writer.c_str(), seenBySub.c_str());
+      failed = 1;
+    }
   }
   if (capturing) {
     std::string report;

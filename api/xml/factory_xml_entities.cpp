@@ -596,6 +596,11 @@ DDS_TopicDescription *DDS_FactoryXmlPlugin_assertContentFilteredTopic(DDS_Factor
     DDSLog_warning(SUB, METHOD, &kCftExists_sss, METHOD, name, qualifiedNameOf(xmlDataReader));
     return existing;
   }
+  // The name is another topic description's (a topic's): no content-filtered topic can have it.
+  if (existing != nullptr) {
+    DDSLog_error(SUB, METHOD, &kCreateCft_sss, METHOD, name, qualifiedNameOf(xmlDataReader));
+    return nullptr;
+  }
   DDS_FactoryPluginSupport table;
   DDS_ServiceQosPolicyKind serviceKind = DDS_NO_SERVICE_QOS;
   if (!creationSettings(self, &table, &serviceKind)) return nullptr;

@@ -242,6 +242,10 @@ class ParticipantFromConfigTest : public XmlConfigFixture {
         <domain_participant name="P" domain_ref="DL::D">)" + testParticipantQos() + R"(</domain_participant>
         <domain_participant name="Named" domain_ref="DL::D">)" + testParticipantQos("EntityName") + R"(
         </domain_participant>
+        <domain_participant name="Roled" domain_ref="DL::D">)" +
+                                 testParticipantQos(nullptr, "<participant_name><role_name>keeper</role_name>"
+                                                             "</participant_name>") + R"(
+        </domain_participant>
       </domain_participant_library>)"));
   }
 };
@@ -307,10 +311,31 @@ TEST_F(ParticipantFromConfigTest, ParametersOverrideDomainNameAndQos) {
   }
 }
 
+// An explicit name is taken as it is, even when a participant already has it; a role name of the
+// configuration's QoS stays, else the role is the configuration element's name.
+TEST_F(ParticipantFromConfigTest, ExplicitNamesAndRoleNames) {
+  ASSERT_NO_FATAL_FAILURE(loadConfigurations());
+  char explicitName[] = "P";
+  Params params = DDS_PARTICIPANT_CONFIG_PARAMS_DEFAULT_VALUE;
+  params.participant_name = explicitName;
+  DDS_DomainParticipant *first = fromConfig("L::P");
+  ASSERT_NE(first, nullptr);
+  DDS_DomainParticipant *second = fromConfig("L::P", &params);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(participantName(first), "P");
+  EXPECT_EQ(participantName(second), "P");
+  EXPECT_EQ(participantRoleName(second), "P");
+  DDS_DomainParticipant *roled = fromConfig("L::Roled");
+  ASSERT_NE(roled, nullptr);
+  EXPECT_EQ(participantName(roled), "Roled");
+  EXPECT_EQ(participantRoleName(roled), "keeper");
+}
+
 TEST_F(ParticipantFromConfigTest, WhatIsNotAParticipantConfigurationGivesNull) {
   ASSERT_NO_FATAL_FAILURE(loadConfigurations());
   ApiLogCapture log;
   EXPECT_EQ(fromConfig("Q"), nullptr);
+  EXPECT_TRUE(log.contains("the element 'Q' is not a participant configuration")) << log.text();
   EXPECT_EQ(fromConfig("L::Nothing"), nullptr);
   EXPECT_TRUE(log.contains("ERROR: Profile library 'L::Nothing' not found")) << log.text();
   EXPECT_EQ(fromConfig(nullptr), nullptr);

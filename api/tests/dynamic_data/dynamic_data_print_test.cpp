@@ -222,6 +222,37 @@ TEST_F(DynamicDataPrintTest, ASampleOfASequenceTypePrintsItsElements) {
   EXPECT_EQ(kindText(sample.data, DDS_PRINT_FORMAT_DEFAULT, 0), "   [0]: 5\n   [1]: -6\n");
 }
 
+// The XML form's outer element is named after the type; a scoped name is written with dots, so
+// that the text stays namespace-well-formed XML, and characters no XML name holds become "_".
+TEST_F(DynamicDataPrintTest, TheXmlElementOfAScopedTypeNameIsANamespaceWellFormedName) {
+  RefTypes t;
+  const struct {
+    const char *typeName;
+    const char *element;
+  } cases[] = {
+      {"Chocolate::Lot", "Chocolate.Lot"},
+      {"com::qex::Lot", "com.qex.Lot"},
+      {"::Lot", "Lot"},
+      {"Lot", "Lot"},
+      {"a:b", "a_b"},
+      {"Lot State<1>&", "Lot_State_1__"},
+      {"9Lot", "_9Lot"},
+      {"::9::Lot", "_9.Lot"},
+      {"L\xC3\xA9t-2.x", "L__t-2.x"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typeName);
+    Owned sample(t.structure(c.typeName, {{"id", &DDS_g_tc_long}}));
+    ASSERT_EQ(DDS_DynamicData_set_long(sample.data, "id", 0, 8), DDS_RETCODE_OK);
+    const std::string element = c.element;
+    EXPECT_EQ(kindText(sample.data, DDS_PRINT_FORMAT_XML, 1),
+              "<" + element + ">\n   <id>8</id>\n</" + element + ">\n");
+    EXPECT_EQ(text(sample.data, property(DDS_PRINT_FORMAT_XML, false)), "<" + element + "><id>8</id></" + element + ">");
+    // The other forms do not name the type.
+    EXPECT_EQ(text(sample.data, property(DDS_PRINT_FORMAT_JSON, false)), "{\"id\":8}");
+  }
+}
+
 TEST_F(DynamicDataPrintTest, ValuesAreEscapedByTheFormatAndSpecialNumbersUseItsTexts) {
   RefTypes t;
   DDS_TypeCode *text32 = t.string(32);

@@ -1,5 +1,5 @@
-// interop_check <lot_exchange> <peer> <peer name>: lot_exchange beside a peer program of an
-// independent implementation (peer_common.h's command line), on domain 0 in the tests' private
+// interop_check <lot_exchange> <peer> <peer name> [<dynamic peer>]: lot_exchange beside a peer
+// program of an independent implementation (peer_common.h's command line), on domain 0 in the tests' private
 // namespace (elsewhere skipped, 77). Each case starts the receiving side, then the sending one, and
 // needs both to end with status 0 and the receiver to print every sample once, in order, with its
 // values:
@@ -9,6 +9,8 @@
 //   large sample    one 200,000-octet DDS::KeyedOctets sample from us to the peer (fragments)
 //   dynamic         the first two cases with our side writing and taking LotState as DynamicData
 //                   samples (lot_exchange --dynamic)
+//   dynamic peer    the same two once more against the dynamic peer when one is given: the same
+//                   implementation's program with LotState made from its own dynamic types
 // Each case prints its counts; the outputs of a failed case are printed whole.
 #include <chrono>
 #include <cstdio>
@@ -49,6 +51,7 @@ struct Case {
   bool late;                         // the reader starts once the writer has written all
   int octets;                        // 0: LotState
   std::vector<std::string> usOptions = {};  // our side only
+  bool dynamicPeer = false;                  // against the dynamic peer (when there is one)
 };
 
 // The expected start of the receiver's line for sample i (from 1).
@@ -73,6 +76,7 @@ bool waitForLine(const std::string &path, const std::string &prefix, int timeout
 }
 
 int runCase(int number, const Case &c, const Side &us, const Side &peer, const std::string &dir) {
+  // The dynamic peer prints instance and writer after the values: the lines are compared by start.
   const Side &writer = c.fromUs ? us : peer;
   const Side &reader = c.fromUs ? peer : us;
   std::vector<std::string> common = c.options;
@@ -136,8 +140,8 @@ int runCase(int number, const Case &c, const Side &us, const Side &peer, const s
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: interop_check <lot_exchange> <peer> <peer name>\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: interop_check <lot_exchange> <peer> <peer name> [<dynamic peer>]\n");
     return 2;
   }
   if (!korvane::test::inPrivateNamespace()) {
@@ -146,6 +150,7 @@ int main(int argc, char **argv) {
   }
   const Side us{argv[1], "korvane"};
   const Side peer{argv[2], argv[3]};
+  const Side dynamicPeer{argc == 5 ? argv[4] : "", std::string(argv[3]) + "-dynamic"};
   char scratch[] = "/tmp/interop-check.XXXXXX";
   if (mkdtemp(scratch) == nullptr) {
     std::printf("no scratch directory\n");
@@ -153,7 +158,7 @@ int main(int argc, char **argv) {
   }
   const std::string dir = scratch;
   const std::vector<std::string> deadline = {"--deadline-ms", "50"};
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"us to peer", true, kCount, deadline, false, 0},
       {"peer to us", false, kCount, deadline, false, 0},
       {"late joiner", true, kCount, {"--transient-local"}, true, 0},
@@ -162,8 +167,14 @@ int main(int argc, char **argv) {
       {"us to peer", true, kCount, deadline, false, 0, {"--dynamic"}},
       {"peer to us", false, kCount, deadline, false, 0, {"--dynamic"}},
   };
+  if (!dynamicPeer.program.empty()) {
+    cases.push_back({"us to peer", true, kCount, deadline, false, 0, {"--dynamic"}, true});
+    cases.push_back({"peer to us", false, kCount, deadline, false, 0, {"--dynamic"}, true});
+  }
   int failed = 0;
-  for (size_t i = 0; i < cases.size(); ++i) failed += runCase(static_cast<int>(i) + 1, cases[i], us, peer, dir);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    failed += runCase(static_cast<int>(i) + 1, cases[i], us, cases[i].dynamicPeer ? dynamicPeer : peer, dir);
+  }
   std::printf("interop with %s: %zu cases, %d failed\n", peer.name.c_str(), cases.size(), failed);
   if (failed == 0) {
     std::error_code ignored;

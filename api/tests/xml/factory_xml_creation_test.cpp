@@ -3,6 +3,7 @@
 // public creations from configuration and the rollback of a failed participant.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "korvane/dds_data_reader_qos_operations.h"
 #include "korvane/dds_data_writer.h"
 #include "korvane/dds_entity.h"
+#include "korvane/dds_factory_plugin_support.h"
+#include "korvane/dds_participant_content_filters.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_groups.h"
 #include "korvane/dds_participant_implicit.h"
@@ -374,6 +377,107 @@ TEST_F(XmlEntityCreationTest, EndpointCreationFromConfigurationReturnsItsFailure
   ASSERT_NE(subscriber, nullptr);
   EXPECT_EQ(DDS_Publisher_create_datawriters_from_config(publisher, nullptr, "L::P::Pub::Bad"), DDS_RETCODE_ERROR);
   EXPECT_EQ(DDS_Subscriber_create_datareaders_from_config(subscriber, nullptr, "L::P::Sub::Bad"), DDS_RETCODE_ERROR);
+}
+
+// Names the configuration needs that the participant already holds otherwise: a topic element
+// whose name is a content-filtered topic's, and a reader filter whose composed name is a
+// content-filtered topic's (used, with a warning) or a plain topic's (a failure).
+TEST_F(XmlEntityCreationTest, TakenTopicAndFilteredTopicNames) {
+  ASSERT_NO_FATAL_FAILURE(loadParticipant(R"(
+      <topic name="Filtered" register_type_ref="Lot"/>
+      <subscriber name="S"><data_reader name="R" topic_ref="LotTopic"><filter name="Taken" kind="builtin.sql">
+        <expression>id &gt; 1</expression></filter></data_reader>
+        <data_reader name="Q" topic_ref="LotTopic"><filter name="Plain" kind="builtin.sql">
+        <expression>id &gt; 2</expression></filter></data_reader></subscriber>)"));
+  DDS_FactoryXmlPlugin *plugin = DDS_DomainParticipantFactory_get_factory_plugin_supportI(factory_);
+  DDS_XMLParticipant *xml = DDS_XMLParticipant_narrow(
+      DDS_XMLObject_lookup(DDS_DomainParticipantFactory_get_xml_rootI(factory_), "L::P"));
+  ASSERT_NE(xml, nullptr);
+  DDS_DomainParticipant *p =
+      DDS_FactoryXmlPlugin_createParticipant(plugin, xml, &DDS_PARTICIPANT_CONFIG_PARAMS_DEFAULT_VALUE, false);
+  keep(p);
+  ASSERT_NE(p, nullptr);
+  DDS_Topic *lotTopic = DDS_DomainParticipant_create_topic_from_config(p, "L::P::LotTopic");
+  ASSERT_NE(lotTopic, nullptr);
+  DDS_StringSeq noParameters;
+  DDS_ContentFilteredTopic *filtered =
+      DDS_DomainParticipant_create_contentfilteredtopic(p, "Filtered", lotTopic, "id > 0", &noParameters);
+  DDS_ContentFilteredTopic *taken =
+      DDS_DomainParticipant_create_contentfilteredtopic(p, "LotTopic::Taken", lotTopic, "id > 1", &noParameters);
+  DDS_Topic *plain = DDS_DomainParticipant_create_topic(p, "LotTopic::Plain", "Lot", &DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                                        DDS_STATUS_MASK_NONE);
+  ASSERT_TRUE(filtered != nullptr && taken != nullptr && plain != nullptr);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(DDS_DomainParticipant_create_topic_from_config(p, "L::P::Filtered"), nullptr);
+  }
+  DDS_Subscriber *subscriber =
+      DDS_DomainParticipant_create_subscriber(p, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(subscriber, nullptr);
+  {
+    ApiLogCapture log;
+    DDS_DataReaderSeq readers;
+    ASSERT_EQ(DDS_Subscriber_create_datareaders_from_config(subscriber, &readers, "L::P::S::R"), DDS_RETCODE_OK)
+        << log.text();
+    ASSERT_EQ(readers.length(), 1);
+    EXPECT_EQ(DDS_DataReader_get_topicdescription(readers[0]), DDS_ContentFilteredTopic_as_topicdescription(taken));
+    EXPECT_TRUE(log.contains("ContentFilteredTopic with name\"LotTopic::Taken\" already exists.")) << log.text();
+  }
+  {
+    ApiLogCapture log;
+    DDS_DataReaderSeq readers;
+    EXPECT_NE(DDS_Subscriber_create_datareaders_from_config(subscriber, &readers, "L::P::S::Q"), DDS_RETCODE_OK);
+    for (DDS_Long i = 0; i < readers.length(); ++i) EXPECT_EQ(readers[i], nullptr);
+    EXPECT_TRUE(log.contains("!create ContentFilteredTopic \"LotTopic::Plain\" from XML DataReader")) << log.text();
+    EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(p, "LotTopic::Plain"), DDS_Topic_as_topicdescription(plain));
+  }
+  EXPECT_EQ(DDS_Subscriber_delete_contained_entities(subscriber), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(p, subscriber), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(p, filtered), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(p, taken), DDS_RETCODE_OK);
+}
+
+// A writer creation that fails for the second copy of a writer element: the first copy stays in
+// the publisher and in the output sequence, and the failure is returned.
+std::atomic<int> g_writersLeft{0};
+DDS_DataWriter *failingCreateDataWriter(DDS_Publisher *publisher, DDS_Topic *topic, const DDS_DataWriterQos *qos,
+                                        const DDS_DataWriterListener *listener, DDS_StatusMask mask) {
+  if (g_writersLeft.fetch_sub(1) <= 0) return nullptr;
+  return DDS_DefaultPluginSupport_create_datawriter(publisher, topic, qos, listener, mask);
+}
+
+TEST_F(XmlEntityCreationTest, AFailedSecondWriterCopyLeavesTheFirst) {
+  ASSERT_NO_FATAL_FAILURE(
+      loadParticipant(R"(<publisher name="Pub"><data_writer name="W" topic_ref="LotTopic" multiplicity="2"/></publisher>)"));
+  DDS_DomainParticipant *p = fromConfig("L::P");
+  ASSERT_NE(p, nullptr);
+  DDS_Publisher *publisher = DDS_DomainParticipant_lookup_publisher_by_name(p, "Pub");
+  ASSERT_NE(publisher, nullptr);
+  ASSERT_EQ(writerNames(publisher), (std::vector<std::string>{"W/W", "W#1/W"}));
+  DDS_FactoryPluginSupport table = {
+      DDS_DefaultPluginSupport_create_participant,
+      DDS_DefaultPluginSupport_delete_participant,
+      DDS_DefaultPluginSupport_create_publisher,
+      DDS_DefaultPluginSupport_get_implicit_publisher,
+      DDS_DefaultPluginSupport_create_subscriber,
+      DDS_DefaultPluginSupport_get_implicit_subscriber,
+      DDS_DefaultPluginSupport_create_topic,
+      DDS_DefaultPluginSupport_create_contentfilteredtopic,
+      failingCreateDataWriter,
+      DDS_DefaultPluginSupport_create_datareader,
+      DDS_DefaultPluginSupport_create_dynamicdata_proxy_type_support,
+      DDS_DefaultPluginSupport_create_user_proxy_type_support,
+  };
+  ASSERT_EQ(DDS_DomainParticipantFactory_set_factory_plugin_support(factory_, &table), DDS_RETCODE_OK);
+  g_writersLeft = 1;
+  DDS_DataWriterSeq writers;
+  ApiLogCapture log;
+  EXPECT_NE(DDS_Publisher_create_datawriters_from_config(publisher, &writers, "L::P::Pub::W"), DDS_RETCODE_OK);
+  ASSERT_GE(writers.length(), 1);
+  ASSERT_NE(writers[0], nullptr);
+  for (DDS_Long i = 1; i < writers.length(); ++i) EXPECT_EQ(writers[i], nullptr);
+  EXPECT_EQ(DDS_DataWriter_get_publisher(writers[0]), publisher);
+  EXPECT_EQ(writerNames(publisher), (std::vector<std::string>{"W/W", "W#1/W", "W/W"}));
 }
 
 }  // namespace

@@ -1,0 +1,274 @@
+// fastdds_lot_peer <domain id> <pub|sub> <count> <seconds> [--deadline-ms N] [--transient-local]
+// [--late]: the LotState peer on the other independent implementation's own dynamic types. The
+// type is made at run time with its type builders (no generated or hand-written serialization):
+// "LotState" {@key long lotID (id 0); string<64> recipe (id 1); sequence<string<32>, 16>
+// ingredients (id 2)}, registered through its dynamic type support, so that its key hash and its
+// plain CDR come from that implementation alone. The command line, sample values and lines are
+// peer_common.h's (no --octets); besides, pub prints "writer=<GUID>" once its writer is made and
+// sub ends each "received" line with " instance=<key hash> writer=<GUID>" of the sample, both as
+// 32 hexadecimal digits. The participant has the UDPv4 transport alone; writer and reader are
+// reliable KEEP_ALL.
+#include <fastdds/dds/domain/DomainParticipant.hpp>
+#include <fastdds/dds/domain/DomainParticipantFactory.hpp>
+#include <fastdds/dds/publisher/DataWriter.hpp>
+#include <fastdds/dds/publisher/Publisher.hpp>
+#include <fastdds/dds/subscriber/DataReader.hpp>
+#include <fastdds/dds/subscriber/SampleInfo.hpp>
+#include <fastdds/dds/subscriber/Subscriber.hpp>
+#include <fastdds/dds/topic/TypeSupport.hpp>
+#include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
+#include <fastrtps/types/DynamicData.h>
+#include <fastrtps/types/DynamicDataFactory.h>
+#include <fastrtps/types/DynamicPubSubType.h>
+#include <fastrtps/types/DynamicTypeBuilder.h>
+#include <fastrtps/types/DynamicTypeBuilderFactory.h>
+#include <fastrtps/types/DynamicTypeBuilderPtr.h>
+#include <fastrtps/types/TypesBase.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "peer_common.h"
+
+namespace fdds = eprosima::fastdds::dds;
+namespace rtps = eprosima::fastrtps::rtps;
+namespace types = eprosima::fastrtps::types;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr types::MemberId kLotId = 0;
+constexpr types::MemberId kRecipe = 1;
+constexpr types::MemberId kIngredients = 2;
+
+Clock::time_point deadlineAt;
+
+bool outOfTime() { return Clock::now() >= deadlineAt; }
+
+bool ok(types::ReturnCode_t rc) { return rc == types::ReturnCode_t::RETCODE_OK; }
+
+// The LotState type, made member by member; null when the implementation refuses a step.
+types::DynamicType_ptr makeLotState() {
+  types::DynamicTypeBuilderFactory *factory = types::DynamicTypeBuilderFactory::get_instance();
+  types::DynamicTypeBuilder_ptr recipe = factory->create_string_builder(64);
+  types::DynamicTypeBuilder_ptr ingredient = factory->create_string_builder(32);
+  if (!recipe || !ingredient) return types::DynamicType_ptr(nullptr);
+  types::DynamicTypeBuilder_ptr ingredients = factory->create_sequence_builder(ingredient.get(), 16);
+  types::DynamicTypeBuilder_ptr lot = factory->create_struct_builder();
+  types::DynamicTypeBuilder_ptr id = factory->create_int32_builder();
+  if (!ingredients || !lot || !id) return types::DynamicType_ptr(nullptr);
+  if (!ok(lot->set_name("LotState")) || !ok(lot->add_member(kLotId, "lotID", id.get())) ||
+      !ok(lot->add_member(kRecipe, "recipe", recipe.get())) ||
+      !ok(lot->add_member(kIngredients, "ingredients", ingredients.get())) ||
+      !ok(lot->apply_annotation_to_member(kLotId, types::ANNOTATION_KEY_ID, "value", "true"))) {
+    return types::DynamicType_ptr(nullptr);
+  }
+  return lot->build();
+}
+
+std::string hex16(const rtps::octet *bytes) {
+  char text[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+  return text;
+}
+
+std::string guidText(const rtps::GUID_t &guid) {
+  rtps::octet bytes[16];
+  for (int i = 0; i < 12; ++i) bytes[i] = guid.guidPrefix.value[i];
+  for (int i = 0; i < 4; ++i) bytes[12 + i] = guid.entityId.value[i];
+  return hex16(bytes);
+}
+
+template <typename Qos>
+void endpointQos(Qos &qos, const peer_args &a) {
+  qos.reliability().kind = fdds::RELIABLE_RELIABILITY_QOS;
+  qos.reliability().max_blocking_time = eprosima::fastrtps::Duration_t(10, 0);
+  qos.history().kind = fdds::KEEP_ALL_HISTORY_QOS;
+  qos.durability().kind = a.transient_local ? fdds::TRANSIENT_LOCAL_DURABILITY_QOS : fdds::VOLATILE_DURABILITY_QOS;
+  if (a.deadline_ms > 0) {
+    qos.deadline().period = eprosima::fastrtps::Duration_t(static_cast<int32_t>(a.deadline_ms / 1000),
+                                                           static_cast<uint32_t>((a.deadline_ms % 1000) * 1000000));
+  }
+}
+
+bool waitForMatch(fdds::DataWriter *writer) {
+  for (;;) {
+    fdds::PublicationMatchedStatus status;
+    if (writer->get_publication_matched_status(status) == ReturnCode_t::RETCODE_OK && status.current_count > 0) {
+      return true;
+    }
+    if (outOfTime()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Fills a sample of the dynamic type with lot id's values.
+bool fillLot(types::DynamicData *lot, long id) {
+  if (!ok(lot->set_int32_value(static_cast<int32_t>(id), kLotId)) || !ok(lot->set_string_value(PEER_RECIPE, kRecipe))) {
+    return false;
+  }
+  types::DynamicData *ingredients = lot->loan_value(kIngredients);
+  if (ingredients == nullptr) return false;
+  types::MemberId at = 0;
+  const bool filled = ok(ingredients->clear_all_values()) && ok(ingredients->insert_string_value(PEER_INGREDIENT_0, at)) &&
+                      ok(ingredients->insert_string_value(PEER_INGREDIENT_1, at));
+  return ok(lot->return_loaned_value(ingredients)) && filled;
+}
+
+// The "lotID=... recipe=... ingredients=..." text of a taken sample; false when it does not read.
+bool lotText(types::DynamicData *lot, std::string *text) {
+  int32_t id = 0;
+  std::string recipe;
+  if (!ok(lot->get_int32_value(id, kLotId)) || !ok(lot->get_string_value(recipe, kRecipe))) return false;
+  types::DynamicData *ingredients = lot->loan_value(kIngredients);
+  if (ingredients == nullptr) return false;
+  std::string list;
+  bool read = true;
+  const uint32_t n = ingredients->get_item_count();
+  for (uint32_t k = 0; k < n && read; ++k) {
+    std::string one;
+    read = ok(ingredients->get_string_value(one, k));
+    list += (k > 0 ? "," : "") + one;
+  }
+  if (!ok(lot->return_loaned_value(ingredients)) || !read) return false;
+  *text = "lotID=" + std::to_string(id) + " recipe=" + recipe + " ingredients=" + list;
+  return true;
+}
+
+struct DataDeleter {
+  void operator()(types::DynamicData *data) const { types::DynamicDataFactory::get_instance()->delete_data(data); }
+};
+using DataPtr = std::unique_ptr<types::DynamicData, DataDeleter>;
+
+int runPub(fdds::DomainParticipant *participant, fdds::Topic *topic, const types::DynamicType_ptr &type,
+           const peer_args &a) {
+  fdds::Publisher *publisher = participant->create_publisher(fdds::PUBLISHER_QOS_DEFAULT);
+  if (publisher == nullptr) return 1;
+  fdds::DataWriterQos qos = publisher->get_default_datawriter_qos();
+  endpointQos(qos, a);
+  fdds::DataWriter *writer = publisher->create_datawriter(topic, qos);
+  if (writer == nullptr) {
+    std::fprintf(stderr, "writer not created\n");
+    return 1;
+  }
+  std::printf("writer=%s\n", guidText(writer->guid()).c_str());
+  std::fflush(stdout);
+  if (!a.late && !waitForMatch(writer)) {
+    std::printf("no reader matched in time\n");
+    return 1;
+  }
+  DataPtr lot(types::DynamicDataFactory::get_instance()->create_data(type));
+  if (!lot) return 1;
+  for (long id = 1; id <= a.count; ++id) {
+    if (outOfTime()) {
+      std::printf("out of time after %ld samples\n", id - 1);
+      return 1;
+    }
+    if (!fillLot(lot.get(), id) || !writer->write(lot.get())) {
+      std::printf("write of lotID=%ld failed\n", id);
+      return 1;
+    }
+    std::printf("sent lotID=%ld\n", id);
+    std::fflush(stdout);
+    if (id < a.count && !a.late) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (a.late && !waitForMatch(writer)) {
+    std::printf("no reader matched in time\n");
+    return 1;
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadlineAt - Clock::now()).count();
+  const eprosima::fastrtps::Duration_t wait(static_cast<int32_t>(left > 0 ? left / 1000 : 0),
+                                            static_cast<uint32_t>(left > 0 ? (left % 1000) * 1000000 : 0));
+  if (writer->wait_for_acknowledgments(wait) != ReturnCode_t::RETCODE_OK) {
+    std::printf("not all acknowledged in time\n");
+    return 1;
+  }
+  std::printf("all acknowledged\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  return 0;
+}
+
+int runSub(fdds::DomainParticipant *participant, fdds::Topic *topic, const types::DynamicType_ptr &type,
+           const peer_args &a) {
+  fdds::Subscriber *subscriber = participant->create_subscriber(fdds::SUBSCRIBER_QOS_DEFAULT);
+  if (subscriber == nullptr) return 1;
+  fdds::DataReaderQos qos = subscriber->get_default_datareader_qos();
+  endpointQos(qos, a);
+  fdds::DataReader *reader = subscriber->create_datareader(topic, qos);
+  if (reader == nullptr) {
+    std::fprintf(stderr, "reader not created\n");
+    return 1;
+  }
+  DataPtr lot(types::DynamicDataFactory::get_instance()->create_data(type));
+  if (!lot) return 1;
+  long received = 0;
+  Clock::time_point lingerUntil = Clock::time_point::max();
+  while (!outOfTime() && Clock::now() < lingerUntil) {
+    fdds::SampleInfo info;
+    bool took = false;
+    if (reader->take_next_sample(lot.get(), &info) == ReturnCode_t::RETCODE_OK) {
+      took = true;
+      if (info.valid_data) {
+        std::string text;
+        if (lotText(lot.get(), &text)) {
+          std::printf("received %s instance=%s writer=%s\n", text.c_str(), hex16(info.instance_handle.value).c_str(),
+                      guidText(rtps::iHandle2GUID(info.publication_handle)).c_str());
+        } else {
+          std::printf("received a sample that does not read as LotState\n");
+        }
+        ++received;
+      }
+    }
+    std::fflush(stdout);
+    if (received >= a.count && lingerUntil == Clock::time_point::max()) {
+      lingerUntil = Clock::now() + std::chrono::seconds(1);
+    }
+    if (!took) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::printf("samples taken: %ld of %ld\n", received, a.count);
+  return received >= a.count ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  peer_args a;
+  if (!peer_parse(argc, argv, &a) || a.octets > 0) {
+    peer_usage("fastdds_lot_peer");
+    std::fprintf(stderr, "(LotState only: no --octets)\n");
+    return 2;
+  }
+  deadlineAt = Clock::now() + std::chrono::seconds(a.seconds);
+  const types::DynamicType_ptr type = makeLotState();
+  if (!type) {
+    std::fprintf(stderr, "LotState not built from the dynamic type builders\n");
+    return 1;
+  }
+  fdds::DomainParticipantFactory *factory = fdds::DomainParticipantFactory::get_instance();
+  fdds::DomainParticipantQos pqos = factory->get_default_participant_qos();
+  pqos.transport().use_builtin_transports = false;
+  pqos.transport().user_transports.push_back(std::make_shared<eprosima::fastdds::rtps::UDPv4TransportDescriptor>());
+  fdds::DomainParticipant *participant = factory->create_participant(static_cast<fdds::DomainId_t>(a.domain), pqos);
+  if (participant == nullptr) {
+    std::fprintf(stderr, "no participant\n");
+    return 1;
+  }
+  fdds::TypeSupport support(new types::DynamicPubSubType(type));
+  int status = 1;
+  if (!support->m_isGetKeyDefined) {
+    std::fprintf(stderr, "the dynamic LotState has no key\n");
+  } else if (support.register_type(participant) == ReturnCode_t::RETCODE_OK) {
+    fdds::Topic *topic = participant->create_topic("LotTopic", support.get_type_name(), fdds::TOPIC_QOS_DEFAULT);
+    if (topic != nullptr) status = a.pub ? runPub(participant, topic, type, a) : runSub(participant, topic, type, a);
+  } else {
+    std::fprintf(stderr, "LotState not registered\n");
+  }
+  std::fflush(stdout);
+  participant->delete_contained_entities();
+  factory->delete_participant(participant);
+  return status;
+}
