@@ -1,6 +1,6 @@
 // The text form of the production line's structures through their plug-ins' data_to_string:
 // golden texts in JSON (pretty and compact), XML and the default form, enumerators by name and as
-// numbers, the size protocol, and the refusals. The XML root element is the type's full name.
+// numbers, the size protocol, and the refusals. The XML root element is the type's full name with each "::" written as ".".
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,10 +96,10 @@ TEST(ChocolateFactoryText, TheLotStatePrintsItsGoldenTexts) {
             "{\"lotID\":8,\"controller\":1,\"recipeName\":\"Dark\",\"nextController\":2,\"lotStatus\":1,"
             "\"ingredients\":[\"Sugar\",\"Cocoa \\\"butter\\\"\"]}");
   EXPECT_EQ(text(format(DDS_PRINT_FORMAT_XML, false)),
-            "<com::qex::pralinova::generated::ChocolateLotState><lotID>8</lotID><controller>SUGAR_CONTROLLER</controller>"
+            "<com.qex.pralinova.generated.ChocolateLotState><lotID>8</lotID><controller>SUGAR_CONTROLLER</controller>"
             "<recipeName>Dark</recipeName><nextController>COCOA_BUTTER_CONTROLLER</nextController>"
             "<lotStatus>WAITING_AT_QJ</lotStatus><ingredients><item>Sugar</item>"
-            "<item>Cocoa &quot;butter&quot;</item></ingredients></com::qex::pralinova::generated::ChocolateLotState>");
+            "<item>Cocoa &quot;butter&quot;</item></ingredients></com.qex.pralinova.generated.ChocolateLotState>");
 }
 
 TEST(ChocolateFactoryText, TheRecipeAndItsStepsPrintTheirGoldenTexts) {
@@ -115,10 +115,10 @@ TEST(ChocolateFactoryText, TheRecipeAndItsStepsPrintTheirGoldenTexts) {
   EXPECT_EQ(render([&](char *t, DDS_UnsignedLong *n) {
               return ChocolateRecipePlugin_data_to_string(f.recipe, t, n, &xml);
             }),
-            "<com::qex::pralinova::generated::ChocolateRecipe><recipeName>Dark</recipeName><steps><item>"
+            "<com.qex.pralinova.generated.ChocolateRecipe><recipeName>Dark</recipeName><steps><item>"
             "<keldrane>SUGAR_CONTROLLER</keldrane>"
             "<seconds>30</seconds></item><item><keldrane>MILK_CONTROLLER</keldrane><seconds>-1</seconds></item>"
-            "</steps></com::qex::pralinova::generated::ChocolateRecipe>");
+            "</steps></com.qex.pralinova.generated.ChocolateRecipe>");
 
   const RecipeStep *step = RecipeStepSeq_get_reference(&f.recipe->steps, 1);
   EXPECT_EQ(render([&](char *t, DDS_UnsignedLong *n) { return RecipeStepPlugin_data_to_string(step, t, n, &compact); }),
