@@ -22,6 +22,7 @@
 #include "korvane/dds_participant_groups.h"
 #include "korvane/dds_participant_types.h"
 #include "korvane/dds_publisher.h"
+#include "korvane/dds_string.h"
 #include "korvane/object_builtin_data_writers.h"
 #include "korvane/object_string_data_writer.h"
 #include "korvane/object_type_support.h"
@@ -123,6 +124,51 @@ TEST_F(PublisherTest, NarrowAcceptsOnlyWritersOfItsOwnType) {
   EXPECT_EQ(DDSServiceRequestDataWriter::narrow(nullptr), nullptr);
   EXPECT_EQ(DDSStringDataWriter::deleteI(nullptr), DDS_RETCODE_OK);
   EXPECT_EQ(DDSKeyedStringDataWriter::deleteI(nullptr), DDS_RETCODE_OK);
+}
+
+// The typed template hands the caller's sample down unchanged: the instance registered from a
+// keyed sample is the one its key finds, and its key comes back; a disabled writer answers with
+// the nil handle and NOT_ENABLED.
+TEST_F(PublisherTest, TypedOperationsReachTheUntypedWriterWithTheCallersSample) {
+  DDSPublisher *pub = publisher();
+  ASSERT_NE(pub, nullptr);
+  DDSTopic *keyed =
+      p_->create_topic("KeyedTopic", "DDS::KeyedString", DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(keyed, nullptr);
+  DDSKeyedStringDataWriter *w = DDSKeyedStringDataWriter::narrow(writer(pub, keyed));
+  ASSERT_NE(w, nullptr);
+  DDS_KeyedString sample;
+  sample.key = DDS_String_dup("lot 7");
+  sample.value = DDS_String_dup("tempered");
+  const DDS_InstanceHandle_t handle = w->register_instance(sample);
+  EXPECT_TRUE(handle.isValid);
+  const DDS_InstanceHandle_t found = w->lookup_instance(sample);
+  EXPECT_TRUE(DDS_InstanceHandle_equals(&found, &handle));
+  DDS_KeyedString keyHolder;
+  ASSERT_EQ(w->get_key_value(keyHolder, handle), DDS_RETCODE_OK);
+  ASSERT_NE(keyHolder.key, nullptr);
+  EXPECT_STREQ(keyHolder.key, "lot 7");
+  EXPECT_EQ(w->write(sample, handle), DDS_RETCODE_OK);
+  EXPECT_EQ(w->write(sample, DDS_HANDLE_NIL), DDS_RETCODE_OK);
+  const DDS_Time_t now = {100, 0};
+  EXPECT_EQ(w->write_w_timestamp(sample, handle, now), DDS_RETCODE_OK);
+  EXPECT_EQ(w->dispose(sample, handle), DDS_RETCODE_OK);
+  EXPECT_EQ(w->unregister_instance(sample, handle), DDS_RETCODE_OK);
+  EXPECT_STREQ(sample.key, "lot 7") << "the caller's sample stays as it was";
+
+  DDS_PublisherQos quietQos;
+  ASSERT_EQ(p_->get_default_publisher_qos(quietQos), DDS_RETCODE_OK);
+  quietQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+  DDSPublisher *quiet = p_->create_publisher(quietQos, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(quiet, nullptr);
+  DDSKeyedStringDataWriter *disabled = DDSKeyedStringDataWriter::narrow(writer(quiet, keyed));
+  ASSERT_NE(disabled, nullptr);
+  const DDS_InstanceHandle_t nil = disabled->register_instance(sample);
+  EXPECT_FALSE(nil.isValid);
+  EXPECT_TRUE(DDS_InstanceHandle_equals(&nil, &DDS_HANDLE_NIL));
+  EXPECT_EQ(disabled->write(sample, DDS_HANDLE_NIL), DDS_RETCODE_NOT_ENABLED);
+  EXPECT_EQ(disabled->enable(), DDS_RETCODE_OK);
+  EXPECT_EQ(disabled->write(sample, DDS_HANDLE_NIL), DDS_RETCODE_OK);
 }
 
 TEST_F(PublisherTest, ProfileFormWithoutADefaultProfileCreatesNothing) {
