@@ -23,6 +23,8 @@
 #include "korvane/dds_participant_types.h"
 #include "korvane/dds_publisher.h"
 #include "korvane/dds_string.h"
+#include "korvane/dds_string_seq.h"
+#include "korvane/dds_factory_qos.h"
 #include "korvane/object_builtin_data_writers.h"
 #include "korvane/object_string_data_writer.h"
 #include "korvane/object_type_support.h"
@@ -184,6 +186,33 @@ TEST_F(PublisherTest, ProfileFormWithoutADefaultProfileCreatesNothing) {
   DDSDataWriterSeq writers;
   EXPECT_EQ(pub->get_all_datawriters(writers), DDS_RETCODE_OK);
   EXPECT_EQ(writers.length(), 0);
+}
+
+// With no profile name the publisher's default profile and that profile's library are used, not
+// the library the caller named.
+TEST_F(PublisherTest, ProfileFormWithoutAProfileNameTakesTheDefaultProfileAndItsLibrary) {
+  DDS_DomainParticipantFactoryQos factoryQos;
+  ASSERT_EQ(factory_->get_qos(factoryQos), DDS_RETCODE_OK);
+  const char *document[] = {
+      "<dds><qos_library name=\"WriterLib\"><qos_profile name=\"KeepAll\"><datawriter_qos>"
+      "<history><kind>KEEP_ALL_HISTORY_QOS</kind></history></datawriter_qos></qos_profile></qos_library></dds>"};
+  ASSERT_TRUE(DDS_StringSeq_from_string_array(&factoryQos.profile.string_profile, document, 1));
+  ASSERT_EQ(factory_->set_qos(factoryQos), DDS_RETCODE_OK);
+  ASSERT_EQ(factory_->load_profiles(), DDS_RETCODE_OK);
+  DDSPublisher *pub = publisher();
+  ASSERT_NE(pub, nullptr);
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(pub->create_datawriter_with_profile(topic_, "NoSuchLibrary", "KeepAll", nullptr, DDS_STATUS_MASK_NONE),
+              nullptr);
+  }
+  ASSERT_EQ(pub->set_default_profile("WriterLib", "KeepAll"), DDS_RETCODE_OK);
+  DDSDataWriter *w = pub->create_datawriter_with_profile(topic_, "NoSuchLibrary", nullptr, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(w, nullptr);
+  DDS_DataWriterQos qos;
+  ASSERT_EQ(w->get_qos(qos), DDS_RETCODE_OK);
+  EXPECT_EQ(qos.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+  EXPECT_EQ(w->get_publisher(), pub);
 }
 
 // The listing over an owning and a loaned sequence: the owning one grows, the loaned one takes
