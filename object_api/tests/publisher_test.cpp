@@ -28,6 +28,8 @@
 #include "korvane/object_builtin_data_writers.h"
 #include "korvane/object_string_data_writer.h"
 #include "korvane/object_type_support.h"
+#include "korvane/dds_domain_participant_factory.h"
+#include "object_api/domain/factory_plugin_support.h"
 #include "object_api/domain/participant_impl.h"
 #include "object_api/pubsub/data_writer_impl.h"
 #include "object_api/pubsub/publisher_impl.h"
@@ -293,6 +295,54 @@ TEST_F(PublisherTest, WriterOfATypeWithoutTypeSupportIsDeletedAgain) {
   EXPECT_EQ(p_->delete_publisher(pub), DDS_RETCODE_OK);
   EXPECT_EQ(p_->delete_contained_entities(), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DomainParticipant_unregister_type(c, "MiddlewareOnly"), DDS_RETCODE_OK);
+}
+
+// The entries a configured participant's publishers and writers are made through: each entity
+// gets its wrapper and typed writer; an entity without a wrapper makes nothing.
+TEST_F(PublisherTest, PlugInEntriesMakePublishersAndWritersWithTheirWrappers) {
+  DDS_DomainParticipant *c = p_->get_c_participantI();
+  DDS_Publisher *cPublisher =
+      DDSFactoryPluginSupport::createPublisher(c, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(cPublisher, nullptr);
+  DDSPublisher *publisher = DDSPublisher_impl::as_application_publisherI(DDSPublisher_impl::get_wrapperI(cPublisher));
+  ASSERT_NE(publisher, nullptr);
+  EXPECT_EQ(publisher->get_c_publisherI(), cPublisher);
+  EXPECT_EQ(publisher->get_participant(), p_);
+
+  DDS_Publisher *implicit = DDSFactoryPluginSupport::getImplicitPublisher(c);
+  ASSERT_NE(implicit, nullptr);
+  EXPECT_EQ(p_->get_implicit_publisher()->get_c_publisherI(), implicit);
+  EXPECT_EQ(DDSFactoryPluginSupport::getImplicitPublisher(c), implicit);
+
+  DDS_DataWriter *cWriter = DDSFactoryPluginSupport::createDataWriter(cPublisher, topic_->get_c_topicI(),
+                                                                     &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
+                                                                     DDS_STATUS_MASK_NONE);
+  ASSERT_NE(cWriter, nullptr);
+  DDSDataWriter *typed = DDSDataWriter_impl::typed_writer_ofI(DDSDataWriter_impl::get_wrapperI(cWriter));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(DDSStringDataWriter::narrow(typed), typed);
+  EXPECT_EQ(publisher->lookup_datawriter("WriterTopic"), typed);
+
+  // A participant of the function interface alone has no wrappers to make entities through.
+  ApiLogCapture log;
+  DDS_DomainParticipant *bare = DDS_DomainParticipantFactory_create_participant(
+      factory_->get_c_factoryI(), 0, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(DDSFactoryPluginSupport::createPublisher(bare, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE),
+            nullptr);
+  EXPECT_TRUE(log.contains("DomainParticipant_Impl")) << log.text();
+  EXPECT_EQ(DDSFactoryPluginSupport::getImplicitPublisher(bare), nullptr);
+  EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_->get_c_factoryI(), bare), DDS_RETCODE_OK);
+  log.clear();
+  EXPECT_EQ(DDSFactoryPluginSupport::createDataWriter(nullptr, topic_->get_c_topicI(), &DDS_DATAWRITER_QOS_DEFAULT,
+                                                      nullptr, DDS_STATUS_MASK_NONE),
+            nullptr);
+  EXPECT_TRUE(log.contains("Publisher_Impl")) << log.text();
+  log.clear();
+  EXPECT_EQ(DDSFactoryPluginSupport::createDataWriter(cPublisher, nullptr, &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
+                                                      DDS_STATUS_MASK_NONE),
+            nullptr);
+  EXPECT_TRUE(log.contains("Topic_Impl")) << log.text();
 }
 
 // ---------------------------------------------------------------------------------------------
