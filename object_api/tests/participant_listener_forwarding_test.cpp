@@ -13,8 +13,14 @@
 #include "korvane/dds_acknowledgment_info.h"
 #include "korvane/object_listeners.h"
 #include "object_api/domain/participant_listener.h"
+#include "korvane/cdr/type_plugin.h"
+#include "korvane/dds_builtin_string.h"
+#include "korvane/dds_participant_types.h"
 #include "object_api/domain/topic_impl.h"
+#include "object_api/pubsub/data_writer_impl.h"
 #include "object_api/tests/doubles/wrapper_doubles.h"
+#include "korvane/object_string_data_writer.h"
+#include "korvane/object_type_support.h"
 
 namespace korvane::test {
 namespace {
@@ -104,27 +110,40 @@ class RecordingListener : public DDSDomainParticipantListener {
   const DDS_Cookie_t *cookie = nullptr;
 };
 
-// Stand-ins: distinct addresses for the function-interface writer, reader and subscriber and for
-// the objects the application holds for them (nothing dereferences them), and a real topic with
-// its wrapper.
+// Stand-ins: distinct addresses for the function-interface reader and subscriber and for the
+// objects the application holds for them (nothing dereferences them), and a real topic and
+// writer with their wrappers.
 struct Sentinels {
   char bytes[8] = {};
   DDS_Topic *realTopic = nullptr;
   void *realTopicObject = nullptr;
+  DDS_DataWriter *realWriter = nullptr;
+  void *realWriterObject = nullptr;
   DDS_Topic *cTopic() { return realTopic; }
-  DDS_DataWriter *cWriter() { return reinterpret_cast<DDS_DataWriter *>(&bytes[1]); }
+  DDS_DataWriter *cWriter() { return realWriter; }
   DDS_DataReader *cReader() { return reinterpret_cast<DDS_DataReader *>(&bytes[2]); }
   DDS_Subscriber *cSubscriber() { return reinterpret_cast<DDS_Subscriber *>(&bytes[3]); }
   void *topic() { return realTopicObject; }
-  void *writer() { return &bytes[5]; }
+  void *writer() { return realWriterObject; }
   void *reader() { return &bytes[6]; }
   void *subscriber() { return &bytes[7]; }
+};
+
+// Makes String writers; no reader.
+class WriterTypeSupport : public DDSTypeSupport {
+ public:
+  DDSDataReader *create_datareaderI(DDSDataReader *) override { return nullptr; }
+  DDS_ReturnCode_t delete_datareaderI(DDSDataReader *) override { return DDS_RETCODE_OK; }
+  DDSDataWriter *create_datawriterI(DDSDataWriter *writer) override { return DDSStringDataWriter::createI(writer); }
+  DDS_ReturnCode_t delete_datawriterI(DDSDataWriter *writer) override { return DDSStringDataWriter::deleteI(writer); }
 };
 
 class ParticipantListenerForwardingTest : public PubSubFixture {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
     qos->user_object.topic_user_object = {static_cast<DDS_Long>(DDSTopic_impl::get_user_object_sizeI()), 8};
+    qos->user_object.data_writer_user_object = {
+        static_cast<DDS_Long>(DDSDataWriter_impl::get_user_object_sizeI()), 8};
   }
   void SetUp() override {
     PubSubFixture::SetUp();
@@ -133,20 +152,40 @@ class ParticipantListenerForwardingTest : public PubSubFixture {
     ASSERT_NE(topic, nullptr);
     s_.realTopic = keyedTopic_;
     s_.realTopicObject = DDSTopic_impl::as_application_topicI(topic);
+    // A writer with its wrapper and typed writer, of a type whose plug-in names a type support.
+    PRESTypePlugin *plugin = DDS_StringPlugin_new();
+    ASSERT_NE(plugin, nullptr);
+    PRESTypePlugin_setUserData(plugin, static_cast<DDSTypeSupport *>(&typeSupport_));
+    ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, "ForwardedString", plugin, nullptr), DDS_RETCODE_OK);
+    DDS_StringPlugin_delete(plugin);
+    DDS_Topic *writerTopic = createTopic(participant_, "ForwardedTopic", "ForwardedString");
+    ASSERT_NE(writerTopic, nullptr);
+    writerPublisher_ = createPublisher();
+    ASSERT_NE(writerPublisher_, nullptr);
+    DDSDataWriter *typed = DDSDataWriter_impl::createI(
+        writerPublisher_, DDSTopic_impl::as_application_topicI(DDSTopic_impl::wrapI(writerTopic)),
+        DDS_DATAWRITER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(typed, nullptr);
+    s_.realWriter = typed->get_c_datawriterI();
+    s_.realWriterObject = typed;
+    typedWriter_ = typed;
     bindSentinels();
   }
   void bindSentinels() {
-    WrapperDoubles::bind(s_.cWriter(), s_.writer());
     WrapperDoubles::bind(s_.cReader(), s_.reader());
     WrapperDoubles::bind(s_.cSubscriber(), s_.subscriber());
   }
   void unbindSentinels() {
-    WrapperDoubles::unbind(s_.cWriter());
     WrapperDoubles::unbind(s_.cReader());
     WrapperDoubles::unbind(s_.cSubscriber());
   }
   void TearDown() override {
     unbindSentinels();
+    // No object-interface factory runs here, so no finalize hook deletes the typed writer.
+    if (typedWriter_ != nullptr) {
+      EXPECT_EQ(DDS_Publisher_delete_datawriter(writerPublisher_, typedWriter_->get_c_datawriterI()), DDS_RETCODE_OK);
+      delete typedWriter_;
+    }
     PubSubFixture::TearDown();
   }
 
@@ -238,6 +277,9 @@ class ParticipantListenerForwardingTest : public PubSubFixture {
   }
 
   Sentinels s_;
+  WriterTypeSupport typeSupport_;
+  DDS_Publisher *writerPublisher_ = nullptr;
+  DDSDataWriter *typedWriter_ = nullptr;
   DDS_InconsistentTopicStatus inconsistent_{};
   DDS_OfferedDeadlineMissedStatus offeredDeadline_{};
   DDS_OfferedIncompatibleQosStatus offeredQos_{};
@@ -301,6 +343,7 @@ TEST_F(ParticipantListenerForwardingTest, EntitiesWithoutAWrapperReachNoCallback
   const DDS_DomainParticipantListener record = DDSDomainParticipant_listener_recordI(&listener);
   unbindSentinels();
   s_.realTopic = nullptr;
+  s_.realWriter = nullptr;
   requestResult_ = &returned_;
   for (const Row &row : rows()) row.call(record, s_);
   EXPECT_TRUE(listener.seen.empty());

@@ -1,18 +1,9 @@
-// The plug-in entries that create a participant's groups and endpoints come with the publisher's
-// and subscriber's wrappers: no test may reach them until then.
+// The plug-in entries that create a participant's subscribers and readers come with the
+// subscriber's wrapper: no test may reach them until then.
 #include <gtest/gtest.h>
 
 #include "object_api/domain/factory_plugin_support.h"
 
-DDS_Publisher *DDSFactoryPluginSupport::createPublisher(DDS_DomainParticipant *, const DDS_PublisherQos *,
-                                                        const DDS_PublisherListener *, DDS_StatusMask) {
-  ADD_FAILURE() << "publisher wrappers are not made yet";
-  return nullptr;
-}
-DDS_Publisher *DDSFactoryPluginSupport::getImplicitPublisher(DDS_DomainParticipant *) {
-  ADD_FAILURE() << "publisher wrappers are not made yet";
-  return nullptr;
-}
 DDS_Subscriber *DDSFactoryPluginSupport::createSubscriber(DDS_DomainParticipant *, const DDS_SubscriberQos *,
                                                           const DDS_SubscriberListener *, DDS_StatusMask) {
   ADD_FAILURE() << "subscriber wrappers are not made yet";
@@ -20,11 +11,6 @@ DDS_Subscriber *DDSFactoryPluginSupport::createSubscriber(DDS_DomainParticipant 
 }
 DDS_Subscriber *DDSFactoryPluginSupport::getImplicitSubscriber(DDS_DomainParticipant *) {
   ADD_FAILURE() << "subscriber wrappers are not made yet";
-  return nullptr;
-}
-DDS_DataWriter *DDSFactoryPluginSupport::createDataWriter(DDS_Publisher *, DDS_Topic *, const DDS_DataWriterQos *,
-                                                          const DDS_DataWriterListener *, DDS_StatusMask) {
-  ADD_FAILURE() << "writer wrappers are not made yet";
   return nullptr;
 }
 DDS_DataReader *DDSFactoryPluginSupport::createDataReader(DDS_Subscriber *, DDS_TopicDescription *,

@@ -1,5 +1,5 @@
-// The typed writer and reader classes of the built-in types come with their templates: no test
-// may reach a type support's creation slots until then (no writer or reader wrapper exists).
+// The typed reader classes of the built-in types come with their template: no test may reach a
+// type support's reader slots until then (no reader wrapper exists).
 #include <gtest/gtest.h>
 
 #include "object_api/typesupport/builtin_type_supports.h"
@@ -8,9 +8,4 @@ DDSDataReader *DDSBuiltinTypedReader_createI(DDSBuiltinTypeKind, DDSDataReader *
   ADD_FAILURE() << "typed readers are not made yet";
   return nullptr;
 }
-DDSDataWriter *DDSBuiltinTypedWriter_createI(DDSBuiltinTypeKind, DDSDataWriter *) {
-  ADD_FAILURE() << "typed writers are not made yet";
-  return nullptr;
-}
 void DDSBuiltinTypedReader_deleteI(DDSDataReader *) { ADD_FAILURE() << "typed readers are not made yet"; }
-void DDSBuiltinTypedWriter_deleteI(DDSDataWriter *) { ADD_FAILURE() << "typed writers are not made yet"; }

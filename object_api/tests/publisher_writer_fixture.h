@@ -1,0 +1,46 @@
+// A participant of the object interface with a "DDS::String" topic, for the publisher's and
+// writer's tests; the middleware heap holds as many blocks at the end of each test as before it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "korvane/dds_participant_default_qos.h"
+#include "korvane/object_data_writer.h"
+#include "korvane/object_publisher.h"
+#include "object_api/tests/domain_participant_fixture.h"
+#include "platform/heap.h"
+
+namespace korvane::test {
+
+class PublisherWriterFixture : public DomainParticipantFixture {
+ protected:
+  void SetUp() override {
+    blocks_ = QEXOsapiHeap_g_outstandingAllocations.load();
+    DomainParticipantFixture::SetUp();
+    if (HasFatalFailure()) return;
+    p_ = create(qos_);
+    ASSERT_NE(p_, nullptr);
+    topic_ = p_->create_topic("WriterTopic", "DDS::String", DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic_, nullptr);
+  }
+  void TearDown() override {
+    DomainParticipantFixture::TearDown();
+    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks_) << "middleware heap blocks left";
+  }
+
+  DDSPublisher *publisher() {
+    return p_->create_publisher(DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+  }
+  DDSDataWriter *writer(DDSPublisher *publisher, DDSTopic *topic = nullptr) {
+    return publisher->create_datawriter(topic != nullptr ? topic : topic_, DDS_DATAWRITER_QOS_DEFAULT, nullptr,
+                                        DDS_STATUS_MASK_NONE);
+  }
+
+  int64_t blocks_ = 0;
+  DDSDomainParticipant *p_ = nullptr;
+  DDSTopic *topic_ = nullptr;
+};
+
+}  // namespace korvane::test
