@@ -545,15 +545,10 @@ TEST_F(PublisherTest, OneObjectAsParticipantAndWriterListenerSeesOneThis) {
 // middleware heap and through operator new: each creation gives its entity or null, and null
 // leaves nothing behind in the participant or the publisher.
 TEST_F(PublisherTest, EachFailedAllocationOfPublisherOrWriterCreationLeavesNothing) {
-  // Through operator new the writers stay disabled: enabling one runs the presentation layer's
-  // standard containers, whose failures are that layer's affair.
+  // Both sweeps make enabled writers: a failed allocation in the layers below is a failed enable,
+  // never an exception through this interface.
   DDSPublisher *enabling = publisher();
-  DDS_PublisherQos quietQos;
-  ASSERT_EQ(p_->get_default_publisher_qos(quietQos), DDS_RETCODE_OK);
-  quietQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-  DDSPublisher *quiet = p_->create_publisher(quietQos, nullptr, DDS_STATUS_MASK_NONE);
   ASSERT_NE(enabling, nullptr);
-  ASSERT_NE(quiet, nullptr);
   DDSPublisher *keep = nullptr;
   auto publisherCount = [&] {
     DDSPublisherSeq publishers;
@@ -566,7 +561,7 @@ TEST_F(PublisherTest, EachFailedAllocationOfPublisherOrWriterCreationLeavesNothi
     return writers.length();
   };
   for (bool heap : {true, false}) {
-    keep = heap ? enabling : quiet;
+    keep = enabling;
     int failures = 0;
     for (long nth = 1; nth <= 400; ++nth) {
       SCOPED_TRACE(std::string(heap ? "heap " : "new ") + std::to_string(nth));
@@ -583,9 +578,9 @@ TEST_F(PublisherTest, EachFailedAllocationOfPublisherOrWriterCreationLeavesNothi
       }
       if (made == nullptr) {
         ++failures;
-        EXPECT_EQ(publisherCount(), 2);
+        EXPECT_EQ(publisherCount(), 1);
       } else {
-        EXPECT_EQ(publisherCount(), 3);
+        EXPECT_EQ(publisherCount(), 2);
         EXPECT_EQ(p_->delete_publisher(made), DDS_RETCODE_OK);
       }
       if (w == nullptr) {

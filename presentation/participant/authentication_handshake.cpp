@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "containers/cursor.h"
 #include "platform/clock.h"
@@ -93,6 +94,11 @@ int32_t PRESParticipant_onCheckAuthenticationInProgressListenerEvent(
   PRESCheckAuthenticationEventStorage s{};
   std::memcpy(&s, listenerStorage, sizeof s);
 
+  std::unique_ptr<PRESRemoteParticipantProperty> property(new (std::nothrow) PRESRemoteParticipantProperty());
+  if (property == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate remote participant property");
+    return 0;
+  }
   // The table area is held from the decision to its end: a handshake message, processed in this
   // area, cannot complete the attempt in between.
   if (!PRESParticipant_enterArea(me, worker, METHOD)) return 0;
@@ -106,7 +112,6 @@ int32_t PRESParticipant_onCheckAuthenticationInProgressListenerEvent(
   bool admit = false;
   MIGRtpsGuidPrefix key{};
   REDAWeakReference remoteParticipantWR{};
-  auto property = std::make_unique<PRESRemoteParticipantProperty>();
   PRESRemoteParticipantRW *rw = nullptr;
   const void *keyArea = nullptr;
   if (!REDACursor_gotoWeakReference(cursor, nullptr, &s.remoteParticipantWR)) {

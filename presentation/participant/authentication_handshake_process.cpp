@@ -1,6 +1,7 @@
 // Received handshake messages and authentication requests.
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "containers/cursor.h"
 #include "platform/sample_hash.h"
@@ -165,6 +166,11 @@ void PRESParticipant_processHandshake(PRESParticipant *me, const PRESSampleInfo 
   PRES_precondition(SUB, METHOD, fw == nullptr, "securityForwarder == ((void *)0)", return);
   const MIGRtpsGuidPrefix remote = handshakeMetaDataIn->messageIdentitySource.prefix;
   const MIGRtpsGuid remoteGuid = {remote, PRES_PARTICIPANT_ENTITY_ID};
+  std::unique_ptr<PRESRemoteParticipantProperty> property(new (std::nothrow) PRESRemoteParticipantProperty());
+  if (property == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate remote participant property");
+    return;
+  }
   REDACursor *cursor = openSendersRecord(me, METHOD, *sampleInfo, remote, worker);
   if (cursor == nullptr) return;
 
@@ -174,7 +180,6 @@ void PRESParticipant_processHandshake(PRESParticipant *me, const PRESSampleInfo 
   REDAWeakReference remoteParticipantWR{};
   PRESSecurityChannelSample *newSample = nullptr;  // the plug-in's answer until the record takes it
   PRESSecurityChannelSample *replaced = nullptr;   // the record's previous message, given back last
-  auto property = std::make_unique<PRESRemoteParticipantProperty>();
   bool haveProperty = false;
   PRESRemoteParticipantSecurity *working = nullptr;
 
@@ -361,12 +366,16 @@ void PRESParticipant_processAuthRequest(PRESParticipant *me, const PRESSampleInf
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return);
   PRES_precondition(SUB, METHOD, sampleInfo == nullptr, "sampleInfo == ((void *)0)", return);
   const MIGRtpsGuidPrefix remote = messageMetaData->messageIdentitySource.prefix;
+  std::unique_ptr<PRESRemoteParticipantProperty> property(new (std::nothrow) PRESRemoteParticipantProperty());
+  if (property == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate remote participant property");
+    return;
+  }
   REDACursor *cursor = openSendersRecord(me, METHOD, *sampleInfo, remote, worker);
   if (cursor == nullptr) return;
   bool authorized = false;
   bool sendCryptoTokens = false;
   REDAWeakReference remoteParticipantWR{};
-  auto property = std::make_unique<PRESRemoteParticipantProperty>();
   auto *rw = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
   if (rw == nullptr) {
     PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, RP);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "cdr/type_plugin.h"
 #include "platform/clock.h"
@@ -164,13 +165,17 @@ bool seedFromLocalEndpoints(PRESPsService *ps, PRESService *service,
                             Endpoint *(*next)(PRESPsService *, int *, int32_t *, int32_t *, REDACursor *, REDAWorker *),
                             void (*end)(PRESPsService *, REDACursor *), const char *which, Seed &seed,
                             const char *method, REDAWorker *worker) {
+  std::unique_ptr<Property> property(new (std::nothrow) Property());
+  if (property == nullptr) {
+    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "allocate endpoint property");
+    return false;
+  }
   int failReason = PRES_RETCODE_OK;
   REDACursor *iterator = start(ps, &failReason, worker);
   if (iterator == nullptr) {
     PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, which);
     return false;
   }
-  auto property = std::make_unique<Property>();
   bool ok = true;
   int32_t anonymous = 0;
   int32_t reliable = 0;
@@ -266,7 +271,11 @@ int PRESLocatorPingChannel_assertRemoteParticipant(PRESLocatorPingChannel *me,
     return 0;
   }
   if (oldParameter != nullptr) return 1;  // a known participant's records stay as they are
-  auto local = std::make_unique<PRESParticipantProperty>();
+  std::unique_ptr<PRESParticipantProperty> local(new (std::nothrow) PRESParticipantProperty());
+  if (local == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "property");
+    return 0;
+  }
   if (!PRESParticipant_getProperty(me->participant, local.get(), worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "property");
     return 0;

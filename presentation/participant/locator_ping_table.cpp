@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/clock.h"
@@ -127,7 +128,11 @@ int PRESLocatorParticipantTable_assertPingLocator(PRESParticipant *participant,
   PRES_precondition(SUB, METHOD, remoteParticipantId == nullptr, "remoteParticipantId == (0)", return 0);
   PRES_precondition(SUB, METHOD, locator == nullptr, "locator == (0)", return 0);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
-  auto own = std::make_unique<PRESParticipantProperty>();
+  std::unique_ptr<PRESParticipantProperty> own(new (std::nothrow) PRESParticipantProperty());
+  if (own == nullptr) {
+    PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "property");
+    return 0;
+  }
   if (!PRESParticipant_getProperty(participant, own.get(), worker)) {
     PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "property");
     return 0;

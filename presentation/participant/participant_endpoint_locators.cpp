@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 #include "presentation/participant/participant_config.h"
@@ -55,7 +56,11 @@ int fillRemote(PRESParticipant *me, PRESLocatorDerivableQosPolicy *out, const An
     return 1;
   }
   if (!isOwnPrefix(me, guid->prefix)) {
-    auto property = std::make_unique<PRESRemoteParticipantProperty>();
+    std::unique_ptr<PRESRemoteParticipantProperty> property(new (std::nothrow) PRESRemoteParticipantProperty());
+    if (property == nullptr) {
+      PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, "property");
+      return 0;
+    }
     if (!PRESParticipant_getRemoteParticipantProperty(me, property.get(), &guid->prefix, worker)) {
       PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, "property");
       return 0;
@@ -90,7 +95,11 @@ int PRESParticipant_fillLocalEndpointLocator(PRESParticipant *me, int32_t *count
   }
   const bool builtin = isBuiltin(entityId);
   if (selector == PRES_LOCATOR_SELECTOR_MULTICAST && !builtin) return 1;  // nothing derived
-  auto property = std::make_unique<PRESParticipantProperty>();
+  std::unique_ptr<PRESParticipantProperty> property(new (std::nothrow) PRESParticipantProperty());
+  if (property == nullptr) {
+    PRES_logError(SUB, "PRESParticipant_fillLocalEndpointLocator", &QEX_LOG_GET_FAILURE_s, "property");
+    return 0;
+  }
   if (!PRESParticipant_getProperty(me, property.get(), worker)) {
     PRES_logError(SUB, "PRESParticipant_fillLocalEndpointLocator", &QEX_LOG_GET_FAILURE_s, "property");
     return 0;

@@ -386,7 +386,11 @@ int PRESParticipant_onAfterExistingRemoteParticipantAuthorized(
     REDACursor_finish(cursor);
     if (!swapped) return 0;
   }
-  auto property = std::make_unique<PRESRemoteParticipantProperty>();
+  std::unique_ptr<PRESRemoteParticipantProperty> property(new (std::nothrow) PRESRemoteParticipantProperty());
+  if (property == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate remote participant property");
+    return 0;
+  }
   PRESRemoteParticipantProperty_initialize(property.get());
   property->parameter = *participantParameter;
   if (!PRESParticipant_assertRemoteParticipantToBuiltinChannels(me, nullptr, remoteParticipantId, property.get(),

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "containers/buffer_pool.h"
 #include "containers/cursor.h"
@@ -576,7 +577,11 @@ int PRESParticipant_assertRemoteParticipantWithDefaultVerifiedProperty(
     PRESParticipant *me, int *failReason, const PRESParticipantParameter *participantParameter,
     const PRESRemoteParticipantKey *remoteParticipantKey, const PRESRemoteParticipantProperty *property,
     REDAWorker *worker) {
-  auto verified = std::make_unique<PRESRemoteParticipantProperty>();
+  std::unique_ptr<PRESRemoteParticipantProperty> verified(new (std::nothrow) PRESRemoteParticipantProperty());
+  if (verified == nullptr) {
+    PRES_logError(SUB, "PRESParticipant_assertRemoteParticipantWithDefaultVerifiedProperty", &QEX_LOG_ANY_FAILURE_s, "allocate remote participant property");
+    return 0;
+  }
   PRESRemoteParticipantProperty_initialize(verified.get());
   return PRESParticipant_assertRemoteParticipant(me, failReason, verified.get(), nullptr, nullptr, nullptr, nullptr,
                                                  participantParameter, remoteParticipantKey, property, worker);
@@ -602,6 +607,11 @@ int PRESParticipant_assertRemoteParticipant(PRESParticipant *me, int *failReason
   const PRESRemoteParticipantKey &key = *remoteParticipantKey;
 
   PRESParticipant_checkSameHostTransports(me, property, worker);
+  std::unique_ptr<PRESRemoteParticipantProperty> oldProperty(new (std::nothrow) PRESRemoteParticipantProperty());
+  if (oldProperty == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate remote participant property");
+    return 0;
+  }
   if (!PRESParticipant_enterArea(me, worker, METHOD)) return 0;
 
   const int ignored = checkIgnored(me, key, participantParameter, worker);
@@ -617,7 +627,6 @@ int PRESParticipant_assertRemoteParticipant(PRESParticipant *me, int *failReason
   bool keepLocalRo = false; // the record holds the local read-only area's buffers
   bool sendCryptoTokens = false;
   REDAWeakReference remoteParticipantWR{};
-  auto oldProperty = std::make_unique<PRESRemoteParticipantProperty>();
   bool known = false;
   PRESRemoteParticipantRO ro{};
   PRESRemoteParticipantRW *rw = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "containers/event_generator.h"
 #include "presentation/participant/participant_security_state.h"
@@ -110,7 +111,11 @@ int PRESParticipant_assertAuthenticationEndpoints(PRESParticipant *me, int *fail
                                                   const PRESParticipantParameter *property, REDAWorker *worker) {
   constexpr const char *METHOD = "PRESParticipant_assertAuthenticationEndpoints";
   if (!checkArguments(me, remoteParticipantId, property, worker, failReason, METHOD)) return 0;
-  auto pair = std::make_unique<EndpointPair>(*remoteParticipantId, 0, PRES_STATELESS_MESSAGE_READER_ENTITY_ID);
+  std::unique_ptr<EndpointPair> pair(new (std::nothrow) EndpointPair(*remoteParticipantId, 0, PRES_STATELESS_MESSAGE_READER_ENTITY_ID));
+  if (pair == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate endpoint pair");
+    return 0;
+  }
   describe(&pair->reader.parameter, &pair->readerNames, "DCPSParticipantStatelessMessage", "ParticipantGenericMessage",
            BEST_EFFORT, VOLATILE, PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET);
   if (!setReaderLocators(&pair->reader, property, METHOD)) return 0;
@@ -122,8 +127,12 @@ int PRESParticipant_assertKeyExchangeEndpoints(PRESParticipant *me, int *failRea
                                                const PRESParticipantParameter *property, REDAWorker *worker) {
   constexpr const char *METHOD = "PRESParticipant_assertKeyExchangeEndpoints";
   if (!checkArguments(me, remoteParticipantId, property, worker, failReason, METHOD)) return 0;
-  auto pair = std::make_unique<EndpointPair>(*remoteParticipantId, PRES_VOLATILE_SECURE_MESSAGE_WRITER_ENTITY_ID,
-                                             PRES_VOLATILE_SECURE_MESSAGE_READER_ENTITY_ID);
+  std::unique_ptr<EndpointPair> pair(new (std::nothrow) EndpointPair(*remoteParticipantId, PRES_VOLATILE_SECURE_MESSAGE_WRITER_ENTITY_ID,
+                                             PRES_VOLATILE_SECURE_MESSAGE_READER_ENTITY_ID));
+  if (pair == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate endpoint pair");
+    return 0;
+  }
   describeBoth(pair.get(), "DCPSParticipantVolatileMessageSecure", "ParticipantGenericMessage", RELIABLE, VOLATILE,
                SUBMESSAGE_PROTECTED);
   if (!setReaderLocators(&pair->reader, property, METHOD)) return 0;
@@ -135,8 +144,12 @@ int PRESParticipant_assertServiceRequestEndpoints(PRESParticipant *me, int *fail
                                                   const PRESParticipantParameter *property, REDAWorker *worker) {
   constexpr const char *METHOD = "PRESParticipant_assertServiceRequestEndpoints";
   if (!checkArguments(me, remoteParticipantId, property, worker, failReason, METHOD)) return 0;
-  auto pair = std::make_unique<EndpointPair>(*remoteParticipantId, PRES_SERVICE_REQUEST_WRITER_ENTITY_ID,
-                                             PRES_SERVICE_REQUEST_READER_ENTITY_ID);
+  std::unique_ptr<EndpointPair> pair(new (std::nothrow) EndpointPair(*remoteParticipantId, PRES_SERVICE_REQUEST_WRITER_ENTITY_ID,
+                                             PRES_SERVICE_REQUEST_READER_ENTITY_ID));
+  if (pair == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate endpoint pair");
+    return 0;
+  }
   describeBoth(pair.get(), "PRESServiceRequest", "DDS_ServiceRequest", RELIABLE, TRANSIENT_LOCAL,
                PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET);
   if (!PRESLocatorQosPolicy_copy(&pair->writer.parameter.unicastLocator, &property->metatrafficUnicastLocators)) {

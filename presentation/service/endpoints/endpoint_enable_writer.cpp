@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,18 @@
 #include "rtps/filter_status.h"
 
 namespace {
+
+// Runs one step that grows a standard container; an allocation failure there is reported as the
+// step's failure (false) so that the enable unwinds through its own clean-up, never by exception.
+template <typename Step>
+bool withoutAllocationFailure(Step &&step) {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr const char *METHOD = "PRESPsService_enableLocalEndpointWithCursor";
@@ -535,13 +548,22 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "get installed transport plugin count");
       break;
     }
-    plugins.assign(static_cast<size_t>(pluginCount), nullptr);
+    if (!withoutAllocationFailure([&] { plugins.assign(static_cast<size_t>(pluginCount), nullptr); })) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate transport plugin list");
+      break;
+    }
     if (pluginCount > 0 &&
         !QEXNetioConfigurator_getInstalledTransportPlugins(configurator, plugins.data(), pluginCount, worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "get installed transport plugins");
       break;
     }
-    if (!buildEncapsulations(rw, plugins.data(), pluginCount, &transportLists, &encapsulations)) {
+    bool built = false;
+    if (!withoutAllocationFailure(
+            [&] { built = buildEncapsulations(rw, plugins.data(), pluginCount, &transportLists, &encapsulations); })) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate encapsulation lists");
+      break;
+    }
+    if (!built) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "more than eight encapsulations");
       break;
     }
@@ -661,15 +683,22 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
         driver.disableSerializeKeyInDispose =
             participantOnly.boolean((prefix + "disable_serialize_key_in_dispose").c_str(), 1);
       };
+      bool named = true;
       if (f->keyKind == PRES_TYPEPLUGIN_GUID_KEY) {
-        participantSettings("dds.participant.discovery_data_writer.protocol.", 1);
+        named = withoutAllocationFailure(
+            [&] { participantSettings("dds.participant.discovery_data_writer.protocol.", 1); });
       } else if (objectId == INTER_PARTICIPANT_WRITER) {
-        participantSettings("dds.participant.inter_participant_data_writer.protocol.", 0);
+        named = withoutAllocationFailure(
+            [&] { participantSettings("dds.participant.inter_participant_data_writer.protocol.", 0); });
       } else {
         driver.disableInlineKeyHash = rw->_disableInlineKeyhash;
         driver.disableInlineKeyHashInDispose =
             lists.boolean("dds.data_writer.protocol.disable_inline_keyhash_in_dispose", 0, true) ? 1 : 0;
         driver.disableSerializeKeyInDispose = rw->_serializeKeyWithDispose ? 0 : 1;
+      }
+      if (!named) {
+        PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate participant property names");
+        break;
       }
     }
     // The distinct encapsulations' buffer settings.
@@ -705,7 +734,11 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
     // The durable history's key goes to the driver as it stands; it is never logged.
     driver.keyMaterialKey = const_cast<char *>(lists.text(PRES_WRITER_HISTORY_DRIVER_KEY_MATERIAL_PROPERTY));
     // Per-encapsulation pool thresholds.
-    std::vector<PRESTypePluginAttribute> attributes(rw->_propertyList._length);
+    std::vector<PRESTypePluginAttribute> attributes;
+    if (!withoutAllocationFailure([&] { attributes.resize(rw->_propertyList._length); })) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "allocate type plugin attributes");
+      break;
+    }
     const PRESTypePluginAttributeList attributeList =
         PRESPsService_toAttributeList(&rw->_propertyList, attributes.data());
     driver.poolBufferMaxSize = PRESTypePlugin_getPoolBufferMaxSize(&attributeList, PRES_TYPEPLUGIN_ENDPOINT_WRITER);

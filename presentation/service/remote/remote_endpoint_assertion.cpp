@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "containers/cursor.h"
 #include "platform/heap.h"
@@ -812,7 +813,11 @@ int PRESPsService_getRemoteReaderLocators(PRESPsService *me, int *failReason,
   PRES_precondition(SUB, GET, remoteReaderGuid == nullptr, "remoteReaderGuid == (0)", return 0);
   PRES_precondition(SUB, GET, multicastLocators == nullptr || unicastLocators == nullptr || worker == nullptr,
                     "locators == (0) || worker == (0)", return 0);
-  auto rw = std::make_unique<PRESPsServiceRemoteReaderRW>();
+  std::unique_ptr<PRESPsServiceRemoteReaderRW> rw(new (std::nothrow) PRESPsServiceRemoteReaderRW());
+  if (rw == nullptr) {
+    PRES_logError(SUB, GET, &QEX_LOG_ANY_FAILURE_s, "allocate remote endpoint record");
+    return 0;
+  }
   if (!readRemoteRecord(me, failReason, me->tables.remoteReaderCursor[1], READER_TABLE, remoteReaderGuid, rw.get(),
                         "remote reader property", GET, worker)) {
     return 0;
@@ -836,7 +841,11 @@ int PRESPsService_getRemoteWriterLocators(PRESPsService *me, int *failReason,
   PRES_precondition(SUB, GET, remoteWriterGuid == nullptr, "remoteWriterGuid == (0)", return 0);
   PRES_precondition(SUB, GET, unicastLocators == nullptr || worker == nullptr, "locators == (0) || worker == (0)",
                     return 0);
-  auto rw = std::make_unique<PRESPsServiceRemoteWriterRW>();
+  std::unique_ptr<PRESPsServiceRemoteWriterRW> rw(new (std::nothrow) PRESPsServiceRemoteWriterRW());
+  if (rw == nullptr) {
+    PRES_logError(SUB, GET, &QEX_LOG_ANY_FAILURE_s, "allocate remote endpoint record");
+    return 0;
+  }
   if (!readRemoteRecord(me, failReason, me->tables.remoteWriterCursor[1], WRITER_TABLE, remoteWriterGuid, rw.get(),
                         "remote writer property", GET, worker)) {
     return 0;
