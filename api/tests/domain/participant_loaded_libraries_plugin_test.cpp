@@ -70,19 +70,24 @@ class LoadedLibrariesTest : public FactoryParticipantsTest {
 };
 
 // The relay from its library, the participant's only transport, is registered under its entry's
-// alias while the participant is being enabled, and stays installed.
+// alias while the participant is being enabled, and stays installed, made from the UDP properties
+// given under its entry.
 TEST_F(LoadedLibrariesTest, ATransportFromALibraryIsRegisteredAtCreation) {
   DDS_DomainParticipant *p = nullptr;
   const std::string text = loggedDuring([&] {
     p = createWith({{"dds.transport.load_plugins", "dds.transport.relay"},
                     {"dds.transport.relay.library", kRelayLibrary},
                     {"dds.transport.relay.create_function", kRelayCreate},
-                    {"dds.transport.relay.parent.allow_interfaces", "127.0.0.1"}},
+                    {"dds.transport.relay.parent.allow_interfaces", "127.0.0.1"},
+                    {"dds.transport.relay.parent.message_size_max", "4000"}},
                    false);
   });
   ASSERT_NE(p, nullptr) << text;
   EXPECT_TRUE(DDS_Entity_is_enabled(&p->_entity));
-  EXPECT_NE(ZOVA_Transport_Support_get_transport_plugin(p, "relay"), nullptr);
+  ZOVA_Transport_Plugin *relay = ZOVA_Transport_Support_get_transport_plugin(p, "relay");
+  ASSERT_NE(relay, nullptr);
+  EXPECT_EQ(relay->property->message_size_max, 4000);
+  EXPECT_EQ(relay->property->classid, ZOVA_TRANSPORT_CLASSID_UDPv4);
   EXPECT_TRUE(libraryMapped("libkorvane_test_relay_transport.so"));
 }
 
