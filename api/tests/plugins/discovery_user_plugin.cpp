@@ -1,9 +1,11 @@
 // A user discovery plug-in library for the participant's tests: two create functions, one of a
-// plug-in record with delete_plugin and one without, and a count of the deletions, read by the
-// test through the library's own symbol. It links no middleware code.
+// plug-in record with delete_plugin (none when its property "fail" is given) and one without, and
+// a count of the deletions, read by the test through the library's own symbol. It links no
+// middleware code: the property lookup it calls is the test program's.
 #include <cstring>
 
 #include "korvane/dds_discovery_plugin.h"
+#include "korvane/dds_property_qos_policy.h"
 
 namespace {
 
@@ -21,8 +23,13 @@ void deleteEndpoint(ZOVA_Discovery_EndpointPlugin *self) {
 
 extern "C" {
 
+// Makes nothing when its properties hold "fail".
 __attribute__((visibility("default"))) ZOVA_Discovery_EndpointPlugin *discovery_user_plugin_create_endpoint(
-    const DDS_PropertyQosPolicy *) {
+    const DDS_PropertyQosPolicy *properties) {
+  if (properties != nullptr &&
+      DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(properties), "fail") != nullptr) {
+    return nullptr;
+  }
   ++g_created;
   g_endpoint.delete_plugin = &deleteEndpoint;
   return &g_endpoint;
