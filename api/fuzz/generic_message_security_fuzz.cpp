@@ -209,7 +209,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 2048) return 0;
-  static const char *const kClasses[] = {"dds.sec.auth", "com.qex.sec.auth.request", "dds.sec.participant_crypto_tokens",
+  static const char *const kClasses[] = {"dds.sec.auth", "com.qex.sec.auth.request",
+                                         "dds.sec.participant_crypto_tokens",
                                          "dds.sec.datawriter_crypto_tokens", "dds.sec.datareader_crypto_tokens"};
   DDS_ParticipantGenericMessageSeq messages;
   DDS_SampleInfoSeq infos;
@@ -234,7 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // or bob's writer.
     uint32_t destinationObject = word(data, size, &at);
     uint32_t sourceObject = word(data, size, &at);
-    if (destinationObject == 1 || destinationObject == 2) destinationObject = destinationObject == 1 ? g_aliceWriter : g_aliceReader;
+    if (destinationObject == 1 || destinationObject == 2) {
+      destinationObject = destinationObject == 1 ? g_aliceWriter : g_aliceReader;
+    }
     if (sourceObject == 1 || sourceObject == 2) sourceObject = sourceObject == 1 ? g_bobReader : g_bobWriter;
     m->message_identity.source_guid = octetGuid(source, 0x000001C1u);
     m->message_identity.sequence_number = n;

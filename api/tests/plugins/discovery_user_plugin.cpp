@@ -147,7 +147,9 @@ DDS_ReturnCode_t assertPeerEndpoint(const ZOVA_Discovery_CookieHandle_t *cookie)
   return rc;
 }
 
-int compareCookieValues(const void *a, const void *b) { return std::memcmp(a, b, sizeof(ZOVA_Discovery_CookieValue_t)); }
+int compareCookieValues(const void *a, const void *b) {
+  return std::memcmp(a, b, sizeof(ZOVA_Discovery_CookieValue_t));
+}
 
 }  // namespace
 
