@@ -18,6 +18,7 @@
 // KORVANE_FUZZ_TEST_FIXTURES: the participant factory's test fixtures and the test suite.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -58,9 +59,11 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-int g_preconditions = 0;
+// Precondition lines, from any thread: endpoint crypto tokens are handled on the participant's
+// event thread.
+std::atomic<int> g_preconditions{0};
 int countPrecondition(const char *text) {
-  if (std::strstr(text, "!precondition") != nullptr) ++g_preconditions;
+  if (std::strstr(text, "!precondition") != nullptr) g_preconditions.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
 
@@ -165,8 +168,6 @@ DDS_Long discoveredByAlice() {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   ApiFuzz_quietStart(argc, argv);
-  QEXLog_setOutputFunction(&countPrecondition);
-  QEXLog_setPrintFunction(&countPrecondition);
   char *started = getcwd(nullptr, 0);
   require(started != nullptr);
   korvane::test::enterEmptyProfileDirectory();
@@ -204,6 +205,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The lines from here on are counted, not shown (the participants' logger took the output over
+  // when they were made).
+  QEXLog_setOutputFunction(&countPrecondition);
+  QEXLog_setPrintFunction(&countPrecondition);
   return 0;
 }
 
@@ -216,11 +221,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   DDS_SampleInfoSeq infos;
   size_t at = 0;
   DDS_Long n = 0;
+  bool endpointTokens = false;
   constexpr DDS_Long kMost = 16;
   require(DDS_ParticipantGenericMessageSeq_ensure_length(&messages, kMost, kMost));
   require(DDS_SampleInfoSeq_ensure_length(&infos, kMost, kMost));
   while (at + 2 <= size && n < kMost) {
     const uint8_t kind = data[at++] & 7;
+    endpointTokens = endpointTokens || kind == 3 || kind == 4;
     const uint8_t who = data[at++];
     DDS_ParticipantGenericMessage *m = DDS_ParticipantGenericMessageSeq_get_reference(&messages, n);
     DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, n);
@@ -285,12 +292,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   require(DDS_ParticipantGenericMessageSeq_set_length(&messages, n));
   require(DDS_SampleInfoSeq_set_length(&infos, n));
   const int32_t authenticated = seen(g_suite->authenticated);
-  g_preconditions = 0;
+  g_preconditions.store(0, std::memory_order_relaxed);
   (void)DDS_DomainParticipantGenericMessageDispatcher_dispatchSample(g_alice, nullptr, &messages, &infos);
+  // Endpoint crypto tokens go on through the participant's event thread: a moment for it.
+  if (endpointTokens) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   // A message may start a new authentication of bob, which the suite may refuse, but bob stays
   // discovered and authenticated at alice.
   require(discoveredByAlice() == 1);
   require(seen(g_suite->authenticated) >= authenticated);
-  require(g_preconditions == 0);
+  require(g_preconditions.load(std::memory_order_relaxed) == 0);
   return 0;
 }
