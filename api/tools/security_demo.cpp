@@ -5,12 +5,17 @@
 // none of the denied topic. A capture of the loopback traffic shows neither topic's recipe text:
 // the secure one goes transformed, the denied one is never sent. A second child as "mallory",
 // whose identity A refuses, matches nothing and takes nothing. No marker value of the suite's
-// identity, key and password properties or of its tokens appears in either side's log. Each side
-// prints its steps, prefixed "A:" or "B:". Built as <build>/api/security_demo, run by CTest as
+// identity, key and password properties or of its tokens appears in either side's log. While A
+// and B run, a third process C ("carol"), authenticated like them, sends A hostile messages: A
+// drops each with a line of its own and B is served as before. Each side prints its steps,
+// prefixed "A:", "B:" or "C:". Built as <build>/api/security_demo, run by CTest as
 // api.security_exchange.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/domain/participant_implicit.h"
 #include "api/pubsub/data_writer_write.h"
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
@@ -32,8 +38,13 @@
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds.h"
+#include "korvane/dds_generic_message_endpoints.h"
 #include "korvane/dds_logger.h"
+#include "korvane/presentation/value_types.h"
+#include "presentation/participant/participant_config.h"
 #include "presentation/pres_log.h"
+#include "rtps/generator.h"
+#include "rtps/tests/sender_capture.h"
 #include "testsupport/child_process.h"
 #include "testsupport/wire_capture.h"
 
@@ -85,7 +96,8 @@ struct Signals {
     return waitFor([&] { return access(path(name).c_str(), F_OK) == 0; }, milliseconds);
   }
 };
-const char *const kSignalNames[] = {"b.ready", "b.took", "b.done", "b.log", "a.done"};
+const char *const kSignalNames[] = {"b.ready", "b.took", "b.took2", "b.done", "b.log", "b.guid", "a.done",
+                                    "a.guid",  "a.counted", "c.guid", "c.sent", "c.done", "c.log"};
 
 Signals &childSignals() {
   static Signals s;
@@ -94,11 +106,13 @@ Signals &childSignals() {
 
 // Sends every log line of this process to the file at path too (the participants' logger takes
 // the output over once they exist), with the presentation layer's warnings on.
-FILE *logToFile(const std::string &path) {
+FILE *logToFile(const std::string &path, bool remoteStatus = false) {
   uint32_t submodules = 0;
   uint32_t levels = 0;
   PRESLog_getBitmaps(&submodules, &levels);
-  PRESLog_setBitmaps(submodules, levels | QEXLog_LEVEL_ERROR | QEXLog_LEVEL_WARNING);
+  PRESLog_setBitmaps(remoteStatus ? 0xFFFFFFFFu : submodules,
+                     levels | QEXLog_LEVEL_ERROR | QEXLog_LEVEL_WARNING |
+                         (remoteStatus ? static_cast<uint32_t>(QEXLog_LEVEL_STATUS_REMOTE) : 0u));
   FILE *file = std::fopen(path.c_str(), "w+");
   if (file != nullptr) ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), file);
   return file;
@@ -142,6 +156,60 @@ DDS_DomainParticipant *createParticipant(DDS_DomainParticipantFactory *factory, 
   DDS_DomainParticipantQos_finalize(&qos);
   if (p != nullptr && LotStateTypeSupport_register_type(p, nullptr) != DDS_RETCODE_OK) return nullptr;
   return p;
+}
+
+uint32_t portBase(DDS_DomainParticipantFactory *factory) {
+  DDS_DomainParticipantQos defaults;
+  DDS_DomainParticipantQos_initialize(&defaults);
+  EXPECT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &defaults), DDS_RETCODE_OK);
+  const auto base = static_cast<uint32_t>(defaults.wire_protocol.rtps_well_known_ports.port_base);
+  DDS_DomainParticipantQos_finalize(&defaults);
+  return base;
+}
+
+// A participant's GUID prefix, and its text as the log lines print it ("host app instance").
+MIGRtpsGuidPrefix prefixOf(DDS_DomainParticipant *p) {
+  MIGRtpsGuid g{};
+  EXPECT_TRUE(PRESParticipant_getGuid(p->_presentation._presentationParticipant, &g));
+  return g.prefix;
+}
+std::string wordsOf(const MIGRtpsGuidPrefix &prefix) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%x %x %x", prefix.hostId, prefix.appId, prefix.instanceId);
+  return text;
+}
+// The sides tell each other their prefixes through the signal files.
+void givePrefix(const Signals &x, const char *name, DDS_DomainParticipant *p) {
+  const std::string part = x.path(name) + ".part";
+  std::ofstream(part) << wordsOf(prefixOf(p)) << "\n";
+  std::rename(part.c_str(), x.path(name).c_str());
+}
+bool readPrefix(const Signals &x, const char *name, MIGRtpsGuidPrefix *prefix) {
+  if (!x.await(name)) return false;
+  std::ifstream in(x.path(name));
+  in >> std::hex >> prefix->hostId >> prefix->appId >> prefix->instanceId;
+  return static_cast<bool>(in);
+}
+DDS_GUID_t octetGuid(const MIGRtpsGuidPrefix &prefix, MIGRtpsObjectId objectId = 0x000001C1u) {
+  const MIGRtpsGuid g = {prefix, objectId};
+  DDS_GUID_t out{};
+  PRESOctetGuid_fromRtpsGuid(&out, &g);
+  return out;
+}
+
+// Whether one line of a log names local as the local participant, remote as the remote one and
+// holds text.
+bool loggedAt(const std::string &log, const MIGRtpsGuidPrefix &local, const MIGRtpsGuidPrefix &remote,
+              const std::string &text) {
+  const std::string l = "[Local Participant: " + wordsOf(local), r = "[Remote Participant: " + wordsOf(remote);
+  std::stringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(l) != std::string::npos && line.find(r) != std::string::npos &&
+        line.find(text) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 SecuritySuiteControl *suiteControl() {
@@ -221,6 +289,12 @@ std::string &childName() {
   static std::string name;
   return name;
 }
+// Whether B runs beside the hostile C: RTPS messages go unprotected, and B takes 10 more lots
+// once C has done its worst.
+bool &besideHostile() {
+  static bool hostile = false;
+  return hostile;
+}
 
 void readerSide() {
   const Signals &x = childSignals();
@@ -233,9 +307,11 @@ void readerSide() {
   ASSERT_NE(control, nullptr);
   std::snprintf(control->tokenMarker, sizeof control->tokenMarker, "%s", kTokenMarker);
   control->matchRemoteParticipants = 1;
-  control->participantFlags[2] = 1;  // RTPS messages protected
+  const bool hostile = besideHostile();
+  control->participantFlags[2] = hostile ? 0 : 1;  // RTPS messages protected
   DDS_DomainParticipant *b = createParticipant(factory, name.c_str());
   ASSERT_NE(b, nullptr);
+  givePrefix(x, "b.guid", b);
   DDS_DataReader *secure = reader(b, "SecureLots");
   DDS_DataReader *denied = reader(b, "DeniedLots");
   ASSERT_NE(secure, nullptr);
@@ -251,14 +327,29 @@ void readerSide() {
     }));
     EXPECT_EQ(ids.size(), static_cast<size_t>(kLots));
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(seen(control->authenticated), 1) << "B ends its handshake with A once";
+    // Beside C, B ends a handshake with C too.
+    EXPECT_EQ(seen(control->authenticated), hostile ? 2 : 1) << "B ends its handshake with A once";
     EXPECT_GE(seen(control->payloadsDecoded), kLots);
-    EXPECT_GE(seen(control->cryptoTokensReceived), 1) << "A's participant crypto tokens";
-    EXPECT_GT(seen(control->messagesDecoded), 0);
+    if (!hostile) {
+      // Participant tokens go only where RTPS messages are protected.
+      EXPECT_GE(seen(control->cryptoTokensReceived), 1) << "A's participant crypto tokens";
+      EXPECT_GT(seen(control->messagesDecoded), 0);
+    }
     EXPECT_EQ(seen(control->messagesRefused), 0);
     say('B', "took %zu lots on \"SecureLots\", %d with another recipe; handshakes ended: %d; payloads decoded: %d",
         ids.size(), wrong, seen(control->authenticated), seen(control->payloadsDecoded));
     x.give("b.took");
+    if (hostile) {
+      EXPECT_TRUE(waitFor([&] {
+        takeLots(secure, &ids, kSecureRecipe, &wrong);
+        return ids.size() >= static_cast<size_t>(2 * kLots);
+      }));
+      EXPECT_EQ(ids.size(), static_cast<size_t>(2 * kLots));
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(seen(control->authenticated), 2);
+      say('B', "took %zu lots in all after C's messages, %d with another recipe", ids.size(), wrong);
+      x.give("b.took2");
+    }
   } else {
     // A refuses this identity: nothing matches, nothing arrives.
     ASSERT_TRUE(x.await("a.done"));
@@ -288,7 +379,144 @@ KORVANE_CHILD_MODE(security_reader) {
   if (!dieWithParent()) return 3;
   childSignals().directory = argv[0];
   childName() = argv[1];
+  besideHostile() = argc > 2 && std::strcmp(argv[2], "hostile") == 0;
   return runChildSide("security-reader", "SecurityDemoChild.DISABLED_ReaderInTheChild");
+}
+
+// ---------------------------------------------------------------------------------------------
+// C: "carol", authenticated like the others, sends A what no honest peer sends.
+// ---------------------------------------------------------------------------------------------
+
+// A generic message on one of C's built-in writers (that road stamps no identity), with one data
+// holder of one property: a handshake step, or crypto tokens when step is null.
+void sendGenericMessage(DDS_DomainParticipant *c, bool volatileSecure, const char *classId, const DDS_GUID_t &source,
+                        const DDS_GUID_t &destination, const DDS_GUID_t &destinationEndpoint, const char *step) {
+  DDS_DataWriter *w = DDS_DomainParticipant_get_builtin_datawriterI(
+      c, volatileSecure ? "DCPSParticipantVolatileMessageSecure" : "DCPSParticipantStatelessMessage",
+      volatileSecure ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
+  ASSERT_NE(w, nullptr);
+  DDS_ParticipantGenericMessage m;
+  m.message_identity.source_guid = source;
+  m.message_identity.sequence_number = 1000;
+  m.destination_participant_key = destination;
+  m.destination_endpoint_key = destinationEndpoint;
+  m.source_endpoint_key = source;
+  DDS_String_replace(&m.message_class_id, classId);
+  ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&m.message_data, 1, 1));
+  DDS_DataHolder *token = DDS_DataHolderSeq_get_reference(&m.message_data, 0);
+  DDS_String_replace(&token->class_id, step == nullptr ? "test:participant_crypto_tokens" : "test:handshake");
+  ASSERT_TRUE(DDS_PropertySeq_ensure_length(&token->properties, 1, 1));
+  DDS_Property_t *prop = DDS_PropertySeq_get_reference(&token->properties, 0);
+  DDS_String_replace(&prop->name, step == nullptr ? "key" : "step");
+  DDS_String_replace(&prop->value, step == nullptr ? "garbage" : step);
+  EXPECT_EQ(DDS_ParticipantGenericMessageDataWriter_write(DDS_ParticipantGenericMessageDataWriter_narrow(w), &m,
+                                                          &DDS_HANDLE_NIL),
+            DDS_RETCODE_OK);
+}
+
+// The datagram of one DATA from C's stateless writer to A's stateless reader, built by the
+// message generator under C's prefix: a generic message whose data holder count is 2^31, which no
+// message of the datagram's size can hold.
+std::vector<char> oversizedHolderCountDatagram(const MIGRtpsGuidPrefix &carol, const MIGRtpsGuidPrefix &alice) {
+  const auto put32 = [](std::string &b, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+  };
+  const DDS_GUID_t carolGuid = octetGuid(carol), aliceGuid = octetGuid(alice);
+  std::string payload("\x00\x01\x00\x00", 4);  // CDR, little endian
+  payload.append(reinterpret_cast<const char *>(carolGuid.value), 16);
+  payload.append(8, '\0');   // sequence number
+  payload.append(24, '\0');  // related message identity
+  payload.append(reinterpret_cast<const char *>(aliceGuid.value), 16);
+  payload.append(32, '\0');  // destination and source endpoints
+  put32(payload, 13);
+  payload.append("dds.sec.auth", 13);
+  while ((payload.size() - 4) % 4 != 0) payload.push_back('\0');
+  put32(payload, 0x80000000u);  // data holders
+
+  SenderCapture capture;
+  if (!capture.ok()) return {};
+  REDAWorker *worker = capture.worker();
+  MIGGenerator *generator =
+      MIGGenerator_new(carol.hostId, carol.appId, carol.instanceId, capture.sender(), nullptr, nullptr,
+                       capture.factory());
+  if (generator == nullptr) return {};
+  MIGGeneratorSerializedData data[2] = {};
+  data[1].buffer = {static_cast<int32_t>(payload.size()), payload.data()};
+  MIGGeneratorSample sample{};
+  const REDASequenceNumber sn = {0, 7};
+  const MIGRtpsGuid reader = {alice, 0x000201C4u};  // the stateless reader
+  std::vector<char> datagram;
+  if (MIGGeneratorSample_set(&sample, &sn, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0x05, 0, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, data) == 1 &&
+      MIGGenerator_beginMessage(generator, 1, nullptr, capture.destination(), 1, 0, nullptr, worker) == 1 &&
+      MIGGenerator_addData(generator, nullptr, &reader, 0x000201C3u, &sample, 1, worker) == 1 &&
+      MIGGenerator_finishMessage(generator, worker) == 1) {
+    const std::vector<CapturedMessage> sent = capture.messages();
+    if (sent.size() == 1) datagram = sent[0].bytes;
+  }
+  MIGGenerator_delete(generator, worker);
+  return datagram;
+}
+
+void hostileSide() {
+  const Signals &x = childSignals();
+  FILE *log = logToFile(x.path("c.log"));
+  ASSERT_NE(log, nullptr);
+  DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(factory, nullptr);
+  SecuritySuiteControl *control = suiteControl();
+  ASSERT_NE(control, nullptr);
+  std::snprintf(control->tokenMarker, sizeof control->tokenMarker, "%s", kTokenMarker);
+  control->matchRemoteParticipants = 1;
+  const uint32_t base = portBase(factory);
+  DDS_DomainParticipant *c = createParticipant(factory, "carol");
+  ASSERT_NE(c, nullptr);
+  MIGRtpsGuidPrefix alice{}, bob{};
+  ASSERT_TRUE(readPrefix(x, "a.guid", &alice));
+  ASSERT_TRUE(readPrefix(x, "b.guid", &bob));
+  const MIGRtpsGuidPrefix carol = prefixOf(c);
+  givePrefix(x, "c.guid", c);
+  ASSERT_TRUE(waitFor([&] { return seen(control->authenticated) >= 2; })) << "C authenticated with A and B";
+  say('C', "\"carol\" authenticated with A and B");
+  ASSERT_TRUE(x.await("a.counted"));
+
+  const DDS_GUID_t aliceGuid = octetGuid(alice), bobGuid = octetGuid(bob), carolGuid = octetGuid(carol);
+  const DDS_GUID_t noEndpoint{};
+  const DDS_GUID_t missingEndpoint = octetGuid(alice, 0x00007702u);
+  ASSERT_NO_FATAL_FAILURE(sendGenericMessage(c, false, "dds.sec.auth", carolGuid, aliceGuid, noEndpoint, "bogus"));
+  ASSERT_NO_FATAL_FAILURE(sendGenericMessage(c, false, "dds.sec.auth", bobGuid, aliceGuid, noEndpoint, "final"));
+  ASSERT_NO_FATAL_FAILURE(sendGenericMessage(c, true, "dds.sec.datawriter_crypto_tokens", carolGuid, aliceGuid,
+                                             missingEndpoint, nullptr));
+  const std::vector<char> datagram = oversizedHolderCountDatagram(carol, alice);
+  ASSERT_FALSE(datagram.empty()) << "the generator made no datagram";
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(base + 10));  // A: participant index 0
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
+            static_cast<ssize_t>(datagram.size()));
+  close(fd);
+  say('C', "sent A a garbage handshake, one in B's name, crypto tokens for a missing endpoint and a datagram of "
+           "2^31 data holders (%zu octets)",
+      datagram.size());
+  x.give("c.sent");
+  ASSERT_TRUE(x.await("a.done"));
+  deleteAll(factory, c);
+  ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), nullptr);
+  std::fclose(log);
+  expectNoSecret(fileText(x.path("c.log")), 'C');
+  x.give("c.done");
+}
+
+TEST(SecurityDemoChild, DISABLED_HostileInTheChild) { hostileSide(); }
+
+KORVANE_CHILD_MODE(security_hostile) {
+  if (argc < 1) return 2;
+  if (!dieWithParent()) return 3;
+  childSignals().directory = argv[0];
+  return runChildSide("security-hostile", "SecurityDemoChild.DISABLED_HostileInTheChild");
 }
 
 // The content of a message the suite protected (the RTPS header, SRTPS_PREFIX, SEC_BODY,
@@ -323,6 +551,7 @@ class SecurityDemo : public ::testing::Test {
   }
   void TearDown() override {
     if (child_ > 0) killChild(child_);
+    if (hostile_ > 0) killChild(hostile_);
     removeSignalDirectory(signals_.directory, kSignalNames);
   }
 
@@ -403,8 +632,113 @@ class SecurityDemo : public ::testing::Test {
     std::remove(logPath.c_str());
   }
 
+  // A and B run while C, authenticated like them, sends A a handshake with a garbage token, one
+  // whose source names B, crypto tokens for an endpoint A lacks and a datagram of 2^31 data
+  // holders. A drops each with a line of its own; B's state at A and the suite's counts stay, and
+  // 10 more lots reach B.
+  void runBesideHostile() {
+    const std::string logPath = signals_.path("a.log");
+    FILE *log = logToFile(logPath, true);
+    ASSERT_NE(log, nullptr);
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    SecuritySuiteControl *control = suiteControl();
+    ASSERT_NE(control, nullptr);
+    *control = SecuritySuiteControl{};
+    std::snprintf(control->tokenMarker, sizeof control->tokenMarker, "%s", kTokenMarker);
+    control->matchRemoteParticipants = 1;
+    DDS_DomainParticipant *a = createParticipant(factory, "alice");
+    ASSERT_NE(a, nullptr);
+    const MIGRtpsGuidPrefix alice = prefixOf(a);
+    givePrefix(signals_, "a.guid", a);
+    DDS_DataWriter *secure = writer(a, "SecureLots");
+    ASSERT_NE(secure, nullptr);
+    child_ = spawnChild("security_reader", {signals_.directory, "bob", "hostile"});
+    ASSERT_GT(child_, 0);
+    hostile_ = spawnChild("security_hostile", {signals_.directory});
+    ASSERT_GT(hostile_, 0);
+    say('A', "started B as \"bob\" and C as \"carol\"");
+    MIGRtpsGuidPrefix bob{};
+    ASSERT_TRUE(readPrefix(signals_, "b.guid", &bob));
+    ASSERT_TRUE(signals_.await("b.ready"));
+    ASSERT_TRUE(waitFor([&] { return matchedReaders(secure) == 1 && seen(control->authenticated) >= 2; }))
+        << seen(control->authenticated) << "\n"
+        << fileText(logPath);
+    const auto writeLots = [&](int first) {
+      LotState lot;
+      ASSERT_TRUE(LotState_initialize(&lot));
+      for (int id = first; id < first + kLots; ++id) {
+        lot.lotID = id;
+        DDS_String_replace(&lot.recipe, kSecureRecipe);
+        EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(secure, nullptr, nullptr, &lot, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+      }
+      LotState_finalize(&lot);
+    };
+    ASSERT_NO_FATAL_FAILURE(writeLots(1));
+    ASSERT_TRUE(signals_.await("b.took"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int32_t authenticated = seen(control->authenticated), handshakes = seen(control->handshakes);
+    const int32_t identities = seen(control->identityHandles), refused = seen(control->refusedIdentities);
+    say('A', "B took 10 lots; handshakes ended %d, handshake steps %d, identities %d", authenticated, handshakes,
+        identities);
+    signals_.give("a.counted");
+    ASSERT_TRUE(signals_.await("c.sent"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    EXPECT_EQ(seen(control->authenticated), authenticated);
+    EXPECT_EQ(seen(control->handshakes), handshakes);
+    EXPECT_EQ(seen(control->identityHandles), identities);
+    EXPECT_EQ(seen(control->refusedIdentities), refused);
+    EXPECT_EQ(matchedReaders(secure), 1);
+    MIGRtpsGuidPrefix carol{};
+    ASSERT_TRUE(readPrefix(signals_, "c.guid", &carol));
+    const auto logged = [&] {
+      std::fflush(log);
+      return fileText(logPath);
+    };
+    // Every drop has its line by the time the datagram's, sent last, is there.
+    EXPECT_TRUE(waitFor([&] {
+      return logged().find("for reader 0x000201C4: serialized sample cannot be read") != std::string::npos;
+    }));
+    const std::string text = logged();
+    EXPECT_TRUE(loggedAt(text, alice, bob,
+                         "security: dropped handshake message: its writer belongs to participant " + wordsOf(carol)))
+        << text;
+    EXPECT_TRUE(loggedAt(text, alice, carol,
+                         "security: ignoring received handshake (already authenticated, no secondary "
+                         "authentication in progress)"))
+        << text;
+    EXPECT_TRUE(loggedAt(text, alice, carol,
+                         "security: ignoring crypto tokens whose sender is neither a datawriter nor a datareader"))
+        << text;
+    EXPECT_NE(text.find("for reader 0x000201C4: serialized sample cannot be read"), std::string::npos) << text;
+    EXPECT_EQ(text.find("!precondition"), std::string::npos) << text;
+    say('A', "dropped each of C's messages with its line; B still matched, the suite's counts unchanged");
+
+    ASSERT_NO_FATAL_FAILURE(writeLots(kLots + 1));
+    EXPECT_TRUE(signals_.await("b.took2"));
+    say('A', "wrote lotIDs %d-%d; B took them", kLots + 1, 2 * kLots);
+    signals_.give("a.done");
+    EXPECT_TRUE(signals_.await("b.done"));
+    EXPECT_TRUE(signals_.await("c.done"));
+    const int bStatus = waitChild(child_, kWait);
+    child_ = -1;
+    const int cStatus = waitChild(hostile_, kWait);
+    hostile_ = -1;
+    EXPECT_EQ(bStatus, 0) << "B failed";
+    EXPECT_EQ(cStatus, 0) << "C failed";
+    say('A', "B ended with %d, C with %d", bStatus, cStatus);
+    deleteAll(factory, a);
+    ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), nullptr);
+    std::fclose(log);
+    expectNoSecret(fileText(logPath), 'A');
+    std::remove(logPath.c_str());
+  }
+
   Signals signals_;
   pid_t child_ = -1;
+  pid_t hostile_ = -1;
 };
 
 TEST_F(SecurityDemo, AliceAndBobExchangeSecureLotsUnreadableOnTheWire) {
@@ -476,6 +810,10 @@ TEST_F(SecurityDemo, AliceAndBobExchangeSecureLotsUnreadableOnTheWire) {
 }
 
 TEST_F(SecurityDemo, MalloryIsRefusedAndMatchesNothing) { ASSERT_NO_FATAL_FAILURE(run("mallory", false)); }
+
+TEST_F(SecurityDemo, HostileMessagesOfAThirdPeerChangeNothingWhileAliceAndBobRun) {
+  ASSERT_NO_FATAL_FAILURE(runBesideHostile());
+}
 
 }  // namespace
 }  // namespace korvane::test

@@ -18,6 +18,7 @@
 #include "api/tests/domain/factory_participants_fixture.h"
 #include "korvane/dds.h"
 #include "korvane/dds_discovery_plugin.h"
+#include "korvane/dds_type_object.h"
 
 namespace korvane::test {
 namespace {
@@ -188,7 +189,8 @@ TEST_F(DiscoverySupportTest, TheNinthPluginOfAKindIsRefused) {
 }
 
 // The plug-ins assert a remote participant and its writer; the local reader of the topic matches
-// it, and loses it when the writer is removed by key, then again when removed by its cookie.
+// it, and loses it when the writer is removed by key, then again when removed by its cookie; a
+// writer whose data carries a type object is refused.
 TEST_F(DiscoverySupportTest, AnAssertedRemoteWriterIsMatchedAndRemovedByKeyAndByCookie) {
   DDS_DomainParticipant *p = make();
   ASSERT_NE(p, nullptr);
@@ -251,6 +253,23 @@ TEST_F(DiscoverySupportTest, AnAssertedRemoteWriterIsMatchedAndRemovedByKeyAndBy
   ASSERT_TRUE(awaitMatched(reader, 0));
   // The cookie was filed under the first value: the changed buffer names no cookie.
   EXPECT_EQ(ZOVA_Discovery_EndpointPluginSupport_remove_cookie(g_endpointHandle, &cookie), DDS_RETCODE_OK);
+
+  // A writer whose data carries a type object is refused with the conversion's line, and the
+  // reader matches nothing.
+  DDS_TypeObject *typeObject = DDS_TypeObject_create_from_typecode(DDS_KeyedString_get_typecode());
+  ASSERT_NE(typeObject, nullptr);
+  writer.type = typeObject;
+  {
+    ApiLogCapture log;
+    EXPECT_EQ(ZOVA_Discovery_EndpointPluginSupport_assert_remote_datawriter(g_endpointHandle, &writer, &source,
+                                                                           nullptr),
+              DDS_RETCODE_ERROR);
+    EXPECT_TRUE(log.contains("!type object not supported in discovery plugins")) << log.text();
+  }
+  writer.type = nullptr;
+  DDS_TypeObject_delete(typeObject);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(matched(reader), 0);
 
   EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(p, subscriber), DDS_RETCODE_OK);

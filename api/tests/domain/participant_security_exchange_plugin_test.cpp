@@ -36,6 +36,7 @@
 #include "korvane/dds_subscriber.h"
 #include "korvane/presentation/value_types.h"
 #include "presentation/participant/participant_config.h"
+#include "presentation/pres_log.h"
 
 namespace korvane::test {
 namespace {
@@ -414,11 +415,20 @@ TEST_F(SecureExchangeTest, TheGenericMessageListenerLogsAnEmptyTakeOnce) {
 // A third participant, "carol", authenticated like the others, writes hostile messages to alice on
 // its built-in generic-message writers (that road stamps no identity): a handshake with a garbage
 // token, one whose source names bob, and crypto tokens for an endpoint alice lacks; and, as a raw
-// datagram from its prefix, a message of 2^31 data holders. Alice drops each (the datagram and the
-// crypto tokens with a logged refusal); bob stays authenticated and matched, the suite's handshake and identity counts stay, and
-// 10 more lots reach bob.
+// datagram from its prefix, a message of 2^31 data holders. Alice drops each with a logged line;
+// bob stays authenticated and matched, the suite's handshake and identity counts stay, and 10 more
+// lots reach bob.
 TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(captureLog());
+  // The drops are remote-status lines of the presentation layer.
+  struct PresentationRemoteStatus {
+    uint32_t submodules = 0, levels = 0;
+    PresentationRemoteStatus() {
+      PRESLog_getBitmaps(&submodules, &levels);
+      PRESLog_setBitmaps(0xFFFFFFFFu, levels | QEXLog_LEVEL_ERROR | QEXLog_LEVEL_WARNING | QEXLog_LEVEL_STATUS_REMOTE);
+    }
+    ~PresentationRemoteStatus() { PRESLog_setBitmaps(submodules, levels); }
+  } remoteStatus;
   DDS_DomainParticipant *alice = participant("alice");
   DDS_DomainParticipant *bob = participant("bob");
   DDS_DomainParticipant *carol = participant("carol");
@@ -448,6 +458,31 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
     return out;
   };
   const DDS_GUID_t aliceGuid = guidOf(alice), bobGuid = guidOf(bob), carolGuid = guidOf(carol);
+  // Whether one logged line names participant local as the local one, remote as the remote one
+  // and holds text.
+  const auto words = [](DDS_DomainParticipant *p) {
+    MIGRtpsGuid g{};
+    EXPECT_TRUE(PRESParticipant_getGuid(p->_presentation._presentationParticipant, &g));
+    char text[64];
+    std::snprintf(text, sizeof text, "%x %x %x", g.prefix.hostId, g.prefix.appId, g.prefix.instanceId);
+    return std::string(text);
+  };
+  const auto loggedAt = [&](DDS_DomainParticipant *local, DDS_DomainParticipant *remote, const std::string &text) {
+    const std::string all = logText();
+    const std::string l = "[Local Participant: " + words(local), r = "[Remote Participant: " + words(remote);
+    size_t start = 0;
+    while (start < all.size()) {
+      size_t end = all.find('\n', start);
+      if (end == std::string::npos) end = all.size();
+      const std::string line = all.substr(start, end - start);
+      if (line.find(l) != std::string::npos && line.find(r) != std::string::npos &&
+          line.find(text) != std::string::npos) {
+        return true;
+      }
+      start = end + 1;
+    }
+    return false;
+  };
   const auto send = [&](bool volatileSecure, const char *classId, const DDS_GUID_t &source,
                         const DDS_GUID_t &destinationEndpoint, const char *step) {
     DDS_DataWriter *w = DDS_Builtin_lookup_datawriterI(
@@ -542,7 +577,19 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
   // missing endpoint are refused with one of their own.
   EXPECT_NE(logText().find("for reader 0x000201C4: serialized sample cannot be read"), std::string::npos)
       << logText();
-  EXPECT_NE(logText().find("PRESPsService_processEndpointCryptoTokens"), std::string::npos) << logText();
+  EXPECT_TRUE(loggedAt(alice, carol,
+                       "security: ignoring crypto tokens whose sender is neither a datawriter nor a datareader"))
+      << logText();
+  EXPECT_EQ(logText().find("!precondition"), std::string::npos) << logText();
+  // The garbage handshake of carol, authenticated already, and the one whose source names bob are
+  // each dropped at alice with a line of their own.
+  EXPECT_TRUE(loggedAt(alice, carol,
+                       "security: ignoring received handshake (already authenticated, no secondary authentication "
+                       "in progress)"))
+      << logText();
+  EXPECT_TRUE(loggedAt(alice, bob, "security: dropped handshake message: its writer belongs to participant " +
+                                       words(carol)))
+      << logText();
   expectNoSecret(logText());
 }
 

@@ -1,6 +1,7 @@
 // A monitoring plug-in library for the tests of the participant's monitoring: its create function,
 // attach and detach answer as the control block says, and notify records each event (code, entity,
-// handle and the head of its extra). It links no middleware code.
+// handle and the head of its extra); a second create function answers a status other than
+// success. It links no middleware code.
 #include <cstring>
 #include <mutex>
 
@@ -81,6 +82,18 @@ __attribute__((visibility("default"))) DDS_MonitoringClass *korvane_test_monitor
   c->attach = &attach;
   c->detach = &detach;
   c->notify = &notify;
+  return c;
+}
+
+// A create function that makes its class but answers a status other than success.
+__attribute__((visibility("default"))) DDS_MonitoringClass *korvane_test_monitoring_recorder_create_refusing(
+    int32_t *status, DDS_DomainParticipantFactory *, DDS_ProductVersion_t) {
+  auto *c = new DDS_MonitoringClass{};
+  c->delete_ = &deleteClass;
+  c->attach = &attach;
+  c->detach = &detach;
+  c->notify = &notify;
+  *status = 1;
   return c;
 }
 

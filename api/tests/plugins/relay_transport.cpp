@@ -1,7 +1,9 @@
 // A transport plug-in library for the tests of transports loaded from properties: its create
-// function makes a UDPv4 plug-in through the program's create function, reading the UDP
-// properties under "dds.transport.relay.", and fails when its own property "fail" is given. It
-// links no middleware code.
+// function makes a UDPv4 plug-in through the program's create function and fails when its own
+// property "fail" is given. The loader hands it the properties of its entry with the entry's
+// prefix ("dds.transport.relay.") already cut off the names, so it reads the UDP properties under
+// no further prefix: "dds.transport.relay.parent.message_size_max" arrives as
+// "parent.message_size_max". It links no middleware code.
 #include "korvane/dds_transport_support.h"
 
 extern "C" {
@@ -11,7 +13,7 @@ __attribute__((visibility("default"))) ZOVA_Transport_Plugin *korvane_test_relay
   if (DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(property), "fail") != nullptr) {
     return nullptr;
   }
-  return ZOVA_Transport_UDPv4_create_with_prefix(network_address_out, property, "dds.transport.relay.");
+  return ZOVA_Transport_UDPv4_create_with_prefix(network_address_out, property, nullptr);
 }
 
 }  // extern "C"

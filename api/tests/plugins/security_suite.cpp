@@ -650,7 +650,8 @@ __attribute__((visibility("default"))) DDS_Long korvane_test_security_suite_crea
   std::snprintf(g_control.prefix, sizeof g_control.prefix, "%s", prefix != nullptr ? prefix->value : "");
   const DDS_Property_t *test = DDS_PropertyQosPolicyHelper_lookup_property(policy, "test_value");
   std::snprintf(g_control.testValue, sizeof g_control.testValue, "%s", test != nullptr ? test->value : "");
-  if (g_control.createReturnsNull) {
+  // Its property "fail" makes the creation fail as the control's switch does.
+  if (g_control.createReturnsNull || DDS_PropertyQosPolicyHelper_lookup_property(policy, "fail") != nullptr) {
     return 1;
   }
   auto *suite = new TrustPluginSuite{};

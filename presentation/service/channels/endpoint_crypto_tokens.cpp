@@ -108,14 +108,22 @@ int PRESPsService_processEndpointCryptoTokens(PRESPsService *me, const PRESParti
   PRES_precondition(SUB, METHOD, forwarder == nullptr, "forwarder == (0)", return 0);
   const MIGRtpsGuid sender = tokensMetaDataIn->sourceEndpointGuid;
   const MIGRtpsGuid localGuid = tokensMetaDataIn->destinationEndpointGuid;
+  // The sender and the destination come from a peer's message: one that names neither a writer
+  // nor a reader as its sender, or an endpoint of another participant as its destination, is
+  // dropped with a remote-status line.
   const int32_t senderType = PRESParticipant_getEndpointType(sender.objectId);
-  PRES_precondition(SUB, METHOD, senderType == MIG_RTPS_RW_TYPE_UNKNOWN, "senderType == MIG_RTPS_RW_TYPE_UNKNOWN",
-                    return 0);
-  PRES_precondition(SUB, METHOD, !MIGRtpsGuidPrefix_equals(participant->_parent.guid.prefix, localGuid.prefix),
-                    "!((&participant->_parent.guid.prefix)->hostId == (&localGuid->prefix)->hostId && "
-                    "(&participant->_parent.guid.prefix)->appId == (&localGuid->prefix)->appId && "
-                    "(&participant->_parent.guid.prefix)->instanceId == (&localGuid->prefix)->instanceId )",
-                    return 0);
+  if (senderType == MIG_RTPS_RW_TYPE_UNKNOWN) {
+    PRESPsService_logEndpointPair(QEXLog_LEVEL_STATUS_REMOTE, METHOD, &PRESLog_ENDPOINT_SECURITY_NOTE_xxxxxxxxs,
+                                  localGuid, sender,
+                                  "ignoring crypto tokens whose sender is neither a datawriter nor a datareader");
+    return 0;
+  }
+  if (!MIGRtpsGuidPrefix_equals(participant->_parent.guid.prefix, localGuid.prefix)) {
+    PRESPsService_logEndpointPair(QEXLog_LEVEL_STATUS_REMOTE, METHOD, &PRESLog_ENDPOINT_SECURITY_NOTE_xxxxxxxxs,
+                                  localGuid, sender,
+                                  "ignoring crypto tokens whose destination is an endpoint of another participant");
+    return 0;
+  }
   const Side side = sideOf(me, forwarder, senderType == MIG_RTPS_RW_TYPE_WRITER);
   PRESPsService_logEndpointPair(QEXLog_LEVEL_STATUS_REMOTE, METHOD, &PRESLog_ENDPOINT_SECURITY_RECEIVED_xxxxxxxxs,
                                 localGuid, sender, side.word);

@@ -201,9 +201,9 @@ TEST_F(WriterTokensTest, TokensThatNameNoUsableLocalEndpointOrSenderChangeNothin
       {"no local endpoint with the object id", r.guid, own, 0x7702u,
        "security: destination endpoint of crypto tokens no longer exists"},
       {"another participant's endpoint", r.guid, foreign, writerOid(),
-       "!precondition: !((&participant->_parent.guid.prefix)->hostId == (&localGuid->prefix)->hostId"},
+       "security: ignoring crypto tokens whose destination is an endpoint of another participant"},
       {"a sender of no endpoint kind", unknownKind, own, writerOid(),
-       "!precondition: senderType == MIG_RTPS_RW_TYPE_UNKNOWN"},
+       "security: ignoring crypto tokens whose sender is neither a datawriter nor a datareader"},
   };
   for (const Case &c : cases) {
     log_.clear();
