@@ -45,19 +45,14 @@ bool isGuidText(const std::string &text) {
 }
 bool isParticipantKey(const std::string &text) { return isGuidText(text) && text.compare(24, 8, "000001c1") == 0; }
 
-// One side's discovery lines: its one participant line (returned through participant) and its one
-// matched line of kind ("reader" or "writer"), whose endpoint and participant are given back.
-// 0 when both are there and well formed, else 1 with what is wrong.
+// One side's discovery lines: the participant line of the side it matched (returned through
+// participant) and its one matched line of kind ("reader" or "writer"), whose endpoint and
+// participant are given back. Another program's participant on the domain may be discovered too:
+// it is reported, not counted against the exchange. 0 when the lines are there and well formed,
+// else 1 with what is wrong.
 int checkDiscoveryLines(const char *side, const std::string &out, const char *kind, std::string *participant,
                         std::string *endpoint, std::string *endpointParticipant) {
   int failed = 0;
-  const std::vector<std::string> participants = linesStartingWith(out, "participant ");
-  if (participants.size() != 1 || !isParticipantKey(participants.front().substr(12))) {
-    std::printf("%s: %zu participant line(s), not one with a key ending 000001c1\n", side, participants.size());
-    failed = 1;
-  } else {
-    *participant = participants.front().substr(12);
-  }
   const std::string prefix = std::string("matched ") + kind + "=";
   const std::vector<std::string> matched = linesStartingWith(out, prefix.c_str());
   // matched <kind>=<32> participant=<32> topic=LotTopic type=LotState
@@ -74,6 +69,23 @@ int checkDiscoveryLines(const char *side, const std::string &out, const char *ki
   } else {
     *endpoint = line.substr(at, 32);
     *endpointParticipant = line.substr(at + 45, 32);
+  }
+  const std::vector<std::string> participants = linesStartingWith(out, "participant ");
+  int wellFormed = 0;
+  for (const std::string &p : participants) {
+    const std::string key = p.substr(12);
+    if (!isParticipantKey(key)) continue;
+    ++wellFormed;
+    if (participants.size() == 1 || key == *endpointParticipant) {
+      *participant = key;
+    } else {
+      std::printf("%s: also discovered participant %s (another program on the domain)\n", side, key.c_str());
+    }
+  }
+  if (wellFormed != static_cast<int>(participants.size()) || participant->empty()) {
+    std::printf("%s: %zu participant line(s), none the matched side's with a key ending 000001c1\n", side,
+                participants.size());
+    failed = 1;
   }
   return failed;
 }
