@@ -13,7 +13,13 @@
 #include "korvane/dds_acknowledgment_info.h"
 #include "korvane/object_listeners.h"
 #include "object_api/domain/participant_listener.h"
+#include "api/domain/participant_types.h"
+#include "korvane/cdr/type_plugin.h"
+#include "korvane/object_string_data_reader.h"
+#include "korvane/object_type_support.h"
 #include "object_api/domain/topic_impl.h"
+#include "object_api/pubsub/data_reader_impl.h"
+#include "object_api/pubsub/subscriber_impl.h"
 #include "object_api/tests/doubles/wrapper_doubles.h"
 
 namespace korvane::test {
@@ -104,27 +110,47 @@ class RecordingListener : public DDSDomainParticipantListener {
   const DDS_Cookie_t *cookie = nullptr;
 };
 
-// Stand-ins: distinct addresses for the function-interface writer, reader and subscriber and for
-// the objects the application holds for them (nothing dereferences them), and a real topic with
-// its wrapper.
+// Stand-ins: distinct addresses for the function-interface writer and for the object the
+// application holds for it (nothing dereferences them), and a real topic, subscriber and reader
+// with their wrappers (the reader's typed object a stand-in made by a test type support).
 struct Sentinels {
   char bytes[8] = {};
   DDS_Topic *realTopic = nullptr;
   void *realTopicObject = nullptr;
+  DDS_DataReader *realReader = nullptr;
+  void *realReaderObject = nullptr;
+  DDS_Subscriber *realSubscriber = nullptr;
+  void *realSubscriberObject = nullptr;
   DDS_Topic *cTopic() { return realTopic; }
   DDS_DataWriter *cWriter() { return reinterpret_cast<DDS_DataWriter *>(&bytes[1]); }
-  DDS_DataReader *cReader() { return reinterpret_cast<DDS_DataReader *>(&bytes[2]); }
-  DDS_Subscriber *cSubscriber() { return reinterpret_cast<DDS_Subscriber *>(&bytes[3]); }
+  DDS_DataReader *cReader() { return realReader; }
+  DDS_Subscriber *cSubscriber() { return realSubscriber; }
   void *topic() { return realTopicObject; }
   void *writer() { return &bytes[5]; }
-  void *reader() { return &bytes[6]; }
-  void *subscriber() { return &bytes[7]; }
+  void *reader() { return realReaderObject; }
+  void *subscriber() { return realSubscriberObject; }
+};
+
+// Makes the stand-in typed reader the reader's wrapper keeps (the test deletes it).
+class StandInTypeSupport : public DDSTypeSupport {
+ public:
+  DDSDataReader *create_datareaderI(DDSDataReader *reader) override {
+    made = new DDSStringDataReader(reader);
+    return made;
+  }
+  DDS_ReturnCode_t delete_datareaderI(DDSDataReader *) override { return DDS_RETCODE_OK; }
+  DDSDataWriter *create_datawriterI(DDSDataWriter *) override { return nullptr; }
+  DDS_ReturnCode_t delete_datawriterI(DDSDataWriter *) override { return DDS_RETCODE_OK; }
+  DDSDataReader *made = nullptr;
 };
 
 class ParticipantListenerForwardingTest : public PubSubFixture {
  protected:
   void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
     qos->user_object.topic_user_object = {static_cast<DDS_Long>(DDSTopic_impl::get_user_object_sizeI()), 8};
+    qos->user_object.subscriber_user_object = {static_cast<DDS_Long>(DDSSubscriber_impl::get_user_object_sizeI()), 8};
+    qos->user_object.data_reader_user_object = {static_cast<DDS_Long>(DDSDataReader_impl::get_user_object_sizeI()),
+                                                8};
   }
   void SetUp() override {
     PubSubFixture::SetUp();
@@ -133,21 +159,37 @@ class ParticipantListenerForwardingTest : public PubSubFixture {
     ASSERT_NE(topic, nullptr);
     s_.realTopic = keyedTopic_;
     s_.realTopicObject = DDSTopic_impl::as_application_topicI(topic);
+    DDS_Subscriber *subscriber = createQuietSubscriber();
+    ASSERT_NE(subscriber, nullptr);
+    s_.realSubscriber = subscriber;
+    s_.realSubscriberObject = DDSSubscriber_impl::as_application_subscriberI(DDSSubscriber_impl::wrapI(subscriber));
+    DDS_DataReader *reader = createReader(subscriber, stringTopic_);
+    ASSERT_NE(reader, nullptr);
+    // The reader's type support is found through its type's plug-in.
+    auto *plugin = const_cast<PRESTypePlugin *>(DDS_DomainParticipant_get_type_pluginI(participant_, kStringType));
+    ASSERT_NE(plugin, nullptr);
+    PRESTypePlugin_setUserData(plugin, static_cast<DDSTypeSupport *>(&typeSupport_));
+    s_.realReader = reader;
+    s_.realReaderObject = DDSDataReader_impl::initializeI(reader);
+    PRESTypePlugin_setUserData(plugin, nullptr);
+    ASSERT_NE(s_.realReaderObject, nullptr);
+    EXPECT_EQ(s_.realReaderObject, typeSupport_.made);
     bindSentinels();
   }
   void bindSentinels() {
     WrapperDoubles::bind(s_.cWriter(), s_.writer());
-    WrapperDoubles::bind(s_.cReader(), s_.reader());
-    WrapperDoubles::bind(s_.cSubscriber(), s_.subscriber());
   }
   void unbindSentinels() {
     WrapperDoubles::unbind(s_.cWriter());
-    WrapperDoubles::unbind(s_.cReader());
-    WrapperDoubles::unbind(s_.cSubscriber());
+    // Nothing reaches a callback through a null entity.
+    s_.realReader = nullptr;
+    s_.realSubscriber = nullptr;
   }
   void TearDown() override {
     unbindSentinels();
+    // No object-interface factory runs the reader's finalize hook here: the stand-in goes by hand.
     PubSubFixture::TearDown();
+    delete typeSupport_.made;
   }
 
   // One row per callback field of the record: the call with the given entities, the callback
@@ -238,6 +280,7 @@ class ParticipantListenerForwardingTest : public PubSubFixture {
   }
 
   Sentinels s_;
+  StandInTypeSupport typeSupport_;
   DDS_InconsistentTopicStatus inconsistent_{};
   DDS_OfferedDeadlineMissedStatus offeredDeadline_{};
   DDS_OfferedIncompatibleQosStatus offeredQos_{};

@@ -13,15 +13,6 @@ DDS_Publisher *DDSFactoryPluginSupport::getImplicitPublisher(DDS_DomainParticipa
   ADD_FAILURE() << "publisher wrappers are not made yet";
   return nullptr;
 }
-DDS_Subscriber *DDSFactoryPluginSupport::createSubscriber(DDS_DomainParticipant *, const DDS_SubscriberQos *,
-                                                          const DDS_SubscriberListener *, DDS_StatusMask) {
-  ADD_FAILURE() << "subscriber wrappers are not made yet";
-  return nullptr;
-}
-DDS_Subscriber *DDSFactoryPluginSupport::getImplicitSubscriber(DDS_DomainParticipant *) {
-  ADD_FAILURE() << "subscriber wrappers are not made yet";
-  return nullptr;
-}
 DDS_Topic *DDSFactoryPluginSupport::createTopic(DDS_DomainParticipant *, const char *, const char *,
                                                 const DDS_TopicQos *, const DDS_TopicListener *, DDS_StatusMask) {
   ADD_FAILURE() << "participant wrappers are not made yet";
@@ -36,11 +27,5 @@ DDS_TopicDescription *DDSFactoryPluginSupport::createContentFilteredTopic(DDS_Do
 DDS_DataWriter *DDSFactoryPluginSupport::createDataWriter(DDS_Publisher *, DDS_Topic *, const DDS_DataWriterQos *,
                                                           const DDS_DataWriterListener *, DDS_StatusMask) {
   ADD_FAILURE() << "writer wrappers are not made yet";
-  return nullptr;
-}
-DDS_DataReader *DDSFactoryPluginSupport::createDataReader(DDS_Subscriber *, DDS_TopicDescription *,
-                                                          const DDS_DataReaderQos *, const DDS_DataReaderListener *,
-                                                          DDS_StatusMask) {
-  ADD_FAILURE() << "reader wrappers are not made yet";
   return nullptr;
 }

@@ -4,13 +4,8 @@
 
 #include "object_api/typesupport/builtin_type_supports.h"
 
-DDSDataReader *DDSBuiltinTypedReader_createI(DDSBuiltinTypeKind, DDSDataReader *) {
-  ADD_FAILURE() << "typed readers are not made yet";
-  return nullptr;
-}
 DDSDataWriter *DDSBuiltinTypedWriter_createI(DDSBuiltinTypeKind, DDSDataWriter *) {
   ADD_FAILURE() << "typed writers are not made yet";
   return nullptr;
 }
-void DDSBuiltinTypedReader_deleteI(DDSDataReader *) { ADD_FAILURE() << "typed readers are not made yet"; }
 void DDSBuiltinTypedWriter_deleteI(DDSDataWriter *) { ADD_FAILURE() << "typed writers are not made yet"; }
