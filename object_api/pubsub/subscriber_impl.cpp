@@ -52,7 +52,8 @@ DDS_SubscriberListener listenerRecord(DDSSubscriberListener *listener) {
 
 DDSDomainParticipant *participantOf(DDS_Subscriber *subscriber) {
   DDS_DomainParticipant *participant = subscriber != nullptr ? DDS_Subscriber_get_participant(subscriber) : nullptr;
-  return participant != nullptr ? DDSDomainParticipant_impl_interface_ofI(participant) : nullptr;
+  return DDSDomainParticipant_impl::as_application_participantI(
+      participant != nullptr ? DDSDomainParticipant_impl::get_participant_implI(participant) : nullptr);
 }
 
 }  // namespace
@@ -65,7 +66,10 @@ void *DDSSubscriber_impl::operator new(std::size_t, DDS_Subscriber *subscriber) 
 }
 
 DDSSubscriber_impl::DDSSubscriber_impl(DDS_Subscriber *subscriber)
-    : DDSDomainEntity_impl(subscriber != nullptr ? &subscriber->_entity : nullptr), subscriber_(subscriber) {}
+    : DDSDomainEntity_impl(subscriber != nullptr ? &subscriber->_entity : nullptr), subscriber_(subscriber) {
+  // The status condition reports the subscriber as the application holds it.
+  get_status_condition_implI()->set_entityI(static_cast<DDSSubscriber *>(this));
+}
 
 DDSSubscriber_impl *DDSSubscriber_impl::get_wrapperI(DDS_Subscriber *subscriber) {
   return subscriber != nullptr ? static_cast<DDSSubscriber_impl *>(DDS_Entity_get_user_objectI(&subscriber->_entity))
