@@ -24,8 +24,17 @@ class DataAvailableRecorder : public DDSDataReaderListener {
  public:
   void on_data_available(DDSDataReader *reader) override {
     last.store(reader);
+    if (participant != nullptr && calls.load() == 0) {
+      // Asked on the thread that runs a reader's listener: the participant's lock is taken there
+      // only when the middleware allows it.
+      builtinInListener.store(participant->get_builtin_subscriber());
+      askedInListener.store(true);
+    }
     calls.fetch_add(1);
   }
+  DDSDomainParticipant *participant = nullptr;
+  std::atomic<bool> askedInListener{false};
+  std::atomic<DDSSubscriber *> builtinInListener{nullptr};
   std::atomic<DDSDataReader *> last{nullptr};
   std::atomic<int> calls{0};
 };
@@ -44,6 +53,7 @@ TEST_F(DataReaderTest, TenTextsArriveInOrderThroughTheListenerAndALoan) {
   DDSSubscriber *subscriber = b->create_subscriber(DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
   ASSERT_NE(subscriber, nullptr);
   DataAvailableRecorder listener;
+  listener.participant = b;
   DDS_DataReaderQos rq;
   reliableQos(rq);
   DDSDataReader *reader = subscriber->create_datareader(topic, rq, &listener, DDS_DATA_AVAILABLE_STATUS);
@@ -75,6 +85,14 @@ TEST_F(DataReaderTest, TenTextsArriveInOrderThroughTheListenerAndALoan) {
   ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
   EXPECT_GE(listener.calls.load(), 1);
   EXPECT_EQ(listener.last.load(), reader);
+  // In the listener the answer is the one built-in subscriber (or null had the lock been
+  // refused), and the participant's lock is as balanced as before.
+  EXPECT_TRUE(listener.askedInListener.load());
+  DDSSubscriber *builtin = b->get_builtin_subscriber();
+  EXPECT_NE(builtin, nullptr);
+  EXPECT_TRUE(listener.builtinInListener.load() == nullptr || listener.builtinInListener.load() == builtin);
+  EXPECT_EQ(b->lock(), DDS_RETCODE_OK);
+  EXPECT_EQ(b->unlock(), DDS_RETCODE_OK);
 
   DDS_StringSeq texts;
   DDS_SampleInfoSeq infos;

@@ -10,12 +10,15 @@
 #include "korvane/dds_subscriber_lookup.h"
 #include "korvane/object_string_data_reader.h"
 #include "object_api/pubsub/subscriber_impl.h"
+#include "object_api/tests/failing_new.h"
 #include "object_api/tests/reader_fixture.h"
 #include "korvane/object_entity_sequences.h"
 #include "platform/heap.h"
 
 namespace korvane::test {
 namespace {
+
+using korvane::test::FailingNew;
 
 class SubscriberTest : public ReaderFixture {
  protected:
@@ -122,6 +125,23 @@ TEST_F(SubscriberTest, RefusedCreationsGiveNullAndNamesWhatWasMissing) {
   DDSDataReaderSeq readers;
   EXPECT_EQ(s->get_all_datareaders(readers), DDS_RETCODE_OK);
   EXPECT_EQ(readers.length(), 0);
+}
+
+// The typed reader cannot be made (its allocation fails): the reader goes again.
+TEST_F(SubscriberTest, AReaderWhoseTypedReaderCannotBeMadeIsNotLeftBehind) {
+  DDSSubscriber *s = subscriber();
+  ASSERT_NE(s, nullptr);
+  DDSDataReader *r = nullptr;
+  {
+    FailingNew failing(1);
+    r = reader(s);
+    EXPECT_TRUE(failing.fired());
+  }
+  EXPECT_EQ(r, nullptr);
+  DDSDataReaderSeq readers;
+  EXPECT_EQ(s->get_all_datareaders(readers), DDS_RETCODE_OK);
+  EXPECT_EQ(readers.length(), 0);
+  EXPECT_EQ(p_->delete_subscriber(s), DDS_RETCODE_OK);
 }
 
 // A type registered through the function interface alone has no type support here: the reader
