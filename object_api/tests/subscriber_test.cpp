@@ -3,10 +3,16 @@
 // support in this interface, and creations failing at every allocation in turn.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "api/domain/entity.h"
 #include "api/pubsub/subscriber.h"
 #include "api/tests/api_log_capture.h"
+#include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_builtin_string.h"
+#include "korvane/object_type_support.h"
 #include "korvane/dds_subscriber_lookup.h"
 #include "korvane/object_string_data_reader.h"
 #include "object_api/pubsub/subscriber_impl.h"
@@ -142,6 +148,61 @@ TEST_F(SubscriberTest, AReaderWhoseTypedReaderCannotBeMadeIsNotLeftBehind) {
   EXPECT_EQ(s->get_all_datareaders(readers), DDS_RETCODE_OK);
   EXPECT_EQ(readers.length(), 0);
   EXPECT_EQ(p_->delete_subscriber(s), DDS_RETCODE_OK);
+}
+
+// Typed readers that count their constructions and destructions, made by a type support that the
+// participant owns once registered. A deleted reader's record (and with it its typed reader) goes
+// when the middleware releases the endpoint, soon after the deletion.
+std::atomic<int> g_readersMade{0};
+std::atomic<int> g_readersDestroyed{0};
+class CountingReader : public DDSDataReader {
+ public:
+  explicit CountingReader(DDSDataReader *untyped) : DDSDataReader(untyped) { ++g_readersMade; }
+  ~CountingReader() override { ++g_readersDestroyed; }
+};
+class CountingReaderTypeSupport : public DDSTypeSupport {
+ public:
+  DDSDataReader *create_datareaderI(DDSDataReader *reader) override { return new CountingReader(reader); }
+  DDS_ReturnCode_t delete_datareaderI(DDSDataReader *reader) override {
+    delete reader;
+    return DDS_RETCODE_OK;
+  }
+  DDSDataWriter *create_datawriterI(DDSDataWriter *) override { return nullptr; }
+  DDS_ReturnCode_t delete_datawriterI(DDSDataWriter *) override { return DDS_RETCODE_OK; }
+};
+
+TEST_F(SubscriberTest, ContainedEntitiesDestroyEachTypedReaderOnce) {
+  PRESTypePlugin *plugin = DDS_StringPlugin_new();
+  ASSERT_NE(plugin, nullptr);
+  PRESTypePlugin_setUserData(plugin, static_cast<DDSTypeSupport *>(new CountingReaderTypeSupport()));
+  ASSERT_EQ(p_->register_type("Counted", plugin, nullptr, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+  DDS_StringPlugin_delete(plugin);
+  DDSTopic *counted = p_->create_topic("CountedTopic", "Counted", DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                       DDS_STATUS_MASK_NONE);
+  ASSERT_NE(counted, nullptr);
+  g_readersMade = 0;
+  g_readersDestroyed = 0;
+  auto destroyedReaches = [](int n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (g_readersDestroyed.load() < n && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return g_readersDestroyed.load();
+  };
+  DDSSubscriber *s = subscriber();
+  ASSERT_NE(s, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(s->create_datareader(counted, DDS_DATAREADER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE), nullptr);
+  }
+  ASSERT_NE(p_->create_datareader(counted, DDS_DATAREADER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE), nullptr);
+  EXPECT_EQ(g_readersMade, 4);
+  EXPECT_EQ(s->delete_contained_entities(), DDS_RETCODE_OK);
+  EXPECT_EQ(destroyedReaches(3), 3);
+  EXPECT_EQ(p_->delete_contained_entities(), DDS_RETCODE_OK);
+  EXPECT_EQ(destroyedReaches(4), 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(g_readersDestroyed.load(), 4) << "each once";
+  EXPECT_EQ(g_readersMade.load(), 4);
 }
 
 // A type registered through the function interface alone has no type support here: the reader
