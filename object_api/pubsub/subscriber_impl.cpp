@@ -492,11 +492,13 @@ DDS_Subscriber *DDSFactoryPluginSupport::createSubscriber(DDS_DomainParticipant 
                                                           const DDS_SubscriberListener *, DDS_StatusMask mask) {
   static const char *const METHOD = "DDSFactoryPluginSupport::createSubscriber";
   constexpr uint32_t DOMAIN = DDS_SUBMODULE_MASK_DOMAIN;
-  if (participant == nullptr || DDSDomainParticipant_impl::get_participant_implI(participant) == nullptr) {
+  DDSDomainParticipant_impl *impl =
+      participant != nullptr ? DDSDomainParticipant_impl::get_participant_implI(participant) : nullptr;
+  if (impl == nullptr) {
     DDSLog_error(DOMAIN, METHOD, &DDS_LOG_GET_FAILURE_s, "DomainParticipant_Impl");
     return nullptr;
   }
-  DDSDomainParticipant *wrapper = DDSDomainParticipant_impl_interface_ofI(participant);
+  DDSDomainParticipant *wrapper = DDSDomainParticipant_impl::as_application_participantI(impl);
   if (wrapper == nullptr) {
     DDSLog_error(DOMAIN, METHOD, &DDS_LOG_GET_FAILURE_s, "DomainParticipant");
     return nullptr;
@@ -512,11 +514,13 @@ DDS_Subscriber *DDSFactoryPluginSupport::createSubscriber(DDS_DomainParticipant 
 DDS_Subscriber *DDSFactoryPluginSupport::getImplicitSubscriber(DDS_DomainParticipant *participant) {
   static const char *const METHOD = "DDSFactoryPluginSupport::getImplicitSubscriber";
   constexpr uint32_t DOMAIN = DDS_SUBMODULE_MASK_DOMAIN;
-  if (participant == nullptr || DDSDomainParticipant_impl::get_participant_implI(participant) == nullptr) {
+  DDSDomainParticipant_impl *impl =
+      participant != nullptr ? DDSDomainParticipant_impl::get_participant_implI(participant) : nullptr;
+  if (impl == nullptr) {
     DDSLog_error(DOMAIN, METHOD, &DDS_LOG_GET_FAILURE_s, "DomainParticipant_Impl");
     return nullptr;
   }
-  DDSDomainParticipant *wrapper = DDSDomainParticipant_impl_interface_ofI(participant);
+  DDSDomainParticipant *wrapper = DDSDomainParticipant_impl::as_application_participantI(impl);
   if (wrapper == nullptr) {
     DDSLog_error(DOMAIN, METHOD, &DDS_LOG_GET_FAILURE_s, "DomainParticipant");
     return nullptr;

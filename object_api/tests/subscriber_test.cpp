@@ -15,6 +15,8 @@
 #include "korvane/object_type_support.h"
 #include "korvane/dds_subscriber_lookup.h"
 #include "korvane/object_string_data_reader.h"
+#include "korvane/dds_topic.h"
+#include "object_api/domain/factory_plugin_support.h"
 #include "object_api/pubsub/subscriber_impl.h"
 #include "object_api/tests/failing_new.h"
 #include "object_api/tests/reader_fixture.h"
@@ -203,6 +205,40 @@ TEST_F(SubscriberTest, ContainedEntitiesDestroyEachTypedReaderOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(g_readersDestroyed.load(), 4) << "each once";
   EXPECT_EQ(g_readersMade.load(), 4);
+}
+
+// The plug-in entries a configured participant's subscribers and readers are made through: each
+// gives the function-interface entity of an object made as the application would make it.
+TEST_F(SubscriberTest, ThePlugInEntriesMakeWrappedSubscribersAndTypedReaders) {
+  DDS_DomainParticipant *c = p_->get_c_participantI();
+  DDS_SubscriberQos qos;
+  ASSERT_EQ(p_->get_default_subscriber_qos(qos), DDS_RETCODE_OK);
+  DDS_Subscriber *cs = DDSFactoryPluginSupport::createSubscriber(c, &qos, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(cs, nullptr);
+  DDSSubscriber_impl *wrapper = DDSSubscriber_impl::get_wrapperI(cs);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->get_c_subscriberI(), cs);
+  DDS_Subscriber *implicit = DDSFactoryPluginSupport::getImplicitSubscriber(c);
+  ASSERT_NE(implicit, nullptr);
+  EXPECT_EQ(DDSSubscriber_impl::as_application_subscriberI(DDSSubscriber_impl::get_wrapperI(implicit)),
+            p_->get_implicit_subscriber());
+  DDS_DataReaderQos rq;
+  ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
+  DDS_TopicDescription *description = DDS_Topic_as_topicdescription(topic_->get_c_topicI());
+  DDS_DataReader *cr = DDSFactoryPluginSupport::createDataReader(cs, description, &rq, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(cr, nullptr);
+  DDSDataReader *typed = wrapper->lookup_datareader("Texts");
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->get_c_datareaderI(), cr);
+  EXPECT_NE(DDSStringDataReader::narrow(typed), nullptr);
+  ApiLogCapture log;
+  EXPECT_EQ(DDSFactoryPluginSupport::createSubscriber(nullptr, &qos, nullptr, DDS_STATUS_MASK_NONE), nullptr);
+  EXPECT_EQ(DDSFactoryPluginSupport::getImplicitSubscriber(nullptr), nullptr);
+  EXPECT_EQ(log.count("ERROR: Failed to get DomainParticipant_Impl"), 2) << log.text();
+  EXPECT_EQ(DDSFactoryPluginSupport::createDataReader(nullptr, description, &rq, nullptr, DDS_STATUS_MASK_NONE),
+            nullptr);
+  EXPECT_TRUE(log.contains("ERROR: Failed to get Subscriber")) << log.text();
+  DDS_DataReaderQos_finalize(&rq);
 }
 
 // A type registered through the function interface alone has no type support here: the reader
