@@ -1,5 +1,7 @@
 #include "object_api/pubsub/subscriber_impl.h"
 
+#include <mutex>
+
 #include "api/base/api_log.h"
 #include "api/builtin/builtin_entities.h"
 #include "api/domain/domain_participant.h"
@@ -302,39 +304,46 @@ DDS_ReturnCode_t DDSSubscriber_impl::delete_datareader_and_topicI(const char *ca
 
 DDSDataReader *DDSSubscriber_impl::lookup_datareader(const char *topic_name) {
   static const char *const METHOD = "DDSSubscriber_impl::lookup_datareader";
-  DDS_TopicDescription *description = nullptr;
-  DDSDomainParticipant *participant = nullptr;
-  if (DDS_Subscriber_is_builtinI(subscriber_) && topic_name != nullptr &&
-      DDS_Builtin_is_builtin_topic_nameI(topic_name)) {
-    participant = get_participant();
-    DDSTopicDescription *found = participant != nullptr ? participant->lookup_topicdescription(topic_name) : nullptr;
-    DDSTopicDescription_impl *impl = found != nullptr ? found->get_implI() : nullptr;
-    if (impl == nullptr) return nullptr;
-    description = impl->get_c_topic_descriptionI();
+  const bool builtinTopic = DDS_Subscriber_is_builtinI(subscriber_) && topic_name != nullptr &&
+                            DDS_Builtin_is_builtin_topic_nameI(topic_name);
+  DDSDomainParticipant *participant = builtinTopic ? get_participant() : nullptr;
+  if (builtinTopic && participant == nullptr) return nullptr;
+  // A built-in reader (and its topic) is made by its first look-up: the topic's look-up, the
+  // reader's, its wrapping and its enabling happen under the participant's lock, so that a
+  // second thread finds the wrappers built. The middleware makes the reader under the
+  // participant's enabling mutex, which enabling holds while it takes the participant's lock: it
+  // is taken first here too (it is recursive).
+  DDS_DomainParticipant *cParticipant = participant != nullptr ? participant->get_c_participantI() : nullptr;
+  std::unique_lock<std::recursive_mutex> enabling;
+  if (cParticipant != nullptr) enabling = std::unique_lock<std::recursive_mutex>(cParticipant->_enableMutex);
+  DDS_Entity *participantEntity = cParticipant != nullptr ? &cParticipant->_entity : nullptr;
+  if (participantEntity != nullptr && DDS_Entity_lock(participantEntity) != DDS_RETCODE_OK) {
+    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to lock entity");
+    return nullptr;
   }
-  // A built-in reader is made by its first look-up: the look-up, the wrapping and the enabling
-  // happen under the participant's lock, so that a second thread finds the wrapper built.
-  DDS_Entity *participantEntity = nullptr;
-  if (participant != nullptr) {
-    participantEntity = &participant->get_c_participantI()->_entity;
-    if (DDS_Entity_lock(participantEntity) != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to lock entity");
-      return nullptr;
-    }
-  }
-  DDS_Boolean created = DDS_BOOLEAN_FALSE;
-  DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
-  DDS_DataReader *reader = DDS_Subscriber_lookup_datareaderI(subscriber_, &created, &needEnable, description,
-                                                             topic_name);
   DDSDataReader *result = nullptr;
-  if (reader != nullptr) {
-    if (created) {
-      result = DDSDataReader_impl::initializeI(reader);
-      if (result != nullptr && needEnable) {
-        result->enable();
+  DDS_TopicDescription *description = nullptr;
+  bool found = true;
+  if (participant != nullptr) {
+    DDSTopicDescription *topic = participant->lookup_topicdescription(topic_name);
+    DDSTopicDescription_impl *impl = topic != nullptr ? topic->get_implI() : nullptr;
+    description = impl != nullptr ? impl->get_c_topic_descriptionI() : nullptr;
+    found = description != nullptr;
+  }
+  if (found) {
+    DDS_Boolean created = DDS_BOOLEAN_FALSE;
+    DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+    DDS_DataReader *reader =
+        DDS_Subscriber_lookup_datareaderI(subscriber_, &created, &needEnable, description, topic_name);
+    if (reader != nullptr) {
+      if (created) {
+        result = DDSDataReader_impl::initializeI(reader);
+        if (result != nullptr && needEnable) {
+          result->enable();
+        }
+      } else {
+        result = DDSDataReader_impl::typed_reader_ofI(reader);
       }
-    } else {
-      result = DDSDataReader_impl::typed_reader_ofI(reader);
     }
   }
   if (participantEntity != nullptr && DDS_Entity_unlock(participantEntity) != DDS_RETCODE_OK) {
