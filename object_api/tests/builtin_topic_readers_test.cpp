@@ -52,7 +52,7 @@ TEST_F(BuiltinTopicReadersTest, TheParticipantReaderNarrowsToItsTypeAndShowsTheP
   while (!seen && std::chrono::steady_clock::now() < deadline) {
     DDS_ParticipantBuiltinTopicDataSeq data;
     DDS_SampleInfoSeq infos;
-    const DDS_ReturnCode_t rc = participants->take(data, infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+    const DDS_ReturnCode_t rc = participants->read(data, infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
                                                    DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE);
     if (rc == DDS_RETCODE_OK) {
       EXPECT_FALSE(data.has_ownership());
@@ -67,6 +67,30 @@ TEST_F(BuiltinTopicReadersTest, TheParticipantReaderNarrowsToItsTypeAndShowsTheP
     }
   }
   EXPECT_TRUE(seen) << "the peer participant was not announced";
+
+  // Owning sequences get copies: up to their maximum, and max_samples may not exceed it; the two
+  // sequences must agree.
+  DDS_ParticipantBuiltinTopicDataSeq owned(10);
+  DDS_SampleInfoSeq ownedInfos(10);
+  ASSERT_EQ(participants->read(owned, ownedInfos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                               DDS_ANY_INSTANCE_STATE),
+            DDS_RETCODE_OK);
+  EXPECT_TRUE(owned.has_ownership());
+  EXPECT_GE(owned.length(), 1);
+  EXPECT_EQ(owned.length(), ownedInfos.length());
+  bool copied = false;
+  for (int i = 0; i < owned.length(); ++i) {
+    if (std::memcmp(&owned[i].key, &peerKey, sizeof peerKey) == 0) copied = true;
+  }
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(participants->return_loan(owned, ownedInfos), DDS_RETCODE_OK) << "nothing was lent";
+  EXPECT_EQ(participants->read(owned, ownedInfos, 11, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                               DDS_ANY_INSTANCE_STATE),
+            DDS_RETCODE_PRECONDITION_NOT_MET);
+  DDS_SampleInfoSeq shortInfos(5);
+  EXPECT_EQ(participants->read(owned, shortInfos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                               DDS_ANY_INSTANCE_STATE),
+            DDS_RETCODE_PRECONDITION_NOT_MET);
 }
 
 TEST_F(BuiltinTopicReadersTest, EveryBuiltinTopicGetsItsOwnTypedReader) {
