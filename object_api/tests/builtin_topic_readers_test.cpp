@@ -21,11 +21,6 @@ class BuiltinTopicReadersTest : public ReaderFixture {};
 TEST_F(BuiltinTopicReadersTest, TheParticipantReaderNarrowsToItsTypeAndShowsThePeer) {
   DDSDomainParticipant *b = participant(true);
   ASSERT_NE(b, nullptr);
-  DDS_DomainParticipant *a = peer();
-  ASSERT_NE(a, nullptr);
-  DDS_BuiltinTopicKey_t peerKey{};
-  ASSERT_EQ(DDS_DomainParticipant_get_builtin_topic_key(a, &peerKey), DDS_RETCODE_OK);
-
   DDSSubscriber *builtin = b->get_builtin_subscriber();
   ASSERT_NE(builtin, nullptr);
   EXPECT_EQ(b->get_builtin_subscriber(), builtin);
@@ -46,6 +41,12 @@ TEST_F(BuiltinTopicReadersTest, TheParticipantReaderNarrowsToItsTypeAndShowsTheP
     EXPECT_EQ(DDSParticipantBuiltinTopicDataDataReader::narrow(nullptr), nullptr);
     EXPECT_TRUE(log.contains("null reader")) << log.text();
   }
+
+  // The peer comes once the reader is there to be told of it.
+  DDS_DomainParticipant *a = peer();
+  ASSERT_NE(a, nullptr);
+  DDS_BuiltinTopicKey_t peerKey{};
+  ASSERT_EQ(DDS_DomainParticipant_get_builtin_topic_key(a, &peerKey), DDS_RETCODE_OK);
 
   bool seen = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
