@@ -43,8 +43,9 @@ class ReaderFixture : public DomainParticipantFixture {
   }
 
   // An object-interface participant on the test ports; with discover set it finds the peers of
-  // this process on the loopback interface and runs its built-in entities.
-  DDSDomainParticipant *participant(bool discover = false, const std::function<void(DDS_DomainParticipantQos *)> &adjust = {}) {
+  // this process on the loopback interface and runs its built-in entities; adjust changes its QoS.
+  DDSDomainParticipant *participant(bool discover = false,
+                                    const std::function<void(DDS_DomainParticipantQos *)> &adjust = {}) {
     if (!discover && !adjust) return create(qos_);
     DDS_DomainParticipantQos qos;
     initializeTestParticipantQos(&qos, factory_->get_c_factoryI(), base_);
