@@ -11,9 +11,11 @@
 #include "api/domain/entity.h"
 #include "api/pubsub/data_reader.h"
 #include "api/tests/api_log_capture.h"
+#include "korvane/dds_condition.h"
 #include "korvane/dds_data_writer_acknowledgments.h"
 #include "korvane/object_string_data_reader.h"
 #include "korvane/object_topic_query.h"
+#include "object_api/pubsub/condition_impl.h"
 #include "object_api/pubsub/data_reader_impl.h"
 #include "object_api/tests/reader_fixture.h"
 
@@ -211,6 +213,11 @@ TEST_F(DataReaderTest, ConditionsAreTheReadersAndTheirHandlersGetTheCreatedPoint
   auto *cCondition = query->get_c_conditionI();
   ASSERT_NE(cCondition, nullptr);
   EXPECT_EQ(DDSCondition_impl::from_c_conditionI(cCondition), static_cast<DDSCondition *>(query));
+  const DDS_ConditionHandler record = DDS_Condition_get_handler(cCondition);
+  ASSERT_NE(record.on_condition_triggered, nullptr);
+  record.on_condition_triggered(record.handler_data, cCondition);
+  ASSERT_EQ(handler.seen.size(), 1u);
+  EXPECT_EQ(handler.seen[0], static_cast<DDSCondition *>(query));
   EXPECT_EQ(reader->delete_readcondition(read), DDS_RETCODE_OK);
   EXPECT_EQ(reader->delete_readcondition(query), DDS_RETCODE_OK);
   EXPECT_EQ(p->delete_datareader(reader), DDS_RETCODE_OK);
