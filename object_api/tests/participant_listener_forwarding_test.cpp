@@ -16,9 +16,12 @@
 #include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_builtin_string.h"
 #include "korvane/dds_participant_types.h"
+#include "api/domain/participant_types.h"
 #include "object_api/domain/topic_impl.h"
+#include "object_api/pubsub/data_reader_impl.h"
 #include "object_api/pubsub/data_writer_impl.h"
-#include "object_api/tests/doubles/wrapper_doubles.h"
+#include "object_api/pubsub/subscriber_impl.h"
+#include "korvane/object_string_data_reader.h"
 #include "korvane/object_string_data_writer.h"
 #include "korvane/object_type_support.h"
 
@@ -110,23 +113,39 @@ class RecordingListener : public DDSDomainParticipantListener {
   const DDS_Cookie_t *cookie = nullptr;
 };
 
-// Stand-ins: distinct addresses for the function-interface reader and subscriber and for the
-// objects the application holds for them (nothing dereferences them), and a real topic and
-// writer with their wrappers.
+// The entities the records are called with: a real topic, writer, subscriber and reader with
+// their wrappers (the reader's typed object a stand-in made by a test type support).
 struct Sentinels {
   char bytes[8] = {};
   DDS_Topic *realTopic = nullptr;
   void *realTopicObject = nullptr;
   DDS_DataWriter *realWriter = nullptr;
   void *realWriterObject = nullptr;
+  DDS_DataReader *realReader = nullptr;
+  void *realReaderObject = nullptr;
+  DDS_Subscriber *realSubscriber = nullptr;
+  void *realSubscriberObject = nullptr;
   DDS_Topic *cTopic() { return realTopic; }
   DDS_DataWriter *cWriter() { return realWriter; }
-  DDS_DataReader *cReader() { return reinterpret_cast<DDS_DataReader *>(&bytes[2]); }
-  DDS_Subscriber *cSubscriber() { return reinterpret_cast<DDS_Subscriber *>(&bytes[3]); }
+  DDS_DataReader *cReader() { return realReader; }
+  DDS_Subscriber *cSubscriber() { return realSubscriber; }
   void *topic() { return realTopicObject; }
   void *writer() { return realWriterObject; }
-  void *reader() { return &bytes[6]; }
-  void *subscriber() { return &bytes[7]; }
+  void *reader() { return realReaderObject; }
+  void *subscriber() { return realSubscriberObject; }
+};
+
+// Makes the stand-in typed reader the reader's wrapper keeps (the test deletes it).
+class StandInTypeSupport : public DDSTypeSupport {
+ public:
+  DDSDataReader *create_datareaderI(DDSDataReader *reader) override {
+    made = new DDSStringDataReader(reader);
+    return made;
+  }
+  DDS_ReturnCode_t delete_datareaderI(DDSDataReader *) override { return DDS_RETCODE_OK; }
+  DDSDataWriter *create_datawriterI(DDSDataWriter *) override { return nullptr; }
+  DDS_ReturnCode_t delete_datawriterI(DDSDataWriter *) override { return DDS_RETCODE_OK; }
+  DDSDataReader *made = nullptr;
 };
 
 // Makes String writers; no reader.
@@ -144,6 +163,9 @@ class ParticipantListenerForwardingTest : public PubSubFixture {
     qos->user_object.topic_user_object = {static_cast<DDS_Long>(DDSTopic_impl::get_user_object_sizeI()), 8};
     qos->user_object.data_writer_user_object = {
         static_cast<DDS_Long>(DDSDataWriter_impl::get_user_object_sizeI()), 8};
+    qos->user_object.subscriber_user_object = {static_cast<DDS_Long>(DDSSubscriber_impl::get_user_object_sizeI()), 8};
+    qos->user_object.data_reader_user_object = {static_cast<DDS_Long>(DDSDataReader_impl::get_user_object_sizeI()),
+                                                8};
   }
   void SetUp() override {
     PubSubFixture::SetUp();
@@ -169,15 +191,26 @@ class ParticipantListenerForwardingTest : public PubSubFixture {
     s_.realWriter = typed->get_c_datawriterI();
     s_.realWriterObject = typed;
     typedWriter_ = typed;
-    bindSentinels();
-  }
-  void bindSentinels() {
-    WrapperDoubles::bind(s_.cReader(), s_.reader());
-    WrapperDoubles::bind(s_.cSubscriber(), s_.subscriber());
+    DDS_Subscriber *subscriber = createQuietSubscriber();
+    ASSERT_NE(subscriber, nullptr);
+    s_.realSubscriber = subscriber;
+    s_.realSubscriberObject = DDSSubscriber_impl::as_application_subscriberI(DDSSubscriber_impl::wrapI(subscriber));
+    DDS_DataReader *reader = createReader(subscriber, stringTopic_);
+    ASSERT_NE(reader, nullptr);
+    // The reader's type support is found through its type's plug-in.
+    auto *readerPlugin = const_cast<PRESTypePlugin *>(DDS_DomainParticipant_get_type_pluginI(participant_, kStringType));
+    ASSERT_NE(readerPlugin, nullptr);
+    PRESTypePlugin_setUserData(readerPlugin, static_cast<DDSTypeSupport *>(&readerTypeSupport_));
+    s_.realReader = reader;
+    s_.realReaderObject = DDSDataReader_impl::initializeI(reader);
+    PRESTypePlugin_setUserData(readerPlugin, nullptr);
+    ASSERT_NE(s_.realReaderObject, nullptr);
+    EXPECT_EQ(s_.realReaderObject, readerTypeSupport_.made);
   }
   void unbindSentinels() {
-    WrapperDoubles::unbind(s_.cReader());
-    WrapperDoubles::unbind(s_.cSubscriber());
+    // Nothing reaches a callback through a null entity.
+    s_.realReader = nullptr;
+    s_.realSubscriber = nullptr;
   }
   void TearDown() override {
     unbindSentinels();
@@ -186,7 +219,9 @@ class ParticipantListenerForwardingTest : public PubSubFixture {
       EXPECT_EQ(DDS_Publisher_delete_datawriter(writerPublisher_, typedWriter_->get_c_datawriterI()), DDS_RETCODE_OK);
       delete typedWriter_;
     }
+    // No object-interface factory runs the reader's finalize hook here: the stand-in goes by hand.
     PubSubFixture::TearDown();
+    delete readerTypeSupport_.made;
   }
 
   // One row per callback field of the record: the call with the given entities, the callback
@@ -278,6 +313,7 @@ class ParticipantListenerForwardingTest : public PubSubFixture {
 
   Sentinels s_;
   WriterTypeSupport typeSupport_;
+  StandInTypeSupport readerTypeSupport_;
   DDS_Publisher *writerPublisher_ = nullptr;
   DDSDataWriter *typedWriter_ = nullptr;
   DDS_InconsistentTopicStatus inconsistent_{};

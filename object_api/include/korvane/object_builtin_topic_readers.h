@@ -1,0 +1,75 @@
+// The typed readers of the built-in topics ("DCPSParticipant", "DCPSTopic", "DCPSPublication",
+// "DCPSSubscription"), of the topic queries' service requests and of the built-in Octets,
+// KeyedString and KeyedOctets types. An application gets a built-in topic's reader from the
+// participant's built-in subscriber (lookup_datareader) and narrows it with its class's narrow.
+//
+// Ownership: as for every typed reader (korvane/object_typed_data_reader.h): each goes with its
+// reader; lent samples stay the reader's until return_loan.
+#pragma once
+
+#include "korvane/dds_builtin_keyed_octets.h"
+#include "korvane/dds_builtin_keyed_string.h"
+#include "korvane/dds_builtin_octets.h"
+#include "korvane/dds_builtin_topic_data_seq.h"
+#include "korvane/dds_builtin_type_seq.h"
+#include "korvane/dds_service_request.h"
+#include "korvane/object_typed_data_reader.h"
+
+struct DDSParticipantBuiltinTopicDataReaderTraits {
+  using Sample = DDS_ParticipantBuiltinTopicData;
+  using Seq = DDS_ParticipantBuiltinTopicDataSeq;
+  static constexpr const char *kTypeName = "DDS_ParticipantBuiltinTopicData";
+};
+struct DDSTopicBuiltinTopicDataReaderTraits {
+  using Sample = DDS_TopicBuiltinTopicData;
+  using Seq = DDS_TopicBuiltinTopicDataSeq;
+  static constexpr const char *kTypeName = "DDS_TopicBuiltinTopicData";
+};
+struct DDSPublicationBuiltinTopicDataReaderTraits {
+  using Sample = DDS_PublicationBuiltinTopicData;
+  using Seq = DDS_PublicationBuiltinTopicDataSeq;
+  static constexpr const char *kTypeName = "DDS_PublicationBuiltinTopicData";
+};
+struct DDSSubscriptionBuiltinTopicDataReaderTraits {
+  using Sample = DDS_SubscriptionBuiltinTopicData;
+  using Seq = DDS_SubscriptionBuiltinTopicDataSeq;
+  static constexpr const char *kTypeName = "DDS_SubscriptionBuiltinTopicData";
+};
+struct DDSServiceRequestReaderTraits {
+  using Sample = DDS_ServiceRequest;
+  using Seq = DDS_ServiceRequestSeq;
+  static constexpr const char *kTypeName = "DDS_ServiceRequest";
+};
+struct DDSOctetsReaderTraits {
+  using Sample = DDS_Octets;
+  using Seq = DDS_OctetsSeq;
+  static constexpr const char *kTypeName = "DDS::Octets";
+};
+struct DDSKeyedStringReaderTraits {
+  using Sample = DDS_KeyedString;
+  using Seq = DDS_KeyedStringSeq;
+  static constexpr const char *kTypeName = "DDS::KeyedString";
+};
+struct DDSKeyedOctetsReaderTraits {
+  using Sample = DDS_KeyedOctets;
+  using Seq = DDS_KeyedOctetsSeq;
+  static constexpr const char *kTypeName = "DDS::KeyedOctets";
+};
+
+using DDSParticipantBuiltinTopicDataDataReader = TDataReader<DDSParticipantBuiltinTopicDataReaderTraits>;
+using DDSTopicBuiltinTopicDataDataReader = TDataReader<DDSTopicBuiltinTopicDataReaderTraits>;
+using DDSPublicationBuiltinTopicDataDataReader = TDataReader<DDSPublicationBuiltinTopicDataReaderTraits>;
+using DDSSubscriptionBuiltinTopicDataDataReader = TDataReader<DDSSubscriptionBuiltinTopicDataReaderTraits>;
+using DDSServiceRequestDataReader = TDataReader<DDSServiceRequestReaderTraits>;
+using DDSOctetsDataReader = TDataReader<DDSOctetsReaderTraits>;
+using DDSKeyedStringDataReader = TDataReader<DDSKeyedStringReaderTraits>;
+using DDSKeyedOctetsDataReader = TDataReader<DDSKeyedOctetsReaderTraits>;
+
+extern template class TDataReader<DDSParticipantBuiltinTopicDataReaderTraits>;
+extern template class TDataReader<DDSTopicBuiltinTopicDataReaderTraits>;
+extern template class TDataReader<DDSPublicationBuiltinTopicDataReaderTraits>;
+extern template class TDataReader<DDSSubscriptionBuiltinTopicDataReaderTraits>;
+extern template class TDataReader<DDSServiceRequestReaderTraits>;
+extern template class TDataReader<DDSOctetsReaderTraits>;
+extern template class TDataReader<DDSKeyedStringReaderTraits>;
+extern template class TDataReader<DDSKeyedOctetsReaderTraits>;
