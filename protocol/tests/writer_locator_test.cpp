@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "history/writer_history.h"
+#include "protocol/be_writer_service.h"
+#include "protocol/sr_reader_service.h"
 #include "protocol/tests/writer_fixture.h"
 #include "transports/tests/udp_fixture.h"
 
@@ -304,7 +306,7 @@ TEST_F(WriterLocatorTest, AnUpdateKeepsReorderedLocatorsAndReportsUnreachableOne
   REDACursor_finishReadWriteArea(readers);
 }
 
-// A reader that also offers shared memory: with a real UDPv4 transport on 127.0.0.1 and a
+// A peer that also offers shared memory: with a real UDPv4 transport on 127.0.0.1 and a
 // shared-memory transport installed, the reader's UDPv4 address on this host is redundant and
 // left out, an address of another host stays; a reader whose shared memory cannot be used keeps
 // both.
@@ -413,6 +415,75 @@ TEST_F(WriterLocatorShmemTest, OnlyThisHostsUdpv4AddressGivesWayToSharedMemory) 
     SCOPED_TRACE(c.name);
     ro._ignoreRedundantUdpv4LoopbackDestinations = c.ignoreV4;
     EXPECT_EQ(described(candidates(c.offered, c.incompatible)), c.expected);
+  }
+}
+
+// The best-effort writer and the reliable reader choose a peer's locators by the same rule.
+TEST_F(WriterLocatorShmemTest, BestEffortWriterAndReliableReaderLeaveOutOnlyThisHostsUdpv4Address) {
+  const QEXNetioLocator own = udp("127.0.0.1", 7411), other = udp("10.99.0.5", 7411);
+  const std::string shm = described({shmemLocator()}).front();
+  const std::string ownText = described({own}).front(), otherText = described({other}).front();
+  const std::vector<QEXNetioLocator> offered = {shmemLocator(), own, other};
+  struct Case {
+    const char *name;
+    bool incompatible;
+    int32_t ignoreV4;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"shared memory offered", false, 1, {shm, otherText}},
+      {"shared memory incompatible", true, 1, {shm, ownText, otherText}},
+      {"loopback destinations kept", false, 0, {shm, ownText, otherText}},
+  };
+
+  COMMENDBeWriterService beWriter{};
+  beWriter.facade = &facade;
+  COMMENDBeWriterRO beRo{};
+  COMMENDBeWriterRW beRw{};
+  beRo.transportPluginPool = ro._pluginArrayPool;
+  COMMENDSrReaderService srReader{};
+  srReader.facade = &facade;
+  COMMENDSrReaderServiceReaderRO srRo{};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Best-effort writer: the reader's unicast list.
+    std::vector<COMMENDRemoteReaderLocatorNode> nodes(offered.size());
+    REDAInlineList list;
+    REDAInlineList_init(&list);
+    for (size_t i = 0; i < offered.size(); ++i) {
+      nodes[i].locator = offered[i];
+      REDAInlineListNode_init(&nodes[i].node);
+      REDAInlineList_addNodeToBackEA(&list, &nodes[i].node);
+    }
+    COMMENDBeRemoteReaderProperty property{};
+    property.unicastLocators = &list;
+    property.incompatibleShmemTransport = c.incompatible ? 1 : 0;
+    beRo.ignoreRedundantUdpv4LoopbackDestinations = c.ignoreV4;
+    QEXNetioLocator mc[4], uc[16];
+    COMMENDBeTransportPluginInfo mp[4]{}, up[16]{};
+    int32_t mcCount = -1, ucCount = -1;
+    ASSERT_EQ(1, COMMENDBeWriterService_calculateRemoteReaderLocatorsFromProperty(
+                     &beWriter, mc, &mcCount, uc, &ucCount, mp, up, &beRo, &beRw, &property, worker));
+    for (auto &info : up) {
+      if (info.owned && info.transports != nullptr) REDAFastBufferPool_returnBuffer(ro._pluginArrayPool, info.transports);
+    }
+    EXPECT_EQ(0, mcCount);
+    EXPECT_EQ(described(std::vector<QEXNetioLocator>(uc, uc + (ucCount > 0 ? ucCount : 0))), c.expected)
+        << "best-effort writer";
+
+    // Reliable reader: the remote writer's unicast locators.
+    COMMENDSrReaderServiceRemoteWriterProperty writerProperty{};
+    for (size_t i = 0; i < offered.size(); ++i) writerProperty.unicastLocators[i] = offered[i];
+    writerProperty.unicastLocatorCount = static_cast<int32_t>(offered.size());
+    writerProperty.shmemIncompatible = c.incompatible ? 1 : 0;
+    srRo.common.ignoreRedundantUdpv4LoopbackDestinations = c.ignoreV4;
+    QEXNetioLocator chosen[COMMEND_SRR_REMOTE_LOCATOR_MAX];
+    int32_t chosenCount = -1;
+    ASSERT_EQ(1, COMMENDSrReaderService_getCandidateLocators(&srReader, &chosenCount, chosen, &srRo, &writerProperty,
+                                                            worker));
+    EXPECT_EQ(described(std::vector<QEXNetioLocator>(chosen, chosen + (chosenCount > 0 ? chosenCount : 0))),
+              c.expected)
+        << "reliable reader";
   }
 }
 
