@@ -14,6 +14,9 @@
 #include "api/qos/datareader_qos.h"
 #include "api/qos/datawriter_qos.h"
 #include "api/qos/participant_qos.h"
+#include "api/qos/publisher_qos.h"
+#include "api/qos/subscriber_qos.h"
+#include "api/qos/topic_qos.h"
 #include "api/tests/xml/qos_provider_support.h"
 #include "korvane/dds_qos_provider.h"
 
@@ -136,6 +139,38 @@ TEST_F(ProductionProfiles, EachPairGivesTheLineItsQos) {
     // The feeder's recipe writer; FactoryStateData has none for that topic.
     expectWriter("RecipeSource", "ChocolateRecipes", DDS_KEEP_LAST_HISTORY_QOS, 1);
     expectWriter("FactoryStateData", "ChocolateRecipes", DDS_KEEP_LAST_HISTORY_QOS, 10);
+
+    // Topics, publishers and subscribers keep the defaults.
+    for (const char *profile : {"FactoryStateData", "RecipeSource"}) {
+      SCOPED_TRACE(profile);
+      DDS_TopicQos topic, topicDefaults;
+      DDS_TopicQos_initialize(&topic);
+      DDS_TopicQos_initialize(&topicDefaults);
+      DDS_TopicQos_get_defaultI(&topicDefaults);
+      ASSERT_EQ(DDS_QosProvider_get_topic_qos_from_profile(provider_, &topic, kLibrary, profile, "ChocolateRecipes"),
+                DDS_RETCODE_OK);
+      EXPECT_TRUE(DDS_TopicQos_equals(&topic, &topicDefaults)) << log_.text();
+      DDS_TopicQos_finalize(&topic);
+      DDS_TopicQos_finalize(&topicDefaults);
+      DDS_PublisherQos publisher, publisherDefaults;
+      DDS_PublisherQos_initialize(&publisher);
+      DDS_PublisherQos_initialize(&publisherDefaults);
+      DDS_PublisherQos_get_defaultI(&publisherDefaults);
+      ASSERT_EQ(DDS_QosProvider_get_publisher_qos_from_profile(provider_, &publisher, kLibrary, profile),
+                DDS_RETCODE_OK);
+      EXPECT_TRUE(DDS_PublisherQos_equals(&publisher, &publisherDefaults)) << log_.text();
+      DDS_PublisherQos_finalize(&publisher);
+      DDS_PublisherQos_finalize(&publisherDefaults);
+      DDS_SubscriberQos subscriber, subscriberDefaults;
+      DDS_SubscriberQos_initialize(&subscriber);
+      DDS_SubscriberQos_initialize(&subscriberDefaults);
+      DDS_SubscriberQos_get_defaultI(&subscriberDefaults);
+      ASSERT_EQ(DDS_QosProvider_get_subscriber_qos_from_profile(provider_, &subscriber, kLibrary, profile),
+                DDS_RETCODE_OK);
+      EXPECT_TRUE(DDS_SubscriberQos_equals(&subscriber, &subscriberDefaults)) << log_.text();
+      DDS_SubscriberQos_finalize(&subscriber);
+      DDS_SubscriberQos_finalize(&subscriberDefaults);
+    }
 
     DDS_DomainParticipantQos defaults;
     DDS_DomainParticipantQos_initialize(&defaults);
