@@ -76,12 +76,14 @@ function(korvane_layer name)
   else()
     add_library(korvane_${name} STATIC ${srcs})
   endif()
-  target_include_directories(korvane_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(korvane_${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+  # Installed as Korvane::<name> (cmake/korvane_install.cmake).
+  set_target_properties(korvane_${name} PROPERTIES EXPORT_NAME ${name})
   # A layer's public headers (<name>/include/korvane/...), which include only public headers: what
   # the function interface's public headers need of the layer. KORVANE_PUBLIC_INCLUDE_DIRS lists
   # every layer's, the only folders an application's include path holds.
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
-    target_include_directories(korvane_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
+    target_include_directories(korvane_${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include>)
     set_property(GLOBAL APPEND PROPERTY KORVANE_PUBLIC_INCLUDE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
   endif()
   target_compile_options(korvane_${name} PRIVATE ${KORVANE_WARNINGS})

@@ -1,9 +1,14 @@
 // Writer locators: the candidate locators of a reader, the sharing of a destination by the
 // readers behind it, their removal, and the update of a known reader's locators.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "history/writer_history.h"
+#include "protocol/be_writer_service.h"
+#include "protocol/sr_reader_service.h"
 #include "protocol/tests/writer_fixture.h"
+#include "transports/tests/udp_fixture.h"
 
 namespace korvane::test {
 namespace {
@@ -299,6 +304,187 @@ TEST_F(WriterLocatorTest, AnUpdateKeepsReorderedLocatorsAndReportsUnreachableOne
   EXPECT_EQ(1, locatorCount());
   EXPECT_EQ(1, REDACursor_getTableRecordCount(readerLocators));
   REDACursor_finishReadWriteArea(readers);
+}
+
+// A peer that also offers shared memory: with a real UDPv4 transport on 127.0.0.1 and a
+// shared-memory transport installed, the reader's UDPv4 address on this host is redundant and
+// left out, an address of another host stays; a reader whose shared memory cannot be used keeps
+// both.
+class WriterLocatorShmemTest : public WriterServiceFixture {
+ protected:
+  void SetUp() override {
+    WriterServiceFixture::SetUp();
+    registry = QEXNetioConfigurator_new(nullptr, database, tableEA, &registryStop, worker);
+    ASSERT_NE(nullptr, registry);
+    ASSERT_NE(nullptr, udpv4.p);
+    const ZOVA_Transport_Address any{};
+    REDAWeakReference handle{};
+    ASSERT_EQ(1, QEXNetioConfigurator_installTransportPlugin(registry, &handle, udpv4.p, "builtin.udpv4", &any, worker));
+    shmem = std::make_unique<FakePlugin>(QEXNetioConfigurator_getShmemTransportClassId(registry), 0, 65536, "shmem");
+    ASSERT_EQ(1,
+              QEXNetioConfigurator_installTransportPlugin(registry, &handle, shmem->plugin(), "builtin.shmem", &any, worker));
+    facade.configurator = registry;
+    ASSERT_TRUE(makeService());
+    REDAFastBufferPoolProperty p = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+    ro._pluginArrayPool = REDAFastBufferPool_new(sizeof(void *), alignof(void *), &p);
+    ASSERT_NE(nullptr, ro._pluginArrayPool);
+    ro._ignoreRedundantUdpv4LoopbackDestinations = 1;
+  }
+  void TearDown() override {
+    destroyService();
+    if (ro._pluginArrayPool != nullptr) REDAFastBufferPool_delete(ro._pluginArrayPool);
+    if (registry != nullptr) {
+      EXPECT_EQ(1, QEXNetioConfigurator_shutdown(registry, worker));
+      cleanup();
+      QEXNetioConfigurator_delete(registry, worker);
+    }
+    WriterServiceFixture::TearDown();
+  }
+
+  // The unicast candidates of a reader offering the locators (no channel, no multicast).
+  std::vector<QEXNetioLocator> candidates(const std::vector<QEXNetioLocator> &offered, bool incompatibleShmem) {
+    std::vector<COMMENDRemoteReaderLocatorNode> nodes(offered.size());
+    REDAInlineList list;
+    REDAInlineList_init(&list);
+    for (size_t i = 0; i < offered.size(); ++i) {
+      nodes[i].locator = offered[i];
+      REDAInlineListNode_init(&nodes[i].node);
+      REDAInlineList_addNodeToBackEA(&list, &nodes[i].node);
+    }
+    COMMENDRemoteReaderProperty property{};
+    property.unicastLocators = &list;
+    property.incompatibleShmemTransport = incompatibleShmem ? 1 : 0;
+    QEXNetioLocator mc[COMMEND_SRW_MULTICAST_LOCATOR_MAX], uc[COMMEND_SRW_UNICAST_LOCATOR_MAX];
+    COMMENDTransportPluginList mp[COMMEND_SRW_MULTICAST_LOCATOR_MAX]{}, up[COMMEND_SRW_UNICAST_LOCATOR_MAX]{};
+    int32_t mcCount = -1, ucCount = -1;
+    EXPECT_EQ(1, COMMENDSrWriterService_getCandidateRemoteReaderLocatorsFromProperty(
+                     service, mc, &mcCount, uc, &ucCount, mp, up, &ro, &rw, &property, worker));
+    for (auto *lists : {mp, up}) {
+      for (int i = 0; i < (lists == mp ? COMMEND_SRW_MULTICAST_LOCATOR_MAX : COMMEND_SRW_UNICAST_LOCATOR_MAX); ++i) {
+        if (lists[i].plugins != nullptr) REDAFastBufferPool_returnBuffer(ro._pluginArrayPool, lists[i].plugins);
+      }
+    }
+    EXPECT_EQ(0, mcCount);
+    return std::vector<QEXNetioLocator>(uc, uc + (ucCount > 0 ? ucCount : 0));
+  }
+  QEXNetioLocator shmemLocator() const {
+    QEXNetioLocator l{};
+    l.kind = QEXNetioConfigurator_getShmemTransportClassId(registry);
+    l.port = 7410;
+    return l;
+  }
+  static std::vector<std::string> described(const std::vector<QEXNetioLocator> &locators) {
+    std::vector<std::string> out;
+    for (const QEXNetioLocator &l : locators) {
+      const uint8_t *a = l.address.network_ordered_value;
+      out.push_back(std::to_string(l.kind) + ":" + std::to_string(a[12]) + "." + std::to_string(a[13]) + "." +
+                    std::to_string(a[14]) + "." + std::to_string(a[15]) + ":" + std::to_string(l.port));
+    }
+    return out;
+  }
+
+  QEXNetioConfigurator *registry = nullptr;
+  QEXEventActiveObjectListener registryStop{};
+  Plugin udpv4{loopbackProperty()};
+  std::unique_ptr<FakePlugin> shmem;
+  COMMENDSrWriterRO ro{};
+  COMMENDSrWriterRW rw{};
+};
+
+TEST_F(WriterLocatorShmemTest, OnlyThisHostsUdpv4AddressGivesWayToSharedMemory) {
+  const QEXNetioLocator own = udp("127.0.0.1", 7411), other = udp("10.99.0.5", 7411);
+  ASSERT_EQ(1, QEXNetioConfigurator_isLocalLocator(registry, &own, worker));
+  ASSERT_EQ(0, QEXNetioConfigurator_isLocalLocator(registry, &other, worker));
+  const std::string shm = described({shmemLocator()}).front();
+  const std::string ownText = described({own}).front(), otherText = described({other}).front();
+  struct Case {
+    const char *name;
+    bool incompatible;
+    int32_t ignoreV4;
+    std::vector<QEXNetioLocator> offered;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"shared memory offered", false, 1, {shmemLocator(), own, other}, {shm, otherText}},
+      {"shared memory offered last", false, 1, {own, other, shmemLocator()}, {otherText, shm}},
+      {"shared memory incompatible", true, 1, {shmemLocator(), own, other}, {shm, ownText, otherText}},
+      {"no shared memory offered", false, 1, {own, other}, {ownText, otherText}},
+      {"loopback destinations kept", false, 0, {shmemLocator(), own, other}, {shm, ownText, otherText}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ro._ignoreRedundantUdpv4LoopbackDestinations = c.ignoreV4;
+    EXPECT_EQ(described(candidates(c.offered, c.incompatible)), c.expected);
+  }
+}
+
+// The best-effort writer and the reliable reader choose a peer's locators by the same rule.
+TEST_F(WriterLocatorShmemTest, BestEffortWriterAndReliableReaderLeaveOutOnlyThisHostsUdpv4Address) {
+  const QEXNetioLocator own = udp("127.0.0.1", 7411), other = udp("10.99.0.5", 7411);
+  const std::string shm = described({shmemLocator()}).front();
+  const std::string ownText = described({own}).front(), otherText = described({other}).front();
+  const std::vector<QEXNetioLocator> offered = {shmemLocator(), own, other};
+  struct Case {
+    const char *name;
+    bool incompatible;
+    int32_t ignoreV4;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"shared memory offered", false, 1, {shm, otherText}},
+      {"shared memory incompatible", true, 1, {shm, ownText, otherText}},
+      {"loopback destinations kept", false, 0, {shm, ownText, otherText}},
+  };
+
+  COMMENDBeWriterService beWriter{};
+  beWriter.facade = &facade;
+  COMMENDBeWriterRO beRo{};
+  COMMENDBeWriterRW beRw{};
+  beRo.transportPluginPool = ro._pluginArrayPool;
+  COMMENDSrReaderService srReader{};
+  srReader.facade = &facade;
+  COMMENDSrReaderServiceReaderRO srRo{};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Best-effort writer: the reader's unicast list.
+    std::vector<COMMENDRemoteReaderLocatorNode> nodes(offered.size());
+    REDAInlineList list;
+    REDAInlineList_init(&list);
+    for (size_t i = 0; i < offered.size(); ++i) {
+      nodes[i].locator = offered[i];
+      REDAInlineListNode_init(&nodes[i].node);
+      REDAInlineList_addNodeToBackEA(&list, &nodes[i].node);
+    }
+    COMMENDBeRemoteReaderProperty property{};
+    property.unicastLocators = &list;
+    property.incompatibleShmemTransport = c.incompatible ? 1 : 0;
+    beRo.ignoreRedundantUdpv4LoopbackDestinations = c.ignoreV4;
+    QEXNetioLocator mc[4], uc[16];
+    COMMENDBeTransportPluginInfo mp[4]{}, up[16]{};
+    int32_t mcCount = -1, ucCount = -1;
+    ASSERT_EQ(1, COMMENDBeWriterService_calculateRemoteReaderLocatorsFromProperty(
+                     &beWriter, mc, &mcCount, uc, &ucCount, mp, up, &beRo, &beRw, &property, worker));
+    for (auto &info : up) {
+      if (info.owned && info.transports != nullptr) REDAFastBufferPool_returnBuffer(ro._pluginArrayPool, info.transports);
+    }
+    EXPECT_EQ(0, mcCount);
+    EXPECT_EQ(described(std::vector<QEXNetioLocator>(uc, uc + (ucCount > 0 ? ucCount : 0))), c.expected)
+        << "best-effort writer";
+
+    // Reliable reader: the remote writer's unicast locators.
+    COMMENDSrReaderServiceRemoteWriterProperty writerProperty{};
+    for (size_t i = 0; i < offered.size(); ++i) writerProperty.unicastLocators[i] = offered[i];
+    writerProperty.unicastLocatorCount = static_cast<int32_t>(offered.size());
+    writerProperty.shmemIncompatible = c.incompatible ? 1 : 0;
+    srRo.common.ignoreRedundantUdpv4LoopbackDestinations = c.ignoreV4;
+    QEXNetioLocator chosen[COMMEND_SRR_REMOTE_LOCATOR_MAX];
+    int32_t chosenCount = -1;
+    ASSERT_EQ(1, COMMENDSrReaderService_getCandidateLocators(&srReader, &chosenCount, chosen, &srRo, &writerProperty,
+                                                            worker));
+    EXPECT_EQ(described(std::vector<QEXNetioLocator>(chosen, chosen + (chosenCount > 0 ? chosenCount : 0))),
+              c.expected)
+        << "reliable reader";
+  }
 }
 
 }  // namespace
