@@ -280,8 +280,12 @@ TEST_F(SubscriberTest, EachFailedAllocationOfASubscriberOrReaderCreationLeavesNo
       const bool fired = QEXOsapiHeap_getFailureCountdown() == -1;
       QEXOsapiHeap_setFailureCountdown(-1);
       if (readers ? r == nullptr : s == nullptr) ++failures;
-      if (r != nullptr) EXPECT_EQ(kept->delete_datareader(r), DDS_RETCODE_OK);
-      if (!readers && s != nullptr) EXPECT_EQ(p_->delete_subscriber(s), DDS_RETCODE_OK);
+      if (r != nullptr) {
+        EXPECT_EQ(kept->delete_datareader(r), DDS_RETCODE_OK);
+      }
+      if (!readers && s != nullptr) {
+        EXPECT_EQ(p_->delete_subscriber(s), DDS_RETCODE_OK);
+      }
       // Nothing half-made stays behind: the kept subscriber has no reader, the participant no
       // other subscriber.
       DDSDataReaderSeq left;
