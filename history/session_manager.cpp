@@ -514,11 +514,20 @@ ZOVA_WriterHistory_Sample *WriterHistorySessionManager_getNewSample(
       goto fail;
     }
     *s->refCount = 1;
+    // A data sample's buffers are asked for with the size it serializes to (0 when unknown), so
+    // that an allocator with buffers of several sizes need not give it one of the largest.
+    int32_t dataSize = 0;
+    ZOVA_WriterHistory_Listener *listener = me->property.listener;
+    if (kind == ZOVA_WRITERHISTORY_DATA_SAMPLE && userData != nullptr && !me->property.batchEnabled &&
+        listener != nullptr && listener->get_sample_serialized_size != nullptr &&
+        listener->get_sample_serialized_size(listener, &dataSize, userData) != 0) {
+      dataSize = 0;
+    }
     for (int32_t i = 0; i < encCount; ++i) {
       if (encapsulationProvidedByDriver(me->encapsulationInfos[i])) {
         continue;
       }
-      int32_t size = 0;
+      int32_t size = dataSize;
       if ((kind == ZOVA_WRITERHISTORY_DISPOSE_SAMPLE || kind == ZOVA_WRITERHISTORY_DISPOSE_UNREGISTER_SAMPLE) &&
           userData == nullptr && !me->property.batchEnabled) {
         if (serializedKeys != nullptr && serializedKeys[i].length > 0) {

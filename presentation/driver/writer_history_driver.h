@@ -441,6 +441,8 @@ struct PRESWriterHistoryDriver {
   int32_t _nonCacheableSessionCount;
   int32_t *_nonCacheableSessionIds;
   REDAFastBufferPool *serializedSamplePool;
+  // The default allocator's pools of serialized samples, when the type plug-in has no allocator.
+  void *_defaultPools;
   int32_t _encapsulationCount;
   QEXEncapsulationInfo *_encapsulationInfo;
   ZOVA_WriterHistory_SizeAndAlignment *_sampleBufferProperty;
@@ -523,6 +525,11 @@ void PRESWriterHistoryDriver_deleteDefaultPool(void *pool);
 int PRESWriterHistoryDriver_getDefaultPoolBuffer(void *pool, REDABuffer *buffer, uint16_t encapsulationId,
                                                  int32_t size);
 void PRESWriterHistoryDriver_returnDefaultPoolBuffer(void *pool, REDABuffer *buffer, uint16_t encapsulationId);
+// The size classes below the largest sample that the default allocator keeps.
+constexpr int32_t PRES_WRITER_HISTORY_DRIVER_SIZE_CLASS_MAX = 8;
+int32_t PRESWriterHistoryDriver_getDefaultPoolBufferClassCount(void *pool);
+// The octets a buffer the default allocator gave out can hold.
+int32_t PRESWriterHistoryDriver_getDefaultPoolBufferCapacity(void *pool, const char *pointer);
 
 // ---------------------------------------------------------------------------------------------
 // Sample preparation

@@ -813,34 +813,145 @@ int PRESWriterHistoryDriver_onApplicationAcknowledgement(ZOVA_WriterHistory_List
   return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Default allocator
 // ---------------------------------------------------------------------------------------------
-void *PRESWriterHistoryDriver_createDefaultPool(ZOVA_WriterHistory_Listener * /*listener*/, int32_t bufferSize,
-                                                int32_t alignment, int32_t initialCount) {
-  const REDAFastBufferPoolProperty p = poolProperty(initialCount, -1, -1, 0, 0);
-  return REDAFastBufferPool_new(bufferSize < 1 ? 1 : bufferSize, alignment < 1 ? 4 : alignment, &p);
-}
+// Samples come in all sizes up to the type's largest, and a reliable writer can hold thousands of
+// them while it waits for acknowledgements. Besides the pool of largest-size buffers, the allocator
+// keeps pools of smaller size classes (a quarter of the next, from 256 octets) that it makes when a
+// sample first asks for one; a buffer asked for with the size its sample needs comes from the
+// smallest class that holds it, a buffer asked for without a size from the largest. Each buffer
+// is preceded by a header naming its class, so that it goes back to the pool it came from.
+namespace {
 
-void PRESWriterHistoryDriver_deleteDefaultPool(void *pool) {
-  if (pool != nullptr) {
-    REDAFastBufferPool_delete(static_cast<REDAFastBufferPool *>(pool));
+constexpr int32_t kSmallestSizeClass = 256;
+constexpr int32_t kLargestClassIndex = PRES_WRITER_HISTORY_DRIVER_SIZE_CLASS_MAX;
+
+struct DefaultPools {
+  PRESWriterHistoryDriver *driver;  // null when made without a driver
+  int32_t bufferSize;               // the largest sample's
+  int32_t alignment;
+  int32_t header;        // octets before each buffer, a multiple of the alignment
+  int32_t initialCount;  // of every pool
+  int32_t classCount;    // size classes below the largest
+  int32_t classSize[kLargestClassIndex];
+  REDAFastBufferPool *pool[kLargestClassIndex + 1];  // the classes, then the largest; null until asked for
+};
+
+REDAFastBufferPool *poolOf(DefaultPools *d, int32_t index) {
+  if (d->pool[index] == nullptr) {
+    const int32_t size = index < d->classCount ? d->classSize[index] : d->bufferSize;
+    const REDAFastBufferPoolProperty p = poolProperty(d->initialCount, -1, -1, 0, 0);
+    d->pool[index] = REDAFastBufferPool_new(size + d->header, d->alignment, &p);
   }
+  return d->pool[index];
 }
 
-int PRESWriterHistoryDriver_getDefaultPoolBuffer(void *pool, REDABuffer *buffer, uint16_t /*encapsulationId*/,
-                                                 int32_t /*size*/) {
-  if (pool == nullptr) {
+// The class of a buffer of size octets: the smallest that holds it, or the largest when size is
+// not given, when it is larger than every class, or when the writer protects its payloads (an
+// encoded sample is larger than its serialized form).
+int32_t classFor(const DefaultPools *d, int32_t size) {
+  if (size <= 0 || (d->driver != nullptr && PRESWriterHistoryDriver_isEncodingOn(d->driver))) {
+    return d->classCount;
+  }
+  const int64_t needed = (static_cast<int64_t>(size) + 3) & ~int64_t{3};
+  for (int32_t i = 0; i < d->classCount; ++i) {
+    if (needed <= d->classSize[i]) return i;
+  }
+  return d->classCount;
+}
+
+}  // namespace
+
+void *PRESWriterHistoryDriver_createDefaultPool(ZOVA_WriterHistory_Listener *listener, int32_t bufferSize,
+                                                int32_t alignment, int32_t initialCount) {
+  DefaultPools *d = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&d, "struct PRESWriterHistoryDriverDefaultPools") == nullptr) {
+    return nullptr;
+  }
+  std::memset(static_cast<void *>(d), 0, sizeof(*d));
+  d->driver = listener != nullptr ? PRESWriterHistoryDriver_ofListener(listener) : nullptr;
+  d->bufferSize = bufferSize < 1 ? 1 : bufferSize;
+  d->alignment = alignment < 1 ? 4 : alignment;
+  d->header = d->alignment > 8 ? d->alignment : 8;
+  d->initialCount = initialCount < 1 ? 1 : initialCount;
+  for (int64_t size = kSmallestSizeClass; d->classCount < kLargestClassIndex && 2 * size <= d->bufferSize;
+       size *= 4) {
+    d->classSize[d->classCount++] = static_cast<int32_t>(size);
+  }
+  if (d->bufferSize > INT32_MAX - d->header || poolOf(d, d->classCount) == nullptr) {
+    QEXOsapiHeap_freeStructure(d);
+    return nullptr;
+  }
+  if (d->driver != nullptr) {
+    d->driver->_defaultPools = d;
+  }
+  return d;
+}
+
+void PRESWriterHistoryDriver_deleteDefaultPool(void *pools) {
+  auto *d = static_cast<DefaultPools *>(pools);
+  if (d == nullptr) {
+    return;
+  }
+  for (REDAFastBufferPool *p : d->pool) {
+    if (p != nullptr) REDAFastBufferPool_delete(p);
+  }
+  if (d->driver != nullptr && d->driver->_defaultPools == d) {
+    d->driver->_defaultPools = nullptr;
+  }
+  QEXOsapiHeap_freeStructure(d);
+}
+
+int PRESWriterHistoryDriver_getDefaultPoolBuffer(void *pools, REDABuffer *buffer, uint16_t /*encapsulationId*/,
+                                                 int32_t size) {
+  auto *d = static_cast<DefaultPools *>(pools);
+  if (d == nullptr) {
     return 0;
   }
-  auto *p = static_cast<REDAFastBufferPool *>(pool);
-  buffer->pointer = static_cast<char *>(REDAFastBufferPool_getBuffer(p));
-  buffer->length = buffer->pointer != nullptr ? REDAFastBufferPool_getBufferSize(p) : 0;
+  int32_t index = classFor(d, size);
+  REDAFastBufferPool *pool = poolOf(d, index);
+  char *start = pool != nullptr ? static_cast<char *>(REDAFastBufferPool_getBuffer(pool)) : nullptr;
+  if (start == nullptr && index < d->classCount) {
+    // A class that cannot be made or grown: the largest buffer holds the sample too.
+    index = d->classCount;
+    pool = poolOf(d, index);
+    start = static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
+  }
+  if (start == nullptr) {
+    buffer->pointer = nullptr;
+    buffer->length = 0;
+    return 1;
+  }
+  std::memcpy(start, &index, sizeof index);
+  buffer->pointer = start + d->header;
+  buffer->length = index < d->classCount ? d->classSize[index] : d->bufferSize;
   return 1;
 }
 
-void PRESWriterHistoryDriver_returnDefaultPoolBuffer(void *pool, REDABuffer *buffer, uint16_t /*encapsulationId*/) {
-  if (pool != nullptr && buffer->pointer != nullptr) {
-    REDAFastBufferPool_returnBuffer(static_cast<REDAFastBufferPool *>(pool), buffer->pointer);
+void PRESWriterHistoryDriver_returnDefaultPoolBuffer(void *pools, REDABuffer *buffer, uint16_t /*encapsulationId*/) {
+  auto *d = static_cast<DefaultPools *>(pools);
+  if (d == nullptr || buffer->pointer == nullptr) {
+    return;
   }
+  char *start = buffer->pointer - d->header;
+  int32_t index = 0;
+  std::memcpy(&index, start, sizeof index);
+  if (index >= 0 && index <= d->classCount && d->pool[index] != nullptr) {
+    REDAFastBufferPool_returnBuffer(d->pool[index], start);
+  }
+}
+
+int32_t PRESWriterHistoryDriver_getDefaultPoolBufferClassCount(void *pools) {
+  const auto *d = static_cast<const DefaultPools *>(pools);
+  return d != nullptr ? d->classCount : 0;
+}
+
+int32_t PRESWriterHistoryDriver_getDefaultPoolBufferCapacity(void *pools, const char *pointer) {
+  const auto *d = static_cast<const DefaultPools *>(pools);
+  if (d == nullptr || pointer == nullptr) {
+    return 0;
+  }
+  int32_t index = 0;
+  std::memcpy(&index, pointer - d->header, sizeof index);
+  return index >= 0 && index < d->classCount ? d->classSize[index] : d->bufferSize;
 }

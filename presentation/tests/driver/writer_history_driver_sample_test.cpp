@@ -302,6 +302,91 @@ TEST_F(DriverSampleTest, AFailedSerializationIsAFailedAdd) {
   EXPECT_EQ(1, write(sample.get())) << "the history is left as it was";
 }
 
+// The default allocator of serialized samples keeps size classes below the type's largest sample
+// (256, 1024, 4096 octets for the test types' 8212): a buffer asked for with a size comes from the
+// smallest class that holds it (the size taken up to whole words), one asked for without a size or
+// larger than every class is of the largest size, and a buffer given back goes to its own class.
+TEST(DriverDefaultPoolTest, ABufferComesFromTheSmallestSizeClassThatHoldsItsSize) {
+  for (int32_t alignment : {4, 8, 16}) {
+    SCOPED_TRACE(alignment);
+    void *pools = PRESWriterHistoryDriver_createDefaultPool(nullptr, 8212, alignment, 2);
+    ASSERT_NE(nullptr, pools);
+    EXPECT_EQ(3, PRESWriterHistoryDriver_getDefaultPoolBufferClassCount(pools));
+    const struct {
+      int32_t size;
+      int32_t capacity;
+    } cases[] = {{0, 8212},    {-1, 8212},   {1, 256},     {84, 256},    {253, 256},   {256, 256},
+                 {257, 1024},  {1024, 1024}, {1025, 4096}, {4096, 4096}, {4097, 8212}, {8212, 8212},
+                 {100000, 8212}};
+    std::vector<REDABuffer> given;
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.size);
+      // More buffers of each class than the pools start with: they grow.
+      for (int i = 0; i < 3; ++i) {
+        REDABuffer b = {0, nullptr};
+        ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE, c.size));
+        ASSERT_NE(nullptr, b.pointer);
+        EXPECT_EQ(c.capacity, b.length);
+        EXPECT_EQ(c.capacity, PRESWriterHistoryDriver_getDefaultPoolBufferCapacity(pools, b.pointer));
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(b.pointer) % static_cast<uintptr_t>(alignment));
+        std::memset(b.pointer, 0xA5, static_cast<size_t>(b.length));  // the whole capacity is the caller's
+        given.push_back(b);
+      }
+    }
+    for (REDABuffer &b : given) {
+      PRESWriterHistoryDriver_returnDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE);
+    }
+    // The last buffer given back of a class is the next one out of it, and of no other class.
+    REDABuffer small = {0, nullptr};
+    ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &small, ENCAPSULATION_ID_CDR_LE, 10));
+    REDABuffer largest = {0, nullptr};
+    ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &largest, ENCAPSULATION_ID_CDR_LE, 0));
+    PRESWriterHistoryDriver_returnDefaultPoolBuffer(pools, &small, ENCAPSULATION_ID_CDR_LE);
+    REDABuffer again = {0, nullptr};
+    ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &again, ENCAPSULATION_ID_CDR_LE, 0));
+    EXPECT_NE(small.pointer, again.pointer);
+    EXPECT_EQ(8212, again.length);
+    REDABuffer sameClass = {0, nullptr};
+    ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &sameClass, ENCAPSULATION_ID_CDR_LE, 200));
+    EXPECT_EQ(small.pointer, sameClass.pointer);
+    for (REDABuffer *b : {&largest, &again, &sameClass}) {
+      PRESWriterHistoryDriver_returnDefaultPoolBuffer(pools, b, ENCAPSULATION_ID_CDR_LE);
+    }
+    PRESWriterHistoryDriver_deleteDefaultPool(pools);
+  }
+  // A type whose largest sample is below two of the smallest class has none.
+  void *pools = PRESWriterHistoryDriver_createDefaultPool(nullptr, 300, 4, 1);
+  ASSERT_NE(nullptr, pools);
+  EXPECT_EQ(0, PRESWriterHistoryDriver_getDefaultPoolBufferClassCount(pools));
+  REDABuffer b = {0, nullptr};
+  ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE, 20));
+  EXPECT_EQ(300, b.length);
+  PRESWriterHistoryDriver_returnDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE);
+  PRESWriterHistoryDriver_deleteDefaultPool(pools);
+}
+
+// A written sample is stored in a buffer of the class its serialized size asks for, not in one of
+// the type's largest size.
+TEST_F(DriverSampleTest, AWrittenSampleIsStoredInABufferOfTheSizeItNeeds) {
+  TestType type(TestTypeKind::Key8);
+  ASSERT_NE(nullptr, make(type));
+  ASSERT_NE(nullptr, driver->_defaultPools);
+  const struct {
+    uint32_t payload;
+    int32_t capacity;
+  } cases[] = {{3, 256}, {64, 256}, {500, 1024}, {2000, 4096}, {5000, 8212}, {8192, 8212}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.payload);
+    auto sample = makeTestSample(0x10, 7, c.payload);
+    ASSERT_EQ(1, write(sample.get())) << log_.text();
+    ASSERT_EQ(1u, samples.size());
+    const REDABuffer &data = samples[0]->serializedData[0].buffer;
+    EXPECT_EQ(static_cast<int32_t>(4 + 8 + 8 + ((c.payload + 3) & ~3u)), data.length);
+    EXPECT_EQ(c.capacity, PRESWriterHistoryDriver_getDefaultPoolBufferCapacity(driver->_defaultPools, data.pointer));
+    finishAll();
+  }
+}
+
 // The all-zero test that decides whether a sample is directed and which identities it carries:
 // one non-zero octet anywhere (in a whole word, in the tail, at either end) makes a value non-zero,
 // whatever its length and alignment.
