@@ -202,10 +202,10 @@ void RunAndFail(const std::string &path, Failure failure) {
   };
   if (failure == Failure::kTextOnAnotherThread) {
     // The monitor thread's failure ends the process while the main thread still runs.
+    // A monitor whose handler returned instead ends the child with 5.
     std::thread monitor([&] { RunOrdovantApplication(body, out); });
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    monitor.join();
+    std::_Exit(5);
   }
   RunOrdovantApplication(body, out);
   std::_Exit(4);  // not reached
