@@ -7,6 +7,7 @@
 //   DDS_ReturnCode_t initialize_data(T *sample, const DDS_TypeAllocationParams_t *params);
 //   DDS_ReturnCode_t copy_data(T *destination, const T *source);
 //   DDS_ReturnCode_t finalize_data(T *sample, const DDS_TypeDeallocationParams_t *params);
+// (the parameters may also be taken by reference).
 // A failed initialization or copy throws std::bad_alloc; the holder then releases what it had
 // already allocated.
 #pragma once
@@ -55,7 +56,7 @@ class DdsAutoType : public T {
 
   void Initialize() {
     const DDS_TypeAllocationParams_t params = AllocationParams();
-    if (TTypeSupport::initialize_data(this, &params) != DDS_RETCODE_OK) {
+    if (CallInitialize(this, params) != DDS_RETCODE_OK) {
       Release();
       throw std::bad_alloc();
     }
@@ -72,6 +73,22 @@ class DdsAutoType : public T {
     DDS_TypeDeallocationParams_t params;
     params.delete_pointers = DDS_BOOLEAN_TRUE;
     params.delete_optional_members = DDS_BOOLEAN_TRUE;
-    (void)TTypeSupport::finalize_data(this, &params);
+    (void)CallFinalize(this, params);
+  }
+
+  static DDS_ReturnCode_t CallInitialize(T *sample, const DDS_TypeAllocationParams_t &params) {
+    if constexpr (requires { TTypeSupport::initialize_data(sample, &params); }) {
+      return TTypeSupport::initialize_data(sample, &params);
+    } else {
+      return TTypeSupport::initialize_data(sample, params);
+    }
+  }
+
+  static DDS_ReturnCode_t CallFinalize(T *sample, const DDS_TypeDeallocationParams_t &params) {
+    if constexpr (requires { TTypeSupport::finalize_data(sample, &params); }) {
+      return TTypeSupport::finalize_data(sample, &params);
+    } else {
+      return TTypeSupport::finalize_data(sample, params);
+    }
   }
 };

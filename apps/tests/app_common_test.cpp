@@ -286,4 +286,31 @@ TEST_F(DdsAutoTypeTest, FailedAssignmentThrowsAndKeepsAUsableHolder) {
   EXPECT_EQ(target.steps.length(), 3);
 }
 
+// A type support that takes the parameters by reference, as a class form may.
+struct ReferenceLotSupport {
+  static inline int finalizeCalls = 0;
+  static DDS_ReturnCode_t initialize_data(ChocolateLotState *sample, const DDS_TypeAllocationParams_t &params) {
+    return ChocolateLotState_initialize_w_params(sample, &params) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+  }
+  static DDS_ReturnCode_t copy_data(ChocolateLotState *destination, const ChocolateLotState *source) {
+    return ChocolateLotState_copy(destination, source) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+  }
+  static DDS_ReturnCode_t finalize_data(ChocolateLotState *sample, const DDS_TypeDeallocationParams_t &params) {
+    ++finalizeCalls;
+    ChocolateLotState_finalize_w_params(sample, &params);
+    return DDS_RETCODE_OK;
+  }
+};
+
+TEST(DdsAutoType, TypeSupportTakingParametersByReference) {
+  {
+    DdsAutoType<ChocolateLotState, ReferenceLotSupport> lot;
+    std::strcpy(lot.recipeName, "Milk");
+    DdsAutoType<ChocolateLotState, ReferenceLotSupport> copy(lot);
+    EXPECT_STREQ(copy.recipeName, "Milk");
+    EXPECT_NE(copy.recipeName, lot.recipeName);
+  }
+  EXPECT_EQ(ReferenceLotSupport::finalizeCalls, 2);
+}
+
 }  // namespace
