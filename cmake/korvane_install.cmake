@@ -12,7 +12,8 @@ set(KORVANE_INSTALL_CMAKE_DIR lib/cmake/Korvane)
 
 # Every layer library; the generated code of the production line belongs to its programs.
 get_property(korvane_install_targets GLOBAL PROPERTY KORVANE_LAYER_TARGETS)
-list(REMOVE_ITEM korvane_install_targets korvane_apps_generated)
+list(REMOVE_ITEM korvane_install_targets korvane_apps_generated korvane_apps_common korvane_apps_keldrane
+     korvane_apps_ordovant)
 # Shared layers find the layers below them beside themselves once installed.
 set_target_properties(${korvane_install_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS ${korvane_install_targets}
