@@ -16,6 +16,7 @@
 #include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_participant_types.h"
 #include "korvane/dds_string.h"
+#include "object_api/domain/participant_impl.h"
 #include "object_api/tests/failing_new.h"
 #include "object_api/tests/reader_fixture.h"
 #include "apps/generated/chocolate_factory_plugin.h"
@@ -215,6 +216,47 @@ TEST_F(ChocolateTypeSupportTest, ARegistrationWhoseNodeFailsLeavesNoFreedObjectN
   EXPECT_NE(ChocolateLotStateDataReader::narrow(reader), nullptr);
   EXPECT_EQ(p->delete_datareader(reader), DDS_RETCODE_OK);
   EXPECT_EQ(p->delete_topic(topic), DDS_RETCODE_OK);
+}
+
+// A participant whose registration fails after the function interface has registered the plug-in
+// (as when the participant cannot record the name, or cannot unlock, afterwards).
+class RefusingAfterRegistration : public DDSDomainParticipant_impl {
+ public:
+  explicit RefusingAfterRegistration(DDS_DomainParticipant *participant)
+      : DDSDomainParticipant_impl(nullptr, participant) {}
+  DDS_ReturnCode_t register_type(const char *type_name, const PRESTypePlugin *plugin, void *registration_data,
+                                 DDS_Boolean) override {
+    const DDS_ReturnCode_t rc =
+        DDS_DomainParticipant_register_type(get_c_participantI(), type_name, plugin, registration_data);
+    return rc == DDS_RETCODE_OK ? DDS_RETCODE_OUT_OF_RESOURCES : rc;
+  }
+};
+
+TEST_F(ChocolateTypeSupportTest, ARefusalAfterTheRegistrationKeepsTheObjectItNames) {
+  DDSDomainParticipant *p = participant();
+  ASSERT_NE(p, nullptr);
+  const char *name = ChocolateLotStateTypeSupport::get_type_name();
+  {
+    RefusingAfterRegistration refusing(p->get_c_participantI());
+    ApiLogCapture log;
+    EXPECT_EQ(ChocolateLotStateTypeSupport::register_type(&refusing, name), DDS_RETCODE_OUT_OF_RESOURCES);
+    EXPECT_TRUE(log.contains("!register_type")) << log.text();
+  }
+  ASSERT_TRUE(p->is_type_registered(name));
+  const void *kept = registeredObject(p, name);
+  ASSERT_NE(kept, nullptr);
+  // The registration's object serves a reader made on the name (a freed one is a use after free
+  // the address build reports).
+  DDSTopic *topic = p->create_topic("ChocolateLotState", name, DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(topic, nullptr);
+  DDSDataReader *reader = readerOf(p, topic);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_NE(ChocolateLotStateDataReader::narrow(reader), nullptr);
+  EXPECT_EQ(p->delete_datareader(reader), DDS_RETCODE_OK);
+  EXPECT_EQ(p->delete_topic(topic), DDS_RETCODE_OK);
+  // The participant never recorded the name: the test takes the registration and its object down.
+  EXPECT_EQ(DDS_DomainParticipant_unregister_type(p->get_c_participantI(), name), DDS_RETCODE_OK);
+  delete static_cast<const DDSTypeSupport *>(kept);
 }
 
 TEST_F(ChocolateTypeSupportTest, InitializeReportsAFailedInitialization) {
