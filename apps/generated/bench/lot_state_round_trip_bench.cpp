@@ -2,7 +2,7 @@
 // between two participants of this process over UDPv4 on the loopback interface, reliable,
 // KEEP_LAST 1, through the object interface's typed ChocolateLotState writer and reader, against
 // the function interface's untyped write and loaned take on the same endpoints (the same
-// plug-in). Each case does its operation alternately through both forms and reports the time of
+// plug-in). Each case does its operation through both forms, in turns first, and reports the time of
 // one operation of each (typed_ns, function_ns) and over_function_interface, the typed time over
 // the untyped one (meant to stay at or below 1.05; nothing fails on it):
 //   BM_LotStateRoundTrip   participant A writes on "LotPing"; B takes it on loan, returns the
@@ -321,37 +321,46 @@ void report(benchmark::State &state, double typedNs, double untypedNs, int64_t n
   state.counters["over_function_interface"] = untypedNs > 0 ? typedNs / untypedNs : 0;
 }
 
+// Runs the typed and the untyped form of one operation, in turns first, so that neither gains
+// from following the other; each returns false on failure and adds its time to its total.
+template <typename Typed, typename Untyped>
+bool bothForms(int64_t n, Typed typed, Untyped untyped) {
+  return n % 2 == 0 ? typed() && untyped() : untyped() && typed();
+}
+
+bool ourRoundTrip(bool typed, double *total) {
+  const Clock::time_point start = Clock::now();
+  const bool ok = typed ? g_ours.typedWrite(g_ours.ping) == DDS_RETCODE_OK &&
+                              OurPair::awaitTake(g_ours.pingReader, OurPair::typedTake) &&
+                              g_ours.typedWrite(g_ours.pong) == DDS_RETCODE_OK &&
+                              OurPair::awaitTake(g_ours.pongReader, OurPair::typedTake)
+                        : g_ours.untypedWrite(g_ours.ping) == DDS_RETCODE_OK &&
+                              OurPair::awaitTake(g_ours.pingReader, OurPair::untypedTake) &&
+                              g_ours.untypedWrite(g_ours.pong) == DDS_RETCODE_OK &&
+                              OurPair::awaitTake(g_ours.pongReader, OurPair::untypedTake);
+  *total += nanosSince(start);
+  return ok;
+}
+
 void BM_LotStateRoundTrip(benchmark::State &state) {
   double typedNs = 0, untypedNs = 0, fastNs = 0;
   int64_t n = 0;
   for (auto _ : state) {
-    Clock::time_point start = Clock::now();
-    if (g_ours.typedWrite(g_ours.ping) != DDS_RETCODE_OK || !OurPair::awaitTake(g_ours.pingReader, OurPair::typedTake) ||
-        g_ours.typedWrite(g_ours.pong) != DDS_RETCODE_OK || !OurPair::awaitTake(g_ours.pongReader, OurPair::typedTake)) {
-      state.SkipWithError("a typed round trip failed");
+    const double typedBefore = typedNs;
+    if (!bothForms(n, [&] { return ourRoundTrip(true, &typedNs); }, [&] { return ourRoundTrip(false, &untypedNs); })) {
+      state.SkipWithError("a round trip failed");
       break;
     }
-    const double typed = nanosSince(start);
-    start = Clock::now();
-    if (g_ours.untypedWrite(g_ours.ping) != DDS_RETCODE_OK ||
-        !OurPair::awaitTake(g_ours.pingReader, OurPair::untypedTake) ||
-        g_ours.untypedWrite(g_ours.pong) != DDS_RETCODE_OK ||
-        !OurPair::awaitTake(g_ours.pongReader, OurPair::untypedTake)) {
-      state.SkipWithError("an untyped round trip failed");
-      break;
-    }
-    untypedNs += nanosSince(start);
     if (g_fastOpen) {
-      start = Clock::now();
+      const Clock::time_point start = Clock::now();
       if (!g_fast.roundTrip()) {
         state.SkipWithError("a Fast DDS round trip failed");
         break;
       }
       fastNs += nanosSince(start);
     }
-    typedNs += typed;
     ++n;
-    state.SetIterationTime(typed / 1e9);
+    state.SetIterationTime((typedNs - typedBefore) / 1e9);
   }
   report(state, typedNs, untypedNs, n);
   if (g_fastOpen && n > 0) {
@@ -360,41 +369,41 @@ void BM_LotStateRoundTrip(benchmark::State &state) {
   }
 }
 
+bool ourWrite(bool typed, double *total) {
+  const Clock::time_point start = Clock::now();
+  const bool ok = (typed ? g_ours.typedWrite(g_ours.ping) : g_ours.untypedWrite(g_ours.ping)) == DDS_RETCODE_OK;
+  *total += nanosSince(start);
+  return ok;
+}
+
 void BM_LotStateWrite(benchmark::State &state) {
   double typedNs = 0, untypedNs = 0;
   int64_t n = 0;
   for (auto _ : state) {
-    Clock::time_point start = Clock::now();
-    if (g_ours.typedWrite(g_ours.ping) != DDS_RETCODE_OK) {
-      state.SkipWithError("a typed write failed");
+    const double typedBefore = typedNs;
+    if (!bothForms(n, [&] { return ourWrite(true, &typedNs); }, [&] { return ourWrite(false, &untypedNs); })) {
+      state.SkipWithError("a write failed");
       break;
     }
-    const double typed = nanosSince(start);
-    start = Clock::now();
-    if (g_ours.untypedWrite(g_ours.ping) != DDS_RETCODE_OK) {
-      state.SkipWithError("an untyped write failed");
-      break;
-    }
-    untypedNs += nanosSince(start);
-    typedNs += typed;
     ++n;
-    state.SetIterationTime(typed / 1e9);
+    state.SetIterationTime((typedNs - typedBefore) / 1e9);
   }
   g_ours.drain();
   report(state, typedNs, untypedNs, n);
 }
 
-// Waits until the ping reader has received a sample (its data-available status is up), then the
-// time of the take that lends it and of the loan's return.
+// Writes a lot state and waits until the ping reader has received it (its data-available status
+// is up); then adds the time of the take that lends it and of the loan's return.
 template <typename Take>
-bool timedTake(Take take, double *ns) {
+bool timedTake(Take take, double *total) {
+  if (g_ours.typedWrite(g_ours.ping) != DDS_RETCODE_OK) return false;
   const Clock::time_point deadline = Clock::now() + kPatience;
   while ((g_ours.pingReader->get_status_changes() & DDS_DATA_AVAILABLE_STATUS) == 0) {
     if (Clock::now() > deadline) return false;
   }
   const Clock::time_point start = Clock::now();
   const DDS_ReturnCode_t rc = take(g_ours.pingReader);
-  *ns = nanosSince(start);
+  *total += nanosSince(start);
   return rc == DDS_RETCODE_OK;
 }
 
@@ -402,16 +411,14 @@ void BM_LotStateLoanedTake(benchmark::State &state) {
   double typedNs = 0, untypedNs = 0;
   int64_t n = 0;
   for (auto _ : state) {
-    double typed = 0, untyped = 0;
-    if (g_ours.typedWrite(g_ours.ping) != DDS_RETCODE_OK || !timedTake(OurPair::typedTake, &typed) ||
-        g_ours.typedWrite(g_ours.ping) != DDS_RETCODE_OK || !timedTake(OurPair::untypedTake, &untyped)) {
+    const double typedBefore = typedNs;
+    if (!bothForms(n, [&] { return timedTake(OurPair::typedTake, &typedNs); },
+                   [&] { return timedTake(OurPair::untypedTake, &untypedNs); })) {
       state.SkipWithError("a lot state was not taken");
       break;
     }
-    typedNs += typed;
-    untypedNs += untyped;
     ++n;
-    state.SetIterationTime(typed / 1e9);
+    state.SetIterationTime((typedNs - typedBefore) / 1e9);
   }
   report(state, typedNs, untypedNs, n);
 }
