@@ -21,10 +21,6 @@
 // Exit status 0 when count lot states were taken and every written one acknowledged within the
 // seconds given, 1 otherwise, 2 with the usage on bad arguments (domain id 0-232, count 1-1000,
 // seconds 1-3600, N 1-count).
-#include <fastcdr/Cdr.h>
-#include <fastcdr/FastBuffer.h>
-#include <fastcdr/exceptions/BadParamException.h>
-#include <fastcdr/exceptions/Exception.h>
 #include <fastdds/dds/domain/DomainParticipant.hpp>
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
 #include <fastdds/dds/publisher/DataWriter.hpp>
@@ -32,7 +28,6 @@
 #include <fastdds/dds/subscriber/DataReader.hpp>
 #include <fastdds/dds/subscriber/SampleInfo.hpp>
 #include <fastdds/dds/subscriber/Subscriber.hpp>
-#include <fastdds/dds/topic/TopicDataType.hpp>
 #include <fastdds/dds/topic/TypeSupport.hpp>
 #include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
 
@@ -46,27 +41,14 @@
 #include <thread>
 #include <vector>
 
+#include "fastdds_lot_state_type.h"
+
 namespace fdds = eprosima::fastdds::dds;
 namespace rtps = eprosima::fastrtps::rtps;
-using eprosima::fastcdr::Cdr;
-using eprosima::fastcdr::FastBuffer;
+using namespace fastdds_lot_state;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr const char *kTypeName = "com::qex::pralinova::generated::ChocolateLotState";
-constexpr const char *kTopicName = "ChocolateLotState";
-constexpr uint32_t kTextBound = 256;
-constexpr uint32_t kIngredientBound = 9;
-
-struct LotState {
-  int32_t lotID = 0;
-  int32_t controller = 0;
-  std::string recipeName;
-  int32_t nextController = 0;
-  int32_t lotStatus = 0;
-  std::vector<std::string> ingredients;
-};
 
 std::string describe(const LotState &lot) {
   std::string ingredients;
@@ -79,85 +61,6 @@ std::string describe(const LotState &lot) {
                 static_cast<int>(lot.lotStatus));
   return head + lot.recipeName + tail + ingredients;
 }
-
-// Reading what a peer sent: texts and the ingredient count within the type's bounds.
-void readText(Cdr &deser, std::string *text) {
-  deser >> *text;
-  if (text->size() > kTextBound) throw eprosima::fastcdr::exception::BadParamException("text over its bound");
-}
-
-class LotStateType : public fdds::TopicDataType {
- public:
-  LotStateType() {
-    setName(kTypeName);
-    // Encapsulation, four longs, the recipe and nine ingredients at their bounds.
-    m_typeSize = 4 + 4 + 4 + (4 + kTextBound + 1 + 3) + 4 + 4 + 4 + kIngredientBound * (4 + kTextBound + 1 + 3);
-    m_isGetKeyDefined = true;
-  }
-  bool serialize(void *data, rtps::SerializedPayload_t *payload) override {
-    const LotState &lot = *static_cast<LotState *>(data);
-    FastBuffer buffer(reinterpret_cast<char *>(payload->data), payload->max_size);
-    Cdr ser(buffer, Cdr::DEFAULT_ENDIAN, Cdr::DDS_CDR);
-    payload->encapsulation = ser.endianness() == Cdr::BIG_ENDIANNESS ? CDR_BE : CDR_LE;
-    try {
-      ser.serialize_encapsulation();
-      ser << lot.lotID << lot.controller << lot.recipeName << lot.nextController << lot.lotStatus;
-      ser << static_cast<uint32_t>(lot.ingredients.size());
-      for (const std::string &ingredient : lot.ingredients) ser << ingredient;
-    } catch (const eprosima::fastcdr::exception::Exception &) {
-      return false;
-    }
-    payload->length = static_cast<uint32_t>(ser.getSerializedDataLength());
-    return true;
-  }
-  bool deserialize(rtps::SerializedPayload_t *payload, void *data) override {
-    LotState &lot = *static_cast<LotState *>(data);
-    FastBuffer buffer(reinterpret_cast<char *>(payload->data), payload->length);
-    Cdr deser(buffer, Cdr::DEFAULT_ENDIAN, Cdr::DDS_CDR);
-    try {
-      deser.read_encapsulation();
-      payload->encapsulation = deser.endianness() == Cdr::BIG_ENDIANNESS ? CDR_BE : CDR_LE;
-      deser >> lot.lotID >> lot.controller;
-      readText(deser, &lot.recipeName);
-      deser >> lot.nextController >> lot.lotStatus;
-      uint32_t count = 0;
-      deser >> count;
-      if (count > kIngredientBound) {
-        std::printf("dropped a lot state of %u ingredients\n", count);
-        return false;
-      }
-      lot.ingredients.assign(count, std::string());
-      for (std::string &ingredient : lot.ingredients) readText(deser, &ingredient);
-    } catch (const eprosima::fastcdr::exception::Exception &) {
-      std::printf("dropped a malformed lot state\n");
-      return false;
-    }
-    return true;
-  }
-  // At least the type's bound, so that a payload taken from the writer's pool fits any lot state;
-  // more for one of more ingredients than the type holds.
-  std::function<uint32_t()> getSerializedSizeProvider(void *data) override {
-    const LotState *lot = static_cast<LotState *>(data);
-    const uint32_t bound = m_typeSize;
-    return [lot, bound] {
-      uint32_t size = 4 + 4 + 4 + 4 + static_cast<uint32_t>(lot->recipeName.size()) + 1 + 3 + 4 + 4 + 4;
-      for (const std::string &ingredient : lot->ingredients) size += 4 + static_cast<uint32_t>(ingredient.size()) + 1 + 3;
-      return size > bound ? size : bound;
-    };
-  }
-  void *createData() override { return new LotState(); }
-  void deleteData(void *data) override { delete static_cast<LotState *>(data); }
-  // The key (lotID, controller) fits 16 octets: both big-endian, then eight zeros.
-  bool getKey(void *data, rtps::InstanceHandle_t *handle, bool) override {
-    const LotState &lot = *static_cast<LotState *>(data);
-    const uint32_t words[2] = {static_cast<uint32_t>(lot.lotID), static_cast<uint32_t>(lot.controller)};
-    for (int i = 0; i < 16; ++i) handle->value[i] = 0;
-    for (int w = 0; w < 2; ++w) {
-      for (int i = 0; i < 4; ++i) handle->value[4 * w + i] = static_cast<rtps::octet>(words[w] >> (24 - 8 * i));
-    }
-    return true;
-  }
-};
 
 bool parseNumber(const char *text, long low, long high, long *out) {
   if (text == nullptr || *text == 0 || std::strlen(text) > 9) return false;

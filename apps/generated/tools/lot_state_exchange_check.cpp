@@ -12,8 +12,8 @@
 // lot_state_exchange_check --side <count> <seconds>: our side alone (what the check starts): it
 // writes lotIDs 1 to count once a reader of the other side matched, one every 100 ms, and takes count lot states,
 // printing "sent ..." and "received ... instance=<key hash>" lines, "samples taken: <n> of
-// <count>" and "all acknowledged". Our side writes and takes through the function interface with
-// the generated ChocolateLotState plug-in (OurEndpoints below).
+// <count>" and "all acknowledged". Our side writes and takes with the object interface's typed
+// ChocolateLotState writer and reader (OurEndpoints below).
 #include <sys/wait.h>
 
 #include <chrono>
@@ -27,33 +27,21 @@
 #include <thread>
 #include <vector>
 
-#include "api/pubsub/data_writer.h"
-#include "api/pubsub/data_writer_write.h"
 #include "apps/generated/chocolate_factory.h"
-#include "apps/generated/chocolate_factory_plugin.h"
-#include "korvane/dds_data_reader.h"
-#include "korvane/dds_data_writer.h"
-#include "korvane/dds_data_writer_acknowledgments.h"
-#include "korvane/dds_data_writer_matched.h"
-#include "korvane/dds_data_writer_listener.h"
-#include "korvane/dds_domain_participant_factory.h"
-#include "korvane/dds_domain_participant_factory_profiles.h"
-#include "korvane/dds_entity.h"
+#include "apps/generated/chocolate_factory_support.h"
 #include "korvane/dds_participant_default_qos.h"
-#include "korvane/dds_participant_deletion.h"
-#include "korvane/dds_participant_groups.h"
 #include "korvane/dds_participant_qos.h"
-#include "korvane/dds_participant_topics.h"
-#include "korvane/dds_participant_types.h"
 #include "korvane/dds_property_qos_policy.h"
-#include "korvane/dds_publisher.h"
 #include "korvane/dds_publisher_settings.h"
 #include "korvane/dds_sample_info_seq.h"
 #include "korvane/dds_string.h"
-#include "korvane/dds_subscriber.h"
 #include "korvane/dds_subscriber_settings.h"
-#include "korvane/dds_topic.h"
 #include "korvane/dds_transport_qos.h"
+#include "korvane/object_domain_participant.h"
+#include "korvane/object_participant_factory.h"
+#include "korvane/object_publisher.h"
+#include "korvane/object_subscriber.h"
+#include "korvane/object_topic.h"
 #include "testsupport/test_env.h"
 #include "testsupport/wire_capture.h"
 
@@ -98,24 +86,24 @@ void reliableKeepAll(Qos &qos) {
   qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
 }
 
-// Our writer and reader of ChocolateLotState. They write and take through the function interface
-// with the generated plug-in; the typed writer and reader of the type take their place here.
+// Our writer and reader of ChocolateLotState: the object interface's typed writer and reader of
+// the type, registered through its type support.
 class OurEndpoints {
  public:
   ~OurEndpoints() {
     if (participant_ != nullptr) {
-      (void)DDS_DomainParticipant_delete_contained_entities(participant_);
-      (void)DDS_DomainParticipantFactory_delete_participant(factory_, participant_);
+      (void)participant_->delete_contained_entities();
+      (void)factory_->delete_participant(participant_);
     }
-    if (factory_ != nullptr) (void)DDS_DomainParticipantFactory_finalize_instance();
+    if (factory_ != nullptr) (void)DDSDomainParticipantFactory::finalize_instance();
   }
 
   bool open(DDS_DomainId_t domain) {
-    factory_ = DDS_DomainParticipantFactory_get_instance();
+    factory_ = DDSDomainParticipantFactory::get_instance();
     if (factory_ == nullptr) return false;
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
-    bool ok = DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos) == DDS_RETCODE_OK;
+    bool ok = factory_->get_default_participant_qos(qos) == DDS_RETCODE_OK;
     // UDPv4 alone, on the loopback interface alone.
     qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
     ok = ok && DDS_PropertyQosPolicyHelper_assert_property(&qos.property,
@@ -124,48 +112,40 @@ class OurEndpoints {
     ok = ok && DDS_PropertyQosPolicyHelper_assert_property(&qos.property,
                                                            "dds.transport.UDPv4.builtin.parent.allow_interfaces",
                                                            "127.0.0.1", DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK;
-    if (ok) {
-      participant_ = DDS_DomainParticipantFactory_create_participant(factory_, domain, &qos, nullptr,
-                                                                     DDS_STATUS_MASK_NONE);
-    }
+    if (ok) participant_ = factory_->create_participant(domain, qos, nullptr, DDS_STATUS_MASK_NONE);
     DDS_DomainParticipantQos_finalize(&qos);
     if (participant_ == nullptr) {
       std::fprintf(stderr, "lot_state_exchange_check: no participant\n");
       return false;
     }
-    PRESTypePlugin *plugin = ChocolateLotStatePlugin_new();
-    const DDS_ReturnCode_t registered =
-        plugin != nullptr ? DDS_DomainParticipant_register_type(participant_, ChocolateLotStateTYPENAME, plugin, nullptr)
-                          : DDS_RETCODE_ERROR;
-    if (plugin != nullptr) ChocolateLotStatePlugin_delete(plugin);
-    DDS_Topic *topic = registered == DDS_RETCODE_OK
-                           ? DDS_DomainParticipant_create_topic(participant_, kTopicName, ChocolateLotStateTYPENAME,
-                                                                &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE)
-                           : nullptr;
-    DDS_Publisher *publisher =
-        topic != nullptr ? DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr,
-                                                                  DDS_STATUS_MASK_NONE)
+    const char *typeName = ChocolateLotStateTypeSupport::get_type_name();
+    DDSTopic *topic = ChocolateLotStateTypeSupport::register_type(participant_, typeName) == DDS_RETCODE_OK
+                          ? participant_->create_topic(kTopicName, typeName, DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                                       DDS_STATUS_MASK_NONE)
+                          : nullptr;
+    DDSPublisher *publisher =
+        topic != nullptr ? participant_->create_publisher(DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE)
                          : nullptr;
-    DDS_Subscriber *subscriber =
-        topic != nullptr ? DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
-                                                                   DDS_STATUS_MASK_NONE)
+    DDSSubscriber *subscriber =
+        topic != nullptr ? participant_->create_subscriber(DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE)
                          : nullptr;
     if (publisher != nullptr) {
       DDS_DataWriterQos wqos;
       DDS_DataWriterQos_initialize(&wqos);
-      if (DDS_Publisher_get_default_datawriter_qos(publisher, &wqos) == DDS_RETCODE_OK) {
+      if (publisher->get_default_datawriter_qos(wqos) == DDS_RETCODE_OK) {
         reliableKeepAll(wqos);
-        writer_ = DDS_Publisher_create_datawriter(publisher, topic, &wqos, nullptr, DDS_STATUS_MASK_NONE);
+        writer_ = ChocolateLotStateDataWriter::narrow(
+            publisher->create_datawriter(topic, wqos, nullptr, DDS_STATUS_MASK_NONE));
       }
       DDS_DataWriterQos_finalize(&wqos);
     }
     if (subscriber != nullptr) {
       DDS_DataReaderQos rqos;
       DDS_DataReaderQos_initialize(&rqos);
-      if (DDS_Subscriber_get_default_datareader_qos(subscriber, &rqos) == DDS_RETCODE_OK) {
+      if (subscriber->get_default_datareader_qos(rqos) == DDS_RETCODE_OK) {
         reliableKeepAll(rqos);
-        reader_ = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic), &rqos, nullptr,
-                                                   DDS_STATUS_MASK_NONE);
+        reader_ = ChocolateLotStateDataReader::narrow(
+            subscriber->create_datareader(topic, rqos, nullptr, DDS_STATUS_MASK_NONE));
       }
       DDS_DataReaderQos_finalize(&rqos);
     }
@@ -173,55 +153,50 @@ class OurEndpoints {
       std::fprintf(stderr, "lot_state_exchange_check: endpoints not created\n");
       return false;
     }
-    ownWriter_ = DDS_Entity_get_instance_handle(&writer_->_entity);
+    ownWriter_ = writer_->get_instance_handle();
     return true;
   }
 
   // Our own reader matches our writer too: a reader of the other side makes two.
   bool otherReaderMatched() {
     DDS_PublicationMatchedStatus status{};
-    return DDS_DataWriter_get_publication_matched_status(writer_, &status) == DDS_RETCODE_OK &&
-           status.current_count >= 2;
+    return writer_->get_publication_matched_status(status) == DDS_RETCODE_OK && status.current_count >= 2;
   }
-  DDS_ReturnCode_t write(const ChocolateLotState &lot) {
-    return DDS_DataWriter_write_untyped_generalI(writer_, nullptr, nullptr, &lot, &DDS_HANDLE_NIL);
-  }
-  // Prints each lot state taken with its instance handle; the count printed, or -1 on failure.
+  DDS_ReturnCode_t write(const ChocolateLotState &lot) { return writer_->write(lot, DDS_HANDLE_NIL); }
+  // Prints each lot state taken (on loan) with its instance handle; the count printed, or -1 on
+  // failure.
   int takeAndPrint() {
+    ChocolateLotStateSeq data;
     DDS_SampleInfoSeq infos;
-    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
-    void **data = nullptr;
-    DDS_Long n = 0;
-    const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
-        reader_, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-        static_cast<DDS_Long>(sizeof(ChocolateLotState)), DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
-        DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+    const DDS_ReturnCode_t rc = reader_->take(data, infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                              DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE);
     if (rc == DDS_RETCODE_NO_DATA) return 0;
     if (rc != DDS_RETCODE_OK) {
       std::printf("take failed: %d\n", static_cast<int>(rc));
       return -1;
     }
     int printed = 0;
-    for (DDS_Long i = 0; i < n; ++i) {
+    for (DDS_Long i = 0; i < ChocolateLotStateSeq_get_length(&data); ++i) {
       const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
       // What our own writer wrote is not what the other side sent.
       if (!info->valid_data || std::memcmp(info->publication_handle.keyHash, ownWriter_.keyHash, 16) == 0) continue;
-      std::printf("received %s instance=%s\n", describe(*static_cast<ChocolateLotState *>(data[i])).c_str(),
+      std::printf("received %s instance=%s\n", describe(*ChocolateLotStateSeq_get_reference(&data, i)).c_str(),
                   hex16(info->instance_handle.keyHash).c_str());
       ++printed;
     }
-    (void)DDS_DataReader_return_loan_untypedI(reader_, data, n, &infos);
+    if (reader_->return_loan(data, infos) != DDS_RETCODE_OK) {
+      std::printf("return_loan failed\n");
+      return -1;
+    }
     return printed;
   }
-  DDS_ReturnCode_t waitForAcknowledgments(const DDS_Duration_t &wait) {
-    return DDS_DataWriter_wait_for_acknowledgments(writer_, &wait);
-  }
+  DDS_ReturnCode_t waitForAcknowledgments(const DDS_Duration_t &wait) { return writer_->wait_for_acknowledgments(wait); }
 
  private:
-  DDS_DomainParticipantFactory *factory_ = nullptr;
-  DDS_DomainParticipant *participant_ = nullptr;
-  DDS_DataWriter *writer_ = nullptr;
-  DDS_DataReader *reader_ = nullptr;
+  DDSDomainParticipantFactory *factory_ = nullptr;
+  DDSDomainParticipant *participant_ = nullptr;
+  ChocolateLotStateDataWriter *writer_ = nullptr;
+  ChocolateLotStateDataReader *reader_ = nullptr;
   DDS_InstanceHandle_t ownWriter_{};
 };
 
