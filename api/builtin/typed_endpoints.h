@@ -90,7 +90,7 @@ inline constexpr TDataReaderLogNames kTDataReaderLogNames = {
   static DDS_Boolean seqUnloan(SEQ *s) { return SEQ##_unloan(s); }
 
 template <typename R>
-class TDataReader {
+class TypedReaderLayer {
  public:
   using Reader = typename R::Reader;
   using Sample = typename R::Sample;
@@ -280,7 +280,7 @@ class TDataReader {
 };
 
 template <typename W>
-class TDataWriter {
+class TypedWriterLayer {
  public:
   using Writer = typename W::Writer;
   using Sample = typename W::Sample;
@@ -389,7 +389,7 @@ class TDataWriter {
   }
 
 template <typename T>
-class TTypeSupport {
+class TypeSupportLayer {
  public:
   using Sample = typename T::Sample;
 
@@ -452,7 +452,7 @@ class TTypeSupport {
 
 // The operations of DDS_TYPED_DATA_READER_DECLARE_COMMON for reader type R over traits TR.
 #define DDS_TYPED_DATA_READER_DEFINE_COMMON(R, TR)                                                               \
-  using R##_Layer = TDataReader<TR>;                                                                             \
+  using R##_Layer = TypedReaderLayer<TR>;                                                                        \
   DDS_ReturnCode_t R##_read(R *self, TR::Seq *d, DDS_SampleInfoSeq *i, DDS_Long m, DDS_SampleStateMask s,       \
                             DDS_ViewStateMask v, DDS_InstanceStateMask n) {                                      \
     return R##_Layer::readOrTake(self, d, i, m, s, v, n, DDS_BOOLEAN_FALSE);                                     \
@@ -557,20 +557,20 @@ class TTypeSupport {
 #define DDS_TYPED_DATA_READER_REMOTE_WRITER_QUEUE_DEFINE(R, TR)                                                  \
   DDS_ReturnCode_t R##_add_sample_to_remote_writer_queue(R *self, const TR::Sample *s, const DDS_GUID_t *g,      \
                                                          const DDS_WriteParams_t *p) {                           \
-    return TDataReader<TR>::addSampleToRemoteWriterQueue(self, s, g, p);                                         \
+    return TypedReaderLayer<TR>::addSampleToRemoteWriterQueue(self, s, g, p);                                    \
   }                                                                                                              \
   DDS_ReturnCode_t R##_add_dispose_to_remote_writer_queue(R *self, const DDS_GUID_t *g,                          \
                                                           const DDS_WriteParams_t *p) {                          \
-    return TDataReader<TR>::addDisposeToRemoteWriterQueue(self, g, p);                                           \
+    return TypedReaderLayer<TR>::addDisposeToRemoteWriterQueue(self, g, p);                                      \
   }                                                                                                              \
   DDS_ReturnCode_t R##_add_unregister_to_remote_writer_queue(R *self, const DDS_GUID_t *g,                       \
                                                              const DDS_WriteParams_t *p) {                       \
-    return TDataReader<TR>::addUnregisterToRemoteWriterQueue(self, g, p);                                        \
+    return TypedReaderLayer<TR>::addUnregisterToRemoteWriterQueue(self, g, p);                                   \
   }
 
 // The 16 operations of writer type W over traits TW.
 #define DDS_TYPED_DATA_WRITER_DEFINE(W, TW)                                                                      \
-  using W##_Layer = TDataWriter<TW>;                                                                             \
+  using W##_Layer = TypedWriterLayer<TW>;                                                                        \
   DDS_ReturnCode_t W##_write(W *self, const TW::Sample *d, const DDS_InstanceHandle_t *h) {                      \
     return W##_Layer::write(self, d, h);                                                                         \
   }                                                                                                              \
@@ -619,7 +619,7 @@ class TTypeSupport {
 
 // The sample operations of type support T over traits TT.
 #define DDS_TYPED_TYPE_SUPPORT_DEFINE(T, TT)                                                                     \
-  using T##_Layer = TTypeSupport<TT>;                                                                            \
+  using T##_Layer = TypeSupportLayer<TT>;                                                                        \
   DDS_TypeCode *T##_get_typecode() { return T##_Layer::getTypecode(); }                                          \
   TT::Sample *T##_create_data() { return T##_Layer::createData(); }                                              \
   TT::Sample *T##_create_data_ex(DDS_Boolean p) { return T##_Layer::createDataEx(p); }                           \
