@@ -438,6 +438,54 @@ TEST_F(PeripheryDemo, DynamicDataEndpoints) {
   DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), tc, nullptr);
 }
 
+// A participant made from a configuration whose XML types document defines its topic's type: the
+// configuration registers it through the DynamicData proxy type support, and its writer is the
+// typed DynamicData writer.
+TEST_F(PeripheryDemo, ConfiguredParticipant) {
+  ProfileDirectory dir;
+  ASSERT_TRUE(dir.ready());
+  dir.write(R"(<dds>
+  <types><struct name="Reading"><member name="id" type="long" key="true"/>
+    <member name="value" type="long"/></struct></types>
+  <domain_library name="DL"><domain name="D" domain_id="0"/></domain_library>
+  <domain_participant_library name="L">
+    <domain_participant name="P" domain_ref="DL::D">
+      <participant_qos>
+        <property><value>
+          <element><name>dds.domain_participant.auto_enable_builtin_entities</name><value>false</value></element>
+          <element><name>dds.transport.UDPv4.builtin.parent.allow_interfaces</name><value>127.0.0.1</value></element>
+        </value></property>
+      </participant_qos>
+      <register_type name="Reading" type_ref="Reading"/>
+      <topic name="Readings" register_type_ref="Reading"/>
+      <publisher name="Pub"><data_writer name="W" topic_ref="Readings"/></publisher>
+    </domain_participant>
+  </domain_participant_library>
+</dds>
+)");
+  ASSERT_EQ(factory_->reload_profiles(), DDS_RETCODE_OK);
+  DDSDomainParticipant *c = factory_->create_participant_from_config("L::P");
+  ASSERT_NE(c, nullptr);
+  DDSDataWriter *configured = c->lookup_datawriter_by_name("Pub::W");
+  DDSDynamicDataWriter *w = DDSDynamicDataWriter::narrow(configured);
+  say("create_participant_from_config(\"L::P\") with an XML types document: its writer Pub::W %s a "
+      "DDSDynamicDataWriter",
+      w != nullptr && w == configured ? "is" : "is NOT");
+  EXPECT_NE(configured, nullptr);
+  EXPECT_EQ(w, configured);
+  if (w != nullptr) {
+    DDS_DynamicData *s = w->create_data_exp(DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->set_long("value", 0, 42), DDS_RETCODE_OK);
+    const DDS_ReturnCode_t rc = w->write(*s, DDS_HANDLE_NIL);
+    say("its create_data_exp gives a Reading; write gives %d", rc);
+    EXPECT_EQ(rc, DDS_RETCODE_OK);
+    w->delete_data(s);
+  }
+  EXPECT_EQ(c->delete_contained_entities(), DDS_RETCODE_OK);
+  EXPECT_EQ(factory_->delete_participant(c), DDS_RETCODE_OK);
+}
+
 TEST_F(PeripheryDemo, FlowControllers) {
   DDS_FlowControllerProperty_t property = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
   property.token_bucket.period = {1, 0};
