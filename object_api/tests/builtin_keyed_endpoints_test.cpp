@@ -4,7 +4,10 @@
 // write of them; the fixture checks the heap's block count at the end).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -25,6 +28,7 @@
 #include "korvane/object_topic.h"
 #include "object_api/tests/reader_fixture.h"
 #include "platform/heap.h"
+#include "platform/heap_monitor.h"
 
 namespace korvane::test {
 namespace {
@@ -32,6 +36,27 @@ namespace {
 constexpr DDS_SampleStateMask kAnySample = DDS_ANY_SAMPLE_STATE;
 constexpr DDS_ViewStateMask kAnyView = DDS_ANY_VIEW_STATE;
 constexpr DDS_InstanceStateMask kAnyInstance = DDS_ANY_INSTANCE_STATE;
+
+// Heap blocks of the type name type_name now (from the heap monitor's block list).
+inline int heapBlocksOfType(const char *type_name) {
+  char path[] = "/tmp/korvane-heap-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  close(fd);
+  int count = -1;
+  if (QEXOsapiHeap_snapshot(path, 1) == 1) {
+    count = 0;
+    std::ifstream in(path);
+    const std::string suffix = std::string(", ") + type_name;
+    for (std::string line; std::getline(in, line);) {
+      if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        ++count;
+      }
+    }
+  }
+  unlink(path);
+  return count;
+}
 
 class BuiltinKeyedEndpointsTest : public ReaderFixture {
  protected:
@@ -263,17 +288,16 @@ TEST_F(BuiltinKeyedEndpointsTest, OctetsFormsPublishExactlyTheCallersBytes) {
     });
     EXPECT_EQ(got, k.sent);
   }
-  // The temporary array goes before the write returns: a discontiguous write leaves as many heap
-  // blocks behind (the writer's history) as a write of the same bytes from a pointer.
-  DDS_Octet same[3] = {21, 22, 23};
-  auto blocksLeftBy = [](const std::function<DDS_ReturnCode_t()> &write) {
-    const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
-    EXPECT_EQ(write(), DDS_RETCODE_OK);
-    return QEXOsapiHeap_g_outstandingAllocations.load() - before;
-  };
-  const int64_t byPointer = blocksLeftBy([&] { return w->write(same, 3, DDS_HANDLE_NIL); });
-  const int64_t byLoan = blocksLeftBy([&] { return w->write(discontiguous, DDS_HANDLE_NIL); });
-  EXPECT_EQ(byLoan, byPointer);
+  // The temporary array goes before the write returns, and only the discontiguous loan needs one.
+  const int octetBlocks = heapBlocksOfType("DDS_Octet");
+  ASSERT_GE(octetBlocks, 0);
+  EXPECT_EQ(w->write(discontiguous, DDS_HANDLE_NIL), DDS_RETCODE_OK);
+  EXPECT_EQ(heapBlocksOfType("DDS_Octet"), octetBlocks);
+  QEXOsapiHeap_g_failureCountdown = 0;
+  EXPECT_EQ(w->write(contiguous, DDS_HANDLE_NIL), DDS_RETCODE_OK) << "a contiguous buffer is lent, not copied";
+  QEXOsapiHeap_g_failureCountdown = 0;
+  EXPECT_EQ(w->write(discontiguous, DDS_HANDLE_NIL), DDS_RETCODE_OUT_OF_RESOURCES);
+  QEXOsapiHeap_g_failureCountdown = -1;
   takeAll<DDSOctetsDataReader, DDS_OctetsSeq>(r, 2, [](const DDS_Octets &, const DDS_SampleInfo &) {});
   // The caller's bytes and sequences are as they were.
   EXPECT_EQ(raw[0], 1);

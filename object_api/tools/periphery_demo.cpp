@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,6 +67,27 @@ void say(const char *format, ...) {
   std::printf("\n");
   std::fflush(stdout);
   va_end(args);
+}
+
+// Heap blocks of the type name type_name now (from the heap monitor's block list).
+inline int heapBlocksOfType(const char *type_name) {
+  char path[] = "/tmp/korvane-heap-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  close(fd);
+  int count = -1;
+  if (QEXOsapiHeap_snapshot(path, 1) == 1) {
+    count = 0;
+    std::ifstream in(path);
+    const std::string suffix = std::string(", ") + type_name;
+    for (std::string line; std::getline(in, line);) {
+      if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        ++count;
+      }
+    }
+  }
+  unlink(path);
+  return count;
 }
 
 const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
@@ -311,15 +335,14 @@ TEST_F(PeripheryDemo, OctetsAndKeyedOctets) {
   DDS_OctetSeq loaned;
   ASSERT_TRUE(loaned.loan_discontiguous(pieces, 4, 4));
   DDS_Octet same[4] = {1, 2, 3, 4};
-  const int64_t before = QEXOsapiHeap_g_outstandingAllocations.load();
   EXPECT_EQ(w->write(same, 4, DDS_HANDLE_NIL), DDS_RETCODE_OK);
-  const int64_t byPointer = QEXOsapiHeap_g_outstandingAllocations.load() - before;
+  const int octetBlocks = heapBlocksOfType("DDS_Octet");
   EXPECT_EQ(w->write(loaned, DDS_HANDLE_NIL), DDS_RETCODE_OK);
-  const int64_t byLoan = QEXOsapiHeap_g_outstandingAllocations.load() - before - byPointer;
+  const int left = heapBlocksOfType("DDS_Octet") - octetBlocks;
   say("A: writes 3 octets from a pointer, then 4 from a pointer and the same 4 from a discontiguous loan "
-      "(heap blocks kept: %lld and %lld, the temporary array gone)",
-      static_cast<long long>(byPointer), static_cast<long long>(byLoan));
-  EXPECT_EQ(byLoan, byPointer);
+      "(temporary arrays left on the heap: %d)",
+      left);
+  EXPECT_EQ(left, 0);
   std::vector<std::vector<DDS_Octet>> got;
   takeAll<DDSOctetsDataReader, DDS_OctetsSeq>(r, 3, [&](const DDS_Octets &s, const DDS_SampleInfo &) {
     got.emplace_back(s.value, s.value + s.length);
