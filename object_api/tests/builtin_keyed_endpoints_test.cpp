@@ -138,8 +138,6 @@ TEST_F(BuiltinKeyedEndpointsTest, KeyedStringWritesByKeyTextAndReadsBackPerInsta
     SCOPED_TRACE(i);
     EXPECT_EQ(forms[i](keys[i], values[i]), DDS_RETCODE_OK);
   }
-  std::vector<std::string> seen;
-  takeAll<DDSKeyedStringDataReader, DDS_KeyedStringSeq>(r, 0, [&](const DDS_KeyedString &, const DDS_SampleInfo &) {});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(keys[i]);
@@ -203,9 +201,8 @@ TEST_F(BuiltinKeyedEndpointsTest, KeyedStringWritesByKeyTextAndReadsBackPerInsta
   EXPECT_NE(w->write(keys[2], nullptr, DDS_HANDLE_NIL), DDS_RETCODE_OK);
 }
 
-// What the key forms put on the wire for dispose: the serialized sample of the writer's own
-// instance operations is read back through get_key_value; the key text reaches the reader
-// unchanged and a null buffer is refused before anything is asked (it would leak a key copy).
+// A null buffer for get_key_value's key form is refused before the untyped call, on the writer and
+// on the reader: the key copy would otherwise allocate a text of its own that no one frees.
 TEST_F(BuiltinKeyedEndpointsTest, NullKeyBuffersAreRefusedByEveryKeyedEndpoint) {
   ASSERT_NO_FATAL_FAILURE(endpoints("DDS::KeyedString"));
   DDSKeyedStringDataWriter *w = DDSKeyedStringDataWriter::narrow(writer_);
@@ -226,7 +223,7 @@ TEST_F(BuiltinKeyedEndpointsTest, NullKeyBuffersAreRefusedByEveryKeyedEndpoint) 
   EXPECT_NE(w->get_key_value(buffer, unknown), DDS_RETCODE_OK);
 }
 
-TEST_F(BuiltinKeyedEndpointsTest, KeyedOctetsNullKeyBuffersAreRefused) {
+TEST_F(BuiltinKeyedEndpointsTest, NullKeyBuffersAreRefusedByTheKeyedOctetsEndpointsToo) {
   ASSERT_NO_FATAL_FAILURE(endpoints("DDS::KeyedOctets"));
   DDSKeyedOctetsDataWriter *w = DDSKeyedOctetsDataWriter::narrow(writer_);
   DDSKeyedOctetsDataReader *r = DDSKeyedOctetsDataReader::narrow(reader_);
