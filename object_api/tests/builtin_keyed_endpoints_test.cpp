@@ -250,9 +250,9 @@ TEST_F(BuiltinKeyedEndpointsTest, OctetsFormsPublishExactlyTheCallersBytes) {
   ASSERT_TRUE(contiguous.length(3));
   for (int i = 0; i < 3; ++i) contiguous[i] = static_cast<DDS_Octet>(10 + i);
   DDS_Octet a = 21, b = 22, c = 23;
-  DDS_Octet *pieces[3] = {&a, &b, &c};
+  DDS_Octet *spread[3] = {&a, &b, &c};
   DDS_OctetSeq discontiguous;
-  ASSERT_TRUE(discontiguous.loan_discontiguous(pieces, 3, 3));
+  ASSERT_TRUE(discontiguous.loan_discontiguous(spread, 3, 3));
   DDS_OctetSeq empty;
   DDS_WriteParams_t params;
   const DDS_Time_t stamp = {1000, 0};
@@ -321,9 +321,9 @@ TEST_F(BuiltinKeyedEndpointsTest, ATemporaryArrayNotGrantedWritesNothing) {
   ASSERT_NE(w, nullptr);
   ASSERT_NE(r, nullptr);
   DDS_Octet a = 7, b = 8;
-  DDS_Octet *pieces[2] = {&a, &b};
+  DDS_Octet *spread[2] = {&a, &b};
   DDS_OctetSeq discontiguous;
-  ASSERT_TRUE(discontiguous.loan_discontiguous(pieces, 2, 2));
+  ASSERT_TRUE(discontiguous.loan_discontiguous(spread, 2, 2));
   char key[] = "lot";
   DDS_WriteParams_t params;
   const DDS_Time_t stamp = {1000, 0};

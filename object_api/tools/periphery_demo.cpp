@@ -331,9 +331,9 @@ TEST_F(PeripheryDemo, OctetsAndKeyedOctets) {
   DDS_Octet raw[3] = {0xC0, 0xC0, 0xA0};
   EXPECT_EQ(w->write(raw, 3, DDS_HANDLE_NIL), DDS_RETCODE_OK);
   DDS_Octet x = 1, y = 2, z = 3, q = 4;
-  DDS_Octet *pieces[4] = {&x, &y, &z, &q};
+  DDS_Octet *spread[4] = {&x, &y, &z, &q};
   DDS_OctetSeq loaned;
-  ASSERT_TRUE(loaned.loan_discontiguous(pieces, 4, 4));
+  ASSERT_TRUE(loaned.loan_discontiguous(spread, 4, 4));
   DDS_Octet same[4] = {1, 2, 3, 4};
   EXPECT_EQ(w->write(same, 4, DDS_HANDLE_NIL), DDS_RETCODE_OK);
   const int octetBlocks = heapBlocksOfType("DDS_Octet");
