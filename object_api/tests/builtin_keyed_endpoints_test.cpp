@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "api/builtin/builtin_common.h"
@@ -74,6 +75,8 @@ class BuiltinKeyedEndpointsTest : public ReaderFixture {
     ASSERT_EQ(pub->get_default_datawriter_qos(wq), DDS_RETCODE_OK);
     wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
     wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    // Unregistrations that do not dispose, so that the reader tells the two apart.
+    wq.writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_FALSE;
     writer_ = pub->create_datawriter(topic, wq, nullptr, DDS_STATUS_MASK_NONE);
     ASSERT_NE(writer_, nullptr);
     DDS_DataReaderQos rq;
@@ -111,6 +114,14 @@ class BuiltinKeyedEndpointsTest : public ReaderFixture {
     }
   }
 
+
+ public:
+  template <typename Reader, typename Seq, typename Each>
+  static void takeAllFor(Reader *reader, size_t expected, Each each) {
+    takeAll<Reader, Seq>(reader, expected, each);
+  }
+
+ protected:
   DDSDomainParticipant *p_ = nullptr;
   DDSDataWriter *writer_ = nullptr;
   DDSDataReader *reader_ = nullptr;
@@ -427,6 +438,77 @@ TEST_F(BuiltinKeyedEndpointsTest, KeyedOctetsWritesPerKeyAndDisposesByKey) {
   EXPECT_EQ(w->write(longest.c_str(), raw, 1, DDS_HANDLE_NIL), DDS_RETCODE_OK);
   const std::string tooLong = longest + "k";
   EXPECT_NE(w->write(tooLong.c_str(), raw, 1, DDS_HANDLE_NIL), DDS_RETCODE_OK);
+}
+
+// Every instance operation's key form, on both keyed writers: the registrations give the key's
+// handle, and each unregistration and disposal reaches the reader as that instance's state.
+template <typename Writer, typename Reader, typename Seq, typename Sample>
+void keyFormsReachTheInstance(BuiltinKeyedEndpointsTest *, Writer *w, Reader *r) {
+  char key[] = "k1";
+  DDS_WriteParams_t params;
+  const DDS_Time_t stamp = {2000, 0};
+  const DDS_InstanceHandle_t h = w->register_instance(key);
+  ASSERT_TRUE(h.isValid);
+  const DDS_InstanceHandle_t byStamp = w->register_instance_w_timestamp(key, stamp);
+  const DDS_InstanceHandle_t byParams = w->register_instance_w_params(key, params);
+  EXPECT_TRUE(DDS_InstanceHandle_equals(&byStamp, &h));
+  EXPECT_TRUE(DDS_InstanceHandle_equals(&byParams, &h));
+  const DDS_InstanceHandle_t looked = w->lookup_instance(key);
+  EXPECT_TRUE(DDS_InstanceHandle_equals(&looked, &h));
+  struct Case {
+    const char *form;
+    std::function<DDS_ReturnCode_t()> call;
+    DDS_InstanceStateKind state;
+  };
+  const DDS_Time_t later = {2001, 0};
+  const std::vector<Case> cases = {
+      {"dispose", [&] { return w->dispose(key, DDS_HANDLE_NIL); }, DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE},
+      {"unregister_instance", [&] { return w->unregister_instance(key, h); }, DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE},
+      {"dispose_w_timestamp", [&] { return w->dispose_w_timestamp(key, DDS_HANDLE_NIL, later); },
+       DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE},
+      {"unregister_instance_w_timestamp", [&] { return w->unregister_instance_w_timestamp(key, DDS_HANDLE_NIL, later); },
+       DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE},
+      {"dispose_w_params", [&] { return w->dispose_w_params(key, params); }, DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE},
+      {"unregister_instance_w_params", [&] { return w->unregister_instance_w_params(key, params); },
+       DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.form);
+    // The instance alive again before each change, by a registration and a sample of the key.
+    EXPECT_TRUE(w->register_instance(key).isValid);
+    Sample alive;
+    alive.key = DDS_String_dup(key);
+    if constexpr (std::is_same_v<Sample, DDS_KeyedString>) alive.value = DDS_String_dup("alive");
+    ASSERT_EQ(w->write(alive, DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    ASSERT_EQ(k.call(), DDS_RETCODE_OK);
+    std::vector<DDS_InstanceStateKind> states;
+    BuiltinKeyedEndpointsTest::takeAllFor<Reader, Seq>(r, 2, [&](const Sample &, const DDS_SampleInfo &info) {
+      states.push_back(info.instance_state);
+    });
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states.back(), k.state);
+  }
+  EXPECT_STREQ(key, "k1");
+}
+
+TEST_F(BuiltinKeyedEndpointsTest, EveryKeyFormOfTheKeyedStringWriterReachesTheInstance) {
+  ASSERT_NO_FATAL_FAILURE(endpoints("DDS::KeyedString"));
+  auto *w = DDSKeyedStringDataWriter::narrow(writer_);
+  auto *r = DDSKeyedStringDataReader::narrow(reader_);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(r, nullptr);
+  keyFormsReachTheInstance<DDSKeyedStringDataWriter, DDSKeyedStringDataReader, DDS_KeyedStringSeq, DDS_KeyedString>(
+      this, w, r);
+}
+
+TEST_F(BuiltinKeyedEndpointsTest, EveryKeyFormOfTheKeyedOctetsWriterReachesTheInstance) {
+  ASSERT_NO_FATAL_FAILURE(endpoints("DDS::KeyedOctets"));
+  auto *w = DDSKeyedOctetsDataWriter::narrow(writer_);
+  auto *r = DDSKeyedOctetsDataReader::narrow(reader_);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(r, nullptr);
+  keyFormsReachTheInstance<DDSKeyedOctetsDataWriter, DDSKeyedOctetsDataReader, DDS_KeyedOctetsSeq, DDS_KeyedOctets>(
+      this, w, r);
 }
 
 TEST_F(BuiltinKeyedEndpointsTest, NarrowGivesTheClassOfTheTopicsTypeOnly) {
