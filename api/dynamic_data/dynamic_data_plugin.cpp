@@ -241,6 +241,8 @@ PRESTypePluginKeyKind DDS_DynamicDataTypePlugin_get_key_kind_no_key() { return P
 // ---------------------------------------------------------------------------------------------
 // The record
 // ---------------------------------------------------------------------------------------------
+const char *const DDS_DYNAMIC_DATA_ENDPOINT_TYPE_NAME = "@DynamicData";
+
 PRESTypePlugin *DDS_DynamicDataTypePlugin_new(const char *, DDS_DynamicDataPluginSupport *support) {
   static const char *const METHOD = "DDS_DynamicDataTypePlugin_new";
   if (support == nullptr) return nullptr;
@@ -281,7 +283,7 @@ PRESTypePlugin *DDS_DynamicDataTypePlugin_new(const char *, DDS_DynamicDataPlugi
   plugin->typePluginVersion = PRESTypePluginVersion{2, 0, 0, 0};
   plugin->getBufferFnc = &PRESTypePluginDefaultEndpointData_getBuffer;
   plugin->returnBufferFnc = &PRESTypePluginDefaultEndpointData_returnBuffer;
-  plugin->endpointTypeName = "@DynamicData";
+  plugin->endpointTypeName = DDS_DYNAMIC_DATA_ENDPOINT_TYPE_NAME;
   plugin->typeSpecificData = support->property.serialization.keep_serialized_form ? plugin : nullptr;
   return plugin;
 }

@@ -85,6 +85,10 @@ DDS_Boolean DDS_DynamicDataPluginSupport_needs_conversion_on_readI(const DDS_Dyn
 // ---------------------------------------------------------------------------------------------
 // The record and its lifecycle slots
 // ---------------------------------------------------------------------------------------------
+// The endpoint type name of every writer and reader whose type this plug-in serves, whatever name
+// the type was registered under: "@DynamicData".
+extern const char *const DDS_DYNAMIC_DATA_ENDPOINT_TYPE_NAME;
+
 PRESTypePlugin *DDS_DynamicDataTypePlugin_new(const char *type_name, DDS_DynamicDataPluginSupport *support);
 void DDS_DynamicDataTypePlugin_delete(PRESTypePlugin *plugin);
 

@@ -13,6 +13,7 @@
 #include "korvane/dds_participant_config_params.h"
 #include "korvane/dds_proxy_type_support.h"
 #include "korvane/dds_typecode_factory.h"
+#include "korvane/object_dynamic_data_endpoints.h"
 #include "korvane/object_dynamic_data_type_support.h"
 #include "object_api/domain/factory_plugin_support.h"
 #include "object_api/tests/domain_participant_fixture.h"
@@ -282,6 +283,7 @@ class DynamicDataConfiguredParticipantTest : public ::testing::Test {
       </participant_qos>
       <register_type name="Reading" type_ref="Reading"/>
       <topic name="Readings" register_type_ref="Reading"/>
+      <publisher name="Pub"><data_writer name="W" topic_ref="Readings"/></publisher>
     </domain_participant>
   </domain_participant_library>
 </dds>
@@ -330,6 +332,16 @@ TEST_F(DynamicDataConfiguredParticipantTest, TheConfiguredTypeIsRegisteredThroug
   ASSERT_NE(sample, nullptr);
   EXPECT_EQ(DDS_DynamicData_set_long(sample, "value", 0, 5), DDS_RETCODE_OK);
   EXPECT_EQ(support->delete_data(sample), DDS_RETCODE_OK);
+  // The configured writer is the typed DynamicData writer, whose samples are of that type.
+  DDSDataWriter *configured = participant_->lookup_datawriter_by_name("Pub::W");
+  ASSERT_NE(configured, nullptr);
+  DDSDynamicDataWriter *typed = DDSDynamicDataWriter::narrow(configured);
+  ASSERT_EQ(typed, configured);
+  DDS_DynamicData *own = typed->create_data_exp(DDS_DYNAMIC_DATA_DEFAULT_PROPERTY);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->set_long("id", 0, 3), DDS_RETCODE_OK);
+  EXPECT_EQ(typed->write(*own, DDS_HANDLE_NIL), DDS_RETCODE_OK);
+  typed->delete_data(own);
 }
 
 }  // namespace

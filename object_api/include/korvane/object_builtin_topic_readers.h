@@ -62,8 +62,6 @@ using DDSPublicationBuiltinTopicDataDataReader = TDataReader<DDSPublicationBuilt
 using DDSSubscriptionBuiltinTopicDataDataReader = TDataReader<DDSSubscriptionBuiltinTopicDataReaderTraits>;
 using DDSServiceRequestDataReader = TDataReader<DDSServiceRequestReaderTraits>;
 using DDSOctetsDataReader = TDataReader<DDSOctetsReaderTraits>;
-using DDSKeyedStringDataReader = TDataReader<DDSKeyedStringReaderTraits>;
-using DDSKeyedOctetsDataReader = TDataReader<DDSKeyedOctetsReaderTraits>;
 
 extern template class TDataReader<DDSParticipantBuiltinTopicDataReaderTraits>;
 extern template class TDataReader<DDSTopicBuiltinTopicDataReaderTraits>;
@@ -73,3 +71,40 @@ extern template class TDataReader<DDSServiceRequestReaderTraits>;
 extern template class TDataReader<DDSOctetsReaderTraits>;
 extern template class TDataReader<DDSKeyedStringReaderTraits>;
 extern template class TDataReader<DDSKeyedOctetsReaderTraits>;
+
+// The keyed readers also name an instance by its key text alone: lookup_instance gives the handle
+// of the key's instance (nil when there is none), get_key_value fills the caller's buffer, which
+// must have room for the type's allocated key size (a null buffer: BAD_PARAMETER, nothing asked
+// of the reader). The caller's key is only borrowed for the call.
+class DDSKeyedStringDataReader : public TDataReader<DDSKeyedStringReaderTraits> {
+ public:
+  using Base = TDataReader<DDSKeyedStringReaderTraits>;
+  explicit DDSKeyedStringDataReader(DDSDataReader *untyped_reader) : Base(untyped_reader) {}
+  ~DDSKeyedStringDataReader() override = default;
+
+  // The same object as a KeyedString reader; null (logged) for null and another type's reader.
+  static DDSKeyedStringDataReader *narrow(DDSDataReader *reader);
+  static DDSKeyedStringDataReader *createI(DDSDataReader *untyped_reader);
+  static DDS_ReturnCode_t deleteI(DDSDataReader *reader);
+
+  using Base::get_key_value;
+  using Base::lookup_instance;
+  virtual DDS_ReturnCode_t get_key_value(char *key, const DDS_InstanceHandle_t &handle);
+  virtual DDS_InstanceHandle_t lookup_instance(const char *key);
+};
+
+class DDSKeyedOctetsDataReader : public TDataReader<DDSKeyedOctetsReaderTraits> {
+ public:
+  using Base = TDataReader<DDSKeyedOctetsReaderTraits>;
+  explicit DDSKeyedOctetsDataReader(DDSDataReader *untyped_reader) : Base(untyped_reader) {}
+  ~DDSKeyedOctetsDataReader() override = default;
+
+  static DDSKeyedOctetsDataReader *narrow(DDSDataReader *reader);
+  static DDSKeyedOctetsDataReader *createI(DDSDataReader *untyped_reader);
+  static DDS_ReturnCode_t deleteI(DDSDataReader *reader);
+
+  using Base::get_key_value;
+  using Base::lookup_instance;
+  virtual DDS_ReturnCode_t get_key_value(char *key, const DDS_InstanceHandle_t &handle);
+  virtual DDS_InstanceHandle_t lookup_instance(const char *key);
+};
