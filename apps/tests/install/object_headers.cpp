@@ -1,5 +1,5 @@
-// The object interface's headers through Korvane::object_api alone, compiled (the program above
-// links the function interface).
+// More of the object interface's headers through Korvane::object_api alone, compiled beside the
+// program.
 #include "korvane/object_domain_participant.h"
 #include "korvane/object_participant_factory.h"
 #include "korvane/object_topic.h"
