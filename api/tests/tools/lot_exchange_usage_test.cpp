@@ -75,6 +75,8 @@ TEST(LotExchangeUsageTest, BadArgumentsEndWithTheUsage) {
       {"0", "sub", "1", "1s"},
       {"0", "sub", "1", "99999999999999999999"},
       {"0", "discover", "2", "1", "--late"},
+      {"0", "discover", "2", "1", "--shared-memory"},
+      {"0", "sub", "1", "1", "--shared-memory=1"},
       {"0", "discover", "2", "1", "--octets", "1"},
       {"0", "discover", "0", "1"},
       {"0", "discover", "2", "0"},
