@@ -259,7 +259,9 @@ TEST(LotExchangeOverLossyNetworkTest, TenLotsArriveOnceEachInOrderThroughLoss) {
     // in one of a few hundred, so that share is only shown).
     EXPECT_GT(pub.passed, 0u);
     EXPECT_GT(sub.passed, 0u);
-    if (loss >= 20) EXPECT_GT(pub.dropped + sub.dropped, 0u);
+    if (loss >= 20) {
+      EXPECT_GT(pub.dropped + sub.dropped, 0u);
+    }
   }
 }
 
