@@ -92,6 +92,11 @@ std::string shortTag(pid_t pid) {
 // ends. A failure is reported on its standard output as "failed: <why>".
 KORVANE_CHILD_MODE(lossy_network_holder) {
   const bool ownSharedMemory = argc > 0 && std::strcmp(argv[0], "shm") == 0;
+  // A Ctrl-C or a time-out's SIGTERM to the whole process group ends the test; the holder ends
+  // after it, once its input has ended and it has cleared its namespace.
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
+  signal(SIGHUP, SIG_IGN);
   if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
     say("failed: " + errnoText("unshare") + "\n");
     return 1;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -185,18 +186,19 @@ TEST(LossyNetworkTest, EachHostHasItsOwnLinkRoutesAndSharedMemory) {
   EXPECT_EQ(here.find(net.interfaceName(0)), std::string::npos) << here;
 }
 
-// Sets a network up, starts a long sleep on host 0, writes the pids of the holders and of the
-// sleep to the file given, then waits to be killed.
+// Sets a network up in a process group of its own (as a shell's job), starts on host 0 a long
+// sleep that ignores SIGINT and SIGTERM, writes the pids of the holders and of the sleep to the
+// file given, then waits to be killed.
 KORVANE_CHILD_MODE(lossy_network_owner) {
   if (argc < 1) return 2;
+  setpgid(0, 0);
   LossyNetwork net;
   const std::string why = net.setUp(2, 10);
   if (!why.empty()) {
     std::printf("no network: %s\n", why.c_str());
     return 1;
   }
-  const std::string sleep = findExecutable("sleep");
-  const pid_t sleeper = net.start(0, sleep, {"600"}, "/dev/null");
+  const pid_t sleeper = net.start(0, findExecutable("sh"), {"-c", "trap '' INT TERM; exec sleep 600"}, "/dev/null");
   std::ofstream out(std::string(argv[0]) + ".part");
   out << net.holder(-1) << " " << net.holder(0) << " " << net.holder(1) << " " << sleeper << "\n";
   out.close();
@@ -220,23 +222,29 @@ TEST(LossyNetworkTest, NothingOutlivesItsOwnerHoweverItEnds) {
     pids = {net.holder(-1), net.holder(0), net.holder(1), sleeper};
   }
   for (pid_t p : pids) EXPECT_TRUE(ended(p)) << p;
-  // Killed: the holders see their input end, kill what runs in their namespaces and end.
+  // Killed, or its job interrupted as by a Ctrl-C (SIGINT to the whole group, which the program
+  // on the host ignores), no destructor run: the holders see their input end, kill what runs in
+  // their namespaces and end.
   Outputs outputs;
   ASSERT_TRUE(outputs.ok());
-  const std::string file = outputs.file("pids");
-  outputs.file("pids.part");
-  const pid_t owner = spawnChild("lossy_network_owner", {file});
-  ASSERT_GT(owner, 0);
-  ASSERT_TRUE(waitForText(file, "\n", std::chrono::seconds(60))) << "the owner wrote no pids";
-  std::stringstream in(readTextFile(file));
-  pids.assign(4, -1);
-  for (pid_t &p : pids) in >> p;
-  for (pid_t p : pids) {
-    ASSERT_GT(p, 0);
-    EXPECT_FALSE(ended(p)) << p;
+  for (int signal : {SIGKILL, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string file = outputs.file("pids-" + std::to_string(signal));
+    outputs.file("pids-" + std::to_string(signal) + ".part");
+    const pid_t owner = spawnChild("lossy_network_owner", {file});
+    ASSERT_GT(owner, 0);
+    ASSERT_TRUE(waitForText(file, "\n", std::chrono::seconds(60))) << "the owner wrote no pids";
+    std::stringstream in(readTextFile(file));
+    pids.assign(4, -1);
+    for (pid_t &p : pids) in >> p;
+    for (pid_t p : pids) {
+      ASSERT_GT(p, 0);
+      EXPECT_FALSE(ended(p)) << p;
+    }
+    kill(signal == SIGINT ? -owner : owner, signal);
+    EXPECT_EQ(waitChild(owner, 10000), 128 + signal);
+    EXPECT_TRUE(allEndWithin(pids, std::chrono::seconds(30)));
   }
-  killChild(owner);
-  EXPECT_TRUE(allEndWithin(pids, std::chrono::seconds(30)));
 }
 
 TEST(LotExchangeOverLossyNetworkTest, TenLotsArriveOnceEachInOrderThroughLoss) {
