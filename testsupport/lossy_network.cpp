@@ -180,7 +180,7 @@ bool LossyNetwork::startHolder(bool ownSharedMemory) {
   return false;
 }
 
-bool LossyNetwork::command(int host, const std::vector<std::string> &argv, std::string *why) {
+bool LossyNetwork::command(int host, const std::vector<std::string> &argv, std::string *why) const {
   std::string output;
   const int status = run(host, argv, &output);
   if (status == 0) return true;
@@ -273,8 +273,7 @@ std::string LossyNetwork::interfaceName(int host) const { return "kv" + tag_ + "
 LossyNetwork::UdpCounts LossyNetwork::udpCounts(int host) const {
   UdpCounts counts;
   std::string listing;
-  if (const_cast<LossyNetwork *>(this)->run(host, {nft_, "list", "table", "inet", "korvane_loss_" + tag_},
-                                            &listing) != 0) {
+  if (run(host, {nft_, "list", "table", "inet", "korvane_loss_" + tag_}, &listing) != 0) {
     return counts;
   }
   std::stringstream lines(listing);
@@ -329,7 +328,7 @@ int LossyNetwork::stop(pid_t pid, int graceMs) {
   return wait(pid, graceMs);
 }
 
-int LossyNetwork::run(int host, const std::vector<std::string> &argv, std::string *output, int timeoutMs) {
+int LossyNetwork::run(int host, const std::vector<std::string> &argv, std::string *output, int timeoutMs) const {
   const pid_t target = holder(host);
   if (target <= 0 || argv.empty() || directory_.empty()) return -1;
   std::string program = argv[0];

@@ -82,7 +82,8 @@ class LossyNetwork {
   // Runs a command (argv[0] a full path, or a name looked up as findExecutable does) in host i's
   // namespaces (host -1: the bridge's) to its end, at most timeoutMs; its output and error
   // together in *output. Its exit status, -1 when it could not run.
-  int run(int host, const std::vector<std::string> &argv, std::string *output = nullptr, int timeoutMs = 30000);
+  int run(int host, const std::vector<std::string> &argv, std::string *output = nullptr,
+          int timeoutMs = 30000) const;
 
   // The pid of the process that holds host i's namespaces (host -1: the bridge's), -1 when none.
   pid_t holder(int host) const;
@@ -98,7 +99,7 @@ class LossyNetwork {
     int keepAlive = -1;  // write end of the holder's standard input
   };
   bool startHolder(bool ownSharedMemory);
-  bool command(int host, const std::vector<std::string> &argv, std::string *why);
+  bool command(int host, const std::vector<std::string> &argv, std::string *why) const;
   std::string ruleSet(int host, int lossPercent) const;
   void tearDown();
 
