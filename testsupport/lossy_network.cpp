@@ -130,7 +130,7 @@ std::string LossyNetwork::unavailableReason() {
   return "";
 }
 
-bool LossyNetwork::failIfUnavailable() { return underContinuousIntegration(); }
+bool LossyNetwork::failWhenSetUpFails() { return underContinuousIntegration(); }
 
 LossyNetwork::~LossyNetwork() { tearDown(); }
 

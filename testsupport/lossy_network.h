@@ -11,12 +11,13 @@
 // pipe ends; each holder then kills what still runs in its namespace and ends, and the namespaces
 // with their links, bridge, rules and /dev/shm go with the last of their processes. The names
 // inside (interfaces, table) carry the owner's process id all the same.
-// Free of GoogleTest: set-up says why it could not be made, and the caller skips or fails
-// (failIfUnavailable() tells which).
+// Free of GoogleTest: set-up says why it could not be made, and the caller skips or fails. A
+// machine where it cannot be tried at all (not root, a tool missing: unavailableReason()) skips;
+// a set-up tried and failed fails under continuous integration (failWhenSetUpFails()).
 //
 //   LossyNetwork net;
 //   if (std::string why = net.setUp(2, 20); !why.empty()) {
-//     if (LossyNetwork::failIfUnavailable()) FAIL() << why;
+//     if (LossyNetwork::unavailableReason().empty() && LossyNetwork::failWhenSetUpFails()) FAIL() << why;
 //     GTEST_SKIP() << why;
 //   }
 //   pid_t sub = net.start(1, program, {"0", "sub", "10", "60"}, dir + "/sub.out");
@@ -50,9 +51,9 @@ class LossyNetwork {
   // Why a network cannot be made on this machine at all (not root, `ip`, `nft` or `nsenter`
   // missing, with the Debian package that brings it); empty when it can be tried.
   static std::string unavailableReason();
-  // True under continuous integration (CI=true), where a network that could not be set up fails
-  // the test instead of skipping it.
-  static bool failIfUnavailable();
+  // True under continuous integration (CI=true), where a network whose set-up was tried and
+  // failed fails the test instead of skipping it.
+  static bool failWhenSetUpFails();
 
   // Makes the network of hosts (1 to 200) with the loss given (0 to 100 per cent) on every host,
   // in the /24 "a.b.c" given. Empty when it stands; else the reason, and nothing is left of it.
