@@ -182,6 +182,15 @@ TEST(LossyNetworkTest, EachHostHasItsOwnLinkRoutesAndSharedMemory) {
   ASSERT_EQ(net.run(0, {"stat", "-c", "%d", "/dev/shm"}, &device0), 0) << device0;
   ASSERT_EQ(net.run(1, {"stat", "-c", "%d", "/dev/shm"}, &device1), 0) << device1;
   EXPECT_NE(device0, device1);
+  // A program started on a host gets the working directory and settings given.
+  Outputs outputs;
+  ASSERT_TRUE(outputs.ok());
+  const std::string probe = outputs.file("probe.out");
+  const pid_t pid = net.start(2, findExecutable("sh"), {"-c", "pwd; echo \"$KORVANE_NET_PROBE\""}, probe,
+                              {"KORVANE_NET_PROBE=on host 2"}, temporaryDirectory());
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(net.wait(pid, 30000), 0);
+  EXPECT_EQ(readTextFile(probe), temporaryDirectory() + "\non host 2\n");
   // Nothing of it is in the namespace of its owner.
   std::string here;
   ASSERT_EQ(runProgram({"ip", "-o", "link", "show"}, &here), 0) << here;
