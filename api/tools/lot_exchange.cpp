@@ -18,8 +18,8 @@
 //                       transports), for runs where a peer on another network namespace cannot
 //                       open this one's shared memory and must be reached over UDPv4
 //
-// Both sides use UDPv4 alone (no shared memory) unless --shared-memory says otherwise, run with the built-in entities on and make a
-// reliable KEEP_ALL endpoint of the type "LotState" (@key long lotID; string<64> recipe;
+// Both sides use UDPv4 alone (no shared memory) unless --shared-memory says otherwise, run with
+// the built-in entities on and make a reliable KEEP_ALL endpoint of the type "LotState" (@key long lotID; string<64> recipe;
 // sequence<string<32>,16> ingredients). Both print "participant <key>" once for each participant
 // their built-in "DCPSParticipant" reader shows, and once for each matched endpoint
 // "matched reader=<GUID> participant=<key> topic=LotTopic type=LotState" (pub, from the writer's
@@ -156,7 +156,8 @@ std::string keyText(const DDS_BuiltinTopicKey_t &key) {
   return hex16(guid);
 }
 
-// The participant: UDPv4 alone (or with shared memory), built-in entities on, the LotState type registered and the topic.
+// The participant: UDPv4 alone (or with shared memory), built-in entities on, the LotState type
+// registered and the topic.
 // What its discovery shows is printed as it comes, each participant and matched endpoint once.
 struct Side {
   DDS_DynamicDataTypeSupport *dynamicSupport = nullptr;  // with --dynamic; outlives the participant
