@@ -20,8 +20,9 @@
 //
 // Both sides use UDPv4 alone (no shared memory) unless --shared-memory says otherwise, run with
 // the built-in entities on and make a reliable KEEP_ALL endpoint of the type "LotState" (@key
-// long lotID; string<64> recipe; sequence<string<32>,16> ingredients). Both print "participant <key>" once for each participant
-// their built-in "DCPSParticipant" reader shows, and once for each matched endpoint
+// long lotID; string<64> recipe; sequence<string<32>,16> ingredients). Both print
+// "participant <key>" once for each participant their built-in "DCPSParticipant" reader shows,
+// and once for each matched endpoint
 // "matched reader=<GUID> participant=<key> topic=LotTopic type=LotState" (pub, from the writer's
 // matched subscription data) or "matched writer=<GUID> ..." (sub, from the reader's matched
 // publication data).
