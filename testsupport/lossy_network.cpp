@@ -89,7 +89,7 @@ std::string shortTag(pid_t pid) {
 // A namespace's holder: a network namespace and a mount namespace of its own (with a fresh
 // /dev/shm when its argument is "shm"), "ready" on its standard output once they stand, then it
 // waits for its standard input to end; then it kills what still runs in its network namespace and
-// ends. A failure is reported on its standard output as "failed: <why>".
+// ends (the bridge's holder, given the network's directory, removes that too). A failure is reported on its standard output as "failed: <why>".
 KORVANE_CHILD_MODE(lossy_network_holder) {
   const bool ownSharedMemory = argc > 0 && std::strcmp(argv[0], "shm") == 0;
   // A Ctrl-C or a time-out's SIGTERM to the whole process group ends the test; the holder ends
@@ -119,6 +119,20 @@ KORVANE_CHILD_MODE(lossy_network_holder) {
     break;
   }
   killTheRestOfTheNamespace();
+  // The bridge's holder also removes the network's directory, which an owner that was killed
+  // leaves behind.
+  if (argc > 1 && argv[1][0] == '/') {
+    const std::string directory = argv[1];
+    if (DIR *d = opendir(directory.c_str()); d != nullptr) {
+      while (const dirent *e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+          unlink((directory + "/" + e->d_name).c_str());
+        }
+      }
+      closedir(d);
+    }
+    rmdir(directory.c_str());
+  }
   return 0;
 }
 
@@ -143,6 +157,7 @@ bool LossyNetwork::startHolder(bool ownSharedMemory) {
     return false;
   }
   std::vector<std::string> all = {"/proc/self/exe", kChildModeFlag, kHolderMode, ownSharedMemory ? "shm" : "plain"};
+  if (!ownSharedMemory) all.push_back(directory_);
   std::vector<char *> argv;
   for (std::string &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -9,8 +9,9 @@
 // small process of the test program itself (a child mode), whose standard input is a pipe from
 // the test. When the LossyNetwork is deleted, or when the test program dies however it dies, the
 // pipe ends; each holder then kills what still runs in its namespace and ends, and the namespaces
-// with their links, bridge, rules and /dev/shm go with the last of their processes. The names
-// inside (interfaces, table) carry the owner's process id all the same.
+// with their links, bridge, rules and /dev/shm go with the last of their processes (and the
+// network's directory with the bridge's holder). The names inside (interfaces, table) carry the
+// owner's process id all the same.
 // Free of GoogleTest: set-up says why it could not be made, and the caller skips or fails. A
 // machine where it cannot be tried at all (not root, a tool missing: unavailableReason()) skips;
 // a set-up tried and failed fails under continuous integration (failWhenSetUpFails()).

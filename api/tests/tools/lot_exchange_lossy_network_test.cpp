@@ -211,7 +211,8 @@ KORVANE_CHILD_MODE(lossy_network_owner) {
   }
   const pid_t sleeper = net.start(0, findExecutable("sh"), {"-c", "trap '' INT TERM; exec sleep 600"}, "/dev/null");
   std::ofstream out(std::string(argv[0]) + ".part");
-  out << net.holder(-1) << " " << net.holder(0) << " " << net.holder(1) << " " << sleeper << "\n";
+  out << net.holder(-1) << " " << net.holder(0) << " " << net.holder(1) << " " << sleeper << " " << net.directory()
+      << "\n";
   out.close();
   std::rename((std::string(argv[0]) + ".part").c_str(), argv[0]);
   pause();
@@ -222,14 +223,18 @@ TEST(LossyNetworkTest, NothingOutlivesItsOwnerHoweverItEnds) {
   if (std::string why = LossyNetwork::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
   // Deleted: the programs still running are stopped, the holders end.
   std::vector<pid_t> pids;
+  std::string directory;
   {
     LossyNetwork net;
     KORVANE_SET_UP_NETWORK(net, 2, 0);
     const pid_t sleeper = net.start(1, findExecutable("sleep"), {"600"}, "/dev/null");
     ASSERT_GT(sleeper, 0);
     pids = {net.holder(-1), net.holder(0), net.holder(1), sleeper};
+    directory = net.directory();
+    ASSERT_EQ(access(directory.c_str(), F_OK), 0) << directory;
   }
   for (pid_t p : pids) EXPECT_TRUE(ended(p)) << p;
+  EXPECT_NE(access(directory.c_str(), F_OK), 0) << directory;
   // Killed, or its job interrupted as by a Ctrl-C (SIGINT to the whole group, which the program
   // on the host ignores), no destructor run: the holders see their input end, kill what runs in
   // their namespaces and end.
@@ -245,13 +250,16 @@ TEST(LossyNetworkTest, NothingOutlivesItsOwnerHoweverItEnds) {
     std::stringstream in(readTextFile(file));
     pids.assign(4, -1);
     for (pid_t &p : pids) in >> p;
+    in >> directory;
     for (pid_t p : pids) {
       ASSERT_GT(p, 0);
       EXPECT_FALSE(ended(p)) << p;
     }
+    ASSERT_EQ(access(directory.c_str(), F_OK), 0) << directory;
     kill(signal == SIGINT ? -owner : owner, signal);
     EXPECT_EQ(waitChild(owner, 10000), 128 + signal);
     EXPECT_TRUE(allEndWithin(pids, std::chrono::seconds(30)));
+    EXPECT_NE(access(directory.c_str(), F_OK), 0) << directory;
   }
 }
 
