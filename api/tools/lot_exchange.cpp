@@ -14,11 +14,15 @@
 //   --dynamic           the LotState type registered through the DynamicData type support (its
 //                       type code, no generated plug-in): samples are written and taken as
 //                       DynamicData samples, with the same lines printed
+//   --shared-memory     the shared-memory transport beside UDPv4 (the participant's default
+//                       transports), for runs where a peer on another network namespace cannot
+//                       open this one's shared memory and must be reached over UDPv4
 //
-// Both sides use UDPv4 alone (no shared memory), run with the built-in entities on and make a
-// reliable KEEP_ALL endpoint of the type "LotState" (@key long lotID; string<64> recipe;
-// sequence<string<32>,16> ingredients). Both print "participant <key>" once for each participant
-// their built-in "DCPSParticipant" reader shows, and once for each matched endpoint
+// Both sides use UDPv4 alone (no shared memory) unless --shared-memory says otherwise, run with
+// the built-in entities on and make a reliable KEEP_ALL endpoint of the type "LotState" (@key
+// long lotID; string<64> recipe; sequence<string<32>,16> ingredients). Both print
+// "participant <key>" once for each participant their built-in "DCPSParticipant" reader shows,
+// and once for each matched endpoint
 // "matched reader=<GUID> participant=<key> topic=LotTopic type=LotState" (pub, from the writer's
 // matched subscription data) or "matched writer=<GUID> ..." (sub, from the reader's matched
 // publication data).
@@ -107,7 +111,7 @@ const char *const kIngredients[] = {"SUGAR", "COCOA_BUTTER"};
 void usage() {
   std::fprintf(stderr,
                "usage: lot_exchange <domain id> <pub|sub> <count> <seconds> [--deadline-ms N] [--transient-local]\n"
-               "                    [--late] [--octets N] [--dynamic]\n"
+               "                    [--late] [--octets N] [--dynamic] [--shared-memory]\n"
                "       lot_exchange <domain id> discover <count> <seconds>\n"
                "  domain id 0-232, count 1-100000, seconds 1-86400, deadline 1-3600000 ms, octets 1-16000000\n");
 }
@@ -120,6 +124,7 @@ struct Options {
   long octets = 0;  // 0: LotState
   bool participantOnly = false;  // discover: no type and no topic
   bool dynamic = false;          // LotState as DynamicData samples
+  bool sharedMemory = false;     // shared memory beside UDPv4
 };
 
 // Octet i of the value of lot id.
@@ -152,7 +157,8 @@ std::string keyText(const DDS_BuiltinTopicKey_t &key) {
   return hex16(guid);
 }
 
-// The participant: UDPv4 alone, built-in entities on, the LotState type registered and the topic.
+// The participant: UDPv4 alone (or with shared memory), built-in entities on, the LotState type
+// registered and the topic.
 // What its discovery shows is printed as it comes, each participant and matched endpoint once.
 struct Side {
   DDS_DynamicDataTypeSupport *dynamicSupport = nullptr;  // with --dynamic; outlives the participant
@@ -239,7 +245,8 @@ struct Side {
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
     ok = ok && DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos) == DDS_RETCODE_OK;
-    qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+    qos.transport_builtin.mask =
+        options.sharedMemory ? DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_SHMEM : DDS_TRANSPORTBUILTIN_UDPv4;
     ok = ok && DDS_PropertyQosPolicyHelper_assert_property(
                    &qos.property, "dds.domain_participant.auto_enable_builtin_entities", "true",
                    DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK;
@@ -670,6 +677,8 @@ int main(int argc, char **argv) {
       options.dynamic = true;
     } else if (std::strcmp(argv[i], "--late") == 0) {
       options.late = true;
+    } else if (std::strcmp(argv[i], "--shared-memory") == 0) {
+      options.sharedMemory = true;
     } else {
       good = false;
     }

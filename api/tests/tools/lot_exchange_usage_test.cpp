@@ -4,6 +4,10 @@
 // few milliseconds.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +18,8 @@
 
 #include "testsupport/child_process.h"
 #include "testsupport/wire_capture.h"
+
+extern char **environ;
 
 namespace korvane::test {
 namespace {
@@ -31,6 +37,33 @@ ProgramRun runLotExchange(const std::vector<std::string> &args) {
   std::remove((std::string(dir) + "/out").c_str());
   rmdir(dir);
   return r;
+}
+
+// lot_exchange started with its standard input a pipe whose write end *input receives
+// (close-on-exec here); its output and error in the file. Its pid, or -1.
+pid_t startWithInput(const std::vector<std::string> &args, const std::string &output, int *input) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  std::vector<std::string> all = {KORVANE_LOT_EXCHANGE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, KORVANE_LOT_EXCHANGE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[0]);
+  if (pid < 0) {
+    close(ends[1]);
+    return -1;
+  }
+  *input = ends[1];
+  return pid;
 }
 
 bool inPrivateNamespace() {
@@ -75,6 +108,8 @@ TEST(LotExchangeUsageTest, BadArgumentsEndWithTheUsage) {
       {"0", "sub", "1", "1s"},
       {"0", "sub", "1", "99999999999999999999"},
       {"0", "discover", "2", "1", "--late"},
+      {"0", "discover", "2", "1", "--shared-memory"},
+      {"0", "sub", "1", "1", "--shared-memory=1"},
       {"0", "discover", "2", "1", "--octets", "1"},
       {"0", "discover", "0", "1"},
       {"0", "discover", "2", "0"},
@@ -123,11 +158,24 @@ TEST(LotExchangeUsageTest, DiscoverWaitsForTheOthers) {
   char dir[] = "/tmp/lot-exchange-discover.XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string paths[] = {std::string(dir) + "/a", std::string(dir) + "/b"};
+  // Each holds the write end of the other's input until both have found each other: one that
+  // found the other and whose input had ended would leave at once, perhaps before the other
+  // heard of it.
   std::vector<pid_t> pids;
+  std::vector<int> inputs;
   for (const std::string &path : paths) {
-    pids.push_back(startProgram(KORVANE_LOT_EXCHANGE, {"227", "discover", "2", "20"}, path));
+    int input = -1;
+    pids.push_back(startWithInput({"227", "discover", "2", "20"}, path, &input));
     ASSERT_GT(pids.back(), 0);
+    inputs.push_back(input);
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (const std::string &path : paths) {
+    while (readTextFile(path).find("discovered ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  for (int input : inputs) close(input);
   for (size_t i = 0; i < pids.size(); ++i) {
     EXPECT_EQ(0, waitChild(pids[i], 60000)) << paths[i];
     const std::string output = readTextFile(paths[i]);
