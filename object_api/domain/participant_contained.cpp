@@ -31,6 +31,21 @@ constexpr DDS_Long kPublisherKind = 0;
 constexpr DDS_Long kSubscriberKind = 1;
 constexpr DDS_Long kBuiltinTopicMask = 0x3E;
 
+// The application's object for a group that the function interface has just given back: a group
+// it made for this call gets its wrapper (and is enabled where the factory says so); one it had
+// already has its wrapper. Null for null.
+template <typename Group, typename Object>
+Object *groupObjectOf(Group *group, DDS_Boolean created, DDS_Boolean need_enable, Object *(*wrap)(Group *),
+                      Object *(*existing)(Group *)) {
+  if (group == nullptr) return nullptr;
+  if (!created) return existing(group);
+  Object *result = wrap(group);
+  if (result != nullptr && need_enable) {
+    DDS_Entity_enable(&group->_entity);
+  }
+  return result;
+}
+
 // Profile and library as the profile forms resolve them; false (logged) when either stays null.
 bool resolveProfile(DDSDomainParticipant_impl *self, const char *&library_name, const char *&profile_name,
                     const char *method) {
@@ -449,17 +464,8 @@ DDSSubscriber *DDSDomainParticipant_impl::get_builtin_subscriberI(DDS_StatusMask
   DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
   DDS_Subscriber *subscriber = DDS_DomainParticipant_get_builtin_subscriberI(
       get_c_participantI(), &created, &needEnable, DDS_BOOLEAN_TRUE, static_cast<DDS_Long>(mask));
-  DDSSubscriber *result = nullptr;
-  if (subscriber != nullptr) {
-    if (created) {
-      result = DDSSubscriber_impl_wrapI(subscriber);
-      if (result != nullptr && needEnable) {
-        DDS_Entity_enable(&subscriber->_entity);
-      }
-    } else {
-      result = DDSSubscriber_impl_interface_ofI(subscriber);
-    }
-  }
+  DDSSubscriber *result =
+      groupObjectOf(subscriber, created, needEnable, &DDSSubscriber_impl_wrapI, &DDSSubscriber_impl_interface_ofI);
   DDS_Entity_unlock(&get_c_participantI()->_entity);
   return result;
 }
@@ -473,17 +479,8 @@ DDSPublisher *DDSDomainParticipant_impl::get_implicit_publisher() {
   DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
   DDS_Publisher *publisher =
       DDS_DomainParticipant_get_implicit_publisherI(get_c_participantI(), &created, &needEnable, DDS_BOOLEAN_TRUE);
-  DDSPublisher *result = nullptr;
-  if (publisher != nullptr) {
-    if (created) {
-      result = DDSPublisher_impl_wrapI(publisher);
-      if (result != nullptr && needEnable) {
-        DDS_Entity_enable(&publisher->_entity);
-      }
-    } else {
-      result = DDSPublisher_impl_interface_ofI(publisher);
-    }
-  }
+  DDSPublisher *result =
+      groupObjectOf(publisher, created, needEnable, &DDSPublisher_impl_wrapI, &DDSPublisher_impl_interface_ofI);
   unlock();
   return result;
 }
@@ -496,17 +493,8 @@ DDSSubscriber *DDSDomainParticipant_impl::get_implicit_subscriber() {
   DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
   DDS_Subscriber *subscriber = DDS_DomainParticipant_get_implicit_subscriberI(get_c_participantI(), &created,
                                                                               &needEnable, DDS_BOOLEAN_TRUE);
-  DDSSubscriber *result = nullptr;
-  if (subscriber != nullptr) {
-    if (created) {
-      result = DDSSubscriber_impl_wrapI(subscriber);
-      if (result != nullptr && needEnable) {
-        DDS_Entity_enable(&subscriber->_entity);
-      }
-    } else {
-      result = DDSSubscriber_impl_interface_ofI(subscriber);
-    }
-  }
+  DDSSubscriber *result =
+      groupObjectOf(subscriber, created, needEnable, &DDSSubscriber_impl_wrapI, &DDSSubscriber_impl_interface_ofI);
   unlock();
   return result;
 }
