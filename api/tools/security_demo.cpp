@@ -74,33 +74,11 @@ void say(char side, const char *format, ...) {
   std::fflush(stdout);
 }
 
-bool waitFor(const std::function<bool()> &done, int milliseconds = kWait) {
-  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-// The two sides signal each other with files in one directory.
-struct Signals {
-  std::string directory;
-  std::string path(const char *name) const { return directory + "/" + name; }
-  void give(const char *name) const {
-    const std::string part = path(name) + ".part";
-    std::ofstream(part) << "1\n";
-    std::rename(part.c_str(), path(name).c_str());
-  }
-  bool await(const char *name, int milliseconds = kWait) const {
-    return waitFor([&] { return access(path(name).c_str(), F_OK) == 0; }, milliseconds);
-  }
-};
 const char *const kSignalNames[] = {"b.ready", "b.took", "b.took2", "b.done", "b.log", "b.guid", "a.done",
                                     "a.guid",  "a.counted", "c.guid", "c.sent", "c.done", "c.log"};
 
-Signals &childSignals() {
-  static Signals s;
+SignalFiles &childSignals() {
+  static SignalFiles s;
   return s;
 }
 
@@ -179,12 +157,12 @@ std::string wordsOf(const MIGRtpsGuidPrefix &prefix) {
   return text;
 }
 // The sides tell each other their prefixes through the signal files.
-void givePrefix(const Signals &x, const char *name, DDS_DomainParticipant *p) {
+void givePrefix(const SignalFiles &x, const char *name, DDS_DomainParticipant *p) {
   const std::string part = x.path(name) + ".part";
   std::ofstream(part) << wordsOf(prefixOf(p)) << "\n";
   std::rename(part.c_str(), x.path(name).c_str());
 }
-bool readPrefix(const Signals &x, const char *name, MIGRtpsGuidPrefix *prefix) {
+bool readPrefix(const SignalFiles &x, const char *name, MIGRtpsGuidPrefix *prefix) {
   if (!x.await(name)) return false;
   std::ifstream in(x.path(name));
   in >> std::hex >> prefix->hostId >> prefix->appId >> prefix->instanceId;
@@ -297,7 +275,7 @@ bool &besideHostile() {
 }
 
 void readerSide() {
-  const Signals &x = childSignals();
+  const SignalFiles &x = childSignals();
   const std::string name = childName();
   FILE *log = logToFile(x.path("b.log"));
   ASSERT_NE(log, nullptr);
@@ -321,7 +299,7 @@ void readerSide() {
   std::vector<int> ids, deniedIds;
   int wrong = 0, wrongDenied = 0;
   if (name == "bob") {
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
       takeLots(secure, &ids, kSecureRecipe, &wrong);
       return ids.size() >= static_cast<size_t>(kLots);
     }));
@@ -340,7 +318,7 @@ void readerSide() {
         ids.size(), wrong, seen(control->authenticated), seen(control->payloadsDecoded));
     x.give("b.took");
     if (hostile) {
-      EXPECT_TRUE(waitFor([&] {
+      EXPECT_TRUE(pollUntil([&] {
         takeLots(secure, &ids, kSecureRecipe, &wrong);
         return ids.size() >= static_cast<size_t>(2 * kLots);
       }));
@@ -459,7 +437,7 @@ std::vector<char> oversizedHolderCountDatagram(const MIGRtpsGuidPrefix &carol, c
 }
 
 void hostileSide() {
-  const Signals &x = childSignals();
+  const SignalFiles &x = childSignals();
   FILE *log = logToFile(x.path("c.log"));
   ASSERT_NE(log, nullptr);
   DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
@@ -476,7 +454,7 @@ void hostileSide() {
   ASSERT_TRUE(readPrefix(x, "b.guid", &bob));
   const MIGRtpsGuidPrefix carol = prefixOf(c);
   givePrefix(x, "c.guid", c);
-  ASSERT_TRUE(waitFor([&] { return seen(control->authenticated) >= 2; })) << "C authenticated with A and B";
+  ASSERT_TRUE(pollUntil([&] { return seen(control->authenticated) >= 2; })) << "C authenticated with A and B";
   say('C', "\"carol\" authenticated with A and B");
   ASSERT_TRUE(x.await("a.counted"));
 
@@ -581,10 +559,10 @@ class SecurityDemo : public ::testing::Test {
     say('A', "started B as \"%s\"", name);
     ASSERT_TRUE(signals_.await("b.ready"));
     if (delivered) {
-      ASSERT_TRUE(waitFor([&] { return matchedReaders(secure) == 1; })) << fileText(logPath);
+      ASSERT_TRUE(pollUntil([&] { return matchedReaders(secure) == 1; })) << fileText(logPath);
       say('A', "B's reader of \"SecureLots\" matched after %d handshake(s) ended", seen(control->authenticated));
     } else {
-      ASSERT_TRUE(waitFor([&] { return seen(control->refusedIdentities) >= 1; })) << fileText(logPath);
+      ASSERT_TRUE(pollUntil([&] { return seen(control->refusedIdentities) >= 1; })) << fileText(logPath);
       std::this_thread::sleep_for(std::chrono::seconds(2));
       EXPECT_EQ(matchedReaders(secure), 0);
       say('A', "refused %d identity; matched readers of \"SecureLots\": %d", seen(control->refusedIdentities),
@@ -661,7 +639,7 @@ class SecurityDemo : public ::testing::Test {
     MIGRtpsGuidPrefix bob{};
     ASSERT_TRUE(readPrefix(signals_, "b.guid", &bob));
     ASSERT_TRUE(signals_.await("b.ready"));
-    ASSERT_TRUE(waitFor([&] { return matchedReaders(secure) == 1 && seen(control->authenticated) >= 2; }))
+    ASSERT_TRUE(pollUntil([&] { return matchedReaders(secure) == 1 && seen(control->authenticated) >= 2; }))
         << seen(control->authenticated) << "\n"
         << fileText(logPath);
     const auto writeLots = [&](int first) {
@@ -698,7 +676,7 @@ class SecurityDemo : public ::testing::Test {
       return fileText(logPath);
     };
     // Every drop has its line by the time the datagram's, sent last, is there.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
       return logged().find("for reader 0x000201C4: serialized sample cannot be read") != std::string::npos;
     }));
     const std::string text = logged();
@@ -736,7 +714,7 @@ class SecurityDemo : public ::testing::Test {
     std::remove(logPath.c_str());
   }
 
-  Signals signals_;
+  SignalFiles signals_;
   pid_t child_ = -1;
   pid_t hostile_ = -1;
 };

@@ -41,27 +41,6 @@ constexpr DDS_UnsignedLong kHostA = 0x0A0A0A0A, kHostB = 0x0B0B0B0B, kApp = 0x4C
 // The endpoints' object ids: writer 1 and reader 1 of a keyed topic.
 constexpr DDS_UnsignedLong kWriterObject = 0x00000102, kReaderObject = 0x00000107;
 
-bool waitFor(const std::function<bool()> &done, int milliseconds = kWaitMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-struct Signals {
-  std::string directory;
-  std::string path(const char *name) const { return directory + "/" + name; }
-  void give(const char *name) const {
-    const std::string part = path(name) + ".part";
-    std::ofstream(part) << "1\n";
-    std::rename(part.c_str(), path(name).c_str());
-  }
-  bool await(const char *name) const {
-    return waitFor([&] { return access(path(name).c_str(), F_OK) == 0; });
-  }
-};
 const char *const kSignalNames[] = {"b.matched", "b.wrote", "a.done"};
 
 // A side's participant QoS: UDPv4 on loopback, no built-in discovery, its fixed prefix and index,
@@ -154,8 +133,8 @@ struct Side {
   }
 };
 
-Signals &childSignals() {
-  static Signals s;
+SignalFiles &childSignals() {
+  static SignalFiles s;
   return s;
 }
 uint32_t &childBase() {
@@ -166,7 +145,7 @@ uint32_t &childBase() {
 // B: its writer, of fixed object id, matches A's reader once the plug-ins asserted A; it writes
 // the lots.
 TEST(DiscoveryPeerChild, DISABLED_WriterInTheChild) {
-  const Signals &x = childSignals();
+  const SignalFiles &x = childSignals();
   Side b;
   ASSERT_NO_FATAL_FAILURE(b.make(childBase(), false));
   DDS_DataWriterQos wq;
@@ -180,7 +159,7 @@ TEST(DiscoveryPeerChild, DISABLED_WriterInTheChild) {
   DDS_DataWriterQos_finalize(&wq);
   ASSERT_NE(writer, nullptr);
   ASSERT_NO_FATAL_FAILURE(b.assertPeer());
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(pollUntil([&] {
     DDS_PublicationMatchedStatus s;
     return DDS_DataWriter_get_publication_matched_status(writer, &s) == DDS_RETCODE_OK && s.current_count == 1;
   })) << "A's asserted reader never matched";
@@ -224,7 +203,7 @@ class DiscoveryPeerExchangeTest : public FactoryParticipantsTest {
     return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK ? s.current_count : -1;
   }
   Side a_;
-  Signals signals_;
+  SignalFiles signals_;
   pid_t child_ = -1;
 };
 
@@ -243,10 +222,10 @@ TEST_F(DiscoveryPeerExchangeTest, PeerPluginsMatchTheTwoProcessesAndTheirRemoval
   ASSERT_NO_FATAL_FAILURE(a_.assertPeer());
   child_ = spawnChild("discovery_peer_writer", {signals_.directory, std::to_string(base_)});
   ASSERT_GT(child_, 0);
-  ASSERT_TRUE(waitFor([&] { return matched(reader) == 1; })) << "B's asserted writer never matched";
+  ASSERT_TRUE(pollUntil([&] { return matched(reader) == 1; })) << "B's asserted writer never matched";
   ASSERT_TRUE(signals_.await("b.wrote"));
   std::vector<int> ids;
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(pollUntil([&] {
     DDS_SampleInfoSeq infos;
     DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
     void **data = nullptr;
@@ -274,11 +253,11 @@ TEST_F(DiscoveryPeerExchangeTest, PeerPluginsMatchTheTwoProcessesAndTheirRemoval
   ASSERT_NE(underCookie, nullptr);
   ASSERT_NE(removeByCookie, nullptr);
   EXPECT_EQ(removeByKey(), DDS_RETCODE_OK);
-  EXPECT_TRUE(waitFor([&] { return matched(reader) == 0; })) << "removed by key, still matched";
+  EXPECT_TRUE(pollUntil([&] { return matched(reader) == 0; })) << "removed by key, still matched";
   EXPECT_EQ(underCookie(), DDS_RETCODE_OK);
-  EXPECT_TRUE(waitFor([&] { return matched(reader) == 1; })) << "asserted again, not matched";
+  EXPECT_TRUE(pollUntil([&] { return matched(reader) == 1; })) << "asserted again, not matched";
   EXPECT_EQ(removeByCookie(), DDS_RETCODE_OK);
-  EXPECT_TRUE(waitFor([&] { return matched(reader) == 0; })) << "removed with its cookie, still matched";
+  EXPECT_TRUE(pollUntil([&] { return matched(reader) == 0; })) << "removed with its cookie, still matched";
 
   signals_.give("a.done");
   EXPECT_EQ(waitChild(child_, kWaitMs), 0) << "B failed";

@@ -33,28 +33,6 @@ constexpr const char *kTopic = "RelayedLots";
 constexpr int kLots = 10;
 constexpr int kWaitMs = 30000;
 
-bool waitFor(const std::function<bool()> &done, int milliseconds = kWaitMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-// The two sides signal each other with files in one directory.
-struct Signals {
-  std::string directory;
-  std::string path(const char *name) const { return directory + "/" + name; }
-  void give(const char *name) const {
-    const std::string part = path(name) + ".part";
-    std::ofstream(part) << "1\n";
-    std::rename(part.c_str(), path(name).c_str());
-  }
-  bool await(const char *name) const {
-    return waitFor([&] { return access(path(name).c_str(), F_OK) == 0; });
-  }
-};
 const char *const kSignalNames[] = {"b.ready", "b.took", "a.done"};
 
 // The test's participant QoS with the relay as the only transport and its alias as the peer.
@@ -83,8 +61,8 @@ ZOVA_Transport_UDP_Statistics statisticsOf(DDS_DomainParticipant *p) {
   return s;
 }
 
-Signals &childSignals() {
-  static Signals s;
+SignalFiles &childSignals() {
+  static SignalFiles s;
   return s;
 }
 uint32_t &childBase() {
@@ -94,7 +72,7 @@ uint32_t &childBase() {
 
 // B: takes the lots.
 TEST(RelayExchangeChild, DISABLED_ReaderInTheChild) {
-  const Signals &x = childSignals();
+  const SignalFiles &x = childSignals();
   DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
   ASSERT_NE(factory, nullptr);
   ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory, true));
@@ -117,7 +95,7 @@ TEST(RelayExchangeChild, DISABLED_ReaderInTheChild) {
   ASSERT_NE(reader, nullptr);
   x.give("b.ready");
   std::vector<int> ids;
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(pollUntil([&] {
     DDS_SampleInfoSeq infos;
     DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
     void **data = nullptr;
@@ -171,7 +149,7 @@ class RelayExchangeTest : public FactoryParticipantsTest {
     FactoryParticipantsTest::TearDown();
     removeSignalDirectory(signals_.directory, kSignalNames);
   }
-  Signals signals_;
+  SignalFiles signals_;
   pid_t child_ = -1;
 };
 
@@ -199,7 +177,7 @@ TEST_F(RelayExchangeTest, TenLotsCrossBetweenTwoProcessesOverTheLoadedRelayAlone
   child_ = spawnChild("relay_reader", {signals_.directory, std::to_string(base_)});
   ASSERT_GT(child_, 0);
   ASSERT_TRUE(signals_.await("b.ready"));
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(pollUntil([&] {
     DDS_PublicationMatchedStatus s;
     return DDS_DataWriter_get_publication_matched_status(writer, &s) == DDS_RETCODE_OK && s.current_count == 1;
   })) << "B's reader never matched over the relay";
