@@ -35,6 +35,7 @@
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
 #include "api/tests/domain/security_suite_control.h"
+#include "api/tests/fixtures/lot_takes.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds.h"
@@ -235,23 +236,10 @@ int matchedWriters(DDS_DataReader *r) {
 }
 // Takes what the reader holds: each lot id and whether its recipe was the one expected.
 void takeLots(DDS_DataReader *r, std::vector<int> *ids, const char *recipe, int *wrongRecipes) {
-  DDS_SampleInfoSeq infos;
-  DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
-  void **data = nullptr;
-  DDS_Long n = 0;
-  if (DDS_DataReader_read_or_take_untypedI(r, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-                                           static_cast<DDS_Long>(sizeof(LotState)), DDS_LENGTH_UNLIMITED,
-                                           DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                                           DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-    return;
-  }
-  for (DDS_Long i = 0; i < n; ++i) {
-    if (!DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) continue;
-    const auto *lot = static_cast<const LotState *>(data[i]);
-    ids->push_back(lot->lotID);
-    if (lot->recipe == nullptr || std::strcmp(lot->recipe, recipe) != 0) ++*wrongRecipes;
-  }
-  (void)DDS_DataReader_return_loan_untypedI(r, data, n, &infos);
+  takeValidLots(r, [&](const LotState &lot) {
+    ids->push_back(lot.lotID);
+    if (lot.recipe == nullptr || std::strcmp(lot.recipe, recipe) != 0) ++*wrongRecipes;
+  });
 }
 void deleteAll(DDS_DomainParticipantFactory *factory, DDS_DomainParticipant *p) {
   EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);

@@ -23,6 +23,7 @@
 #include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/domain/factory_participants_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/fixtures/lot_takes.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds.h"
@@ -226,21 +227,7 @@ TEST_F(DiscoveryPeerExchangeTest, PeerPluginsMatchTheTwoProcessesAndTheirRemoval
   ASSERT_TRUE(signals_.await("b.wrote"));
   std::vector<int> ids;
   EXPECT_TRUE(pollUntil([&] {
-    DDS_SampleInfoSeq infos;
-    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
-    void **data = nullptr;
-    DDS_Long n = 0;
-    if (DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-                                             static_cast<DDS_Long>(sizeof(LotState)), DDS_LENGTH_UNLIMITED,
-                                             DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                                             DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK) {
-      for (DDS_Long i = 0; i < n; ++i) {
-        if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
-          ids.push_back(static_cast<const LotState *>(data[i])->lotID);
-        }
-      }
-      (void)DDS_DataReader_return_loan_untypedI(reader, data, n, &infos);
-    }
+    takeValidLots(reader, [&](const LotState &lot) { ids.push_back(lot.lotID); });
     return ids.size() >= static_cast<size_t>(kLots);
   }));
   ASSERT_EQ(ids.size(), static_cast<size_t>(kLots));

@@ -22,6 +22,7 @@
 #include "api/builtin/builtin_entities.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/secure_participant_fixture.h"
+#include "api/tests/fixtures/lot_takes.h"
 #include "api/tests/types/lot_state_type.h"
 #include "api/pubsub/data_writer_write.h"
 #include "korvane/dds.h"
@@ -156,20 +157,7 @@ class SecureExchangeTest : public SecureParticipantTest {
   }
   // Takes what the reader holds; the lot ids taken are appended to ids.
   static void takeLots(DDS_DataReader *r, std::vector<int> *ids) {
-    DDS_SampleInfoSeq infos;
-    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
-    void **data = nullptr;
-    DDS_Long n = 0;
-    if (DDS_DataReader_read_or_take_untypedI(r, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-                                             static_cast<DDS_Long>(sizeof(LotState)), DDS_LENGTH_UNLIMITED,
-                                             DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                                             DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-      return;
-    }
-    for (DDS_Long i = 0; i < n; ++i) {
-      if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) ids->push_back(static_cast<LotState *>(data[i])->lotID);
-    }
-    (void)DDS_DataReader_return_loan_untypedI(r, data, n, &infos);
+    takeValidLots(r, [&](const LotState &lot) { ids->push_back(lot.lotID); });
   }
   static void expectNoSecret(const std::string &log) {
     for (const char *marker : {kKeyMarker, kPasswordMarker, kTokenMarker}) {
