@@ -22,6 +22,7 @@
 #include "api/builtin/builtin_entities.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/secure_participant_fixture.h"
+#include "api/tests/fixtures/forged_generic_message.h"
 #include "api/tests/fixtures/lot_takes.h"
 #include "api/tests/types/lot_state_type.h"
 #include "api/pubsub/data_writer_write.h"
@@ -477,23 +478,7 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
         &carol->_builtin, volatileSecure ? "DCPSParticipantVolatileMessageSecure" : "DCPSParticipantStatelessMessage",
         volatileSecure ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
     ASSERT_NE(w, nullptr);
-    DDS_ParticipantGenericMessage m;
-    m.message_identity.source_guid = source;
-    m.message_identity.sequence_number = 1000;
-    m.destination_participant_key = aliceGuid;
-    m.destination_endpoint_key = destinationEndpoint;
-    m.source_endpoint_key = source;
-    DDS_String_replace(&m.message_class_id, classId);
-    ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&m.message_data, 1, 1));
-    DDS_DataHolder *token = DDS_DataHolderSeq_get_reference(&m.message_data, 0);
-    DDS_String_replace(&token->class_id, step == nullptr ? "test:participant_crypto_tokens" : "test:handshake");
-    ASSERT_TRUE(DDS_PropertySeq_ensure_length(&token->properties, 1, 1));
-    DDS_Property_t *prop = DDS_PropertySeq_get_reference(&token->properties, 0);
-    DDS_String_replace(&prop->name, step == nullptr ? "key" : "step");
-    DDS_String_replace(&prop->value, step == nullptr ? "garbage" : step);
-    EXPECT_EQ(DDS_ParticipantGenericMessageDataWriter_write(DDS_ParticipantGenericMessageDataWriter_narrow(w), &m,
-                                                            &DDS_HANDLE_NIL),
-              DDS_RETCODE_OK);
+    writeForgedGenericMessage(w, classId, source, aliceGuid, destinationEndpoint, step);
   };
   // A raw datagram from carol's prefix to alice's stateless reader: a generic message whose data
   // holder count is 2^31, which no message of the datagram's size can hold.
