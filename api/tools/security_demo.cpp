@@ -263,17 +263,41 @@ bool &besideHostile() {
   return hostile;
 }
 
+// What a child side runs with: its log going to a file of the signal directory, the factory, and
+// the suite's control, told the token marker and to match remote participants.
+struct ChildSide {
+  FILE *log = nullptr;
+  DDS_DomainParticipantFactory *factory = nullptr;
+  SecuritySuiteControl *control = nullptr;
+};
+void startSide(const SignalFiles &x, const char *logName, ChildSide *side) {
+  side->log = logToFile(x.path(logName));
+  ASSERT_NE(side->log, nullptr);
+  side->factory = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(side->factory, nullptr);
+  side->control = suiteControl();
+  ASSERT_NE(side->control, nullptr);
+  std::snprintf(side->control->tokenMarker, sizeof side->control->tokenMarker, "%s", kTokenMarker);
+  side->control->matchRemoteParticipants = 1;
+}
+// Ends a child side: its participant goes, its log file is closed and holds no secret, and the
+// side gives done.
+void endSide(const SignalFiles &x, const ChildSide &side, DDS_DomainParticipant *p, const char *logName, char letter,
+             const char *done) {
+  deleteAll(side.factory, p);
+  ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), nullptr);
+  std::fclose(side.log);
+  expectNoSecret(fileText(x.path(logName)), letter);
+  x.give(done);
+}
+
 void readerSide() {
   const SignalFiles &x = childSignals();
   const std::string name = childName();
-  FILE *log = logToFile(x.path("b.log"));
-  ASSERT_NE(log, nullptr);
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
-  ASSERT_NE(factory, nullptr);
-  SecuritySuiteControl *control = suiteControl();
-  ASSERT_NE(control, nullptr);
-  std::snprintf(control->tokenMarker, sizeof control->tokenMarker, "%s", kTokenMarker);
-  control->matchRemoteParticipants = 1;
+  ChildSide side;
+  ASSERT_NO_FATAL_FAILURE(startSide(x, "b.log", &side));
+  DDS_DomainParticipantFactory *factory = side.factory;
+  SecuritySuiteControl *control = side.control;
   const bool hostile = besideHostile();
   control->participantFlags[2] = hostile ? 0 : 1;  // RTPS messages protected
   DDS_DomainParticipant *b = createParticipant(factory, name.c_str());
@@ -332,11 +356,7 @@ void readerSide() {
   EXPECT_TRUE(deniedIds.empty());
   EXPECT_EQ(matchedWriters(denied), 0);
   say('B', "took %zu lots on \"DeniedLots\", matched writers: %d", deniedIds.size(), matchedWriters(denied));
-  deleteAll(factory, b);
-  ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), nullptr);
-  std::fclose(log);
-  expectNoSecret(fileText(x.path("b.log")), 'B');
-  x.give("b.done");
+  endSide(x, side, b, "b.log", 'B', "b.done");
 }
 
 TEST(SecurityDemoChild, DISABLED_ReaderInTheChild) { readerSide(); }
@@ -411,14 +431,10 @@ std::vector<char> oversizedHolderCountDatagram(const MIGRtpsGuidPrefix &carol, c
 
 void hostileSide() {
   const SignalFiles &x = childSignals();
-  FILE *log = logToFile(x.path("c.log"));
-  ASSERT_NE(log, nullptr);
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
-  ASSERT_NE(factory, nullptr);
-  SecuritySuiteControl *control = suiteControl();
-  ASSERT_NE(control, nullptr);
-  std::snprintf(control->tokenMarker, sizeof control->tokenMarker, "%s", kTokenMarker);
-  control->matchRemoteParticipants = 1;
+  ChildSide side;
+  ASSERT_NO_FATAL_FAILURE(startSide(x, "c.log", &side));
+  DDS_DomainParticipantFactory *factory = side.factory;
+  SecuritySuiteControl *control = side.control;
   const uint32_t base = portBase(factory);
   DDS_DomainParticipant *c = createParticipant(factory, "carol");
   ASSERT_NE(c, nullptr);
@@ -454,11 +470,7 @@ void hostileSide() {
       datagram.size());
   x.give("c.sent");
   ASSERT_TRUE(x.await("a.done"));
-  deleteAll(factory, c);
-  ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), nullptr);
-  std::fclose(log);
-  expectNoSecret(fileText(x.path("c.log")), 'C');
-  x.give("c.done");
+  endSide(x, side, c, "c.log", 'C', "c.done");
 }
 
 TEST(SecurityDemoChild, DISABLED_HostileInTheChild) { hostileSide(); }
