@@ -36,7 +36,7 @@
 #include "api/tests/domain/participant_test_qos.h"
 #include "api/tests/domain/security_suite_control.h"
 #include "api/tests/fixtures/forged_generic_message.h"
-#include "api/tests/fixtures/lot_takes.h"
+#include "api/tests/fixtures/lot_samples.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds.h"

@@ -23,7 +23,7 @@
 #include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/domain/factory_participants_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
-#include "api/tests/fixtures/lot_takes.h"
+#include "api/tests/fixtures/lot_samples.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds.h"
@@ -165,13 +165,7 @@ TEST(DiscoveryPeerChild, DISABLED_WriterInTheChild) {
     return DDS_DataWriter_get_publication_matched_status(writer, &s) == DDS_RETCODE_OK && s.current_count == 1;
   })) << "A's asserted reader never matched";
   x.give("b.matched");
-  LotState lot;
-  ASSERT_TRUE(LotState_initialize(&lot));
-  for (int id = 1; id <= kLots; ++id) {
-    lot.lotID = id;
-    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
-  }
-  LotState_finalize(&lot);
+  ASSERT_NO_FATAL_FAILURE(writeLots(writer, kLots));
   x.give("b.wrote");
   EXPECT_TRUE(x.await("a.done"));
   b.remove();

@@ -23,7 +23,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/secure_participant_fixture.h"
 #include "api/tests/fixtures/forged_generic_message.h"
-#include "api/tests/fixtures/lot_takes.h"
+#include "api/tests/fixtures/lot_samples.h"
 #include "api/tests/types/lot_state_type.h"
 #include "api/pubsub/data_writer_write.h"
 #include "korvane/dds.h"

@@ -19,7 +19,7 @@
 #include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/domain/factory_participants_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
-#include "api/tests/fixtures/lot_takes.h"
+#include "api/tests/fixtures/lot_samples.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds.h"
@@ -168,13 +168,7 @@ TEST_F(RelayExchangeTest, TenLotsCrossBetweenTwoProcessesOverTheLoadedRelayAlone
     DDS_PublicationMatchedStatus s;
     return DDS_DataWriter_get_publication_matched_status(writer, &s) == DDS_RETCODE_OK && s.current_count == 1;
   })) << "B's reader never matched over the relay";
-  LotState lot;
-  ASSERT_TRUE(LotState_initialize(&lot));
-  for (int id = 1; id <= kLots; ++id) {
-    lot.lotID = id;
-    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
-  }
-  LotState_finalize(&lot);
+  ASSERT_NO_FATAL_FAILURE(writeLots(writer, kLots));
   EXPECT_TRUE(signals_.await("b.took"));
   const ZOVA_Transport_UDP_Statistics s = statisticsOf(a);
   EXPECT_GE(s.odd_port_messages_sent, static_cast<uint64_t>(kLots)) << "user messages through the relay";
