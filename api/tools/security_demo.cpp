@@ -389,20 +389,7 @@ void sendGenericMessage(DDS_DomainParticipant *c, bool volatileSecure, const cha
 // message generator under C's prefix: a generic message whose data holder count is 2^31, which no
 // message of the datagram's size can hold.
 std::vector<char> oversizedHolderCountDatagram(const MIGRtpsGuidPrefix &carol, const MIGRtpsGuidPrefix &alice) {
-  const auto put32 = [](std::string &b, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-  };
-  const DDS_GUID_t carolGuid = octetGuid(carol), aliceGuid = octetGuid(alice);
-  std::string payload("\x00\x01\x00\x00", 4);  // CDR, little endian
-  payload.append(reinterpret_cast<const char *>(carolGuid.value), 16);
-  payload.append(8, '\0');   // sequence number
-  payload.append(24, '\0');  // related message identity
-  payload.append(reinterpret_cast<const char *>(aliceGuid.value), 16);
-  payload.append(32, '\0');  // destination and source endpoints
-  put32(payload, 13);
-  payload.append("dds.sec.auth", 13);
-  while ((payload.size() - 4) % 4 != 0) payload.push_back('\0');
-  put32(payload, 0x80000000u);  // data holders
+  std::string payload = oversizedHolderCountPayload(octetGuid(carol), octetGuid(alice));
 
   SenderCapture capture;
   if (!capture.ok()) return {};
@@ -456,15 +443,7 @@ void hostileSide() {
                                              missingEndpoint, nullptr));
   const std::vector<char> datagram = oversizedHolderCountDatagram(carol, alice);
   ASSERT_FALSE(datagram.empty()) << "the generator made no datagram";
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(base + 10));  // A: participant index 0
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
-            static_cast<ssize_t>(datagram.size()));
-  close(fd);
+  ASSERT_NO_FATAL_FAILURE(sendToLoopback(datagram, static_cast<uint16_t>(base + 10)));  // A: participant index 0
   say('C', "sent A a garbage handshake, one in B's name, crypto tokens for a missing endpoint and a datagram of "
            "2^31 data holders (%zu octets)",
       datagram.size());

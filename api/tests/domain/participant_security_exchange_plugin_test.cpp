@@ -483,19 +483,7 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
   // A raw datagram from carol's prefix to alice's stateless reader: a generic message whose data
   // holder count is 2^31, which no message of the datagram's size can hold.
   {
-    const auto put32 = [](std::string &b, uint32_t v) {
-      for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-    };
-    std::string payload("\x00\x01\x00\x00", 4);  // CDR, little endian
-    payload.append(reinterpret_cast<const char *>(carolGuid.value), 16);
-    payload.append(8, '\0');   // sequence number
-    payload.append(24, '\0');  // related message identity
-    payload.append(reinterpret_cast<const char *>(aliceGuid.value), 16);
-    payload.append(32, '\0');  // destination and source endpoints
-    put32(payload, 13);
-    payload.append("dds.sec.auth", 13);
-    while ((payload.size() - 4) % 4 != 0) payload.push_back('\0');
-    put32(payload, 0x80000000u);  // data holders
+    const std::string payload = oversizedHolderCountPayload(carolGuid, aliceGuid);
     std::string datagram("RTPS\x02\x03\x01\x02", 8);
     datagram.append(reinterpret_cast<const char *>(carolGuid.value), 12);
     datagram.push_back(0x15);  // DATA, little endian, with data
@@ -507,15 +495,7 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
     datagram.append("\x00\x02\x01\xC4\x00\x02\x01\xC3", 8);  // stateless reader, writer
     datagram.append("\x00\x00\x00\x00\x07\x00\x00\x00", 8);  // sequence number 7
     datagram += payload;
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(base_ + 10));  // alice: participant index 0
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
-              static_cast<ssize_t>(datagram.size()));
-    close(fd);
+    ASSERT_NO_FATAL_FAILURE(sendToLoopback(datagram, static_cast<uint16_t>(base_ + 10)));  // alice: index 0
   }
   DDS_GUID_t noEndpoint{};
   DDS_GUID_t missingEndpoint = aliceGuid;
