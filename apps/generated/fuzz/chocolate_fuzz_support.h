@@ -1,8 +1,8 @@
 // What the fuzz targets of the generated plug-ins share: a stream over the input, the plug-in
 // attached to a participant and a reader endpoint once for the process, the abort that marks a
-// broken promise, the checks every plug-in's sample bytes go through, and the start that silences the log and, under libFuzzer, limits every single
-// allocation to 1 MB (-malloc_limit_mb=1, unless the command line gives a limit): no input may make
-// a plug-in ask for a large block.
+// broken promise, the checks every plug-in's sample bytes go through, and the start that silences
+// the log and, under libFuzzer, limits every single allocation to 1 MB (-malloc_limit_mb=1, unless
+// the command line gives a limit): no input may make a plug-in ask for a large block.
 #pragma once
 
 #include <cstdint>
