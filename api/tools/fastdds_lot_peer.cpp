@@ -124,15 +124,9 @@ using DataPtr = std::unique_ptr<types::DynamicData, DataDeleter>;
 
 int runPub(fdds::DomainParticipant *participant, fdds::Topic *topic, const types::DynamicType_ptr &type,
            const peer_args &a) {
-  fdds::Publisher *publisher = participant->create_publisher(fdds::PUBLISHER_QOS_DEFAULT);
-  if (publisher == nullptr) return 1;
-  fdds::DataWriterQos qos = publisher->get_default_datawriter_qos();
-  endpointQos(qos, a);
-  fdds::DataWriter *writer = publisher->create_datawriter(topic, qos);
-  if (writer == nullptr) {
-    std::fprintf(stderr, "writer not created\n");
-    return 1;
-  }
+  fdds::DataWriter *writer =
+      fastdds_peer::createWriter(participant, topic, [&](fdds::DataWriterQos &qos) { endpointQos(qos, a); });
+  if (writer == nullptr) return 1;
   std::printf("writer=%s\n", guidText(writer->guid()).c_str());
   std::fflush(stdout);
   if (!a.late && !waitForMatch(writer)) {
@@ -141,18 +135,8 @@ int runPub(fdds::DomainParticipant *participant, fdds::Topic *topic, const types
   }
   DataPtr lot(types::DynamicDataFactory::get_instance()->create_data(type));
   if (!lot) return 1;
-  for (long id = 1; id <= a.count; ++id) {
-    if (outOfTime()) {
-      std::printf("out of time after %ld samples\n", id - 1);
-      return 1;
-    }
-    if (!fillLot(lot.get(), id) || !writer->write(lot.get())) {
-      std::printf("write of lotID=%ld failed\n", id);
-      return 1;
-    }
-    std::printf("sent lotID=%ld\n", id);
-    std::fflush(stdout);
-    if (id < a.count && !a.late) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!fastdds_peer::writeCount(a, [&](long id) { return fillLot(lot.get(), id) && writer->write(lot.get()); })) {
+    return 1;
   }
   if (a.late && !waitForMatch(writer)) {
     std::printf("no reader matched in time\n");
@@ -163,15 +147,9 @@ int runPub(fdds::DomainParticipant *participant, fdds::Topic *topic, const types
 
 int runSub(fdds::DomainParticipant *participant, fdds::Topic *topic, const types::DynamicType_ptr &type,
            const peer_args &a) {
-  fdds::Subscriber *subscriber = participant->create_subscriber(fdds::SUBSCRIBER_QOS_DEFAULT);
-  if (subscriber == nullptr) return 1;
-  fdds::DataReaderQos qos = subscriber->get_default_datareader_qos();
-  endpointQos(qos, a);
-  fdds::DataReader *reader = subscriber->create_datareader(topic, qos);
-  if (reader == nullptr) {
-    std::fprintf(stderr, "reader not created\n");
-    return 1;
-  }
+  fdds::DataReader *reader =
+      fastdds_peer::createReader(participant, topic, [&](fdds::DataReaderQos &qos) { endpointQos(qos, a); });
+  if (reader == nullptr) return 1;
   DataPtr lot(types::DynamicDataFactory::get_instance()->create_data(type));
   if (!lot) return 1;
   return fastdds_peer::takeCount(a, [&](fdds::SampleInfo &info) {

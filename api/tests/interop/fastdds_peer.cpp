@@ -171,38 +171,20 @@ bool writeOne(fdds::DataWriter *writer, const peer_args &a, long id) {
     lot.ingredients = {PEER_INGREDIENT_0, PEER_INGREDIENT_1};
     ok = writer->write(&lot);
   }
-  if (!ok) {
-    std::printf("write of lotID=%ld failed\n", id);
-    return false;
-  }
-  std::printf("sent lotID=%ld\n", id);
-  std::fflush(stdout);
-  return true;
+  return ok;
 }
 
 int runPub(fdds::DomainParticipant *participant, fdds::Topic *topic, const peer_args &a) {
-  fdds::Publisher *publisher = participant->create_publisher(fdds::PUBLISHER_QOS_DEFAULT);
-  if (publisher == nullptr) return 1;
-  fdds::DataWriterQos qos = publisher->get_default_datawriter_qos();
-  endpointQos(qos, a);
-  if (a.octets > 0) qos.publish_mode().kind = fdds::ASYNCHRONOUS_PUBLISH_MODE;
-  fdds::DataWriter *writer = publisher->create_datawriter(topic, qos);
-  if (writer == nullptr) {
-    std::fprintf(stderr, "writer not created\n");
-    return 1;
-  }
+  fdds::DataWriter *writer = fastdds_peer::createWriter(participant, topic, [&](fdds::DataWriterQos &qos) {
+    endpointQos(qos, a);
+    if (a.octets > 0) qos.publish_mode().kind = fdds::ASYNCHRONOUS_PUBLISH_MODE;
+  });
+  if (writer == nullptr) return 1;
   if (!a.late && !waitForMatch(writer)) {
     std::printf("no reader matched in time\n");
     return 1;
   }
-  for (long id = 1; id <= a.count; ++id) {
-    if (outOfTime()) {
-      std::printf("out of time after %ld samples\n", id - 1);
-      return 1;
-    }
-    if (!writeOne(writer, a, id)) return 1;
-    if (id < a.count && !a.late) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  if (!fastdds_peer::writeCount(a, [&](long id) { return writeOne(writer, a, id); })) return 1;
   if (a.late && !waitForMatch(writer)) {
     std::printf("no reader matched in time\n");
     return 1;
@@ -211,15 +193,9 @@ int runPub(fdds::DomainParticipant *participant, fdds::Topic *topic, const peer_
 }
 
 int runSub(fdds::DomainParticipant *participant, fdds::Topic *topic, const peer_args &a) {
-  fdds::Subscriber *subscriber = participant->create_subscriber(fdds::SUBSCRIBER_QOS_DEFAULT);
-  if (subscriber == nullptr) return 1;
-  fdds::DataReaderQos qos = subscriber->get_default_datareader_qos();
-  endpointQos(qos, a);
-  fdds::DataReader *reader = subscriber->create_datareader(topic, qos);
-  if (reader == nullptr) {
-    std::fprintf(stderr, "reader not created\n");
-    return 1;
-  }
+  fdds::DataReader *reader =
+      fastdds_peer::createReader(participant, topic, [&](fdds::DataReaderQos &qos) { endpointQos(qos, a); });
+  if (reader == nullptr) return 1;
   return fastdds_peer::takeCount(a, [&](fdds::SampleInfo &info) {
     if (a.octets > 0) {
       Blob blob;

@@ -1,10 +1,15 @@
 // What the two peers on the other independent implementation's C++ API share beside
 // peer_common.h: the run's deadline, the reliable KEEP_ALL endpoint QoS the command line asks
-// for, the wait for a matched reader and for its acknowledgments, and the take loop of sub.
+// for, the endpoints, the wait for a matched reader, pub's writes and the wait for their
+// acknowledgments, and the take loop of sub.
 #ifndef KORVANE_INTEROP_FASTDDS_PEER_SUPPORT_H
 #define KORVANE_INTEROP_FASTDDS_PEER_SUPPORT_H
 
+#include <fastdds/dds/domain/DomainParticipant.hpp>
 #include <fastdds/dds/publisher/DataWriter.hpp>
+#include <fastdds/dds/publisher/Publisher.hpp>
+#include <fastdds/dds/subscriber/DataReader.hpp>
+#include <fastdds/dds/subscriber/Subscriber.hpp>
 #include <fastdds/dds/subscriber/SampleInfo.hpp>
 
 #include <chrono>
@@ -36,6 +41,37 @@ void endpointQos(Qos &qos, const peer_args &a) {
   }
 }
 
+// pub's writer on topic in a new publisher of participant, its QoS set by setQos (the publisher's
+// default before); null when either cannot be made (the writer's failure said on stderr).
+template <typename SetQos>
+eprosima::fastdds::dds::DataWriter *createWriter(eprosima::fastdds::dds::DomainParticipant *participant,
+                                                 eprosima::fastdds::dds::Topic *topic, SetQos &&setQos) {
+  eprosima::fastdds::dds::Publisher *publisher =
+      participant->create_publisher(eprosima::fastdds::dds::PUBLISHER_QOS_DEFAULT);
+  if (publisher == nullptr) return nullptr;
+  eprosima::fastdds::dds::DataWriterQos qos = publisher->get_default_datawriter_qos();
+  setQos(qos);
+  eprosima::fastdds::dds::DataWriter *writer = publisher->create_datawriter(topic, qos);
+  if (writer == nullptr) std::fprintf(stderr, "writer not created\n");
+  return writer;
+}
+
+// sub's reader on topic in a new subscriber of participant, its QoS set by setQos (the
+// subscriber's default before); null when either cannot be made (the reader's failure said on
+// stderr).
+template <typename SetQos>
+eprosima::fastdds::dds::DataReader *createReader(eprosima::fastdds::dds::DomainParticipant *participant,
+                                                 eprosima::fastdds::dds::Topic *topic, SetQos &&setQos) {
+  eprosima::fastdds::dds::Subscriber *subscriber =
+      participant->create_subscriber(eprosima::fastdds::dds::SUBSCRIBER_QOS_DEFAULT);
+  if (subscriber == nullptr) return nullptr;
+  eprosima::fastdds::dds::DataReaderQos qos = subscriber->get_default_datareader_qos();
+  setQos(qos);
+  eprosima::fastdds::dds::DataReader *reader = subscriber->create_datareader(topic, qos);
+  if (reader == nullptr) std::fprintf(stderr, "reader not created\n");
+  return reader;
+}
+
 // Whether a reader matched writer before the deadline.
 inline bool waitForMatch(eprosima::fastdds::dds::DataWriter *writer) {
   for (;;) {
@@ -46,6 +82,27 @@ inline bool waitForMatch(eprosima::fastdds::dds::DataWriter *writer) {
     if (outOfTime()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+// pub's writes: lotIDs 1 to count, one every 100 ms (all at once with --late), each by
+// writeOne(id), which says whether it was written. False after the line that says time ran out
+// or a write failed.
+template <typename WriteOne>
+bool writeCount(const peer_args &a, WriteOne &&writeOne) {
+  for (long id = 1; id <= a.count; ++id) {
+    if (outOfTime()) {
+      std::printf("out of time after %ld samples\n", id - 1);
+      return false;
+    }
+    if (!writeOne(id)) {
+      std::printf("write of lotID=%ld failed\n", id);
+      return false;
+    }
+    std::printf("sent lotID=%ld\n", id);
+    std::fflush(stdout);
+    if (id < a.count && !a.late) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
 }
 
 // pub's end: 0 once the matched readers acknowledged all before the deadline (and half a second
