@@ -32,22 +32,23 @@
 #include <string>
 #include <thread>
 
+#include "fastdds_peer_support.h"
 #include "peer_common.h"
 
 namespace fdds = eprosima::fastdds::dds;
 namespace rtps = eprosima::fastrtps::rtps;
 namespace types = eprosima::fastrtps::types;
-using Clock = std::chrono::steady_clock;
+using fastdds_peer::Clock;
+using fastdds_peer::deadlineAt;
+using fastdds_peer::endpointQos;
+using fastdds_peer::outOfTime;
+using fastdds_peer::waitForMatch;
 
 namespace {
 
 constexpr types::MemberId kLotId = 0;
 constexpr types::MemberId kRecipe = 1;
 constexpr types::MemberId kIngredients = 2;
-
-Clock::time_point deadlineAt;
-
-bool outOfTime() { return Clock::now() >= deadlineAt; }
 
 bool ok(types::ReturnCode_t rc) { return rc == types::ReturnCode_t::RETCODE_OK; }
 
@@ -81,29 +82,6 @@ std::string guidText(const rtps::GUID_t &guid) {
   for (int i = 0; i < 12; ++i) bytes[i] = guid.guidPrefix.value[i];
   for (int i = 0; i < 4; ++i) bytes[12 + i] = guid.entityId.value[i];
   return hex16(bytes);
-}
-
-template <typename Qos>
-void endpointQos(Qos &qos, const peer_args &a) {
-  qos.reliability().kind = fdds::RELIABLE_RELIABILITY_QOS;
-  qos.reliability().max_blocking_time = eprosima::fastrtps::Duration_t(10, 0);
-  qos.history().kind = fdds::KEEP_ALL_HISTORY_QOS;
-  qos.durability().kind = a.transient_local ? fdds::TRANSIENT_LOCAL_DURABILITY_QOS : fdds::VOLATILE_DURABILITY_QOS;
-  if (a.deadline_ms > 0) {
-    qos.deadline().period = eprosima::fastrtps::Duration_t(static_cast<int32_t>(a.deadline_ms / 1000),
-                                                           static_cast<uint32_t>((a.deadline_ms % 1000) * 1000000));
-  }
-}
-
-bool waitForMatch(fdds::DataWriter *writer) {
-  for (;;) {
-    fdds::PublicationMatchedStatus status;
-    if (writer->get_publication_matched_status(status) == ReturnCode_t::RETCODE_OK && status.current_count > 0) {
-      return true;
-    }
-    if (outOfTime()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 // Fills a sample of the dynamic type with lot id's values.
@@ -146,15 +124,9 @@ using DataPtr = std::unique_ptr<types::DynamicData, DataDeleter>;
 
 int runPub(fdds::DomainParticipant *participant, fdds::Topic *topic, const types::DynamicType_ptr &type,
            const peer_args &a) {
-  fdds::Publisher *publisher = participant->create_publisher(fdds::PUBLISHER_QOS_DEFAULT);
-  if (publisher == nullptr) return 1;
-  fdds::DataWriterQos qos = publisher->get_default_datawriter_qos();
-  endpointQos(qos, a);
-  fdds::DataWriter *writer = publisher->create_datawriter(topic, qos);
-  if (writer == nullptr) {
-    std::fprintf(stderr, "writer not created\n");
-    return 1;
-  }
+  fdds::DataWriter *writer =
+      fastdds_peer::createWriter(participant, topic, [&](fdds::DataWriterQos &qos) { endpointQos(qos, a); });
+  if (writer == nullptr) return 1;
   std::printf("writer=%s\n", guidText(writer->guid()).c_str());
   std::fflush(stdout);
   if (!a.late && !waitForMatch(writer)) {
@@ -163,74 +135,36 @@ int runPub(fdds::DomainParticipant *participant, fdds::Topic *topic, const types
   }
   DataPtr lot(types::DynamicDataFactory::get_instance()->create_data(type));
   if (!lot) return 1;
-  for (long id = 1; id <= a.count; ++id) {
-    if (outOfTime()) {
-      std::printf("out of time after %ld samples\n", id - 1);
-      return 1;
-    }
-    if (!fillLot(lot.get(), id) || !writer->write(lot.get())) {
-      std::printf("write of lotID=%ld failed\n", id);
-      return 1;
-    }
-    std::printf("sent lotID=%ld\n", id);
-    std::fflush(stdout);
-    if (id < a.count && !a.late) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!fastdds_peer::writeCount(a, [&](long id) { return fillLot(lot.get(), id) && writer->write(lot.get()); })) {
+    return 1;
   }
   if (a.late && !waitForMatch(writer)) {
     std::printf("no reader matched in time\n");
     return 1;
   }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadlineAt - Clock::now()).count();
-  const eprosima::fastrtps::Duration_t wait(static_cast<int32_t>(left > 0 ? left / 1000 : 0),
-                                            static_cast<uint32_t>(left > 0 ? (left % 1000) * 1000000 : 0));
-  if (writer->wait_for_acknowledgments(wait) != ReturnCode_t::RETCODE_OK) {
-    std::printf("not all acknowledged in time\n");
-    return 1;
-  }
-  std::printf("all acknowledged\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  return 0;
+  return fastdds_peer::awaitAcknowledgments(writer);
 }
 
 int runSub(fdds::DomainParticipant *participant, fdds::Topic *topic, const types::DynamicType_ptr &type,
            const peer_args &a) {
-  fdds::Subscriber *subscriber = participant->create_subscriber(fdds::SUBSCRIBER_QOS_DEFAULT);
-  if (subscriber == nullptr) return 1;
-  fdds::DataReaderQos qos = subscriber->get_default_datareader_qos();
-  endpointQos(qos, a);
-  fdds::DataReader *reader = subscriber->create_datareader(topic, qos);
-  if (reader == nullptr) {
-    std::fprintf(stderr, "reader not created\n");
-    return 1;
-  }
+  fdds::DataReader *reader =
+      fastdds_peer::createReader(participant, topic, [&](fdds::DataReaderQos &qos) { endpointQos(qos, a); });
+  if (reader == nullptr) return 1;
   DataPtr lot(types::DynamicDataFactory::get_instance()->create_data(type));
   if (!lot) return 1;
-  long received = 0;
-  Clock::time_point lingerUntil = Clock::time_point::max();
-  while (!outOfTime() && Clock::now() < lingerUntil) {
-    fdds::SampleInfo info;
-    bool took = false;
-    if (reader->take_next_sample(lot.get(), &info) == ReturnCode_t::RETCODE_OK) {
-      took = true;
-      if (info.valid_data) {
-        std::string text;
-        if (lotText(lot.get(), &text)) {
-          std::printf("received %s instance=%s writer=%s\n", text.c_str(), hex16(info.instance_handle.value).c_str(),
-                      guidText(rtps::iHandle2GUID(info.publication_handle)).c_str());
-        } else {
-          std::printf("received a sample that does not read as LotState\n");
-        }
-        ++received;
+  return fastdds_peer::takeCount(a, [&](fdds::SampleInfo &info) {
+    if (reader->take_next_sample(lot.get(), &info) != ReturnCode_t::RETCODE_OK) return false;
+    if (info.valid_data) {
+      std::string text;
+      if (lotText(lot.get(), &text)) {
+        std::printf("received %s instance=%s writer=%s\n", text.c_str(), hex16(info.instance_handle.value).c_str(),
+                    guidText(rtps::iHandle2GUID(info.publication_handle)).c_str());
+      } else {
+        std::printf("received a sample that does not read as LotState\n");
       }
     }
-    std::fflush(stdout);
-    if (received >= a.count && lingerUntil == Clock::time_point::max()) {
-      lingerUntil = Clock::now() + std::chrono::seconds(1);
-    }
-    if (!took) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  std::printf("samples taken: %ld of %ld\n", received, a.count);
-  return received >= a.count ? 0 : 1;
+    return true;
+  });
 }
 
 }  // namespace

@@ -35,6 +35,8 @@
 #include "api/tests/domain/participant_factory_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
 #include "api/tests/domain/security_suite_control.h"
+#include "api/tests/fixtures/forged_generic_message.h"
+#include "api/tests/fixtures/lot_samples.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds.h"
@@ -74,33 +76,11 @@ void say(char side, const char *format, ...) {
   std::fflush(stdout);
 }
 
-bool waitFor(const std::function<bool()> &done, int milliseconds = kWait) {
-  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-// The two sides signal each other with files in one directory.
-struct Signals {
-  std::string directory;
-  std::string path(const char *name) const { return directory + "/" + name; }
-  void give(const char *name) const {
-    const std::string part = path(name) + ".part";
-    std::ofstream(part) << "1\n";
-    std::rename(part.c_str(), path(name).c_str());
-  }
-  bool await(const char *name, int milliseconds = kWait) const {
-    return waitFor([&] { return access(path(name).c_str(), F_OK) == 0; }, milliseconds);
-  }
-};
 const char *const kSignalNames[] = {"b.ready", "b.took", "b.took2", "b.done", "b.log", "b.guid", "a.done",
                                     "a.guid",  "a.counted", "c.guid", "c.sent", "c.done", "c.log"};
 
-Signals &childSignals() {
-  static Signals s;
+SignalFiles &childSignals() {
+  static SignalFiles s;
   return s;
 }
 
@@ -179,12 +159,12 @@ std::string wordsOf(const MIGRtpsGuidPrefix &prefix) {
   return text;
 }
 // The sides tell each other their prefixes through the signal files.
-void givePrefix(const Signals &x, const char *name, DDS_DomainParticipant *p) {
+void givePrefix(const SignalFiles &x, const char *name, DDS_DomainParticipant *p) {
   const std::string part = x.path(name) + ".part";
   std::ofstream(part) << wordsOf(prefixOf(p)) << "\n";
   std::rename(part.c_str(), x.path(name).c_str());
 }
-bool readPrefix(const Signals &x, const char *name, MIGRtpsGuidPrefix *prefix) {
+bool readPrefix(const SignalFiles &x, const char *name, MIGRtpsGuidPrefix *prefix) {
   if (!x.await(name)) return false;
   std::ifstream in(x.path(name));
   in >> std::hex >> prefix->hostId >> prefix->appId >> prefix->instanceId;
@@ -257,23 +237,10 @@ int matchedWriters(DDS_DataReader *r) {
 }
 // Takes what the reader holds: each lot id and whether its recipe was the one expected.
 void takeLots(DDS_DataReader *r, std::vector<int> *ids, const char *recipe, int *wrongRecipes) {
-  DDS_SampleInfoSeq infos;
-  DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
-  void **data = nullptr;
-  DDS_Long n = 0;
-  if (DDS_DataReader_read_or_take_untypedI(r, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-                                           static_cast<DDS_Long>(sizeof(LotState)), DDS_LENGTH_UNLIMITED,
-                                           DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                                           DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-    return;
-  }
-  for (DDS_Long i = 0; i < n; ++i) {
-    if (!DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) continue;
-    const auto *lot = static_cast<const LotState *>(data[i]);
-    ids->push_back(lot->lotID);
-    if (lot->recipe == nullptr || std::strcmp(lot->recipe, recipe) != 0) ++*wrongRecipes;
-  }
-  (void)DDS_DataReader_return_loan_untypedI(r, data, n, &infos);
+  takeValidLots(r, [&](const LotState &lot) {
+    ids->push_back(lot.lotID);
+    if (lot.recipe == nullptr || std::strcmp(lot.recipe, recipe) != 0) ++*wrongRecipes;
+  });
 }
 void deleteAll(DDS_DomainParticipantFactory *factory, DDS_DomainParticipant *p) {
   EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
@@ -296,17 +263,41 @@ bool &besideHostile() {
   return hostile;
 }
 
+// What a child side runs with: its log going to a file of the signal directory, the factory, and
+// the suite's control, told the token marker and to match remote participants.
+struct ChildSide {
+  FILE *log = nullptr;
+  DDS_DomainParticipantFactory *factory = nullptr;
+  SecuritySuiteControl *control = nullptr;
+};
+void startSide(const SignalFiles &x, const char *logName, ChildSide *side) {
+  side->log = logToFile(x.path(logName));
+  ASSERT_NE(side->log, nullptr);
+  side->factory = DDS_DomainParticipantFactory_get_instance();
+  ASSERT_NE(side->factory, nullptr);
+  side->control = suiteControl();
+  ASSERT_NE(side->control, nullptr);
+  std::snprintf(side->control->tokenMarker, sizeof side->control->tokenMarker, "%s", kTokenMarker);
+  side->control->matchRemoteParticipants = 1;
+}
+// Ends a child side: its participant goes, its log file is closed and holds no secret, and the
+// side gives done.
+void endSide(const SignalFiles &x, const ChildSide &side, DDS_DomainParticipant *p, const char *logName, char letter,
+             const char *done) {
+  deleteAll(side.factory, p);
+  ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), nullptr);
+  std::fclose(side.log);
+  expectNoSecret(fileText(x.path(logName)), letter);
+  x.give(done);
+}
+
 void readerSide() {
-  const Signals &x = childSignals();
+  const SignalFiles &x = childSignals();
   const std::string name = childName();
-  FILE *log = logToFile(x.path("b.log"));
-  ASSERT_NE(log, nullptr);
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
-  ASSERT_NE(factory, nullptr);
-  SecuritySuiteControl *control = suiteControl();
-  ASSERT_NE(control, nullptr);
-  std::snprintf(control->tokenMarker, sizeof control->tokenMarker, "%s", kTokenMarker);
-  control->matchRemoteParticipants = 1;
+  ChildSide side;
+  ASSERT_NO_FATAL_FAILURE(startSide(x, "b.log", &side));
+  DDS_DomainParticipantFactory *factory = side.factory;
+  SecuritySuiteControl *control = side.control;
   const bool hostile = besideHostile();
   control->participantFlags[2] = hostile ? 0 : 1;  // RTPS messages protected
   DDS_DomainParticipant *b = createParticipant(factory, name.c_str());
@@ -321,7 +312,7 @@ void readerSide() {
   std::vector<int> ids, deniedIds;
   int wrong = 0, wrongDenied = 0;
   if (name == "bob") {
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
       takeLots(secure, &ids, kSecureRecipe, &wrong);
       return ids.size() >= static_cast<size_t>(kLots);
     }));
@@ -340,7 +331,7 @@ void readerSide() {
         ids.size(), wrong, seen(control->authenticated), seen(control->payloadsDecoded));
     x.give("b.took");
     if (hostile) {
-      EXPECT_TRUE(waitFor([&] {
+      EXPECT_TRUE(pollUntil([&] {
         takeLots(secure, &ids, kSecureRecipe, &wrong);
         return ids.size() >= static_cast<size_t>(2 * kLots);
       }));
@@ -365,11 +356,7 @@ void readerSide() {
   EXPECT_TRUE(deniedIds.empty());
   EXPECT_EQ(matchedWriters(denied), 0);
   say('B', "took %zu lots on \"DeniedLots\", matched writers: %d", deniedIds.size(), matchedWriters(denied));
-  deleteAll(factory, b);
-  ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), nullptr);
-  std::fclose(log);
-  expectNoSecret(fileText(x.path("b.log")), 'B');
-  x.give("b.done");
+  endSide(x, side, b, "b.log", 'B', "b.done");
 }
 
 TEST(SecurityDemoChild, DISABLED_ReaderInTheChild) { readerSide(); }
@@ -395,43 +382,14 @@ void sendGenericMessage(DDS_DomainParticipant *c, bool volatileSecure, const cha
       c, volatileSecure ? "DCPSParticipantVolatileMessageSecure" : "DCPSParticipantStatelessMessage",
       volatileSecure ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
   ASSERT_NE(w, nullptr);
-  DDS_ParticipantGenericMessage m;
-  m.message_identity.source_guid = source;
-  m.message_identity.sequence_number = 1000;
-  m.destination_participant_key = destination;
-  m.destination_endpoint_key = destinationEndpoint;
-  m.source_endpoint_key = source;
-  DDS_String_replace(&m.message_class_id, classId);
-  ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&m.message_data, 1, 1));
-  DDS_DataHolder *token = DDS_DataHolderSeq_get_reference(&m.message_data, 0);
-  DDS_String_replace(&token->class_id, step == nullptr ? "test:participant_crypto_tokens" : "test:handshake");
-  ASSERT_TRUE(DDS_PropertySeq_ensure_length(&token->properties, 1, 1));
-  DDS_Property_t *prop = DDS_PropertySeq_get_reference(&token->properties, 0);
-  DDS_String_replace(&prop->name, step == nullptr ? "key" : "step");
-  DDS_String_replace(&prop->value, step == nullptr ? "garbage" : step);
-  EXPECT_EQ(DDS_ParticipantGenericMessageDataWriter_write(DDS_ParticipantGenericMessageDataWriter_narrow(w), &m,
-                                                          &DDS_HANDLE_NIL),
-            DDS_RETCODE_OK);
+  writeForgedGenericMessage(w, classId, source, destination, destinationEndpoint, step);
 }
 
 // The datagram of one DATA from C's stateless writer to A's stateless reader, built by the
 // message generator under C's prefix: a generic message whose data holder count is 2^31, which no
 // message of the datagram's size can hold.
 std::vector<char> oversizedHolderCountDatagram(const MIGRtpsGuidPrefix &carol, const MIGRtpsGuidPrefix &alice) {
-  const auto put32 = [](std::string &b, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-  };
-  const DDS_GUID_t carolGuid = octetGuid(carol), aliceGuid = octetGuid(alice);
-  std::string payload("\x00\x01\x00\x00", 4);  // CDR, little endian
-  payload.append(reinterpret_cast<const char *>(carolGuid.value), 16);
-  payload.append(8, '\0');   // sequence number
-  payload.append(24, '\0');  // related message identity
-  payload.append(reinterpret_cast<const char *>(aliceGuid.value), 16);
-  payload.append(32, '\0');  // destination and source endpoints
-  put32(payload, 13);
-  payload.append("dds.sec.auth", 13);
-  while ((payload.size() - 4) % 4 != 0) payload.push_back('\0');
-  put32(payload, 0x80000000u);  // data holders
+  std::string payload = oversizedHolderCountPayload(octetGuid(carol), octetGuid(alice));
 
   SenderCapture capture;
   if (!capture.ok()) return {};
@@ -459,15 +417,11 @@ std::vector<char> oversizedHolderCountDatagram(const MIGRtpsGuidPrefix &carol, c
 }
 
 void hostileSide() {
-  const Signals &x = childSignals();
-  FILE *log = logToFile(x.path("c.log"));
-  ASSERT_NE(log, nullptr);
-  DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
-  ASSERT_NE(factory, nullptr);
-  SecuritySuiteControl *control = suiteControl();
-  ASSERT_NE(control, nullptr);
-  std::snprintf(control->tokenMarker, sizeof control->tokenMarker, "%s", kTokenMarker);
-  control->matchRemoteParticipants = 1;
+  const SignalFiles &x = childSignals();
+  ChildSide side;
+  ASSERT_NO_FATAL_FAILURE(startSide(x, "c.log", &side));
+  DDS_DomainParticipantFactory *factory = side.factory;
+  SecuritySuiteControl *control = side.control;
   const uint32_t base = portBase(factory);
   DDS_DomainParticipant *c = createParticipant(factory, "carol");
   ASSERT_NE(c, nullptr);
@@ -476,7 +430,7 @@ void hostileSide() {
   ASSERT_TRUE(readPrefix(x, "b.guid", &bob));
   const MIGRtpsGuidPrefix carol = prefixOf(c);
   givePrefix(x, "c.guid", c);
-  ASSERT_TRUE(waitFor([&] { return seen(control->authenticated) >= 2; })) << "C authenticated with A and B";
+  ASSERT_TRUE(pollUntil([&] { return seen(control->authenticated) >= 2; })) << "C authenticated with A and B";
   say('C', "\"carol\" authenticated with A and B");
   ASSERT_TRUE(x.await("a.counted"));
 
@@ -489,25 +443,13 @@ void hostileSide() {
                                              missingEndpoint, nullptr));
   const std::vector<char> datagram = oversizedHolderCountDatagram(carol, alice);
   ASSERT_FALSE(datagram.empty()) << "the generator made no datagram";
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(base + 10));  // A: participant index 0
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
-            static_cast<ssize_t>(datagram.size()));
-  close(fd);
+  ASSERT_NO_FATAL_FAILURE(sendToLoopback(datagram, static_cast<uint16_t>(base + 10)));  // A: participant index 0
   say('C', "sent A a garbage handshake, one in B's name, crypto tokens for a missing endpoint and a datagram of "
            "2^31 data holders (%zu octets)",
       datagram.size());
   x.give("c.sent");
   ASSERT_TRUE(x.await("a.done"));
-  deleteAll(factory, c);
-  ZOVA_Config_Logger_set_output_file(ZOVA_Config_Logger_get_instance(), nullptr);
-  std::fclose(log);
-  expectNoSecret(fileText(x.path("c.log")), 'C');
-  x.give("c.done");
+  endSide(x, side, c, "c.log", 'C', "c.done");
 }
 
 TEST(SecurityDemoChild, DISABLED_HostileInTheChild) { hostileSide(); }
@@ -581,10 +523,10 @@ class SecurityDemo : public ::testing::Test {
     say('A', "started B as \"%s\"", name);
     ASSERT_TRUE(signals_.await("b.ready"));
     if (delivered) {
-      ASSERT_TRUE(waitFor([&] { return matchedReaders(secure) == 1; })) << fileText(logPath);
+      ASSERT_TRUE(pollUntil([&] { return matchedReaders(secure) == 1; })) << fileText(logPath);
       say('A', "B's reader of \"SecureLots\" matched after %d handshake(s) ended", seen(control->authenticated));
     } else {
-      ASSERT_TRUE(waitFor([&] { return seen(control->refusedIdentities) >= 1; })) << fileText(logPath);
+      ASSERT_TRUE(pollUntil([&] { return seen(control->refusedIdentities) >= 1; })) << fileText(logPath);
       std::this_thread::sleep_for(std::chrono::seconds(2));
       EXPECT_EQ(matchedReaders(secure), 0);
       say('A', "refused %d identity; matched readers of \"SecureLots\": %d", seen(control->refusedIdentities),
@@ -661,7 +603,7 @@ class SecurityDemo : public ::testing::Test {
     MIGRtpsGuidPrefix bob{};
     ASSERT_TRUE(readPrefix(signals_, "b.guid", &bob));
     ASSERT_TRUE(signals_.await("b.ready"));
-    ASSERT_TRUE(waitFor([&] { return matchedReaders(secure) == 1 && seen(control->authenticated) >= 2; }))
+    ASSERT_TRUE(pollUntil([&] { return matchedReaders(secure) == 1 && seen(control->authenticated) >= 2; }))
         << seen(control->authenticated) << "\n"
         << fileText(logPath);
     const auto writeLots = [&](int first) {
@@ -698,7 +640,7 @@ class SecurityDemo : public ::testing::Test {
       return fileText(logPath);
     };
     // Every drop has its line by the time the datagram's, sent last, is there.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
       return logged().find("for reader 0x000201C4: serialized sample cannot be read") != std::string::npos;
     }));
     const std::string text = logged();
@@ -736,7 +678,7 @@ class SecurityDemo : public ::testing::Test {
     std::remove(logPath.c_str());
   }
 
-  Signals signals_;
+  SignalFiles signals_;
   pid_t child_ = -1;
   pid_t hostile_ = -1;
 };

@@ -7,6 +7,8 @@
 
 #include "korvane/dds_factory_plugin_support.h"
 
+class DDSDomainParticipant;
+
 class DDSFactoryPluginSupport {
  public:
   // The table, by value, in entry order.
@@ -42,3 +44,7 @@ class DDSDynamicDataProxyTypeSupport {
   static DDS_ProxyTypeSupport *createDynamicDataProxyTypeSupport(const DDS_TypeCode *type_code,
                                                                  const DDS_DynamicDataTypeProperty_t *property);
 };
+
+// The application's participant behind participant, for the entries; null, logged under method
+// with what is missing, for a participant without a wrapper.
+DDSDomainParticipant *DDSFactoryPluginSupport_participant_ofI(DDS_DomainParticipant *participant, const char *method);

@@ -11,8 +11,9 @@ namespace {
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
 
-// The application's participant behind participant; null after the message naming what is missing.
-DDSDomainParticipant *participantOf(DDS_DomainParticipant *participant, const char *method) {
+}  // namespace
+
+DDSDomainParticipant *DDSFactoryPluginSupport_participant_ofI(DDS_DomainParticipant *participant, const char *method) {
   DDSDomainParticipant_impl *impl = DDSDomainParticipant_impl::get_participant_implI(participant);
   if (impl == nullptr) {
     DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "DomainParticipant_Impl");
@@ -25,13 +26,11 @@ DDSDomainParticipant *participantOf(DDS_DomainParticipant *participant, const ch
   return wrapper;
 }
 
-}  // namespace
-
 DDS_Topic *DDSFactoryPluginSupport::createTopic(DDS_DomainParticipant *participant, const char *topic_name,
                                                 const char *type_name, const DDS_TopicQos *qos,
                                                 const DDS_TopicListener *, DDS_StatusMask mask) {
   static const char *const METHOD = "DDSFactoryPluginSupport::createTopic";
-  DDSDomainParticipant *wrapper = participantOf(participant, METHOD);
+  DDSDomainParticipant *wrapper = DDSFactoryPluginSupport_participant_ofI(participant, METHOD);
   if (wrapper == nullptr) {
     return nullptr;
   }
@@ -50,7 +49,7 @@ DDS_TopicDescription *DDSFactoryPluginSupport::createContentFilteredTopic(DDS_Do
                                                                           const DDS_StringSeq *expression_parameters,
                                                                           const char *filter_name) {
   static const char *const METHOD = "DDSFactoryPluginSupport::createContentFilteredTopic";
-  DDSDomainParticipant *wrapper = participantOf(participant, METHOD);
+  DDSDomainParticipant *wrapper = DDSFactoryPluginSupport_participant_ofI(participant, METHOD);
   if (wrapper == nullptr) {
     return nullptr;
   }

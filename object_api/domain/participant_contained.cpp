@@ -31,6 +31,37 @@ constexpr DDS_Long kPublisherKind = 0;
 constexpr DDS_Long kSubscriberKind = 1;
 constexpr DDS_Long kBuiltinTopicMask = 0x3E;
 
+// The application's object for a group that the function interface has just given back: a group
+// it made for this call gets its wrapper (and is enabled where the factory says so); one it had
+// already has its wrapper. Null for null.
+template <typename Group, typename Object>
+Object *groupObjectOf(Group *group, DDS_Boolean created, DDS_Boolean need_enable, Object *(*wrap)(Group *),
+                      Object *(*existing)(Group *)) {
+  if (group == nullptr) return nullptr;
+  if (!created) return existing(group);
+  Object *result = wrap(group);
+  if (result != nullptr && need_enable) {
+    DDS_Entity_enable(&group->_entity);
+  }
+  return result;
+}
+
+// What create made in the participant's implicit group (null when there is none); a missing group
+// and a failed creation are logged under method, naming the group and what was to be made.
+template <typename Group, typename Create>
+auto madeInImplicitGroup(Group *group, const char *method, const char *group_name, const char *made, Create &&create)
+    -> decltype(create(group)) {
+  if (group == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, group_name);
+    return nullptr;
+  }
+  auto *result = create(group);
+  if (result == nullptr) {
+    DDSLog_error(SUB, method, &DDS_LOG_CREATE_FAILURE_s, made);
+  }
+  return result;
+}
+
 // Profile and library as the profile forms resolve them; false (logged) when either stays null.
 bool resolveProfile(DDSDomainParticipant_impl *self, const char *&library_name, const char *&profile_name,
                     const char *method) {
@@ -449,17 +480,8 @@ DDSSubscriber *DDSDomainParticipant_impl::get_builtin_subscriberI(DDS_StatusMask
   DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
   DDS_Subscriber *subscriber = DDS_DomainParticipant_get_builtin_subscriberI(
       get_c_participantI(), &created, &needEnable, DDS_BOOLEAN_TRUE, static_cast<DDS_Long>(mask));
-  DDSSubscriber *result = nullptr;
-  if (subscriber != nullptr) {
-    if (created) {
-      result = DDSSubscriber_impl_wrapI(subscriber);
-      if (result != nullptr && needEnable) {
-        DDS_Entity_enable(&subscriber->_entity);
-      }
-    } else {
-      result = DDSSubscriber_impl_interface_ofI(subscriber);
-    }
-  }
+  DDSSubscriber *result =
+      groupObjectOf(subscriber, created, needEnable, &DDSSubscriber_impl_wrapI, &DDSSubscriber_impl_interface_ofI);
   DDS_Entity_unlock(&get_c_participantI()->_entity);
   return result;
 }
@@ -473,17 +495,8 @@ DDSPublisher *DDSDomainParticipant_impl::get_implicit_publisher() {
   DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
   DDS_Publisher *publisher =
       DDS_DomainParticipant_get_implicit_publisherI(get_c_participantI(), &created, &needEnable, DDS_BOOLEAN_TRUE);
-  DDSPublisher *result = nullptr;
-  if (publisher != nullptr) {
-    if (created) {
-      result = DDSPublisher_impl_wrapI(publisher);
-      if (result != nullptr && needEnable) {
-        DDS_Entity_enable(&publisher->_entity);
-      }
-    } else {
-      result = DDSPublisher_impl_interface_ofI(publisher);
-    }
-  }
+  DDSPublisher *result =
+      groupObjectOf(publisher, created, needEnable, &DDSPublisher_impl_wrapI, &DDSPublisher_impl_interface_ofI);
   unlock();
   return result;
 }
@@ -496,51 +509,28 @@ DDSSubscriber *DDSDomainParticipant_impl::get_implicit_subscriber() {
   DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
   DDS_Subscriber *subscriber = DDS_DomainParticipant_get_implicit_subscriberI(get_c_participantI(), &created,
                                                                               &needEnable, DDS_BOOLEAN_TRUE);
-  DDSSubscriber *result = nullptr;
-  if (subscriber != nullptr) {
-    if (created) {
-      result = DDSSubscriber_impl_wrapI(subscriber);
-      if (result != nullptr && needEnable) {
-        DDS_Entity_enable(&subscriber->_entity);
-      }
-    } else {
-      result = DDSSubscriber_impl_interface_ofI(subscriber);
-    }
-  }
+  DDSSubscriber *result =
+      groupObjectOf(subscriber, created, needEnable, &DDSSubscriber_impl_wrapI, &DDSSubscriber_impl_interface_ofI);
   unlock();
   return result;
 }
 
 DDSDataWriter *DDSDomainParticipant_impl::create_datawriter(DDSTopic *topic, const DDS_DataWriterQos &qos,
                                                             DDSDataWriterListener *listener, DDS_StatusMask mask) {
-  static const char *const METHOD = "DDSDomainParticipant_impl::create_datawriter";
-  DDSPublisher *publisher = get_implicit_publisher();
-  if (publisher == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "implicit publisher");
-    return nullptr;
-  }
-  DDSDataWriter *writer = DDSPublisher_impl_create_datawriterI(publisher, topic, qos, listener, mask);
-  if (writer == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_FAILURE_s, "datawriter");
-  }
-  return writer;
+  return madeInImplicitGroup(get_implicit_publisher(), "DDSDomainParticipant_impl::create_datawriter",
+                             "implicit publisher", "datawriter", [&](DDSPublisher *publisher) {
+                               return DDSPublisher_impl_create_datawriterI(publisher, topic, qos, listener, mask);
+                             });
 }
 DDSDataWriter *DDSDomainParticipant_impl::create_datawriter_with_profile(DDSTopic *topic, const char *library_name,
                                                                          const char *profile_name,
                                                                          DDSDataWriterListener *listener,
                                                                          DDS_StatusMask mask) {
-  static const char *const METHOD = "DDSDomainParticipant_impl::create_datawriter_with_profile";
-  DDSPublisher *publisher = get_implicit_publisher();
-  if (publisher == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "implicit publisher");
-    return nullptr;
-  }
-  DDSDataWriter *writer = DDSPublisher_impl_create_datawriter_with_profileI(publisher, topic, library_name,
-                                                                            profile_name, listener, mask);
-  if (writer == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_FAILURE_s, "datawriter");
-  }
-  return writer;
+  return madeInImplicitGroup(get_implicit_publisher(), "DDSDomainParticipant_impl::create_datawriter_with_profile",
+                             "implicit publisher", "datawriter", [&](DDSPublisher *publisher) {
+                               return DDSPublisher_impl_create_datawriter_with_profileI(
+                                   publisher, topic, library_name, profile_name, listener, mask);
+                             });
 }
 DDS_ReturnCode_t DDSDomainParticipant_impl::delete_datawriter(DDSDataWriter *a_datawriter) {
   DDSPublisher *publisher = get_implicit_publisher();
@@ -552,35 +542,21 @@ DDS_ReturnCode_t DDSDomainParticipant_impl::delete_datawriter(DDSDataWriter *a_d
 }
 DDSDataReader *DDSDomainParticipant_impl::create_datareader(DDSTopicDescription *topic, const DDS_DataReaderQos &qos,
                                                             DDSDataReaderListener *listener, DDS_StatusMask mask) {
-  static const char *const METHOD = "DDSDomainParticipant_impl::create_datareader";
-  DDSSubscriber *subscriber = get_implicit_subscriber();
-  if (subscriber == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "implicit subscriber");
-    return nullptr;
-  }
-  DDSDataReader *reader = DDSSubscriber_impl_create_datareaderI(subscriber, topic, qos, listener, mask);
-  if (reader == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_FAILURE_s, "datareader");
-  }
-  return reader;
+  return madeInImplicitGroup(get_implicit_subscriber(), "DDSDomainParticipant_impl::create_datareader",
+                             "implicit subscriber", "datareader", [&](DDSSubscriber *subscriber) {
+                               return DDSSubscriber_impl_create_datareaderI(subscriber, topic, qos, listener, mask);
+                             });
 }
 DDSDataReader *DDSDomainParticipant_impl::create_datareader_with_profile(DDSTopicDescription *topic,
                                                                          const char *library_name,
                                                                          const char *profile_name,
                                                                          DDSDataReaderListener *listener,
                                                                          DDS_StatusMask mask) {
-  static const char *const METHOD = "DDSDomainParticipant_impl::create_datareader_with_profile";
-  DDSSubscriber *subscriber = get_implicit_subscriber();
-  if (subscriber == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "implicit subscriber");
-    return nullptr;
-  }
-  DDSDataReader *reader = DDSSubscriber_impl_create_datareader_with_profileI(subscriber, topic, library_name,
-                                                                             profile_name, listener, mask);
-  if (reader == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_FAILURE_s, "datareader");
-  }
-  return reader;
+  return madeInImplicitGroup(get_implicit_subscriber(), "DDSDomainParticipant_impl::create_datareader_with_profile",
+                             "implicit subscriber", "datareader", [&](DDSSubscriber *subscriber) {
+                               return DDSSubscriber_impl_create_datareader_with_profileI(
+                                   subscriber, topic, library_name, profile_name, listener, mask);
+                             });
 }
 DDS_ReturnCode_t DDSDomainParticipant_impl::delete_datareader(DDSDataReader *a_datareader) {
   DDSSubscriber *subscriber = get_implicit_subscriber();

@@ -21,6 +21,7 @@
 #include "object_api/domain/group_routes.h"
 #include "object_api/domain/topic_impl.h"
 #include "object_api/domain/wrapper_lookup.h"
+#include "object_api/pubsub/wrapper_area.h"
 #include "object_api/pubsub/condition_impl.h"
 #include "object_api/pubsub/reader_listener_forwarding.h"
 #include "object_api/pubsub/topic_query_impl.h"
@@ -65,8 +66,10 @@ DDSDataReader_impl::~DDSDataReader_impl() {
   typedReader_ = nullptr;
 }
 
+std::size_t DDSDataReader_impl::get_user_object_sizeI() { return WrapperArea<DDSDataReader_impl>::size; }
+
 DDSDataReader_impl *DDSDataReader_impl::get_wrapperI(DDS_DataReader *reader) {
-  return reader != nullptr ? static_cast<DDSDataReader_impl *>(DDS_Entity_get_user_objectI(&reader->_entity))
+  return reader != nullptr ? WrapperArea<DDSDataReader_impl>::built(DDS_Entity_get_user_objectI(&reader->_entity))
                            : nullptr;
 }
 
@@ -90,6 +93,7 @@ DDSDataReader *DDSDataReader_impl::initializeI(DDS_DataReader *reader) {
     DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "wrapper");
     return nullptr;
   }
+  WrapperArea<DDSDataReader_impl>::mark(impl);
   DDSTypeSupport *typeSupport = typeSupportOf(reader);
   if (typeSupport == nullptr) {
     DDSLog_warning(SUB, METHOD, &QEX_LOG_INVALID_s, "user type not registered with participant");
@@ -162,10 +166,11 @@ DDS_ReturnCode_t DDSDataReader_impl::deleteI(DDS_Subscriber *subscriber, DDSData
 }
 
 void DDSDataReader_impl::finalize_user_objectI(void *, void *user_object, REDAWorker *) {
-  auto *impl = static_cast<DDSDataReader_impl *>(user_object);
+  DDSDataReader_impl *impl = WrapperArea<DDSDataReader_impl>::built(user_object);
   if (impl == nullptr) return;
   DDSDataReader *typed = impl->typedReader_;
   impl->typedReader_ = nullptr;
+  WrapperArea<DDSDataReader_impl>::clear(user_object);
   delete typed;
 }
 

@@ -40,9 +40,11 @@ class DDSDataReader_impl : public DDSDomainEntity_impl, public DDSDataReader {
   static DDS_ReturnCode_t deleteI(DDS_Subscriber *subscriber, DDSDataReader_impl *reader);
   // The reader's finalize hook: deletes the typed reader.
   static void finalize_user_objectI(void *listener_data, void *user_object, REDAWorker *worker);
-  static std::size_t get_user_object_sizeI() { return sizeof(DDSDataReader_impl); }
+  // The area the participant reserves for the wrapper and its tag.
+  static std::size_t get_user_object_sizeI();
   static std::size_t get_user_object_alignmentI() { return 8; }
-  // The wrapper in reader's area; null for null.
+  // The wrapper in reader's area; null for null and for a reader whose area holds none (one the
+  // function interface made by itself).
   static DDSDataReader_impl *get_wrapperI(DDS_DataReader *reader);
   // The typed reader of the wrapper of reader: what the application holds; null for null.
   static DDSDataReader *typed_reader_ofI(DDS_DataReader *reader);

@@ -22,8 +22,11 @@
 #include "object_api/domain/group_routes.h"
 #include "object_api/domain/topic_impl.h"
 #include "object_api/domain/wrapper_lookup.h"
+#include "object_api/pubsub/wrapper_area.h"
 
 namespace {
+
+using Area = WrapperArea<DDSDataWriter_impl>;
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_PUBLICATION;
 
@@ -142,9 +145,10 @@ DDSDataWriter_impl::DDSDataWriter_impl(DDS_DataWriter *writer)
       DDSDataWriter(static_cast<DDSDataWriter *>(this)),
       writer_(writer) {}
 
+std::size_t DDSDataWriter_impl::get_user_object_sizeI() { return Area::size; }
+
 DDSDataWriter_impl *DDSDataWriter_impl::get_wrapperI(DDS_DataWriter *writer) {
-  return writer != nullptr ? static_cast<DDSDataWriter_impl *>(DDS_Entity_get_user_objectI(&writer->_entity))
-                           : nullptr;
+  return writer != nullptr ? Area::built(DDS_Entity_get_user_objectI(&writer->_entity)) : nullptr;
 }
 
 DDSDataWriter_impl *DDSDataWriter_impl::from_writerI(DDSDataWriter *writer) {
@@ -175,6 +179,7 @@ DDSDataWriter *DDSDataWriter_impl::create_disabledI(DDS_Publisher *publisher, DD
   if (impl == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_GET_FAILURE_s, "writer user object");
   } else {
+    Area::mark(impl);
     const PRESTypePlugin *plugin = DDS_DomainParticipant_get_type_pluginI(
         DDS_Publisher_get_participant(publisher),
         DDS_TopicDescription_get_type_name(DDS_Topic_as_topicdescription(cTopic)));
@@ -222,10 +227,11 @@ DDS_ReturnCode_t DDSDataWriter_impl::deleteI(DDS_Publisher *publisher, DDSDataWr
 }
 
 void DDSDataWriter_impl::finalizeI(void *, void *user_object, REDAWorker *) {
-  if (user_object == nullptr) return;
-  auto *impl = static_cast<DDSDataWriter_impl *>(user_object);
+  DDSDataWriter_impl *impl = Area::built(user_object);
+  if (impl == nullptr) return;
   DDSDataWriter *typed = impl->get_typed_datawriterI();
   impl->typed_ = nullptr;
+  Area::clear(user_object);
   delete typed;
 }
 

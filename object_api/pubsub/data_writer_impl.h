@@ -35,10 +35,12 @@ class DDSDataWriter_impl : public DDSDomainEntity_impl, public DDSDataWriter {
   static DDS_ReturnCode_t deleteI(DDS_Publisher *publisher, DDSDataWriter_impl *writer);
   // The factory's finalize hook of writers: deletes the typed writer.
   static void finalizeI(void *listener_data, void *user_object, REDAWorker *worker);
-  static std::size_t get_user_object_sizeI() { return sizeof(DDSDataWriter_impl); }
+  // The area the participant reserves for the wrapper and its tag.
+  static std::size_t get_user_object_sizeI();
   static std::size_t get_user_object_alignmentI() { return 8; }
 
-  // The wrapper in writer's user object; null for null.
+  // The wrapper in writer's user object; null for null and for a writer whose area holds none
+  // (one the function interface made by itself).
   static DDSDataWriter_impl *get_wrapperI(DDS_DataWriter *writer);
   // The wrapper behind a writer the application holds (typed or not); null for null and for an
   // object that is no writer of this interface.

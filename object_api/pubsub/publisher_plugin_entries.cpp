@@ -11,27 +11,13 @@
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
-
-// The participant's interface; null (logged under method) without a wrapper.
-DDSDomainParticipant *participantOf(DDS_DomainParticipant *participant, const char *method) {
-  DDSDomainParticipant_impl *impl = DDSDomainParticipant_impl::get_participant_implI(participant);
-  if (impl == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "DomainParticipant_Impl");
-    return nullptr;
-  }
-  DDSDomainParticipant *interface = DDSDomainParticipant_impl::as_application_participantI(impl);
-  if (interface == nullptr) {
-    DDSLog_error(SUB, method, &DDS_LOG_GET_FAILURE_s, "DomainParticipant");
-  }
-  return interface;
-}
 }  // namespace
 
 DDS_Publisher *DDSFactoryPluginSupport::createPublisher(DDS_DomainParticipant *participant,
                                                         const DDS_PublisherQos *qos, const DDS_PublisherListener *,
                                                         DDS_StatusMask mask) {
   static const char *const METHOD = "DDSFactoryPluginSupport::createPublisher";
-  DDSDomainParticipant *p = participantOf(participant, METHOD);
+  DDSDomainParticipant *p = DDSFactoryPluginSupport_participant_ofI(participant, METHOD);
   if (p == nullptr) return nullptr;
   DDSPublisher *publisher = qos != nullptr ? p->create_publisher(*qos, nullptr, mask) : nullptr;
   if (publisher == nullptr) {
@@ -43,7 +29,7 @@ DDS_Publisher *DDSFactoryPluginSupport::createPublisher(DDS_DomainParticipant *p
 
 DDS_Publisher *DDSFactoryPluginSupport::getImplicitPublisher(DDS_DomainParticipant *participant) {
   static const char *const METHOD = "DDSFactoryPluginSupport::getImplicitPublisher";
-  DDSDomainParticipant *p = participantOf(participant, METHOD);
+  DDSDomainParticipant *p = DDSFactoryPluginSupport_participant_ofI(participant, METHOD);
   if (p == nullptr) return nullptr;
   DDSPublisher *publisher = p->get_implicit_publisher();
   if (publisher == nullptr) {

@@ -501,17 +501,8 @@ DDS_Subscriber *DDSFactoryPluginSupport::createSubscriber(DDS_DomainParticipant 
                                                           const DDS_SubscriberListener *, DDS_StatusMask mask) {
   static const char *const METHOD = "DDSFactoryPluginSupport::createSubscriber";
   constexpr uint32_t DOMAIN = DDS_SUBMODULE_MASK_DOMAIN;
-  DDSDomainParticipant_impl *impl =
-      participant != nullptr ? DDSDomainParticipant_impl::get_participant_implI(participant) : nullptr;
-  if (impl == nullptr) {
-    DDSLog_error(DOMAIN, METHOD, &DDS_LOG_GET_FAILURE_s, "DomainParticipant_Impl");
-    return nullptr;
-  }
-  DDSDomainParticipant *wrapper = DDSDomainParticipant_impl::as_application_participantI(impl);
-  if (wrapper == nullptr) {
-    DDSLog_error(DOMAIN, METHOD, &DDS_LOG_GET_FAILURE_s, "DomainParticipant");
-    return nullptr;
-  }
+  DDSDomainParticipant *wrapper = DDSFactoryPluginSupport_participant_ofI(participant, METHOD);
+  if (wrapper == nullptr) return nullptr;
   DDSSubscriber *subscriber = qos != nullptr ? wrapper->create_subscriber(*qos, nullptr, mask) : nullptr;
   if (subscriber == nullptr) {
     DDSLog_error(DOMAIN, METHOD, &DDS_LOG_CREATE_FAILURE_s, "Subscriber");
@@ -523,17 +514,8 @@ DDS_Subscriber *DDSFactoryPluginSupport::createSubscriber(DDS_DomainParticipant 
 DDS_Subscriber *DDSFactoryPluginSupport::getImplicitSubscriber(DDS_DomainParticipant *participant) {
   static const char *const METHOD = "DDSFactoryPluginSupport::getImplicitSubscriber";
   constexpr uint32_t DOMAIN = DDS_SUBMODULE_MASK_DOMAIN;
-  DDSDomainParticipant_impl *impl =
-      participant != nullptr ? DDSDomainParticipant_impl::get_participant_implI(participant) : nullptr;
-  if (impl == nullptr) {
-    DDSLog_error(DOMAIN, METHOD, &DDS_LOG_GET_FAILURE_s, "DomainParticipant_Impl");
-    return nullptr;
-  }
-  DDSDomainParticipant *wrapper = DDSDomainParticipant_impl::as_application_participantI(impl);
-  if (wrapper == nullptr) {
-    DDSLog_error(DOMAIN, METHOD, &DDS_LOG_GET_FAILURE_s, "DomainParticipant");
-    return nullptr;
-  }
+  DDSDomainParticipant *wrapper = DDSFactoryPluginSupport_participant_ofI(participant, METHOD);
+  if (wrapper == nullptr) return nullptr;
   DDSSubscriber *subscriber = wrapper->get_implicit_subscriber();
   if (subscriber == nullptr) {
     DDSLog_error(DOMAIN, METHOD, &DDS_LOG_CREATE_FAILURE_s, "Subscriber");

@@ -13,6 +13,7 @@
 #include "korvane/object_domain_participant.h"
 #include "korvane/object_participant_factory.h"
 #include "object_api/domain/participant_impl.h"
+#include "platform/heap.h"
 #include "platform/heap_monitor.h"
 #include "testsupport/test_ports.h"
 
@@ -66,5 +67,24 @@ class DomainParticipantFixture : public ::testing::Test {
   uint32_t base_ = 0;
   int64_t blocksBefore_ = 0;
 };
+
+// Fixture, and the middleware heap holds as many blocks at the end of each test as before it.
+template <typename Fixture>
+class MiddlewareHeapChecked : public Fixture {
+ protected:
+  void SetUp() override {
+    middlewareBlocks_ = QEXOsapiHeap_g_outstandingAllocations.load();
+    Fixture::SetUp();
+  }
+  void TearDown() override {
+    Fixture::TearDown();
+    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), middlewareBlocks_) << "middleware heap blocks left";
+  }
+
+ private:
+  int64_t middlewareBlocks_ = 0;
+};
+
+using HeapCheckedParticipantFixture = MiddlewareHeapChecked<DomainParticipantFixture>;
 
 }  // namespace korvane::test

@@ -16,20 +16,7 @@
 namespace korvane::test {
 namespace {
 
-class FlowControllerConcurrencyTest : public DomainParticipantFixture {
- protected:
-  void SetUp() override {
-    blocks_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    DomainParticipantFixture::SetUp();
-  }
-  void TearDown() override {
-    DomainParticipantFixture::TearDown();
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks_) << "middleware heap blocks left";
-  }
-
- private:
-  int64_t blocks_ = 0;
-};
+class FlowControllerConcurrencyTest : public HeapCheckedParticipantFixture {};
 
 TEST_F(FlowControllerConcurrencyTest, FirstLookupsOfABuiltInControllerAgreeOnOneWrapper) {
   constexpr int kThreads = 8;

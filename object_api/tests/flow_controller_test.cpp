@@ -19,20 +19,7 @@
 namespace korvane::test {
 namespace {
 
-class FlowControllerTest : public DomainParticipantFixture {
- protected:
-  void SetUp() override {
-    blocks_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    DomainParticipantFixture::SetUp();
-  }
-  void TearDown() override {
-    DomainParticipantFixture::TearDown();
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks_) << "middleware heap blocks left";
-  }
-
- private:
-  int64_t blocks_ = 0;
-};
+class FlowControllerTest : public HeapCheckedParticipantFixture {};
 
 TEST_F(FlowControllerTest, CreatedFoundChangedAndDeletedThroughTheParticipant) {
   DDSDomainParticipant *p = create(qos_);
@@ -111,20 +98,7 @@ TEST_F(FlowControllerTest, NullIsRefusedBeforeAnythingIsCalled) {
 
 // A function-interface participant that reserved no wrapper area: no wrapper can be made, and a
 // controller created for one is deleted again.
-class FlowControllerWithoutAreaTest : public PubSubFixture {
- protected:
-  void SetUp() override {
-    blocks_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    PubSubFixture::SetUp();
-  }
-  void TearDown() override {
-    PubSubFixture::TearDown();
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks_) << "middleware heap blocks left";
-  }
-
- private:
-  int64_t blocks_ = 0;
-};
+class FlowControllerWithoutAreaTest : public MiddlewareHeapChecked<PubSubFixture> {};
 
 TEST_F(FlowControllerWithoutAreaTest, NoWrapperAndTheNewControllerIsDeletedAgain) {
   EXPECT_EQ(DDSFlowController_impl::createI(participant_, "Shaped", DDS_BOOLEAN_FALSE,

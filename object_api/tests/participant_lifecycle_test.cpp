@@ -16,6 +16,7 @@
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_participant_discovered.h"
 #include "korvane/object_thread_factory.h"
+#include "object_api/tests/counting_thread_factory.h"
 #include "object_api/tests/domain_participant_fixture.h"
 #include "platform/tests/heap_failure.h"
 
@@ -33,29 +34,6 @@ int taskCount() {
   }
   return count;
 }
-
-// Makes every thread asked of it (or, refusing, none) and joins each on its deletion.
-class CountingThreadFactory : public DDSThreadFactory {
- public:
-  void *create_thread(const char *, const DDS_ThreadSettings_t &, DDS_ThreadFactory_OnSpawnedMethod routine,
-                      void *param) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (refuse) return nullptr;
-    ++created;
-    return new std::thread([routine, param] { routine(param); });
-  }
-  void delete_thread(void *thread) override {
-    auto *t = static_cast<std::thread *>(thread);
-    t->join();
-    delete t;
-    std::lock_guard<std::mutex> lock(mutex);
-    ++joined;
-  }
-  std::mutex mutex;
-  int created = 0;
-  int joined = 0;
-  bool refuse = false;
-};
 
 class ParticipantLifecycleTest : public DomainParticipantFixture {
  protected:

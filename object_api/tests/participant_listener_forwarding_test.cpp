@@ -24,6 +24,7 @@
 #include "korvane/object_string_data_reader.h"
 #include "korvane/object_string_data_writer.h"
 #include "korvane/object_type_support.h"
+#include "object_api/tests/reader_callbacks_noted.h"
 
 namespace korvane::test {
 namespace {
@@ -37,7 +38,7 @@ struct Seen {
 
 // Records every callback with the entity, the address of its first argument after the entity,
 // and the listener part the call came through (as a participant listener).
-class RecordingListener : public DDSDomainParticipantListener {
+class RecordingListener : public ReaderCallbacksNoted<RecordingListener, DDSDomainParticipantListener> {
  public:
   void note(const char *callback, const void *entity, const void *argument) {
     seen.push_back({callback, entity, argument, static_cast<DDSDomainParticipantListener *>(this)});
@@ -87,24 +88,6 @@ class RecordingListener : public DDSDomainParticipantListener {
   void on_service_request_accepted(DDSDataWriter *w, const DDS_ServiceRequestAcceptedStatus &s) override {
     note("on_service_request_accepted", w, &s);
   }
-  void on_requested_deadline_missed(DDSDataReader *r, const DDS_RequestedDeadlineMissedStatus &s) override {
-    note("on_requested_deadline_missed", r, &s);
-  }
-  void on_liveliness_changed(DDSDataReader *r, const DDS_LivelinessChangedStatus &s) override {
-    note("on_liveliness_changed", r, &s);
-  }
-  void on_requested_incompatible_qos(DDSDataReader *r, const DDS_RequestedIncompatibleQosStatus &s) override {
-    note("on_requested_incompatible_qos", r, &s);
-  }
-  void on_sample_rejected(DDSDataReader *r, const DDS_SampleRejectedStatus &s) override {
-    note("on_sample_rejected", r, &s);
-  }
-  void on_data_available(DDSDataReader *r) override { note("on_data_available", r, nullptr); }
-  void on_sample_lost(DDSDataReader *r, const DDS_SampleLostStatus &s) override { note("on_sample_lost", r, &s); }
-  void on_subscription_matched(DDSDataReader *r, const DDS_SubscriptionMatchedStatus &s) override {
-    note("on_subscription_matched", r, &s);
-  }
-  void on_data_on_readers(DDSSubscriber *s) override { note("on_data_on_readers", s, nullptr); }
 
   std::vector<Seen> seen;
   bool throws = false;

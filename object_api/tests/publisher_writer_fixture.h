@@ -14,22 +14,16 @@
 
 namespace korvane::test {
 
-class PublisherWriterFixture : public DomainParticipantFixture {
+class PublisherWriterFixture : public HeapCheckedParticipantFixture {
  protected:
   void SetUp() override {
-    blocks_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    DomainParticipantFixture::SetUp();
+    HeapCheckedParticipantFixture::SetUp();
     if (HasFatalFailure()) return;
     p_ = create(qos_);
     ASSERT_NE(p_, nullptr);
     topic_ = p_->create_topic("WriterTopic", "DDS::String", DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
     ASSERT_NE(topic_, nullptr);
   }
-  void TearDown() override {
-    DomainParticipantFixture::TearDown();
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks_) << "middleware heap blocks left";
-  }
-
   DDSPublisher *publisher() {
     return p_->create_publisher(DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
   }
@@ -38,7 +32,6 @@ class PublisherWriterFixture : public DomainParticipantFixture {
                                         DDS_STATUS_MASK_NONE);
   }
 
-  int64_t blocks_ = 0;
   DDSDomainParticipant *p_ = nullptr;
   DDSTopic *topic_ = nullptr;
 };

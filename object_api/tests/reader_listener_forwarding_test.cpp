@@ -12,35 +12,18 @@
 #include "api/tests/api_log_capture.h"
 #include "korvane/dds_data_reader_listener.h"
 #include "korvane/dds_subscriber_settings.h"
+#include "object_api/tests/reader_callbacks_noted.h"
 #include "object_api/tests/reader_fixture.h"
 
 namespace korvane::test {
 namespace {
 
-class Recorder : public DDSSubscriberListener {
+class Recorder : public ReaderCallbacksNoted<Recorder, DDSSubscriberListener> {
  public:
   void note(const char *callback, const void *entity, const void *status) {
     seen.push_back({callback, entity, status});
     if (throws) throw std::runtime_error("listener failure");
   }
-  void on_requested_deadline_missed(DDSDataReader *r, const DDS_RequestedDeadlineMissedStatus &s) override {
-    note("on_requested_deadline_missed", r, &s);
-  }
-  void on_liveliness_changed(DDSDataReader *r, const DDS_LivelinessChangedStatus &s) override {
-    note("on_liveliness_changed", r, &s);
-  }
-  void on_requested_incompatible_qos(DDSDataReader *r, const DDS_RequestedIncompatibleQosStatus &s) override {
-    note("on_requested_incompatible_qos", r, &s);
-  }
-  void on_sample_rejected(DDSDataReader *r, const DDS_SampleRejectedStatus &s) override {
-    note("on_sample_rejected", r, &s);
-  }
-  void on_data_available(DDSDataReader *r) override { note("on_data_available", r, nullptr); }
-  void on_sample_lost(DDSDataReader *r, const DDS_SampleLostStatus &s) override { note("on_sample_lost", r, &s); }
-  void on_subscription_matched(DDSDataReader *r, const DDS_SubscriptionMatchedStatus &s) override {
-    note("on_subscription_matched", r, &s);
-  }
-  void on_data_on_readers(DDSSubscriber *s) override { note("on_data_on_readers", s, nullptr); }
 
   struct Seen {
     std::string callback;

@@ -47,20 +47,7 @@ TEST(StackManagedThreadFactory, WithoutPlatformSupportItMakesNoThreadAndListsNon
 
 // A participant whose threads must come from a factory that makes none is not created; without
 // the factory participants are made again.
-class StackManagedParticipantTest : public DomainParticipantFixture {
- protected:
-  void SetUp() override {
-    blocks_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    DomainParticipantFixture::SetUp();
-  }
-  void TearDown() override {
-    DomainParticipantFixture::TearDown();
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks_) << "middleware heap blocks left";
-  }
-
- private:
-  int64_t blocks_ = 0;
-};
+class StackManagedParticipantTest : public HeapCheckedParticipantFixture {};
 
 TEST_F(StackManagedParticipantTest, AParticipantGivenTheFactoryWithoutSupportIsNotCreated) {
   if (QEXOsapiThread_isStackManagementSupported()) GTEST_SKIP() << "this platform runs threads on given stacks";

@@ -13,34 +13,11 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/object_thread_factory.h"
+#include "object_api/tests/counting_thread_factory.h"
 #include "object_api/domain/thread_factory_forwarding.h"
 
 namespace korvane::test {
 namespace {
-
-class CountingThreadFactory : public DDSThreadFactory {
- public:
-  void *create_thread(const char *name, const DDS_ThreadSettings_t &, DDS_ThreadFactory_OnSpawnedMethod routine,
-                      void *param) override {
-    if (throws) throw std::runtime_error("no threads today");
-    std::lock_guard<std::mutex> lock(mutex);
-    names.emplace_back(name != nullptr ? name : "");
-    ++created;
-    return new std::thread([routine, param] { routine(param); });
-  }
-  void delete_thread(void *thread) override {
-    auto *t = static_cast<std::thread *>(thread);
-    t->join();
-    delete t;
-    std::lock_guard<std::mutex> lock(mutex);
-    ++joined;
-  }
-  std::mutex mutex;
-  std::vector<std::string> names;
-  int created = 0;
-  int joined = 0;
-  bool throws = false;
-};
 
 TEST(ThreadFactoryForwarding, TheRecordLeadsToTheObjectAndANullFactoryToNullWords) {
   CountingThreadFactory factory;

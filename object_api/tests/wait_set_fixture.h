@@ -27,11 +27,10 @@ struct TriggeredCondition {
   DDSCondition *application() { return wrapper.get_impl2I(); }
 };
 
-class ObjectWaitSetFixture : public DomainParticipantFixture {
+class ObjectWaitSetFixture : public HeapCheckedParticipantFixture {
  protected:
   void SetUp() override {
-    blocks_ = QEXOsapiHeap_g_outstandingAllocations.load();
-    DomainParticipantFixture::SetUp();
+    HeapCheckedParticipantFixture::SetUp();
     if (HasFatalFailure()) return;
     ea_ = DDS_DomainParticipantFactory_create_EA(factory_->get_c_factoryI(), 10);
     ASSERT_NE(ea_, nullptr);
@@ -41,8 +40,7 @@ class ObjectWaitSetFixture : public DomainParticipantFixture {
     if (ea_ != nullptr) {
       EXPECT_EQ(DDS_DomainParticipantFactory_destroy_EA(factory_->get_c_factoryI(), ea_), DDS_RETCODE_OK);
     }
-    DomainParticipantFixture::TearDown();
-    EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), blocks_) << "middleware heap blocks left";
+    HeapCheckedParticipantFixture::TearDown();
   }
 
   // A condition that outlives every wait set of the test.
@@ -72,7 +70,6 @@ class ObjectWaitSetFixture : public DomainParticipantFixture {
   REDAExclusiveArea *ea_ = nullptr;
 
  private:
-  int64_t blocks_ = 0;
   std::deque<TriggeredCondition> conditions_;  // stable addresses
 };
 

@@ -23,6 +23,7 @@
 #include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/domain/factory_participants_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/fixtures/lot_samples.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds.h"
@@ -41,27 +42,6 @@ constexpr DDS_UnsignedLong kHostA = 0x0A0A0A0A, kHostB = 0x0B0B0B0B, kApp = 0x4C
 // The endpoints' object ids: writer 1 and reader 1 of a keyed topic.
 constexpr DDS_UnsignedLong kWriterObject = 0x00000102, kReaderObject = 0x00000107;
 
-bool waitFor(const std::function<bool()> &done, int milliseconds = kWaitMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-struct Signals {
-  std::string directory;
-  std::string path(const char *name) const { return directory + "/" + name; }
-  void give(const char *name) const {
-    const std::string part = path(name) + ".part";
-    std::ofstream(part) << "1\n";
-    std::rename(part.c_str(), path(name).c_str());
-  }
-  bool await(const char *name) const {
-    return waitFor([&] { return access(path(name).c_str(), F_OK) == 0; });
-  }
-};
 const char *const kSignalNames[] = {"b.matched", "b.wrote", "a.done"};
 
 // A side's participant QoS: UDPv4 on loopback, no built-in discovery, its fixed prefix and index,
@@ -154,8 +134,8 @@ struct Side {
   }
 };
 
-Signals &childSignals() {
-  static Signals s;
+SignalFiles &childSignals() {
+  static SignalFiles s;
   return s;
 }
 uint32_t &childBase() {
@@ -166,7 +146,7 @@ uint32_t &childBase() {
 // B: its writer, of fixed object id, matches A's reader once the plug-ins asserted A; it writes
 // the lots.
 TEST(DiscoveryPeerChild, DISABLED_WriterInTheChild) {
-  const Signals &x = childSignals();
+  const SignalFiles &x = childSignals();
   Side b;
   ASSERT_NO_FATAL_FAILURE(b.make(childBase(), false));
   DDS_DataWriterQos wq;
@@ -180,18 +160,12 @@ TEST(DiscoveryPeerChild, DISABLED_WriterInTheChild) {
   DDS_DataWriterQos_finalize(&wq);
   ASSERT_NE(writer, nullptr);
   ASSERT_NO_FATAL_FAILURE(b.assertPeer());
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(pollUntil([&] {
     DDS_PublicationMatchedStatus s;
     return DDS_DataWriter_get_publication_matched_status(writer, &s) == DDS_RETCODE_OK && s.current_count == 1;
   })) << "A's asserted reader never matched";
   x.give("b.matched");
-  LotState lot;
-  ASSERT_TRUE(LotState_initialize(&lot));
-  for (int id = 1; id <= kLots; ++id) {
-    lot.lotID = id;
-    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
-  }
-  LotState_finalize(&lot);
+  ASSERT_NO_FATAL_FAILURE(writeLots(writer, kLots));
   x.give("b.wrote");
   EXPECT_TRUE(x.await("a.done"));
   b.remove();
@@ -224,7 +198,7 @@ class DiscoveryPeerExchangeTest : public FactoryParticipantsTest {
     return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK ? s.current_count : -1;
   }
   Side a_;
-  Signals signals_;
+  SignalFiles signals_;
   pid_t child_ = -1;
 };
 
@@ -243,25 +217,11 @@ TEST_F(DiscoveryPeerExchangeTest, PeerPluginsMatchTheTwoProcessesAndTheirRemoval
   ASSERT_NO_FATAL_FAILURE(a_.assertPeer());
   child_ = spawnChild("discovery_peer_writer", {signals_.directory, std::to_string(base_)});
   ASSERT_GT(child_, 0);
-  ASSERT_TRUE(waitFor([&] { return matched(reader) == 1; })) << "B's asserted writer never matched";
+  ASSERT_TRUE(pollUntil([&] { return matched(reader) == 1; })) << "B's asserted writer never matched";
   ASSERT_TRUE(signals_.await("b.wrote"));
   std::vector<int> ids;
-  EXPECT_TRUE(waitFor([&] {
-    DDS_SampleInfoSeq infos;
-    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
-    void **data = nullptr;
-    DDS_Long n = 0;
-    if (DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-                                             static_cast<DDS_Long>(sizeof(LotState)), DDS_LENGTH_UNLIMITED,
-                                             DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                                             DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK) {
-      for (DDS_Long i = 0; i < n; ++i) {
-        if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
-          ids.push_back(static_cast<const LotState *>(data[i])->lotID);
-        }
-      }
-      (void)DDS_DataReader_return_loan_untypedI(reader, data, n, &infos);
-    }
+  EXPECT_TRUE(pollUntil([&] {
+    takeValidLots(reader, [&](const LotState &lot) { ids.push_back(lot.lotID); });
     return ids.size() >= static_cast<size_t>(kLots);
   }));
   ASSERT_EQ(ids.size(), static_cast<size_t>(kLots));
@@ -274,11 +234,11 @@ TEST_F(DiscoveryPeerExchangeTest, PeerPluginsMatchTheTwoProcessesAndTheirRemoval
   ASSERT_NE(underCookie, nullptr);
   ASSERT_NE(removeByCookie, nullptr);
   EXPECT_EQ(removeByKey(), DDS_RETCODE_OK);
-  EXPECT_TRUE(waitFor([&] { return matched(reader) == 0; })) << "removed by key, still matched";
+  EXPECT_TRUE(pollUntil([&] { return matched(reader) == 0; })) << "removed by key, still matched";
   EXPECT_EQ(underCookie(), DDS_RETCODE_OK);
-  EXPECT_TRUE(waitFor([&] { return matched(reader) == 1; })) << "asserted again, not matched";
+  EXPECT_TRUE(pollUntil([&] { return matched(reader) == 1; })) << "asserted again, not matched";
   EXPECT_EQ(removeByCookie(), DDS_RETCODE_OK);
-  EXPECT_TRUE(waitFor([&] { return matched(reader) == 0; })) << "removed with its cookie, still matched";
+  EXPECT_TRUE(pollUntil([&] { return matched(reader) == 0; })) << "removed with its cookie, still matched";
 
   signals_.give("a.done");
   EXPECT_EQ(waitChild(child_, kWaitMs), 0) << "B failed";

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -35,43 +36,51 @@ class ConfigCreationAgainstReloadTest : public XmlConfigFixture {
     ASSERT_NO_FATAL_FAILURE(
         load(R"(<domain_participant_library name="L">)" + participantElement() + "</domain_participant_library>"));
   }
+  // Runs round the given number of times on one thread while another reloads the factory's
+  // profiles, a pause between reloads so that the rounds go on too; a refused reload counts in
+  // failures. The reloads made.
+  int roundsAgainstReloads(int rounds, std::chrono::milliseconds pause, std::atomic<int> &failures,
+                           const std::function<void()> &round) {
+    std::atomic<bool> creating{true};
+    std::atomic<int> reloads{0};
+    std::thread creator([&] {
+      for (int i = 0; i < rounds; ++i) round();
+      creating = false;
+    });
+    std::thread reloader([&] {
+      while (creating) {
+        if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++failures;
+        ++reloads;
+        std::this_thread::sleep_for(pause);
+      }
+    });
+    creator.join();
+    reloader.join();
+    return reloads.load();
+  }
 };
 
 TEST_F(ConfigCreationAgainstReloadTest, CreationsAndReloadsInterleaveSafely) {
   ASSERT_NO_FATAL_FAILURE(loadConfiguration());
   constexpr int kRounds = 10;
-  std::atomic<bool> creating{true};
   std::atomic<int> created{0};
-  std::atomic<int> reloads{0};
   std::atomic<int> failures{0};
-  std::thread creator([&] {
-    for (int i = 0; i < kRounds; ++i) {
-      DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant_from_config(factory_, "L::P");
-      if (p == nullptr) {
-        ++failures;
-        continue;
-      }
-      ++created;
-      if (DDS_DomainParticipant_delete_contained_entities(p) != DDS_RETCODE_OK ||
-          DDS_DomainParticipantFactory_delete_participant(factory_, p) != DDS_RETCODE_OK) {
-        ++failures;
-      }
+  // Whole reloads while creations run.
+  const int reloads = roundsAgainstReloads(kRounds, std::chrono::milliseconds(5), failures, [&] {
+    DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant_from_config(factory_, "L::P");
+    if (p == nullptr) {
+      ++failures;
+      return;
     }
-    creating = false;
-  });
-  std::thread reloader([&] {
-    // Whole reloads while creations run, a pause between them so that creations go on too.
-    while (creating) {
-      if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++failures;
-      ++reloads;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ++created;
+    if (DDS_DomainParticipant_delete_contained_entities(p) != DDS_RETCODE_OK ||
+        DDS_DomainParticipantFactory_delete_participant(factory_, p) != DDS_RETCODE_OK) {
+      ++failures;
     }
   });
-  creator.join();
-  reloader.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(created.load(), kRounds);
-  EXPECT_GT(reloads.load(), 0);
+  EXPECT_GT(reloads, 0);
   EXPECT_EQ(participantCount(), 0);
 }
 
@@ -195,48 +204,34 @@ TEST_F(ConfigCreationAgainstReloadTest, EntityCreationsFromConfigurationAgainstR
   DDS_DomainParticipant *p = fromConfig("L::P");
   ASSERT_NE(p, nullptr);
   constexpr int kRounds = 10;
-  std::atomic<bool> creating{true};
   std::atomic<int> failures{0};
-  std::atomic<int> reloads{0};
-  std::thread creator([&] {
-    for (int i = 0; i < kRounds; ++i) {
-      DDS_PublisherSeq publishers;
-      DDS_SubscriberSeq subscribers;
-      if (DDS_DomainParticipant_create_publishers_from_config(p, &publishers, "L::P::Pub") != DDS_RETCODE_OK ||
-          publishers.length() != 2) {
+  const int reloads = roundsAgainstReloads(kRounds, std::chrono::milliseconds(2), failures, [&] {
+    DDS_PublisherSeq publishers;
+    DDS_SubscriberSeq subscribers;
+    if (DDS_DomainParticipant_create_publishers_from_config(p, &publishers, "L::P::Pub") != DDS_RETCODE_OK ||
+        publishers.length() != 2) {
+      ++failures;
+    }
+    if (DDS_DomainParticipant_create_subscribers_from_config(p, &subscribers, "L::P::Sub") != DDS_RETCODE_OK ||
+        subscribers.length() != 1) {
+      ++failures;
+    }
+    if (DDS_DomainParticipant_create_topic_from_config(p, "L::P::LotTopic") == nullptr) ++failures;
+    for (DDS_Long k = 0; k < publishers.length(); ++k) {
+      if (DDS_Publisher_delete_contained_entities(publishers[k]) != DDS_RETCODE_OK ||
+          DDS_DomainParticipant_delete_publisher(p, publishers[k]) != DDS_RETCODE_OK) {
         ++failures;
       }
-      if (DDS_DomainParticipant_create_subscribers_from_config(p, &subscribers, "L::P::Sub") != DDS_RETCODE_OK ||
-          subscribers.length() != 1) {
+    }
+    for (DDS_Long k = 0; k < subscribers.length(); ++k) {
+      if (DDS_Subscriber_delete_contained_entities(subscribers[k]) != DDS_RETCODE_OK ||
+          DDS_DomainParticipant_delete_subscriber(p, subscribers[k]) != DDS_RETCODE_OK) {
         ++failures;
       }
-      if (DDS_DomainParticipant_create_topic_from_config(p, "L::P::LotTopic") == nullptr) ++failures;
-      for (DDS_Long k = 0; k < publishers.length(); ++k) {
-        if (DDS_Publisher_delete_contained_entities(publishers[k]) != DDS_RETCODE_OK ||
-            DDS_DomainParticipant_delete_publisher(p, publishers[k]) != DDS_RETCODE_OK) {
-          ++failures;
-        }
-      }
-      for (DDS_Long k = 0; k < subscribers.length(); ++k) {
-        if (DDS_Subscriber_delete_contained_entities(subscribers[k]) != DDS_RETCODE_OK ||
-            DDS_DomainParticipant_delete_subscriber(p, subscribers[k]) != DDS_RETCODE_OK) {
-          ++failures;
-        }
-      }
-    }
-    creating = false;
-  });
-  std::thread reloader([&] {
-    while (creating) {
-      if (DDS_DomainParticipantFactory_reload_profiles(factory_) != DDS_RETCODE_OK) ++failures;
-      ++reloads;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
-  creator.join();
-  reloader.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_GT(reloads.load(), 0);
+  EXPECT_GT(reloads, 0);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "api/builtin/builtin_entities.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/secure_participant_fixture.h"
+#include "api/tests/fixtures/forged_generic_message.h"
+#include "api/tests/fixtures/lot_samples.h"
 #include "api/tests/types/lot_state_type.h"
 #include "api/pubsub/data_writer_write.h"
 #include "korvane/dds.h"
@@ -156,20 +158,7 @@ class SecureExchangeTest : public SecureParticipantTest {
   }
   // Takes what the reader holds; the lot ids taken are appended to ids.
   static void takeLots(DDS_DataReader *r, std::vector<int> *ids) {
-    DDS_SampleInfoSeq infos;
-    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
-    void **data = nullptr;
-    DDS_Long n = 0;
-    if (DDS_DataReader_read_or_take_untypedI(r, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-                                             static_cast<DDS_Long>(sizeof(LotState)), DDS_LENGTH_UNLIMITED,
-                                             DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                                             DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-      return;
-    }
-    for (DDS_Long i = 0; i < n; ++i) {
-      if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) ids->push_back(static_cast<LotState *>(data[i])->lotID);
-    }
-    (void)DDS_DataReader_return_loan_untypedI(r, data, n, &infos);
+    takeValidLots(r, [&](const LotState &lot) { ids->push_back(lot.lotID); });
   }
   static void expectNoSecret(const std::string &log) {
     for (const char *marker : {kKeyMarker, kPasswordMarker, kTokenMarker}) {
@@ -489,40 +478,12 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
         &carol->_builtin, volatileSecure ? "DCPSParticipantVolatileMessageSecure" : "DCPSParticipantStatelessMessage",
         volatileSecure ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
     ASSERT_NE(w, nullptr);
-    DDS_ParticipantGenericMessage m;
-    m.message_identity.source_guid = source;
-    m.message_identity.sequence_number = 1000;
-    m.destination_participant_key = aliceGuid;
-    m.destination_endpoint_key = destinationEndpoint;
-    m.source_endpoint_key = source;
-    DDS_String_replace(&m.message_class_id, classId);
-    ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&m.message_data, 1, 1));
-    DDS_DataHolder *token = DDS_DataHolderSeq_get_reference(&m.message_data, 0);
-    DDS_String_replace(&token->class_id, step == nullptr ? "test:participant_crypto_tokens" : "test:handshake");
-    ASSERT_TRUE(DDS_PropertySeq_ensure_length(&token->properties, 1, 1));
-    DDS_Property_t *prop = DDS_PropertySeq_get_reference(&token->properties, 0);
-    DDS_String_replace(&prop->name, step == nullptr ? "key" : "step");
-    DDS_String_replace(&prop->value, step == nullptr ? "garbage" : step);
-    EXPECT_EQ(DDS_ParticipantGenericMessageDataWriter_write(DDS_ParticipantGenericMessageDataWriter_narrow(w), &m,
-                                                            &DDS_HANDLE_NIL),
-              DDS_RETCODE_OK);
+    writeForgedGenericMessage(w, classId, source, aliceGuid, destinationEndpoint, step);
   };
   // A raw datagram from carol's prefix to alice's stateless reader: a generic message whose data
   // holder count is 2^31, which no message of the datagram's size can hold.
   {
-    const auto put32 = [](std::string &b, uint32_t v) {
-      for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-    };
-    std::string payload("\x00\x01\x00\x00", 4);  // CDR, little endian
-    payload.append(reinterpret_cast<const char *>(carolGuid.value), 16);
-    payload.append(8, '\0');   // sequence number
-    payload.append(24, '\0');  // related message identity
-    payload.append(reinterpret_cast<const char *>(aliceGuid.value), 16);
-    payload.append(32, '\0');  // destination and source endpoints
-    put32(payload, 13);
-    payload.append("dds.sec.auth", 13);
-    while ((payload.size() - 4) % 4 != 0) payload.push_back('\0');
-    put32(payload, 0x80000000u);  // data holders
+    const std::string payload = oversizedHolderCountPayload(carolGuid, aliceGuid);
     std::string datagram("RTPS\x02\x03\x01\x02", 8);
     datagram.append(reinterpret_cast<const char *>(carolGuid.value), 12);
     datagram.push_back(0x15);  // DATA, little endian, with data
@@ -534,15 +495,7 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
     datagram.append("\x00\x02\x01\xC4\x00\x02\x01\xC3", 8);  // stateless reader, writer
     datagram.append("\x00\x00\x00\x00\x07\x00\x00\x00", 8);  // sequence number 7
     datagram += payload;
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(base_ + 10));  // alice: participant index 0
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
-              static_cast<ssize_t>(datagram.size()));
-    close(fd);
+    ASSERT_NO_FATAL_FAILURE(sendToLoopback(datagram, static_cast<uint16_t>(base_ + 10)));  // alice: index 0
   }
   DDS_GUID_t noEndpoint{};
   DDS_GUID_t missingEndpoint = aliceGuid;

@@ -19,6 +19,7 @@
 #include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/domain/factory_participants_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
+#include "api/tests/fixtures/lot_samples.h"
 #include "api/tests/fixtures/two_process_demo.h"
 #include "api/tests/types/lot_state_type.h"
 #include "korvane/dds.h"
@@ -33,28 +34,6 @@ constexpr const char *kTopic = "RelayedLots";
 constexpr int kLots = 10;
 constexpr int kWaitMs = 30000;
 
-bool waitFor(const std::function<bool()> &done, int milliseconds = kWaitMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-// The two sides signal each other with files in one directory.
-struct Signals {
-  std::string directory;
-  std::string path(const char *name) const { return directory + "/" + name; }
-  void give(const char *name) const {
-    const std::string part = path(name) + ".part";
-    std::ofstream(part) << "1\n";
-    std::rename(part.c_str(), path(name).c_str());
-  }
-  bool await(const char *name) const {
-    return waitFor([&] { return access(path(name).c_str(), F_OK) == 0; });
-  }
-};
 const char *const kSignalNames[] = {"b.ready", "b.took", "a.done"};
 
 // The test's participant QoS with the relay as the only transport and its alias as the peer.
@@ -83,8 +62,8 @@ ZOVA_Transport_UDP_Statistics statisticsOf(DDS_DomainParticipant *p) {
   return s;
 }
 
-Signals &childSignals() {
-  static Signals s;
+SignalFiles &childSignals() {
+  static SignalFiles s;
   return s;
 }
 uint32_t &childBase() {
@@ -94,7 +73,7 @@ uint32_t &childBase() {
 
 // B: takes the lots.
 TEST(RelayExchangeChild, DISABLED_ReaderInTheChild) {
-  const Signals &x = childSignals();
+  const SignalFiles &x = childSignals();
   DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
   ASSERT_NE(factory, nullptr);
   ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory, true));
@@ -117,22 +96,8 @@ TEST(RelayExchangeChild, DISABLED_ReaderInTheChild) {
   ASSERT_NE(reader, nullptr);
   x.give("b.ready");
   std::vector<int> ids;
-  EXPECT_TRUE(waitFor([&] {
-    DDS_SampleInfoSeq infos;
-    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
-    void **data = nullptr;
-    DDS_Long n = 0;
-    if (DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &data, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-                                             static_cast<DDS_Long>(sizeof(LotState)), DDS_LENGTH_UNLIMITED,
-                                             DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                                             DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK) {
-      for (DDS_Long i = 0; i < n; ++i) {
-        if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
-          ids.push_back(static_cast<const LotState *>(data[i])->lotID);
-        }
-      }
-      (void)DDS_DataReader_return_loan_untypedI(reader, data, n, &infos);
-    }
+  EXPECT_TRUE(pollUntil([&] {
+    takeValidLots(reader, [&](const LotState &lot) { ids.push_back(lot.lotID); });
     return ids.size() >= static_cast<size_t>(kLots);
   }));
   ASSERT_EQ(ids.size(), static_cast<size_t>(kLots));
@@ -171,7 +136,7 @@ class RelayExchangeTest : public FactoryParticipantsTest {
     FactoryParticipantsTest::TearDown();
     removeSignalDirectory(signals_.directory, kSignalNames);
   }
-  Signals signals_;
+  SignalFiles signals_;
   pid_t child_ = -1;
 };
 
@@ -199,17 +164,11 @@ TEST_F(RelayExchangeTest, TenLotsCrossBetweenTwoProcessesOverTheLoadedRelayAlone
   child_ = spawnChild("relay_reader", {signals_.directory, std::to_string(base_)});
   ASSERT_GT(child_, 0);
   ASSERT_TRUE(signals_.await("b.ready"));
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(pollUntil([&] {
     DDS_PublicationMatchedStatus s;
     return DDS_DataWriter_get_publication_matched_status(writer, &s) == DDS_RETCODE_OK && s.current_count == 1;
   })) << "B's reader never matched over the relay";
-  LotState lot;
-  ASSERT_TRUE(LotState_initialize(&lot));
-  for (int id = 1; id <= kLots; ++id) {
-    lot.lotID = id;
-    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &lot, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
-  }
-  LotState_finalize(&lot);
+  ASSERT_NO_FATAL_FAILURE(writeLots(writer, kLots));
   EXPECT_TRUE(signals_.await("b.took"));
   const ZOVA_Transport_UDP_Statistics s = statisticsOf(a);
   EXPECT_GE(s.odd_port_messages_sent, static_cast<uint64_t>(kLots)) << "user messages through the relay";

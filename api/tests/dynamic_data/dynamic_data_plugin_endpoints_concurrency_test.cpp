@@ -42,6 +42,42 @@ Octets toCdr(DDS_DynamicData *sample) {
 class DynamicDataReaderConcurrencyTest : public ReliableEndpointsFixture {
  protected:
   ~DynamicDataReaderConcurrencyTest() override { DDS_DynamicDataTypeSupport_delete(support_); }
+  // Once both writers' samples are acknowledged, takes until every expected sample arrived: each
+  // once, with the bytes it was written with.
+  static void expectEachSampleOnce(DDS_DataWriter *const (&writers)[2], DDS_DataReader *reader,
+                                   std::map<DDS_Long, Octets> &expected) {
+    const DDS_Duration_t longWait = {20, 0};
+    ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writers[0], &longWait), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writers[1], &longWait), DDS_RETCODE_OK);
+
+    std::map<DDS_Long, int> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+      DDS_SampleInfoSeq infos;
+      void **received = nullptr;
+      DDS_Long count = 0;
+      DDS_Boolean loan = DDS_BOOLEAN_FALSE;
+      const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
+          reader, &loan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr, sizeof(DDS_DynamicData),
+          DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+      if (rc == DDS_RETCODE_NO_DATA) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      ASSERT_EQ(rc, DDS_RETCODE_OK);
+      for (DDS_Long i = 0; i < count; ++i) {
+        auto *got = static_cast<DDS_DynamicData *>(received[i]);
+        DDS_Long id = -1;
+        ASSERT_EQ(DDS_DynamicData_get_long(got, &id, "id", 0), DDS_RETCODE_OK);
+        ASSERT_EQ(expected.count(id), 1u) << id;
+        EXPECT_EQ(toCdr(got), expected[id]) << id;
+        ++seen[id];
+      }
+      EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader, received, count, &infos), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(seen.size(), expected.size());
+    for (const auto &[id, times] : seen) EXPECT_EQ(times, 1) << id;
+  }
   DDS_DynamicDataTypeSupport *support_ = nullptr;
 };
 
@@ -96,37 +132,7 @@ TEST_F(DynamicDataReaderConcurrencyTest, TwoWritersDeliverToOneReaderAtOnce) {
   }
   for (auto &t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
-  const DDS_Duration_t longWait = {20, 0};
-  ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writers[0], &longWait), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writers[1], &longWait), DDS_RETCODE_OK);
-
-  std::map<DDS_Long, int> seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (seen.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
-    DDS_SampleInfoSeq infos;
-    void **received = nullptr;
-    DDS_Long count = 0;
-    DDS_Boolean loan = DDS_BOOLEAN_FALSE;
-    const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
-        reader, &loan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr, sizeof(DDS_DynamicData),
-        DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
-    if (rc == DDS_RETCODE_NO_DATA) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      continue;
-    }
-    ASSERT_EQ(rc, DDS_RETCODE_OK);
-    for (DDS_Long i = 0; i < count; ++i) {
-      auto *got = static_cast<DDS_DynamicData *>(received[i]);
-      DDS_Long id = -1;
-      ASSERT_EQ(DDS_DynamicData_get_long(got, &id, "id", 0), DDS_RETCODE_OK);
-      ASSERT_EQ(expected.count(id), 1u) << id;
-      EXPECT_EQ(toCdr(got), expected[id]) << id;
-      ++seen[id];
-    }
-    EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader, received, count, &infos), DDS_RETCODE_OK);
-  }
-  EXPECT_EQ(seen.size(), expected.size());
-  for (const auto &[id, times] : seen) EXPECT_EQ(times, 1) << id;
+  ASSERT_NO_FATAL_FAILURE(expectEachSampleOnce(writers, reader, expected));
 }
 
 // The reader's participant receives over UDPv4 and shared memory, each with its own receive
@@ -243,37 +249,7 @@ TEST_F(DynamicDataTwoReceiveThreadsTest, TwoReceiveThreadsDeliverToOneReaderAtOn
     t.join();
   }
   EXPECT_EQ(failures.load(), 0);
-  const DDS_Duration_t longWait = {20, 0};
-  ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writers[0], &longWait), DDS_RETCODE_OK);
-  ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writers[1], &longWait), DDS_RETCODE_OK);
-
-  std::map<DDS_Long, int> seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (seen.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
-    DDS_SampleInfoSeq infos;
-    void **received = nullptr;
-    DDS_Long count = 0;
-    DDS_Boolean loan = DDS_BOOLEAN_FALSE;
-    const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
-        reader, &loan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr, sizeof(DDS_DynamicData),
-        DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
-    if (rc == DDS_RETCODE_NO_DATA) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      continue;
-    }
-    ASSERT_EQ(rc, DDS_RETCODE_OK);
-    for (DDS_Long i = 0; i < count; ++i) {
-      auto *got = static_cast<DDS_DynamicData *>(received[i]);
-      DDS_Long id = -1;
-      ASSERT_EQ(DDS_DynamicData_get_long(got, &id, "id", 0), DDS_RETCODE_OK);
-      ASSERT_EQ(expected.count(id), 1u) << id;
-      EXPECT_EQ(toCdr(got), expected[id]) << id;
-      ++seen[id];
-    }
-    EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader, received, count, &infos), DDS_RETCODE_OK);
-  }
-  EXPECT_EQ(seen.size(), expected.size());
-  for (const auto &[id, times] : seen) EXPECT_EQ(times, 1) << id;
+  ASSERT_NO_FATAL_FAILURE(expectEachSampleOnce(writers, reader, expected));
   // The samples came through at least two threads of the reader's participant (one per transport,
   // more when a transport's receive pool has grown), none of them a writing one.
   EXPECT_GE(threadsSeen.count(), 2u);

@@ -24,13 +24,17 @@
 #include <thread>
 #include <vector>
 
+#include "fastdds_peer_support.h"
 #include "peer_common.h"
 
 namespace fdds = eprosima::fastdds::dds;
 namespace rtps = eprosima::fastrtps::rtps;
 using eprosima::fastcdr::Cdr;
 using eprosima::fastcdr::FastBuffer;
-using Clock = std::chrono::steady_clock;
+using fastdds_peer::Clock;
+using fastdds_peer::deadlineAt;
+using fastdds_peer::outOfTime;
+using fastdds_peer::waitForMatch;
 
 namespace {
 
@@ -145,33 +149,11 @@ class BlobType : public fdds::TopicDataType {
   }
 };
 
-Clock::time_point deadlineAt;
-
-bool outOfTime() { return Clock::now() >= deadlineAt; }
-
 template <typename Qos>
 void endpointQos(Qos &qos, const peer_args &a) {
-  qos.reliability().kind = fdds::RELIABLE_RELIABILITY_QOS;
-  qos.reliability().max_blocking_time = eprosima::fastrtps::Duration_t(10, 0);
-  qos.history().kind = fdds::KEEP_ALL_HISTORY_QOS;
-  qos.durability().kind = a.transient_local ? fdds::TRANSIENT_LOCAL_DURABILITY_QOS : fdds::VOLATILE_DURABILITY_QOS;
-  if (a.deadline_ms > 0) {
-    qos.deadline().period = eprosima::fastrtps::Duration_t(static_cast<int32_t>(a.deadline_ms / 1000),
-                                                           static_cast<uint32_t>((a.deadline_ms % 1000) * 1000000));
-  }
+  fastdds_peer::endpointQos(qos, a);
   // Large samples: payloads sized to each sample, not preallocated at the type's maximum.
   qos.endpoint().history_memory_policy = rtps::DYNAMIC_RESERVE_MEMORY_MODE;
-}
-
-bool waitForMatch(fdds::DataWriter *writer) {
-  for (;;) {
-    fdds::PublicationMatchedStatus status;
-    if (writer->get_publication_matched_status(status) == ReturnCode_t::RETCODE_OK && status.current_count > 0) {
-      return true;
-    }
-    if (outOfTime()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 bool writeOne(fdds::DataWriter *writer, const peer_args &a, long id) {
@@ -189,101 +171,52 @@ bool writeOne(fdds::DataWriter *writer, const peer_args &a, long id) {
     lot.ingredients = {PEER_INGREDIENT_0, PEER_INGREDIENT_1};
     ok = writer->write(&lot);
   }
-  if (!ok) {
-    std::printf("write of lotID=%ld failed\n", id);
-    return false;
-  }
-  std::printf("sent lotID=%ld\n", id);
-  std::fflush(stdout);
-  return true;
+  return ok;
 }
 
 int runPub(fdds::DomainParticipant *participant, fdds::Topic *topic, const peer_args &a) {
-  fdds::Publisher *publisher = participant->create_publisher(fdds::PUBLISHER_QOS_DEFAULT);
-  if (publisher == nullptr) return 1;
-  fdds::DataWriterQos qos = publisher->get_default_datawriter_qos();
-  endpointQos(qos, a);
-  if (a.octets > 0) qos.publish_mode().kind = fdds::ASYNCHRONOUS_PUBLISH_MODE;
-  fdds::DataWriter *writer = publisher->create_datawriter(topic, qos);
-  if (writer == nullptr) {
-    std::fprintf(stderr, "writer not created\n");
-    return 1;
-  }
+  fdds::DataWriter *writer = fastdds_peer::createWriter(participant, topic, [&](fdds::DataWriterQos &qos) {
+    endpointQos(qos, a);
+    if (a.octets > 0) qos.publish_mode().kind = fdds::ASYNCHRONOUS_PUBLISH_MODE;
+  });
+  if (writer == nullptr) return 1;
   if (!a.late && !waitForMatch(writer)) {
     std::printf("no reader matched in time\n");
     return 1;
   }
-  for (long id = 1; id <= a.count; ++id) {
-    if (outOfTime()) {
-      std::printf("out of time after %ld samples\n", id - 1);
-      return 1;
-    }
-    if (!writeOne(writer, a, id)) return 1;
-    if (id < a.count && !a.late) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  if (!fastdds_peer::writeCount(a, [&](long id) { return writeOne(writer, a, id); })) return 1;
   if (a.late && !waitForMatch(writer)) {
     std::printf("no reader matched in time\n");
     return 1;
   }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadlineAt - Clock::now()).count();
-  const eprosima::fastrtps::Duration_t wait(static_cast<int32_t>(left > 0 ? left / 1000 : 0),
-                                            static_cast<uint32_t>(left > 0 ? (left % 1000) * 1000000 : 0));
-  if (writer->wait_for_acknowledgments(wait) != ReturnCode_t::RETCODE_OK) {
-    std::printf("not all acknowledged in time\n");
-    return 1;
-  }
-  std::printf("all acknowledged\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  return 0;
+  return fastdds_peer::awaitAcknowledgments(writer);
 }
 
 int runSub(fdds::DomainParticipant *participant, fdds::Topic *topic, const peer_args &a) {
-  fdds::Subscriber *subscriber = participant->create_subscriber(fdds::SUBSCRIBER_QOS_DEFAULT);
-  if (subscriber == nullptr) return 1;
-  fdds::DataReaderQos qos = subscriber->get_default_datareader_qos();
-  endpointQos(qos, a);
-  fdds::DataReader *reader = subscriber->create_datareader(topic, qos);
-  if (reader == nullptr) {
-    std::fprintf(stderr, "reader not created\n");
-    return 1;
-  }
-  long received = 0;
-  Clock::time_point lingerUntil = Clock::time_point::max();
-  while (!outOfTime() && Clock::now() < lingerUntil) {
-    fdds::SampleInfo info;
-    bool took = false;
+  fdds::DataReader *reader =
+      fastdds_peer::createReader(participant, topic, [&](fdds::DataReaderQos &qos) { endpointQos(qos, a); });
+  if (reader == nullptr) return 1;
+  return fastdds_peer::takeCount(a, [&](fdds::SampleInfo &info) {
     if (a.octets > 0) {
       Blob blob;
-      if (reader->take_next_sample(&blob, &info) == ReturnCode_t::RETCODE_OK) {
-        took = true;
-        if (info.valid_data) {
-          const long id = blob.key.rfind("lot", 0) == 0 ? std::strtol(blob.key.c_str() + 3, nullptr, 10) : -1;
-          std::printf("received key=%s octets=%zu pattern=%s\n", blob.key.c_str(), blob.value.size(),
-                      peer_pattern_ok(id, blob.value.data(), blob.value.size()) ? "ok" : "bad");
-          ++received;
-        }
+      if (reader->take_next_sample(&blob, &info) != ReturnCode_t::RETCODE_OK) return false;
+      if (info.valid_data) {
+        const long id = blob.key.rfind("lot", 0) == 0 ? std::strtol(blob.key.c_str() + 3, nullptr, 10) : -1;
+        std::printf("received key=%s octets=%zu pattern=%s\n", blob.key.c_str(), blob.value.size(),
+                    peer_pattern_ok(id, blob.value.data(), blob.value.size()) ? "ok" : "bad");
       }
-    } else {
-      Lot lot;
-      if (reader->take_next_sample(&lot, &info) == ReturnCode_t::RETCODE_OK) {
-        took = true;
-        if (info.valid_data) {
-          std::string ingredients;
-          for (size_t k = 0; k < lot.ingredients.size(); ++k) ingredients += (k > 0 ? "," : "") + lot.ingredients[k];
-          std::printf("received lotID=%d recipe=%s ingredients=%s\n", static_cast<int>(lot.lotID), lot.recipe.c_str(),
-                      ingredients.c_str());
-          ++received;
-        }
-      }
+      return true;
     }
-    std::fflush(stdout);
-    if (received >= a.count && lingerUntil == Clock::time_point::max()) {
-      lingerUntil = Clock::now() + std::chrono::seconds(1);
+    Lot lot;
+    if (reader->take_next_sample(&lot, &info) != ReturnCode_t::RETCODE_OK) return false;
+    if (info.valid_data) {
+      std::string ingredients;
+      for (size_t k = 0; k < lot.ingredients.size(); ++k) ingredients += (k > 0 ? "," : "") + lot.ingredients[k];
+      std::printf("received lotID=%d recipe=%s ingredients=%s\n", static_cast<int>(lot.lotID), lot.recipe.c_str(),
+                  ingredients.c_str());
     }
-    if (!took) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  std::printf("samples taken: %ld of %ld\n", received, a.count);
-  return received >= a.count ? 0 : 1;
+    return true;
+  });
 }
 
 }  // namespace

@@ -107,6 +107,21 @@ class XmlEntityCreationTest : public XmlConfigFixture {
         )" + body + R"(
       </domain_participant></domain_participant_library>)"));
   }
+  // The configuration's participant "L::P" made alone, without its entities (the teardown deletes
+  // it); null, with a failure, when the configuration has no such participant.
+  DDS_DomainParticipant *plainParticipant() {
+    DDS_FactoryXmlPlugin *plugin = DDS_DomainParticipantFactory_get_factory_plugin_supportI(factory_);
+    DDS_XMLParticipant *xml = DDS_XMLParticipant_narrow(
+        DDS_XMLObject_lookup(DDS_DomainParticipantFactory_get_xml_rootI(factory_), "L::P"));
+    if (xml == nullptr) {
+      ADD_FAILURE() << "no participant L::P in the configuration";
+      return nullptr;
+    }
+    DDS_DomainParticipant *p =
+        DDS_FactoryXmlPlugin_createParticipant(plugin, xml, &DDS_PARTICIPANT_CONFIG_PARAMS_DEFAULT_VALUE, false);
+    keep(p);
+    return p;
+  }
 };
 
 TEST_F(XmlEntityCreationTest, MultiplicitiesNameEveryCopy) {
@@ -138,13 +153,7 @@ TEST_F(XmlEntityCreationTest, TopicsAndTheirTypes) {
       <topic name="Again" register_type_ref="Lot"/>
       <topic name="Shapes" register_type_ref="Shape"/>)"));
   // A plain participant of the same configuration, without its entities, to assert topics into.
-  DDS_FactoryXmlPlugin *plugin = DDS_DomainParticipantFactory_get_factory_plugin_supportI(factory_);
-  DDS_XMLParticipant *xml = DDS_XMLParticipant_narrow(
-      DDS_XMLObject_lookup(DDS_DomainParticipantFactory_get_xml_rootI(factory_), "L::P"));
-  ASSERT_NE(xml, nullptr);
-  DDS_DomainParticipant *p =
-      DDS_FactoryXmlPlugin_createParticipant(plugin, xml, &DDS_PARTICIPANT_CONFIG_PARAMS_DEFAULT_VALUE, false);
-  keep(p);
+  DDS_DomainParticipant *p = plainParticipant();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(p, "LotTopic"), nullptr) << "no contained entities";
 
@@ -198,13 +207,7 @@ TEST_F(XmlEntityCreationTest, ContentFilteredTopicNamesStayBelow255Characters) {
                                           // Room for the long names in the readers' filter properties.
                                           "<resource_limits><contentfilter_property_max_length>1024"
                                           "</contentfilter_property_max_length></resource_limits>"));
-  DDS_FactoryXmlPlugin *plugin = DDS_DomainParticipantFactory_get_factory_plugin_supportI(factory_);
-  DDS_XMLParticipant *xml = DDS_XMLParticipant_narrow(
-      DDS_XMLObject_lookup(DDS_DomainParticipantFactory_get_xml_rootI(factory_), "L::P"));
-  ASSERT_NE(xml, nullptr);
-  DDS_DomainParticipant *p =
-      DDS_FactoryXmlPlugin_createParticipant(plugin, xml, &DDS_PARTICIPANT_CONFIG_PARAMS_DEFAULT_VALUE, false);
-  keep(p);
+  DDS_DomainParticipant *p = plainParticipant();
   ASSERT_NE(p, nullptr);
   // Left disabled: the teardown deletes disabled readers of content-filtered topics, which must
   // leave their topics free to go.
@@ -389,13 +392,7 @@ TEST_F(XmlEntityCreationTest, TakenTopicAndFilteredTopicNames) {
         <expression>id &gt; 1</expression></filter></data_reader>
         <data_reader name="Q" topic_ref="LotTopic"><filter name="Plain" kind="builtin.sql">
         <expression>id &gt; 2</expression></filter></data_reader></subscriber>)"));
-  DDS_FactoryXmlPlugin *plugin = DDS_DomainParticipantFactory_get_factory_plugin_supportI(factory_);
-  DDS_XMLParticipant *xml = DDS_XMLParticipant_narrow(
-      DDS_XMLObject_lookup(DDS_DomainParticipantFactory_get_xml_rootI(factory_), "L::P"));
-  ASSERT_NE(xml, nullptr);
-  DDS_DomainParticipant *p =
-      DDS_FactoryXmlPlugin_createParticipant(plugin, xml, &DDS_PARTICIPANT_CONFIG_PARAMS_DEFAULT_VALUE, false);
-  keep(p);
+  DDS_DomainParticipant *p = plainParticipant();
   ASSERT_NE(p, nullptr);
   DDS_Topic *lotTopic = DDS_DomainParticipant_create_topic_from_config(p, "L::P::LotTopic");
   ASSERT_NE(lotTopic, nullptr);

@@ -89,30 +89,30 @@ class ProductionProfiles : public ProviderEnvironment {
     EXPECT_EQ(qos.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
   }
 
-  void expectWriter(const char *profile, const char *topic, DDS_HistoryQosPolicyKind kind, DDS_Long depth) {
-    DDS_DataWriterQos qos;
-    DDS_DataWriterQos_initialize(&qos);
-    ASSERT_EQ(DDS_QosProvider_get_datawriter_qos_from_profile(provider_, &qos, kLibrary, profile, topic),
-              DDS_RETCODE_OK)
-        << log_.text();
+  // The endpoint QoS the provider gave (got, its return code) for topic under profile: reliable,
+  // transient local, with the history kind and, for KEEP_LAST, the depth.
+  template <typename QOS>
+  void expectEndpointQos(const QOS &qos, DDS_ReturnCode_t got, const char *profile, const char *topic,
+                         DDS_HistoryQosPolicyKind kind, DDS_Long depth) {
+    ASSERT_EQ(got, DDS_RETCODE_OK) << log_.text();
     expectReliableTransientLocal(qos);
     EXPECT_EQ(qos.history.kind, kind) << profile << " " << topic;
     if (kind == DDS_KEEP_LAST_HISTORY_QOS) {
       EXPECT_EQ(qos.history.depth, depth) << profile << " " << topic;
     }
+  }
+  void expectWriter(const char *profile, const char *topic, DDS_HistoryQosPolicyKind kind, DDS_Long depth) {
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos_initialize(&qos);
+    expectEndpointQos(qos, DDS_QosProvider_get_datawriter_qos_from_profile(provider_, &qos, kLibrary, profile, topic),
+                      profile, topic, kind, depth);
     DDS_DataWriterQos_finalize(&qos);
   }
   void expectReader(const char *profile, const char *topic, DDS_HistoryQosPolicyKind kind, DDS_Long depth) {
     DDS_DataReaderQos qos;
     DDS_DataReaderQos_initialize(&qos);
-    ASSERT_EQ(DDS_QosProvider_get_datareader_qos_from_profile(provider_, &qos, kLibrary, profile, topic),
-              DDS_RETCODE_OK)
-        << log_.text();
-    expectReliableTransientLocal(qos);
-    EXPECT_EQ(qos.history.kind, kind) << profile << " " << topic;
-    if (kind == DDS_KEEP_LAST_HISTORY_QOS) {
-      EXPECT_EQ(qos.history.depth, depth) << profile << " " << topic;
-    }
+    expectEndpointQos(qos, DDS_QosProvider_get_datareader_qos_from_profile(provider_, &qos, kLibrary, profile, topic),
+                      profile, topic, kind, depth);
     DDS_DataReaderQos_finalize(&qos);
   }
 };

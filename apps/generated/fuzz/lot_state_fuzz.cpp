@@ -11,12 +11,24 @@
 namespace {
 
 using chocolate_fuzz::require;
-using chocolate_fuzz::streamOver;
 
 chocolate_fuzz::Attached &lotPlugin() {
   static chocolate_fuzz::Attached a = chocolate_fuzz::attach(ChocolateLotStatePlugin_new());
   return a;
 }
+
+struct LotStateCalls {
+  using Sample = ChocolateLotState;
+  static constexpr auto create = &ChocolateLotStatePluginSupport_create_data;
+  static constexpr auto destroy = &ChocolateLotStatePluginSupport_destroy_data;
+  static constexpr auto deserialize = &ChocolateLotStatePlugin_deserialize;
+  static constexpr auto serialize = &ChocolateLotStatePlugin_serialize_to_cdr_buffer;
+  static constexpr auto sampleSize = &ChocolateLotStatePlugin_get_serialized_sample_size;
+  static constexpr auto instanceToKeyhash = &ChocolateLotStatePlugin_instance_to_keyhash;
+  static constexpr auto wireToKeyhash = &ChocolateLotStatePlugin_serialized_sample_to_keyhash;
+  static constexpr auto skip = &ChocolateLotStatePlugin_skip;
+  static constexpr std::size_t maxSize = 2700;
+};
 
 }  // namespace
 
@@ -25,39 +37,19 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   return 0;
 }
 
-// The input is the serialized sample, encapsulation header first.
+// The input is the serialized sample, encapsulation header first; what it gives writes back to a
+// form that reads as the same value.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 4096) return 0;
   std::vector<char> input(reinterpret_cast<const char *>(data), reinterpret_cast<const char *>(data) + size);
-  PRESTypePluginEndpointData epd = lotPlugin().endpoint;
-  ChocolateLotState *s = ChocolateLotStatePluginSupport_create_data();
-  require(s != nullptr);
-  QEXCdrStream in = streamOver(input);
-  void *target = s;
-  if (ChocolateLotStatePlugin_deserialize(epd, &target, nullptr, &in, 1, 1, nullptr)) {
-    char out[2700];
-    DDS_UnsignedLong length = sizeof(out);
-    require(ChocolateLotStatePlugin_serialize_to_cdr_buffer(out, &length, s));
-    require(length == ChocolateLotStatePlugin_get_serialized_sample_size(nullptr, 1, 1, 0, s));
-    ChocolateLotState *back = ChocolateLotStatePluginSupport_create_data();
-    require(back != nullptr && ChocolateLotStatePlugin_deserialize_from_cdr_buffer(back, out, length));
-    require(back->lotID == s->lotID && back->controller == s->controller &&
-            std::strcmp(back->recipeName, s->recipeName) == 0 &&
-            DDS_StringSeq_get_length(&back->ingredients) == DDS_StringSeq_get_length(&s->ingredients));
-    PRESTypePluginKeyHash fromSample{}, fromWire{};
-    require(ChocolateLotStatePlugin_instance_to_keyhash(epd, &fromSample, s));
-    QEXCdrStream again = streamOver(input);
-    if (ChocolateLotStatePlugin_serialized_sample_to_keyhash(epd, &again, &fromWire, 1, nullptr)) {
-      require(std::memcmp(fromSample.value, fromWire.value, 16) == 0);
-    }
-    ChocolateLotStatePluginSupport_destroy_data(back);
-  }
-  ChocolateLotStatePluginSupport_destroy_data(s);
-  PRESTypePluginKeyHash hash{};
-  QEXCdrStream forHash = streamOver(input);
-  (void)ChocolateLotStatePlugin_serialized_sample_to_keyhash(epd, &forHash, &hash, 1, nullptr);
-  QEXCdrStream forSkip = streamOver(input);
-  (void)ChocolateLotStatePlugin_skip(epd, &forSkip, 1, 1, nullptr);
-  require(QEXCdrStream_getCurrentPositionOffset(&forSkip) <= static_cast<int32_t>(input.size()));
+  chocolate_fuzz::checkSample<LotStateCalls>(
+      input, lotPlugin().endpoint, [](ChocolateLotState *s, const char *out, DDS_UnsignedLong length) {
+        ChocolateLotState *back = ChocolateLotStatePluginSupport_create_data();
+        require(back != nullptr && ChocolateLotStatePlugin_deserialize_from_cdr_buffer(back, out, length));
+        require(back->lotID == s->lotID && back->controller == s->controller &&
+                std::strcmp(back->recipeName, s->recipeName) == 0 &&
+                DDS_StringSeq_get_length(&back->ingredients) == DDS_StringSeq_get_length(&s->ingredients));
+        ChocolateLotStatePluginSupport_destroy_data(back);
+      });
   return 0;
 }

@@ -19,6 +19,19 @@ chocolate_fuzz::Attached &recipePlugin() {
   return a;
 }
 
+struct RecipeCalls {
+  using Sample = ChocolateRecipe;
+  static constexpr auto create = &ChocolateRecipePluginSupport_create_data;
+  static constexpr auto destroy = &ChocolateRecipePluginSupport_destroy_data;
+  static constexpr auto deserialize = &ChocolateRecipePlugin_deserialize;
+  static constexpr auto serialize = &ChocolateRecipePlugin_serialize_to_cdr_buffer;
+  static constexpr auto sampleSize = &ChocolateRecipePlugin_get_serialized_sample_size;
+  static constexpr auto instanceToKeyhash = &ChocolateRecipePlugin_instance_to_keyhash;
+  static constexpr auto wireToKeyhash = &ChocolateRecipePlugin_serialized_sample_to_keyhash;
+  static constexpr auto skip = &ChocolateRecipePlugin_skip;
+  static constexpr std::size_t maxSize = 400;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -26,34 +39,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   return 0;
 }
 
-// The input is the serialized sample, encapsulation header first.
+// The input is the serialized sample, encapsulation header first; the key of the same bytes
+// stays within them too.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 4096) return 0;
   std::vector<char> input(reinterpret_cast<const char *>(data), reinterpret_cast<const char *>(data) + size);
   PRESTypePluginEndpointData epd = recipePlugin().endpoint;
-  ChocolateRecipe *s = ChocolateRecipePluginSupport_create_data();
-  require(s != nullptr);
-  QEXCdrStream in = streamOver(input);
-  void *target = s;
-  if (ChocolateRecipePlugin_deserialize(epd, &target, nullptr, &in, 1, 1, nullptr)) {
-    char out[400];
-    DDS_UnsignedLong length = sizeof(out);
-    require(ChocolateRecipePlugin_serialize_to_cdr_buffer(out, &length, s));
-    require(length == ChocolateRecipePlugin_get_serialized_sample_size(nullptr, 1, 1, 0, s));
-    PRESTypePluginKeyHash fromSample{}, fromWire{};
-    require(ChocolateRecipePlugin_instance_to_keyhash(epd, &fromSample, s));
-    QEXCdrStream again = streamOver(input);
-    if (ChocolateRecipePlugin_serialized_sample_to_keyhash(epd, &again, &fromWire, 1, nullptr)) {
-      require(std::memcmp(fromSample.value, fromWire.value, 16) == 0);
-    }
-  }
-  ChocolateRecipePluginSupport_destroy_data(s);
-  PRESTypePluginKeyHash hash{};
-  QEXCdrStream forHash = streamOver(input);
-  (void)ChocolateRecipePlugin_serialized_sample_to_keyhash(epd, &forHash, &hash, 1, nullptr);
-  QEXCdrStream forSkip = streamOver(input);
-  (void)ChocolateRecipePlugin_skip(epd, &forSkip, 1, 1, nullptr);
-  require(QEXCdrStream_getCurrentPositionOffset(&forSkip) <= static_cast<int32_t>(input.size()));
+  chocolate_fuzz::checkSample<RecipeCalls>(input, epd, [](ChocolateRecipe *, const char *, DDS_UnsignedLong) {});
   ChocolateRecipe *key = ChocolateRecipePluginSupport_create_key();
   require(key != nullptr);
   QEXCdrStream forKey = streamOver(input);
