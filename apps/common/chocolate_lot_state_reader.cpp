@@ -85,6 +85,8 @@ ChocolateLotStateReader::ChocolateLotStateReader(Communicator *comm, DDSSubscrib
   }
   condition = reader->get_statuscondition();
   if (condition == nullptr) {
+    delete waitSet;
+    waitSet = nullptr;
     ThrowText("ChocolateLotStateReader(): failure to initialize condition.");
   }
   (void)condition->set_enabled_statuses(DDS_DATA_AVAILABLE_STATUS);
