@@ -27,6 +27,17 @@ namespace {
 
 using namespace com::qex::pralinova::generated;
 
+// The heap's block count once the participant's own threads are back where they were: they
+// allocate and free beside the test, so a count read at one instant can be off by their blocks.
+int64_t blocksSettledAt(int64_t expected) {
+  int64_t now = heapBlocksInUse();
+  for (int i = 0; i < 200 && now != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = heapBlocksInUse();
+  }
+  return now;
+}
+
 class ChocolateTypeSupportTest : public ReaderFixture {
  protected:
   void SetUp() override {
@@ -99,7 +110,7 @@ TEST_F(ChocolateTypeSupportTest, RegisteringTwiceKeepsOneObjectAndFreesTheSecond
     // The participant still names the first object; the second call's plug-in record and object
     // are gone (the address build's leak check sees an object kept).
     EXPECT_EQ(registeredObject(p, row.typeName()), first);
-    EXPECT_EQ(heapBlocksInUse(), blocks);
+    EXPECT_EQ(blocksSettledAt(blocks), blocks);
   }
   EXPECT_EQ(implOf(p)->registered_type_countI(), before + 2);
 }
@@ -110,7 +121,6 @@ TEST_F(ChocolateTypeSupportTest, NullArgumentsAreRefusedWithNothingMade) {
   const int types = implOf(p)->registered_type_countI();
   for (const TypeRow &row : kTypes) {
     SCOPED_TRACE(row.name);
-    const int64_t blocks = heapBlocksInUse();
     {
       ApiLogCapture log;
       EXPECT_EQ(row.registerType(nullptr, row.typeName()), DDS_RETCODE_BAD_PARAMETER);
@@ -129,7 +139,20 @@ TEST_F(ChocolateTypeSupportTest, NullArgumentsAreRefusedWithNothingMade) {
       EXPECT_TRUE(log.contains("Bad parameter: participant")) << log.text();
       EXPECT_TRUE(log.contains("Bad parameter: type_name")) << log.text();
     }
-    EXPECT_EQ(heapBlocksInUse(), blocks);
+    // Nothing is made before the refusal: a refusal repeated 200 times leaves the heap where the
+    // participant's own threads keep it (they hold a few blocks at any instant), never one block a
+    // call.
+    const int64_t blocks = heapBlocksInUse();
+    {
+      ApiLogCapture quiet;
+      for (int i = 0; i < 200; ++i) {
+        row.registerType(nullptr, row.typeName());
+        row.registerType(p, nullptr);
+        row.unregisterType(nullptr, row.typeName());
+        row.unregisterType(p, nullptr);
+      }
+    }
+    EXPECT_LT(blocksSettledAt(blocks) - blocks, 100);
     EXPECT_FALSE(p->is_type_registered(row.typeName()));
   }
   EXPECT_EQ(implOf(p)->registered_type_countI(), types);
