@@ -7,6 +7,7 @@
 #include "apps/generated/chocolate_factory_plugin.h"
 #include "korvane/cdr/type_plugin.h"
 #include "korvane/dds_log.h"
+#include "object_api/typesupport/type_support_template.h"
 
 namespace com::qex::pralinova::generated {
 namespace {
@@ -51,56 +52,15 @@ DDS_ReturnCode_t registerType(DDSDomainParticipant *participant, const char *typ
   }
   PRESTypePlugin_setUserData(plugin, static_cast<DDSTypeSupport *>(typeSupport));
   bool handedOver = false;
-  // The question and the registration under one hold of the participant's (re-entrant) lock, so
-  // that two registrations of one name cannot both find it new and both hand an object over.
-  DDS_ReturnCode_t result = participant->lock();
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to lock entity");
-  } else {
-    const bool wasRegistered = participant->is_type_registered(type_name) != DDS_BOOLEAN_FALSE;
-    result = participant->register_type(type_name, plugin, nullptr, wasRegistered ? DDS_BOOLEAN_FALSE : DDS_BOOLEAN_TRUE);
-    if (result == DDS_RETCODE_OK) {
-      handedOver = !wasRegistered;
-    } else {
-      DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "register_type");
-      // A failure that came after the plug-in was registered: that registration names this
-      // object through its user data, so the object stays (unregister_type finds it there).
-      handedOver = !wasRegistered && participant->is_type_registered(type_name) != DDS_BOOLEAN_FALSE;
-    }
-    if (participant->unlock() != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to unlock entity");
-      result = DDS_RETCODE_ERROR;
-    }
-  }
+  const DDS_ReturnCode_t result =
+      DDSTypeSupport_register_pluginI(participant, type_name, plugin, METHOD, SUB, &handedOver);
   F::deletePlugin(plugin);
   if (!handedOver) delete typeSupport;
   return result;
 }
 
 DDS_ReturnCode_t unregisterType(DDSDomainParticipant *participant, const char *type_name) {
-  static const char *const METHOD = "TTypeSupport::unregister_type";
-  if (participant == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "participant");
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  if (type_name == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "type_name");
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  DDS_ReturnCode_t result = participant->lock();
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to lock entity");
-    return result;
-  }
-  result = participant->unregister_type(type_name);
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "unregister_type");
-  }
-  if (participant->unlock() != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to unlock entity");
-    return DDS_RETCODE_ERROR;
-  }
-  return result;
+  return DDSTypeSupport_unregister_typeI(participant, type_name, "TTypeSupport::unregister_type", SUB);
 }
 
 template <typename Typed, typename Untyped>

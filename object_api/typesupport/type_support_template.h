@@ -12,6 +12,66 @@
 #include "korvane/object_domain_participant.h"
 #include "object_api/typesupport/builtin_type_supports.h"
 
+// The steps every type support's register_type shares once its plug-in record names the new
+// type-support object in its user data: one hold of the participant's (re-entrant) lock across
+// the question and the registration, so that two threads registering one name cannot both find it
+// new and both hand their objects over. *handed_over says whether the participant now keeps the
+// object: on success for a name it did not know, and also after a failure that came once the
+// plug-in was registered (that registration names the object; unregister_type finds it there).
+// Failures are logged under method in submodule sub.
+inline DDS_ReturnCode_t DDSTypeSupport_register_pluginI(DDSDomainParticipant *participant, const char *type_name,
+                                                        PRESTypePlugin *plugin, const char *method, uint32_t sub,
+                                                        bool *handed_over) {
+  *handed_over = false;
+  DDS_ReturnCode_t result = participant->lock();
+  if (result != DDS_RETCODE_OK) {
+    DDSLog_error(sub, method, &DDS_LOG_ANY_s, "ERROR: failed to lock entity");
+    return result;
+  }
+  const bool isNew = type_name != nullptr && !participant->is_type_registered(type_name);
+  result = participant->register_type(type_name, plugin, nullptr, isNew ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
+  if (result == DDS_RETCODE_OK) {
+    *handed_over = isNew;
+  } else {
+    DDSLog_error(sub, method, &QEX_LOG_ANY_FAILURE_s, "register_type");
+    *handed_over = isNew && participant->is_type_registered(type_name) != DDS_BOOLEAN_FALSE;
+  }
+  if (participant->unlock() != DDS_RETCODE_OK) {
+    DDSLog_error(sub, method, &DDS_LOG_ANY_s, "ERROR: failed to unlock entity");
+    result = DDS_RETCODE_ERROR;
+  }
+  return result;
+}
+
+// Every type support's unregister_type: the argument checks, then the unregistration under the
+// participant's lock (the participant deletes the object it kept). Failures are logged under
+// method in submodule sub.
+inline DDS_ReturnCode_t DDSTypeSupport_unregister_typeI(DDSDomainParticipant *participant, const char *type_name,
+                                                        const char *method, uint32_t sub) {
+  if (participant == nullptr) {
+    DDSLog_error(sub, method, &DDS_LOG_BAD_PARAMETER_s, "participant");
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
+  if (type_name == nullptr) {
+    DDSLog_error(sub, method, &DDS_LOG_BAD_PARAMETER_s, "type_name");
+    return DDS_RETCODE_BAD_PARAMETER;
+  }
+  DDS_ReturnCode_t result = participant->lock();
+  if (result != DDS_RETCODE_OK) {
+    DDSLog_error(sub, method, &DDS_LOG_ANY_s, "ERROR: failed to lock entity");
+    return result;
+  }
+  result = participant->unregister_type(type_name);
+  if (result != DDS_RETCODE_OK) {
+    DDSLog_error(sub, method, &QEX_LOG_ANY_FAILURE_s, "unregister_type");
+  }
+  if (participant->unlock() != DDS_RETCODE_OK) {
+    DDSLog_error(sub, method, &DDS_LOG_ANY_s, "ERROR: failed to unlock entity");
+    return DDS_RETCODE_ERROR;
+  }
+  return result;
+}
+
 template <typename Traits>
 const char *TTypeSupport<Traits>::get_type_name() {
   return Traits::kTypeName;
@@ -44,59 +104,17 @@ DDS_ReturnCode_t TTypeSupport<Traits>::register_type(DDSDomainParticipant *parti
     return DDS_RETCODE_ERROR;
   }
   PRESTypePlugin_setUserData(plugin, static_cast<DDSTypeSupport *>(typeSupport));
-  bool deleteAtEnd = true;
-  // One hold of the participant's lock across the question and the registration: two threads
-  // registering one name cannot both find it new and both hand their objects over.
-  DDS_ReturnCode_t result = participant->lock();
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to lock entity");
-  } else {
-    const bool isNew = type_name != nullptr && !participant->is_type_registered(type_name);
-    result = participant->register_type(type_name, plugin, nullptr, isNew ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
-    if (result != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "register_type");
-      if (Traits::kStringForm) result = DDS_RETCODE_ERROR;
-    } else if (isNew) {
-      deleteAtEnd = false;
-    }
-    if (participant->unlock() != DDS_RETCODE_OK) {
-      DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to unlock entity");
-      result = DDS_RETCODE_ERROR;
-    }
-  }
+  bool handedOver = false;
+  DDS_ReturnCode_t result = DDSTypeSupport_register_pluginI(participant, type_name, plugin, METHOD, SUB, &handedOver);
+  if (result != DDS_RETCODE_OK && Traits::kStringForm) result = DDS_RETCODE_ERROR;
   Traits::deletePlugin(plugin);
-  if (deleteAtEnd) {
-    delete typeSupport;
-  }
+  if (!handedOver) delete typeSupport;
   return result;
 }
 
 template <typename Traits>
 DDS_ReturnCode_t TTypeSupport<Traits>::unregister_type(DDSDomainParticipant *participant, const char *type_name) {
-  const char *const METHOD =
-      Traits::kStringForm ? "DDSStringTypeSupport::unregister_type" : "TTypeSupport::unregister_type";
-  const uint32_t SUB =
-      Traits::kStringForm ? DDS_SUBMODULE_MASK_BUILTIN_TYPE_PLUGIN : DDS_SUBMODULE_MASK_BUILTIN_TYPE_SUPPORT;
-  if (participant == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "participant");
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  if (type_name == nullptr) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "type_name");
-    return DDS_RETCODE_BAD_PARAMETER;
-  }
-  DDS_ReturnCode_t result = participant->lock();
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to lock entity");
-    return result;
-  }
-  result = participant->unregister_type(type_name);
-  if (result != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "unregister_type");
-  }
-  if (participant->unlock() != DDS_RETCODE_OK) {
-    DDSLog_error(SUB, METHOD, &DDS_LOG_ANY_s, "ERROR: failed to unlock entity");
-    return DDS_RETCODE_ERROR;
-  }
-  return result;
+  return DDSTypeSupport_unregister_typeI(
+      participant, type_name, Traits::kStringForm ? "DDSStringTypeSupport::unregister_type" : "TTypeSupport::unregister_type",
+      Traits::kStringForm ? DDS_SUBMODULE_MASK_BUILTIN_TYPE_PLUGIN : DDS_SUBMODULE_MASK_BUILTIN_TYPE_SUPPORT);
 }
