@@ -19,37 +19,12 @@
 #include "korvane/object_subscriber.h"
 #include "korvane/object_topic.h"
 #include "object_api/tests/reader_fixture.h"
+#include "object_api/tests/reading_type.h"
 
 namespace korvane::test {
 namespace {
 
-// struct Reading { @key long id; long value; }
-class ReadingType {
- public:
-  ReadingType() {
-    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
-    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    DDS_StructMemberSeq members;
-    tc_ = DDS_TypeCodeFactory_create_struct_tc(factory, "Reading", &members, &ex);
-    if (tc_ == nullptr) return;
-    if (DDS_TypeCode_add_member(tc_, "id", 0, &DDS_g_tc_long, DDS_MEMBER_FLAG_KEY, &ex) < 0 ||
-        DDS_TypeCode_add_member(tc_, "value", 1, &DDS_g_tc_long, 0, &ex) < 0) {
-      DDS_TypeCodeFactory_delete_tc(factory, tc_, nullptr);
-      tc_ = nullptr;
-    }
-  }
-  ~ReadingType() {
-    if (tc_ != nullptr) DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), tc_, nullptr);
-  }
-  ReadingType(const ReadingType &) = delete;
-  ReadingType &operator=(const ReadingType &) = delete;
-  const DDS_TypeCode *tc() const { return tc_; }
-
- private:
-  DDS_TypeCode *tc_ = nullptr;
-};
-
-const DDS_DynamicDataTypeProperty_t kProps{};
+const DDS_DynamicDataTypeProperty_t &kProps = kReadingProps;
 
 class DynamicDataEndpointsTest : public ReaderFixture {
  protected:
