@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -362,6 +363,72 @@ TEST_F(KeldraneStationTest, ALotWithAFullIngredientListIsDroppedAndTheStationGoe
   EXPECT_EQ(8, seen[5].lotID);
   EXPECT_EQ(ASSIGNED_TO_QJ, seen[5].status);
   EXPECT_EQ(std::vector<std::string>{"sugar"}, seen[5].ingredients);
+}
+
+// A recipe that returns to a station (sugar, cocoa butter, sugar) sends its lot back and forth
+// between the two stations, since a station always takes its first step: the lot gathers one
+// ingredient per hand-over until its list is full, and the station that then holds it drops it.
+// Both stations go on.
+TEST_F(KeldraneStationTest, ALotCyclingBetweenTwoStationsEndsWhenItsIngredientListIsFull) {
+  MakeStation(SUGAR_CONTROLLER);
+  std::unique_ptr<KeldraneInterface> butter;
+  try {
+    butter = std::make_unique<KeldraneInterface>(COCOA_BUTTER_CONTROLLER, ProfileDocuments());
+  } catch (const std::string &text) {
+    FAIL() << text;
+  }
+  butter->GetLotStateReader()->SetWaitTimeout(DDS_Duration_t{0, 100000000});
+  apps_test::CapturedOutput butterOutput;
+  LotProcessor butterProcessor(COCOA_BUTTER_CONTROLLER, butter.get(), butterOutput.file());
+  Publish(Recipe("Cycle", {{SUGAR_CONTROLLER, 0}, {COCOA_BUTTER_CONTROLLER, 0}, {SUGAR_CONTROLLER, 0}}));
+  AwaitRecipe("Cycle");
+  ChocolateRecipeHolder known;
+  const auto recipeDeadline = Clock::now() + std::chrono::seconds(20);
+  while (!butter->GetRecipeReader()->GetRecipe("Cycle", known, butterOutput.file()) &&
+         Clock::now() < recipeDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::fflush(butterOutput.file());
+  ASSERT_EQ(0, ftruncate(fileno(butterOutput.file()), 0));
+  std::rewind(butterOutput.file());
+
+  station->GetLotStateReader()->SetWaitTimeout(DDS_Duration_t{0, 100000000});
+  line->lots->PublishLotState(Lot(20, "Cycle", SUGAR_CONTROLLER));
+  const std::string full = "Keldrane Cocoa Butter Controller cannot hand on lot #20: ingredient list full\n";
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (butterOutput.text().find(full) == std::string::npos && Clock::now() < deadline) {
+    std::vector<ChocolateLotStateHolder> lots;
+    station->GetLotStateReader()->WaitForChocolateLotUpdates(lots);
+    RunBatch(lots);
+    lots.clear();
+    butter->GetLotStateReader()->WaitForChocolateLotUpdates(lots);
+    for (const auto &lot : lots) {
+      butterProcessor.AcceptLot(lot);
+    }
+    for (const auto &lot : lots) {
+      butterProcessor.ProcessLot(lot);
+    }
+  }
+  const std::string sugarText = output.text();
+  const std::string butterText = butterOutput.text();
+  auto count = [](const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(5u, count(sugarText, "Keldrane Sugar Controller sending lot #20 to Cocoa Butter Controller\n"));
+  EXPECT_EQ(4u, count(butterText, "Keldrane Cocoa Butter Controller sending lot #20 to Sugar Controller\n"));
+  EXPECT_EQ(1u, count(butterText, full)) << butterText;
+
+  // Both still take lots.
+  line->lots->PublishLotState(Lot(21, "Cycle", SUGAR_CONTROLLER));
+  RunBatch(Batch(1));
+  EXPECT_NE(std::string::npos, output.text().find("Keldrane Sugar Controller sending lot #21 to Cocoa Butter Controller\n"));
+  Communicator *communicator = butter->GetCommunicator();
+  butter.reset();
+  delete communicator;
 }
 
 // A step of no time or of a negative one (from outside) hands the lot on without a pause. The
