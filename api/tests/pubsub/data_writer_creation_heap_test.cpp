@@ -7,7 +7,9 @@
 // kShards test instances (each takes every kShards-th one).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "api/domain/domain_participant.h"
 #include "api/tests/pubsub/heap_sweep_fixture.h"
@@ -138,7 +140,13 @@ TEST_F(DataWriterCreationHeapTest, TheCompiledChannelFiltersGoWithTheWriter) {
   const int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
   ASSERT_TRUE(life(-1, &made, true));
   ASSERT_TRUE(made) << log_.text();
-  EXPECT_EQ(QEXOsapiHeap_g_outstandingAllocations.load(), heap) << log_.text();
+  // A deleted participant's last event-thread blocks can still be on their way out.
+  int64_t now = QEXOsapiHeap_g_outstandingAllocations.load();
+  for (int i = 0; i < 200 && now != heap; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = QEXOsapiHeap_g_outstandingAllocations.load();
+  }
+  EXPECT_EQ(now, heap) << log_.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShardOfTheAllocations, DataWriterCreationHeapTest, ::testing::Range(0, kShards),
