@@ -140,7 +140,7 @@ TEST_F(DataWriterCreationHeapTest, TheCompiledChannelFiltersGoWithTheWriter) {
   const int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
   ASSERT_TRUE(life(-1, &made, true));
   ASSERT_TRUE(made) << log_.text();
-  // A deleted participant's last event-thread blocks can still be on their way out.
+  // The count can lag the deletion by a few blocks that a middleware thread frees just after.
   int64_t now = QEXOsapiHeap_g_outstandingAllocations.load();
   for (int i = 0; i < 200 && now != heap; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
