@@ -36,3 +36,26 @@ int ReadOptionNumber(const char *text) {
   }
   return static_cast<int>(value);
 }
+
+void RunApplicationBody(const std::function<void()> &body, std::string_view prefix, std::FILE *out) {
+  try {
+    body();
+  } catch (const std::string &text) {
+    try {
+      WriteConsoleLine(std::string(prefix) + text, out);
+    } catch (const std::bad_alloc &) {
+      std::fwrite(prefix.data(), 1, prefix.size(), out);
+      WriteConsoleLine(text, out);
+    }
+    std::fflush(out);
+    std::_Exit(0);
+  } catch (const std::bad_alloc &) {
+    // Built without the heap, and written in one call like every other line.
+    char line[96];
+    const int n = std::snprintf(line, sizeof line, "%.*sout of memory\n", static_cast<int>(prefix.size()),
+                                prefix.data());
+    if (n > 0) std::fwrite(line, 1, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1, out);
+    std::fflush(out);
+    std::_Exit(1);
+  }
+}
