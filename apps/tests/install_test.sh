@@ -12,7 +12,7 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 for f in lib/libkorvane_api.a lib/libkorvane_object_api.a lib/cmake/Korvane/KorvaneConfig.cmake \
          include/korvane/dds.h src/Config/base_profile_multicast.xml src/Config/base_profile_no_multicast.xml \
-         src/Config/recipe_profiles_multicast.xml src/Config/recipe_profiles_no_multicast.xml; do
+         src/Config/recipe_profiles_multicast.xml src/Config/recipe_profiles_no_multicast.xml bin/keldrane bin/ordovant; do
   if [[ ! -e $prefix/$f && ! -e $prefix/${f%.a}.so ]]; then
     echo "not installed: $f"
     exit 1
