@@ -27,6 +27,7 @@
 #include "korvane/object_publisher.h"
 #include "korvane/object_subscriber.h"
 #include "korvane/object_topic.h"
+#include "object_api/tests/heap_blocks.h"
 #include "object_api/tests/reader_fixture.h"
 #include "platform/heap.h"
 #include "platform/heap_monitor.h"
@@ -37,27 +38,6 @@ namespace {
 constexpr DDS_SampleStateMask kAnySample = DDS_ANY_SAMPLE_STATE;
 constexpr DDS_ViewStateMask kAnyView = DDS_ANY_VIEW_STATE;
 constexpr DDS_InstanceStateMask kAnyInstance = DDS_ANY_INSTANCE_STATE;
-
-// Heap blocks of the type name type_name now (from the heap monitor's block list).
-inline int heapBlocksOfType(const char *type_name) {
-  char path[] = "/tmp/korvane-heap-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return -1;
-  close(fd);
-  int count = -1;
-  if (QEXOsapiHeap_snapshot(path, 1) == 1) {
-    count = 0;
-    std::ifstream in(path);
-    const std::string suffix = std::string(", ") + type_name;
-    for (std::string line; std::getline(in, line);) {
-      if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        ++count;
-      }
-    }
-  }
-  unlink(path);
-  return count;
-}
 
 class BuiltinKeyedEndpointsTest : public ReaderFixture {
  protected:

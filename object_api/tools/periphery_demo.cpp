@@ -50,6 +50,7 @@
 #include "korvane/object_topic.h"
 #include "korvane/object_topic_query.h"
 #include "korvane/object_wait_set.h"
+#include "object_api/tests/heap_blocks.h"
 #include "platform/heap.h"
 #include "platform/heap_monitor.h"
 
@@ -67,27 +68,6 @@ void say(const char *format, ...) {
   std::printf("\n");
   std::fflush(stdout);
   va_end(args);
-}
-
-// Heap blocks of the type name type_name now (from the heap monitor's block list).
-inline int heapBlocksOfType(const char *type_name) {
-  char path[] = "/tmp/korvane-heap-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return -1;
-  close(fd);
-  int count = -1;
-  if (QEXOsapiHeap_snapshot(path, 1) == 1) {
-    count = 0;
-    std::ifstream in(path);
-    const std::string suffix = std::string(", ") + type_name;
-    for (std::string line; std::getline(in, line);) {
-      if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        ++count;
-      }
-    }
-  }
-  unlink(path);
-  return count;
 }
 
 const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;

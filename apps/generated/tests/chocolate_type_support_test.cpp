@@ -18,6 +18,7 @@
 #include "korvane/dds_string.h"
 #include "object_api/domain/participant_impl.h"
 #include "object_api/tests/failing_new.h"
+#include "object_api/tests/heap_blocks.h"
 #include "object_api/tests/reader_fixture.h"
 #include "apps/generated/chocolate_factory_plugin.h"
 #include "platform/heap.h"
@@ -26,17 +27,6 @@ namespace korvane::test {
 namespace {
 
 using namespace com::qex::pralinova::generated;
-
-// The heap's block count once the participant's own threads are back where they were: they
-// allocate and free beside the test, so a count read at one instant can be off by their blocks.
-int64_t blocksSettledAt(int64_t expected) {
-  int64_t now = heapBlocksInUse();
-  for (int i = 0; i < 200 && now != expected; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    now = heapBlocksInUse();
-  }
-  return now;
-}
 
 class ChocolateTypeSupportTest : public ReaderFixture {
  protected:
@@ -101,16 +91,27 @@ TEST_F(ChocolateTypeSupportTest, RegisteringTwiceKeepsOneObjectAndFreesTheSecond
   const int before = implOf(p)->registered_type_countI();
   for (const TypeRow &row : kTypes) {
     SCOPED_TRACE(row.name);
-    ASSERT_EQ(row.registerType(p, row.typeName()), DDS_RETCODE_OK);
+    // The blocks of each call carry a label of their own, so the participant's threads, which
+    // allocate beside the test, do not move the counts.
+    const std::string firstCall = std::string("first registration of ") + row.name;
+    const std::string secondCall = std::string("second registration of ") + row.name;
+    {
+      HeapActivity label(firstCall.c_str());
+      ASSERT_EQ(row.registerType(p, row.typeName()), DDS_RETCODE_OK);
+    }
     const void *first = registeredObject(p, row.typeName());
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(row.isObjectOfType(first));
-    const int64_t blocks = heapBlocksInUse();
-    EXPECT_EQ(row.registerType(p, row.typeName()), DDS_RETCODE_OK);
+    // The registration's plug-in record stays.
+    EXPECT_GT(heapBlocksOfActivity(firstCall.c_str()), 0);
+    {
+      HeapActivity label(secondCall.c_str());
+      EXPECT_EQ(row.registerType(p, row.typeName()), DDS_RETCODE_OK);
+    }
     // The participant still names the first object; the second call's plug-in record and object
     // are gone (the address build's leak check sees an object kept).
     EXPECT_EQ(registeredObject(p, row.typeName()), first);
-    EXPECT_EQ(blocksSettledAt(blocks), blocks);
+    EXPECT_EQ(heapBlocksOfActivity(secondCall.c_str()), 0);
   }
   EXPECT_EQ(implOf(p)->registered_type_countI(), before + 2);
 }
@@ -139,12 +140,11 @@ TEST_F(ChocolateTypeSupportTest, NullArgumentsAreRefusedWithNothingMade) {
       EXPECT_TRUE(log.contains("Bad parameter: participant")) << log.text();
       EXPECT_TRUE(log.contains("Bad parameter: type_name")) << log.text();
     }
-    // Nothing is made before the refusal: a refusal repeated 200 times leaves the heap where the
-    // participant's own threads keep it (they hold a few blocks at any instant), never one block a
-    // call.
-    const int64_t blocks = heapBlocksInUse();
+    // Nothing is made before the refusal: refusals repeated 200 times leave no block of theirs.
+    const std::string refusals = std::string("refused calls of ") + row.name;
     {
       ApiLogCapture quiet;
+      HeapActivity label(refusals.c_str());
       for (int i = 0; i < 200; ++i) {
         row.registerType(nullptr, row.typeName());
         row.registerType(p, nullptr);
@@ -152,7 +152,7 @@ TEST_F(ChocolateTypeSupportTest, NullArgumentsAreRefusedWithNothingMade) {
         row.unregisterType(p, nullptr);
       }
     }
-    EXPECT_LT(blocksSettledAt(blocks) - blocks, 100);
+    EXPECT_EQ(heapBlocksOfActivity(refusals.c_str()), 0);
     EXPECT_FALSE(p->is_type_registered(row.typeName()));
   }
   EXPECT_EQ(implOf(p)->registered_type_countI(), types);
