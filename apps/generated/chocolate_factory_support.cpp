@@ -39,24 +39,8 @@ DDS_ReturnCode_t registerType(DDSDomainParticipant *participant, const char *typ
     DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "type_name");
     return DDS_RETCODE_BAD_PARAMETER;
   }
-  PRESTypePlugin *plugin = F::newPlugin();
-  if (plugin == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "TPlugin");
-    return DDS_RETCODE_ERROR;
-  }
-  auto *typeSupport = new (std::nothrow) typename F::Support();
-  if (typeSupport == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "TTypeSupport");
-    F::deletePlugin(plugin);
-    return DDS_RETCODE_ERROR;
-  }
-  PRESTypePlugin_setUserData(plugin, static_cast<DDSTypeSupport *>(typeSupport));
-  bool handedOver = false;
-  const DDS_ReturnCode_t result =
-      DDSTypeSupport_register_pluginI(participant, type_name, plugin, METHOD, SUB, &handedOver);
-  F::deletePlugin(plugin);
-  if (!handedOver) delete typeSupport;
-  return result;
+  return DDSTypeSupport_register_newI<typename F::Support>(participant, type_name, F::newPlugin, F::deletePlugin,
+                                                           METHOD, SUB, "TPlugin", "TTypeSupport");
 }
 
 DDS_ReturnCode_t unregisterType(DDSDomainParticipant *participant, const char *type_name) {

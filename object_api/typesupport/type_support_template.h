@@ -43,6 +43,35 @@ inline DDS_ReturnCode_t DDSTypeSupport_register_pluginI(DDSDomainParticipant *pa
   return result;
 }
 
+// Every type support's register_type once its arguments are checked: a new plug-in record from
+// new_plugin, naming a new Support object in its user data, handed to the participant; the record
+// goes back through delete_plugin (the participant keeps its own copy) and the object is deleted
+// unless the participant kept it. An allocation that fails is logged under plugin_name or
+// support_name and answers ERROR.
+template <typename Support, typename NewPlugin, typename DeletePlugin>
+DDS_ReturnCode_t DDSTypeSupport_register_newI(DDSDomainParticipant *participant, const char *type_name,
+                                              NewPlugin new_plugin, DeletePlugin delete_plugin, const char *method,
+                                              uint32_t sub, const char *plugin_name, const char *support_name) {
+  PRESTypePlugin *plugin = new_plugin();
+  if (plugin == nullptr) {
+    DDSLog_error(sub, method, &QEX_LOG_CREATION_FAILURE_s, plugin_name);
+    return DDS_RETCODE_ERROR;
+  }
+  auto *typeSupport = new (std::nothrow) Support();
+  if (typeSupport == nullptr) {
+    DDSLog_error(sub, method, &QEX_LOG_CREATION_FAILURE_s, support_name);
+    delete_plugin(plugin);
+    return DDS_RETCODE_ERROR;
+  }
+  PRESTypePlugin_setUserData(plugin, static_cast<DDSTypeSupport *>(typeSupport));
+  bool handedOver = false;
+  const DDS_ReturnCode_t result =
+      DDSTypeSupport_register_pluginI(participant, type_name, plugin, method, sub, &handedOver);
+  delete_plugin(plugin);
+  if (!handedOver) delete typeSupport;
+  return result;
+}
+
 // Every type support's unregister_type: the argument checks, then the unregistration under the
 // participant's lock (the participant deletes the object it kept). Failures are logged under
 // method in submodule sub.
@@ -91,24 +120,10 @@ DDS_ReturnCode_t TTypeSupport<Traits>::register_type(DDSDomainParticipant *parti
     DDSLog_error(SUB, METHOD, &DDS_LOG_BAD_PARAMETER_s, "type_name");
     return DDS_RETCODE_BAD_PARAMETER;
   }
-  PRESTypePlugin *plugin = Traits::newPlugin();
-  if (plugin == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, Traits::kStringForm ? "DDS_StringPlugin" : "TPlugin");
-    return DDS_RETCODE_ERROR;
-  }
-  auto *typeSupport = new (std::nothrow) TTypeSupport<Traits>();
-  if (typeSupport == nullptr) {
-    DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s,
-                 Traits::kStringForm ? "DDSStringTypeSupport" : "TTypeSupport");
-    Traits::deletePlugin(plugin);
-    return DDS_RETCODE_ERROR;
-  }
-  PRESTypePlugin_setUserData(plugin, static_cast<DDSTypeSupport *>(typeSupport));
-  bool handedOver = false;
-  DDS_ReturnCode_t result = DDSTypeSupport_register_pluginI(participant, type_name, plugin, METHOD, SUB, &handedOver);
+  DDS_ReturnCode_t result = DDSTypeSupport_register_newI<TTypeSupport<Traits>>(
+      participant, type_name, Traits::newPlugin, Traits::deletePlugin, METHOD, SUB,
+      Traits::kStringForm ? "DDS_StringPlugin" : "TPlugin", Traits::kStringForm ? "DDSStringTypeSupport" : "TTypeSupport");
   if (result != DDS_RETCODE_OK && Traits::kStringForm) result = DDS_RETCODE_ERROR;
-  Traits::deletePlugin(plugin);
-  if (!handedOver) delete typeSupport;
   return result;
 }
 
