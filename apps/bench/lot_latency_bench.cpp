@@ -27,7 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,7 +139,8 @@ class LineDirectory {
 
 // One program of the line as a child process: in the run directory, the middleware's profile and
 // peer variables unset, its standard output and standard error in a file of the scratch
-// directory (so that nothing it prints can block it), stopped by its pid.
+// directory (so that nothing it prints can block it), stopped by its pid, and killed with this
+// process.
 class Child {
  public:
   Child(std::string name, const std::string &program, const std::vector<std::string> &arguments,
@@ -161,15 +162,23 @@ class Child {
     envp.push_back(nullptr);
     const std::string out = output_.string();
     const std::string cwd = directory.runDirectory().string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) pid_ = pid;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    // Between fork and exec the child makes only async-signal-safe calls (this process has the
+    // middleware's threads). It is killed when this process ends, however that happens, so that a
+    // benchmark stopped half-way leaves no station on the default ports.
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
+      const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (in < 0 || fd < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(fd, STDOUT_FILENO) < 0 ||
+          dup2(fd, STDERR_FILENO) < 0 || chdir(cwd.c_str()) != 0) {
+        _exit(126);
+      }
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    pid_ = pid;
   }
   Child(const Child &) = delete;
   Child &operator=(const Child &) = delete;
