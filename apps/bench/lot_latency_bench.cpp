@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -426,6 +427,9 @@ void BM_LotLatency(benchmark::State &state) {
     }
   } catch (const std::string &text) {
     fail(state, text);
+    return;
+  } catch (const std::exception &error) {
+    fail(state, error.what());
     return;
   }
   std::sort(times.begin(), times.end());
