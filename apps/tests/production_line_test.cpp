@@ -60,12 +60,25 @@ const char *const kForbidden[] = {"Application exception", "GetRecipe(): warning
                                   "Have not received the required recipe."};
 
 // What the line must print: each (program, line) exactly once, lines a program prints in an order
-// of its own, and every line a program may print at all.
+// of its own, and every line of a program's own that it may print at all (the middleware's log
+// lines, a refused thread priority when not root, say, go to standard output too).
 struct Expectations {
   std::vector<std::pair<int, std::string>> once;
   std::vector<std::tuple<int, std::string, std::string>> before;  // (program, earlier, later)
   std::map<int, std::set<std::string>> allowed;
 };
+
+// Whether a line is one of the program's own.
+bool OwnLine(int program, const std::string &text) {
+  const auto starts = [&text](const char *prefix) { return text.rfind(prefix, 0) == 0; };
+  if (program == kFeeder) {
+    return starts("feeder ") || starts("recipes ") || starts("completed lot ");
+  }
+  if (program == kOrdovant) {
+    return text.empty() || starts("Lot #") || starts("Sending ");
+  }
+  return starts("Keldrane ");
+}
 
 std::string LotLine(int lot, const char *state, const std::string &station) {
   return "Lot #" + std::to_string(lot) + " is in state: " + state + " at controller: " + station;
@@ -165,7 +178,8 @@ void RunAndCheck(ProductionLine &line) {
   for (int program = 0; program < kLinePrograms; ++program) {
     const std::set<std::string> &allowed = expected.allowed.at(program);
     for (const std::string &text : line.lines(program)) {
-      EXPECT_TRUE(allowed.count(text) == 1) << LineProgramName(program) << " printed \"" << text << "\"";
+      EXPECT_TRUE(!OwnLine(program, text) || allowed.count(text) == 1)
+          << LineProgramName(program) << " printed \"" << text << "\"";
       for (const char *forbidden : kForbidden) {
         EXPECT_EQ(std::string::npos, text.find(forbidden)) << LineProgramName(program) << ": " << text;
       }
