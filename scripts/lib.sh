@@ -59,6 +59,8 @@ korvane_install_missing() {
 }
 
 # korvane_build DIR COMPILER SANITIZE [extra cmake arguments...]
+# Configures and builds every target, or only those KORVANE_BUILD_TARGETS names (separated by
+# spaces) when it is set.
 korvane_build() {
   local dir=$1 cxx=$2 san=$3
   shift 3
@@ -94,8 +96,15 @@ korvane_build() {
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DKORVANE_SANITIZE="$san" \
     "${launcher[@]}" "${linker[@]}" "$@" >/dev/null
-  echo "== build $dir"
-  cmake --build "$dir" -j "$(korvane_jobs)"
+  local targets=()
+  if [ -n "${KORVANE_BUILD_TARGETS:-}" ]; then
+    read -r -a targets <<<"$KORVANE_BUILD_TARGETS"
+    echo "== build $dir: ${targets[*]}"
+    cmake --build "$dir" -j "$(korvane_jobs)" --target "${targets[@]}"
+  else
+    echo "== build $dir"
+    cmake --build "$dir" -j "$(korvane_jobs)"
+  fi
 }
 
 # True when this process may make a private network and mount namespace for the tests.
