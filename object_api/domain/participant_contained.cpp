@@ -119,12 +119,18 @@ DDS_ReturnCode_t listGroups(DDS_DomainParticipant *participant, DDS_Long kind, C
       result = fill(participant, &twin);
       filled = length(&twin);
       unloan(&twin);
+      // Only groups with a wrapper are objects of this interface: one the function interface made
+      // by itself is not listed.
+      DDS_Long wrapped = 0;
+      for (DDS_Long i = 0; i < filled; ++i) {
+        if (wrap(buffer[i]) != nullptr) buffer[wrapped++] = buffer[i];
+      }
       if (result != DDS_RETCODE_OK && result != DDS_RETCODE_OUT_OF_RESOURCES) {
         result = DDS_RETCODE_ERROR;
-      } else if (!setLength(&groups, filled)) {
+      } else if (!setLength(&groups, wrapped)) {
         result = DDS_RETCODE_ERROR;
       } else {
-        for (DDS_Long i = 0; i < filled; ++i) {
+        for (DDS_Long i = 0; i < wrapped; ++i) {
           *ref(&groups, i) = wrap(buffer[i]);
         }
       }
@@ -383,8 +389,14 @@ DDS_ReturnCode_t DDSDomainParticipant_impl::delete_multitopic(DDSMultiTopic *a_m
 }
 
 DDSTopic *DDSDomainParticipant_impl::find_topic(const char *topic_name, const DDS_Duration_t &timeout) {
-  return DDSTopic_impl::as_application_topicI(
-      DDSTopic_impl::get_wrapperI(DDS_DomainParticipant_find_topic(get_c_participantI(), topic_name, &timeout)));
+  DDS_Topic *found = DDS_DomainParticipant_find_topic(get_c_participantI(), topic_name, &timeout);
+  DDSTopic_impl *wrapper = DDSTopic_impl::get_wrapperI(found);
+  if (found != nullptr && wrapper == nullptr) {
+    // A topic the function interface made by itself is no topic of this interface: the find it
+    // counted is given back, as the application cannot.
+    DDS_DomainParticipant_delete_topic(get_c_participantI(), found);
+  }
+  return DDSTopic_impl::as_application_topicI(wrapper);
 }
 
 DDSTopicDescription *DDSDomainParticipant_impl::lookup_topicdescription(const char *topic_name) {
