@@ -119,18 +119,12 @@ DDS_ReturnCode_t listGroups(DDS_DomainParticipant *participant, DDS_Long kind, C
       result = fill(participant, &twin);
       filled = length(&twin);
       unloan(&twin);
-      // Only groups with a wrapper are objects of this interface: one the function interface made
-      // by itself is not listed.
-      DDS_Long wrapped = 0;
-      for (DDS_Long i = 0; i < filled; ++i) {
-        if (wrap(buffer[i]) != nullptr) buffer[wrapped++] = buffer[i];
-      }
       if (result != DDS_RETCODE_OK && result != DDS_RETCODE_OUT_OF_RESOURCES) {
         result = DDS_RETCODE_ERROR;
-      } else if (!setLength(&groups, wrapped)) {
+      } else if (!setLength(&groups, filled)) {
         result = DDS_RETCODE_ERROR;
       } else {
-        for (DDS_Long i = 0; i < wrapped; ++i) {
+        for (DDS_Long i = 0; i < filled; ++i) {
           *ref(&groups, i) = wrap(buffer[i]);
         }
       }

@@ -1,7 +1,7 @@
 // Writers, readers, publishers, subscribers, topics and content-filtered topics that an
 // application makes through the function interface under a participant of the object interface:
-// their user-object areas hold no wrapper, so nothing reads one there (every lookup road gives
-// null, a listing leaves them out) and their deletion, alone or with the participant, touches
+// their user-object areas hold no wrapper, so nothing reads one there (every lookup road and a
+// listing give null for them) and their deletion, alone or with the participant, touches
 // nothing in the area.
 #include <gtest/gtest.h>
 
@@ -168,15 +168,18 @@ TEST_F(FunctionMadeEndpointsTest, GroupsAndTopicsHaveNoWrapperOnAnyLookupRoad) {
     SCOPED_TRACE(road.what);
     EXPECT_EQ(road.lookup(), nullptr);
   }
-  // The listings hold the groups of this interface only.
+  // The listings give the group of this interface as itself and the other one as null, never
+  // as an object read from its area.
   DDSPublisherSeq publishers;
   ASSERT_EQ(p_->get_publishers(publishers), DDS_RETCODE_OK);
-  ASSERT_EQ(publishers.length(), 1);
-  EXPECT_EQ(publishers[0], pub_);
+  ASSERT_EQ(publishers.length(), 2);
+  EXPECT_TRUE((publishers[0] == pub_ && publishers[1] == nullptr) ||
+              (publishers[0] == nullptr && publishers[1] == pub_));
   DDSSubscriberSeq subscribers;
   ASSERT_EQ(p_->get_subscribers(subscribers), DDS_RETCODE_OK);
-  ASSERT_EQ(subscribers.length(), 1);
-  EXPECT_EQ(subscribers[0], sub_);
+  ASSERT_EQ(subscribers.length(), 2);
+  EXPECT_TRUE((subscribers[0] == sub_ && subscribers[1] == nullptr) ||
+              (subscribers[0] == nullptr && subscribers[1] == sub_));
   // The wrapped ones are still found by each road.
   EXPECT_EQ(DDSPublisher_impl::get_wrapperI(publisher_), DDSPublisher_impl::from_publisherI(pub_));
   EXPECT_EQ(p_->find_topic("WriterTopic", noWait), topic_);
