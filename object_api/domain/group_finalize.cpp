@@ -5,5 +5,6 @@
 #include "object_api/pubsub/wrapper_area.h"
 
 void DDSSubscriber_impl_finalizeI(void *, void *user_object, REDAWorker *) {
-  if (WrapperArea<DDSSubscriber_impl>::built(user_object) != nullptr) WrapperArea<DDSSubscriber_impl>::clear(user_object);
+  using Area = WrapperArea<DDSSubscriber_impl>;
+  if (Area::built(user_object) != nullptr) Area::clear(user_object);
 }

@@ -197,8 +197,8 @@ TEST_F(ContentFilteredTopicTest, ANameThatIsEmptyOrInUseIsRefused) {
       SCOPED_TRACE(testing::Message() << row.what << (withFilter ? ", with a filter name" : ""));
       ApiLogCapture log;
       DDS_ContentFilteredTopic *topic =
-          withFilter ? DDS_DomainParticipant_create_contentfilteredtopic_with_filter(participant_, row.name, keyedTopic_,
-                                                                                    "key = 'a'", &none.seq, "DDSSQL")
+          withFilter ? DDS_DomainParticipant_create_contentfilteredtopic_with_filter(
+                           participant_, row.name, keyedTopic_, "key = 'a'", &none.seq, "DDSSQL")
                      : DDS_DomainParticipant_create_contentfilteredtopic(participant_, row.name, keyedTopic_,
                                                                          "key = 'a'", &none.seq);
       EXPECT_EQ(topic, nullptr);
