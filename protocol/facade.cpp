@@ -650,16 +650,49 @@ bool partStopped(int ok, const char *method, const char *part) {
   return ok != 0;
 }
 
+// How long the shutdown waits for a count to change before it wakes the database cleanup again.
+// A cleanup pass that finalizes nothing (it ran before what the parts removed could be
+// finalized, a cursor of another thread still on it) changes no count and so gives no signal;
+// without a further wake-up nothing would run the next pass before the cleanup's own period.
+constexpr QEXNtpTime kCleanupRewakeInterval = {0, QEXNtpTime_fractionFromMilliseconds(50)};
+
 // Waits until one of the counts changes, for at most the poll period (at least 10 ms when the
-// facade has no semaphore to wait on). A count that changed before the wait ends it at once.
-void awaitCountChange(COMMENDActiveFacade *me) {
-  QEXNtpTime period = me->property.shutdownPollPeriod;
+// facade has no semaphore to wait on). A count that changed before the wait ends it at once. With
+// rewakeCleanup the database cleanup is woken again at every interval the wait goes on.
+void awaitCountChange(COMMENDActiveFacade *me, bool rewakeCleanup = false) {
+  const QEXNtpTime period = me->property.shutdownPollPeriod;
   if (me->countChanged == nullptr) {
-    QEXOsapiThread_sleep(&period);
+    QEXNtpTime sleep = period;
+    QEXOsapiThread_sleep(&sleep);
     ++me->shutdownWaitTimeouts;
     return;
   }
-  if (QEXOsapiSemaphore_take(me->countChanged, &period) != QEX_OSAPI_SEMAPHORE_STATUS_OK) ++me->shutdownWaitTimeouts;
+  if (!rewakeCleanup) {
+    QEXNtpTime wait = period;
+    if (QEXOsapiSemaphore_take(me->countChanged, &wait) != QEX_OSAPI_SEMAPHORE_STATUS_OK) ++me->shutdownWaitTimeouts;
+    return;
+  }
+  const bool endless = QEXNtpTime_isInfinite(&period);
+  QEXNtpTime waited = {0, 0};
+  for (;;) {
+    QEXNtpTime slice = kCleanupRewakeInterval;
+    if (!endless) {
+      const QEXNtpTime left = QEXNtpTime_subtract(period, waited);
+      if (QEXNtpTime_compare(left, slice) < 0) slice = left;
+    }
+    const QEXOsapiSemaphoreStatus status = QEXOsapiSemaphore_take(me->countChanged, &slice);
+    if (status == QEX_OSAPI_SEMAPHORE_STATUS_OK) return;
+    if (status != QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT) {
+      ++me->shutdownWaitTimeouts;
+      return;
+    }
+    waited = QEXNtpTime_add(waited, slice);
+    if (!endless && QEXNtpTime_compare(waited, period) >= 0) {
+      ++me->shutdownWaitTimeouts;
+      return;
+    }
+    wakeCleanup(me);
+  }
 }
 }  // namespace
 
@@ -755,7 +788,7 @@ int COMMENDActiveFacade_shutdown(COMMENDActiveFacade *me, REDAWorker *worker) {
     if (stopped) me->state.store(COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN, std::memory_order_release);
     if (!giveMutex(me, METHOD)) return 0;
     if (stopped) return 1;
-    awaitCountChange(me);
+    awaitCountChange(me, true);
   }
 }
 

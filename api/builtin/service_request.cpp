@@ -491,13 +491,22 @@ DDS_Boolean DDS_ServiceRequestPlugin_deserialize_key(PRESTypePluginEndpointData 
   });
 }
 
-unsigned int DDS_ServiceRequestPlugin_get_serialized_key_max_size_ex(PRESTypePluginEndpointData endpoint_data,
-                                                                     DDS_Boolean *overflow,
+// The key is bounded even though the sample is not: service_id and the 16 octets of instance_id.
+// (Taking the sample's unbounded maximum for it would size every key buffer of a writer's history
+// at the largest buffer, and no endpoint of the type could be made without a pool-size property.)
+unsigned int DDS_ServiceRequestPlugin_get_serialized_key_max_size_ex(PRESTypePluginEndpointData,
+                                                                     DDS_Boolean *,
                                                                      DDS_Boolean include_encapsulation,
                                                                      QEXEncapsulationId encapsulation_id,
                                                                      unsigned int current_alignment) {
-  return DDS_ServiceRequestPlugin_get_serialized_sample_max_size_ex(endpoint_data, overflow, include_encapsulation,
-                                                                    encapsulation_id, current_alignment);
+  uint32_t a = current_alignment;
+  uint64_t header = 0;
+  if (include_encapsulation) {
+    if (!knownEncapsulation(encapsulation_id)) return 1;
+    header = headerSize(a);
+    a = 0;
+  }
+  return static_cast<unsigned int>(header + alignUp(a, 4) + kKeyBytes - a);
 }
 
 unsigned int DDS_ServiceRequestPlugin_get_serialized_key_max_size(PRESTypePluginEndpointData endpoint_data,
@@ -598,8 +607,8 @@ DDS_Boolean DDS_ServiceRequestPlugin_instance_to_keyhash(PRESTypePluginEndpointD
       return DDS_BOOLEAN_FALSE;
     }
   }
-  // The type's key has no bound below 17 octets (its maximum key size is unbounded): always the
-  // digest, on every endpoint of the type alike.
+  // The type's key is 20 octets, more than the 16 a key hash holds: always the digest, on every
+  // endpoint of the type alike.
   QEXCdrStream_computeMD5(stream, keyhash->value);
   keyhash->length = 16;
   if (temporary != nullptr) {

@@ -41,12 +41,21 @@ const QEXLogMessage LOG_TWO_TEXTS_ss = {QEXLog_makeId(M, GROUP, 0x01), "!%s%s\n"
 const QEXLogMessage LOG_CREATED_TOPIC_ss = {QEXLog_makeId(M, GROUP, 0x02), "created topic: topic=%s, type=%s\n"};
 const QEXLogMessage LOG_UNSUPPORTED = {QEXLog_makeId(M, GROUP, 0x03), "unsupported\n"};
 const QEXLogMessage LOG_NOT_ENABLED = {QEXLog_makeId(M, GROUP, 0x04), "not enabled\n"};
+const QEXLogMessage LOG_NAME_IN_USE_s = {QEXLog_makeId(M, GROUP, 0x05), "ERROR: topic name in use: %s\n"};
 
 const char *const MIN_BUFFER_SIZE_PROPERTY = "dds.content_filter.sql.deserialized_sample.min_buffer_size";
 const char *const TRIM_TO_SIZE_PROPERTY = "dds.content_filter.sql.deserialized_sample.trim_to_size";
 
 bool nameTooLong(const char *name) {
   return std::strlen(name) > static_cast<size_t>(DDS_CONTENT_FILTER_NAME_MAX_LENGTH);
+}
+
+// Whether a topic or a content-filtered topic of the participant already goes by name: a topic
+// description's name is its own within the participant, for a look-up finds it by that name.
+bool topicNameInUse(DDS_DomainParticipant *self, const char *name, REDAWorker *worker) {
+  PRESParticipant *presentation = DDS_DomainParticipant_get_presentation_participantI(self);
+  return presentation != nullptr && (PRESParticipant_lookupTopic(presentation, name, worker) != nullptr ||
+                                     PRESParticipant_lookupContentFilteredTopic(presentation, name, worker) != nullptr);
 }
 
 // The entry "CREATE CFTopic" or "DELETE CFTopic" of an activity context.
@@ -335,7 +344,7 @@ DDS_ContentFilteredTopic *DDS_DomainParticipant_create_contentfilteredtopic_with
     const DDS_StringSeq *filter_parameters, const char *filter_name) {
   static const char *const METHOD = "DDS_DomainParticipant_create_contentfilteredtopic_with_filter";
   DDSLog_checkParameter(SUB, METHOD, self == nullptr, "self", return nullptr);
-  DDSLog_checkParameter(SUB, METHOD, name == nullptr || nameTooLong(name), "name", return nullptr);
+  DDSLog_checkParameter(SUB, METHOD, name == nullptr || name[0] == '\0' || nameTooLong(name), "name", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, related_topic == nullptr, "related_topic", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, filter_expression == nullptr, "filter_expression", return nullptr);
   DDSLog_checkParameter(SUB, METHOD, filter_parameters == nullptr, "filter_parameters", return nullptr);
@@ -364,7 +373,9 @@ DDS_ContentFilteredTopic *DDS_DomainParticipant_create_contentfilteredtopic_with
     // application's entities never meets this one.
     const bool refused =
         DDS_DomainParticipant_check_not_being_destroyedI(self, METHOD, "content filtered topic") != DDS_RETCODE_OK;
-    if (!refused) {
+    if (!refused && topicNameInUse(self, name, worker)) {
+      DDSLog_error(SUB, METHOD, &LOG_NAME_IN_USE_s, name);
+    } else if (!refused) {
       topic = DDS_ContentFilteredTopic_createI(self, name, related_topic, filter_expression, filter_parameters,
                                                filter_name);
     }

@@ -163,6 +163,20 @@ DDS_ReturnCode_t handleNamesSample(DDS_DataWriter *self, const void *sample, con
   return mapped(ok, failReason);
 }
 
+// An unregister names an instance the writer holds. One whose key the writer never registered is
+// refused with BAD_PARAMETER before anything is stored or sent: the automatic dispose of
+// unregistered instances would otherwise register it only to announce its end. Without a sample
+// the handle alone names the instance, and the history itself refuses one it does not hold.
+DDS_ReturnCode_t unregisteredInstanceRefused(Family family, DDS_DataWriter *self, const void *instance,
+                                             REDAWorker *worker, const char *method) {
+  if (family != Family::Unregister || instance == nullptr) return DDS_RETCODE_OK;
+  DDS_InstanceHandle_t held = DDS_HANDLE_NIL;
+  PRESPsWriter_lookupInstance(self->_presentationWriter, instance, &held, worker);
+  if (held.isValid != 0) return DDS_RETCODE_OK;
+  DDSLog_error(SUB, method, &DDS_LOG_BAD_PARAMETER_s, "instance not registered");
+  return DDS_RETCODE_BAD_PARAMETER;
+}
+
 // The write parameters every operation without a parameter record starts from.
 void startParams(PRESPsWriterWriteParams *params, const DDS_InstanceHandle_t *handle) {
   DDS_WriteParams_reset_presentation_paramsI(params);
@@ -272,6 +286,8 @@ DDS_ReturnCode_t instanceOperation(Family family, DDS_DataWriter *self, const DD
   if (worker == nullptr) return result;
   result = handleNamesSample(self, instance, handle, worker);
   if (result != DDS_RETCODE_OK) return result;
+  result = unregisteredInstanceRefused(family, self, instance, worker, method);
+  if (result != DDS_RETCODE_OK) return result;
   return writeForHandle(self, batchKind(family), directed, identity, instance, handle,
                         timestamped ? sourceTimestamp : nullptr, worker);
 }
@@ -293,6 +309,8 @@ DDS_ReturnCode_t instanceOperationWithParams(Family family, DDS_DataWriter *self
   REDAWorker *worker = legalWorker(self, &result, method);
   if (worker == nullptr) return result;
   result = handleNamesSample(self, instance, &params->handle, worker);
+  if (result != DDS_RETCODE_OK) return result;
+  result = unregisteredInstanceRefused(family, self, instance, worker, method);
   if (result != DDS_RETCODE_OK) return result;
   return writeWithParams(self, batchKind(family), directed, instance, params, worker);
 }

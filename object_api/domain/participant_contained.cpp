@@ -383,8 +383,14 @@ DDS_ReturnCode_t DDSDomainParticipant_impl::delete_multitopic(DDSMultiTopic *a_m
 }
 
 DDSTopic *DDSDomainParticipant_impl::find_topic(const char *topic_name, const DDS_Duration_t &timeout) {
-  return DDSTopic_impl::as_application_topicI(
-      DDSTopic_impl::get_wrapperI(DDS_DomainParticipant_find_topic(get_c_participantI(), topic_name, &timeout)));
+  DDS_Topic *found = DDS_DomainParticipant_find_topic(get_c_participantI(), topic_name, &timeout);
+  DDSTopic_impl *wrapper = DDSTopic_impl::get_wrapperI(found);
+  if (found != nullptr && wrapper == nullptr) {
+    // A topic the function interface made by itself is no topic of this interface: the find it
+    // counted is given back, as the application cannot.
+    DDS_DomainParticipant_delete_topic(get_c_participantI(), found);
+  }
+  return DDSTopic_impl::as_application_topicI(wrapper);
 }
 
 DDSTopicDescription *DDSDomainParticipant_impl::lookup_topicdescription(const char *topic_name) {

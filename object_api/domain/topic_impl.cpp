@@ -12,8 +12,12 @@
 #include "korvane/dds_participant_topics.h"
 #include "korvane/dds_topic_listener.h"
 #include "object_api/domain/wrapper_lookup.h"
+#include "object_api/pubsub/wrapper_area.h"
 
 namespace {
+
+using TopicArea = WrapperArea<DDSTopic_impl>;
+using FilteredArea = WrapperArea<DDSContentFilteredTopic_impl>;
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_TOPIC;
 
@@ -91,16 +95,19 @@ DDSTopic_impl::DDSTopic_impl(DDS_Topic *topic)
       DDSDomainEntity_impl(topic != nullptr ? DDS_Topic_as_entity(topic) : nullptr),
       topic_(topic) {}
 
+std::size_t DDSTopic_impl::get_user_object_sizeI() { return TopicArea::size; }
+
 DDSTopic_impl *DDSTopic_impl::get_wrapperI(DDS_Topic *topic) {
-  return topic != nullptr ? static_cast<DDSTopic_impl *>(DDS_Entity_get_user_objectI(DDS_Topic_as_entity(topic)))
-                          : nullptr;
+  return topic != nullptr ? TopicArea::built(DDS_Entity_get_user_objectI(DDS_Topic_as_entity(topic))) : nullptr;
 }
 
 DDSTopic_impl *DDSTopic_impl::wrapI(DDS_Topic *topic) {
   if (topic == nullptr) {
     return nullptr;
   }
-  return new (topic) DDSTopic_impl(topic);
+  DDSTopic_impl *wrapper = new (topic) DDSTopic_impl(topic);
+  TopicArea::mark(wrapper);
+  return wrapper;
 }
 
 DDSTopic_impl *DDSTopic_impl::create_disabledI(DDS_DomainParticipant *participant, DDS_Boolean *need_enable,
@@ -145,7 +152,9 @@ DDS_ReturnCode_t DDSTopic_impl::deleteI(DDS_DomainParticipant *participant, DDST
   return DDS_DomainParticipant_delete_topic(participant, topic != nullptr ? topic->get_c_topicI() : nullptr);
 }
 
-void DDSTopic_impl::finalizeI(void *, void *, REDAWorker *) {}
+void DDSTopic_impl::finalizeI(void *, void *user_object, REDAWorker *) {
+  if (TopicArea::built(user_object) != nullptr) TopicArea::clear(user_object);
+}
 
 DDS_ReturnCode_t DDSTopic_impl::get_inconsistent_topic_status(DDS_InconsistentTopicStatus &status) {
   return DDS_Topic_get_inconsistent_topic_status(topic_, &status);
@@ -189,9 +198,10 @@ DDSContentFilteredTopic_impl::DDSContentFilteredTopic_impl(DDS_ContentFilteredTo
     : DDSTopicDescription_impl(topic != nullptr ? DDS_ContentFilteredTopic_as_topicdescription(topic) : nullptr),
       topic_(topic) {}
 
+std::size_t DDSContentFilteredTopic_impl::get_user_object_sizeI() { return FilteredArea::size; }
+
 DDSContentFilteredTopic_impl *DDSContentFilteredTopic_impl::get_wrapperI(DDS_ContentFilteredTopic *topic) {
-  return topic != nullptr ? static_cast<DDSContentFilteredTopic_impl *>(DDS_ContentFilteredTopic_get_user_objectI(topic))
-                          : nullptr;
+  return topic != nullptr ? FilteredArea::built(DDS_ContentFilteredTopic_get_user_objectI(topic)) : nullptr;
 }
 
 namespace {
@@ -205,6 +215,7 @@ DDSContentFilteredTopic_impl *wrapFiltered(DDS_DomainParticipant *participant, D
     DDSLog_error(SUB, "DDSContentFilteredTopic_impl::createI", &DDS_LOG_GET_FAILURE_s, "topic user object");
     DDS_DomainParticipant_delete_contentfilteredtopic(participant, topic);
   }
+  FilteredArea::mark(wrapper);
   return wrapper;
 }
 }  // namespace
@@ -234,7 +245,9 @@ DDS_ReturnCode_t DDSContentFilteredTopic_impl::deleteI(DDS_DomainParticipant *pa
                                                                             : nullptr);
 }
 
-void DDSContentFilteredTopic_impl::finalizeI(void *, void *, REDAWorker *) {}
+void DDSContentFilteredTopic_impl::finalizeI(void *, void *user_object, REDAWorker *) {
+  if (FilteredArea::built(user_object) != nullptr) FilteredArea::clear(user_object);
+}
 
 const char *DDSContentFilteredTopic_impl::get_filter_expression() {
   return DDS_ContentFilteredTopic_get_filter_expression(topic_);

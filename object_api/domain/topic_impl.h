@@ -59,9 +59,11 @@ class DDSTopic_impl : public DDSTopicDescription_impl, public DDSDomainEntity_im
   static DDS_ReturnCode_t deleteI(DDS_DomainParticipant *participant, DDSTopic_impl *topic);
   // The factory's finalize hook of topics: the wrapper holds nothing outside its area.
   static void finalizeI(void *listener_data, void *user_object, REDAWorker *worker);
-  static std::size_t get_user_object_sizeI() { return sizeof(DDSTopic_impl); }
+  // The area the participant reserves for the wrapper and its tag.
+  static std::size_t get_user_object_sizeI();
   static std::size_t get_user_object_alignmentI() { return 8; }
-  // The wrapper in topic's user object; null for null.
+  // The wrapper in topic's user object; null for null and for a topic whose area holds none (one
+  // the function interface made by itself).
   static DDSTopic_impl *get_wrapperI(DDS_Topic *topic);
   // The topic the application holds for impl; null for null.
   static DDSTopic *as_application_topicI(DDSTopic_impl *impl) { return impl != nullptr ? impl->as_interfaceI() : nullptr; }
@@ -112,9 +114,11 @@ class DDSContentFilteredTopic_impl : public DDSTopicDescription_impl, public DDS
                                                            const char *filter_name);
   static DDS_ReturnCode_t deleteI(DDS_DomainParticipant *participant, DDSContentFilteredTopic_impl *topic);
   static void finalizeI(void *listener_data, void *user_object, REDAWorker *worker);
-  static std::size_t get_user_object_sizeI() { return sizeof(DDSContentFilteredTopic_impl); }
+  // The area the participant reserves for the wrapper and its tag.
+  static std::size_t get_user_object_sizeI();
   static std::size_t get_user_object_alignmentI() { return 8; }
-  // The wrapper in topic's description user object; null for null.
+  // The wrapper in topic's description user object; null for null and for a topic whose area
+  // holds none (one the function interface made by itself).
   static DDSContentFilteredTopic_impl *get_wrapperI(DDS_ContentFilteredTopic *topic);
 
   DDSTopicDescription_impl *get_implI() override { return this; }

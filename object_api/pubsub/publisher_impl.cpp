@@ -16,8 +16,11 @@
 #include "object_api/domain/topic_impl.h"
 #include "object_api/domain/wrapper_lookup.h"
 #include "object_api/pubsub/data_writer_impl.h"
+#include "object_api/pubsub/wrapper_area.h"
 
 namespace {
+
+using Area = WrapperArea<DDSPublisher_impl>;
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_PUBLICATION;
 
@@ -88,9 +91,10 @@ void *DDSPublisher_impl::operator new(std::size_t, DDS_Publisher *publisher) noe
 DDSPublisher_impl::DDSPublisher_impl(DDS_Publisher *publisher)
     : DDSDomainEntity_impl(publisher != nullptr ? &publisher->_entity : nullptr), publisher_(publisher) {}
 
+std::size_t DDSPublisher_impl::get_user_object_sizeI() { return Area::size; }
+
 DDSPublisher_impl *DDSPublisher_impl::get_wrapperI(DDS_Publisher *publisher) {
-  return publisher != nullptr ? static_cast<DDSPublisher_impl *>(DDS_Entity_get_user_objectI(&publisher->_entity))
-                              : nullptr;
+  return publisher != nullptr ? Area::built(DDS_Entity_get_user_objectI(&publisher->_entity)) : nullptr;
 }
 
 DDSPublisher_impl *DDSPublisher_impl::from_publisherI(DDSPublisher *publisher) {
@@ -99,7 +103,9 @@ DDSPublisher_impl *DDSPublisher_impl::from_publisherI(DDSPublisher *publisher) {
 
 DDSPublisher_impl *DDSPublisher_impl::wrapI(DDS_Publisher *publisher) {
   if (publisher == nullptr) return nullptr;
-  return new (publisher) DDSPublisher_impl(publisher);
+  DDSPublisher_impl *wrapper = new (publisher) DDSPublisher_impl(publisher);
+  Area::mark(wrapper);
+  return wrapper;
 }
 
 DDSPublisher_impl *DDSPublisher_impl::create_disabledI(DDS_DomainParticipant *participant, DDS_Boolean *need_enable,
@@ -143,7 +149,9 @@ DDS_ReturnCode_t DDSPublisher_impl::deleteI(DDS_DomainParticipant *participant, 
   return DDS_DomainParticipant_delete_publisher(participant, publisher != nullptr ? publisher->publisher_ : nullptr);
 }
 
-void DDSPublisher_impl::finalizeI(void *, void *, REDAWorker *) {}
+void DDSPublisher_impl::finalizeI(void *, void *user_object, REDAWorker *) {
+  if (Area::built(user_object) != nullptr) Area::clear(user_object);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writers

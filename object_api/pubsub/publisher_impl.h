@@ -34,9 +34,11 @@ class DDSPublisher_impl : public DDSDomainEntity_impl, public DDSPublisher {
   static DDS_ReturnCode_t deleteI(DDS_DomainParticipant *participant, DDSPublisher_impl *publisher);
   // The factory's finalize hook of publishers: the wrapper holds nothing outside its area.
   static void finalizeI(void *listener_data, void *user_object, REDAWorker *worker);
-  static std::size_t get_user_object_sizeI() { return sizeof(DDSPublisher_impl); }
+  // The area the participant reserves for the wrapper and its tag.
+  static std::size_t get_user_object_sizeI();
   static std::size_t get_user_object_alignmentI() { return 8; }
-  // The wrapper in publisher's user object; null for null.
+  // The wrapper in publisher's user object; null for null and for a publisher whose area holds
+  // none (one the function interface made by itself).
   static DDSPublisher_impl *get_wrapperI(DDS_Publisher *publisher);
   // The publisher the application holds for impl; null for null.
   static DDSPublisher *as_application_publisherI(DDSPublisher_impl *impl) {

@@ -26,8 +26,11 @@
 #include "object_api/domain/wrapper_lookup.h"
 #include "object_api/pubsub/data_reader_impl.h"
 #include "object_api/pubsub/reader_listener_forwarding.h"
+#include "object_api/pubsub/wrapper_area.h"
 
 namespace {
+
+using Area = WrapperArea<DDSSubscriber_impl>;
 
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_SUBSCRIPTION;
 
@@ -73,9 +76,10 @@ DDSSubscriber_impl::DDSSubscriber_impl(DDS_Subscriber *subscriber)
   get_status_condition_implI()->set_entityI(static_cast<DDSSubscriber *>(this));
 }
 
+std::size_t DDSSubscriber_impl::get_user_object_sizeI() { return Area::size; }
+
 DDSSubscriber_impl *DDSSubscriber_impl::get_wrapperI(DDS_Subscriber *subscriber) {
-  return subscriber != nullptr ? static_cast<DDSSubscriber_impl *>(DDS_Entity_get_user_objectI(&subscriber->_entity))
-                               : nullptr;
+  return subscriber != nullptr ? Area::built(DDS_Entity_get_user_objectI(&subscriber->_entity)) : nullptr;
 }
 
 DDSSubscriber_impl *DDSSubscriber_impl::wrapI(DDS_Subscriber *subscriber) {
@@ -84,6 +88,7 @@ DDSSubscriber_impl *DDSSubscriber_impl::wrapI(DDS_Subscriber *subscriber) {
   if (impl == nullptr) {
     DDSLog_error(SUB, "DDSSubscriber_impl::wrapI", &QEX_LOG_CREATION_FAILURE_s, "wrapper");
   }
+  Area::mark(impl);
   return impl;
 }
 
@@ -106,6 +111,7 @@ DDSSubscriber_impl *DDSSubscriber_impl::create_disabledI(DDS_DomainParticipant *
     DDS_DomainParticipant_delete_subscriber(participant, subscriber);
     return nullptr;
   }
+  Area::mark(impl);
   return impl;
 }
 

@@ -31,12 +31,14 @@ class DDSSubscriber_impl : public DDSDomainEntity_impl, public DDSSubscriber {
   static DDS_ReturnCode_t deleteI(DDS_DomainParticipant *participant, DDSSubscriber_impl *subscriber);
   // The wrapper built in a subscriber the function interface made by itself; null for null.
   static DDSSubscriber_impl *wrapI(DDS_Subscriber *subscriber);
-  // The wrapper in subscriber's area; null for null.
+  // The wrapper in subscriber's area; null for null and for a subscriber whose area holds none
+  // (one the function interface made by itself).
   static DDSSubscriber_impl *get_wrapperI(DDS_Subscriber *subscriber);
   static DDSSubscriber *as_application_subscriberI(DDSSubscriber_impl *impl) {
     return impl != nullptr ? impl->as_interfaceI() : nullptr;
   }
-  static std::size_t get_user_object_sizeI() { return sizeof(DDSSubscriber_impl); }
+  // The area the participant reserves for the wrapper and its tag.
+  static std::size_t get_user_object_sizeI();
   static std::size_t get_user_object_alignmentI() { return 8; }
 
   DDSSubscriber_impl *get_implI() override { return this; }

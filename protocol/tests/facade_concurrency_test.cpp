@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -238,6 +239,123 @@ TEST_F(ActiveFacadeTest, TheShutdownEndsWhenItsThreadsAndPartsHaveStoppedNotAtIt
   EXPECT_EQ(0, facade->shutdownWaitTimeouts.load()) << "a wait ran into the poll period";
   EXPECT_EQ(1, COMMENDActiveFacade_delete(facade, worker));
   facade = nullptr;
+}
+
+// The cleanup thread's timer, seen from the test: a pass of the database cleanup begins when the
+// thread's sleep returns and ends when it sleeps again. Once armed with a facade, the first of the
+// facade's wake-ups that finds the shutdown waiting for its last part marks the pass it starts;
+// when that pass has ended, before the thread sleeps again, release runs. From then on nothing
+// but the facade wakes the cleanup (its own period is the default 30 s).
+class PassObservingTimer {
+ public:
+  PassObservingTimer() : timer_{{&start, &sleep, &wakeup}, this} {}
+  QEXEventTimer *timer() { return &timer_; }
+  void arm(COMMENDActiveFacade *facade, std::function<void()> release) {
+    std::lock_guard<std::mutex> g(mutex_);
+    facade_ = facade;
+    release_ = std::move(release);
+  }
+  bool released() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return released_;
+  }
+
+ private:
+  // The timer the database holds, with the way back to its observer.
+  struct Slot : QEXEventTimer {
+    PassObservingTimer *owner;
+  };
+  static PassObservingTimer *of(QEXEventTimer *t) { return static_cast<Slot *>(t)->owner; }
+  static int32_t start(QEXEventTimer *) { return 1; }
+  static int32_t sleep(QEXEventTimer *t, const QEXNtpTime *duration) {
+    PassObservingTimer *me = of(t);
+    std::unique_lock<std::mutex> l(me->mutex_);
+    if (me->markedPass_ > 0 && me->passesBegun_ >= me->markedPass_) {
+      me->markedPass_ = 0;
+      me->released_ = true;
+      me->release_();
+    }
+    auto woken = [me] { return me->pending_; };
+    if (QEXNtpTime_isInfinite(duration)) {
+      me->woken_.wait(l, woken);
+    } else {
+      me->woken_.wait_for(l, std::chrono::milliseconds(QEXNtpTime_toMilliseconds(*duration) + 1), woken);
+    }
+    me->pending_ = false;
+    ++me->passesBegun_;
+    return 1;
+  }
+  static int32_t wakeup(QEXEventTimer *t) {
+    PassObservingTimer *me = of(t);
+    COMMENDActiveFacade *facade = nullptr;
+    {
+      std::lock_guard<std::mutex> g(me->mutex_);
+      if (me->markedPass_ == 0 && !me->released_) facade = me->facade_;
+    }
+    const bool last = facade != nullptr && waitingForItsLastPart(facade);
+    std::lock_guard<std::mutex> g(me->mutex_);
+    // The next pass to begin takes this wake-up: it begins after it.
+    if (last && me->markedPass_ == 0 && !me->released_) me->markedPass_ = me->passesBegun_ + 1;
+    me->pending_ = true;
+    me->woken_.notify_all();
+    return 1;
+  }
+  static bool waitingForItsLastPart(COMMENDActiveFacade *facade) {
+    if (facade->state.load() != COMMEND_ACTIVE_FACADE_STATE_SHUTTING_DOWN) return false;
+    if (QEXOsapiSemaphore_take(facade->mutex, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) return false;
+    const int32_t objects = facade->activeObjectCount;
+    QEXOsapiSemaphore_give(facade->mutex);
+    return objects == 1;
+  }
+
+  Slot timer_;
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool pending_ = false;
+  int passesBegun_ = 0;
+  int markedPass_ = 0;  // the pass the marked wake-up starts; 0 before it (or after release)
+  bool released_ = false;
+  COMMENDActiveFacade *facade_ = nullptr;
+  std::function<void()> release_;
+};
+
+class ActiveFacadeCleanupPassTest : public ActiveFacadeTest {
+ protected:
+  ActiveFacadeCleanupPassTest() { databaseTimer = observed.timer(); }
+  PassObservingTimer observed;
+};
+
+// A cleanup pass that runs while the removed thread table cannot be finalized yet (another
+// worker's cursor is still started on it) finalizes nothing and changes no count. The cursor is
+// finished right after that pass, and nothing else wakes the cleanup: the shutdown still ends
+// long before its poll period, for it wakes the cleanup again while it waits.
+TEST_F(ActiveFacadeCleanupPassTest, AShutdownWhoseCleanupPassFinalizedNothingWakesTheCleanupAgain) {
+  installFake(udp);
+  COMMENDActiveFacadeProperty p = property(9, 5, 1);
+  p.shutdownPollPeriod = {20, 0};
+  make(p);
+  REDAWeakReference e{};
+  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410);
+  ASSERT_EQ(1, facade->addEntryport(facade, &e, &a, worker));
+  ASSERT_TRUE(eventually([&] { return recorder.startedCount() >= 2; }));
+
+  REDAWorker *holderWorker = REDAWorkerFactory_createWorker(factory, "table holder");
+  ASSERT_NE(nullptr, holderWorker);
+  REDACursor holder{};
+  ASSERT_TRUE(REDADatabase_bindCursor(facade->database, &holder, &facade->threadTable, holderWorker));
+  ASSERT_TRUE(REDACursor_start(&holder, nullptr));
+  observed.arm(facade, [&holder] { REDACursor_finish(&holder); });
+
+  ASSERT_EQ(1, COMMENDActiveFacade_preShutdownWakeup(facade, worker));
+  ASSERT_EQ(1, COMMENDActiveFacade_shutdown(facade, worker));
+  EXPECT_TRUE(observed.released()) << "no cleanup pass ran while the thread table was held";
+  EXPECT_EQ(COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN, facade->state.load());
+  EXPECT_EQ(0, facade->activeObjectCount);
+  EXPECT_EQ(0, facade->shutdownWaitTimeouts.load()) << "the wait for the thread table ran into the poll period";
+  EXPECT_EQ(1, COMMENDActiveFacade_delete(facade, worker));
+  facade = nullptr;
+  REDACursor_unbind(&holder, holderWorker);
+  REDAWorkerFactory_destroyWorker(factory, holderWorker);
 }
 
 TEST_F(ActiveFacadeTest, AnEntryportWithoutAReceiveThreadIsTakenBack) {

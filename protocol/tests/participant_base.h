@@ -17,6 +17,9 @@ namespace korvane::test {
 struct ParticipantBaseParts {
   REDAExclusiveArea *adminEA = nullptr;
   QEXEventSmartTimer *cleanupTimer = nullptr;
+  // The timer the database's cleanup thread sleeps on and is woken through: the cleanup timer
+  // unless a test sets its own before the parts are made.
+  QEXEventTimer *databaseTimer = nullptr;
   QEXEventActiveDatabaseListener dbListener{};
   QEXEventActiveDatabase *activeDatabase = nullptr;
   REDAExclusiveArea *tableEA = nullptr;
@@ -38,7 +41,8 @@ struct ParticipantBaseParts {
     dbListener.onCleanupParam = this;
     QEXEventActiveDatabaseProperty dbp;
     QEXEventActiveDatabaseProperty_getDefault(&dbp);
-    activeDatabase = QEXEventActiveDatabase_new(factory, adminEA, cleanupTimer, &dbListener, &dbp, nullptr, worker);
+    if (databaseTimer == nullptr) databaseTimer = cleanupTimer;
+    activeDatabase = QEXEventActiveDatabase_new(factory, adminEA, databaseTimer, &dbListener, &dbp, nullptr, worker);
     if (activeDatabase == nullptr) return "database";
     tableEA = REDADatabase_createExclusiveArea(activeDatabase->database, 10, worker);
     if (tableEA == nullptr) return "table area";
@@ -50,7 +54,7 @@ struct ParticipantBaseParts {
   template <typename F>
   void waitForCleanup(F done) {
     for (int i = 0; i < 2000 && !done(); ++i) {
-      cleanupTimer->wakeup(cleanupTimer);
+      databaseTimer->wakeup(databaseTimer);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
@@ -85,6 +89,7 @@ struct ParticipantBaseParts {
       if (QEXEventActiveDatabase_delete(activeDatabase, worker) != 1 && failed == nullptr) failed = "database delete";
       activeDatabase = nullptr;
     }
+    if (databaseTimer == cleanupTimer) databaseTimer = nullptr;
     if (cleanupTimer != nullptr) QEXEventSmartTimer_delete(cleanupTimer);
     cleanupTimer = nullptr;
     if (adminEA != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory, adminEA);

@@ -121,22 +121,27 @@ TEST(BuiltinMessageServiceRequest, SizesCountFromTheCallersAlignmentAndRefuseUnk
     DDS_Boolean header;
     QEXEncapsulationId id;
     unsigned int alignment;
-    unsigned int min, size;
+    unsigned int min, size, key;
   } cases[] = {
-      {0, 0, 0, 24, 29},
-      {1, 1, 0, 28, 33},
-      {0, 0, 1, 27, 32},  // 3 bytes of padding first
-      {1, 1, 1, 29, 34},  // 1 byte to the header's 2-byte boundary
-      {1, 5, 0, 1, 1},
+      {0, 0, 0, 24, 29, 20},
+      {1, 1, 0, 28, 33, 24},
+      {0, 0, 1, 27, 32, 23},  // 3 bytes of padding first
+      {1, 1, 1, 29, 34, 25},  // 1 byte to the header's 2-byte boundary
+      {1, 5, 0, 1, 1, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "header " << int(c.header) << " id " << c.id << " at " << c.alignment);
     EXPECT_EQ(c.min, DDS_ServiceRequestPlugin_get_serialized_sample_min_size(nullptr, c.header, c.id, c.alignment));
     EXPECT_EQ(c.size, DDS_ServiceRequestPlugin_get_serialized_sample_size(nullptr, c.header, c.id, c.alignment, &s));
+    // The key (service_id and instance_id) is bounded though the body is not.
+    EXPECT_EQ(c.key, DDS_ServiceRequestPlugin_get_serialized_key_max_size(nullptr, c.header, c.id, c.alignment));
+    DDS_Boolean keyOverflow = DDS_BOOLEAN_FALSE;
+    EXPECT_EQ(c.key, DDS_ServiceRequestPlugin_get_serialized_key_max_size_ex(nullptr, &keyOverflow, c.header, c.id,
+                                                                            c.alignment));
+    EXPECT_FALSE(keyOverflow);
   }
   EXPECT_EQ(0u, DDS_ServiceRequestPlugin_get_serialized_sample_size(nullptr, 0, 0, 0, nullptr));
   EXPECT_EQ(0x7FFFFBFFu, DDS_ServiceRequestPlugin_get_serialized_sample_max_size(nullptr, 0, 0, 0));
-  EXPECT_EQ(0x7FFFFBFFu, DDS_ServiceRequestPlugin_get_serialized_key_max_size(nullptr, 1, 1, 0));
   DDS_Boolean overflow = DDS_BOOLEAN_FALSE;
   EXPECT_EQ(0x7FFFFBFFu, DDS_ServiceRequestPlugin_get_serialized_sample_max_size_ex(nullptr, &overflow, 0, 0, 0));
   EXPECT_TRUE(overflow);

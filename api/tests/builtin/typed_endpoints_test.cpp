@@ -370,6 +370,44 @@ TEST_F(TypedEndpointsTest, GenericMessageEndpointsNarrowAndPassTheUntypedResults
   EXPECT_EQ(DDS_ParticipantGenericMessageTypeSupport_finalize_data(&message), DDS_RETCODE_OK);
 }
 
+// A service-request writer and reader of an application's own topic, made with the default QoS
+// (no pool-size property): the key buffers are sized by the 20 octets of the key, so both are
+// made, match, and hash an instance's key as every endpoint of the type does.
+TEST_F(TypedEndpointsTest, ServiceRequestEndpointsWithTheDefaultQosAreMadeAndHashTheirKeys) {
+  ASSERT_EQ(DDS_ServiceRequestTypeSupport_register_type(participant_, DDS_ServiceRequestTypeSupport_get_type_name()),
+            DDS_RETCODE_OK);
+  DDS_Topic *topic = createTopic(participant_, "RequestTopic", DDS_ServiceRequestTypeSupport_get_type_name());
+  ASSERT_NE(topic, nullptr);
+  ApiLogCapture log;
+  DDS_DataWriter *untypedWriter = DDS_Publisher_create_datawriter(publisher_, topic, &DDS_DATAWRITER_QOS_DEFAULT,
+                                                                  nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(untypedWriter, nullptr) << log.text();
+  DDS_DataReader *untypedReader = DDS_Subscriber_create_datareader(
+      subscriber_, DDS_Topic_as_topicdescription(topic), &DDS_DATAREADER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+  ASSERT_NE(untypedReader, nullptr) << log.text();
+  ASSERT_NO_FATAL_FAILURE(awaitMatch(untypedWriter, untypedReader));
+  DDS_ServiceRequestDataWriter *writer = DDS_ServiceRequestDataWriter_narrow(untypedWriter);
+  DDS_ServiceRequestDataReader *reader = DDS_ServiceRequestDataReader_narrow(untypedReader);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_NE(reader, nullptr);
+
+  // Service 1, instance 0x10..0x1f: the MD5 digest of its 20 key octets, as on the built-in
+  // service-request endpoints.
+  DDS_ServiceRequest request;
+  request.service_id = 1;
+  for (int i = 0; i < 16; ++i) request.instance_id.value[i] = static_cast<DDS_Octet>(0x10 + i);
+  const unsigned char digest[16] = {0xcd, 0xb2, 0x71, 0x1b, 0xce, 0x5d, 0x55, 0x41,
+                                    0xed, 0x5f, 0x9e, 0x59, 0x06, 0xcc, 0xf0, 0xb9};
+  const DDS_InstanceHandle_t handle = DDS_ServiceRequestDataWriter_register_instance(writer, &request);
+  ASSERT_EQ(handle.isValid, 1) << log.text();
+  EXPECT_EQ(std::memcmp(handle.keyHash, digest, 16), 0);
+  const DDS_InstanceHandle_t found = DDS_ServiceRequestDataWriter_lookup_instance(writer, &request);
+  EXPECT_EQ(std::memcmp(&found, &handle, sizeof handle), 0);
+  EXPECT_EQ(DDS_ServiceRequestDataWriter_unregister_instance(writer, &request, &handle), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, untypedWriter), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, untypedReader), DDS_RETCODE_OK);
+}
+
 TEST_F(TypedEndpointsTest, RegistrationsAndLookupsGiveTheNilHandleOnEveryFailure) {
   ASSERT_NO_FATAL_FAILURE(makeStringPair());
   DDS_ServiceRequest request;

@@ -173,6 +173,49 @@ TEST(FilterParameterBlockTest, HoldsThePointersThenTheTextsAlignedForPointers) {
   EXPECT_EQ(block, nullptr);
 }
 
+// A content-filtered topic's name is one of the participant's topic descriptions: empty, or
+// already held by a topic (its related one, another, or one of the built-in ones) or by another
+// content-filtered topic, it is refused, in both forms of creation, and nothing is made.
+TEST_F(ContentFilteredTopicTest, ANameThatIsEmptyOrInUseIsRefused) {
+  ASSERT_NE(create("First", "key = 'a'", {}), nullptr);
+  ASSERT_NE(DDS_DomainParticipant_lookup_topicdescription(participant_, "DCPSParticipant"), nullptr);
+  Params none({});
+  struct Row {
+    const char *what;
+    const char *name;
+    const char *message;
+  } rows[] = {
+      {"null", nullptr, "Bad parameter: name"},
+      {"empty", "", "Bad parameter: name"},
+      {"the related topic's", kKeyedTopic, "topic name in use: KeyedTopic"},
+      {"another topic's", kStringTopic, "topic name in use: StringTopic"},
+      {"a built-in topic's", "DCPSParticipant", "topic name in use: DCPSParticipant"},
+      {"another content-filtered topic's", "First", "topic name in use: First"},
+  };
+  for (const Row &row : rows) {
+    for (bool withFilter : {false, true}) {
+      SCOPED_TRACE(testing::Message() << row.what << (withFilter ? ", with a filter name" : ""));
+      ApiLogCapture log;
+      DDS_ContentFilteredTopic *topic =
+          withFilter ? DDS_DomainParticipant_create_contentfilteredtopic_with_filter(
+                           participant_, row.name, keyedTopic_, "key = 'a'", &none.seq, "DDSSQL")
+                     : DDS_DomainParticipant_create_contentfilteredtopic(participant_, row.name, keyedTopic_,
+                                                                         "key = 'a'", &none.seq);
+      EXPECT_EQ(topic, nullptr);
+      if (topic != nullptr) filtered_.push_back(topic);
+      EXPECT_TRUE(log.contains(row.message)) << log.text();
+    }
+  }
+  // Only the first one was made, and the names still lead where they did.
+  DDS_ContentFilteredTopicSeq all;
+  ASSERT_EQ(DDS_DomainParticipant_get_contentfilteredtopics(participant_, &all), DDS_RETCODE_OK);
+  EXPECT_EQ(DDS_ContentFilteredTopicSeq_get_length(&all), 1);
+  DDS_ContentFilteredTopicSeq_finalize(&all);
+  EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(participant_, kKeyedTopic),
+            DDS_Topic_as_topicdescription(keyedTopic_));
+  EXPECT_NE(create("Second", "key = 'b'", {}), nullptr) << "a free name is taken";
+}
+
 TEST_F(ContentFilteredTopicTest, RefusedChangesKeepTheExpressionAndParameters) {
   DDS_ContentFilteredTopic *topic = create("Changing", "key = %0", {"'k1'"});
   ASSERT_NE(topic, nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "api/pubsub/data_writer.h"
@@ -324,6 +325,89 @@ TEST_F(DataWriterWriteTest, RegistrationLookUpKeyReadBackAndTheInstanceLifecycle
   EXPECT_EQ(DDS_DataWriter_lookup_instance_untypedI(keyed_, &other.sample).isValid, 0);
   // A writer that does not batch flushes at once.
   EXPECT_EQ(DDS_DataWriter_flush(keyed_), DDS_RETCODE_OK);
+}
+
+// Unregistering an instance the writer never held is refused with BAD_PARAMETER and leaves
+// nothing in the history, on a writer with the default QoS (whose automatic dispose of
+// unregistered instances would otherwise register the key only to announce its end) and on one at
+// its instance limit alike; an instance the writer holds is unregistered by key or by handle.
+TEST_F(DataWriterWriteTest, AnUnregisterNamesAnInstanceTheWriterHolds) {
+  DDS_DataWriterQos limited;
+  ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &limited), DDS_RETCODE_OK);
+  limited.resource_limits.max_instances = 1;
+  limited.resource_limits.initial_instances = 1;
+  const DDS_Time_t stamp{20, 0};
+  KeyedSample held("held", "v");
+  KeyedSample unknown("never", "v");
+  KeyedSample probe("probe", "v");
+  struct Case {
+    const char *what;
+    bool atLimit;
+    std::function<DDS_ReturnCode_t(DDS_DataWriter *, const DDS_InstanceHandle_t &)> call;
+  } cases[] = {
+      {"plain", false,
+       [&](DDS_DataWriter *w, const DDS_InstanceHandle_t &h) {
+         return DDS_DataWriter_unregister_instance_untyped_generalI(w, nullptr, &unknown.sample, &h);
+       }},
+      {"with a time stamp", false,
+       [&](DDS_DataWriter *w, const DDS_InstanceHandle_t &h) {
+         return DDS_DataWriter_unregister_instance_w_timestamp_untyped_generalI(w, nullptr, &unknown.sample, &h,
+                                                                               &stamp);
+       }},
+      {"with parameters", false,
+       [&](DDS_DataWriter *w, const DDS_InstanceHandle_t &h) {
+         DDS_WriteParams_t params;
+         params.handle = h;
+         return DDS_DataWriter_unregister_instance_w_params_untyped_generalI(w, nullptr, &unknown.sample, &params);
+       }},
+      {"at the instance limit", true,
+       [&](DDS_DataWriter *w, const DDS_InstanceHandle_t &h) {
+         return DDS_DataWriter_unregister_instance_untyped_generalI(w, nullptr, &unknown.sample, &h);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DDS_DataWriter *w = createWriter(publisher_, keyedTopic_, c.atLimit ? &limited : &DDS_DATAWRITER_QOS_DEFAULT);
+    ASSERT_NE(w, nullptr);
+    if (c.atLimit) {
+      ASSERT_EQ(DDS_DataWriter_register_instance_untypedI(w, &held.sample).isValid, 1);
+    }
+    ApiLogCapture log;
+    EXPECT_EQ(c.call(w, DDS_HANDLE_NIL), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_TRUE(log.contains("Bad parameter: instance not registered")) << log.text();
+    EXPECT_EQ(DDS_DataWriter_lookup_instance_untypedI(w, &unknown.sample).isValid, 0) << "nothing was registered";
+    if (!c.atLimit) {
+      EXPECT_EQ(nextNumber(w, &probe.sample), 1) << "nothing reached the history";
+    }
+  }
+  // The handle of an instance that another writer holds names none of this writer's.
+  {
+    DDS_DataWriter *other = createWriter(publisher_, keyedTopic_);
+    DDS_DataWriter *w = createWriter(publisher_, keyedTopic_);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(w, nullptr);
+    const DDS_InstanceHandle_t foreign = DDS_DataWriter_register_instance_untypedI(other, &unknown.sample);
+    ASSERT_EQ(foreign.isValid, 1);
+    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(w, nullptr, nullptr, &foreign),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(w, nullptr, &unknown.sample, &foreign),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(nextNumber(w, &probe.sample), 1) << "nothing reached the history";
+  }
+  // A held instance, by key with the nil handle and by its handle: the automatic dispose and the
+  // unregister each take a number.
+  {
+    DDS_DataWriter *w = createWriter(publisher_, keyedTopic_);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(DDS_DataWriter_register_instance_untypedI(w, &held.sample).isValid, 1);
+    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(w, nullptr, &held.sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    const DDS_InstanceHandle_t h = DDS_DataWriter_register_instance_untypedI(w, &unknown.sample);
+    ASSERT_EQ(h.isValid, 1);
+    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(w, nullptr, nullptr, &h), DDS_RETCODE_OK);
+    EXPECT_EQ(nextNumber(w, &probe.sample), 5);
+  }
+  EXPECT_EQ(DDS_DataWriterQos_finalize(&limited), DDS_RETCODE_OK);
 }
 
 TEST_F(DataWriterWriteTest, ABatchingWriterTakesTheBatchRoadAndFlushes) {
