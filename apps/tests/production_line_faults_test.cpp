@@ -1,16 +1,21 @@
 // Faults a user of the production line meets, over the whole line (feeder, five stations,
-// Ordovant):
+// Ordovant), and the feeder's part in them:
 // - a station killed while it works on a lot and started again: no lot is lost, the lots handed
 //   to it before and while it was down are worked once by the new process, and each lot completes
 //   once with its ingredients in recipe order;
 // - a network that loses datagrams: each program on a host of its own (a network namespace with its
 //   own /dev/shm, joined by a bridge), incoming UDP dropped at random; the line still does each
-//   step of each lot once and prints each of its lines once.
+//   step of each lot once and prints each of its lines once. The feeder's line that five
+//   stations acknowledged the recipes, after which Ordovant starts, must mean that each of them
+//   holds them, also when their first copies were lost.
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -19,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/common/communicator.h"
+#include "apps/common/dds_auto_type.h"
+#include "apps/generated/chocolate_factory_support.h"
+#include "korvane/dds_sample_info_seq.h"
 #include "apps/tests/production_line.h"
 #include "testsupport/lossy_network.h"
 #include "testsupport/test_env.h"
@@ -333,6 +342,141 @@ TEST(LineUnderKill, AStationKilledWhileItWorksLosesNoLot) {
   // The restarted station may have the hand-overs from the other writers before the feeder's
   // writer has brought it the recipes again; it then waits for them as it always does.
   ExpectStartsAndNoFailure(line, {kCocoaButterStation, 1});
+}
+
+// Drops incoming UDP to the user-data ports of domain 0 (multicast 7401, unicast 7411 + 2i) in
+// the tests' private network namespace, while discovery (7400, 7410 + 2i) passes: endpoints
+// match, and no sample reaches a reader over UDP.
+class UserDataBlock {
+ public:
+  UserDataBlock() : table_("korvane_user_data_" + std::to_string(getpid())) {}
+  UserDataBlock(const UserDataBlock &) = delete;
+  UserDataBlock &operator=(const UserDataBlock &) = delete;
+  ~UserDataBlock() { remove(); }
+
+  bool add(const std::filesystem::path &directory) {
+    std::string ports = "7401";
+    for (int index = 0; index <= 20; ++index) {
+      ports += ", " + std::to_string(7411 + 2 * index);
+    }
+    const std::filesystem::path rules = directory / "user_data_block.nft";
+    std::ofstream(rules) << "table inet " << table_ << " {\n  chain input {\n"
+                         << "    type filter hook input priority 0; policy accept;\n"
+                         << "    udp dport { " << ports << " } drop\n  }\n}\n";
+    added_ = std::system(("nft -f " + rules.string()).c_str()) == 0;
+    return added_;
+  }
+  void remove() {
+    if (added_) {
+      added_ = std::system(("nft delete table inet " + table_).c_str()) != 0;
+    }
+  }
+
+ private:
+  std::string table_;
+  bool added_ = false;
+};
+
+using com::qex::pralinova::generated::ChocolateRecipe;
+using com::qex::pralinova::generated::ChocolateRecipeDataReader;
+
+// The names of the recipes a reader holds, read without waiting.
+std::vector<std::string> HeldRecipes(ChocolateRecipeDataReader *reader) {
+  std::vector<std::string> names;
+  ChocolateRecipeSeq data;
+  DDS_SampleInfoSeq infos;
+  if (reader->read(data, infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                   DDS_ANY_INSTANCE_STATE) != DDS_RETCODE_OK) {
+    return names;
+  }
+  for (DDS_Long i = 0; i < data.length(); ++i) {
+    if (infos[i].valid_data) {
+      names.emplace_back(data[i].recipeName);
+    }
+  }
+  (void)reader->return_loan(data, infos);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The recipes were written before any station was there, so every station's reader gets them as a
+// late joiner, whose copies the writer's acknowledgement wait does not wait for. Five recipe
+// readers here (a station's QoS, UDP only) match the feeder while no sample can reach them: the
+// feeder must not say that they acknowledged; once samples pass it does, and then each holds the
+// three recipes.
+TEST(FeederAcknowledgement, ComesOnlyOnceEveryStationReaderHoldsTheRecipes) {
+  if (std::getenv("KORVANE_TEST_NETNS") == nullptr) {
+    GTEST_SKIP() << "needs the tests' private network namespace, whose UDP it filters";
+  }
+  if (const std::string why = korvane::test::LossyNetwork::unavailableReason(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  UnsetMiddlewareVariables();
+  apps_test::LineDirectory directory;
+  ASSERT_TRUE(directory.valid());
+  const std::filesystem::path udpOnly = directory.configDirectory() / "udp_station.xml";
+  std::ofstream(udpOnly) << "<dds><qos_library name=\"QEXExampleQosLibrary\">"
+                            "<qos_profile name=\"UdpStation\" base_name=\"FactoryStateData\"><participant_qos>"
+                            "<transport_builtin><mask>UDPv4</mask></transport_builtin>"
+                            "</participant_qos></qos_profile></qos_library></dds>\n";
+  UserDataBlock block;
+  ASSERT_TRUE(block.add(directory.root()));
+
+  const bool multicast = korvane::test::loopbackMulticastAvailable();
+  std::vector<std::string> arguments;
+  if (!multicast) {
+    arguments.push_back("--no-multicast");
+  }
+  apps_test::ProgramRun feeder(std::string(KORVANE_APPS_BINARY_DIR) + "/recipe_feeder", arguments,
+                               directory.runDirectory());
+  ASSERT_TRUE(feeder.started());
+  ASSERT_TRUE(feeder.waitForText("feeder ready: Dark Milk White\n", 30s)) << feeder.standardOutput();
+
+  const std::string config = "file://" + directory.configDirectory().string() + "/";
+  const std::string suffix = multicast ? "multicast.xml" : "no_multicast.xml";
+  Communicator communicator;
+  ASSERT_NE(communicator.CreateParticipant(0,
+                                           {config + "base_profile_" + suffix, config + "recipe_profiles_" + suffix,
+                                            config + "udp_station.xml"},
+                                           "QEXExampleQosLibrary", "UdpStation"),
+            nullptr);
+  DDSTopic *topic = communicator.CreateTopic<ChocolateRecipe>("ChocolateRecipes");
+  DDSSubscriber *subscriber = communicator.CreateSubscriber();
+  ASSERT_NE(subscriber, nullptr);
+  std::vector<ChocolateRecipeDataReader *> readers;
+  for (int i = 0; i < 5; ++i) {
+    readers.push_back(ChocolateRecipeDataReader::narrow(subscriber->create_datareader_with_profile(
+        topic, "QEXExampleQosLibrary", "FactoryStateData", nullptr, DDS_STATUS_MASK_NONE)));
+    ASSERT_NE(readers.back(), nullptr);
+  }
+  const auto allMatched = [&readers] {
+    for (ChocolateRecipeDataReader *reader : readers) {
+      DDS_SubscriptionMatchedStatus status;
+      if (reader->get_subscription_matched_status(status) != DDS_RETCODE_OK || status.current_count != 1) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const Clock::time_point matchDeadline = Clock::now() + 30s;
+  while (!allMatched() && Clock::now() < matchDeadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(allMatched());
+  // The feeder has had time to match the five as well: it must still wait for them.
+  EXPECT_FALSE(feeder.waitForText("recipes acknowledged", 5s)) << feeder.standardOutput();
+  for (ChocolateRecipeDataReader *reader : readers) {
+    EXPECT_EQ(HeldRecipes(reader), std::vector<std::string>{}) << "a sample passed the block";
+  }
+
+  block.remove();
+  ASSERT_TRUE(feeder.waitForText("recipes acknowledged by 5 stations\n", 60s)) << feeder.standardOutput();
+  for (ChocolateRecipeDataReader *reader : readers) {
+    EXPECT_EQ(HeldRecipes(reader), (std::vector<std::string>{"Dark", "Milk", "White"}));
+  }
+  EXPECT_TRUE(feeder.running());
+  feeder.stop();
+  EXPECT_EQ(feeder.standardError().find("ERROR: "), std::string::npos) << feeder.standardError();
 }
 
 // Each program on a host of its own, incoming UDP dropped at random with the loss given, the
