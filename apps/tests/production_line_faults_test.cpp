@@ -25,10 +25,9 @@
 #include <gtest/gtest.h>
 
 #include "apps/common/communicator.h"
-#include "apps/common/dds_auto_type.h"
 #include "apps/generated/chocolate_factory_support.h"
-#include "korvane/dds_sample_info_seq.h"
 #include "apps/tests/production_line.h"
+#include "korvane/dds_sample_info_seq.h"
 #include "testsupport/lossy_network.h"
 #include "testsupport/test_env.h"
 
@@ -170,7 +169,7 @@ std::string Difference(const LineCounts &seen, const LineCounts &expected) {
   return text;
 }
 
-// The position of each line of Ordovant's output, by text.
+// The positions of each line of a program's output, by text.
 std::map<std::string, std::vector<std::size_t>> Positions(const std::vector<std::string> &lines) {
   std::map<std::string, std::vector<std::size_t>> at;
   for (std::size_t i = 0; i < lines.size(); ++i) {
