@@ -67,11 +67,20 @@ void PublishRecipes(ChocolateRecipeDataWriter *writer, const std::vector<FeederR
   }
 }
 
-// True once five recipe readers have matched and have acknowledged every recipe.
-bool RecipesAcknowledged(ChocolateRecipeDataWriter *writer) {
+// True once five recipe readers have matched and have acknowledged every recipe. The recipes were
+// written before any station was there: each reader gets them as a late joiner, and the writer's
+// acknowledgement wait does not wait for late joiners, so a reader whose copies were lost would
+// count as served before its repair. Once all five have matched the recipes are written again
+// (each replaces its older sample), and the wait covers these writes for every one of them.
+bool RecipesAcknowledged(ChocolateRecipeDataWriter *writer, const std::vector<FeederRecipe> &recipes,
+                         bool &republished) {
   DDS_PublicationMatchedStatus status;
   if (writer->get_publication_matched_status(status) != DDS_RETCODE_OK || status.current_count < kStations) {
     return false;
+  }
+  if (!republished) {
+    PublishRecipes(writer, recipes);
+    republished = true;
   }
   return writer->wait_for_acknowledgments(DDS_Duration_t{1, 0}) == DDS_RETCODE_OK;
 }
@@ -97,8 +106,9 @@ bool RecipesAcknowledged(ChocolateRecipeDataWriter *writer) {
   WriteConsoleLine(FeederReadyLine(recipes));
 
   bool acknowledged = false;
+  bool republished = false;
   for (;;) {
-    if (!acknowledged && RecipesAcknowledged(recipeWriter)) {
+    if (!acknowledged && RecipesAcknowledged(recipeWriter, recipes, republished)) {
       acknowledged = true;
       WriteConsoleLine(FeederAcknowledgedLine(kStations));
     }
