@@ -366,8 +366,10 @@ PRESWriterHistoryDriver *PRESWriterHistoryDriver_new(
   } else if (typePlugin->getBufferFnc != nullptr && typePlugin->returnBufferFnc != nullptr) {
     l.allocator.newAllocator = PRESWriterHistoryDriver_createTypePluginPool;
     l.allocator.deleteAllocator = nullptr;
-    l.allocator.getBuffer = [](void *handle, REDABuffer *buffer, uint16_t encapsulationId, int32_t) -> int {
+    l.allocator.getBuffer = [](void *handle, REDABuffer *buffer, uint16_t encapsulationId, int32_t size) -> int {
       auto *d = static_cast<PRESWriterHistoryDriver *>(handle);
+      // Without a sample the plug-in sizes the buffer by its length: the size the history asks for.
+      buffer->length = size;
       return d->_typePlugin->getBufferFnc(d->_endpointData, buffer, encapsulationId, nullptr);
     };
     l.allocator.returnBuffer = [](void *handle, REDABuffer *buffer, uint16_t encapsulationId) {

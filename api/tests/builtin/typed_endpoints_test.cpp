@@ -403,6 +403,27 @@ TEST_F(TypedEndpointsTest, ServiceRequestEndpointsWithTheDefaultQosAreMadeAndHas
   EXPECT_EQ(std::memcmp(handle.keyHash, digest, 16), 0);
   const DDS_InstanceHandle_t found = DDS_ServiceRequestDataWriter_lookup_instance(writer, &request);
   EXPECT_EQ(std::memcmp(&found, &handle, sizeof handle), 0);
+  // A request with a body is written into the writer's default pool and reaches the reader whole
+  // (its buffer comes from the size the history asks for: a sample of unbounded size has none of
+  // its own).
+  const DDS_Octet body[3] = {0xB0, 0xD1, 0xE5};
+  ASSERT_TRUE(DDS_OctetSeq_from_array(&request.request_body, body, 3));
+  ASSERT_EQ(DDS_ServiceRequestDataWriter_write(writer, &request, &handle), DDS_RETCODE_OK) << log.text();
+  DDS_ServiceRequestSeq taken;
+  DDS_SampleInfoSeq infos;
+  DDS_ReturnCode_t took = DDS_RETCODE_NO_DATA;
+  for (int i = 0; i < 1000 && took == DDS_RETCODE_NO_DATA; ++i) {
+    took = DDS_ServiceRequestDataReader_take(reader, &taken, &infos, DDS_LENGTH_UNLIMITED, kAny, kAny, kAny);
+    if (took == DDS_RETCODE_NO_DATA) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(took, DDS_RETCODE_OK);
+  ASSERT_EQ(DDS_ServiceRequestSeq_get_length(&taken), 1);
+  DDS_ServiceRequest *got = DDS_ServiceRequestSeq_get_reference(&taken, 0);
+  EXPECT_EQ(got->service_id, 1);
+  EXPECT_EQ(std::memcmp(got->instance_id.value, request.instance_id.value, 16), 0);
+  ASSERT_EQ(DDS_OctetSeq_get_length(&got->request_body), 3);
+  EXPECT_EQ(std::memcmp(DDS_OctetSeq_get_contiguous_buffer(&got->request_body), body, 3), 0);
+  EXPECT_EQ(DDS_ServiceRequestDataReader_return_loan(reader, &taken, &infos), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_ServiceRequestDataWriter_unregister_instance(writer, &request, &handle), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, untypedWriter), DDS_RETCODE_OK);
   EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, untypedReader), DDS_RETCODE_OK);

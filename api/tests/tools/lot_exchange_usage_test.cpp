@@ -129,11 +129,14 @@ TEST(LotExchangeUsageTest, BoundsAreAccepted) {
   if (!inPrivateNamespace()) {
     GTEST_SKIP() << "a run opens domain ports of the host; this runs only in the tests' private namespace";
   }
+  // Each run on a domain of its own, which no other test of this file uses: a run's last datagrams
+  // can still wait in the shared-memory queue of a port the next run of the same domain opens,
+  // which would then find the ended one.
   for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"232", "sub", "1", "1"}, std::vector<std::string>{"232", "pub", "100000", "1"},
-        std::vector<std::string>{"232", "pub", "1", "1", "--deadline-ms", "3600000", "--transient-local", "--late",
+       {std::vector<std::string>{"232", "sub", "1", "1"}, std::vector<std::string>{"225", "pub", "100000", "1"},
+        std::vector<std::string>{"224", "pub", "1", "1", "--deadline-ms", "3600000", "--transient-local", "--late",
                                  "--octets", "1"},
-        std::vector<std::string>{"232", "sub", "1", "1", "--deadline-ms", "1", "--octets", "65537"}}) {
+        std::vector<std::string>{"223", "sub", "1", "1", "--deadline-ms", "1", "--octets", "65537"}}) {
     const ProgramRun r = runLotExchange(args);
     EXPECT_EQ(r.status, 1) << args[0] << " " << args[1] << "\n" << r.output;
     EXPECT_EQ(r.output.find("usage:"), std::string::npos) << r.output;
@@ -151,7 +154,8 @@ TEST(LotExchangeUsageTest, DiscoverWaitsForTheOthers) {
   ProgramRun alone = runLotExchange({"228", "discover", "1", "1"});
   EXPECT_EQ(alone.status, 0) << alone.output;
   EXPECT_NE(alone.output.find("discovered 0 participants after "), std::string::npos) << alone.output;
-  ProgramRun missing = runLotExchange({"228", "discover", "2", "1"});
+  // Not the domain the run before used (its last announcements can wait in a shared-memory queue).
+  ProgramRun missing = runLotExchange({"226", "discover", "2", "1"});
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_NE(missing.output.find("discovered 0 of 1 participants in time"), std::string::npos) << missing.output;
 
