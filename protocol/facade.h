@@ -158,7 +158,8 @@ struct COMMENDActiveFacade : COMMENDFacade {
   int32_t threadCount;                     // threads of the facade that run
   // Given whenever one of the two counts changes: the shutdown waits on it, so that it goes on as
   // soon as the threads and parts have stopped. shutdownWaitTimeouts counts the waits that the
-  // poll period ended instead (a part that never reports, or a database cleanup that was due).
+  // poll period ended instead (a part that never reports); while it waits the shutdown wakes the
+  // database cleanup again, so that a pass that found nothing removable yet is soon run once more.
   QEXOsapiSemaphore *countChanged;
   std::atomic<int32_t> shutdownWaitTimeouts;
   // Receive threads more than the receive resources, after entry ports went: that many threads
