@@ -1,17 +1,18 @@
 # Shared by scripts/run and scripts/test. Source it from the repository root.
 
 # What the normal build and scripts/run's main job need (scripts/run; scripts.packages checks it
-# against the build), and what all builds and tests need (scripts/test). The main job's run-time
-# needs: the ODBC driver manager (unixodbc, whose interface headers are unixodbc-dev), the SQLite
-# ODBC driver and the sqlite3 shell of milestone M5, and ip for the private namespace (iproute2).
-# For the tests: tshark (with dumpcap) reads the captured traffic of the protocol tests, nftables
-# drops a share of datagrams in the loss tests, and the independent DDS implementations
+# against the build), and what all builds and tests need (scripts/test). The main job, the
+# production line, needs at run time the ODBC driver manager (unixodbc, whose interface headers
+# are unixodbc-dev) and ip for the private namespace (iproute2). For the tests: the SQLite ODBC
+# driver and the sqlite3 shell serve the durable-history tests and milestone M5, tshark (with
+# dumpcap) reads the captured traffic of the protocol tests, nftables drops a share of datagrams
+# in the loss tests, and the independent DDS implementations
 # (cyclonedds-tools brings ddsperf; cyclonedds-dev and libfastrtps-dev build the peer programs of
 # the interoperability tests) are wire peers and benchmark baselines.
 KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
-  libexpat1-dev unixodbc unixodbc-dev libsqliteodbc sqlite3 iproute2)
-KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev postgresql odbc-postgresql tshark
-  nftables cyclonedds-tools cyclonedds-dev libfastrtps-dev)
+  libexpat1-dev unixodbc unixodbc-dev iproute2)
+KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" libsqliteodbc sqlite3 clang-14 libclang-rt-14-dev postgresql
+  odbc-postgresql tshark nftables cyclonedds-tools cyclonedds-dev libfastrtps-dev)
 # The independent DDS implementations' development packages: the test peers and benchmark
 # baselines that use them are built only where CMake finds them; the normal build never needs them.
 KORVANE_PEER_PACKAGES=(libfastrtps-dev cyclonedds-dev)

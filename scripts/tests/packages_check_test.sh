@@ -6,7 +6,7 @@
 #   - without unixodbc-dev: fails and names unixodbc-dev;
 #   - with it: passes, the peer test left out (cyclonedds-dev is in no list it is given);
 #   - the peer program counted as a library of the middleware: fails and names cyclonedds-dev;
-#   - without one of the main job's run-time packages (sqlite3): fails and names it.
+#   - without one of the main job's run-time packages (iproute2): fails and names it.
 # Skips (77) where the headers, dpkg or a Ninja build are not there.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -47,7 +47,7 @@ if ! cmake -S "$dir/src" -B "$dir/build" -G Ninja >"$dir/configure.log" 2>&1 ||
 fi
 
 base="build-essential cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev unixodbc"
-runtime="libsqliteodbc sqlite3 iproute2"
+runtime="iproute2"
 failed=0
 # check NAME EXPECTED_STATUS "PACKAGES" "LIBRARY TARGETS" [TEXT THE OUTPUT MUST HOLD] [TEXT IT MUST NOT HOLD]
 check() {
@@ -77,6 +77,6 @@ check "with the package in the list the build passes, the peer test left out" 0 
 check "the same header in a library of the middleware is named" 1 "$base unixodbc-dev $runtime" \
   "korvane_demo demo_peer_test" "FAIL: package cyclonedds-dev is needed"
 check "a run-time package of the main job must be in the list by name" 1 \
-  "$base unixodbc-dev libsqliteodbc iproute2" korvane_demo \
-  "FAIL: package sqlite3 is needed by scripts/run's main job"
+  "$base unixodbc-dev" korvane_demo \
+  "FAIL: package iproute2 is needed by scripts/run's main job"
 exit $failed

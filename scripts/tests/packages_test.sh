@@ -8,8 +8,8 @@
 # Debian package that owns them (one dpkg -S call for all of them); each such package must be in
 # the list or be pulled in by it (apt-cache depends --recurse --installed, hard dependencies only:
 # a machine that installs no recommended packages gets those too). The main job's run-time needs
-# (the sqlite3 shell and the SQLite ODBC driver of M5, unixODBC's driver manager and odbcinst, ip
-# for the private namespace) must be in the list by name: nothing in the build shows them.
+# (the production line: unixODBC's driver manager, which the history layer loads, and ip for the
+# private namespace) must be in the list by name: nothing in the build shows them.
 #
 # The targets built only where CMake finds an independent DDS implementation (KORVANE_PEER_PACKAGES:
 # test peers and benchmark baselines) are no part of what the normal build needs: a target other
@@ -50,7 +50,7 @@ else
   checked=("${KORVANE_BUILD_PACKAGES[@]}")
 fi
 # What scripts/run's main job runs or loads beside the build's own programs.
-run_time_needs=(sqlite3 libsqliteodbc unixodbc iproute2)
+run_time_needs=(unixodbc iproute2)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/packages_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
