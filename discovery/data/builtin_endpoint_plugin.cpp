@@ -39,8 +39,12 @@ int DISCBuiltinEndpointPlugin_createTypeObjectFactory(QEXCdrTypeObjectFactory **
                                                       int32_t deserializedThreshold,
                                                       const REDAFastBufferPoolProperty *growth, const char *method) {
   if (maxDeserialized == 0 || deserializedThreshold == 0) return 1;
+  // Its pool of TypeObject buffers grows as remote endpoints bring TypeObjects.
+  REDAFastBufferPoolProperty property = *growth;
+  property.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(
+      property.growth, deserializedThreshold > 0 ? deserializedThreshold : maxDeserialized);
   *factory = QEXCdrTypeObjectFactory_new(maxSerialized, maxDeserialized, serializedThreshold, deserializedThreshold,
-                                         growth);
+                                         &property);
   if (*factory == nullptr) {
     DISC_logError(SUB, method, &QEX_LOG_CREATION_FAILURE_s, "type object factory");
     return 0;
