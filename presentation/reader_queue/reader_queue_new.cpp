@@ -106,8 +106,7 @@ bool build(Queue *me, const PRESPsReaderQueueProperty *given, const PRESSampleIn
     if (g.initial < 1 || (g.maximal >= 0 && g.maximal < g.initial)) {
       return fail("infoPool");
     }
-    const REDAFastBufferPoolProperty property = {
-        REDAFastBufferPoolGrowthProperty_startOnDemand(g, static_cast<int32_t>(sizeof(PRESSampleInfo))), 0, 0, 0};
+    const REDAFastBufferPoolProperty property = {g, 0, 0, 0};
     // The hooks see every record the pool makes and finalizes, and only when they are set.
     me->_infoPool = REDAFastBufferPool_newWithNotification(
         static_cast<int32_t>(sizeof(PRESSampleInfo)), static_cast<int32_t>(alignof(PRESSampleInfo)),
