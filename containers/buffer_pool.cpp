@@ -98,6 +98,23 @@ int32_t REDAFastBufferPool_computeNextGrowth(const REDAFastBufferPool *pool, int
   return static_cast<int32_t>(remaining < (3 * step) / 2 ? remaining : step);
 }
 
+REDAFastBufferPoolGrowthProperty REDAFastBufferPoolGrowthProperty_startOnDemand(
+    const REDAFastBufferPoolGrowthProperty &growth, int32_t bufferSize) {
+  REDAFastBufferPoolGrowthProperty result = growth;
+  // A growth the pool refuses (an initial count above the maximal one) stays as it is, so that the
+  // creation still fails where it did; so does one without an increment, whose initial count the
+  // pool requires to be its maximal one.
+  if (growth.increment == 0 || (growth.maximal >= 0 && growth.initial > growth.maximal)) {
+    return result;
+  }
+  const int32_t fit = bufferSize > 0 ? REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES / bufferSize : 0;
+  const int32_t cap = fit < 1 ? 1 : fit;
+  if (result.initial > cap) {
+    result.initial = cap;
+  }
+  return result;
+}
+
 int REDAFastBufferPool_growEmptyPoolEA(REDAFastBufferPool *pool) {
   const char *const METHOD_NAME = "REDAFastBufferPool_growEmptyPoolEA";
   QEXLog_precondition(REDALog_g_module, SUB, METHOD_NAME, pool==((void *)0), return 0);

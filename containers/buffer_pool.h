@@ -84,6 +84,17 @@ int REDAFastBufferPool_growEmptyPoolEA(REDAFastBufferPool *pool);
 int32_t REDAFastBufferPool_computeNextGrowth(const REDAFastBufferPool *pool, int32_t justAdded);
 void REDAFastBufferPoolInfo_display(const REDAFastBufferPoolInfo *info);
 
+// What a pool that its owner lets start small makes at its creation: at most this many bytes of
+// buffers (and always one buffer); the rest comes block by block as the pool is used.
+constexpr int32_t REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES = 4096;
+// growth with its initial count cut to the buffers of bufferSize bytes that fit in
+// REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES (at least one) when the pool grows past that count
+// (a non-zero increment); a growth without an increment keeps its initial count, and so does a
+// growth the pool refuses (an initial count above the maximal one). The maximal count and the
+// increment stay as they are, so the pool reaches the same limit.
+REDAFastBufferPoolGrowthProperty REDAFastBufferPoolGrowthProperty_startOnDemand(
+    const REDAFastBufferPoolGrowthProperty &growth, int32_t bufferSize);
+
 REDAFastBufferPoolSet *REDAFastBufferPoolSet_new(int32_t poolCount, const int32_t *bufferSizes,
                                                  int32_t bufferAlignment,
                                                  const REDAFastBufferPoolProperty *propertyIn);

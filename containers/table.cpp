@@ -103,7 +103,9 @@ int REDARecordAllocatorDefault_initPool(REDATable *table, const REDAFastBufferPo
   table->_readWriteAreaOffset = static_cast<int32_t>(readWriteOffset);
 
   REDAFastBufferPoolProperty property = {};
-  property.growth = *growthProperty;
+  // A table grows without limit, so its records come on demand: the initial count asked for (often
+  // a per-peer allocation sized for many peers) is preallocated only as far as one page goes.
+  property.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(*growthProperty, static_cast<int32_t>(recordSize));
   property.multiThreadedAccess = 0;  // the table's area serialises every use
   property.zeroBufferContent = 0;
   property.unlimitedGrowth = 1;

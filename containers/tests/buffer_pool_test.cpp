@@ -73,6 +73,53 @@ TEST(FastBufferPoolTest, GrowthFollowsTheProperty) {
   }
 }
 
+// A pool let to start small makes one page of buffers at its creation and still grows to the
+// same limit, refusing exactly where the full preallocation would have; a pool that cannot grow
+// keeps what it was given.
+TEST(FastBufferPoolTest, StartingOnDemandCutsOnlyTheInitialCountOfAGrowablePool) {
+  struct Case {
+    REDAFastBufferPoolGrowthProperty growth;
+    int32_t bufferSize;
+    int32_t initial;  // expected initial count
+  };
+  const Case cases[] = {
+      {{64, -1, -1}, 1984, 2},    // doubling, large records: two fit in a page
+      {{128, -1, -1}, 312, 13},   // doubling, small records
+      {{16, 512, -1}, 32032, 1},  // a buffer larger than a page: one
+      {{8, -1, -1}, 16, 8},       // already below a page's worth: unchanged
+      {{64, 100, 5}, 1024, 4},    // a positive increment grows as well
+      {{64, 64, 0}, 1024, 64},    // no increment: the pool needs all of them at once
+      {{1, -1, -1}, 1 << 20, 1},
+      {{8, 2, -1}, 32032, 8},  // refused by the pool: left for it to refuse
+  };
+  for (const Case &c : cases) {
+    const REDAFastBufferPoolGrowthProperty g =
+        REDAFastBufferPoolGrowthProperty_startOnDemand(c.growth, c.bufferSize);
+    EXPECT_EQ(g.initial, c.initial) << c.growth.initial << " of " << c.bufferSize;
+    EXPECT_EQ(g.maximal, c.growth.maximal);
+    EXPECT_EQ(g.increment, c.growth.increment);
+  }
+  REDAFastBufferPoolProperty refused = property(8, 2, -1);
+  refused.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(refused.growth, 32032);
+  {
+    korvane::test::ContainersLogCapture log;
+    EXPECT_EQ(REDAFastBufferPool_new(32032, 8, &refused), nullptr) << "still refused";
+  }
+  // Grown on demand, the pool hands out its maximal count and refuses the next, as it did when it
+  // started with all of them.
+  REDAFastBufferPoolProperty p = property(64, 100, -1);
+  p.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(p.growth, 1024);
+  REDAFastBufferPool *pool = REDAFastBufferPool_new(1024, 8, &p);
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(pool->_bufferCount, 4);
+  std::vector<void *> taken;
+  const std::vector<int32_t> counts = growthSequence(pool, 200, &taken);
+  EXPECT_EQ(taken.size(), 100u);
+  EXPECT_EQ(counts.back(), 0) << "refused past the maximal count";
+  for (void *b : taken) REDAFastBufferPool_returnBuffer(pool, b);
+  REDAFastBufferPool_delete(pool);
+}
+
 TEST(FastBufferPoolTest, BuffersAreAlignedAndHandedOutInAddressOrder) {
   const struct {
     int32_t size, alignment, spacing;

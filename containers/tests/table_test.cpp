@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "containers/buffer_pool.h"
+
 #include "containers/tests/database_fixture.h"
 
 namespace korvane::test {
@@ -38,6 +43,43 @@ TEST_F(TableTest, RecordLayoutFollowsTheTypesAlignment) {
     EXPECT_EQ(0, table->_readOnlyAreaOffset % c.roAlignment);
     EXPECT_GE(table->_readWriteAreaOffset, table->_readOnlyAreaOffset + c.roSize);
     EXPECT_EQ(0, table->_readWriteAreaOffset % c.rwAlignment);
+    REDATable_destroyUnused(table, worker_);
+  }
+}
+
+// A table asked for many initial records (a per-peer allocation) makes only a page of them at
+// creation and grows on demand, without limit, as records come.
+TEST_F(TableTest, RecordsBeyondAPageComeOnDemand) {
+  struct Case {
+    int rwSize;
+    int32_t initial;
+  };
+  const Case cases[] = {{2000, 64}, {300, 128}, {8, 16}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.initial << " records with a " << c.rwSize << "-byte area");
+    REDAOrderedDataType key, rw;
+    REDAOrderedDataType_define(&key, 4, 4, &REDAOrderedDataType_compareUInt, nullptr);
+    REDAOrderedDataType_define(&rw, c.rwSize, 8, &REDAOrderedDataType_compareUInt, nullptr);
+    REDAFastBufferPoolGrowthProperty growth = {c.initial, -1, -1};
+    REDATable *table = REDATable_new("peers", &key, nullptr, &rw, nullptr, &database_->allocator, &growth,
+                                     database_->weakReferenceManager, tableEA_, adminEA_, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, worker_);
+    ASSERT_NE(nullptr, table);
+    const int32_t recordSize = table->_recordPool->_bufferSize;
+    const int32_t pageWorth = std::max(1, REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES / recordSize);
+    EXPECT_EQ(table->_recordPool->_bufferCount, std::min(c.initial, pageWorth));
+    EXPECT_EQ(table->_recordPool->_property.growth.maximal, -1);
+    EXPECT_EQ(table->_recordPool->_property.unlimitedGrowth, 1);
+    std::vector<void *> records;
+    for (int i = 0; i < 4 * c.initial; ++i) {
+      int failReason = -1;
+      void *r = table->_recordAllocator->getNewRecord(table->_recordPool, &failReason);
+      ASSERT_NE(nullptr, r) << i;
+      EXPECT_EQ(0, failReason);
+      records.push_back(r);
+    }
+    EXPECT_GE(table->_recordPool->_bufferCount, 4 * c.initial);
+    for (void *r : records) table->_recordAllocator->freeRecord(table->_recordPool, r);
     REDATable_destroyUnused(table, worker_);
   }
 }

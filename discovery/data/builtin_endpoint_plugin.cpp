@@ -24,8 +24,11 @@ int DISCBuiltinEndpointPlugin_createPools(const DISCBuiltinEndpointPlugin_PoolRe
   for (size_t i = 0; i < count; ++i) {
     const DISCBuiltinEndpointPlugin_PoolRequest &r = requests[i];
     if (!r.make) continue;
-    const REDAFastBufferPoolProperty doubled = DISCBuiltinTopicData_getDoublePoolProperty(growth);
-    *r.pool = DISCBuiltinTopicData_createPool(r.size, r.alignment, r.twoPerSample ? &doubled : growth, r.name, method);
+    // Sized for many remote endpoints, each pool makes a page of buffers at once and the rest as
+    // the endpoints are discovered, up to the same maximum.
+    REDAFastBufferPoolProperty property = r.twoPerSample ? DISCBuiltinTopicData_getDoublePoolProperty(growth) : *growth;
+    property.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(property.growth, r.size);
+    *r.pool = DISCBuiltinTopicData_createPool(r.size, r.alignment, &property, r.name, method);
     if (*r.pool == nullptr) return 0;
   }
   return 1;
@@ -36,8 +39,12 @@ int DISCBuiltinEndpointPlugin_createTypeObjectFactory(QEXCdrTypeObjectFactory **
                                                       int32_t deserializedThreshold,
                                                       const REDAFastBufferPoolProperty *growth, const char *method) {
   if (maxDeserialized == 0 || deserializedThreshold == 0) return 1;
+  // Its pool of TypeObject buffers grows as remote endpoints bring TypeObjects.
+  REDAFastBufferPoolProperty property = *growth;
+  property.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(
+      property.growth, deserializedThreshold > 0 ? deserializedThreshold : maxDeserialized);
   *factory = QEXCdrTypeObjectFactory_new(maxSerialized, maxDeserialized, serializedThreshold, deserializedThreshold,
-                                         growth);
+                                         &property);
   if (*factory == nullptr) {
     DISC_logError(SUB, method, &QEX_LOG_CREATION_FAILURE_s, "type object factory");
     return 0;

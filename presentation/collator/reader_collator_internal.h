@@ -937,13 +937,16 @@ void returnVirtualSampleCopies(PRESReaderQueueVirtualReader *virtualReader, int3
 }
 
 // A pool of buffers of size bytes with the growth given; null when the growth is not one a pool
-// takes (no initial buffer, a maximal below the initial count) or the pool cannot be made.
+// takes (no initial buffer, a maximal below the initial count) or the pool cannot be made. A pool
+// that grows preallocates only a page of its initial buffers and makes the rest as samples come;
+// its maximal count stays. (The sample-information pool is made apart and keeps its initial count.)
 inline REDAFastBufferPool *newPool(size_t size, size_t alignment, const REDAFastBufferPoolGrowthProperty &growth) {
   if (size > static_cast<size_t>(INT32_MAX) || growth.initial < 1 ||
       (growth.maximal >= 0 && growth.maximal < growth.initial)) {
     return nullptr;
   }
-  const REDAFastBufferPoolProperty property = {growth, 0, 0, 0};
+  const REDAFastBufferPoolProperty property = {
+      REDAFastBufferPoolGrowthProperty_startOnDemand(growth, static_cast<int32_t>(size)), 0, 0, 0};
   return REDAFastBufferPool_new(static_cast<int32_t>(size), static_cast<int32_t>(alignment), &property);
 }
 

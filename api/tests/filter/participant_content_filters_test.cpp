@@ -416,6 +416,15 @@ TEST_F(ParticipantContentFiltersTest, AFailedAllocationLeavesNoClassFlagOrRecord
         EXPECT_EQ(DDS_DomainParticipant_unregister_contentfilter(p, row.name), DDS_RETCODE_OK);
       }
     };
+    // The participant's tables make their records as they are used, and a removed record returns
+    // to its table's pool only at the database's next cleanup: registrations and removals made
+    // first grow the pools as far as the sweep below will ask (as far as the per-peer initial
+    // counts, 64, would have preallocated), so that each attempt allocates only what a
+    // registration itself takes.
+    for (int warm = 0; warm < 64; ++warm) {
+      EXPECT_EQ(row.call(p, &qos_, &user), DDS_RETCODE_OK);
+      undo();
+    }
     const int64_t count = countAllocations([&] { EXPECT_EQ(row.call(p, &qos_, &user), DDS_RETCODE_OK); });
     undo();
     ASSERT_GT(count, 0);

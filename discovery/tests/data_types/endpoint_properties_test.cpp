@@ -1,6 +1,11 @@
 // The limit properties of the discovery endpoints and the topic names applications may not use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "containers/buffer_pool.h"
+
 #include "discovery/tests/fixtures/discovery_fixture.h"
 
 using namespace disctest;
@@ -105,6 +110,37 @@ TEST(DiscoveryEndpointProperties, AttachReadsTheLimits) {
   EXPECT_EQ(256, REDAFastBufferPool_getBufferSize(rp->contentFilterPool));
   EXPECT_NE(nullptr, rp->typeObjectFactory);
   EXPECT_EQ(8192, rp->typeObjectMaxDeserializedLength);
+}
+
+// The pools of an endpoint sized for many remote endpoints make a page of buffers at once and the
+// rest as they are discovered, up to the endpoint's maximum of samples.
+TEST(DiscoveryEndpointProperties, PoolsStartWithAPageAndGrowToTheMaximum) {
+  constexpr int32_t kInitial = 256;
+  constexpr int32_t kMax = 400;
+  Endpoint subscriptions(subscriptionPlugin(), endpointLimits(PRES_TYPEPLUGIN_ENDPOINT_READER, 8192),
+                         PRES_TYPEPLUGIN_ENDPOINT_READER, kInitial, kMax);
+  const auto *rp = static_cast<DISCBuiltinTopicSubscriptionDataPluginEndpointData *>(subscriptions.data())->pool;
+  ASSERT_NE(nullptr, rp->typeObjectFactory);
+  for (REDAFastBufferPool *pool : {rp->parameterPool, rp->topicNamePool, rp->partitionPool, rp->contentFilterPool,
+                                   rp->typeCodePool, rp->typeObjectFactory->_allocator}) {
+    ASSERT_NE(nullptr, pool);
+    REDAFastBufferPoolInfo info{};
+    REDAFastBufferPool_getInfo(pool, &info);
+    EXPECT_LT(info.bufferCount, kInitial) << info.bufferSize << "-byte buffers";
+    EXPECT_LE(static_cast<int64_t>(info.bufferCount) * info.bufferSize,
+              std::max<int64_t>(REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES, info.bufferSize));
+    EXPECT_EQ(kMax, info.maximalCount) << info.bufferSize << "-byte buffers";
+  }
+  // The maximum holds: the TypeObject pool hands out kMax buffers and refuses the next.
+  REDAFastBufferPool *objects = rp->typeObjectFactory->_allocator;
+  std::vector<void *> taken;
+  for (int32_t i = 0; i < kMax; ++i) {
+    void *b = REDAFastBufferPool_getBuffer(objects);
+    ASSERT_NE(nullptr, b) << i;
+    taken.push_back(b);
+  }
+  EXPECT_EQ(nullptr, REDAFastBufferPool_getBuffer(objects));
+  for (void *b : taken) REDAFastBufferPool_returnBuffer(objects, b);
 }
 
 TEST(DiscoveryEndpointProperties, ReservedTopicNames) {

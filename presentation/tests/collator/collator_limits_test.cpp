@@ -302,6 +302,44 @@ TEST_F(CollatorLimits, ABatchThatCanNeverFitIsLoggedOncePerWriter) {
   EXPECT_EQ(1, log.count("given up after reception")) << log.text();
 }
 
+// Initial counts sized for a busy reader are preallocated only a page deep: the pools of entries
+// and samples start small and grow as samples come, and max_samples still refuses exactly the
+// sample beyond it. The sample information, which loans take on the application's thread, stays
+// made at creation.
+TEST_F(CollatorLimits, LargeInitialCountsArePreallocatedAPageDeepAndTheLimitHolds) {
+  constexpr int32_t kMax = 300;
+  PRESCstReaderCollatorRemoteWriterQueue *writers[3] = {};
+  makeWithLimit(
+      [](PRESCstReaderCollatorProperty *p) {
+        p->sampleCount = {256, kMax, -1};
+        p->infoCount = {256, -1, -1};
+      },
+      true, writers);
+  if (HasFatalFailure()) return;
+  for (REDAFastBufferPool *pool : {collator_->_entryPool, collator_->_samplePool}) {
+    REDAFastBufferPoolInfo info{};
+    REDAFastBufferPool_getInfo(pool, &info);
+    say("%d-byte buffers: %d made at creation", info.bufferSize, info.bufferCount);
+    EXPECT_LE(static_cast<int64_t>(info.bufferCount) * info.bufferSize,
+              std::max<int64_t>(REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES, info.bufferSize));
+    EXPECT_LT(info.bufferCount, 256);
+  }
+  REDAFastBufferPoolInfo infos{};
+  REDAFastBufferPool_getInfo(collator_->_infoPool, &infos);
+  EXPECT_GE(infos.bufferCount, 256);
+  for (int64_t sn = 1; sn <= kMax; ++sn) {
+    const StoreOutcome o = write(writers[1], data(sn, static_cast<uint8_t>(sn % 7), static_cast<int32_t>(sn)));
+    ASSERT_EQ(o.rejectedCount, 0) << sn;
+  }
+  EXPECT_EQ(collator_->_sampleCount, kMax);
+  const StoreOutcome over = write(writers[1], data(kMax + 1, 1, 99), 0, -1);
+  EXPECT_EQ(over.rejectedCount, 1);
+  EXPECT_EQ(over.rejectedReason, PRES_SAMPLE_REJECTED_BY_SAMPLES_LIMIT);
+  size_t taken = 0;
+  for (int reads = 0; reads < 10; ++reads) taken += valuesOf(takeAll()).size();
+  EXPECT_EQ(taken, static_cast<size_t>(kMax)) << "every stored sample is taken, a read at a time";
+}
+
 // Large legal limits: the products and sums that size the pools are computed in 64 bits; a
 // maximum that passes 32 bits is unlimited, an initial count that does too fails creation cleanly.
 TEST_F(CollatorLimits, PoolSizesFromLargeLegalLimitsDoNotOverflow) {

@@ -3,6 +3,7 @@
 // that gives back every block (or none, with a loan out).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -154,7 +155,11 @@ TEST_F(ReaderQueueNewTest, AnyKeyKindIsAccepted) {
   // A null property is the built-in default.
   ASSERT_TRUE(queue_ = PRESPsReaderQueue_new(nullptr, nullptr, nullptr, &type_.plugin, type_.endpointData(),
                                              &manual_.base, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
-  EXPECT_EQ(32, REDAFastBufferPool_getProperty(q()._entryPool)->growth.initial);
+  EXPECT_EQ(32, q()._property.sampleCount.initial);
+  // The entry pool makes a page of those at once and the rest on demand.
+  const int32_t entrySize = REDAFastBufferPool_getBufferSize(q()._entryPool);
+  EXPECT_EQ(std::min(32, std::max(1, REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES / entrySize)),
+            REDAFastBufferPool_getProperty(q()._entryPool)->growth.initial);
   EXPECT_EQ(-1, q()._maxSamples);
   EXPECT_STREQ("unknown", q()._property.topicName);
   PRESPsReaderQueue_delete(queue_);
