@@ -53,6 +53,7 @@
 #include "apps/common/communicator.h"
 #include "apps/generated/chocolate_factory_support.h"
 #include "apps/ordovant/ordovant_lots.h"
+#include "testsupport/child_status.h"
 
 extern char **environ;
 
@@ -188,17 +189,7 @@ class Child {
   const std::string &name() const { return name_; }
   bool started() const { return pid_ > 0; }
 
-  bool running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      pid_ = -1;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return false;
-    }
-    return r == 0;
-  }
+  bool running() { return korvane::test::childRuns(&pid_, &status_); }
 
   std::string output() const {
     std::ifstream in(output_);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/child_status.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -87,7 +89,7 @@ ProgramRun RunProgram(const std::vector<std::string> &arguments, const std::stri
   }
   close(fds[0]);
   EXPECT_EQ(!stopLine.empty(), killed) << "only a running station is stopped from outside";
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  run.status = korvane::test::shellStatus(wstatus);
   return run;
 }
 

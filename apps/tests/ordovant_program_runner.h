@@ -18,6 +18,8 @@
 #include <system_error>
 #include <vector>
 
+#include "testsupport/child_status.h"
+
 namespace apps_test {
 
 // A temporary directory holding a copy of the source tree's src/ and the run directory r/a/b
@@ -147,19 +149,7 @@ class ProgramRun {
   }
 
   // True while the program runs.
-  bool running() {
-    if (pid_ <= 0) {
-      return false;
-    }
-    int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      pid_ = -1;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return false;
-    }
-    return r == 0;
-  }
+  bool running() { return korvane::test::childRuns(&pid_, &status_); }
 
   void stop() {
     if (pid_ <= 0) {
@@ -214,7 +204,7 @@ class ProgramRun {
     }
     int status = 0;
     if (waitpid(pid_, &status, 0) == pid_) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = korvane::test::shellStatus(status);
     }
     pid_ = -1;
     return status_;

@@ -190,7 +190,7 @@ inline int StopLineChild(pid_t pid, int graceMs) {
   if (r != pid) {
     return -1;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return korvane::test::shellStatus(status);
 }
 
 class ProductionLine {
