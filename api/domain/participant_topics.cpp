@@ -49,6 +49,7 @@ const QEXLogMessage NOT_ENABLED = {msg(0x0C), "not enabled\n"};
 const QEXLogMessage LOCK_ENTITY_FAILED = {msg(0x0D), "ERROR: failed to lock entity\n"};
 const QEXLogMessage UNLOCK_ENTITY_FAILED = {msg(0x0E), "ERROR: failed to unlock entity\n"};
 const QEXLogMessage WORKER_EA_s = {msg(0x0F), "worker %s !EA\n"};
+const QEXLogMessage TOPIC_NAME_IN_USE_s = {msg(0x10), "ERROR: topic name in use: %s\n"};
 
 // The monitoring listener's topic slots.
 constexpr int kMonitoringTopicCreated = 3;
@@ -236,6 +237,13 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
   if (!DDS_DomainParticipant_is_operation_legalI(self, DDS_DomainParticipant_get_topic_exclusive_areaI(self),
                                                  DDS_BOOLEAN_TRUE, nullptr, worker)) {
     DDSLog_error(SUB, METHOD, &ILLEGAL_OPERATION);
+    return nullptr;
+  }
+  // A topic description's name is its own within the participant: one a content-filtered topic
+  // holds is refused, as a content-filtered topic is refused a topic's name.
+  PRESParticipant *presentation = DDS_DomainParticipant_get_presentation_participantI(self);
+  if (presentation != nullptr && PRESParticipant_lookupContentFilteredTopic(presentation, topic_name, worker) != nullptr) {
+    DDSLog_error(SUB, METHOD, &TOPIC_NAME_IN_USE_s, topic_name);
     return nullptr;
   }
   if (!DDS_DomainParticipant_checkCreateTopic(self, topic_name, qos)) {

@@ -175,7 +175,8 @@ TEST(FilterParameterBlockTest, HoldsThePointersThenTheTextsAlignedForPointers) {
 
 // A content-filtered topic's name is one of the participant's topic descriptions: empty, or
 // already held by a topic (its related one, another, or one of the built-in ones) or by another
-// content-filtered topic, it is refused, in both forms of creation, and nothing is made.
+// content-filtered topic, it is refused, in both forms of creation, and nothing is made; nor is a
+// topic made under a content-filtered topic's name.
 TEST_F(ContentFilteredTopicTest, ANameThatIsEmptyOrInUseIsRefused) {
   ASSERT_NE(create("First", "key = 'a'", {}), nullptr);
   ASSERT_NE(DDS_DomainParticipant_lookup_topicdescription(participant_, "DCPSParticipant"), nullptr);
@@ -214,6 +215,21 @@ TEST_F(ContentFilteredTopicTest, ANameThatIsEmptyOrInUseIsRefused) {
   EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(participant_, kKeyedTopic),
             DDS_Topic_as_topicdescription(keyedTopic_));
   EXPECT_NE(create("Second", "key = 'b'", {}), nullptr) << "a free name is taken";
+  // Nor does a topic take a content-filtered topic's name.
+  {
+    ApiLogCapture log;
+    const char *typeName = DDS_TopicDescription_get_type_name(DDS_Topic_as_topicdescription(keyedTopic_));
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "First", typeName, &DDS_TOPIC_QOS_DEFAULT,
+                                                          nullptr, DDS_STATUS_MASK_NONE);
+    EXPECT_EQ(topic, nullptr);
+    if (topic != nullptr) {
+      EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant_, topic), DDS_RETCODE_OK);
+    }
+    EXPECT_TRUE(log.contains("topic name in use: First")) << log.text();
+    DDS_TopicDescription *first = DDS_DomainParticipant_lookup_topicdescription(participant_, "First");
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(DDS_ContentFilteredTopic_narrow(first), nullptr) << "the name still leads to the filtered topic";
+  }
 }
 
 TEST_F(ContentFilteredTopicTest, RefusedChangesKeepTheExpressionAndParameters) {
