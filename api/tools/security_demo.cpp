@@ -377,12 +377,13 @@ KORVANE_CHILD_MODE(security_reader) {
 // A generic message on one of C's built-in writers (that road stamps no identity), with one data
 // holder of one property: a handshake step, or crypto tokens when step is null.
 void sendGenericMessage(DDS_DomainParticipant *c, bool volatileSecure, const char *classId, const DDS_GUID_t &source,
-                        const DDS_GUID_t &destination, const DDS_GUID_t &destinationEndpoint, const char *step) {
+                        const DDS_GUID_t &destination, const DDS_GUID_t &destinationEndpoint, const char *step,
+                        const DDS_GUID_t *sourceEndpoint = nullptr) {
   DDS_DataWriter *w = DDS_DomainParticipant_get_builtin_datawriterI(
       c, volatileSecure ? "DCPSParticipantVolatileMessageSecure" : "DCPSParticipantStatelessMessage",
       volatileSecure ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
   ASSERT_NE(w, nullptr);
-  writeForgedGenericMessage(w, classId, source, destination, destinationEndpoint, step);
+  writeForgedGenericMessage(w, classId, source, destination, destinationEndpoint, step, sourceEndpoint);
 }
 
 // The datagram of one DATA from C's stateless writer to A's stateless reader, built by the
@@ -437,10 +438,14 @@ void hostileSide() {
   const DDS_GUID_t aliceGuid = octetGuid(alice), bobGuid = octetGuid(bob), carolGuid = octetGuid(carol);
   const DDS_GUID_t noEndpoint{};
   const DDS_GUID_t missingEndpoint = octetGuid(alice, 0x00007702u);
+  // A writer of C's (a keyed user writer's object id) sending tokens to a reader A does not have.
+  const DDS_GUID_t carolWriter = octetGuid(carol, 0x00000102u), missingReader = octetGuid(alice, 0x00007707u);
   ASSERT_NO_FATAL_FAILURE(sendGenericMessage(c, false, "dds.sec.auth", carolGuid, aliceGuid, noEndpoint, "bogus"));
   ASSERT_NO_FATAL_FAILURE(sendGenericMessage(c, false, "dds.sec.auth", bobGuid, aliceGuid, noEndpoint, "final"));
   ASSERT_NO_FATAL_FAILURE(sendGenericMessage(c, true, "dds.sec.datawriter_crypto_tokens", carolGuid, aliceGuid,
                                              missingEndpoint, nullptr));
+  ASSERT_NO_FATAL_FAILURE(sendGenericMessage(c, true, "dds.sec.datawriter_crypto_tokens", carolGuid, aliceGuid,
+                                             missingReader, nullptr, &carolWriter));
   const std::vector<char> datagram = oversizedHolderCountDatagram(carol, alice);
   ASSERT_FALSE(datagram.empty()) << "the generator made no datagram";
   ASSERT_NO_FATAL_FAILURE(sendToLoopback(datagram, static_cast<uint16_t>(base + 10)));  // A: participant index 0
@@ -653,6 +658,8 @@ class SecurityDemo : public ::testing::Test {
         << text;
     EXPECT_TRUE(loggedAt(text, alice, carol,
                          "security: ignoring crypto tokens whose sender is neither a datawriter nor a datareader"))
+        << text;
+    EXPECT_TRUE(loggedAt(text, alice, carol, "security: destination endpoint of crypto tokens no longer exists"))
         << text;
     EXPECT_NE(text.find("for reader 0x000201C4: serialized sample cannot be read"), std::string::npos) << text;
     EXPECT_EQ(text.find("!precondition"), std::string::npos) << text;

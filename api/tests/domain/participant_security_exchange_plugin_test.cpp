@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -473,12 +475,13 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
     return false;
   };
   const auto send = [&](bool volatileSecure, const char *classId, const DDS_GUID_t &source,
-                        const DDS_GUID_t &destinationEndpoint, const char *step) {
+                        const DDS_GUID_t &destinationEndpoint, const char *step,
+                        const DDS_GUID_t *sourceEndpoint = nullptr) {
     DDS_DataWriter *w = DDS_Builtin_lookup_datawriterI(
         &carol->_builtin, volatileSecure ? "DCPSParticipantVolatileMessageSecure" : "DCPSParticipantStatelessMessage",
         volatileSecure ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
     ASSERT_NE(w, nullptr);
-    writeForgedGenericMessage(w, classId, source, aliceGuid, destinationEndpoint, step);
+    writeForgedGenericMessage(w, classId, source, aliceGuid, destinationEndpoint, step, sourceEndpoint);
   };
   // A raw datagram from carol's prefix to alice's stateless reader: a generic message whose data
   // holder count is 2^31, which no message of the datagram's size can hold.
@@ -504,6 +507,13 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
   ASSERT_NO_FATAL_FAILURE(send(false, "dds.sec.auth", carolGuid, noEndpoint, "bogus"));
   ASSERT_NO_FATAL_FAILURE(send(false, "dds.sec.auth", bobGuid, noEndpoint, "final"));
   ASSERT_NO_FATAL_FAILURE(send(true, "dds.sec.datawriter_crypto_tokens", carolGuid, missingEndpoint, nullptr));
+  // From one of carol's writers (a keyed user writer's object id) to a reader alice lacks.
+  DDS_GUID_t carolWriter = carolGuid, missingReader = aliceGuid;
+  const uint8_t writerId[4] = {0x00, 0x00, 0x01, 0x02}, readerId[4] = {0x00, 0x00, 0x77, 0x07};
+  std::memcpy(carolWriter.value + 12, writerId, 4);
+  std::memcpy(missingReader.value + 12, readerId, 4);
+  ASSERT_NO_FATAL_FAILURE(
+      send(true, "dds.sec.datawriter_crypto_tokens", carolGuid, missingReader, nullptr, &carolWriter));
   std::this_thread::sleep_for(std::chrono::seconds(1));
 
   EXPECT_EQ(seen(control_->authenticated), authenticatedBefore);
@@ -532,6 +542,8 @@ TEST_F(SecureExchangeTest, HostileGenericMessagesFromAnAuthenticatedPeerChangeNo
       << logText();
   EXPECT_TRUE(loggedAt(alice, carol,
                        "security: ignoring crypto tokens whose sender is neither a datawriter nor a datareader"))
+      << logText();
+  EXPECT_TRUE(loggedAt(alice, carol, "security: destination endpoint of crypto tokens no longer exists"))
       << logText();
   EXPECT_EQ(logText().find("!precondition"), std::string::npos) << logText();
   // The garbage handshake of carol, authenticated already, and the one whose source names bob are
