@@ -63,6 +63,15 @@ class Arguments {
   std::vector<const char *> pointers_;
 };
 
+// The arguments as a test's trace names a case of them: each in brackets, "[--num-lots][3]".
+inline std::string ArgumentsTrace(const std::vector<std::string> &arguments) {
+  std::string trace;
+  for (const std::string &a : arguments) {
+    trace += "[" + a + "]";
+  }
+  return trace;
+}
+
 inline std::string ReadFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -62,11 +62,7 @@ TEST(KeldraneCommandLine, Table) {
       {{"--controller-type", "1"}, "", true, 0, SUGAR_CONTROLLER, true},
   };
   for (const Case &c : cases) {
-    std::string name;
-    for (const std::string &a : c.arguments) {
-      name += "[" + a + "]";
-    }
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(apps_test::ArgumentsTrace(c.arguments));
     apps_test::Arguments arguments(c.arguments);
     apps_test::CapturedOutput out;
     const KeldraneCommandLine parsed = ParseKeldraneCommandLine(arguments.argc(), arguments.argv(), out.file());

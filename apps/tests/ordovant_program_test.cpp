@@ -61,11 +61,7 @@ TEST(OrdovantCommandLine, Table) {
       {{"--num-lots", "99999999999", "--time-between", "-99999999999"}, "", true, 0, INT_MAX, INT_MIN, true},
   };
   for (const Case &c : cases) {
-    std::string name;
-    for (const std::string &a : c.arguments) {
-      name += "[" + a + "]";
-    }
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(apps_test::ArgumentsTrace(c.arguments));
     apps_test::Arguments arguments(c.arguments);
     apps_test::CapturedOutput out;
     const OrdovantCommandLine parsed = ParseOrdovantCommandLine(arguments.argc(), arguments.argv(), out.file());

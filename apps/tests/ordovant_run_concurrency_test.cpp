@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/tests/app_test_output.h"
 #include "apps/tests/ordovant_program_runner.h"
 #include "testsupport/test_env.h"
 
@@ -65,11 +66,7 @@ TEST(OrdovantProgram, CommandLinesThatEndAtOnce) {
   apps_test::LineDirectory directory;
   ASSERT_TRUE(directory.valid());
   for (const Case &c : cases) {
-    std::string name;
-    for (const std::string &a : c.arguments) {
-      name += "[" + a + "]";
-    }
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(apps_test::ArgumentsTrace(c.arguments));
     apps_test::ProgramRun run(kProgram, c.arguments, directory.runDirectory());
     ASSERT_TRUE(run.started());
     EXPECT_EQ(run.waitExit(30s), c.status);

@@ -69,11 +69,7 @@ TEST(RecipeFeeder, CommandLineTable) {
       {{"--bogus"}, false, true, 0, 0},
   };
   for (const Case &c : cases) {
-    std::string name;
-    for (const std::string &a : c.arguments) {
-      name += "[" + a + "]";
-    }
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(apps_test::ArgumentsTrace(c.arguments));
     apps_test::Arguments arguments(c.arguments);
     const RecipeFeederCommandLine parsed = ParseRecipeFeederCommandLine(arguments.argc(), arguments.argv());
     EXPECT_EQ(parsed.ok, c.ok);

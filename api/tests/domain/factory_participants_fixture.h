@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "api/domain/domain_participant.h"
@@ -14,6 +16,7 @@
 #include "korvane/dds_entity.h"
 #include "korvane/dds_factory_qos.h"
 #include "korvane/dds_participant_qos.h"
+#include "korvane/dds_property_qos_policy.h"
 #include "testsupport/test_ports.h"
 
 namespace korvane::test {
@@ -46,6 +49,30 @@ class FactoryParticipantsTest : public ::testing::Test {
     return p;
   }
   static DDS_ReturnCode_t enable(DDS_DomainParticipant *p) { return DDS_Entity_enable(&p->_entity); }
+  // A participant made from qos_ with the given properties added (without built-in transports
+  // when builtinTransports is false): the participant, or null when creation fails.
+  DDS_DomainParticipant *createWith(const std::vector<std::pair<std::string, std::string>> &properties,
+                                    bool builtinTransports = true) {
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    EXPECT_EQ(DDS_DomainParticipantQos_copy(&qos, &qos_), DDS_RETCODE_OK);
+    if (!builtinTransports) qos.transport_builtin.mask = 0;
+    for (const auto &[name, value] : properties) {
+      EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, name.c_str(), value.c_str(), 0),
+                DDS_RETCODE_OK);
+    }
+    DDS_DomainParticipant *p =
+        DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    if (p != nullptr) participants_.push_back(p);
+    return p;
+  }
+  // The factory's participant count.
+  DDS_Long participantCount() {
+    DDS_Long n = -1;
+    EXPECT_EQ(DDS_DomainParticipantFactory_get_participant_count(factory_, &n), DDS_RETCODE_OK);
+    return n;
+  }
 
   uint32_t base_ = 0;
   DDS_DomainParticipantFactory *factory_ = nullptr;

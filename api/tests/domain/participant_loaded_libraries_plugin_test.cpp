@@ -52,27 +52,6 @@ class LoadedLibrariesTest : public FactoryParticipantsTest {
     if (HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(setFactoryAutoenable(factory_, true));
   }
-  // With builtinTransports false, the participant's only transport is what it loads.
-  DDS_DomainParticipant *createWith(const Properties &properties, bool builtinTransports = true) {
-    DDS_DomainParticipantQos qos;
-    DDS_DomainParticipantQos_initialize(&qos);
-    EXPECT_EQ(DDS_DomainParticipantQos_copy(&qos, &qos_), DDS_RETCODE_OK);
-    if (!builtinTransports) qos.transport_builtin.mask = 0;
-    for (const auto &[name, value] : properties) {
-      EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, name.c_str(), value.c_str(), 0),
-                DDS_RETCODE_OK);
-    }
-    DDS_DomainParticipant *p =
-        DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
-    DDS_DomainParticipantQos_finalize(&qos);
-    if (p != nullptr) participants_.push_back(p);
-    return p;
-  }
-  DDS_Long count() {
-    DDS_Long n = -1;
-    EXPECT_EQ(DDS_DomainParticipantFactory_get_participant_count(factory_, &n), DDS_RETCODE_OK);
-    return n;
-  }
 };
 
 // The relay from its library, the participant's only transport, is registered under its entry's
@@ -122,7 +101,7 @@ TEST_F(LoadedLibrariesTest, EachWayTheTransportLoadingFailsMakesCreationFail) {
         {"dds.transport.relay.fail", "1"}},
        {"!create"}},
   };
-  const DDS_Long before = count();
+  const DDS_Long before = participantCount();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Properties properties = c.properties;
@@ -131,7 +110,7 @@ TEST_F(LoadedLibrariesTest, EachWayTheTransportLoadingFailsMakesCreationFail) {
     const std::string text = loggedDuring([&] { p = createWith(properties); });
     EXPECT_EQ(p, nullptr);
     for (const char *line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    EXPECT_EQ(count(), before);
+    EXPECT_EQ(participantCount(), before);
     EXPECT_FALSE(libraryMapped("libkorvane_test_relay_transport.so"));
   }
 }
@@ -257,7 +236,7 @@ TEST_F(LoadedLibraryTableTest, EachFailedLoadingFailsCreationAndLeavesNothingBeh
   }
   const int threads = threadCountSettledAt(threadCount());
   ASSERT_GT(threads, 0);
-  const DDS_Long before = count();
+  const DDS_Long before = participantCount();
 
   struct Case {
     const char *what;
@@ -295,7 +274,7 @@ TEST_F(LoadedLibraryTableTest, EachFailedLoadingFailsCreationAndLeavesNothingBeh
           loggedDuring([&] { p = c.fromDocument ? createFromDocument(c.properties) : createWith(c.properties); });
       EXPECT_EQ(p, nullptr);
       for (const std::string &line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-      EXPECT_EQ(count(), before);
+      EXPECT_EQ(participantCount(), before);
       EXPECT_EQ(threadCountSettledAt(threads), threads) << "a thread remains";
       EXPECT_FALSE(libraryMapped(l.mapped));
     }

@@ -203,29 +203,7 @@ TEST_F(MonitoringTest, WithoutTheLibraryPropertyNothingIsLoaded) {
 
 // Every way the load fails: creation returns null after the line of what failed, the factory holds
 // no participant, and the library is not left mapped.
-class MonitoringLoadFailure : public FactoryParticipantsTest {
- protected:
-  // Creation from qos_ with the given properties: the participant or null.
-  DDS_DomainParticipant *createWith(const std::vector<std::pair<std::string, std::string>> &properties) {
-    DDS_DomainParticipantQos qos;
-    DDS_DomainParticipantQos_initialize(&qos);
-    EXPECT_EQ(DDS_DomainParticipantQos_copy(&qos, &qos_), DDS_RETCODE_OK);
-    for (const auto &[name, value] : properties) {
-      EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, name.c_str(), value.c_str(), 0),
-                DDS_RETCODE_OK);
-    }
-    DDS_DomainParticipant *p =
-        DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
-    DDS_DomainParticipantQos_finalize(&qos);
-    if (p != nullptr) participants_.push_back(p);
-    return p;
-  }
-  DDS_Long count() {
-    DDS_Long n = -1;
-    EXPECT_EQ(DDS_DomainParticipantFactory_get_participant_count(factory_, &n), DDS_RETCODE_OK);
-    return n;
-  }
-};
+using MonitoringLoadFailure = FactoryParticipantsTest;
 
 TEST_F(MonitoringLoadFailure, EachMissingPieceFailsCreationAndLeavesNothingLoaded) {
   const std::string notShared = ::testing::TempDir() + "/korvane_monitoring_not_shared.so";
@@ -253,12 +231,12 @@ TEST_F(MonitoringLoadFailure, EachMissingPieceFailsCreationAndLeavesNothingLoade
       {"zero address", {{"qex.monitor.library", "y"}, {"qex.monitor.create_function_ptr", "0"}},
        "ERROR: Failed to get create function"},
   };
-  const DDS_Long before = count();
+  const DDS_Long before = participantCount();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = loggedDuring([&] { EXPECT_EQ(createWith(c.properties), nullptr); });
     EXPECT_NE(text.find(c.line), std::string::npos) << text;
-    EXPECT_EQ(count(), before);
+    EXPECT_EQ(participantCount(), before);
     EXPECT_FALSE(libraryMapped("libkorvane_test_monitoring_recorder.so"));
   }
   std::free(heap);
@@ -271,7 +249,7 @@ TEST_F(MonitoringLoadFailure, ARefusingCreateFunctionFailsCreation) {
   ASSERT_NE(recorder.control, nullptr);
   const std::vector<std::pair<std::string, std::string>> byName = {{"qex.monitor.library", kRecorderLibrary},
                                                                    {"qex.monitor.create_function", kCreate}};
-  const DDS_Long before = count();
+  const DDS_Long before = participantCount();
   recorder.control->createReturnsNull = 1;
   {
     const std::string text = loggedDuring([&] { EXPECT_EQ(createWith(byName), nullptr); });
@@ -287,7 +265,7 @@ TEST_F(MonitoringLoadFailure, ARefusingCreateFunctionFailsCreation) {
   EXPECT_EQ(recorder.control->createCalls, 2);
   EXPECT_EQ(recorder.control->deleteCalls, 1);
   EXPECT_EQ(recorder.control->attachCalls, 0);
-  EXPECT_EQ(count(), before);
+  EXPECT_EQ(participantCount(), before);
   // An attach that fails: the participant is made, then deleted again by the factory.
   recorder.control->createStatus = 0;
   recorder.control->attachStatus = 1;
@@ -299,7 +277,7 @@ TEST_F(MonitoringLoadFailure, ARefusingCreateFunctionFailsCreation) {
   EXPECT_EQ(recorder.control->attachCalls, 1);
   EXPECT_EQ(recorder.control->detachCalls, 1);
   EXPECT_EQ(recorder.control->deleteCalls, 2);
-  EXPECT_EQ(count(), before);
+  EXPECT_EQ(participantCount(), before);
 }
 
 // An address set in code is taken (when no function name is given); a name wins over an address.
