@@ -15,7 +15,8 @@
 // malformed, and every DATA of the writer carries a payload that starts 00 01 00 00 (CDR_LE,
 // no options) and then the lotID, each of 1 to 10 seen. Domain 0's default ports are the host's:
 // this runs only inside the tests' private network namespace (elsewhere skipped, 77); without
-// tshark or the right to capture, the capture part is skipped and said so.
+// tshark or the right to capture, the capture part is skipped and said so. Under CI (CI=true)
+// both are failures, the reason printed.
 #include <sys/wait.h>
 
 #include <chrono>
@@ -242,7 +243,13 @@ int main(int argc, char **argv) {
   std::vector<std::string> pubArgs = {"0", "pub", std::to_string(kCount), "60"};
   if (dynamic == "sub" || dynamic == "both") subArgs.push_back("--dynamic");
   if (dynamic == "pub" || dynamic == "both") pubArgs.push_back("--dynamic");
+  const bool underCi = korvane::test::underContinuousIntegration();
   if (!korvane::test::inPrivateNamespace()) {
+    if (underCi) {
+      std::printf("failed: not in the tests' private namespace under CI (CI=true); domain 0's default ports are "
+                  "the host's, so this runs only there\n");
+      return 1;
+    }
     std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
     return 77;
   }
@@ -258,7 +265,13 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  if (!capturing) std::printf("capture skipped: %s\n", why.c_str());
+  if (!capturing) {
+    if (underCi) {
+      std::printf("failed: no capture under CI (CI=true): %s\n", why.c_str());
+      return 1;
+    }
+    std::printf("capture skipped: %s\n", why.c_str());
+  }
   char scratch[] = "/tmp/lot-exchange-check.XXXXXX";
   const std::string dir = capturing ? capture.directory() : (mkdtemp(scratch) != nullptr ? scratch : "/tmp");
   int failed = 0;

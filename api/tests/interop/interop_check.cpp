@@ -1,8 +1,8 @@
 // interop_check <lot_exchange> <peer> <peer name> [<dynamic peer>]: lot_exchange beside a peer
 // program of an independent implementation (peer_common.h's command line), on domain 0 in the tests' private
-// namespace (elsewhere skipped, 77). Each case starts the receiving side, then the sending one, and
-// needs both to end with status 0 and the receiver to print every sample once, in order, with its
-// values:
+// namespace (elsewhere skipped, 77; under CI, CI=true, a failure with the reason). Each case starts
+// the receiving side, then the sending one, and needs both to end with status 0 and the receiver
+// to print every sample once, in order, with its values:
 //   us to peer      10 LotState samples, reliable KEEP_ALL, a 50 ms deadline on both sides
 //   peer to us      the same the other way
 //   late joiner     10 samples written by a TRANSIENT_LOCAL writer before the reader exists, each way
@@ -145,6 +145,11 @@ int main(int argc, char **argv) {
     return 2;
   }
   if (!korvane::test::inPrivateNamespace()) {
+    if (korvane::test::underContinuousIntegration()) {
+      std::printf("failed: not in the tests' private namespace under CI (CI=true); domain 0's default ports are "
+                  "the host's, so this runs only there\n");
+      return 1;
+    }
     std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
     return 77;
   }
