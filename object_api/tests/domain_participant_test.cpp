@@ -18,7 +18,9 @@
 #include "korvane/dds_builtin_string.h"
 #include "korvane/dds_participant_default_qos.h"
 #include "korvane/dds_topic_qos.h"
+#include "korvane/object_builtin_data_writers.h"
 #include "korvane/object_domain_participant.h"
+#include "korvane/object_string_data_writer.h"
 #include "korvane/object_participant_factory.h"
 #include "object_api/domain/participant_impl.h"
 #include "object_api/domain/participant_listener.h"
@@ -165,7 +167,13 @@ TEST_F(DomainParticipantTest, UnregisteringATypeInUseIsRefusedAndTheTypeStillWor
             nullptr);
   EXPECT_EQ(implOf(p)->registered_type_countI(), 9);
   DDSTopic *second = p->create_topic("InUse2", "DDS::String", DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
-  EXPECT_NE(second, nullptr);
+  ASSERT_NE(second, nullptr);
+  // A new writer of the type is made and writes through the type support the refusal kept.
+  DDSStringDataWriter *writer = DDSStringDataWriter::narrow(
+      p->create_datawriter(second, DDS_DATAWRITER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE));
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(writer->write("after the refusal", DDS_HANDLE_NIL), DDS_RETCODE_OK);
+  EXPECT_EQ(p->delete_datawriter(writer), DDS_RETCODE_OK);
 }
 
 TEST_F(DomainParticipantTest, DeletionWithEntitiesLeftIsRefusedAndLeavesTheParticipantWorking) {
@@ -277,6 +285,17 @@ TEST_F(DomainParticipantTest, EachFailedAllocationOfARegistrationLeavesNoPlugInN
       EXPECT_EQ(implOf(p)->registered_type_countI(), 10);
     }
     if (plugin != nullptr) {
+      // What a registration left registered serves a writer of the type, which writes through the
+      // object the plug-in names.
+      DDSTopic *topic = p->create_topic("SweptTopic", "Swept", DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+      ASSERT_NE(topic, nullptr);
+      DDSOctetsDataWriter *writer = DDSOctetsDataWriter::narrow(
+          p->create_datawriter(topic, DDS_DATAWRITER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE));
+      ASSERT_NE(writer, nullptr);
+      const DDS_Octet bytes[3] = {1, 2, 3};
+      EXPECT_EQ(writer->write(bytes, 3, DDS_HANDLE_NIL), DDS_RETCODE_OK);
+      EXPECT_EQ(p->delete_datawriter(writer), DDS_RETCODE_OK);
+      EXPECT_EQ(p->delete_topic(topic), DDS_RETCODE_OK);
       EXPECT_EQ(p->unregister_type("Swept"), DDS_RETCODE_OK);
     }
     if (!fired) break;  // the whole registration ran without reaching the armed allocation
