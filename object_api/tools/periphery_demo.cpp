@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "api/tests/domain/participant_factory_fixture.h"
+#include "apps/generated/chocolate_factory_support.h"
 #include "api/tests/domain/participant_factory_profiles_fixture.h"
 #include "api/tests/domain/participant_test_qos.h"
 #include "korvane/dds_builtin_keyed_octets.h"
@@ -58,6 +59,7 @@ namespace korvane::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace com::qex::pralinova::generated;
 
 void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char *format, ...) {
@@ -79,6 +81,9 @@ class PeripheryDemo : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_heapMonitoring);
+    // The lot state's type code is completed once for the process, at its first use: before the
+    // count.
+    ASSERT_NE(ChocolateLotStateTypeSupport::get_typecode(), nullptr);
     blocksBefore_ = heapBlocksInUse();
     factory_ = DDSDomainParticipantFactory::get_instance();
     ASSERT_NE(factory_, nullptr);
@@ -173,14 +178,27 @@ class PeripheryDemo : public ::testing::Test {
   int64_t blocksBefore_ = 0;
 };
 
-// The station loop. The lot states' own reader comes with the application types; a KeyedString
-// reader on "ChocolateLotState" stands in for it.
+// Writes the lot state (lotID, recipe) on w.
+DDS_ReturnCode_t writeLot(ChocolateLotStateDataWriter *w, DDS_Long lotID, const char *recipe) {
+  ChocolateLotState *lot = ChocolateLotStateTypeSupport::create_data_ex(DDS_BOOLEAN_TRUE);
+  if (lot == nullptr) return DDS_RETCODE_OUT_OF_RESOURCES;
+  lot->lotID = lotID;
+  DDS_String_replace(&lot->recipeName, recipe);
+  const DDS_ReturnCode_t rc = w->write(*lot, DDS_HANDLE_NIL);
+  ChocolateLotStateTypeSupport::delete_data_ex(lot, DDS_BOOLEAN_TRUE);
+  return rc;
+}
+
+// The station loop, on the lot states' own typed reader and writer.
 TEST_F(PeripheryDemo, StationLoop) {
+  const char *typeName = ChocolateLotStateTypeSupport::get_type_name();
+  ASSERT_EQ(ChocolateLotStateTypeSupport::register_type(a_, typeName), DDS_RETCODE_OK);
+  ASSERT_EQ(ChocolateLotStateTypeSupport::register_type(b_, typeName), DDS_RETCODE_OK);
   DDSDataWriter *uw = nullptr;
   DDSDataReader *ur = nullptr;
-  ASSERT_NO_FATAL_FAILURE(pair("ChocolateLotState", "DDS::KeyedString", uw, ur));
-  DDSKeyedStringDataWriter *w = DDSKeyedStringDataWriter::narrow(uw);
-  DDSKeyedStringDataReader *r = DDSKeyedStringDataReader::narrow(ur);
+  ASSERT_NO_FATAL_FAILURE(pair("ChocolateLotState", typeName, uw, ur));
+  ChocolateLotStateDataWriter *w = ChocolateLotStateDataWriter::narrow(uw);
+  ChocolateLotStateDataReader *r = ChocolateLotStateDataReader::narrow(ur);
   ASSERT_NE(w, nullptr);
   ASSERT_NE(r, nullptr);
   DDSReadCondition *notRead = r->create_readcondition(DDS_NOT_READ_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
@@ -192,8 +210,8 @@ TEST_F(PeripheryDemo, StationLoop) {
     say("B: a DDSWaitSet with a read condition (NOT_READ) on the lot-state reader waits up to 10 s");
     std::thread writerThread([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      say("A: writes lot7 = \"Dark\"");
-      EXPECT_EQ(w->write("lot7", "Dark", DDS_HANDLE_NIL), DDS_RETCODE_OK);
+      say("A: writes lot #7 of \"Dark\"");
+      EXPECT_EQ(writeLot(w, 7, "Dark"), DDS_RETCODE_OK);
     });
     DDSConditionSeq active;
     const auto start = Clock::now();
@@ -207,14 +225,14 @@ TEST_F(PeripheryDemo, StationLoop) {
     ASSERT_EQ(active.length(), 1);
     EXPECT_EQ(active[0], static_cast<DDSCondition *>(notRead));
 
-    DDS_KeyedStringSeq data;
+    ChocolateLotStateSeq data;
     DDS_SampleInfoSeq infos;
     ASSERT_EQ(r->take_w_condition(data, infos, DDS_LENGTH_UNLIMITED, notRead), DDS_RETCODE_OK);
     ASSERT_EQ(data.length(), 1);
-    say("B: a loaned take gives %s = \"%s\" (loaned: %s)", data[0].key, data[0].value,
+    say("B: a loaned take gives lot #%d of \"%s\" (loaned: %s)", data[0].lotID, data[0].recipeName,
         data.has_ownership() ? "no" : "yes");
-    EXPECT_STREQ(data[0].key, "lot7");
-    EXPECT_STREQ(data[0].value, "Dark");
+    EXPECT_EQ(data[0].lotID, 7);
+    EXPECT_STREQ(data[0].recipeName, "Dark");
     EXPECT_FALSE(data.has_ownership());
     EXPECT_EQ(r->return_loan(data, infos), DDS_RETCODE_OK);
 
@@ -227,7 +245,7 @@ TEST_F(PeripheryDemo, StationLoop) {
     DDSReadCondition *any = r->create_readcondition(DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE);
     ASSERT_NE(any, nullptr);
     ASSERT_EQ(ws.attach_condition(any), DDS_RETCODE_OK);
-    EXPECT_EQ(w->write("lot8", "Milk", DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    EXPECT_EQ(writeLot(w, 8, "Milk"), DDS_RETCODE_OK);
     // Both conditions active once the sample is there.
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!notRead->get_trigger_value() && Clock::now() < deadline) {
@@ -237,7 +255,7 @@ TEST_F(PeripheryDemo, StationLoop) {
     DDSConditionSeq loaned;
     ASSERT_TRUE(loaned.loan_contiguous(slot, 0, 1));
     const DDS_ReturnCode_t tooShort = ws.wait(loaned, DDS_Duration_t{10, 0});
-    say("A: writes lot8; B: a wait into a loaned sequence of 1 with two active conditions ends with %d "
+    say("A: writes lot #8; B: a wait into a loaned sequence of 1 with two active conditions ends with %d "
         "(OUT_OF_RESOURCES is %d), keeping %d",
         tooShort, DDS_RETCODE_OUT_OF_RESOURCES, loaned.length());
     EXPECT_EQ(tooShort, DDS_RETCODE_OUT_OF_RESOURCES);
