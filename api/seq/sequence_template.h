@@ -416,6 +416,14 @@ struct DDSSequenceOps {
 
   static DDS_Boolean copy_no_allocI(Seq *dst, const Seq *src) {
     const char *method = names().copy_no_allocI;
+    if (dst == nullptr) {
+      DDS_SEQ_ERROR(method, &DDS_LOG_BAD_PARAMETER_s, "self");
+      return DDS_BOOLEAN_FALSE;
+    }
+    if (src == nullptr) {
+      DDS_SEQ_ERROR(method, &DDS_LOG_BAD_PARAMETER_s, "src");
+      return DDS_BOOLEAN_FALSE;
+    }
     const uint32_t n = dds_sequence_detail::sourceLength(src);
     if (n > dst->_maximum) {
       DDS_SEQ_SPACE(method, dst->_maximum, n);
