@@ -707,6 +707,15 @@ DDSSequence<Derived, Kind> &DDSSequence<Derived, Kind>::operator=(const DDSSeque
 template <typename Derived, typename Kind>
 typename Kind::Element &DDSSequence<Derived, Kind>::dummy() {
   thread_local Element element = dds_sequence_detail::freshElement<Kind>();
+  // What a caller wrote through the last dummy is released and never handed out again: an owning
+  // element is finalized as a slot would be, and every element made afresh.
+  if constexpr (Kind::hooked && !dds_sequence_detail::kConstructed<Kind>) {
+    QEXCdrSequenceHeader defaults;
+    dds_sequence_detail::writeInitialHeader(&defaults);
+    Kind::finalize(&element, defaults);
+  }
+  element.~Element();
+  ::new (static_cast<void *>(&element)) Element(dds_sequence_detail::freshElement<Kind>());
   return element;
 }
 

@@ -383,7 +383,8 @@ TEST(ChocolateTypesTest, SequencesGrowLendAndPropagateCopyFailures) {
 
 // The operations of one generated sequence type under its log name, and three kinds of element
 // value: the one a test writes into the buffer (mark), the one it tries to store out of range
-// (other), and a fresh element (value-initialized, as a default element or the dummy is).
+// (other), what a caller may write through an element it was given (scribble), and a fresh element
+// (value-initialized, as a default element or the dummy is).
 template <typename Seq>
 struct SeqUnderTest;
 
@@ -407,6 +408,7 @@ struct SeqUnderTest;
 template <>
 struct SeqUnderTest<KeldraneKindSeq> {
   SEQ_UNDER_TEST_FUNCTIONS(KeldraneKindSeq);
+  static void scribble(KeldraneKind *e) { *e = SUGAR_CONTROLLER; }
   static void mark(KeldraneKind *e) { *e = MILK_CONTROLLER; }
   static bool marked(const KeldraneKind &e) { return e == MILK_CONTROLLER; }
   static KeldraneKind other() { return VANILLA_CONTROLLER; }
@@ -419,6 +421,11 @@ char otherRecipeName[] = "Other";
 template <>
 struct SeqUnderTest<ChocolateLotStateSeq> {
   SEQ_UNDER_TEST_FUNCTIONS(ChocolateLotStateSeq);
+  static void scribble(ChocolateLotState *e) {
+    e->lotID = 5;
+    ASSERT_NE(DDS_String_replace(&e->recipeName, "Scribbled"), nullptr);
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&e->ingredients, 1, 1));
+  }
   static void mark(ChocolateLotState *e) { fill(e, "Marked", {"Sugar"}); }
   static bool marked(const ChocolateLotState &e) {
     return e.lotID == 7 && e.recipeName != nullptr && std::strcmp(e.recipeName, "Marked") == 0;
@@ -439,6 +446,10 @@ struct SeqUnderTest<ChocolateLotStateSeq> {
 template <>
 struct SeqUnderTest<ChocolateRecipeSeq> {
   SEQ_UNDER_TEST_FUNCTIONS(ChocolateRecipeSeq);
+  static void scribble(ChocolateRecipe *e) {
+    ASSERT_NE(DDS_String_replace(&e->recipeName, "Scribbled"), nullptr);
+    ASSERT_TRUE(RecipeStepSeq_ensure_length(&e->steps, 1, 1));
+  }
   static void mark(ChocolateRecipe *e) {
     std::strcpy(e->recipeName, "Marked");
     ASSERT_TRUE(RecipeStepSeq_set_length(&e->steps, 1));
@@ -498,6 +509,11 @@ void runIndexAndNullSelfTable() {
          std::thread([&] { theirs = &s[5]; }).join();
          isDummy(*mine, b);
          EXPECT_NE(mine, theirs);
+       }},
+      {"a write through the dummy is gone by the next one", "get_reference",
+       [&](Seq &s, const T *b, auto &) {
+         F::scribble(&s[4]);
+         isDummy(s.get_at(4), b);
        }},
       {"get past the length gives element 0", "get",
        [&](Seq &s, const T *, auto &) { EXPECT_TRUE(F::marked(F::get(&s, 9))); }},
@@ -579,7 +595,8 @@ void runIndexAndNullSelfTable() {
 
 // Out-of-range indexes and a null self, over the owning sequences of both types and an
 // enumeration's: an index outside the length is logged and yields a per-thread dummy that no
-// buffer holds, stores nothing and leaves the length; get out of range copies element 0, or gives a
+// buffer holds, fresh each time (the address build's leak check sees a text written into the last
+// one), stores nothing and leaves the length; get out of range copies element 0, or gives a
 // default element where there is none; a null self is a bad parameter (false, 0 or null).
 TEST(ChocolateTypesTest, OutOfRangeIndexesAndNullSelfsLeaveTheSequencesAlone) {
   runIndexAndNullSelfTable<KeldraneKindSeq>();
