@@ -416,6 +416,14 @@ struct DDSSequenceOps {
 
   static DDS_Boolean copy_no_allocI(Seq *dst, const Seq *src) {
     const char *method = names().copy_no_allocI;
+    if (dst == nullptr) {
+      DDS_SEQ_ERROR(method, &DDS_LOG_BAD_PARAMETER_s, "self");
+      return DDS_BOOLEAN_FALSE;
+    }
+    if (src == nullptr) {
+      DDS_SEQ_ERROR(method, &DDS_LOG_BAD_PARAMETER_s, "src");
+      return DDS_BOOLEAN_FALSE;
+    }
     const uint32_t n = dds_sequence_detail::sourceLength(src);
     if (n > dst->_maximum) {
       DDS_SEQ_SPACE(method, dst->_maximum, n);
@@ -699,6 +707,15 @@ DDSSequence<Derived, Kind> &DDSSequence<Derived, Kind>::operator=(const DDSSeque
 template <typename Derived, typename Kind>
 typename Kind::Element &DDSSequence<Derived, Kind>::dummy() {
   thread_local Element element = dds_sequence_detail::freshElement<Kind>();
+  // What a caller wrote through the last dummy is released and never handed out again: an owning
+  // element is finalized as a slot would be, and every element made afresh.
+  if constexpr (Kind::hooked && !dds_sequence_detail::kConstructed<Kind>) {
+    QEXCdrSequenceHeader defaults;
+    dds_sequence_detail::writeInitialHeader(&defaults);
+    Kind::finalize(&element, defaults);
+  }
+  element.~Element();
+  ::new (static_cast<void *>(&element)) Element(dds_sequence_detail::freshElement<Kind>());
   return element;
 }
 

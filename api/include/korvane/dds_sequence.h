@@ -176,7 +176,8 @@ struct DDSSequence : QEXCdrSequenceHeader {
   DDSSequence &operator=(const DDSSequence &src);
 
   // Element i. An index outside the length logs "index out of bounds" and yields a dummy element
-  // that no buffer holds (one per sequence type and thread).
+  // that no buffer holds (one per sequence type and thread), fresh each time: what was written
+  // through the last one has been released.
   Element &operator[](int32_t i);
   const Element &operator[](int32_t i) const;
   Element &get_at(int32_t i);

@@ -201,6 +201,10 @@ TYPED_TEST(SequenceTemplate, NullSelfIsABadParameterForEveryCheckedOperation) {
   S s;
   EXPECT_EQ(nullptr, Ops::copy(nullptr, &s));
   EXPECT_TRUE(this->log_.logged(this->name("copy"), "ERROR: Bad parameter: self"));
+  EXPECT_FALSE(Ops::copy_no_allocI(nullptr, &s));
+  EXPECT_TRUE(this->log_.logged(this->name("copy_no_allocI"), "ERROR: Bad parameter: self"));
+  EXPECT_FALSE(Ops::copy_no_allocI(&s, nullptr));
+  EXPECT_TRUE(this->log_.logged(this->name("copy_no_allocI"), "ERROR: Bad parameter: src"));
   EXPECT_FALSE(Ops::initialize(nullptr));
   EXPECT_TRUE(this->log_.logged(this->name("initialize"), "ERROR: Bad parameter: self"));
 }

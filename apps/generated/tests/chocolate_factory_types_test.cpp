@@ -4,14 +4,23 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "api/seq/sequence_template.h"
+#include "api/tests/api_log_capture.h"
 #include "apps/generated/chocolate_factory.h"
 #include "korvane/dds_string.h"
 #include "platform/heap.h"
 #include "platform/log.h"
+
+// The internal copy of the generated sequences (defined with their other operations).
+DDS_SEQUENCE_DECLARE_INTERNAL(KeldraneKindSeq);
+DDS_SEQUENCE_DECLARE_INTERNAL(ChocolateRecipeSeq);
+DDS_SEQUENCE_DECLARE_INTERNAL(ChocolateLotStateSeq);
 
 namespace {
 
@@ -274,6 +283,87 @@ TEST(ChocolateTypesTest, SequencesGrowLendAndPropagateCopyFailures) {
          ChocolateRecipeSeq_get_reference(&recipes, 0)->recipeName = DDS_String_dup(std::string(257, 'q').c_str());
          EXPECT_EQ(ChocolateRecipeSeq_copy(&recipesCopy, &recipes), nullptr);
        }},
+      {"copy_no_alloc stops at the first lot whose strings fail to copy",
+       [] {
+         // Three lots into three older ones; lot 1's recipe name is longer than the target's
+         // 257-byte buffer, and then, one allocation after another failing, an ingredient text.
+         auto setUp = [](ChocolateLotStateSeq *src, ChocolateLotStateSeq *dst) {
+           ASSERT_TRUE(ChocolateLotStateSeq_ensure_length(src, 3, 3));
+           ASSERT_TRUE(ChocolateLotStateSeq_ensure_length(dst, 3, 3));
+           for (DDS_Long i = 0; i < 3; ++i) {
+             fill(ChocolateLotStateSeq_get_reference(src, i), "Dark", {"Sugar", "Milk"});
+             ChocolateLotStateSeq_get_reference(src, i)->lotID = i + 1;
+             fill(ChocolateLotStateSeq_get_reference(dst, i), "Old", {"Stale"});
+             ChocolateLotStateSeq_get_reference(dst, i)->lotID = 100 + i;
+           }
+         };
+         auto copied = [](const ChocolateLotState *e, DDS_Long i) {
+           DDS_StringSeq *ingredients = const_cast<DDS_StringSeq *>(&e->ingredients);
+           return e->lotID == i + 1 && std::strcmp(e->recipeName, "Dark") == 0 &&
+                  DDS_StringSeq_get_length(ingredients) == 2 &&
+                  std::strcmp(DDS_StringSeq_get(ingredients, 1), "Milk") == 0;
+         };
+         auto untouched = [](const ChocolateLotState *e, DDS_Long i) {
+           DDS_StringSeq *ingredients = const_cast<DDS_StringSeq *>(&e->ingredients);
+           return e->lotID == 100 + i && std::strcmp(e->recipeName, "Old") == 0 &&
+                  DDS_StringSeq_get_length(ingredients) == 1 &&
+                  std::strcmp(DDS_StringSeq_get(ingredients, 0), "Stale") == 0;
+         };
+         {
+           ChocolateLotStateSeq src, dst;
+           setUp(&src, &dst);
+           ChocolateLotState *bad = ChocolateLotStateSeq_get_reference(&src, 1);
+           DDS_String_free(bad->recipeName);
+           bad->recipeName = DDS_String_dup(std::string(257, 'q').c_str());
+           EXPECT_FALSE(ChocolateLotStateSeq_copy_no_alloc(&dst, &src));
+           EXPECT_TRUE(copied(ChocolateLotStateSeq_get_reference(&dst, 0), 0));
+           EXPECT_TRUE(untouched(ChocolateLotStateSeq_get_reference(&dst, 2), 2));
+           EXPECT_EQ(ChocolateLotStateSeq_get_maximum(&dst), 3);
+         }
+         int failures = 0;
+         bool done = false;
+         for (int64_t n = 0; n < 100 && !done; ++n) {
+           SCOPED_TRACE(n);
+           ChocolateLotStateSeq src, dst;
+           setUp(&src, &dst);
+           QEXOsapiHeap_setFailureCountdown(n);
+           done = ChocolateLotStateSeq_copy_no_alloc(&dst, &src);
+           QEXOsapiHeap_setFailureCountdown(-1);
+           DDS_Long first = 0;
+           while (first < 3 && copied(ChocolateLotStateSeq_get_reference(&dst, first), first)) ++first;
+           EXPECT_EQ(first == 3, done);
+           if (done) break;
+           ++failures;
+           // The failed lot may be half copied; the ones after it were never reached.
+           for (DDS_Long j = first + 1; j < 3; ++j) {
+             EXPECT_TRUE(untouched(ChocolateLotStateSeq_get_reference(&dst, j), j)) << j;
+           }
+         }
+         EXPECT_TRUE(done);
+         EXPECT_GT(failures, 0);
+       }},
+      {"a growth whose kept lot cannot be copied changes nothing",
+       [] {
+         ChocolateLotStateSeq seq;
+         ASSERT_TRUE(ChocolateLotStateSeq_ensure_length(&seq, 2, 2));
+         fill(ChocolateLotStateSeq_get_reference(&seq, 0), "Kept", {"Sugar"});
+         ChocolateLotState *bad = ChocolateLotStateSeq_get_reference(&seq, 1);
+         DDS_String_free(bad->recipeName);
+         bad->recipeName = DDS_String_dup(std::string(257, 'q').c_str());
+         ChocolateLotState *buffer = ChocolateLotStateSeq_get_contiguous_buffer(&seq);
+         char *kept = buffer[0].recipeName;
+         char *badName = buffer[1].recipeName;
+         EXPECT_FALSE(ChocolateLotStateSeq_set_maximum(&seq, 5));
+         EXPECT_FALSE(ChocolateLotStateSeq_ensure_length(&seq, 3, 5));
+         EXPECT_EQ(ChocolateLotStateSeq_get_maximum(&seq), 2);
+         EXPECT_EQ(ChocolateLotStateSeq_get_length(&seq), 2);
+         EXPECT_EQ(ChocolateLotStateSeq_get_contiguous_buffer(&seq), buffer);
+         EXPECT_EQ(buffer[0].recipeName, kept);
+         EXPECT_STREQ(kept, "Kept");
+         EXPECT_STREQ(DDS_StringSeq_get(&buffer[0].ingredients, 0), "Sugar");
+         EXPECT_EQ(buffer[1].recipeName, badName);
+         EXPECT_EQ(std::strlen(badName), 257u);
+       }},
       {"out-of-range index stores nothing",
        [] {
          KeldraneKindSeq kinds;
@@ -289,6 +379,229 @@ TEST(ChocolateTypesTest, SequencesGrowLendAndPropagateCopyFailures) {
     SCOPED_TRACE(c.name);
     c.run();
   }
+}
+
+// The operations of one generated sequence type under its log name, and three kinds of element
+// value: the one a test writes into the buffer (mark), the one it tries to store out of range
+// (other), what a caller may write through an element it was given (scribble), and a fresh element
+// (value-initialized, as a default element or the dummy is).
+template <typename Seq>
+struct SeqUnderTest;
+
+#define SEQ_UNDER_TEST_FUNCTIONS(SEQ)                                               \
+  static constexpr const char *name = #SEQ;                                         \
+  static constexpr auto get_length = &SEQ##_get_length;                             \
+  static constexpr auto get_maximum = &SEQ##_get_maximum;                           \
+  static constexpr auto ensure_length = &SEQ##_ensure_length;                       \
+  static constexpr auto get = &SEQ##_get;                                           \
+  static constexpr auto get_reference = &SEQ##_get_reference;                       \
+  static constexpr auto get_contiguous_buffer = &SEQ##_get_contiguous_buffer;       \
+  static constexpr auto to_array = &SEQ##_to_array;                                 \
+  static constexpr auto copy_no_allocI = &SEQ##_copy_no_allocI;                     \
+  static constexpr auto get_element_pointers_allocation = &SEQ##_get_element_pointers_allocation; \
+  static constexpr auto set_element_pointers_allocation = &SEQ##_set_element_pointers_allocation; \
+  static constexpr auto get_element_allocation_params = &SEQ##_get_element_allocation_params;     \
+  static constexpr auto set_element_allocation_params = &SEQ##_set_element_allocation_params;     \
+  static constexpr auto get_element_deallocation_params = &SEQ##_get_element_deallocation_params; \
+  static constexpr auto set_element_deallocation_params = &SEQ##_set_element_deallocation_params
+
+template <>
+struct SeqUnderTest<KeldraneKindSeq> {
+  SEQ_UNDER_TEST_FUNCTIONS(KeldraneKindSeq);
+  static void scribble(KeldraneKind *e) { *e = SUGAR_CONTROLLER; }
+  static void mark(KeldraneKind *e) { *e = MILK_CONTROLLER; }
+  static bool marked(const KeldraneKind &e) { return e == MILK_CONTROLLER; }
+  static KeldraneKind other() { return VANILLA_CONTROLLER; }
+  static bool isOther(const KeldraneKind &e) { return e == VANILLA_CONTROLLER; }
+  static bool fresh(const KeldraneKind &e) { return e == INVALID_CONTROLLER; }
+};
+
+char otherRecipeName[] = "Other";
+
+template <>
+struct SeqUnderTest<ChocolateLotStateSeq> {
+  SEQ_UNDER_TEST_FUNCTIONS(ChocolateLotStateSeq);
+  static void scribble(ChocolateLotState *e) {
+    e->lotID = 5;
+    ASSERT_NE(DDS_String_replace(&e->recipeName, "Scribbled"), nullptr);
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&e->ingredients, 1, 1));
+  }
+  static void mark(ChocolateLotState *e) { fill(e, "Marked", {"Sugar"}); }
+  static bool marked(const ChocolateLotState &e) {
+    return e.lotID == 7 && e.recipeName != nullptr && std::strcmp(e.recipeName, "Marked") == 0;
+  }
+  static ChocolateLotState other() {
+    ChocolateLotState e;
+    e.lotID = 99;
+    e.recipeName = otherRecipeName;
+    return e;
+  }
+  static bool isOther(const ChocolateLotState &e) { return e.lotID == 99; }
+  static bool fresh(const ChocolateLotState &e) {
+    return e.lotID == 0 && e.controller == INVALID_CONTROLLER && e.recipeName == nullptr &&
+           DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(&e.ingredients)) == 0;
+  }
+};
+
+template <>
+struct SeqUnderTest<ChocolateRecipeSeq> {
+  SEQ_UNDER_TEST_FUNCTIONS(ChocolateRecipeSeq);
+  static void scribble(ChocolateRecipe *e) {
+    ASSERT_NE(DDS_String_replace(&e->recipeName, "Scribbled"), nullptr);
+    ASSERT_TRUE(RecipeStepSeq_ensure_length(&e->steps, 1, 1));
+  }
+  static void mark(ChocolateRecipe *e) {
+    std::strcpy(e->recipeName, "Marked");
+    ASSERT_TRUE(RecipeStepSeq_set_length(&e->steps, 1));
+    *RecipeStepSeq_get_reference(&e->steps, 0) = RecipeStep{SUGAR_CONTROLLER, 10};
+  }
+  static bool marked(const ChocolateRecipe &e) {
+    return e.recipeName != nullptr && std::strcmp(e.recipeName, "Marked") == 0 &&
+           RecipeStepSeq_get_length(const_cast<RecipeStepSeq *>(&e.steps)) == 1;
+  }
+  static ChocolateRecipe other() {
+    ChocolateRecipe e;
+    e.recipeName = otherRecipeName;
+    return e;
+  }
+  static bool isOther(const ChocolateRecipe &e) { return e.recipeName == otherRecipeName; }
+  static bool fresh(const ChocolateRecipe &e) {
+    return e.recipeName == nullptr && RecipeStepSeq_get_length(const_cast<RecipeStepSeq *>(&e.steps)) == 0;
+  }
+};
+#undef SEQ_UNDER_TEST_FUNCTIONS
+
+// Whether p lies outside the count elements from buffer.
+template <typename T>
+bool outside(const T *p, const T *buffer, int count) {
+  return std::less<const T *>()(p, buffer) || !std::less<const T *>()(p, buffer + count);
+}
+
+template <typename Seq>
+void runIndexAndNullSelfTable() {
+  using F = SeqUnderTest<Seq>;
+  using T = typename Seq::Element;
+  const std::string name = F::name;
+  const T other = F::other();
+  // A sequence of two elements, element 0 marked; every row leaves it as it was.
+  struct Row {
+    const char *name;
+    const char *method;  // the operation that logs the fault
+    std::function<void(Seq &, const T *buffer, korvane::test::ApiLogCapture &)> run;
+  };
+  auto isDummy = [](const T &got, const T *buffer) {
+    EXPECT_TRUE(outside(&got, buffer, 2)) << "a buffer slot was handed out";
+    EXPECT_TRUE(F::fresh(got)) << "the dummy is not a fresh element";
+  };
+  const Row rows[] = {
+      {"operator[] past the length", "get_reference", [&](Seq &s, const T *b, auto &) { isDummy(s[2], b); }},
+      {"operator[] below zero", "get_reference", [&](Seq &s, const T *b, auto &) { isDummy(s[-1], b); }},
+      {"const operator[] past the length", "get_reference",
+       [&](Seq &s, const T *b, auto &) { isDummy(static_cast<const Seq &>(s)[7], b); }},
+      {"get_at past the length", "get_reference", [&](Seq &s, const T *b, auto &) { isDummy(s.get_at(2), b); }},
+      {"set_at past the length", "get_reference",
+       [&](Seq &s, const T *b, auto &) { isDummy(s.set_at(2, other), b); }},
+      {"set_at below zero", "get_reference", [&](Seq &s, const T *b, auto &) { isDummy(s.set_at(-3, other), b); }},
+      {"the dummy is per thread", "get_reference",
+       [&](Seq &s, const T *b, auto &) {
+         const T *mine = &s[5];
+         const T *theirs = nullptr;
+         std::thread([&] { theirs = &s[5]; }).join();
+         isDummy(*mine, b);
+         EXPECT_NE(mine, theirs);
+       }},
+      {"a write through the dummy is gone by the next one", "get_reference",
+       [&](Seq &s, const T *b, auto &) {
+         F::scribble(&s[4]);
+         isDummy(s.get_at(4), b);
+       }},
+      {"get past the length gives element 0", "get",
+       [&](Seq &s, const T *, auto &) { EXPECT_TRUE(F::marked(F::get(&s, 9))); }},
+      {"get without a buffer gives a default element", "get",
+       [&](Seq &, const T *, auto &) {
+         Seq empty;
+         EXPECT_TRUE(F::fresh(F::get(&empty, 3)));
+         EXPECT_TRUE(F::fresh(F::get(&empty, -1)));
+         EXPECT_EQ(F::get_maximum(&empty), 0);
+         EXPECT_EQ(F::get_contiguous_buffer(&empty), nullptr);
+       }},
+      {"to_array of a null self", "to_array",
+       [&](Seq &, const T *, auto &log) {
+         T array[1]{};
+         EXPECT_FALSE(F::to_array(nullptr, array, 1));
+         EXPECT_TRUE(log.contains(name + "_to_array:ERROR: Bad parameter: self"));
+         EXPECT_TRUE(F::fresh(array[0]));
+       }},
+      {"copy_no_allocI into a null self", "copy_no_allocI",
+       [&](Seq &s, const T *, auto &log) {
+         EXPECT_FALSE(F::copy_no_allocI(nullptr, &s));
+         EXPECT_TRUE(log.contains(name + "_copy_no_allocI:ERROR: Bad parameter: self"));
+       }},
+      {"copy_no_allocI from a null source", "copy_no_allocI",
+       [&](Seq &s, const T *, auto &log) {
+         EXPECT_FALSE(F::copy_no_allocI(&s, nullptr));
+         EXPECT_TRUE(log.contains(name + "_copy_no_allocI:ERROR: Bad parameter: src"));
+       }},
+      {"element parameters of a null self", nullptr,
+       [&](Seq &, const T *, auto &log) {
+         EXPECT_FALSE(F::get_element_pointers_allocation(nullptr));
+         EXPECT_FALSE(F::set_element_pointers_allocation(nullptr, DDS_BOOLEAN_TRUE));
+         DDS_TypeAllocationParams_t alloc;
+         alloc.allocate_pointers = DDS_BOOLEAN_TRUE;
+         alloc.allocate_memory = DDS_BOOLEAN_FALSE;
+         F::get_element_allocation_params(nullptr, &alloc);
+         EXPECT_TRUE(alloc.allocate_pointers);
+         EXPECT_FALSE(alloc.allocate_memory);
+         EXPECT_FALSE(F::set_element_allocation_params(nullptr, &alloc));
+         DDS_TypeDeallocationParams_t dealloc;
+         dealloc.delete_pointers = DDS_BOOLEAN_TRUE;
+         dealloc.delete_optional_members = DDS_BOOLEAN_FALSE;
+         F::get_element_deallocation_params(nullptr, &dealloc);
+         EXPECT_TRUE(dealloc.delete_pointers);
+         EXPECT_FALSE(dealloc.delete_optional_members);
+         EXPECT_FALSE(F::set_element_deallocation_params(nullptr, &dealloc));
+         EXPECT_EQ(log.count("Bad parameter: self"), 4);
+       }},
+      {"counts and references of a null self", nullptr,
+       [&](Seq &, const T *, auto &) {
+         EXPECT_EQ(F::get_length(nullptr), 0);
+         EXPECT_EQ(F::get_maximum(nullptr), 0);
+         EXPECT_EQ(F::get_reference(nullptr, 0), nullptr);
+       }},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(name + ": " + r.name);
+    Seq seq;
+    ASSERT_TRUE(F::ensure_length(&seq, 2, 2));
+    F::mark(F::get_reference(&seq, 0));
+    const T *buffer = F::get_contiguous_buffer(&seq);
+    ASSERT_NE(buffer, nullptr);
+    {
+      korvane::test::ApiLogCapture log;
+      r.run(seq, buffer, log);
+      if (r.method != nullptr && std::strcmp(r.method, "get_reference") == 0) {
+        EXPECT_TRUE(log.contains(name + "_get_reference:!assert index out of bounds"));
+      } else if (r.method != nullptr && std::strcmp(r.method, "get") == 0) {
+        EXPECT_TRUE(log.contains(name + "_get:!assert index out of bounds"));
+      }
+    }
+    EXPECT_EQ(F::get_length(&seq), 2);
+    EXPECT_EQ(F::get_maximum(&seq), 2);
+    EXPECT_EQ(F::get_contiguous_buffer(&seq), buffer);
+    EXPECT_TRUE(F::marked(buffer[0]));
+    EXPECT_FALSE(F::isOther(buffer[0]) || F::isOther(buffer[1])) << "an out-of-range value was stored";
+  }
+}
+
+// Out-of-range indexes and a null self, over the owning sequences of both types and an
+// enumeration's: an index outside the length is logged and yields a per-thread dummy that no
+// buffer holds, fresh each time (the address build's leak check sees a text written into the last
+// one), stores nothing and leaves the length; get out of range copies element 0, or gives a
+// default element where there is none; a null self is a bad parameter (false, 0 or null).
+TEST(ChocolateTypesTest, OutOfRangeIndexesAndNullSelfsLeaveTheSequencesAlone) {
+  runIndexAndNullSelfTable<KeldraneKindSeq>();
+  runIndexAndNullSelfTable<ChocolateLotStateSeq>();
+  runIndexAndNullSelfTable<ChocolateRecipeSeq>();
 }
 
 TEST(ChocolateTypesTest, ClassFormsAreExactlyTheirRecords) {
