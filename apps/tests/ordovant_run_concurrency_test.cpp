@@ -95,51 +95,55 @@ TEST(OrdovantProgram, NumLotsTakesTheNextOptionAsItsValue) {
 // The last --num-lots counts; with no pause the seven lots go out at once, the recipes in turn,
 // and with no station on the bus the monitor shows each of them assigned to Sugar.
 TEST(OrdovantProgram, SevenLotsWithoutAStation) {
-  apps_test::LineDirectory directory;
-  ASSERT_TRUE(directory.valid());
-  apps_test::ProgramRun run(kProgram, WithNetwork({"--num-lots", "3", "--num-lots", "7", "--time-between", "0"}),
-                            directory.runDirectory());
-  ASSERT_TRUE(run.started());
-  const auto monitorLine = [](int lot) {
-    return "Lot #" + std::to_string(lot) + " is in state: Assigned to Keldrane at controller: Sugar Controller";
-  };
-  const auto allSeen = [&monitorLine](const std::string &out) {
-    const std::vector<std::string> lines = apps_test::Lines(out);
-    for (int lot = 0; lot < 7; ++lot) {
-      if (std::find(lines.begin(), lines.end(), monitorLine(lot)) == lines.end()) {
-        return false;
+  // A pause of 0 or below is none (-3 slept as given, the seven lots would not all come in time).
+  for (const char *pause : {"0", "-3"}) {
+    SCOPED_TRACE(std::string("--time-between ") + pause);
+    apps_test::LineDirectory directory;
+    ASSERT_TRUE(directory.valid());
+    apps_test::ProgramRun run(kProgram, WithNetwork({"--num-lots", "3", "--num-lots", "7", "--time-between", pause}),
+                              directory.runDirectory());
+    ASSERT_TRUE(run.started());
+    const auto monitorLine = [](int lot) {
+      return "Lot #" + std::to_string(lot) + " is in state: Assigned to Keldrane at controller: Sugar Controller";
+    };
+    const auto allSeen = [&monitorLine](const std::string &out) {
+      const std::vector<std::string> lines = apps_test::Lines(out);
+      for (int lot = 0; lot < 7; ++lot) {
+        if (std::find(lines.begin(), lines.end(), monitorLine(lot)) == lines.end()) {
+          return false;
+        }
+      }
+      return true;
+    };
+    ASSERT_TRUE(run.waitFor(allSeen, 60s)) << run.standardOutput() << run.standardError();
+    // Nothing more comes: an eighth lot or a second state of a lot would show here.
+    run.waitFor([](const std::string &) { return false; }, 1s);
+    EXPECT_TRUE(run.running());
+
+    const std::vector<std::string> lines = apps_test::Lines(run.standardOutput());
+    std::vector<std::string> starts;
+    std::vector<std::string> monitor;
+    bool banner = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == "Sending chocolate lot commands over QEX Korvane DDS") {
+        banner = i + 1 < lines.size() && lines[i + 1].empty();
+      } else if (lines[i].rfind("Sending command to start lot with recipe ", 0) == 0) {
+        starts.push_back(lines[i].substr(std::string("Sending command to start lot with recipe ").size()));
+      } else if (lines[i].rfind("Lot #", 0) == 0) {
+        monitor.push_back(lines[i]);
       }
     }
-    return true;
-  };
-  ASSERT_TRUE(run.waitFor(allSeen, 60s)) << run.standardOutput() << run.standardError();
-  // Nothing more comes: an eighth lot or a second state of a lot would show here.
-  run.waitFor([](const std::string &) { return false; }, 1s);
-  EXPECT_TRUE(run.running());
-
-  const std::vector<std::string> lines = apps_test::Lines(run.standardOutput());
-  std::vector<std::string> starts;
-  std::vector<std::string> monitor;
-  bool banner = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == "Sending chocolate lot commands over QEX Korvane DDS") {
-      banner = i + 1 < lines.size() && lines[i + 1].empty();
-    } else if (lines[i].rfind("Sending command to start lot with recipe ", 0) == 0) {
-      starts.push_back(lines[i].substr(std::string("Sending command to start lot with recipe ").size()));
-    } else if (lines[i].rfind("Lot #", 0) == 0) {
-      monitor.push_back(lines[i]);
+    EXPECT_TRUE(banner) << run.standardOutput();
+    EXPECT_EQ(starts, (std::vector<std::string>{"Dark", "Milk", "White", "Dark", "Milk", "White", "Dark"}));
+    std::vector<std::string> expected;
+    for (int lot = 0; lot < 7; ++lot) {
+      expected.push_back(monitorLine(lot));
     }
+    EXPECT_EQ(monitor, expected);
+    EXPECT_EQ(run.standardOutput().find("Application exception"), std::string::npos);
+    run.stop();
+    EXPECT_EQ(run.standardError().find("ERROR: "), std::string::npos) << run.standardError();
   }
-  EXPECT_TRUE(banner) << run.standardOutput();
-  EXPECT_EQ(starts, (std::vector<std::string>{"Dark", "Milk", "White", "Dark", "Milk", "White", "Dark"}));
-  std::vector<std::string> expected;
-  for (int lot = 0; lot < 7; ++lot) {
-    expected.push_back(monitorLine(lot));
-  }
-  EXPECT_EQ(monitor, expected);
-  EXPECT_EQ(run.standardOutput().find("Application exception"), std::string::npos);
-  run.stop();
-  EXPECT_EQ(run.standardError().find("ERROR: "), std::string::npos) << run.standardError();
 }
 
 // Run where the relative profile URLs reach nothing, the participant cannot be made: the

@@ -3,7 +3,8 @@
 # The tests that run a second process, run where a user or another tool would run them by hand: in
 # a private network namespace that is not the tests' own (loopback up, no multicast route, and
 # KORVANE_TEST_NETNS unset, so the tests keep to 127.0.0.1 and skip what needs the tests'
-# namespace). Each must pass or skip; none may fail, and a skip must not leave a failure behind (a
+# namespace; CI unset too, since under CI a program that cannot run its check fails rather than
+# skips). Each must pass or skip; none may fail, and a skip must not leave a failure behind (a
 # child process left running, a child's status asked of a test that never started one). The
 # namespace also gets a /dev/shm of its own, so that its shared-memory segments cannot meet those
 # of tests that run beside it.
@@ -24,7 +25,7 @@ if [ "${KORVANE_OUTSIDE_NAMESPACE_INNER:-}" != 1 ]; then
     echo "Skipped: no private network namespace can be made here (it needs root)"
     exit 77
   fi
-  exec unshare -n -m env -u KORVANE_TEST_NETNS KORVANE_OUTSIDE_NAMESPACE_INNER=1 bash -c '
+  exec unshare -n -m env -u KORVANE_TEST_NETNS -u CI KORVANE_OUTSIDE_NAMESPACE_INNER=1 bash -c '
     set -e
     ip link set lo up
     mount -t tmpfs -o mode=1777 tmpfs /dev/shm
