@@ -11,6 +11,8 @@
 #include <fstream>
 #include <map>
 
+#include "testsupport/child_status.h"
+
 extern char **environ;
 
 namespace korvane::test {
@@ -84,13 +86,7 @@ int waitChild(pid_t pid, int timeoutMs) {
     struct timespec ts = {0, 5 * 1000 * 1000};
     nanosleep(&ts, nullptr);
   }
-  if (WIFEXITED(status)) {
-    return WEXITSTATUS(status);
-  }
-  if (WIFSIGNALED(status)) {
-    return 128 + WTERMSIG(status);
-  }
-  return -1;
+  return shellStatus(status);
 }
 
 void killChild(pid_t pid) {

@@ -1,5 +1,6 @@
 #include "testsupport/test_env.h"
 
+#include "testsupport/child_status.h"
 #include "testsupport/odbc_libraries.h"
 
 #include <arpa/inet.h>
@@ -133,6 +134,17 @@ bool underContinuousIntegration() {
   return ci != nullptr && std::strcmp(ci, "true") == 0;
 }
 
+int exitOutsidePrivateNamespace() {
+  if (inPrivateNamespace()) return 0;
+  if (underContinuousIntegration()) {
+    std::printf("failed: not in the tests' private namespace under CI (CI=true); domain 0's default ports are the "
+                "host's, so this runs only there\n");
+    return 1;
+  }
+  std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
+  return 77;
+}
+
 std::string makeOdbcConfiguration(const char *prefix, const std::vector<SqliteDataSourceSpec> &sqlite,
                                   const PostgresDataSourceSpec *postgres, std::string *reason) {
   auto fail = [reason](const std::string &why) {
@@ -232,9 +244,7 @@ int runProgram(const std::vector<std::string> &argv, std::string *output, const 
     if (errno != EINTR) return -1;
   }
   if (output != nullptr) *output = text;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return shellStatus(status);
 }
 
 int runSqliteShell(const std::string &databaseFile, const std::string &sql, std::string *output) {

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "testsupport/child_process.h"
+#include "testsupport/child_status.h"
 #include "testsupport/test_env.h"
 
 extern char **environ;
@@ -182,7 +183,7 @@ int WireCapture::stop(std::string *report) {
   dumpcapPid_ = -1;
   if (report != nullptr) *report = readTextFile(directory_ + "/dumpcap.log");
   if (ended < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return shellStatus(status);
 }
 
 std::string WireCapture::dissect(const std::vector<std::string> &args, const char *log, int *status) {
