@@ -31,6 +31,11 @@ constexpr bool instrumentedBuild() {
 // multicast on and a route for 224.0.0.0/4, and /dev/shm is a fresh tmpfs.
 bool inPrivateNamespace();
 
+// For a program that runs only in the tests' private namespace (domain 0's default ports are the
+// host's elsewhere): 0 inside it; outside it prints why and gives the exit code to end with, 77
+// (skipped), or 1 under continuous integration (CI=true), where a skip would hide the check.
+int exitOutsidePrivateNamespace();
+
 // True when multicast on the loopback interface can be used (inside the private namespace, or when
 // KORVANE_TEST_MULTICAST=1 says the host allows it).
 bool loopbackMulticastAvailable();

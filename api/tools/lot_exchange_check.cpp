@@ -243,16 +243,7 @@ int main(int argc, char **argv) {
   std::vector<std::string> pubArgs = {"0", "pub", std::to_string(kCount), "60"};
   if (dynamic == "sub" || dynamic == "both") subArgs.push_back("--dynamic");
   if (dynamic == "pub" || dynamic == "both") pubArgs.push_back("--dynamic");
-  const bool underCi = korvane::test::underContinuousIntegration();
-  if (!korvane::test::inPrivateNamespace()) {
-    if (underCi) {
-      std::printf("failed: not in the tests' private namespace under CI (CI=true); domain 0's default ports are "
-                  "the host's, so this runs only there\n");
-      return 1;
-    }
-    std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
-    return 77;
-  }
+  if (const int rc = korvane::test::exitOutsidePrivateNamespace(); rc != 0) return rc;
   const std::string program = argv[1];
   WireCapture capture;
   std::string why = capture.prepare("lot-exchange-");
@@ -266,7 +257,7 @@ int main(int argc, char **argv) {
     }
   }
   if (!capturing) {
-    if (underCi) {
+    if (korvane::test::underContinuousIntegration()) {
       std::printf("failed: no capture under CI (CI=true): %s\n", why.c_str());
       return 1;
     }

@@ -9,8 +9,8 @@
 // finalized once they are deleted, and the next get_instance gives a fresh factory without the
 // default profile set on the first. Every step is checked: a failed one is printed as "FAILED:"
 // and the program ends with status 1. Domain 0's default ports are the host's: it runs only in
-// the tests' private namespace (elsewhere it says so and ends with 77). Built as
-// <build>/object_api/object_api_demo, run by CTest as object_api.demo.
+// the tests' private namespace (elsewhere it says so and ends with 77, under CI (CI=true) with a
+// failure). Built as <build>/object_api/object_api_demo, run by CTest as object_api.demo.
 #include <unistd.h>
 
 #include <atomic>
@@ -360,10 +360,7 @@ bool run() {
 }  // namespace
 
 int main() {
-  if (!korvane::test::inPrivateNamespace()) {
-    std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
-    return 77;
-  }
+  if (const int rc = korvane::test::exitOutsidePrivateNamespace(); rc != 0) return rc;
   if (!check(g_heapMonitoring, "heap monitoring")) return 1;
   const int64_t blocksBefore = heapBlocksInUse();
   {

@@ -144,15 +144,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: interop_check <lot_exchange> <peer> <peer name> [<dynamic peer>]\n");
     return 2;
   }
-  if (!korvane::test::inPrivateNamespace()) {
-    if (korvane::test::underContinuousIntegration()) {
-      std::printf("failed: not in the tests' private namespace under CI (CI=true); domain 0's default ports are "
-                  "the host's, so this runs only there\n");
-      return 1;
-    }
-    std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
-    return 77;
-  }
+  if (const int rc = korvane::test::exitOutsidePrivateNamespace(); rc != 0) return rc;
   const Side us{argv[1], "korvane"};
   const Side peer{argv[2], argv[3]};
   const Side dynamicPeer{argc == 5 ? argv[4] : "", std::string(argv[3]) + "-dynamic"};

@@ -7,7 +7,8 @@
 // controller 1, recipe "Dark", nextController 2, lotStatus 1, ingredients Sugar and Milk); ours
 // prints the instance handle too, the key hash of (lotID, controller): 00 00 00 0N 00 00 00 01,
 // then eight zeros. Both must end with status 0 within 30 s. Domain 0's default ports are the
-// host's: this runs only inside the tests' private network namespace (elsewhere skipped, 77).
+// host's: this runs only inside the tests' private network namespace (elsewhere skipped, 77; under
+// CI, CI=true, a failure).
 //
 // lot_state_exchange_check --side <count> <seconds>: our side alone (what the check starts): it
 // writes lotIDs 1 to count once a reader of the other side matched, one every 100 ms, and takes count lot states,
@@ -304,10 +305,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: lot_state_exchange_check <fastdds_lot_state_peer>\n");
     return 2;
   }
-  if (!korvane::test::inPrivateNamespace()) {
-    std::printf("skipped: domain 0's default ports are the host's; this runs only in the tests' private namespace\n");
-    return 77;
-  }
+  if (const int rc = korvane::test::exitOutsidePrivateNamespace(); rc != 0) return rc;
   const std::string dir = korvane::test::makeTemporaryDirectory("lot-state-exchange-");
   if (dir.empty()) {
     std::printf("no temporary directory\n");
