@@ -16,6 +16,7 @@
 #include "api/pubsub/data_writer_write.h"
 #include "api/tests/domain/factory_autoenable.h"
 #include "api/tests/domain/xml_config_fixture.h"
+#include "api/tests/dynamic_data/dynamic_data_buffer_test_support.h"
 #include "api/tests/dynamic_data/dynamic_data_types.h"
 #include "api/tests/pubsub/reliable_pair_fixture.h"
 #include "korvane/dds_data_reader.h"
@@ -30,19 +31,14 @@
 #include "korvane/dds_string.h"
 #include "korvane/dds_subscriber.h"
 #include "korvane/dds_typecode.h"
-#include "platform/heap_monitor.h"
 
 namespace korvane::test {
 namespace {
 
-// The monitor counts the bytes of every block from the start of the program.
-const bool g_heapMonitoring = QEXOsapiHeap_enableMonitoring() == 1;
+using dd::g_heapMonitoring;
 
-int64_t heapBytes() {
-  QEXOsapiHeapStat stat{};
-  QEXOsapiHeap_statGet(&stat);
-  return stat.currentUsage;
-}
+// The middleware heap's bytes in use.
+int64_t heapBytes() { return dd::heapStat().currentUsage; }
 
 // What creating a reader of an unbounded type may hold at most: the preallocation it replaces was
 // 2 GiB for each pooled sample.
@@ -78,18 +74,6 @@ void takeText(DDS_DataReader *reader, const char *member, std::string *text) {
   }
 }
 
-// Waits until the writer has matched a reader.
-void awaitOneMatch(DDS_DataWriter *writer) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    DDS_PublicationMatchedStatus status;
-    ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &status), DDS_RETCODE_OK);
-    if (status.current_count >= 1) return;
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer matched no reader";
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // The Unbounded fixture through the DynamicData type support
 // ---------------------------------------------------------------------------------------------
@@ -119,7 +103,7 @@ TEST_F(DynamicDataUnboundedReaderTest, AReaderOfTheUnboundedFixtureStartsSmallAn
   DDS_DataWriter *writer = makeReliableWriter(
       publisher_, topic, [](DDS_DataWriterQos *wq) { wq->publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS; });
   ASSERT_NE(writer, nullptr);
-  ASSERT_NO_FATAL_FAILURE(awaitOneMatch(writer));
+  ASSERT_NO_FATAL_FAILURE(awaitMatch(writer));
   DDS_DynamicData *sample = DDS_DynamicDataTypeSupport_create_data(support_);
   ASSERT_NE(sample, nullptr);
   const std::string text(kLargeText, 'u');
@@ -193,7 +177,7 @@ TEST_F(XmlUnboundedReaderTest, AReaderOfAnXmlTypeWithAnUnboundedStringStartsSmal
   DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &wq, nullptr, DDS_STATUS_MASK_NONE);
   DDS_DataWriterQos_finalize(&wq);
   ASSERT_NE(writer, nullptr);
-  ASSERT_NO_FATAL_FAILURE(awaitOneMatch(writer));
+  ASSERT_NO_FATAL_FAILURE(awaitMatch(writer));
 
   const DDS_DynamicDataTypeProperty_t property;
   support_ = DDS_DynamicDataTypeSupport_new(type, &property);

@@ -72,7 +72,7 @@ class ReadConditionTest : public ReliableEndpointsFixture {
 
   DDS_DataReader *createKeyedReader() { return makeReliableReader(keyedTopic_); }
 
-  void awaitMatch() { ReliableEndpointsFixture::awaitMatch(writer_, reader_); }
+  void awaitMatch() { korvane::test::awaitMatch(writer_, reader_); }
 
   void write(const char *key, const char *value) {
     DDS_KeyedString sample;

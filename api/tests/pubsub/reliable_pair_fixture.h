@@ -22,6 +22,25 @@
 
 namespace korvane::test {
 
+// Waits until the writer counts a matched reader and, when reader is given, the reader a matched
+// writer; a fatal failure after 10 s.
+inline void awaitMatch(DDS_DataWriter *writer, DDS_DataReader *reader = nullptr) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    DDS_PublicationMatchedStatus pub;
+    ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &pub), DDS_RETCODE_OK);
+    bool matched = pub.current_count >= 1;
+    if (reader != nullptr) {
+      DDS_SubscriptionMatchedStatus sub;
+      ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &sub), DDS_RETCODE_OK);
+      matched = matched && sub.current_count >= 1;
+    }
+    if (matched) return;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // One publisher and one subscriber of the participant, and the reliable endpoints made on them.
 class ReliableEndpointsFixture : public PubSubFixture {
  protected:
@@ -60,24 +79,7 @@ class ReliableEndpointsFixture : public PubSubFixture {
     });
   }
 
-  // Waits until the writer counts a matched reader and, when reader is given, the reader a matched
-  // writer; a fatal failure after 10 s.
-  static void awaitMatch(DDS_DataWriter *writer, DDS_DataReader *reader = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      DDS_PublicationMatchedStatus pub;
-      ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &pub), DDS_RETCODE_OK);
-      bool matched = pub.current_count >= 1;
-      if (reader != nullptr) {
-        DDS_SubscriptionMatchedStatus sub;
-        ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &sub), DDS_RETCODE_OK);
-        matched = matched && sub.current_count >= 1;
-      }
-      if (matched) return;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer and the reader did not match";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+
 
   DDS_Publisher *publisher_ = nullptr;
   DDS_Subscriber *subscriber_ = nullptr;
