@@ -203,8 +203,15 @@ TEST_F(DynamicDataTwoReceiveThreadsTest, TwoReceiveThreadsDeliverToOneReaderAtOn
   ASSERT_NE(reader, nullptr);
   ASSERT_NO_FATAL_FAILURE(awaitMatch(writers[0], reader));
   ASSERT_NO_FATAL_FAILURE(awaitMatch(writers[1], reader));
+  // Each writer has matched the reader; the reader counts the second writer once it has matched it
+  // too, which may come a moment after the first.
   DDS_SubscriptionMatchedStatus matched;
-  ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &matched), DDS_RETCODE_OK);
+  const auto matchDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &matched), DDS_RETCODE_OK);
+    if (matched.current_count >= 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < matchDeadline);
   ASSERT_EQ(matched.current_count, 2);
 
   constexpr DDS_Long kPerWriter = 200;
