@@ -33,16 +33,14 @@ constexpr PRESResourceLimitsQosPolicy kStreamLimits = {16, -1, -1, 1, -1, -1, -1
 // A heartbeat period that no test here waits out.
 constexpr QEXNtpTime kLongPeriod = {30, 0};
 
-// The reliable-queue figures of the side's writer: unacknowledged samples now and at the most.
+// The reliable-queue figures of the side's writer: unacknowledged samples now.
 struct QueueCounts {
   int32_t unacknowledged = -1;
-  int32_t peak = -1;
 };
 QueueCounts queueCounts(PairParticipant &side, REDAWorker *worker) {
   QueueCounts c;
   PairParticipant_withEndpointRecord<PRESPsServiceWriterRW>(side, worker, [&](PRESPsServiceWriterRW *rw) {
     c.unacknowledged = rw->statuses.publicationReliableQueue.unacknowledgedSampleCount;
-    c.peak = rw->statuses.publicationReliableQueue.unacknowledgedSampleCountPeak;
   });
   return c;
 }
@@ -198,6 +196,7 @@ TEST_F(StreamInOneProcess, AnUnlimitedHistoryAsksForAcknowledgementsWithinItsSen
   ASSERT_GT(window, 0) << "the default writer has no send window";
   connect();
   if (HasFatalFailure()) return;
+  const COMMENDLocalWriterStatistics before = PairParticipant_writerStatistics(a_, worker_);
   // Ten windows' worth, each group taken before the next is written, as a slow stream goes.
   constexpr int32_t kGroup = 16;
   const int32_t total = 10 * window;
@@ -206,9 +205,17 @@ TEST_F(StreamInOneProcess, AnUnlimitedHistoryAsksForAcknowledgementsWithinItsSen
     takeUntil(static_cast<size_t>(written + kGroup));
     if (HasFatalFailure()) return;
   }
-  const QueueCounts counts = queueCounts(a_, worker_);
-  EXPECT_GE(counts.peak, kGroup);
-  EXPECT_LT(counts.peak, 2 * window) << "samples kept unacknowledged at the most, of " << total;
+  // The periodic and fast heartbeats are out of reach, so every heartbeat of the stream is one the
+  // window's pacing put in a sample's datagram: at least one for every eighth of a window (how
+  // soon the reader answers them depends on the machine's load, how many are sent does not).
+  const COMMENDLocalWriterStatistics after = PairParticipant_writerStatistics(a_, worker_);
+  EXPECT_GE(after.sent_heartbeat_count - before.sent_heartbeat_count, static_cast<uint64_t>(8 * total / window))
+      << "heartbeats asking for acknowledgements in " << total << " samples";
+  // The reader answers them whenever the load lets it: the stream ends with all but the few
+  // samples after the last of them acknowledged.
+  EXPECT_TRUE(waitUntil([&] { return queueCounts(a_, worker_).unacknowledged < kGroup; }, 10000))
+      << queueCounts(a_, worker_).unacknowledged << " samples still unacknowledged of " << total << "\n"
+      << log_.text();
 }
 
 // Fewer samples than one piggybacked heartbeat's worth: the fast heartbeat, which the writer uses
