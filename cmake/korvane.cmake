@@ -19,6 +19,8 @@
 #                            one whose source says "KORVANE_BENCH_FASTDDS" only where Fast DDS is found
 #   <name>/tools/            programs built with the tests (the top-level CMakeLists.txt names them)
 
+option(KORVANE_TEST_PCH "Compile each layer's test programs with one precompiled header" ON)
+
 set(KORVANE_WARNINGS -Wall -Wextra)
 # Warnings are errors with the compiler the tree is kept clean for (g++ 12); another compiler or
 # version shows its warnings without failing the build on them.
@@ -122,6 +124,10 @@ function(korvane_layer name)
         list(APPEND double_objects $<TARGET_OBJECTS:${lower}_test_doubles>)
       endif()
     endforeach()
+    # The test programs of a layer share one precompiled header of GoogleTest and the standard
+    # headers they all include (made with the layer's first test program): parsing those is about
+    # a third of compiling a test, and the tests are most of a build.
+    set(pch_from "")
     foreach(t ${tests})
       get_filename_component(base ${t} NAME_WE)
       set(concurrent OFF)
@@ -137,6 +143,21 @@ function(korvane_layer name)
       target_compile_definitions(${exe} PRIVATE
         KORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/data")
       target_link_libraries(${exe} PRIVATE korvane_${name} korvane_testsupport GTest::gtest GTest::gmock)
+      if(KORVANE_TEST_PCH)
+        # g++ 12 reports libstdc++'s own string copies, inlined into test bodies, as out of bounds
+        # once that header comes precompiled (its system-header status is lost): those warnings
+        # are off for test programs.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+          target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+        endif()
+        if(pch_from STREQUAL "")
+          target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <atomic> <chrono> <cstdint>
+                                    <cstring> <functional> <memory> <mutex> <string> <thread> <vector>)
+          set(pch_from ${exe})
+        else()
+          target_precompile_headers(${exe} REUSE_FROM ${pch_from})
+        endif()
+      endif()
       # One label per test: gtest_discover_tests cannot pass a list through to the tests it
       # generates. ctest -L takes a regular expression, so "<layer>_concurrency" is selected by
       # both -L concurrency and -L <layer>.

@@ -69,9 +69,12 @@ korvane_build() {
   if [ "$cxx" = "clang++-14" ]; then
     cc=clang-14
   fi
-  local launcher=()
+  local launcher=() build_env=()
   if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # The test programs' precompiled headers: without these the compiler cache leaves every test
+    # that uses one uncached.
+    build_env=("CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime")
   fi
   # Line tables only (-g1): stack traces and sanitizer reports keep their file and line, and the
   # four builds' four hundred test programs stay a tenth of their size with full debug
@@ -101,10 +104,10 @@ korvane_build() {
   if [ -n "${KORVANE_BUILD_TARGETS:-}" ]; then
     read -r -a targets <<<"$KORVANE_BUILD_TARGETS"
     echo "== build $dir: ${targets[*]}"
-    cmake --build "$dir" -j "$(korvane_jobs)" --target "${targets[@]}"
+    env "${build_env[@]}" cmake --build "$dir" -j "$(korvane_jobs)" --target "${targets[@]}"
   else
     echo "== build $dir"
-    cmake --build "$dir" -j "$(korvane_jobs)"
+    env "${build_env[@]}" cmake --build "$dir" -j "$(korvane_jobs)"
   fi
 }
 
