@@ -49,6 +49,12 @@ endif()
 if(KORVANE_SAN_FLAGS)
   add_compile_options(${KORVANE_SAN_FLAGS})
   add_link_options(${KORVANE_SAN_FLAGS})
+else()
+  # Each function and datum in a section of its own, and the sections no program reaches left out
+  # when it links: a program takes only the parts of the layers it uses (a participant's program
+  # about 1.8 MB less code resident, 4.4 MB of text where it was 6.3).
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
 endif()
 
 include(GoogleTest)
