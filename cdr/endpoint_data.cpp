@@ -550,6 +550,7 @@ int PRESTypePluginDefaultEndpointData_createWriterPool(
   int32_t preallocated[8] = {};
   int32_t i = 0;
   int32_t initial = 0;
+  bool initialGiven = false;
   int thresholdSet = 0;
   for (i = 0; i < count; ++i) {
     pool->bufferPoolThreshold[i] = -1;
@@ -602,7 +603,11 @@ int PRESTypePluginDefaultEndpointData_createWriterPool(
     if (decimalProperty(properties, kOdbcCacheInit, &cache) && cache < 0) cache = 0;
     initial = cache < INT32_MAX ? cache + 1 : cache;
   }
-  decimalProperty(properties, kInitialBuffers, &initial);
+  // Buffers the application asked for by count are made at once; an initial count that is the
+  // writer's initial samples comes as they are written (only the buffers that fit in a page at
+  // first): a writer of large samples, a participant's announcers among them, would otherwise hold
+  // all of them from its creation.
+  initialGiven = decimalProperty(properties, kInitialBuffers, &initial) || odbc;
   if (initial < 1) {
     EPD_LOG(METHOD, QEXCdrLog_INCONSISTENT_VALUE_s, kInitialBuffers);
     goto done;
@@ -642,6 +647,9 @@ int PRESTypePluginDefaultEndpointData_createWriterPool(
   for (i = 0; i < count; ++i) {
     if (pool->bufferPoolThreshold[i] > 0 || pool->bufferPoolThreshold[i] == -1) {
       REDAFastBufferPoolProperty property = poolProperty(initial, m);
+      if (!initialGiven) {
+        property.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(property.growth, preallocated[i]);
+      }
       pool->bufferPool[i] = REDAFastBufferPool_new(preallocated[i], 4, &property);
       if (pool->bufferPool[i] == nullptr) {
         EPD_LOG(METHOD, QEX_LOG_CREATION_FAILURE_s, "writer buffer pool");

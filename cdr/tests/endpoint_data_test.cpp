@@ -14,6 +14,7 @@
 #include "cdr/nonprimitive_collection.h"
 #include "cdr/tests/cdr_test_util.h"
 #include "containers/buffer_manager.h"
+#include "containers/buffer_pool.h"
 #include "platform/heap.h"
 
 namespace {
@@ -107,6 +108,58 @@ TEST(CdrWriterPool, WithoutPropertiesEveryBufferComesFromThePool) {
   EXPECT_EQ(-1, header);
   PRESTypePluginDefaultEndpointData_returnBuffer(w.epd, &b, ENCAPSULATION_ID_CDR_LE);
   EXPECT_EQ(nullptr, b.pointer);
+}
+
+// The pool of serialized-sample buffers: a writer's initial samples come as it writes, past the
+// buffers that fit in a page (at least one), and the pool still grows to its maximum; an initial
+// count the application gives by property is made at once.
+TEST(CdrWriterPool, TheInitialSamplesComeOnDemandAndAnInitialBufferCountGivenIsMadeAtOnce) {
+  const uint32_t savedMax = g_maxSize;
+  g_maxSize = 30000;
+  const struct {
+    const char *initialBuffers;  // the property's value, or null for none
+    int32_t maxSamples;
+    int32_t made;  // buffers made with the pool
+  } cases[] = {{nullptr, -1, 1}, {nullptr, 40, 1}, {"16", -1, 16}, {"3", 40, 3}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.initialBuffers != nullptr ? c.initialBuffers : "no property");
+    Pairs pairs;
+    if (c.initialBuffers != nullptr) {
+      pairs.push_back({"dds.data_writer.history.memory_manager.fast_pool.pool_initial_buffers", c.initialBuffers});
+    }
+    Attributes attributes(pairs);
+    PRESTypePluginEndpointInfo info = writerInfo(attributes.list);
+    info.initialSamples = 16;
+    info.maxSamples = c.maxSamples;
+    auto *epd = static_cast<PRESTypePluginDefaultEndpointData *>(PRESTypePluginDefaultEndpointData_newWithSampleFunctions(
+        nullptr, &info, &createSample, &destroySample, nullptr, nullptr));
+    ASSERT_NE(nullptr, epd);
+    ASSERT_TRUE(PRESTypePluginDefaultEndpointData_createWriterPool(epd, &info, &maxSize, epd, &sampleSize, nullptr));
+    REDAFastBufferPool *pool = epd->_pool->bufferPool[0];
+    ASSERT_NE(nullptr, pool);
+    REDAFastBufferPoolInfo made{};
+    REDAFastBufferPool_getInfo(pool, &made);
+    EXPECT_EQ(c.made, made.bufferCount);
+    EXPECT_GE(made.bufferSize, static_cast<int32_t>(g_maxSize + 4));
+    // As many buffers as the writer may hold samples (or twenty without a limit) are had and given back.
+    const int32_t wanted = c.maxSamples > 0 ? c.maxSamples : 20;
+    Sample s{};
+    s.serializedSize = 100;
+    std::vector<REDABuffer> taken;
+    for (int32_t i = 0; i < wanted; ++i) {
+      REDABuffer b{0, nullptr};
+      ASSERT_TRUE(PRESTypePluginDefaultEndpointData_getBuffer(epd, &b, ENCAPSULATION_ID_CDR_LE, &s)) << i;
+      ASSERT_NE(nullptr, b.pointer);
+      taken.push_back(b);
+    }
+    for (REDABuffer &b : taken) PRESTypePluginDefaultEndpointData_returnBuffer(epd, &b, ENCAPSULATION_ID_CDR_LE);
+    REDAFastBufferPoolInfo used{};
+    REDAFastBufferPool_getInfo(pool, &used);
+    EXPECT_GE(used.bufferCount, wanted);
+    EXPECT_EQ(0, used.buffersInUse);
+    PRESTypePluginDefaultEndpointData_delete(epd);
+  }
+  g_maxSize = savedMax;
 }
 
 TEST(CdrWriterPool, ThresholdZeroAllocatesEveryBuffer) {

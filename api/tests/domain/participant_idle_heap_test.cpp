@@ -71,11 +71,12 @@ class ParticipantIdleHeapTest : public ::testing::Test {
   ApiLogCapture log_;
 };
 
-// With the default transports (UDPv4 and shared memory) and with UDPv4 alone: about 5.7 MB each
+// With the default transports (UDPv4 and shared memory) and with UDPv4 alone: about 2.8 MB each
 // (the pools of optional endpoint data at their initial counts made it 8.7 MB, 3.5 MB of it the
-// locator-filter pools alone).
+// locator-filter pools alone; the announcers' sixteen buffers of their largest announcement each,
+// 0.65 MB more).
 TEST_F(ParticipantIdleHeapTest, AnIdleParticipantHoldsLittleHeap) {
-  constexpr int64_t kBound = 7000000;
+  constexpr int64_t kBound = 4000000;
   const int64_t both = idleParticipantHeap();
   qos_.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
   const int64_t udp = idleParticipantHeap();

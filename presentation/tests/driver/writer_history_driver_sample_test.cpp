@@ -2,6 +2,7 @@
 // both byte orders (octets written out from the CDR and RTPS rules), the sample flag, the refresh of
 // a stored sample's sentinel, key hashes, and the identities a sample's inline QoS carries.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "cdr/md5.h"
 #include "presentation/driver/writer_history_driver_internal.h"
@@ -362,6 +363,37 @@ TEST(DriverDefaultPoolTest, ABufferComesFromTheSmallestSizeClassThatHoldsItsSize
   ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE, 20));
   EXPECT_EQ(300, b.length);
   PRESWriterHistoryDriver_returnDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE);
+  PRESWriterHistoryDriver_deleteDefaultPool(pools);
+}
+
+// The pool of the largest size starts with the buffers that fit in a page (at least one), not with
+// the initial count, and grows to as many as are asked for: a participant's announcers, whose
+// largest announcement is some tens of kilobytes, held sixteen of them each from their creation.
+TEST(DriverDefaultPoolTest, ThePoolOfTheLargestSizeStartsWithOneLargeBufferAndGrows) {
+  constexpr int32_t kLargest = 31328;
+  constexpr int32_t kInitial = 16;
+  const auto heapInUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<int64_t>(m.uordblks + m.hblkhd);
+  };
+  const int64_t before = heapInUse();
+  void *pools = PRESWriterHistoryDriver_createDefaultPool(nullptr, kLargest, 8, kInitial);
+  ASSERT_NE(nullptr, pools);
+  const int64_t made = heapInUse() - before;
+  EXPECT_GE(made, kLargest);
+  EXPECT_LT(made, 2 * kLargest) << "octets the pools hold once made";
+  std::vector<REDABuffer> given;
+  for (int i = 0; i < 2 * kInitial; ++i) {
+    REDABuffer b = {0, nullptr};
+    ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE, 0));
+    ASSERT_NE(nullptr, b.pointer);
+    EXPECT_EQ(kLargest, b.length);
+    std::memset(b.pointer, 0x5A, static_cast<size_t>(b.length));
+    given.push_back(b);
+  }
+  for (REDABuffer &b : given) {
+    PRESWriterHistoryDriver_returnDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE);
+  }
   PRESWriterHistoryDriver_deleteDefaultPool(pools);
 }
 
