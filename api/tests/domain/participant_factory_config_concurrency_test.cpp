@@ -36,15 +36,20 @@ class ConfigCreationAgainstReloadTest : public XmlConfigFixture {
     ASSERT_NO_FATAL_FAILURE(
         load(R"(<domain_participant_library name="L">)" + participantElement() + "</domain_participant_library>"));
   }
-  // Runs round the given number of times on one thread while another reloads the factory's
-  // profiles, a pause between reloads so that the rounds go on too; a refused reload counts in
-  // failures. The reloads made.
+  // Runs round at least the given number of times on one thread while another reloads the
+  // factory's profiles, a pause between reloads so that the rounds go on too; a refused reload
+  // counts in failures. The reloads made.
   int roundsAgainstReloads(int rounds, std::chrono::milliseconds pause, std::atomic<int> &failures,
                            const std::function<void()> &round) {
     std::atomic<bool> creating{true};
     std::atomic<int> reloads{0};
     std::thread creator([&] {
-      for (int i = 0; i < rounds; ++i) round();
+      // The rounds given, and more until the reloads have run beside them (a loaded machine may
+      // start the reloader only after the given rounds are done), for 10 s at the most.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      for (int i = 0; i < rounds || (reloads.load() < 2 && std::chrono::steady_clock::now() < deadline); ++i) {
+        round();
+      }
       creating = false;
     });
     std::thread reloader([&] {
@@ -79,7 +84,7 @@ TEST_F(ConfigCreationAgainstReloadTest, CreationsAndReloadsInterleaveSafely) {
     }
   });
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(created.load(), kRounds);
+  EXPECT_GE(created.load(), kRounds);
   EXPECT_GT(reloads, 0);
   EXPECT_EQ(participantCount(), 0);
 }
