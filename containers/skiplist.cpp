@@ -379,14 +379,10 @@ REDASkiplistNode *REDASkiplist_addNonExistingNodeAtEndEA(REDASkiplist *list, voi
   return linkNewNode(list, update, userData, bucketIndex, userFlag, "REDASkiplist_addNonExistingNodeAtEndEA");
 }
 
-REDASkiplistNode *REDASkiplist_removeNodeEA(REDASkiplist *list, const void *searchKey) {
-  QEXLog_precondition(REDALog_g_module, SUB, "REDASkiplist_removeNodeEA", list == ((void *)0), return nullptr);
-  Node *update[REDA_SKIPLIST_LEVEL_MAX + 1];
-  int c = 0;
-  Node *node = walkPath(list, update, &c, searchKey);
-  if (c != 0 || node == nullptr) {
-    return nullptr;
-  }
+namespace {
+
+// Unlinks node, whose predecessors on every level the walk to it left in update.
+void unlinkWalkedNode(REDASkiplist *list, Node **update, Node *node) {
   // Only the predecessors change, level 0 first; the node keeps its own links so that a reader
   // standing on it still moves on.
   const int listLevel = list->level.load(std::memory_order_relaxed);
@@ -408,6 +404,33 @@ REDASkiplistNode *REDASkiplist_removeNodeEA(REDASkiplist *list, const void *sear
   if (level != listLevel) {
     list->level.store(static_cast<int8_t>(level), std::memory_order_release);
   }
+}
+
+}  // namespace
+
+REDASkiplistNode *REDASkiplist_removeNodeEA(REDASkiplist *list, const void *searchKey) {
+  QEXLog_precondition(REDALog_g_module, SUB, "REDASkiplist_removeNodeEA", list == ((void *)0), return nullptr);
+  Node *update[REDA_SKIPLIST_LEVEL_MAX + 1];
+  int c = 0;
+  Node *node = walkPath(list, update, &c, searchKey);
+  if (c != 0 || node == nullptr) {
+    return nullptr;
+  }
+  unlinkWalkedNode(list, update, node);
+  return node;
+}
+
+REDASkiplistNode *REDASkiplist_removeNodeOfUserDataEA(REDASkiplist *list, const void *searchKey,
+                                                      const void *userData) {
+  QEXLog_precondition(REDALog_g_module, SUB, "REDASkiplist_removeNodeOfUserDataEA", list == ((void *)0),
+                      return nullptr);
+  Node *update[REDA_SKIPLIST_LEVEL_MAX + 1];
+  int c = 0;
+  Node *node = walkPath(list, update, &c, searchKey);
+  if (c != 0 || node == nullptr || node->userData != userData) {
+    return nullptr;
+  }
+  unlinkWalkedNode(list, update, node);
   return node;
 }
 

@@ -128,6 +128,11 @@ REDASkiplistNode *REDASkiplist_addNonExistingNodeAtEndEA(REDASkiplist *list, voi
 // Unlinks the node equal to searchKey and returns it (its links left as they were), or null. The
 // caller gives it back with REDASkiplist_freeNode once no reader can stand on it.
 REDASkiplistNode *REDASkiplist_removeNodeEA(REDASkiplist *list, const void *searchKey);
+// As REDASkiplist_removeNodeEA, but only when the node equal to searchKey holds userData: null,
+// the list unchanged, when no node is equal or the equal node holds other data. One walk, where a
+// find followed by a removal takes two.
+REDASkiplistNode *REDASkiplist_removeNodeOfUserDataEA(REDASkiplist *list, const void *searchKey,
+                                                      const void *userData);
 void REDASkiplist_freeNode(REDASkiplist *list, REDASkiplistNode *node);
 // answer = the node equal to searchKey, else the first node ordered after it, else null; found (may
 // be null) = 1 only for an equal node.

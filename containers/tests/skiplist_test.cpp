@@ -275,6 +275,41 @@ TEST_F(SkiplistTest, RemovingTheOnlyNodeEmptiesTheListAndTheNextInsertionIsLast)
   EXPECT_EQ(&keys[7], node->userData);
 }
 
+TEST_F(SkiplistTest, RemovingByUserDataTakesOnlyTheEqualNodeThatHoldsIt) {
+  allocator.levels = {2, 0, 1};
+  insert(1);
+  insert(2);
+  insert(3);
+  uint32_t sameAsSecond = 20;  // equal to the second node's key, but not the data it holds
+  EXPECT_EQ(nullptr, REDASkiplist_removeNodeOfUserDataEA(&list, &sameAsSecond, &sameAsSecond));
+  EXPECT_EQ(nullptr, REDASkiplist_removeNodeOfUserDataEA(&list, &keys[4], &keys[4]));  // no equal node
+  EXPECT_EQ(3, REDASkiplist_getNodeCount(&list));
+  REDASkiplistNode *removed = REDASkiplist_removeNodeOfUserDataEA(&list, &sameAsSecond, &keys[2]);
+  ASSERT_NE(nullptr, removed);
+  EXPECT_EQ(&keys[2], removed->userData);
+  REDASkiplist_freeNode(&list, removed);
+  EXPECT_EQ(2, REDASkiplist_getNodeCount(&list));
+  // The others still in order, on every level.
+  REDASkiplistNode *answer = nullptr;
+  int found = 0;
+  REDASkiplist_findNode(&list, &answer, &found, &keys[2]);
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(0, found);
+  EXPECT_EQ(&keys[3], answer->userData);
+  REDASkiplistNode *node = nullptr;
+  REDASkiplist_gotoTopNode(&list, &node);
+  ASSERT_EQ(1, REDASkiplist_gotoNextNode(&list, &node));
+  EXPECT_EQ(&keys[1], node->userData);
+  ASSERT_EQ(1, REDASkiplist_gotoNextNode(&list, &node));
+  EXPECT_EQ(&keys[3], node->userData);
+  EXPECT_EQ(0, REDASkiplist_gotoNextNode(&list, &node));
+  removed = REDASkiplist_removeNodeOfUserDataEA(&list, &keys[3], &keys[3]);  // the last: the list's end moves back
+  ASSERT_NE(nullptr, removed);
+  REDASkiplist_freeNode(&list, removed);
+  ASSERT_EQ(1, REDASkiplist_gotoLastNode(&list, &node));
+  EXPECT_EQ(&keys[1], node->userData);
+}
+
 TEST_F(SkiplistTest, BackwardNavigationStopsOnTheHead) {
   insert(2);
   insert(1);

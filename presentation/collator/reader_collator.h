@@ -374,6 +374,9 @@ struct PRESCstReaderCollatorKeyedEntry {
   // result says nothing of another's.
   uint32_t cachedQueryEvaluatedMask;
   REDASkiplist virtualWriterList;  // PRESCstReaderCollatorInstanceWriter by virtual GUID
+  // The record of virtualWriterList the last lookup found or made (null once it leaves the list):
+  // an instance's samples mostly come from one writer.
+  PRESCstReaderCollatorInstanceWriter *lastFoundWriter;
   QEXNtpTime lastSourceTimestamp;
 };
 
@@ -662,6 +665,10 @@ struct PRESCstReaderCollator {
   int32_t _descriptionsCreated;  // bit per description, in the order above
 
   REDAHashedSkiplist *_keyedList;
+  // The instance the last lookup by key hash found or the last addition made (null once it leaves
+  // the instance table): a received sample looks its instance up several times on its way to the
+  // queue, and a stream's samples keep to one instance.
+  PRESCstReaderCollatorKeyedEntry *_lastFoundInstance;
   PRESCstReaderCollatorRegisteredInstance *_registeredInstanceFirst;
   PRESCstReaderCollatorRegisteredInstance *_registeredInstanceLast;
   int32_t _registeredInstanceCount;

@@ -249,6 +249,7 @@ REDASkiplistNode *PRESCstReaderCollator_addInstanceEntry(PRESCstReaderCollator *
     REDAFastBufferPool_returnBuffer(me->_keyedEntryPool, keyed);
     return nullptr;
   }
+  me->_lastFoundInstance = keyed;
   if (bySourceTimestamp(me) && usesOdbc(me)) {
     PRESReaderQueueInstanceEntryState state{keyed->keyHash, keyed->lastSourceTimestamp};
     int found = 0;
@@ -326,12 +327,19 @@ PRESCstReaderCollatorInstanceWriter *PRESCstReaderCollator_getInstanceVirtualWri
   virtualWriter->instanceKeyHash = instanceEntry->keyHash;
   virtualWriter->lastCommittedVirtualSn = kSnZero;
   virtualWriter->storedVirtualSn = kSnZero;
+  // The list holds one record per virtual GUID, so a remembered record of this very writer is the
+  // one the list would give.
+  PRESCstReaderCollatorInstanceWriter *last = instanceEntry->lastFoundWriter;
+  if (last != nullptr && last->virtualWriter == virtualWriter) {
+    return last;
+  }
   PRESCstReaderCollatorInstanceWriter search{virtualWriter, kSnZero, kSnZero};
   REDASkiplistNode *node = nullptr;
   int found = 0;
   REDASkiplist_findNode(&instanceEntry->virtualWriterList, &node, &found, &search);
   if (found) {
-    return static_cast<PRESCstReaderCollatorInstanceWriter *>(node->userData);
+    instanceEntry->lastFoundWriter = static_cast<PRESCstReaderCollatorInstanceWriter *>(node->userData);
+    return instanceEntry->lastFoundWriter;
   }
   const int32_t max = me->_property.remoteVirtualWritersPerInstance.maximal;
   if (max >= 0 && REDASkiplist_getNodeCount(&instanceEntry->virtualWriterList) >= max) {
@@ -354,6 +362,7 @@ PRESCstReaderCollatorInstanceWriter *PRESCstReaderCollator_getInstanceVirtualWri
     if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_OTHER;
     return nullptr;
   }
+  instanceEntry->lastFoundWriter = record;
   if (usesOdbc(me)) {
     int inDatabase = 0;
     if (!PRESReaderQueueVirtualReader_restoreVirtualWriter(me->_virtualReader, virtualWriter, &inDatabase)) {
@@ -793,10 +802,14 @@ int PRESCstReaderCollator_removeInstanceEntry(PRESCstReaderCollator *me, const M
     return 0;
   }
   KeyedEntry *keyed = keyedEntryOfNode(node);
+  if (me->_lastFoundInstance == keyed) {
+    me->_lastFoundInstance = nullptr;
+  }
   if (keyed->registeredInstance != nullptr) {
     releaseRegisteredState(me, keyed);
   }
   PRESCollator_returnAllRecords(&keyed->virtualWriterList, me->_virtualWriterPerInstancePool);
+  keyed->lastFoundWriter = nullptr;
   if (REDAInlineList_isNodeInList(&me->_removedInstanceList, &keyed->node)) {
     REDAInlineList_removeNodeEA(&me->_removedInstanceList, &keyed->node);
   }

@@ -23,10 +23,20 @@ MIGRtpsKeyHash keyHashAt(const void *record) { return REDASkiplist_keyAt<MIGRtps
 const void *searchKey(const MIGRtpsKeyHash *keyHash) { return REDASkiplist_searchKey<kKeyHashOffset>(keyHash); }
 
 KeyedEntry *exactInstance(Collator *me, const MIGRtpsKeyHash *keyHash) {
+  // The table's own order decides equality, so the remembered instance answers exactly as the
+  // table would.
+  KeyedEntry *last = me->_lastFoundInstance;
+  if (last != nullptr && keyHashCompare(last->keyHash, *keyHash) == 0) {
+    return last;
+  }
   REDASkiplistNode *node = nullptr;
   int found = 0;
   REDAHashedSkiplist_findNode(me->_keyedList, &node, &found, searchKey(keyHash));
-  return found ? keyedEntryOfNode(node) : nullptr;
+  if (!found) {
+    return nullptr;
+  }
+  me->_lastFoundInstance = keyedEntryOfNode(node);
+  return me->_lastFoundInstance;
 }
 
 MIGRtpsKeyHash toKeyHash(const PRESTypePluginKeyHash &h) {

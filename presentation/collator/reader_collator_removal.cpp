@@ -54,6 +54,9 @@ void forgetInstanceVirtualWriter(Collator *me, VW *virtualWriter) {
     REDASkiplistNode *found = REDASkiplist_removeNodeEA(&keyed->virtualWriterList, &key);
     if (found != nullptr) {
       void *record = found->userData;
+      if (keyed->lastFoundWriter == record) {
+        keyed->lastFoundWriter = nullptr;
+      }
       REDASkiplist_freeNode(&keyed->virtualWriterList, found);
       REDAFastBufferPool_returnBuffer(me->_virtualWriterPerInstancePool, record);
     }
@@ -240,13 +243,7 @@ void PRESCstReaderCollator_removeEntryFromRemoteWriterQueue(PRESCstReaderCollato
   PRES_COLLATOR_PRECONDITION(METHOD, remoteWriterQueue == nullptr, "remoteWriterQueue == ((void *)0)", return);
   PRES_COLLATOR_PRECONDITION(METHOD, entry == nullptr, "entry == ((void *)0)", return);
   // Another entry of the same number and batch index is not this one: it stays.
-  REDASkiplistNode *found = nullptr;
-  int exact = 0;
-  REDASkiplist_findNode(&remoteWriterQueue->entryList, &found, &exact, entry);
-  if (found == nullptr || !exact || found->userData != entry) {
-    return;
-  }
-  REDASkiplistNode *node = REDASkiplist_removeNodeEA(&remoteWriterQueue->entryList, entry);
+  REDASkiplistNode *node = REDASkiplist_removeNodeOfUserDataEA(&remoteWriterQueue->entryList, entry, entry);
   if (node == nullptr) {
     return;
   }

@@ -90,6 +90,58 @@ TEST_F(StoreHarness, DuplicatesAreDeliveredOnce) {
   EXPECT_EQ(collator_->_sampleCount, 0);
 }
 
+// A writer that comes after another one left starts its numbers afresh in an instance the gone
+// writer wrote, and the instance remembers nothing of the gone writer: a record of it kept past
+// its removal would be found again by a later writer whose virtual writer takes its place.
+TEST_F(StoreHarness, ANewWriterInAnInstanceAGoneWriterWroteStartsAfresh) {
+  RecordingReaderQueueListener listener;
+  listener_ = &listener;
+  makeReliable();
+  keepAll();
+  // Virtual queues: a writer's own virtual writer goes with it.
+  prop_.virtualReliabilityKind = PRES_RELIABLE_VIRTUAL_RELIABILITY;
+  prop_.presentationQos.accessScope = PRES_INSTANCE_PRESENTATION_QOS;  // each instance keeps its writers' progress
+  ASSERT_TRUE(create());
+  const MIGRtpsKeyHash key = keyHashOf(1);
+  // The instance's remembered writer record, when it has one, is one its list still holds.
+  auto checkRemembered = [&](const char *when) {
+    PRESCstReaderCollatorKeyedEntry *keyed = PRESCstReaderCollator_findInstance(collator_, &key);
+    ASSERT_NE(nullptr, keyed) << when;
+    if (keyed->lastFoundWriter == nullptr) return;
+    REDASkiplistNode *node = nullptr;
+    int found = 0;
+    REDASkiplist_findNode(&keyed->virtualWriterList, &node, &found, keyed->lastFoundWriter);
+    EXPECT_TRUE(found != 0 && node->userData == keyed->lastFoundWriter)
+        << when << ": the instance remembers a writer record it no longer holds";
+  };
+  // A writer that stays keeps the instance alive while the others come and go.
+  PRESCstReaderCollatorRemoteWriterQueue *keeper = addWriter(9);
+  ASSERT_NE(keeper, nullptr);
+  EXPECT_EQ(feed("K", keeper, data(1, 1, 100)), (std::vector<int32_t>{100}));
+  for (uint32_t n = 1; n <= 3; ++n) {
+    PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(n);
+    ASSERT_NE(w, nullptr);
+    // As for a writer that asks for its virtual GUID to be purged with it: its virtual writer goes
+    // when it does.
+    w->autopurgeVirtualGuid = 1;
+    w->ownsVirtualWriter = 1;
+    const int32_t base = static_cast<int32_t>(n) * 10;
+    // Each new writer's first numbers, below what the writer before it reached in the instance.
+    EXPECT_EQ(feed("W", w, data(1, 1, base + 1)), (std::vector<int32_t>{base + 1})) << "writer " << n;
+    EXPECT_EQ(feed("W", w, data(2, 1, base + 2)), (std::vector<int32_t>{base + 2})) << "writer " << n;
+    if (n == 1) {
+      EXPECT_EQ(feed("W", w, data(3, 1, base + 3)), (std::vector<int32_t>{base + 3}));
+      EXPECT_EQ(feed("W", w, data(4, 1, base + 4)), (std::vector<int32_t>{base + 4}));
+    }
+    EXPECT_EQ(feed("W", w, data(2, 1, base + 2)), (std::vector<int32_t>{})) << "writer " << n << ": its own repeat";
+    removeWriter(w);
+    checkRemembered("after a writer left");
+  }
+  EXPECT_EQ(feed("K", keeper, data(2, 1, 101)), (std::vector<int32_t>{101}));
+  checkRemembered("after the keeper wrote again");
+  EXPECT_EQ(collator_->_sampleCount, 0);
+}
+
 // Coherent access: a set stays invisible until a sample of the next set arrives; a set that can
 // never complete within the per-writer limit is lost (4), one that can never fit its instance is
 // lost (5), and the sets after them are still committed.

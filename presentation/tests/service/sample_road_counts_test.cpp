@@ -209,7 +209,7 @@ TEST_F(SampleRoadCounts, TheDeliveryRoadKeepsItsCountsPerSample) {
   run();
   if (HasFatalFailure()) return;
   std::lock_guard<std::mutex> g(taker_.mutex);
-  taker_.delivery.check("delivery road", {8, 6, 5, 4, 6});
+  taker_.delivery.check("delivery road", {8, 2, 5, 4, 6});
 }
 
 }  // namespace
