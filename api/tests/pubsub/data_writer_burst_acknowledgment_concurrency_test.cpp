@@ -108,8 +108,9 @@ TEST_F(DataWriterBurstAcknowledgmentTest, TenWritesAreAcknowledgedLongBeforeTheH
 }
 
 // A stream of a few hundred samples from a writer with the default QoS: its heartbeats go with its
-// samples, at least 8 in a window of 128 (not once at the stream's end, as a writer that counted its
-// unlimited queue as a hundred million samples would), and its QoS reads back as it was given.
+// samples, paced by the default send window (at least 8 in a window of 128; not once at the
+// stream's end, as a writer that counted its unlimited queue as a hundred million samples would),
+// and its QoS reads back as it was given.
 TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksForAcknowledgementsAllThroughAStream) {
   constexpr int kStream = 320;
   DDS_DomainParticipant *other = makeParticipant();
