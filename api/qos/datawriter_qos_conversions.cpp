@@ -29,20 +29,6 @@ constexpr DDS_UnsignedLong STATELESS_MESSAGE_READER_ID = 0x000201C4;
 
 constexpr auto failed = DDS_QosPolicy_step_failedI<SUB>;
 
-// A writer whose QoS gives it neither a send window nor a limit on its queue (its samples, or its
-// batches when it batches) would count its queue as the presentation writer's unlimited size when
-// it paces its heartbeats, and ask for no acknowledgement for millions of samples: every sample
-// it wrote would stay in its history until a periodic heartbeat. Its heartbeats_per_max_samples
-// are taken per default send window instead, scaled to that unlimited size here (and back when
-// the QoS is read), so that a default writer heartbeats, in the datagrams of its samples, every
-// window / heartbeats_per_max_samples samples.
-constexpr int32_t kPacedQueueScale = PRES_PS_WRITER_UNLIMITED_QUEUE_SIZE / PRES_PS_WRITER_DEFAULT_SEND_WINDOW_SIZE;
-static_assert(kPacedQueueScale * PRES_PS_WRITER_DEFAULT_SEND_WINDOW_SIZE == PRES_PS_WRITER_UNLIMITED_QUEUE_SIZE);
-
-bool unlimitedHeartbeatQueue(const PRESPsWriterProperty &p) {
-  const int32_t queue = p.batch.enable ? p.writerResourceLimits.maxBatches : p.resourceLimits.maxSamples;
-  return queue == -1 && p.protocol.rtpsReliableWriter.maxSendWindowSize == -1;
-}
 }  // namespace
 
 DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(DDS_DataWriterQos *self, PRESPsWriterProperty *property,
@@ -152,12 +138,6 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(DDS_DataWriterQos *self,
   if (failed(METHOD, m, "publication_name", rc)) return rc;
   rc = DDS_TopicQueryDispatchQosPolicy_to_presentation_qos_policy(&self->topic_query_dispatch, &p.topicQueryDispatch);
   if (failed(METHOD, m, "topic_query_dispatch", rc)) return rc;
-  if (!reserved) {
-    int32_t &perQueue = p.protocol.rtpsReliableWriter.heartbeatsPerMaxSamples;
-    if (unlimitedHeartbeatQueue(p) && perQueue > 0 && perQueue <= PRES_PS_WRITER_DEFAULT_SEND_WINDOW_SIZE) {
-      perQueue *= kPacedQueueScale;
-    }
-  }
   return DDS_RETCODE_OK;
 }
 
@@ -202,11 +182,6 @@ DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qos(DDS_DataWriterQos *self
   DDS_DataWriterResourceLimitsQosPolicy_from_presentation_qos_policy(&self->writer_resource_limits,
                                                                     &p.writerResourceLimits);
   DDS_DataWriterProtocolQosPolicy_from_presentation_qos_policy(&self->protocol, &p);
-  DDS_Long &perQueue = self->protocol.rtps_reliable_writer.heartbeats_per_max_samples;
-  if ((p.writerKindMask & DDS_PRESENTATION_RESERVED_ENTITY_MARK) == 0 && unlimitedHeartbeatQueue(p) && perQueue > 0 && perQueue % kPacedQueueScale == 0 &&
-      perQueue / kPacedQueueScale <= PRES_PS_WRITER_DEFAULT_SEND_WINDOW_SIZE) {
-    perQueue /= kPacedQueueScale;
-  }
   rc = DDS_TypeSupportQosPolicy_from_presentation_qos_policy(&self->type_support, &p.typeSupport);
   if (failed(METHOD, m, "type_support", rc)) return rc;
   DDS_PublishModeQosPolicy_from_presentation_qos_policy(&self->publish_mode, &p.publishMode, participant);

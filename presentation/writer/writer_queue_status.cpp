@@ -15,7 +15,9 @@
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
-constexpr int32_t UNLIMITED_QUEUE_SIZE = 100000000;
+constexpr int32_t UNLIMITED_QUEUE_SIZE = PRES_PS_WRITER_UNLIMITED_QUEUE_SIZE;
+// The entity-kind bit of the built-in endpoints' object ids.
+constexpr uint32_t BUILTIN_ENTITY_KIND_BIT = 0x80;
 
 void raise(PRESReliableQueueEventCount *event) {
   ++event->totalCount;
@@ -65,11 +67,31 @@ void PRESPsService_updateReliabilityParameter(PRESPsServiceWriterRW *rwWriter, i
   *scaledLowWatermark_out = static_cast<int32_t>(low);
 }
 
+bool PRESPsService_isPacedByDefaultSendWindow(const PRESPsServiceWriterRW *rwWriter) {
+  if (rwWriter->_currentSendWindowSize > 0 || rwWriter->_reliableWriter.maxSendWindowSize > 0) return false;
+  const int32_t queue = rwWriter->_batch.enable ? rwWriter->_writerResourceLimits.maxBatches
+                                                : rwWriter->_resourceLimits.maxSamples;
+  if (queue != -1) return false;
+  // The built-in writers (discovery's, the service channels') and the anonymous ones keep their
+  // own traffic.
+  return (rwWriter->endpoint._parent.parent.guid.objectId & BUILTIN_ENTITY_KIND_BIT) == 0 &&
+         (rwWriter->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_ANON) == 0;
+}
+
 int32_t PRESPsService_paceHeartbeatsBySendWindow(const PRESPsServiceWriterRW *rwWriter, int32_t samplesPerHeartbeat) {
   if (samplesPerHeartbeat <= 0) return samplesPerHeartbeat;
-  const int32_t window = rwWriter->_currentSendWindowSize > 0 ? rwWriter->_currentSendWindowSize
-                                                               : rwWriter->_reliableWriter.maxSendWindowSize;
-  if (window <= 0) return samplesPerHeartbeat;
+  int32_t window = rwWriter->_currentSendWindowSize > 0 ? rwWriter->_currentSendWindowSize
+                                                         : rwWriter->_reliableWriter.maxSendWindowSize;
+  if (window <= 0) {
+    if (!PRESPsService_isPacedByDefaultSendWindow(rwWriter)) return samplesPerHeartbeat;
+    // Neither a window nor a limit: its queue counts as the unlimited size, which would ask for
+    // an acknowledgement once in millions of samples and keep every sample it wrote until a
+    // periodic heartbeat. It is paced as a writer of the default window is, its
+    // heartbeats_per_max_samples taken per window where that asks for more.
+    window = PRES_PS_WRITER_DEFAULT_SEND_WINDOW_SIZE;
+    const int32_t perQueue = rwWriter->_reliableWriter.heartbeatsPerMaxSamples;
+    if (perQueue > 0 && perQueue <= window) samplesPerHeartbeat = std::min(samplesPerHeartbeat, window / perQueue);
+  }
   const int32_t paced = std::max(1, window / PRES_HEARTBEATS_PER_SEND_WINDOW);
   return std::min(samplesPerHeartbeat, paced);
 }

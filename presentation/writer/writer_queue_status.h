@@ -47,8 +47,13 @@ void PRESPsService_updateReliabilityParameter(PRESPsServiceWriterRW *rwWriter, i
 // The samples per piggybacked heartbeat that the writer's queue gives (samplesPerHeartbeat; 0 for
 // none), paced by its send window: at least PRES_HEARTBEATS_PER_SEND_WINDOW heartbeats in a window
 // (one sample in eight of a window of 128), so that the readers' answers free the window long
-// before it fills whatever the history holds.
+// before it fills whatever the history holds. A writer with neither a send window nor a limit on
+// its queue (samples, or batches when it batches) is paced by the default send window, its
+// heartbeats per max samples counted per window where they ask for more; the built-in and the
+// anonymous writers without a window are not paced.
 constexpr int32_t PRES_HEARTBEATS_PER_SEND_WINDOW = 16;
+// Whether the writer is one that the default send window paces.
+bool PRESPsService_isPacedByDefaultSendWindow(const PRESPsServiceWriterRW *rwWriter);
 int32_t PRESPsService_paceHeartbeatsBySendWindow(const PRESPsServiceWriterRW *rwWriter, int32_t samplesPerHeartbeat);
 
 // Counts the events a change of a reliable writer's non-reclaimable counts makes and posts the

@@ -108,8 +108,9 @@ TEST_F(DataWriterBurstAcknowledgmentTest, TenWritesAreAcknowledgedLongBeforeTheH
 }
 
 // A stream of a few hundred samples from a writer with the default QoS: its heartbeats go with its
-// samples, 8 in a window of 128 (not once at the stream's end, as a writer that counted its
-// unlimited queue as a hundred million samples would), and its QoS reads back as it was given.
+// samples, paced by the default send window (at least 8 in a window of 128; not once at the
+// stream's end, as a writer that counted its unlimited queue as a hundred million samples would),
+// and its QoS reads back as it was given.
 TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksForAcknowledgementsAllThroughAStream) {
   constexpr int kStream = 320;
   DDS_DomainParticipant *other = makeParticipant();
@@ -144,6 +145,25 @@ TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksForAcknowledgementsA
       << "heartbeats_per_max_samples read back " << readBack.protocol.rtps_reliable_writer.heartbeats_per_max_samples;
   DDS_DataWriterQos_finalize(&given);
   DDS_DataWriterQos_finalize(&readBack);
+}
+
+// Pacing a writer without a send window changes nothing of its QoS: every heartbeats_per_max_samples
+// (a multiple of the default window's share of the unlimited queue among them) reads back as set.
+TEST_F(DataWriterBurstAcknowledgmentTest, HeartbeatsPerMaxSamplesReadBackAsSet) {
+  for (const DDS_Long perQueue : {1, 8, 129, 781250, 781250 * 2, 781250 * 128}) {
+    SCOPED_TRACE(perQueue);
+    DDS_DataWriter *writer = makeReliableWriter(publisher_, keyedTopic_, [perQueue](DDS_DataWriterQos *wq) {
+      wq->protocol.rtps_reliable_writer.heartbeats_per_max_samples = perQueue;
+    });
+    ASSERT_NE(writer, nullptr);
+    DDS_DataWriterQos readBack;
+    ASSERT_EQ(DDS_DataWriterQos_initialize(&readBack), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_get_qos(writer, &readBack), DDS_RETCODE_OK);
+    EXPECT_EQ(readBack.protocol.rtps_reliable_writer.heartbeats_per_max_samples, perQueue);
+    EXPECT_EQ(readBack.protocol.rtps_reliable_writer.max_send_window_size, -1);
+    EXPECT_EQ(readBack.resource_limits.max_samples, -1);
+    DDS_DataWriterQos_finalize(&readBack);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "presentation/tests/fixtures/process_pair.h"
 #include "presentation/tests/fixtures/sample_exchange.h"
+#include "presentation/writer/writer_queue_status.h"
 #include "presentation/writer/writer_record.h"
 #include "testsupport/proc_counters.h"
 #include "testsupport/test_env.h"
@@ -216,6 +217,61 @@ TEST_F(StreamInOneProcess, AnUnlimitedHistoryAsksForAcknowledgementsWithinItsSen
   EXPECT_TRUE(waitUntil([&] { return queueCounts(a_, worker_).unacknowledged < kGroup; }, 10000))
       << queueCounts(a_, worker_).unacknowledged << " samples still unacknowledged of " << total << "\n"
       << log_.text();
+}
+
+// Neither a send window nor a limit on its samples: the default window paces the writer, at least
+// PRES_HEARTBEATS_PER_SEND_WINDOW heartbeats in every window's worth of samples (its queue alone,
+// counted as a hundred million samples, would ask for none in the stream), and more where its
+// heartbeats per max samples, taken per window, ask for more.
+class StreamWithoutASendWindow : public StreamInOneProcess {
+ protected:
+  // Four default windows' worth of samples, each group taken before the next is written; at least
+  // heartbeatsPerWindow heartbeats counted in every window's worth.
+  template <int32_t heartbeatsPerMaxSamples>
+  void expectHeartbeatsInEveryWindow(int32_t heartbeatsPerWindow) {
+    pairWriterAdjust_ = [](PRESPsWriterProperty *w) {
+      PRESPsReliableWriterProtocol &r = w->protocol.rtpsReliableWriter;
+      r.heartbeatPeriod = kLongPeriod;
+      r.fastHeartbeatPeriod = kLongPeriod;
+      r.lateJoinerHeartbeatPeriod = kLongPeriod;
+      r.minSendWindowSize = -1;
+      r.maxSendWindowSize = -1;
+      r.heartbeatsPerMaxSamples = heartbeatsPerMaxSamples;
+    };
+    connect();
+    if (HasFatalFailure()) return;
+    PairParticipant_withEndpointRecord<PRESPsServiceWriterRW>(a_, worker_, [&](PRESPsServiceWriterRW *rw) {
+      EXPECT_EQ(-1, rw->_currentSendWindowSize) << "the writer has a send window";
+      EXPECT_EQ(-1, rw->_resourceLimits.maxSamples) << "the writer's samples are limited";
+      EXPECT_TRUE(PRESPsService_isPacedByDefaultSendWindow(rw));
+    });
+    const int32_t window = PRES_PS_WRITER_DEFAULT_SEND_WINDOW_SIZE;
+    const COMMENDLocalWriterStatistics before = PairParticipant_writerStatistics(a_, worker_);
+    constexpr int32_t kGroup = 16;
+    const int32_t total = 4 * window;
+    for (int32_t written = 0; written < total; written += kGroup) {
+      ASSERT_TRUE(writeSamples(a_.endpoint, written, kGroup, 64, worker_, log_.text()));
+      takeUntil(static_cast<size_t>(written + kGroup));
+      if (HasFatalFailure()) return;
+    }
+    // The periodic and fast heartbeats are out of reach: every heartbeat counted went in a
+    // sample's datagram.
+    const COMMENDLocalWriterStatistics after = PairParticipant_writerStatistics(a_, worker_);
+    EXPECT_GE(after.sent_heartbeat_count - before.sent_heartbeat_count,
+              static_cast<uint64_t>(heartbeatsPerWindow * total / window))
+        << "heartbeats asking for acknowledgements in " << total << " samples";
+    EXPECT_TRUE(waitUntil([&] { return queueCounts(a_, worker_).unacknowledged < kGroup; }, 10000))
+        << queueCounts(a_, worker_).unacknowledged << " samples still unacknowledged of " << total << "\n"
+        << log_.text();
+  }
+};
+
+TEST_F(StreamWithoutASendWindow, TheDefaultWindowPacesItsHeartbeats) {
+  expectHeartbeatsInEveryWindow<1>(PRES_HEARTBEATS_PER_SEND_WINDOW);
+}
+
+TEST_F(StreamWithoutASendWindow, HeartbeatsPerMaxSamplesCountPerDefaultWindowWhereTheyAskForMore) {
+  expectHeartbeatsInEveryWindow<32>(32);
 }
 
 // Fewer samples than one piggybacked heartbeat's worth: the fast heartbeat, which the writer uses
