@@ -105,28 +105,40 @@ int checkPayloads(WireCapture &capture) {
   }
   std::map<unsigned, int> seen;
   int bad = 0, total = 0;
+  // One line a datagram; a datagram with several DATA (a repair of many samples) gives each field's
+  // occurrences separated by commas.
+  const auto occurrences = [](const std::string &field) {
+    std::vector<std::string> all;
+    std::stringstream parts(field);
+    for (std::string part; std::getline(parts, part, ',');) all.push_back(part);
+    return all;
+  };
   std::stringstream in(fields);
   for (std::string line; std::getline(in, line);) {
     std::stringstream columns(line);
-    std::string kind, options, data;
-    std::getline(columns, kind, '\t');
-    std::getline(columns, options, '\t');
-    std::getline(columns, data, '\t');
+    std::string kinds, optionsList, dataList;
+    std::getline(columns, kinds, '\t');
+    std::getline(columns, optionsList, '\t');
+    std::getline(columns, dataList, '\t');
     // A DATA without serialized data (a dispose or unregister by key hash) carries no lot.
-    if (data.empty()) continue;
-    std::string hex;
-    for (char c : data) {
-      if (c != ':') hex += c;
+    if (dataList.empty()) continue;
+    const std::vector<std::string> kind = occurrences(kinds), options = occurrences(optionsList),
+                                   data = occurrences(dataList);
+    for (size_t i = 0; i < data.size(); ++i) {
+      std::string hex;
+      for (char c : data[i]) {
+        if (c != ':') hex += c;
+      }
+      ++total;
+      if (i >= kind.size() || i >= options.size() || kind[i] != "0x0001" || options[i] != "0x0000" || hex.size() < 8) {
+        std::printf("payload not CDR_LE without options then the lotID: %s\n", line.c_str());
+        ++bad;
+        continue;
+      }
+      unsigned bytes[4];
+      for (int b = 0; b < 4; ++b) bytes[b] = static_cast<unsigned>(std::stoul(hex.substr(2 * b, 2), nullptr, 16));
+      ++seen[bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24)];
     }
-    ++total;
-    if (kind != "0x0001" || options != "0x0000" || hex.size() < 8) {
-      std::printf("payload not CDR_LE without options then the lotID: %s\n", line.c_str());
-      ++bad;
-      continue;
-    }
-    unsigned bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-    ++seen[bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24)];
   }
   std::printf("DATA payloads of the writer: %d, not CDR_LE then the lotID: %d\n", total, bad);
   for (unsigned id = 1; id <= kCount; ++id) {
