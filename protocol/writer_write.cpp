@@ -158,6 +158,7 @@ struct Write {
   int32_t encapsulationIndexOf(COMMENDSrWriterLocatorRW *l);
   bool fragmentable();
   bool initializeIterator(COMMENDSrWriterServiceLocatorIterator *it);
+  bool fitsEveryLocatorsFloor();
   bool fitsEverywhere();
   bool locatorWork(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocatorRW *l);
   bool schedule(COMMENDSrWriterLocatorRW *l, int32_t index);
@@ -660,6 +661,19 @@ bool Write::initializeIterator(COMMENDSrWriterServiceLocatorIterator *it) {
   return true;
 }
 
+bool Write::fitsEveryLocatorsFloor() {
+  // Every representation of the sample within the smallest limit any locator has had fits every
+  // destination, whichever representation each takes: no locator needs a visit.
+  if (sample->serializedData == nullptr) return true;
+  for (int32_t i = 0; i < ro->_encapsulationCount; ++i) {
+    if (static_cast<int64_t>(sample->serializedData[i].buffer.length) + ro->_rtpsOverhead >
+        rw->_locatorMessageSizeMaxFloor) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Write::fitsEverywhere() {
   // A synchronous write fails before it sends anything when the sample, as already serialized,
   // fits in no message to one of its destinations: otherwise earlier destinations would have it
@@ -695,7 +709,7 @@ bool Write::walk() {
     mode = 2;
   }
   if (!isInfinite(rw->_virtualHeartbeatPeriod) || rw->_samplesPerVirtualHeartbeat >= 0) mode = 1;
-  if (ro->_tokenBucket == nullptr && hasPayload && !fitsEverywhere()) return false;
+  if (ro->_tokenBucket == nullptr && hasPayload && !fitsEveryLocatorsFloor() && !fitsEverywhere()) return false;
   COMMENDSrWriterServiceLocatorIterator it;
   if (!initializeIterator(&it)) return false;
   int32_t done = 0;

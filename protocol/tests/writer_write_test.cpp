@@ -323,6 +323,21 @@ TEST_F(WriteTest, FailureForOneDestinationSendsToNone) {
       << "each destination is told that sample 1 will not come";
 }
 
+// The same with the writer's floor of its locators' limits where making the locators leaves it:
+// the floor lets a sample within it skip the check, never one above it.
+TEST_F(WriteTest, AFloorAtTheSmallestLocatorLimitStillStopsATooLargeSampleEverywhere) {
+  readers(2);
+  change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], rs[1].locator,
+                                   [](COMMENDSrWriterLocatorRW *l) { l->destinationMessageSizeMax = 200; });
+  writerArea([](COMMENDSrWriterRW *w) { w->_locatorMessageSizeMaxFloor = 200; });
+  WriterLogCapture log;
+  EXPECT_EQ(0, write(1, nullptr, nullptr, 500));
+  EXPECT_EQ(0u, capture.count()) << "the first reader's destination got the sample";
+  EXPECT_TRUE(log.contains("fragment data. Not supported by this writer."));
+  EXPECT_EQ(1, write(2, nullptr, nullptr, 100)) << "a sample within the floor goes";
+  EXPECT_EQ((std::vector<std::string>{"G1-2", "G1-2", "D2", "D2"}), shape(traffic()));
+}
+
 // Two readers on one locator with writer-side filters: the one the sample passes is marked in the
 // content-filter information of the one message.
 class FilteredWriteTest : public WriteTest {
