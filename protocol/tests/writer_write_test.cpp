@@ -106,6 +106,26 @@ TEST_F(WriteTest, SynchronousWriteToSeveralReadersIsOneDatagramPerDestination) {
   writerArea([](COMMENDSrWriterRW *w) { EXPECT_EQ(3, w->_unicastPendingAckList._size); });
 }
 
+// More destinations than one message may name: the full group goes while the walk still stands
+// on a locator, the rest after it; every locator and reader counts the sample either way.
+TEST_F(WriteTest, AGroupSentInTheMiddleOfTheWalkCountsItsLocatorsAndReaders) {
+  service->_destinationFanoutMax = 2;
+  readers(3);
+  ASSERT_EQ(1, write(1));
+  std::vector<uint32_t> ports;
+  for (const CapturedMessage &c : capture.messages()) ports.push_back(c.port);
+  EXPECT_EQ((std::vector<uint32_t>{7600, 7601, 7602}), ports);
+  for (const WireReader &r : rs) {
+    change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], r.locator, [&](COMMENDSrWriterLocatorRW *l) {
+      EXPECT_EQ(1u, l->matchedStats->pushed_sample_count) << "the locator of port " << r.port;
+    });
+    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr,
+                                          [&](COMMENDSrWriterRemoteReaderRW *rr) {
+      EXPECT_EQ(1u, rr->stats->pushed_sample_count) << "the reader of port " << r.port;
+    });
+  }
+}
+
 TEST_F(WriteTest, PiggybackHeartbeatEverySoManySamples) {
   readers(1);
   struct Case {
