@@ -771,6 +771,7 @@ int COMMENDBeWriterService_assertRemoteReader(COMMENDWriterService *service, RED
         failed = true;
         break;
       }
+      rw->destinationGroupMade = 1;
       COMMENDBeGroupRW *g = &area->rw;
       QEXNetioLocator groupLocator{};
       bool destinationNew = false;

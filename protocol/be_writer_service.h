@@ -185,6 +185,9 @@ struct COMMENDBeWriterRW {
   int32_t publicationPriority;
   MIGGeneratorSecureReceivers secureReceivers;
   REDAWeakReference groupWR;  // the writer's own group record
+  // Nonzero once a destination group was made for the writer (never cleared): a write of a
+  // writer that never had one has no destination to look for in the groups' table.
+  int32_t destinationGroupMade;
   int32_t heartbeatCount;
   QEXEventJobDispatcherGroup *jobGroup;
   REDASequenceNumber highestCompletedAsynchPubSn;

@@ -569,6 +569,10 @@ int COMMENDBeWriterService_write(COMMENDWriterService *service, REDASequenceNumb
     } else {
       rw->lastVirtualSn = rw->lastSn;
     }
+    if (rw->destinationGroupMade == 0) {
+      ok = true;  // never had a destination: the groups' table is not needed
+      break;
+    }
     groups = COMMENDBeWriterService_startCursor(me->groupCursor, worker, method, GT, false);
     if (groups == nullptr) break;
     if (!REDACursor_gotoWeakReference(groups, nullptr, &rw->groupWR)) {

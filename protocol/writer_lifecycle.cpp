@@ -278,6 +278,7 @@ int COMMENDSrWriterService_createWriter(COMMENDWriterService *service, REDAWeakR
     parts.made = true;  // the record owns the parts from here on
     std::memset(static_cast<void *>(area), 0, sizeof *area);
     COMMENDSrWriterRW *rw = &area->rw;
+    rw->_locatorMessageSizeMaxFloor = 0x7FFFFFFF;  // no locator yet
 
     for (int32_t i = 0; i < COMMEND_SRW_UNICAST_LOCATOR_MAX; ++i) REDAWeakReference_setInvalid(&rw->_entryPorts[i]);
     rw->_entryPortCount = 0;

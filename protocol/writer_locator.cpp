@@ -284,6 +284,9 @@ int assertLocator(COMMENDSrWriterService *me, REDAWeakReference *locatorWR, cons
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "determine max message size");
       return 0;
     }
+    if (l->destinationMessageSizeMax < rwWriter->_locatorMessageSizeMaxFloor) {
+      rwWriter->_locatorMessageSizeMaxFloor = l->destinationMessageSizeMax;
+    }
     if (!QEXNetioSender_getLocatorFromWR(me->_facade->sender, &where, destination, worker)) {
       REDACursor_finishReadWriteArea(locatorCursor);
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s,

@@ -150,7 +150,8 @@ int COMMENDSrWriterServiceLocatorIterator_initialize(COMMENDSrWriterServiceLocat
   const char *method = "COMMENDSrWriterServiceLocatorIterator_initialize";
   COMMEND_precondition(SUB, method, iterator == ((void *)0), return 0);
   COMMEND_precondition(SUB, method, locatorCursor == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, readerCursor == ((void *)0), return 0);
+  // A walk over all locators never steps through readers: it may go without a reader cursor.
+  COMMEND_precondition(SUB, method, readerCursor == ((void *)0) && kind != 1, return 0);
   COMMEND_precondition(SUB, method, rwWriter == ((void *)0), return 0);
   COMMEND_precondition(SUB, method, writerOid == ((void *)0), return 0);
   COMMENDSrWriterServiceLocatorIterator &it = *iterator;

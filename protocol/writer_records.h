@@ -249,6 +249,10 @@ struct COMMENDSrWriterRW {
   REDAInlineList _multicastPendingAckList;
   int32_t _activeMulticastLocatorCount;
   int32_t _activeUnicastLocatorCount;
+  // At most the message size limit of every locator the writer has had: a sample within it fits
+  // every destination's messages without visiting the locators. Only lowered (a locator's limit is
+  // fixed when the locator is made), so a locator gone leaves it conservative.
+  int32_t _locatorMessageSizeMaxFloor;
   int32_t _suppressAppAck;
   int32_t _entryPortCount;
   REDAWeakReference _entryPorts[COMMEND_SRW_UNICAST_LOCATOR_MAX];

@@ -446,7 +446,7 @@ struct COMMENDSrWriterServiceLocatorIterator {
   int32_t kind;
   REDACursor *locatorCursor;  // stands on the locator given by each step
   int32_t index;
-  REDACursor *readerCursor;
+  REDACursor *readerCursor;  // kinds 0 and 2 step through readers with it; kind 1 may go without
   int32_t done;
   int32_t locatorCount;
   REDAWeakReference locatorWRs[COMMEND_SRW_UNICAST_LOCATOR_MAX];

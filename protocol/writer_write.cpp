@@ -86,10 +86,14 @@ struct Write {
   REDACursor *cursors[5] = {};
   int32_t cursorCount = 0;
   REDACursor *writerCursor = nullptr;
-  REDACursor *readerCursor1 = nullptr;  // the iterator's and the tail's
-  REDACursor *readerCursor3 = nullptr;  // pending listing, filtering, GAPs, statistics
-  REDACursor *locatorCursor1 = nullptr;  // the walk
-  REDACursor *locatorCursor2 = nullptr;  // the group's statistics
+  // Each cursor is started when a step first needs it: a directed or filtered walk's iterator
+  // steps through readers, a walk over all locators does not; once the walk has ended, its locator
+  // cursor serves the statistics and the heartbeats, and the listing's reader cursor the tail.
+  REDACursor *readerCursor1 = nullptr;  // a directed or filtered walk's iterator; the tail's without a walk
+  REDACursor *readerCursor3 = nullptr;  // pending listing, filtering, GAPs, statistics, the tail
+  REDACursor *locatorCursor1 = nullptr;  // the walk; after it the statistics and heartbeats
+  REDACursor *locatorCursor2 = nullptr;  // a group's statistics sent while the walk stands on a locator
+  bool walkOnLocator = false;  // locatorCursor1 has a locator's area open
 
   REDAWeakReference *destinationArray = nullptr;
   REDAWeakReference *readerArray = nullptr;
@@ -158,6 +162,8 @@ struct Write {
   int32_t encapsulationIndexOf(COMMENDSrWriterLocatorRW *l);
   bool fragmentable();
   bool initializeIterator(COMMENDSrWriterServiceLocatorIterator *it);
+  bool fitsEveryLocatorsFloor();
+  REDACursor *statisticsLocatorCursor();
   bool fitsEverywhere();
   bool locatorWork(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocatorRW *l);
   bool schedule(COMMENDSrWriterLocatorRW *l, int32_t index);
@@ -233,8 +239,13 @@ bool Write::bookkeeping(const REDASequenceNumber *firstSn, const REDASequenceNum
     signaturePosition = baseInlineQosLength + 16;
   }
   sample->filterInfoOffset = -1;
-  readerCursor1 = start(me->_remoteReaderCursorPW[0], COMMEND_SRW_REMOTE_READER_TABLE_NAME);
-  return readerCursor1 != nullptr;
+  return true;
+}
+
+REDACursor *Write::statisticsLocatorCursor() {
+  if (!walkOnLocator) return locatorCursor1;
+  if (locatorCursor2 == nullptr) locatorCursor2 = start(me->_locatorCursorPW[1], COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
+  return locatorCursor2;
 }
 
 void Write::restoreSentinel() {
@@ -405,10 +416,12 @@ bool Write::sendGroup() {
     return false;
   }
   if (!MIGGenerator_finishMessage(generator, worker)) return fail(&QEX_LOG_ANY_FAILURE_s, "finishMessage");
+  REDACursor *locators = statisticsLocatorCursor();
+  if (locators == nullptr) return false;
   // Every locator of the group was sent the heartbeat: its time is kept in the same visit that
   // counts the sample in the locator's statistics.
   COMMENDSrWriterService_updateWriteStatistics(
-      me, rw, dataSize, locatorCursor2, locatorCount, locatorArray, readerCursor3, readerCount, readerArray,
+      me, rw, dataSize, locators, locatorCount, locatorArray, readerCursor3, readerCount, readerArray,
       piggybackHeartbeat ? 1 : 0, piggybackHeartbeat ? now : nullptr,
       piggybackVirtualHeartbeat && groupHasVirtualHeartbeatReaders ? now : nullptr);
   destinationCount = 0;
@@ -660,6 +673,19 @@ bool Write::initializeIterator(COMMENDSrWriterServiceLocatorIterator *it) {
   return true;
 }
 
+bool Write::fitsEveryLocatorsFloor() {
+  // Every representation of the sample within the smallest limit any locator has had fits every
+  // destination, whichever representation each takes: no locator needs a visit.
+  if (sample->serializedData == nullptr) return true;
+  for (int32_t i = 0; i < ro->_encapsulationCount; ++i) {
+    if (static_cast<int64_t>(sample->serializedData[i].buffer.length) + ro->_rtpsOverhead >
+        rw->_locatorMessageSizeMaxFloor) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Write::fitsEverywhere() {
   // A synchronous write fails before it sends anything when the sample, as already serialized,
   // fits in no message to one of its destinations: otherwise earlier destinations would have it
@@ -695,7 +721,11 @@ bool Write::walk() {
     mode = 2;
   }
   if (!isInfinite(rw->_virtualHeartbeatPeriod) || rw->_samplesPerVirtualHeartbeat >= 0) mode = 1;
-  if (ro->_tokenBucket == nullptr && hasPayload && !fitsEverywhere()) return false;
+  if (mode != 1) {
+    readerCursor1 = start(me->_remoteReaderCursorPW[0], COMMEND_SRW_REMOTE_READER_TABLE_NAME);
+    if (readerCursor1 == nullptr) return false;
+  }
+  if (ro->_tokenBucket == nullptr && hasPayload && !fitsEveryLocatorsFloor() && !fitsEverywhere()) return false;
   COMMENDSrWriterServiceLocatorIterator it;
   if (!initializeIterator(&it)) return false;
   int32_t done = 0;
@@ -722,16 +752,16 @@ bool Write::walk() {
       std::memset(&scheduleStorage, 0, sizeof scheduleStorage);
       std::memcpy(&scheduleStorage, &s, sizeof s);
     }
-    locatorCursor2 = start(me->_locatorCursorPW[1], COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
-    readerCursor3 = locatorCursor2 != nullptr ? start(me->_remoteReaderCursorPW[2], COMMEND_SRW_REMOTE_READER_TABLE_NAME)
-                                              : nullptr;
+    readerCursor3 = start(me->_remoteReaderCursorPW[2], COMMEND_SRW_REMOTE_READER_TABLE_NAME);
     if (readerCursor3 == nullptr) return false;
     while (!done) {
       const auto *key = static_cast<const COMMENDSrWriterLocatorKey *>(REDACursor_getKey(locatorCursor1));
       auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locatorCursor1, nullptr));
       if (key == nullptr || l == nullptr) return fail(&COMMENDLog_MODIFY_FAILURE_s, COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
+      walkOnLocator = true;
       const bool ok = locatorWork(key, l);
       REDACursor_finishReadWriteArea(locatorCursor1);
+      walkOnLocator = false;
       if (!ok) return false;
       if (!COMMENDSrWriterServiceLocatorIterator_next(&it, &done, rw)) {
         return fail(&QEX_LOG_ANY_FAILURE_s, "goto next group");
@@ -758,9 +788,12 @@ bool Write::heartbeatsToPendingReaders() {
   if (!(heartbeatPendingReaders || virtualHeartbeatPendingReaders) || listedLocators >= rw->_activeUnicastLocatorCount) {
     return true;
   }
-  if (locatorCursor2 == nullptr) {
+  // The walk has ended: its locator cursor, when it ran, is free.
+  REDACursor *locators = locatorCursor1 != nullptr ? locatorCursor1 : locatorCursor2;
+  if (locators == nullptr) {
     locatorCursor2 = start(me->_locatorCursorPW[1], COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
     if (locatorCursor2 == nullptr) return false;
+    locators = locatorCursor2;
   }
   COMMENDSrWriterServiceRRPendingAckIterator it;
   COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
@@ -770,7 +803,7 @@ bool Write::heartbeatsToPendingReaders() {
     if (rr->keyPtr == nullptr || rr->roPtr == nullptr) continue;
     REDASequenceNumber highest{}, highestVirtual{};
     if (!COMMENDSrWriterService_getHighestSnAnnounced(&highest, &highestVirtual, ro->_trackLocatorSnState, rw,
-                                                      locatorCursor2, rr->roPtr, rr)) {
+                                                      locators, rr->roPtr, rr)) {
       return fail(&QEX_LOG_ANY_FAILURE_s, "getHighestSnAnnounced");
     }
     if (!MIGGenerator_beginMessage(generator, MIG_GENERATOR_ENDIAN_UNKNOWN, nullptr, rr->unicastDestinationWRs,
@@ -793,7 +826,7 @@ bool Write::heartbeatsToPendingReaders() {
       COMMENDStatistics_addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
       COMMENDStatistics_addEvent(&rr->stats->sent_heartbeat_count, HEARTBEAT_BYTES);
       COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(
-          me, rr->roPtr, rr, COMMEND_SRW_STATS_EVENT_HEARTBEAT, HEARTBEAT_BYTES, locatorCursor2, worker);
+          me, rr->roPtr, rr, COMMEND_SRW_STATS_EVENT_HEARTBEAT, HEARTBEAT_BYTES, locators, worker);
       rr->needsHeartbeat = 0;
     }
     if (virtualHeartbeatPendingReaders && rr->needsVirtualHeartbeat) {
@@ -809,20 +842,26 @@ bool Write::heartbeatsToPendingReaders() {
 bool Write::tail(REDASequenceNumber *firstUnackedOut) {
   rw->parent._secureReceivers.perMessage = 1;
   if (mode == 1) {
+    // The walk's listing cursor is free once the walk has ended; without a walk, one of its own.
+    REDACursor *readers = readerCursor3;
+    if (readers == nullptr) {
+      readerCursor1 = start(me->_remoteReaderCursorPW[0], COMMEND_SRW_REMOTE_READER_TABLE_NAME);
+      if (readerCursor1 == nullptr) return false;
+      readers = readerCursor1;
+    }
     COMMENDSrWriterRemoteReaderKey first{};
     first.writerOid = *writerKey;
-    if (REDACursor_gotoKeyLargerOrEqual(readerCursor1, nullptr, &first)) {
+    if (REDACursor_gotoKeyLargerOrEqual(readers, nullptr, &first)) {
       do {
-        const auto *k = static_cast<const COMMENDSrWriterRemoteReaderKey *>(REDACursor_getKey(readerCursor1));
+        const auto *k = static_cast<const COMMENDSrWriterRemoteReaderKey *>(REDACursor_getKey(readers));
         if (k == nullptr || k->writerOid != *writerKey) break;
-        auto *rr =
-            static_cast<COMMENDSrWriterRemoteReaderRW *>(REDACursor_modifyReadWriteArea(readerCursor1, nullptr));
+        auto *rr = static_cast<COMMENDSrWriterRemoteReaderRW *>(REDACursor_modifyReadWriteArea(readers, nullptr));
         if (rr == nullptr) return fail(&COMMENDLog_MODIFY_FAILURE_s, COMMEND_SRW_REMOTE_READER_TABLE_NAME);
         if (rr->multicastLocatorCount == 0) {
           COMMENDWriterService_addRRToUnicastPendingAckList(rw, nullptr, nullptr, nullptr, rr, 0, 0);
         }
-        REDACursor_finishReadWriteArea(readerCursor1);
-      } while (REDACursor_gotoNext(readerCursor1));
+        REDACursor_finishReadWriteArea(readers);
+      } while (REDACursor_gotoNext(readers));
     }
   }
   COMMENDLocalWriterStatistics *st = rw->parent._stats;

@@ -87,6 +87,11 @@ TEST_F(WriterLocatorIteratorTest, TheFourKindsWalkTheirLocatorsInOrder) {
   EXPECT_EQ((Walk{107, 108}), walkKind(0, &g2));       // reached by multicast
   EXPECT_EQ((Walk{107, 108}), walkKind(0, &unknown));  // not a reader of the writer
   EXPECT_EQ((Walk{}), walkKind(1, nullptr, nullptr, nullptr, 0x302));  // a writer without locators
+  // The walk over every locator steps through no reader: it goes as well without a reader cursor.
+  COMMENDSrWriterServiceLocatorIterator it;
+  ASSERT_EQ(1, COMMENDSrWriterServiceLocatorIterator_initialize(&it, 1, nullptr, locators, nullptr, &rw, &oid, nullptr,
+                                                                nullptr));
+  EXPECT_EQ((Walk{1, 2, 3, 107, 108}), walk(it));
 }
 
 TEST_F(WriterLocatorIteratorTest, AReaderWithoutLocatorsWaitsOnThePendingListOnce) {
@@ -133,6 +138,15 @@ TEST_F(WriterLocatorIteratorTest, RefusedArgumentsAndAGoneLocator) {
   EXPECT_TRUE(log.contains("filteredReaders == ((void *)0) && notFilteredReaders == ((void *)0)")) << log.text();
   EXPECT_EQ(0, COMMENDSrWriterServiceLocatorIterator_initialize(&it, 1, nullptr, nullptr, readers, &rw, &oid, nullptr,
                                                                 nullptr));
+  // The walks that step through readers need their cursor.
+  const MIGRtpsGuid reader = {{1, 0, 0}, 0x107};
+  REDAInlineList filtered;
+  REDAInlineList_init(&filtered);
+  EXPECT_EQ(0, COMMENDSrWriterServiceLocatorIterator_initialize(&it, 0, &reader, locators, nullptr, &rw, &oid, nullptr,
+                                                                nullptr));
+  EXPECT_EQ(0, COMMENDSrWriterServiceLocatorIterator_initialize(&it, 2, nullptr, locators, nullptr, &rw, &oid,
+                                                                &filtered, nullptr));
+  EXPECT_TRUE(log.contains("readerCursor == ((void *)0) && kind != 1")) << log.text();
   // A listed unicast locator that went: the step fails.
   const MIGRtpsGuid g1 = {{1, 0, 0}, 0x107};
   removeRecord(service->_locatorCursorPW[0], u[2]);

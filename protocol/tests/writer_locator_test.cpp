@@ -169,6 +169,21 @@ TEST_F(WriterLocatorTest, ReadersOfOneUnicastDestinationShareItsLocator) {
   EXPECT_EQ(0, rw._activeUnicastLocatorCount);
 }
 
+// The writer's floor of its locators' message size limits, which lets a synchronous write skip
+// visiting every locator for a sample within it: a new locator lowers it to its limit, one with
+// a larger limit leaves it where it is.
+TEST_F(WriterLocatorTest, EachNewLocatorLowersTheWritersMessageSizeFloorAndALargerLimitLeavesIt) {
+  rw._locatorMessageSizeMaxFloor = 0x7FFFFFFF;  // as a writer starts
+  Reader *a = reader(1), *b = reader(2);
+  REDAWeakReference d1 = destination("127.0.0.1", 7410), d2 = destination("127.0.0.1", 7411);
+  REDAWeakReference l1 = assertUnicast(a, d1);
+  ASSERT_EQ(1400, areaOf(l1).rw.destinationMessageSizeMax);
+  EXPECT_EQ(1400, rw._locatorMessageSizeMaxFloor);
+  rw._locatorMessageSizeMaxFloor = 1000;  // left by a locator with a smaller limit
+  assertUnicast(b, d2);
+  EXPECT_EQ(1000, rw._locatorMessageSizeMaxFloor) << "a larger limit raised the floor";
+}
+
 TEST_F(WriterLocatorTest, MulticastLocatorsCountDownAndAFifthReaderIsListedButNotNamed) {
   REDAWeakReference d = destination("239.255.0.1", 7400);
   Reader *r[3] = {reader(1), reader(2, 1), reader(3)};

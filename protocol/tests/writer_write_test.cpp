@@ -106,6 +106,26 @@ TEST_F(WriteTest, SynchronousWriteToSeveralReadersIsOneDatagramPerDestination) {
   writerArea([](COMMENDSrWriterRW *w) { EXPECT_EQ(3, w->_unicastPendingAckList._size); });
 }
 
+// More destinations than one message may name: the full group goes while the walk still stands
+// on a locator, the rest after it; every locator and reader counts the sample either way.
+TEST_F(WriteTest, AGroupSentInTheMiddleOfTheWalkCountsItsLocatorsAndReaders) {
+  service->_destinationFanoutMax = 2;
+  readers(3);
+  ASSERT_EQ(1, write(1));
+  std::vector<uint32_t> ports;
+  for (const CapturedMessage &c : capture.messages()) ports.push_back(c.port);
+  EXPECT_EQ((std::vector<uint32_t>{7600, 7601, 7602}), ports);
+  for (const WireReader &r : rs) {
+    change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], r.locator, [&](COMMENDSrWriterLocatorRW *l) {
+      EXPECT_EQ(1u, l->matchedStats->pushed_sample_count) << "the locator of port " << r.port;
+    });
+    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr,
+                                          [&](COMMENDSrWriterRemoteReaderRW *rr) {
+      EXPECT_EQ(1u, rr->stats->pushed_sample_count) << "the reader of port " << r.port;
+    });
+  }
+}
+
 TEST_F(WriteTest, PiggybackHeartbeatEverySoManySamples) {
   readers(1);
   struct Case {
@@ -321,6 +341,21 @@ TEST_F(WriteTest, FailureForOneDestinationSendsToNone) {
   EXPECT_EQ(1, write(2, nullptr, nullptr, 100)) << "a sample that fits everywhere still goes";
   EXPECT_EQ((std::vector<std::string>{"G1-2", "G1-2", "D2", "D2"}), shape(traffic()))
       << "each destination is told that sample 1 will not come";
+}
+
+// The same with the writer's floor of its locators' limits where making the locators leaves it:
+// the floor lets a sample within it skip the check, never one above it.
+TEST_F(WriteTest, AFloorAtTheSmallestLocatorLimitStillStopsATooLargeSampleEverywhere) {
+  readers(2);
+  change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], rs[1].locator,
+                                   [](COMMENDSrWriterLocatorRW *l) { l->destinationMessageSizeMax = 200; });
+  writerArea([](COMMENDSrWriterRW *w) { w->_locatorMessageSizeMaxFloor = 200; });
+  WriterLogCapture log;
+  EXPECT_EQ(0, write(1, nullptr, nullptr, 500));
+  EXPECT_EQ(0u, capture.count()) << "the first reader's destination got the sample";
+  EXPECT_TRUE(log.contains("fragment data. Not supported by this writer."));
+  EXPECT_EQ(1, write(2, nullptr, nullptr, 100)) << "a sample within the floor goes";
+  EXPECT_EQ((std::vector<std::string>{"G1-2", "G1-2", "D2", "D2"}), shape(traffic()));
 }
 
 // Two readers on one locator with writer-side filters: the one the sample passes is marked in the
