@@ -180,6 +180,27 @@ class StreamInOneProcess : public ReaderFirstPairTest<ParticipantPairTest> {
         << arrivals_.size() << " of " << count << " samples arrived\n"
         << log_.text();
   }
+  // Writes total samples of 64 octets in groups of kGroup, each group taken before the next is
+  // written, as a slow stream goes, the writer's periodic and fast heartbeats out of reach: every
+  // heartbeat counted is one its pacing put in a sample's datagram, at least minHeartbeats of them
+  // (how soon the reader answers them depends on the machine's load, how many are sent does not).
+  // The reader answers them whenever the load lets it: the stream ends with all but the few
+  // samples after the last of them acknowledged.
+  static constexpr int32_t kGroup = 16;
+  void expectPacedStream(int32_t total, uint64_t minHeartbeats) {
+    const COMMENDLocalWriterStatistics before = PairParticipant_writerStatistics(a_, worker_);
+    for (int32_t written = 0; written < total; written += kGroup) {
+      ASSERT_TRUE(writeSamples(a_.endpoint, written, kGroup, 64, worker_, log_.text()));
+      takeUntil(static_cast<size_t>(written + kGroup));
+      if (HasFatalFailure()) return;
+    }
+    const COMMENDLocalWriterStatistics after = PairParticipant_writerStatistics(a_, worker_);
+    EXPECT_GE(after.sent_heartbeat_count - before.sent_heartbeat_count, minHeartbeats)
+        << "heartbeats asking for acknowledgements in " << total << " samples";
+    EXPECT_TRUE(waitUntil([&] { return queueCounts(a_, worker_).unacknowledged < kGroup; }, 10000))
+        << queueCounts(a_, worker_).unacknowledged << " samples still unacknowledged of " << total << "\n"
+        << log_.text();
+  }
   std::vector<Arrival> arrivals_;
 };
 
@@ -197,26 +218,9 @@ TEST_F(StreamInOneProcess, AnUnlimitedHistoryAsksForAcknowledgementsWithinItsSen
   ASSERT_GT(window, 0) << "the default writer has no send window";
   connect();
   if (HasFatalFailure()) return;
-  const COMMENDLocalWriterStatistics before = PairParticipant_writerStatistics(a_, worker_);
-  // Ten windows' worth, each group taken before the next is written, as a slow stream goes.
-  constexpr int32_t kGroup = 16;
+  // Ten windows' worth, at least one heartbeat for every eighth of a window.
   const int32_t total = 10 * window;
-  for (int32_t written = 0; written < total; written += kGroup) {
-    ASSERT_TRUE(writeSamples(a_.endpoint, written, kGroup, 64, worker_, log_.text()));
-    takeUntil(static_cast<size_t>(written + kGroup));
-    if (HasFatalFailure()) return;
-  }
-  // The periodic and fast heartbeats are out of reach, so every heartbeat of the stream is one the
-  // window's pacing put in a sample's datagram: at least one for every eighth of a window (how
-  // soon the reader answers them depends on the machine's load, how many are sent does not).
-  const COMMENDLocalWriterStatistics after = PairParticipant_writerStatistics(a_, worker_);
-  EXPECT_GE(after.sent_heartbeat_count - before.sent_heartbeat_count, static_cast<uint64_t>(8 * total / window))
-      << "heartbeats asking for acknowledgements in " << total << " samples";
-  // The reader answers them whenever the load lets it: the stream ends with all but the few
-  // samples after the last of them acknowledged.
-  EXPECT_TRUE(waitUntil([&] { return queueCounts(a_, worker_).unacknowledged < kGroup; }, 10000))
-      << queueCounts(a_, worker_).unacknowledged << " samples still unacknowledged of " << total << "\n"
-      << log_.text();
+  expectPacedStream(total, static_cast<uint64_t>(8 * total / window));
 }
 
 // Neither a send window nor a limit on its samples: the default window paces the writer, at least
@@ -225,8 +229,8 @@ TEST_F(StreamInOneProcess, AnUnlimitedHistoryAsksForAcknowledgementsWithinItsSen
 // heartbeats per max samples, taken per window, ask for more.
 class StreamWithoutASendWindow : public StreamInOneProcess {
  protected:
-  // Four default windows' worth of samples, each group taken before the next is written; at least
-  // heartbeatsPerWindow heartbeats counted in every window's worth.
+  // Four default windows' worth of samples; at least heartbeatsPerWindow heartbeats counted in
+  // every window's worth.
   template <int32_t heartbeatsPerMaxSamples>
   void expectHeartbeatsInEveryWindow(int32_t heartbeatsPerWindow) {
     pairWriterAdjust_ = [](PRESPsWriterProperty *w) {
@@ -246,23 +250,8 @@ class StreamWithoutASendWindow : public StreamInOneProcess {
       EXPECT_TRUE(PRESPsService_isPacedByDefaultSendWindow(rw));
     });
     const int32_t window = PRES_PS_WRITER_DEFAULT_SEND_WINDOW_SIZE;
-    const COMMENDLocalWriterStatistics before = PairParticipant_writerStatistics(a_, worker_);
-    constexpr int32_t kGroup = 16;
     const int32_t total = 4 * window;
-    for (int32_t written = 0; written < total; written += kGroup) {
-      ASSERT_TRUE(writeSamples(a_.endpoint, written, kGroup, 64, worker_, log_.text()));
-      takeUntil(static_cast<size_t>(written + kGroup));
-      if (HasFatalFailure()) return;
-    }
-    // The periodic and fast heartbeats are out of reach: every heartbeat counted went in a
-    // sample's datagram.
-    const COMMENDLocalWriterStatistics after = PairParticipant_writerStatistics(a_, worker_);
-    EXPECT_GE(after.sent_heartbeat_count - before.sent_heartbeat_count,
-              static_cast<uint64_t>(heartbeatsPerWindow * total / window))
-        << "heartbeats asking for acknowledgements in " << total << " samples";
-    EXPECT_TRUE(waitUntil([&] { return queueCounts(a_, worker_).unacknowledged < kGroup; }, 10000))
-        << queueCounts(a_, worker_).unacknowledged << " samples still unacknowledged of " << total << "\n"
-        << log_.text();
+    expectPacedStream(total, static_cast<uint64_t>(heartbeatsPerWindow * total / window));
   }
 };
 
