@@ -3,6 +3,11 @@
 // a stored sample's sentinel, key hashes, and the identities a sample's inline QoS carries.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of the octets its allocator holds in use (g++ ships no header
+// declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "cdr/md5.h"
 #include "presentation/driver/writer_history_driver_internal.h"
@@ -372,9 +377,14 @@ TEST(DriverDefaultPoolTest, ABufferComesFromTheSmallestSizeClassThatHoldsItsSize
 TEST(DriverDefaultPoolTest, ThePoolOfTheLargestSizeStartsWithOneLargeBufferAndGrows) {
   constexpr int32_t kLargest = 31328;
   constexpr int32_t kInitial = 16;
+  // The octets the allocator holds in use: the sanitizer's, where one replaces malloc.
   const auto heapInUse = [] {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 m = mallinfo2();
     return static_cast<int64_t>(m.uordblks + m.hblkhd);
+#endif
   };
   const int64_t before = heapInUse();
   void *pools = PRESWriterHistoryDriver_createDefaultPool(nullptr, kLargest, 8, kInitial);
