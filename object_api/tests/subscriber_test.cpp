@@ -184,8 +184,10 @@ TEST_F(SubscriberTest, ContainedEntitiesDestroyEachTypedReaderOnce) {
   ASSERT_NE(counted, nullptr);
   g_readersMade = 0;
   g_readersDestroyed = 0;
+  // A bound on a wait that ends as the count is reached (an address-sanitized run on a loaded
+  // machine once took more than 5 s to release the third reader).
   auto destroyedReaches = [](int n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (g_readersDestroyed.load() < n && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
