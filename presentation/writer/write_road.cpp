@@ -41,7 +41,6 @@ namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr uint32_t ANONYMOUS_WRITER_KIND = 0x2;  // PRES_PS_SERVICE_WRITER_PROPERTY_ANON
 constexpr int32_t GROUP_ACCESS_SCOPE = 2;
-constexpr uint32_t BUILTIN_ENTITY_KIND_BIT = 0x80;
 constexpr int FILTERED_CURSOR_WRITE = 0;
 
 const QEXLogMessage SPIN_INCREASED_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0B1), "increased spin time to %d\n"};
@@ -807,7 +806,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   result = 1;
   rw->_lastWriteTime = road.now;
   const uint32_t objectId = writer->_parent.parent.guid.objectId;
-  if ((objectId & BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
+  if ((objectId & PRES_BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
     PRESParticipant_updateLiveliness(service->_participant, &road.now, worker);
   }
   const QEXNtpTime blockTime = PRESPsWriter_remainingBlockTime(rw->_maxBlockingTime, road.originalSendTime, road.now);
@@ -963,7 +962,7 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
   }
   int result = 0;
   rw->_lastWriteTime = now;
-  if ((writer->_parent.parent.guid.objectId & BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
+  if ((writer->_parent.parent.guid.objectId & PRES_BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
     PRESParticipant_updateLiveliness(service->_participant, &now, worker);
   }
   const QEXNtpTime blockTime = PRESPsWriter_remainingBlockTime(rw->_maxBlockingTime, originalSendTime, now);

@@ -30,8 +30,6 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr int32_t FAIL_REASON_ERROR = 0x020D1001;
-// Entity kinds with this bit are the participant's built-in writers.
-constexpr uint32_t BUILTIN_ENTITY_KIND_BIT = 0x80;
 constexpr uint32_t LIVELINESS_MANUAL_BY_TOPIC = 2;
 // The matched-reader walk's slot on "pres writer matching remote reader".
 constexpr int MATCH_CURSOR_READER_WALK = 1;
@@ -86,7 +84,7 @@ QEXNtpTime refreshLiveliness(PRESPsService *service, PRESPsWriter *me, PRESPsSer
                              REDAWorker *worker) {
   const QEXNtpTime now = serviceTime(service);
   rw->_lastWriteTime = now;
-  if ((me->_parent.parent.guid.objectId & BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
+  if ((me->_parent.parent.guid.objectId & PRES_BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
     (void)PRESParticipant_updateLiveliness(service->_participant, &now, worker);
   }
   return now;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr int32_t UNLIMITED_QUEUE_SIZE = PRES_PS_WRITER_UNLIMITED_QUEUE_SIZE;
-// The entity-kind bit of the built-in endpoints' object ids.
-constexpr uint32_t BUILTIN_ENTITY_KIND_BIT = 0x80;
 
 void raise(PRESReliableQueueEventCount *event) {
   ++event->totalCount;
@@ -74,7 +72,7 @@ bool PRESPsService_isPacedByDefaultSendWindow(const PRESPsServiceWriterRW *rwWri
   if (queue != -1) return false;
   // The built-in writers (discovery's, the service channels') and the anonymous ones keep their
   // own traffic.
-  return (rwWriter->endpoint._parent.parent.guid.objectId & BUILTIN_ENTITY_KIND_BIT) == 0 &&
+  return (rwWriter->endpoint._parent.parent.guid.objectId & PRES_BUILTIN_ENTITY_KIND_BIT) == 0 &&
          (rwWriter->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_ANON) == 0;
 }
 
