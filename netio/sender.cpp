@@ -145,15 +145,18 @@ void forEachResourceRecord(REDACursor *destinationCursor, F fn) {
 }
 
 // Walks the resource records of every destination of a group or an array: fn(key) per record,
-// false to end the whole walk. A destination whose record is gone is skipped with a warning.
+// false to end the whole walk. A destination whose record is gone is skipped with a warning;
+// false when one was.
 template <typename F>
-void forEachDestinationResource(QEXNetioSenderDestinationGroup *group, const REDAWeakReference *destinations,
+bool forEachDestinationResource(QEXNetioSenderDestinationGroup *group, const REDAWeakReference *destinations,
                                 int count, REDACursor *destinationCursor, const char *method, F fn) {
   bool more = true;
+  bool allFound = true;
   forEachDestination(group, destinations, count, [&](const REDAWeakReference *handle) {
     if (!REDACursor_gotoWeakReference(destinationCursor, nullptr, handle)) {
       QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s,
                   DESTINATIONS);
+      allFound = false;
       return true;
     }
     forEachResourceRecord(destinationCursor, [&](const QEXNetioLocatorResourceKey *key) {
@@ -162,6 +165,52 @@ void forEachDestinationResource(QEXNetioSenderDestinationGroup *group, const RED
     });
     return more;
   });
+  return allFound;
+}
+
+// Moves the sender's table epoch on when it goes out of scope: declared before an operation's
+// cursor stack, it does so once the operation's cursors are finished.
+struct TableEpochStep {
+  QEXNetioSender *sender;
+  ~TableEpochStep() { sender->tableEpoch.fetch_add(1, std::memory_order_acq_rel); }
+};
+
+// True when a memo is of these destinations (none for a group's own) at this epoch of the sender.
+bool memoServes(const QEXNetioSenderCapabilityMemo *memo, const QEXNetioSender *sender, uint64_t epoch,
+                const REDAWeakReference *destinations, int count) {
+  if (memo->sender != sender || memo->epoch != epoch || memo->destinationCount != count) {
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!QEXNetioWeakReference_sameReferent(&memo->destinations[i], &destinations[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A memo held for one query: null when there is none or another query holds it.
+struct MemoHold {
+  QEXNetioSenderCapabilityMemo *memo;
+  explicit MemoHold(QEXNetioSenderCapabilityMemo *m)
+      : memo(m != nullptr && !m->busy.exchange(true, std::memory_order_acquire) ? m : nullptr) {}
+  MemoHold(const MemoHold &) = delete;
+  MemoHold &operator=(const MemoHold &) = delete;
+  ~MemoHold() {
+    if (memo != nullptr) {
+      memo->busy.store(false, std::memory_order_release);
+    }
+  }
+};
+
+// Lowers the limits to those of a transport's properties.
+void lowerToProperty(const ZOVA_Transport_Property *p, int32_t *message_size_max, int32_t *gather_count_max) {
+  if (p->message_size_max < *message_size_max) {
+    *message_size_max = p->message_size_max;
+  }
+  if (p->gather_send_buffer_count_max < *gather_count_max) {
+    *gather_count_max = p->gather_send_buffer_count_max;
+  }
 }
 
 }  // namespace
@@ -177,6 +226,10 @@ QEXNetioSender *QEXNetioSender_new(QEXClock *clock, REDAExclusiveArea *tableEA, 
     return nullptr;
   }
   new (me) QEXNetioSender{};
+  // Each sender's epochs start in a range of their own, so that a memo of a sender gone is never
+  // taken for one of a sender made later at its address.
+  static std::atomic<uint64_t> senderCount{0};
+  me->tableEpoch.store((senderCount.fetch_add(1, std::memory_order_relaxed) + 1) << 32, std::memory_order_relaxed);
   me->configurator = configurator;
   me->clock = clock;
   me->listener = listener;
@@ -259,6 +312,7 @@ int QEXNetioSender_shutdown(QEXNetioSender *me, REDAWorker *worker) {
   if (me == nullptr || worker == nullptr) {
     return 0;
   }
+  TableEpochStep epochStep{me};
   QEXNetioCursorStack stack(SUB, METHOD);
   REDACursor *destinations = stack.start(me->destinationCursor, DESTINATIONS, worker);
   REDACursor *resources = stack.start(me->sendResourceCursor, RESOURCES, worker);
@@ -293,6 +347,8 @@ QEXNetioSenderDestinationGroup *QEXNetioSender_createDestinationGroup(QEXNetioSe
   }
   group->sender = me;
   REDAInlineList_init(&group->destinations);
+  group->memo.busy.store(false, std::memory_order_relaxed);
+  group->memo.sender = nullptr;
   return group;
 }
 
@@ -306,7 +362,8 @@ void QEXNetioSender_destroyDestinationGroup(QEXNetioSender *me, QEXNetioSenderDe
     REDAFastBufferPool_returnBuffer(me->groupNodePool, n);
     n = next;
   }
-  std::memset(group, 0, sizeof *group);
+  group->sender = nullptr;
+  group->memo.sender = nullptr;
   QEXOsapiHeap_freeStructure(group);
 }
 
@@ -323,6 +380,7 @@ int QEXNetioSender_addDestination(QEXNetioSender *me, int *excess_plugins_out, i
   key.locatorInfo = *destination;
   REDAWeakReference_setInvalid(&key.resourceWR);
 
+  TableEpochStep epochStep{me};
   QEXNetioCursorStack stack(SUB, METHOD);
   REDACursor *destinations = stack.start(me->destinationCursor, DESTINATIONS, worker);
   REDACursor *resources = stack.start(me->sendResourceCursor, RESOURCES, worker);
@@ -475,6 +533,7 @@ void QEXNetioSender_removeDestination(QEXNetioSender *me, QEXNetioSenderDestinat
   if (QEXNetioWeakReference_isInvalid(destination)) {
     return;
   }
+  TableEpochStep epochStep{me};
   QEXNetioCursorStack stack(SUB, METHOD);
   REDACursor *destinations = stack.start(me->destinationCursor, DESTINATIONS, worker);
   REDACursor *resources = stack.start(me->sendResourceCursor, RESOURCES, worker);
@@ -566,6 +625,15 @@ int QEXNetioSender_queryLeastCommonCapability(QEXNetioSender *me, int32_t *messa
                                               QEXNetioSenderDestinationGroup *group,
                                               const REDAWeakReference *destinations, int destination_count,
                                               REDAWorker *worker) {
+  return QEXNetioSender_queryLeastCommonCapabilityWithMemo(me, message_size_max_out, gather_send_buffer_count_max_out,
+                                                           group, destinations, destination_count, nullptr, worker);
+}
+
+int QEXNetioSender_queryLeastCommonCapabilityWithMemo(QEXNetioSender *me, int32_t *message_size_max_out,
+                                                      int32_t *gather_send_buffer_count_max_out,
+                                                      QEXNetioSenderDestinationGroup *group,
+                                                      const REDAWeakReference *destinations, int destination_count,
+                                                      QEXNetioSenderCapabilityMemo *memo, REDAWorker *worker) {
   const char *const METHOD = "QEXNetioSender_queryLeastCommonCapability";
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD,
                       me == nullptr || message_size_max_out == nullptr || gather_send_buffer_count_max_out == nullptr ||
@@ -573,6 +641,23 @@ int QEXNetioSender_queryLeastCommonCapability(QEXNetioSender *me, int32_t *messa
                       return 0);
   *message_size_max_out = 0x7FFFFFFF;
   *gather_send_buffer_count_max_out = 0x7FFFFFFF;
+  if (group != nullptr) {
+    memo = &group->memo;
+    destination_count = 0;
+  } else if (destination_count > QEX_NETIO_SENDER_MEMO_MAX) {
+    memo = nullptr;
+  }
+  MemoHold hold(memo);
+  memo = hold.memo;
+  // Destinations and resources as the memo's walk found them: the properties it kept then, read as
+  // they are now.
+  const uint64_t epoch = me->tableEpoch.load(std::memory_order_acquire);
+  if (memo != nullptr && memoServes(memo, me, epoch, destinations, destination_count)) {
+    for (int i = 0; i < memo->propertyCount; ++i) {
+      lowerToProperty(memo->properties[i], message_size_max_out, gather_send_buffer_count_max_out);
+    }
+    return 1;
+  }
   QEXNetioCursorStack stack(SUB, METHOD);
   REDACursor *destinationCursor = stack.start(me->destinationCursor, DESTINATIONS, worker);
   REDACursor *resources = stack.start(me->sendResourceCursor, RESOURCES, worker);
@@ -580,25 +665,44 @@ int QEXNetioSender_queryLeastCommonCapability(QEXNetioSender *me, int32_t *messa
     return 0;
   }
   int ok = 1;
-  forEachDestinationResource(group, destinations, destination_count, destinationCursor, METHOD,
-                             [&](const QEXNetioLocatorResourceKey *key) {
-    if (!REDACursor_gotoWeakReference(resources, nullptr, &key->resourceWR)) {
-      logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
-      ok = 0;
-      return false;
+  // What the memo may keep: every destination found and no more resources than it has room for.
+  bool keep = memo != nullptr;
+  int32_t kept = 0;
+  const ZOVA_Transport_Property *properties[QEX_NETIO_SENDER_MEMO_MAX] = {};
+  const bool allFound = forEachDestinationResource(
+      group, destinations, destination_count, destinationCursor, METHOD, [&](const QEXNetioLocatorResourceKey *key) {
+        if (!REDACursor_gotoWeakReference(resources, nullptr, &key->resourceWR)) {
+          logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
+          ok = 0;
+          return false;
+        }
+        const QEXNetioSendResource *r =
+            static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
+        if (r == nullptr) {
+          keep = false;
+          return true;
+        }
+        const ZOVA_Transport_Property *p = r->plugin->property;
+        lowerToProperty(p, message_size_max_out, gather_send_buffer_count_max_out);
+        if (kept < QEX_NETIO_SENDER_MEMO_MAX) {
+          properties[kept++] = p;
+        } else {
+          keep = false;
+        }
+        return true;
+      });
+  if (ok && keep && allFound) {
+    memo->sender = me;
+    memo->epoch = epoch;
+    memo->destinationCount = destination_count;
+    for (int i = 0; i < destination_count; ++i) {
+      memo->destinations[i] = destinations[i];
     }
-    const QEXNetioSendResource *r = static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
-    if (r != nullptr) {
-      const ZOVA_Transport_Property *p = r->plugin->property;
-      if (p->message_size_max < *message_size_max_out) {
-        *message_size_max_out = p->message_size_max;
-      }
-      if (p->gather_send_buffer_count_max < *gather_send_buffer_count_max_out) {
-        *gather_send_buffer_count_max_out = p->gather_send_buffer_count_max;
-      }
+    memo->propertyCount = kept;
+    for (int i = 0; i < kept; ++i) {
+      memo->properties[i] = properties[i];
     }
-    return true;
-  });
+  }
   return ok;
 }
 

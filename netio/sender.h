@@ -52,11 +52,35 @@ struct QEXNetioSender {
   REDAExclusiveArea *tableEA;
   REDAWeakReference sendResourceTable;
   REDAWeakReference destinationTable;
+  // Moves on after every add or removal of a destination and at shutdown, once the tables and
+  // the group it was given have their new contents: what a memo learned of send resources at an
+  // earlier value may have changed since. No two senders of the process share a value.
+  std::atomic<uint64_t> tableEpoch;
+};
+
+// How many destinations and transport properties a capability memo holds; a query of more walks
+// the destinations every time.
+constexpr int QEX_NETIO_SENDER_MEMO_MAX = 4;
+
+// What a capability query learned of a set of destinations: the transport properties of their
+// send resources, at one table epoch of their sender. A query of the same destinations at the
+// same epoch takes the limits from these, read as they are now, without starting a cursor.
+struct QEXNetioSenderCapabilityMemo {
+  // Held by the query that reads or fills the memo; a query that finds it held walks without it
+  // (a group's queries may come from more than one thread).
+  std::atomic<bool> busy;
+  const QEXNetioSender *sender;  // null: nothing kept
+  uint64_t epoch;
+  int32_t destinationCount;  // of an array of destinations; a group's own memo leaves it 0
+  REDAWeakReference destinations[QEX_NETIO_SENDER_MEMO_MAX];
+  int32_t propertyCount;
+  const ZOVA_Transport_Property *properties[QEX_NETIO_SENDER_MEMO_MAX];
 };
 
 struct QEXNetioSenderDestinationGroup {
   QEXNetioSender *sender;
   REDAInlineList destinations;  // of QEXNetioSenderDestinationGroupNode
+  QEXNetioSenderCapabilityMemo memo;  // of the group's destinations
 };
 
 struct QEXNetioSenderDestinationGroupNode {
@@ -86,6 +110,14 @@ int QEXNetioSender_queryLeastCommonCapability(QEXNetioSender *me, int32_t *messa
                                               QEXNetioSenderDestinationGroup *group,
                                               const REDAWeakReference *destinations, int destination_count,
                                               REDAWorker *worker);
+// The same query, with a memo of the caller's for an array of destinations (a group keeps its
+// own): the memo is used when it is of the same destinations at the sender's current epoch, and
+// filled by a walk it could not serve. A null memo walks.
+int QEXNetioSender_queryLeastCommonCapabilityWithMemo(QEXNetioSender *me, int32_t *message_size_max_out,
+                                                      int32_t *gather_send_buffer_count_max_out,
+                                                      QEXNetioSenderDestinationGroup *group,
+                                                      const REDAWeakReference *destinations, int destination_count,
+                                                      QEXNetioSenderCapabilityMemo *memo, REDAWorker *worker);
 int QEXNetioSender_send(QEXNetioSender *me, QEXNetioSenderDestinationGroup *group,
                         const REDAWeakReference *destinations, int destination_count,
                         const ZOVA_Transport_Buffer *buffers, int buffer_count, int32_t transport_priority,

@@ -381,8 +381,9 @@ int MIGGenerator_beginMessage(MIGGenerator *me, int endianness, QEXNetioSenderDe
   int32_t sizeMax = 0x7FFFFFFF;
   int32_t gatherMax = 0x7FFFFFFF;
   QEXNetioSender *sender = group != nullptr ? group->sender : me->sender;
-  if (!QEXNetioSender_queryLeastCommonCapability(sender, &sizeMax, &gatherMax, group, group ? nullptr : destinations,
-                                                 group ? 0 : destinationCount, worker)) {
+  if (!QEXNetioSender_queryLeastCommonCapabilityWithMemo(sender, &sizeMax, &gatherMax, group,
+                                                         group ? nullptr : destinations, group ? 0 : destinationCount,
+                                                         &c->capabilityMemo, worker)) {
     return 0;
   }
   if (secureReceivers != nullptr && secureReceivers->perMessage) {

@@ -19,6 +19,7 @@
 #include "containers/inline_list.h"
 #include "containers/sequence_number.h"
 #include "containers/weak_reference.h"
+#include "netio/sender.h"
 #include "platform/ntp_time.h"
 #include "rtps/bitmap.h"
 #include "rtps/guid.h"
@@ -236,6 +237,9 @@ struct MIGGeneratorContext {
   int32_t destinationCount;
   int32_t messageSizeMax;
   int32_t gatherBufferCountMax;
+  // What the last capability query of an array of destinations learned, for the next message to
+  // the same ones.
+  QEXNetioSenderCapabilityMemo capabilityMemo;
   int32_t transportPriority;
   int32_t littleEndian;     // the message's E flag
   int32_t needByteSwap;     // of the submessage being written

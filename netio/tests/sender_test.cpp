@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "containers/thread_counters.h"
 #include "netio/tests/netio_fixture.h"
 
 namespace {
@@ -210,6 +212,152 @@ TEST_F(NetioSender, GroupsCountTheirDestinations) {
   int32_t size = 0, gather = 0;
   EXPECT_EQ(0, QEXNetioSender_queryLeastCommonCapability(sender_, &size, &gather, group, &h1, 1, worker_));
   QEXNetioSender_destroyDestinationGroup(sender_, group);
+}
+
+// A group's query walks its destinations once and then takes the limits from the transport
+// properties it kept, as they are now, without a cursor, until a destination is added or removed.
+TEST_F(NetioSender, AGroupKeepsItsResourcesPropertiesUntilItsDestinationsChange) {
+  route(udpA, "a");
+  route(udpB, "b");
+  QEXNetioConfigurator_addDefaultRoutes(registry_, worker_);
+  QEXNetioSenderDestinationGroup *group = QEXNetioSender_createDestinationGroup(sender_);
+  ASSERT_NE(nullptr, group);
+  add(info(1, "10.0.0.1", 7400, "a"), group);
+  struct Answer {
+    int32_t size;
+    int32_t gather;
+    uint64_t cursorStarts;
+  };
+  auto query = [&] {
+    Answer a{0, 0, 0};
+    const REDAThreadCounters before = REDAThreadCounters_get();
+    EXPECT_EQ(1, QEXNetioSender_queryLeastCommonCapability(sender_, &a.size, &a.gather, group, nullptr, 0, worker_));
+    a.cursorStarts = REDAThreadCounters_difference(REDAThreadCounters_get(), before).cursorStarts;
+    return a;
+  };
+  Answer first = query();
+  EXPECT_EQ(65507, first.size);
+  EXPECT_EQ(16, first.gather);
+  EXPECT_EQ(2u, first.cursorStarts);
+  Answer again = query();
+  EXPECT_EQ(65507, again.size);
+  EXPECT_EQ(0u, again.cursorStarts);
+  // The kept properties are read as they are now.
+  udpA.property.message_size_max = 60000;
+  udpA.property.gather_send_buffer_count_max = 5;
+  again = query();
+  EXPECT_EQ(60000, again.size);
+  EXPECT_EQ(5, again.gather);
+  EXPECT_EQ(0u, again.cursorStarts);
+
+  // A destination on the smaller transport joins: the next query walks and finds its limit.
+  REDAWeakReference small = add(info(1, "10.0.0.2", 7400, "b"), group);
+  Answer joined = query();
+  EXPECT_EQ(1400, joined.size);
+  EXPECT_EQ(5, joined.gather);
+  EXPECT_EQ(2u, joined.cursorStarts);
+  EXPECT_EQ(0u, query().cursorStarts);
+  // ... and leaves again.
+  QEXNetioSender_removeDestination(sender_, group, &small, worker_);
+  Answer left = query();
+  EXPECT_EQ(60000, left.size);
+  EXPECT_EQ(2u, left.cursorStarts);
+
+  // A destination of another group changes the tables too: the group walks once more.
+  QEXNetioSenderDestinationGroup *other = QEXNetioSender_createDestinationGroup(sender_);
+  ASSERT_NE(nullptr, other);
+  add(info(1, "10.0.0.3", 7400, "b"), other);
+  EXPECT_EQ(2u, query().cursorStarts);
+  EXPECT_EQ(60000, query().size);
+  QEXNetioSender_destroyDestinationGroup(sender_, other);
+  QEXNetioSender_destroyDestinationGroup(sender_, group);
+}
+
+// What a group cannot keep: a destination whose record went while the group still names it (each
+// query warns and walks), and more resources than the group has room for.
+TEST_F(NetioSender, AGroupWithAMissingDestinationOrManyResourcesWalksOnEveryQuery) {
+  route(udpA, "a");
+  QEXNetioConfigurator_addDefaultRoutes(registry_, worker_);
+  QEXNetioSenderDestinationGroup *group = QEXNetioSender_createDestinationGroup(sender_);
+  ASSERT_NE(nullptr, group);
+  for (int i = 0; i <= QEX_NETIO_SENDER_MEMO_MAX; ++i) {
+    add(info(1, ("10.0.1." + std::to_string(i + 1)).c_str(), 7400, "a"), group);
+  }
+  int32_t size = 0, gather = 0;
+  for (int round = 0; round < 3; ++round) {
+    const REDAThreadCounters before = REDAThreadCounters_get();
+    ASSERT_EQ(1, QEXNetioSender_queryLeastCommonCapability(sender_, &size, &gather, group, nullptr, 0, worker_));
+    EXPECT_EQ(65507, size);
+    EXPECT_EQ(2u, REDAThreadCounters_difference(REDAThreadCounters_get(), before).cursorStarts) << "round " << round;
+  }
+  QEXNetioSender_destroyDestinationGroup(sender_, group);
+
+  group = QEXNetioSender_createDestinationGroup(sender_);
+  ASSERT_NE(nullptr, group);
+  REDAWeakReference gone = add(info(1, "10.0.2.1", 7400, "a"), group);
+  add(info(1, "10.0.2.2", 7400, "a"), group);
+  QEXNetioSender_removeDestination(sender_, nullptr, &gone, worker_);  // the record goes, the group keeps its node
+  for (int round = 0; round < 2; ++round) {
+    const REDAThreadCounters before = REDAThreadCounters_get();
+    ASSERT_EQ(1, QEXNetioSender_queryLeastCommonCapability(sender_, &size, &gather, group, nullptr, 0, worker_));
+    EXPECT_EQ(65507, size);
+    EXPECT_EQ(2u, REDAThreadCounters_difference(REDAThreadCounters_get(), before).cursorStarts) << "round " << round;
+  }
+  EXPECT_TRUE(log().contains("!goto WR NetioSender_Destination"));
+  QEXNetioSender_destroyDestinationGroup(sender_, group);
+}
+
+// A caller's memo serves an array query of the same destinations until the tables change; other
+// destinations, more than the memo holds, or no memo walk.
+TEST_F(NetioSender, AMemoServesTheSameArrayOfDestinationsUntilTheTablesChange) {
+  route(udpA, "a");
+  route(udpB, "b");
+  QEXNetioConfigurator_addDefaultRoutes(registry_, worker_);
+  REDAWeakReference both[2] = {add(info(1, "10.0.0.1", 7400, "a")), add(info(1, "10.0.0.2", 7400, "b"))};
+  QEXNetioSenderCapabilityMemo memo{};
+  int32_t size = 0;
+  auto query = [&](const REDAWeakReference *destinations, int count, QEXNetioSenderCapabilityMemo *m) {
+    int32_t gather = 0;
+    const REDAThreadCounters before = REDAThreadCounters_get();
+    EXPECT_EQ(1, QEXNetioSender_queryLeastCommonCapabilityWithMemo(sender_, &size, &gather, nullptr, destinations,
+                                                                   count, m, worker_));
+    return REDAThreadCounters_difference(REDAThreadCounters_get(), before).cursorStarts;
+  };
+  EXPECT_EQ(2u, query(both, 1, &memo));
+  EXPECT_EQ(65507, size);
+  EXPECT_EQ(0u, query(both, 1, &memo));
+  EXPECT_EQ(65507, size);
+  // Two destinations are other destinations than the first alone.
+  EXPECT_EQ(2u, query(both, 2, &memo));
+  EXPECT_EQ(1400, size);
+  EXPECT_EQ(0u, query(both, 2, &memo));
+  EXPECT_EQ(1400, size);
+  // ... and so is the second alone, though the count is the same as the first's.
+  EXPECT_EQ(2u, query(both + 1, 1, &memo));
+  EXPECT_EQ(1400, size);
+  EXPECT_EQ(2u, query(both, 1, &memo));
+  EXPECT_EQ(65507, size);
+  // A memo another query holds is neither read nor filled.
+  memo.busy.store(true);
+  EXPECT_EQ(2u, query(both + 1, 1, &memo));
+  EXPECT_EQ(1400, size);
+  memo.busy.store(false);
+  EXPECT_EQ(0u, query(both, 1, &memo));
+  EXPECT_EQ(65507, size);
+  // A destination added anywhere moves the epoch on.
+  add(info(1, "10.0.0.3", 7400, "b"));
+  EXPECT_EQ(2u, query(both, 1, &memo));
+  EXPECT_EQ(0u, query(both, 1, &memo));
+  // No memo, or more destinations than a memo holds: a walk each time.
+  EXPECT_EQ(2u, query(both, 1, nullptr));
+  EXPECT_EQ(2u, query(both, 1, nullptr));
+  std::vector<REDAWeakReference> many;
+  for (int i = 0; i <= QEX_NETIO_SENDER_MEMO_MAX; ++i) {
+    many.push_back(add(info(1, ("10.0.3." + std::to_string(i + 1)).c_str(), 7400, "a")));
+  }
+  EXPECT_EQ(2u, query(many.data(), static_cast<int>(many.size()), &memo));
+  EXPECT_EQ(2u, query(many.data(), static_cast<int>(many.size()), &memo));
+  EXPECT_EQ(65507, size);
 }
 
 TEST_F(NetioSender, StatisticsCountTheBytesAndMarkEachSend) {

@@ -200,7 +200,7 @@ TEST_F(SampleRoadCounts, TheWriteRoadKeepsItsCountsPerSample) {
   if (HasFatalFailure()) return;
   const RoadCounts writes = run();
   if (HasFatalFailure()) return;
-  writes.check("write road", {9, 2, 10, 1, 7});
+  writes.check("write road", {7, 2, 8, 1, 7});
 }
 
 TEST_F(SampleRoadCounts, TheDeliveryRoadKeepsItsCountsPerSample) {
