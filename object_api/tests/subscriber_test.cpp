@@ -173,7 +173,13 @@ class CountingReaderTypeSupport : public DDSTypeSupport {
   DDS_ReturnCode_t delete_datawriterI(DDSDataWriter *) override { return DDS_RETCODE_OK; }
 };
 
+// A deleted reader's record (and its typed reader) goes at a cleanup of the participant's tables
+// that no cursor started before the deletion holds back. When one does (the event thread removes
+// a deleted reader's matches with cursors of its own), the record waits for the periodic cleanup,
+// every 61 s by default; this participant's every 50 ms bounds the release.
 TEST_F(SubscriberTest, ContainedEntitiesDestroyEachTypedReaderOnce) {
+  p_ = participant(false, [](DDS_DomainParticipantQos *q) { q->database.cleanup_period = {0, 50000000}; });
+  ASSERT_NE(p_, nullptr);
   PRESTypePlugin *plugin = DDS_StringPlugin_new();
   ASSERT_NE(plugin, nullptr);
   PRESTypePlugin_setUserData(plugin, static_cast<DDSTypeSupport *>(new CountingReaderTypeSupport()));
@@ -184,8 +190,7 @@ TEST_F(SubscriberTest, ContainedEntitiesDestroyEachTypedReaderOnce) {
   ASSERT_NE(counted, nullptr);
   g_readersMade = 0;
   g_readersDestroyed = 0;
-  // A bound on a wait that ends as the count is reached (an address-sanitized run on a loaded
-  // machine once took more than 5 s to release the third reader).
+  // A bound on a wait that ends as the count is reached.
   auto destroyedReaches = [](int n) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (g_readersDestroyed.load() < n && std::chrono::steady_clock::now() < deadline) {
