@@ -14,7 +14,7 @@ bool PRESEntity_isCountedKind(uint32_t objectIdOrKind) {
 }
 
 bool PRESEntity_hasUserObject(uint32_t objectId) {
-  if ((objectId & 0x80u) == 0) return true;
+  if (!PRESEntity_isBuiltinKind(objectId)) return true;
   if ((objectId & 0x40u) == 0 && objectId != 0x00020182u && objectId != 0x00020187u) return true;
   return objectId == 0x000201C3u || objectId == 0x000201C4u || objectId == 0xFF0202C3u || objectId == 0xFF0202C4u;
 }

@@ -26,6 +26,9 @@ struct PRESEntity {
 
 void *PRESEntity_getUserObject(const PRESEntity *me);
 
+// Built-in entities (discovery's, the service channels', the participant's own): bit 0x80 of the
+// kind.
+inline bool PRESEntity_isBuiltinKind(uint32_t objectIdOrKind) { return (objectIdOrKind & 0x80u) != 0; }
 // Entities held to the counted limits (groups, endpoints and topics of the application): neither
 // bit 0x80 nor bit 0x40 of the kind, and none of the virtual kinds 0x3C to 0x3F.
 bool PRESEntity_isCountedKind(uint32_t objectIdOrKind);

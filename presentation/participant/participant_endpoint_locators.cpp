@@ -13,7 +13,6 @@
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 
-bool isBuiltin(uint32_t entityId) { return (entityId & 0x80u) != 0; }
 
 template <typename List>
 int32_t usableCount(const List &list) {
@@ -65,7 +64,7 @@ int fillRemote(PRESParticipant *me, PRESLocatorDerivableQosPolicy *out, const An
       PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, "property");
       return 0;
     }
-    if (!copyOut(pick(property->parameter, isBuiltin(guid->objectId)))) return 0;
+    if (!copyOut(pick(property->parameter, PRESEntity_isBuiltinKind(guid->objectId)))) return 0;
   } else {
     const PRESLocatorQosPolicy none{};
     if (!PRESParticipant_fillLocalEndpointLocator(me, &out->value.count, out->value.locators, &none, guid->objectId,
@@ -93,7 +92,7 @@ int PRESParticipant_fillLocalEndpointLocator(PRESParticipant *me, int32_t *count
     }
     return 1;
   }
-  const bool builtin = isBuiltin(entityId);
+  const bool builtin = PRESEntity_isBuiltinKind(entityId);
   if (selector == PRES_LOCATOR_SELECTOR_MULTICAST && !builtin) return 1;  // nothing derived
   std::unique_ptr<PRESParticipantProperty> property(new (std::nothrow) PRESParticipantProperty());
   if (property == nullptr) {

@@ -806,7 +806,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   result = 1;
   rw->_lastWriteTime = road.now;
   const uint32_t objectId = writer->_parent.parent.guid.objectId;
-  if ((objectId & PRES_BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
+  if (!PRESEntity_isBuiltinKind(objectId) && service->_participant != nullptr) {
     PRESParticipant_updateLiveliness(service->_participant, &road.now, worker);
   }
   const QEXNtpTime blockTime = PRESPsWriter_remainingBlockTime(rw->_maxBlockingTime, road.originalSendTime, road.now);
@@ -962,7 +962,7 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
   }
   int result = 0;
   rw->_lastWriteTime = now;
-  if ((writer->_parent.parent.guid.objectId & PRES_BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
+  if (!PRESEntity_isBuiltinKind(writer->_parent.parent.guid.objectId) && service->_participant != nullptr) {
     PRESParticipant_updateLiveliness(service->_participant, &now, worker);
   }
   const QEXNtpTime blockTime = PRESPsWriter_remainingBlockTime(rw->_maxBlockingTime, originalSendTime, now);

@@ -84,7 +84,7 @@ QEXNtpTime refreshLiveliness(PRESPsService *service, PRESPsWriter *me, PRESPsSer
                              REDAWorker *worker) {
   const QEXNtpTime now = serviceTime(service);
   rw->_lastWriteTime = now;
-  if ((me->_parent.parent.guid.objectId & PRES_BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
+  if (!PRESEntity_isBuiltinKind(me->_parent.parent.guid.objectId) && service->_participant != nullptr) {
     (void)PRESParticipant_updateLiveliness(service->_participant, &now, worker);
   }
   return now;

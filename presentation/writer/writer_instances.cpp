@@ -450,7 +450,7 @@ class InstanceSampleRoad {
   // Hands every produced sample to the protocol writers, as a write does.
   bool handOver() {
     rw_->_lastWriteTime = now_;
-    if ((rw_->endpoint._parent.parent.guid.objectId & 0x80u) == 0) {
+    if (!PRESEntity_isBuiltinKind(rw_->endpoint._parent.parent.guid.objectId)) {
       PRESParticipant_updateLiveliness(service_->_participant, &now_, worker_);
     }
     const QEXNtpTime noBlocking{0, 0};

@@ -72,7 +72,7 @@ bool PRESPsService_isPacedByDefaultSendWindow(const PRESPsServiceWriterRW *rwWri
   if (queue != -1) return false;
   // The built-in writers (discovery's, the service channels') and the anonymous ones keep their
   // own traffic.
-  return (rwWriter->endpoint._parent.parent.guid.objectId & PRES_BUILTIN_ENTITY_KIND_BIT) == 0 &&
+  return !PRESEntity_isBuiltinKind(rwWriter->endpoint._parent.parent.guid.objectId) &&
          (rwWriter->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_ANON) == 0;
 }
 

@@ -27,9 +27,6 @@
 #include "presentation/writer/ps_writer.h"
 #include "rtps/guid.h"
 
-// The entity-kind bit of a built-in endpoint's object id (discovery's, the service channels').
-constexpr uint32_t PRES_BUILTIN_ENTITY_KIND_BIT = 0x80;
-
 struct COMMENDFilterStatusEx;
 struct MIGGeneratorSample;
 struct PRESEventThread;

@@ -171,7 +171,7 @@ int32_t PRESParticipant_getEndpointType(uint32_t objectId) {
   }
 }
 
-bool PRESParticipant_isBuiltinEndpoint(uint32_t objectId) { return (objectId & 0x80u) != 0; }
+bool PRESParticipant_isBuiltinEndpoint(uint32_t objectId) { return PRESEntity_isBuiltinKind(objectId); }
 
 const PRESParticipantSerializedData *PRESParticipant_getLocalSerializedParticipantData(const PRESParticipant *me) {
   return me->serializedParticipantDataLE.pointer != nullptr ? &me->serializedParticipantDataLE

@@ -213,7 +213,7 @@ int nextRemote(PRESPsService *self, int *failReason, int includeOwnEndpoints, RE
     const int32_t asserted = writer ? static_cast<PRESPsServiceRemoteWriterRW *>(rw)->isAsserted
                                     : static_cast<PRESPsServiceRemoteReaderRW *>(rw)->isAsserted;
     REDACursor_finishReadWriteArea(cursor);
-    if (asserted != 1 || (key->objectId & 0x80u) != 0) continue;
+    if (asserted != 1 || PRESEntity_isBuiltinKind(key->objectId)) continue;
     MIGRtpsGuid network;
     MIGRtpsGuid_toNetworkOrder(&network, key);
     std::memcpy(handle->keyHash, &network, sizeof handle->keyHash);

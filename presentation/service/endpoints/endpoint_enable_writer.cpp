@@ -274,7 +274,7 @@ void PRESPsService_setTurboModeProperties(const PRESPsServiceWriterRW *rw, PRESW
   *effectiveBatch = rw->_batch;
   PRESBatchQosPolicy &batch = *effectiveBatch;
   driver->turboMode.enabled = 0;
-  if ((objectId & 0x80u) != 0 || batch.enable || !lists.boolean("dds.data_writer.enable_turbo_mode", 0)) {
+  if (PRESEntity_isBuiltinKind(objectId) || batch.enable || !lists.boolean("dds.data_writer.enable_turbo_mode", 0)) {
     return;
   }
   batch.enable = 1;

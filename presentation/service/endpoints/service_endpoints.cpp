@@ -292,7 +292,7 @@ namespace {
 
 // "true", "yes" or "1" in the writer's own property list.
 bool turboModeOf(uint32_t objectId, const PRESPsWriterProperty &p) {
-  if ((objectId & 0x80u) != 0) return false;
+  if (PRESEntity_isBuiltinKind(objectId)) return false;
   int value = 0;
   return PRESSequenceProperty_getBoolean(&p.property, &value, TURBO_MODE_PROPERTY) && value != 0;
 }

@@ -49,7 +49,6 @@ const QEXLogMessage LIVELINESS_CHANGE_ss = {QEXLog_makeId(QEXLog_MODULE_PRES, 8,
                                             "%s liveliness change to %s\n"};
 
 bool isDeleted(int32_t state) { return state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_DELETED; }
-bool isBuiltinKind(uint32_t objectId) { return (objectId & 0x80u) != 0; }
 bool sameGuid(const MIGRtpsGuid &a, const MIGRtpsGuid &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool isZeroGuid(const MIGRtpsGuid &g) {
   static const MIGRtpsGuid ZERO{};
@@ -364,7 +363,7 @@ int PRESPsService_removeWrrRecordWithCursor(PRESPsService *service, const PRESPs
         service, writer, &key.remoteGuid, reliable,
         wasActive ? PRES_PS_SERVICE_MATCH_ACTIVE_DELETED : PRES_PS_SERVICE_MATCH_INACTIVE_DROPPED, worker);
     logReport("writer", wasActive, method);
-    if (!isBuiltinKind(writerGuid.objectId)) {
+    if (!PRESEntity_isBuiltinKind(writerGuid.objectId)) {
       PRESPsService_tellDeletedMatchingPair(service, &writerGuid, &key.remoteGuid, worker);
     }
   }
@@ -546,7 +545,7 @@ int PRESPsService_removeRrwRecordWithCursor(PRESPsService *service, PRESPsServic
         service, reader, &remoteWriterGuid,
         wasActive ? PRES_PS_SERVICE_MATCH_ACTIVE_DELETED : PRES_PS_SERVICE_MATCH_INACTIVE_DROPPED, worker);
     logReport("reader", wasActive, method);
-    if (!isBuiltinKind(readerGuid.objectId)) {
+    if (!PRESEntity_isBuiltinKind(readerGuid.objectId)) {
       PRESPsService_tellDeletedMatchingPair(service, &readerGuid, &remoteWriterGuid, worker);
     }
   }

@@ -79,7 +79,7 @@ int32_t onModifyEvent(const char *method, WrOperation writerSide, const char *wr
 }  // namespace
 
 bool PRESPsService_linkEventWaitsForSecurity(uint32_t objectId) {
-  if ((objectId & 0x80u) == 0) return true;
+  if (!PRESEntity_isBuiltinKind(objectId)) return true;
   return (objectId >> 24) == 0xFFu && objectId != VOLATILE_SECURE_WRITER && objectId != VOLATILE_SECURE_READER;
 }
 
