@@ -641,14 +641,15 @@ int QEXNetioSender_queryLeastCommonCapabilityWithMemo(QEXNetioSender *me, int32_
                       return 0);
   *message_size_max_out = 0x7FFFFFFF;
   *gather_send_buffer_count_max_out = 0x7FFFFFFF;
+  // A group's memo is held for the query (its queries may come from more than one thread); a
+  // caller's memo is its own.
+  MemoHold hold(group != nullptr ? &group->memo : nullptr);
   if (group != nullptr) {
-    memo = &group->memo;
+    memo = hold.memo;
     destination_count = 0;
   } else if (destination_count > QEX_NETIO_SENDER_MEMO_MAX) {
     memo = nullptr;
   }
-  MemoHold hold(memo);
-  memo = hold.memo;
   // Destinations and resources as the memo's walk found them: the properties it kept then, read as
   // they are now.
   const uint64_t epoch = me->tableEpoch.load(std::memory_order_acquire);

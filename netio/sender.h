@@ -66,8 +66,9 @@ constexpr int QEX_NETIO_SENDER_MEMO_MAX = 4;
 // send resources, at one table epoch of their sender. A query of the same destinations at the
 // same epoch takes the limits from these, read as they are now, without starting a cursor.
 struct QEXNetioSenderCapabilityMemo {
-  // Held by the query that reads or fills the memo; a query that finds it held walks without it
-  // (a group's queries may come from more than one thread).
+  // A group's memo: held by the query that reads or fills it; a query that finds it held walks
+  // without it (a group's queries may come from more than one thread). A caller's memo belongs to
+  // one thread (the message generator's, to its worker) and leaves this alone.
   std::atomic<bool> busy;
   const QEXNetioSender *sender;  // null: nothing kept
   uint64_t epoch;
@@ -112,7 +113,8 @@ int QEXNetioSender_queryLeastCommonCapability(QEXNetioSender *me, int32_t *messa
                                               REDAWorker *worker);
 // The same query, with a memo of the caller's for an array of destinations (a group keeps its
 // own): the memo is used when it is of the same destinations at the sender's current epoch, and
-// filled by a walk it could not serve. A null memo walks.
+// filled by a walk it could not serve. A null memo walks. The caller's memo is used by one thread
+// at a time.
 int QEXNetioSender_queryLeastCommonCapabilityWithMemo(QEXNetioSender *me, int32_t *message_size_max_out,
                                                       int32_t *gather_send_buffer_count_max_out,
                                                       QEXNetioSenderDestinationGroup *group,

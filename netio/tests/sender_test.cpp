@@ -250,6 +250,12 @@ TEST_F(NetioSender, AGroupKeepsItsResourcesPropertiesUntilItsDestinationsChange)
   EXPECT_EQ(5, again.gather);
   EXPECT_EQ(0u, again.cursorStarts);
 
+  // A memo another query holds is neither read nor filled.
+  group->memo.busy.store(true);
+  EXPECT_EQ(2u, query().cursorStarts);
+  group->memo.busy.store(false);
+  EXPECT_EQ(0u, query().cursorStarts);
+
   // A destination on the smaller transport joins: the next query walks and finds its limit.
   REDAWeakReference small = add(info(1, "10.0.0.2", 7400, "b"), group);
   Answer joined = query();
@@ -336,13 +342,6 @@ TEST_F(NetioSender, AMemoServesTheSameArrayOfDestinationsUntilTheTablesChange) {
   EXPECT_EQ(2u, query(both + 1, 1, &memo));
   EXPECT_EQ(1400, size);
   EXPECT_EQ(2u, query(both, 1, &memo));
-  EXPECT_EQ(65507, size);
-  // A memo another query holds is neither read nor filled.
-  memo.busy.store(true);
-  EXPECT_EQ(2u, query(both + 1, 1, &memo));
-  EXPECT_EQ(1400, size);
-  memo.busy.store(false);
-  EXPECT_EQ(0u, query(both, 1, &memo));
   EXPECT_EQ(65507, size);
   // A destination added anywhere moves the epoch on.
   add(info(1, "10.0.0.3", 7400, "b"));
