@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "api/domain/participant_factory.h"
 #include "api/domain/participant_presentation.h"
@@ -124,7 +124,15 @@ TEST_F(PresentationModuleTest, TheLocatorListLimitPropertyIsReadAsADecimalNumber
     qos_.database.shutdown_cleanup_period = {0, 10000000};
     if (c.value != nullptr) addProperty(DDS_PARTICIPANT_MAX_ANNOUNCED_LOCATOR_LIST_SIZE_PROPERTY, c.value);
     apiLog_.clear();
-    const int64_t blocks = QEXOsapiHeap_g_outstandingAllocations.load();
+    // The count once the last case's module has let go of everything: its threads give back what
+    // they held as they end, after its finalize returned.
+    int64_t blocks = QEXOsapiHeap_g_outstandingAllocations.load();
+    for (int i = 0; i < 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const int64_t now = QEXOsapiHeap_g_outstandingAllocations.load();
+      if (now == blocks) break;
+      blocks = now;
+    }
     EXPECT_EQ(c.rc, initialize());
     if (c.rc == DDS_RETCODE_OK) {
       EXPECT_EQ(c.limit, DDS_DomainParticipantPresentation_get_max_announced_locator_list_size(&module_));
