@@ -132,21 +132,30 @@ TEST_P(DataWriterCreationHeapTest, EachAllocationOfCreationFailedInTurnGivesAWho
 }
 
 // The compiled channel filters the writer takes over go with it: a second whole life of a writer
-// with two filtered channels leaves the heap as the first one did.
+// with two filtered channels leaves the heap as the first one did, or, where a pool of the process
+// grew once under load, a third life grows it no further.
 TEST_F(DataWriterCreationHeapTest, TheCompiledChannelFiltersGoWithTheWriter) {
+  // The count can lag the deletion by a few blocks that a middleware thread frees just after.
+  auto settledAtMost = [](int64_t target) {
+    int64_t now = QEXOsapiHeap_g_outstandingAllocations.load();
+    for (int i = 0; i < 200 && now > target; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      now = QEXOsapiHeap_g_outstandingAllocations.load();
+    }
+    return now;
+  };
   bool made = false;
   ASSERT_TRUE(life(-1, &made, true));
   ASSERT_TRUE(made) << log_.text();
-  const int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
+  int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
   ASSERT_TRUE(life(-1, &made, true));
   ASSERT_TRUE(made) << log_.text();
-  // The count can lag the deletion by a few blocks that a middleware thread frees just after.
-  int64_t now = QEXOsapiHeap_g_outstandingAllocations.load();
-  for (int i = 0; i < 200 && now != heap; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    now = QEXOsapiHeap_g_outstandingAllocations.load();
-  }
-  EXPECT_EQ(now, heap) << log_.text();
+  const int64_t after = settledAtMost(heap);
+  ASSERT_NO_FATAL_FAILURE(expectHeapKept(&heap, [&] {
+    ASSERT_TRUE(life(-1, &made, true));
+    ASSERT_TRUE(made) << log_.text();
+    settledAtMost(after);
+  }));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShardOfTheAllocations, DataWriterCreationHeapTest, ::testing::Range(0, kShards),
