@@ -93,6 +93,22 @@ bool skipUnicast(const DISCSimpleParticipantDiscoveryPlugin *me, const PRESMulti
   return false;
 }
 
+// True when one of the unicast locators is among the announcer's destinations (a refused area
+// counts as none: the caller then keeps every locator it has).
+bool unicastIsDestination(DISCSimpleParticipantDiscoveryPlugin *me, const PRESLocatorQosPolicy &unicast,
+                          const char *method, REDAWorker *worker) {
+  QEXNetioDestinationList *destinations = &me->destinations;
+  if (!REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, destinations->ea, DISCLog_g_module, SUB, method)) {
+    return false;
+  }
+  bool found = false;
+  for (int32_t i = 0; !found && i < boundedCount(unicast); ++i) {
+    found = QEXNetioDestinationList_find(destinations, &unicast.locators[i]) != nullptr;
+  }
+  REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, destinations->ea, DISCLog_g_module, SUB, method);
+  return found;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -312,9 +328,15 @@ void DISCSimpleParticipantDiscoveryPlugin_remoteParticipantDiscovered(
     resendToAll(me, me->property.initial_participant_announcements, METHOD, worker);
     return;
   }
+  // The repeats are for that participant alone. Its multicast locators are groups that every
+  // participant of the domain may listen on (with N participants started together, each of the
+  // N discoveries would send every repeat to all N): they are added only when none of its
+  // unicast locators is among the announcer's destinations, the only way the repeats reach it.
   PRESLocatorQosPolicy multicastPolicy{};
-  multicastPolicy.count = boundedCount(multicast);
-  for (int32_t i = 0; i < multicastPolicy.count; ++i) multicastPolicy.locators[i] = multicast.locators[i];
+  if (!unicastIsDestination(me, unicast, METHOD, worker)) {
+    multicastPolicy.count = boundedCount(multicast);
+    for (int32_t i = 0; i < multicastPolicy.count; ++i) multicastPolicy.locators[i] = multicast.locators[i];
+  }
   if (!PRESPsWriter_resend(me->announcer, nullptr, &me->property.min_initial_participant_announcement_period,
                            &me->property.max_initial_participant_announcement_period,
                            me->property.initial_participant_announcements, &multicastPolicy, &unicast, worker)) {
