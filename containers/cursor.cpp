@@ -183,7 +183,9 @@ void REDACursor_finish(REDACursor *c) {
   if (c->_state & REDA_CURSOR_STATE_LOCKED) {
     REDAWorker_leaveExclusiveArea(c->_worker, nullptr, c->_te_table->_tableEA);
   }
-  c->_te_tableEpoch.store(REDA_TABLE_EPOCH_NOT_STARTED, std::memory_order_seq_cst);
+  // Release: what the cursor read is read before a cleaner that sees it finished frees a record
+  // (the epochs' rule, containers/table.cpp).
+  c->_te_tableEpoch.store(REDA_TABLE_EPOCH_NOT_STARTED, std::memory_order_release);
   c->_state = REDA_CURSOR_STATE_BOUND;
 }
 

@@ -337,6 +337,11 @@ void REDATable_markCursorsFinalized(REDATable *table) {
 // accesses sequentially consistent, a cleaner that reads 0 knows that the cursor will see the
 // advanced epoch, and with it the unlinked index. A cursor caught at 1 may have read the old epoch
 // and not yet published it, so it holds removed records back until the next cleanup.
+// Publishing the epoch read, and the 0 a finished cursor stores, need only release: a cleaner
+// that reads the published epoch compares it by value and one that still reads 1 holds back, and
+// the reads a cursor made before it stored 0 are done before a cleaner that reads the 0 frees
+// anything. Only the store of 1 must come before the read of the table's epoch (a full barrier),
+// once per start.
 
 int REDATableEpoch_recordCanBeDeleted(const REDACursor *cursor, const REDARecordAdminArea *record) {
   REDA_PRECONDITION(SUB, "REDATableEpoch_recordCanBeDeleted",
@@ -360,7 +365,7 @@ int REDATableEpoch_startCursor(REDACursor *cursor, int *failReason) {
   if (cursor->_tableRemoved.load(std::memory_order_seq_cst) == 0) {
     uint32_t epoch = cursor->_te_table->_tableEpoch.load(std::memory_order_seq_cst);
     if (epoch != REDA_TABLE_EPOCH_REMOVED) {
-      cursor->_te_tableEpoch.store(epoch, std::memory_order_seq_cst);
+      cursor->_te_tableEpoch.store(epoch, std::memory_order_release);
       return 1;
     }
   }

@@ -238,8 +238,12 @@ int PRESPsWriter_writeCommend(PRESPsService *service, REDASequenceNumber *firstU
   sample->writerInlineQos =
       rwWriter->immutableInlineQos._length >= 1 ? reinterpret_cast<const char *>(rwWriter->immutableInlineQos._buffer)
                                                 : nullptr;
-  PRESPsServiceLoanedSample *view = PRESPsServiceLoanedSample_lend(rwWriter, sample, METHOD);
-  if (view == nullptr) return 0;
+  // The protocol writers are done with the view when their write returns (the resends and the
+  // protocol's own requests are lent views of the pool): it is held here, without a pool round
+  // trip and its lock per sample.
+  PRESPsServiceLoanedSample held;
+  PRESPsServiceLoanedSample *view = &held;
+  if (!PRESPsServiceLoanedSample_fillHeld(view, rwWriter, sample, METHOD)) return 0;
   REDASequenceNumber removeSn{0, 0};
   int ok = PRESPsWriter_handOverSample(service, firstUnackedSnOut, rwWriter, &view->generator, sessionId,
                                        firstSnAt(rwWriter, index), firstVirtualSnAt(rwWriter, index), now, blockTime,
@@ -250,7 +254,6 @@ int PRESPsWriter_writeCommend(PRESPsService *service, REDASequenceNumber *firstU
     PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "bew remove no reader sn");
     ok = 0;
   }
-  PRESPsServiceLoanedSample_return(rwWriter, view);
   return ok;
 }
 

@@ -97,15 +97,34 @@ void PRESPsService_deleteWriterLoanedSamplePool(PRESPsServiceWriterRW *rwWriter)
   rwWriter->_loanedSamplePool = nullptr;
 }
 
-PRESPsServiceLoanedSample *PRESPsServiceLoanedSample_lend(PRESPsServiceWriterRW *rwWriter,
-                                                          ZOVA_WriterHistory_Sample *historySample,
-                                                          const char *method) {
-  const int32_t entryCount = entryCountOf(rwWriter);
+namespace {
+
+// The writer's number of encapsulations when a view holds them, else -1 after the logged error.
+int32_t checkedEntryCount(const PRESPsServiceWriterRW *rw, const char *method) {
+  const int32_t entryCount = entryCountOf(rw);
   if (entryCount > PRES_PS_SERVICE_LOANED_SAMPLE_ENCAPSULATION_MAX) {
     PRES_logError(SUB, method, &QEX_LOG_EXPECTED_sdd, "encapsulations of a loaned sample at most",
                   PRES_PS_SERVICE_LOANED_SAMPLE_ENCAPSULATION_MAX, entryCount);
-    return nullptr;
+    return -1;
   }
+  return entryCount;
+}
+
+}  // namespace
+
+int PRESPsServiceLoanedSample_fillHeld(PRESPsServiceLoanedSample *view, const PRESPsServiceWriterRW *rwWriter,
+                                       ZOVA_WriterHistory_Sample *historySample, const char *method) {
+  const int32_t entryCount = checkedEntryCount(rwWriter, method);
+  if (entryCount < 0) return 0;
+  fill(view, rwWriter, historySample, entryCount);
+  return 1;
+}
+
+PRESPsServiceLoanedSample *PRESPsServiceLoanedSample_lend(PRESPsServiceWriterRW *rwWriter,
+                                                          ZOVA_WriterHistory_Sample *historySample,
+                                                          const char *method) {
+  const int32_t entryCount = checkedEntryCount(rwWriter, method);
+  if (entryCount < 0) return nullptr;
   void *buffer = rwWriter->_loanedSamplePool != nullptr ? REDAFastBufferPool_getBuffer(rwWriter->_loanedSamplePool)
                                                         : nullptr;
   if (buffer == nullptr) {

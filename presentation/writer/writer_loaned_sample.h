@@ -6,7 +6,8 @@
 // the descriptor points into (the serialized-data entries of the writer's encapsulations, at most
 // eight, and the writer's immutable inline QoS).
 //
-// A view comes from a pool that the writer record owns (_loanedSamplePool). It is filled from the
+// A view comes from a pool that the writer record owns (_loanedSamplePool), or, for the write
+// road's hand-over, which ends before the write returns, is held on the write's own stack. It is filled from the
 // history sample whenever the protocol is lent a sample (the data request, the resend event),
 // recovered from the descriptor in the serialize, buffer-return and loan-finish callbacks, kept in
 // step with the history sample's serialized-data entries after a serialization or a buffer return,
@@ -55,6 +56,12 @@ void PRESPsService_deleteWriterLoanedSamplePool(PRESPsServiceWriterRW *rwWriter)
 PRESPsServiceLoanedSample *PRESPsServiceLoanedSample_lend(PRESPsServiceWriterRW *rwWriter,
                                                           ZOVA_WriterHistory_Sample *historySample,
                                                           const char *method);
+// Fills a view of historySample that the caller holds for a hand-over that ends before it returns
+// (the write road's, whose view the protocol gives back when its write returns); 1, or 0 after
+// the logged failure (more encapsulations than a view holds). A view filled so never goes to the
+// pool.
+int PRESPsServiceLoanedSample_fillHeld(PRESPsServiceLoanedSample *view, const PRESPsServiceWriterRW *rwWriter,
+                                       ZOVA_WriterHistory_Sample *historySample, const char *method);
 // The view a descriptor that the writer lent belongs to.
 inline PRESPsServiceLoanedSample *PRESPsServiceLoanedSample_fromGenerator(MIGGeneratorSample *sample) {
   return reinterpret_cast<PRESPsServiceLoanedSample *>(sample);

@@ -17,6 +17,7 @@
 #include "presentation/service/core/service_tables.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/write_road.h"
+#include "containers/buffer_pool.h"
 #include "presentation/writer/writer_blocking.h"
 
 namespace korvane::test {
@@ -31,6 +32,7 @@ struct RoadWrite {
   std::vector<uint32_t> destinationPorts;  // the locators the sample is sent to alone
   REDASequenceNumber virtualSn{};          // a batch's: that of its first sample
   int32_t batchSampleCount = 0;
+  int32_t viewsLent = -1;  // the writer's views out of its pool while the service had the sample
 };
 
 class WriteRoadFixture : public WriterFixture {
@@ -49,6 +51,11 @@ class WriteRoadFixture : public WriterFixture {
                     sample->virtualSn, sample->batchSampleCount};
         for (int32_t i = 0; i < sample->destinationLocatorCount; ++i) {
           w.destinationPorts.push_back(sample->destinationLocators[i].port);
+        }
+        if (road_->rw_ != nullptr && road_->rw_->_loanedSamplePool != nullptr) {
+          REDAFastBufferPoolInfo views{};
+          REDAFastBufferPool_getInfo(road_->rw_->_loanedSamplePool, &views);
+          w.viewsLent = views.buffersInUse;
         }
         road_->roadWrites_.push_back(w);
         return f->note("write", 0);

@@ -110,6 +110,29 @@ TEST_F(WriteRoadTest, EverySampleGoesToBestEffortThenToReliable) {
   EXPECT_EQ("bew", roadWrites().back().service);
 }
 
+// The protocol writers are done with what a write hands them when their write returns: the write
+// road holds the view itself and takes none from the writer's pool of views (which serves the
+// protocol's own requests and the resends), so no view of the pool is out while a service has the
+// sample, and none is out afterwards.
+TEST_F(WriteRoadTest, TheHandOverTakesNoViewFromTheWritersPool) {
+  ASSERT_NO_FATAL_FAILURE(useTwoChannels());
+  ASSERT_NE(nullptr, rw_->_loanedSamplePool);
+  int32_t fr = 0;
+  for (int32_t key = 1; key <= 2; ++key) ASSERT_EQ(1, writeKey(key, &fr)) << log_.text();
+  const std::vector<RoadWrite> w = roadWrites();
+  ASSERT_EQ(8u, w.size()) << log_.text();
+  for (size_t i = 0; i < w.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(0, w[i].viewsLent) << w[i].service;
+    if (i % 2 == 1) {
+      EXPECT_EQ(0, REDASequenceNumber_compare(w[i - 1].sn, w[i].sn));
+    }
+  }
+  REDAFastBufferPoolInfo info{};
+  REDAFastBufferPool_getInfo(rw_->_loanedSamplePool, &info);
+  EXPECT_EQ(0, info.buffersInUse);
+}
+
 TEST_F(WriteRoadTest, AnAnonymousWriterRefusesAnAddThatGaveTwoSamples) {
   ASSERT_NO_FATAL_FAILURE(useTwoChannels());
   rw_->_writerKindMask |= 0x2;
