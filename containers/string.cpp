@@ -13,7 +13,16 @@ namespace {
 
 constexpr uint32_t SUB = REDALog_SUBMODULE_STRING;
 
-inline int upper(char c) { return std::toupper(static_cast<unsigned char>(c)); }
+// ASCII octets fold without a call into the locale's tables (the names compared here are ASCII
+// and the built-in XML profiles compare each tag with tables of names at every start); other
+// octets fold as the locale folds them.
+inline int upper(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u < 0x80) {
+    return u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
+  }
+  return std::toupper(u);
+}
 inline int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
 
 // One list element copied out of its list, without its trailing single quote. An element longer
