@@ -78,9 +78,7 @@ TEST(BuiltinReliabilityCapture, DISABLED_Child) {
     std::fflush(stdout);
     events.add("event " + line);
   });
-  const char *failed = DiscoveryHarness_create(&me, settingsOf(role->portBase, role->prefixes, 1));
-  if (failed == nullptr) failed = recorder.attach(me.manager, &me.service->_parent, kDiscoveryHarnessServiceId, me.worker);
-  if (failed == nullptr) failed = DiscoveryHarness_enable(&me);
+  const char *failed = DiscoveryRecorder_startRecorded(&me, settingsOf(role->portBase, role->prefixes, 1), &recorder);
   std::vector<DiscoveryExchange> endpoints(2 * kEndpointsOfB);
   if (failed == nullptr) failed = DiscoveryExchange_makeTopic(&endpoints[0], &me);
   for (size_t i = 0; failed == nullptr && i < endpoints.size(); ++i) {
@@ -155,9 +153,7 @@ TEST_F(BuiltinReliabilityCaptureTest, BuiltinChannelsAreAnsweredPeersFoundOnceAn
     std::printf("A: %s\n", line.c_str());
     std::fflush(stdout);
   });
-  const char *failed = DiscoveryHarness_create(&a_, settingsOf(ports_, prefixes_, 0));
-  if (failed == nullptr) failed = recorder_.attach(a_.manager, &a_.service->_parent, kDiscoveryHarnessServiceId, a_.worker);
-  if (failed == nullptr) failed = DiscoveryHarness_enable(&a_);
+  const char *failed = DiscoveryRecorder_startRecorded(&a_, settingsOf(ports_, prefixes_, 0), &recorder_);
   if (failed == nullptr) failed = DiscoveryExchange_makeTopic(&topic_, &a_);
   DiscoveryExchange_shareTopic(&writer_, topic_);
   DiscoveryExchange_shareTopic(&reader_, topic_);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "discovery/manager/plugin_manager.h"
+#include "discovery/tests/fixtures/discovery_harness.h"
 #include "netio/locator.h"
 #include "presentation/participant/participant_services.h"
 #include "presentation/service/core/service_listener_records.h"
@@ -228,5 +229,17 @@ class DiscoveryRecorder {
   std::function<void(const std::string &)> printer_;
   std::vector<DiscoveryEvent> events_;
 };
+
+// Makes the participant of the settings, attaches the recorder to it and enables it; the name of
+// what failed, or nullptr.
+inline const char *DiscoveryRecorder_startRecorded(DiscoveryParticipant *me, const DiscoveryHarnessSettings &settings,
+                                                   DiscoveryRecorder *recorder) {
+  const char *failed = DiscoveryHarness_create(me, settings);
+  if (failed == nullptr) {
+    failed = recorder->attach(me->manager, &me->service->_parent, kDiscoveryHarnessServiceId, me->worker);
+  }
+  if (failed == nullptr) failed = DiscoveryHarness_enable(me);
+  return failed;
+}
 
 }  // namespace korvane::test

@@ -39,12 +39,7 @@ TEST(DiscoveryTeardown, ParticipantsDeletedWhileDiscoveryRunsLeaveNothingBehind)
   DiscoveryRecorder recorders[2];
   DiscoveryExchange exchanges[2];
   for (int i = 0; i < 2; ++i) {
-    const char *failed = DiscoveryHarness_create(&sides[i], settingsOf(base, i));
-    if (failed == nullptr) {
-      failed = recorders[i].attach(sides[i].manager, &sides[i].service->_parent, kDiscoveryHarnessServiceId,
-                                   sides[i].worker);
-    }
-    if (failed == nullptr) failed = DiscoveryHarness_enable(&sides[i]);
+    const char *failed = DiscoveryRecorder_startRecorded(&sides[i], settingsOf(base, i), &recorders[i]);
     if (failed == nullptr) failed = DiscoveryExchange_makeTopic(&exchanges[i], &sides[i]);
     if (failed == nullptr) failed = DiscoveryExchange_makeEndpoint(&exchanges[i], i == 0);
     ASSERT_EQ(nullptr, failed) << "participant " << i << ": " << failed;

@@ -71,9 +71,7 @@ class ForeignTrafficTest : public ::testing::Test {
     s.transport = udp_.plugin();
     s.leaseDuration = {10, 0};
     s.announcementPeriod = {1, 0};
-    const char *failed = DiscoveryHarness_create(&me_, s);
-    if (failed == nullptr) failed = recorder_.attach(me_.manager, &me_.service->_parent, kDiscoveryHarnessServiceId, me_.worker);
-    if (failed == nullptr) failed = DiscoveryHarness_enable(&me_);
+    const char *failed = DiscoveryRecorder_startRecorded(&me_, s, &recorder_);
     ASSERT_EQ(nullptr, failed) << failed;
   }
   void TearDown() override {

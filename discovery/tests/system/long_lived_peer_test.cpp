@@ -57,12 +57,7 @@ class LongLivedPeerTest : public ::testing::Test {
       s.passive = true;
       s.clock = &clock_.base;
       s.transport = udp_[i].plugin();
-      const char *failed = DiscoveryHarness_create(&side_[i], s);
-      if (failed == nullptr) {
-        failed = recorder_[i].attach(side_[i].manager, &side_[i].service->_parent, kDiscoveryHarnessServiceId,
-                                     side_[i].worker);
-      }
-      if (failed == nullptr) failed = DiscoveryHarness_enable(&side_[i]);
+      const char *failed = DiscoveryRecorder_startRecorded(&side_[i], s, &recorder_[i]);
       ASSERT_EQ(nullptr, failed) << "participant " << i << ": " << failed;
     }
   }

@@ -86,9 +86,7 @@ void runReaderChild(bool multicast) {
     events.add("event " + line);
   });
   const DiscoveryHarnessSettings settings = pairSettings(role->portBase, role->prefixes, 1, multicast);
-  const char *failed = DiscoveryHarness_create(&me, settings);
-  if (failed == nullptr) failed = recorder.attach(me.manager, &me.service->_parent, kDiscoveryHarnessServiceId, me.worker);
-  if (failed == nullptr) failed = DiscoveryHarness_enable(&me);
+  const char *failed = DiscoveryRecorder_startRecorded(&me, settings, &recorder);
   DiscoveryExchange reader;
   if (failed == nullptr) failed = DiscoveryExchange_makeTopic(&reader, &me);
   if (failed == nullptr) failed = DiscoveryExchange_makeEndpoint(&reader, false);
