@@ -93,18 +93,24 @@ bool skipUnicast(const DISCSimpleParticipantDiscoveryPlugin *me, const PRESMulti
   return false;
 }
 
-// True when one of the unicast locators is among the announcer's destinations (a refused area
-// counts as none: the caller then keeps every locator it has).
-bool unicastIsDestination(DISCSimpleParticipantDiscoveryPlugin *me, const PRESLocatorQosPolicy &unicast,
-                          const char *method, REDAWorker *worker) {
-  QEXNetioDestinationList *destinations = &me->destinations;
+// Whether one of the list's locators is among the destinations (the caller holds their area).
+template <typename List>
+bool anyInDestinations(QEXNetioDestinationList *destinations, const List &list) {
+  for (int32_t i = 0; i < boundedCount(list); ++i) {
+    if (QEXNetioDestinationList_find(destinations, &list.locators[i]) != nullptr) return true;
+  }
+  return false;
+}
+
+// Whether one of the multicast locators (none when null) or of the unicast ones is among the
+// destinations, under their area; false when the area is refused (after the logged error).
+bool anyIsDestination(QEXNetioDestinationList *destinations, const PRESMulticastLocatorQosPolicy *multicast,
+                      const PRESLocatorQosPolicy &unicast, const char *method, REDAWorker *worker) {
   if (!REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, destinations->ea, DISCLog_g_module, SUB, method)) {
     return false;
   }
-  bool found = false;
-  for (int32_t i = 0; !found && i < boundedCount(unicast); ++i) {
-    found = QEXNetioDestinationList_find(destinations, &unicast.locators[i]) != nullptr;
-  }
+  const bool found =
+      (multicast != nullptr && anyInDestinations(destinations, *multicast)) || anyInDestinations(destinations, unicast);
   REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, destinations->ea, DISCLog_g_module, SUB, method);
   return found;
 }
@@ -265,18 +271,10 @@ int DISCSimpleParticipantDiscoveryPlugin_inDestinationList(QEXNetioDestinationLi
   static const char *const METHOD = "DISCSimpleParticipantDiscoveryPlugin_inDestinationList";
   DISC_precondition(SUB, METHOD, destinations == nullptr || remoteParticipantParameter == nullptr || worker == nullptr,
                     "destinations == NULL || remoteParticipantParameter == NULL || worker == NULL", return 0);
-  if (!REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, destinations->ea, DISCLog_g_module, SUB, METHOD)) return 0;
-  int found = 0;
-  const PRESMulticastLocatorQosPolicy &multicast = remoteParticipantParameter->metatrafficMulticastLocators;
-  const PRESLocatorQosPolicy &unicast = remoteParticipantParameter->metatrafficUnicastLocators;
-  for (int32_t i = 0; !found && i < boundedCount(multicast); ++i) {
-    found = QEXNetioDestinationList_find(destinations, &multicast.locators[i]) != nullptr ? 1 : 0;
-  }
-  for (int32_t i = 0; !found && i < boundedCount(unicast); ++i) {
-    found = QEXNetioDestinationList_find(destinations, &unicast.locators[i]) != nullptr ? 1 : 0;
-  }
-  REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, destinations->ea, DISCLog_g_module, SUB, METHOD);
-  return found;
+  return anyIsDestination(destinations, &remoteParticipantParameter->metatrafficMulticastLocators,
+                          remoteParticipantParameter->metatrafficUnicastLocators, METHOD, worker)
+             ? 1
+             : 0;
 }
 
 void DISCSimpleParticipantDiscoveryPlugin_remoteParticipantDiscovered(
@@ -333,7 +331,7 @@ void DISCSimpleParticipantDiscoveryPlugin_remoteParticipantDiscovered(
   // N discoveries would send every repeat to all N): they are added only when none of its
   // unicast locators is among the announcer's destinations, the only way the repeats reach it.
   PRESLocatorQosPolicy multicastPolicy{};
-  if (!unicastIsDestination(me, unicast, METHOD, worker)) {
+  if (!anyIsDestination(&me->destinations, nullptr, unicast, METHOD, worker)) {
     multicastPolicy.count = boundedCount(multicast);
     for (int32_t i = 0; i < multicastPolicy.count; ++i) multicastPolicy.locators[i] = multicast.locators[i];
   }

@@ -7,11 +7,11 @@
 // eight, and the writer's immutable inline QoS).
 //
 // A view comes from a pool that the writer record owns (_loanedSamplePool), or, for the write
-// road's hand-over, which ends before the write returns, is held on the write's own stack. It is filled from the
-// history sample whenever the protocol is lent a sample (the data request, the resend event),
-// recovered from the descriptor in the serialize, buffer-return and loan-finish callbacks, kept in
-// step with the history sample's serialized-data entries after a serialization or a buffer return,
-// and given back to the pool when the loan finishes. The pool is made right after the writer's
+// road's hand-over, which ends before the write returns, is held on the write's own stack. It is
+// filled from the history sample whenever the protocol is lent a sample (the data request, the
+// resend event), recovered from the descriptor in the serialize, buffer-return and loan-finish
+// callbacks, kept in step with the history sample's serialized-data entries after a serialization
+// or a buffer return, and given back to the pool when the loan finishes. The pool is made right after the writer's
 // history driver and deleted where the driver is deleted; deleting it frees the views still lent,
 // so a loan the protocol never finishes does not outlive the writer.
 //

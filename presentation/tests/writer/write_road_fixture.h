@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "containers/buffer_pool.h"
 #include "containers/cursor.h"
 #include "platform/clock.h"
 #include "presentation/service/core/service_tables.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/write_road.h"
-#include "containers/buffer_pool.h"
 #include "presentation/writer/writer_blocking.h"
 
 namespace korvane::test {
