@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "discovery/tests/system/datagram_relay.h"
 #include "discovery/tests/system/discovery_exchange.h"
 #include "discovery/tests/system/discovery_recorder.h"
 #include "netio/tests/fake_plugin.h"
@@ -32,12 +32,6 @@ constexpr uint32_t kStepFraction = 0x1999999A;
 constexpr uint32_t kPublicationsWriter = 0x000003C2;
 constexpr uint32_t kSubscriptionsWriter = 0x000004C2;
 constexpr uint8_t kAckNack = 0x06;
-
-// A datagram on its way, with the port it was sent to.
-struct InFlight {
-  std::vector<char> bytes;
-  uint32_t port = 0;
-};
 
 class LongLivedPeerTest : public ::testing::Test {
  protected:
@@ -73,34 +67,16 @@ class LongLivedPeerTest : public ::testing::Test {
   DiscoveryParticipant &a() { return side_[0]; }
   DiscoveryParticipant &b() { return side_[1]; }
   MIGRtpsGuidPrefix prefixOf(int i) const { return side_[i].settings.prefix; }
-  static COMMENDPassiveFacade *facadeOf(DiscoveryParticipant &p) {
-    return static_cast<COMMENDPassiveFacade *>(p.participant->facade);
-  }
 
-  // Hands every datagram on its way to the participant whose port it was sent to, until nothing
-  // more is sent (what a participant answers goes out in turn).
-  void deliver() {
-    for (int handed = 0; !inFlight_.empty(); ++handed) {
-      ASSERT_LT(handed, 100000) << "the participants never stop answering each other";
-      const InFlight d = inFlight_.front();
-      inFlight_.pop_front();
-      for (DiscoveryParticipant &p : side_) {
-        if (p.participant == nullptr) continue;
-        if (d.port == p.settings.ports.metatrafficUnicast || d.port == p.settings.ports.userUnicast) {
-          parseDatagram(facadeOf(p)->interpreter, d.bytes, clock_.now, p.worker);
-        }
-      }
-    }
-  }
   // Runs both participants until the clock reads seconds after the start.
   void runUntil(double seconds) {
     const QEXNtpTime until = DiscoveryHarness_time(100 + seconds);
     while (QEXNtpTime_compare(clock_.now, until) < 0) {
       clock_.now = QEXNtpTime_add(clock_.now, QEXNtpTime{0, kStepFraction});
       for (DiscoveryParticipant &p : side_) {
-        if (p.participant != nullptr) COMMENDPassiveFacade_fireEvents(facadeOf(p), p.worker);
+        if (p.participant != nullptr) COMMENDPassiveFacade_fireEvents(DatagramRelay_facadeOf(p), p.worker);
       }
-      deliver();
+      relay_.deliver(side_, 2, clock_.now);
       if (HasFatalFailure()) return;
     }
   }
@@ -108,7 +84,7 @@ class LongLivedPeerTest : public ::testing::Test {
   // What participant i sends: kept for the other, and A's ACKNACKs to B's endpoint announcers
   // read on the way.
   bool onSent(int i, const std::vector<unsigned char> &d, const SendDestination &to) {
-    inFlight_.push_back({std::vector<char>(d.begin(), d.end()), static_cast<uint32_t>(to.port)});
+    relay_.add(i, d, static_cast<uint32_t>(to.port));
     if (i != 0) return false;
     WireHeader header{};
     std::string error;
@@ -131,7 +107,7 @@ class LongLivedPeerTest : public ::testing::Test {
   ManualClock clock_;
   FakePlugin udp_[2] = {{QEX_NETIO_LOCATOR_KIND_UDPv4, 32, 65507, "udpv4"},
                         {QEX_NETIO_LOCATOR_KIND_UDPv4, 32, 65507, "udpv4"}};
-  std::deque<InFlight> inFlight_;
+  DatagramRelay relay_;
   std::vector<AckNackBase> ackNackBases_;
   SendHook hooks_[2] = {{udp_[0].plugin(),
                          [this](const std::vector<unsigned char> &d, const SendDestination &to) {
@@ -196,7 +172,7 @@ TEST_F(LongLivedPeerTest, APeerThatKeepsAnnouncingItselfIsDiscoveredOnceOverMany
   EXPECT_TRUE(DiscoveryExchange_destroy(&writer_));
   const char *failed = DiscoveryHarness_destroy(&b());
   EXPECT_EQ(nullptr, failed) << failed;
-  deliver();
+  relay_.deliver(side_, 2, clock_.now);
   if (HasFatalFailure()) return;
   EXPECT_EQ(1u, recorder_[0].count(DiscoveryEvent::PARTICIPANT_LOST, prefixOf(1))) << "A did not take B's farewell";
   EXPECT_EQ(1u, recorder_[0].count(DiscoveryEvent::PARTICIPANT_DISCOVERED, prefixOf(1)));

@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "discovery/spdp/spdp_plugin.h"
 #include "discovery/tests/fixtures/discovery_harness.h"
+#include "discovery/tests/system/datagram_relay.h"
 #include "discovery/tests/system/discovery_recorder.h"
 #include "netio/tests/fake_plugin.h"
 #include "presentation/tests/participant_harness.h"
@@ -32,12 +32,6 @@ namespace {
 constexpr uint32_t kParticipantAnnouncer = 0x000100C2;
 constexpr uint8_t kData = 0x15;
 constexpr uint32_t kPortBase = 7400;
-
-struct InFlight {
-  std::vector<char> bytes;
-  uint32_t port = 0;
-  int from = 0;
-};
 
 class ReannouncementTest : public ::testing::Test {
  protected:
@@ -72,33 +66,17 @@ class ReannouncementTest : public ::testing::Test {
   void settle() {
     for (int round = 0; round < 1000; ++round) {
       for (DiscoveryParticipant &p : side_) {
-        if (p.participant != nullptr) COMMENDPassiveFacade_fireEvents(facadeOf(p), p.worker);
+        if (p.participant != nullptr) COMMENDPassiveFacade_fireEvents(DatagramRelay_facadeOf(p), p.worker);
       }
-      if (inFlight_.empty()) return;
-      for (int handed = 0; !inFlight_.empty(); ++handed) {
-        ASSERT_LT(handed, 100000) << "the participants never stop answering each other";
-        const InFlight d = inFlight_.front();
-        inFlight_.pop_front();
-        for (int j = 0; j < kParticipants; ++j) {
-          DiscoveryParticipant &p = side_[j];
-          if (p.participant == nullptr) continue;
-          const DomainPorts &ports = p.settings.ports;
-          const bool toIt = d.port == ports.metatrafficMulticast ? j != d.from
-                                                                 : d.port == ports.metatrafficUnicast ||
-                                                                       d.port == ports.userUnicast;
-          if (toIt) parseDatagram(facadeOf(p)->interpreter, d.bytes, clock_.now, p.worker);
-        }
-      }
+      if (relay_.empty()) return;
+      relay_.deliver(side_, kParticipants, clock_.now);
+      if (HasFatalFailure()) return;
     }
     FAIL() << "events still fire after 1000 rounds";
   }
 
-  static COMMENDPassiveFacade *facadeOf(DiscoveryParticipant &p) {
-    return static_cast<COMMENDPassiveFacade *>(p.participant->facade);
-  }
-
   bool onSent(int i, const std::vector<unsigned char> &d, const SendDestination &to) {
-    inFlight_.push_back({std::vector<char>(d.begin(), d.end()), static_cast<uint32_t>(to.port), i});
+    relay_.add(i, d, static_cast<uint32_t>(to.port));
     WireHeader header{};
     std::string error;
     bool announcement = false;
@@ -121,7 +99,7 @@ class ReannouncementTest : public ::testing::Test {
   FakePlugin udp_[kParticipants] = {{QEX_NETIO_LOCATOR_KIND_UDPv4, 32, 65507, "udpv4"},
                                     {QEX_NETIO_LOCATOR_KIND_UDPv4, 32, 65507, "udpv4"},
                                     {QEX_NETIO_LOCATOR_KIND_UDPv4, 32, 65507, "udpv4"}};
-  std::deque<InFlight> inFlight_;
+  DatagramRelay relay_;
   std::map<uint32_t, int> announcements_[kParticipants];
   SendHook hooks_[kParticipants] = {
       {udp_[0].plugin(), [this](const std::vector<unsigned char> &d, const SendDestination &to) { return onSent(0, d, to); }},
