@@ -200,7 +200,9 @@ TEST_F(IndependentPeer, EachListsTheOtherAndTheKilledPeerIsRemovedWithItsEndpoin
   // side's liveliness messages come each second: a few seconds for those to be on the wire.
   std::this_thread::sleep_for(std::chrono::seconds(3));
 
-  // Killed, the peer says nothing more: it is removed once its lease runs out.
+  // Killed, the peer says nothing more: it is removed once its lease runs out, with every endpoint
+  // this side listed by then (the peer may make more after its ping endpoints).
+  endpointsOfPeer();
   const std::set<std::string> known = [&] {
     std::set<std::string> s;
     for (const auto &e : endpoints) s.insert(e.first);
