@@ -68,6 +68,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -155,6 +156,37 @@ double percentile(std::vector<double> v, int p) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
 }
+
+// The round-trip times a run keeps for its percentiles: every one up to kKept, then a uniform
+// sample of that many (reservoir sampling on a fixed seed), so that a long run's own bookkeeping
+// stays out of the resident sets it reports (a million times would be 8 MB beside the
+// middleware's).
+class RoundTripTimes {
+ public:
+  static constexpr size_t kKept = 65536;
+
+  RoundTripTimes() { kept_.reserve(kKept); }
+
+  void add(double us) {
+    ++seen_;
+    if (kept_.size() < kKept) {
+      kept_.push_back(us);
+      return;
+    }
+    const uint64_t slot = std::uniform_int_distribution<uint64_t>(0, seen_ - 1)(random_);
+    if (slot < kKept) kept_[slot] = us;
+  }
+
+  bool empty() const { return seen_ == 0; }
+  // How many were added, kept or not.
+  uint64_t count() const { return seen_; }
+  double percentile(int p) const { return korvane::test::percentile(kept_, p); }
+
+ private:
+  std::vector<double> kept_;
+  uint64_t seen_ = 0;
+  std::mt19937_64 random_{20261231};
+};
 
 // A UDP socket on a loopback port the system chooses, with a receive time-out of 100 ms; -1 when
 // there is none.
@@ -422,7 +454,7 @@ class Session {
     auto sample = makeTestSample(7, 0, size - kSampleHead);
     std::vector<uint8_t> datagram(size, 0x5A), back(size + 16);
     const sockaddr_in echo = loopbackTo(static_cast<uint16_t>(echoPort_));
-    std::vector<double> us, udpUs;
+    RoundTripTimes us, udpUs;
     int64_t plainSent = 0;
     double manualSeconds = 0;
     const UdpCounters udpBefore = udpCounters();
@@ -440,30 +472,30 @@ class Session {
       const double t = std::chrono::duration<double>(Clock::now() - t0).count();
       state.SetIterationTime(t);
       manualSeconds += t;
-      us.push_back(t * 1e6);
+      us.add(t * 1e6);
       if (!withPlain) continue;
       const auto u0 = Clock::now();
       ++plainSent;
       if (sendto(udp_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&echo), sizeof echo) ==
               static_cast<ssize_t>(datagram.size()) &&
           recv(udp_, back.data(), back.size(), 0) == static_cast<ssize_t>(datagram.size())) {
-        udpUs.push_back(std::chrono::duration<double>(Clock::now() - u0).count() * 1e6);
+        udpUs.add(std::chrono::duration<double>(Clock::now() - u0).count() * 1e6);
       }
     }
     const UdpCounters udpAfter = udpCounters();
     if (us.empty()) return 0;
-    const double median = percentile(us, 50);
-    const double udpMedian = percentile(udpUs, 50);
+    const double median = us.percentile(50);
+    const double udpMedian = udpUs.percentile(50);
     state.counters["median_us"] = median;
-    state.counters["p99_us"] = percentile(us, 99);
+    state.counters["p99_us"] = us.percentile(99);
     if (withPlain) state.counters["udp_median_us"] = udpMedian;
     if (udpMedian > 0) state.counters["over_udp"] = median / udpMedian;
     if (path_ == Path::UDPv4 && udpBefore.valid && udpAfter.valid) {
       // Every datagram both processes sent over the run, less the plain datagrams' (one each way,
       // or one where the echo's did not come back).
-      const double plain = static_cast<double>(plainSent + static_cast<int64_t>(udpUs.size()));
+      const double plain = static_cast<double>(plainSent + static_cast<int64_t>(udpUs.count()));
       state.counters["datagrams_per_round_trip"] =
-          (static_cast<double>(udpAfter.outDatagrams - udpBefore.outDatagrams) - plain) / static_cast<double>(us.size());
+          (static_cast<double>(udpAfter.outDatagrams - udpBefore.outDatagrams) - plain) / static_cast<double>(us.count());
     }
     const std::string m1Name = std::string(m1VariantOf(wakeup_)) + "_" + pathName(path_) + "/" + std::to_string(size);
     if (g_m1Paired && withPlain && manualSeconds >= g_minTime) {
