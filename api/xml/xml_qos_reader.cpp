@@ -1,6 +1,11 @@
 // The start-tag and end-tag readers of a QoS element: the policy table, the member kinds, the
 // closing list and the element path that routes every member to its policy's handler.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "api/base/api_log.h"
 #include "api/xml/xml_asynchronous_publisher.h"
@@ -41,6 +46,59 @@ constexpr int32_t kPropertyPolicy = 1020;
 constexpr int32_t kEntityNamePolicy = 1023;
 
 bool sameTag(const char *left, const char *right) { return REDAString_compareIgnoreCase(left, right) == 0; }
+
+// The names of one of this file's tables, folded to lower case and sorted beside their positions,
+// so that a start or end tag finds its entries by a binary search in place of a case-insensitive
+// compare with each name (every tag of every document, the built-in profiles at each start
+// included). A tag with an octet outside ASCII, or longer than any name, gives no answer: the
+// caller compares it with each name as before (the locale may fold such octets).
+class FoldedTagIndex {
+ public:
+  template <typename NameAt>
+  FoldedTagIndex(int32_t count, NameAt nameAt) {
+    entries_.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      std::string folded = nameAt(i);
+      for (char &c : folded) c = lower(c);
+      longest_ = std::max(longest_, folded.size());
+      entries_.emplace_back(std::move(folded), i);
+    }
+    std::sort(entries_.begin(), entries_.end());
+  }
+
+  // The table positions whose name is tag apart from ASCII case, in table order, through
+  // [*begin, *end); false when the tag must be compared the slow way.
+  using Entry = std::pair<std::string, int32_t>;
+  bool find(const char *tag, const Entry **begin, const Entry **end) const {
+    char folded[kLongest];
+    size_t length = 0;
+    for (; tag[length] != '\0'; ++length) {
+      const auto octet = static_cast<unsigned char>(tag[length]);
+      if (octet >= 0x80 || length >= sizeof folded) return false;
+      folded[length] = lower(static_cast<char>(octet));
+    }
+    if (length > longest_) {
+      *begin = *end = entries_.data();
+      return true;
+    }
+    const std::string_view key(folded, length);
+    const auto range = std::equal_range(entries_.begin(), entries_.end(), key, Less{});
+    *begin = entries_.data() + (range.first - entries_.begin());
+    *end = entries_.data() + (range.second - entries_.begin());
+    return true;
+  }
+
+ private:
+  static constexpr size_t kLongest = 64;
+  struct Less {
+    bool operator()(const Entry &e, std::string_view key) const { return std::string_view(e.first) < key; }
+    bool operator()(std::string_view key, const Entry &e) const { return key < std::string_view(e.first); }
+  };
+  static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+  std::vector<Entry> entries_;
+  size_t longest_ = 0;
+};
 
 }  // namespace
 
@@ -289,10 +347,15 @@ const DDS_XMLQosPolicyRow *DDS_XMLQos_find_policy_rowI(const char *tag, DDS_XMLQ
     return nullptr;
   }
   const uint32_t kindBit = kind >= 0 && kind < DDS_XML_QOS_KIND_COUNT ? 1u << kind : 0u;
+  static const FoldedTagIndex index(DDS_XMLQos_g_policyTableLength,
+                                    [](int32_t i) { return DDS_XMLQos_g_policyTable[i].tag; });
+  const FoldedTagIndex::Entry *begin = nullptr, *end = nullptr;
+  const bool indexed = index.find(tag, &begin, &end);
   const DDS_XMLQosPolicyRow *first = nullptr;
-  for (int32_t i = 0; i < DDS_XMLQos_g_policyTableLength; ++i) {
-    const DDS_XMLQosPolicyRow &row = DDS_XMLQos_g_policyTable[i];
-    if (!sameTag(tag, row.tag)) {
+  const int32_t count = indexed ? static_cast<int32_t>(end - begin) : DDS_XMLQos_g_policyTableLength;
+  for (int32_t i = 0; i < count; ++i) {
+    const DDS_XMLQosPolicyRow &row = DDS_XMLQos_g_policyTable[indexed ? begin[i].second : i];
+    if (!indexed && !sameTag(tag, row.tag)) {
       continue;
     }
     if ((row.allowedKinds & kindBit) != 0) {
@@ -312,6 +375,12 @@ bool DDS_XMLQos_is_closing_tagI(const char *tag) {
   if (tag == nullptr) {
     return false;
   }
+  constexpr auto kCount = static_cast<int32_t>(sizeof(kClosingTags) / sizeof(kClosingTags[0]));
+  static const FoldedTagIndex index(kCount, [](int32_t i) { return kClosingTags[i]; });
+  const FoldedTagIndex::Entry *begin = nullptr, *end = nullptr;
+  if (index.find(tag, &begin, &end)) {
+    return begin != end;
+  }
   for (const char *closing : kClosingTags) {
     if (sameTag(tag, closing)) {
       return true;
@@ -323,6 +392,11 @@ bool DDS_XMLQos_is_closing_tagI(const char *tag) {
 int32_t DDS_XMLQos_member_kind_of_tagI(const char *tag) {
   if (tag == nullptr) {
     return 0;
+  }
+  static const FoldedTagIndex index(DDS_XMLQos_MEMBER_KIND_MAX, [](int32_t i) { return kMemberTags[i]; });
+  const FoldedTagIndex::Entry *begin = nullptr, *end = nullptr;
+  if (index.find(tag, &begin, &end)) {
+    return begin != end ? begin->second + 1 : 0;
   }
   for (int32_t i = 0; i < DDS_XMLQos_MEMBER_KIND_MAX; ++i) {
     if (sameTag(tag, kMemberTags[i])) {

@@ -3,6 +3,7 @@
 // the reader itself interprets.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -181,6 +182,50 @@ TEST(XmlQosReaderPolicyTable, MemberKindsAndClosingList) {
   EXPECT_EQ(closing, 51);
   EXPECT_TRUE(DDS_XMLQos_is_closing_tagI("HISTORY"));
   EXPECT_FALSE(DDS_XMLQos_is_closing_tagI("max_blocking_time"));
+}
+
+// The three lookups find a tag in any ASCII case through their sorted index, with the row a walk
+// of the table in order would find; a near name, a tag longer than any name and one with octets
+// outside ASCII (compared with each name) find nothing.
+TEST(XmlQosReaderPolicyTable, LookupsAgreeWithAWalkOfTheTableInAnyCase) {
+  const auto mixedCase = [](const char *tag) {
+    std::string text = tag;
+    for (size_t i = 0; i < text.size(); i += 2) text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    return text;
+  };
+  for (int kind = 0; kind < DDS_XML_QOS_KIND_COUNT; ++kind) {
+    for (int32_t i = 0; i < DDS_XMLQos_g_policyTableLength; ++i) {
+      const char *tag = DDS_XMLQos_g_policyTable[i].tag;
+      // What a walk in table order finds: the first row of that name allowed here, else the first.
+      const DDS_XMLQosPolicyRow *expected = nullptr;
+      for (int32_t j = 0; j < DDS_XMLQos_g_policyTableLength; ++j) {
+        const DDS_XMLQosPolicyRow &row = DDS_XMLQos_g_policyTable[j];
+        if (std::strcmp(row.tag, tag) != 0) continue;
+        if ((row.allowedKinds & (1u << kind)) != 0) {
+          expected = &row;
+          break;
+        }
+        if (expected == nullptr) expected = &row;
+      }
+      bool allowed = false;
+      EXPECT_EQ(DDS_XMLQos_find_policy_rowI(mixedCase(tag).c_str(), static_cast<DDS_XMLQosKind>(kind), &allowed),
+                expected)
+          << tag << " in kind " << kind;
+      EXPECT_EQ(allowed, (expected->allowedKinds & (1u << kind)) != 0) << tag << " in kind " << kind;
+    }
+  }
+  EXPECT_EQ(DDS_XMLQos_member_kind_of_tagI("MAX_endpoint_AVAILABILITY_waiting_time"), 87);
+  EXPECT_EQ(DDS_XMLQos_member_kind_of_tagI("HEARTBEAT_PERIOD"), 3);
+  const std::string tooLong(200, 'a');
+  for (const char *tag : {"heartbeat_perio", "heartbeat_periodx", "", "h\xC3\xA9" "artbeat_period", tooLong.c_str()}) {
+    EXPECT_EQ(DDS_XMLQos_member_kind_of_tagI(tag), 0) << tag;
+    EXPECT_FALSE(DDS_XMLQos_is_closing_tagI(tag)) << tag;
+    bool allowed = true;
+    EXPECT_EQ(DDS_XMLQos_find_policy_rowI(tag, DDS_XML_DATAWRITER_QOS, &allowed), nullptr) << tag;
+    EXPECT_FALSE(allowed) << tag;
+  }
+  EXPECT_FALSE(DDS_XMLQos_is_closing_tagI("histor"));
+  EXPECT_TRUE(DDS_XMLQos_is_closing_tagI("Publisher_Name"));
 }
 
 TEST(XmlQosReaderRepeats, SecondElementOfOnePolicyNamesBothLines) {
