@@ -526,7 +526,7 @@ int PRESWriterHistoryDriver_getDefaultPoolBuffer(void *pool, REDABuffer *buffer,
                                                  int32_t size);
 void PRESWriterHistoryDriver_returnDefaultPoolBuffer(void *pool, REDABuffer *buffer, uint16_t encapsulationId);
 // The size classes below the largest sample that the default allocator keeps.
-constexpr int32_t PRES_WRITER_HISTORY_DRIVER_SIZE_CLASS_MAX = 8;
+constexpr int32_t PRES_WRITER_HISTORY_DRIVER_SIZE_CLASS_MAX = 16;
 int32_t PRESWriterHistoryDriver_getDefaultPoolBufferClassCount(void *pool);
 // The octets a buffer the default allocator gave out can hold.
 int32_t PRESWriterHistoryDriver_getDefaultPoolBufferCapacity(void *pool, const char *pointer);

@@ -819,13 +819,13 @@ int PRESWriterHistoryDriver_onApplicationAcknowledgement(ZOVA_WriterHistory_List
 // ---------------------------------------------------------------------------------------------
 // Samples come in all sizes up to the type's largest, and a reliable writer can hold thousands of
 // them while it waits for acknowledgements. Besides the pool of largest-size buffers, the allocator
-// keeps pools of smaller size classes (a quarter of the next, from 256 octets) that it makes when a
+// keeps pools of smaller size classes (half of the next, from 128 octets) that it makes when a
 // sample first asks for one; a buffer asked for with the size its sample needs comes from the
 // smallest class that holds it, a buffer asked for without a size from the largest. Each buffer
 // is preceded by a header naming its class, so that it goes back to the pool it came from.
 namespace {
 
-constexpr int32_t kSmallestSizeClass = 256;
+constexpr int32_t kSmallestSizeClass = 128;
 constexpr int32_t kLargestClassIndex = PRES_WRITER_HISTORY_DRIVER_SIZE_CLASS_MAX;
 
 struct DefaultPools {
@@ -880,7 +880,7 @@ void *PRESWriterHistoryDriver_createDefaultPool(ZOVA_WriterHistory_Listener *lis
   d->header = d->alignment > 8 ? d->alignment : 8;
   d->initialCount = initialCount < 1 ? 1 : initialCount;
   for (int64_t size = kSmallestSizeClass; d->classCount < kLargestClassIndex && 2 * size <= d->bufferSize;
-       size *= 4) {
+       size *= 2) {
     d->classSize[d->classCount++] = static_cast<int32_t>(size);
   }
   if (d->bufferSize > INT32_MAX - d->header || poolOf(d, d->classCount) == nullptr) {

@@ -309,7 +309,7 @@ TEST_F(DriverSampleTest, AFailedSerializationIsAFailedAdd) {
 }
 
 // The default allocator of serialized samples keeps size classes below the type's largest sample
-// (256, 1024, 4096 octets for the test types' 8212): a buffer asked for with a size comes from the
+// (128, 256 … 4096 octets for the test types' 8212): a buffer asked for with a size comes from the
 // smallest class that holds it (the size taken up to whole words), one asked for without a size or
 // larger than every class is of the largest size, and a buffer given back goes to its own class.
 TEST(DriverDefaultPoolTest, ABufferComesFromTheSmallestSizeClassThatHoldsItsSize) {
@@ -317,13 +317,13 @@ TEST(DriverDefaultPoolTest, ABufferComesFromTheSmallestSizeClassThatHoldsItsSize
     SCOPED_TRACE(alignment);
     void *pools = PRESWriterHistoryDriver_createDefaultPool(nullptr, 8212, alignment, 2);
     ASSERT_NE(nullptr, pools);
-    EXPECT_EQ(3, PRESWriterHistoryDriver_getDefaultPoolBufferClassCount(pools));
+    EXPECT_EQ(6, PRESWriterHistoryDriver_getDefaultPoolBufferClassCount(pools));
     const struct {
       int32_t size;
       int32_t capacity;
-    } cases[] = {{0, 8212},    {-1, 8212},   {1, 256},     {84, 256},    {253, 256},   {256, 256},
-                 {257, 1024},  {1024, 1024}, {1025, 4096}, {4096, 4096}, {4097, 8212}, {8212, 8212},
-                 {100000, 8212}};
+    } cases[] = {{0, 8212},    {-1, 8212},    {1, 128},     {84, 128},    {125, 128},   {128, 128},
+                 {129, 256},   {253, 256},    {256, 256},   {257, 512},   {1024, 1024}, {1025, 2048},
+                 {2049, 4096}, {4096, 4096},  {4097, 8212}, {8212, 8212}, {100000, 8212}};
     std::vector<REDABuffer> given;
     for (const auto &c : cases) {
       SCOPED_TRACE(c.size);
@@ -353,7 +353,7 @@ TEST(DriverDefaultPoolTest, ABufferComesFromTheSmallestSizeClassThatHoldsItsSize
     EXPECT_NE(small.pointer, again.pointer);
     EXPECT_EQ(8212, again.length);
     REDABuffer sameClass = {0, nullptr};
-    ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &sameClass, ENCAPSULATION_ID_CDR_LE, 200));
+    ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &sameClass, ENCAPSULATION_ID_CDR_LE, 100));
     EXPECT_EQ(small.pointer, sameClass.pointer);
     for (REDABuffer *b : {&largest, &again, &sameClass}) {
       PRESWriterHistoryDriver_returnDefaultPoolBuffer(pools, b, ENCAPSULATION_ID_CDR_LE);
@@ -361,12 +361,12 @@ TEST(DriverDefaultPoolTest, ABufferComesFromTheSmallestSizeClassThatHoldsItsSize
     PRESWriterHistoryDriver_deleteDefaultPool(pools);
   }
   // A type whose largest sample is below two of the smallest class has none.
-  void *pools = PRESWriterHistoryDriver_createDefaultPool(nullptr, 300, 4, 1);
+  void *pools = PRESWriterHistoryDriver_createDefaultPool(nullptr, 250, 4, 1);
   ASSERT_NE(nullptr, pools);
   EXPECT_EQ(0, PRESWriterHistoryDriver_getDefaultPoolBufferClassCount(pools));
   REDABuffer b = {0, nullptr};
   ASSERT_EQ(1, PRESWriterHistoryDriver_getDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE, 20));
-  EXPECT_EQ(300, b.length);
+  EXPECT_EQ(250, b.length);
   PRESWriterHistoryDriver_returnDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE);
   PRESWriterHistoryDriver_deleteDefaultPool(pools);
 }
@@ -416,7 +416,7 @@ TEST_F(DriverSampleTest, AWrittenSampleIsStoredInABufferOfTheSizeItNeeds) {
   const struct {
     uint32_t payload;
     int32_t capacity;
-  } cases[] = {{3, 256}, {64, 256}, {500, 1024}, {2000, 4096}, {5000, 8212}, {8192, 8212}};
+  } cases[] = {{3, 128}, {64, 128}, {500, 1024}, {2000, 2048}, {3000, 4096}, {5000, 8212}, {8192, 8212}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.payload);
     auto sample = makeTestSample(0x10, 7, c.payload);
