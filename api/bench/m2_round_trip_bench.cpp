@@ -494,8 +494,8 @@ class Session {
       // Every datagram both processes sent over the run, less the plain datagrams' (one each way,
       // or one where the echo's did not come back).
       const double plain = static_cast<double>(plainSent + static_cast<int64_t>(udpUs.count()));
-      state.counters["datagrams_per_round_trip"] =
-          (static_cast<double>(udpAfter.outDatagrams - udpBefore.outDatagrams) - plain) / static_cast<double>(us.count());
+      const double sent = static_cast<double>(udpAfter.outDatagrams - udpBefore.outDatagrams);
+      state.counters["datagrams_per_round_trip"] = (sent - plain) / static_cast<double>(us.count());
     }
     const std::string m1Name = std::string(m1VariantOf(wakeup_)) + "_" + pathName(path_) + "/" + std::to_string(size);
     if (g_m1Paired && withPlain && manualSeconds >= g_minTime) {

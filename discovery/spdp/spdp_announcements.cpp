@@ -74,8 +74,6 @@ void logReannouncing(const DISCSimpleParticipantDiscoveryPlugin *me, const char 
   QEXLog_emit(DISCLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, method, &DISCLog_SPDP_REANNOUNCING_s, text);
 }
 
-// True when the unicast locator is skipped because the participant announces a multicast locator
-// of the same transport kind and multicast destinations are in use.
 // The locators of a list that are there to read: its count, within the list's own room (a
 // multicast list has fewer rooms than a unicast one).
 template <typename List>
@@ -84,6 +82,8 @@ int32_t boundedCount(const List &list) {
   return list.count < 0 ? 0 : (list.count > room ? room : list.count);
 }
 
+// True when the unicast locator is skipped because the participant announces a multicast locator
+// of the same transport kind and multicast destinations are in use.
 bool skipUnicast(const DISCSimpleParticipantDiscoveryPlugin *me, const PRESMulticastLocatorQosPolicy *multicast,
                  const QEXNetioLocator &unicast) {
   if (!me->useMulticastDestinations) return false;

@@ -11,9 +11,9 @@
 // filled from the history sample whenever the protocol is lent a sample (the data request, the
 // resend event), recovered from the descriptor in the serialize, buffer-return and loan-finish
 // callbacks, kept in step with the history sample's serialized-data entries after a serialization
-// or a buffer return, and given back to the pool when the loan finishes. The pool is made right after the writer's
-// history driver and deleted where the driver is deleted; deleting it frees the views still lent,
-// so a loan the protocol never finishes does not outlive the writer.
+// or a buffer return, and given back to the pool when the loan finishes. The pool is made right
+// after the writer's history driver and deleted where the driver is deleted; deleting it frees the
+// views still lent, so a loan the protocol never finishes does not outlive the writer.
 //
 // What the view carries is what the protocol writers and the generator read: the sequence
 // numbers, the key hash, the source timestamp with its valid flag, the directed reader, the E, Q,

@@ -190,7 +190,9 @@ TEST(XmlQosReaderPolicyTable, MemberKindsAndClosingList) {
 TEST(XmlQosReaderPolicyTable, LookupsAgreeWithAWalkOfTheTableInAnyCase) {
   const auto mixedCase = [](const char *tag) {
     std::string text = tag;
-    for (size_t i = 0; i < text.size(); i += 2) text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    for (size_t i = 0; i < text.size(); i += 2) {
+      text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    }
     return text;
   };
   for (int kind = 0; kind < DDS_XML_QOS_KIND_COUNT; ++kind) {

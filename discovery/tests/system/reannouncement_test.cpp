@@ -101,10 +101,11 @@ class ReannouncementTest : public ::testing::Test {
                                     {QEX_NETIO_LOCATOR_KIND_UDPv4, 32, 65507, "udpv4"}};
   DatagramRelay relay_;
   std::map<uint32_t, int> announcements_[kParticipants];
-  SendHook hooks_[kParticipants] = {
-      {udp_[0].plugin(), [this](const std::vector<unsigned char> &d, const SendDestination &to) { return onSent(0, d, to); }},
-      {udp_[1].plugin(), [this](const std::vector<unsigned char> &d, const SendDestination &to) { return onSent(1, d, to); }},
-      {udp_[2].plugin(), [this](const std::vector<unsigned char> &d, const SendDestination &to) { return onSent(2, d, to); }}};
+  SendHook::Function sentBy(int i) {
+    return [this, i](const std::vector<unsigned char> &d, const SendDestination &to) { return onSent(i, d, to); };
+  }
+  SendHook hooks_[kParticipants] = {{udp_[0].plugin(), sentBy(0)}, {udp_[1].plugin(), sentBy(1)},
+                                    {udp_[2].plugin(), sentBy(2)}};
   DiscoveryRecorder recorder_[kParticipants];
   DiscoveryParticipant side_[kParticipants];
 };
