@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/environment.h"
 #include "platform/log.h"
@@ -22,6 +23,16 @@ namespace {
 constexpr int kSelfPathSize = 1024;
 constexpr int kTimestampMinSize = 21;
 constexpr size_t kMaxUserName = 256;
+
+// The executable's path and the user's name do not change while the process runs (a change of
+// effective user is looked up again): each is read once, since every default participant QoS lists
+// both and the profile documents make dozens of those at each start. A failed read is tried again.
+std::mutex g_factsMutex;
+bool g_selfPathKnown = false;
+char g_selfPath[PATH_MAX + 1];
+bool g_userNameKnown = false;
+uid_t g_userNameUid = 0;
+char g_userName[kMaxUserName + 1];
 
 // Copies text cut to size - 1 characters.
 bool copyCut(char *buffer, int size, const char *text) {
@@ -73,16 +84,19 @@ bool QEXOsapiUtility_getSelfFullpath(char *buffer, int size) {
   const char *const METHOD_NAME = "QEXOsapiUtility_getSelfFullpath";
   QEXLog_preconditionNoText(QEXOsapiLog_g_module, QEXOsapiLog_SUBMODULE_PROCESS, METHOD_NAME,
                             buffer == nullptr || size < 1, return false);
-  char path[PATH_MAX + 1];
-  ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
-  if (n < 0) {
-    QEXOsapiUtility_logOsFailure(&QEXOsapiLog_g_module, QEXOsapiLog_SUBMODULE_PROCESS, METHOD_NAME, "readlink",
-                                 errno);
-    buffer[0] = '\0';
-    return false;
+  std::lock_guard<std::mutex> lock(g_factsMutex);
+  if (!g_selfPathKnown) {
+    ssize_t n = readlink("/proc/self/exe", g_selfPath, PATH_MAX);
+    if (n < 0) {
+      QEXOsapiUtility_logOsFailure(&QEXOsapiLog_g_module, QEXOsapiLog_SUBMODULE_PROCESS, METHOD_NAME, "readlink",
+                                   errno);
+      buffer[0] = '\0';
+      return false;
+    }
+    g_selfPath[n] = '\0';
+    g_selfPathKnown = true;
   }
-  path[n] = '\0';
-  return copyCut(buffer, size, path);
+  return copyCut(buffer, size, g_selfPath);
 }
 
 bool QEXOsapi_getExecutablePath(char *buffer, int size) {
@@ -141,12 +155,20 @@ bool QEXOsapiUtility_getUsername(char *buffer, int size) {
                             buffer == nullptr || size < 1, return false);
   char name[kMaxUserName + 1];
   name[0] = '\0';
+  const uid_t uid = geteuid();
+  std::lock_guard<std::mutex> lock(g_factsMutex);
+  if (g_userNameKnown && g_userNameUid == uid) {
+    return copyCut(buffer, size, g_userName);
+  }
   struct passwd entry;
   struct passwd *found = nullptr;
   char scratch[4096];
-  int rc = getpwuid_r(geteuid(), &entry, scratch, sizeof scratch, &found);
+  int rc = getpwuid_r(uid, &entry, scratch, sizeof scratch, &found);
   if (rc == 0 && found != nullptr && found->pw_name != nullptr) {
     QEXOsapiUtility_strcpy(name, kMaxUserName, found->pw_name);
+    QEXOsapiUtility_strcpy(g_userName, kMaxUserName, found->pw_name);
+    g_userNameUid = uid;
+    g_userNameKnown = true;
   } else {
     const char *user = std::getenv("USER");
     if (user == nullptr || user[0] == '\0') {

@@ -6,7 +6,8 @@
 //   parse's time over the bare parse's (meant to stay within 10);
 // - a full QoS provider load of that document beside the two built-in documents (the
 //   installation, environment and working-directory sources switched off), reported beside it:
-//   this is what a participant factory pays once at its first QoS look-up.
+//   this is what a participant factory pays once at its first QoS look-up;
+// - the two built-in documents alone, what every process pays there (providerBuiltinLoad).
 // KORVANE_BENCH_TEST_FIXTURES: the function interface's test doubles link in while it has some.
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -191,5 +192,27 @@ void providerFullLoad(benchmark::State &state) {
   }
 }
 BENCHMARK(providerFullLoad)->Unit(benchmark::kMillisecond);
+
+// The two built-in documents alone.
+void providerBuiltinLoad(benchmark::State &state) {
+  DDS_ProfileQosPolicy policy;
+  policy.ignore_user_profile = DDS_BOOLEAN_TRUE;
+  policy.ignore_environment_profile = DDS_BOOLEAN_TRUE;
+  policy.ignore_resource_profile = DDS_BOOLEAN_TRUE;
+  for (auto _ : state) {
+    DDS_QosProvider *provider = DDS_QosProvider_new(&policy);
+    if (provider == nullptr) {
+      state.SkipWithError("DDS_QosProvider_new failed");
+      break;
+    }
+    const DDS_ReturnCode_t loaded = DDS_QosProvider_load_profilesI(provider, DDS_BOOLEAN_FALSE);
+    DDS_QosProvider_delete(provider);
+    if (loaded != DDS_RETCODE_OK) {
+      state.SkipWithError("the provider load failed");
+      break;
+    }
+  }
+}
+BENCHMARK(providerBuiltinLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -157,17 +157,17 @@ DDS_Boolean DDS_QosProvider_are_profiles_loaded(DDS_QosProvider *self) {
 DDS_ReturnCode_t DDS_QosProvider_load_builtin_profilesI(DDS_XMLParser *parser, DDS_XMLObject **root) {
   const char *const METHOD_NAME = "DDS_QosProvider_load_builtin_profilesI";
   DDSLog_precondition(kSubmodule, METHOD_NAME, parser == (0), return DDS_RETCODE_ERROR);
-  DDS_XMLObject *result = DDS_XMLParser_parse_from_string(
-      parser, nullptr, 0, const_cast<const char **>(DDS_XMLBuiltinProfiles_g_rootDocument),
+  // The two documents are this program's own text, checked against the DTD by their tests.
+  DDS_XMLObject *result = DDS_XMLParser_parse_builtin_stringI(
+      parser, const_cast<const char **>(DDS_XMLBuiltinProfiles_g_rootDocument),
       DDS_XMLBuiltinProfiles_g_rootDocumentPieceCount, *root);
   if (result == nullptr) {
     DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
     return DDS_RETCODE_ERROR;
   }
   *root = result;
-  result = DDS_XMLParser_parse_from_string(parser, nullptr, 0,
-                                           const_cast<const char **>(DDS_XMLBuiltinProfiles_g_libraryDocument),
-                                           DDS_XMLBuiltinProfiles_g_libraryDocumentPieceCount, *root);
+  result = DDS_XMLParser_parse_builtin_stringI(parser, const_cast<const char **>(DDS_XMLBuiltinProfiles_g_libraryDocument),
+                                               DDS_XMLBuiltinProfiles_g_libraryDocumentPieceCount, *root);
   if (result == nullptr) {
     DDSLog_error(kSubmodule, METHOD_NAME, &kLoadingProfiles);
     return DDS_RETCODE_ERROR;

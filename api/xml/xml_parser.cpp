@@ -533,6 +533,17 @@ DDS_XMLObject *DDS_XMLParser_parse_from_string(DDS_XMLParser *self, const char *
   return afterParse(self, result, "Error parsing string", METHOD_NAME);
 }
 
+DDS_XMLObject *DDS_XMLParser_parse_builtin_stringI(DDS_XMLParser *self, const char **textPieces, int textPieceCount,
+                                                   DDS_XMLObject *root) {
+  const char *const METHOD_NAME = "DDS_XMLParser_parse_builtin_stringI";
+  DDSLog_checkParameter(kSubmodule, METHOD_NAME, self == nullptr || textPieces == nullptr || textPieceCount <= 0,
+                        "self", return nullptr);
+  freeBaseDirectory(self);
+  DDS_XMLObject *result =
+      QEXXMLParser_parseFromString(&self->parser, nullptr, 0, textPieces, textPieceCount, root, nullptr);
+  return afterParse(self, result, "Error parsing string", METHOD_NAME);
+}
+
 DDS_Boolean DDS_XMLParser_file_opensI(const char *path) {
   FILE *file = QEXOsapiUtility_openFile(path, "rb");
   if (file == nullptr) return 0;

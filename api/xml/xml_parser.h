@@ -24,6 +24,11 @@ DDS_XMLObject *DDS_XMLParser_parse_from_file(DDS_XMLParser *self, const char **d
                                              const char *fileName, DDS_XMLObject *root);
 DDS_XMLObject *DDS_XMLParser_parse_from_string(DDS_XMLParser *self, const char **dtdPieces, int dtdPieceCount,
                                                const char **textPieces, int textPieceCount, DDS_XMLObject *root);
+// A text the program itself carries (the built-in profile documents), parsed as the string parse
+// does but without reading a document type definition for it: its tests check it against the DTD,
+// and a valid document gives the same tree either way, so every start need not parse the DTD again.
+DDS_XMLObject *DDS_XMLParser_parse_builtin_stringI(DDS_XMLParser *self, const char **textPieces, int textPieceCount,
+                                                   DDS_XMLObject *root);
 // One URL group, file URL ("file://path"), text URL ("str://\"<dds>...</dds>\"") or plain path.
 // *newRoot receives the current root on every return; *fileExist tells whether a file was found.
 DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XMLObject **newRoot,

@@ -18,6 +18,7 @@
 #include "api/xml/xml_dds.h"
 #include "api/xml/xml_profile.h"
 #include "api/xml/xml_qos.h"
+#include "api/xml/xml_parser.h"
 #include "api/xml/xml_qos_save.h"
 #include "korvane/dds_datareader_qos.h"
 #include "korvane/dds_datawriter_qos.h"
@@ -34,18 +35,22 @@ namespace {
 
 using namespace korvane::test;
 
-// The two documents parsed into one tree; null (and nothing left) when either fails.
-DDS_XMLObject *parseBuiltinDocuments(DDS_XMLParser *parser) {
-  // The parser reads the pieces only.
-  DDS_XMLObject *root = QEXXMLParser_parseFromString(
-      &parser->parser, nullptr, 0, const_cast<const char **>(DDS_XMLBuiltinProfiles_g_rootDocument),
-      DDS_XMLBuiltinProfiles_g_rootDocumentPieceCount, nullptr, nullptr);
+// The two documents parsed into one tree as the profile loading parses them (without, or with, the
+// document type definition); null (and nothing left) when either fails.
+DDS_XMLObject *parseBuiltinDocuments(DDS_XMLParser *parser, bool withDtd = false) {
+  const auto parse = [parser, withDtd](const char *const *pieces, int32_t count, DDS_XMLObject *root) {
+    // The parser reads the pieces only.
+    const char **text = const_cast<const char **>(pieces);
+    return withDtd ? DDS_XMLParser_parse_from_string(parser, nullptr, 0, text, count, root)
+                   : DDS_XMLParser_parse_builtin_stringI(parser, text, count, root);
+  };
+  DDS_XMLObject *root =
+      parse(DDS_XMLBuiltinProfiles_g_rootDocument, DDS_XMLBuiltinProfiles_g_rootDocumentPieceCount, nullptr);
   if (root == nullptr) {
     return nullptr;
   }
-  DDS_XMLObject *joined = QEXXMLParser_parseFromString(
-      &parser->parser, nullptr, 0, const_cast<const char **>(DDS_XMLBuiltinProfiles_g_libraryDocument),
-      DDS_XMLBuiltinProfiles_g_libraryDocumentPieceCount, root, nullptr);
+  DDS_XMLObject *joined =
+      parse(DDS_XMLBuiltinProfiles_g_libraryDocument, DDS_XMLBuiltinProfiles_g_libraryDocumentPieceCount, root);
   if (joined == nullptr) {
     XmlQosParser_freeTree(parser, root);
   }
@@ -54,8 +59,8 @@ DDS_XMLObject *parseBuiltinDocuments(DDS_XMLParser *parser) {
 
 // A parser with the built-in documents loaded, freed with the parser.
 struct BuiltinTree {
-  BuiltinTree() : parser(XmlQosParser_create()) {
-    if (parser != nullptr) root = parseBuiltinDocuments(parser);
+  explicit BuiltinTree(bool withDtd = false) : parser(XmlQosParser_create()) {
+    if (parser != nullptr) root = parseBuiltinDocuments(parser, withDtd);
   }
   ~BuiltinTree() {
     if (root != nullptr) XmlQosParser_freeTree(parser, root);
@@ -736,6 +741,52 @@ TEST_F(QosProviderBuiltinProfiles, EveryQosElementSavesAndReadsBackEqualUnderANe
   }
   // Every QoS element the two documents hold.
   EXPECT_EQ(compared, 65);
+}
+
+// The loading reads no document type definition for the two documents: both are valid against it
+// (checked here), and the tree parsed with it holds the same profiles with the same bases and the
+// same QoS, element for element. The loading's parse does not check against the DTD: an undeclared
+// attribute, refused with it, passes without.
+TEST_F(QosProviderBuiltinProfiles, TheDocumentsAreValidAndGiveTheSameTreeWithTheDocumentTypeDefinition) {
+  BuiltinTree loaded;
+  BuiltinTree validated(true);
+  ASSERT_NE(loaded.root, nullptr) << log_.text();
+  ASSERT_NE(validated.root, nullptr) << log_.text();
+  int compared = 0;
+  for (const ProfileRow &row : kProfiles) {
+    DDS_XMLObject *a = loaded.object(row.name);
+    DDS_XMLObject *b = validated.object(row.name);
+    ASSERT_NE(a, nullptr) << row.name;
+    ASSERT_NE(b, nullptr) << row.name;
+    DDS_XMLObject *baseA = DDS_XMLObject_get_base(a);
+    DDS_XMLObject *baseB = DDS_XMLObject_get_base(b);
+    ASSERT_EQ(baseA == nullptr, baseB == nullptr) << row.name;
+    if (baseA != nullptr) {
+      EXPECT_EQ(qualifiedName(baseA), qualifiedName(baseB)) << row.name;
+    }
+    ASSERT_EQ(DDS_XMLObject_get_child_count(a), DDS_XMLObject_get_child_count(b)) << row.name;
+    DDS_XMLObject *e = DDS_XMLObject_get_first_child(a);
+    DDS_XMLObject *f = DDS_XMLObject_get_first_child(b);
+    for (; e != nullptr; e = DDS_XMLObject_get_next_sibling(e), f = DDS_XMLObject_get_next_sibling(f)) {
+      EXPECT_STREQ(DDS_XMLObject_get_tag_name(e), DDS_XMLObject_get_tag_name(f)) << row.name;
+      EXPECT_TRUE(equalQos(reinterpret_cast<DDS_XMLQos *>(e), reinterpret_cast<DDS_XMLQos *>(f)))
+          << row.name << " " << DDS_XMLObject_get_tag_name(e);
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 65);
+
+  const char *undeclared[] = {"<dds><qos_library name=\"L\" colour=\"blue\"><qos_profile name=\"P\"/>"
+                              "</qos_library></dds>"};
+  DDS_XMLParser *parser = XmlQosParser_create();
+  ASSERT_NE(parser, nullptr);
+  log_.clear();
+  EXPECT_EQ(DDS_XMLParser_parse_from_string(parser, nullptr, 0, undeclared, 1, nullptr), nullptr);
+  EXPECT_TRUE(log_.contains("colour")) << log_.text();
+  DDS_XMLObject *unchecked = DDS_XMLParser_parse_builtin_stringI(parser, undeclared, 1, nullptr);
+  EXPECT_NE(unchecked, nullptr) << log_.text();
+  XmlQosParser_freeTree(parser, unchecked);
+  XmlQosParser_destroy(parser);
 }
 
 // The pieces of each document join into one complete profile document each, with the root element's
