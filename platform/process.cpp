@@ -24,9 +24,10 @@ constexpr int kSelfPathSize = 1024;
 constexpr int kTimestampMinSize = 21;
 constexpr size_t kMaxUserName = 256;
 
-// The executable's path and the user's name do not change while the process runs (a change of
-// effective user is looked up again): each is read once, since every default participant QoS lists
-// both and the profile documents make dozens of those at each start. A failed read is tried again.
+// The executable's path, its times and the user's name do not change while the process runs (a
+// change of effective user is looked up again): each is read once, since every default participant
+// QoS lists them and the profile documents make dozens of those at each start. A failed read is
+// tried again.
 std::mutex g_factsMutex;
 bool g_selfPathKnown = false;
 char g_selfPath[PATH_MAX + 1];
@@ -70,10 +71,21 @@ bool executableTimestamp(char *buffer, int size, bool creation, const char *meth
   if (size < kTimestampMinSize) {
     return false;
   }
-  char path[kSelfPathSize];
+  // Read once, as the path is: the times the executable had when this process first asked.
+  static std::mutex timesMutex;
+  static bool known[2] = {false, false};
+  static int64_t times[2] = {0, 0};
   int64_t seconds = 0;
-  if (!QEXOsapiUtility_getSelfFullpath(path, sizeof path) || !fileTime(path, creation, &seconds)) {
-    return false;
+  {
+    std::lock_guard<std::mutex> lock(timesMutex);
+    if (!known[creation]) {
+      char path[kSelfPathSize];
+      if (!QEXOsapiUtility_getSelfFullpath(path, sizeof path) || !fileTime(path, creation, &times[creation])) {
+        return false;
+      }
+      known[creation] = true;
+    }
+    seconds = times[creation];
   }
   return QEXOsapiUtility_formatTimestamp(buffer, size, seconds);
 }
