@@ -166,14 +166,8 @@ void configParseAgainstTokenizer(benchmark::State &state) {
 }
 BENCHMARK(configParseAgainstTokenizer)->Unit(benchmark::kMillisecond);
 
-void providerFullLoad(benchmark::State &state) {
-  const std::string &document = benchDocument();
-  DDS_ProfileQosPolicy policy;
-  const char *pieces[] = {document.c_str()};
-  if (!DDS_StringSeq_from_string_array(&policy.string_profile, pieces, 1)) {
-    state.SkipWithError("the string sequence could not be filled");
-    return;
-  }
+// Loads of a provider with the policy's documents beside the built-in ones, the other sources off.
+void loadProviders(benchmark::State &state, DDS_ProfileQosPolicy &policy) {
   policy.ignore_user_profile = DDS_BOOLEAN_TRUE;
   policy.ignore_environment_profile = DDS_BOOLEAN_TRUE;
   policy.ignore_resource_profile = DDS_BOOLEAN_TRUE;
@@ -191,27 +185,23 @@ void providerFullLoad(benchmark::State &state) {
     }
   }
 }
+
+void providerFullLoad(benchmark::State &state) {
+  const std::string &document = benchDocument();
+  DDS_ProfileQosPolicy policy;
+  const char *pieces[] = {document.c_str()};
+  if (!DDS_StringSeq_from_string_array(&policy.string_profile, pieces, 1)) {
+    state.SkipWithError("the string sequence could not be filled");
+    return;
+  }
+  loadProviders(state, policy);
+}
 BENCHMARK(providerFullLoad)->Unit(benchmark::kMillisecond);
 
 // The two built-in documents alone.
 void providerBuiltinLoad(benchmark::State &state) {
   DDS_ProfileQosPolicy policy;
-  policy.ignore_user_profile = DDS_BOOLEAN_TRUE;
-  policy.ignore_environment_profile = DDS_BOOLEAN_TRUE;
-  policy.ignore_resource_profile = DDS_BOOLEAN_TRUE;
-  for (auto _ : state) {
-    DDS_QosProvider *provider = DDS_QosProvider_new(&policy);
-    if (provider == nullptr) {
-      state.SkipWithError("DDS_QosProvider_new failed");
-      break;
-    }
-    const DDS_ReturnCode_t loaded = DDS_QosProvider_load_profilesI(provider, DDS_BOOLEAN_FALSE);
-    DDS_QosProvider_delete(provider);
-    if (loaded != DDS_RETCODE_OK) {
-      state.SkipWithError("the provider load failed");
-      break;
-    }
-  }
+  loadProviders(state, policy);
 }
 BENCHMARK(providerBuiltinLoad)->Unit(benchmark::kMillisecond);
 

@@ -698,6 +698,30 @@ bool equalQos(DDS_XMLQos *a, DDS_XMLQos *b) {
   }
 }
 
+// Expects other (the row's profile read another way) to have the row's base and the QoS elements of
+// original, element for element; adds the elements compared to *compared.
+void expectSameProfile(const ProfileRow &row, DDS_XMLObject *original, DDS_XMLObject *other, int *compared,
+                       const std::string &log) {
+  ASSERT_NE(original, nullptr) << row.name;
+  ASSERT_NE(other, nullptr) << row.name;
+  DDS_XMLObject *base = DDS_XMLObject_get_base(other);
+  if (row.base == nullptr) {
+    EXPECT_EQ(base, nullptr) << row.name;
+  } else {
+    ASSERT_NE(base, nullptr) << row.name;
+    EXPECT_EQ(qualifiedName(base), row.base) << row.name;
+  }
+  ASSERT_EQ(DDS_XMLObject_get_child_count(other), DDS_XMLObject_get_child_count(original)) << row.name;
+  DDS_XMLObject *e = DDS_XMLObject_get_first_child(original);
+  DDS_XMLObject *f = DDS_XMLObject_get_first_child(other);
+  for (; e != nullptr; e = DDS_XMLObject_get_next_sibling(e), f = DDS_XMLObject_get_next_sibling(f)) {
+    EXPECT_STREQ(DDS_XMLObject_get_tag_name(e), DDS_XMLObject_get_tag_name(f)) << row.name;
+    EXPECT_TRUE(equalQos(reinterpret_cast<DDS_XMLQos *>(e), reinterpret_cast<DDS_XMLQos *>(f)))
+        << row.name << " " << DDS_XMLObject_get_tag_name(e) << "\n" << log;
+    ++*compared;
+  }
+}
+
 // Each built-in profile, saved, is read again under a library of its own in the same tree: it keeps
 // its base (written qualified), and each of its QoS elements gives the QoS of the original.
 TEST_F(QosProviderBuiltinProfiles, EveryQosElementSavesAndReadsBackEqualUnderANewLibrary) {
@@ -719,25 +743,8 @@ TEST_F(QosProviderBuiltinProfiles, EveryQosElementSavesAndReadsBackEqualUnderANe
   int compared = 0;
   for (const ProfileRow &row : kProfiles) {
     const std::string profileName = std::strchr(row.name, ':') + 2;
-    DDS_XMLObject *original = tree.object(row.name);
-    DDS_XMLObject *reloaded = tree.object(("Reloaded::" + profileName).c_str());
-    ASSERT_NE(reloaded, nullptr) << row.name;
-    DDS_XMLObject *base = DDS_XMLObject_get_base(reloaded);
-    if (row.base == nullptr) {
-      EXPECT_EQ(base, nullptr) << row.name;
-    } else {
-      ASSERT_NE(base, nullptr) << row.name;
-      EXPECT_EQ(qualifiedName(base), row.base) << row.name;
-    }
-    ASSERT_EQ(DDS_XMLObject_get_child_count(reloaded), DDS_XMLObject_get_child_count(original)) << row.name;
-    DDS_XMLObject *e = DDS_XMLObject_get_first_child(original);
-    DDS_XMLObject *f = DDS_XMLObject_get_first_child(reloaded);
-    for (; e != nullptr; e = DDS_XMLObject_get_next_sibling(e), f = DDS_XMLObject_get_next_sibling(f)) {
-      EXPECT_STREQ(DDS_XMLObject_get_tag_name(e), DDS_XMLObject_get_tag_name(f)) << row.name;
-      EXPECT_TRUE(equalQos(reinterpret_cast<DDS_XMLQos *>(e), reinterpret_cast<DDS_XMLQos *>(f)))
-          << row.name << " " << DDS_XMLObject_get_tag_name(e) << "\n" << log_.text();
-      ++compared;
-    }
+    expectSameProfile(row, tree.object(row.name), tree.object(("Reloaded::" + profileName).c_str()), &compared,
+                      log_.text());
   }
   // Every QoS element the two documents hold.
   EXPECT_EQ(compared, 65);
@@ -754,25 +761,7 @@ TEST_F(QosProviderBuiltinProfiles, TheDocumentsAreValidAndGiveTheSameTreeWithThe
   ASSERT_NE(validated.root, nullptr) << log_.text();
   int compared = 0;
   for (const ProfileRow &row : kProfiles) {
-    DDS_XMLObject *a = loaded.object(row.name);
-    DDS_XMLObject *b = validated.object(row.name);
-    ASSERT_NE(a, nullptr) << row.name;
-    ASSERT_NE(b, nullptr) << row.name;
-    DDS_XMLObject *baseA = DDS_XMLObject_get_base(a);
-    DDS_XMLObject *baseB = DDS_XMLObject_get_base(b);
-    ASSERT_EQ(baseA == nullptr, baseB == nullptr) << row.name;
-    if (baseA != nullptr) {
-      EXPECT_EQ(qualifiedName(baseA), qualifiedName(baseB)) << row.name;
-    }
-    ASSERT_EQ(DDS_XMLObject_get_child_count(a), DDS_XMLObject_get_child_count(b)) << row.name;
-    DDS_XMLObject *e = DDS_XMLObject_get_first_child(a);
-    DDS_XMLObject *f = DDS_XMLObject_get_first_child(b);
-    for (; e != nullptr; e = DDS_XMLObject_get_next_sibling(e), f = DDS_XMLObject_get_next_sibling(f)) {
-      EXPECT_STREQ(DDS_XMLObject_get_tag_name(e), DDS_XMLObject_get_tag_name(f)) << row.name;
-      EXPECT_TRUE(equalQos(reinterpret_cast<DDS_XMLQos *>(e), reinterpret_cast<DDS_XMLQos *>(f)))
-          << row.name << " " << DDS_XMLObject_get_tag_name(e);
-      ++compared;
-    }
+    expectSameProfile(row, validated.object(row.name), loaded.object(row.name), &compared, log_.text());
   }
   EXPECT_EQ(compared, 65);
 
