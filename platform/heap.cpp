@@ -32,8 +32,9 @@ QEX_HEAP_MESSAGE(QEXOsapiHeap_LOG_SYSTEM_ALIGNMENT_dd, 0x006,
 
 namespace {
 
-// Alignment the system allocator is expected to guarantee; 0 until the first allocation.
-std::atomic<size_t> g_expectedSystemAlignment{0};
+// Alignment the system allocator is expected to guarantee: 8 at first, halved each time an
+// allocation comes back less aligned.
+std::atomic<size_t> g_expectedSystemAlignment{8};
 
 constexpr size_t kHeaderSize = sizeof(QEXOsapiHeapBlockHeader);
 
@@ -106,9 +107,6 @@ QEXOsapiHeapBlockHeader *QEXOsapiHeap_getBlockHeader(void *pointer) {
 void *QEXOsapiHeap_reallocateMemoryInternal(void **pointer, size_t size, int alignment, int reallocate,
                                             int header, const char *formName, uint32_t kind,
                                             const char *typeName) {
-  size_t expected = 0;
-  g_expectedSystemAlignment.compare_exchange_strong(expected, 8);
-
   if (pointer == nullptr) {
     QEXLog_emit(QEXOsapiLog_g_module, QEXOsapiLog_SUBMODULE_HEAP, QEXLog_LEVEL_ERROR, formName,
                 &QEX_LOG_ANY_ss, "", "NULL pointer passed as output parameter.");
