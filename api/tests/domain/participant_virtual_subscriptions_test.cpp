@@ -14,6 +14,7 @@
 #include "api/domain/participant_virtual_subscriptions.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
+#include "korvane/dds_data_reader_listener.h"
 #include "korvane/dds_data_writer.h"
 #include "korvane/dds_data_writer_listener.h"
 #include "korvane/dds_datareader_qos.h"
@@ -309,10 +310,13 @@ TEST_F(VirtualSubscriptionTest, TypedEndpointsNarrowByTypeNameAndTakeNothingFrom
   strcpy(sample.topic_name, "T");
   strcpy(sample.name, "role");
   sample.quorum = 4;
-  // The writer keeps nothing for late readers: write once the reader is matched.
+  // The writer keeps nothing for late readers and the reader is best effort: write once each has
+  // matched the other (the reader drops what comes from a writer it does not know yet).
   ASSERT_TRUE(eventually([&] {
     DDS_PublicationMatchedStatus m;
-    return DDS_DataWriter_get_publication_matched_status(ownWriter, &m) == DDS_RETCODE_OK && m.current_count >= 1;
+    DDS_SubscriptionMatchedStatus r;
+    return DDS_DataWriter_get_publication_matched_status(ownWriter, &m) == DDS_RETCODE_OK && m.current_count >= 1 &&
+           DDS_DataReader_get_subscription_matched_status(own, &r) == DDS_RETCODE_OK && r.current_count >= 1;
   }));
   ASSERT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataWriter_write(writer, &sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
   ASSERT_TRUE(DDS_VirtualSubscriptionBuiltinTopicDataSeq_set_maximum(&data, 2));
