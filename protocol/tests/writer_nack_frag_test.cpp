@@ -72,6 +72,32 @@ TEST_F(WriterNackFragTest, EachRunOfMissingFragmentsBecomesOneRepairJob) {
   EXPECT_TRUE(sent().empty());
 }
 
+// A reader whose first incomplete sample is the first a heartbeat announces answers it with a
+// NACK_FRAG alone. That is an answer: the reader is no longer counted as one never heard from (asked
+// a bounded number of times, with waits that double, then not at all), and the writer heartbeats it
+// every period again, as it does a reader that has acknowledged.
+TEST_F(WriterNackFragTest, ANackFragAloneEndsTheBoundOfAReaderNeverHeardFrom) {
+  property.maxHeartbeatRetries = -1;
+  property.silentPeerMaxRequests = 2;
+  property.silentPeerMaxPeriod = {8, 0};
+  const REDAWeakReference r = standard({.awaitingFirstAck = true});
+  EXPECT_EQ(1, writerCopy()._numAwaitingFirstAckRR);
+  const auto heartbeatsOver = [&](int quarterSeconds) {
+    size_t n = 0;
+    for (int step = 0; step < quarterSeconds; ++step) {
+      advance({0, 0x40000000u});
+      drainEvents();
+      n += only(sent(), 0x07).size();
+    }
+    return n;
+  };
+  EXPECT_EQ(2u, heartbeatsOver(40)) << "not heard from: asked twice in 10 s, then no more";
+  nackFrag(1, 5, 1, 8, {1, 2}, 1);
+  EXPECT_EQ(0, readerCopy(r).awaitingFirstAck);
+  EXPECT_EQ(0, writerCopy()._numAwaitingFirstAckRR);
+  EXPECT_GE(heartbeatsOver(16), 3u) << "answered: heartbeated every period (1 s) again";
+}
+
 TEST_F(WriterNackFragTest, AReaderNumberingFromZeroIsTakenAsItSays) {
   standard({.zeroBasedFragments = true});
   SrwStatusLogCapture log;
