@@ -34,6 +34,11 @@ char g_selfPath[PATH_MAX + 1];
 bool g_userNameKnown = false;
 uid_t g_userNameUid = 0;
 char g_userName[kMaxUserName + 1];
+// The executable's creation and execution times (by index: creation 1), apart from the path's
+// lock, which their first read takes.
+std::mutex g_timesMutex;
+bool g_timeKnown[2] = {false, false};
+int64_t g_time[2] = {0, 0};
 
 // Copies text cut to size - 1 characters.
 bool copyCut(char *buffer, int size, const char *text) {
@@ -71,21 +76,17 @@ bool executableTimestamp(char *buffer, int size, bool creation, const char *meth
   if (size < kTimestampMinSize) {
     return false;
   }
-  // Read once, as the path is: the times the executable had when this process first asked.
-  static std::mutex timesMutex;
-  static bool known[2] = {false, false};
-  static int64_t times[2] = {0, 0};
   int64_t seconds = 0;
   {
-    std::lock_guard<std::mutex> lock(timesMutex);
-    if (!known[creation]) {
+    std::lock_guard<std::mutex> lock(g_timesMutex);
+    if (!g_timeKnown[creation]) {
       char path[kSelfPathSize];
-      if (!QEXOsapiUtility_getSelfFullpath(path, sizeof path) || !fileTime(path, creation, &times[creation])) {
+      if (!QEXOsapiUtility_getSelfFullpath(path, sizeof path) || !fileTime(path, creation, &g_time[creation])) {
         return false;
       }
-      known[creation] = true;
+      g_timeKnown[creation] = true;
     }
-    seconds = times[creation];
+    seconds = g_time[creation];
   }
   return QEXOsapiUtility_formatTimestamp(buffer, size, seconds);
 }

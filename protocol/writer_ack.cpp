@@ -515,10 +515,7 @@ void onAckNack(COMMENDSrWriterServiceAckContext *a, const char *method) {
     return;
   }
   // The reader has answered since its match: it need not be asked for that any more.
-  if (rr->awaitingFirstAck) {
-    rr->awaitingFirstAck = 0;
-    --rw->_numAwaitingFirstAckRR;
-  }
+  COMMENDSrWriterService_noteReaderAnswered(rw, rr);
   if (haveCount && !acceptCount(rr, count)) return;
   // The flag is reserved in the standard: only this system's readers mean a pure NACK by it.
   s.pureNack = (ctx->submessageFlags & FLAG_PURE_NACK) != 0 && ctx->sourceVendorId == MIG_RTPS_OWN_VENDOR_ID;

@@ -491,6 +491,13 @@ void COMMENDSrWriterService_noteSilentReaderSolicited(const COMMENDSrWriterRW *r
   rr->silentNextRequestTime = COMMENDSrWriterService_addTime(now, period);
 }
 
+void COMMENDSrWriterService_noteReaderAnswered(COMMENDSrWriterRW *rwWriter,
+                                              COMMENDSrWriterRemoteReaderRW *rwRemoteReader) {
+  if (!rwRemoteReader->awaitingFirstAck) return;
+  rwRemoteReader->awaitingFirstAck = 0;
+  --rwWriter->_numAwaitingFirstAckRR;
+}
+
 void COMMENDSrWriterService_countSentHeartbeat(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
                                                const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
                                                COMMENDSrWriterRemoteReaderRW *rwRemoteReader,

@@ -296,13 +296,9 @@ void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *a) {
     ++rr->droppedAckCount;
     return;
   }
-  // The reader has answered since its match: a reader whose first incomplete sample is the
-  // heartbeat's first answers with a NACK_FRAG alone, and one still counted silent would be asked
-  // less and less often, then not at all.
-  if (rr->awaitingFirstAck) {
-    rr->awaitingFirstAck = 0;
-    --rw->_numAwaitingFirstAckRR;
-  }
+  // The reader has answered since its match, with this alone perhaps: still counted silent, it
+  // would be asked less and less often, then not at all.
+  COMMENDSrWriterService_noteReaderAnswered(rw, rr);
   if (rr->acceptNextNackFragCount) {
     rr->acceptNextNackFragCount = 0;
   } else if (rr->lastNackFragCount - count < 0x80000000u) {

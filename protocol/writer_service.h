@@ -784,6 +784,11 @@ bool COMMENDSrWriterService_maySolicitSilentReader(const COMMENDSrWriterRW *rwWr
 void COMMENDSrWriterService_noteSilentReaderSolicited(const COMMENDSrWriterRW *rwWriter,
                                                       COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
                                                       const QEXNtpTime &now);
+// The reader has answered (an ACKNACK of any kind, or a NACK_FRAG: a reader whose first incomplete
+// sample is the first a heartbeat announces answers with that alone): it is no longer one never
+// heard from, and the bound on asking it ends.
+void COMMENDSrWriterService_noteReaderAnswered(COMMENDSrWriterRW *rwWriter,
+                                              COMMENDSrWriterRemoteReaderRW *rwRemoteReader);
 // Counts one sent heartbeat (32 bytes, event kind 0x10) or one sent GAP of gapSize bytes (kind 1)
 // in the writer's statistics, the reader's and those of the reader's locators (through
 // locatorCursor, which must not stand in a read-write area).

@@ -179,6 +179,16 @@ DDS_XMLObject *afterParse(DDS_XMLParser *self, DDS_XMLObject *result, const char
   return nullptr;
 }
 
+// A text parsed against the DTD pieces given (none: no DTD is read) into root.
+DDS_XMLObject *parseText(DDS_XMLParser *self, const char **dtdPieces, int dtdPieceCount, const char **textPieces,
+                         int textPieceCount, DDS_XMLObject *root, const char *method) {
+  // Includes inside a text have no directory to be looked for in.
+  freeBaseDirectory(self);
+  DDS_XMLObject *result =
+      QEXXMLParser_parseFromString(&self->parser, dtdPieces, dtdPieceCount, textPieces, textPieceCount, root, nullptr);
+  return afterParse(self, result, "Error parsing string", method);
+}
+
 // A heap copy of length characters of text; null when memory runs out.
 char *copyText(const char *text, size_t length) {
   char *copy = nullptr;
@@ -526,11 +536,7 @@ DDS_XMLObject *DDS_XMLParser_parse_from_string(DDS_XMLParser *self, const char *
   if (!DDS_XMLDtd_chooseI(dtdPieces, dtdPieceCount, DDS_XMLConfigDtd_get_pieces, &pieces, &count, METHOD_NAME)) {
     return nullptr;
   }
-  // Includes inside a text have no directory to be looked for in.
-  freeBaseDirectory(self);
-  DDS_XMLObject *result =
-      QEXXMLParser_parseFromString(&self->parser, pieces, count, textPieces, textPieceCount, root, nullptr);
-  return afterParse(self, result, "Error parsing string", METHOD_NAME);
+  return parseText(self, pieces, count, textPieces, textPieceCount, root, METHOD_NAME);
 }
 
 DDS_XMLObject *DDS_XMLParser_parse_builtin_stringI(DDS_XMLParser *self, const char **textPieces, int textPieceCount,
@@ -538,10 +544,7 @@ DDS_XMLObject *DDS_XMLParser_parse_builtin_stringI(DDS_XMLParser *self, const ch
   const char *const METHOD_NAME = "DDS_XMLParser_parse_builtin_stringI";
   DDSLog_checkParameter(kSubmodule, METHOD_NAME, self == nullptr || textPieces == nullptr || textPieceCount <= 0,
                         "self", return nullptr);
-  freeBaseDirectory(self);
-  DDS_XMLObject *result =
-      QEXXMLParser_parseFromString(&self->parser, nullptr, 0, textPieces, textPieceCount, root, nullptr);
-  return afterParse(self, result, "Error parsing string", METHOD_NAME);
+  return parseText(self, nullptr, 0, textPieces, textPieceCount, root, METHOD_NAME);
 }
 
 DDS_Boolean DDS_XMLParser_file_opensI(const char *path) {
