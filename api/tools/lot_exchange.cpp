@@ -26,7 +26,8 @@
 // "matched reader=<GUID> participant=<key> topic=LotTopic type=LotState" (pub, from the writer's
 // matched subscription data) or "matched writer=<GUID> ..." (sub, from the reader's matched
 // publication data).
-//   pub: prints "writer=<GUID>", waits for a matched reader, writes lotIDs 1 to count (recipe
+//   pub: prints "writer=<GUID>", waits for a matched reader and half a second more (so that the
+//        reader has matched the writer too), writes lotIDs 1 to count (recipe
 //        "Dark", ingredients SUGAR and COCOA_BUTTER) one every 100 ms, printing
 //        "sent lotID=8 recipe=Dark ingredients=SUGAR,COCOA_BUTTER" for each, then waits for every
 //        matched reader to acknowledge them. Exit status 0 when all were acknowledged within the
@@ -454,7 +455,15 @@ int runPub(Side &side, long count, Clock::time_point deadline, const Options &op
       matchWait.waitUntil(deadline);
     }
   };
-  if (!options.late && !waitForReader()) return 1;
+  if (!options.late) {
+    if (!waitForReader()) return 1;
+    // This side's match comes when the reader's announcement arrives; the reader matches this
+    // writer when the writer's arrives, which can be later. A volatile reader takes nothing
+    // written before its own match (the other implementation then acknowledges the first sample
+    // unseen), so the first write waits half a second past the match.
+    const Clock::time_point settled = std::min(deadline, Clock::now() + std::chrono::milliseconds(500));
+    std::this_thread::sleep_until(settled);
+  }
 
   LotState *sample = LotStateTypeSupport_create_data();
   DDS_DynamicData *dynamic =
