@@ -17,8 +17,32 @@ void deletePools(REDAFastBufferPool **pools, int maximumLevel) {
   QEXOsapiHeap_freeArray(pools);
 }
 
+// The initial buffer count of the pool of level L: nodeCountInitial / 2^L, at least 1.
+int32_t initialCountOfLevel(int32_t nodeCountInitial, int level) {
+  const int32_t initial = nodeCountInitial >> level;
+  return initial < 1 ? 1 : initial;
+}
+
+// The pool of one level: nodes of that level, unlimited growth doubling from its initial count.
+REDAFastBufferPool *newLevelPool(const char *method, int level, int32_t initial) {
+  REDAFastBufferPoolProperty property;
+  std::memset(&property, 0, sizeof property);
+  property.growth.initial = initial;
+  property.growth.maximal = -1;
+  property.growth.increment = -1;
+  REDAFastBufferPool *pool = REDAFastBufferPool_new(static_cast<int32_t>(REDASkiplistNode_getSize(level)),
+                                                    static_cast<int32_t>(alignof(REDASkiplistNode)), &property);
+  if (pool == nullptr) {
+    QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_CREATION_FAILURE_s, "fast buffer pool");
+  }
+  return pool;
+}
+
 // The pool array: pool L holds nodes of level L and starts with nodeCountInitial / 2^L buffers
-// (at least 1). Logs and returns null on a failure, having released what it made.
+// (at least 1). A level whose pool would start with a single buffer gets it when its first node
+// is asked for: a list of n nodes uses about log2(n) levels of its 32, and most lists hold a
+// handful, so most of those pools would never serve a node. Logs and returns null on a failure,
+// having released what it made.
 REDAFastBufferPool **newPools(const char *method, int maximumLevel, int32_t nodeCountInitial,
                               const char *arrayName) {
   REDAFastBufferPool **pools = nullptr;
@@ -30,20 +54,12 @@ REDAFastBufferPool **newPools(const char *method, int maximumLevel, int32_t node
     return nullptr;
   }
   for (int level = 0; level <= maximumLevel; ++level) {
-    int32_t initial = nodeCountInitial >> level;
-    if (initial < 1) {
-      initial = 1;
+    const int32_t initial = initialCountOfLevel(nodeCountInitial, level);
+    if (level > 0 && initial == 1) {
+      break;  // this level and every higher one start on demand
     }
-    REDAFastBufferPoolProperty property;
-    std::memset(&property, 0, sizeof property);
-    property.growth.initial = initial;
-    property.growth.maximal = -1;
-    property.growth.increment = -1;
-    pools[level] = REDAFastBufferPool_new(static_cast<int32_t>(REDASkiplistNode_getSize(level)),
-                                          static_cast<int32_t>(alignof(REDASkiplistNode)), &property);
+    pools[level] = newLevelPool(method, level, initial);
     if (pools[level] == nullptr) {
-      QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_CREATION_FAILURE_s,
-                  "fast buffer pool");
       deletePools(pools, level - 1);
       return nullptr;
     }
@@ -51,10 +67,20 @@ REDAFastBufferPool **newPools(const char *method, int maximumLevel, int32_t node
   return pools;
 }
 
+// The pool of level, made with its single initial buffer if this is the level's first node.
+REDAFastBufferPool *levelPool(REDAFastBufferPool **pools, uint8_t level, const char *method) {
+  if (pools[level] == nullptr) {
+    pools[level] = newLevelPool(method, level, 1);
+  }
+  return pools[level];
+}
+
 }  // namespace
 
 void *REDASkiplistDefaultAllocator_createSkiplistNode(uint8_t level, void *poolArray) {
-  return REDAFastBufferPool_getBuffer(static_cast<REDAFastBufferPool **>(poolArray)[level]);
+  REDAFastBufferPool *pool = levelPool(static_cast<REDAFastBufferPool **>(poolArray), level,
+                                       "REDASkiplistDefaultAllocator_createSkiplistNode");
+  return pool != nullptr ? REDAFastBufferPool_getBuffer(pool) : nullptr;
 }
 
 void REDASkiplistDefaultAllocator_destroySkiplistNode(void *poolArray, REDASkiplistNode *node) {
@@ -68,7 +94,8 @@ void *REDASkiplistDefaultAllocator_createSkiplistNodeSafe(uint8_t level, void *a
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_MUTEX_TAKE_FAILURE);
     return nullptr;
   }
-  void *buffer = REDAFastBufferPool_getBuffer(param->poolArray[level]);
+  REDAFastBufferPool *pool = levelPool(param->poolArray, level, METHOD);
+  void *buffer = pool != nullptr ? REDAFastBufferPool_getBuffer(pool) : nullptr;
   if (QEXOsapiSemaphore_give(param->mutex) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_MUTEX_GIVE_FAILURE);
   }

@@ -13,7 +13,8 @@ struct QEXOsapiSemaphore;
 
 // The thread-safe default allocator's parameter: the pool per level and the mutex around them.
 struct REDASkiplistDefaultAllocatorParameter {
-  REDAFastBufferPool **poolArray;  // maximumLevel + 1 pools; entry L serves nodes of level L
+  REDAFastBufferPool **poolArray;  // maximumLevel + 1 pools; entry L serves nodes of level L (null until
+                                   // its first node when it would start with one buffer)
   QEXOsapiSemaphore *mutex;
 };
 

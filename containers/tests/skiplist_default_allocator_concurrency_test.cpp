@@ -47,6 +47,9 @@ TEST(SkiplistConcurrency, TheSafeAllocatorServesListsOnSeveralThreads) {
   EXPECT_EQ(0, failures.load());
   auto *param = static_cast<REDASkiplistDefaultAllocatorParameter *>(desc.nodeCreateParam);
   for (int level = 0; level <= 10; ++level) {
+    if (param->poolArray[level] == nullptr) {
+      continue;  // no node of this level was ever asked for
+    }
     REDAFastBufferPoolInfo info{};
     REDAFastBufferPool_getInfo(param->poolArray[level], &info);
     EXPECT_EQ(0, info.buffersInUse) << level;

@@ -24,14 +24,32 @@ TEST(SkiplistDefaultAllocator, ChecksItsArgumentsAndSizesItsPoolsByLevel) {
   ASSERT_EQ(1, REDASkiplist_newDefaultAllocator(&desc, 4, 10));
   EXPECT_EQ(4, REDASkiplistDescription_getMaxLevel(&desc));
   auto **pools = static_cast<REDAFastBufferPool **>(desc.nodeCreateParam);
-  const int32_t initial[] = {10, 5, 2, 1, 1};
-  for (int level = 0; level <= 4; ++level) {
+  // Levels whose pool starts with more than one buffer have it from the start; the others (levels 3
+  // and 4 here, one buffer each) get theirs with the level's first node.
+  const int32_t initial[] = {10, 5, 2};
+  for (int level = 0; level <= 2; ++level) {
+    ASSERT_NE(nullptr, pools[level]) << level;
     REDAFastBufferPoolInfo info{};
     REDAFastBufferPool_getInfo(pools[level], &info);
     EXPECT_EQ(initial[level], info.bufferCount) << level;
     EXPECT_GE(info.bufferSize, static_cast<int32_t>(REDASkiplistNode_getSize(level)));
     EXPECT_EQ(0, info.bufferSize % static_cast<int32_t>(alignof(REDASkiplistNode)));
   }
+  EXPECT_EQ(nullptr, pools[3]);
+  EXPECT_EQ(nullptr, pools[4]);
+  void *tall = desc.nodeCreateFnc(3, desc.nodeCreateParam);
+  ASSERT_NE(nullptr, tall);
+  ASSERT_NE(nullptr, pools[3]);
+  EXPECT_EQ(nullptr, pools[4]);
+  {
+    REDAFastBufferPoolInfo info{};
+    REDAFastBufferPool_getInfo(pools[3], &info);
+    EXPECT_EQ(1, info.bufferCount);
+    EXPECT_EQ(1, info.buffersInUse);
+    EXPECT_GE(info.bufferSize, static_cast<int32_t>(REDASkiplistNode_getSize(3)));
+  }
+  static_cast<REDASkiplistNode *>(tall)->level = 3;
+  desc.nodeDestroyFnc(desc.nodeDestroyParam, static_cast<REDASkiplistNode *>(tall));
   // Nodes of every level come from the pools and go back to them.
   REDASkiplist list{};
   ASSERT_EQ(1, REDASkiplist_init(&list, &desc, REDAOrderedDataType_compareUInt, nullptr, 0, 0));
@@ -42,6 +60,7 @@ TEST(SkiplistDefaultAllocator, ChecksItsArgumentsAndSizesItsPoolsByLevel) {
   }
   REDASkiplist_finalize(&list);
   for (int level = 0; level <= 4; ++level) {
+    ASSERT_NE(nullptr, pools[level]) << level;  // the head is a node of level 4
     REDAFastBufferPoolInfo info{};
     REDAFastBufferPool_getInfo(pools[level], &info);
     EXPECT_EQ(0, info.buffersInUse) << level;
