@@ -2,6 +2,7 @@
 // members and heap samples; the reader's pools made at endpoint attach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <type_traits>
@@ -323,6 +324,33 @@ TEST(BuiltinTopicSubscriptionPool, AttachMakesThePoolsTheLimitsAskFor) {
     ASSERT_NE(nullptr, reader.pool);
     for (REDAFastBufferPool *p : reader.pools()) EXPECT_EQ(nullptr, p) << "no samples, no pools";
   }
+}
+
+// A reader sized for many samples makes a page of each pool's buffers at the attach and the rest as
+// samples come, up to the same maximum; the locator buffers made later are locators too.
+TEST(BuiltinTopicSubscriptionPool, PoolsSizedForManySamplesStartWithAPageAndGrowToTheirMaximum) {
+  constexpr int32_t kSamples = 200;
+  SubscriptionReader reader(roomyLimits(), kSamples);
+  ASSERT_NE(nullptr, reader.pool);
+  for (REDAFastBufferPool *p : reader.pools()) {
+    ASSERT_NE(nullptr, p);
+    REDAFastBufferPoolInfo info{};
+    REDAFastBufferPool_getInfo(p, &info);
+    const int32_t page = std::max(1, REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES / info.bufferSize);
+    EXPECT_EQ(std::min(page, info.maximalCount), info.bufferCount) << info.bufferSize;
+    EXPECT_GE(info.maximalCount, kSamples);
+  }
+  REDAFastBufferPool *locators = reader.pool->unicastLocatorsPool;
+  std::vector<void *> taken;
+  for (int32_t i = 0; i < kSamples; ++i) {
+    void *buffer = REDAFastBufferPool_getBuffer(locators);
+    ASSERT_NE(nullptr, buffer) << i;
+    const auto *first = static_cast<const DDS_Locator_t *>(buffer);
+    EXPECT_EQ(DDS_LOCATOR_KIND_INVALID, first->kind) << i;
+    taken.push_back(buffer);
+  }
+  EXPECT_EQ(nullptr, REDAFastBufferPool_getBuffer(locators)) << "the maximum holds";
+  for (void *buffer : taken) REDAFastBufferPool_returnBuffer(locators, buffer);
 }
 
 TEST(BuiltinTopicSubscriptionPool, LimitsThatMakeNoPoolFailTheAttach) {
