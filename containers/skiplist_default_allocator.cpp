@@ -38,11 +38,16 @@ REDAFastBufferPool *newLevelPool(const char *method, int level, int32_t initial)
   return pool;
 }
 
+// The levels whose pools are always made at once. A list's first two nodes are of level 0 and its
+// next two of level 0 or 1, so a list of up to four nodes makes its allocations in the same order
+// whatever levels its nodes draw.
+constexpr int kLevelsMadeAtOnce = 2;
+
 // The pool array: pool L holds nodes of level L and starts with nodeCountInitial / 2^L buffers
-// (at least 1). A level whose pool would start with a single buffer gets it when its first node
-// is asked for: a list of n nodes uses about log2(n) levels of its 32, and most lists hold a
-// handful, so most of those pools would never serve a node. Logs and returns null on a failure,
-// having released what it made.
+// (at least 1). Above the first two levels, a level whose pool would start with a single buffer
+// gets it when its first node is asked for: a list of n nodes uses about log2(n) of its levels
+// (up to 32), and most lists hold a handful, so most of those pools would never serve a node. Logs
+// and returns null on a failure, having released what it made.
 REDAFastBufferPool **newPools(const char *method, int maximumLevel, int32_t nodeCountInitial,
                               const char *arrayName) {
   REDAFastBufferPool **pools = nullptr;
@@ -55,7 +60,7 @@ REDAFastBufferPool **newPools(const char *method, int maximumLevel, int32_t node
   }
   for (int level = 0; level <= maximumLevel; ++level) {
     const int32_t initial = initialCountOfLevel(nodeCountInitial, level);
-    if (level > 0 && initial == 1) {
+    if (level >= kLevelsMadeAtOnce && initial == 1) {
       break;  // this level and every higher one start on demand
     }
     pools[level] = newLevelPool(method, level, initial);

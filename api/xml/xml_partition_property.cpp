@@ -144,6 +144,10 @@ void DDS_XMLQos_onEndPropertyElement(DDS_XMLQos *self, const char *tag, const ch
   if (!isName && !isValue && !isPropagate && !isElement) {
     return;
   }
+  if (!DDS_XMLQos_ensure_property_buffersI(self)) {
+    DDS_XMLQos_report_line_internal_errorI(METHOD_NAME, context, "allocating string");
+    return;
+  }
   if (self->_appendToSequence == 0) {
     // inherit="false": the inherited list goes before the first entry.
     if (!DDS_PropertySeq_set_maximum(&property->value, 0)) {

@@ -238,10 +238,7 @@ bool releaseQos(DDS_XMLQos *self) {
 void releaseParseBuffers(DDS_XMLQos *self) {
   DDS_String_free(self->topic_filter);
   self->topic_filter = nullptr;
-  if (self->_propertyValue != nullptr && self->_propertyValue != self->_propertyValueBuffer) {
-    DDS_String_free(self->_propertyValue);
-  }
-  self->_propertyValue = self->_propertyValueBuffer;
+  DDS_XMLQos_release_property_buffersI(self);
 }
 
 // A boolean attribute: false when absent, else its word; false with the error reported for
@@ -320,9 +317,9 @@ DDS_Boolean DDS_XMLQos_initialize(DDS_XMLQos *self, QEXXMLExtensionClass *extens
   if (!DDS_XMLObject_initialize(&self->parent, extensionClass, parent, name, baseName)) {
     return 0;
   }
-  self->_propertyValue = self->_propertyValueBuffer;
-  self->_propertyValueBuffer[0] = '\0';
-  self->_propertyName[0] = '\0';
+  self->_propertyName = nullptr;
+  self->_propertyValueBuffer = nullptr;
+  self->_propertyValue = nullptr;
   std::memset(self->_policyDefined, 0, sizeof(self->_policyDefined));
   std::memset(self->_policyDefinedLine, 0, sizeof(self->_policyDefinedLine));
   std::memset(self->_memberKinds, 0, sizeof(self->_memberKinds));
@@ -427,6 +424,34 @@ void DDS_XMLQos_delete(DDS_XMLObject *object) {
   DDS_XMLQos_finalize(self);
   self->~DDS_XMLQos();
   QEXOsapiHeap_freeBufferNotAligned(self);
+}
+
+bool DDS_XMLQos_ensure_property_buffersI(DDS_XMLQos *self) {
+  if (self->_propertyName != nullptr) {
+    return true;
+  }
+  char *block = nullptr;
+  if (QEXOsapiHeap_allocateString(&block, 2 * DDS_XMLQos_PROPERTY_BUFFER_SIZE - 1) == nullptr) {
+    return false;
+  }
+  self->_propertyName = block;
+  self->_propertyValueBuffer = block + DDS_XMLQos_PROPERTY_BUFFER_SIZE;
+  if (self->_propertyValue == nullptr) {
+    self->_propertyValue = self->_propertyValueBuffer;
+  }
+  return true;
+}
+
+void DDS_XMLQos_release_property_buffersI(DDS_XMLQos *self) {
+  if (self->_propertyValue != nullptr && self->_propertyValue != self->_propertyValueBuffer) {
+    DDS_String_free(self->_propertyValue);
+  }
+  self->_propertyValue = nullptr;
+  if (self->_propertyName != nullptr) {
+    QEXOsapiHeap_freeString(self->_propertyName);
+  }
+  self->_propertyName = nullptr;
+  self->_propertyValueBuffer = nullptr;
 }
 
 const char *DDS_XMLQos_get_topic_filter(const DDS_XMLQos *self) {

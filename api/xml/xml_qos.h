@@ -137,9 +137,11 @@ struct DDS_XMLQos {
   int32_t listItemOpen;
   int32_t nestedItemOpen;
 
-  // The property reader.
-  char _propertyName[DDS_XMLQos_PROPERTY_BUFFER_SIZE];
-  char _propertyValueBuffer[DDS_XMLQos_PROPERTY_BUFFER_SIZE];
+  // The property reader. Its two buffers of DDS_XMLQos_PROPERTY_BUFFER_SIZE characters are one
+  // block, made for the first entry and released when the policy element closes (or at the
+  // finalize); null outside a property element.
+  char *_propertyName;
+  char *_propertyValueBuffer;
   char *_propertyValue;  // _propertyValueBuffer or an owned DDS_String_alloc text
   int32_t _propertyPropagate;
   int32_t _propertyExpectingValue;
@@ -193,6 +195,11 @@ void DDS_XMLQos_delete(DDS_XMLObject *self);
 // The start-tag and end-tag readers (the class callbacks).
 void DDS_XMLQos_on_start_tag(DDS_XMLObject *self, const char *tag, const char **attributes, DDS_XMLContext *context);
 void DDS_XMLQos_on_end_tag(DDS_XMLObject *self, const char *tag, const char *text, DDS_XMLContext *context);
+
+// Makes the property reader's buffers unless it has them; false when they cannot be allocated.
+bool DDS_XMLQos_ensure_property_buffersI(DDS_XMLQos *self);
+// Releases the property reader's buffers and a value held on the heap; the pointers become null.
+void DDS_XMLQos_release_property_buffersI(DDS_XMLQos *self);
 
 const char *DDS_XMLQos_get_topic_filter(const DDS_XMLQos *self);
 // The QoS element this one inherits from, or null.

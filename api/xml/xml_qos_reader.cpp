@@ -508,6 +508,9 @@ void DDS_XMLQos_on_end_tag(DDS_XMLObject *object, const char *tag, const char *t
   }
   if (DDS_XMLQos_is_closing_tagI(tag)) {
     self->_currentPolicy = id(0);
+    // A policy element closed: the property reader's buffers are no longer needed (a property
+    // element's own children are none of the closing tags).
+    DDS_XMLQos_release_property_buffersI(self);
     return;
   }
   if (self->_endElementHandler != nullptr) {

@@ -24,8 +24,8 @@ TEST(SkiplistDefaultAllocator, ChecksItsArgumentsAndSizesItsPoolsByLevel) {
   ASSERT_EQ(1, REDASkiplist_newDefaultAllocator(&desc, 4, 10));
   EXPECT_EQ(4, REDASkiplistDescription_getMaxLevel(&desc));
   auto **pools = static_cast<REDAFastBufferPool **>(desc.nodeCreateParam);
-  // Levels whose pool starts with more than one buffer have it from the start; the others (levels 3
-  // and 4 here, one buffer each) get theirs with the level's first node.
+  // Levels 0 and 1 and those whose pool starts with more than one buffer have it from the start;
+  // the others (levels 3 and 4 here, one buffer each) get theirs with the level's first node.
   const int32_t initial[] = {10, 5, 2};
   for (int level = 0; level <= 2; ++level) {
     ASSERT_NE(nullptr, pools[level]) << level;
@@ -68,6 +68,14 @@ TEST(SkiplistDefaultAllocator, ChecksItsArgumentsAndSizesItsPoolsByLevel) {
   REDASkiplist_deleteDefaultAllocator(&desc);
   EXPECT_EQ(nullptr, desc.nodeCreateFnc);
   REDASkiplist_deleteDefaultAllocator(&desc);  // a second delete does nothing
+
+  // With one initial node, levels 0 and 1 still have their pools from the start.
+  ASSERT_EQ(1, REDASkiplist_newDefaultAllocator(&desc, 31, 1));
+  pools = static_cast<REDAFastBufferPool **>(desc.nodeCreateParam);
+  for (int level = 0; level <= 31; ++level) {
+    EXPECT_EQ(level <= 1, pools[level] != nullptr) << level;
+  }
+  REDASkiplist_deleteDefaultAllocator(&desc);
 
   ASSERT_EQ(1, REDASkiplist_newDefaultAllocatorSafe(&desc, 3, 4));
   EXPECT_EQ(REDASkiplistDefaultAllocator_createSkiplistNodeSafe, desc.nodeCreateFnc);

@@ -37,7 +37,6 @@ class QosRecord {
     std::memset(storage_, 0, sizeof(DDS_XMLQos));
     self_ = reinterpret_cast<DDS_XMLQos *>(storage_);
     self_->qosKind = kind;
-    self_->_propertyValue = self_->_propertyValueBuffer;
     switch (kind) {
       case DDS_XML_PARTICIPANT_QOS:
         new (&self_->qos.participant) DDS_DomainParticipantQos();
@@ -111,9 +110,7 @@ class QosRecord {
       default:
         break;
     }
-    if (self_->_propertyValue != self_->_propertyValueBuffer) {
-      DDS_String_free(self_->_propertyValue);
-    }
+    DDS_XMLQos_release_property_buffersI(self_);
     delete[] storage_;
   }
   QosRecord(const QosRecord &) = delete;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/tests/api_log_capture.h"
+#include "api/tests/xml/xml_parser_fixture.h"
 #include "api/tests/xml/xml_qos_entity_record.h"
 #include "api/xml/xml_partition_property.h"
 #include "korvane/dds_property_qos_policy.h"
@@ -411,6 +412,60 @@ TEST(XmlQosProperty, FailedStoreFailsTheDocument) {
     }
     EXPECT_TRUE(sawFailure);
   }
+}
+
+// A whole document: each QoS element's property reader has its buffers while a property element is
+// read and none once it has closed, values on the heap included; the entries are all there.
+TEST(XmlQosProperty, TheReadersBuffersLastOnlyWhileAPropertyElementIsRead) {
+  DDS_XMLParser *parser = korvane::test::XmlQosParser_create();
+  ASSERT_NE(parser, nullptr);
+  const std::string longValue(3000, 'v');
+  const std::string document =
+      "<dds><qos_library name=\"L\"><qos_profile name=\"P\">"
+      "<datawriter_qos><property><value>"
+      "<element><name>w.short</name><value>1</value></element>"
+      "<element><name>w.long</name><value>" + longValue + "</value></element>"
+      "</value></property><durability><kind>TRANSIENT_LOCAL_DURABILITY_QOS</kind></durability>"
+      "</datawriter_qos>"
+      "<datareader_qos><property><value><element><name>r.one</name><value>2</value></element>"
+      "</value></property></datareader_qos>"
+      "<topic_qos/>"
+      "</qos_profile></qos_library></dds>";
+  DDS_XMLObject *root = korvane::test::XmlQosParser_parseString(parser, document.c_str());
+  ASSERT_NE(root, nullptr);
+  DDS_XMLObject *profile = korvane::test::XmlQosParser_lookup(root, "L::P");
+  ASSERT_NE(profile, nullptr);
+  int qosElements = 0;
+  for (QEXXMLObject *child = QEXXMLObject_getFirstChild(profile); child != nullptr;
+       child = QEXXMLObject_getNextSibling(child)) {
+    const auto *qos = reinterpret_cast<const DDS_XMLQos *>(child);
+    EXPECT_EQ(nullptr, qos->_propertyName) << QEXXMLObject_getTagName(child);
+    EXPECT_EQ(nullptr, qos->_propertyValueBuffer);
+    EXPECT_EQ(nullptr, qos->_propertyValue);
+    ++qosElements;
+  }
+  EXPECT_EQ(3, qosElements);
+  DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
+  const DDS_DataWriterQos *writer =
+      DDS_XMLQosProfile_get_datawriter_dds_qos(reinterpret_cast<DDS_XMLQosProfile *>(profile), &isDefault, nullptr);
+  ASSERT_NE(writer, nullptr);
+  auto *writerProperty = const_cast<DDS_PropertyQosPolicy *>(&writer->property);
+  DDS_Property_t *shortEntry = DDS_PropertyQosPolicyHelper_lookup_property(writerProperty, "w.short");
+  DDS_Property_t *longEntry = DDS_PropertyQosPolicyHelper_lookup_property(writerProperty, "w.long");
+  ASSERT_NE(shortEntry, nullptr);
+  ASSERT_NE(longEntry, nullptr);
+  EXPECT_STREQ(shortEntry->value, "1");
+  EXPECT_EQ(std::string(longEntry->value), longValue);
+  EXPECT_EQ(writer->durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+  const DDS_DataReaderQos *reader =
+      DDS_XMLQosProfile_get_datareader_dds_qos(reinterpret_cast<DDS_XMLQosProfile *>(profile), &isDefault, nullptr);
+  ASSERT_NE(reader, nullptr);
+  DDS_Property_t *readerEntry =
+      DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(&reader->property), "r.one");
+  ASSERT_NE(readerEntry, nullptr);
+  EXPECT_STREQ(readerEntry->value, "2");
+  korvane::test::XmlQosParser_freeTree(parser, root);
+  korvane::test::XmlQosParser_destroy(parser);
 }
 
 }  // namespace
