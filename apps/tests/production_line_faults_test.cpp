@@ -180,9 +180,13 @@ std::map<std::string, std::vector<std::size_t>> Positions(const std::vector<std:
 
 // Every lot line exactly as often as the table says, and the order within each writer: at a
 // station, "processing" before "sending" in each process; in Ordovant, the n-th Waiting of a lot
-// at a station before its n-th Processing, and the last Processing before what the station wrote
-// next (the following Assigned, or Completed).
-void ExpectExactWork(const ProductionLine &line, const WorkLines &work) {
+// at a station before its n-th Processing, and, unless lossy, the last Processing before what the
+// station wrote next (the following Assigned, or Completed). Waiting and Processing are one
+// instance (the lot at the station); what comes next is another (the lot keyed by the controller it
+// came in with), and a take returns the samples it finds instance by instance. On a lossy network a
+// lost Processing can be repaired only after the next state has come, the reader then holds both,
+// and Ordovant may print them either way round.
+void ExpectExactWork(const ProductionLine &line, const WorkLines &work, bool lossy = false) {
   for (const auto &[key, counts] : work.stations) {
     const auto [station, incarnation] = key;
     SCOPED_TRACE(StationDisplayName(station) + ", process " + std::to_string(incarnation));
@@ -232,7 +236,9 @@ void ExpectExactWork(const ProductionLine &line, const WorkLines &work) {
       for (std::size_t n = 0; n < waiting.size(); ++n) {
         EXPECT_LT(waiting[n], processing[n]) << WaitingLine(lot, steps[i]);
       }
-      EXPECT_LT(processing.back(), next.back()) << ProcessingStateLine(lot, steps[i]);
+      if (!lossy) {
+        EXPECT_LT(processing.back(), next.back()) << ProcessingStateLine(lot, steps[i]);
+      }
     }
   }
 }
@@ -513,7 +519,7 @@ TEST_P(LineUnderLoss, EveryStepOnceAndEveryLineOnce) {
   const WorkLines work = OnePassOfEachLot();
   EXPECT_TRUE(line.waitUntil([&] { return AllWorkSeen(line, work); }, deadline)) << line.report(40);
   SettleAndExpectAllRunning(line);
-  ExpectExactWork(line, work);
+  ExpectExactWork(line, work, /*lossy=*/true);
   ExpectStartsAndNoFailure(line);
   // The loss was there: every host dropped some of what came to it.
   for (int host = 0; host < kLinePrograms; ++host) {
