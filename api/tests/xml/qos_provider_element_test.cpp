@@ -196,14 +196,16 @@ TEST_F(QosProviderElement, LoadSaveAndUnloadAProfileByItsFullName) {
   EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK);
   EXPECT_EQ(profiles(p, "Lib"), (std::vector<std::string>{"Base", "Derived"}));
   // Further cycles leave what the first left: the parser keeps only the state of its last parse,
-  // and a name index keeps the levels it once grew to (a few blocks at most), while a leak of one
-  // block per cycle would show 200.
+  // and a name index keeps the levels it once grew to: the node pool of a level (four blocks) comes
+  // with the level's first node, and its nodes draw levels at random up to about log2 of its size,
+  // so some cycles add a few levels (up to 18 blocks in 30 runs). A leak of one block per cycle
+  // would show 200.
   const int64_t blocksAfterFirst = heapBlocksInUse();
   for (int i = 0; i < 200; ++i) {
     ASSERT_EQ(DDS_QosProvider_load_xml_element(p, &name, "Lib", text), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_OK);
   }
-  EXPECT_LE(heapBlocksInUse() - blocksAfterFirst, 16);
+  EXPECT_LE(heapBlocksInUse() - blocksAfterFirst, 48);
   EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, "Lib::Added"), DDS_RETCODE_BAD_PARAMETER);
   EXPECT_EQ(DDS_QosProvider_unload_xml_element(p, ""), DDS_RETCODE_BAD_PARAMETER);
 }
