@@ -55,6 +55,23 @@ else()
   # about 1.8 MB less code resident, 4.4 MB of text where it was 6.3).
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
+  # Code that runs when entities, types and documents are made or read, never for a sample, is
+  # compiled for size: a participant maps nearly all of its program's code (the kernel maps a
+  # file's pages around each one touched), so this code's share of the resident set and of the
+  # page faults of a start shrinks by a third, and the roads that samples take keep -O2. Paths
+  # relative to the source folder.
+  set(KORVANE_SIZE_OPTIMISED_SOURCES
+      "^types/type_object"
+      "^history/odbc"
+      "^presentation/participant/(participant_(new|lifecycle|config|pools|strings|property_store|type_objects|local_types|attachments|security|security_state|crypto_tokens|endpoint_locators)|authentication_handshake|locator_ping|remote/|topics/|filters/)"
+      "^api/(qos|domain|builtin|typecode)/"
+      "^api/pubsub/([a-z_]*_qos|[a-z_]*_creation|topic_query[a-z_]*)\\.cpp$"
+      "^presentation/service/(endpoints|matching|remote)/"
+      "^discovery/"
+      "^api/seq/(annotation|bit_bound|builtin_topic_data|builtin_type|channel_settings|cookie|encapsulation_id|endpoint_group|locator|locator_filter|locator_reachability|property|qos_policy_count|service_request|topic_query|transport|transport_info|type_object|typecode_member|virtual_subscription)_seq\\.cpp$")
+  # Of those folders, the files that every write and take calls into (the entity and the
+  # participant's worker) stay at -O2.
+  set(KORVANE_SPEED_OPTIMISED_SOURCES "^api/domain/(entity|participant_globals|domain_participant)\\.cpp$")
 endif()
 
 include(GoogleTest)
@@ -79,6 +96,18 @@ function(korvane_layer name)
     # A layer folder that holds no code yet builds nothing.
     return()
   endif()
+  foreach(src ${srcs})
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+    if(KORVANE_SPEED_OPTIMISED_SOURCES AND rel MATCHES "${KORVANE_SPEED_OPTIMISED_SOURCES}")
+      continue()
+    endif()
+    foreach(pattern ${KORVANE_SIZE_OPTIMISED_SOURCES})
+      if(rel MATCHES "${pattern}")
+        set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS -Os)
+        break()
+      endif()
+    endforeach()
+  endforeach()
   if(KORVANE_SHARED_LIBS)
     add_library(korvane_${name} SHARED ${srcs})
   else()
