@@ -167,9 +167,34 @@ QEXOsapiThreadChild *QEXOsapiThreadChild_new(const char *name, int32_t priority,
   me->priority = priority;
   me->entry = entry;
   me->parameter = parameter;
+  me->tid = 0;
+  me->references.store(2, std::memory_order_relaxed);
   QEXOsapiUtility_strcpy(me->name, kOsNameLength, name != nullptr ? name : "");
   return me;
 }
+
+namespace {
+
+// Gives up one holder's reference to a start record: the last one releases it.
+void releaseStart(QEXOsapiThreadChild *start) {
+  if (start != nullptr && start->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    QEXOsapiThreadChild_delete(start);
+  }
+}
+
+// The kernel id of a thread started here: waits until the thread has it (it takes it up before
+// its entry function runs), and leaves the started semaphore given for the next asker.
+pid_t startedThreadId(QEXOsapiThreadChild *start) {
+  if (QEXOsapiSemaphore_take(start->startedSemaphore, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
+    THREAD_LOG(QEXLog_LEVEL_ERROR, "QEXOsapiThread_getThreadId", &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
+    return 0;
+  }
+  const pid_t tid = start->tid;
+  QEXOsapiSemaphore_give(start->startedSemaphore);
+  return tid;
+}
+
+}  // namespace
 
 void QEXOsapiThreadChild_delete(QEXOsapiThreadChild *me) {
   if (me == nullptr) {
@@ -190,16 +215,14 @@ void *QEXOsapiThreadChild_onSpawned(void *param) {
     return nullptr;
   }
   QEXOsapiUtility_seedRandom();
-  setOsName(child->name);
   QEXOsapiThreadChild_setPriority(child->priority);
   QEXOsapiThreadOnSpawnedMethod entry = child->entry;
   void *parameter = child->parameter;
-  child->thread->tid = gettid();
-  // From here on the start record and the creator's thread record belong to the creator again.
-  QEXOsapiSemaphore *started = child->startedSemaphore;
-  if (QEXOsapiSemaphore_give(started) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
+  child->tid = gettid();
+  if (QEXOsapiSemaphore_give(child->startedSemaphore) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
     THREAD_LOG(QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
   }
+  releaseStart(child);
   if (entry != nullptr) {
     entry(parameter);
   }
@@ -226,12 +249,12 @@ bool QEXOsapiThread_initializeWithStack(QEXOsapiThread *me, const char *name, in
   THREAD_PRECONDITION(METHOD_NAME, me == nullptr || name == nullptr, return false);
   me->joinable = false;
   me->tid = 0;
+  me->start = nullptr;
   QEXOsapiThreadChild *child = QEXOsapiThreadChild_new(name, priority, options, entry, parameter);
   if (child == nullptr) {
     THREAD_LOG(QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s, "child");
     return false;
   }
-  child->thread = me;
 
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -257,20 +280,18 @@ bool QEXOsapiThread_initializeWithStack(QEXOsapiThread *me, const char *name, in
   }
   me->handle = handle;
   me->joinable = true;
+  // Named here, before it runs its entry function, so that the name is the OS's once this
+  // returns; the thread takes up its priority itself, and nobody waits for that.
+  pthread_setname_np(handle, child->name);
   if (QEXOsapiSemaphore_give(child->startSemaphore) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
     // The thread cannot be released: it has not touched the record and waits for ever. Nothing
-    // safe can be done with it but leave it parked.
+    // safe can be done with it but leave it parked, with its start record.
     THREAD_LOG(QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
     pthread_detach(handle);
     me->joinable = false;
     return false;
   }
-  // Wait until the thread has its name and priority; then the start record is ours to release.
-  if (QEXOsapiSemaphore_take(child->startedSemaphore, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    THREAD_LOG(QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
-    return true;  // the thread runs; its start record stays allocated
-  }
-  QEXOsapiThreadChild_delete(child);
+  me->start = child;
   return true;
 }
 
@@ -308,11 +329,16 @@ QEXOsapiThread *QEXOsapiThread_new(const char *name, int32_t priority, int32_t o
 bool QEXOsapiThread_isStackManagementSupported() { return false; }
 
 void QEXOsapiThread_finalize(QEXOsapiThread *me) {
-  if (me != nullptr && me->joinable) {
+  if (me == nullptr) {
+    return;
+  }
+  if (me->joinable) {
     // Nobody will wait for this thread: it releases its resources itself when it ends.
     pthread_detach(me->handle);
     me->joinable = false;
   }
+  releaseStart(me->start);
+  me->start = nullptr;
 }
 
 void QEXOsapiThread_delete(QEXOsapiThread *thread) {
@@ -347,13 +373,21 @@ QEXOsapiThread *QEXOsapiThread_getCurrentThread() {
   me->handle = pthread_self();
   me->tid = gettid();
   me->joinable = false;  // a record of the calling thread owns nothing
+  me->start = nullptr;
   return me;
 }
 
 uint64_t QEXOsapiThread_getCurrentThreadId() { return static_cast<uint64_t>(gettid()); }
 
+pid_t QEXOsapiThread_getThreadId(const QEXOsapiThread *thread) {
+  if (thread == nullptr) {
+    return gettid();
+  }
+  return thread->start != nullptr ? startedThreadId(thread->start) : thread->tid;
+}
+
 int32_t QEXOsapiThread_getPriority(const QEXOsapiThread *thread) {
-  pid_t tid = thread != nullptr ? thread->tid : gettid();
+  pid_t tid = QEXOsapiThread_getThreadId(thread);
   if (tid == 0) {
     return QEX_OSAPI_THREAD_PRIORITY_NORMAL;
   }

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/log.h"
@@ -47,23 +48,30 @@ struct QEXOsapiCpuBitmap {
   int32_t cursor;
 };
 
+struct QEXOsapiThreadChild;
+
 struct QEXOsapiThread {
   pthread_t handle;
-  pid_t tid;       // the kernel's id of the thread (priorities are set through it)
+  pid_t tid;       // the kernel's id of the calling thread's record; 0 for a started one (see start)
   bool joinable;   // started here and neither joined nor detached yet
+  // The start record of a thread started here, until the record is finalized: the started
+  // thread's kernel id is there once it has taken up its priority.
+  QEXOsapiThreadChild *start;
 };
 
-// The start record handed to a new thread; the creator releases it once the thread has taken up
-// its name and priority.
+// The start record handed to a new thread. The creator names the thread, stores the handle and
+// returns without waiting for it; the record is released by the last of the thread (once it has
+// its priority) and the creator's thread record (at its finalize).
 struct QEXOsapiThreadChild {
   QEXOsapiSemaphore *startSemaphore;    // binary, created taken: given once the handle is stored
-  QEXOsapiSemaphore *startedSemaphore;  // binary, created taken: given by the thread once it runs
+  QEXOsapiSemaphore *startedSemaphore;  // binary, created taken: given by the thread with its id
   int32_t options;
   int32_t priority;
   QEXOsapiThreadOnSpawnedMethod entry;
   void *parameter;
-  QEXOsapiThread *thread;  // the creator's record, written by the thread before it gives started
-  char name[16];           // the thread's name as the OS keeps it (15 characters)
+  pid_t tid;                        // the thread's kernel id, written before it gives started
+  std::atomic<int32_t> references;  // the thread's and the creator's record's
+  char name[16];                    // the thread's name as the OS keeps it (15 characters)
 };
 
 struct QEXOsapiJoinableThread {
@@ -118,6 +126,9 @@ bool QEXOsapiThread_join(QEXOsapiThread *thread);
 QEXOsapiThread *QEXOsapiThread_getCurrentThread();
 uint64_t QEXOsapiThread_getCurrentThreadId();
 // The OS priority (the table's steps) of the thread, or of the calling thread for null.
+// The kernel id of the thread of a record (null: the calling thread); for a thread started here,
+// once the thread has begun (0 when that cannot be learnt, logged).
+pid_t QEXOsapiThread_getThreadId(const QEXOsapiThread *thread);
 int32_t QEXOsapiThread_getPriority(const QEXOsapiThread *thread);
 // There is no safe forced end of a thread here: always false.
 bool QEXOsapiThread_terminateThread(QEXOsapiThread *thread);

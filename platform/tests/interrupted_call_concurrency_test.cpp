@@ -184,7 +184,7 @@ TEST_F(InterruptedCall, TheInterfaceTrackersWaitsGoOn) {
   if (notified == nullptr) {
     GTEST_SKIP() << "no routing notifications here";
   }
-  const pid_t tid = notified->notificationThread->thread.tid;
+  const pid_t tid = QEXOsapiThread_getThreadId(&notified->notificationThread->thread);
   const int before = g_signals.load();
   {
     Interrupter interrupter(notified->notificationThread->thread.handle, 1ms);

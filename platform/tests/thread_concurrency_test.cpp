@@ -32,8 +32,7 @@ struct StartProbe {
 
 void *checkStart(void *param) {
   auto *probe = static_cast<StartProbe *>(param);
-  probe->handleStored.store(pthread_equal(probe->record->handle, pthread_self()) != 0 &&
-                            probe->record->tid == gettid());
+  probe->handleStored.store(pthread_equal(probe->record->handle, pthread_self()) != 0);
   pthread_getname_np(pthread_self(), probe->name, sizeof probe->name);
   probe->done.store(true);
   return nullptr;
@@ -52,6 +51,50 @@ TEST(ThreadConcurrency, EntryRunsOnlyAfterTheHandleIsStored) {
     EXPECT_STREQ("a-thread-name-l", probe.name);
     EXPECT_FALSE(QEXOsapiThread_join(&record));  // already joined
   }
+}
+
+struct HeldEntry {
+  std::atomic<bool> release{false};
+  std::atomic<bool> entered{false};
+  std::atomic<bool> left{false};  // the entry's last touch of this record
+};
+
+void *heldEntry(void *param) {
+  auto *h = static_cast<HeldEntry *>(param);
+  h->entered.store(true);
+  while (!h->release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  h->left.store(true);
+  return nullptr;
+}
+
+// The creator does not wait for the thread to take up its priority: the thread's record still
+// tells it (the kernel id comes from the start record the two share), and the start record goes
+// with the last of the two, whichever order they finish in.
+TEST(ThreadConcurrency, ACreatorLearnsTheStartedThreadsPriorityThroughItsRecord) {
+  LogCapture log;
+  for (int i = 0; i < 20; ++i) {
+    HeldEntry held;
+    QEXOsapiThread record;
+    ASSERT_TRUE(QEXOsapiThread_initialize(&record, "held", -1, 0, -1, nullptr, heldEntry, &held));
+    EXPECT_EQ(QEX_OSAPI_THREAD_PRIORITY_BELOW_NORMAL, QEXOsapiThread_getPriority(&record)) << i;
+    EXPECT_EQ(QEX_OSAPI_THREAD_PRIORITY_BELOW_NORMAL, QEXOsapiThread_getPriority(&record)) << i;
+    char name[32] = {};
+    ASSERT_EQ(0, pthread_getname_np(record.handle, name, sizeof name));
+    EXPECT_STREQ("held", name);
+    held.release.store(true);
+    ASSERT_TRUE(QEXOsapiThread_join(&record));
+    QEXOsapiThread_finalize(&record);
+    EXPECT_EQ(nullptr, record.start);
+  }
+  // A record finalized while its thread still runs: the thread releases the start record.
+  HeldEntry held;
+  QEXOsapiThread *record = QEXOsapiThread_new("detached", 0, 0, -1, nullptr, heldEntry, &held);
+  ASSERT_NE(nullptr, record);
+  QEXOsapiThread_delete(record);
+  held.release.store(true);
+  while (!held.left.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(held.entered.load());
+  EXPECT_FALSE(log.contains("!take semaphore"));
 }
 
 struct SlowEntry {
