@@ -302,10 +302,9 @@ TEST_F(CollatorLimits, ABatchThatCanNeverFitIsLoggedOncePerWriter) {
   EXPECT_EQ(1, log.count("given up after reception")) << log.text();
 }
 
-// Initial counts sized for a busy reader are preallocated only a page deep: the pools of entries
-// and samples start small and grow as samples come, and max_samples still refuses exactly the
-// sample beyond it. The sample information, which loans take on the application's thread, stays
-// made at creation.
+// Initial counts sized for a busy reader are preallocated only a page deep: the pools of entries,
+// samples and sample information start small and grow as samples come and loans take them, and
+// max_samples still refuses exactly the sample beyond it.
 TEST_F(CollatorLimits, LargeInitialCountsArePreallocatedAPageDeepAndTheLimitHolds) {
   constexpr int32_t kMax = 300;
   PRESCstReaderCollatorRemoteWriterQueue *writers[3] = {};
@@ -316,7 +315,7 @@ TEST_F(CollatorLimits, LargeInitialCountsArePreallocatedAPageDeepAndTheLimitHold
       },
       true, writers);
   if (HasFatalFailure()) return;
-  for (REDAFastBufferPool *pool : {collator_->_entryPool, collator_->_samplePool}) {
+  for (REDAFastBufferPool *pool : {collator_->_entryPool, collator_->_samplePool, collator_->_infoPool}) {
     REDAFastBufferPoolInfo info{};
     REDAFastBufferPool_getInfo(pool, &info);
     say("%d-byte buffers: %d made at creation", info.bufferSize, info.bufferCount);
@@ -324,9 +323,6 @@ TEST_F(CollatorLimits, LargeInitialCountsArePreallocatedAPageDeepAndTheLimitHold
               std::max<int64_t>(REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES, info.bufferSize));
     EXPECT_LT(info.bufferCount, 256);
   }
-  REDAFastBufferPoolInfo infos{};
-  REDAFastBufferPool_getInfo(collator_->_infoPool, &infos);
-  EXPECT_GE(infos.bufferCount, 256);
   for (int64_t sn = 1; sn <= kMax; ++sn) {
     const StoreOutcome o = write(writers[1], data(sn, static_cast<uint8_t>(sn % 7), static_cast<int32_t>(sn)));
     ASSERT_EQ(o.rejectedCount, 0) << sn;
