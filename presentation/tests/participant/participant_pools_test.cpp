@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "containers/buffer_pool.h"
 #include "presentation/values/pool_offsets.h"
@@ -42,6 +44,29 @@ TEST_F(ParticipantPools, DefaultPropertyMakesThePoolsWithTheirSizes) {
   EXPECT_EQ(names->growth.maximal, 4097);
   const REDAFastBufferPoolProperty *transport = REDAFastBufferPool_getProperty(me_->transportInfoPool);
   EXPECT_EQ(transport->growth.maximal, -1);
+}
+
+// Pools sized for many remote participants make a page of their buffers at once and the rest as
+// they are taken, up to the same maximum.
+TEST_F(ParticipantPools, PoolsForManyRemoteParticipantsStartWithAPageAndGrowToTheirMaximum) {
+  me_->_property.remoteParticipantTable.growth = {63, 99, -1};
+  ASSERT_EQ(PRESParticipant_createPools(me_.get()), 1) << log_.text();
+  for (REDAFastBufferPool *pool : {me_->userDataPool, me_->propertyListPool, me_->participantNamePool}) {
+    REDAFastBufferPoolInfo info{};
+    REDAFastBufferPool_getInfo(pool, &info);
+    SCOPED_TRACE(info.bufferSize);
+    EXPECT_LE(static_cast<int64_t>(info.bufferCount) * info.bufferSize,
+              std::max<int64_t>(REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES, info.bufferSize));
+    EXPECT_EQ(info.maximalCount, 100);
+    std::vector<void *> taken;
+    for (int i = 0; i < 100; ++i) {
+      void *b = REDAFastBufferPool_getBuffer(pool);
+      ASSERT_NE(b, nullptr) << i;
+      taken.push_back(b);
+    }
+    EXPECT_EQ(REDAFastBufferPool_getBuffer(pool), nullptr) << "the maximum holds";
+    for (void *b : taken) REDAFastBufferPool_returnBuffer(pool, b);
+  }
 }
 
 // A remote participant's full property list (32 entries, 1024 characters of names and values)
