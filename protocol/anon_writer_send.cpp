@@ -78,11 +78,14 @@ bool beginMessage(COMMENDAnonWriterService *me, Writer &w, QEXNetioSenderDestina
   return true;
 }
 
-// Every message, the domain broadcast too, goes out with the standard "RTPS" header: receivers of
-// other implementations drop a datagram with any other magic, and the domain broadcast is how they
-// find this participant on the multicast discovery address.
-bool finishMessage(COMMENDAnonWriterService *me, const char *method, REDAWorker *worker) {
-  const int ok = MIGGenerator_finishMessage(me->facade->generator, worker);
+// The domain broadcast alone finishes with the alternate magic "RTPX". It goes to the default
+// domain's discovery address (239.255.0.1:7400) whatever the participant's domain: this system's
+// receivers read it like "RTPS" and see the domain the announcement names, while other
+// implementations drop it; with the standard header they would take a participant of any domain
+// for one of domain 0 and announce themselves back to it across the domains.
+bool finishMessage(COMMENDAnonWriterService *me, bool rtpx, const char *method, REDAWorker *worker) {
+  const int ok = rtpx ? MIGGenerator_finishMessageRtpx(me->facade->generator, worker)
+                      : MIGGenerator_finishMessage(me->facade->generator, worker);
   if (!ok) COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
   return ok != 0;
 }
@@ -150,7 +153,7 @@ void logPeriodicData(const Writer &w, const MIGGeneratorSample *s, const char *m
 
 // Sends the writer's last sample in a message already begun. 1 sent, 0 failed inside the
 // message (the message is abandoned), -1 the history had nothing to send this round.
-int sendLastSample(COMMENDAnonWriterService *me, Writer &w, const char *method, REDAWorker *worker) {
+int sendLastSample(COMMENDAnonWriterService *me, Writer &w, bool rtpx, const char *method, REDAWorker *worker) {
   MIGGeneratorSample *sample = nullptr;
   int valid = 0;
   REDASequenceNumber nextRelevantSn = w.rw->lastSn;
@@ -161,7 +164,7 @@ int sendLastSample(COMMENDAnonWriterService *me, Writer &w, const char *method, 
     return -1;
   }
   logPeriodicData(w, sample, method);
-  const bool sent = addData(me, w, &GUID_UNKNOWN, sample, method, worker) && finishMessage(me, method, worker);
+  const bool sent = addData(me, w, &GUID_UNKNOWN, sample, method, worker) && finishMessage(me, rtpx, method, worker);
   // The announced range moves only with what was actually sent.
   if (sent) w.rw->lastSn = maxSn(w.rw->lastSn, sample->sn);
   returnSample(w, sample, worker);
@@ -239,7 +242,7 @@ void answerRequest(COMMENDAnonWriterService *me, Writer &w, MIGRtpsBitmap B, con
     while (bytes < w.rw->maxReplyBytes) {
       if (!MIGRtpsBitmap_getFirstBit(&B, &requestSn, 0) || REDASequenceNumber_compare(requestSn, lastSn) > 0) break;
       if (lentCount == COMMEND_ANON_REPLY_SAMPLE_MAX) {
-        messageOk = finishMessage(me, method, worker);
+        messageOk = finishMessage(me, false, method, worker);
         for (int32_t i = 0; i < lentCount; ++i) returnSample(w, lent[i], worker);
         lentCount = 0;
         if (!messageOk || !(messageOk = beginMessage(me, w, nullptr, destination, 1, method, worker))) break;
@@ -306,7 +309,7 @@ void answerRequest(COMMENDAnonWriterService *me, Writer &w, MIGRtpsBitmap B, con
       ++w.rw->heartbeatCount;
     }
   }
-  if (messageOk) finishMessage(me, method, worker);
+  if (messageOk) finishMessage(me, false, method, worker);
   for (int32_t i = 0; i < lentCount; ++i) returnSample(w, lent[i], worker);
 }
 
@@ -413,6 +416,7 @@ int COMMENDAnonWriterService_write(COMMENDWriterService *service, REDASequenceNu
   int result = 0;
   REDAWeakReference local[DESTINATION_ARRAY_LOCAL];
   REDAWeakReference *gathered = local;
+  bool rtpx = false;
   do {
     COMMENDAnonWriterRW *rw = w.rw;
     if (rw->sampleListener == nullptr) break;
@@ -483,6 +487,7 @@ int COMMENDAnonWriterService_write(COMMENDWriterService *service, REDASequenceNu
           QEXNetioLocator_isInArray(&rw->domainBroadcastLocator, sample->destinationLocatorCount,
                                     sample->destinationLocators)) {
         gathered[taken++] = rw->domainBroadcastDestination;
+        rtpx = true;
       }
       if (taken == 0) {
         result = 1;
@@ -493,7 +498,7 @@ int COMMENDAnonWriterService_write(COMMENDWriterService *service, REDASequenceNu
     if (!appendSentinel(sample, method)) break;
     if (!addData(me, w, directed ? &sample->targetReaderGuid : &GUID_UNKNOWN, sample, method, worker)) break;
     markTime(&COMMENDWorkerStat::timeSent, stat, me);
-    if (!finishMessage(me, method, worker)) break;
+    if (!finishMessage(me, rtpx, method, worker)) break;
     result = 1;
   } while (false);
   if (gathered != local) QEXOsapiHeap_freeArray(gathered);
@@ -516,7 +521,7 @@ int COMMENDAnonWriterService_assertLiveliness(COMMENDWriterService *service, con
   } else if (wr.rw->sampleListener != nullptr) {
     result = beginMessage(w, wr, wr.ro->destinationGroup, nullptr, 0, method, worker) &&
              addHeartbeat(w, wr, HEARTBEAT_FLAG_FINAL | HEARTBEAT_FLAG_LIVELINESS, method, worker) &&
-             finishMessage(w, method, worker);
+             finishMessage(w, false, method, worker);
   }
   leaveWriter(&wr);
   return result;
@@ -600,12 +605,12 @@ int32_t COMMENDAnonWriterService_onBroadcastEvent(QEXEventGeneratorListener *lis
                           if (!w.ro->repeatLastSample) {
                             COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_PERIODIC_HEARTBEAT);
                             return addHeartbeat(me, w, HEARTBEAT_FLAG_FINAL, method, worker) &&
-                                   finishMessage(me, method, worker);
+                                   finishMessage(me, false, method, worker);
                           }
                           // A round in which the history has nothing to give is skipped, not the
                           // end of the repeats.
                           return REDASequenceNumber_compare(w.rw->firstSn, w.rw->lastSn) > 0 ||
-                                 sendLastSample(me, w, method, worker) != 0;
+                                 sendLastSample(me, w, false, method, worker) != 0;
                         });
 }
 
@@ -622,7 +627,7 @@ int32_t COMMENDAnonWriterService_onLivelinessEvent(QEXEventGeneratorListener *li
                           return beginMessage(me, w, w.ro->destinationGroup, nullptr, 0, method, worker) &&
                                  addHeartbeat(me, w, HEARTBEAT_FLAG_FINAL | HEARTBEAT_FLAG_LIVELINESS, method,
                                               worker) &&
-                                 finishMessage(me, method, worker);
+                                 finishMessage(me, false, method, worker);
                         });
 }
 
@@ -642,7 +647,7 @@ int32_t COMMENDAnonWriterService_onDomainBroadcastEvent(QEXEventGeneratorListene
                           }
                           const REDAWeakReference destination = w.rw->domainBroadcastDestination;
                           return beginMessage(me, w, nullptr, &destination, 1, method, worker) &&
-                                 sendLastSample(me, w, method, worker) != 0;
+                                 sendLastSample(me, w, true, method, worker) != 0;
                         });
 }
 

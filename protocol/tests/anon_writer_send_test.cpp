@@ -135,14 +135,13 @@ TEST_F(AnonWriterSendTest, LocatorListSelectsDestinationsAndFallsBackToTheDomain
   std::vector<SentMessage> m = sent(udp4);
   ASSERT_EQ(2u, m.size());
   EXPECT_EQ((std::set<uint32_t>{7503, 7517}), (std::set<uint32_t>{m[0].port, m[1].port}));
-  // No peer matches, the broadcast locator does: a message to it alone, with the standard header
-  // that other implementations read.
+  // No peer matches, the broadcast locator does: an "RTPX" message to it alone.
   const QEXNetioLocator broadcast[] = {locatorOf(1, "127.0.0.9", 1), property.domainBroadcastLocator};
   s->destinationLocators = broadcast;
   s->destinationLocatorCount = 2;
   ASSERT_EQ(1, write(writer, s));
   const SentMessage b = only(sent(udp4));
-  EXPECT_EQ("RTPS", b.magic);
+  EXPECT_EQ("RTPX", b.magic);
   EXPECT_EQ(7400u, b.port);
   // Nothing matches at all: nothing sent, not a failure.
   s->destinationLocatorCount = 1;
@@ -150,7 +149,7 @@ TEST_F(AnonWriterSendTest, LocatorListSelectsDestinationsAndFallsBackToTheDomain
   EXPECT_TRUE(sent(udp4).empty());
 }
 
-TEST_F(AnonWriterSendTest, DomainBroadcastRepeatsTheLastSampleInStandardMessages) {
+TEST_F(AnonWriterSendTest, DomainBroadcastRepeatsTheLastSampleInRtpxMessages) {
   property.heartbeatRate = {100, 0};
   property.domainBroadcastPeriod = {5, 0};
   ASSERT_EQ(1, create(COMMEND_ANON_PARTICIPANT_ANNOUNCER_OID, &writer, history, &property));
@@ -164,7 +163,7 @@ TEST_F(AnonWriterSendTest, DomainBroadcastRepeatsTheLastSampleInStandardMessages
   for (int t = 0; t < 20; ++t) {
     advance(1);
     for (const SentMessage &m : sent(udp4)) {
-      EXPECT_EQ("RTPS", m.magic);
+      EXPECT_EQ("RTPX", m.magic);
       EXPECT_EQ(7400u, m.port);
       EXPECT_EQ(std::vector<int64_t>{4}, m.dataSns());
       ++broadcasts;

@@ -1,5 +1,5 @@
 // The anonymous writer between two participants over real transports: announcements heard by the
-// other participant's interpreter, the domain broadcast over multicast on the loopback
+// other participant's interpreter, the domain broadcast as "RTPX" over multicast on the loopback
 // interface, and ACKNACK answers that go back the way the request named.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -222,9 +222,9 @@ class AnonWriterTwoFacadeTest : public TwoFacadeFixture {
   MIGInterpreterListenerKey heardKey{{0, 0, 0}, 0, 0};
 };
 
-// The domain broadcast: the last sample, every period, to the multicast locator, in messages with
-// the standard header, which other implementations read too.
-TEST_P(AnonWriterTwoFacadeTest, DomainBroadcastGoesOutAsRtpsOverMulticast) {
+// The domain broadcast: the last sample, every period, to the multicast locator, in messages
+// whose header reads "RTPX", which the reader participant still interprets.
+TEST_P(AnonWriterTwoFacadeTest, DomainBroadcastGoesOutAsRtpxOverMulticast) {
   if (transport != Transport::UDPv4_MULTICAST) GTEST_SKIP() << "needs the multicast group";
   SendTap tap(writer.plugin);
   property.heartbeatRate = {3600, 0};
@@ -238,7 +238,7 @@ TEST_P(AnonWriterTwoFacadeTest, DomainBroadcastGoesOutAsRtpsOverMulticast) {
   ASSERT_TRUE(eventually([&] { return heard.dataCount() >= 2; })) << heard.dataCount() << " heard";
   const std::vector<std::string> magics = tap.magicsTo(reader.multicast.address);
   ASSERT_GE(magics.size(), 2u);
-  for (const std::string &m : magics) EXPECT_EQ("RTPS", m);
+  for (const std::string &m : magics) EXPECT_EQ("RTPX", m);
 }
 
 // A reply-only writer answers exactly what the ACKNACK asks for, to the locator its INFO_REPLY

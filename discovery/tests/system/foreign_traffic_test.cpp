@@ -92,11 +92,21 @@ class ForeignTrafficTest : public ::testing::Test {
   disctest::ForeignParticipant foreign_;
   ManualClock clock_;
   FakePlugin udp_{QEX_NETIO_LOCATOR_KIND_UDPv4, 32, 65507, "udpv4"};
-  // Every datagram we send, against the wire rules (the domain broadcast too carries the standard
-  // header).
+  // Every datagram we send, against the wire rules. The periodic announcement to the domain
+  // broadcast destination alone carries the alternate header magic "RTPX" (read like "RTPS" by
+  // this system, dropped by other implementations, which learn of us from the announcements to
+  // their own locators): it is checked as the RTPS message it otherwise is, and counted.
   WireRuleCheck wire_{{}};
+  std::mutex rtpxMutex_;
+  std::vector<SendDestination> rtpxDestinations_;
   SendHook hook_{udp_.plugin(), [this](const std::vector<unsigned char> &d, const SendDestination &to) {
-                   wire_.check(d, to);
+                   std::vector<unsigned char> copy = d;
+                   if (copy.size() >= 4 && std::memcmp(copy.data(), "RTPX", 4) == 0) {
+                     std::memcpy(copy.data(), "RTPS", 4);
+                     std::lock_guard<std::mutex> g(rtpxMutex_);
+                     rtpxDestinations_.push_back(to);
+                   }
+                   wire_.check(copy, to);
                    return true;
                  }};
   DiscoveryParticipant me_;
@@ -194,7 +204,8 @@ TEST_F(ForeignTrafficTest, ItsParticipantAndEndpointsAreDiscoveredKeptAliveAndRe
     WireHeader header{};
     std::string error;
     if (d.size() == 16) continue;  // the transport's reachability ping
-    const std::vector<unsigned char> &copy = d;
+    std::vector<unsigned char> copy = d;
+    if (copy.size() >= 4 && std::memcmp(copy.data(), "RTPX", 4) == 0) std::memcpy(copy.data(), "RTPS", 4);
     ASSERT_TRUE(walkRtpsDatagram(copy, &header, &error, [](const WireSubmessage &) {})) << error;
     const std::vector<std::vector<char>> one = {std::vector<char>(copy.begin(), copy.end())};
     const std::vector<disctest::CapturedData> data = disctest::capturedData(one, ours_, &error);
@@ -213,6 +224,12 @@ TEST_F(ForeignTrafficTest, ItsParticipantAndEndpointsAreDiscoveredKeptAliveAndRe
     EXPECT_EQ(0x0F01, header.vendorId);
   }
   EXPECT_GT(discoveryData, 0) << "we announced nothing";
+  std::lock_guard<std::mutex> g(rtpxMutex_);
+  for (const SendDestination &to : rtpxDestinations_) {
+    EXPECT_EQ(0, std::memcmp(&to.address.network_ordered_value[12], kDomainBroadcastAddress, 4))
+        << "an RTPX message to another destination than the domain broadcast";
+    EXPECT_EQ(me_.settings.ports.metatrafficMulticast, to.port);
+  }
 }
 
 }  // namespace
