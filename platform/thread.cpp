@@ -361,6 +361,10 @@ bool QEXOsapiThread_join(QEXOsapiThread *thread) {
     return false;
   }
   thread->joinable = false;
+  // The thread has ended and released its share of the start record: the record goes now, so that
+  // a thread record that is joined and never finalized holds nothing.
+  releaseStart(thread->start);
+  thread->start = nullptr;
   return true;
 }
 

@@ -69,7 +69,7 @@ void *heldEntry(void *param) {
 
 // The creator does not wait for the thread to take up its priority: the thread's record still
 // tells it (the kernel id comes from the start record the two share), and the start record goes
-// with the last of the two, whichever order they finish in.
+// with the last of the two, whichever order they finish in (a join or a finalize for the record).
 TEST(ThreadConcurrency, ACreatorLearnsTheStartedThreadsPriorityThroughItsRecord) {
   LogCapture log;
   for (int i = 0; i < 20; ++i) {
@@ -83,8 +83,8 @@ TEST(ThreadConcurrency, ACreatorLearnsTheStartedThreadsPriorityThroughItsRecord)
     EXPECT_STREQ("held", name);
     held.release.store(true);
     ASSERT_TRUE(QEXOsapiThread_join(&record));
+    EXPECT_EQ(nullptr, record.start) << "a joined thread's record holds no start record";
     QEXOsapiThread_finalize(&record);
-    EXPECT_EQ(nullptr, record.start);
   }
   // A record finalized while its thread still runs: the thread releases the start record.
   HeldEntry held;
