@@ -79,10 +79,11 @@ int32_t osPriorityOfNice(int nice) {
   return QEX_OSAPI_THREAD_PRIORITY_IDLE;
 }
 
-void setOsName(const char *name) {
+// Names the thread of handle, its name cut to what the OS keeps.
+void setOsName(pthread_t handle, const char *name) {
   char cut[kOsNameLength + 1];
   QEXOsapiUtility_strcpy(cut, kOsNameLength, name);  // null when cut: the cut text is what we want
-  pthread_setname_np(pthread_self(), cut);
+  pthread_setname_np(handle, cut);
 }
 
 // The milliseconds of a duration as the semaphore take computes them.
@@ -282,7 +283,7 @@ bool QEXOsapiThread_initializeWithStack(QEXOsapiThread *me, const char *name, in
   me->joinable = true;
   // Named here, before it runs its entry function, so that the name is the OS's once this
   // returns; the thread takes up its priority itself, and nobody waits for that.
-  pthread_setname_np(handle, child->name);
+  setOsName(handle, child->name);
   if (QEXOsapiSemaphore_give(child->startSemaphore) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
     // The thread cannot be released: it has not touched the record and waits for ever. Nothing
     // safe can be done with it but leave it parked, with its start record.
@@ -416,7 +417,7 @@ bool QEXOsapiThread_terminateThread(QEXOsapiThread *thread) {
 
 void QEXOsapiThread_setName(const char *name) {
   if (name != nullptr) {
-    setOsName(name);
+    setOsName(pthread_self(), name);
   }
 }
 

@@ -54,14 +54,14 @@ struct QEXOsapiThread {
   pthread_t handle;
   pid_t tid;       // the kernel's id of the calling thread's record; 0 for a started one (see start)
   bool joinable;   // started here and neither joined nor detached yet
-  // The start record of a thread started here, until the record is finalized: the started
-  // thread's kernel id is there once it has taken up its priority.
+  // The start record of a thread started here, until the record is joined or finalized: the
+  // started thread's kernel id is there once it has taken up its priority.
   QEXOsapiThreadChild *start;
 };
 
 // The start record handed to a new thread. The creator names the thread, stores the handle and
 // returns without waiting for it; the record is released by the last of the thread (once it has
-// its priority) and the creator's thread record (at its finalize).
+// its priority) and the creator's thread record (at its join or finalize).
 struct QEXOsapiThreadChild {
   QEXOsapiSemaphore *startSemaphore;    // binary, created taken: given once the handle is stored
   QEXOsapiSemaphore *startedSemaphore;  // binary, created taken: given by the thread with its id
@@ -125,10 +125,10 @@ bool QEXOsapiThread_join(QEXOsapiThread *thread);
 
 QEXOsapiThread *QEXOsapiThread_getCurrentThread();
 uint64_t QEXOsapiThread_getCurrentThreadId();
-// The OS priority (the table's steps) of the thread, or of the calling thread for null.
 // The kernel id of the thread of a record (null: the calling thread); for a thread started here,
 // once the thread has begun (0 when that cannot be learnt, logged).
 pid_t QEXOsapiThread_getThreadId(const QEXOsapiThread *thread);
+// The OS priority (the table's steps) of the thread, or of the calling thread for null.
 int32_t QEXOsapiThread_getPriority(const QEXOsapiThread *thread);
 // There is no safe forced end of a thread here: always false.
 bool QEXOsapiThread_terminateThread(QEXOsapiThread *thread);
