@@ -24,6 +24,67 @@ void buildReplyBitmap(COMMENDSrReaderServiceRemoteWriterRW *w, int32_t freeCount
   MIGRtpsBitmap_truncateToZeroCount(ack, &w->highestDeliveredSn, freeCount);
 }
 
+bool delayedReplyBitmap(COMMENDSrReaderServiceRemoteWriterRW *w, REDACursor *frozenWriters, void *listenerStorage,
+                        int32_t *freeCount, MIGRtpsBitmap *ack, uint8_t *ackFlags, const char *method,
+                        REDAWorker *worker) {
+  *freeCount = 0;
+  *ackFlags = 0;
+  if (v(w->dataReceived.lead) > v(w->highestSn)) {
+    if (!(w->flags & COMMEND_SRR_FLAG_REPLY_REQUESTED)) return false;
+    emptyBitmapAtLead(w, ack);
+    *ackFlags |= FINAL_FLAG;
+    return true;
+  }
+  if (frozenWriters != nullptr && !REDACursor_unfreezeReadWriteArea(frozenWriters)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_UNFREEZE_s, REMOTE_WRITER);
+    return false;
+  }
+  *freeCount = w->sampleListener->onGetFreeCount(w->sampleListener, listenerStorage, worker);
+  buildReplyBitmap(w, *freeCount, ack, ackFlags);
+  return true;
+}
+
+bool sendDelayedReply(COMMENDSrReaderService *me, const COMMENDSrReaderServiceRemoteWriterKey &key,
+                      const COMMENDSrReaderServiceRemoteWriterRO *wro, COMMENDSrReaderServiceRemoteWriterRW *w,
+                      const COMMENDSrReaderServiceReaderRO *rro, COMMENDSrReaderServiceReaderRW *r,
+                      int32_t freeCount, MIGRtpsBitmap ack, uint8_t ackFlags, const QEXNtpTime *now,
+                      const char *method, REDAWorker *worker) {
+  if (v(ack.lead) <= v(w->lastNackLeadSn)) {
+    QEXNtpTime elapsed = elapsedSince(*now, w->lastNackTime);
+    if (QEXNtpTime_compare(elapsed, rro->heartbeatSuppressionDuration) < 0) return false;
+  }
+  bool nackFrag = false;
+  REDASequenceNumber incompleteSn{};
+  MIGRtpsBitmap missing;
+  if (!findIncomplete(wro->fragmentedSampleTable, ack, &nackFrag, &incompleteSn, &missing, method)) return false;
+  // The ACKNACKs ask for nothing from the incomplete sample on: its NACK_FRAG asks for its fragments.
+  const REDASequenceNumber cut = sn(v(incompleteSn) - 1);
+  if (nackFrag) MIGRtpsBitmap_truncate(&ack, &cut);
+  MIGRtpsBitmap_invert(&ack);
+  const int32_t ackKind = chooseAckKind(w);
+  if (!beginReply(me, r, w, wro->transportPriority, method, worker)) return false;
+  if (ackFlags & FINAL_FLAG) {
+    if (!addFinalAck(me, r, w, &key, &ack, ackFlags, ackKind, *now, method, worker)) return false;
+  } else if (!sendAckNacksBelow(me, r, w, freeCount, now, ackKind, &key, nackFrag ? &cut : nullptr, worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "sendAckNacks");
+    return false;
+  }
+  if (nackFrag) {
+    if (statusOn()) {
+      QEXLog_printf("%s:[%d,%u] reader oid 0x%x NACKs fragments for sn (%010d,%08u)\n", method, now->sec, now->frac,
+                    key.readerOid, incompleteSn.high, incompleteSn.low);
+    }
+    if (!addNackFrag(me, r, wro->legacyNackFragNumbering, &key, incompleteSn, &missing, method, worker)) return false;
+  }
+  if (!finishReply(me, method, worker)) return false;
+  if (ack.bitCount > 0 || nackFrag) {
+    w->lastNackTime = *now;
+    w->lastNackLeadSn = ack.lead;
+  }
+  w->flags &= static_cast<uint8_t>(~COMMEND_SRR_FLAG_REPLY_REQUESTED);
+  return true;
+}
+
 void ackLine(const char *method, const char *what, const QEXNtpTime &now,
              const COMMENDSrReaderServiceRemoteWriterKey *key, const MIGRtpsBitmap &b, uint32_t count) {
   if (statusOn()) {
@@ -344,18 +405,9 @@ int32_t COMMENDSrReaderService_onAckOnceEvent(QEXEventGeneratorListener *listene
   uint8_t ackFlags = 0;
   int32_t freeCount = 0;
   MIGRtpsBitmap ack;
-  if (v(w->dataReceived.lead) > v(w->highestSn)) {
-    if (!(w->flags & COMMEND_SRR_FLAG_REPLY_REQUESTED)) return 0;
-    emptyBitmapAtLead(w, &ack);
-    ackFlags |= FINAL_FLAG;
-  } else {
-    if (!REDACursor_unfreezeReadWriteArea(c.writers)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_UNFREEZE_s, REMOTE_WRITER);
-      return 0;
-    }
-    freeCount = w->sampleListener->onGetFreeCount(w->sampleListener, const_cast<void *>(static_cast<const void *>(wro)),
-                                                  worker);
-    buildReplyBitmap(w, freeCount, &ack, &ackFlags);
+  if (!delayedReplyBitmap(w, c.writers, const_cast<void *>(static_cast<const void *>(wro)), &freeCount, &ack,
+                          &ackFlags, method, worker)) {
+    return 0;
   }
   if (!REDACursor_gotoKeyEqual(c.readers, nullptr, &key.readerOid)) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_KEY_FAILURE_s, READER);
@@ -363,41 +415,9 @@ int32_t COMMENDSrReaderService_onAckOnceEvent(QEXEventGeneratorListener *listene
   }
   const auto *rro = static_cast<const COMMENDSrReaderServiceReaderRO *>(REDACursor_getReadOnlyArea(c.readers));
   if (rro == nullptr) return 0;
-  if (v(ack.lead) <= v(w->lastNackLeadSn)) {
-    QEXNtpTime elapsed = elapsedSince(*now, w->lastNackTime);
-    if (QEXNtpTime_compare(elapsed, rro->heartbeatSuppressionDuration) < 0) return 0;
-  }
-  bool nackFrag = false;
-  REDASequenceNumber incompleteSn{};
-  MIGRtpsBitmap missing;
-  if (!findIncomplete(wro->fragmentedSampleTable, ack, &nackFrag, &incompleteSn, &missing, method)) return 0;
-  // The ACKNACKs ask for nothing from the incomplete sample on: its NACK_FRAG asks for its fragments.
-  const REDASequenceNumber cut = sn(v(incompleteSn) - 1);
-  if (nackFrag) MIGRtpsBitmap_truncate(&ack, &cut);
-  MIGRtpsBitmap_invert(&ack);
   auto *r = static_cast<COMMENDSrReaderServiceReaderRW *>(REDACursor_modifyReadWriteArea(c.readers, nullptr));
   if (r == nullptr) return 0;
-  const int32_t ackKind = chooseAckKind(w);
-  if (!beginReply(me, r, w, wro->transportPriority, method, worker)) return 0;
-  if (ackFlags & FINAL_FLAG) {
-    if (!addFinalAck(me, r, w, &key, &ack, ackFlags, ackKind, *now, method, worker)) return 0;
-  } else if (!sendAckNacksBelow(me, r, w, freeCount, now, ackKind, &key, nackFrag ? &cut : nullptr, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "sendAckNacks");
-    return 0;
-  }
-  if (nackFrag) {
-    if (statusOn()) {
-      QEXLog_printf("%s:[%d,%u] reader oid 0x%x NACKs fragments for sn (%010d,%08u)\n", method, now->sec, now->frac,
-                    key.readerOid, incompleteSn.high, incompleteSn.low);
-    }
-    if (!addNackFrag(me, r, wro->legacyNackFragNumbering, &key, incompleteSn, &missing, method, worker)) return 0;
-  }
-  if (!finishReply(me, method, worker)) return 0;
-  if (ack.bitCount > 0 || nackFrag) {
-    w->lastNackTime = *now;
-    w->lastNackLeadSn = ack.lead;
-  }
-  w->flags &= static_cast<uint8_t>(~COMMEND_SRR_FLAG_REPLY_REQUESTED);
+  sendDelayedReply(me, key, wro, w, rro, r, freeCount, ack, ackFlags, now, method, worker);
   return 0;
 }
 

@@ -252,10 +252,14 @@ void onHeartbeat(Reception &x) {
       normalEnd(x);
       return;
     }
-  } else {
-    w->flags |= COMMEND_SRR_FLAG_REPLY_REQUESTED;
   }
+  const bool newlyRequested = !(w->flags & COMMEND_SRR_FLAG_REPLY_REQUESTED) && !x.wro->treatHeartbeatsAsFinal &&
+                              !(x.ctx->submessageFlags & 0x02);
+  if (newlyRequested) w->flags |= COMMEND_SRR_FLAG_REPLY_REQUESTED;
   if (w->flags & COMMEND_SRR_FLAG_REPLY_EVENT_PENDING) {
+    // The pending event answers it at the latest; the writer's next message may answer it sooner,
+    // once this request's shortest response delay has passed.
+    if (newlyRequested) w->replyNotBefore = addPeriod(x.now, w->replyMinDelay);
     normalEnd(x);
     return;
   }
@@ -271,10 +275,25 @@ void onHeartbeat(Reception &x) {
       return;
     }
     w->flags |= COMMEND_SRR_FLAG_REPLY_EVENT_PENDING;
+    w->replyMinDelay = elapsedSince(nextResponseTime, x.now);
+    if (nextResponseTime.sec == QEX_NTP_TIME_SEC_MAX) w->replyMinDelay = QEX_EVENT_TIME_INFINITE;
+    w->replyNotBefore = nextResponseTime;
     normalEnd(x);
     return;
   }
   replyNow(x, firstSn);
+}
+
+void answerWithinResponseWindow(Reception &x) {
+  COMMENDSrReaderServiceRemoteWriterRW *w = x.w;
+  constexpr uint8_t owed = COMMEND_SRR_FLAG_REPLY_REQUESTED | COMMEND_SRR_FLAG_REPLY_EVENT_PENDING;
+  if ((w->flags & owed) != owed || QEXNtpTime_compare(x.now, w->replyNotBefore) < 0) return;
+  if (!release(x)) return;
+  uint8_t ackFlags = 0;
+  int32_t freeCount = 0;
+  MIGRtpsBitmap ack;
+  if (!delayedReplyBitmap(w, nullptr, storageOf(x), &freeCount, &ack, &ackFlags, RX, x.worker)) return;
+  sendDelayedReply(x.me, x.key, x.wro, w, x.rro, x.r, freeCount, ack, ackFlags, &x.now, RX, x.worker);
 }
 
 void onHeartbeatFrag(Reception &x) {

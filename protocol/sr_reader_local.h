@@ -204,6 +204,22 @@ int sendAckNacksBelow(COMMENDSrReaderService *me, COMMENDSrReaderServiceReaderRW
                       int32_t ackKind, const COMMENDSrReaderServiceRemoteWriterKey *key,
                       const REDASequenceNumber *limit, REDAWorker *worker);
 
+// The bitmap of a delayed reply (the reply event's, or one sent at the first message of the writer
+// within the response window): false when there is nothing to send, every sample received and no
+// reply asked for. Before the sample listener counts the free room, the writer's area is
+// unfrozen when frozenWriters is not null (already released otherwise).
+bool delayedReplyBitmap(COMMENDSrReaderServiceRemoteWriterRW *w, REDACursor *frozenWriters, void *listenerStorage,
+                        int32_t *freeCount, MIGRtpsBitmap *ack, uint8_t *ackFlags, const char *method,
+                        REDAWorker *worker);
+
+// Sends that reply, repeated NACKs suppressed for the reader's suppression duration, with a
+// NACK_FRAG for an incomplete sample in its range; the reply request is met.
+bool sendDelayedReply(COMMENDSrReaderService *me, const COMMENDSrReaderServiceRemoteWriterKey &key,
+                      const COMMENDSrReaderServiceRemoteWriterRO *wro, COMMENDSrReaderServiceRemoteWriterRW *w,
+                      const COMMENDSrReaderServiceReaderRO *rro, COMMENDSrReaderServiceReaderRW *r,
+                      int32_t freeCount, MIGRtpsBitmap ack, uint8_t ackFlags, const QEXNtpTime *now,
+                      const char *method, REDAWorker *worker);
+
 // The writer's first incomplete fragmented sample, when it lies in the ACK bitmap's range.
 bool findIncomplete(COMMENDFragmentedSampleTable *table, const MIGRtpsBitmap &ack, bool *inRange,
                     REDASequenceNumber *incompleteSn, MIGRtpsBitmap *missing, const char *method);

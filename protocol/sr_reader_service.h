@@ -253,6 +253,10 @@ struct COMMENDSrReaderServiceRemoteWriterRW {
   int32_t silentRequestCount;
   QEXNtpTime silentNextRequestTime;
   QEXNtpTime silentRequestPeriod;
+  // While a reply event is pending: the reader's shortest response delay, and the time from which
+  // the HEARTBEAT that asked for the reply still owed may be answered (its arrival and that delay).
+  QEXNtpTime replyMinDelay;
+  QEXNtpTime replyNotBefore;
 };
 
 struct COMMENDSrReaderServiceEventListener {

@@ -326,6 +326,84 @@ TEST_F(SrReaderTest, DelayedReplyGoesOutFromTheEvent) {
   EXPECT_EQ(std::vector<int64_t>({1}), acks[0].set);
 }
 
+// A reply that a HEARTBEAT asked for and the pending event still owes goes with the writer's next
+// DATA once the reader's shortest response delay has passed since the request (the event then has
+// nothing left to send); before that, or when the HEARTBEAT was final, the event alone answers.
+TEST_F(SrReaderTest, TheWritersNextDataAnswersAPendingRequestOnceItsShortestDelayHasPassed) {
+  struct Row {
+    const char *name;
+    uint32_t shortestDelay;  // fractions of a second
+    uint8_t heartbeatFlags;
+    uint32_t dataAfter;      // fractions of a second after the HEARTBEAT
+    bool answeredByData;
+    bool answeredByEvent;
+  };
+  const Row rows[] = {
+      {"no shortest delay", 0, 0, 0, true, false},
+      {"a quarter second, the DATA an eighth later", 0x40000000u, 0, 0x20000000u, false, true},
+      {"a quarter second, the DATA half a second later", 0x40000000u, 0, 0x80000000u, true, false},
+      {"a final HEARTBEAT", 0, 0x02, 0, false, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (readerMade) {
+      ASSERT_EQ(1, COMMENDSrReaderService_destroyReader(&service->methods, kReaderOid, worker));
+      readerMade = false;
+    }
+    fireEvents();
+    listeners.clear();
+    listeners.delayReplies = true;
+    listeners.replyDelay = QEXNtpTime{0, row.shortestDelay};
+    makeReaderAndWriter();
+    hbCount = 0;
+    sendData(1);
+    sendHeartbeat(1, 2, row.heartbeatFlags);
+    EXPECT_TRUE(sent().empty()) << "the HEARTBEAT itself is answered later";
+    advanceClock(0, row.dataAfter);
+    sendData(2);
+    std::vector<DecodedAck> acks = sent();
+    if (row.answeredByData) {
+      ASSERT_EQ(1u, acks.size());
+      EXPECT_EQ(3, acks[0].base) << "both samples acknowledged";
+      EXPECT_TRUE(acks[0].set.empty());
+      EXPECT_TRUE(acks[0].final());
+    } else {
+      EXPECT_TRUE(acks.empty());
+    }
+    advanceClock(1);
+    fireEvents();
+    acks = sent();
+    if (row.answeredByEvent) {
+      ASSERT_EQ(1u, acks.size());
+      EXPECT_EQ(3, acks[0].base);
+      EXPECT_TRUE(acks[0].set.empty());
+    } else {
+      EXPECT_TRUE(acks.empty()) << "nothing left for the event";
+    }
+  }
+}
+
+// After an early answer the event is still pending; a later request waits its own shortest delay.
+TEST_F(SrReaderTest, ALaterRequestWhileTheEventIsPendingWaitsItsOwnShortestDelay) {
+  listeners.delayReplies = true;
+  listeners.replyDelay = QEXNtpTime{0, 0x40000000u};  // a quarter second
+  makeReaderAndWriter();
+  sendData(1);
+  sendHeartbeat(1, 2);
+  advanceClock(0, 0x80000000u);
+  sendData(2);
+  ASSERT_EQ(1u, sent().size()) << "the first request answered half a second on";
+  sendHeartbeat(1, 3);
+  advanceClock(0, 0x20000000u);
+  sendData(3);
+  EXPECT_TRUE(sent().empty()) << "an eighth after the second request";
+  advanceClock(0, 0x40000000u);
+  sendData(4);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size()) << "three eighths after it";
+  EXPECT_EQ(5, acks[0].base);
+}
+
 // Windows over 256 numbers: standard writers get one ACKNACK, since the base of a second one would
 // acknowledge the holes of the first; this system's own writers get the later chunks too.
 TEST_F(SrReaderTest, LaterAckNackChunksGoOnlyToThisSystemsWriters) {
