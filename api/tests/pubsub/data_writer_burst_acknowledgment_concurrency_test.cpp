@@ -110,8 +110,10 @@ TEST_F(DataWriterBurstAcknowledgmentTest, TenWritesAreAcknowledgedLongBeforeTheH
 // A stream of a few hundred samples from a writer with the default QoS: its heartbeats go with its
 // samples, paced by the default send window (at least 8 in a window of 128; not once at the
 // stream's end, as a writer that counted its unlimited queue as a hundred million samples would),
-// and its QoS reads back as it was given.
-TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksForAcknowledgementsAllThroughAStream) {
+// and its QoS reads back as it was given. A reader with the default response window (up to half
+// a second) answers them as the stream goes, each with the writer's next sample, not only when its
+// event thread wakes: the writer's samples wait for their acknowledgement a few samples long.
+TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksAllThroughAStreamAndADefaultReaderAnswersAsItGoes) {
   constexpr int kStream = 320;
   DDS_DomainParticipant *other = makeParticipant();
   ASSERT_NE(other, nullptr);
@@ -134,6 +136,14 @@ TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksForAcknowledgementsA
       << "heartbeats with the samples of the stream";
   const DDS_Duration_t wait = {10, 0};
   EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+  // A reader answering only from its response event answers whenever its participant's event
+  // thread wakes in the window, about half of the stream's heartbeats here; one answered with the
+  // writer's next sample answers each, less those that came before another without a sample
+  // between them.
+  ASSERT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &after), DDS_RETCODE_OK);
+  const DDS_LongLong acks = after.received_ack_count - before.received_ack_count;
+  const DDS_LongLong heartbeats = after.sent_heartbeat_count - before.sent_heartbeat_count;
+  EXPECT_GE(acks, heartbeats - 3) << acks << " ACKNACKs for " << heartbeats << " heartbeats";
 
   DDS_DataWriterQos given, readBack;
   ASSERT_EQ(DDS_DataWriterQos_initialize(&given), DDS_RETCODE_OK);
@@ -145,43 +155,6 @@ TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksForAcknowledgementsA
       << "heartbeats_per_max_samples read back " << readBack.protocol.rtps_reliable_writer.heartbeats_per_max_samples;
   DDS_DataWriterQos_finalize(&given);
   DDS_DataWriterQos_finalize(&readBack);
-}
-
-// A reader with the default response window (up to half a second) answers the stream's heartbeats
-// as the stream goes, each with the writer's next sample, not only when its event thread wakes:
-// the writer's samples wait for their acknowledgement a few samples long, not up to half a second
-// of the stream.
-TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultReaderAnswersTheHeartbeatsOfAStreamAsItGoes) {
-  constexpr int kStream = 320;
-  DDS_DomainParticipant *other = makeParticipant();
-  ASSERT_NE(other, nullptr);
-  DDS_Subscriber *subscriber = createSubscriber(&DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE, other);
-  ASSERT_NE(subscriber, nullptr);
-  DDS_DataWriter *writer = makeReliableWriter(publisher_, keyedTopic_);
-  ASSERT_NE(writer, nullptr);
-  DDS_DataReader *reader = keepAllReader(other, subscriber, false);
-  ASSERT_NE(reader, nullptr);
-  ASSERT_NO_FATAL_FAILURE(awaitMatch(writer, reader));
-  DDS_DataWriterProtocolStatus before;
-  ASSERT_NO_FATAL_FAILURE(settle(writer, &before));
-
-  const auto start = std::chrono::steady_clock::now();
-  burst(writer, kStream);
-  const DDS_Duration_t wait = {10, 0};
-  EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
-  const auto took = std::chrono::steady_clock::now() - start;
-  DDS_DataWriterProtocolStatus after;
-  ASSERT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &after), DDS_RETCODE_OK);
-  // A reader answering only from its response event answers whenever its participant's event
-  // thread wakes in the window, about half of the stream's heartbeats here; one answered with the
-  // writer's next sample answers each, less those that came before another without a sample
-  // between them.
-  const DDS_LongLong acks = after.received_ack_count - before.received_ack_count;
-  const DDS_LongLong heartbeats = after.sent_heartbeat_count - before.sent_heartbeat_count;
-  EXPECT_GE(heartbeats, kStream / 16 - 1);
-  EXPECT_GE(acks, heartbeats - 3) << acks << " ACKNACKs for " << heartbeats
-                                      << " heartbeats; the stream and its acknowledgements took "
-                                      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // Pacing a writer without a send window changes nothing of its QoS: every heartbeats_per_max_samples
