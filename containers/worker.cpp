@@ -161,6 +161,7 @@ REDAWorker *REDAWorkerFactory_createWorker(REDAWorkerFactory *m, const char *wor
   REDAInlineListNode_init(&w->_node);
   REDAInlineList_init(&w->_inEA);
   w->_currentLevel = 0;
+  w->_deferredCount = 0;
   REDAInlineList_addNodeToFrontEA(&m->_workerList, &w->_node);
   if (!giveMutex(m->_mutex)) {
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_MUTEX_GIVE_FAILURE);
@@ -418,7 +419,33 @@ int REDAWorker_leaveExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAE
                 REDAWorker_getLogName(worker));
     return 0;
   }
+  // Out of the last area: the actions kept for then, in their order; one that enters and leaves
+  // an area itself may keep another, which runs in the next round.
+  while (worker->_inEA._size == 0 && worker->_deferredCount > 0) {
+    REDAWorkerDeferred due[REDA_WORKER_DEFERRED_MAX];
+    const int32_t count = worker->_deferredCount;
+    std::memcpy(static_cast<void *>(due), worker->_deferred, sizeof(REDAWorkerDeferred) * static_cast<size_t>(count));
+    worker->_deferredCount = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      due[i].action(due[i].context, due[i].argument);
+    }
+  }
   return 1;
+}
+
+bool REDAWorker_deferUntilOutsideAreas(REDAWorker *worker, REDAWorkerDeferredAction action, void *context,
+                                       const void *argument, size_t length) {
+  if (worker == nullptr || action == nullptr || worker->_inEA._size == 0 ||
+      worker->_deferredCount >= REDA_WORKER_DEFERRED_MAX || length > REDA_WORKER_DEFERRED_ARGUMENT_SIZE ||
+      (length > 0 && argument == nullptr)) {
+    return false;
+  }
+  REDAWorkerDeferred &d = worker->_deferred[worker->_deferredCount++];
+  d.action = action;
+  d.context = context;
+  std::memset(d.argument, 0, sizeof d.argument);
+  if (length > 0) std::memcpy(d.argument, argument, length);
+  return true;
 }
 
 bool REDAWorker_enterExclusiveAreaOrLog(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea,

@@ -58,6 +58,17 @@ struct REDAWorkerFactory {
   REDAObjectPerWorker **_objectPerWorker;   // slot i: the descriptor of index i, or null
 };
 
+// An action that a worker runs once it has left every exclusive area it held
+// (REDAWorker_deferUntilOutsideAreas): its context and a copy of its argument.
+using REDAWorkerDeferredAction = void (*)(void *context, const void *argument);
+constexpr int32_t REDA_WORKER_DEFERRED_MAX = 4;
+constexpr size_t REDA_WORKER_DEFERRED_ARGUMENT_SIZE = 32;
+struct REDAWorkerDeferred {
+  REDAWorkerDeferredAction action;
+  void *context;
+  alignas(8) unsigned char argument[REDA_WORKER_DEFERRED_ARGUMENT_SIZE];
+};
+
 struct REDAWorker {
   REDAInlineListNode _node;       // first member: links the worker into its factory's list
   char *_name;                    // owned copy, or null
@@ -65,6 +76,8 @@ struct REDAWorker {
   void **_workerSpecificObject;   // slot i: this worker's object of descriptor i, or null
   REDAInlineList _inEA;           // the areas held, most recently first-entered at the front
   int32_t _currentLevel;          // the highest level in _inEA, 0 when none
+  int32_t _deferredCount;         // actions waiting for the last area to be left, in their order
+  REDAWorkerDeferred _deferred[REDA_WORKER_DEFERRED_MAX];
 };
 
 struct REDAExclusiveArea {
@@ -126,6 +139,13 @@ void REDAWorkerFactory_destroyObjectPerWorker(REDAWorkerFactory *m, REDAObjectPe
 // Worker.
 int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea);
 int REDAWorker_leaveExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea);
+// Runs action(context, argument) as the worker leaves the last exclusive area it holds, after
+// giving that area back: true when it is kept for then (its argument copied), false when the
+// worker holds no area, already keeps as many actions as it can or the argument is longer than
+// REDA_WORKER_DEFERRED_ARGUMENT_SIZE; the caller then acts at once. A work that wakes another
+// thread for records the worker holds lets that thread find them free.
+bool REDAWorker_deferUntilOutsideAreas(REDAWorker *worker, REDAWorkerDeferredAction action, void *context,
+                                       const void *argument, size_t length);
 // Enter and leave for callers that report a refusal themselves: false after logging "worker <name>
 // !EA" under the caller's module, submodule and method.
 bool REDAWorker_enterExclusiveAreaOrLog(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea,

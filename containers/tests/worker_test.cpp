@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,66 @@ TEST_F(WorkerTest, LeavingInAnyOrderRecomputesTheLevel) {
   EXPECT_EQ(1, REDAWorker_leaveExclusiveArea(w1, nullptr, twenty));
   EXPECT_EQ(0, w1->_currentLevel);
   EXPECT_EQ(0, w1->_inEA._size);
+}
+
+// What a worker keeps for after its areas: run in their order once the last area is given back
+// (its mutex free for another worker), not at an inner leave, not at a re-entry's leave; refused
+// outside every area, when full or with too long an argument; an action that enters an area and
+// keeps another gets it run at its own last leave.
+struct DeferredLog {
+  REDAWorker *worker = nullptr;
+  REDAExclusiveArea *area = nullptr;
+  std::vector<std::string> runs;
+  bool areaFreeWhenRun = true;
+  bool keepAnother = false;
+};
+
+void recordDeferred(void *context, const void *argument) {
+  auto *log = static_cast<DeferredLog *>(context);
+  char text[REDA_WORKER_DEFERRED_ARGUMENT_SIZE];
+  std::memcpy(text, argument, sizeof text);
+  log->runs.emplace_back(text);
+  if (log->area->_workerInEA.load() != nullptr) log->areaFreeWhenRun = false;
+  if (log->keepAnother) {
+    log->keepAnother = false;
+    ASSERT_EQ(1, REDAWorker_enterExclusiveArea(log->worker, nullptr, log->area));
+    EXPECT_TRUE(REDAWorker_deferUntilOutsideAreas(log->worker, &recordDeferred, log, "kept by an action", 18));
+    EXPECT_TRUE(log->runs.size() == 1) << "not before its area is left";
+    ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(log->worker, nullptr, log->area));
+  }
+}
+
+TEST_F(WorkerTest, DeferredActionsRunInTheirOrderOnceTheLastAreaIsLeft) {
+  REDAExclusiveArea *ten = area(10);
+  REDAExclusiveArea *twenty = area(20);
+  DeferredLog log;
+  log.worker = w1;
+  log.area = ten;
+  EXPECT_FALSE(REDAWorker_deferUntilOutsideAreas(w1, &recordDeferred, &log, "outside", 8)) << "no area held";
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(w1, nullptr, ten));
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(w1, nullptr, twenty));
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(w1, nullptr, twenty));
+  char name[8] = "first";
+  EXPECT_TRUE(REDAWorker_deferUntilOutsideAreas(w1, &recordDeferred, &log, name, sizeof name));
+  std::strcpy(name, "second");  // the argument was copied
+  EXPECT_TRUE(REDAWorker_deferUntilOutsideAreas(w1, &recordDeferred, &log, name, sizeof name));
+  char tooLong[REDA_WORKER_DEFERRED_ARGUMENT_SIZE + 1] = "too long";
+  EXPECT_FALSE(REDAWorker_deferUntilOutsideAreas(w1, &recordDeferred, &log, tooLong, sizeof tooLong));
+  EXPECT_TRUE(REDAWorker_deferUntilOutsideAreas(w1, &recordDeferred, &log, "third", 6));
+  EXPECT_TRUE(REDAWorker_deferUntilOutsideAreas(w1, &recordDeferred, &log, "fourth", 7));
+  EXPECT_FALSE(REDAWorker_deferUntilOutsideAreas(w1, &recordDeferred, &log, "fifth", 6)) << "full";
+  ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(w1, nullptr, twenty));
+  ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(w1, nullptr, twenty));
+  EXPECT_TRUE(log.runs.empty()) << "still in the level-10 area";
+  log.keepAnother = true;
+  ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(w1, nullptr, ten));
+  EXPECT_EQ((std::vector<std::string>{"first", "kept by an action", "second", "third", "fourth"}), log.runs);
+  EXPECT_TRUE(log.areaFreeWhenRun);
+  EXPECT_EQ(0, w1->_deferredCount);
+  // Another worker's areas keep nothing for this one.
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(w2, nullptr, twenty));
+  EXPECT_FALSE(REDAWorker_deferUntilOutsideAreas(w1, &recordDeferred, &log, "w1", 3));
+  ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(w2, nullptr, twenty));
 }
 
 TEST_F(WorkerTest, LeavingAnAreaOneDoesNotHoldFailsAndChangesNothing) {

@@ -243,7 +243,7 @@ int PRESPsService_writerSampleListenerOnSendWindowChange(COMMENDWriterSampleList
   ++status.events[kind].totalCount;
   ++status.events[kind].totalCountChange;
   status.currentEventKind = kind;
-  return PRESPsService_postReliableQueueStatusEvent(service, rw, rw->_lastWatermarkSwitch, METHOD);
+  return PRESPsService_postReliableQueueStatusEvent(service, rw, rw->_lastWatermarkSwitch, METHOD, worker);
 }
 
 int PRESPsService_writerSampleListenerOnQueueUpdate(COMMENDWriterSampleListener *listener, REDASequenceNumber *firstSn,

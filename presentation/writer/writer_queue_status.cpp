@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
+#include "containers/worker.h"
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/core/ps_service.h"
@@ -94,12 +96,20 @@ int32_t PRESPsService_paceHeartbeatsBySendWindow(const PRESPsServiceWriterRW *rw
   return std::min(samplesPerHeartbeat, paced);
 }
 
-int PRESPsService_postReliableQueueStatusEvent(PRESPsService *service, PRESPsServiceWriterRW *rwWriter,
-                                               int32_t argument, const char *method) {
+namespace {
+
+struct DeferredQueueStatusEvent {
+  PRESPsServiceReliableQueueEventStorage event;
+  const char *method;
+};
+static_assert(sizeof(DeferredQueueStatusEvent) <= REDA_WORKER_DEFERRED_ARGUMENT_SIZE);
+static_assert(std::is_trivially_copyable_v<DeferredQueueStatusEvent>);
+
+int postQueueStatusEventNow(PRESPsService *service, const PRESPsServiceReliableQueueEventStorage &event,
+                            const char *method) {
   static constexpr QEXNtpTime TIME_ZERO = {0, 0};
   QEXEventGenerator *generator = service->_facade->eventGenerator;
-  const QEXEventGeneratorListenerStorage storage = PRESPsServiceEvent_toStorage(
-      PRESPsServiceReliableQueueEventStorage{rwWriter->endpoint.selfReference, argument});
+  const QEXEventGeneratorListenerStorage storage = PRESPsServiceEvent_toStorage(event);
   if (!generator->postEvent(generator, &TIME_ZERO, &TIME_ZERO,
                             &service->eventListeners.writerCallReliableQueueStatus.base, &storage,
                             PRES_RELIABLE_QUEUE_EVENT_COMPARE_LENGTH)) {
@@ -109,9 +119,25 @@ int PRESPsService_postReliableQueueStatusEvent(PRESPsService *service, PRESPsSer
   return 1;
 }
 
+void postDeferredQueueStatusEvent(void *context, const void *argument) {
+  DeferredQueueStatusEvent d;
+  std::memcpy(&d, argument, sizeof d);
+  postQueueStatusEventNow(static_cast<PRESPsService *>(context), d.event, d.method);
+}
+
+}  // namespace
+
+int PRESPsService_postReliableQueueStatusEvent(PRESPsService *service, PRESPsServiceWriterRW *rwWriter,
+                                               int32_t argument, const char *method, REDAWorker *worker) {
+  const DeferredQueueStatusEvent d{PRESPsServiceReliableQueueEventStorage{rwWriter->endpoint.selfReference, argument},
+                                   method};
+  if (REDAWorker_deferUntilOutsideAreas(worker, &postDeferredQueueStatusEvent, service, &d, sizeof d)) return 1;
+  return postQueueStatusEventNow(service, d.event, method);
+}
+
 void PRESPsService_checkReliableQueueStatus(PRESPsService *service, PRESPsServiceWriterRW *rwWriter, int32_t oldCount,
                                             int32_t newCount, int32_t oldMaxCount, int32_t newMaxCount,
-                                            REDAWorker * /*worker*/) {
+                                            REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_checkReliableQueueStatus";
   PRES_precondition(SUB, METHOD, service == nullptr || rwWriter == nullptr || !rwWriter->_isReliable,
                     "service == ((void *)0) || rwWriter == ((void *)0) || !rwWriter->_isReliable", return);
@@ -146,7 +172,7 @@ void PRESPsService_checkReliableQueueStatus(PRESPsService *service, PRESPsServic
   if (newCount > status.unacknowledgedSampleCountPeak) status.unacknowledgedSampleCountPeak = newCount;
   if (event == PRES_RELIABLE_QUEUE_EVENT_NONE) return;
   status.currentEventKind = event;
-  PRESPsService_postReliableQueueStatusEvent(service, rwWriter, rwWriter->_watermarkState, METHOD);
+  PRESPsService_postReliableQueueStatusEvent(service, rwWriter, rwWriter->_watermarkState, METHOD, worker);
 }
 
 int PRESPsService_beAsynchPubCompleted(PRESPsService *service, PRESPsServiceWriterRW *rwWriter,

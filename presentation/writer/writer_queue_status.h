@@ -62,8 +62,11 @@ void PRESPsService_checkReliableQueueStatus(PRESPsService *service, PRESPsServic
                                             int32_t newCount, int32_t oldMaxCount, int32_t newMaxCount,
                                             REDAWorker *worker);
 // Posts the reliable-queue status event of the writer with the argument; 0 after "!add event".
+// With a worker that holds exclusive areas the post waits until it has left them all, so that the
+// event thread it wakes finds the writer's records free (on one CPU it would otherwise take the
+// CPU, wait on the area the writer still holds and hand it back); at once without a worker.
 int PRESPsService_postReliableQueueStatusEvent(PRESPsService *service, PRESPsServiceWriterRW *rwWriter,
-                                               int32_t argument, const char *method);
+                                               int32_t argument, const char *method, REDAWorker *worker);
 
 // Best-effort asynchronous publication sent completedSn (and every earlier sample with andPrior)
 // in the sessions; the waiters are woken. 1 when every completion succeeded.

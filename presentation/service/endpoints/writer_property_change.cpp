@@ -61,7 +61,7 @@ int checkStatusAfterNewWatermarks(PRESPsService *service, PRESPsServiceWriterRW 
   ++status.events[kind].totalCount;
   ++status.events[kind].totalCountChange;
   status.currentEventKind = kind;
-  return PRESPsService_postReliableQueueStatusEvent(service, rw, argument, method);
+  return PRESPsService_postReliableQueueStatusEvent(service, rw, argument, method, nullptr);
 }
 
 }  // namespace

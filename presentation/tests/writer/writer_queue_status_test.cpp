@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "containers/worker.h"
 #include "presentation/pres_log.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 
@@ -121,6 +122,23 @@ TEST_F(WriterQueueStatusTest, FullAndHighWatermarkInOneChangeCountBothAndPostOnc
   EXPECT_EQ(PRES_RELIABLE_QUEUE_EVENT_FULL, s.currentEventKind);
   EXPECT_EQ(8, s.unacknowledgedSampleCountPeak);
   EXPECT_EQ(1u, queueStatusPosts().size());
+}
+
+// Inside an exclusive area the status event waits until the worker has left it (and every other
+// area it holds), so that the event thread it wakes finds the writer's records free; the events
+// are counted at once all the same.
+TEST_F(WriterQueueStatusTest, TheStatusEventIsPostedOnceTheWorkerHoldsNoArea) {
+  rw_->_isReliable = 1;
+  rw_->_currentSendWindowSize = 10;
+  REDAExclusiveArea *ea = REDAWorkerFactory_createExclusiveArea(worker_->_manager, 90);
+  ASSERT_NE(nullptr, ea);
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(worker_, nullptr, ea));
+  PRESPsService_checkReliableQueueStatus(service_, rw_, 9, 10, 0, 0, worker_);
+  EXPECT_EQ(1, rw_->statuses.publicationReliableQueue.events[PRES_RELIABLE_QUEUE_EVENT_FULL].totalCount);
+  EXPECT_TRUE(queueStatusPosts().empty()) << "posted inside the area";
+  ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(worker_, nullptr, ea));
+  EXPECT_EQ(1u, queueStatusPosts().size());
+  REDAWorkerFactory_destroyExclusiveArea(worker_->_manager, ea);
 }
 
 TEST_F(WriterQueueStatusTest, ABestEffortWriterIsRefusedAndNothingChanges) {
