@@ -1,6 +1,7 @@
 // GAP and HEARTBEAT handling of the reliable reader service: GAPs mark numbers irrelevant and
 // move the window; HEARTBEATs move it past what the writer no longer has, report losses and
-// commits, and are answered at once or from a delayed event; HEARTBEAT_FRAGs draw NACK_FRAGs;
+// commits, and are answered at once, from a delayed event, or with the writer's next request
+// while that event is pending; HEARTBEAT_FRAGs draw NACK_FRAGs;
 // the extension HEARTBEAT_VIRTUAL and APP_ACK_CONF go to the sample listener.
 #include <cstring>
 
@@ -82,6 +83,21 @@ void replyNow(Reception &x, const REDASequenceNumber &firstSn) {
   }
   w->flags &= static_cast<uint8_t>(~COMMEND_SRR_FLAG_REPLY_REQUESTED);
   normalEnd(x);
+}
+
+// A reply that a HEARTBEAT asked for and a pending event still owes goes now, with the writer's
+// next request, once the first request's shortest response delay has passed: within the reader's
+// response window, as the event would when its thread woke for another.
+void answerWithinResponseWindow(Reception &x) {
+  COMMENDSrReaderServiceRemoteWriterRW *w = x.w;
+  constexpr uint8_t owed = COMMEND_SRR_FLAG_REPLY_REQUESTED | COMMEND_SRR_FLAG_REPLY_EVENT_PENDING;
+  if ((w->flags & owed) != owed || QEXNtpTime_compare(x.now, w->replyNotBefore) < 0) return;
+  if (!release(x)) return;
+  uint8_t ackFlags = 0;
+  int32_t freeCount = 0;
+  MIGRtpsBitmap ack;
+  if (!delayedReplyBitmap(w, nullptr, storageOf(x), &freeCount, &ack, &ackFlags, RX, x.worker)) return;
+  sendDelayedReply(x.me, x.key, x.wro, w, x.rro, x.r, freeCount, ack, ackFlags, &x.now, RX, x.worker);
 }
 
 }  // namespace
@@ -253,13 +269,18 @@ void onHeartbeat(Reception &x) {
       return;
     }
   }
-  const bool newlyRequested = !(w->flags & COMMEND_SRR_FLAG_REPLY_REQUESTED) && !x.wro->treatHeartbeatsAsFinal &&
-                              !(x.ctx->submessageFlags & 0x02);
+  const bool requests = !x.wro->treatHeartbeatsAsFinal && !(x.ctx->submessageFlags & 0x02);
+  const bool newlyRequested = requests && !(w->flags & COMMEND_SRR_FLAG_REPLY_REQUESTED);
   if (newlyRequested) w->flags |= COMMEND_SRR_FLAG_REPLY_REQUESTED;
   if (w->flags & COMMEND_SRR_FLAG_REPLY_EVENT_PENDING) {
-    // The pending event answers it at the latest; the writer's next message may answer it sooner,
-    // once this request's shortest response delay has passed.
-    if (newlyRequested) w->replyNotBefore = addPeriod(x.now, w->replyMinDelay);
+    // The pending event answers at the latest. A writer that asks again while the answer to its
+    // earlier request is still owed gets it now, for both, once that request's shortest response
+    // delay has passed.
+    if (newlyRequested) {
+      w->replyNotBefore = addPeriod(x.now, w->replyMinDelay);
+    } else if (requests) {
+      answerWithinResponseWindow(x);
+    }
     normalEnd(x);
     return;
   }
@@ -282,18 +303,6 @@ void onHeartbeat(Reception &x) {
     return;
   }
   replyNow(x, firstSn);
-}
-
-void answerWithinResponseWindow(Reception &x) {
-  COMMENDSrReaderServiceRemoteWriterRW *w = x.w;
-  constexpr uint8_t owed = COMMEND_SRR_FLAG_REPLY_REQUESTED | COMMEND_SRR_FLAG_REPLY_EVENT_PENDING;
-  if ((w->flags & owed) != owed || QEXNtpTime_compare(x.now, w->replyNotBefore) < 0) return;
-  if (!release(x)) return;
-  uint8_t ackFlags = 0;
-  int32_t freeCount = 0;
-  MIGRtpsBitmap ack;
-  if (!delayedReplyBitmap(w, nullptr, storageOf(x), &freeCount, &ack, &ackFlags, RX, x.worker)) return;
-  sendDelayedReply(x.me, x.key, x.wro, w, x.rro, x.r, freeCount, ack, ackFlags, &x.now, RX, x.worker);
 }
 
 void onHeartbeatFrag(Reception &x) {

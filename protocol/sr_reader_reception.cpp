@@ -284,7 +284,6 @@ void onData(Reception &x) {
     COMMENDBitmap_setBit(&w->dataReceived, &writerSn, 0);
     SRR_COUNT(x.r, w, rejected_sample_count, 1);
   }
-  answerWithinResponseWindow(x);
   normalEnd(x);
 }
 

@@ -59,9 +59,5 @@ void onHeartbeat(Reception &x);
 void onHeartbeatFrag(Reception &x);
 void onHeartbeatVirtual(Reception &x);
 void onAppAckConf(Reception &x);
-// A reply that a HEARTBEAT asked for and a pending event still owes goes now, with the writer's
-// message being handled, once the request's shortest response delay has passed: within the
-// reader's response window, as the event would when its thread woke for another.
-void answerWithinResponseWindow(Reception &x);
 
 }  // namespace commend_srr

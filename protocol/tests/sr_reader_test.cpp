@@ -326,23 +326,25 @@ TEST_F(SrReaderTest, DelayedReplyGoesOutFromTheEvent) {
   EXPECT_EQ(std::vector<int64_t>({1}), acks[0].set);
 }
 
-// A reply that a HEARTBEAT asked for and the pending event still owes goes with the writer's next
-// DATA once the reader's shortest response delay has passed since the request (the event then has
-// nothing left to send); before that, or when the HEARTBEAT was final, the event alone answers.
-TEST_F(SrReaderTest, TheWritersNextDataAnswersAPendingRequestOnceItsShortestDelayHasPassed) {
+// A writer that asks again while the pending event still owes the answer to its first request gets
+// the answer at once, for both, once the reader's shortest response delay has passed since the
+// first (the event then has nothing left to send); a sample alone answers nothing; before that
+// delay, or when either HEARTBEAT was final, the event alone answers.
+TEST_F(SrReaderTest, ASecondRequestWhileAnAnswerIsOwedIsAnsweredOnceTheFirstsShortestDelayHasPassed) {
   struct Row {
     const char *name;
     uint32_t shortestDelay;  // fractions of a second
-    uint8_t heartbeatFlags;
-    uint32_t dataAfter;      // fractions of a second after the HEARTBEAT
-    bool answeredByData;
-    bool answeredByEvent;
+    uint8_t firstFlags;
+    uint8_t secondFlags;
+    uint32_t secondAfter;    // fractions of a second after the first HEARTBEAT
+    bool answeredAtOnce;
   };
   const Row rows[] = {
-      {"no shortest delay", 0, 0, 0, true, false},
-      {"a quarter second, the DATA an eighth later", 0x40000000u, 0, 0x20000000u, false, true},
-      {"a quarter second, the DATA half a second later", 0x40000000u, 0, 0x80000000u, true, false},
-      {"a final HEARTBEAT", 0, 0x02, 0, false, false},
+      {"no shortest delay", 0, 0, 0, 0, true},
+      {"a quarter second, the second request an eighth later", 0x40000000u, 0, 0, 0x20000000u, false},
+      {"a quarter second, the second request half a second later", 0x40000000u, 0, 0, 0x80000000u, true},
+      {"a final first HEARTBEAT", 0, 0x02, 0, 0, false},
+      {"a final second HEARTBEAT", 0, 0, 0x02, 0, false},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -357,12 +359,14 @@ TEST_F(SrReaderTest, TheWritersNextDataAnswersAPendingRequestOnceItsShortestDela
     makeReaderAndWriter();
     hbCount = 0;
     sendData(1);
-    sendHeartbeat(1, 2, row.heartbeatFlags);
-    EXPECT_TRUE(sent().empty()) << "the HEARTBEAT itself is answered later";
-    advanceClock(0, row.dataAfter);
+    sendHeartbeat(1, 2, row.firstFlags);
+    EXPECT_TRUE(sent().empty()) << "the first HEARTBEAT is answered later";
+    advanceClock(0, row.secondAfter);
     sendData(2);
+    EXPECT_TRUE(sent().empty()) << "a sample alone answers nothing";
+    sendHeartbeat(1, 2, row.secondFlags);
     std::vector<DecodedAck> acks = sent();
-    if (row.answeredByData) {
+    if (row.answeredAtOnce) {
       ASSERT_EQ(1u, acks.size());
       EXPECT_EQ(3, acks[0].base) << "both samples acknowledged";
       EXPECT_TRUE(acks[0].set.empty());
@@ -373,35 +377,39 @@ TEST_F(SrReaderTest, TheWritersNextDataAnswersAPendingRequestOnceItsShortestDela
     advanceClock(1);
     fireEvents();
     acks = sent();
-    if (row.answeredByEvent) {
-      ASSERT_EQ(1u, acks.size());
+    if (row.answeredAtOnce) {
+      EXPECT_TRUE(acks.empty()) << "nothing left for the event";
+    } else {
+      ASSERT_EQ(1u, acks.size()) << "the event answers";
       EXPECT_EQ(3, acks[0].base);
       EXPECT_TRUE(acks[0].set.empty());
-    } else {
-      EXPECT_TRUE(acks.empty()) << "nothing left for the event";
     }
   }
 }
 
-// After an early answer the event is still pending; a later request waits its own shortest delay.
-TEST_F(SrReaderTest, ALaterRequestWhileTheEventIsPendingWaitsItsOwnShortestDelay) {
+// After an answer at once the event is still pending; the next request waits its own shortest
+// delay before a later one may draw the answer, and one that misses a sample draws a NACK.
+TEST_F(SrReaderTest, TheNextRequestWhileTheEventIsPendingWaitsItsOwnShortestDelay) {
   listeners.delayReplies = true;
   listeners.replyDelay = QEXNtpTime{0, 0x40000000u};  // a quarter second
   makeReaderAndWriter();
   sendData(1);
-  sendHeartbeat(1, 2);
+  sendHeartbeat(1, 1);
   advanceClock(0, 0x80000000u);
-  sendData(2);
+  sendHeartbeat(1, 1);
   ASSERT_EQ(1u, sent().size()) << "the first request answered half a second on";
-  sendHeartbeat(1, 3);
+  sendData(2);
+  sendHeartbeat(1, 2);
   advanceClock(0, 0x20000000u);
-  sendData(3);
-  EXPECT_TRUE(sent().empty()) << "an eighth after the second request";
-  advanceClock(0, 0x40000000u);
   sendData(4);
+  sendHeartbeat(1, 4);
+  EXPECT_TRUE(sent().empty()) << "an eighth after the next request";
+  advanceClock(0, 0x40000000u);
+  sendHeartbeat(1, 4);
   std::vector<DecodedAck> acks = sent();
   ASSERT_EQ(1u, acks.size()) << "three eighths after it";
-  EXPECT_EQ(5, acks[0].base);
+  EXPECT_EQ(3, acks[0].base);
+  EXPECT_EQ(std::vector<int64_t>({3}), acks[0].set) << "the missing sample asked for";
 }
 
 // Windows over 256 numbers: standard writers get one ACKNACK, since the base of a second one would

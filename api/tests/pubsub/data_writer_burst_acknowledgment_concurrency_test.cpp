@@ -3,7 +3,7 @@
 // returns within a few seconds all the same, because the samples written without a heartbeat
 // are announced one NACK response delay after the burst. A writer with the default QoS (no send
 // window, no limit on its samples) asks for acknowledgements all through a stream, not only at
-// its end, and a reader with the default response window answers them as the stream goes.
+// its end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,10 +110,8 @@ TEST_F(DataWriterBurstAcknowledgmentTest, TenWritesAreAcknowledgedLongBeforeTheH
 // A stream of a few hundred samples from a writer with the default QoS: its heartbeats go with its
 // samples, paced by the default send window (at least 8 in a window of 128; not once at the
 // stream's end, as a writer that counted its unlimited queue as a hundred million samples would),
-// and its QoS reads back as it was given. A reader with the default response window (up to half
-// a second) answers them as the stream goes, each with the writer's next sample, not only when its
-// event thread wakes: the writer's samples wait for their acknowledgement a few samples long.
-TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksAllThroughAStreamAndADefaultReaderAnswersAsItGoes) {
+// and its QoS reads back as it was given.
+TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksForAcknowledgementsAllThroughAStream) {
   constexpr int kStream = 320;
   DDS_DomainParticipant *other = makeParticipant();
   ASSERT_NE(other, nullptr);
@@ -136,14 +134,6 @@ TEST_F(DataWriterBurstAcknowledgmentTest, ADefaultWriterAsksAllThroughAStreamAnd
       << "heartbeats with the samples of the stream";
   const DDS_Duration_t wait = {10, 0};
   EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
-  // A reader answering only from its response event answers whenever its participant's event
-  // thread wakes in the window, about half of the stream's heartbeats here; one answered with the
-  // writer's next sample answers each, less those that came before another without a sample
-  // between them.
-  ASSERT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &after), DDS_RETCODE_OK);
-  const DDS_LongLong acks = after.received_ack_count - before.received_ack_count;
-  const DDS_LongLong heartbeats = after.sent_heartbeat_count - before.sent_heartbeat_count;
-  EXPECT_GE(acks, heartbeats - 3) << acks << " ACKNACKs for " << heartbeats << " heartbeats";
 
   DDS_DataWriterQos given, readBack;
   ASSERT_EQ(DDS_DataWriterQos_initialize(&given), DDS_RETCODE_OK);
