@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,12 @@ TEST_F(WriterDestroyConcurrencyTest, WriterCallbacksAndEventsRunWhileTheWriterIs
   std::thread setter = replaceServiceListener(ops(), &first, &second, stopSetter);
 
   waitForRounds({&ack, &remoteReader, &events}, ROUNDS_BEFORE, false);
+  // The listener thread starts last: on a loaded machine the rounds can be made before it set a
+  // listener once, so the callbacks go on until one was called.
+  const auto listenerDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (g_listenerCalls.load() == 0 && std::chrono::steady_clock::now() < listenerDeadline) {
+    std::this_thread::yield();
+  }
   // The writer goes back to created just before it is destroyed: destroying an enabled writer
   // also removes its filtered match records, which the matching stage makes. Callbacks in flight
   // still hold the record while the destruction removes it and deletes the writer's history.
