@@ -309,11 +309,13 @@ TEST(LineUnderKill, AStationKilledWhileItWorksLosesNoLot) {
   // Multicast stays inside the tests' private namespace; elsewhere the unicast documents.
   options.multicast = korvane::test::loopbackMulticastAvailable();
   options.secondsOf = {{"COCOA_BUTTER_CONTROLLER", 4}};
-  // Lot 0 comes to Cocoa Butter through Cocoa Liquor, lot 1 straight from Sugar: lots started 4 s
-  // apart keep lot 0 first there by some 3 s (2 s apart left 1 s, which a loaded machine can take
-  // up: once the first process worked lot 1 before lot 0 and handed it on, and the new one worked
-  // it again from Sugar's writer).
-  options.timeBetween = 4;
+  // Lot 0 comes to Cocoa Butter through Cocoa Liquor, lot 1 straight from Sugar, and the first
+  // process is killed a second into lot 0: lot 1 must come after that. Lots started 6 s apart leave
+  // some 4 s (2 s apart left 1 s, which a loaded machine can take up: once the first process worked
+  // lot 1 before lot 0 and handed it on, and the new one worked it again from Sugar's writer; 4 s
+  // apart left 2 s, and once lot 1 came to the first process before the kill, which Ordovant then
+  // saw waiting there twice).
+  options.timeBetween = 6;
   ProductionLine line(options);
   const Clock::time_point deadline = Clock::now() + Scaled(120s);
   ASSERT_EQ(line.start(deadline), "") << line.report();
