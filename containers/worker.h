@@ -142,7 +142,7 @@ int REDAWorker_leaveExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAE
 // Runs action(context, argument) as the worker leaves the last exclusive area it holds, after
 // giving that area back: true when it is kept for then (its argument copied), false when the
 // worker holds no area, already keeps as many actions as it can or the argument is longer than
-// REDA_WORKER_DEFERRED_ARGUMENT_SIZE; the caller then acts at once. A work that wakes another
+// REDA_WORKER_DEFERRED_ARGUMENT_SIZE; the caller then acts at once. Work that wakes another
 // thread for records the worker holds lets that thread find them free.
 bool REDAWorker_deferUntilOutsideAreas(REDAWorker *worker, REDAWorkerDeferredAction action, void *context,
                                        const void *argument, size_t length);

@@ -296,8 +296,8 @@ void onHeartbeat(Reception &x) {
       return;
     }
     w->flags |= COMMEND_SRR_FLAG_REPLY_EVENT_PENDING;
-    w->replyMinDelay = elapsedSince(nextResponseTime, x.now);
-    if (nextResponseTime.sec == QEX_NTP_TIME_SEC_MAX) w->replyMinDelay = QEX_EVENT_TIME_INFINITE;
+    w->replyMinDelay = nextResponseTime.sec == QEX_NTP_TIME_SEC_MAX ? QEX_EVENT_TIME_INFINITE
+                                                                    : QEXNtpTime_subtract(nextResponseTime, x.now);
     w->replyNotBefore = nextResponseTime;
     normalEnd(x);
     return;

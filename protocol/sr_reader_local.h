@@ -204,7 +204,7 @@ int sendAckNacksBelow(COMMENDSrReaderService *me, COMMENDSrReaderServiceReaderRW
                       int32_t ackKind, const COMMENDSrReaderServiceRemoteWriterKey *key,
                       const REDASequenceNumber *limit, REDAWorker *worker);
 
-// The bitmap of a delayed reply (the reply event's, or one sent at the first message of the writer
+// The bitmap of a delayed reply (the reply event's, or one sent with the writer's next request
 // within the response window): false when there is nothing to send, every sample received and no
 // reply asked for. Before the sample listener counts the free room, the writer's area is
 // unfrozen when frozenWriters is not null (already released otherwise).
