@@ -234,7 +234,7 @@ struct TreeSnapshot {
 // The element an operation names: "" the root; "types" the first types element (or, for a
 // parent of a load, the root when there is none); any other name looked up from the root.
 DDS_XMLObject *findElement(DDS_QosProvider *self, const char *fullName, bool typesFallsBackToRoot) {
-  if (self->root == nullptr) {
+  if (DDS_QosProvider_rootI(self) == nullptr) {
     return nullptr;
   }
   if (fullName[0] == '\0') {
@@ -358,6 +358,7 @@ DDS_Boolean DDS_QosProvider_initialize(DDS_QosProvider *self, const DDS_ProfileQ
   new (&self->profileQos) DDS_ProfileQosPolicy();
   self->parser = nullptr;
   self->root = nullptr;
+  self->builtinDeferred = DDS_BOOLEAN_FALSE;
   self->defaultLibrary = nullptr;
   self->defaultProfileLibrary = nullptr;
   self->defaultProfile = nullptr;
@@ -422,7 +423,7 @@ DDS_XMLParser *DDS_QosProvider_get_xml_parser(DDS_QosProvider *self) {
 
 DDS_XMLObject *DDS_QosProvider_get_xml_root(DDS_QosProvider *self) {
   DDSLog_precondition(kSubmodule, "DDS_QosProvider_get_xml_root", self == (0), return nullptr);
-  return self->root;
+  return DDS_QosProvider_rootI(self);
 }
 
 void DDS_QosProvider_get_profile_qos(DDS_QosProvider *self, DDS_ProfileQosPolicy *profileQosPolicy) {
@@ -455,7 +456,7 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_profile_libraries(DDS_QosProvider *self
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(kSubmodule, METHOD_NAME, library_names == (0), return DDS_RETCODE_BAD_PARAMETER);
   const DDS_ReturnCode_t loaded = loadForListing(self, library_names, METHOD_NAME);
-  if (loaded != DDS_RETCODE_OK || self->root == nullptr) {
+  if (loaded != DDS_RETCODE_OK || DDS_QosProvider_rootI(self) == nullptr) {
     return loaded;
   }
   static const char *const kTags[] = {"qos_library"};
@@ -467,7 +468,7 @@ DDS_ReturnCode_t DDS_QosProvider_get_type_libraries(DDS_QosProvider *self, DDS_S
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(kSubmodule, METHOD_NAME, library_names == (0), return DDS_RETCODE_BAD_PARAMETER);
   const DDS_ReturnCode_t loaded = loadForListing(self, library_names, METHOD_NAME);
-  if (loaded != DDS_RETCODE_OK || self->root == nullptr) {
+  if (loaded != DDS_RETCODE_OK || DDS_QosProvider_rootI(self) == nullptr) {
     return loaded;
   }
   static const char *const kTags[] = {"type_library", "types"};
@@ -480,7 +481,7 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self, DDS_Str
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(kSubmodule, METHOD_NAME, profile_names == (0), return DDS_RETCODE_BAD_PARAMETER);
   const DDS_ReturnCode_t loaded = loadForListing(self, profile_names, METHOD_NAME);
-  if (loaded != DDS_RETCODE_OK || self->root == nullptr) {
+  if (loaded != DDS_RETCODE_OK || DDS_QosProvider_rootI(self) == nullptr) {
     return loaded;
   }
   if (library_name == nullptr) {
@@ -537,7 +538,7 @@ DDS_ReturnCode_t DDS_QosProvider_load_xml_element(DDS_QosProvider *self, const c
   DDSLog_precondition(kSubmodule, METHOD_NAME, xml_element_str == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(kSubmodule, METHOD_NAME, xml_element_full_name == (0), return DDS_RETCODE_BAD_PARAMETER);
 
-  DDS_XMLObject *parent = std::strcmp(xml_parent_full_name, "::") == 0 && self->root != nullptr
+  DDS_XMLObject *parent = std::strcmp(xml_parent_full_name, "::") == 0 && DDS_QosProvider_rootI(self) != nullptr
                               ? self->root
                               : findElement(self, xml_parent_full_name, true);
   if (parent == nullptr) {
@@ -690,7 +691,7 @@ DDS_ReturnCode_t DDS_QosProvider_unload_xml_element(DDS_QosProvider *self, const
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(kSubmodule, METHOD_NAME, xml_element_full_name == (0), return DDS_RETCODE_BAD_PARAMETER);
   DDS_XMLObject *object =
-      self->root != nullptr && xml_element_full_name[0] != '\0' ? DDS_XMLObject_lookup(self->root, xml_element_full_name)
+      DDS_QosProvider_rootI(self) != nullptr && xml_element_full_name[0] != '\0' ? DDS_XMLObject_lookup(self->root, xml_element_full_name)
                                                                 : nullptr;
   if (object == nullptr) {
     DDSLog_error(kSubmodule, METHOD_NAME, &kNotFound_s, xml_element_full_name);

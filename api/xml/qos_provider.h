@@ -14,6 +14,9 @@ struct DDS_QosProvider {
   DDS_ProfileQosPolicy profileQos;  // the provider's own copy of the profile policy
   DDS_XMLParser *parser;            // owned; made once with ignore_is_default_qos of creation
   DDS_XMLObject *root;              // the loaded tree, owned through the parser; null: nothing loaded
+  // Loaded, with no document parsed yet: the built-in documents are parsed when the tree is first
+  // looked into or another document goes into it (root stays null until then).
+  DDS_Boolean builtinDeferred;
   char *defaultLibrary;             // heap strings, or null
   char *defaultProfileLibrary;
   char *defaultProfile;
@@ -23,6 +26,9 @@ struct DDS_QosProvider {
 // loaded, the built-in documents included.
 DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boolean reload);
 DDS_ReturnCode_t DDS_QosProvider_finalize_profilesI(DDS_QosProvider *self);
+// The loaded tree, the built-in documents parsed into it first if that was deferred; null when
+// nothing is loaded or the built-in documents fail to parse (logged; nothing is loaded then).
+DDS_XMLObject *DDS_QosProvider_rootI(DDS_QosProvider *self);
 // Parses the two built-in documents into *root (null: a new tree) with the built-in definition.
 DDS_ReturnCode_t DDS_QosProvider_load_builtin_profilesI(DDS_XMLParser *parser, DDS_XMLObject **root);
 DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_resource_dirI(DDS_QosProvider *self);

@@ -53,6 +53,17 @@ bool documentDefinition(DDS_QosProvider *self, const char ***pieces, int *count,
   return true;
 }
 
+// The tree a document goes into (null: it starts one): the built-in documents come first, so
+// when their parse was deferred they are parsed now; false when that fails.
+bool treeFor(DDS_QosProvider *self, DDS_XMLObject **tree) {
+  if (!self->builtinDeferred) {
+    *tree = self->root;
+    return true;
+  }
+  *tree = DDS_QosProvider_rootI(self);
+  return *tree != nullptr;
+}
+
 // Parses a file into the tree; the first document's root becomes the tree's.
 bool parseFileIntoTree(DDS_QosProvider *self, const char *path, const char *method) {
   const char **pieces = nullptr;
@@ -60,7 +71,11 @@ bool parseFileIntoTree(DDS_QosProvider *self, const char *path, const char *meth
   if (!documentDefinition(self, &pieces, &count, method)) {
     return false;
   }
-  DDS_XMLObject *result = DDS_XMLParser_parse_from_file(self->parser, pieces, count, path, self->root);
+  DDS_XMLObject *tree = nullptr;
+  if (!treeFor(self, &tree)) {
+    return false;
+  }
+  DDS_XMLObject *result = DDS_XMLParser_parse_from_file(self->parser, pieces, count, path, tree);
   if (result == nullptr) {
     return false;
   }
@@ -77,7 +92,11 @@ bool parseTextIntoTree(DDS_QosProvider *self, const char **texts, int textCount,
   if (!documentDefinition(self, &pieces, &count, method)) {
     return false;
   }
-  DDS_XMLObject *result = DDS_XMLParser_parse_from_string(self->parser, pieces, count, texts, textCount, self->root);
+  DDS_XMLObject *tree = nullptr;
+  if (!treeFor(self, &tree)) {
+    return false;
+  }
+  DDS_XMLObject *result = DDS_XMLParser_parse_from_string(self->parser, pieces, count, texts, textCount, tree);
   if (result == nullptr) {
     return false;
   }
@@ -142,6 +161,7 @@ void adoptRoot(DDS_QosProvider *self, DDS_XMLObject *root) {
 
 DDS_ReturnCode_t DDS_QosProvider_finalize_profilesI(DDS_QosProvider *self) {
   DDSLog_precondition(kSubmodule, "DDS_QosProvider_finalize_profilesI", self == (0), return DDS_RETCODE_ERROR);
+  self->builtinDeferred = DDS_BOOLEAN_FALSE;
   if (self->root != nullptr) {
     DDS_XMLParser_freeDOM(self->parser, self->root);
     self->root = nullptr;
@@ -151,7 +171,18 @@ DDS_ReturnCode_t DDS_QosProvider_finalize_profilesI(DDS_QosProvider *self) {
 
 DDS_Boolean DDS_QosProvider_are_profiles_loaded(DDS_QosProvider *self) {
   DDSLog_precondition(kSubmodule, "DDS_QosProvider_are_profiles_loaded", self == (0), return DDS_BOOLEAN_FALSE);
-  return self->root != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return self->root != nullptr || self->builtinDeferred ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_XMLObject *DDS_QosProvider_rootI(DDS_QosProvider *self) {
+  if (self->builtinDeferred) {
+    self->builtinDeferred = DDS_BOOLEAN_FALSE;
+    if (DDS_QosProvider_load_builtin_profilesI(self->parser, &self->root) != DDS_RETCODE_OK) {
+      DDSLog_error(kSubmodule, "DDS_QosProvider_rootI", &kLoadingProfiles);
+      DDS_QosProvider_finalize_profilesI(self);
+    }
+  }
+  return self->root;
 }
 
 DDS_ReturnCode_t DDS_QosProvider_load_builtin_profilesI(DDS_XMLParser *parser, DDS_XMLObject **root) {
@@ -304,9 +335,12 @@ DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_listI(DDS_QosProvider *s
   if (!documentDefinition(self, &pieces, &count, METHOD_NAME)) {
     return DDS_RETCODE_ERROR;
   }
-  DDS_XMLObject *root = self->root;
+  DDS_XMLObject *root = nullptr;
+  if (!treeFor(self, &root)) {
+    return DDS_RETCODE_ERROR;
+  }
   const DDS_ReturnCode_t rc =
-      DDS_XMLParser_load_url_listI(self->parser, &kProviderUrlRules, &root, pieces, count, urlList, self->root, 1);
+      DDS_XMLParser_load_url_listI(self->parser, &kProviderUrlRules, &root, pieces, count, urlList, root, 1);
   adoptRoot(self, root);
   return rc;
 }
@@ -319,10 +353,13 @@ DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_groupI(DDS_QosProvider *
   if (!documentDefinition(self, &pieces, &count, METHOD_NAME)) {
     return DDS_RETCODE_ERROR;
   }
-  DDS_XMLObject *root = self->root;
+  DDS_XMLObject *root = nullptr;
+  if (!treeFor(self, &root)) {
+    return DDS_RETCODE_ERROR;
+  }
   DDS_Boolean found = DDS_BOOLEAN_FALSE;
   const DDS_ReturnCode_t rc = DDS_XMLParser_load_url_groupI(self->parser, &kProviderUrlRules, &root, &found, pieces,
-                                                            count, xmlUrl, self->root, 1);
+                                                            count, xmlUrl, root, 1);
   adoptRoot(self, root);
   return rc;
 }
@@ -337,9 +374,12 @@ DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_urlI(DDS_QosProvider *self, 
   if (!documentDefinition(self, &pieces, &count, METHOD_NAME)) {
     return DDS_RETCODE_ERROR;
   }
-  DDS_XMLObject *root = self->root;
+  DDS_XMLObject *root = nullptr;
+  if (!treeFor(self, &root)) {
+    return DDS_RETCODE_ERROR;
+  }
   const DDS_ReturnCode_t rc = DDS_XMLParser_load_urlI(self->parser, &kProviderUrlRules, &root, foundValidUrl, pieces,
-                                                      count, xmlUrl, self->root, 0);
+                                                      count, xmlUrl, root, 0);
   adoptRoot(self, root);
   return rc;
 }
@@ -347,12 +387,16 @@ DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_urlI(DDS_QosProvider *self, 
 DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boolean reload) {
   const char *const METHOD_NAME = "DDS_QosProvider_load_profilesI";
   DDSLog_precondition(kSubmodule, METHOD_NAME, self == (0), return DDS_RETCODE_ERROR);
-  if (!reload && self->root != nullptr) {
+  if (!reload && DDS_QosProvider_are_profiles_loaded(self)) {
     return DDS_RETCODE_OK;
   }
   DDS_QosProvider_finalize_profilesI(self);
-  DDS_ReturnCode_t rc = DDS_QosProvider_load_builtin_profilesI(self->parser, &self->root);
-  if (rc == DDS_RETCODE_OK && !self->profileQos.ignore_resource_profile) {
+  // The built-in documents (over a hundred kilobytes of text, none of their profiles a default
+  // one) are parsed when the tree is first needed: a program that never looks a profile up and
+  // loads no document of its own never parses them.
+  self->builtinDeferred = DDS_BOOLEAN_TRUE;
+  DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+  if (!self->profileQos.ignore_resource_profile) {
     rc = DDS_QosProvider_load_profiles_from_resource_dirI(self);
   }
   if (rc == DDS_RETCODE_OK && !self->profileQos.ignore_environment_profile) {

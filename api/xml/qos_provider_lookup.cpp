@@ -44,6 +44,8 @@ constexpr const char *kQosLibraryMembers[] = {
     "subscriber_qos", "datawriter_qos",          "writer_qos",      "datareader_qos", "reader_qos"};
 constexpr const char *kTypeLibraryMembers[] = {"struct", "union", "enum", "valuetype", "sparse_valuetype"};
 
+// The root's records of the default profiles. While the built-in documents are not parsed the tree
+// holds no document, and the built-in ones mark no default profile: nothing to parse them for.
 DDS_XMLDds *rootRecord(DDS_QosProvider *self) {
   return self->root == nullptr ? nullptr : DDS_XMLDds_narrowI(self->root);
 }
@@ -366,7 +368,7 @@ DDS_ReturnCode_t DDS_QosProvider_set_default_profile(DDS_QosProvider *self, cons
 
 DDS_XMLObject *DDS_QosProvider_lookup_libraryI(DDS_QosProvider *self, const char *library_name) {
   DDSLog_precondition(SUB, "DDS_QosProvider_lookup_libraryI", self == (0) || library_name == (0), return nullptr);
-  if (self->root == nullptr) return nullptr;
+  if (DDS_QosProvider_rootI(self) == nullptr) return nullptr;
   DDS_XMLObject *library = DDS_XMLObject_lookup(self->root, library_name);
   return library != nullptr && DDS_XMLObject_tagIsI(library, "qos_library") ? library : nullptr;
 }
@@ -375,7 +377,7 @@ DDS_XMLObject *DDS_QosProvider_lookup_objectI(DDS_QosProvider *self, const char 
                                               const char *object_name) {
   DDSLog_precondition(SUB, "DDS_QosProvider_lookup_objectI",
                       self == (0) || library_name == (0) || object_name == (0), return nullptr);
-  if (self->root == nullptr) return nullptr;
+  if (DDS_QosProvider_rootI(self) == nullptr) return nullptr;
   DDS_XMLObject *library = DDS_XMLObject_lookup(self->root, library_name);
   if (library == nullptr) return nullptr;
   const char *const *allowed = nullptr;

@@ -57,6 +57,66 @@ TEST_F(QosProviderLoad, BuiltinDocumentsAloneGiveTheTwoBuiltinLibraries) {
   DDS_StringSeq_finalize(&types);
 }
 
+// The built-in documents are parsed when the tree is first needed: a load that finds no document
+// of its own parses nothing, and a default-QoS lookup finds no default there without them (none
+// of theirs is one). A listing, the tree itself or a document of the user's parses them first, so
+// the tree is the one an eager load makes: the built-in libraries first, their profiles there to
+// derive from.
+TEST_F(QosProviderLoad, TheBuiltinDocumentsAreParsedWhenTheTreeIsFirstNeeded) {
+  DDS_QosProvider *p = provider();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(load(p), DDS_RETCODE_OK) << log_.text();
+  EXPECT_TRUE(DDS_QosProvider_are_profiles_loaded(p));
+  EXPECT_EQ(p->root, nullptr);
+  EXPECT_EQ(DDS_QosProvider_get_default_qos_profileI(p), nullptr);
+  EXPECT_EQ(DDS_QosProvider_get_default_participant_qos(p), nullptr);
+  EXPECT_EQ(load(p), DDS_RETCODE_OK);
+  EXPECT_EQ(p->root, nullptr);
+  EXPECT_NE(DDS_QosProvider_lookup_objectI(p, "BuiltinQosLibExp", "Generic.StrictReliable"), nullptr);
+  EXPECT_NE(p->root, nullptr);
+  EXPECT_EQ(libraries(p), (std::vector<std::string>{"BuiltinQosLib", "BuiltinQosLibExp"}));
+
+  // Reloaded, then each way in to the tree on its own.
+  struct Way {
+    const char *name;
+    bool (*reaches)(DDS_QosProvider *);
+  };
+  const Way ways[] = {
+      {"the tree", [](DDS_QosProvider *q) { return DDS_QosProvider_get_xml_root(q) != nullptr; }},
+      {"a library", [](DDS_QosProvider *q) { return DDS_QosProvider_lookup_libraryI(q, "BuiltinQosLibExp") != nullptr; }},
+      {"a listing",
+       [](DDS_QosProvider *q) {
+         DDS_StringSeq seq;
+         const bool listed = DDS_QosProvider_get_qos_profiles(q, &seq, "BuiltinQosLib") == DDS_RETCODE_OK &&
+                             DDS_StringSeq_get_length(&seq) > 0;
+         DDS_StringSeq_finalize(&seq);
+         return listed;
+       }},
+  };
+  for (const Way &way : ways) {
+    ASSERT_EQ(load(p, true), DDS_RETCODE_OK) << log_.text();
+    EXPECT_EQ(p->root, nullptr) << way.name;
+    EXPECT_TRUE(way.reaches(p)) << way.name;
+  }
+  DDS_QosProvider_finalize_profilesI(p);
+  EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(p));
+  EXPECT_EQ(DDS_QosProvider_get_xml_root(p), nullptr);
+
+  // A document of the user's goes into a tree that holds the built-in ones first.
+  DDS_ProfileQosPolicy policy;
+  DDS_ProfileQosPolicy_get_default(&policy);
+  setStrings(&policy.string_profile,
+             {"<dds><qos_library name=\"User\">",
+              "<qos_profile name=\"P\" base_name=\"BuiltinQosLibExp::Generic.StrictReliable\"/>",
+              "</qos_library></dds>"});
+  DDS_QosProvider_set_profile_qos(p, &policy);
+  DDS_ProfileQosPolicy_finalize(&policy);
+  ASSERT_EQ(load(p, true), DDS_RETCODE_OK) << log_.text();
+  EXPECT_NE(p->root, nullptr);
+  EXPECT_EQ(libraries(p), (std::vector<std::string>{"BuiltinQosLib", "BuiltinQosLibExp", "User"}));
+  EXPECT_NE(DDS_QosProvider_lookup_objectI(p, "User", "P"), nullptr);
+}
+
 TEST_F(QosProviderLoad, EverySourceLoadsInItsFixedOrder) {
   writeEverySource();
   DDS_ProfileQosPolicy policy;
