@@ -10,7 +10,9 @@
 // The benchmark's time is ours: from the first process started to the last line (manual time).
 // Counters: seconds and cyclone_s, the two times, and over_cyclone, ours over theirs; rss_mb and
 // cyclone_rss_mb, the mean resident set (VmRSS) of a participant's process read once all N have
-// discovered the others, and rss_over_cyclone. Each repetition runs both sides, so with
+// discovered the others (each side's program, and the independent one's library, read through just
+// before its processes start, so that the reading does not depend on the page cache's state), and
+// rss_over_cyclone. Each repetition runs both sides, so with
 // --benchmark_repetitions the ratios are paired. The goals are over_cyclone and rss_over_cyclone at
 // most 1.5 at every N; nothing here checks them. Where the independent implementation is not
 // installed its side is left out, and the label says so.
@@ -145,6 +147,19 @@ struct RunResult {
   std::string error;
 };
 
+// Reads each file through once. A process's resident set counts the pages of its program and
+// libraries that the kernel maps, and on a fault it maps the pages around the one touched that the
+// page cache holds: without this, what a side's processes hold would depend on which pages of its
+// files earlier runs happened to read (half a megabyte of ours has been seen to come and go).
+void readThrough(const std::vector<std::string> &files) {
+  std::vector<char> buffer(1 << 20);
+  for (const std::string &file : files) {
+    std::ifstream in(file, std::ios::binary);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    }
+  }
+}
+
 // Starts n processes of program (args given the domain and n), waits for each one's discovered
 // line, reads their resident sets and stops them.
 RunResult runParticipants(const std::string &program, int domain, int n) {
@@ -231,7 +246,13 @@ void BM_DiscoveryAtScale(benchmark::State &state) {
   const bool withTheirs = !theirs.empty() && access(theirs.c_str(), X_OK) == 0;
   double ourSeconds = 0, theirSeconds = 0, ourRss = 0, theirRss = 0;
   int64_t runs = 0;
+#ifdef KORVANE_CYCLONEDDS_LIBRARY
+  const std::vector<std::string> theirFiles = {theirs, KORVANE_CYCLONEDDS_LIBRARY};
+#else
+  const std::vector<std::string> theirFiles = {theirs};
+#endif
   for (auto _ : state) {
+    readThrough({ours});
     const RunResult a = runParticipants(ours, kOurDomain, n);
     if (!a.ok) {
       state.SkipWithError(("ours: " + a.error).c_str());
@@ -241,6 +262,7 @@ void BM_DiscoveryAtScale(benchmark::State &state) {
     ourSeconds += a.seconds;
     ourRss += a.meanRssMb;
     if (withTheirs) {
+      readThrough(theirFiles);
       const RunResult b = runParticipants(theirs, kTheirDomain, n);
       if (!b.ok) {
         state.SkipWithError(("theirs: " + b.error).c_str());
