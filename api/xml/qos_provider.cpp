@@ -358,7 +358,7 @@ DDS_Boolean DDS_QosProvider_initialize(DDS_QosProvider *self, const DDS_ProfileQ
   new (&self->profileQos) DDS_ProfileQosPolicy();
   self->parser = nullptr;
   self->root = nullptr;
-  self->builtinDeferred = DDS_BOOLEAN_FALSE;
+  self->builtinDeferred = 0;
   self->defaultLibrary = nullptr;
   self->defaultProfileLibrary = nullptr;
   self->defaultProfile = nullptr;

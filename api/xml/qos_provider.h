@@ -15,8 +15,10 @@ struct DDS_QosProvider {
   DDS_XMLParser *parser;            // owned; made once with ignore_is_default_qos of creation
   DDS_XMLObject *root;              // the loaded tree, owned through the parser; null: nothing loaded
   // Loaded, with no document parsed yet: the built-in documents are parsed when the tree is first
-  // looked into or another document goes into it (root stays null until then).
-  DDS_Boolean builtinDeferred;
+  // looked into or another document goes into it (root stays null until then). Read and written
+  // only through std::atomic_ref: lookups, which read a loaded tree, may run side by side, and the
+  // first of them parses.
+  int32_t builtinDeferred;
   char *defaultLibrary;             // heap strings, or null
   char *defaultProfileLibrary;
   char *defaultProfile;

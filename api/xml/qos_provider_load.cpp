@@ -6,8 +6,10 @@
 // URL syntax: a list separates groups with ";"; a group "[a|b]" (brackets optional) loads the
 // first alternative that exists; an alternative is an inline document str://"..." or a file,
 // named by a path or by "file://" followed by the path, which is used as it stands.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "api/base/api_log.h"
 #include "api/xml/qos_provider.h"
@@ -53,10 +55,18 @@ bool documentDefinition(DDS_QosProvider *self, const char ***pieces, int *count,
   return true;
 }
 
+bool builtinDeferred(DDS_QosProvider *self) {
+  return std::atomic_ref<int32_t>(self->builtinDeferred).load(std::memory_order_acquire) != 0;
+}
+
+void setBuiltinDeferred(DDS_QosProvider *self, bool deferred) {
+  std::atomic_ref<int32_t>(self->builtinDeferred).store(deferred ? 1 : 0, std::memory_order_release);
+}
+
 // The tree a document goes into (null: it starts one): the built-in documents come first, so
 // when their parse was deferred they are parsed now; false when that fails.
 bool treeFor(DDS_QosProvider *self, DDS_XMLObject **tree) {
-  if (!self->builtinDeferred) {
+  if (!builtinDeferred(self)) {
     *tree = self->root;
     return true;
   }
@@ -161,7 +171,7 @@ void adoptRoot(DDS_QosProvider *self, DDS_XMLObject *root) {
 
 DDS_ReturnCode_t DDS_QosProvider_finalize_profilesI(DDS_QosProvider *self) {
   DDSLog_precondition(kSubmodule, "DDS_QosProvider_finalize_profilesI", self == (0), return DDS_RETCODE_ERROR);
-  self->builtinDeferred = DDS_BOOLEAN_FALSE;
+  setBuiltinDeferred(self, false);
   if (self->root != nullptr) {
     DDS_XMLParser_freeDOM(self->parser, self->root);
     self->root = nullptr;
@@ -171,16 +181,28 @@ DDS_ReturnCode_t DDS_QosProvider_finalize_profilesI(DDS_QosProvider *self) {
 
 DDS_Boolean DDS_QosProvider_are_profiles_loaded(DDS_QosProvider *self) {
   DDSLog_precondition(kSubmodule, "DDS_QosProvider_are_profiles_loaded", self == (0), return DDS_BOOLEAN_FALSE);
-  return self->root != nullptr || self->builtinDeferred ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+  return self->root != nullptr || builtinDeferred(self) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_XMLObject *DDS_QosProvider_rootI(DDS_QosProvider *self) {
-  if (self->builtinDeferred) {
-    self->builtinDeferred = DDS_BOOLEAN_FALSE;
-    if (DDS_QosProvider_load_builtin_profilesI(self->parser, &self->root) != DDS_RETCODE_OK) {
+  if (!builtinDeferred(self)) {
+    return self->root;
+  }
+  // Lookups of a loaded tree may run side by side: the first parses, the others wait for it. A
+  // parse is made once per load, so one lock serves every provider.
+  static std::mutex parsing;
+  const std::lock_guard<std::mutex> lock(parsing);
+  if (builtinDeferred(self)) {
+    DDS_XMLObject *root = nullptr;
+    if (DDS_QosProvider_load_builtin_profilesI(self->parser, &root) == DDS_RETCODE_OK) {
+      self->root = root;
+    } else {
       DDSLog_error(kSubmodule, "DDS_QosProvider_rootI", &kLoadingProfiles);
-      DDS_QosProvider_finalize_profilesI(self);
+      if (root != nullptr) {
+        DDS_XMLParser_freeDOM(self->parser, root);
+      }
     }
+    setBuiltinDeferred(self, false);
   }
   return self->root;
 }
@@ -394,7 +416,7 @@ DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boole
   // The built-in documents (over a hundred kilobytes of text, none of their profiles a default
   // one) are parsed when the tree is first needed: a program that never looks a profile up and
   // loads no document of its own never parses them.
-  self->builtinDeferred = DDS_BOOLEAN_TRUE;
+  setBuiltinDeferred(self, true);
   DDS_ReturnCode_t rc = DDS_RETCODE_OK;
   if (!self->profileQos.ignore_resource_profile) {
     rc = DDS_QosProvider_load_profiles_from_resource_dirI(self);
