@@ -68,9 +68,11 @@ int resendToAll(DISCSimpleParticipantDiscoveryPlugin *me, int32_t count, const c
 }
 
 void logReannouncing(const DISCSimpleParticipantDiscoveryPlugin *me, const char *method) {
-  char text[44];
+  // The text has no terminator of its own: it goes right after the 28 characters (ended at the
+  // array's last octet, the log printed what the stack held between them).
+  char text[MIG_RTPS_GUID_STRING_LENGTH + 1];
   MIGRtpsGuid_toString(&me->participantGuid, text);
-  text[sizeof text - 1] = '\0';
+  text[MIG_RTPS_GUID_STRING_LENGTH] = '\0';
   QEXLog_emit(DISCLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, method, &DISCLog_SPDP_REANNOUNCING_s, text);
 }
 

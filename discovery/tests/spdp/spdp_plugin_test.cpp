@@ -342,6 +342,13 @@ ResendState resendStateOf(PRESPsService *service, PRESPsWriter *writer, REDAWork
   return out;
 }
 
+// Fills the stack below the caller with a byte that no log line of the plug-in holds, so that a
+// line that prints octets its writer never set shows them.
+[[gnu::noinline]] void poisonStack() {
+  volatile char bytes[16384];
+  for (volatile char &b : bytes) b = '#';
+}
+
 // A new peer of an enabled plug-in is announced to initial_participant_announcements times,
 // each after a gap between the minimum and maximum announcement periods; a peer already present
 // asks for nothing.
@@ -360,12 +367,17 @@ TEST_F(SpdpPluginTest, ANewPeerIsAnnouncedToWithinTheAnnouncementGaps) {
   EXPECT_FALSE(discLog_.contains("re-announcing participant self"));
 
   const QEXNetioLocator added = peer(7412);
+  poisonStack();
   DISCSimpleParticipantDiscoveryPlugin_assertDestinations(plugin_, &added, 1, worker_);
   const ResendState r = resendStateOf(service_, plugin_->announcer, worker_);
   EXPECT_EQ(3, r.pending) << discLog_.text();
   EXPECT_EQ(0, QEXNtpTime_compare(property_.min_initial_participant_announcement_period, r.minWait));
   EXPECT_EQ(0, QEXNtpTime_compare(property_.max_initial_participant_announcement_period, r.maxWait));
-  EXPECT_TRUE(discLog_.contains("re-announcing participant self"));
+  // The line names the participant by its GUID's text and nothing after it.
+  char guid[MIG_RTPS_GUID_STRING_LENGTH + 1] = {};
+  MIGRtpsGuid_toString(&plugin_->participantGuid, guid);
+  EXPECT_TRUE(discLog_.contains(std::string("re-announcing participant self: ") + guid + "\n")) << discLog_.text();
+  EXPECT_FALSE(discLog_.contains("#")) << discLog_.text();
 
   // The repeats are written: each firing within the gaps sends the latest announcement and uses up
   // one of the count.
