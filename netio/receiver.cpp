@@ -149,14 +149,10 @@ void destroyIfUnused(REDACursor *resources, const QEXNetioRecvResource *r, const
 // Releases one entry-port resource record (the entry-port cursor stands on it; both tables are
 // locked): the record goes, its resource is unshared, or unblocked and destroyed when it was the
 // last user. False when the walk has to stop.
-bool releaseResourceRecord(QEXNetioReceiver *me, REDACursor *entryports, REDACursor *resources,
-                           const QEXNetioLocatorResourceKey *key, const char *method) {
-  REDAWeakReference resourceWR = key->resourceWR;
-  const QEXNetioLocator locator = key->locatorInfo.locator;
-  if (!REDACursor_removeRecord(entryports, nullptr, nullptr)) {
-    logError(method, &REDA_LOG_CURSOR_REMOVE_RECORD_FAILURE_s, ENTRYPORTS);
-    return false;
-  }
+// Gives back one reference of an entry port of locator to the receive resource resourceWR: the
+// plug-in unshares it, or, at the last reference, the resource is unblocked and destroyed.
+bool releaseResource(QEXNetioReceiver *me, REDACursor *resources, REDAWeakReference resourceWR,
+                     const QEXNetioLocator &locator, const char *method) {
   const QEXNetioRecvResource *r = nullptr;
   QEXNetioRecvResourceState *s = modifyResourceAt(resources, &resourceWR, true, &r, method);
   if (s == nullptr) {
@@ -179,6 +175,18 @@ bool releaseResourceRecord(QEXNetioReceiver *me, REDACursor *entryports, REDACur
   }
   destroyIfUnused(resources, r, &state, method);
   return true;
+}
+
+// Removes the entry port record the cursor stands on (key: its key) and releases its resource.
+bool releaseResourceRecord(QEXNetioReceiver *me, REDACursor *entryports, REDACursor *resources,
+                           const QEXNetioLocatorResourceKey *key, const char *method) {
+  const REDAWeakReference resourceWR = key->resourceWR;
+  const QEXNetioLocator locator = key->locatorInfo.locator;
+  if (!REDACursor_removeRecord(entryports, nullptr, nullptr)) {
+    logError(method, &REDA_LOG_CURSOR_REMOVE_RECORD_FAILURE_s, ENTRYPORTS);
+    return false;
+  }
+  return releaseResource(me, resources, resourceWR, locator, method);
 }
 
 }  // namespace
@@ -387,6 +395,10 @@ int QEXNetioReceiver_addEntryport(QEXNetioReceiver *me, REDAWeakReference *entry
     if (!REDACursor_assertAndReplaceRecord(entryports, nullptr, &exists, nullptr, &resourceKey, nullptr, &zero,
                                            me->tableEA)) {
       logError(METHOD, &QEX_LOG_ASSERT_FAILURE_s, ENTRYPORTS);
+      // The reference this entry port took of the resource (a new resource's only one) goes back:
+      // no record holds it, and a resource no entry port names would stay open, its receive
+      // thread never woken at the shutdown.
+      releaseResource(me, resources, resourceKey.resourceWR, locator, METHOD);
       failed = true;
       break;
     }
@@ -405,6 +417,12 @@ int QEXNetioReceiver_addEntryport(QEXNetioReceiver *me, REDAWeakReference *entry
       }
     }
   }
+  RefCount one{1};
+  if (!failed && !REDACursor_assertAndReplaceRecord(entryports, nullptr, nullptr, entryport_out, &key, nullptr, &one,
+                                                    me->tableEA)) {
+    logError(METHOD, &QEX_LOG_ASSERT_FAILURE_s, ENTRYPORTS);
+    failed = true;
+  }
   if (failed) {
     if (assertedResourceRecord && REDACursor_gotoKeyLargerOrEqual(entryports, nullptr, &key)) {
       for (;;) {
@@ -419,12 +437,6 @@ int QEXNetioReceiver_addEntryport(QEXNetioReceiver *me, REDAWeakReference *entry
         }
       }
     }
-    return 0;
-  }
-  RefCount one{1};
-  if (!REDACursor_assertAndReplaceRecord(entryports, nullptr, nullptr, entryport_out, &key, nullptr, &one,
-                                         me->tableEA)) {
-    logError(METHOD, &QEX_LOG_ASSERT_FAILURE_s, ENTRYPORTS);
     return 0;
   }
   return 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "netio/tests/netio_fixture.h"
+#include "platform/heap.h"
 #include "netio/tests/receiver_fixture.h"
 
 namespace {
@@ -78,6 +79,38 @@ TEST_F(NetioReceiver, EntryPortWithoutRouteAndFailedCreation) {
   QEXNetioConfigurator_queryTransportPlugin(registry_, nullptr, nullptr, &handle, second.plugin(), worker_);
   ASSERT_EQ(1, QEXNetioReceiver_checkEntryports(receiver_, &found, &handle, worker_));
   EXPECT_EQ(1, found);
+}
+
+// Each allocation of an entry port's addition failed in turn, with the receive resource already
+// created where the failure comes after it: the addition fails with nothing left, the resource
+// destroyed again (a resource no entry port names would stay open, and its receive thread would
+// never be woken at the shutdown), or it succeeds and its removal leaves nothing.
+TEST_F(NetioReceiver, AFailedAdditionLeavesNoReceiveResourceOpen) {
+  make();
+  routed(udp, "builtin.udpv4");
+  int failures = 0;
+  bool succeeded = false;
+  for (int64_t n = 0; !succeeded && n < 200; ++n) {
+    REDAWeakReference h{};
+    const QEXNetioLocatorInfo e = info(1, "10.0.0.1", static_cast<uint32_t>(7400 + n));
+    QEXOsapiHeap_setFailureCountdown(n);
+    const int added = QEXNetioReceiver_addEntryport(receiver_, &h, &e, worker_);
+    const bool injected = QEXOsapiHeap_getFailureCountdown() == -1;
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (added == 0) {
+      ++failures;
+      EXPECT_EQ(0, udp.liveRecvResources()) << "allocation " << n;
+      EXPECT_EQ(0, QEXNetioReceiver_getEntryportCount(receiver_, worker_)) << "allocation " << n;
+      continue;
+    }
+    EXPECT_EQ(1, udp.liveRecvResources()) << "allocation " << n;
+    EXPECT_EQ(QEX_NETIO_FAIL_REASON_OK, QEXNetioReceiver_removeEntryport(receiver_, &h, worker_));
+    EXPECT_EQ(0, udp.liveRecvResources()) << "allocation " << n;
+    succeeded = !injected;
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(udp.recvResourcesCreated, 1) << "some failures came after the resource was made";
 }
 
 TEST_F(NetioReceiver, ActiveReceiverWithNothingToServiceSleeps) {
