@@ -646,11 +646,9 @@ int PRESTypePluginDefaultEndpointData_createWriterPool(
   }
   for (i = 0; i < count; ++i) {
     if (pool->bufferPoolThreshold[i] > 0 || pool->bufferPoolThreshold[i] == -1) {
-      REDAFastBufferPoolProperty property = poolProperty(initial, m);
-      if (!initialGiven) {
-        property.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(property.growth, preallocated[i]);
-      }
-      pool->bufferPool[i] = REDAFastBufferPool_new(preallocated[i], 4, &property);
+      const REDAFastBufferPoolProperty property = poolProperty(initial, m);
+      pool->bufferPool[i] = initialGiven ? REDAFastBufferPool_new(preallocated[i], 4, &property)
+                                         : REDAFastBufferPool_newOnDemand(preallocated[i], 4, &property);
       if (pool->bufferPool[i] == nullptr) {
         EPD_LOG(METHOD, QEX_LOG_CREATION_FAILURE_s, "writer buffer pool");
         goto done;

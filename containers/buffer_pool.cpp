@@ -197,12 +197,13 @@ int REDAFastBufferPool_growEmptyPoolEA(REDAFastBufferPool *pool) {
   return 1;
 }
 
-REDAFastBufferPool *REDAFastBufferPool_newWithNotification(int32_t bufferSize, int32_t bufferAlignment,
-                                                           REDAFastBufferPoolBufferInitializeFunction bufferInitializeFnc,
-                                                           void *bufferInitializeParam,
-                                                           REDAFastBufferPoolBufferFinalizeFunction bufferFinalizeFnc,
-                                                           void *bufferFinalizeParam,
-                                                           const REDAFastBufferPoolProperty *propertyIn) {
+namespace {
+
+// The pool of both creations; startEmpty: no block until the first buffer is asked for.
+REDAFastBufferPool *newPool(int32_t bufferSize, int32_t bufferAlignment,
+                            REDAFastBufferPoolBufferInitializeFunction bufferInitializeFnc, void *bufferInitializeParam,
+                            REDAFastBufferPoolBufferFinalizeFunction bufferFinalizeFnc, void *bufferFinalizeParam,
+                            const REDAFastBufferPoolProperty *propertyIn, bool startEmpty) {
   const char *const METHOD_NAME = "REDAFastBufferPool_newWithNotification";
   QEXLog_precondition(REDALog_g_module, SUB, METHOD_NAME, propertyIn == ((void *)0), return nullptr);
   QEXLog_precondition(REDALog_g_module, SUB, METHOD_NAME, propertyIn->growth.initial < 1, return nullptr);
@@ -251,7 +252,7 @@ REDAFastBufferPool *REDAFastBufferPool_newWithNotification(int32_t bufferSize, i
       return nullptr;
     }
   }
-  if (!REDAFastBufferPool_growEmptyPoolEA(pool)) {
+  if (!startEmpty && !REDAFastBufferPool_growEmptyPoolEA(pool)) {
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s,
                 "fast buffer pool buffers");
     if (pool->_mutex != nullptr) {
@@ -261,6 +262,44 @@ REDAFastBufferPool *REDAFastBufferPool_newWithNotification(int32_t bufferSize, i
     return nullptr;
   }
   return pool;
+}
+
+}  // namespace
+
+REDAFastBufferPool *REDAFastBufferPool_newWithNotification(int32_t bufferSize, int32_t bufferAlignment,
+                                                           REDAFastBufferPoolBufferInitializeFunction bufferInitializeFnc,
+                                                           void *bufferInitializeParam,
+                                                           REDAFastBufferPoolBufferFinalizeFunction bufferFinalizeFnc,
+                                                           void *bufferFinalizeParam,
+                                                           const REDAFastBufferPoolProperty *propertyIn) {
+  return newPool(bufferSize, bufferAlignment, bufferInitializeFnc, bufferInitializeParam, bufferFinalizeFnc,
+                 bufferFinalizeParam, propertyIn, false);
+}
+
+REDAFastBufferPool *REDAFastBufferPool_newOnDemandWithNotification(
+    int32_t bufferSize, int32_t bufferAlignment, REDAFastBufferPoolBufferInitializeFunction bufferInitializeFnc,
+    void *bufferInitializeParam, REDAFastBufferPoolBufferFinalizeFunction bufferFinalizeFnc, void *bufferFinalizeParam,
+    const REDAFastBufferPoolProperty *propertyIn) {
+  if (propertyIn == nullptr) {
+    return newPool(bufferSize, bufferAlignment, bufferInitializeFnc, bufferInitializeParam, bufferFinalizeFnc,
+                   bufferFinalizeParam, propertyIn, false);
+  }
+  REDAFastBufferPoolProperty property = *propertyIn;
+  property.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(propertyIn->growth, bufferSize);
+  // Only a pool that may grow past its initial count starts empty: one whose initial count is all
+  // it may hold (among them a growth that startOnDemand leaves as it is: none, or one the pool
+  // refuses) is made as the plain creation makes it, its buffers at once or the same failure, so
+  // that limits that preallocate everything take nothing from the heap later.
+  const bool grows = propertyIn->growth.increment != 0 &&
+                     (propertyIn->growth.maximal < 0 || propertyIn->growth.initial < propertyIn->growth.maximal);
+  return newPool(bufferSize, bufferAlignment, bufferInitializeFnc, bufferInitializeParam, bufferFinalizeFnc,
+                 bufferFinalizeParam, &property, grows);
+}
+
+REDAFastBufferPool *REDAFastBufferPool_newOnDemand(int32_t bufferSize, int32_t bufferAlignment,
+                                                   const REDAFastBufferPoolProperty *propertyIn) {
+  return REDAFastBufferPool_newOnDemandWithNotification(bufferSize, bufferAlignment, nullptr, nullptr, nullptr,
+                                                        nullptr, propertyIn);
 }
 
 REDAFastBufferPool *REDAFastBufferPool_new(int32_t bufferSize, int32_t bufferAlignment,

@@ -94,6 +94,17 @@ constexpr int32_t REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES = 4096;
 // increment stay as they are, so the pool reaches the same limit.
 REDAFastBufferPoolGrowthProperty REDAFastBufferPoolGrowthProperty_startOnDemand(
     const REDAFastBufferPoolGrowthProperty &growth, int32_t bufferSize);
+// The pool of an owner that lets it start small, for the many pools a participant makes that most
+// programs never draw from: its growth cut by REDAFastBufferPoolGrowthProperty_startOnDemand, and
+// no buffer made until the first is asked for (getBuffer then makes the first block, of the cut
+// initial count). A pool whose initial count is all it may hold (a growth that startOnDemand leaves
+// as it is among them) makes its buffers at creation, as the plain creation does.
+REDAFastBufferPool *REDAFastBufferPool_newOnDemand(int32_t bufferSize, int32_t bufferAlignment,
+                                                   const REDAFastBufferPoolProperty *propertyIn);
+REDAFastBufferPool *REDAFastBufferPool_newOnDemandWithNotification(
+    int32_t bufferSize, int32_t bufferAlignment, REDAFastBufferPoolBufferInitializeFunction bufferInitializeFnc,
+    void *bufferInitializeParam, REDAFastBufferPoolBufferFinalizeFunction bufferFinalizeFnc, void *bufferFinalizeParam,
+    const REDAFastBufferPoolProperty *propertyIn);
 
 REDAFastBufferPoolSet *REDAFastBufferPoolSet_new(int32_t poolCount, const int32_t *bufferSizes,
                                                  int32_t bufferAlignment,

@@ -104,13 +104,14 @@ int REDARecordAllocatorDefault_initPool(REDATable *table, const REDAFastBufferPo
 
   REDAFastBufferPoolProperty property = {};
   // A table grows without limit, so its records come on demand: the initial count asked for (often
-  // a per-peer allocation sized for many peers) is preallocated only as far as one page goes.
-  property.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(*growthProperty, static_cast<int32_t>(recordSize));
+  // a per-peer allocation sized for many peers) is made only as far as one page goes, and only
+  // once the first record is asserted.
+  property.growth = *growthProperty;
   property.multiThreadedAccess = 0;  // the table's area serialises every use
   property.zeroBufferContent = 0;
   property.unlimitedGrowth = 1;
-  table->_recordPool = REDAFastBufferPool_new(static_cast<int>(recordSize), static_cast<int>(recordAlignment),
-                                              &property);
+  table->_recordPool = REDAFastBufferPool_newOnDemand(static_cast<int>(recordSize), static_cast<int>(recordAlignment),
+                                                      &property);
   if (table->_recordPool == nullptr) {
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s,
                 "fast buffer pool");

@@ -136,19 +136,9 @@ bool DDS_BuiltinTopicSupport_bufferSizeI(size_t *size, size_t count, size_t elem
   return true;
 }
 
-namespace {
-
 // A builtin reader's pools are sized for its initial samples, most of which a participant never
-// holds: each makes a page of buffers at once and the rest as samples arrive, up to the same
-// maximum.
-REDAFastBufferPoolProperty startsOnDemand(const REDAFastBufferPoolProperty *property, size_t bufferSize) {
-  REDAFastBufferPoolProperty result = *property;
-  result.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(property->growth, static_cast<int32_t>(bufferSize));
-  return result;
-}
-
-}  // namespace
-
+// holds: each makes a page of buffers once the first is asked for and the rest as samples arrive,
+// up to the same maximum.
 bool DDS_BuiltinTopicSupport_createPoolI(REDAFastBufferPool **pool, size_t bufferSize, size_t alignment,
                                          const REDAFastBufferPoolProperty *property, const char *label,
                                          const char *method) {
@@ -157,8 +147,7 @@ bool DDS_BuiltinTopicSupport_createPoolI(REDAFastBufferPool **pool, size_t buffe
     DDSLog_error(SUB, method, &QEX_LOG_CREATION_FAILURE_s, label);
     return false;
   }
-  const REDAFastBufferPoolProperty onDemand = startsOnDemand(property, bufferSize);
-  *pool = REDAFastBufferPool_new(static_cast<int32_t>(bufferSize), static_cast<int32_t>(alignment), &onDemand);
+  *pool = REDAFastBufferPool_newOnDemand(static_cast<int32_t>(bufferSize), static_cast<int32_t>(alignment), property);
   if (*pool == nullptr) {
     DDSLog_error(SUB, method, &QEX_LOG_CREATION_FAILURE_s, label);
     return false;
@@ -177,9 +166,8 @@ bool DDS_BuiltinTopicSupport_createLocatorPoolI(REDAFastBufferPool **pool, int32
     return false;
   }
   void *param = reinterpret_cast<void *>(static_cast<intptr_t>(locatorCount));
-  const REDAFastBufferPoolProperty onDemand = startsOnDemand(property, size);
-  *pool = REDAFastBufferPool_newWithNotification(static_cast<int32_t>(size), alignof(DDS_Locator_t),
-                                                 initializeLocators, param, finalizeLocators, param, &onDemand);
+  *pool = REDAFastBufferPool_newOnDemandWithNotification(static_cast<int32_t>(size), alignof(DDS_Locator_t),
+                                                         initializeLocators, param, finalizeLocators, param, property);
   if (*pool == nullptr) {
     DDSLog_error(SUB, method, &QEX_LOG_CREATION_FAILURE_s, label);
     return false;

@@ -110,9 +110,9 @@ TEST(CdrWriterPool, WithoutPropertiesEveryBufferComesFromThePool) {
   EXPECT_EQ(nullptr, b.pointer);
 }
 
-// The pool of serialized-sample buffers: a writer's initial samples come as it writes, past the
-// buffers that fit in a page (at least one), and the pool still grows to its maximum; an initial
-// count the application gives by property is made at once.
+// The pool of serialized-sample buffers: a writer's initial samples come as it writes (none before
+// its first sample, then the buffers that fit in a page, at least one), and the pool still grows to
+// its maximum; an initial count the application gives by property is made at once.
 TEST(CdrWriterPool, TheInitialSamplesComeOnDemandAndAnInitialBufferCountGivenIsMadeAtOnce) {
   const uint32_t savedMax = g_maxSize;
   g_maxSize = 30000;
@@ -120,7 +120,7 @@ TEST(CdrWriterPool, TheInitialSamplesComeOnDemandAndAnInitialBufferCountGivenIsM
     const char *initialBuffers;  // the property's value, or null for none
     int32_t maxSamples;
     int32_t made;  // buffers made with the pool
-  } cases[] = {{nullptr, -1, 1}, {nullptr, 40, 1}, {"16", -1, 16}, {"3", 40, 3}};
+  } cases[] = {{nullptr, -1, 0}, {nullptr, 40, 0}, {"16", -1, 16}, {"3", 40, 3}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.initialBuffers != nullptr ? c.initialBuffers : "no property");
     Pairs pairs;

@@ -120,6 +120,69 @@ TEST(FastBufferPoolTest, StartingOnDemandCutsOnlyTheInitialCountOfAGrowablePool)
   REDAFastBufferPool_delete(pool);
 }
 
+// A pool made on demand holds no buffer until the first is asked for; that one brings the page of
+// buffers the cut initial count gives, each initialized then, and the pool grows to the same
+// limit as before. A pool whose initial count is all it may hold is made at creation, and one the
+// pool refuses is still refused; a pool never drawn from is deleted without a finalization.
+TEST(FastBufferPoolTest, APoolMadeOnDemandMakesItsFirstBlockWithItsFirstBuffer) {
+  struct Counts {
+    int initialized = 0;
+    int finalized = 0;
+  } counts;
+  const auto initialize = [](void *, void *param) -> int {
+    ++static_cast<Counts *>(param)->initialized;
+    return 1;
+  };
+  const auto finalize = [](void *, void *param) { ++static_cast<Counts *>(param)->finalized; };
+  const REDAFastBufferPoolProperty growable = property(64, 100, -1);
+  REDAFastBufferPool *pool =
+      REDAFastBufferPool_newOnDemandWithNotification(1024, 8, initialize, &counts, finalize, &counts, &growable);
+  ASSERT_NE(pool, nullptr);
+  REDAFastBufferPoolInfo info{};
+  REDAFastBufferPool_getInfo(pool, &info);
+  EXPECT_EQ(info.bufferCount, 0);
+  EXPECT_EQ(counts.initialized, 0);
+  EXPECT_EQ(REDAFastBufferPool_getBufferNoMalloc(pool), nullptr);
+  std::vector<void *> taken;
+  const std::vector<int32_t> sequence = growthSequence(pool, 200, &taken);
+  ASSERT_GE(sequence.size(), 2u);
+  EXPECT_EQ(sequence[0], 0);
+  EXPECT_EQ(sequence[1], 4) << "the first buffer brings a page of them";
+  EXPECT_EQ(taken.size(), 100u);
+  EXPECT_EQ(sequence.back(), 0) << "refused past the maximal count";
+  EXPECT_EQ(counts.initialized, 100);
+  for (void *b : taken) REDAFastBufferPool_returnBuffer(pool, b);
+  REDAFastBufferPool_delete(pool);
+  EXPECT_EQ(counts.finalized, 100);
+
+  counts = {};
+  REDAFastBufferPool *unused =
+      REDAFastBufferPool_newOnDemandWithNotification(1024, 8, initialize, &counts, finalize, &counts, &growable);
+  ASSERT_NE(unused, nullptr);
+  REDAFastBufferPool_delete(unused);
+  EXPECT_EQ(counts.initialized, 0);
+  EXPECT_EQ(counts.finalized, 0);
+
+  // Limits that preallocate everything: all of the buffers at once (a page of them where the
+  // count could be cut), so that nothing comes from the heap later.
+  const struct {
+    REDAFastBufferPoolGrowthProperty growth;
+    int32_t made;
+  } preallocating[] = {{{64, 64, 0}, 64}, {{3, 3, -1}, 3}, {{64, 64, -1}, 4}};
+  for (const auto &c : preallocating) {
+    REDAFastBufferPoolProperty all = property(c.growth.initial, c.growth.maximal, c.growth.increment);
+    REDAFastBufferPool *preallocated = REDAFastBufferPool_newOnDemand(1024, 8, &all);
+    ASSERT_NE(preallocated, nullptr);
+    REDAFastBufferPool_getInfo(preallocated, &info);
+    EXPECT_EQ(info.bufferCount, c.made) << c.growth.initial << " of at most " << c.growth.maximal;
+    REDAFastBufferPool_delete(preallocated);
+  }
+
+  const REDAFastBufferPoolProperty refused = property(8, 2, -1);
+  korvane::test::ContainersLogCapture log;
+  EXPECT_EQ(REDAFastBufferPool_newOnDemand(32032, 8, &refused), nullptr) << "still refused";
+}
+
 TEST(FastBufferPoolTest, BuffersAreAlignedAndHandedOutInAddressOrder) {
   const struct {
     int32_t size, alignment, spacing;

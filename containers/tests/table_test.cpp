@@ -47,8 +47,8 @@ TEST_F(TableTest, RecordLayoutFollowsTheTypesAlignment) {
   }
 }
 
-// A table asked for many initial records (a per-peer allocation) makes only a page of them at
-// creation and grows on demand, without limit, as records come.
+// A table asked for many initial records (a per-peer allocation) makes none at creation and only a
+// page of them with its first record, and grows on demand, without limit, as records come.
 TEST_F(TableTest, RecordsBeyondAPageComeOnDemand) {
   struct Case {
     int rwSize;
@@ -67,7 +67,7 @@ TEST_F(TableTest, RecordsBeyondAPageComeOnDemand) {
     ASSERT_NE(nullptr, table);
     const int32_t recordSize = table->_recordPool->_bufferSize;
     const int32_t pageWorth = std::max(1, REDA_FAST_BUFFER_POOL_ON_DEMAND_INITIAL_BYTES / recordSize);
-    EXPECT_EQ(table->_recordPool->_bufferCount, std::min(c.initial, pageWorth));
+    EXPECT_EQ(table->_recordPool->_bufferCount, 0);
     EXPECT_EQ(table->_recordPool->_property.growth.maximal, -1);
     EXPECT_EQ(table->_recordPool->_property.unlimitedGrowth, 1);
     std::vector<void *> records;
@@ -77,6 +77,9 @@ TEST_F(TableTest, RecordsBeyondAPageComeOnDemand) {
       ASSERT_NE(nullptr, r) << i;
       EXPECT_EQ(0, failReason);
       records.push_back(r);
+      if (i == 0) {
+        EXPECT_EQ(table->_recordPool->_bufferCount, std::min(c.initial, pageWorth));
+      }
     }
     EXPECT_GE(table->_recordPool->_bufferCount, 4 * c.initial);
     for (void *r : records) table->_recordAllocator->freeRecord(table->_recordPool, r);

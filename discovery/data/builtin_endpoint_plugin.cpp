@@ -24,12 +24,15 @@ int DISCBuiltinEndpointPlugin_createPools(const DISCBuiltinEndpointPlugin_PoolRe
   for (size_t i = 0; i < count; ++i) {
     const DISCBuiltinEndpointPlugin_PoolRequest &r = requests[i];
     if (!r.make) continue;
-    // Sized for many remote endpoints, each pool makes a page of buffers at once and the rest as
-    // the endpoints are discovered, up to the same maximum.
-    REDAFastBufferPoolProperty property = r.twoPerSample ? DISCBuiltinTopicData_getDoublePoolProperty(growth) : *growth;
-    property.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(property.growth, r.size);
-    *r.pool = DISCBuiltinTopicData_createPool(r.size, r.alignment, &property, r.name, method);
-    if (*r.pool == nullptr) return 0;
+    // Sized for many remote endpoints, each pool makes a page of buffers once the first is asked
+    // for and the rest as the endpoints are discovered, up to the same maximum.
+    const REDAFastBufferPoolProperty property =
+        r.twoPerSample ? DISCBuiltinTopicData_getDoublePoolProperty(growth) : *growth;
+    *r.pool = r.size > 0 ? REDAFastBufferPool_newOnDemand(r.size, r.alignment, &property) : nullptr;
+    if (*r.pool == nullptr) {
+      DISC_logError(SUB, method, &QEX_LOG_CREATION_FAILURE_s, r.name);
+      return 0;
+    }
   }
   return 1;
 }

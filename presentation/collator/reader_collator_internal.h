@@ -945,9 +945,8 @@ inline REDAFastBufferPool *newPool(size_t size, size_t alignment, const REDAFast
       (growth.maximal >= 0 && growth.maximal < growth.initial)) {
     return nullptr;
   }
-  const REDAFastBufferPoolProperty property = {
-      REDAFastBufferPoolGrowthProperty_startOnDemand(growth, static_cast<int32_t>(size)), 0, 0, 0};
-  return REDAFastBufferPool_new(static_cast<int32_t>(size), static_cast<int32_t>(alignment), &property);
+  const REDAFastBufferPoolProperty property = {growth, 0, 0, 0};
+  return REDAFastBufferPool_newOnDemand(static_cast<int32_t>(size), static_cast<int32_t>(alignment), &property);
 }
 
 // A skip-list node allocator sized for expectedCount nodes per list, with initialNodes made at

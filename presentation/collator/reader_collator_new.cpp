@@ -249,11 +249,9 @@ bool build(Collator *me, const PRESCstReaderCollatorProperty *given, const PRESS
     return fail(METHOD, "infoPool");
   }
   {
-    const REDAFastBufferPoolProperty property = {
-        REDAFastBufferPoolGrowthProperty_startOnDemand(infoGrowth, static_cast<int32_t>(sizeof(PRESSampleInfo))), 0, 0,
-        0};
+    const REDAFastBufferPoolProperty property = {infoGrowth, 0, 0, 0};
     // The hooks see every record the pool makes and finalizes, and only when they are set.
-    me->_infoPool = REDAFastBufferPool_newWithNotification(
+    me->_infoPool = REDAFastBufferPool_newOnDemandWithNotification(
         static_cast<int32_t>(sizeof(PRESSampleInfo)), static_cast<int32_t>(alignof(PRESSampleInfo)),
         infoHooks != nullptr ? initializeInfo : nullptr, me, infoHooks != nullptr ? finalizeInfo : nullptr, me,
         &property);

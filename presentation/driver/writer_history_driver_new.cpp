@@ -844,9 +844,8 @@ REDAFastBufferPool *poolOf(DefaultPools *d, int32_t index) {
     const int32_t size = index < d->classCount ? d->classSize[index] : d->bufferSize;
     // Unlimited and doubling: the writer's initial count of large buffers comes as it writes
     // (a participant's announcers would each hold sixteen buffers of the largest announcement).
-    REDAFastBufferPoolProperty p = poolProperty(d->initialCount, -1, -1, 0, 0);
-    p.growth = REDAFastBufferPoolGrowthProperty_startOnDemand(p.growth, size + d->header);
-    d->pool[index] = REDAFastBufferPool_new(size + d->header, d->alignment, &p);
+    const REDAFastBufferPoolProperty p = poolProperty(d->initialCount, -1, -1, 0, 0);
+    d->pool[index] = REDAFastBufferPool_newOnDemand(size + d->header, d->alignment, &p);
   }
   return d->pool[index];
 }

@@ -422,7 +422,10 @@ PRESParticipant *PRESParticipant_new(
       PRES_logError(SUB, NEW, &PRESLog_GET_BUFFER_FAILURE_s, "Participant");
       break;
     }
-    if (!PRESParticipant_storeMutableProperty(me, nullptr, property)) break;
+    if (!PRESParticipant_storeMutableProperty(me, nullptr, property)) {
+      PRES_logError(SUB, NEW, &PRESLog_CREATE_FAILURE_s, "participant property");
+      break;
+    }
 
     me->remoteParticipantPurgeListener = PRESRemoteParticipantPurgeListener_initialize(me);
     if (me->remoteParticipantPurgeListener == nullptr) {

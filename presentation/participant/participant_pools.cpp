@@ -13,11 +13,10 @@ constexpr const char *METHOD = "PRESParticipant_new";
 
 bool makePool(REDAFastBufferPool **out, const char *name, int32_t size, int32_t alignment,
               const REDAFastBufferPoolGrowthProperty &growth, bool zero) {
-  // A page of the initial buffers at once, the rest as remote participants and topics come (each
-  // buffer is at its data's maximum length).
-  REDAFastBufferPoolProperty property = {REDAFastBufferPoolGrowthProperty_startOnDemand(growth, size), 0, zero ? 1 : 0,
-                                         0};
-  *out = REDAFastBufferPool_new(size, alignment, &property);
+  // A page of the initial buffers once the first is asked for, the rest as remote participants and
+  // topics come (each buffer is at its data's maximum length).
+  const REDAFastBufferPoolProperty property = {growth, 0, zero ? 1 : 0, 0};
+  *out = REDAFastBufferPool_newOnDemand(size, alignment, &property);
   if (*out == nullptr) {
     PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, name);
     return false;

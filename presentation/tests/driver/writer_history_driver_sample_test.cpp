@@ -371,9 +371,10 @@ TEST(DriverDefaultPoolTest, ABufferComesFromTheSmallestSizeClassThatHoldsItsSize
   PRESWriterHistoryDriver_deleteDefaultPool(pools);
 }
 
-// The pool of the largest size starts with the buffers that fit in a page (at least one), not with
-// the initial count, and grows to as many as are asked for: a participant's announcers, whose
-// largest announcement is some tens of kilobytes, held sixteen of them each from their creation.
+// The pool of the largest size holds no buffer until the first is asked for, then the buffers that
+// fit in a page (at least one), not the initial count, and grows to as many as are asked for: a
+// participant's announcers, whose largest announcement is some tens of kilobytes, held sixteen of
+// them each from their creation.
 TEST(DriverDefaultPoolTest, ThePoolOfTheLargestSizeStartsWithOneLargeBufferAndGrows) {
   constexpr int32_t kLargest = 31328;
   constexpr int32_t kInitial = 16;
@@ -389,9 +390,7 @@ TEST(DriverDefaultPoolTest, ThePoolOfTheLargestSizeStartsWithOneLargeBufferAndGr
   const int64_t before = heapInUse();
   void *pools = PRESWriterHistoryDriver_createDefaultPool(nullptr, kLargest, 8, kInitial);
   ASSERT_NE(nullptr, pools);
-  const int64_t made = heapInUse() - before;
-  EXPECT_GE(made, kLargest);
-  EXPECT_LT(made, 2 * kLargest) << "octets the pools hold once made";
+  EXPECT_LT(heapInUse() - before, kLargest) << "octets the pools hold once made";
   std::vector<REDABuffer> given;
   for (int i = 0; i < 2 * kInitial; ++i) {
     REDABuffer b = {0, nullptr};
@@ -400,6 +399,11 @@ TEST(DriverDefaultPoolTest, ThePoolOfTheLargestSizeStartsWithOneLargeBufferAndGr
     EXPECT_EQ(kLargest, b.length);
     std::memset(b.pointer, 0x5A, static_cast<size_t>(b.length));
     given.push_back(b);
+    if (i == 0) {
+      const int64_t made = heapInUse() - before;
+      EXPECT_GE(made, kLargest);
+      EXPECT_LT(made, 2 * kLargest) << "octets the pools hold with their first buffer";
+    }
   }
   for (REDABuffer &b : given) {
     PRESWriterHistoryDriver_returnDefaultPoolBuffer(pools, &b, ENCAPSULATION_ID_CDR_LE);
