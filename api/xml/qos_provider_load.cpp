@@ -66,12 +66,9 @@ void setBuiltinDeferred(DDS_QosProvider *self, bool deferred) {
 // The tree a document goes into (null: it starts one): the built-in documents come first, so
 // when their parse was deferred they are parsed now; false when that fails.
 bool treeFor(DDS_QosProvider *self, DDS_XMLObject **tree) {
-  if (!builtinDeferred(self)) {
-    *tree = self->root;
-    return true;
-  }
+  const bool owed = builtinDeferred(self);
   *tree = DDS_QosProvider_rootI(self);
-  return *tree != nullptr;
+  return !owed || *tree != nullptr;
 }
 
 // Parses a file into the tree; the first document's root becomes the tree's.

@@ -28,11 +28,8 @@ int DISCBuiltinEndpointPlugin_createPools(const DISCBuiltinEndpointPlugin_PoolRe
     // for and the rest as the endpoints are discovered, up to the same maximum.
     const REDAFastBufferPoolProperty property =
         r.twoPerSample ? DISCBuiltinTopicData_getDoublePoolProperty(growth) : *growth;
-    *r.pool = r.size > 0 ? REDAFastBufferPool_newOnDemand(r.size, r.alignment, &property) : nullptr;
-    if (*r.pool == nullptr) {
-      DISC_logError(SUB, method, &QEX_LOG_CREATION_FAILURE_s, r.name);
-      return 0;
-    }
+    *r.pool = DISCBuiltinTopicData_createPool(r.size, r.alignment, &property, r.name, method, true);
+    if (*r.pool == nullptr) return 0;
   }
   return 1;
 }

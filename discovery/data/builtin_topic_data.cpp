@@ -284,8 +284,12 @@ REDAFastBufferPoolProperty DISCBuiltinTopicData_getDoublePoolProperty(const REDA
 
 REDAFastBufferPool *DISCBuiltinTopicData_createPool(int32_t size, int32_t alignment,
                                                     const REDAFastBufferPoolProperty *property, const char *name,
-                                                    const char *method) {
-  REDAFastBufferPool *pool = size > 0 ? REDAFastBufferPool_new(size, alignment, property) : nullptr;
+                                                    const char *method, bool onDemand) {
+  REDAFastBufferPool *pool = nullptr;
+  if (size > 0) {
+    pool = onDemand ? REDAFastBufferPool_newOnDemand(size, alignment, property)
+                    : REDAFastBufferPool_new(size, alignment, property);
+  }
   if (pool == nullptr) DISC_logError(SUB, method, &QEX_LOG_CREATION_FAILURE_s, name);
   return pool;
 }

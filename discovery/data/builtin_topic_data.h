@@ -225,10 +225,11 @@ REDAFastBufferPoolProperty DISCBuiltinTopicData_getPoolProperty(const PRESTypePl
 // The same for a pool that serves two fields of every sample (the entity name and the role
 // name): twice the counts, saturated.
 REDAFastBufferPoolProperty DISCBuiltinTopicData_getDoublePoolProperty(const REDAFastBufferPoolProperty *growth);
-// A pool of buffers of size octets, logging "!create %s" with its name on failure.
+// A pool of buffers of size octets, logging "!create %s" with its name on failure; onDemand: made
+// by REDAFastBufferPool_newOnDemand (a page of buffers with the first one asked for).
 REDAFastBufferPool *DISCBuiltinTopicData_createPool(int32_t size, int32_t alignment,
                                                     const REDAFastBufferPoolProperty *property, const char *name,
-                                                    const char *method);
+                                                    const char *method, bool onDemand = false);
 // Gives a pooled buffer back and clears the pointer (nothing for a null pointer).
 template <typename T>
 inline void DISCBuiltinTopicData_returnBuffer(REDAFastBufferPool *pool, T **buffer) {
