@@ -138,9 +138,9 @@ struct ZOVA_Transport_UDP_RecvResource_t {
 
 // A receive blocks in its socket without a time-out, until a datagram comes. The unblock of a
 // unicast resource waits this many milliseconds at the most for a blocked receive to take its
-// request; when the receive is still blocked then and its socket holds nothing, the unblock
-// datagram was lost, and the unblock shuts the socket's read side down, which wakes the receive.
-// A multicast resource's unblock shuts it down at once when its receive is blocked.
+// request; when the receive is still blocked then (its unblock datagram lost, or its wake-up), the
+// unblock shuts the socket's read side down, which wakes the receive. A multicast resource's
+// unblock shuts it down at once when its receive is blocked.
 constexpr int ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS = 100;
 
 // A send resource.

@@ -1,5 +1,4 @@
 #include <arpa/inet.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,42 +45,37 @@ bool takeUnblockRequest(ZOVA_Transport_UDP_RecvResource_t *r) {
   return r->_unblockRequested.exchange(0, std::memory_order_acq_rel) != 0;
 }
 
-// True when a datagram waits in the socket.
-bool socketHoldsData(int socket) {
-  pollfd p{socket, POLLIN, 0};
-  return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
-}
-
 // After an unblock request was set: waits until no receive can stay blocked in the resource's
-// socket. A receive that is not in its read, or that takes the request, or whose socket holds a
-// datagram (which ends its read, after which it takes the request first) needs nothing more. A
-// receive still blocked once the wait is over, with an empty socket and the request untaken, is
-// ended by shutting the socket's read side down (Linux wakes a reader of an unconnected datagram
-// socket so, though the call answers ENOTCONN). What the socket receives later is still read; once
-// it is empty, every receive on the resource returns at once, and the resource is only good for its
-// removal. A unicast resource waits up to ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS for its unblock
-// datagram (none when it could not be sent), and a read side shut down then means the datagram was
-// lost; a multicast resource is sent no datagram and its read side is shut down at once.
+// socket. A receive that is not in its read, or that takes the request, needs nothing more. The
+// socket itself is not looked into meanwhile: on Linux a look at a UDP socket (poll, or the size of
+// its first datagram) moves what waits in it to the queue that reads take from, and a receive that
+// was just going to sleep then sleeps with the datagram beside it, never woken by its arrival. A
+// receive still blocked once the wait is over, the request untaken, is ended by shutting the
+// socket's read side down (Linux wakes a reader of an unconnected datagram socket so, though the
+// call answers ENOTCONN). What the socket holds or receives later is still read; once it is empty,
+// every receive on the resource returns at once, and the resource is only good for its removal. A
+// unicast resource waits up to ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS for its receive to take the
+// request (no time when no unblock datagram could be sent); a multicast resource is sent no
+// datagram and its read side is shut down at once.
 void awaitUnblock(ZOVA_Transport_UDP *me, ZOVA_Transport_UDP_RecvResource_t *r, int waitMs, const char *method) {
   if (r->_socket == -1) {
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
-    if (r->_receiving.load(std::memory_order_seq_cst) == 0 || r->_unblockRequested.load(std::memory_order_seq_cst) == 0 ||
-        socketHoldsData(r->_socket)) {
+    if (r->_receiving.load(std::memory_order_seq_cst) == 0 || r->_unblockRequested.load(std::memory_order_seq_cst) == 0) {
       return;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       break;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   r->_readShut.store(1, std::memory_order_release);
   shutdown(r->_socket, SHUT_RD);
   if (!r->_multicast) {
     ZOVA_TransportLog_text(ZOVA_Transport_UDP_submodule(me), QEXLog_LEVEL_WARNING, method,
-                           "unblock message lost: the receive socket's read side is shut down");
+                           "blocked receive not woken by its unblock message: the receive socket's read side is shut down");
   }
 }
 

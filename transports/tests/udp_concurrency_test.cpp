@@ -130,6 +130,38 @@ TEST(UdpConcurrency, AnUnblockWhoseDatagramIsLostStillEndsTheBlockedReceive) {
   EXPECT_EQ(0, a.p->share_recvresource_rrEA(a.p, &in.r, in.port, nullptr, 0));
 }
 
+// A receive in its read that a datagram waiting in its socket does not wake (Linux can leave a
+// reader asleep so when another thread looks into the socket just as the datagram comes) is ended
+// as one whose unblock datagram was lost: the unblock waits for the request to be taken, never
+// taking a datagram in the socket for a sign that the read will end, and then shuts the read side
+// down. What waits in the socket is still delivered afterwards.
+TEST(UdpConcurrency, AnUnblockDoesNotTakeADatagramInTheSocketForTheEndOfTheRead) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  auto *resource = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
+  RawSender raw;
+  std::string data(20, 'w');
+  raw.send(in.port, data.data(), data.size());
+  pollfd fd{resource->_socket, POLLIN, 0};
+  ASSERT_EQ(1, poll(&fd, 1, 5000)) << "the datagram waits in the socket";
+  resource->_receiving.store(1);  // a receive in its read, asleep beside the datagram
+  EXPECT_EQ(1, a.p->unblock_receive_rrEA(a.p, &in.r, testWorker()));
+  // (Without the shutdown the receives below would block in the emptied socket.)
+  ASSERT_EQ(1, resource->_readShut.load()) << "the read side is shut down, which wakes the sleeping read";
+  EXPECT_EQ(1, resource->_unblockRequested.load()) << "the request waits for the receive";
+  resource->_receiving.store(0);
+
+  Receiver rx;
+  EXPECT_EQ(-1, a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker())) << "the request";
+  ASSERT_EQ(1, a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker()));
+  ASSERT_EQ(20, rx.message.buffer.length);
+  EXPECT_EQ('w', rx.message.buffer.pointer[0]);
+  EXPECT_EQ(-1, a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker())) << "the socket is empty";
+  EXPECT_EQ(0, a.p->share_recvresource_rrEA(a.p, &in.r, in.port, nullptr, 0));
+}
+
 // Another socket of the host on a multicast port, as another participant has it: bound beside
 // ours and in the groups.
 struct GroupNeighbour {
