@@ -51,11 +51,14 @@ TEST(ApiLogMasksConcurrency, ChangesOfOtherBitsNeitherLoseNorLeakMessages) {
     });
   }
   // The changer cycles through settings that all keep OPEN at error level and all leave CLOSED
-  // out, through each of the three operations; a reader polls the pair meanwhile.
+  // out, through each of the three operations; a reader polls the pair meanwhile. Each makes at
+  // least kMinimumRounds rounds, however late it is scheduled: on a loaded machine the loggers may
+  // be done before either has started.
+  constexpr int kMinimumRounds = 200;
   std::thread changer([&] {
     while (!go.load()) std::this_thread::yield();
     int round = 0;
-    while (running.load() > 0) {
+    while (running.load() > 0 || round < kMinimumRounds) {
       switch (round++ % 4) {
         case 0: DDS_Log_set_bitmaps(OPEN | DDS_SUBMODULE_MASK_DOMAIN, QEXLog_LEVEL_ERROR | QEXLog_LEVEL_WARNING); break;
         case 1: DDS_Log_set_verbosity(OPEN | DDS_SUBMODULE_MASK_STRING, 0); break;
@@ -64,17 +67,15 @@ TEST(ApiLogMasksConcurrency, ChangesOfOtherBitsNeitherLoseNorLeakMessages) {
       }
     }
   });
-  std::atomic<int> polls{0};
   std::thread reader([&] {
     while (!go.load()) std::this_thread::yield();
-    while (running.load() > 0) {
+    for (int polls = 0; running.load() > 0 || polls < kMinimumRounds; ++polls) {
       uint32_t submodules = 0;
       uint32_t levels = 0;
       DDS_Log_get_bitmaps(&submodules, &levels);
       EXPECT_NE(0u, submodules & OPEN);
       EXPECT_EQ(0u, submodules & CLOSED);
       EXPECT_NE(0u, levels & QEXLog_LEVEL_ERROR);
-      polls.fetch_add(1);
     }
   });
   go = true;
@@ -89,7 +90,6 @@ TEST(ApiLogMasksConcurrency, ChangesOfOtherBitsNeitherLoseNorLeakMessages) {
   }
   EXPECT_EQ(0, log.count("DDS_Test_closed"));
   EXPECT_EQ(kThreads * kMessages, g_hookCalls.load());  // the hook only for what passed the masks
-  EXPECT_GT(polls.load(), 0);
 }
 
 // A log site sees a change made by another thread at its next message: once the silencing
