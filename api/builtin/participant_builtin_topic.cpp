@@ -287,9 +287,10 @@ DDS_Boolean DDS_ParticipantBuiltinTopicDataPlugin_initializePool(DDS_Participant
   }
   if (ok && pool->propertyListMaxLength >= 1) {
     size_t size = 0;
+    // The list's elements only: the conversion duplicates each property's strings to the heap, and
+    // the sample's finalization frees them, so the buffer holds no string room.
     if (!DDS_BuiltinTopicSupport_bufferSizeI(&size, static_cast<size_t>(pool->propertyListMaxLength),
-                                             sizeof(DDS_Property_t) + 2,
-                                             static_cast<size_t>(pool->propertyStringMaxLength))) {
+                                             sizeof(DDS_Property_t), 0)) {
       DDSLog_error(SUB, METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s, "property pool");
       ok = false;
     } else {

@@ -556,8 +556,10 @@ DDS_Boolean DDS_PublicationBuiltinTopicDataPlugin_initializePool(DDS_Publication
   int32_t locatorsSize = 0;
   int32_t filterSize = 0;
   const bool pointersOk = poolBufferSize(pool->maxPartitions, sizeof(char *), 0, &pointersSize);
-  const bool propertyOk = poolBufferSize(pool->propertyListMaxLength, sizeof(DDS_Property_t) + 2,
-                                         pool->propertyStringMaxLength, &propertySize);
+  // A property buffer holds the list's elements only: their strings are duplicated to the heap (a
+  // negative string limit is still refused).
+  const bool propertyOk = pool->propertyStringMaxLength >= 0 &&
+                          poolBufferSize(pool->propertyListMaxLength, sizeof(DDS_Property_t), 0, &propertySize);
   const bool locatorsOk = poolBufferSize(LOCATORS_PER_BUFFER, sizeof(DDS_Locator_t), 0, &locatorsSize);
   const bool filterOk = pool->locatorFilterExpMaxLength >= 0 &&
                         poolBufferSize(pool->locatorFilterSeqMaxLength,

@@ -118,10 +118,10 @@ bool DDS_SubscriptionBuiltinTopicDataPlugin_initializePool(DDS_SubscriptionBuilt
     }
   }
   if (pool->propertyListMaxLength >= 1) {
-    // One property element and two terminators per property, then the string room.
+    // The list's elements only: the conversion duplicates each property's strings to the heap.
     if (pool->propertyStringMaxLength < 0 ||
-        !createPool(&pool->propertyPool, bytes(pool->propertyListMaxLength), sizeof(DDS_Property_t) + 2,
-                    bytes(pool->propertyStringMaxLength), alignof(DDS_Property_t), poolP, "property pool", METHOD)) {
+        !createPool(&pool->propertyPool, bytes(pool->propertyListMaxLength), sizeof(DDS_Property_t), 0,
+                    alignof(DDS_Property_t), poolP, "property pool", METHOD)) {
       if (pool->propertyStringMaxLength < 0) DDSLog_error(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "property pool");
       return fail();
     }

@@ -253,6 +253,8 @@ TEST(BuiltinTopicParticipantTransform, PropertiesBeyondTheLimitAreCutToIt) {
   Reader reader;
   FakeParticipantData fake;
   fake.setProperties(6);
+  // A buffer holds the four elements and no string room: the strings are on the heap.
+  EXPECT_EQ(static_cast<int32_t>(4 * sizeof(DDS_Property_t)), REDAFastBufferPool_getBufferSize(reader.pool->propertyPool));
   Sample *sample = reader.take();
   ASSERT_EQ(1, DDS_ParticipantBuiltinTopicDataTransform(sample, &fake.data, reader.pool));
   EXPECT_EQ(4, sample->property.value.length());
@@ -335,7 +337,7 @@ TEST(BuiltinTopicParticipantTransform, AttachRefusesLimitsThatCannotSizeAPool) {
   EXPECT_EQ(nullptr, negative.pool);
   EXPECT_TRUE(log.contains("ERROR: Bad parameter: DiscBuiltinUserDataMaxLength"));
   log.clear();
-  // 2^31 - 1 properties of 26 bytes cannot be one pool buffer.
+  // 2^31 - 1 property elements cannot be one pool buffer.
   Reader huge(4, "8", "2147483647");
   EXPECT_EQ(nullptr, huge.pool);
   EXPECT_TRUE(log.contains("!create property pool"));

@@ -268,7 +268,8 @@ TEST(BuiltinTopicPublicationPool, AttachSizesOneBufferOfEachKindPerSample) {
   EXPECT_EQ(static_cast<int32_t>(16 * sizeof(DDS_Locator_t)), REDAFastBufferPool_getBufferSize(p->unicastLocatorsPool));
   EXPECT_GE(REDAFastBufferPool_getBufferSize(p->locatorFilterPool),
             static_cast<int32_t>(2 * (sizeof(DDS_LocatorFilter_t) + 9)));
-  EXPECT_GE(REDAFastBufferPool_getBufferSize(p->propertyPool), static_cast<int32_t>(3 * (sizeof(DDS_Property_t) + 2) + 64));
+  // The property list's elements only: the strings go to the heap.
+  EXPECT_EQ(static_cast<int32_t>(3 * sizeof(DDS_Property_t)), REDAFastBufferPool_getBufferSize(p->propertyPool));
   EXPECT_NE(nullptr, p->typeObjectFactory);
   EXPECT_NE(nullptr, p->publicationNamePool);
   // Pointer-holding buffers are aligned for pointers (UBSan checks their use).

@@ -361,8 +361,6 @@ TEST(BuiltinTopicSubscriptionPool, LimitsThatMakeNoPoolFailTheAttach) {
   const Case cases[] = {
       // 0x7FFFFFFF properties of an element and two terminators each: far above a pool's 32-bit size.
       {{{"DiscBuiltinPropertyListMaxLength", "2147483647"}}, "property pool"},
-      {{{"DiscBuiltinPropertyListMaxLength", "4"}, {"DiscBuiltinPropertyStringMaxLength", "2147483647"}},
-       "property pool"},
       {{{"DiscBuiltinMaxPartitions", "2147483647"}}, "partition string ptr pool"},
   };
   for (const Case &c : cases) {
@@ -377,6 +375,13 @@ TEST(BuiltinTopicSubscriptionPool, LimitsThatMakeNoPoolFailTheAttach) {
   BuiltinLogCapture log;
   SubscriptionReader negative(Pairs{{"DiscBuiltinUserDataMaxLength", "-1"}}, 1);
   EXPECT_EQ(nullptr, negative.pool);
+  // The property strings go to the heap, not into the pool's buffers: the largest string limit
+  // leaves a buffer of the list's elements.
+  SubscriptionReader longStrings(
+      Pairs{{"DiscBuiltinPropertyListMaxLength", "4"}, {"DiscBuiltinPropertyStringMaxLength", "2147483647"}}, 1);
+  ASSERT_NE(nullptr, longStrings.pool);
+  EXPECT_EQ(static_cast<int32_t>(4 * sizeof(DDS_Property_t)),
+            REDAFastBufferPool_getBufferSize(longStrings.pool->propertyPool));
 }
 
 TEST(BuiltinTopicSubscriptionPool, PluginRecordHasTheTypeOperationsAndRefusesSerialization) {
