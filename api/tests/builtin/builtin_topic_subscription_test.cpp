@@ -359,7 +359,7 @@ TEST(BuiltinTopicSubscriptionPool, LimitsThatMakeNoPoolFailTheAttach) {
     const char *label;
   };
   const Case cases[] = {
-      // 0x7FFFFFFF properties of an element and two terminators each: far above a pool's 32-bit size.
+      // 0x7FFFFFFF property elements: far above a pool's 32-bit size.
       {{{"DiscBuiltinPropertyListMaxLength", "2147483647"}}, "property pool"},
       {{{"DiscBuiltinMaxPartitions", "2147483647"}}, "partition string ptr pool"},
   };
