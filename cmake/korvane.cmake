@@ -76,6 +76,35 @@ endif()
 
 include(GoogleTest)
 
+# A program that loads no plug-in and links no C++ library but the layers' archives takes the C++
+# runtime into itself (its parts that the program reaches) instead of mapping libstdc++.so,
+# libgcc_s.so and the math library that libstdc++.so needs: the kernel maps a shared library's
+# pages around each one touched, so a participant's process held some 1.3 MB of those libraries'
+# pages resident (nearly all of them shared with every other process that maps them), and the
+# relocations of their data are gone from its start. Left out where a second copy of the runtime could meet the shared
+# one in one process: programs that export their symbols (they load plug-ins), programs that link
+# a C++ shared library (Google Benchmark's, other implementations'), the layers built as shared
+# libraries, and the sanitizers' builds (their runtimes replace the allocation functions).
+if(KORVANE_SAN_FLAGS OR KORVANE_SHARED_LIBS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(KORVANE_STATIC_CXX_RUNTIME OFF)
+else()
+  set(KORVANE_STATIC_CXX_RUNTIME ON)
+endif()
+function(korvane_static_cxx_runtime)
+  if(NOT KORVANE_STATIC_CXX_RUNTIME)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    get_target_property(exports ${target} ENABLE_EXPORTS)
+    if(exports)
+      message(FATAL_ERROR "${target} exports its symbols for plug-ins: it keeps the shared C++ runtime")
+    endif()
+    # The shared libraries it names are the ones it calls into: the compiler names the math
+    # library for every C++ program, and the runtime's parts it takes need none of it.
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:--as-needed)
+  endforeach()
+endfunction()
+
 function(korvane_layer name)
   # DIR names a folder other than <name>/ (apps/generated for apps_generated) and TEST_PREFIX a
   # CTest prefix other than "<name>." for its tests and corpus replays.

@@ -1,6 +1,8 @@
 #include "api/dynamic_data/print_format.h"
 
-#include <charconv>
+#include <locale.h>
+
+#include <cstdio>
 #include <new>
 
 #include "api/base/api_log.h"
@@ -385,18 +387,25 @@ void setCommon(DDS_PrintFormat *self) {
   self->indent_unit = "   ";
 }
 
-// A floating-point value that is a number, in the "C" locale's digits.
-template <typename T>
-void printNumber(QEXXMLSaveContext *dst, T value, int precision) {
+// A floating-point value that is a number, in the "C" locale's digits: printf's "%.*g" under the
+// "C" locale for this thread alone, whatever locale the application set. (The C++ library's
+// to_chars gives the same digits, but its floating-point writer is all that would make a
+// program map the shared math library.)
+void printNumber(QEXXMLSaveContext *dst, double value, int precision) {
+  static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  if (cLocale == static_cast<locale_t>(nullptr)) {
+    dst->failed = 1;
+    return;
+  }
   char text[64];
-  const std::to_chars_result r =
-      std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, precision);
-  if (r.ec != std::errc()) {
+  const locale_t previous = uselocale(cLocale);
+  const int n = std::snprintf(text, sizeof text, "%.*g", precision, value);
+  uselocale(previous);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof text) {
     // Cannot happen with 64 characters for 17 digits; write nothing rather than a partial number.
     dst->failed = 1;
     return;
   }
-  *r.ptr = '\0';
   DDS_XMLHelper_save_freeform(dst, "%s", text);
 }
 
@@ -652,7 +661,7 @@ void DDS_PrintFormat_print_floatI(const DDS_PrintFormat *self, QEXXMLSaveContext
   } else if (QEXOsapiUtility_isInfiniteFloat(value) == 1) {
     DDS_XMLHelper_save_freeform(dst, "%s", self->infinity_text);
   } else {
-    printNumber(dst, value, 9);
+    printNumber(dst, static_cast<double>(value), 9);
   }
 }
 

@@ -1,7 +1,8 @@
 // lot_exchange's arguments: every malformed or out-of-range form ends with status 2 and the usage;
 // the bounds themselves are accepted (runs of one second that find no peer and end with 1). While
 // it waits for a peer or a sample, its main thread sleeps in a wait instead of looking again every
-// few milliseconds.
+// few milliseconds. In the normal build it maps no shared C++ runtime
+// or math library.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -237,6 +238,33 @@ TEST(LotExchangeUsageTest, WithNoPeerItsMainThreadSleepsInAWait) {
     EXPECT_NE(output.find(cases[i].lastLine), std::string::npos) << output;
     std::remove(path.c_str());
   }
+  rmdir(dir);
+}
+
+// Built so in the normal build, the program takes the parts of the C++ runtime it reaches into
+// itself: a running participant maps no libstdc++.so, libgcc_s.so or math library (whose pages
+// around each one touched would count in its resident set).
+TEST(LotExchangeUsageTest, ItMapsNoSharedCxxRuntime) {
+  if (!KORVANE_LOT_EXCHANGE_STATIC_CXX_RUNTIME) {
+    GTEST_SKIP() << "this build links the program with the shared C++ runtime (sanitizers or shared layers)";
+  }
+  if (!inPrivateNamespace()) {
+    GTEST_SKIP() << "a run opens domain ports of the host; this runs only in the tests' private namespace";
+  }
+  char dir[] = "/tmp/lot-exchange-maps.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string output = std::string(dir) + "/sub";
+  const pid_t pid = startProgram(KORVANE_LOT_EXCHANGE, {"232", "sub", "1", "2"}, output);
+  ASSERT_GT(pid, 0);
+  // Its participant up: past its start, well before its end.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const std::string maps = readTextFile("/proc/" + std::to_string(pid) + "/maps");
+  EXPECT_NE(maps.find("/libc.so"), std::string::npos) << "the program's maps were not read:\n" << maps;
+  EXPECT_EQ(maps.find("libstdc++"), std::string::npos) << maps;
+  EXPECT_EQ(maps.find("libgcc_s"), std::string::npos) << maps;
+  EXPECT_EQ(maps.find("/libm.so"), std::string::npos) << maps;
+  EXPECT_EQ(1, waitChild(pid, 30000));
+  std::remove(output.c_str());
   rmdir(dir);
 }
 
