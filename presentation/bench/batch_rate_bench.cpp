@@ -4,7 +4,8 @@
 // receive thread and, once a whole burst is in, writes the count back on its writer of the way
 // back; a burst's time runs from its first write to that reply.
 //
-//   BM_OneWayRate_Unbatched_<placement>/<size>  the pair's reliable KEEP_ALL writer
+//   BM_OneWayRate_Unbatched_<placement>/<size>  the pair's reliable KEEP_ALL writer, with the
+//                                               watermarks of a default writer
 //   BM_OneWayRate_Batched_<placement>/64        the same writer batching ten samples (flushed at
 //                                               each burst's end)
 //
@@ -263,7 +264,14 @@ class BatchRate : public ProcessPairTest {
     withReply_ = true;
     pairLimits_ = &kRateLimits;
     pairReaderKeepsAll_ = true;
-    pairWriterAdjust_ = [](PRESPsWriterProperty *w) { w->reliability.maxBlockingTime = kWriteBlockingTime; };
+    // The watermarks of a writer made with the defaults (as the round-trip benchmark's writer
+    // has): the pair's own (1 and 3), which its queue-status tests want crossed at once, are crossed
+    // by every acknowledgement of a stream, each crossing a switch of the fast heartbeats on the
+    // event thread and a heartbeat of its own.
+    pairWriterAdjust_ = [](PRESPsWriterProperty *w) {
+      pairWriterWithDefaultWatermarks(w);
+      w->reliability.maxBlockingTime = kWriteBlockingTime;
+    };
   }
   void TearDown() override {
     if (replyA_.endpoint != nullptr && !isChild()) {
