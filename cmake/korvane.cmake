@@ -81,10 +81,11 @@ include(GoogleTest)
 # libgcc_s.so and the math library that libstdc++.so needs: the kernel maps a shared library's
 # pages around each one touched, so a participant's process held some 1.3 MB of those libraries'
 # pages resident (nearly all of them shared with every other process that maps them), and the
-# relocations of their data are gone from its start. Left out where a second copy of the runtime could meet the shared
-# one in one process: programs that export their symbols (they load plug-ins), programs that link
-# a C++ shared library (Google Benchmark's, other implementations'), the layers built as shared
-# libraries, and the sanitizers' builds (their runtimes replace the allocation functions).
+# relocations of their data are gone from its start. Left out where a second copy of the runtime
+# could meet the shared one in one process: programs that export their symbols (they load
+# plug-ins), programs that link a C++ shared library (Google Benchmark's, other
+# implementations'), the layers built as shared libraries, and the sanitizers' builds (their
+# runtimes replace the allocation functions).
 if(KORVANE_SAN_FLAGS OR KORVANE_SHARED_LIBS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(KORVANE_STATIC_CXX_RUNTIME OFF)
 else()
