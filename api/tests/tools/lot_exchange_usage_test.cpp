@@ -1,8 +1,7 @@
 // lot_exchange's arguments: every malformed or out-of-range form ends with status 2 and the usage;
 // the bounds themselves are accepted (runs of one second that find no peer and end with 1). While
 // it waits for a peer or a sample, its main thread sleeps in a wait instead of looking again every
-// few milliseconds. In the normal build it maps no shared C++ runtime
-// or math library.
+// few milliseconds. In the normal build it maps no shared C++ runtime or math library.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
