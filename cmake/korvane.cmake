@@ -106,6 +106,34 @@ function(korvane_static_cxx_runtime)
   endforeach()
 endfunction()
 
+# The programs that run in numbers lay out the code that a participant's process runs together, in
+# the order cmake/participant_code.order gives (scripts/participant-code-order writes it from a
+# recording of lot_exchange's runs), the rest of their code after it: the kernel maps a program's
+# pages around each one touched, so a participant whose code is spread over its program's whole
+# text holds nearly all of it resident. A name the program does not have is passed over, so a
+# list behind the code costs memory, not correctness. gold's option: other linkers, and the
+# sanitizers' builds (whose instrumented code is laid out apart), keep their own layout.
+set(KORVANE_PARTICIPANT_CODE_ORDER_FILE ${CMAKE_CURRENT_LIST_DIR}/participant_code.order)
+set(KORVANE_PARTICIPANT_CODE_ORDER OFF)
+if(NOT KORVANE_SAN_FLAGS AND CMAKE_EXE_LINKER_FLAGS MATCHES "-fuse-ld=gold")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "LINKER:--section-ordering-file=${KORVANE_PARTICIPANT_CODE_ORDER_FILE}"
+                    KORVANE_LINKER_ORDERS_SECTIONS)
+  if(KORVANE_LINKER_ORDERS_SECTIONS)
+    set(KORVANE_PARTICIPANT_CODE_ORDER ON)
+  endif()
+endif()
+
+function(korvane_participant_code_order)
+  if(NOT KORVANE_PARTICIPANT_CODE_ORDER)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    target_link_options(${target} PRIVATE LINKER:--section-ordering-file=${KORVANE_PARTICIPANT_CODE_ORDER_FILE})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KORVANE_PARTICIPANT_CODE_ORDER_FILE})
+  endforeach()
+endfunction()
+
 function(korvane_layer name)
   # DIR names a folder other than <name>/ (apps/generated for apps_generated) and TEST_PREFIX a
   # CTest prefix other than "<name>." for its tests and corpus replays.

@@ -1,7 +1,8 @@
 // lot_exchange's arguments: every malformed or out-of-range form ends with status 2 and the usage;
 // the bounds themselves are accepted (runs of one second that find no peer and end with 1). While
 // it waits for a peer or a sample, its main thread sleeps in a wait instead of looking again every
-// few milliseconds. In the normal build it maps no shared C++ runtime or math library.
+// few milliseconds. In the normal build it maps no shared C++ runtime or math library, and the code
+// that its participant runs lies together.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,11 +10,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <string_view>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testsupport/child_process.h"
@@ -265,6 +270,65 @@ TEST(LotExchangeUsageTest, ItMapsNoSharedCxxRuntime) {
   EXPECT_EQ(1, waitChild(pid, 30000));
   std::remove(output.c_str());
   rmdir(dir);
+}
+
+// Linked so in the normal build, the functions that the code order list names (those a
+// participant's process runs) lie together in the program, the rest of its code apart: read from
+// its symbols in address order, the listed functions make a few runs of neighbours (each object
+// of the static C++ runtime that is one section keeps its place), not one run for about every
+// four of them as in the compiler's own layout. And the list still fits the code: at least half
+// of the functions it names are the program's (else scripts/participant-code-order writes it
+// anew).
+TEST(LotExchangeUsageTest, ItsParticipantCodeLiesTogether) {
+#ifndef KORVANE_PARTICIPANT_CODE_ORDER_FILE
+  GTEST_SKIP() << "this build keeps the linker's own layout (sanitizers, or no gold linker)";
+#else
+  std::ifstream list(KORVANE_PARTICIPANT_CODE_ORDER_FILE);
+  ASSERT_TRUE(list.good()) << KORVANE_PARTICIPANT_CODE_ORDER_FILE;
+  std::set<std::string> listed;
+  for (std::string line; std::getline(list, line);) {
+    constexpr std::string_view kPrefix = ".text.";
+    if (line.compare(0, kPrefix.size(), kPrefix) == 0 && line.find('*') == std::string::npos) {
+      listed.insert(line.substr(kPrefix.size()));
+    }
+  }
+  ASSERT_GT(listed.size(), 1000u);
+
+  // The program's functions by address ("nm -n": address, type, name), each address listed when
+  // any of its names is (a constructor's two forms share one).
+  const std::string command = std::string("nm --defined-only -n ") + KORVANE_LOT_EXCHANGE;
+  FILE *nm = popen(command.c_str(), "r");
+  ASSERT_NE(nm, nullptr);
+  std::vector<std::pair<unsigned long long, bool>> functions;
+  std::size_t found = 0;
+  char buffer[8192];
+  while (std::fgets(buffer, sizeof buffer, nm) != nullptr) {
+    char type = 0;
+    unsigned long long address = 0;
+    int used = 0;
+    if (std::sscanf(buffer, "%llx %c %n", &address, &type, &used) != 2 || std::strchr("tTwW", type) == nullptr) {
+      continue;
+    }
+    std::string name(buffer + used);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    const bool isListed = listed.count(name) != 0;
+    found += isListed ? 1 : 0;
+    if (!functions.empty() && functions.back().first == address) {
+      functions.back().second = functions.back().second || isListed;
+    } else {
+      functions.emplace_back(address, isListed);
+    }
+  }
+  ASSERT_EQ(0, pclose(nm)) << command;
+  ASSERT_GT(functions.size(), 1000u) << command;
+  EXPECT_GE(found * 2, listed.size()) << "the list names functions the program no longer has: run "
+                                         "scripts/participant-code-order";
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    if (functions[i].second && (i == 0 || !functions[i - 1].second)) ++runs;
+  }
+  EXPECT_LE(runs, 16u) << found << " listed functions of " << functions.size();
+#endif
 }
 
 }  // namespace
