@@ -124,6 +124,71 @@ TEST_F(WriterQueueStatusTest, FullAndHighWatermarkInOneChangeCountBothAndPostOnc
   EXPECT_EQ(1u, queueStatusPosts().size());
 }
 
+// A change of the counts that nothing would see is not posted (a stream makes one about every
+// acknowledgement, each a wake of the event thread): the watermark is the one posted last and the
+// fast heartbeats follow it, no listener takes the status, and the writer's status condition does
+// not take it or is triggered by it already. Its counts are raised all the same. Every change of
+// the table empties the queue (1 -> 0) unless it names other largest counts.
+TEST_F(WriterQueueStatusTest, AnEventNothingWouldSeeIsNotPosted) {
+  rw_->_isReliable = 1;
+  rw_->_currentSendWindowSize = 10;
+  rw_->_reliableWriter.highWatermark = 8;
+  rw_->_reliableWriter.lowWatermark = 2;
+  ASSERT_NE(nullptr, rw_->_endpoint);
+  PRESStatusCondition &condition = rw_->_endpoint->_parent.parent.statusCondition;
+  const uint32_t enabledBefore = condition.enabledStatuses;
+  const uint32_t triggeredBefore = condition.triggeredStatuses;
+  PRESPsWriterListener *const listenerBefore = rw_->listener;
+  const PRESStatusKind maskBefore = rw_->listenerMask;
+  PRESPsWriterListener listener{};
+  constexpr uint32_t kQueue = 0x8000;
+  constexpr int32_t kLow = PRES_RELIABLE_QUEUE_ARGUMENT_LOW_WATERMARK;
+  constexpr int32_t kHigh = PRES_RELIABLE_QUEUE_ARGUMENT_HIGH_WATERMARK;
+  struct Row {
+    const char *what;
+    int32_t state, postedLast, fastMode;
+    bool listener;
+    uint32_t enabled, triggered;
+    int32_t oldMax, newMax;
+    bool posted;
+  };
+  const Row rows[] = {
+      {"nothing would see it", kLow, kLow, 0, false, kQueue, kQueue, 5, 5, false},
+      {"the condition does not take the status", kLow, kLow, 0, false, 0, 0, 5, 5, false},
+      {"at the high watermark with the fast heartbeats on", kHigh, kHigh, 1, false, kQueue, kQueue, 9, 9, false},
+      {"the condition not yet triggered", kLow, kLow, 0, false, kQueue, 0, 5, 5, true},
+      {"a listener takes the status", kLow, kLow, 0, true, kQueue, kQueue, 5, 5, true},
+      {"another watermark posted last", kLow, kHigh, 0, false, kQueue, kQueue, 5, 5, true},
+      {"the fast heartbeats do not follow it yet", kHigh, kHigh, 0, false, kQueue, kQueue, 9, 9, true},
+      {"the low watermark reached again", kHigh, kHigh, 1, false, kQueue, kQueue, 3, 2, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    PRESPsWriterStatuses_initialize(&rw_->statuses);
+    rw_->_watermarkState = row.state;
+    rw_->_queueStatusArgument = row.postedLast;
+    rw_->_fastHeartbeatMode = row.fastMode;
+    rw_->listener = row.listener ? &listener : nullptr;
+    rw_->listenerMask = row.listener ? kQueue : 0;
+    condition.enabledStatuses = row.enabled;
+    condition.triggeredStatuses = row.triggered;
+    generator_->posts.clear();
+    PRESPsService_checkReliableQueueStatus(service_, rw_, 1, 0, row.oldMax, row.newMax, worker_);
+    const PRESPublicationReliableQueueStatus &status = rw_->statuses.publicationReliableQueue;
+    EXPECT_EQ(1, status.events[PRES_RELIABLE_QUEUE_EVENT_EMPTY].totalCount);
+    EXPECT_EQ(1, status.events[PRES_RELIABLE_QUEUE_EVENT_EMPTY].totalCountChange);
+    EXPECT_EQ(PRES_RELIABLE_QUEUE_EVENT_EMPTY, status.currentEventKind);
+    EXPECT_EQ(row.posted ? 1u : 0u, queueStatusPosts().size());
+    if (row.posted) {
+      EXPECT_EQ(rw_->_watermarkState, rw_->_queueStatusArgument) << "recorded as posted last";
+    }
+  }
+  rw_->listener = listenerBefore;
+  rw_->listenerMask = maskBefore;
+  condition.enabledStatuses = enabledBefore;
+  condition.triggeredStatuses = triggeredBefore;
+}
+
 // Inside an exclusive area the status event waits until the worker has left it (and every other
 // area it holds), so that the event thread it wakes finds the writer's records free; the events
 // are counted at once all the same.
