@@ -141,13 +141,13 @@ namespace {
 
 constexpr PRESStatusKind RELIABLE_QUEUE_STATUS = 0x8000;
 
-// True when an event for the writer's current watermark would change nothing once it ran: it was
-// the argument posted last and the fast heartbeats already follow it, no listener takes the
-// status, and the writer's status condition does not take it or is already triggered by it. The
-// status's counts are raised in the record either way.
+// True when an event for the writer's current watermark would change nothing once it ran: the
+// fast heartbeats already follow that watermark (an event still pending switches them by the
+// watermark posted or passed over last, this one), no listener takes the status, and the
+// writer's status condition does not take it or is already triggered by it. The status's counts
+// are raised in the record either way.
 bool queueStatusEventIsIdle(PRESPsService *service, const PRESPsServiceWriterRW *rw) {
   const int32_t argument = rw->_watermarkState;
-  if (argument != rw->_queueStatusArgument) return false;
   if (argument == PRES_RELIABLE_QUEUE_ARGUMENT_HIGH_WATERMARK && !rw->_fastHeartbeatMode) return false;
   if (argument == PRES_RELIABLE_QUEUE_ARGUMENT_LOW_WATERMARK && rw->_fastHeartbeatMode) return false;
   if (rw->_endpoint == nullptr ||
@@ -199,8 +199,11 @@ void PRESPsService_checkReliableQueueStatus(PRESPsService *service, PRESPsServic
   if (event == PRES_RELIABLE_QUEUE_EVENT_NONE) return;
   status.currentEventKind = event;
   // A stream raises the status about once an acknowledgement; where nothing would see the event,
-  // the event thread is not woken for it.
-  if (queueStatusEventIsIdle(service, rwWriter)) return;
+  // the event thread is not woken for it. Its watermark is the one an event still pending follows.
+  if (queueStatusEventIsIdle(service, rwWriter)) {
+    rwWriter->_queueStatusArgument = rwWriter->_watermarkState;
+    return;
+  }
   PRESPsService_postReliableQueueStatusEvent(service, rwWriter, rwWriter->_watermarkState, METHOD, worker);
 }
 

@@ -125,10 +125,11 @@ TEST_F(WriterQueueStatusTest, FullAndHighWatermarkInOneChangeCountBothAndPostOnc
 }
 
 // A change of the counts that nothing would see is not posted (a stream makes one about every
-// acknowledgement, each a wake of the event thread): the watermark is the one posted last and the
-// fast heartbeats follow it, no listener takes the status, and the writer's status condition does
-// not take it or is triggered by it already. Its counts are raised all the same. Every change of
-// the table empties the queue (1 -> 0) unless it names other largest counts.
+// acknowledgement, each a wake of the event thread): the fast heartbeats follow its watermark
+// already, no listener takes the status, and the writer's status condition does not take it or is
+// triggered by it already. Its counts are raised all the same, and its watermark is recorded for
+// an event still pending to follow. Every change of the table empties the queue (1 -> 0) unless it
+// names other largest counts.
 TEST_F(WriterQueueStatusTest, AnEventNothingWouldSeeIsNotPosted) {
   rw_->_isReliable = 1;
   rw_->_currentSendWindowSize = 10;
@@ -158,7 +159,7 @@ TEST_F(WriterQueueStatusTest, AnEventNothingWouldSeeIsNotPosted) {
       {"at the high watermark with the fast heartbeats on", kHigh, kHigh, 1, false, kQueue, kQueue, 9, 9, false},
       {"the condition not yet triggered", kLow, kLow, 0, false, kQueue, 0, 5, 5, true},
       {"a listener takes the status", kLow, kLow, 0, true, kQueue, kQueue, 5, 5, true},
-      {"another watermark posted last", kLow, kHigh, 0, false, kQueue, kQueue, 5, 5, true},
+      {"another watermark posted last, followed already", kLow, kHigh, 0, false, kQueue, kQueue, 5, 5, false},
       {"the fast heartbeats do not follow it yet", kHigh, kHigh, 0, false, kQueue, kQueue, 9, 9, true},
       {"the low watermark reached again", kHigh, kHigh, 1, false, kQueue, kQueue, 3, 2, true},
   };
@@ -179,9 +180,7 @@ TEST_F(WriterQueueStatusTest, AnEventNothingWouldSeeIsNotPosted) {
     EXPECT_EQ(1, status.events[PRES_RELIABLE_QUEUE_EVENT_EMPTY].totalCountChange);
     EXPECT_EQ(PRES_RELIABLE_QUEUE_EVENT_EMPTY, status.currentEventKind);
     EXPECT_EQ(row.posted ? 1u : 0u, queueStatusPosts().size());
-    if (row.posted) {
-      EXPECT_EQ(rw_->_watermarkState, rw_->_queueStatusArgument) << "recorded as posted last";
-    }
+    EXPECT_EQ(rw_->_watermarkState, rw_->_queueStatusArgument) << "the watermark a pending event follows";
   }
   rw_->listener = listenerBefore;
   rw_->listenerMask = maskBefore;
