@@ -94,13 +94,10 @@ int32_t PRESPsService_onWriterCallReliableQueueStatusEvent(QEXEventGeneratorList
   PRESPsServiceEventEndpoint endpoint(service, MIG_RTPS_RW_TYPE_WRITER, event.writerWR, METHOD, worker);
   PRESPsServiceWriterRW *rw = endpoint.writer();
   if (rw == nullptr || !endpoint.enabled()) return 0;
-  // Into the fast heartbeats at the high watermark, out of them at the low one: the watermark
-  // posted last, which the event carries unless posts from two threads reached the generator in
-  // another order than they were made in the record.
-  const int32_t argument = rw->_queueStatusArgument;
+  // Into the fast heartbeats at the high watermark, out of them at the low one.
   int32_t switchTo = -1;
-  if (argument == PRES_RELIABLE_QUEUE_ARGUMENT_LOW_WATERMARK && rw->_fastHeartbeatMode) switchTo = 0;
-  if (argument == PRES_RELIABLE_QUEUE_ARGUMENT_HIGH_WATERMARK && !rw->_fastHeartbeatMode) switchTo = 1;
+  if (event.argument == PRES_RELIABLE_QUEUE_ARGUMENT_LOW_WATERMARK && rw->_fastHeartbeatMode) switchTo = 0;
+  if (event.argument == PRES_RELIABLE_QUEUE_ARGUMENT_HIGH_WATERMARK && !rw->_fastHeartbeatMode) switchTo = 1;
   if (switchTo >= 0) {
     COMMENDSrWriterServiceWriterProperty property;
     COMMENDSrWriterServiceWriterProperty_getDefault(&property);

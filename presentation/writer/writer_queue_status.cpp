@@ -11,7 +11,6 @@
 #include "presentation/pres_log.h"
 #include "presentation/service/core/ps_service.h"
 #include "presentation/service/events/service_events.h"
-#include "presentation/service/status/listener_dispatch.h"
 #include "presentation/writer/writer_record.h"
 #include "protocol/facade.h"
 
@@ -130,36 +129,11 @@ void postDeferredQueueStatusEvent(void *context, const void *argument) {
 
 int PRESPsService_postReliableQueueStatusEvent(PRESPsService *service, PRESPsServiceWriterRW *rwWriter,
                                                int32_t argument, const char *method, REDAWorker *worker) {
-  rwWriter->_queueStatusArgument = argument;
   const DeferredQueueStatusEvent d{PRESPsServiceReliableQueueEventStorage{rwWriter->endpoint.selfReference, argument},
                                    method};
   if (REDAWorker_deferUntilOutsideAreas(worker, &postDeferredQueueStatusEvent, service, &d, sizeof d)) return 1;
   return postQueueStatusEventNow(service, d.event, method);
 }
-
-namespace {
-
-constexpr PRESStatusKind RELIABLE_QUEUE_STATUS = 0x8000;
-
-// True when an event for the writer's current watermark would change nothing once it ran: the
-// fast heartbeats already follow that watermark (an event still pending switches them by the
-// watermark posted or passed over last, this one), no listener takes the status, and the
-// writer's status condition does not take it or is already triggered by it. The status's counts
-// are raised in the record either way.
-bool queueStatusEventIsIdle(PRESPsService *service, const PRESPsServiceWriterRW *rw) {
-  const int32_t argument = rw->_watermarkState;
-  if (argument == PRES_RELIABLE_QUEUE_ARGUMENT_HIGH_WATERMARK && !rw->_fastHeartbeatMode) return false;
-  if (argument == PRES_RELIABLE_QUEUE_ARGUMENT_LOW_WATERMARK && rw->_fastHeartbeatMode) return false;
-  if (rw->_endpoint == nullptr ||
-      PRESPsService_selectWriterListener(service, rw, RELIABLE_QUEUE_STATUS) != nullptr) {
-    return false;
-  }
-  const PRESStatusCondition &condition = rw->_endpoint->_parent.parent.statusCondition;
-  return (condition.enabledStatuses & RELIABLE_QUEUE_STATUS) == 0 ||
-         (condition.triggeredStatuses & RELIABLE_QUEUE_STATUS) != 0;
-}
-
-}  // namespace
 
 void PRESPsService_checkReliableQueueStatus(PRESPsService *service, PRESPsServiceWriterRW *rwWriter, int32_t oldCount,
                                             int32_t newCount, int32_t oldMaxCount, int32_t newMaxCount,
@@ -198,12 +172,6 @@ void PRESPsService_checkReliableQueueStatus(PRESPsService *service, PRESPsServic
   if (newCount > status.unacknowledgedSampleCountPeak) status.unacknowledgedSampleCountPeak = newCount;
   if (event == PRES_RELIABLE_QUEUE_EVENT_NONE) return;
   status.currentEventKind = event;
-  // A stream raises the status about once an acknowledgement; where nothing would see the event,
-  // the event thread is not woken for it. Its watermark is the one an event still pending follows.
-  if (queueStatusEventIsIdle(service, rwWriter)) {
-    rwWriter->_queueStatusArgument = rwWriter->_watermarkState;
-    return;
-  }
   PRESPsService_postReliableQueueStatusEvent(service, rwWriter, rwWriter->_watermarkState, METHOD, worker);
 }
 

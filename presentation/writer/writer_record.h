@@ -208,10 +208,6 @@ struct PRESPsServiceWriterRW {
   int32_t _watermarkState;
   int32_t _fastHeartbeatMode;
   int32_t _lastWatermarkSwitch;
-  // The watermark of the reliable-queue status event posted, or passed over as one that nothing
-  // would see, last (PRES_RELIABLE_QUEUE_ARGUMENT_*): the one the fast heartbeats follow when the
-  // event runs.
-  int32_t _queueStatusArgument;
   int32_t _positiveAcksDisabledByReaders;  // a matched reader has positive acknowledgements disabled
   int32_t _unacknowledgedSampleCount;
   QEXNtpTime _keepDurationPacingPeriod;

@@ -41,13 +41,7 @@ class WriterEventsTest : public WriterFixture {
     g_queueReports = 0;
     g_reportedHighChange = -1;
   }
-  // The event a post of the argument makes: the post records the argument in the writer too.
   int32_t fire(int32_t argument) {
-    rw_->_queueStatusArgument = argument;
-    return fireStale(argument);
-  }
-  // An event carrying an argument that the writer's last post did not record.
-  int32_t fireStale(int32_t argument) {
     QEXEventGeneratorListenerStorage storage = PRESPsServiceEvent_toStorage(
         PRESPsServiceReliableQueueEventStorage{rw_->endpoint.selfReference, argument});
     return fire(&storage);
@@ -97,21 +91,6 @@ TEST_F(WriterEventsTest, TheWatermarksSwitchTheFastHeartbeatsOnceEachWay) {
     }
   }
   EXPECT_EQ(0, protocolCalls_.count("bew", "setWriterProperty"));
-}
-
-// Posts from two threads can reach the generator in another order than they were made in the
-// writer's record (each posts once it left its areas), so that the event left pending carries a
-// watermark older than the one posted last: the fast heartbeats follow the one posted last.
-TEST_F(WriterEventsTest, TheFastHeartbeatsFollowTheWatermarkPostedLast) {
-  rw_->_queueStatusArgument = 1;  // the low watermark posted last
-  EXPECT_EQ(0, fireStale(2));
-  EXPECT_TRUE(setProperties_.empty()) << "switched by a stale high watermark";
-  EXPECT_EQ(0, rw_->_fastHeartbeatMode);
-  rw_->_queueStatusArgument = 2;  // the high watermark posted last, the event's argument older
-  EXPECT_EQ(0, fireStale(1));
-  ASSERT_EQ(1u, setProperties_.size());
-  EXPECT_EQ(1, setProperties_[0].property.useFastHeartbeat);
-  EXPECT_EQ(1, rw_->_fastHeartbeatMode);
 }
 
 TEST_F(WriterEventsTest, AHighWatermarkCrossingPostsOneEventThatSwitchesToFastHeartbeats) {
