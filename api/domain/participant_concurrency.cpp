@@ -7,8 +7,8 @@
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
-constexpr DDS_Long kDefaultPublisherLevel = 30;
-constexpr DDS_Long kDefaultSubscriberLevel = 20;
+constexpr DDS_Long kDefaultPublisherLevel = PRES_AREA_LEVEL_PUBLISHER;
+constexpr DDS_Long kDefaultSubscriberLevel = PRES_AREA_LEVEL_SUBSCRIBER;
 constexpr DDS_Long kAutomaticLevel = -1;
 
 void clear(DDS_DomainParticipantConcurrency *self) {

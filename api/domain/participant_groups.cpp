@@ -489,25 +489,29 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_delete_subscriber_permissionI(DDS_Dom
                                       true);
 }
 
-// Every group runs under the participant's table area: the presentation holds the table area
-// before it enters record areas, and a receive thread holds only a reader's area, so a group's
-// own area at 30 or 20 would be entered above a lower one it already holds and be refused.
+// A group runs under the participant's table area when its QoS or the participant's shares it, and
+// under an area of its own otherwise: an automatic level (-1) is the participant's default for the
+// side. The defaults rank between the table area and the record areas (the levels of this tree's
+// areas, where the record areas lie below the services'), so that a writer's road and a reader's
+// take no lock in common and a reader's listener may write.
 REDAExclusiveArea *DDS_DomainParticipant_get_publisher_exclusive_areaI(DDS_DomainParticipant *self,
-                                                                     DDS_Boolean /*use_shared*/, DDS_Long /*level*/) {
+                                                                     DDS_Boolean use_shared, DDS_Long level) {
   DDSLog_checkParameter(SUB, "DDS_DomainParticipant_get_publisher_exclusive_areaI", self == nullptr, "self",
                         return nullptr);
-  return self->_concurrency.tableEA;
+  return DDS_DomainParticipant_get_ref_counting_exclusive_area(
+      self, level == -1 ? self->_concurrency.defaultPublisherLevel : level, use_shared);
 }
 
 REDAExclusiveArea *DDS_DomainParticipant_get_subscriber_exclusive_areaI(DDS_DomainParticipant *self,
-                                                                      DDS_Boolean /*use_shared*/, DDS_Long /*level*/) {
+                                                                      DDS_Boolean use_shared, DDS_Long level) {
   DDSLog_checkParameter(SUB, "DDS_DomainParticipant_get_subscriber_exclusive_areaI", self == nullptr, "self",
                         return nullptr);
-  return self->_concurrency.tableEA;
+  return DDS_DomainParticipant_get_ref_counting_exclusive_area(
+      self, level == -1 ? self->_concurrency.defaultSubscriberLevel : level, use_shared);
 }
 
-// A group's area given back: an area of its own loses the group's reference; the table area,
-// which every group runs under today, is the participant's and is never given back.
+// A group's area given back: an area of its own loses the group's reference; the table area, which
+// the groups that share one run under, is the participant's and is never given back.
 void DDS_DomainParticipant_return_ref_counting_exclusive_area(DDS_DomainParticipant *self, REDAExclusiveArea *area) {
   if (self == nullptr || area == nullptr || area == self->_concurrency.tableEA) {
     return;

@@ -159,6 +159,7 @@ DDS_Publisher *DDS_Publisher_createI(DDS_Boolean *need_enable, DDS_DomainPartici
                                                                          listener, mask, area, entity_kind);
   if (group == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "PRESPsWriterGroup");
+    DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, area);
     return nullptr;
   }
   void *record = PRESEntity_getUserObject(&groupOf(group)->_parent);

@@ -158,6 +158,7 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
                                                                             entity_kind);
   if (group == nullptr) {
     DDSLog_error(SUB, METHOD, &DDS_LOG_CREATE_s, "PRESPsReaderGroup");
+    DDS_DomainParticipant_return_subscriber_exclusive_areaI(participant, area);
     return nullptr;
   }
   void *record = PRESEntity_getUserObject(&groupOf(group)->_parent);

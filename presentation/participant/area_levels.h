@@ -9,13 +9,22 @@
 constexpr int PRES_AREA_LEVEL_PARTICIPANT_TABLE = 10;
 // The participant's record area, handed to the services for their endpoint records.
 constexpr int PRES_AREA_LEVEL_PARTICIPANT_RECORD = 20;
+// The own areas of the function interface's subscribers and publishers (a group whose QoS leaves
+// the level automatic): above the table area, whose tables an endpoint's operations lock first,
+// and below the record areas that they enter while their group's area is held. A publisher's
+// ranks above a subscriber's, so that a reader's listener may write.
+constexpr int PRES_AREA_LEVEL_SUBSCRIBER = 15;
+constexpr int PRES_AREA_LEVEL_PUBLISHER = 17;
 // A publish/subscribe service's remote-endpoint area and its blocking-write area, and the areas of
 // conditions: entered while discovery's table area is held.
 constexpr int PRES_AREA_LEVEL_SERVICE = 40;
 // The table database's administration area (the table of tables, weak references).
 constexpr int PRES_AREA_LEVEL_DATABASE_ADMIN = 50;
 
-static_assert(PRES_AREA_LEVEL_PARTICIPANT_TABLE < PRES_AREA_LEVEL_PARTICIPANT_RECORD &&
+static_assert(PRES_AREA_LEVEL_PARTICIPANT_TABLE < PRES_AREA_LEVEL_SUBSCRIBER &&
+                  PRES_AREA_LEVEL_SUBSCRIBER < PRES_AREA_LEVEL_PUBLISHER &&
+                  PRES_AREA_LEVEL_PUBLISHER < PRES_AREA_LEVEL_PARTICIPANT_RECORD &&
+                  PRES_AREA_LEVEL_PARTICIPANT_TABLE < PRES_AREA_LEVEL_PARTICIPANT_RECORD &&
                   PRES_AREA_LEVEL_PARTICIPANT_RECORD < PRES_AREA_LEVEL_SERVICE &&
                   PRES_AREA_LEVEL_SERVICE < PRES_AREA_LEVEL_DATABASE_ADMIN,
               "the areas are entered in this order");

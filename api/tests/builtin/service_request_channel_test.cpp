@@ -93,7 +93,14 @@ class ServiceRequestChannelTest : public PubSubFixture {
     ASSERT_EQ(DDS_RETCODE_OK, DDS_PropertyQosPolicyHelper_add_property(
                                   &rq.property, "dds.data_reader.history.memory_manager.fast_pool.pool_buffer_max_size",
                                   "512", DDS_BOOLEAN_FALSE));
-    channel_ = createReader(createSubscriber(), channelTopic_, &rq, &DDS_ServiceRequestChannel_g_readerListener,
+    // The channel's reader sits in a subscriber that shares the participant's area, as the
+    // built-in subscriber does: its listener runs under that area, which the channel's look at the
+    // participant's QoS enters.
+    DDS_SubscriberQos sq;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SubscriberQos_initialize(&sq));
+    sq.exclusive_area.use_shared_exclusive_area = DDS_BOOLEAN_TRUE;
+    DDS_Subscriber *channelSubscriber = createSubscriber(&sq);
+    channel_ = createReader(channelSubscriber, channelTopic_, &rq, &DDS_ServiceRequestChannel_g_readerListener,
                             DDS_SERVICE_REQUEST_CHANNEL_STATUS_MASK);
     DDS_DataReaderQos_finalize(&rq);
     ASSERT_NE(channel_, nullptr);
@@ -102,7 +109,8 @@ class ServiceRequestChannelTest : public PubSubFixture {
     DDS_DataReaderQos uq;
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReaderQos_initialize(&uq));
     ASSERT_TRUE(DDS_Builtin_get_default_datareader_qosI(record_, &uq, participant_, "DDSServiceRequest"));
-    userSubscriber_ = createSubscriber();
+    userSubscriber_ = createSubscriber(&sq);
+    DDS_SubscriberQos_finalize(&sq);
     user_ = createReader(userSubscriber_, copyTopic_, &uq);
     DDS_DataReaderQos_finalize(&uq);
     ASSERT_NE(user_, nullptr);

@@ -11,6 +11,7 @@
 #include "api/tests/api_log_capture.h"
 #include "containers/worker.h"
 #include "platform/tests/heap_failure.h"
+#include "presentation/participant/area_levels.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ TEST_F(ParticipantConcurrencyTest, AreasTakeTheirLevelsAndTheQosReadsBack) {
     EXPECT_EQ(REDAExclusiveArea_getLevel(c_.remoteEndpointEA), t.remoteEndpoint);
     EXPECT_EQ(REDAExclusiveArea_getLevel(c_.blockingEA), t.blocking);
     EXPECT_EQ(REDAExclusiveArea_getLevel(c_.databaseEA), t.database);
-    EXPECT_EQ(c_.defaultPublisherLevel, 30);
-    EXPECT_EQ(c_.defaultSubscriberLevel, 20);
+    EXPECT_EQ(c_.defaultPublisherLevel, PRES_AREA_LEVEL_PUBLISHER);
+    EXPECT_EQ(c_.defaultSubscriberLevel, PRES_AREA_LEVEL_SUBSCRIBER);
     EXPECT_EQ(c_.level, t.level);
     if (t.shared) {
       // One area: every field names the table area.

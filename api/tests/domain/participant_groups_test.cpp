@@ -17,6 +17,7 @@
 #include "api/pubsub/subscriber.h"
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_profiles_fixture.h"
+#include "containers/worker.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_entity.h"
 #include "korvane/dds_publisher_settings.h"
@@ -382,27 +383,39 @@ TEST_F(ParticipantGroupsTest, AGroupIsNotDeletedFromItsOwnCallback) {
   EXPECT_EQ(listedSubscribers(participant_), std::vector<DDS_Subscriber *>{subscriber});
 }
 
-// Every group runs under the participant's table area, whatever its QoS asks, and its QoS reads
-// back as it was set.
-TEST_F(ParticipantGroupsTest, GroupsRunUnderTheTableAreaAndKeepTheirAreaPolicy) {
+// A group runs under an area of its own at its side's default level, or at the level its QoS
+// names, unless its QoS shares the participant's table area; each group's own area is its alone,
+// and its QoS reads back as it was set.
+TEST_F(ParticipantGroupsTest, GroupsRunUnderAnAreaOfTheirOwnUnlessTheyShareTheTableArea) {
   PublisherQos own(participant_);
   own.qos.exclusive_area.use_shared_exclusive_area = DDS_BOOLEAN_FALSE;
   own.qos.exclusive_area.level = -1;
   PublisherQos shared(participant_);
   shared.qos.exclusive_area.use_shared_exclusive_area = DDS_BOOLEAN_TRUE;
   SubscriberQos level(participant_);
-  level.qos.exclusive_area.level = 25;
+  level.qos.exclusive_area.level = 12;
   DDS_Publisher *a = createPublisher(&own.qos);
   DDS_Publisher *b = createPublisher(&shared.qos);
   DDS_Subscriber *c = createSubscriber(&level.qos);
-  ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+  DDS_Subscriber *d = createSubscriber();
+  DDS_Publisher *e = createPublisher();
+  ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr && d != nullptr && e != nullptr);
   REDAExclusiveArea *table = participant_->_concurrency.tableEA;
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(a->_entity._exclusiveArea, table);
   EXPECT_EQ(b->_entity._exclusiveArea, table);
-  EXPECT_EQ(c->_entity._exclusiveArea, table);
-  EXPECT_EQ(DDS_DomainParticipant_get_publisher_exclusive_areaI(participant_, DDS_BOOLEAN_FALSE, 30), table);
-  EXPECT_EQ(DDS_DomainParticipant_get_subscriber_exclusive_areaI(participant_, DDS_BOOLEAN_FALSE, -1), table);
+  for (REDAExclusiveArea *area : {a->_entity._exclusiveArea, c->_entity._exclusiveArea, d->_entity._exclusiveArea,
+                                  e->_entity._exclusiveArea}) {
+    EXPECT_NE(area, table);
+  }
+  EXPECT_NE(a->_entity._exclusiveArea, e->_entity._exclusiveArea);
+  EXPECT_EQ(REDAExclusiveArea_getLevel(a->_entity._exclusiveArea), DDS_DOMAINPARTICIPANT_PUBLISHER_AREA_LEVEL);
+  EXPECT_EQ(REDAExclusiveArea_getLevel(c->_entity._exclusiveArea), 12);
+  EXPECT_EQ(REDAExclusiveArea_getLevel(d->_entity._exclusiveArea), DDS_DOMAINPARTICIPANT_SUBSCRIBER_AREA_LEVEL);
+  // A reader's listener (under its subscriber's area) may enter a publisher's; both rank above the
+  // table area and below the record areas that their endpoints' operations enter.
+  EXPECT_LT(REDAExclusiveArea_getLevel(table), DDS_DOMAINPARTICIPANT_SUBSCRIBER_AREA_LEVEL);
+  EXPECT_LT(DDS_DOMAINPARTICIPANT_SUBSCRIBER_AREA_LEVEL, DDS_DOMAINPARTICIPANT_PUBLISHER_AREA_LEVEL);
+  EXPECT_LT(DDS_DOMAINPARTICIPANT_PUBLISHER_AREA_LEVEL, REDAExclusiveArea_getLevel(participant_->_concurrency.recordEA));
 
   DDS_PublisherQos_finalize(&own.qos);
   DDS_PublisherQos_initialize(&own.qos);
@@ -412,13 +425,37 @@ TEST_F(ParticipantGroupsTest, GroupsRunUnderTheTableAreaAndKeepTheirAreaPolicy) 
   DDS_SubscriberQos_finalize(&level.qos);
   DDS_SubscriberQos_initialize(&level.qos);
   ASSERT_EQ(DDS_Subscriber_get_qos(c, &level.qos), DDS_RETCODE_OK);
-  EXPECT_EQ(level.qos.exclusive_area.level, 25);
+  EXPECT_EQ(level.qos.exclusive_area.level, 12);
+
+  // Endpoints are made and deleted in groups of their own area.
+  EXPECT_NE(createWriter(a, keyedTopic_), nullptr);
+  EXPECT_NE(createReader(d, keyedTopic_), nullptr);
 
   // Deleting a group leaves the shared area in place for the others.
-  forgetPublisher(a);
-  EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, a), DDS_RETCODE_OK);
-  EXPECT_EQ(b->_entity._exclusiveArea, table);
-  EXPECT_EQ(listedPublishers(participant_), std::vector<DDS_Publisher *>{b});
+  forgetPublisher(b);
+  EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, b), DDS_RETCODE_OK);
+  EXPECT_EQ(participant_->_concurrency.tableEA, table);
+}
+
+// In a participant whose QoS shares its area, every group runs under the table area whatever its
+// own QoS asks.
+class SharedAreaParticipantGroupsTest : public PubSubFixture {
+ protected:
+  void customizeParticipantQos(DDS_DomainParticipantQos *qos) override {
+    qos->exclusive_area.use_shared_exclusive_area = DDS_BOOLEAN_TRUE;
+  }
+};
+
+TEST_F(SharedAreaParticipantGroupsTest, EveryGroupRunsUnderTheTableArea) {
+  PublisherQos own(participant_);
+  own.qos.exclusive_area.use_shared_exclusive_area = DDS_BOOLEAN_FALSE;
+  DDS_Publisher *a = createPublisher(&own.qos);
+  DDS_Subscriber *b = createSubscriber();
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  EXPECT_EQ(a->_entity._exclusiveArea, participant_->_concurrency.tableEA);
+  EXPECT_EQ(b->_entity._exclusiveArea, participant_->_concurrency.tableEA);
+  EXPECT_NE(createWriter(a, keyedTopic_), nullptr);
+  EXPECT_NE(createReader(b, keyedTopic_), nullptr);
 }
 
 TEST_F(ParticipantGroupsTest, AListingFillsAnOwningSequenceAndStopsAtALoanedOnesEnd) {

@@ -382,14 +382,20 @@ void PRESPsService_deliverWriterStatuses(PRESPsService *service, PRESPsServiceWr
 namespace {
 
 // Every enabled endpoint of the group, its area opened and unfrozen for the call; the first
-// failure to open, unfreeze or read a key ends the walk.
+// failure to open, unfreeze or read a key ends the walk. The walk changes no set of records, so
+// the endpoint table is not locked: the callers hold their group's area, and a worker enters areas
+// upwards only, the table's below a group's own.
 template <typename RW, typename Notify>
 int notifyGroupEndpoints(PRESPsService *service, int32_t groupType, uint32_t groupObjectId, const char *method,
                          REDAWorker *worker, Notify notify) {
   const char *table = PRESPsService_getEndpointTableName(groupType);
-  PRESPsService_walkGroupEndpoints(
-      service, groupType, groupObjectId, PRES_PS_SERVICE_ENDPOINT_CURSOR_NOTIFY, true, method, worker,
-      [&](REDACursor *cursor) {
+  PRESPsServiceCursors cursors(worker, method);
+  REDACursor *endpoints =
+      cursors.start(PRESPsService_getEndpointCursor(service, groupType, PRES_PS_SERVICE_ENDPOINT_CURSOR_NOTIFY), table,
+                    false);
+  if (endpoints == nullptr) return 1;
+  PRESPsService_walkGroupEndpointsWithCursor(
+      endpoints, table, groupObjectId, true, method, [&](REDACursor *cursor) {
         auto *rw = static_cast<RW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
         if (rw == nullptr) {
           PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);
