@@ -194,12 +194,7 @@ TEST_F(DynamicDataTwoReceiveThreadsTest, TwoReceiveThreadsDeliverToOneReaderAtOn
   DDS_DataReaderListener listener{};
   listener.listener_data = &threadsSeen;
   listener.on_data_available = &DeliveryThreads::onDataAvailable;
-  DDS_DataReaderQos rq;
-  ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-  rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-  DDS_DataReader *reader = createReader(subscriber_, readTopic, &rq, &listener, DDS_DATA_AVAILABLE_STATUS);
-  DDS_DataReaderQos_finalize(&rq);
+  DDS_DataReader *reader = makeListeningReliableReader(readTopic, &listener, DDS_DATA_AVAILABLE_STATUS);
   ASSERT_NE(reader, nullptr);
   ASSERT_NO_FATAL_FAILURE(awaitMatch(writers[0], reader));
   ASSERT_NO_FATAL_FAILURE(awaitMatch(writers[1], reader));

@@ -27,12 +27,7 @@ TEST_F(GroupAreasConcurrencyTest, AReaderReceivesWhileItsParticipantsPublisherAr
   DDS_DataWriter *writer = makeReliableWriter(publisher_, keyedTopic_);
   DDS_DataReaderListener listener{};
   listener.on_data_available = [](void *, DDS_DataReader *) { g_dataAvailable.fetch_add(1); };
-  DDS_DataReaderQos rq;
-  ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
-  rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-  rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-  DDS_DataReader *reader = createReader(subscriber_, keyedTopic_, &rq, &listener, DDS_DATA_AVAILABLE_STATUS);
-  DDS_DataReaderQos_finalize(&rq);
+  DDS_DataReader *reader = makeListeningReliableReader(keyedTopic_, &listener, DDS_DATA_AVAILABLE_STATUS);
   ASSERT_TRUE(writer != nullptr && reader != nullptr);
   ASSERT_NO_FATAL_FAILURE(awaitMatch(writer, reader));
   REDAExclusiveArea *area = publisher_->_entity._exclusiveArea;

@@ -71,6 +71,13 @@ class ReliableEndpointsFixture : public PubSubFixture {
     return withReliableReaderQos(adjust,
                                  [&](const DDS_DataReaderQos *rq) { return createReader(subscriber_, topic, rq); });
   }
+  // The same with a listener for the statuses of mask.
+  DDS_DataReader *makeListeningReliableReader(DDS_Topic *topic, const DDS_DataReaderListener *listener,
+                                              DDS_StatusMask mask) {
+    return withReliableReaderQos({}, [&](const DDS_DataReaderQos *rq) {
+      return createReader(subscriber_, topic, rq, listener, mask);
+    });
+  }
   // The same on any topic description; the fixture does not delete it, the caller does.
   DDS_DataReader *makeUnlistedReliableReader(DDS_TopicDescription *description,
                                              const std::function<void(DDS_DataReaderQos *)> &adjust = {}) {
