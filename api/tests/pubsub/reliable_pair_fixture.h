@@ -71,11 +71,11 @@ class ReliableEndpointsFixture : public PubSubFixture {
     return withReliableReaderQos(adjust,
                                  [&](const DDS_DataReaderQos *rq) { return createReader(subscriber_, topic, rq); });
   }
-  // The same with a listener for the statuses of mask.
+  // The same with a listener for the statuses of mask, in subscriber (the fixture's when null).
   DDS_DataReader *makeListeningReliableReader(DDS_Topic *topic, const DDS_DataReaderListener *listener,
-                                              DDS_StatusMask mask) {
+                                              DDS_StatusMask mask, DDS_Subscriber *subscriber = nullptr) {
     return withReliableReaderQos({}, [&](const DDS_DataReaderQos *rq) {
-      return createReader(subscriber_, topic, rq, listener, mask);
+      return createReader(subscriber != nullptr ? subscriber : subscriber_, topic, rq, listener, mask);
     });
   }
   // The same on any topic description; the fixture does not delete it, the caller does.
