@@ -490,10 +490,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_delete_subscriber_permissionI(DDS_Dom
 }
 
 // A group runs under the participant's table area when its QoS or the participant's shares it, and
-// under an area of its own otherwise: an automatic level (-1) is the participant's default for the
-// side. The defaults rank between the table area and the record areas (the levels of this tree's
-// areas, where the record areas lie below the services'), so that a writer's road and a reader's
-// take no lock in common and a reader's listener may write.
+// under an area of its own otherwise, so that a writer's road and a reader's take no lock in
+// common. An automatic level (-1) is the participant's default for the side: between the table
+// area and the record areas (level 20 here), because a group's operations enter its topics'
+// records while its area is held; a publisher's ranks above a subscriber's, so that a reader's
+// listener may write.
 REDAExclusiveArea *DDS_DomainParticipant_get_publisher_exclusive_areaI(DDS_DomainParticipant *self,
                                                                      DDS_Boolean use_shared, DDS_Long level) {
   DDSLog_checkParameter(SUB, "DDS_DomainParticipant_get_publisher_exclusive_areaI", self == nullptr, "self",
