@@ -7,8 +7,6 @@
 
 namespace {
 constexpr uint32_t SUB = DDS_SUBMODULE_MASK_DOMAIN;
-constexpr DDS_Long kDefaultPublisherLevel = PRES_AREA_LEVEL_PUBLISHER;
-constexpr DDS_Long kDefaultSubscriberLevel = PRES_AREA_LEVEL_SUBSCRIBER;
 constexpr DDS_Long kAutomaticLevel = -1;
 
 void clear(DDS_DomainParticipantConcurrency *self) {
@@ -40,8 +38,8 @@ DDS_ReturnCode_t DDS_DomainParticipantConcurrency_initialize(DDS_DomainParticipa
   DDSLog_precondition(SUB, METHOD, workerFactory == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);
   DDSLog_precondition(SUB, METHOD, qos == ((void *)0), return DDS_RETCODE_BAD_PARAMETER);
   clear(self);
-  self->defaultPublisherLevel = kDefaultPublisherLevel;
-  self->defaultSubscriberLevel = kDefaultSubscriberLevel;
+  self->defaultPublisherLevel = PRES_AREA_LEVEL_PUBLISHER;
+  self->defaultSubscriberLevel = PRES_AREA_LEVEL_SUBSCRIBER;
   self->level = qos->level;
 
   const DDS_Long tableLevel = qos->level == kAutomaticLevel ? PRES_AREA_LEVEL_PARTICIPANT_TABLE : qos->level;

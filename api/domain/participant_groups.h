@@ -4,16 +4,12 @@
 
 #include "api/domain/domain_participant.h"
 #include "korvane/dds_participant_groups.h"
-#include "presentation/participant/area_levels.h"
 
 struct REDAExclusiveArea;
 
 // The kinds of the count and lock operations.
 inline constexpr DDS_Long DDS_DOMAINPARTICIPANT_GROUP_KIND_PUBLISHER = 0;
 inline constexpr DDS_Long DDS_DOMAINPARTICIPANT_GROUP_KIND_SUBSCRIBER = 1;
-// The levels of a group's own area when its QoS leaves the level automatic.
-inline constexpr DDS_Long DDS_DOMAINPARTICIPANT_PUBLISHER_AREA_LEVEL = PRES_AREA_LEVEL_PUBLISHER;
-inline constexpr DDS_Long DDS_DOMAINPARTICIPANT_SUBSCRIBER_AREA_LEVEL = PRES_AREA_LEVEL_SUBSCRIBER;
 
 // A new disabled group after every check of creation, or null; *need_enable (may be null) tells
 // whether the caller must enable it now.

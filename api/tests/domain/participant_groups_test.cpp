@@ -18,6 +18,7 @@
 #include "api/tests/api_log_capture.h"
 #include "api/tests/domain/participant_factory_profiles_fixture.h"
 #include "containers/worker.h"
+#include "presentation/participant/area_levels.h"
 #include "api/tests/pubsub/pubsub_fixture.h"
 #include "korvane/dds_entity.h"
 #include "korvane/dds_publisher_settings.h"
@@ -408,14 +409,14 @@ TEST_F(ParticipantGroupsTest, GroupsRunUnderAnAreaOfTheirOwnUnlessTheyShareTheTa
     EXPECT_NE(area, table);
   }
   EXPECT_NE(a->_entity._exclusiveArea, e->_entity._exclusiveArea);
-  EXPECT_EQ(REDAExclusiveArea_getLevel(a->_entity._exclusiveArea), DDS_DOMAINPARTICIPANT_PUBLISHER_AREA_LEVEL);
+  EXPECT_EQ(REDAExclusiveArea_getLevel(a->_entity._exclusiveArea), PRES_AREA_LEVEL_PUBLISHER);
   EXPECT_EQ(REDAExclusiveArea_getLevel(c->_entity._exclusiveArea), 12);
-  EXPECT_EQ(REDAExclusiveArea_getLevel(d->_entity._exclusiveArea), DDS_DOMAINPARTICIPANT_SUBSCRIBER_AREA_LEVEL);
+  EXPECT_EQ(REDAExclusiveArea_getLevel(d->_entity._exclusiveArea), PRES_AREA_LEVEL_SUBSCRIBER);
   // A reader's listener (under its subscriber's area) may enter a publisher's; both rank above the
   // table area and below the record areas that their endpoints' operations enter.
-  EXPECT_LT(REDAExclusiveArea_getLevel(table), DDS_DOMAINPARTICIPANT_SUBSCRIBER_AREA_LEVEL);
-  EXPECT_LT(DDS_DOMAINPARTICIPANT_SUBSCRIBER_AREA_LEVEL, DDS_DOMAINPARTICIPANT_PUBLISHER_AREA_LEVEL);
-  EXPECT_LT(DDS_DOMAINPARTICIPANT_PUBLISHER_AREA_LEVEL, REDAExclusiveArea_getLevel(participant_->_concurrency.recordEA));
+  EXPECT_LT(REDAExclusiveArea_getLevel(table), PRES_AREA_LEVEL_SUBSCRIBER);
+  EXPECT_LT(PRES_AREA_LEVEL_SUBSCRIBER, PRES_AREA_LEVEL_PUBLISHER);
+  EXPECT_LT(PRES_AREA_LEVEL_PUBLISHER, REDAExclusiveArea_getLevel(participant_->_concurrency.recordEA));
 
   DDS_PublisherQos_finalize(&own.qos);
   DDS_PublisherQos_initialize(&own.qos);
@@ -435,6 +436,27 @@ TEST_F(ParticipantGroupsTest, GroupsRunUnderAnAreaOfTheirOwnUnlessTheyShareTheTa
   forgetPublisher(b);
   EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, b), DDS_RETCODE_OK);
   EXPECT_EQ(participant_->_concurrency.tableEA, table);
+}
+
+// A group whose presentation group cannot be made (here its partition list does not fit the
+// conversion's buffer) gives its own area back: the participant's deletion in the teardown waits
+// for every area of its database and fails with "!database shutdown timeout" on one left behind.
+TEST_F(ParticipantGroupsTest, AGroupThatCannotBeMadeGivesItsAreaBack) {
+  const std::string longName(200, 'p');
+  PublisherQos publisherQos(participant_);
+  SubscriberQos subscriberQos(participant_);
+  for (DDS_PartitionQosPolicy *partition : {&publisherQos.qos.partition, &subscriberQos.qos.partition}) {
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&partition->name, 2, 2));
+    for (int i = 0; i < 2; ++i) DDS_String_replace(&partition->name[i], longName.c_str());
+  }
+  DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+  ApiLogCapture log;
+  EXPECT_EQ(DDS_Publisher_createI(&needEnable, participant_, &publisherQos.qos, DDS_BOOLEAN_FALSE, nullptr,
+                                  DDS_STATUS_MASK_NONE, 0, nullptr),
+            nullptr);
+  EXPECT_EQ(DDS_Subscriber_createI(&needEnable, participant_, &subscriberQos.qos, DDS_BOOLEAN_FALSE, nullptr,
+                                   DDS_STATUS_MASK_NONE, 0, nullptr),
+            nullptr);
 }
 
 // In a participant whose QoS shares its area, every group runs under the table area whatever its
