@@ -542,15 +542,17 @@ int PRESWriterHistoryDriver_serializeSampleInBatch(
     me->_coherentSet = savedCoherentSet;
     return 1;
   }
-  // 5. and 6. Times and their order.
-  if (!timesRead) {
+  // 5. and 6. Times and their order. A sample that joins the open batch without a timestamp of
+  // its own uses neither reading (a turbo-mode re-evaluation reads them at its step).
+  ZOVA_WriterHistory_Sample *open = me->_batchInProgress[0];
+  if (!timesRead && (open == nullptr || perSampleTimestamps(me))) {
     readTimes(me, sourceTimestamp, &now, &source);
+    timesRead = true;
   }
   const int hasGuid[3] = {writeParams != nullptr && !PRESWriterHistoryDriver_isZero(writeParams->relatedReaderGuid.value, 16),
                           writeParams != nullptr && !PRESWriterHistoryDriver_isZero(writeParams->sourceGuid.value, 16),
                           writeParams != nullptr && !PRESWriterHistoryDriver_isZero(writeParams->relatedSourceGuid.value, 16)};
   const bool directed = readerGuid != nullptr && !PRESWriterHistoryDriver_isZero(readerGuid, sizeof(*readerGuid));
-  ZOVA_WriterHistory_Sample *open = me->_batchInProgress[0];
   if (open != nullptr) {
     // 7. The sample must start a fresh batch when its coherence, direction or priority differs.
     bool fresh = me->_coherentSet != me->_batchCoherentSet ||
@@ -738,6 +740,7 @@ int PRESWriterHistoryDriver_serializeSampleInBatch(
   ++group->group.sampleCount;
   if (me->_turboMode.enabled) {
     if (me->_turboMode.samplesSinceReevaluation >= me->_turboMode.samplesPerReevaluation) {
+      if (!timesRead) readTimes(me, sourceTimestamp, &now, &source);
       PRESWriterHistoryDriver_reevaluateTurboMode(me, &now);
     }
     ++me->_turboMode.samplesSinceReevaluation;

@@ -85,9 +85,12 @@ struct Properties {
 struct ManualClock {
   QEXClock base{};
   QEXNtpTime now{100, 0};
+  int reads = 0;  // the readings taken
   ManualClock() { base.getTime = &getTime; }
   static bool getTime(QEXClock *clock, QEXNtpTime *t) {
-    *t = reinterpret_cast<ManualClock *>(clock)->now;
+    auto *me = reinterpret_cast<ManualClock *>(clock);
+    ++me->reads;
+    *t = me->now;
     return true;
   }
 };

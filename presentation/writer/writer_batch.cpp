@@ -285,16 +285,40 @@ bool flushForWrite(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   return false;
 }
 
+// The service clock's reading for one batch write, taken when a step first needs it: a sample
+// that neither opens a batch nor flushes one needs none.
+class BatchWriteTime {
+ public:
+  BatchWriteTime(const PRESPsService *service, const QEXNtpTime *given) : service_(service) {
+    if (given != nullptr) {
+      value_ = *given;
+      read_ = true;
+    }
+  }
+  const QEXNtpTime &get() {
+    if (!read_) {
+      value_ = PRESPsWriter_readServiceClock(service_);
+      read_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  const PRESPsService *service_;
+  QEXNtpTime value_{};
+  bool read_ = false;
+};
+
 // The write into the batch, steps shared by both entries: a pending flush first (blocking when
 // mayBlock), the kind and group numbering rules, the serialization, the flush it asks for and the
 // retry of a sample that did not fit. armEvent: the first sample of a batch arms the flush event.
 int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWriterRW *rw, REDACursor *cursor,
-                   BatchSample in, const QEXNtpTime &now, int mayBlock, bool armEvent, const char *method,
+                   BatchSample in, BatchWriteTime &now, int mayBlock, bool armEvent, const char *method,
                    REDAWorker *worker) {
   PRESWriterHistoryDriver *driver = rw->_whDriver;
   // A flush left pending by an earlier write goes first.
   if (PRESWriterHistoryDriver_getFlushBatch(driver) &&
-      !flushForWrite(failReason, service, rw, cursor, mayBlock, true, now, method, worker)) {
+      !flushForWrite(failReason, service, rw, cursor, mayBlock, true, now.get(), method, worker)) {
     return 0;
   }
   if (in.kind == PRES_PS_WRITER_BATCH_KIND_UNREGISTER && rw->_writerDataLifecycle.autodisposeUnregisteredInstances) {
@@ -314,7 +338,7 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   auto arm = [&]() {
     if (!armEvent || eventArmed) return true;
     eventArmed = true;
-    return armFlushEvent(service, rw, now, method);
+    return armFlushEvent(service, rw, now.get(), method);
   };
   int flushOnOpen = 0;
   if (PRESWriterHistoryDriver_getBatchInProgress(driver, &flushOnOpen) == nullptr && !arm()) return 0;
@@ -360,7 +384,7 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
     }
   }
   if (flushRequested || retry || in.writeParams->flushOnWrite) {
-    if (!flushForWrite(failReason, service, rw, cursor, retry ? mayBlock : 0, retry, now, method, worker)) return 0;
+    if (!flushForWrite(failReason, service, rw, cursor, retry ? mayBlock : 0, retry, now.get(), method, worker)) return 0;
   }
   if (retry) {
     // The sample opens the next batch.
@@ -396,11 +420,11 @@ int PRESPsWriter_writeBatchInternal(PRESPsWriter *writer, int32_t *failReason, i
   // The open batch is written only under the writer's area, whatever the batch policy says of
   // thread-safe writes: the deadline and flush events and the writer's deletion flush it from other
   // threads.
-  QEXNtpTime now = PRESPsWriter_readServiceClock(service);
+  BatchWriteTime now(service, nullptr);
   PRESWorkerStat *stat = nullptr;
   if (kind == PRES_PS_WRITER_BATCH_KIND_WRITE) {
     if (!PRESWorkerStat_assertForWorker(worker, &stat, METHOD)) return 0;
-    if (stat != nullptr) stat->writeRequested = now;
+    if (stat != nullptr) stat->writeRequested = now.get();
   }
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
@@ -453,7 +477,8 @@ int PRESPsWriter_writeBatchWithCursor(int32_t *failReason, PRESPsService *servic
   const BatchSample in{kind,   endianness, directedReaderHandle, originalWriterInfo, relatedOriginalWriterInfo,
                        sample, handle, sourceTimestamp,
                        0,      sampleFlag, writeParams};
-  const int result = writeIntoBatch(failReason, service, rwWriter, writerCursor, in, *sendTime, 0, false, METHOD, worker);
+  BatchWriteTime now(service, sendTime);
+  const int result = writeIntoBatch(failReason, service, rwWriter, writerCursor, in, now, 0, false, METHOD, worker);
   if (result && stat != nullptr) stat->readerNotified = PRESPsWriter_readServiceClock(service);
   return result;
 }

@@ -120,6 +120,36 @@ TEST_F(DriverBatchTest, ThreeSamplesOfTwoInstancesWithAGapInBothByteOrders) {
   }
 }
 
+// The clock is read for the sample that opens a batch, and for every sample only when the batch
+// keeps a timestamp per sample (a finite resolution): at the default resolution the samples that
+// join the open batch use no reading.
+TEST_F(DriverBatchTest, TheClockIsReadPerSampleOnlyForPerSampleTimestamps) {
+  struct Case {
+    const char *name;
+    bool finiteResolution;
+    int expectedReads;
+  };
+  for (const Case &c : {Case{"default resolution", false, 1}, Case{"finite resolution", true, 4}}) {
+    SCOPED_TRACE(c.name);
+    if (c.finiteResolution) property.batchSourceTimestampResolution = {0, 0};
+    TestType type(TestTypeKind::Unkeyed);
+    ASSERT_NE(nullptr, make(type));
+    const int before = manual_.reads;
+    int flushOut = 0;
+    for (uint32_t sn = 1; sn <= 4; ++sn) {
+      auto s = makeTestSample(0x10, static_cast<int32_t>(sn));
+      ASSERT_EQ(1, add(s.get(), sn, 1, &flushOut)) << failReason;
+      EXPECT_EQ(0, flushOut);
+    }
+    EXPECT_EQ(c.expectedReads, manual_.reads - before);
+    ASSERT_NE(nullptr, batch());
+    EXPECT_EQ(4, driver->_batchStatus[0].sampleCount);
+    ASSERT_EQ(1, flush());
+    finishAll();
+    deleteDriver();
+  }
+}
+
 // A refused sample leaves the batch as it was: the same octets and lengths in both lists.
 TEST_F(DriverBatchTest, ARefusedSampleLeavesTheBatchUnchanged) {
   property.batchMaxDataBytes = 64;

@@ -34,6 +34,27 @@ TEST_F(WriterBatchTest, AFullBatchGoesOutAtOnceWithItsSamplesInOrder) {
   EXPECT_TRUE(batchGenerator_.copy().empty()) << "no flush event with an infinite delay";
 }
 
+// A write that joins the open batch, neither opening nor flushing one, reads no clock: neither the
+// service's (the write's time serves the flush and the flush event) nor the history's (the batch
+// keeps one timestamp at the default resolution).
+TEST_F(WriterBatchTest, AWriteThatJoinsTheOpenBatchReadsNoClock) {
+  ASSERT_NO_FATAL_FAILURE(enableBatching(4, 8, PRES_PS_SERVICE_TIME_INFINITE));
+  int32_t fr = 0;
+  int reads = manual_.reads;
+  ASSERT_EQ(1, batchWrite(1, 1, &fr)) << log_.text();
+  EXPECT_GT(manual_.reads, reads) << "the sample that opens the batch reads the clock";
+  for (int32_t i = 2; i <= 3; ++i) {
+    reads = manual_.reads;
+    ASSERT_EQ(1, batchWrite(1, i, &fr)) << log_.text();
+    EXPECT_EQ(reads, manual_.reads) << "sample " << i;
+  }
+  EXPECT_TRUE(reliableWrites().empty());
+  reads = manual_.reads;
+  ASSERT_EQ(1, batchWrite(1, 4, &fr)) << log_.text();
+  EXPECT_GT(manual_.reads, reads) << "the sample that fills the batch flushes it at the write's time";
+  ASSERT_EQ(1u, reliableWrites().size());
+}
+
 TEST_F(WriterBatchTest, AnExplicitFlushSendsTheOpenBatchAndAnEmptyOneIsNoError) {
   ASSERT_NO_FATAL_FAILURE(enableBatching(4, 8, PRES_PS_SERVICE_TIME_INFINITE));
   int32_t fr = 0;
