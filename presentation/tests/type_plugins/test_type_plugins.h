@@ -12,14 +12,23 @@
 // octet first. Serialization writes the encapsulation header of the stream's byte order (CDR_BE or
 // CDR_LE, PL_CDR_BE or PL_CDR_LE) and restarts the alignment after it.
 //
+// Received samples (getReceivedSample and returnReceivedSample, for a plug-in's get and return
+// slots) come as a type's sample pool gives them: the fields before the payload zeroed, the payload
+// not (8 KiB a sample; the deserializer writes the octets its length names and nobody reads beyond
+// them), and the samples given back kept for reuse, process-wide. Under the address checker each
+// is an allocation of its own, so that a use after its return is caught.
+//
 // A TestType holds the plug-in record and its endpoint data; the endpoint data counts the calls and
 // can be told to fail them. A GUID is a key holder of the GUID-keyed type: the sample begins with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "cdr/md5.h"
 #include "cdr/stream.h"
@@ -240,6 +249,54 @@ inline uint32_t keyMaxSize(PRESTypePluginEndpointData ep, int includeEncapsulati
 
 inline void *createSample(PRESTypePluginEndpointData) { return std::calloc(1, sizeof(TestTypeSample)); }
 inline void destroySample(PRESTypePluginEndpointData, void *sample) { std::free(sample); }
+// The samples a received-sample pool keeps for reuse, at most.
+constexpr size_t kReceivedSampleFreeListMax = 4096;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReuseReceivedSamples = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kReuseReceivedSamples = false;
+#else
+constexpr bool kReuseReceivedSamples = true;
+#endif
+#else
+constexpr bool kReuseReceivedSamples = true;
+#endif
+struct ReceivedSampleFreeList {
+  std::mutex mutex;
+  std::vector<void *> samples;
+};
+// Never destroyed: a participant deleted at exit may still give samples back.
+inline ReceivedSampleFreeList &receivedSampleFreeList() {
+  static auto *list = new ReceivedSampleFreeList;
+  return *list;
+}
+inline void *getReceivedSample(PRESTypePluginEndpointData, void **) {
+  void *sample = nullptr;
+  if (kReuseReceivedSamples) {
+    ReceivedSampleFreeList &list = receivedSampleFreeList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    if (!list.samples.empty()) {
+      sample = list.samples.back();
+      list.samples.pop_back();
+    }
+  }
+  if (sample == nullptr) sample = std::malloc(sizeof(TestTypeSample));
+  if (sample != nullptr) std::memset(sample, 0, offsetof(TestTypeSample, payload));
+  return sample;
+}
+inline void returnReceivedSample(PRESTypePluginEndpointData, void *sample, void *) {
+  if (sample == nullptr) return;
+  if (kReuseReceivedSamples) {
+    ReceivedSampleFreeList &list = receivedSampleFreeList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    if (list.samples.size() < kReceivedSampleFreeListMax) {
+      list.samples.push_back(sample);
+      return;
+    }
+  }
+  std::free(sample);
+}
 inline int copySample(PRESTypePluginEndpointData, void *to, const void *from) {
   std::memcpy(to, from, sizeof(TestTypeSample));
   return 1;
