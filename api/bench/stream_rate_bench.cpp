@@ -522,7 +522,8 @@ int main(int argc, char **argv) {
   // before all when they are not paired.
   if (!korvane::test::g_m1Paired) {
     korvane::test::g_m1Rates = korvane::test::runSiblingBenchmarkCounter(
-        "presentation_batch_rate_bench", "^BM_OneWayRate_", "BM_OneWayRate_", unpinned ? "unpinned" : "same-cpu",
+        "presentation_batch_rate_bench", "^BM_OneWayRate_(Unbatched|Batched)_", "BM_OneWayRate_",
+        unpinned ? "unpinned" : "same-cpu",
         argc, argv, "over_m1", "samples_per_s", {"--cyclone=off", "--protocol=off"});
   }
   for (const auto &[name, rate] : korvane::test::g_m1Rates) {

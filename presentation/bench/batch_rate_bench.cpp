@@ -8,6 +8,9 @@
 //                                               watermarks of a default writer
 //   BM_OneWayRate_Batched_<placement>/64        the same writer batching ten samples (flushed at
 //                                               each burst's end)
+//   BM_OneWayRate_Batched100_<placement>/64     the same writer batching a hundred samples, about
+//                                               as many as the independent implementation packs
+//                                               in a datagram of its stream (see its counters)
 //
 // Sizes are 64 and 8192 octets of serialized sample (the key, the value, the payload's length
 // and the payload). Each variant runs at two placements of the two processes (every thread of
@@ -25,8 +28,8 @@
 //                         heartbeats, acknowledgements, repairs, replies) per sample written
 //   receive_buffer_drops  datagrams the kernel dropped for a full receive buffer (RcvbufErrors)
 //   repairs, nacks        samples A's writer sent again, and the negative acknowledgements it got
-//   batched_over_unbatched  (batched, 64 octets) the batched rate over the unbatched one at the
-//                         same placement
+//   batched_over_unbatched  (batched by ten, 64 octets) the batched rate over the unbatched one
+//                         at the same placement
 //   protocol_samples_per_s, over_protocol  the protocol layer's synchronous writer's stream
 //                         (protocol_reliable_bench's OneWayRate over UDPv4, run first as its own
 //                         program from the same folder at the matching placement: same-cpu for
@@ -85,9 +88,11 @@ constexpr PRESStatusKind kDataAvailable = 0x0080;
 // Both sides keep every sample; their pools start small and grow as far as the writer's send
 // window and the reader's takes let them.
 constexpr PRESResourceLimitsQosPolicy kRateLimits = {64, -1, -1, 1, -1, -1, -1, 1};
-// Ten samples a batch, flushed when full or at the end of a burst.
+// Ten samples a batch, flushed when full or at the end of a burst; and a hundred.
 constexpr PRESBatchQosPolicy kRateBatch = {1, 64 * 1024, 64 * 1024, 10, PRES_PS_SERVICE_TIME_INFINITE,
                                            PRES_PS_SERVICE_TIME_INFINITE, 1};
+constexpr PRESBatchQosPolicy kRateBatch100 = {1, 64 * 1024, 64 * 1024, 100, PRES_PS_SERVICE_TIME_INFINITE,
+                                              PRES_PS_SERVICE_TIME_INFINITE, 1};
 // How long a write may wait for room in the writer's send window.
 constexpr QEXNtpTime kWriteBlockingTime = {5, 0};
 
@@ -242,7 +247,7 @@ class BatchRate : public ProcessPairTest {
       }
     }
     if (manualSeconds >= g_minTime) besideCyclone(state, placement, size, median);
-    if (size == 64) {
+    if (size == 64 && !hundredABatch_) {
       (batched_ ? g_batchedRate : g_unbatchedRate)[placement.name] = median;
       const auto u = g_unbatchedRate.find(placement.name), b = g_batchedRate.find(placement.name);
       if (u != g_unbatchedRate.end() && b != g_batchedRate.end()) {
@@ -305,6 +310,7 @@ class BatchRate : public ProcessPairTest {
 
   static BatchRate *g_rate;
   bool batched_ = false;
+  bool hundredABatch_ = false;  // batched by a hundred: not the batched_over_unbatched ratio's
   int32_t value_ = 0;
   CountingListener replies_;
 };
@@ -330,6 +336,16 @@ TEST_F(BatchRateBatched, DISABLED_Benchmarks) {
                 placement.c_str(), unbatched, batched->second, batched->second / unbatched);
   }
 }
+
+class BatchRateBatched100 : public BatchRate {
+ protected:
+  BatchRateBatched100() {
+    batched_ = true;
+    hundredABatch_ = true;
+    pairWriterBatch_ = &kRateBatch100;
+  }
+};
+TEST_F(BatchRateBatched100, DISABLED_Benchmarks) { run("BM_OneWayRate_Batched100", {64}); }
 
 // The sink's side, run only in the child: every sample is taken on the receive thread and each
 // completed burst answered on the way back, until the parent lets it finish.
@@ -420,7 +436,9 @@ int main(int argc, char **argv) {
   if (!korvane::test::inPrivateNamespace()) {
     std::fprintf(stderr, "not in the tests' network namespace: the UDP counters count the whole host's traffic\n");
   }
-  std::string filter = "--gtest_filter=BatchRateUnbatched.DISABLED_Benchmarks:BatchRateBatched.DISABLED_Benchmarks";
+  std::string filter =
+      "--gtest_filter=BatchRateUnbatched.DISABLED_Benchmarks:BatchRateBatched.DISABLED_Benchmarks:"
+      "BatchRateBatched100.DISABLED_Benchmarks";
   char program[] = "batch-rate";
   char alsoDisabled[] = "--gtest_also_run_disabled_tests";
   char brief[] = "--gtest_brief=1";
