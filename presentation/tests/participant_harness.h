@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <string>
@@ -85,11 +86,11 @@ struct Properties {
 struct ManualClock {
   QEXClock base{};
   QEXNtpTime now{100, 0};
-  int reads = 0;  // the readings taken
+  std::atomic<int> reads{0};  // the readings taken, by any thread
   ManualClock() { base.getTime = &getTime; }
   static bool getTime(QEXClock *clock, QEXNtpTime *t) {
     auto *me = reinterpret_cast<ManualClock *>(clock);
-    ++me->reads;
+    me->reads.fetch_add(1, std::memory_order_relaxed);
     *t = me->now;
     return true;
   }
