@@ -247,7 +247,8 @@ class BatchRate : public ProcessPairTest {
       }
     }
     if (manualSeconds >= g_minTime) besideCyclone(state, placement, size, median);
-    if (size == 64 && !hundredABatch_) {
+    // The batched_over_unbatched ratio is ten a batch's.
+    if (size == 64 && pairWriterBatch_ != &kRateBatch100) {
       (batched_ ? g_batchedRate : g_unbatchedRate)[placement.name] = median;
       const auto u = g_unbatchedRate.find(placement.name), b = g_batchedRate.find(placement.name);
       if (u != g_unbatchedRate.end() && b != g_batchedRate.end()) {
@@ -310,7 +311,6 @@ class BatchRate : public ProcessPairTest {
 
   static BatchRate *g_rate;
   bool batched_ = false;
-  bool hundredABatch_ = false;  // batched by a hundred: not the batched_over_unbatched ratio's
   int32_t value_ = 0;
   CountingListener replies_;
 };
@@ -341,7 +341,6 @@ class BatchRateBatched100 : public BatchRate {
  protected:
   BatchRateBatched100() {
     batched_ = true;
-    hundredABatch_ = true;
     pairWriterBatch_ = &kRateBatch100;
   }
 };

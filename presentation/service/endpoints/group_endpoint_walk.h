@@ -36,14 +36,17 @@ bool PRESPsService_walkGroupEndpointsWithCursor(REDACursor *cursor, const char *
   return ok;
 }
 
-// The same walk through the worker's cursor of the slot, started and locked for the walk; false
-// also when the cursor could not be started.
+// The same walk through the worker's cursor of the slot, started for the walk, with the table
+// locked when lockTable says so (a walk that changes no set of records, run inside a group's area,
+// cannot lock it: the table's area ranks below a group's); false also when the cursor could not be
+// started.
 template <typename Visit>
 bool PRESPsService_walkGroupEndpoints(PRESPsService *service, int32_t groupType, uint32_t groupObjectId, int slot,
-                                      bool stopOnFailure, const char *method, REDAWorker *worker, Visit visit) {
+                                      bool lockTable, bool stopOnFailure, const char *method, REDAWorker *worker,
+                                      Visit visit) {
   const char *table = PRESPsService_getEndpointTableName(groupType);
   PRESPsServiceCursors cursors(worker, method);
-  REDACursor *cursor = cursors.start(PRESPsService_getEndpointCursor(service, groupType, slot), table, true);
+  REDACursor *cursor = cursors.start(PRESPsService_getEndpointCursor(service, groupType, slot), table, lockTable);
   if (cursor == nullptr) return false;
   return PRESPsService_walkGroupEndpointsWithCursor(cursor, table, groupObjectId, stopOnFailure, method, visit);
 }

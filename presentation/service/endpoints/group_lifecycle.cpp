@@ -100,7 +100,7 @@ int PRESPsService_enableAllLocalEndpointsInGroupWithCursor(
   if (!isGroupType(groupType)) return 1;
   const bool writer = groupType == MIG_RTPS_RW_TYPE_WRITER;
   return PRESPsService_walkGroupEndpoints(service, groupType, groupObjectId, PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK,
-                                         false, METHOD, worker, [&](REDACursor *cursor) {
+                                         true, false, METHOD, worker, [&](REDACursor *cursor) {
     if (!PRESPsService_enableLocalEndpointWithCursor(service, groupType, groupData, partitionWR, presentationQos,
                                                      writer ? asynchronousPublisher : nullptr, groupCursor, cursor,
                                                      worker)) {
@@ -120,7 +120,7 @@ int PRESPsService_destroyAllLocalEndpointsInGroupWithCursor(PRESPsService *servi
   if (!isGroupType(groupType)) return 1;
   const uint32_t groupObjectId = groupEntityOf(groupType, rwGroup)->guid.objectId;
   return PRESPsService_walkGroupEndpoints(service, groupType, groupObjectId, PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK,
-                                         false, METHOD, worker, [&](REDACursor *cursor) {
+                                         true, false, METHOD, worker, [&](REDACursor *cursor) {
     int destroyFailReason = PRES_RETCODE_ERROR;
     bool ok = true;
     if (groupType == MIG_RTPS_RW_TYPE_WRITER) {

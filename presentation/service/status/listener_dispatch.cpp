@@ -389,13 +389,9 @@ template <typename RW, typename Notify>
 int notifyGroupEndpoints(PRESPsService *service, int32_t groupType, uint32_t groupObjectId, const char *method,
                          REDAWorker *worker, Notify notify) {
   const char *table = PRESPsService_getEndpointTableName(groupType);
-  PRESPsServiceCursors cursors(worker, method);
-  REDACursor *endpoints =
-      cursors.start(PRESPsService_getEndpointCursor(service, groupType, PRES_PS_SERVICE_ENDPOINT_CURSOR_NOTIFY), table,
-                    false);
-  if (endpoints == nullptr) return 1;
-  PRESPsService_walkGroupEndpointsWithCursor(
-      endpoints, table, groupObjectId, true, method, [&](REDACursor *cursor) {
+  PRESPsService_walkGroupEndpoints(
+      service, groupType, groupObjectId, PRES_PS_SERVICE_ENDPOINT_CURSOR_NOTIFY, false, true, method, worker,
+      [&](REDACursor *cursor) {
         auto *rw = static_cast<RW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
         if (rw == nullptr) {
           PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);

@@ -15,8 +15,8 @@
 // Received samples (getReceivedSample and returnReceivedSample, for a plug-in's get and return
 // slots) come as a type's sample pool gives them: the fields before the payload zeroed, the payload
 // not (8 KiB a sample; the deserializer writes the octets its length names and nobody reads beyond
-// them), and the samples given back kept for reuse, process-wide. Under the address checker each
-// is an allocation of its own, so that a use after its return is caught.
+// them), and the samples given back kept for reuse, process-wide. In the instrumented builds each
+// is an allocation of its own, so that the address checker catches a use after its return.
 //
 // A TestType holds the plug-in record and its endpoint data; the endpoint data counts the calls and
 // can be told to fail them. A GUID is a key holder of the GUID-keyed type: the sample begins with it.
@@ -33,6 +33,7 @@
 #include "cdr/md5.h"
 #include "cdr/stream.h"
 #include "cdr/type_plugin.h"
+#include "testsupport/test_env.h"
 #include "rtps/guid.h"
 
 namespace korvane::test {
@@ -251,17 +252,7 @@ inline void *createSample(PRESTypePluginEndpointData) { return std::calloc(1, si
 inline void destroySample(PRESTypePluginEndpointData, void *sample) { std::free(sample); }
 // The samples a received-sample pool keeps for reuse, at most.
 constexpr size_t kReceivedSampleFreeListMax = 4096;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kReuseReceivedSamples = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kReuseReceivedSamples = false;
-#else
-constexpr bool kReuseReceivedSamples = true;
-#endif
-#else
-constexpr bool kReuseReceivedSamples = true;
-#endif
+constexpr bool kReuseReceivedSamples = !instrumentedBuild();
 struct ReceivedSampleFreeList {
   std::mutex mutex;
   std::vector<void *> samples;
