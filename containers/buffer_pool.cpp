@@ -330,7 +330,7 @@ void REDAFastBufferPool_delete(REDAFastBufferPool *pool) {
   QEXOsapiHeap_freeStructure(pool);
 }
 
-void *REDAFastBufferPool_getBuffer(REDAFastBufferPool *pool) {
+void *reda_buffer_pool_detail::getBuffer(REDAFastBufferPool *pool) {
   const char *const METHOD_NAME = "REDAFastBufferPool_getBuffer";
   QEXLog_precondition(REDALog_g_module, SUB, METHOD_NAME, pool==((void *)0), return nullptr);
   if (!takeMutex(pool->_mutex)) {
@@ -366,7 +366,7 @@ void *REDAFastBufferPool_getBufferNoMalloc(REDAFastBufferPool *pool) {
   return buffer;
 }
 
-void REDAFastBufferPool_returnBuffer(REDAFastBufferPool *pool, void *buffer) {
+void reda_buffer_pool_detail::returnBuffer(REDAFastBufferPool *pool, void *buffer) {
   const char *const METHOD_NAME = "REDAFastBufferPool_returnBuffer";
   QEXLog_precondition(REDALog_g_module, SUB, METHOD_NAME, pool==((void *)0) || buffer==((void *)0), return);
   if (!takeMutex(pool->_mutex)) {

@@ -67,14 +67,33 @@ REDAFastBufferPool *REDAFastBufferPool_new(int32_t bufferSize, int32_t bufferAli
                                            const REDAFastBufferPoolProperty *propertyIn);
 // Buffers still in use are freed with their blocks, without being finalized.
 void REDAFastBufferPool_delete(REDAFastBufferPool *pool);
+namespace reda_buffer_pool_detail {
+void *getBuffer(REDAFastBufferPool *pool);
+void returnBuffer(REDAFastBufferPool *pool, void *buffer);
+}  // namespace reda_buffer_pool_detail
+
 // A free buffer (zeroed with zeroBufferContent), growing the pool when it is empty; null when it
-// can't grow.
-void *REDAFastBufferPool_getBuffer(REDAFastBufferPool *pool);
+// can't grow. A pool without a mutex that has a free buffer to hand out as it stands gives it
+// here; the rest is reda_buffer_pool_detail's.
+inline void *REDAFastBufferPool_getBuffer(REDAFastBufferPool *pool) {
+  if (pool != nullptr && pool->_mutex == nullptr && pool->_stackTop != pool->_stack &&
+      !pool->_property.zeroBufferContent) {
+    return *--pool->_stackTop;
+  }
+  return reda_buffer_pool_detail::getBuffer(pool);
+}
 // A free buffer or null; never grows, never zeroes.
 void *REDAFastBufferPool_getBufferNoMalloc(REDAFastBufferPool *pool);
 // Gives a buffer back. A return while every buffer is already free (a double return) is refused
 // and logged.
-void REDAFastBufferPool_returnBuffer(REDAFastBufferPool *pool, void *buffer);
+inline void REDAFastBufferPool_returnBuffer(REDAFastBufferPool *pool, void *buffer) {
+  if (pool != nullptr && buffer != nullptr && pool->_mutex == nullptr &&
+      pool->_stackTop - pool->_stack < pool->_bufferCount) {
+    *pool->_stackTop++ = buffer;
+    return;
+  }
+  reda_buffer_pool_detail::returnBuffer(pool, buffer);
+}
 int32_t REDAFastBufferPool_getBufferSize(const REDAFastBufferPool *pool);
 const REDAFastBufferPoolProperty *REDAFastBufferPool_getProperty(const REDAFastBufferPool *me);
 void REDAFastBufferPool_getInfo(const REDAFastBufferPool *pool, REDAFastBufferPoolInfo *info);

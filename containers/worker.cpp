@@ -317,6 +317,12 @@ int REDAWorker_testEaInvariants(const char *methodName, REDAWorker *worker, REDA
   if (worker == nullptr || exclusiveArea == nullptr) {
     return 0;
   }
+  // The two consistent states answered at once: held by this worker, or free.
+  if (reda_worker_detail::heldConsistently(worker, exclusiveArea, 1) ||
+      (exclusiveArea->_enteredCount == 0 && exclusiveArea->node.inlineList == nullptr &&
+       exclusiveArea->_workerInEA.load(std::memory_order_acquire) == nullptr)) {
+    return 1;
+  }
   const int32_t count = exclusiveArea->_enteredCount;
   REDAWorker *const holder = exclusiveArea->_workerInEA.load(std::memory_order_acquire);
   if (count < 0) {
@@ -346,7 +352,8 @@ int REDAWorker_testEaInvariants(const char *methodName, REDAWorker *worker, REDA
   return 1;
 }
 
-int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea) {
+int reda_worker_detail::enterExclusiveArea(REDAWorker *worker, int32_t *failReason,
+                                           REDAExclusiveArea *exclusiveArea) {
   const char *const METHOD_NAME = "REDAWorker_enterExclusiveArea";
   QEXLog_precondition(REDALog_g_module, SUB, METHOD_NAME, worker == ((void *)0), return 0);
   QEXLog_precondition(REDALog_g_module, SUB, METHOD_NAME, exclusiveArea == ((void *)0), return 0);
@@ -390,7 +397,8 @@ int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAE
   return 1;
 }
 
-int REDAWorker_leaveExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea) {
+int reda_worker_detail::leaveExclusiveArea(REDAWorker *worker, int32_t *failReason,
+                                           REDAExclusiveArea *exclusiveArea) {
   const char *const METHOD_NAME = "REDAWorker_leaveExclusiveArea";
   if (worker == nullptr || exclusiveArea == nullptr) {
     return 0;
@@ -468,7 +476,7 @@ bool REDAWorker_leaveExclusiveAreaOrLog(REDAWorker *worker, int32_t *failReason,
   return true;
 }
 
-void *REDAWorker_assertObject(REDAWorker *worker, REDAObjectPerWorker *objectPerWorker) {
+void *reda_worker_detail::assertObject(REDAWorker *worker, REDAObjectPerWorker *objectPerWorker) {
   QEXLog_precondition(REDALog_g_module, SUB, "REDAWorker_assertObject",
                       worker==((void *)0) || objectPerWorker==((void *)0), return nullptr);
   void **slot = &worker->_workerSpecificObject[objectPerWorker->_index];

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "containers/inline_list.h"
+#include "containers/thread_counters.h"
 #include "platform/log.h"
 #include "platform/semaphore.h"
 #include "platform/thread.h"
@@ -137,8 +138,37 @@ void REDAWorkerFactory_destroyObjectPerWorker(REDAWorkerFactory *m, REDAObjectPe
                                               REDAWorker *worker);
 
 // Worker.
-int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea);
-int REDAWorker_leaveExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea);
+namespace reda_worker_detail {
+// Enter and leave in full: the first entry and the last leave, with every check and refusal.
+int enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea);
+int leaveExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea);
+void *assertObject(REDAWorker *worker, REDAObjectPerWorker *objectPerWorker);
+// The holder's own view of an area it holds with consistent bookkeeping (what the invariant
+// test asks of a held area): only the holder writes these fields.
+inline bool heldConsistently(const REDAWorker *worker, const REDAExclusiveArea *exclusiveArea, int32_t atLeast) {
+  return worker != nullptr && exclusiveArea != nullptr &&
+         exclusiveArea->_workerInEA.load(std::memory_order_acquire) == worker &&
+         exclusiveArea->_enteredCount >= atLeast && exclusiveArea->node.inlineList == &worker->_inEA;
+}
+}  // namespace reda_worker_detail
+
+// A re-entry by the holder and a leave that is not its last only count, here; the rest is
+// reda_worker_detail's.
+inline int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea) {
+  if (reda_worker_detail::heldConsistently(worker, exclusiveArea, 1)) {
+    ++exclusiveArea->_enteredCount;
+    ++REDAThreadCounters_g_own.exclusiveAreaReentries;
+    return 1;
+  }
+  return reda_worker_detail::enterExclusiveArea(worker, failReason, exclusiveArea);
+}
+inline int REDAWorker_leaveExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea) {
+  if (reda_worker_detail::heldConsistently(worker, exclusiveArea, 2)) {
+    --exclusiveArea->_enteredCount;
+    return 1;
+  }
+  return reda_worker_detail::leaveExclusiveArea(worker, failReason, exclusiveArea);
+}
 // Runs action(context, argument) as the worker leaves the last exclusive area it holds, after
 // giving that area back: true when it is kept for then (its argument copied), false when the
 // worker holds no area, already keeps as many actions as it can or the argument is longer than
@@ -157,7 +187,14 @@ inline const char *REDAWorker_getLogName(const REDAWorker *worker) {
   return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
 }
 int REDAWorker_testEaInvariants(const char *methodName, REDAWorker *worker, REDAExclusiveArea *exclusiveArea);
-void *REDAWorker_assertObject(REDAWorker *worker, REDAObjectPerWorker *objectPerWorker);
+// The worker's object of the descriptor, made on its first use.
+inline void *REDAWorker_assertObject(REDAWorker *worker, REDAObjectPerWorker *objectPerWorker) {
+  if (worker != nullptr && objectPerWorker != nullptr) {
+    void *object = worker->_workerSpecificObject[objectPerWorker->_index];
+    if (object != nullptr) return object;
+  }
+  return reda_worker_detail::assertObject(worker, objectPerWorker);
+}
 void *REDAWorker_getObject(REDAWorker *worker, REDAObjectPerWorker *objectPerWorker);
 void REDAWorker_destroyObject(REDAWorker *worker, REDAObjectPerWorker *objectPerWorker,
                               REDAWorker *callingThreadWorker);
