@@ -87,11 +87,11 @@ bool PRESPsService_updateReaderConditions(PRESPsServiceReaderRW *r, uint32_t rea
                        : PRESReadCondition_updateReadConditionTriggers(r, worker)) != 0 ||
               changed;
   }
-  uint32_t queryState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS];
+  uint32_t allStoresState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS];
+  const uint32_t *queryState = queryConditionState;
   if (allStores) {
-    PRESReadCondition_getQueryConditionState(r, queryState);
-  } else {
-    std::memcpy(queryState, queryConditionState, sizeof queryState);
+    PRESReadCondition_getQueryConditionState(r, allStoresState);
+    queryState = allStoresState;
   }
   uint32_t filters = queryState[0];
   while (filters != 0) {

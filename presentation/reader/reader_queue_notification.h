@@ -49,8 +49,11 @@ struct PRESReaderQueueStoreOutputs {
       if (rejectedCount != 0) ci->rejectedReason = rejectedReason;
       ci->readConditionState = readState;
       ci->queryConditionState[0] |= queryState[0];
-      for (int i = 1; i < PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS; ++i) {
-        if ((queryState[0] & (1u << (i - 1))) != 0) ci->queryConditionState[i] = queryState[i];
+      // Word 0's bit i-1 says word i was reported (33 words: every bit names one).
+      static_assert(PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS == 33);
+      for (uint32_t reported = queryState[0]; reported != 0; reported &= reported - 1) {
+        const int i = 1 + __builtin_ctz(reported);
+        ci->queryConditionState[i] = queryState[i];
       }
     }
     if (rejectedCount != 0 || replace) {
