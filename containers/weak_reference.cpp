@@ -15,8 +15,8 @@ namespace {
 
 constexpr uint32_t SUB = REDALog_SUBMODULE_WEAK_REFERENCE;
 
-constexpr uint32_t ROW_SHIFT = 28;
-constexpr uint32_t COLUMN_MASK = 0x0FFFFFFFu;
+using reda_weak_reference_detail::COLUMN_MASK;
+using reda_weak_reference_detail::ROW_SHIFT;
 // The most slots one row can index.
 constexpr int64_t ROW_SIZE_MAX = COLUMN_MASK;
 // _maxCount / this, rounded up, is the smallest row base that reaches _maxCount within 16 rows.
@@ -276,8 +276,8 @@ int32_t REDAWeakReferenceManager_getWeakRefCountMax(const REDAWeakReferenceManag
   return me->_maxCount;
 }
 
-void REDAWeakReference_getReferent(const REDAWeakReference *reference, REDASkiplistNode **slNode, int *failReason,
-                                   const REDATable *tableWithStartedCursor) {
+void reda_weak_reference_detail::getReferent(const REDAWeakReference *reference, REDASkiplistNode **slNode,
+                                             int *failReason, const REDATable *tableWithStartedCursor) {
   const char *const METHOD = "REDAWeakReference_getReferent";
   const auto fail = [&]() {
     if (failReason != nullptr) {

@@ -88,10 +88,41 @@ int REDAWeakReferenceManager_removeWeakReferent(REDAWeakReferenceManager *manage
 int32_t REDAWeakReferenceManager_getWeakRefCountInit(const REDAWeakReferenceManager *me);
 int32_t REDAWeakReferenceManager_getWeakRefCountMax(const REDAWeakReferenceManager *me);
 
+namespace reda_weak_reference_detail {
+// A slot index: the row in its top 4 bits, the column below.
+constexpr uint32_t ROW_SHIFT = 28;
+constexpr uint32_t COLUMN_MASK = 0x0FFFFFFFu;
+// The resolution in full, with every argument check and its log line.
+void getReferent(const REDAWeakReference *reference, REDASkiplistNode **slNode, int *failReason,
+                 const REDATable *tableWithStartedCursor);
+}  // namespace reda_weak_reference_detail
+
 // Resolves a reference without a lock: *slNode = the record's node while the reference is valid
-// and leads into tableWithStartedCursor, else null.
-void REDAWeakReference_getReferent(const REDAWeakReference *reference, REDASkiplistNode **slNode, int *failReason,
-                                   const REDATable *tableWithStartedCursor);
+// and leads into tableWithStartedCursor, else null. A well-formed reference to a slot the manager
+// has is resolved here; the rest is reda_weak_reference_detail's.
+inline void REDAWeakReference_getReferent(const REDAWeakReference *reference, REDASkiplistNode **slNode,
+                                          int *failReason, const REDATable *tableWithStartedCursor) {
+  using namespace reda_weak_reference_detail;
+  if (slNode != nullptr && reference != nullptr && reference->_manager != nullptr &&
+      reference->_referentEpochAtCreation != 0 && tableWithStartedCursor != nullptr) {
+    const REDAWeakReferenceManager *manager = reference->_manager;
+    const int row = static_cast<int>(reference->_referentIndex >> ROW_SHIFT);
+    const int col = static_cast<int>(reference->_referentIndex & COLUMN_MASK);
+    // The row count is read first (acquire): the rows it counts and their sizes are complete.
+    if (row < manager->_numRows.load(std::memory_order_acquire) && col < manager->_referentRowSize[row]) {
+      const REDAWeakReferent *slot = &manager->_referentRow[row][col];
+      // The node first, then the epoch: a node of a later record comes with a later epoch.
+      REDASkiplistNode *node = slot->_node.load(std::memory_order_acquire);
+      if (slot->_epoch.load(std::memory_order_acquire) != reference->_referentEpochAtCreation ||
+          slot->_table.load(std::memory_order_acquire) != tableWithStartedCursor) {
+        node = nullptr;
+      }
+      *slNode = node;
+      return;
+    }
+  }
+  getReferent(reference, slNode, failReason, tableWithStartedCursor);
+}
 // Orders by slot (signed, so the invalid reference first), then epoch, then manager address.
 int REDAWeakReference_compare(const void *left, const void *right);
 void REDAWeakReference_print(const REDAWeakReference *reference, const char *name, int32_t indent);
