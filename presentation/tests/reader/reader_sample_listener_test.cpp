@@ -161,6 +161,23 @@ TEST(SaturatedCount, AddsWithinTheSignedRange) {
   EXPECT_EQ(0, PRESPsService_addSaturatedCount(0, 0));
 }
 
+// A store's outputs added to a committal record: the query-condition words the store reported
+// (bit i-1 of its word 0 for word i, up to word 32) replace the record's, the others stay.
+TEST(StoreOutputs, AnAddedStoreOverwritesOnlyTheQueryWordsItReported) {
+  PRESReaderQueueComittalInfo ci{};
+  for (int i = 1; i < PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS; ++i) ci.queryConditionState[i] = 0x100u + i;
+  ci.queryConditionState[0] = 0x2;
+  PRESReaderQueueStoreOutputs out;
+  out.queryState[0] = (1u << 0) | (1u << 6) | (1u << 31);
+  for (int i = 1; i < PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS; ++i) out.queryState[i] = 0xA00u + i;
+  out.into(&ci, false);
+  EXPECT_EQ((1u << 0) | (1u << 1) | (1u << 6) | (1u << 31), ci.queryConditionState[0]);
+  for (int i = 1; i < PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS; ++i) {
+    const bool reported = i == 1 || i == 7 || i == 32;
+    EXPECT_EQ(reported ? 0xA00u + i : 0x100u + i, ci.queryConditionState[i]) << "word " << i;
+  }
+}
+
 TEST_F(ReaderSampleListenerTest, TheFreeCountIsTheLeastOverThePairsQueues) {
   FixtureRemoteWriter &w = addRemoteWriter(1);
   const REDAWeakReference match = addMatch(w);
