@@ -155,7 +155,7 @@ void printArea(const REDAOrderedDataType *type, const void *area, int indent) {
 // ---------------------------------------------------------------------------------------------
 // Life cycle and locking
 
-int REDACursor_start(REDACursor *c, int *failReason) {
+int reda_cursor_detail::start(REDACursor *c, int *failReason) {
   const char *const METHOD_NAME = "REDACursor_start";
   REDA_PRECONDITION(SUB, METHOD_NAME, !(c != nullptr && !(c->_state & REDA_CURSOR_STATE_STARTED)),
                     TEXT_NOT_STARTED, return 0);
@@ -172,7 +172,7 @@ int REDACursor_start(REDACursor *c, int *failReason) {
   return 1;
 }
 
-void REDACursor_finish(REDACursor *c) {
+void reda_cursor_detail::finish(REDACursor *c) {
   REDA_PRECONDITION(SUB, "REDACursor_finish", !has(c, REDA_CURSOR_STATE_STARTED), TEXT_STARTED, return);
   if (isModifying(c)) {
     REDARecordAdminArea *admin = adminOf(c);
@@ -295,7 +295,7 @@ int REDACursor_gotoKeyLargerOrEqual(REDACursor *c, int *failReason, const void *
   return gotoKey(c, failReason, k, false, "REDACursor_gotoKeyLargerOrEqual");
 }
 
-int REDACursor_gotoWeakReference(REDACursor *c, int *failReason, const REDAWeakReference *wr) {
+int reda_cursor_detail::gotoWeakReference(REDACursor *c, int *failReason, const REDAWeakReference *wr) {
   REDA_PRECONDITION(SUB, "REDACursor_gotoWeakReference",
                     wr == nullptr || !(has(c, REDA_CURSOR_STATE_STARTED) && !isModifying(c)), TEXT_WR_POSITIONING,
                     setFailReason(failReason, REDA_FAIL_REASON_PRECONDITION);

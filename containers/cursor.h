@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "containers/table.h"
+#include "containers/thread_counters.h"
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
 
@@ -54,9 +55,41 @@ struct REDACursor {
   REDAExclusiveArea *_adminEA;
 };
 
-// Life cycle and locking.
-int REDACursor_start(REDACursor *c, int *failReason);
-void REDACursor_finish(REDACursor *c);
+namespace reda_cursor_detail {
+// The operations in full, with every precondition and its log line.
+int start(REDACursor *c, int *failReason);
+void finish(REDACursor *c);
+int gotoWeakReference(REDACursor *c, int *failReason, const REDAWeakReference *wr);
+}  // namespace reda_cursor_detail
+
+// Life cycle and locking. A bound cursor's start, and the finish of a cursor that neither locks
+// its table nor modifies a record, run here; the rest is reda_cursor_detail's.
+inline int REDACursor_start(REDACursor *c, int *failReason) {
+  if (c != nullptr && (c->_state & REDA_CURSOR_STATE_STARTED) == 0 && (c->_state & REDA_CURSOR_STATE_BOUND) != 0 &&
+      c->_te_table != nullptr) {
+    ++REDAThreadCounters_g_own.cursorStarts;
+    if (!REDATableEpoch_startCursor(c, failReason)) {
+      return 0;
+    }
+    // A position left from an earlier start may name a record freed since: start without one.
+    c->_current = nullptr;
+    c->_previous = nullptr;
+    c->_state = REDA_CURSOR_STATE_BOUND | REDA_CURSOR_STATE_STARTED;
+    return 1;
+  }
+  return reda_cursor_detail::start(c, failReason);
+}
+inline void REDACursor_finish(REDACursor *c) {
+  if (c != nullptr && (c->_state & REDA_CURSOR_STATE_STARTED) != 0 &&
+      (c->_state & (REDA_CURSOR_STATE_MODIFYING | REDA_CURSOR_STATE_LOCKED)) == 0) {
+    // Release: what the cursor read is read before a cleaner that sees it finished frees a record
+    // (the epochs' rule, containers/table.cpp).
+    c->_te_tableEpoch.store(REDA_TABLE_EPOCH_NOT_STARTED, std::memory_order_release);
+    c->_state = REDA_CURSOR_STATE_BOUND;
+    return;
+  }
+  reda_cursor_detail::finish(c);
+}
 int REDACursor_lockTable(REDACursor *c, int *failReason);
 void REDACursor_unlockTable(REDACursor *c);
 void REDACursor_unbind(REDACursor *c, REDAWorker *worker);
@@ -66,7 +99,26 @@ void REDACursor_gotoTop(REDACursor *c);
 int REDACursor_gotoNext(REDACursor *c);
 int REDACursor_gotoKeyEqual(REDACursor *c, int *failReason, const void *k);
 int REDACursor_gotoKeyLargerOrEqual(REDACursor *c, int *failReason, const void *k);
-int REDACursor_gotoWeakReference(REDACursor *c, int *failReason, const REDAWeakReference *wr);
+// A started cursor that modifies no record goes to the reference's record here; the rest is
+// reda_cursor_detail's.
+inline int REDACursor_gotoWeakReference(REDACursor *c, int *failReason, const REDAWeakReference *wr) {
+  if (wr != nullptr && c != nullptr && (c->_state & REDA_CURSOR_STATE_STARTED) != 0 &&
+      (c->_state & REDA_CURSOR_STATE_MODIFYING) == 0) {
+    ++REDAThreadCounters_g_own.weakReferenceLookups;
+    REDASkiplistNode *node = nullptr;
+    int referentFailReason = 0;
+    REDAWeakReference_getReferent(wr, &node, &referentFailReason, c->_te_table);
+    if (node != nullptr) {
+      c->_current = node;
+      c->_state |= REDA_CURSOR_STATE_ON_RECORD;
+      return 1;
+    }
+    if (failReason != nullptr) *failReason = REDA_FAIL_REASON_REFERENT_GONE;
+    c->_state &= ~REDA_CURSOR_STATE_ON_RECORD;
+    return 0;
+  }
+  return reda_cursor_detail::gotoWeakReference(c, failReason, wr);
+}
 
 // Reading.
 const void *REDACursor_getKey(REDACursor *c);
