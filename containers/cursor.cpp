@@ -155,21 +155,15 @@ void printArea(const REDAOrderedDataType *type, const void *area, int indent) {
 // ---------------------------------------------------------------------------------------------
 // Life cycle and locking
 
+// Reached when the inline start's test fails: the preconditions report why. A cursor that passes
+// them is started by the inline form.
 int reda_cursor_detail::start(REDACursor *c, int *failReason) {
   const char *const METHOD_NAME = "REDACursor_start";
   REDA_PRECONDITION(SUB, METHOD_NAME, !(c != nullptr && !(c->_state & REDA_CURSOR_STATE_STARTED)),
                     TEXT_NOT_STARTED, return 0);
   REDA_PRECONDITION(SUB, METHOD_NAME, !(c->_state & REDA_CURSOR_STATE_BOUND) || c->_te_table == nullptr,
                     "!(((c)->_state) & 0x01) || (c)->_te_table == ((void *)0)", return 0);
-  ++REDAThreadCounters_g_own.cursorStarts;
-  if (!REDATableEpoch_startCursor(c, failReason)) {
-    return 0;
-  }
-  // A position left from an earlier start may name a record freed since: start without one.
-  c->_current = nullptr;
-  c->_previous = nullptr;
-  c->_state = REDA_CURSOR_STATE_BOUND | REDA_CURSOR_STATE_STARTED;
-  return 1;
+  return REDACursor_start(c, failReason);
 }
 
 void reda_cursor_detail::finish(REDACursor *c) {
@@ -295,23 +289,14 @@ int REDACursor_gotoKeyLargerOrEqual(REDACursor *c, int *failReason, const void *
   return gotoKey(c, failReason, k, false, "REDACursor_gotoKeyLargerOrEqual");
 }
 
+// Reached when the inline move's test fails: the precondition reports why. A cursor that passes it
+// is moved by the inline form.
 int reda_cursor_detail::gotoWeakReference(REDACursor *c, int *failReason, const REDAWeakReference *wr) {
   REDA_PRECONDITION(SUB, "REDACursor_gotoWeakReference",
                     wr == nullptr || !(has(c, REDA_CURSOR_STATE_STARTED) && !isModifying(c)), TEXT_WR_POSITIONING,
                     setFailReason(failReason, REDA_FAIL_REASON_PRECONDITION);
                     return 0);
-  ++REDAThreadCounters_g_own.weakReferenceLookups;
-  REDASkiplistNode *node = nullptr;
-  int referentFailReason = 0;
-  REDAWeakReference_getReferent(wr, &node, &referentFailReason, c->_te_table);
-  if (node != nullptr) {
-    c->_current = node;
-    c->_state |= REDA_CURSOR_STATE_ON_RECORD;
-    return 1;
-  }
-  setFailReason(failReason, REDA_FAIL_REASON_REFERENT_GONE);
-  c->_state &= ~REDA_CURSOR_STATE_ON_RECORD;
-  return 0;
+  return REDACursor_gotoWeakReference(c, failReason, wr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -290,21 +290,14 @@ void reda_weak_reference_detail::getReferent(const REDAWeakReference *reference,
                         (reference)->_referentEpochAtCreation != (0)) ||
                           tableWithStartedCursor==((void *)0),
                       *slNode = nullptr; fail(); return);
-  const REDAWeakReferenceManager *manager = reference->_manager;
   const int row = rowOf(reference->_referentIndex);
   const int col = columnOf(reference->_referentIndex);
   // The row count is read first (acquire): the rows it counts and their sizes are complete.
   QEXLog_precondition(REDALog_g_module, SUB, METHOD,
                       ( (row<0) || (row>=reference->_manager->_numRows) || (col<0) || (col>=reference->_manager->_referentRowSize[row]) ),
                       *slNode = nullptr; fail(); return);
-  const REDAWeakReferent *slot = &manager->_referentRow[row][col];
-  // The node first, then the epoch: a node of a later record comes with a later epoch.
-  REDASkiplistNode *node = slot->_node.load(std::memory_order_acquire);
-  if (slot->_epoch.load(std::memory_order_acquire) != reference->_referentEpochAtCreation ||
-      slot->_table.load(std::memory_order_acquire) != tableWithStartedCursor) {
-    node = nullptr;
-  }
-  *slNode = node;
+  // Well formed: the inline form resolves it.
+  REDAWeakReference_getReferent(reference, slNode, failReason, tableWithStartedCursor);
 }
 
 int REDAWeakReference_compare(const void *left, const void *right) {
