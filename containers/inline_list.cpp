@@ -12,14 +12,10 @@ REDAInlineListNode *readLink(const REDAInlineListNode *const &link) {
 }
 static_assert(std::atomic_ref<REDAInlineListNode *>::is_always_lock_free);
 
+using reda_inline_list_detail::addToBack;
+using reda_inline_list_detail::addToFront;
 using reda_inline_list_detail::linkAfter;
 using reda_inline_list_detail::removeNode;
-
-void addToFront(REDAInlineList *list, REDAInlineListNode *node) { linkAfter(list, &list->_head, node); }
-
-void addToBack(REDAInlineList *list, REDAInlineListNode *node) {
-  linkAfter(list, list->_tail != nullptr ? list->_tail : &list->_head, node);
-}
 
 }  // namespace
 

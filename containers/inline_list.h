@@ -55,6 +55,10 @@ inline void linkAfter(REDAInlineList *list, REDAInlineListNode *after, REDAInlin
   publishLink(after->next, node);
   ++list->_size;
 }
+inline void addToFront(REDAInlineList *list, REDAInlineListNode *node) { linkAfter(list, &list->_head, node); }
+inline void addToBack(REDAInlineList *list, REDAInlineListNode *node) {
+  linkAfter(list, list->_tail != nullptr ? list->_tail : &list->_head, node);
+}
 inline void clearNode(REDAInlineListNode *node) {
   node->inlineList = nullptr;
   node->next = nullptr;
@@ -96,13 +100,13 @@ inline REDAInlineList *REDAInlineList_init(REDAInlineList *list) {
 inline void REDAInlineList_addNodeToFrontEA(REDAInlineList *list, REDAInlineListNode *node) {
   QEXLog_precondition(REDALog_g_module, REDALog_SUBMODULE_INLINE_LIST, "REDAInlineList_addNodeToFrontEA",
                       list == ((void *)0) || node == ((void *)0) || node->inlineList != ((void *)0), return);
-  reda_inline_list_detail::linkAfter(list, &list->_head, node);
+  reda_inline_list_detail::addToFront(list, node);
 }
 
 inline void REDAInlineList_addNodeToBackEA(REDAInlineList *list, REDAInlineListNode *node) {
   QEXLog_precondition(REDALog_g_module, REDALog_SUBMODULE_INLINE_LIST, "REDAInlineList_addNodeToBackEA",
                       list == ((void *)0) || node == ((void *)0) || node->inlineList != ((void *)0), return);
-  reda_inline_list_detail::linkAfter(list, list->_tail != nullptr ? list->_tail : &list->_head, node);
+  reda_inline_list_detail::addToBack(list, node);
 }
 
 void REDAInlineList_addNodeAfterEA(REDAInlineList *list, REDAInlineListNode *existingNode,
