@@ -252,15 +252,62 @@ void COMMENDActiveFacade_onThreadTableFinalized(void *facade, void *, void *, RE
   COMMEND_log(SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &QEX_LOG_STOPPED_s, RCV);
 }
 
+namespace {
+
+// Joins and destroys a thread that has ended (or, with all, every thread still unjoined) and
+// frees its loop data. The facade's mutex is not held: the joins of all may wait.
+void joinThreads(COMMENDActiveFacade *me, COMMENDActiveFacadeReceiverLoopData *list) {
+  while (list != nullptr) {
+    COMMENDActiveFacadeReceiverLoopData *next = list->nextUnjoined;
+    QEXOsapiThreadFactory_destroyThread(me->receiveThreadFactory, list->thread);
+    QEXOsapiHeap_freeStructure(list);
+    list = next;
+  }
+}
+
+// Takes the unjoined threads off the facade's list: those that have ended, or with all every one.
+COMMENDActiveFacadeReceiverLoopData *takeUnjoined(COMMENDActiveFacade *me, bool all, const char *method) {
+  COMMENDActiveFacadeReceiverLoopData *taken = nullptr;
+  if (!takeMutex(me, method)) return nullptr;
+  COMMENDActiveFacadeReceiverLoopData **link = &me->unjoinedThreads;
+  while (*link != nullptr) {
+    COMMENDActiveFacadeReceiverLoopData *loop = *link;
+    if (all || loop->ended.load(std::memory_order_acquire) != 0) {
+      *link = loop->nextUnjoined;
+      loop->nextUnjoined = taken;
+      taken = loop;
+    } else {
+      link = &loop->nextUnjoined;
+    }
+  }
+  giveMutex(me, method);
+  return taken;
+}
+
+}  // namespace
+
 void COMMENDActiveFacade_finalizeThreadRecord(void *facade, void *, void *readOnlyArea, void *readWriteArea,
                                               REDAWorker *) {
+  const char *const METHOD = "COMMENDActiveFacade_finalizeThreadRecord";
   auto *me = static_cast<COMMENDActiveFacade *>(facade);
   auto *rw = static_cast<COMMENDActiveFacadeThreadRW *>(readWriteArea);
   if (rw != nullptr && rw->thread != nullptr) {
-    // The default factory waits for the thread's end: it has removed this record and is at most
-    // freeing its own data.
-    QEXOsapiThreadFactory_destroyThread(me->receiveThreadFactory, rw->thread);
+    // The thread has removed this record, but may still be on its way out, waiting for the worker
+    // factory; this runs with an area held that the factory's holder may wait for. It is joined
+    // here only once it has ended, else later (by a later finalization or the delete).
+    COMMENDActiveFacadeReceiverLoopData *loop = rw->loop;
+    if (loop != nullptr && me->mutex != nullptr && takeMutex(me, METHOD)) {
+      loop->thread = rw->thread;
+      loop->nextUnjoined = me->unjoinedThreads;
+      me->unjoinedThreads = loop;
+      giveMutex(me, METHOD);
+      joinThreads(me, takeUnjoined(me, false, METHOD));
+    } else {
+      // No loop data (the thread never ran its loop) or no list to put it on.
+      QEXOsapiThreadFactory_destroyThread(me->receiveThreadFactory, rw->thread);
+    }
     rw->thread = nullptr;
+    rw->loop = nullptr;
   }
   auto *buffer = static_cast<COMMENDActiveFacadeReceiveBuffer *>(readOnlyArea);
   if (buffer != nullptr && buffer->address != nullptr) {
@@ -336,7 +383,7 @@ int COMMENDActiveFacade_addReceiverThread(COMMENDActiveFacade *me, int targetCou
       break;
     }
     const COMMENDActiveFacadeReceiveBuffer ro = {p.receiveBufferSize, static_cast<char *>(bufferAddress)};
-    const COMMENDActiveFacadeThreadRW rwInit = {nullptr};
+    const COMMENDActiveFacadeThreadRW rwInit = {nullptr, nullptr};
     int existed = 0;
     if (!REDACursor_assertAndReplaceRecord(c, nullptr, &existed, &loop->threadRecord, &loop->worker, &ro, &rwInit,
                                            me->exclusiveArea)) {
@@ -373,6 +420,7 @@ int COMMENDActiveFacade_addReceiverThread(COMMENDActiveFacade *me, int targetCou
       QEXOsapiHeap_freeStructure(loop);
       break;
     }
+    rw->loop = loop;
     ++p.receiveThreadCpuSettings.cursor;
     REDACursor_finishReadWriteArea(c);
     ++i;
@@ -454,11 +502,11 @@ void *COMMENDActiveFacadeReceiver_loop(void *param) {
     COMMENDActiveFacade_threadStopped(me, worker);
   }
   if (leaving) me->leavingThreadCount.fetch_sub(1);
-  std::memset(loop, 0, sizeof(*loop));
-  QEXOsapiHeap_freeStructure(loop);
   // The thread's worker goes with it (its cursors and contexts with it), so that threads that
   // come and go leave no workers behind.
   REDAWorkerFactory_destroyWorker(me->workerFactory, worker);
+  // The last step: the facade joins the thread and frees its loop data from here on.
+  loop->ended.store(1, std::memory_order_release);
   return nullptr;
 }
 
@@ -800,6 +848,9 @@ int COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
   COMMEND_preconditionNoText(
       SUB, METHOD, me->state.load(std::memory_order_acquire) != COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN || objects != 0,
       return 0);
+  // Every receive thread has stopped and its record is finalized; those still on their way out
+  // are waited for.
+  if (me->mutex != nullptr) joinThreads(me, takeUnjoined(me, true, METHOD));
   // The counts still held by the rate-limited lines are written before the parts go.
   COMMENDFacade_flushUnreachableLog(me, 1);
   if (me->interpreter != nullptr) QEXLogRateTable_flush(&me->interpreter->droppedSubmessageLog, 1, nullptr);

@@ -141,9 +141,13 @@ struct COMMENDActiveFacadeReceiveBuffer {
   char *address;
 };
 
-// The read-write area of a thread record: the thread factory's handle.
+struct COMMENDActiveFacadeReceiverLoopData;
+
+// The read-write area of a thread record: the thread factory's handle, and the thread's loop data
+// (set once the thread runs; its finalization hands both to the facade, which joins the thread).
 struct COMMENDActiveFacadeThreadRW {
   void *thread;
+  COMMENDActiveFacadeReceiverLoopData *loop;
 };
 
 struct COMMENDActiveFacade : COMMENDFacade {
@@ -176,13 +180,24 @@ struct COMMENDActiveFacade : COMMENDFacade {
   COMMENDActiveFacadeThreadListener *threadListener;  // may be null
   QEXOsapiThreadFactory *receiveThreadFactory;
   int32_t ownsThreadFactory;
+  // Receive threads whose records are finalized and that are not joined yet, linked through their
+  // loop data; guarded by mutex. A thread is joined once it has ended, never while it may still
+  // wait for a lock: its record's finalization runs in the database's cleanup with an area held,
+  // and a thread on its way out still takes the worker factory, whose holder may wait for that
+  // area. The delete joins the rest.
+  COMMENDActiveFacadeReceiverLoopData *unjoinedThreads;
 };
 
-// One per receive thread: made by the facade, freed by the thread when it ends.
+// One per receive thread: made by the facade, freed by it once it has joined the thread.
 struct COMMENDActiveFacadeReceiverLoopData {
   COMMENDActiveFacade *facade;
   REDAWeakReference threadRecord;
   REDAWorker *worker;
+  // Set by the thread as the last thing it does: from then on it takes no lock and touches
+  // neither this nor the facade, and joining it cannot wait for anything.
+  std::atomic<int32_t> ended;
+  void *thread;                                 // the thread factory's handle, once finalized
+  COMMENDActiveFacadeReceiverLoopData *nextUnjoined;
 };
 
 struct COMMENDPassiveFacade : COMMENDFacade {

@@ -217,6 +217,77 @@ TEST_F(ActiveFacadeTest, TwoStageShutdownJoinsEveryThread) {
   facade = nullptr;
 }
 
+// A receive thread that ends still needs the worker factory on its way out (its worker goes with
+// it), and another thread may hold the factory while it waits for an area that the database's
+// cleanup holds while it finalizes the thread's record. The finalization therefore never waits for
+// a thread that has not ended: with the threads held up in their workers' destruction, the
+// shutdown (whose thread table's finalization is the cleanup's) still ends, and the delete joins
+// the threads once they have ended.
+TEST_F(ActiveFacadeTest, TheShutdownDoesNotWaitForAThreadHeldUpOnItsWayOut) {
+  installFake(udp);
+  std::atomic<int> threadsDestroyed{0};
+  QEXOsapiThreadFactory *threads = QEXOsapiThreadFactory_new(
+      &QEXOsapiThreadFactory_defaultCreateThread,
+      [](QEXOsapiThreadFactory *f, void *thread) {
+        QEXOsapiThreadFactory_defaultDestroyThread(f, thread);
+        static_cast<std::atomic<int> *>(QEXOsapiThreadFactory_getUserObject(f))->fetch_add(1);
+      },
+      &threadsDestroyed);
+  ASSERT_NE(nullptr, threads);
+  const COMMENDActiveFacadeProperty p = property(7, 6, 1);
+  facade = COMMENDActiveFacade_new(factory, activeDatabase, tableEA, clock, clock, &recorder.listener, &p, registry,
+                                   threads, nullptr, nullptr, worker);
+  ASSERT_NE(nullptr, facade);
+  REDAWeakReference e1{}, e2{};
+  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410), b = entryport("127.0.0.1", 7411);
+  ASSERT_EQ(1, facade->addEntryport(facade, &e1, &a, worker));
+  ASSERT_EQ(1, facade->addEntryport(facade, &e2, &b, worker));
+  ASSERT_EQ(2, receiveThreads());
+  ASSERT_TRUE(eventually([&] { return recorder.startedCount() >= 3; }));
+  const int32_t workers = REDAWorkerFactory_getWorkerCount(factory);
+
+  // The factory is held by another thread until the test lets it go.
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, release = false;
+  std::thread holder([&] {
+    const bool taken = QEXOsapiSemaphore_take(factory->_mutex, nullptr) == QEX_OSAPI_SEMAPHORE_STATUS_OK;
+    std::unique_lock<std::mutex> l(m);
+    held = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return release; });
+    if (taken) QEXOsapiSemaphore_give(factory->_mutex);
+  });
+  auto releaseFactory = [&] {
+    {
+      std::lock_guard<std::mutex> g(m);
+      release = true;
+      cv.notify_all();
+    }
+    holder.join();
+  };
+  {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return held; });
+  }
+  // Both threads stop (their records go, they report it) and wait for the factory.
+  ASSERT_EQ(1, COMMENDActiveFacade_preShutdownWakeup(facade, worker));
+  std::atomic<int> shutdown{-1};
+  std::thread stopper([&] { shutdown.store(COMMENDActiveFacade_shutdown(facade, worker)); });
+  const bool ended = eventually([&] { return shutdown.load() != -1; });
+  EXPECT_TRUE(ended) << "the shutdown waits for threads that wait for the worker factory";
+  EXPECT_EQ(0, threadsDestroyed.load()) << "a thread that has not ended was joined";
+
+  releaseFactory();
+  stopper.join();
+  EXPECT_EQ(1, shutdown.load());
+  ASSERT_TRUE(eventually([&] { return REDAWorkerFactory_getWorkerCount(factory) == workers - 2; }));
+  EXPECT_EQ(1, COMMENDActiveFacade_delete(facade, worker));
+  facade = nullptr;
+  EXPECT_EQ(2, threadsDestroyed.load()) << "every thread is joined by the facade's deletion";
+  QEXOsapiThreadFactory_delete(threads);
+}
+
 // The shutdown waits for the threads and the parts to stop, not for its poll period: with a poll
 // period far longer than any stop takes, each stage ends on the counts it waits for, and no wait
 // of either stage ran into the period.
