@@ -24,17 +24,6 @@ void QEXCdrStream_delete(QEXCdrStream *me) {
   QEXOsapiHeap_freeStructure(me);
 }
 
-void QEXCdrStream_init(QEXCdrStream *me) {
-  QEXCdr_precondition("QEXCdrStream_init", me == nullptr, return);
-  me->_endian = QEX_CDR_LITTLE_ENDIAN;
-  me->_needByteSwap = 0;
-  me->_encapsulationKind = ENCAPSULATION_ID_CDR_LE;
-  me->_nativeEndian = QEX_CDR_NATIVE_ENDIAN;
-  me->_encapsulationOptions = 0;
-  me->_zeroOnAlign = 0;
-  me->_sourceVendorId = 0;
-}
-
 uint16_t QEXCdrStream_getSourceVendorId(const QEXCdrStream *me) {
   QEXCdr_precondition("QEXCdrStream_getSourceVendorId", me == nullptr, return 0);
   return me->_sourceVendorId;
@@ -43,18 +32,6 @@ uint16_t QEXCdrStream_getSourceVendorId(const QEXCdrStream *me) {
 void QEXCdrStream_setSourceVendorId(QEXCdrStream *me, uint16_t vendorId) {
   QEXCdr_precondition("QEXCdrStream_setSourceVendorId", me == nullptr, return);
   me->_sourceVendorId = vendorId;
-}
-
-void QEXCdrStream_set(QEXCdrStream *me, char *buffer, int32_t length) {
-  QEXCdr_precondition("QEXCdrStream_set", me == nullptr, return);
-  me->_buffer = buffer;
-  me->_relativeOffset = 0;
-  me->_currentPosition = buffer;
-  me->_bufferLength = length;
-  me->_dirty = 0;
-  me->_skipListEnd = 0;
-  me->_useExtendedParameterId = 0;
-  me->_unassignable = 0;
 }
 
 void QEXCdrStream_clearAndReset(QEXCdrStream *me) {
@@ -87,20 +64,10 @@ int32_t QEXCdrStream_setBufferLength(QEXCdrStream *me, int32_t length) {
   return length;
 }
 
-char *QEXCdrStream_getCurrentPosition(const QEXCdrStream *me) {
-  QEXCdr_precondition("QEXCdrStream_getCurrentPosition", me == nullptr, return nullptr);
-  return me->_currentPosition;
-}
-
 char *QEXCdrStream_setCurrentPosition(QEXCdrStream *me, char *newPosition) {
   QEXCdr_precondition("QEXCdrStream_setCurrentPosition", me == nullptr || newPosition == nullptr, return nullptr);
   me->_currentPosition = newPosition;
   return newPosition;
-}
-
-int32_t QEXCdrStream_getCurrentPositionOffset(const QEXCdrStream *me) {
-  QEXCdr_precondition("QEXCdrStream_getCurrentPositionOffset", me == nullptr, return 0);
-  return static_cast<int32_t>(me->_currentPosition - me->_buffer);
 }
 
 int QEXCdrStream_setCurrentPositionOffset(QEXCdrStream *me, int32_t offset) {
@@ -113,21 +80,6 @@ int QEXCdrStream_setCurrentPositionOffset(QEXCdrStream *me, int32_t offset) {
   }
   me->_currentPosition = me->_buffer + offset;
   return 1;
-}
-
-int QEXCdrStream_incrementCurrentPosition(QEXCdrStream *me, int32_t amount) {
-  QEXCdr_precondition("QEXCdrStream_incrementCurrentPosition", me == nullptr, return 0);
-  int64_t offset = (me->_currentPosition - me->_buffer) + static_cast<int64_t>(amount);
-  if (offset < 0 || offset > me->_bufferLength) {
-    return 0;
-  }
-  me->_currentPosition = me->_buffer + offset;
-  return 1;
-}
-
-int32_t QEXCdrStream_getRemainder(const QEXCdrStream *me) {
-  QEXCdr_precondition("QEXCdrStream_getRemainder", me == nullptr, return 0);
-  return static_cast<int32_t>(me->_bufferLength - (me->_currentPosition - me->_buffer));
 }
 
 int32_t QEXCdrStream_getRelativeCurrentPositionOffset(const QEXCdrStream *me) {
@@ -175,18 +127,6 @@ void QEXCdrStream_restoreAlignment(QEXCdrStream *me, QEXCdrStreamOrigin origin) 
   me->_relativeOffset = origin;
 }
 
-uint8_t QEXCdrStream_getEndian(const QEXCdrStream *me) {
-  QEXCdr_precondition("QEXCdrStream_getEndian", me == nullptr, return 0);
-  return me->_endian;
-}
-
-void QEXCdrStream_setEndian(QEXCdrStream *me, uint8_t endian) {
-  QEXCdr_precondition("QEXCdrStream_setEndian", me == nullptr || endian > 1, return);
-  me->_endian = endian;
-  me->_needByteSwap = (endian != me->_nativeEndian) ? 1 : 0;
-  me->_encapsulationKind = (endian == QEX_CDR_LITTLE_ENDIAN) ? ENCAPSULATION_ID_CDR_LE : ENCAPSULATION_ID_CDR_BE;
-}
-
 QEXEncapsulationId QEXCdrStream_getNativeEncapsulationId() { return ENCAPSULATION_ID_CDR_LE; }
 
 int QEXCdrStream_isDirty(const QEXCdrStream *me) {
@@ -202,11 +142,6 @@ void QEXCdrStream_setDirtyBit(QEXCdrStream *me, int value) {
 int QEXCdrStream_isZeroOnAlign(const QEXCdrStream *me) {
   QEXCdr_precondition("QEXCdrStream_isZeroOnAlign", me == nullptr, return 0);
   return me->_zeroOnAlign;
-}
-
-void QEXCdrStream_setZeroOnAlign(QEXCdrStream *me, int value) {
-  QEXCdr_precondition("QEXCdrStream_setZeroOnAlign", me == nullptr, return);
-  me->_zeroOnAlign = value;
 }
 
 void QEXCdrStream_pushState(QEXCdrStream *me, QEXCdrStreamState *state, int32_t length) {

@@ -55,7 +55,13 @@ constexpr const char *TEXT_REMOVE_TABLE =
     "!( ((c)!=((void *)0)) && ((c)->_state & 0x08) && !((c)->_state & 0x10) )";
 constexpr const char *TEXT_MODIFYING = "!( (c!=((void *)0)) && ((c->_state) & 0x10) )";
 
-bool has(const REDACursor *c, int32_t bits) { return c != nullptr && (c->_state & bits) == bits; }
+using reda_cursor_detail::adminOf;
+using reda_cursor_detail::has;
+using reda_cursor_detail::openModificationEpoch;
+using reda_cursor_detail::publishModificationEpoch;
+using reda_cursor_detail::releaseFreeze;
+using reda_cursor_detail::takeFreeze;
+
 bool isModifying(const REDACursor *c) { return (c->_state & REDA_CURSOR_STATE_MODIFYING) != 0; }
 
 void setFailReason(int *failReason, int value) {
@@ -65,37 +71,7 @@ void setFailReason(int *failReason, int value) {
 }
 
 unsigned char *recordOf(const REDACursor *c) { return REDATable_getRecord(c->_current); }
-REDARecordAdminArea *adminOf(const REDACursor *c) { return REDATable_getAdminArea(c->_te_table, c->_current); }
 unsigned char *readWriteAreaOf(const REDACursor *c) { return recordOf(c) + c->_te_table->_readWriteAreaOffset; }
-
-// The freeze: at most one cursor at a time has a record's read-write area open.
-bool takeFreeze(REDACursor *c, REDARecordAdminArea *admin) {
-  if (admin->_modifyingCursor != nullptr && admin->_modifyingCursor != c) {
-    return false;
-  }
-  admin->_modifyingCursor = c;
-  return true;
-}
-void releaseFreeze(REDACursor *c, REDARecordAdminArea *admin) {
-  if (admin->_modifyingCursor == c) {
-    admin->_modifyingCursor = nullptr;
-  }
-}
-
-// The modification epoch is the read-write area's sequence word: 0 while a write is going on,
-// a new non-zero value once it is done, published before the record's area is left.
-void openModificationEpoch(REDACursor *c, REDARecordAdminArea *admin) {
-  uint32_t next = admin->_modificationEpoch.load(std::memory_order_relaxed) + 1;
-  c->_modificationEpoch = next == 0 ? 1 : next;
-  admin->_modificationEpoch.store(0, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-}
-void publishModificationEpoch(REDACursor *c, REDARecordAdminArea *admin) {
-  if (c->_modificationEpoch != 0) {
-    admin->_modificationEpoch.store(c->_modificationEpoch, std::memory_order_release);
-    c->_modificationEpoch = 0;
-  }
-}
 
 // Copies an area that a writer may change meanwhile; the caller validates the copy with the
 // sequence word. The bytes are read outside the thread sanitizer's view: a torn copy is detected
@@ -302,19 +278,16 @@ int reda_cursor_detail::gotoWeakReference(REDACursor *c, int *failReason, const 
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-const void *REDACursor_getKey(REDACursor *c) {
+const void *reda_cursor_detail::getKey(REDACursor *c) {
   REDA_PRECONDITION(SUB, "REDACursor_getKey", !has(c, REDA_CURSOR_STATE_ON_RECORD), TEXT_ON_RECORD,
                     return nullptr);
-  return recordOf(c) + c->_te_table->_keyOffset;
+  return REDACursor_getKey(c);
 }
 
-const void *REDACursor_getReadOnlyArea(REDACursor *c) {
+const void *reda_cursor_detail::getReadOnlyArea(REDACursor *c) {
   REDA_PRECONDITION(SUB, "REDACursor_getReadOnlyArea", !has(c, REDA_CURSOR_STATE_ON_RECORD), TEXT_ON_RECORD,
                     return nullptr);
-  if (REDATable_getReadOnlyAreaSize(c->_te_table) == 0) {
-    return nullptr;
-  }
-  return recordOf(c) + c->_te_table->_readOnlyAreaOffset;
+  return REDACursor_getReadOnlyArea(c);
 }
 
 REDAExclusiveArea *REDACursor_getRecordEA(REDACursor *c) {
@@ -541,7 +514,7 @@ void *REDACursor_assertAndModifyReadWriteArea(REDACursor *c, int *failReason, in
   return area;
 }
 
-void *REDACursor_modifyReadWriteArea(REDACursor *c, int *failReason) {
+void *reda_cursor_detail::modifyReadWriteArea(REDACursor *c, int *failReason) {
   const char *const METHOD_NAME = "REDACursor_modifyReadWriteArea";
   REDA_PRECONDITION(SUB, METHOD_NAME, c == nullptr, "c == ((void *)0)",
                     setFailReason(failReason, REDA_FAIL_REASON_PRECONDITION);
@@ -557,42 +530,33 @@ void *REDACursor_modifyReadWriteArea(REDACursor *c, int *failReason) {
                     "(((((c)->_te_table))->_readWriteAreaType)->_instanceSize) : 0)==0)",
                     setFailReason(failReason, REDA_FAIL_REASON_PRECONDITION);
                     return nullptr);
-  REDARecordAdminArea *admin = adminOf(c);
-  if (!REDAWorker_enterExclusiveArea(c->_worker, failReason, admin->_recordEA)) {
-    QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &REDA_LOG_WORKER_ENTER_EA_FAILURE_s,
-                REDAWorker_getLogName(c->_worker));
-    return nullptr;
-  }
-  if (!takeFreeze(c, admin)) {
-    setFailReason(failReason, REDA_FAIL_REASON_OUT_OF_RESOURCES);
-    QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &REDA_LOG_CURSOR_FREEZE_FAILURE_s,
-                "read write area");
-    REDAWorker_leaveExclusiveArea(c->_worker, nullptr, admin->_recordEA);
-    return nullptr;
-  }
-  c->_state |= REDA_CURSOR_STATE_MODIFYING;
-  openModificationEpoch(c, admin);
-  return readWriteAreaOf(c);
+  return REDACursor_modifyReadWriteArea(c, failReason);
 }
 
-int REDACursor_finishReadWriteArea(REDACursor *c) {
+void *reda_cursor_detail::modifyEnterFailed(REDACursor *c) {
+  QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, "REDACursor_modifyReadWriteArea",
+              &REDA_LOG_WORKER_ENTER_EA_FAILURE_s, REDAWorker_getLogName(c->_worker));
+  return nullptr;
+}
+
+void *reda_cursor_detail::modifyFreezeFailed(REDACursor *c, int *failReason, REDAExclusiveArea *recordEA) {
+  setFailReason(failReason, REDA_FAIL_REASON_OUT_OF_RESOURCES);
+  QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, "REDACursor_modifyReadWriteArea",
+              &REDA_LOG_CURSOR_FREEZE_FAILURE_s, "read write area");
+  REDAWorker_leaveExclusiveArea(c->_worker, nullptr, recordEA);
+  return nullptr;
+}
+
+int reda_cursor_detail::finishReadWriteArea(REDACursor *c) {
   REDA_PRECONDITION(SUB, "REDACursor_finishReadWriteArea", !has(c, REDA_CURSOR_STATE_MODIFYING), TEXT_MODIFYING,
                     return 0);
-  REDARecordAdminArea *admin = adminOf(c);
-  releaseFreeze(c, admin);
-  publishModificationEpoch(c, admin);
-  if (!REDAWorker_leaveExclusiveArea(c->_worker, nullptr, admin->_recordEA)) {
-    return 0;
-  }
-  c->_state &= ~REDA_CURSOR_STATE_MODIFYING;
-  return 1;
+  return REDACursor_finishReadWriteArea(c);
 }
 
-int REDACursor_unfreezeReadWriteArea(REDACursor *c) {
+int reda_cursor_detail::unfreezeReadWriteArea(REDACursor *c) {
   REDA_PRECONDITION(SUB, "REDACursor_unfreezeReadWriteArea", !has(c, REDA_CURSOR_STATE_MODIFYING),
                     TEXT_MODIFYING, return 0);
-  releaseFreeze(c, adminOf(c));
-  return 1;
+  return REDACursor_unfreezeReadWriteArea(c);
 }
 
 int REDACursor_removeRecord(REDACursor *c, int *failReason, int *alreadyRemoved) {

@@ -60,6 +60,49 @@ namespace reda_cursor_detail {
 int start(REDACursor *c, int *failReason);
 void finish(REDACursor *c);
 int gotoWeakReference(REDACursor *c, int *failReason, const REDAWeakReference *wr);
+const void *getKey(REDACursor *c);
+const void *getReadOnlyArea(REDACursor *c);
+void *modifyReadWriteArea(REDACursor *c, int *failReason);
+int finishReadWriteArea(REDACursor *c);
+int unfreezeReadWriteArea(REDACursor *c);
+// The failures of a modification that passed its preconditions, logged: the record's area could
+// not be entered, or another cursor has the area open (the record's area is left again).
+void *modifyEnterFailed(REDACursor *c);
+void *modifyFreezeFailed(REDACursor *c, int *failReason, REDAExclusiveArea *recordEA);
+
+inline REDARecordAdminArea *adminOf(const REDACursor *c) {
+  return REDATable_getAdminArea(c->_te_table, c->_current);
+}
+inline bool has(const REDACursor *c, int32_t bits) { return c != nullptr && (c->_state & bits) == bits; }
+
+// The freeze: at most one cursor at a time has a record's read-write area open.
+inline bool takeFreeze(REDACursor *c, REDARecordAdminArea *admin) {
+  if (admin->_modifyingCursor != nullptr && admin->_modifyingCursor != c) {
+    return false;
+  }
+  admin->_modifyingCursor = c;
+  return true;
+}
+inline void releaseFreeze(REDACursor *c, REDARecordAdminArea *admin) {
+  if (admin->_modifyingCursor == c) {
+    admin->_modifyingCursor = nullptr;
+  }
+}
+
+// The modification epoch is the read-write area's sequence word: 0 while a write is going on,
+// a new non-zero value once it is done, published before the record's area is left.
+inline void openModificationEpoch(REDACursor *c, REDARecordAdminArea *admin) {
+  uint32_t next = admin->_modificationEpoch.load(std::memory_order_relaxed) + 1;
+  c->_modificationEpoch = next == 0 ? 1 : next;
+  admin->_modificationEpoch.store(0, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+}
+inline void publishModificationEpoch(REDACursor *c, REDARecordAdminArea *admin) {
+  if (c->_modificationEpoch != 0) {
+    admin->_modificationEpoch.store(c->_modificationEpoch, std::memory_order_release);
+    c->_modificationEpoch = 0;
+  }
+}
 }  // namespace reda_cursor_detail
 
 // Life cycle and locking. A bound cursor's start, and the finish of a cursor that neither locks
@@ -120,9 +163,23 @@ inline int REDACursor_gotoWeakReference(REDACursor *c, int *failReason, const RE
   return reda_cursor_detail::gotoWeakReference(c, failReason, wr);
 }
 
-// Reading.
-const void *REDACursor_getKey(REDACursor *c);
-const void *REDACursor_getReadOnlyArea(REDACursor *c);
+// Reading. A cursor on a record reads its key and read-only area here; the rest is
+// reda_cursor_detail's.
+inline const void *REDACursor_getKey(REDACursor *c) {
+  if (reda_cursor_detail::has(c, REDA_CURSOR_STATE_ON_RECORD)) {
+    return REDATable_getRecord(c->_current) + c->_te_table->_keyOffset;
+  }
+  return reda_cursor_detail::getKey(c);
+}
+inline const void *REDACursor_getReadOnlyArea(REDACursor *c) {
+  if (reda_cursor_detail::has(c, REDA_CURSOR_STATE_ON_RECORD)) {
+    if (REDATable_getReadOnlyAreaSize(c->_te_table) == 0) {
+      return nullptr;
+    }
+    return REDATable_getRecord(c->_current) + c->_te_table->_readOnlyAreaOffset;
+  }
+  return reda_cursor_detail::getReadOnlyArea(c);
+}
 REDAExclusiveArea *REDACursor_getRecordEA(REDACursor *c);
 int REDACursor_copyReadWriteArea(REDACursor *c, int *failReason, void *buffer, int numBytesToCopy,
                                  int recordOffset, int noLock);
@@ -144,9 +201,45 @@ int REDACursor_assertAndReplaceRecord(REDACursor *c, int *failReason, int *alrea
 void *REDACursor_assertAndModifyReadWriteArea(REDACursor *c, int *failReason, int *alreadyExists,
                                               REDAWeakReference *wr, const void *k, const void *readOnlyArea,
                                               REDAExclusiveArea *ea);
-void *REDACursor_modifyReadWriteArea(REDACursor *c, int *failReason);
-int REDACursor_finishReadWriteArea(REDACursor *c);
-int REDACursor_unfreezeReadWriteArea(REDACursor *c);
+// Opening, closing and unfreezing a record's read-write area: a cursor that passes the
+// preconditions does it here; the rest is reda_cursor_detail's, which reports the precondition.
+inline void *REDACursor_modifyReadWriteArea(REDACursor *c, int *failReason) {
+  if (c != nullptr && (c->_state & (REDA_CURSOR_STATE_ON_RECORD | REDA_CURSOR_STATE_MODIFYING)) ==
+                          REDA_CURSOR_STATE_ON_RECORD &&
+      REDATable_getReadWriteAreaSize(c->_te_table) != 0) {
+    REDARecordAdminArea *admin = reda_cursor_detail::adminOf(c);
+    if (!REDAWorker_enterExclusiveArea(c->_worker, failReason, admin->_recordEA)) {
+      return reda_cursor_detail::modifyEnterFailed(c);
+    }
+    if (!reda_cursor_detail::takeFreeze(c, admin)) {
+      return reda_cursor_detail::modifyFreezeFailed(c, failReason, admin->_recordEA);
+    }
+    c->_state |= REDA_CURSOR_STATE_MODIFYING;
+    reda_cursor_detail::openModificationEpoch(c, admin);
+    return REDATable_getRecord(c->_current) + c->_te_table->_readWriteAreaOffset;
+  }
+  return reda_cursor_detail::modifyReadWriteArea(c, failReason);
+}
+inline int REDACursor_finishReadWriteArea(REDACursor *c) {
+  if (reda_cursor_detail::has(c, REDA_CURSOR_STATE_MODIFYING)) {
+    REDARecordAdminArea *admin = reda_cursor_detail::adminOf(c);
+    reda_cursor_detail::releaseFreeze(c, admin);
+    reda_cursor_detail::publishModificationEpoch(c, admin);
+    if (!REDAWorker_leaveExclusiveArea(c->_worker, nullptr, admin->_recordEA)) {
+      return 0;
+    }
+    c->_state &= ~REDA_CURSOR_STATE_MODIFYING;
+    return 1;
+  }
+  return reda_cursor_detail::finishReadWriteArea(c);
+}
+inline int REDACursor_unfreezeReadWriteArea(REDACursor *c) {
+  if (reda_cursor_detail::has(c, REDA_CURSOR_STATE_MODIFYING)) {
+    reda_cursor_detail::releaseFreeze(c, reda_cursor_detail::adminOf(c));
+    return 1;
+  }
+  return reda_cursor_detail::unfreezeReadWriteArea(c);
+}
 int REDACursor_removeRecord(REDACursor *c, int *failReason, int *alreadyRemoved);
 int REDACursor_removeTable(REDACursor *c, int *failReason, int *alreadyRemoved);
 

@@ -81,12 +81,6 @@ int leaveAdmin(REDAWeakReferenceManager *manager, const char *method, REDAWorker
 
 }  // namespace
 
-void REDAWeakReference_setInvalid(REDAWeakReference *reference) {
-  reference->_manager = nullptr;
-  reference->_referentIndex = REDA_WEAK_REFERENCE_INDEX_INVALID;
-  reference->_referentEpochAtCreation = 0;
-}
-
 REDAWeakReferenceManager *REDAWeakReferenceManager_new(int32_t uniqueWeakRefCountInit, int32_t uniqueWeakRefCountMax,
                                                        REDAExclusiveArea *adminEA) {
   QEXLog_precondition(REDALog_g_module, SUB, "REDAWeakReferenceManager_new",

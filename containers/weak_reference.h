@@ -63,7 +63,11 @@ struct REDAWeakReferenceManager {
 extern const QEXLogMessage REDAWeakReference_LOG_OUT_OF_REFERENCES;  // "out of references\n"
 
 // The invalid reference.
-void REDAWeakReference_setInvalid(REDAWeakReference *reference);
+inline void REDAWeakReference_setInvalid(REDAWeakReference *reference) {
+  reference->_manager = nullptr;
+  reference->_referentIndex = REDA_WEAK_REFERENCE_INDEX_INVALID;
+  reference->_referentEpochAtCreation = 0;
+}
 
 REDAWeakReferenceManager *REDAWeakReferenceManager_new(int32_t uniqueWeakRefCountInit, int32_t uniqueWeakRefCountMax,
                                                        REDAExclusiveArea *adminEA);

@@ -7,7 +7,8 @@
 // operations check room once per collection and move blocks whenever no byte swap is needed.
 //
 // The QEXCdrStream_ functions by file (all in cdr/): the record, positions, alignment, primitives,
-// encapsulation and parameter headers in stream.cpp; primitive arrays and sequences in
+// encapsulation and parameter headers in stream.cpp (the everyday ones of the record, the
+// positions and the byte order here, inline); primitive arrays and sequences in
 // primitive_collection.cpp; strings in string_serialization.cpp; skipping in stream_skip.cpp;
 // cross-stream compare and copy in stream_compare.cpp; constructed-element collections in
 // nonprimitive_collection.cpp and nonprimitive_buffer.cpp (nonprimitive_collection.h); MD5 in md5.cpp.
@@ -73,19 +74,55 @@ constexpr QEXCdrStreamOrigin QEX_CDR_STREAM_ORIGIN_INVALID = INT64_MIN;
 // ---------------------------------------------------------------------------------------------
 QEXCdrStream *QEXCdrStream_new();
 void QEXCdrStream_delete(QEXCdrStream *me);
-void QEXCdrStream_init(QEXCdrStream *me);
-void QEXCdrStream_set(QEXCdrStream *me, char *buffer, int32_t length);
+inline void QEXCdrStream_init(QEXCdrStream *me) {
+  QEXCdr_precondition("QEXCdrStream_init", me == nullptr, return);
+  me->_endian = QEX_CDR_LITTLE_ENDIAN;
+  me->_needByteSwap = 0;
+  me->_encapsulationKind = ENCAPSULATION_ID_CDR_LE;
+  me->_nativeEndian = QEX_CDR_NATIVE_ENDIAN;
+  me->_encapsulationOptions = 0;
+  me->_zeroOnAlign = 0;
+  me->_sourceVendorId = 0;
+}
+inline void QEXCdrStream_set(QEXCdrStream *me, char *buffer, int32_t length) {
+  QEXCdr_precondition("QEXCdrStream_set", me == nullptr, return);
+  me->_buffer = buffer;
+  me->_relativeOffset = 0;
+  me->_currentPosition = buffer;
+  me->_bufferLength = length;
+  me->_dirty = 0;
+  me->_skipListEnd = 0;
+  me->_useExtendedParameterId = 0;
+  me->_unassignable = 0;
+}
 void QEXCdrStream_clearAndReset(QEXCdrStream *me);
 void QEXCdrStream_resetPosition(QEXCdrStream *me);
 char *QEXCdrStream_getBuffer(const QEXCdrStream *me);
 int32_t QEXCdrStream_getBufferLength(const QEXCdrStream *me);
 int32_t QEXCdrStream_setBufferLength(QEXCdrStream *me, int32_t length);
-char *QEXCdrStream_getCurrentPosition(const QEXCdrStream *me);
+inline char *QEXCdrStream_getCurrentPosition(const QEXCdrStream *me) {
+  QEXCdr_precondition("QEXCdrStream_getCurrentPosition", me == nullptr, return nullptr);
+  return me->_currentPosition;
+}
 char *QEXCdrStream_setCurrentPosition(QEXCdrStream *me, char *newPosition);
-int32_t QEXCdrStream_getCurrentPositionOffset(const QEXCdrStream *me);
+inline int32_t QEXCdrStream_getCurrentPositionOffset(const QEXCdrStream *me) {
+  QEXCdr_precondition("QEXCdrStream_getCurrentPositionOffset", me == nullptr, return 0);
+  return static_cast<int32_t>(me->_currentPosition - me->_buffer);
+}
 int QEXCdrStream_setCurrentPositionOffset(QEXCdrStream *me, int32_t offset);
-int QEXCdrStream_incrementCurrentPosition(QEXCdrStream *me, int32_t amount);
-int32_t QEXCdrStream_getRemainder(const QEXCdrStream *me);
+inline int QEXCdrStream_incrementCurrentPosition(QEXCdrStream *me, int32_t amount) {
+  QEXCdr_precondition("QEXCdrStream_incrementCurrentPosition", me == nullptr, return 0);
+  int64_t offset = (me->_currentPosition - me->_buffer) + static_cast<int64_t>(amount);
+  if (offset < 0 || offset > me->_bufferLength) {
+    return 0;
+  }
+  me->_currentPosition = me->_buffer + offset;
+  return 1;
+}
+inline int32_t QEXCdrStream_getRemainder(const QEXCdrStream *me) {
+  QEXCdr_precondition("QEXCdrStream_getRemainder", me == nullptr, return 0);
+  return static_cast<int32_t>(me->_bufferLength - (me->_currentPosition - me->_buffer));
+}
 int32_t QEXCdrStream_getRelativeCurrentPositionOffset(const QEXCdrStream *me);
 void QEXCdrStream_alignFast(QEXCdrStream *me, int align);
 int QEXCdrStream_align_ex(QEXCdrStream *me, int align, int zeroOnAlign);
@@ -94,13 +131,24 @@ int QEXCdrStream_align_ex(QEXCdrStream *me, int align, int zeroOnAlign);
 QEXCdrStreamOrigin QEXCdrStream_resetAlignment(QEXCdrStream *me);
 QEXCdrStreamOrigin QEXCdrStream_resetAlignmentWithOffset(QEXCdrStream *me, int32_t offset);
 void QEXCdrStream_restoreAlignment(QEXCdrStream *me, QEXCdrStreamOrigin origin);
-uint8_t QEXCdrStream_getEndian(const QEXCdrStream *me);
-void QEXCdrStream_setEndian(QEXCdrStream *me, uint8_t endian);
+inline uint8_t QEXCdrStream_getEndian(const QEXCdrStream *me) {
+  QEXCdr_precondition("QEXCdrStream_getEndian", me == nullptr, return 0);
+  return me->_endian;
+}
+inline void QEXCdrStream_setEndian(QEXCdrStream *me, uint8_t endian) {
+  QEXCdr_precondition("QEXCdrStream_setEndian", me == nullptr || endian > 1, return);
+  me->_endian = endian;
+  me->_needByteSwap = (endian != me->_nativeEndian) ? 1 : 0;
+  me->_encapsulationKind = (endian == QEX_CDR_LITTLE_ENDIAN) ? ENCAPSULATION_ID_CDR_LE : ENCAPSULATION_ID_CDR_BE;
+}
 QEXEncapsulationId QEXCdrStream_getNativeEncapsulationId();
 int QEXCdrStream_isDirty(const QEXCdrStream *me);
 void QEXCdrStream_setDirtyBit(QEXCdrStream *me, int value);
 int QEXCdrStream_isZeroOnAlign(const QEXCdrStream *me);
-void QEXCdrStream_setZeroOnAlign(QEXCdrStream *me, int value);
+inline void QEXCdrStream_setZeroOnAlign(QEXCdrStream *me, int value) {
+  QEXCdr_precondition("QEXCdrStream_setZeroOnAlign", me == nullptr, return);
+  me->_zeroOnAlign = value;
+}
 void QEXCdrStream_pushState(QEXCdrStream *me, QEXCdrStreamState *state, int32_t length);
 void QEXCdrStream_popState(QEXCdrStream *me, const QEXCdrStreamState *state);
 void QEXCdrStream_popStateKeepAlignment(QEXCdrStream *me, const QEXCdrStreamState *state);
