@@ -55,6 +55,13 @@ else()
   # about 1.8 MB less code resident, 4.4 MB of text where it was 6.3).
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
+  # The layers are position-independent code, and such code's global functions may be replaced
+  # when a shared library is loaded: the compiler then calls each one, even a few instructions
+  # long, from the rest of its own file instead of inlining it. Linked into programs from static
+  # archives, nothing can replace them.
+  if(NOT KORVANE_SHARED_LIBS)
+    add_compile_options(-fno-semantic-interposition)
+  endif()
   # Code that runs when entities, types and documents are made or read, never for a sample, is
   # compiled for size: a participant maps nearly all of its program's code (the kernel maps a
   # file's pages around each one touched), so this code's share of the resident set and of the
