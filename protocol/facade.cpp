@@ -254,11 +254,17 @@ void COMMENDActiveFacade_onThreadTableFinalized(void *facade, void *, void *, RE
 
 namespace {
 
-// Joins and destroys a thread that has ended (or, with all, every thread still unjoined) and
-// frees its loop data. The facade's mutex is not held: the joins of all may wait.
+// Joins and destroys the threads of a list taken off the facade's and frees their loop data. A
+// thread that has not ended yet is waited for first, so that its loop data goes only once it no
+// longer touches it, whatever the thread factory's destroy does. The facade's mutex is not held.
 void joinThreads(COMMENDActiveFacade *me, COMMENDActiveFacadeReceiverLoopData *list) {
+  const QEXNtpTime pause = {0, QEXNtpTime_fractionFromMilliseconds(1)};
   while (list != nullptr) {
     COMMENDActiveFacadeReceiverLoopData *next = list->nextUnjoined;
+    while (list->ended.load(std::memory_order_acquire) == 0) {
+      QEXNtpTime sleep = pause;
+      QEXOsapiThread_sleep(&sleep);
+    }
     QEXOsapiThreadFactory_destroyThread(me->receiveThreadFactory, list->thread);
     QEXOsapiHeap_freeStructure(list);
     list = next;
@@ -303,8 +309,11 @@ void COMMENDActiveFacade_finalizeThreadRecord(void *facade, void *, void *readOn
       giveMutex(me, METHOD);
       joinThreads(me, takeUnjoined(me, false, METHOD));
     } else {
-      // No loop data (the thread never ran its loop) or no list to put it on.
+      // No list to put it on (the facade has no mutex, or taking it failed), or no loop data:
+      // destroyed here as it stands, and its loop data with it once the thread has ended (the
+      // default factory's destroy waits for that; after any other's it may be left behind).
       QEXOsapiThreadFactory_destroyThread(me->receiveThreadFactory, rw->thread);
+      if (loop != nullptr && loop->ended.load(std::memory_order_acquire) != 0) QEXOsapiHeap_freeStructure(loop);
     }
     rw->thread = nullptr;
     rw->loop = nullptr;
