@@ -219,64 +219,94 @@ TEST_F(ActiveFacadeTest, TwoStageShutdownJoinsEveryThread) {
 
 // A receive thread that ends still needs the worker factory on its way out (its worker goes with
 // it), and another thread may hold the factory while it waits for an area that the database's
-// cleanup holds while it finalizes the thread's record. The finalization therefore never waits for
-// a thread that has not ended: with the threads held up in their workers' destruction, the
-// shutdown (whose thread table's finalization is the cleanup's) still ends, and the delete joins
-// the threads once they have ended.
-TEST_F(ActiveFacadeTest, TheShutdownDoesNotWaitForAThreadHeldUpOnItsWayOut) {
-  installFake(udp);
-  std::atomic<int> threadsDestroyed{0};
-  QEXOsapiThreadFactory *threads = QEXOsapiThreadFactory_new(
-      &QEXOsapiThreadFactory_defaultCreateThread,
-      [](QEXOsapiThreadFactory *f, void *thread) {
-        QEXOsapiThreadFactory_defaultDestroyThread(f, thread);
-        static_cast<std::atomic<int> *>(QEXOsapiThreadFactory_getUserObject(f))->fetch_add(1);
-      },
-      &threadsDestroyed);
-  ASSERT_NE(nullptr, threads);
-  const COMMENDActiveFacadeProperty p = property(7, 6, 1);
-  facade = COMMENDActiveFacade_new(factory, activeDatabase, tableEA, clock, clock, &recorder.listener, &p, registry,
-                                   threads, nullptr, nullptr, worker);
-  ASSERT_NE(nullptr, facade);
-  REDAWeakReference e1{}, e2{};
-  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410), b = entryport("127.0.0.1", 7411);
-  ASSERT_EQ(1, facade->addEntryport(facade, &e1, &a, worker));
-  ASSERT_EQ(1, facade->addEntryport(facade, &e2, &b, worker));
-  ASSERT_EQ(2, receiveThreads());
-  ASSERT_TRUE(eventually([&] { return recorder.startedCount() >= 3; }));
-  const int32_t workers = REDAWorkerFactory_getWorkerCount(factory);
-
-  // The factory is held by another thread until the test lets it go.
-  std::mutex m;
-  std::condition_variable cv;
-  bool held = false, release = false;
-  std::thread holder([&] {
-    const bool taken = QEXOsapiSemaphore_take(factory->_mutex, nullptr) == QEX_OSAPI_SEMAPHORE_STATUS_OK;
-    std::unique_lock<std::mutex> l(m);
-    held = true;
-    cv.notify_all();
-    cv.wait(l, [&] { return release; });
-    if (taken) QEXOsapiSemaphore_give(factory->_mutex);
-  });
-  auto releaseFactory = [&] {
+// cleanup holds while it finalizes the thread's record. The fixture starts two receive threads
+// through a thread factory that counts its destroys (and whether the worker factory was still
+// held at each), holds the worker factory on a thread of its own, and lets both receive threads
+// stop: they then wait for the factory on their way out.
+class ActiveFacadeThreadExitTest : public ActiveFacadeTest {
+ protected:
+  void TearDown() override {
+    releaseFactory();
+    ActiveFacadeTest::TearDown();
+    if (threads != nullptr) QEXOsapiThreadFactory_delete(threads);
+  }
+  // joining: the factory's destroy waits for the thread's end (the default), else it lets the
+  // thread go and frees only the handle.
+  void startHeldUp(bool joining) {
+    installFake(udp);
+    joins = joining;
+    threads = QEXOsapiThreadFactory_new(&QEXOsapiThreadFactory_defaultCreateThread, &destroyThread, this);
+    ASSERT_NE(nullptr, threads);
+    const COMMENDActiveFacadeProperty p = property(7, 6, 1);
+    facade = COMMENDActiveFacade_new(factory, activeDatabase, tableEA, clock, clock, &recorder.listener, &p,
+                                     registry, threads, nullptr, nullptr, worker);
+    ASSERT_NE(nullptr, facade);
+    QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410), b = entryport("127.0.0.1", 7411);
+    ASSERT_EQ(1, facade->addEntryport(facade, &e1, &a, worker));
+    ASSERT_EQ(1, facade->addEntryport(facade, &e2, &b, worker));
+    ASSERT_EQ(2, receiveThreads());
+    ASSERT_TRUE(eventually([&] { return recorder.startedCount() >= 3; }));
+    workers = REDAWorkerFactory_getWorkerCount(factory);
+    holder = std::thread([this] {
+      const bool taken = QEXOsapiSemaphore_take(factory->_mutex, nullptr) == QEX_OSAPI_SEMAPHORE_STATUS_OK;
+      std::unique_lock<std::mutex> l(m);
+      held = true;
+      cv.notify_all();
+      cv.wait(l, [this] { return release; });
+      if (taken) QEXOsapiSemaphore_give(factory->_mutex);
+    });
+    {
+      std::unique_lock<std::mutex> l(m);
+      cv.wait(l, [this] { return held; });
+    }
+    // Both threads stop (their records go, they report it) and wait for the factory.
+    ASSERT_EQ(1, COMMENDActiveFacade_preShutdownWakeup(facade, worker));
+  }
+  void releaseFactory() {
+    if (!holder.joinable()) return;
     {
       std::lock_guard<std::mutex> g(m);
       release = true;
       cv.notify_all();
     }
     holder.join();
-  };
-  {
-    std::unique_lock<std::mutex> l(m);
-    cv.wait(l, [&] { return held; });
   }
-  // Both threads stop (their records go, they report it) and wait for the factory.
-  ASSERT_EQ(1, COMMENDActiveFacade_preShutdownWakeup(facade, worker));
+  static void destroyThread(QEXOsapiThreadFactory *f, void *thread) {
+    auto *me = static_cast<ActiveFacadeThreadExitTest *>(QEXOsapiThreadFactory_getUserObject(f));
+    {
+      std::lock_guard<std::mutex> g(me->m);
+      if (!me->release) ++me->destroyedWhileHeld;
+    }
+    if (me->joins) {
+      QEXOsapiThreadFactory_defaultDestroyThread(f, thread);
+    } else {
+      QEXOsapiThread_delete(static_cast<QEXOsapiThread *>(thread));
+    }
+    me->destroyed.fetch_add(1);
+  }
+
+  QEXOsapiThreadFactory *threads = nullptr;
+  bool joins = true;
+  std::atomic<int> destroyed{0};
+  int destroyedWhileHeld = 0;  // under m
+  REDAWeakReference e1{}, e2{};
+  int32_t workers = 0;
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, release = false;
+  std::thread holder;
+};
+
+// The finalization never waits for a thread that has not ended: the shutdown (whose thread
+// table's finalization is the cleanup's) still ends, and the delete joins the threads once they
+// have ended.
+TEST_F(ActiveFacadeThreadExitTest, TheShutdownDoesNotWaitForAThreadHeldUpOnItsWayOut) {
+  startHeldUp(true);
   std::atomic<int> shutdown{-1};
   std::thread stopper([&] { shutdown.store(COMMENDActiveFacade_shutdown(facade, worker)); });
   const bool ended = eventually([&] { return shutdown.load() != -1; });
   EXPECT_TRUE(ended) << "the shutdown waits for threads that wait for the worker factory";
-  EXPECT_EQ(0, threadsDestroyed.load()) << "a thread that has not ended was joined";
+  EXPECT_EQ(0, destroyed.load()) << "a thread that has not ended was joined";
 
   releaseFactory();
   stopper.join();
@@ -284,8 +314,26 @@ TEST_F(ActiveFacadeTest, TheShutdownDoesNotWaitForAThreadHeldUpOnItsWayOut) {
   ASSERT_TRUE(eventually([&] { return REDAWorkerFactory_getWorkerCount(factory) == workers - 2; }));
   EXPECT_EQ(1, COMMENDActiveFacade_delete(facade, worker));
   facade = nullptr;
-  EXPECT_EQ(2, threadsDestroyed.load()) << "every thread is joined by the facade's deletion";
-  QEXOsapiThreadFactory_delete(threads);
+  EXPECT_EQ(2, destroyed.load()) << "every thread is joined by the facade's deletion";
+}
+
+// A thread factory whose destroy does not wait for the thread: the delete itself waits until each
+// thread has ended before it destroys the thread and frees what the thread still uses on its way
+// out.
+TEST_F(ActiveFacadeThreadExitTest, TheDeleteDestroysAThreadOnlyOnceItHasEndedWhateverItsFactoryDoes) {
+  startHeldUp(false);
+  ASSERT_EQ(1, COMMENDActiveFacade_shutdown(facade, worker));
+  std::atomic<int> deleted{-1};
+  std::thread deleter([&] { deleted.store(COMMENDActiveFacade_delete(facade, worker)); });
+  // The delete is under way while the threads still wait for the worker factory.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  releaseFactory();
+  deleter.join();
+  facade = nullptr;
+  EXPECT_EQ(1, deleted.load());
+  EXPECT_EQ(2, destroyed.load());
+  std::lock_guard<std::mutex> g(m);
+  EXPECT_EQ(0, destroyedWhileHeld) << "a thread was destroyed while it was still on its way out";
 }
 
 // The shutdown waits for the threads and the parts to stop, not for its poll period: with a poll
