@@ -59,6 +59,8 @@ using reda_cursor_detail::adminOf;
 using reda_cursor_detail::has;
 using reda_cursor_detail::openModificationEpoch;
 using reda_cursor_detail::publishModificationEpoch;
+using reda_cursor_detail::readWriteAreaOf;
+using reda_cursor_detail::recordOf;
 using reda_cursor_detail::releaseFreeze;
 using reda_cursor_detail::takeFreeze;
 
@@ -70,8 +72,6 @@ void setFailReason(int *failReason, int value) {
   }
 }
 
-unsigned char *recordOf(const REDACursor *c) { return REDATable_getRecord(c->_current); }
-unsigned char *readWriteAreaOf(const REDACursor *c) { return recordOf(c) + c->_te_table->_readWriteAreaOffset; }
 
 // Copies an area that a writer may change meanwhile; the caller validates the copy with the
 // sequence word. The bytes are read outside the thread sanitizer's view: a torn copy is detected

@@ -70,8 +70,13 @@ int unfreezeReadWriteArea(REDACursor *c);
 void *modifyEnterFailed(REDACursor *c);
 void *modifyFreezeFailed(REDACursor *c, int *failReason, REDAExclusiveArea *recordEA);
 
+// The current record, its admin area and its read-write area.
+inline unsigned char *recordOf(const REDACursor *c) { return REDATable_getRecord(c->_current); }
 inline REDARecordAdminArea *adminOf(const REDACursor *c) {
   return REDATable_getAdminArea(c->_te_table, c->_current);
+}
+inline unsigned char *readWriteAreaOf(const REDACursor *c) {
+  return recordOf(c) + c->_te_table->_readWriteAreaOffset;
 }
 inline bool has(const REDACursor *c, int32_t bits) { return c != nullptr && (c->_state & bits) == bits; }
 
@@ -167,7 +172,7 @@ inline int REDACursor_gotoWeakReference(REDACursor *c, int *failReason, const RE
 // reda_cursor_detail's.
 inline const void *REDACursor_getKey(REDACursor *c) {
   if (reda_cursor_detail::has(c, REDA_CURSOR_STATE_ON_RECORD)) {
-    return REDATable_getRecord(c->_current) + c->_te_table->_keyOffset;
+    return reda_cursor_detail::recordOf(c) + c->_te_table->_keyOffset;
   }
   return reda_cursor_detail::getKey(c);
 }
@@ -176,7 +181,7 @@ inline const void *REDACursor_getReadOnlyArea(REDACursor *c) {
     if (REDATable_getReadOnlyAreaSize(c->_te_table) == 0) {
       return nullptr;
     }
-    return REDATable_getRecord(c->_current) + c->_te_table->_readOnlyAreaOffset;
+    return reda_cursor_detail::recordOf(c) + c->_te_table->_readOnlyAreaOffset;
   }
   return reda_cursor_detail::getReadOnlyArea(c);
 }
@@ -216,7 +221,7 @@ inline void *REDACursor_modifyReadWriteArea(REDACursor *c, int *failReason) {
     }
     c->_state |= REDA_CURSOR_STATE_MODIFYING;
     reda_cursor_detail::openModificationEpoch(c, admin);
-    return REDATable_getRecord(c->_current) + c->_te_table->_readWriteAreaOffset;
+    return reda_cursor_detail::readWriteAreaOf(c);
   }
   return reda_cursor_detail::modifyReadWriteArea(c, failReason);
 }

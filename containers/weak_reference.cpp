@@ -16,7 +16,9 @@ namespace {
 constexpr uint32_t SUB = REDALog_SUBMODULE_WEAK_REFERENCE;
 
 using reda_weak_reference_detail::COLUMN_MASK;
+using reda_weak_reference_detail::columnOf;
 using reda_weak_reference_detail::ROW_SHIFT;
+using reda_weak_reference_detail::rowOf;
 // The most slots one row can index.
 constexpr int64_t ROW_SIZE_MAX = COLUMN_MASK;
 // _maxCount / this, rounded up, is the smallest row base that reaches _maxCount within 16 rows.
@@ -25,8 +27,6 @@ constexpr int32_t ROW_BASE_DIVISOR = 0x1FFFF;
 inline uint32_t slotIndex(int row, int64_t column) {
   return (static_cast<uint32_t>(row) << ROW_SHIFT) | static_cast<uint32_t>(column);
 }
-inline int rowOf(uint32_t index) { return static_cast<int>(index >> ROW_SHIFT); }
-inline int columnOf(uint32_t index) { return static_cast<int>(index & COLUMN_MASK); }
 
 inline REDAWeakReferent *slotAt(const REDAWeakReferenceManager *manager, uint32_t index) {
   return &manager->_referentRow[rowOf(index)][columnOf(index)];

@@ -96,6 +96,8 @@ namespace reda_weak_reference_detail {
 // A slot index: the row in its top 4 bits, the column below.
 constexpr uint32_t ROW_SHIFT = 28;
 constexpr uint32_t COLUMN_MASK = 0x0FFFFFFFu;
+inline int rowOf(uint32_t index) { return static_cast<int>(index >> ROW_SHIFT); }
+inline int columnOf(uint32_t index) { return static_cast<int>(index & COLUMN_MASK); }
 // The resolution in full, with every argument check and its log line.
 void getReferent(const REDAWeakReference *reference, REDASkiplistNode **slNode, int *failReason,
                  const REDATable *tableWithStartedCursor);
@@ -110,8 +112,8 @@ inline void REDAWeakReference_getReferent(const REDAWeakReference *reference, RE
   if (slNode != nullptr && reference != nullptr && reference->_manager != nullptr &&
       reference->_referentEpochAtCreation != 0 && tableWithStartedCursor != nullptr) {
     const REDAWeakReferenceManager *manager = reference->_manager;
-    const int row = static_cast<int>(reference->_referentIndex >> ROW_SHIFT);
-    const int col = static_cast<int>(reference->_referentIndex & COLUMN_MASK);
+    const int row = rowOf(reference->_referentIndex);
+    const int col = columnOf(reference->_referentIndex);
     // The row count is read first (acquire): the rows it counts and their sizes are complete.
     if (row < manager->_numRows.load(std::memory_order_acquire) && col < manager->_referentRowSize[row]) {
       const REDAWeakReferent *slot = &manager->_referentRow[row][col];
