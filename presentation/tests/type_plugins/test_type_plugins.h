@@ -15,8 +15,9 @@
 // Received samples (getReceivedSample and returnReceivedSample, for a plug-in's get and return
 // slots) come as a type's sample pool gives them: the fields before the payload zeroed, the payload
 // not (8 KiB a sample; the deserializer writes the octets its length names and nobody reads beyond
-// them), and the samples given back kept for reuse, process-wide. In the instrumented builds each
-// is an allocation of its own, so that the address checker catches a use after its return.
+// them), and the samples given back kept for reuse, in a cache of each thread's and process-wide.
+// In the instrumented builds each is an allocation of its own, so that the address checker catches
+// a use after its return.
 //
 // A TestType holds the plug-in record and its endpoint data; the endpoint data counts the calls and
 // can be told to fail them. A GUID is a key holder of the GUID-keyed type: the sample begins with it.
@@ -262,14 +263,56 @@ inline ReceivedSampleFreeList &receivedSampleFreeList() {
   static auto *list = new ReceivedSampleFreeList;
   return *list;
 }
+// Each thread keeps the samples it was given back in a cache of its own, as a type's pool under
+// its endpoint's area needs no lock of its own; the process-wide list takes and gives them a half
+// cache at a time, for threads that take on one thread and give back on another. A thread's cache
+// goes back to the list when the thread ends; a sample given back after that goes to the list.
+constexpr size_t kReceivedSampleCacheSize = 64;
+struct ReceivedSampleCache {
+  void *samples[kReceivedSampleCacheSize];
+  size_t count = 0;
+  ~ReceivedSampleCache();
+};
+inline thread_local bool t_receivedSampleCacheGone = false;
+inline thread_local ReceivedSampleCache t_receivedSampleCache;
+// Moves up to n samples from the cache to the list; those the full list has no room for are freed.
+inline void spillReceivedSamples(ReceivedSampleCache &cache, size_t n) {
+  ReceivedSampleFreeList &list = receivedSampleFreeList();
+  std::lock_guard<std::mutex> guard(list.mutex);
+  while (n-- > 0 && cache.count > 0) {
+    void *sample = cache.samples[--cache.count];
+    if (list.samples.size() < kReceivedSampleFreeListMax) {
+      list.samples.push_back(sample);
+    } else {
+      std::free(sample);
+    }
+  }
+}
+inline ReceivedSampleCache::~ReceivedSampleCache() {
+  spillReceivedSamples(*this, count);
+  t_receivedSampleCacheGone = true;
+}
 inline void *getReceivedSample(PRESTypePluginEndpointData, void **) {
   void *sample = nullptr;
   if (kReuseReceivedSamples) {
-    ReceivedSampleFreeList &list = receivedSampleFreeList();
-    std::lock_guard<std::mutex> guard(list.mutex);
-    if (!list.samples.empty()) {
-      sample = list.samples.back();
-      list.samples.pop_back();
+    if (!t_receivedSampleCacheGone) {
+      ReceivedSampleCache &cache = t_receivedSampleCache;
+      if (cache.count == 0) {
+        ReceivedSampleFreeList &list = receivedSampleFreeList();
+        std::lock_guard<std::mutex> guard(list.mutex);
+        while (cache.count < kReceivedSampleCacheSize / 2 && !list.samples.empty()) {
+          cache.samples[cache.count++] = list.samples.back();
+          list.samples.pop_back();
+        }
+      }
+      if (cache.count > 0) sample = cache.samples[--cache.count];
+    } else {
+      ReceivedSampleFreeList &list = receivedSampleFreeList();
+      std::lock_guard<std::mutex> guard(list.mutex);
+      if (!list.samples.empty()) {
+        sample = list.samples.back();
+        list.samples.pop_back();
+      }
     }
   }
   if (sample == nullptr) sample = std::malloc(sizeof(TestTypeSample));
@@ -279,6 +322,12 @@ inline void *getReceivedSample(PRESTypePluginEndpointData, void **) {
 inline void returnReceivedSample(PRESTypePluginEndpointData, void *sample, void *) {
   if (sample == nullptr) return;
   if (kReuseReceivedSamples) {
+    if (!t_receivedSampleCacheGone) {
+      ReceivedSampleCache &cache = t_receivedSampleCache;
+      if (cache.count == kReceivedSampleCacheSize) spillReceivedSamples(cache, kReceivedSampleCacheSize / 2);
+      cache.samples[cache.count++] = sample;
+      return;
+    }
     ReceivedSampleFreeList &list = receivedSampleFreeList();
     std::lock_guard<std::mutex> guard(list.mutex);
     if (list.samples.size() < kReceivedSampleFreeListMax) {
