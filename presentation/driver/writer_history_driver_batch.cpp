@@ -378,7 +378,7 @@ int32_t PRESWriterHistoryDriver_initializeSampleInBatch(
           return PRESTypePlugin_serializeNonPrimitiveParameter(s, value, f, pid, 0, 0, 1, me->_endpointData,
                                                                p.typePluginQos) != 0;
         };
-        if (group->keyHashNeeded && !put(keyHash, PRESWriterHistoryDriver_serializeKeyHashValue, PRES_INLINE_QOS_PID_KEY_HASH)) return 12;
+        if (group->keyHashNeeded && !PRESWriterHistoryDriver_serializeKeyHashParameter(me, s, keyHash, p.typePluginQos)) return 12;
         if (group->hasOriginalWriterInfo && originalWriterInfo != nullptr) {
           const PRESOriginalWriterInfo owi = {originalWriterInfo->writerGuid, originalWriterInfo->sn};
           if (!put(&owi, PRESPsService_serializeOriginalWriterInfo, PRES_INLINE_QOS_PID_ORIGINAL_WRITER_INFO)) return 12;

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cdr/parameter_list.h"
 #include "platform/heap.h"
 #include "platform/heap_monitor.h"
 #include "platform/log.h"
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/pres_log.h"
+#include "presentation/writer/inline_qos.h"
 
 #define WHD_SUB PRESLog_SUBMODULE_WRITER_HISTORY_DRIVER
 
@@ -159,6 +161,30 @@ int PRESWriterHistoryDriver_serializeStatusInfoValue(void *endpointData, const v
 int PRESWriterHistoryDriver_serializeOctetGuidValue(void *endpointData, const void *value, QEXCdrStream *stream,
                                                     int serializeEncapsulation, QEXEncapsulationId id,
                                                     int serializeSample, void *pluginQos);
+
+// The key hash's inline QoS parameter as PRESTypePlugin_serializeNonPrimitiveParameter writes it
+// with PRESWriterHistoryDriver_serializeKeyHashValue: the header (its identifier and the length 16)
+// and the hash's sixteen octets. The parameters of a list start on four-octet boundaries, so the
+// header starts on one and neither it nor the value needs padding; a stream anywhere else, without
+// room for the twenty octets, or a hash of another length, goes to the general writer, which writes
+// or refuses it as before. 1 written, 0 refused.
+inline int PRESWriterHistoryDriver_serializeKeyHashParameter(const PRESWriterHistoryDriver *me, QEXCdrStream *stream,
+                                                             const MIGRtpsKeyHash *keyHash, void *pluginQos) {
+  if (stream != nullptr && stream->_buffer != nullptr && stream->_currentPosition != nullptr && keyHash != nullptr &&
+      keyHash->length == MIG_RTPS_KEY_HASH_MAX_LENGTH &&
+      (((stream->_currentPosition - stream->_buffer) - stream->_relativeOffset) & 3) == 0 &&
+      QEXCdrStream_checkSize(stream, 4 + MIG_RTPS_KEY_HASH_MAX_LENGTH)) {
+    const uint16_t header[2] = {PRES_INLINE_QOS_PID_KEY_HASH, MIG_RTPS_KEY_HASH_MAX_LENGTH};
+    QEXCdrStream_serialize2ByteFast(stream, &header[0]);
+    QEXCdrStream_serialize2ByteFast(stream, &header[1]);
+    std::memcpy(stream->_currentPosition, keyHash->value, MIG_RTPS_KEY_HASH_MAX_LENGTH);
+    stream->_currentPosition += MIG_RTPS_KEY_HASH_MAX_LENGTH;
+    return 1;
+  }
+  return PRESTypePlugin_serializeNonPrimitiveParameter(stream, keyHash, PRESWriterHistoryDriver_serializeKeyHashValue,
+                                                       PRES_INLINE_QOS_PID_KEY_HASH, 0, 0, 1, me->_endpointData,
+                                                       pluginQos);
+}
 
 // True when the n octets at p are all zero: eight at a time, then the rest one by one.
 inline bool PRESWriterHistoryDriver_isZero(const void *p, size_t n) {

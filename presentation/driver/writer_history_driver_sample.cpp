@@ -318,8 +318,12 @@ int PRESWriterHistoryDriver_initializeSample(ZOVA_WriterHistory_Listener *listen
                           "serialize coherent set")) {
     return 2;
   }
-  if (keyHash && !put(&sample->keyHash, PRESWriterHistoryDriver_serializeKeyHashValue, PRES_INLINE_QOS_PID_KEY_HASH, "serialize key hash")) {
-    return 2;
+  if (keyHash) {
+    if (!PRESWriterHistoryDriver_serializeKeyHashParameter(me, parameterStream, &sample->keyHash, p.typePluginQos)) {
+      WHD_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "serialize key hash");
+      return 2;
+    }
+    sample->inlineQosLength = QEXCdrStream_getCurrentPositionOffset(parameterStream);
   }
   if (statusInfo != 0 &&
       !put(&statusInfo, PRESWriterHistoryDriver_serializeStatusInfoValue, PRES_INLINE_QOS_PID_STATUS_INFO, "serialize status info")) {

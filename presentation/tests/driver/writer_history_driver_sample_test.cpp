@@ -12,6 +12,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "cdr/md5.h"
 #include "presentation/driver/writer_history_driver_internal.h"
 #include "presentation/tests/driver/driver_fixture.h"
+#include "presentation/writer/inline_qos.h"
 
 namespace korvane::test {
 namespace {
@@ -430,6 +431,59 @@ TEST_F(DriverSampleTest, AWrittenSampleIsStoredInABufferOfTheSizeItNeeds) {
     EXPECT_EQ(static_cast<int32_t>(4 + 8 + 8 + ((c.payload + 3) & ~3u)), data.length);
     EXPECT_EQ(c.capacity, PRESWriterHistoryDriver_getDefaultPoolBufferCapacity(driver->_defaultPools, data.pointer));
     finishAll();
+  }
+}
+
+// The key hash parameter's direct form writes what the general parameter writer writes, and
+// leaves a stream where it does, in both byte orders, at a list's four-octet boundaries and off
+// them, with room for it and without; a hash of another length is refused by both.
+TEST_F(DriverSampleTest, TheKeyHashParameterIsWrittenAsTheGeneralParameterWriterWritesIt) {
+  TestType type(TestTypeKind::Key8);
+  ASSERT_NE(nullptr, make(type));
+  MIGRtpsKeyHash hash{};
+  for (int i = 0; i < MIG_RTPS_KEY_HASH_MAX_LENGTH; ++i) hash.value[i] = static_cast<unsigned char>(0xA0 + i);
+  hash.length = MIG_RTPS_KEY_HASH_MAX_LENGTH;
+  MIGRtpsKeyHash shortHash = hash;
+  shortHash.length = 8;
+  struct Result {
+    int ok;
+    int32_t position;
+    std::string octets;
+  };
+  auto writeWith = [&](bool direct, int littleEndian, int32_t start, int32_t room, const MIGRtpsKeyHash &h) {
+    alignas(8) char buffer[64];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    QEXCdrStream stream;
+    PRESWriterHistoryDriver_setStream(driver, &stream, buffer, start + room, littleEndian);
+    QEXCdrStream_setCurrentPosition(&stream, buffer + start);
+    const int ok = direct ? PRESWriterHistoryDriver_serializeKeyHashParameter(driver, &stream, &h, nullptr)
+                          : PRESTypePlugin_serializeNonPrimitiveParameter(&stream, &h,
+                                                                          PRESWriterHistoryDriver_serializeKeyHashValue,
+                                                                          PRES_INLINE_QOS_PID_KEY_HASH, 0, 0, 1,
+                                                                          driver->_endpointData, nullptr);
+    return Result{ok, QEXCdrStream_getCurrentPositionOffset(&stream), hexOf(buffer, sizeof buffer)};
+  };
+  for (int littleEndian : {0, 1}) {
+    for (int32_t start : {0, 2, 8}) {
+      for (int32_t room : {20, 19, 40}) {
+        for (const MIGRtpsKeyHash *h : {&hash, &shortHash}) {
+          SCOPED_TRACE(testing::Message() << "little endian " << littleEndian << ", start " << start << ", room "
+                                          << room << ", hash length " << h->length);
+          const Result general = writeWith(false, littleEndian, start, room, *h);
+          const Result direct = writeWith(true, littleEndian, start, room, *h);
+          EXPECT_EQ(general.ok, direct.ok);
+          EXPECT_EQ(general.position, direct.position);
+          EXPECT_EQ(general.octets, direct.octets);
+          if (start == 0 && room >= 20 && h == &hash) {
+            EXPECT_EQ(1, direct.ok);
+            EXPECT_EQ(20, direct.position);
+            EXPECT_EQ(std::string(littleEndian ? "70 00 10 00 " : "00 70 00 10 ") +
+                          "a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 aa ab ac ad ae af",
+                      direct.octets.substr(0, 59));
+          }
+        }
+      }
+    }
   }
 }
 
