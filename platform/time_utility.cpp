@@ -13,7 +13,12 @@
 namespace {
 
 std::atomic<bool> g_randomSeeded{false};
-std::atomic<uint32_t> g_randomSeed{0};
+// The generator's state: a 64-bit linear congruential sequence shared by every thread, each draw
+// one compare-and-swap (the C library's rand takes a lock for each), its 15-bit values taken from
+// the state's high bits.
+std::atomic<uint64_t> g_randomState{1};
+constexpr uint64_t kRandomMultiplier = 6364136223846793005ull;
+constexpr uint64_t kRandomIncrement = 1442695040888963407ull;
 std::atomic<uint64_t> g_countsPerMicrosecond{0};
 
 const QEXLogMessage kCalibrationFailure = {QEXLog_makeId(QEXLog_MODULE_OSAPI, 5, 0x000),
@@ -96,8 +101,7 @@ int32_t QEXOsapiUtility_pow2(int32_t count) {
 }
 
 void QEXOsapiUtility_setRandomSeed(uint32_t seed) {
-  std::srand(seed);
-  g_randomSeed.store(seed, std::memory_order_relaxed);
+  g_randomState.store(seed, std::memory_order_relaxed);
   g_randomSeeded.store(true, std::memory_order_release);
 }
 
@@ -107,7 +111,12 @@ int32_t QEXOsapiUtility_rand() {
   if (!g_randomSeeded.load(std::memory_order_acquire)) {
     QEXOsapiUtility_seedRandom();
   }
-  int32_t r = std::rand() % 32768;  // the generator's 15-bit range
+  uint64_t state = g_randomState.load(std::memory_order_relaxed);
+  uint64_t next = 0;
+  do {
+    next = state * kRandomMultiplier + kRandomIncrement;
+  } while (!g_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+  const int32_t r = static_cast<int32_t>((next >> 33) & 0x7FFFu);  // the generator's 15-bit range
   return r % 32767 + 1;
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "platform/tests/log_capture.h"
 #include "platform/time_utility.h"
@@ -297,6 +300,29 @@ TEST(TimeUtility, RandomNumbersStayInRange) {
   int32_t first = QEXOsapiUtility_rand();
   QEXOsapiUtility_setRandomSeed(777);
   EXPECT_EQ(first, QEXOsapiUtility_rand());
+}
+
+// Threads drawing at once share the one sequence: each draw takes its own step of it, so the
+// draws of four threads after a seed are, together, the draws one thread makes after that seed.
+TEST(TimeUtility, ThreadsDrawingAtOnceShareOneSequence) {
+  constexpr int kThreads = 4, kEach = 5000;
+  QEXOsapiUtility_setRandomSeed(4242);
+  std::vector<int32_t> alone;
+  for (int i = 0; i < kThreads * kEach; ++i) alone.push_back(QEXOsapiUtility_rand());
+  QEXOsapiUtility_setRandomSeed(4242);
+  std::vector<std::vector<int32_t>> drawn(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&drawn, t] {
+      for (int i = 0; i < kEach; ++i) drawn[t].push_back(QEXOsapiUtility_rand());
+    });
+  }
+  for (std::thread &t : threads) t.join();
+  std::vector<int32_t> together;
+  for (const auto &d : drawn) together.insert(together.end(), d.begin(), d.end());
+  std::sort(alone.begin(), alone.end());
+  std::sort(together.begin(), together.end());
+  EXPECT_EQ(alone, together);
 }
 
 }  // namespace
