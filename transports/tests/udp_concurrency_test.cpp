@@ -315,7 +315,7 @@ TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
     ASSERT_NE(nullptr, multicast.r);
     ASSERT_NE(nullptr, unicast.r);
     std::atomic<bool> stop{false};
-    std::atomic<int> sends{0};
+    std::atomic<int> sends{0}, started{0};
     std::vector<std::thread> senders;
     for (int t = 0; t < 3; ++t) {
       senders.emplace_back([&, t] {
@@ -323,23 +323,33 @@ TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
         ZOVA_Transport_Buffer one{static_cast<int32_t>(sizeof text), text};
         const ZOVA_Transport_SendResource_t *r = t == 0 ? &multicast.r : t == 1 ? &unicast.r : &prioritised.r;
         const ZOVA_Transport_Address *d = t == 1 ? &loopback : &group;
+        started.fetch_add(1);
         while (!stop.load()) {
           if (*r != nullptr) a.p->send(a.p, r, d, in.port, 0, &one, 1, testWorker());
           sends.fetch_add(1);
         }
       });
     }
+    // Every sender runs before the first update, and the updates go on (in pairs, a bound on the
+    // run) until the senders have sent beside them: on a loaded machine two hundred updates can
+    // be over before a sender's thread is first scheduled, and then nothing raced.
+    while (started.load() < 3) std::this_thread::yield();
     SecondInterfaceEvent added;
     QEXOsapiInterfaceTrackerEvent &event = added.event;
     int counts[2] = {0, 0};
-    for (int i = 0; i < 200; ++i) {
+    const int sendsBefore = sends.load();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < 200 || ((i % 2 != 0 || sends.load() - sendsBefore < 100) &&
+                                std::chrono::steady_clock::now() < until);
+         ++i) {
       g_fakeWithSecond.store(i % 2 == 0);
       ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
       counts[i % 2] = a.udp()->_interfaceCount;
     }
+    const int sendsDuring = sends.load() - sendsBefore;
     stop.store(true);
     for (auto &t : senders) t.join();
-    EXPECT_GT(sends.load(), 0);
+    EXPECT_GT(sendsDuring, 0) << "no send raced the updates";
     EXPECT_EQ(1, counts[0]);  // the second interface alone (loopback is not needed then)
     EXPECT_EQ(1, counts[1]);  // loopback alone
   }
