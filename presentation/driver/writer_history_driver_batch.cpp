@@ -40,30 +40,16 @@ int serializationFailure(const PRESWriterHistoryDriver *me, const char *method, 
   return 2;
 }
 
-// A two- or four-octet value at its alignment. A stream already on the boundary with room for it
-// takes the value in one test; any other goes through the stream's alignment and size checks.
-template <typename T>
-bool putAligned(QEXCdrStream *s, T v) {
-  static_assert(sizeof(T) == 2 || sizeof(T) == 4, "a two- or four-octet value");
-  constexpr int32_t n = static_cast<int32_t>(sizeof(T));
-  if (s->_buffer != nullptr && s->_currentPosition != nullptr &&
-      (((s->_currentPosition - s->_buffer) - s->_relativeOffset) & (n - 1)) == 0 && QEXCdrStream_checkSize(s, n)) {
-    if (s->_needByteSwap) v = sizeof(T) == 2 ? static_cast<T>(__builtin_bswap16(static_cast<uint16_t>(v)))
-                                             : static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(v)));
-    std::memcpy(s->_currentPosition, &v, sizeof v);
-    s->_currentPosition += n;
-    return true;
-  }
-  if (!QEXCdrStream_align(s, n) || !QEXCdrStream_checkSize(s, n)) return false;
-  if constexpr (sizeof(T) == 2) {
-    QEXCdrStream_serialize2ByteFast(s, &v);
-  } else {
-    QEXCdrStream_serialize4ByteFast(s, &v);
-  }
+bool put16(QEXCdrStream *s, uint16_t v) {
+  if (!QEXCdrStream_align(s, 2) || !QEXCdrStream_checkSize(s, 2)) return false;
+  QEXCdrStream_serialize2ByteFast(s, &v);
   return true;
 }
-bool put16(QEXCdrStream *s, uint16_t v) { return putAligned(s, v); }
-bool put32(QEXCdrStream *s, uint32_t v) { return putAligned(s, v); }
+bool put32(QEXCdrStream *s, uint32_t v) {
+  if (!QEXCdrStream_align(s, 4) || !QEXCdrStream_checkSize(s, 4)) return false;
+  QEXCdrStream_serialize4ByteFast(s, &v);
+  return true;
+}
 
 // The clock readings of a write: the reception time, and the source timestamp given or read.
 void readTimes(PRESWriterHistoryDriver *me, const QEXNtpTime *given, QEXNtpTime *now, QEXNtpTime *source) {
