@@ -268,6 +268,29 @@ inline ReceivedSampleFreeList &receivedSampleFreeList() {
 // cache at a time, for threads that take on one thread and give back on another. A thread's cache
 // goes back to the list when the thread ends; a sample given back after that goes to the list.
 constexpr size_t kReceivedSampleCacheSize = 64;
+// Moves up to n samples from the process-wide list to out; the count moved.
+inline size_t takeReceivedSamples(void **out, size_t n) {
+  ReceivedSampleFreeList &list = receivedSampleFreeList();
+  std::lock_guard<std::mutex> guard(list.mutex);
+  size_t taken = 0;
+  for (; taken < n && !list.samples.empty(); ++taken) {
+    out[taken] = list.samples.back();
+    list.samples.pop_back();
+  }
+  return taken;
+}
+// Gives n samples to the process-wide list; those the full list has no room for are freed.
+inline void giveReceivedSamples(void *const *samples, size_t n) {
+  ReceivedSampleFreeList &list = receivedSampleFreeList();
+  std::lock_guard<std::mutex> guard(list.mutex);
+  for (size_t i = 0; i < n; ++i) {
+    if (list.samples.size() < kReceivedSampleFreeListMax) {
+      list.samples.push_back(samples[i]);
+    } else {
+      std::free(samples[i]);
+    }
+  }
+}
 struct ReceivedSampleCache {
   void *samples[kReceivedSampleCacheSize];
   size_t count = 0;
@@ -275,21 +298,9 @@ struct ReceivedSampleCache {
 };
 inline thread_local bool t_receivedSampleCacheGone = false;
 inline thread_local ReceivedSampleCache t_receivedSampleCache;
-// Moves up to n samples from the cache to the list; those the full list has no room for are freed.
-inline void spillReceivedSamples(ReceivedSampleCache &cache, size_t n) {
-  ReceivedSampleFreeList &list = receivedSampleFreeList();
-  std::lock_guard<std::mutex> guard(list.mutex);
-  while (n-- > 0 && cache.count > 0) {
-    void *sample = cache.samples[--cache.count];
-    if (list.samples.size() < kReceivedSampleFreeListMax) {
-      list.samples.push_back(sample);
-    } else {
-      std::free(sample);
-    }
-  }
-}
 inline ReceivedSampleCache::~ReceivedSampleCache() {
-  spillReceivedSamples(*this, count);
+  giveReceivedSamples(samples, count);
+  count = 0;
   t_receivedSampleCacheGone = true;
 }
 inline void *getReceivedSample(PRESTypePluginEndpointData, void **) {
@@ -297,22 +308,10 @@ inline void *getReceivedSample(PRESTypePluginEndpointData, void **) {
   if (kReuseReceivedSamples) {
     if (!t_receivedSampleCacheGone) {
       ReceivedSampleCache &cache = t_receivedSampleCache;
-      if (cache.count == 0) {
-        ReceivedSampleFreeList &list = receivedSampleFreeList();
-        std::lock_guard<std::mutex> guard(list.mutex);
-        while (cache.count < kReceivedSampleCacheSize / 2 && !list.samples.empty()) {
-          cache.samples[cache.count++] = list.samples.back();
-          list.samples.pop_back();
-        }
-      }
+      if (cache.count == 0) cache.count = takeReceivedSamples(cache.samples, kReceivedSampleCacheSize / 2);
       if (cache.count > 0) sample = cache.samples[--cache.count];
     } else {
-      ReceivedSampleFreeList &list = receivedSampleFreeList();
-      std::lock_guard<std::mutex> guard(list.mutex);
-      if (!list.samples.empty()) {
-        sample = list.samples.back();
-        list.samples.pop_back();
-      }
+      takeReceivedSamples(&sample, 1);
     }
   }
   if (sample == nullptr) sample = std::malloc(sizeof(TestTypeSample));
@@ -321,21 +320,18 @@ inline void *getReceivedSample(PRESTypePluginEndpointData, void **) {
 }
 inline void returnReceivedSample(PRESTypePluginEndpointData, void *sample, void *) {
   if (sample == nullptr) return;
-  if (kReuseReceivedSamples) {
-    if (!t_receivedSampleCacheGone) {
-      ReceivedSampleCache &cache = t_receivedSampleCache;
-      if (cache.count == kReceivedSampleCacheSize) spillReceivedSamples(cache, kReceivedSampleCacheSize / 2);
-      cache.samples[cache.count++] = sample;
-      return;
+  if (!kReuseReceivedSamples) {
+    std::free(sample);
+  } else if (!t_receivedSampleCacheGone) {
+    ReceivedSampleCache &cache = t_receivedSampleCache;
+    if (cache.count == kReceivedSampleCacheSize) {
+      cache.count -= kReceivedSampleCacheSize / 2;
+      giveReceivedSamples(cache.samples + cache.count, kReceivedSampleCacheSize / 2);
     }
-    ReceivedSampleFreeList &list = receivedSampleFreeList();
-    std::lock_guard<std::mutex> guard(list.mutex);
-    if (list.samples.size() < kReceivedSampleFreeListMax) {
-      list.samples.push_back(sample);
-      return;
-    }
+    cache.samples[cache.count++] = sample;
+  } else {
+    giveReceivedSamples(&sample, 1);
   }
-  std::free(sample);
 }
 inline int copySample(PRESTypePluginEndpointData, void *to, const void *from) {
   std::memcpy(to, from, sizeof(TestTypeSample));
