@@ -291,14 +291,19 @@ int PRESWriterHistoryDriver_initializeSample(ZOVA_WriterHistory_Listener *listen
                                     inlineQosSize, le);
   sample->flags |= ZOVA_WRITERHISTORY_SAMPLE_FLAG_INLINE_QOS;
   sample->inlineQosLength = 0;
-  auto put = [&](const void *value, PRESTypePluginSerializeFunction f, uint16_t id, const char *text) {
-    if (!PRESTypePlugin_serializeNonPrimitiveParameter(parameterStream, value, f, id, 0, 0, 1, me->_endpointData,
-                                                       p.typePluginQos)) {
+  // A parameter's write: its failure logged, else the list's length so far noted.
+  auto written = [&](int ok, const char *text) {
+    if (!ok) {
       WHD_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, text);
       return false;
     }
     sample->inlineQosLength = QEXCdrStream_getCurrentPositionOffset(parameterStream);
     return true;
+  };
+  auto put = [&](const void *value, PRESTypePluginSerializeFunction f, uint16_t id, const char *text) {
+    return written(PRESTypePlugin_serializeNonPrimitiveParameter(parameterStream, value, f, id, 0, 0, 1,
+                                                                 me->_endpointData, p.typePluginQos),
+                   text);
   };
   if (originalWriterInfo != nullptr && MIGRtpsGuid_compare(&originalWriterInfo->writerGuid, &me->_virtualGuid) != 0) {
     const PRESOriginalWriterInfo info = {originalWriterInfo->writerGuid, originalWriterInfo->sn};
@@ -318,12 +323,10 @@ int PRESWriterHistoryDriver_initializeSample(ZOVA_WriterHistory_Listener *listen
                           "serialize coherent set")) {
     return 2;
   }
-  if (keyHash) {
-    if (!PRESWriterHistoryDriver_serializeKeyHashParameter(me, parameterStream, &sample->keyHash, p.typePluginQos)) {
-      WHD_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "serialize key hash");
-      return 2;
-    }
-    sample->inlineQosLength = QEXCdrStream_getCurrentPositionOffset(parameterStream);
+  if (keyHash && !written(PRESWriterHistoryDriver_serializeKeyHashParameter(me, parameterStream, &sample->keyHash,
+                                                                           p.typePluginQos),
+                           "serialize key hash")) {
+    return 2;
   }
   if (statusInfo != 0 &&
       !put(&statusInfo, PRESWriterHistoryDriver_serializeStatusInfoValue, PRES_INLINE_QOS_PID_STATUS_INFO, "serialize status info")) {
