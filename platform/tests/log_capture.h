@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/log.h"
@@ -39,7 +41,19 @@ class LogCapture {
   // The lines captured so far.
   std::vector<std::string> all() const {
     std::lock_guard<std::mutex> g(mutex());
-    return lines();
+    std::vector<std::string> out;
+    for (const auto &l : lines()) out.push_back(l.second);
+    return out;
+  }
+  // The lines the calling thread logged, joined: for checks on what a call says while the
+  // participants' own threads log beside it.
+  std::string textOfThisThread() const {
+    std::lock_guard<std::mutex> g(mutex());
+    std::string s;
+    for (const auto &l : lines()) {
+      if (l.first == std::this_thread::get_id()) s += l.second;
+    }
+    return s;
   }
   // How many captured lines contain the text.
   int count(const std::string &text) const {
@@ -99,13 +113,13 @@ class LogCapture {
     static std::mutex m;
     return m;
   }
-  static std::vector<std::string> &lines() {
-    static std::vector<std::string> l;
+  static std::vector<std::pair<std::thread::id, std::string>> &lines() {
+    static std::vector<std::pair<std::thread::id, std::string>> l;
     return l;
   }
   static int capture(const char *text) {
     std::lock_guard<std::mutex> g(mutex());
-    lines().emplace_back(text != nullptr ? text : "");
+    lines().emplace_back(std::this_thread::get_id(), text != nullptr ? text : "");
     return 0;
   }
 

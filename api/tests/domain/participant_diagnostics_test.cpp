@@ -150,10 +150,11 @@ TEST_F(ParticipantDiagnosticsTest, LookupFindsEachKindOfOwnEntityByItsKey) {
     // The factory finds the participant by the key's prefix, then asks it.
     EXPECT_EQ(static_cast<const void *>(DDS_DomainParticipantFactory_lookup_entity(factory_, &row.key)),
               row.expected);
-    // Another participant has no entity with that key, and says nothing about it.
+    // Another participant has no entity with that key, and says nothing about it (the
+    // participants' own threads may log meanwhile: their transports attach to each other).
     ApiLogCapture log;
     EXPECT_EQ(DDS_DomainParticipant_lookup_entity(other, &row.key), nullptr);
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.textOfThisThread(), "");
   }
   // The topic's result is the entity its entity operations take.
   EXPECT_EQ(DDS_Entity_get_entity_kind(DDS_DomainParticipant_lookup_entity(p, &rows[0].key)), DDS_TOPIC_ENTITY_KIND);
