@@ -2,10 +2,11 @@
 // the bounds themselves are accepted (runs of one second that find no peer and end with 1). While
 // it waits for a peer or a sample, its main thread sleeps in a wait instead of looking again every
 // few milliseconds. In the normal build it maps no shared C++ runtime or math library, and the code
-// that its participant runs lies together.
+// that its participant runs lies together, so that a participant holds little of it resident.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -328,6 +329,57 @@ TEST(LotExchangeUsageTest, ItsParticipantCodeLiesTogether) {
     if (functions[i].second && (i == 0 || !functions[i - 1].second)) ++runs;
   }
   EXPECT_LE(runs, 16u) << found << " listed functions of " << functions.size();
+#endif
+}
+
+// Laid out by a list that fits the code, a participant holds little of the program's code
+// resident: the kernel maps a program's pages around each one touched, so the code that runs must
+// lie together. A list made for older code names what that code ran; what the code runs now and
+// the list does not name is spread over the rest of the text, and each page of it maps its
+// neighbours: 43 commits after the list was made, a participant of sub alone held 3.7 MB of the
+// program's code where a list made anew gives 2.8 MB (and 100 participants started together held
+// 1.05 MB more each). The bound is 3.3 MB, the same reading with room for the code to grow; past
+// it, scripts/participant-code-order writes the list anew.
+TEST(LotExchangeUsageTest, AParticipantHoldsLittleOfTheProgramsCodeResident) {
+#ifndef KORVANE_PARTICIPANT_CODE_ORDER_FILE
+  GTEST_SKIP() << "this build keeps the linker's own layout (sanitizers, or no gold linker)";
+#else
+  if (!inPrivateNamespace()) {
+    GTEST_SKIP() << "a run opens domain ports of the host; this runs only in the tests' private namespace";
+  }
+  char program[PATH_MAX];
+  ASSERT_NE(realpath(KORVANE_LOT_EXCHANGE, program), nullptr) << KORVANE_LOT_EXCHANGE;
+  char dir[] = "/tmp/lot-exchange-code.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string output = std::string(dir) + "/sub";
+  const pid_t pid = startProgram(KORVANE_LOT_EXCHANGE, {"229", "sub", "1", "2"}, output);
+  ASSERT_GT(pid, 0);
+  // Its participant up and waiting for a writer: past its start, well before its end.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // smaps: a mapping's line ("start-end perms offset device inode path"), then its fields.
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  long codeKb = 0;
+  bool inCode = false;
+  int codeMappings = 0;
+  for (std::string line; std::getline(smaps, line);) {
+    char perms[8] = {};
+    char path[PATH_MAX] = {};
+    unsigned long long start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %7s %*s %*s %*s %4095s", &start, &end, perms, path) >= 3) {
+      inCode = std::strchr(perms, 'x') != nullptr && std::strcmp(path, program) == 0;
+      codeMappings += inCode ? 1 : 0;
+      continue;
+    }
+    long kb = 0;
+    if (inCode && std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) codeKb += kb;
+  }
+  EXPECT_EQ(1, waitChild(pid, 30000));
+  std::remove(output.c_str());
+  rmdir(dir);
+  ASSERT_GT(codeMappings, 0) << "no code mapping of " << program << " in the participant's smaps";
+  ASSERT_GT(codeKb, 0);
+  EXPECT_LE(codeKb, 3300) << "the participant holds " << codeKb
+                          << " kB of the program's code resident: run scripts/participant-code-order";
 #endif
 }
 
