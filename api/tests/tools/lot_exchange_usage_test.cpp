@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string_view>
 #include <string>
 #include <thread>
@@ -85,6 +86,26 @@ long mainThreadWakeUps(pid_t pid) {
     if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
   }
   return -1;
+}
+
+// A file of /proc/<pid>/ (file names it) of lot_exchange run as a sub alone on domain for two
+// seconds, read afterMs into its run (its participant up and waiting for a writer, well before
+// its end); the run's exit status in *status (1: no writer came), -1 when it did not start.
+std::string procFileOfLoneSub(const char *domain, const char *file, int afterMs, int *status) {
+  *status = -1;
+  char dir[] = "/tmp/lot-exchange-proc.XXXXXX";
+  if (mkdtemp(dir) == nullptr) return "";
+  const std::string output = std::string(dir) + "/sub";
+  const pid_t pid = startProgram(KORVANE_LOT_EXCHANGE, {domain, "sub", "1", "2"}, output);
+  std::string text;
+  if (pid > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    text = readTextFile("/proc/" + std::to_string(pid) + "/" + file);
+    *status = waitChild(pid, 30000);
+  }
+  std::remove(output.c_str());
+  rmdir(dir);
+  return text;
 }
 
 TEST(LotExchangeUsageTest, BadArgumentsEndWithTheUsage) {
@@ -256,21 +277,13 @@ TEST(LotExchangeUsageTest, ItMapsNoSharedCxxRuntime) {
   if (!inPrivateNamespace()) {
     GTEST_SKIP() << "a run opens domain ports of the host; this runs only in the tests' private namespace";
   }
-  char dir[] = "/tmp/lot-exchange-maps.XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string output = std::string(dir) + "/sub";
-  const pid_t pid = startProgram(KORVANE_LOT_EXCHANGE, {"232", "sub", "1", "2"}, output);
-  ASSERT_GT(pid, 0);
-  // Its participant up: past its start, well before its end.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  const std::string maps = readTextFile("/proc/" + std::to_string(pid) + "/maps");
+  int status = 0;
+  const std::string maps = procFileOfLoneSub("232", "maps", 600, &status);
+  EXPECT_EQ(1, status);
   EXPECT_NE(maps.find("/libc.so"), std::string::npos) << "the program's maps were not read:\n" << maps;
   EXPECT_EQ(maps.find("libstdc++"), std::string::npos) << maps;
   EXPECT_EQ(maps.find("libgcc_s"), std::string::npos) << maps;
   EXPECT_EQ(maps.find("/libm.so"), std::string::npos) << maps;
-  EXPECT_EQ(1, waitChild(pid, 30000));
-  std::remove(output.c_str());
-  rmdir(dir);
 }
 
 // Linked so in the normal build, the functions that the code order list names (those a
@@ -349,15 +362,10 @@ TEST(LotExchangeUsageTest, AParticipantHoldsLittleOfTheProgramsCodeResident) {
   }
   char program[PATH_MAX];
   ASSERT_NE(realpath(KORVANE_LOT_EXCHANGE, program), nullptr) << KORVANE_LOT_EXCHANGE;
-  char dir[] = "/tmp/lot-exchange-code.XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string output = std::string(dir) + "/sub";
-  const pid_t pid = startProgram(KORVANE_LOT_EXCHANGE, {"229", "sub", "1", "2"}, output);
-  ASSERT_GT(pid, 0);
-  // Its participant up and waiting for a writer: past its start, well before its end.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  int status = 0;
+  std::istringstream smaps(procFileOfLoneSub("229", "smaps", 800, &status));
+  EXPECT_EQ(1, status);
   // smaps: a mapping's line ("start-end perms offset device inode path"), then its fields.
-  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
   long codeKb = 0;
   bool inCode = false;
   int codeMappings = 0;
@@ -373,9 +381,6 @@ TEST(LotExchangeUsageTest, AParticipantHoldsLittleOfTheProgramsCodeResident) {
     long kb = 0;
     if (inCode && std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) codeKb += kb;
   }
-  EXPECT_EQ(1, waitChild(pid, 30000));
-  std::remove(output.c_str());
-  rmdir(dir);
   ASSERT_GT(codeMappings, 0) << "no code mapping of " << program << " in the participant's smaps";
   ASSERT_GT(codeKb, 0);
   EXPECT_LE(codeKb, 3300) << "the participant holds " << codeKb
