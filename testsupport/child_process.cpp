@@ -99,4 +99,13 @@ void killChild(pid_t pid) {
   }
 }
 
+bool processEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  // The state follows the name, which is in parentheses and may hold any character.
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && (text[close + 2] == 'Z' || text[close + 2] == 'X');
+}
+
 }  // namespace korvane::test

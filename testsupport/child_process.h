@@ -41,6 +41,9 @@ int waitChild(pid_t pid, int timeoutMs = 60000);
 // Sends SIGKILL to the child and reaps it.
 void killChild(pid_t pid);
 
+// True once the process (anyone's, not only a child) has ended: gone, or a zombie not yet reaped.
+bool processEnded(pid_t pid);
+
 }  // namespace korvane::test
 
 #define KORVANE_CHILD_MODE(name)                                                         \

@@ -73,6 +73,19 @@ void killTheRestOfTheNamespace() {
   }
 }
 
+// Waits, for at most the time given, until the process is in the network namespace given or has
+// ended. nsenter opens the holder's namespaces, enters them and then runs the program in its own
+// place; until it has entered, the holder's clean-up does not see it, and an owner killed at once
+// after the start would leave a program that entered through the namespace it held open after
+// its holder had ended, with nothing left to end it.
+void waitUntilInside(pid_t pid, const std::string &netNamespace, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const std::string name = std::to_string(pid);
+  while (netNamespaceOf(name) != netNamespace && !processEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 // The owner's process id as a short text for the names inside (base 36).
 std::string shortTag(pid_t pid) {
   std::string tag;
@@ -325,8 +338,13 @@ pid_t LossyNetwork::start(int host, const std::string &program, const std::vecto
   all.insert(all.end(), args.begin(), args.end());
   // nsenter enters the namespaces and then runs the program in its own place: the pid is the
   // program's.
+  const std::string inside = netNamespaceOf(std::to_string(holder(host)));
   const pid_t pid = startProgram(nsenter_, all, output, settings);
-  if (pid > 0) programs_.push_back(pid);
+  if (pid > 0) {
+    programs_.push_back(pid);
+    // Returned only once it is inside, where the holder's clean-up finds it.
+    if (!inside.empty()) waitUntilInside(pid, inside, std::chrono::seconds(10));
+  }
   return pid;
 }
 

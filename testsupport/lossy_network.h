@@ -73,7 +73,8 @@ class LossyNetwork {
   // Starts a program (a full path) in host i's network and mount namespaces, with its standard
   // output and error in the file given, the environment of this process plus the settings
   // ("NAME=value"), and the working directory given (else the root). Its pid (the program's own,
-  // which signals and waits reach directly), or -1.
+  // which signals and waits reach directly), or -1. It returns once the program is inside the
+  // host's namespaces (or has ended, or after 10 s), where the host's holder ends it with the rest.
   pid_t start(int host, const std::string &program, const std::vector<std::string> &args, const std::string &output,
               const std::vector<std::string> &settings = {}, const std::string &workingDirectory = "");
   // Waits for a program started here to end, at most timeoutMs (then SIGKILL); its exit status,

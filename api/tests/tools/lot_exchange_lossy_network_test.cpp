@@ -45,20 +45,12 @@ const int kSeconds = instrumentedBuild() ? 120 : 60;
     }                                                                                         \
   } while (0)
 
-// A process that is gone, or a zombie whose parent has not reaped it yet.
-bool ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return true;
-  const size_t close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && (text[close + 2] == 'Z' || text[close + 2] == 'X');
-}
-
+// True once every process given has ended (gone, or a zombie not yet reaped), within the limit.
 bool allEndWithin(const std::vector<pid_t> &pids, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     bool all = true;
-    for (pid_t p : pids) all = all && ended(p);
+    for (pid_t p : pids) all = all && processEnded(p);
     if (all) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -233,7 +225,7 @@ TEST(LossyNetworkTest, NothingOutlivesItsOwnerHoweverItEnds) {
     directory = net.directory();
     ASSERT_EQ(access(directory.c_str(), F_OK), 0) << directory;
   }
-  for (pid_t p : pids) EXPECT_TRUE(ended(p)) << p;
+  for (pid_t p : pids) EXPECT_TRUE(processEnded(p)) << p;
   EXPECT_NE(access(directory.c_str(), F_OK), 0) << directory;
   // Killed, or its job interrupted as by a Ctrl-C (SIGINT to the whole group, which the program
   // on the host ignores), no destructor run: the holders see their input end, kill what runs in
@@ -253,13 +245,37 @@ TEST(LossyNetworkTest, NothingOutlivesItsOwnerHoweverItEnds) {
     in >> directory;
     for (pid_t p : pids) {
       ASSERT_GT(p, 0);
-      EXPECT_FALSE(ended(p)) << p;
+      EXPECT_FALSE(processEnded(p)) << p;
     }
     ASSERT_EQ(access(directory.c_str(), F_OK), 0) << directory;
     kill(signal == SIGINT ? -owner : owner, signal);
     EXPECT_EQ(waitChild(owner, 10000), 128 + signal);
     EXPECT_TRUE(allEndWithin(pids, std::chrono::seconds(30)));
     EXPECT_NE(access(directory.c_str(), F_OK), 0) << directory;
+  }
+}
+
+// The network namespace of a process ("net:[...]"), empty once it has none.
+std::string netNamespaceOf(pid_t pid) {
+  char link[128];
+  const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/ns/net").c_str(), link, sizeof link - 1);
+  return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
+}
+
+// A program is inside its host's namespace once start returns, where its holder's clean-up finds
+// it: one that was still entering when its owner was killed went on after the holder had ended.
+TEST(LossyNetworkTest, AProgramIsInsideItsHostWhenStartReturns) {
+  LossyNetwork net;
+  KORVANE_SET_UP_NETWORK(net, 2, 0);
+  const std::string inside = netNamespaceOf(net.holder(1));
+  ASSERT_FALSE(inside.empty());
+  ASSERT_NE(inside, netNamespaceOf(getpid()));
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE("start " + std::to_string(i));
+    const pid_t p = net.start(1, findExecutable("sleep"), {"30"}, "/dev/null");
+    ASSERT_GT(p, 0);
+    EXPECT_EQ(netNamespaceOf(p), inside);
+    EXPECT_EQ(net.stop(p, 5000), 128 + SIGTERM);
   }
 }
 
