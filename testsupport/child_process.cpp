@@ -108,4 +108,10 @@ bool processEnded(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && (text[close + 2] == 'Z' || text[close + 2] == 'X');
 }
 
+std::string processNetNamespace(pid_t pid) {
+  char link[128];
+  const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/ns/net").c_str(), link, sizeof link - 1);
+  return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
+}
+
 }  // namespace korvane::test

@@ -44,6 +44,9 @@ void killChild(pid_t pid);
 // True once the process (anyone's, not only a child) has ended: gone, or a zombie not yet reaped.
 bool processEnded(pid_t pid);
 
+// The network namespace a process is in ("net:[...]"); empty when it has none (ended) or is gone.
+std::string processNetNamespace(pid_t pid);
+
 }  // namespace korvane::test
 
 #define KORVANE_CHILD_MODE(name)                                                         \

@@ -42,19 +42,11 @@ void say(const std::string &text) {
 
 std::string errnoText(const char *call) { return std::string(call) + ": " + std::strerror(errno); }
 
-std::string netNamespaceOf(const std::string &pid) {
-  char link[128];
-  const ssize_t n = readlink(("/proc/" + pid + "/ns/net").c_str(), link, sizeof link - 1);
-  if (n <= 0) return "";
-  link[n] = '\0';
-  return link;
-}
-
 // Kills every other process in this process's network namespace, until none is left (a killed
 // process leaves the namespace when it ends, before it is reaped).
 void killTheRestOfTheNamespace() {
   const std::string self = std::to_string(getpid());
-  const std::string mine = netNamespaceOf(self);
+  const std::string mine = processNetNamespace(getpid());
   if (mine.empty()) return;
   for (int round = 0; round < 250; ++round) {
     int found = 0;
@@ -62,9 +54,10 @@ void killTheRestOfTheNamespace() {
       while (const dirent *e = readdir(proc)) {
         const std::string name = e->d_name;
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name == self) continue;
-        if (netNamespaceOf(name) != mine) continue;
+        const auto pid = static_cast<pid_t>(std::atol(name.c_str()));
+        if (processNetNamespace(pid) != mine) continue;
         ++found;
-        kill(static_cast<pid_t>(std::atol(name.c_str())), SIGKILL);
+        kill(pid, SIGKILL);
       }
       closedir(proc);
     }
@@ -80,8 +73,7 @@ void killTheRestOfTheNamespace() {
 // its holder had ended, with nothing left to end it.
 void waitUntilInside(pid_t pid, const std::string &netNamespace, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  const std::string name = std::to_string(pid);
-  while (netNamespaceOf(name) != netNamespace && !processEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+  while (processNetNamespace(pid) != netNamespace && !processEnded(pid) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
@@ -338,7 +330,7 @@ pid_t LossyNetwork::start(int host, const std::string &program, const std::vecto
   all.insert(all.end(), args.begin(), args.end());
   // nsenter enters the namespaces and then runs the program in its own place: the pid is the
   // program's.
-  const std::string inside = netNamespaceOf(std::to_string(holder(host)));
+  const std::string inside = processNetNamespace(holder(host));
   const pid_t pid = startProgram(nsenter_, all, output, settings);
   if (pid > 0) {
     programs_.push_back(pid);

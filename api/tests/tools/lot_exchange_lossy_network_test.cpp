@@ -255,26 +255,19 @@ TEST(LossyNetworkTest, NothingOutlivesItsOwnerHoweverItEnds) {
   }
 }
 
-// The network namespace of a process ("net:[...]"), empty once it has none.
-std::string netNamespaceOf(pid_t pid) {
-  char link[128];
-  const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/ns/net").c_str(), link, sizeof link - 1);
-  return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
-}
-
 // A program is inside its host's namespace once start returns, where its holder's clean-up finds
 // it: one that was still entering when its owner was killed went on after the holder had ended.
 TEST(LossyNetworkTest, AProgramIsInsideItsHostWhenStartReturns) {
   LossyNetwork net;
   KORVANE_SET_UP_NETWORK(net, 2, 0);
-  const std::string inside = netNamespaceOf(net.holder(1));
+  const std::string inside = processNetNamespace(net.holder(1));
   ASSERT_FALSE(inside.empty());
-  ASSERT_NE(inside, netNamespaceOf(getpid()));
+  ASSERT_NE(inside, processNetNamespace(getpid()));
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE("start " + std::to_string(i));
     const pid_t p = net.start(1, findExecutable("sleep"), {"30"}, "/dev/null");
     ASSERT_GT(p, 0);
-    EXPECT_EQ(netNamespaceOf(p), inside);
+    EXPECT_EQ(processNetNamespace(p), inside);
     EXPECT_EQ(net.stop(p, 5000), 128 + SIGTERM);
   }
 }
