@@ -191,10 +191,7 @@ DdsperfPair::DdsperfPair() : program_(findExecutable("ddsperf")) {}
 
 DdsperfPair::~DdsperfPair() {
   releaseDomain();
-  if (!directory_.empty()) {
-    for (const char *f : {"/ping", "/pong", "/pub", "/sub"}) std::remove((directory_ + f).c_str());
-    rmdir(directory_.c_str());
-  }
+  removeTemporaryDirectory(directory_);
 }
 
 bool DdsperfPair::available(const char *leftOut) {

@@ -126,18 +126,7 @@ KORVANE_CHILD_MODE(lossy_network_holder) {
   killTheRestOfTheNamespace();
   // The bridge's holder also removes the network's directory, which an owner that was killed
   // leaves behind.
-  if (argc > 1 && argv[1][0] == '/') {
-    const std::string directory = argv[1];
-    if (DIR *d = opendir(directory.c_str()); d != nullptr) {
-      while (const dirent *e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-          unlink((directory + "/" + e->d_name).c_str());
-        }
-      }
-      closedir(d);
-    }
-    rmdir(directory.c_str());
-  }
+  if (argc > 1 && argv[1][0] == '/') removeTemporaryDirectory(argv[1]);
   return 0;
 }
 
@@ -279,7 +268,6 @@ bool LossyNetwork::setLoss(int host, int lossPercent) {
   const std::string rules = ruleSet(host, lossPercent);
   const bool written = std::fputs(rules.c_str(), out) >= 0;
   if (std::fclose(out) != 0 || !written) return false;
-  files_.push_back(file);
   std::string output;
   const int status = run(host, {nft_, "-f", file}, &output);
   if (status != 0) holderFailure_ = lastLines(output, 5);
@@ -382,9 +370,7 @@ void LossyNetwork::tearDown() {
     h.pid = -1;
   }
   holders_.clear();
-  for (const std::string &f : files_) std::remove(f.c_str());
-  files_.clear();
-  if (!directory_.empty()) rmdir(directory_.c_str());
+  removeTemporaryDirectory(directory_);
   directory_.clear();
 }
 

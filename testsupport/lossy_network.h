@@ -108,7 +108,6 @@ class LossyNetwork {
 
   std::vector<Holder> holders_;  // [0] the bridge's, [i + 1] host i's
   std::vector<pid_t> programs_;
-  std::vector<std::string> files_;
   std::string holderFailure_;  // the last words of a holder or nft that failed
   std::string directory_, subnet_, tag_;
   std::string ip_, nft_, nsenter_;

@@ -247,16 +247,11 @@ void PostgresClusterEnvironment::stop() {
 void PostgresClusterEnvironment::TearDown() {
   stop();
   if (!clusterDirectory_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(clusterDirectory_, ignored);
+    removeTemporaryDirectory(clusterDirectory_);
     clusterDirectory_.clear();
   }
   if (!configurationDirectory_.empty()) {
-    std::vector<std::string> files;
-    for (const SqliteDataSourceSpec &d : options_.sqlite) {
-      for (const char *suffix : {"", "-journal", "-wal", "-shm"}) files.push_back(d.databaseFile + suffix);
-    }
-    removeOdbcConfiguration(configurationDirectory_, files);
+    removeOdbcConfiguration(configurationDirectory_);
     configurationDirectory_.clear();
   }
   // Nothing is left for the watchdog: it is told so and ends.

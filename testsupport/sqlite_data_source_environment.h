@@ -24,7 +24,7 @@ class SqliteDataSourceEnvironment : public ::testing::Environment {
   }
   void SetUp() override { directory = makeSqliteDataSource(prefix_.c_str(), dsn_.c_str(), file_.c_str(), &reason); }
   void TearDown() override {
-    if (!directory.empty()) removeSqliteDataSource(directory, {file_, file_ + "-journal"});
+    if (!directory.empty()) removeSqliteDataSource(directory);
   }
   // The database file's path.
   std::string file() const { return directory + "/" + file_; }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -76,6 +77,13 @@ std::string makeTemporaryDirectory(const char *prefix) {
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back('\0');
   return mkdtemp(path.data()) != nullptr ? std::string(path.data()) : std::string();
+}
+
+bool removeTemporaryDirectory(const std::string &directory) {
+  if (directory.empty()) return true;
+  std::error_code failed;
+  std::filesystem::remove_all(directory, failed);
+  return !failed;
 }
 
 namespace {
@@ -160,16 +168,13 @@ std::string makeOdbcConfiguration(const char *prefix, const std::vector<SqliteDa
   if (postgres != nullptr && postgresDriver.empty()) {
     return fail("the PostgreSQL ODBC driver (Debian package odbc-postgresql) is missing");
   }
-  if (const std::string why = keepOdbcLibrariesMapped(sqlite.empty() ? "" : sqliteDriver,
-                                                      postgres == nullptr ? "" : postgresDriver);
-      !why.empty()) {
-    return fail(why);
-  }
   const std::string directory = makeTemporaryDirectory(prefix);
   if (directory.empty()) return fail("no temporary directory");
   std::string drivers;
   if (!sqliteDriver.empty()) drivers += "[SQLite3]\nDriver=" + sqliteDriver + "\n\n";
-  if (!postgresDriver.empty()) drivers += "[PostgreSQL Unicode]\nDriver=" + postgresDriver + "\n\n";
+  if (!postgresDriver.empty()) {
+    drivers += "[PostgreSQL Unicode]\nDriver=" + postgresDriver + "\nLogdir=" + directory + "\n\n";
+  }
   std::string sources;
   for (const SqliteDataSourceSpec &d : sqlite) {
     sources += "[" + d.dsn + "]\nDriver=SQLite3\nDatabase=" + directory + "/" + d.databaseFile +
@@ -188,24 +193,26 @@ std::string makeOdbcConfiguration(const char *prefix, const std::vector<SqliteDa
   }
   setenv("ODBCSYSINI", directory.c_str(), 1);
   setenv("ODBCINI", (directory + "/odbc.ini").c_str(), 1);
+  // Mapped once the configuration is in place: psqlODBC reads its log directory as it loads.
+  if (const std::string why = keepOdbcLibrariesMapped(sqlite.empty() ? "" : sqliteDriver,
+                                                      postgres == nullptr ? "" : postgresDriver);
+      !why.empty()) {
+    unsetenv("ODBCSYSINI");
+    unsetenv("ODBCINI");
+    removeOdbcConfiguration(directory);
+    return fail(why);
+  }
   g_odbcConfigured = true;
   return directory;
 }
 
-void removeOdbcConfiguration(const std::string &directory, const std::vector<std::string> &files) {
-  if (directory.empty()) return;
-  for (const char *f : {"/odbcinst.ini", "/odbc.ini"}) unlink((directory + f).c_str());
-  for (const std::string &f : files) unlink((directory + "/" + f).c_str());
-  rmdir(directory.c_str());
-}
+void removeOdbcConfiguration(const std::string &directory) { removeTemporaryDirectory(directory); }
 
 std::string makeSqliteDataSource(const char *prefix, const char *dsn, const char *databaseFile, std::string *reason) {
   return makeOdbcConfiguration(prefix, {SqliteDataSourceSpec{dsn, databaseFile}}, nullptr, reason);
 }
 
-void removeSqliteDataSource(const std::string &directory, const std::vector<std::string> &files) {
-  removeOdbcConfiguration(directory, files);
-}
+void removeSqliteDataSource(const std::string &directory) { removeOdbcConfiguration(directory); }
 
 int runProgram(const std::vector<std::string> &argv, std::string *output, const std::string &workingDirectory) {
   if (argv.empty()) return -1;

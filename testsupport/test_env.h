@@ -49,6 +49,9 @@ std::string temporaryDirectory();
 // A fresh private directory under temporaryDirectory() whose name begins with the prefix; empty
 // when none could be made.
 std::string makeTemporaryDirectory(const char *prefix);
+// Removes the directory with everything in it (nothing when the name is empty); false when some
+// of it stays.
+bool removeTemporaryDirectory(const std::string &directory);
 
 // The full path of the SQLite ODBC driver (Debian package libsqliteodbc): the driver directory of
 // the system's multiarch library directory, or of the other usual library directories, or the
@@ -88,15 +91,18 @@ struct PostgresDataSourceSpec {
 // manager pointed at them (ODBCSYSINI, ODBCINI). The driver manager reads its configuration once,
 // at the program's first ODBC call, so a program makes one, before that call; a second one is
 // refused. The driver manager and the drivers stay mapped, so that a leak report can name them.
-// The directory, or "" with the reason (a missing driver names its Debian package).
+// psqlODBC writes its log files into the directory too (its default is the system's /tmp, where
+// every program's connection would leave one). The directory, or "" with the reason (a missing
+// driver names its Debian package).
 std::string makeOdbcConfiguration(const char *prefix, const std::vector<SqliteDataSourceSpec> &sqlite,
                                   const PostgresDataSourceSpec *postgres, std::string *reason);
-// Removes the configuration files, the named files of the directory and the directory.
-void removeOdbcConfiguration(const std::string &directory, const std::vector<std::string> &files = {});
+// Removes the directory with the configuration and everything else in it (the data sources'
+// databases, the drivers' logs).
+void removeOdbcConfiguration(const std::string &directory);
 
 // The configuration of a program with one SQLite data source dsn over databaseFile.
 std::string makeSqliteDataSource(const char *prefix, const char *dsn, const char *databaseFile, std::string *reason);
-void removeSqliteDataSource(const std::string &directory, const std::vector<std::string> &files = {});
+void removeSqliteDataSource(const std::string &directory);
 
 // Runs a program (argv[0] looked up in PATH) without a shell, its input empty, in the working
 // directory when one is given; its standard output and error, together, into *output when given.

@@ -102,9 +102,7 @@ WireCapture::~WireCapture() {
     std::printf("capture and logs kept in %s\n", directory_.c_str());
     return;
   }
-  for (const char *f : kFiles) std::remove((directory_ + "/" + f).c_str());
-  for (const std::string &f : extraFiles_) std::remove((directory_ + "/" + f).c_str());
-  rmdir(directory_.c_str());
+  removeTemporaryDirectory(directory_);
 }
 
 std::string WireCapture::prepare(const char *directoryPrefix) {

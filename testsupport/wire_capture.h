@@ -63,7 +63,8 @@ class WireCapture {
   WireCapture() = default;
   WireCapture(const WireCapture &) = delete;
   WireCapture &operator=(const WireCapture &) = delete;
-  // Kills a dumpcap still running; removes the files unless keep() was called.
+  // Kills a dumpcap still running; removes the directory with everything in it (the capture, the
+  // tools' logs, what the test's programs wrote there) unless keep() was called.
   ~WireCapture();
 
   // Finds dumpcap and tshark and makes a private directory for the capture and the tools' logs.
@@ -94,8 +95,6 @@ class WireCapture {
 
   // Keeps the capture and the logs (a failed test's evidence); the directory is printed.
   void keep();
-  // A further file of the directory (a child program's log) that goes with it.
-  void addFile(const std::string &name) { extraFiles_.push_back(name); }
 
   const std::string &directory() const { return directory_; }
   const std::string &captureFile() const { return capture_; }
@@ -103,14 +102,10 @@ class WireCapture {
   const std::string &tsharkPath() const { return tshark_; }
   bool capturing() const { return dumpcapPid_ > 0; }
 
-  // The names of the files the capture made in its directory, removed with it.
-  static constexpr const char *kFiles[] = {"traffic.pcapng", "dumpcap.log", "tshark.log", "frames.log"};
-
  private:
   std::string dumpcap_, tshark_, directory_, capture_;
   pid_t dumpcapPid_ = -1;
   bool keep_ = false;
-  std::vector<std::string> extraFiles_;
 };
 
 }  // namespace korvane::test

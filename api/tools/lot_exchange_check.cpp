@@ -279,17 +279,8 @@ int main(int argc, char **argv) {
   const std::string dir = capturing ? capture.directory() : (mkdtemp(scratch) != nullptr ? scratch : "/tmp");
   int failed = 0;
   if (withPeer) {
-    if (capturing) {
-      for (const char *name : {"to-peer.sub.out", "to-peer.pub.out", "from-peer.sub.out", "from-peer.pub.out"}) {
-        capture.addFile(name);
-      }
-    }
     failed = checkWithPeer(program, argv[3], dir);
   } else {
-    if (capturing) {
-      capture.addFile("sub.out");
-      capture.addFile("pub.out");
-    }
     const Exchange e = exchange(program, subArgs, program, pubArgs, dir, "");
     failed = e.pubStatus == 0 && e.subStatus == 0 ? 0 : 1;
     const std::string writer = writerOf(e.pubOut);
@@ -327,6 +318,13 @@ int main(int argc, char **argv) {
       if (checkPayloads(capture) != 0) failed = 1;
     }
     if (failed) capture.keep();
+  } else if (dir != "/tmp") {
+    // The programs' outputs go with their directory, unless they are a failed run's evidence.
+    if (failed) {
+      std::printf("outputs kept in %s\n", dir.c_str());
+    } else {
+      korvane::test::removeTemporaryDirectory(dir);
+    }
   }
   std::printf(failed ? "lot exchange failed\n" : "lot exchange passed\n");
   return failed;

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -159,6 +161,41 @@ TEST(OdbcDataSourceTest, PostgresClusterServesItsDataSourceWithThePasswordOnly) 
   EXPECT_NE(std::string::npos, odbcIni.find("Servername=127.0.0.1"));
   EXPECT_NE(std::string::npos, odbcIni.find("Port=" + std::to_string(g_postgres->port())));
   EXPECT_NE(std::string::npos, readFile(g_postgres->configurationDirectory() + "/odbcinst.ini").find("psqlodbcw.so"));
+}
+
+// The log files psqlODBC keeps in a directory for this process (it names them after the program,
+// the user and the process id), with their sizes.
+std::map<std::string, uintmax_t> driverLogsOfThisProcess(const std::string &directory) {
+  std::map<std::string, uintmax_t> logs;
+  const std::string suffix = std::to_string(getpid()) + ".log";
+  std::error_code failed;
+  for (const auto &entry : std::filesystem::directory_iterator(directory, failed)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("psqlodbc_", 0) == 0 && name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      logs[name] = entry.file_size(failed);
+    }
+  }
+  return logs;
+}
+
+// psqlODBC logs each closed connection into a file of its log directory, /tmp unless its driver
+// entry names one: every test program's connections would leave files there. The configuration
+// names its own directory, which goes with it.
+TEST(OdbcDataSourceTest, ThePostgresDriversLogsStayInTheConfigurationDirectory) {
+  KORVANE_REQUIRE_POSTGRES(g_postgres);
+  std::string error;
+  ASSERT_TRUE(g_postgres->recreateDatabase(&error)) << error;
+  const std::map<std::string, uintmax_t> before = driverLogsOfThisProcess("/tmp");
+  for (int i = 0; i < 2; ++i) {
+    Connection c;
+    ASSERT_EQ(SQL_SUCCESS, c.connect(g_postgres->dsn(), g_postgres->user(), g_postgres->password(), &error)) << error;
+    EXPECT_EQ("2s", c.queryText("SHOW lock_timeout", &error)) << error;
+  }
+  // A name of an earlier program's file can come again with its process id: it must not grow.
+  EXPECT_EQ(before, driverLogsOfThisProcess("/tmp"));
+  const std::string odbcinst = readFile(g_postgres->configurationDirectory() + "/odbcinst.ini");
+  EXPECT_NE(std::string::npos, odbcinst.find("Logdir=" + g_postgres->configurationDirectory() + "\n")) << odbcinst;
 }
 
 // A program that ends right after the environment's set-up, without its tear-down, as a crashed

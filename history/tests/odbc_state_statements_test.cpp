@@ -601,7 +601,7 @@ class OdbcStateStatementsSqlite : public HistoryRecordFixture {
   }
   static void TearDownTestSuite() {
     if (!dir_.empty()) {
-      korvane::test::removeSqliteDataSource(dir_, {"state.db", "state.db-journal"});
+      korvane::test::removeSqliteDataSource(dir_);
     }
   }
 

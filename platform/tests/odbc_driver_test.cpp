@@ -233,7 +233,7 @@ class OdbcDriverManagerTest : public OdbcDriverTest {
     ASSERT_FALSE(dir_.empty()) << reason;
   }
   void TearDown() override {
-    korvane::test::removeSqliteDataSource(dir_, {"test.db", "test.db-journal"});
+    korvane::test::removeSqliteDataSource(dir_);
     OdbcDriverTest::TearDown();
   }
   std::string dir_;

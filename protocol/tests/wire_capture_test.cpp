@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -62,7 +63,6 @@ class WireCapture : public ::testing::Test {
     ASSERT_GT(n, 0);
     programs = std::string(self, static_cast<size_t>(n));
     programs = programs.substr(0, programs.rfind('/'));
-    for (const Program &p : kPrograms) capture.addFile(std::string(p.name) + ".log");
   }
   void TearDown() override {
     if (HasFailure()) capture.keep();
@@ -249,6 +249,26 @@ TEST_F(WireCapture, TheCaptureProbeIsNoFaultWhateverPortItComesFrom) {
   const std::vector<std::string> faults = capture.faultyFrames(&status);
   EXPECT_EQ(0, status);
   EXPECT_TRUE(faults.empty()) << faults.size() << " faulty frames, the first: " << faults.front();
+}
+
+
+// The capture's directory goes with it, with whatever the test's programs wrote there (their
+// outputs), unless it is kept as a failed test's evidence.
+TEST(WireCaptureDirectory, GoesWithWhatTheProgramsWroteInItUnlessKept) {
+  for (const bool kept : {false, true}) {
+    std::string directory;
+    {
+      korvane::test::WireCapture capture;
+      const std::string missing = capture.prepare("korvane-capture-");
+      if (!missing.empty()) GTEST_SKIP() << missing;
+      directory = capture.directory();
+      std::ofstream(directory + "/pub.out") << "written\n";
+      if (kept) capture.keep();
+    }
+    EXPECT_EQ(kept, access((directory + "/pub.out").c_str(), F_OK) == 0) << directory << (kept ? " kept" : "");
+    std::remove((directory + "/pub.out").c_str());
+    rmdir(directory.c_str());
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // behind and the library no longer mapped. A code address in a document is ignored with a warning.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -113,6 +114,7 @@ TEST_F(LoadedLibrariesTest, EachWayTheTransportLoadingFailsMakesCreationFail) {
     EXPECT_EQ(participantCount(), before);
     EXPECT_FALSE(libraryMapped("libkorvane_test_relay_transport.so"));
   }
+  std::remove(notShared.c_str());
 }
 
 // One loader of the table: the properties that make it load, how to name its library and create

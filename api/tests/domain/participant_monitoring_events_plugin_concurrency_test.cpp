@@ -240,6 +240,7 @@ TEST_F(MonitoringLoadFailure, EachMissingPieceFailsCreationAndLeavesNothingLoade
     EXPECT_FALSE(libraryMapped("libkorvane_test_monitoring_recorder.so"));
   }
   std::free(heap);
+  std::remove(notShared.c_str());
 }
 
 // The create function refusing (null, or a class with a status other than success): creation

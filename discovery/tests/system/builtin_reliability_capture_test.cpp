@@ -148,7 +148,6 @@ TEST_F(BuiltinReliabilityCaptureTest, BuiltinChannelsAreAnsweredPeersFoundOnceAn
 
   // B in its child, then A with its writer and reader.
   ASSERT_TRUE(PairCapture_startChild(&child_, "builtin_reliability_child", ports_, prefixes_));
-  capture.addFile(child_.outputFile());
   recorder_.setPrinter([](const std::string &line) {
     std::printf("A: %s\n", line.c_str());
     std::fflush(stdout);

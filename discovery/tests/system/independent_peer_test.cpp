@@ -136,8 +136,6 @@ class IndependentPeer : public ::testing::Test {
       if (underContinuousIntegration()) FAIL() << why << " (under continuous integration this test must run)";
       GTEST_SKIP() << why;
     }
-    capture_.addFile("listen");
-    capture_.addFile("ddsperf");
   }
 
   void TearDown() override {

@@ -26,7 +26,7 @@ class CollatorAppAckTest : public CollatorTest {
     dir_ = makeSqliteDataSource("korvane_collator_app_ack_", kDsn, "state.db", &reason);
     ASSERT_FALSE(dir_.empty()) << reason;
   }
-  static void TearDownTestSuite() { removeSqliteDataSource(dir_, {"state.db", "state.db-journal"}); }
+  static void TearDownTestSuite() { removeSqliteDataSource(dir_); }
 
   void SetUp() override {
     CollatorTest::SetUp();

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <fstream>
+#include <string>
 
 #include "presentation/tests/fixtures/process_pair.h"
 
@@ -38,12 +42,16 @@ TEST_F(ProcessPair, AChildWithoutARoleRefusesToRun) {
 }
 
 // A child that its test lets go of while it still runs (its test failed or ended early) is
-// killed and reaped then: nothing of it is left.
+// killed and reaped then: nothing of it is left, neither the process nor its directory with what
+// the test and the child wrote there (a file of events, besides the child's own).
 TEST_F(ProcessPair, AChildStillRunningIsKilledAndReapedWhenItsTestLetsGo) {
   pid_t pid = -1;
+  std::string directory;
   {
     PairChild child;
     ASSERT_EQ("", child.prepare());
+    directory = child.releaseFile().substr(0, child.releaseFile().rfind('/'));
+    std::ofstream(directory + "/events") << "ready\n";
     ProcessPairRole r = role_;
     r.index = 1;
     r.releaseFile = child.releaseFile();
@@ -55,6 +63,8 @@ TEST_F(ProcessPair, AChildStillRunningIsKilledAndReapedWhenItsTestLetsGo) {
   errno = 0;
   EXPECT_EQ(-1, kill(pid, 0));
   EXPECT_EQ(ESRCH, errno) << "the child was killed and reaped";
+  ASSERT_FALSE(directory.empty());
+  EXPECT_NE(0, access(directory.c_str(), F_OK)) << directory << " left behind";
 }
 
 // The pair with the teardown of the tests of two processes: the child is let finish and must pass,

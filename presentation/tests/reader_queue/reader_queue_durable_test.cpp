@@ -26,7 +26,7 @@ class ReaderQueueDurableTest : public ReaderQueueTest {
     dir_ = makeSqliteDataSource("korvane_queue_state_", kDsn, "state.db", &reason);
     ASSERT_FALSE(dir_.empty()) << reason;
   }
-  static void TearDownTestSuite() { removeSqliteDataSource(dir_, {"state.db", "state.db-journal"}); }
+  static void TearDownTestSuite() { removeSqliteDataSource(dir_); }
   void SetUp() override {
     ReaderQueueTest::SetUp();
     if (HasFatalFailure()) return;

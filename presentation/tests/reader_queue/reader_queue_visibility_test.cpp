@@ -632,7 +632,7 @@ class ReaderQueueDurableRelayTest : public ReaderQueueVisibilityTest {
     dir_ = korvane::test::makeSqliteDataSource("korvane_relay_state_", kDsn, "relay.db", &reason);
     ASSERT_FALSE(dir_.empty()) << reason;
   }
-  static void TearDownTestSuite() { korvane::test::removeSqliteDataSource(dir_, {"relay.db", "relay.db-journal"}); }
+  static void TearDownTestSuite() { korvane::test::removeSqliteDataSource(dir_); }
   void SetUp() override {
     ReaderQueueVisibilityTest::SetUp();
     if (HasFatalFailure()) return;

@@ -723,7 +723,7 @@ class ReaderQueueCreationDurableTest : public ReaderQueueCreationTest {
     dir_ = makeSqliteDataSource("korvane_store_creation_", kDsn, "state.db", &reason);
     ASSERT_FALSE(dir_.empty()) << reason;
   }
-  static void TearDownTestSuite() { removeSqliteDataSource(dir_, {"state.db", "state.db-journal"}); }
+  static void TearDownTestSuite() { removeSqliteDataSource(dir_); }
   static constexpr const char *kDsn = "korvane_store_creation";
   static std::string dir_;
 };
