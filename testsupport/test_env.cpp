@@ -79,11 +79,10 @@ std::string makeTemporaryDirectory(const char *prefix) {
   return mkdtemp(path.data()) != nullptr ? std::string(path.data()) : std::string();
 }
 
-bool removeTemporaryDirectory(const std::string &directory) {
-  if (directory.empty()) return true;
-  std::error_code failed;
-  std::filesystem::remove_all(directory, failed);
-  return !failed;
+void removeTemporaryDirectory(const std::string &directory) {
+  if (directory.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
 }
 
 namespace {

@@ -49,9 +49,9 @@ std::string temporaryDirectory();
 // A fresh private directory under temporaryDirectory() whose name begins with the prefix; empty
 // when none could be made.
 std::string makeTemporaryDirectory(const char *prefix);
-// Removes the directory with everything in it (nothing when the name is empty); false when some
-// of it stays.
-bool removeTemporaryDirectory(const std::string &directory);
+// Removes the directory with everything in it (nothing when the name is empty); what cannot be
+// removed stays.
+void removeTemporaryDirectory(const std::string &directory);
 
 // The full path of the SQLite ODBC driver (Debian package libsqliteodbc): the driver directory of
 // the system's multiarch library directory, or of the other usual library directories, or the

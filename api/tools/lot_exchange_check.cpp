@@ -275,8 +275,10 @@ int main(int argc, char **argv) {
     }
     std::printf("capture skipped: %s\n", why.c_str());
   }
-  char scratch[] = "/tmp/lot-exchange-check.XXXXXX";
-  const std::string dir = capturing ? capture.directory() : (mkdtemp(scratch) != nullptr ? scratch : "/tmp");
+  // Without a capture the programs' outputs go into a scratch directory of their own.
+  const std::string scratch = capturing ? "" : korvane::test::makeTemporaryDirectory("lot-exchange-check-");
+  const std::string dir =
+      capturing ? capture.directory() : (scratch.empty() ? korvane::test::temporaryDirectory() : scratch);
   int failed = 0;
   if (withPeer) {
     failed = checkWithPeer(program, argv[3], dir);
@@ -318,12 +320,12 @@ int main(int argc, char **argv) {
       if (checkPayloads(capture) != 0) failed = 1;
     }
     if (failed) capture.keep();
-  } else if (dir != "/tmp") {
+  } else if (!scratch.empty()) {
     // The programs' outputs go with their directory, unless they are a failed run's evidence.
     if (failed) {
-      std::printf("outputs kept in %s\n", dir.c_str());
+      std::printf("outputs kept in %s\n", scratch.c_str());
     } else {
-      korvane::test::removeTemporaryDirectory(dir);
+      korvane::test::removeTemporaryDirectory(scratch);
     }
   }
   std::printf(failed ? "lot exchange failed\n" : "lot exchange passed\n");

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/test_env.h"
 #include "testsupport/wire_capture.h"
 
 namespace {
@@ -251,7 +252,6 @@ TEST_F(WireCapture, TheCaptureProbeIsNoFaultWhateverPortItComesFrom) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " faulty frames, the first: " << faults.front();
 }
 
-
 // The capture's directory goes with it, with whatever the test's programs wrote there (their
 // outputs), unless it is kept as a failed test's evidence.
 TEST(WireCaptureDirectory, GoesWithWhatTheProgramsWroteInItUnlessKept) {
@@ -266,8 +266,7 @@ TEST(WireCaptureDirectory, GoesWithWhatTheProgramsWroteInItUnlessKept) {
       if (kept) capture.keep();
     }
     EXPECT_EQ(kept, access((directory + "/pub.out").c_str(), F_OK) == 0) << directory << (kept ? " kept" : "");
-    std::remove((directory + "/pub.out").c_str());
-    rmdir(directory.c_str());
+    korvane::test::removeTemporaryDirectory(directory);
   }
 }
 

@@ -50,7 +50,7 @@ TEST_F(ProcessPair, AChildStillRunningIsKilledAndReapedWhenItsTestLetsGo) {
   {
     PairChild child;
     ASSERT_EQ("", child.prepare());
-    directory = child.releaseFile().substr(0, child.releaseFile().rfind('/'));
+    directory = child.directory();
     std::ofstream(directory + "/events") << "ready\n";
     ProcessPairRole r = role_;
     r.index = 1;
